@@ -1,5 +1,7 @@
 #include "foundation/VoskString.h"
 
+#include "foundation/VoskMem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +12,24 @@ namespace {
 
 TEST(VoskStringTest, CapacityFollowsTheHeapBlockSize)
 {
-    EXPECT_EQ(VoskString(std::string(9, 'a').c_str()).GetCapacity(), 10);
-    EXPECT_EQ(VoskString(std::string(10, 'a').c_str()).GetCapacity(), 26);
-    EXPECT_EQ(VoskString(std::string(60, 'a').c_str()).GetCapacity(), 86);
+    // Requests are the length + 7 rounded up to 16 bytes; the capacity is the heap's
+    // real block size less the 6-byte header.
+    struct Case
+    {
+        int length;
+        std::uint32_t request;
+        int capacity;
+    };
+    for (Case c : {Case{9, 16, 10}, Case{10, 32, 26}, Case{60, 80, 86}}) {
+        std::uint32_t real = 0;
+        void* block = VoskMem::AllocSizedEx(c.request, &real);
+        VoskMem::FreeSized(block, real);
+        VoskString s(std::string(static_cast<std::size_t>(c.length), 'a').c_str());
+        EXPECT_EQ(s.GetCapacity(), static_cast<int>(real) - 6) << c.length;
+#ifndef KORVU_HEAP_CRT
+        EXPECT_EQ(s.GetCapacity(), c.capacity) << c.length;
+#endif
+    }
 }
 
 TEST(VoskStringTest, EmptyTextsShareOneBuffer)
