@@ -6,6 +6,7 @@
 #include "foundation/VoskMem.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -205,14 +206,22 @@ void NiTArray<T>::Reallocate(unsigned int maxSize)
         if (!base)
             return;
         unsigned int keep = maxSize < m_usMaxSize ? maxSize : m_usMaxSize;
-        for (unsigned int i = 0; i < keep; ++i)
-            new (&base[i]) T(std::move(m_pBase[i]));
-        for (unsigned int i = keep; i < maxSize; ++i)
-            new (&base[i]) T(nullptr);
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            if (keep)
+                std::memcpy(base, m_pBase, keep * sizeof(T));
+            std::memset(static_cast<void*>(base + keep), 0, (maxSize - keep) * sizeof(T));
+        } else {
+            for (unsigned int i = 0; i < keep; ++i)
+                new (&base[i]) T(std::move(m_pBase[i]));
+            for (unsigned int i = keep; i < maxSize; ++i)
+                new (&base[i]) T(nullptr);
+        }
     }
     if (m_pBase) {
-        for (unsigned int i = 0; i < m_usMaxSize; ++i)
-            m_pBase[i].~T();
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (unsigned int i = 0; i < m_usMaxSize; ++i)
+                m_pBase[i].~T();
+        }
         VoskMem::FreeSized(m_pBase, static_cast<std::uint32_t>(m_usMaxSize * sizeof(T)));
     }
     m_pBase = base;
