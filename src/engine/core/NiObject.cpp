@@ -1,6 +1,7 @@
 // Engine object base: type record, copying, and the base parts of the
 // streaming, comparison and debug protocol.
 #include "engine/core/NiObject.h"
+#include "engine/core/NiTMap.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -5,10 +5,11 @@
 
 #include "engine/core/NiRefObject.h"
 #include "engine/core/NiTArray.h"
-#include "engine/core/NiTMap.h"
 #include "engine/core/NiTypeRecord.h"
 
 class NiStream;
+template <class TKEY, class TVAL>
+class NiTMap;
 
 class NiObject : public NiRefObject {
 public:
