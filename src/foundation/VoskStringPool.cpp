@@ -1,11 +1,19 @@
 // String pool (see VoskStringPool.h).
 #include "foundation/VoskStringPool.h"
 
+#include <cstring>
+
 namespace {
 
+// The order of VoskCompareStrings, without taking a share of the element per probe.
 std::int32_t CompareStored(const VoskString& element, const VoskString& key)
 {
-    return VoskCompareStrings(element, key);
+    int na = element.GetLength();
+    int nb = key.GetLength();
+    int r = std::memcmp(element.GetChars(), key.GetChars(), static_cast<std::size_t>(na < nb ? na : nb));
+    if (r == 0)
+        r = na - nb;
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 } // namespace
