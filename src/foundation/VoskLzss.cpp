@@ -97,6 +97,26 @@ EVoskLzssStatus VoskLzssDecodeTokens(const std::uint8_t* source, std::uint32_t s
         const std::size_t room = static_cast<std::size_t>(oend - op);
         const std::size_t written = static_cast<std::size_t>(op - obase);
 
+        // Forward copies are by far the commonest token: a straight path for the usual
+        // case of a far enough source and room to spare (8- or 16-bit distance alike).
+        if (code - kFwdCopy8 <= 1u) {
+            const std::size_t wide = code - kFwdCopy8;
+            const std::size_t n = ip[2 + wide];
+            const std::size_t d = ip[1] | ((std::size_t(ip[2]) << 8) & (0 - wide));
+            if (d >= 16 && d <= written && room >= n + 16) {
+                const std::uint8_t* from = op - d;
+                std::size_t i = 0;
+                do {
+                    Store64(op + i, Load64(from + i));
+                    Store64(op + i + 8, Load64(from + i + 8));
+                    i += 16;
+                } while (i < n);
+                op += n;
+                ip += tokenSize;
+                continue;
+            }
+        }
+
         switch (code) {
         case kLiteral:
             if (room == 0) {
