@@ -4,15 +4,14 @@
 #pragma once
 
 #include "engine/core/NiMemCache.h"
+#include "foundation/VoskObject.h"
 
 #include <cstdint>
 
-class CVoskLZSSState {
+class CVoskLZSSState : public CVoskObjectNoCopy {
 public:
     // historySize: how far back copies may reach (1024 for engine files).
     explicit CVoskLZSSState(std::int32_t historySize);
-    CVoskLZSSState(const CVoskLZSSState&) = delete;
-    CVoskLZSSState& operator=(const CVoskLZSSState&) = delete;
 
     // Delivers up to size packed bytes into buffer; a short answer ends the source.
     virtual std::int32_t ReadSource(void* buffer, std::int32_t size) = 0;
