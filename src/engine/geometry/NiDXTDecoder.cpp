@@ -77,12 +77,15 @@ void NiDXTDecoder::DecodeBlocks(std::uint32_t width, std::uint32_t height, std::
 {
     const std::uint32_t blocksWide = (width + 3) / 4;
     const std::uint32_t blocksHigh = (height + 3) / 4;
+    // Locals, not members, inside the loop: the output stores may alias this object.
+    const std::uint8_t* cursor = m_pucCursor;
+    const std::uint64_t pitch = m_uiPitch;
     for (std::uint32_t by = 0; by < blocksHigh; ++by) {
         const std::uint32_t rows = height - by * 4 < 4 ? height - by * 4 : 4;
-        std::uint8_t* rowStart = dst + std::uint64_t(by) * 4 * m_uiPitch;
+        std::uint8_t* rowStart = dst + std::uint64_t(by) * 4 * pitch;
         for (std::uint32_t bx = 0; bx < blocksWide; ++bx) {
             std::uint32_t block[16];
-            const std::uint8_t* colour = m_pucCursor;
+            const std::uint8_t* colour = cursor;
             if constexpr (Kind == KIND_DXT1) {
                 std::uint32_t table[4];
                 ColourTable<true>(colour, table);
@@ -93,10 +96,10 @@ void NiDXTDecoder::DecodeBlocks(std::uint32_t width, std::uint32_t height, std::
                     block[4 * r + 2] = table[(bits >> 4) & 3];
                     block[4 * r + 3] = table[bits >> 6];
                 }
-                m_pucCursor += 8;
+                cursor += 8;
             } else {
                 std::uint32_t alpha[16];
-                const std::uint8_t* ab = m_pucCursor;
+                const std::uint8_t* ab = cursor;
                 if constexpr (Kind == KIND_DXT3) {
                     for (int i = 0; i < 8; ++i) {
                         alpha[2 * i] = std::uint32_t(m_aaucNibbleAlpha[ab[i]][0]) << 24;
@@ -122,7 +125,7 @@ void NiDXTDecoder::DecodeBlocks(std::uint32_t width, std::uint32_t height, std::
                     block[4 * r + 2] = table[(bits >> 4) & 3] | alpha[4 * r + 2];
                     block[4 * r + 3] = table[bits >> 6] | alpha[4 * r + 3];
                 }
-                m_pucCursor += 16;
+                cursor += 16;
             }
 
             // Copy the block, clipped at the right and bottom edges of the level.
@@ -130,15 +133,16 @@ void NiDXTDecoder::DecodeBlocks(std::uint32_t width, std::uint32_t height, std::
             std::uint8_t* out = rowStart + std::uint64_t(bx) * 16;
             if (rows == 4 && cols == 4) {
                 std::memcpy(out, block, 16);
-                std::memcpy(out + m_uiPitch, block + 4, 16);
-                std::memcpy(out + 2 * std::uint64_t(m_uiPitch), block + 8, 16);
-                std::memcpy(out + 3 * std::uint64_t(m_uiPitch), block + 12, 16);
+                std::memcpy(out + pitch, block + 4, 16);
+                std::memcpy(out + 2 * pitch, block + 8, 16);
+                std::memcpy(out + 3 * pitch, block + 12, 16);
             } else {
                 for (std::uint32_t r = 0; r < rows; ++r)
-                    std::memcpy(out + std::uint64_t(r) * m_uiPitch, block + 4 * r, cols * 4);
+                    std::memcpy(out + r * pitch, block + 4 * r, cols * 4);
             }
         }
     }
+    m_pucCursor = cursor;
 }
 
 bool NiDXTDecoder::DecodeLevel(std::uint32_t kind, const std::uint8_t* src, std::uint64_t srcBytes,

@@ -100,6 +100,13 @@ NiPointer<NiPixelData> NiDevImageConverter::ConvertPixelData(NiPixelData* source
         && (existing == current || ConvertPixelDataInto(*existing, *current, ALL_LEVELS)))
         return existing;
 
+    // An intermediate of this call already in the destination format (decoded
+    // or mipmapped, never palettised) is the answer itself: copying it into a
+    // new object would give the same pixels.
+    if (current != source && current != existing && current->GetPixelFormat() == destination
+        && !current->GetPalette())
+        return current;
+
     if (IsKind(destination, NiPixelFormat::FORMAT_BUMP, NiPixelFormat::FORMAT_BUMPLUMA)) {
         bump = CreateBumpMap(*current, destination);
         if (bump)

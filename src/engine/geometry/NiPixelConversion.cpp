@@ -61,15 +61,26 @@ inline void Store(std::uint8_t* p, std::uint32_t v)
         p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-inline std::uint32_t Take(std::uint32_t p, const Channels& c, int i)
-{
-    return (((p & c.m_auiMask[i]) >> c.m_aucShift[i]) << c.m_aucLoss[i]) & 0xFF;
-}
-
 inline std::uint32_t Put(std::uint32_t value, const Channels& c, int i)
 {
     return ((value >> c.m_aucLoss[i]) << c.m_aucShift[i]) & c.m_auiMask[i];
 }
+
+// Channel moves with the masks and shifts held in locals: the byte stores of a
+// row could otherwise alias the channel records and force a reload per pixel.
+struct Unpacked {
+    std::uint32_t mask[4], shift[4], loss[4];
+    explicit Unpacked(const Channels& c)
+    {
+        for (int i = 0; i < 4; ++i) {
+            mask[i] = c.m_auiMask[i];
+            shift[i] = c.m_aucShift[i];
+            loss[i] = c.m_aucLoss[i];
+        }
+    }
+    std::uint32_t Take(std::uint32_t p, int i) const { return (((p & mask[i]) >> shift[i]) << loss[i]) & 0xFF; }
+    std::uint32_t Put(std::uint32_t value, int i) const { return ((value >> loss[i]) << shift[i]) & mask[i]; }
+};
 
 // Source channels to destination channels; alpha from the source channel, or
 // 255 through the destination's alpha channel when Opaque.
@@ -77,11 +88,12 @@ template <int SrcBytes, int DstBytes, bool Opaque>
 void MoveChannels(std::uint64_t count, std::uint8_t* dst, const Channels& dc, const std::uint8_t* src,
                   const Channels& sc)
 {
-    const std::uint32_t opaque = Put(255, dc, 3);
+    const Unpacked d(dc), s(sc);
+    const std::uint32_t opaque = d.Put(255, 3);
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint32_t p = Load<SrcBytes>(src);
-        std::uint32_t out = Put(Take(p, sc, 0), dc, 0) | Put(Take(p, sc, 1), dc, 1) | Put(Take(p, sc, 2), dc, 2);
-        out |= Opaque ? opaque : Put(Take(p, sc, 3), dc, 3);
+        std::uint32_t out = d.Put(s.Take(p, 0), 0) | d.Put(s.Take(p, 1), 1) | d.Put(s.Take(p, 2), 2);
+        out |= Opaque ? opaque : d.Put(s.Take(p, 3), 3);
         Store<DstBytes>(dst, out);
         src += SrcBytes;
         dst += DstBytes;
@@ -92,14 +104,15 @@ void MoveChannels(std::uint64_t count, std::uint8_t* dst, const Channels& dc, co
 template <int SrcBytes, bool WithAlpha>
 void ExpandChannels(std::uint64_t count, std::uint8_t* dst, const std::uint8_t* src, const Channels& sc)
 {
-    const bool srcAlpha = sc.m_auiMask[3] != 0;
+    const Unpacked s(sc);
+    const bool srcAlpha = s.mask[3] != 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint32_t p = Load<SrcBytes>(src);
-        dst[0] = static_cast<std::uint8_t>(Take(p, sc, 0));
-        dst[1] = static_cast<std::uint8_t>(Take(p, sc, 1));
-        dst[2] = static_cast<std::uint8_t>(Take(p, sc, 2));
+        dst[0] = static_cast<std::uint8_t>(s.Take(p, 0));
+        dst[1] = static_cast<std::uint8_t>(s.Take(p, 1));
+        dst[2] = static_cast<std::uint8_t>(s.Take(p, 2));
         if constexpr (WithAlpha)
-            dst[3] = static_cast<std::uint8_t>(srcAlpha ? Take(p, sc, 3) : 255);
+            dst[3] = static_cast<std::uint8_t>(srcAlpha ? s.Take(p, 3) : 255);
         src += SrcBytes;
         dst += WithAlpha ? 4 : 3;
     }
