@@ -61,11 +61,6 @@ inline void Store(std::uint8_t* p, std::uint32_t v)
         p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-inline std::uint32_t Put(std::uint32_t value, const Channels& c, int i)
-{
-    return ((value >> c.m_aucLoss[i]) << c.m_aucShift[i]) & c.m_auiMask[i];
-}
-
 // Channel moves with the masks and shifts held in locals: the byte stores of a
 // row could otherwise alias the channel records and force a reload per pixel.
 struct Unpacked {
@@ -139,11 +134,12 @@ template <int DstBytes>
 void PaletteTable(std::uint64_t count, std::uint8_t* dst, const std::uint8_t* src, const NiPalEntry* palette,
                   bool withAlpha, const Channels& dc)
 {
+    const Unpacked d(dc);
     std::uint32_t table[256];
     for (int i = 0; i < 256; ++i) {
         const NiPalEntry& e = palette[i];
-        table[i] = Put(e.m_ucRed, dc, 0) | Put(e.m_ucGreen, dc, 1) | Put(e.m_ucBlue, dc, 2)
-            | Put(withAlpha ? e.m_ucAlpha : 255, dc, 3);
+        table[i] = d.Put(e.m_ucRed, 0) | d.Put(e.m_ucGreen, 1) | d.Put(e.m_ucBlue, 2)
+            | d.Put(withAlpha ? e.m_ucAlpha : 255, 3);
     }
     for (std::uint64_t i = 0; i < count; ++i) {
         Store<DstBytes>(dst, table[src[i]]);
