@@ -92,12 +92,6 @@ constexpr std::uint32_t kIndexThreshold = 12;
 
 } // namespace
 
-const VoskString& VoskIniEntrySeparator()
-{
-    static const VoskString separator("=");
-    return separator;
-}
-
 // ---------------------------------------------------------------- entry
 
 CVoskIniEntry::CVoskIniEntry(const char* key, std::uint32_t keyLength, const char* value,

@@ -208,6 +208,3 @@ class CVoskIniFakeFile : public CVoskIniFile {
 public:
     CVoskIniFakeFile(const VoskString& name, const VoskString& text);
 };
-
-// The "=" between key and value, shared by the entry code (created on first use).
-const VoskString& VoskIniEntrySeparator();

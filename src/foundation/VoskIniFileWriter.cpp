@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::uint32_t kReadChunk = 4096;
+// Larger stored sizes are not trusted for the first allocation.
+constexpr std::uint32_t kSizeHintLimit = 64u << 20;
 
 bool IsDrivePath(const char* p)
 {
@@ -97,9 +99,12 @@ bool CVoskIniFileReader::Open()
         delete file;
         return false;
     }
-    // The stored size is a hint only: packed items unpack to more.
+    // The stored size is a hint only (packed items unpack to more): the buffer
+    // grows as the reads need it.
     const std::int32_t stored = file->GetSize();
-    bool ok = stored <= 0 || m_text.Reserve(static_cast<std::uint32_t>(stored) + 1);
+    if (stored > 0 && static_cast<std::uint32_t>(stored) < kSizeHintLimit)
+        m_text.Reserve(static_cast<std::uint32_t>(stored) + 1);
+    bool ok = true;
     while (ok) {
         if (m_text.GetCapacity() - m_text.GetSize() < kReadChunk && !m_text.Reserve(m_text.GetSize() + kReadChunk)) {
             ok = false; // larger than the memory we can have: refused rather than cut
