@@ -227,13 +227,16 @@ CVoskIniEntry* CVoskIniSection::FindEntry(const char* key, std::uint32_t length)
 
 CVoskIniEntry* CVoskIniSection::AddEntry(const char* key, const char* value)
 {
-    if (m_entries.GetSize() >= m_entries.kMaxCount || !m_entries.Reserve(m_entries.GetSize() + 1))
+    if (m_entries.GetSize() >= m_entries.kMaxCount)
         return nullptr;
     void* slot = AllocEntry(1);
     if (!slot)
         return nullptr;
     auto* entry = ::new (slot) CVoskIniEntry(key, Length(key), value, Length(value));
-    m_entries.Add(entry);
+    if (!m_entries.Add(entry)) {
+        entry->~CVoskIniEntry(); // the slot stays unused in its block
+        return nullptr;
+    }
     return entry;
 }
 
