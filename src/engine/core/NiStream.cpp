@@ -263,6 +263,10 @@ bool NiStream::LoadFromStream()
 
     m_kTopObjects.RemoveAll();
     NiPurgeTextureFileMap(false);
+    // Room for every object at once rather than growing 1024 slots at a time
+    // (at most 65,535 pointers, whatever the rest of the file holds).
+    if (objectCount > m_kObjects.GetAllocatedSize())
+        m_kObjects.SetCapacity(objectCount);
 
     // Progress: the callback runs at most S times while reading, at evenly
     // spread objects, and the rest of the S calls at the end.

@@ -19,6 +19,11 @@ class NiBinaryStream;
 class NiTexture;
 class VoskString;
 
+// Values the stream reads and writes as little-endian bytes. Not bool: a
+// file byte other than 0 or 1 is no valid bool; read a byte and test it.
+template <class T>
+concept NiStreamValue = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
 // A version word packs one byte per dotted part: 4.2.2.0 is 0x04020200.
 constexpr unsigned int NiMakeVersion(unsigned int a, unsigned int b, unsigned int c, unsigned int d)
 {
@@ -118,19 +123,19 @@ public:
     void RegisterLoadedObject(NiObject* object);
     bool Read(void* buffer, unsigned int bytes);
     template <class T>
-        requires std::is_arithmetic_v<T>
+        requires NiStreamValue<T>
     void Read(T& value)
     {
         ReadArray(&value, 1);
     }
     // count little-endian values in one read.
     template <class T>
-        requires std::is_arithmetic_v<T>
+        requires NiStreamValue<T>
     bool ReadArray(T* values, unsigned int count);
     // A new T[count] filled from the file; null for count 0 or when the file
     // ends first. A corrupt count costs no more memory than the data present.
     template <class T>
-        requires std::is_arithmetic_v<T>
+        requires NiStreamValue<T>
     T* ReadNewArray(unsigned int count)
     {
         return ReadGrowing<T>(count, 0);
@@ -178,13 +183,13 @@ public:
     void WriteLinkID(const NiObject* object) { Write(GetSaveLinkID(object)); }
     void Write(const void* buffer, unsigned int bytes);
     template <class T>
-        requires std::is_arithmetic_v<T>
+        requires NiStreamValue<T>
     void Write(T value)
     {
         WriteArray(&value, 1);
     }
     template <class T>
-        requires std::is_arithmetic_v<T>
+        requires NiStreamValue<T>
     void WriteArray(const T* values, unsigned int count);
     // u32 length (0 for null) and the characters without terminator.
     void WriteString(const char* text);
@@ -258,7 +263,7 @@ private:
 };
 
 template <class T>
-    requires std::is_arithmetic_v<T>
+    requires NiStreamValue<T>
 bool NiStream::ReadArray(T* values, unsigned int count)
 {
     if (!ReadExact(values, std::uint64_t(count) * sizeof(T)))
@@ -306,7 +311,7 @@ T* NiStream::ReadGrowing(unsigned int count, unsigned int spare)
 }
 
 template <class T>
-    requires std::is_arithmetic_v<T>
+    requires NiStreamValue<T>
 void NiStream::WriteArray(const T* values, unsigned int count)
 {
     if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
