@@ -253,7 +253,7 @@ void CVoskIniSection::AddParsedLines(const SParsedLine* lines, std::uint32_t cou
             return;
         const SParsedLine& line = lines[i];
         CVoskIniEntry* entry;
-        if (line.pValue == line.pKey + line.uiKeyLength + 1) // key=value without blanks: one piece
+        if (line.pValue == line.pKey + line.uiKeyLength + 1) // key=value without blanks: copied at once
             entry = ::new (slot) CVoskIniEntry(
                 VoskString(line.pKey, 0, static_cast<int>(line.uiKeyLength + 1 + line.uiValueLength)),
                 line.uiKeyLength);
