@@ -6,6 +6,7 @@
 #include "engine/core/NiPath.h"
 #include "engine/geometry/NiBMPReader.h"
 #include "engine/geometry/NiDDSReader.h"
+#include "engine/geometry/NiNIFImageReader.h"
 #include "engine/geometry/NiPixelConversion.h"
 #include "engine/geometry/NiSGIReader.h"
 #include "engine/geometry/NiTGAReader.h"
@@ -45,6 +46,7 @@ NiDevImageConverter::NiDevImageConverter()
     m_apkReaders[m_uiReaderCount++] = new NiDDSReader;
     m_apkReaders[m_uiReaderCount++] = new NiSGIReader;
     m_apkReaders[m_uiReaderCount++] = new NiTGAReader;
+    m_apkReaders[m_uiReaderCount++] = new NiNIFImageReader;
 }
 
 NiDevImageConverter::~NiDevImageConverter()

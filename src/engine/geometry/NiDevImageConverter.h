@@ -16,8 +16,6 @@ public:
 
     NiDevImageConverter();
     ~NiDevImageConverter() override;
-    NiDevImageConverter(const NiDevImageConverter&) = delete;
-    NiDevImageConverter& operator=(const NiDevImageConverter&) = delete;
 
     bool ReadImageFileInfo(const char* path, NiPixelFormat& format, bool& mipmap, std::uint32_t& width,
                            std::uint32_t& height) override;
