@@ -149,6 +149,10 @@ public:
     static void SetBoundsTestRoutine(unsigned int kind0, unsigned int kind1, NiBoundingVolumeTest routine);
     static void SetBoundsFindRoutine(unsigned int kind0, unsigned int kind1, NiBoundingVolumeFind routine);
 
+    // Computes the selective-update bits of a parentless scene object; the
+    // stream runs it on the objects of files that lack them.
+    static void ComputeRootUpdateFlags(NiObject* object);
+
     // Game objects bound to the object (not counted).
     GameObjectList& GetGameObjectList() { return m_kGameObjectList; }
     const GameObjectList& GetGameObjectList() const { return m_kGameObjectList; }

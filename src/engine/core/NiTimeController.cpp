@@ -6,9 +6,13 @@
 #include "engine/core/NiNode.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiProperty.h"
-#include "engine/core/NiStream.h"
 
 #include <cmath>
+
+#if __has_include("engine/core/NiStream.h")
+#include "engine/core/NiStream.h"
+#define NI_CONTROLLER_HAS_STREAM 1
+#endif
 
 NiImplementTypeRecord(NiTimeController, NiObject);
 
@@ -29,7 +33,7 @@ constinit MapTimeMemo s_kMemo = {0.0f, 0.0f, 0.0f, 3, 0.0f};
 } // namespace
 
 NiTimeController::NiTimeController()
-    : m_usFlags(CLAMP << 1 | ACTIVE_MASK), m_fFrequency(1.0f), m_fPhase(0.0f), m_fLoKeyTime(FLT_MAX),
+    : m_usFlags(static_cast<std::uint16_t>((unsigned(CLAMP) << 1) | unsigned(ACTIVE_MASK))), m_fFrequency(1.0f), m_fPhase(0.0f), m_fLoKeyTime(FLT_MAX),
       m_fHiKeyTime(-FLT_MAX), m_fStartTime(NOT_RUN), m_fLastTime(NOT_RUN), m_fScaledTime(0.0f),
       m_fLastScaledTime(NOT_RUN), m_bForceUpdate(true), m_pTarget(nullptr)
 {
@@ -39,7 +43,7 @@ NiTimeController::~NiTimeController() = default;
 
 void NiTimeController::SetAnimType(AnimType type)
 {
-    m_usFlags = static_cast<std::uint16_t>((m_usFlags & ~ANIM_TYPE_MASK) | (type & ANIM_TYPE_MASK));
+    m_usFlags = static_cast<std::uint16_t>((m_usFlags & ~ANIM_TYPE_MASK) | (unsigned(type) & ANIM_TYPE_MASK));
 }
 
 void NiTimeController::SetCycleType(CycleType type)
@@ -249,3 +253,59 @@ void NiTimeController::AppendDebugStrings(NiTArray<char*>& strings) const
     static const char* const s_apcCycleNames[] = {"LOOP", "REVERSE", "CLAMP", "CLAMP"};
     NiAppendDebugString(strings, "%s = %s", "cycle type", s_apcCycleNames[GetCycleType()]);
 }
+
+// ---------------------------------------------------------------------------
+// Scene-file record
+
+#ifdef NI_CONTROLLER_HAS_STREAM
+
+void NiTimeController::ReadFromStream(NiStream& stream)
+{
+    NiObject::ReadFromStream(stream);
+    stream.ReadLinkID(); // next controller
+    stream.Read(m_usFlags);
+    stream.Read(m_fFrequency);
+    stream.Read(m_fPhase);
+    stream.Read(m_fLoKeyTime);
+    stream.Read(m_fHiKeyTime);
+    stream.ReadLinkID(); // target
+}
+
+void NiTimeController::ResolveLinks(NiStream& stream)
+{
+    NiObject::ResolveLinks(stream);
+    // A chain owns its controllers: one in two chains, or a chain that runs
+    // into itself, fails the load.
+    m_spNext = stream.GetNextOwnedObject<NiTimeController>();
+    m_pTarget = stream.GetNextLinkedObject<NiObjectNET>();
+}
+
+bool NiTimeController::RegisterForSave(NiStream& stream)
+{
+    if (!NiObject::RegisterForSave(stream))
+        return false;
+    if (m_spNext)
+        m_spNext->RegisterForSave(stream);
+    return true;
+}
+
+void NiTimeController::WriteToStream(NiStream& stream) const
+{
+    NiObject::WriteToStream(stream);
+    stream.WriteLinkID(m_spNext);
+    stream.Write(m_usFlags);
+    stream.Write(m_fFrequency);
+    stream.Write(m_fPhase);
+    stream.Write(m_fLoKeyTime);
+    stream.Write(m_fHiKeyTime);
+    stream.WriteLinkID(m_pTarget);
+}
+
+#else
+
+void NiTimeController::ReadFromStream(NiStream& stream) { NiObject::ReadFromStream(stream); }
+void NiTimeController::ResolveLinks(NiStream& stream) { NiObject::ResolveLinks(stream); }
+bool NiTimeController::RegisterForSave(NiStream& stream) { return NiObject::RegisterForSave(stream); }
+void NiTimeController::WriteToStream(NiStream& stream) const { NiObject::WriteToStream(stream); }
+
+#endif
