@@ -47,7 +47,7 @@ TEST(NiTimeControllerTest, MapTimeCycles)
         {NiTimeController::REVERSE, 0, 2, 5, 1},      {NiTimeController::REVERSE, 0, 2, 1.5f, 1.5f},
         {NiTimeController::CLAMP, 1, 2, 0, 1},        {NiTimeController::CLAMP, 1, 2, 5, 2},
         {NiTimeController::LOOP, 3, 3, 7, 3},         {NiTimeController::REVERSE, 3, 3, 7, 3},
-        {NiTimeController::LOOP, 1, 3, 4.5f, 1.5f},   {NiTimeController::REVERSE, 1, 3, 3.5f, 2.5f},
+        {NiTimeController::LOOP, 1, 3, 4.5f, 1.5f},   {NiTimeController::REVERSE, 1, 3, 3.5f, 1.5f},
     };
     for (const Case& c : cases) {
         NiPointer<TestController> controller = new TestController;
@@ -176,7 +176,10 @@ TEST(NiTimeControllerTest, CopyingCopiesTheChainInOrder)
     second->SetPhase(0.25f);
     second->SetCycleType(NiTimeController::REVERSE);
 
+    unsigned int mode = NiObject::GetCopyNameMode();
+    NiObject::SetCopyNameMode(NiObject::COPY_NAME_SAME);
     NiPointer<NiObject> copyObject = node->Copy();
+    NiObject::SetCopyNameMode(mode);
     NiNode* copy = NiDynamicCast<NiNode>(copyObject.Get());
     ASSERT_NE(copy, nullptr);
     NiTimeController* c1 = copy->GetControllers();

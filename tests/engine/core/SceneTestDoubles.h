@@ -4,6 +4,7 @@
 
 #include "engine/core/NiAVObject.h"
 #include "engine/core/NiProperty.h"
+#include "engine/core/NiPropertyState.h"
 #include "engine/core/NiTimeController.h"
 
 #include <vector>
@@ -77,7 +78,7 @@ public:
     NiBound m_kModelBound{NiPoint3::ZERO, 1.0f};
     std::vector<DrawLeaf*>* m_pkLog;
     int m_iDraws = 0;
-    NiPropertyState* m_pkReceived = nullptr;
+    NiPointer<NiPropertyState> m_pkReceived;
 };
 
 } // namespace scenetest
