@@ -3,10 +3,7 @@
 // hand-made 0x101 and malformed indexes.
 #pragma once
 
-#if __has_include("foundation/VoskLzss.h")
 #include "foundation/VoskLzss.h"
-#define ARCHIVE_TEST_HAS_LZSS 1
-#endif
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
 
@@ -61,19 +58,13 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes)
 // Packs bytes with the block codec; empty when they do not pack.
 inline std::string Pack(const std::string& bytes)
 {
-#ifndef ARCHIVE_TEST_HAS_LZSS
-    (void)bytes;
-    return {};
-#else
     std::string out(bytes.size() * 2 + 100, '\0');
     CVoskLzssCodec codec;
-    int n = codec.Compress(reinterpret_cast<std::uint8_t*>(out.data()),
-                           reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
+    int n = codec.Compress(out.data(), bytes.data(), static_cast<int>(bytes.size()));
     if (n < 0)
         return {};
     out.resize(static_cast<std::size_t>(n));
     return out;
-#endif
 }
 
 struct Item {

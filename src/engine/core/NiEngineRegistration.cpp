@@ -1,6 +1,8 @@
 // The engine's explicit class registration. Each streamable class adds its
 // create function here as it joins the engine.
 #include "engine/core/NiEngineRegistration.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/core/NiStream.h"
 
 void NiRegisterEngineClasses()
 {
@@ -8,6 +10,9 @@ void NiRegisterEngineClasses()
     if (s_bRegistered)
         return;
     s_bRegistered = true;
-    // NiObject is abstract to the stream and has no create function; the
-    // concrete classes register here.
+    // NiObject and NiObjectNET are abstract to the stream and have no create
+    // function; the concrete classes register here.
+    NiStream::RegisterLoader("NiExtraData", NiExtraData::CreateObject);
+    NiStream::RegisterLoader("NiStringExtraData", NiStringExtraData::CreateObject);
+    NiStream::RegisterLoader("NiVertWeightsExtraData", NiVertWeightsExtraData::CreateObject);
 }

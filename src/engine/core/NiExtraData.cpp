@@ -1,5 +1,6 @@
 // Extra data: byte blocks, texts and vertex weights hung on named objects.
 #include "engine/core/NiExtraData.h"
+#include "engine/core/NiStream.h"
 
 #include <cstring>
 #include <utility>
@@ -82,9 +83,21 @@ NiObject* NiExtraData::CreateCopy()
     return copy;
 }
 
-void NiExtraData::ReadFromStream(NiStream& stream) { NiObject::ReadFromStream(stream); }
+void NiExtraData::ReadFromStream(NiStream& stream)
+{
+    NiObject::ReadFromStream(stream);
+    stream.ReadLinkID();
+    stream.Read(m_uiSize);
+    // Only plain extra data stores its bytes; subclasses keep their own fields.
+    if (IsExactType(&ms_kTypeRecord) && m_uiSize > 0)
+        m_pData = stream.ReadNewArray<unsigned char>(m_uiSize);
+}
 
-void NiExtraData::ResolveLinks(NiStream& stream) { NiObject::ResolveLinks(stream); }
+void NiExtraData::ResolveLinks(NiStream& stream)
+{
+    NiObject::ResolveLinks(stream);
+    m_spNext = stream.GetNextOwnedObject<NiExtraData>();
+}
 
 bool NiExtraData::RegisterForSave(NiStream& stream)
 {
@@ -95,7 +108,18 @@ bool NiExtraData::RegisterForSave(NiStream& stream)
     return true;
 }
 
-void NiExtraData::WriteToStream(NiStream& stream) const { NiObject::WriteToStream(stream); }
+void NiExtraData::WriteToStream(NiStream& stream) const
+{
+    NiObject::WriteToStream(stream);
+    stream.WriteLinkID(m_spNext);
+    stream.Write(m_uiSize);
+    if (IsExactType(&ms_kTypeRecord) && m_uiSize > 0) {
+        if (m_pData)
+            stream.Write(m_pData, m_uiSize);
+        else
+            stream.Fail(NiStream::ERROR_CANNOT_SAVE, "extra data of %u bytes without data", m_uiSize);
+    }
+}
 
 bool NiExtraData::IsSameAs(const NiObject* other) const
 {
@@ -142,11 +166,19 @@ NiObject* NiStringExtraData::CreateCopy()
     return copy;
 }
 
-void NiStringExtraData::ReadFromStream(NiStream& stream) { NiExtraData::ReadFromStream(stream); }
+void NiStringExtraData::ReadFromStream(NiStream& stream)
+{
+    NiExtraData::ReadFromStream(stream);
+    m_pString = stream.ReadString();
+}
 
 bool NiStringExtraData::RegisterForSave(NiStream& stream) { return NiExtraData::RegisterForSave(stream); }
 
-void NiStringExtraData::WriteToStream(NiStream& stream) const { NiExtraData::WriteToStream(stream); }
+void NiStringExtraData::WriteToStream(NiStream& stream) const
+{
+    NiExtraData::WriteToStream(stream);
+    stream.WriteString(m_pString);
+}
 
 bool NiStringExtraData::IsSameAs(const NiObject* other) const
 {
@@ -196,11 +228,21 @@ NiObject* NiVertWeightsExtraData::CreateCopy()
     return copy;
 }
 
-void NiVertWeightsExtraData::ReadFromStream(NiStream& stream) { NiExtraData::ReadFromStream(stream); }
+void NiVertWeightsExtraData::ReadFromStream(NiStream& stream)
+{
+    NiExtraData::ReadFromStream(stream);
+    stream.Read(m_usVertexCount);
+    m_pfWeights = stream.ReadNewArray<float>(m_usVertexCount);
+}
 
 bool NiVertWeightsExtraData::RegisterForSave(NiStream& stream) { return NiExtraData::RegisterForSave(stream); }
 
-void NiVertWeightsExtraData::WriteToStream(NiStream& stream) const { NiExtraData::WriteToStream(stream); }
+void NiVertWeightsExtraData::WriteToStream(NiStream& stream) const
+{
+    NiExtraData::WriteToStream(stream);
+    stream.Write(m_usVertexCount);
+    stream.WriteArray(m_pfWeights, m_usVertexCount);
+}
 
 bool NiVertWeightsExtraData::IsSameAs(const NiObject* other) const
 {

@@ -1,17 +1,12 @@
 // Engine object base: type record, copying, and the base parts of the
 // streaming, comparison and debug protocol.
 #include "engine/core/NiObject.h"
+#include "engine/core/NiStream.h"
 #include "engine/core/NiTMap.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-
-// The stream side of the protocol compiles in once the scene-file stream exists.
-#if __has_include("engine/core/NiStream.h")
-#include "engine/core/NiStream.h"
-#define NI_OBJECT_HAS_STREAM 1
-#endif
 
 constinit const NiTypeRecord NiObject::ms_kTypeRecord("NiObject", nullptr, sizeof(NiObject));
 
@@ -27,30 +22,16 @@ const NiTypeRecord* NiObject::GetTypeRecord() const { return &ms_kTypeRecord; }
 
 NiObject* NiObject::CreateCopy() { return this; }
 
-void NiObject::ReadFromStream([[maybe_unused]] NiStream& stream)
-{
-#ifdef NI_OBJECT_HAS_STREAM
-    stream.RegisterLoadedObject(this);
-#endif
-}
+void NiObject::ReadFromStream(NiStream& stream) { stream.RegisterLoadedObject(this); }
 
 void NiObject::ResolveLinks(NiStream&) {}
 
-bool NiObject::RegisterForSave([[maybe_unused]] NiStream& stream)
-{
-#ifdef NI_OBJECT_HAS_STREAM
-    return stream.RegisterForSave(this);
-#else
-    return true;
-#endif
-}
+bool NiObject::RegisterForSave(NiStream& stream) { return stream.RegisterForSave(this); }
 
-void NiObject::WriteToStream([[maybe_unused]] NiStream& stream) const
+void NiObject::WriteToStream(NiStream& stream) const
 {
-#ifdef NI_OBJECT_HAS_STREAM
     // u32 length (0 without a name) and the characters, no terminator.
     stream.WriteString(GetTypeRecord()->m_pcName);
-#endif
 }
 
 bool NiObject::IsSameAs(const NiObject* other) const

@@ -1,6 +1,7 @@
 // Named engine objects: name, extra-data list and controller chain.
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiExtraData.h"
+#include "engine/core/NiStream.h"
 
 #ifdef NI_OBJECTNET_HAS_CONTROLLERS
 #include "engine/core/NiTimeController.h"
@@ -145,9 +146,28 @@ void NiObjectNET::FixUpCopy()
 #endif
 }
 
-void NiObjectNET::ReadFromStream(NiStream& stream) { NiObject::ReadFromStream(stream); }
+void NiObjectNET::ReadFromStream(NiStream& stream)
+{
+    NiObject::ReadFromStream(stream);
+    delete[] m_pName;
+    m_pName = stream.ReadString();
+    stream.ReadLinkID(); // extra-data head
+    stream.ReadLinkID(); // controller head
+}
 
-void NiObjectNET::ResolveLinks(NiStream& stream) { NiObject::ResolveLinks(stream); }
+void NiObjectNET::ResolveLinks(NiStream& stream)
+{
+    NiObject::ResolveLinks(stream);
+    m_spExtraData = stream.GetNextOwnedObject<NiExtraData>();
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    m_spControllers = stream.GetNextOwnedObject<NiTimeController>();
+#else
+    // No class can be a controller yet: any link here is one of the wrong class.
+    if (NiObject* controller = stream.GetNextLinkedObject())
+        stream.Fail(NiStream::ERROR_BAD_LINK, "object named %s links to a controller of class %s, which this engine lacks",
+                    m_pName ? m_pName : "(unnamed)", controller->GetTypeRecord()->m_pcName);
+#endif
+}
 
 bool NiObjectNET::RegisterForSave(NiStream& stream)
 {
@@ -162,7 +182,17 @@ bool NiObjectNET::RegisterForSave(NiStream& stream)
     return true;
 }
 
-void NiObjectNET::WriteToStream(NiStream& stream) const { NiObject::WriteToStream(stream); }
+void NiObjectNET::WriteToStream(NiStream& stream) const
+{
+    NiObject::WriteToStream(stream);
+    stream.WriteString(m_pName);
+    stream.WriteLinkID(m_spExtraData);
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    stream.WriteLinkID(m_spControllers);
+#else
+    stream.Write(NiStream::NULL_LINK_ID);
+#endif
+}
 
 bool NiObjectNET::IsSameAs(const NiObject* other) const
 {

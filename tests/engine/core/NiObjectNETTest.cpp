@@ -203,7 +203,9 @@ TEST(NiObjectNETTest, IsSameAsComparesNamesAndListsInOrder)
     u->SetWeights(2, w2);
     EXPECT_FALSE(v->IsSameAs(u));
     EXPECT_FALSE(v->IsSameAs(x));
-    EXPECT_FALSE(NiPointer<NiStringExtraData>(new NiStringExtraData("a"))->IsSameAs(new NiStringExtraData(nullptr)));
+    NiPointer<NiStringExtraData> text = new NiStringExtraData("a"), none = new NiStringExtraData(nullptr);
+    EXPECT_FALSE(text->IsSameAs(none));
+    EXPECT_FALSE(none->IsSameAs(text));
 }
 
 TEST(NiObjectNETTest, DebugStringsWalkTheExtraDataList)
