@@ -13,10 +13,7 @@
 
 #include <cstring>
 
-#if __has_include("engine/core/NiStream.h")
 #include "engine/core/NiStream.h"
-#define NI_AVOBJECT_HAS_STREAM 1
-#endif
 
 NiImplementTypeRecord(NiAVObject, NiObjectNET);
 
@@ -557,7 +554,6 @@ void NiAVObject::AppendDebugStrings(NiTArray<char*>& strings) const
 // ---------------------------------------------------------------------------
 // Scene-file record
 
-#ifdef NI_AVOBJECT_HAS_STREAM
 
 namespace {
 constexpr unsigned int VERSION_4_1_0_0 = NiMakeVersion(4, 1, 0, 0);
@@ -699,13 +695,3 @@ void NiAVObject::ComputeRootUpdateFlags(NiObject* object)
     bool rigid = true;
     avObject->ComputeUpdateFlags(selective, false, rigid);
 }
-
-#else
-
-void NiAVObject::ReadFromStream(NiStream& stream) { NiObjectNET::ReadFromStream(stream); }
-void NiAVObject::ResolveLinks(NiStream& stream) { NiObjectNET::ResolveLinks(stream); }
-bool NiAVObject::RegisterForSave(NiStream& stream) { return NiObjectNET::RegisterForSave(stream); }
-void NiAVObject::WriteToStream(NiStream& stream) const { NiObjectNET::WriteToStream(stream); }
-void NiAVObject::ComputeRootUpdateFlags(NiObject*) {}
-
-#endif

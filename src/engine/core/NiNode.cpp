@@ -15,10 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if __has_include("engine/core/NiStream.h")
 #include "engine/core/NiStream.h"
-#define NI_NODE_HAS_STREAM 1
-#endif
 
 NiImplementTypeRecord(NiNode, NiAVObject);
 
@@ -626,7 +623,6 @@ void NiNode::AppendDebugStrings(NiTArray<char*>& strings) const
 // ---------------------------------------------------------------------------
 // Scene-file record
 
-#ifdef NI_NODE_HAS_STREAM
 
 void NiNode::ReadFromStream(NiStream& stream)
 {
@@ -703,12 +699,3 @@ void NiNode::WriteToStream(NiStream& stream) const
             stream.WriteLinkID(effects.GetAt(i));
     }
 }
-
-#else
-
-void NiNode::ReadFromStream(NiStream& stream) { NiAVObject::ReadFromStream(stream); }
-void NiNode::ResolveLinks(NiStream& stream) { NiAVObject::ResolveLinks(stream); }
-bool NiNode::RegisterForSave(NiStream& stream) { return NiAVObject::RegisterForSave(stream); }
-void NiNode::WriteToStream(NiStream& stream) const { NiAVObject::WriteToStream(stream); }
-
-#endif

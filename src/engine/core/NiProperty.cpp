@@ -3,10 +3,7 @@
 
 #include "engine/core/NiTimeController.h"
 
-#if __has_include("engine/core/NiStream.h")
 #include "engine/core/NiStream.h"
-#define NI_PROPERTY_HAS_STREAM 1
-#endif
 
 NiImplementTypeRecord(NiProperty, NiObjectNET);
 
@@ -26,7 +23,6 @@ void NiProperty::AppendDebugStrings(NiTArray<char*>& strings) const
     NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
 }
 
-#ifdef NI_PROPERTY_HAS_STREAM
 
 void NiProperty::ReadFromStream(NiStream& stream)
 {
@@ -39,10 +35,3 @@ void NiProperty::WriteToStream(NiStream& stream) const
     NiObjectNET::WriteToStream(stream);
     stream.Write(m_usFlags);
 }
-
-#else
-
-void NiProperty::ReadFromStream(NiStream& stream) { NiObjectNET::ReadFromStream(stream); }
-void NiProperty::WriteToStream(NiStream& stream) const { NiObjectNET::WriteToStream(stream); }
-
-#endif

@@ -9,10 +9,7 @@
 
 #include <cmath>
 
-#if __has_include("engine/core/NiStream.h")
 #include "engine/core/NiStream.h"
-#define NI_CONTROLLER_HAS_STREAM 1
-#endif
 
 NiImplementTypeRecord(NiTimeController, NiObject);
 
@@ -257,7 +254,6 @@ void NiTimeController::AppendDebugStrings(NiTArray<char*>& strings) const
 // ---------------------------------------------------------------------------
 // Scene-file record
 
-#ifdef NI_CONTROLLER_HAS_STREAM
 
 void NiTimeController::ReadFromStream(NiStream& stream)
 {
@@ -300,12 +296,3 @@ void NiTimeController::WriteToStream(NiStream& stream) const
     stream.Write(m_fHiKeyTime);
     stream.WriteLinkID(m_pTarget);
 }
-
-#else
-
-void NiTimeController::ReadFromStream(NiStream& stream) { NiObject::ReadFromStream(stream); }
-void NiTimeController::ResolveLinks(NiStream& stream) { NiObject::ResolveLinks(stream); }
-bool NiTimeController::RegisterForSave(NiStream& stream) { return NiObject::RegisterForSave(stream); }
-void NiTimeController::WriteToStream(NiStream& stream) const { NiObject::WriteToStream(stream); }
-
-#endif
