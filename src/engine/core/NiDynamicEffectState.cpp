@@ -143,25 +143,16 @@ void NiDynamicEffectState::RemoveEffect(NiDynamicEffect* effect)
         Remove(m_pkLights, effect);
         return;
     }
-    switch (effect->GetTextureMode()) {
-    case NiDynamicEffect::PROJECTED_LIGHT:
-        Remove(m_pkProjLights, effect);
-        break;
-    case NiDynamicEffect::PROJECTED_SHADOW:
-        Remove(m_pkProjShadows, effect);
-        break;
-    case NiDynamicEffect::ENVIRONMENT_MAP:
-        Remove(m_pkEnvMaps, effect);
-        if (m_pkEnvMap == effect)
-            m_pkEnvMap = nullptr;
-        break;
-    case NiDynamicEffect::FOG_MAP:
-        if (m_pkFogMap == effect)
-            m_pkFogMap = nullptr;
-        break;
-    default:
-        break;
-    }
+    // A texture effect leaves whichever group holds it: during its own
+    // destruction its texture mode can no longer be asked. Keys are unique
+    // per effect, so the other groups lose nothing.
+    Remove(m_pkProjLights, effect);
+    Remove(m_pkProjShadows, effect);
+    Remove(m_pkEnvMaps, effect);
+    if (m_pkEnvMap == effect)
+        m_pkEnvMap = nullptr;
+    if (m_pkFogMap == effect)
+        m_pkFogMap = nullptr;
     m_bHasTextureEffects = m_pkProjLights || m_pkProjShadows || m_pkEnvMaps || m_pkFogMap;
 }
 

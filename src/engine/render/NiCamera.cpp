@@ -21,6 +21,8 @@ NiCamera::NiCamera()
     : m_kWorldDir(NiPoint3::UNIT_X), m_kWorldUp(NiPoint3::UNIT_Y), m_kWorldRight(NiPoint3::UNIT_Z),
       m_fLODAdjust(1.0f), m_uiPlaneCount(FRUSTUM_PLANES), m_uiPlaneState(0), m_uiActivePlanes(FRUSTUM_PLANES)
 {
+    // A camera under a node adds nothing to the node's bound.
+    m_ucCollisionSwitch = static_cast<std::uint8_t>(m_ucCollisionSwitch & ~SWITCH_VISUAL);
     NiTArray<NiCamera*>& list = CameraList();
     list.SetAtGrow(list.GetSize(), this);
 }

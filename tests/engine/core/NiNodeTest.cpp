@@ -599,12 +599,20 @@ TEST(NiNodeTest, DestroyedEffectLeavesNodesAndStates)
     NiPointer<TestLight> keepOther = new TestLight;
     {
         NiPointer<TestLight> hold = light;
+        NiPointer<TestTextureEffect> environment = new TestTextureEffect(NiDynamicEffect::ENVIRONMENT_MAP);
         root->AttachEffect(light);
         root->AttachEffect(keepOther);
+        root->AttachEffect(environment);
         root->UpdateEffectState();
         ASSERT_NE(leaf->m_spState, nullptr);
         EXPECT_EQ(leaf->m_spState->GetLightList()->m_pkEffect, light);
+        EXPECT_EQ(leaf->m_spState->GetEnvironmentMap(), environment.Get());
     }
+    // A texture effect leaves the states too, though its own class part is
+    // gone by then.
+    EXPECT_EQ(leaf->m_spState->GetEnvironmentMap(), nullptr);
+    EXPECT_EQ(leaf->m_spState->GetEnvironmentMapList(), nullptr);
+    EXPECT_FALSE(leaf->m_spState->HasTextureEffects());
     // The light is gone: neither the node nor the leaf's state lists it.
     EXPECT_EQ(root->GetEffectList().GetCount(), 1u);
     EXPECT_EQ(root->GetEffectList().GetHead(), keepOther.Get());
