@@ -2,6 +2,7 @@
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+
 #include "engine/core/NiTimeController.h"
 
 #include <cstring>
@@ -57,6 +58,7 @@ void NiObjectNET::RemoveExtraData(NiExtraData* extraData)
     }
 }
 
+
 NiTimeController* NiObjectNET::GetControllers() const { return m_spControllers; }
 
 void NiObjectNET::SetControllers(NiTimeController* controller) { m_spControllers = controller; }
@@ -87,6 +89,7 @@ NiTimeController* NiObjectNET::FindControllerOfType(const NiTypeRecord* record) 
     }
     return nullptr;
 }
+
 
 void NiObjectNET::CopyInto(NiObjectNET* copy)
 {
