@@ -119,6 +119,10 @@ bool VoskIsWindowed() { return g_windowed.load(std::memory_order_relaxed); }
 
 void VoskLowLevelAbort(const char* message, const char* file, std::int32_t line)
 {
+    // Once the exit has been requested, exit handlers may free blocks while the
+    // allocator of the failed call is still current: the first report stands.
+    if (g_abortExiting.load())
+        std::_Exit(-1);
     if (!g_abortReporting.exchange(true)) {
         if (!file)
             file = "??";
@@ -145,7 +149,5 @@ void VoskLowLevelAbort(const char* message, const char* file, std::int32_t line)
     }
     if (!g_abortExiting.exchange(true))
         std::exit(-1);
-    // An abort raised while the process is already exiting (from an exit
-    // handler) must not return into the program.
     std::_Exit(-1);
 }
