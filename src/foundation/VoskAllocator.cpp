@@ -104,6 +104,7 @@ CHeapHandle::CHeapHandle(std::uint32_t limit)
     CHeapRegistry* r = CHeapRegistry::Get();
     m_heapId = r->Register(this);
     m_limit = limit;
+    m_appliedLimit = limit;
     m_shared = true;
     if (!IsRegistered())
         return;

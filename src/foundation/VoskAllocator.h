@@ -56,6 +56,8 @@ private:
     void FreeValidated(void* p, std::uint32_t header, std::uint32_t pieceWords);
     void FreeForeign(void* p, std::uint32_t header, std::uint32_t pieceWords);
     void FreeSizedForeign(void* p, std::uint32_t words);
+    void* AllocSlow(std::uint32_t size);
+    void* AllocSizedSlow(std::uint32_t size, std::uint32_t* realSize);
     void* CrtTake(std::uint32_t units, std::uint32_t bytes, std::uint32_t alignment);
     void CrtGive(void* p, std::uint32_t header);
 
@@ -66,6 +68,7 @@ private:
     bool m_crt = false;
     std::uint64_t m_bytesInUse = 0;   // shared handles only
     std::uint32_t m_limit = 0;        // applied to shared handles only
+    std::uint32_t m_appliedLimit = 0; // the limit of a shared handle, else 0
     // C runtime blocks: bytes out and the most allowed (the own heap's maximum).
     std::atomic<std::uint64_t> m_crtBytes{0};
     std::uint64_t m_crtLimit = 0;

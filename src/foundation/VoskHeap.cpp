@@ -70,81 +70,18 @@ VoskHeap::~VoskHeap()
         ::munmap(m_base, m_reserved);
 }
 
-u32 VoskHeap::BucketOf(u32 units)
-{
-    // Bucket i holds blocks from 16 << i units up to the next threshold; the
-    // first takes everything below 32 units, the last everything from 524,288.
-    if (units < 32)
-        return 0;
-    u32 log2 = 31 - static_cast<u32>(__builtin_clz(units));
-    u32 i = log2 - 4;
-    return i < kBuckets ? i : kBuckets - 1;
-}
 
-void VoskHeap::Insert(u32 b, u32 units)
-{
-    u32* head;
-    if (units <= kExactLists) {
-        head = &m_exact[units - 1];
-        m_exactMask |= 1u << (units - 1);
-    } else {
-        u32 k = BucketOf(units);
-        head = &m_bucket[k];
-        m_bucketMask |= 1u << k;
-    }
-    u32 old = *head;
-    W(b + 4) = old;
-    W(b + 8) = 0;
-    if (old)
-        W(old + 8) = b;
-    *head = b;
-}
 
-void VoskHeap::Unlink(u32 b, u32 units)
-{
-    u32 next = W(b + 4);
-    u32 prev = W(b + 8);
-    if (next)
-        W(next + 8) = prev;
-    if (prev) {
-        W(prev + 4) = next;
-        return;
-    }
-    if (units <= kExactLists) {
-        m_exact[units - 1] = next;
-        if (!next)
-            m_exactMask &= ~(1u << (units - 1));
-    } else {
-        u32 k = BucketOf(units);
-        m_bucket[k] = next;
-        if (!next)
-            m_bucketMask &= ~(1u << k);
-    }
-}
 
-u32 VoskHeap::FindFree(u32 n)
+u32 VoskHeap::TakeLarge(u32 n)
 {
-    if (n <= kExactLists) {
-        u32 m = m_exactMask >> (n - 1);
-        if (m) {
-            u32 i = n - 1 + static_cast<u32>(__builtin_ctz(m));
-            u32 b = m_exact[i];
-            u32 next = W(b + 4);
-            m_exact[i] = next;
-            if (next)
-                W(next + 8) = 0;
-            else
-                m_exactMask &= ~(1u << i);
-            return b;
-        }
-    }
     u32 k = BucketOf(n);
     if (m_bucketMask & (1u << k)) {
         // First fit within the bucket of n: it may hold smaller blocks.
         for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
             u32 units = W(b) & kUnitsMask;
             if (units >= n) {
-                Unlink(b, units);
+                Unlink(m_base, b, units);
                 return b;
             }
         }
@@ -153,10 +90,10 @@ u32 VoskHeap::FindFree(u32 n)
     u32 higher = k + 1 < kBuckets ? m_bucketMask & ~((2u << k) - 1) : 0;
     if (higher) {
         u32 b = m_bucket[__builtin_ctz(higher)];
-        Unlink(b, W(b) & kUnitsMask);
+        Unlink(m_base, b, W(b) & kUnitsMask);
         return b;
     }
-    return 0;
+    return Grow(n);
 }
 
 u32 VoskHeap::Grow(u32 n)
@@ -223,63 +160,8 @@ void VoskHeap::SplitTail(u32 b, u32 n)
     Release(t);
 }
 
-void VoskHeap::MarkUsed(u32 b, u32 heapId)
-{
-    u32 h = W(b);
-    W(b) = (h & (kUnitsMask | kFirst | kLast | kPrevFree)) | kUsed | (heapId << kIdShift);
-    if (!(h & kLast))
-        W(b + (h & kUnitsMask) * 16) &= ~kPrevFree;
-}
 
-void VoskHeap::Release(u32 b)
-{
-    u32 h = W(b);
-    u32 units = h & kUnitsMask;
-    if (!(h & kLast)) {
-        u32 next = b + units * 16;
-        u32 hn = W(next);
-        u32 nu = hn & kUnitsMask;
-        if (!(hn & kUsed) && units + nu <= kMaxUnits) {
-            Unlink(next, nu);
-            units += nu;
-            h = (h & ~(kUnitsMask | kLast)) | units | (hn & kLast);
-        }
-    }
-    if (h & kPrevFree) {
-        u32 prev = W(b - 4);
-        u32 hp = W(prev);
-        u32 pu = hp & kUnitsMask;
-        if (pu + units <= kMaxUnits) {
-            Unlink(prev, pu);
-            units += pu;
-            h = (hp & ~(kUnitsMask | kLast)) | units | (h & kLast);
-            b = prev;
-        }
-    }
-    // The heap id stays in a freed header, so a second free of it is caught by
-    // the used bit rather than by the id.
-    h &= ~kUsed;
-    W(b) = h;
-    W(b + units * 16 - 4) = b;
-    if (!(h & kLast))
-        W(b + units * 16) |= kPrevFree;
-    Insert(b, units);
-}
 
-void* VoskHeap::TakeUnits(u32 n, u32 heapId)
-{
-    if (n == 0 || n > kMaxUnits)
-        return nullptr;
-    u32 b = FindFree(n);
-    if (!b) {
-        b = Grow(n);
-        if (!b)
-            return nullptr;
-    }
-    SplitTail(b, n);
-    MarkUsed(b, heapId);
-    return m_base + b + 4;
-}
 
 void* VoskHeap::TakeAlignedUnits(u32 n, u32 alignment, u32 heapId)
 {
@@ -308,7 +190,6 @@ void* VoskHeap::TakeAlignedUnits(u32 n, u32 alignment, u32 heapId)
     return m_base + b + 4;
 }
 
-void VoskHeap::FreeUser(void* user) { Release(Offset(user) - 4); }
 
 void* VoskHeap::PoolTakeSlow(u32 words, u32 heapId)
 {

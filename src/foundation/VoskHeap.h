@@ -74,10 +74,12 @@ public:
 
     // Header blocks: the user pointer, or null when the heap cannot grow.
     void* TakeUnits(u32 units, u32 heapId);
+    // The same, always inlined: for the allocation entry points.
+    __attribute__((always_inline)) void* TakeUnitsInline(u32 units, u32 heapId);
     // A header block whose user pointer is a multiple of alignment (a multiple of 16).
     void* TakeAlignedUnits(u32 units, u32 alignment, u32 heapId);
     // Frees a header block (no checks: the caller checked its header).
-    void FreeUser(void* user);
+    void FreeUser(void* user) { Release(Offset(user) - 4); }
 
     // Small-block pool: pieces of 1..16 words without header.
     void* PoolTake(u32 words, u32 heapId)
@@ -123,15 +125,17 @@ private:
     typedef std::uint32_t __attribute__((may_alias)) Word;
 
     Word& W(u32 off) const { return *reinterpret_cast<Word*>(m_base + off); }
+    // Word access through a base held in a register: stores through Word may
+    // alias the heap's own fields, so hot paths do not reload m_base.
+    static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
     u32 Offset(const void* p) const { return static_cast<u32>(static_cast<const char*>(p) - m_base); }
 
     static u32 BucketOf(u32 units);
-    void Insert(u32 block, u32 units);
-    void Unlink(u32 block, u32 units);
-    u32 FindFree(u32 units);
+    void Insert(char* base, u32 block, u32 units);
+    void Unlink(char* base, u32 block, u32 units);
+    u32 TakeLarge(u32 units);
     u32 Grow(u32 units);
     void SplitTail(u32 block, u32 units);
-    void MarkUsed(u32 block, u32 heapId);
     void Release(u32 block);
 
     void* PoolTakeSlow(u32 words, u32 heapId);
@@ -169,3 +173,183 @@ private:
     bool m_poolReleasePages = true;
     u32 m_serial;
 };
+
+// The hot paths, inline so that the entry points compile into straight code.
+
+inline std::uint32_t VoskHeap::BucketOf(u32 units)
+{
+    // Bucket i holds blocks from 16 << i units up to the next threshold; the
+    // first takes everything below 32 units, the last everything from 524,288.
+    if (units < 32)
+        return 0;
+    u32 i = 27 - static_cast<u32>(__builtin_clz(units));
+    return i < VoskHeapBits::kBuckets ? i : VoskHeapBits::kBuckets - 1;
+}
+
+inline void VoskHeap::Insert(char* base, u32 b, u32 units)
+{
+    u32* head;
+    if (units <= VoskHeapBits::kExactLists) {
+        head = &m_exact[units - 1];
+        m_exactMask |= 1u << (units - 1);
+    } else {
+        u32 k = BucketOf(units);
+        head = &m_bucket[k];
+        m_bucketMask |= 1u << k;
+    }
+    u32 old = *head;
+    At(base, b + 4) = old;
+    At(base, b + 8) = 0;
+    if (old)
+        At(base, old + 8) = b;
+    *head = b;
+}
+
+inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
+{
+    u32 next = At(base, b + 4);
+    u32 prev = At(base, b + 8);
+    if (next)
+        At(base, next + 8) = prev;
+    if (prev) {
+        At(base, prev + 4) = next;
+        return;
+    }
+    if (units <= VoskHeapBits::kExactLists) {
+        m_exact[units - 1] = next;
+        if (!next)
+            m_exactMask &= ~(1u << (units - 1));
+    } else {
+        u32 k = BucketOf(units);
+        m_bucket[k] = next;
+        if (!next)
+            m_bucketMask &= ~(1u << k);
+    }
+}
+
+inline void* VoskHeap::TakeUnits(u32 n, u32 heapId) { return TakeUnitsInline(n, heapId); }
+
+inline void* VoskHeap::TakeUnitsInline(u32 n, u32 heapId)
+{
+    using namespace VoskHeapBits;
+    char* const base = m_base;
+    if (n - 1 >= kMaxUnits)
+        return nullptr;
+    u32 b = 0;
+    if (n <= kExactLists) {
+        if (u32 m = m_exactMask >> (n - 1)) {
+            u32 i = n - 1 + static_cast<u32>(__builtin_ctz(m));
+            b = m_exact[i];
+            u32 next = At(base, b + 4);
+            m_exact[i] = next;
+            if (next)
+                At(base, next + 8) = 0;
+            else
+                m_exactMask &= ~(1u << i);
+        }
+    }
+    if (!b) {
+        u32 k = BucketOf(n);
+        u32 higher = m_bucketMask & ~((2u << k) - 1);
+        if (!(m_bucketMask & (1u << k)) && higher) {
+            // The head of the next bucket up is large enough; when the rest
+            // stays in that bucket it simply takes the block's place at the head.
+            u32 j = static_cast<u32>(__builtin_ctz(higher));
+            b = m_bucket[j];
+            u32 h = At(base, b);
+            u32 units = h & kUnitsMask;
+            u32 t = b + n * 16;
+            u32 tu = units - n;
+            if (BucketOf(tu) == j) {
+                u32 next = At(base, b + 4);
+                At(base, t) = tu | (h & kLast);
+                At(base, t + 4) = next;
+                At(base, t + 8) = 0;
+                if (next)
+                    At(base, next + 8) = t;
+                m_bucket[j] = t;
+            } else {
+                Unlink(base, b, units);
+                At(base, t) = tu | (h & kLast);
+                Insert(base, t, tu);
+            }
+            At(base, t + tu * 16 - 4) = t;
+            At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+            return base + b + 4;
+        }
+        b = TakeLarge(n);
+        if (!b)
+            return nullptr;
+    }
+    u32 h = At(base, b);
+    u32 units = h & kUnitsMask;
+    if (units > n) {
+        // The rest stays free. Free blocks never touch, so its neighbours are
+        // this block and a used block (already marked as following a free one).
+        u32 t = b + n * 16;
+        u32 tu = units - n;
+        At(base, t) = tu | (h & kLast);
+        At(base, t + tu * 16 - 4) = t;
+        Insert(base, t, tu);
+        At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+    } else {
+        At(base, b) = (h & (kUnitsMask | kFirst | kLast | kPrevFree)) | kUsed | (heapId << kIdShift);
+        if (!(h & kLast))
+            At(base, b + units * 16) &= ~kPrevFree;
+    }
+    return base + b + 4;
+}
+
+inline void VoskHeap::Release(u32 b)
+{
+    using namespace VoskHeapBits;
+    char* const base = m_base;
+    u32 h = At(base, b);
+    u32 units = h & kUnitsMask;
+    if (!(h & kLast)) {
+        u32 next = b + units * 16;
+        u32 hn = At(base, next);
+        u32 nu = hn & kUnitsMask;
+        if (!(hn & kUsed) && !(h & kPrevFree) && nu > kExactLists && !At(base, next + 8)) {
+            // The following block heads its bucket and the joined block stays in
+            // that bucket: it takes the following block's place at the head.
+            u32 k = BucketOf(nu);
+            u32 joined = units + nu;
+            if (BucketOf(joined) == k && joined <= kMaxUnits) {
+                u32 after = At(base, next + 4);
+                At(base, b + 4) = after;
+                At(base, b + 8) = 0;
+                if (after)
+                    At(base, after + 8) = b;
+                m_bucket[k] = b;
+                At(base, b) = (h & ~(kUnitsMask | kLast | kUsed)) | joined | (hn & kLast);
+                At(base, b + joined * 16 - 4) = b;
+                return;
+            }
+        }
+        if (!(hn & kUsed) && units + nu <= kMaxUnits) {
+            Unlink(base, next, nu);
+            units += nu;
+            h = (h & ~(kUnitsMask | kLast)) | units | (hn & kLast);
+        }
+    }
+    if (h & kPrevFree) {
+        u32 prev = At(base, b - 4);
+        u32 hp = At(base, prev);
+        u32 pu = hp & kUnitsMask;
+        if (pu + units <= kMaxUnits) {
+            Unlink(base, prev, pu);
+            units += pu;
+            h = (hp & ~(kUnitsMask | kLast)) | units | (h & kLast);
+            b = prev;
+        }
+    }
+    // The heap id stays in a freed header, so a second free of it is caught by
+    // the used bit rather than by the id.
+    h &= ~kUsed;
+    At(base, b) = h;
+    At(base, b + units * 16 - 4) = b;
+    if (!(h & kLast))
+        At(base, b + units * 16) |= kPrevFree;
+    Insert(base, b, units);
+}

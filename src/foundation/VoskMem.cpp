@@ -27,10 +27,11 @@ namespace {
 constexpr int kStackRoom = 65;
 
 struct ThreadState {
-    CAllocator* stack[kStackRoom];
+    CHeapHandle* current;   // handle of the top entry; null when the default is used
     int count;
     bool known;
     bool main;
+    CAllocator* stack[kStackRoom];
 };
 
 thread_local ThreadState t_state;
@@ -66,18 +67,15 @@ __attribute__((noinline)) CHeapHandle* CurrentHandleSlow()
     if (s.count == 0) {
         s.stack[0] = d;
         s.count = 1;
+        s.current = d->Handle();
     }
     return d->Handle();
 }
 
 inline CHeapHandle* CurrentHandle()
 {
-    ThreadState& s = t_state;
-    if (s.count > 0) {
-        if (CAllocator* a = s.stack[s.count - 1])
-            return a->Handle();
-    }
-    return CurrentHandleSlow();
+    CHeapHandle* h = t_state.current;
+    return __builtin_expect(h != nullptr, true) ? h : CurrentHandleSlow();
 }
 
 // Blocks of the main thread's heaps freed on other threads.
@@ -147,8 +145,68 @@ u32 NormalizeAlignment(u32 alignment)
 
 } // namespace
 
-// Access to a handle's private operations for the queue of deferred frees.
+// The handle's block operations, inline for the entry points; rare cases
+// (C runtime routing, limits, foreign blocks) go out of line.
 struct HandleAccess {
+    static inline void* Alloc(CHeapHandle* h, u32 size)
+    {
+        // Sizes 1 to 134,217,708 fit a block; anything else gives null.
+        if (__builtin_expect(size - 1 < kMaxUnits * 16 - 4, true) && h->m_heap && !h->m_appliedLimit) {
+            u32 units = (size + 19) >> 4;
+            void* p = h->m_heap->TakeUnitsInline(units, h->m_heapId);
+            if (p && h->m_shared)
+                h->m_bytesInUse += units * 16;
+            return p;
+        }
+        return h->AllocSlow(size);
+    }
+
+    static inline void* AllocSizedEx(CHeapHandle* h, u32 size, u32* realSize)
+    {
+        if (size - 1 < kPoolMaxBytes && h->m_heap) {
+            u32 words = (size + 3) >> 2;
+            void* p = h->m_heap->PoolTake(words, h->m_heapId);
+            u32 real = p ? words * 4 : 0;
+            if (h->m_shared)
+                h->m_bytesInUse += real;
+            if (realSize)
+                *realSize = real;
+            return p;
+        }
+        return h->AllocSizedSlow(size, realSize);
+    }
+
+    static inline void Free(CHeapHandle* h, void* p)
+    {
+        u32 header = VoskHeap::Header(p);
+        u32 id = header >> kIdShift;
+        if (__builtin_expect(id != h->m_heapId, false))
+            return h->FreeForeign(p, header, 0);
+        if (__builtin_expect(!(header & kUsed), false))
+            AbortNotUsed();
+        CHeapRegistry* r = CHeapRegistry::Peek();
+        if (__builtin_expect(!r || !r->Slot(id), false))
+            AbortUnknownHeapId();
+        h->FreeValidated(p, header, 0);
+    }
+
+    static inline void FreeSized(CHeapHandle* h, void* p, u32 size)
+    {
+        if (size - 1 >= kPoolMaxBytes) {
+            if (size)
+                Free(h, p);
+            return;
+        }
+        u32 words = (size + 3) >> 2;
+        if (h->m_heap && h->m_heap->Contains(p)) {
+            h->m_heap->PoolGive(p, words);
+            if (h->m_shared)
+                h->m_bytesInUse -= words * 4;
+            return;
+        }
+        h->FreeSizedForeign(p, words);
+    }
+
     static void FreeValidated(CHeapHandle* h, void* p, u32 header, u32 words)
     {
         h->FreeValidated(p, header, words);
@@ -232,36 +290,17 @@ void CHeapHandle::CrtGive(void* p, u32 header)
     std::free(static_cast<char*>(p) - front);
 }
 
-void* CHeapHandle::Alloc(u32 size)
-{
-    if (!size)
-        return nullptr;
-    u32 units = VoskHeap::UnitsForSize(size);
-    if (!units)
-        return nullptr;
-    if (m_shared && m_limit && m_bytesInUse + size > m_limit)
-        return nullptr;
-    void* p;
-    if (m_heap)
-        p = m_heap->TakeUnits(units, m_heapId);
-    else if (m_crt)
-        p = CrtTake(units, units * 16 - 4, 16);
-    else
-        return nullptr;
-    if (p && m_shared)
-        m_bytesInUse += units * 16;
-    return p;
-}
+void* CHeapHandle::Alloc(u32 size) { return HandleAccess::Alloc(this, size); }
 
-void* CHeapHandle::AllocSizedEx(u32 size, u32* realSize)
+void* CHeapHandle::AllocSizedEx(u32 size, u32* realSize) { return HandleAccess::AllocSizedEx(this, size, realSize); }
+
+__attribute__((noinline)) void* CHeapHandle::AllocSizedSlow(u32 size, u32* realSize)
 {
     void* p = nullptr;
     u32 real = 0;
     if (size && size <= kPoolMaxBytes) {
         u32 words = (size + 3) >> 2;
-        if (m_heap)
-            p = m_heap->PoolTake(words, m_heapId);
-        else if (m_crt)
+        if (m_crt)
             p = CrtTake(VoskHeap::UnitsForSize(words * 4), words * 4, 16);
         if (p) {
             real = words * 4;
@@ -284,23 +323,28 @@ void* CHeapHandle::AllocSizedEx(u32 size, u32* realSize)
     return p;
 }
 
-void CHeapHandle::Free(void* p)
+__attribute__((noinline)) void* CHeapHandle::AllocSlow(u32 size)
 {
-    if (!p)
-        return;
-    u32 header = VoskHeap::Header(p);
-    u32 id = header >> kIdShift;
-    if (id != m_heapId)
-        return FreeForeign(p, header, 0);
-    if (!(header & kUsed))
-        AbortNotUsed();
-    CHeapRegistry* r = CHeapRegistry::Peek();
-    if (!r || !r->Slot(id))
-        AbortUnknownHeapId();
-    FreeValidated(p, header, 0);
+    u32 units = VoskHeap::UnitsForSize(size);
+    if (!size || !units)
+        return nullptr;
+    if (m_appliedLimit && m_bytesInUse + size > m_appliedLimit)
+        return nullptr;
+    void* p;
+    if (m_heap)
+        p = m_heap->TakeUnits(units, m_heapId);
+    else if (m_crt)
+        p = CrtTake(units, units * 16 - 4, 16);
+    else
+        return nullptr;
+    if (p && m_shared)
+        m_bytesInUse += units * 16;
+    return p;
 }
 
-void CHeapHandle::FreeValidated(void* p, u32 header, u32 pieceWords)
+void CHeapHandle::Free(void* p) { HandleAccess::Free(this, p); }
+
+inline void CHeapHandle::FreeValidated(void* p, u32 header, u32 pieceWords)
 {
     if (m_shared)
         m_bytesInUse -= pieceWords ? pieceWords * 4 : (header & kUnitsMask) * 16;
@@ -330,21 +374,7 @@ __attribute__((noinline)) void CHeapHandle::FreeForeign(void* p, u32 header, u32
         DeferFree(p, pieceWords);
 }
 
-void CHeapHandle::FreeSized(void* p, u32 size)
-{
-    if (!p || !size)
-        return;
-    if (size > kPoolMaxBytes)
-        return Free(p);
-    u32 words = (size + 3) >> 2;
-    if (m_heap && m_heap->Contains(p)) {
-        m_heap->PoolGive(p, words);
-        if (m_shared)
-            m_bytesInUse -= words * 4;
-        return;
-    }
-    FreeSizedForeign(p, words);
-}
+void CHeapHandle::FreeSized(void* p, u32 size) { HandleAccess::FreeSized(this, p, size); }
 
 __attribute__((noinline)) void CHeapHandle::FreeSizedForeign(void* p, u32 words)
 {
@@ -385,7 +415,7 @@ void* CHeapHandle::Realloc(void* p, u32 size)
     u32 units = VoskHeap::UnitsForSize(size);
     if (!units)
         return nullptr;
-    if (m_shared && m_limit && m_bytesInUse + size > m_limit)
+    if (m_appliedLimit && m_bytesInUse + size > m_appliedLimit)
         return nullptr;
     void* q;
     if (m_heap)
@@ -412,7 +442,7 @@ void* CHeapHandle::AllocAligned(u32 alignment, u32 size)
     u32 units = VoskHeap::UnitsForSize(size);
     if (!a || !units)
         return nullptr;
-    if (m_shared && m_limit && m_bytesInUse + size > m_limit)
+    if (m_appliedLimit && m_bytesInUse + size > m_appliedLimit)
         return nullptr;
     void* p;
     if (m_heap)
@@ -431,31 +461,31 @@ void* CHeapHandle::AllocAligned(u32 alignment, u32 size)
 void* Alloc(u32 size)
 {
     MaybeDrain();
-    return CurrentHandle()->Alloc(size);
+    return HandleAccess::Alloc(CurrentHandle(), size);
 }
 
 void Free(void* p)
 {
     if (p)
-        CurrentHandle()->Free(p);
+        HandleAccess::Free(CurrentHandle(), p);
 }
 
 void* AllocSized(u32 size)
 {
     MaybeDrain();
-    return CurrentHandle()->AllocSizedEx(size, nullptr);
+    return HandleAccess::AllocSizedEx(CurrentHandle(), size, nullptr);
 }
 
 void* AllocSizedEx(u32 size, u32* realSize)
 {
     MaybeDrain();
-    return CurrentHandle()->AllocSizedEx(size, realSize);
+    return HandleAccess::AllocSizedEx(CurrentHandle(), size, realSize);
 }
 
 void FreeSized(void* p, u32 size)
 {
     if (p)
-        CurrentHandle()->FreeSized(p, size);
+        HandleAccess::FreeSized(CurrentHandle(), p, size);
 }
 
 void* Realloc(void* p, u32 size)
@@ -482,6 +512,7 @@ bool PushAllocator(CAllocator* allocator)
     if (s.count >= kStackRoom)
         return false;
     s.stack[s.count++] = allocator;
+    s.current = allocator ? allocator->Handle() : nullptr;
     return true;
 }
 
@@ -490,6 +521,8 @@ void PopAllocator()
     ThreadState& s = t_state;
     if (s.count > 0)
         --s.count;
+    CAllocator* top = s.count > 0 ? s.stack[s.count - 1] : nullptr;
+    s.current = top ? top->Handle() : nullptr;
 }
 
 bool WalkFirst(CHeapHandle* handle, VoskHeapBlockInfo* info)
