@@ -1,0 +1,194 @@
+// Reading 64 MiB through NiFile from a loose folder, from a stored archive item
+// and from an LZSS-packed item, beside a plain read() of the same bytes. The
+// goal: the unpacked paths reach at least 80% of the plain read's throughput.
+#include "engine/core/NiFile.h"
+#include "foundation/VoskLzss.h"
+#include "foundation/VoskResourceArchive.h"
+#include "foundation/VoskVfs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunks = 256;
+constexpr std::size_t kTotal = kChunk * kChunks;  // 64 MiB
+
+std::string g_dir;
+
+// Text-like bytes with repeats, so the packer has work and the stream is realistic.
+std::string MakeChunk()
+{
+    static const char* words[] = {"wheel ", "track ", "engine ", "gear ", "brake ", "turbo ", "lap ", "\r\n",
+                                  "0.25,", "1000 ", "[Car]", "texture "};
+    std::string s;
+    std::uint32_t x = 12345;
+    while (s.size() < kChunk) {
+        x = x * 1664525u + 1013904223u;
+        std::uint32_t r = x >> 24;
+        if (r < 8)
+            s.append(4 + (x >> 8) % 64, static_cast<char>(x >> 16));
+        else if (r < 90)
+            s.push_back(static_cast<char>(x >> 8));
+        else
+            s += words[(x >> 8) % 12];
+    }
+    s.resize(kChunk);
+    return s;
+}
+
+bool WriteWhole(const std::string& path, const std::string& piece, std::size_t times)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = true;
+    for (std::size_t i = 0; i < times && ok; ++i)
+        ok = std::fwrite(piece.data(), 1, piece.size(), f) == piece.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Builds the loose file, and an archive holding it stored and packed.
+bool Prepare()
+{
+    char templ[] = "/tmp/korvu-fileread-XXXXXX";
+    if (!mkdtemp(templ))
+        return false;
+    g_dir = templ;
+    std::string chunk = MakeChunk();
+    std::string packedChunk(chunk.size(), '\0');
+    CVoskLzssCodec codec;
+    int n = codec.Compress(packedChunk.data(), chunk.data(), static_cast<int>(chunk.size()));
+    if (n <= 0)
+        return false;
+    packedChunk.resize(static_cast<std::size_t>(n));
+    // The packer never reaches before its own start, so repeated packed chunks
+    // unpack to the repeated chunk.
+    if (!WriteWhole(g_dir + "/big.bin", chunk, kChunks) || !WriteWhole(g_dir + "/big.lz", packedChunk, kChunks))
+        return false;
+
+    int image = VfsOpenStream((g_dir + "/game.IMG").c_str(), 3);
+    if (image < 0 || !CVoskResourceImage::WriteHeader(image))
+        return false;
+    CVoskResourceFolder root;
+    auto* stored = new CVoskResourceFile("stored.bin");
+    auto* packed = new CVoskResourceFile("packed.bin");
+    root.AddChild(stored);
+    root.AddChild(packed);
+    bool ok = stored->AddData(image, (g_dir + "/big.bin").c_str()) && packed->AddData(image, (g_dir + "/big.lz").c_str());
+    packed->SetSizes(static_cast<std::uint32_t>(kTotal), packed->GetStoredSize());
+    ok = close(image) == 0 && ok;
+    ok = ok && CVoskResourceImage::WriteIndexFile((g_dir + "/game.IDX").c_str(), root);
+    ok = ok && VfsAddPrefixDirectory("file:", (g_dir + "/").c_str()) == 0;
+    ok = ok && VfsAddPrefixImage("arc:", (g_dir + "/game.img").c_str()) == 0;
+    std::printf("data: %zu bytes, packed item %u bytes\n", kTotal, packed->GetStoredSize());
+    return ok;
+}
+
+void Cleanup()
+{
+    VfsShutdown();
+    std::error_code ec;
+    if (!g_dir.empty())
+        std::filesystem::remove_all(g_dir, ec);
+}
+
+void BM_PlainRead(benchmark::State& state)
+{
+    const std::size_t piece = static_cast<std::size_t>(state.range(0));
+    std::vector<char> buf(piece);
+    for (auto _ : state) {
+        int fd = open((g_dir + "/big.bin").c_str(), O_RDONLY);
+        std::size_t total = 0;
+        for (ssize_t n; (n = read(fd, buf.data(), piece)) > 0;)
+            total += static_cast<std::size_t>(n);
+        close(fd);
+        if (total != kTotal)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotal));
+}
+
+void ReadNiFile(benchmark::State& state, const char* path)
+{
+    const unsigned int piece = static_cast<unsigned int>(state.range(0));
+    std::vector<char> buf(piece);
+    for (auto _ : state) {
+        NiFile file(path, NiFile::READ_ONLY);
+        std::size_t total = 0;
+        for (unsigned int n; (n = file.Read(buf.data(), piece)) > 0;)
+            total += n;
+        if (total != kTotal)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTotal));
+}
+
+void BM_NiFileLoose(benchmark::State& state) { ReadNiFile(state, "big.bin"); }
+void BM_NiFileArchiveItem(benchmark::State& state) { ReadNiFile(state, "arc:stored.bin"); }
+void BM_NiFilePackedItem(benchmark::State& state) { ReadNiFile(state, "arc:packed.bin"); }
+
+// Piece sizes: small reads through the 64 KB buffer, and large reads that bypass it.
+BENCHMARK(BM_PlainRead)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NiFileLoose)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NiFileArchiveItem)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NiFilePackedItem)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// Prints each NiFile path's throughput as a share of the plain read's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            auto it = r.counters.find("bytes_per_second");
+            if (it != r.counters.end())
+                m_rates[r.benchmark_name()] = it->second.value;
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char* arg : {"4096", "1048576"}) {
+            double plain = m_rates["BM_PlainRead/" + std::string(arg)];
+            if (plain <= 0)
+                continue;
+            for (const char* name : {"BM_NiFileLoose", "BM_NiFileArchiveItem", "BM_NiFilePackedItem"}) {
+                double rate = m_rates[std::string(name) + "/" + arg];
+                std::printf("%-22s pieces of %7s: %6.1f%% of plain read()%s\n", name, arg, 100.0 * rate / plain,
+                            std::string(name) == "BM_NiFilePackedItem" ? " (unpacking; no goal)" : " (goal: 80%)");
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!Prepare()) {
+        std::fprintf(stderr, "could not build the benchmark data\n");
+        Cleanup();
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    Cleanup();
+    return 0;
+}

@@ -1,0 +1,18 @@
+// The engine's explicit class registration. Each streamable class adds its
+// create function here as it joins the engine.
+#include "engine/core/NiEngineRegistration.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/core/NiStream.h"
+
+void NiRegisterEngineClasses()
+{
+    static bool s_bRegistered = false;
+    if (s_bRegistered)
+        return;
+    s_bRegistered = true;
+    // NiObject and NiObjectNET are abstract to the stream and have no create
+    // function; the concrete classes register here.
+    NiStream::RegisterLoader("NiExtraData", NiExtraData::CreateObject);
+    NiStream::RegisterLoader("NiStringExtraData", NiStringExtraData::CreateObject);
+    NiStream::RegisterLoader("NiVertWeightsExtraData", NiVertWeightsExtraData::CreateObject);
+}

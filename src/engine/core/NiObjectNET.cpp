@@ -1,0 +1,243 @@
+// Named engine objects: name, extra-data list and controller chain.
+#include "engine/core/NiObjectNET.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/core/NiStream.h"
+
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+#include "engine/core/NiTimeController.h"
+#endif
+
+#include <cstring>
+
+NiImplementTypeRecord(NiObjectNET, NiObject);
+
+NiObjectNET::NiObjectNET() : m_pName(nullptr) {}
+
+NiObjectNET::~NiObjectNET() { delete[] m_pName; }
+
+void NiObjectNET::SetName(const char* name)
+{
+    // The new text may be the old name itself.
+    char* copy = nullptr;
+    if (name) {
+        std::size_t length = std::strlen(name);
+        copy = new char[length + 1];
+        std::memcpy(copy, name, length + 1);
+    }
+    delete[] m_pName;
+    m_pName = copy;
+}
+
+NiExtraData* NiObjectNET::GetExtraData() const { return m_spExtraData; }
+
+void NiObjectNET::AddExtraData(NiExtraData* extraData)
+{
+    if (!extraData)
+        return;
+    NiPointer<NiExtraData> hold = extraData;
+    // An element already in the list moves to the front; linking it again in
+    // place would make it its own successor.
+    RemoveExtraData(extraData);
+    extraData->SetNext(m_spExtraData);
+    m_spExtraData = extraData;
+}
+
+void NiObjectNET::RemoveExtraData(NiExtraData* extraData)
+{
+    if (!extraData)
+        return;
+    NiExtraData* previous = nullptr;
+    for (NiExtraData* element = m_spExtraData; element; previous = element, element = element->GetNext()) {
+        if (element != extraData)
+            continue;
+        NiPointer<NiExtraData> hold = element;
+        if (previous)
+            previous->SetNext(element->GetNext());
+        else
+            m_spExtraData = element->GetNext();
+        element->SetNext(nullptr);
+        return;
+    }
+}
+
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+
+NiTimeController* NiObjectNET::GetControllers() const { return m_spControllers; }
+
+void NiObjectNET::SetControllers(NiTimeController* controller) { m_spControllers = controller; }
+
+void NiObjectNET::RemoveController(NiTimeController* controller)
+{
+    if (!controller)
+        return;
+    NiTimeController* previous = nullptr;
+    for (NiTimeController* element = m_spControllers; element; previous = element, element = element->GetNext()) {
+        if (element != controller)
+            continue;
+        NiPointer<NiTimeController> hold = element;
+        if (previous)
+            previous->SetNext(element->GetNext());
+        else
+            m_spControllers = element->GetNext();
+        element->SetNext(nullptr);
+        return;
+    }
+}
+
+NiTimeController* NiObjectNET::FindControllerOfType(const NiTypeRecord* record) const
+{
+    for (NiTimeController* element = m_spControllers; element; element = element->GetNext()) {
+        if (element->DerivesFrom(record))
+            return element;
+    }
+    return nullptr;
+}
+
+#else
+
+NiTimeController* NiObjectNET::GetControllers() const { return nullptr; }
+void NiObjectNET::SetControllers(NiTimeController*) {}
+void NiObjectNET::RemoveController(NiTimeController*) {}
+NiTimeController* NiObjectNET::FindControllerOfType(const NiTypeRecord*) const { return nullptr; }
+
+#endif
+
+void NiObjectNET::CopyInto(NiObjectNET* copy)
+{
+    AddToCopyMap(copy);
+
+    copy->SetName(nullptr);
+    if (m_pName) {
+        switch (GetCopyNameMode()) {
+        case COPY_NAME_SAME:
+            copy->SetName(m_pName);
+            break;
+        case COPY_NAME_UNIQUE: {
+            std::size_t length = std::strlen(m_pName);
+            char* name = new char[length + 2];
+            std::memcpy(name, m_pName, length);
+            name[length] = '$';
+            name[length + 1] = 0;
+            delete[] copy->m_pName;
+            copy->m_pName = name;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Each element's copy becomes the new head, so the copy's list holds the
+    // copies in reverse order.
+    for (NiExtraData* element = m_spExtraData; element; element = element->GetNext())
+        copy->AddExtraData(static_cast<NiExtraData*>(element->CreateCopy()));
+
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    if (m_spControllers)
+        copy->m_spControllers = static_cast<NiTimeController*>(m_spControllers->CreateCopy());
+#endif
+}
+
+void NiObjectNET::FixUpCopy()
+{
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    if (m_spControllers)
+        m_spControllers->FixUpCopy();
+#endif
+}
+
+void NiObjectNET::ReadFromStream(NiStream& stream)
+{
+    NiObject::ReadFromStream(stream);
+    delete[] m_pName;
+    m_pName = stream.ReadString();
+    stream.ReadLinkID(); // extra-data head
+    stream.ReadLinkID(); // controller head
+}
+
+void NiObjectNET::ResolveLinks(NiStream& stream)
+{
+    NiObject::ResolveLinks(stream);
+    m_spExtraData = stream.GetNextOwnedObject<NiExtraData>();
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    m_spControllers = stream.GetNextOwnedObject<NiTimeController>();
+#else
+    // No class can be a controller yet: any link here is one of the wrong class.
+    if (NiObject* controller = stream.GetNextLinkedObject())
+        stream.Fail(NiStream::ERROR_BAD_LINK, "object named %s links to a controller of class %s, which this engine lacks",
+                    m_pName ? m_pName : "(unnamed)", controller->GetTypeRecord()->m_pcName);
+#endif
+}
+
+bool NiObjectNET::RegisterForSave(NiStream& stream)
+{
+    if (!NiObject::RegisterForSave(stream))
+        return false;
+    if (m_spExtraData)
+        m_spExtraData->RegisterForSave(stream);
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    if (m_spControllers)
+        m_spControllers->RegisterForSave(stream);
+#endif
+    return true;
+}
+
+void NiObjectNET::WriteToStream(NiStream& stream) const
+{
+    NiObject::WriteToStream(stream);
+    stream.WriteString(m_pName);
+    stream.WriteLinkID(m_spExtraData);
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    stream.WriteLinkID(m_spControllers);
+#else
+    stream.Write(NiStream::NULL_LINK_ID);
+#endif
+}
+
+bool NiObjectNET::IsSameAs(const NiObject* other) const
+{
+    if (!NiObject::IsSameAs(other))
+        return false;
+    const NiObjectNET* net = static_cast<const NiObjectNET*>(other);
+    if (m_pName || net->m_pName) {
+        if (!m_pName || !net->m_pName || std::strcmp(m_pName, net->m_pName) != 0)
+            return false;
+    }
+
+    const NiExtraData* a = m_spExtraData;
+    const NiExtraData* b = net->m_spExtraData;
+    for (; a && b; a = a->GetNext(), b = b->GetNext()) {
+        if (!a->IsSameAs(b))
+            return false;
+    }
+    if (a || b)
+        return false;
+
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    const NiTimeController* c = m_spControllers;
+    const NiTimeController* d = net->m_spControllers;
+    for (; c && d; c = c->GetNext(), d = d->GetNext()) {
+        if (!c->IsSameAs(d))
+            return false;
+    }
+    if (c || d)
+        return false;
+#endif
+    return true;
+}
+
+void NiObjectNET::AppendDebugStrings(NiTArray<char*>& strings) const
+{
+    NiObject::AppendDebugStrings(strings);
+    NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
+    if (m_pName)
+        NiAppendDebugString(strings, "%s = %s", "m_pName", m_pName);
+    else
+        NiAppendDebugString(strings, "%s = NULL", "m_pName");
+    for (const NiExtraData* element = m_spExtraData; element; element = element->GetNext())
+        element->AppendDebugStrings(strings);
+#ifdef NI_OBJECTNET_HAS_CONTROLLERS
+    for (const NiTimeController* element = m_spControllers; element; element = element->GetNext())
+        element->AppendDebugStrings(strings);
+#endif
+}

@@ -1,0 +1,829 @@
+// Scene-file loading and saving, the class-name registry, the texture
+// file-name map, stream options and load progress.
+#include "engine/core/NiStream.h"
+#include "engine/core/NiBinaryStream.h"
+#include "engine/core/NiFile.h"
+#include "engine/core/NiPath.h"
+#include "engine/geometry/NiTexture.h"
+#include "foundation/VoskString.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The header line every scene file starts with, and the one this engine writes.
+constexpr char kHeaderPrefix[] = "Nimbus File Format";
+constexpr char kHeaderLine[] = "Nimbus File Format, Version 4.2.2.0\n";
+
+unsigned int s_uiLastError = NiStream::ERROR_NONE;
+char s_acLastError[1024] = "";
+
+const unsigned int s_uiLowestVersion = NiStream::ParseVersion("3.3.0.11");
+const unsigned int s_uiHighestVersion = NiStream::ParseVersion("4.2.2.0");
+
+int s_iProgressSteps = -1;
+NiStream::ProgressCallback s_pfnProgress = nullptr;
+unsigned int s_uiProgressSuppression = 0;
+NiStream::ObjectHook s_pfnOldFileHook = nullptr;
+
+NiTexturePrecacheFunction s_pfnPrecache = nullptr;
+
+// Option stack of external-file searches.
+constexpr unsigned int kOptionStackSize = 16;
+unsigned int s_auiOptionStack[kOptionStackSize];
+unsigned int s_uiOptionDepth = 0;
+unsigned int s_uiDefaultOptions = 0;
+
+// The process-wide maps, created on first use and deleted at exit.
+using ClassRegistry = NiTStringMap<NiStream::CreateFunction>;
+using TextureFileMap = NiTStringMap<NiPointer<NiTexture>>;
+
+struct ProcessMaps {
+    ClassRegistry* registry = nullptr;
+    TextureFileMap* textures = nullptr;
+    ~ProcessMaps()
+    {
+        delete textures;
+        textures = nullptr;
+        delete registry;
+        registry = nullptr;
+    }
+};
+ProcessMaps s_kMaps;
+
+void SetLastErrorV(unsigned int code, const char* format, va_list args)
+{
+    s_uiLastError = code;
+    std::vsnprintf(s_acLastError, sizeof(s_acLastError), format, args);
+}
+
+void SetLastError(unsigned int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SetLastError(unsigned int code, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    SetLastErrorV(code, format, args);
+    va_end(args);
+}
+
+char* CopyText(const char* text)
+{
+    if (!text)
+        return nullptr;
+    std::size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// Makes the stream the active one while its load runs; loads may nest (a
+// texture stored as a scene file, read while another file finishes loading).
+class ActiveStreamScope {
+public:
+    ActiveStreamScope(NiStream*& active, NiStream* stream) : m_rpActive(active), m_pOuter(active) { active = stream; }
+    ~ActiveStreamScope() { m_rpActive = m_pOuter; }
+
+private:
+    NiStream*& m_rpActive;
+    NiStream* m_pOuter;
+};
+
+} // namespace
+
+NiStream* NiStream::ms_pkActive = nullptr;
+
+NiStream::NiStream()
+    : m_uiFileVersion(0), m_pcFileName(nullptr), m_kObjects(1024, 1024), m_pkInput(nullptr), m_pkOutput(nullptr),
+      m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37), m_uiCurrent(NULL_LINK_ID),
+      m_pcCurrentClass(nullptr), m_bFailed(false), m_puiOwnerSet(nullptr), m_pucOwned(nullptr), m_uiOwnerCapacity(0)
+{
+    s_uiLastError = ERROR_NONE;
+    s_acLastError[0] = 0;
+}
+
+NiStream::~NiStream()
+{
+    m_kObjects.RemoveAll();
+    m_kTopObjects.RemoveAll();
+    delete[] m_puiOwnerSet;
+    delete[] m_pucOwned;
+    delete[] m_pcFileName;
+}
+
+// ---------------------------------------------------------------------------
+// Errors, registry, versions
+
+unsigned int NiStream::GetLastError() { return s_uiLastError; }
+
+const char* NiStream::GetLastErrorMessage() { return s_acLastError; }
+
+void NiStream::Fail(unsigned int code, const char* format, ...)
+{
+    if (m_bFailed)
+        return;
+    m_bFailed = true;
+    va_list args;
+    va_start(args, format);
+    SetLastErrorV(code, format, args);
+    va_end(args);
+}
+
+int NiStream::RegisterLoader(const char* className, CreateFunction create)
+{
+    if (!s_kMaps.registry)
+        s_kMaps.registry = new ClassRegistry(37, false, ClassRegistry::EXACT);
+    s_kMaps.registry->SetAt(className, create);
+    return 0;
+}
+
+NiStream::CreateFunction NiStream::FindLoader(const char* className)
+{
+    CreateFunction create = nullptr;
+    if (s_kMaps.registry && className)
+        s_kMaps.registry->GetAt(className, create);
+    return create;
+}
+
+unsigned int NiStream::ParseVersion(const char* text)
+{
+    if (!text || !*text)
+        return 0;
+    unsigned int version = 0;
+    int shift = 24;
+    const char* part = text;
+    while (shift >= 0) {
+        version |= static_cast<unsigned int>(std::atoi(part)) << shift;
+        shift -= 8;
+        part = std::strchr(part, '.');
+        if (!part)
+            break;
+        ++part;
+    }
+    return version;
+}
+
+unsigned int NiStream::GetLowestVersion() { return s_uiLowestVersion; }
+
+unsigned int NiStream::GetHighestVersion() { return s_uiHighestVersion; }
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool NiStream::Load(const char* fileName)
+{
+    char* name = CopyText(fileName);
+    delete[] m_pcFileName;
+    m_pcFileName = name;
+
+    bool result = false;
+    NiFile* file = fileName ? new NiFile(fileName, NiFile::READ_ONLY) : nullptr;
+    if (!file || !file->IsGood()) {
+        SetLastError(ERROR_CANNOT_OPEN, "%s %s", fileName ? fileName : "(null)", "cannot load file");
+        // Nothing of an earlier load survives a failed one.
+        m_kTopObjects.RemoveAll();
+    } else {
+        m_pkInput = file;
+        result = LoadFromStream();
+        m_pkInput = nullptr;
+    }
+    delete file;
+
+    RaiseProgressSuppression();
+    if (s_pfnPrecache)
+        s_pfnPrecache();
+    LowerProgressSuppression();
+    return result;
+}
+
+void NiStream::ResetLoadState()
+{
+    m_bFailed = false;
+    m_kObjects.RemoveAll();
+    m_kLinkIDs.RemoveAll();
+    m_uiLinkIDIndex = 0;
+    m_kLinkIDCounts.RemoveAll();
+    m_uiLinkIDCountIndex = 0;
+    m_uiCurrent = NULL_LINK_ID;
+    m_pcCurrentClass = nullptr;
+}
+
+bool NiStream::AbortLoad()
+{
+    m_kTopObjects.RemoveAll();
+    m_kObjects.RemoveAll();
+    m_kLinkIDs.RemoveAll();
+    m_uiLinkIDIndex = 0;
+    m_kLinkIDCounts.RemoveAll();
+    m_uiLinkIDCountIndex = 0;
+    m_uiCurrent = NULL_LINK_ID;
+    m_pcCurrentClass = nullptr;
+    // Textures the partial load entered into the shared map go with it.
+    NiPurgeTextureFileMap(false);
+    return false;
+}
+
+bool NiStream::LoadFromStream()
+{
+    ResetLoadState();
+    ActiveStreamScope active(ms_pkActive, this);
+
+    char header[HEADER_BUFFER];
+    header[0] = 0;
+    if (m_pkInput)
+        m_pkInput->GetLine(header, sizeof(header));
+    if (std::strncmp(header, kHeaderPrefix, sizeof(kHeaderPrefix) - 1) != 0) {
+        Fail(ERROR_NOT_NIF, "is not a NIF file");
+        return AbortLoad();
+    }
+
+    unsigned int version = 0;
+    Read(version);
+    if (m_bFailed)
+        return AbortLoad();
+    if (version < s_uiLowestVersion) {
+        Fail(ERROR_VERSION_TOO_OLD, "NIF version is too old");
+        return AbortLoad();
+    }
+    if (version > s_uiHighestVersion) {
+        Fail(ERROR_VERSION_UNKNOWN, "unknown NIF version");
+        return AbortLoad();
+    }
+    m_uiFileVersion = version;
+
+    unsigned int objectCount = 0;
+    Read(objectCount);
+    if (m_bFailed)
+        return AbortLoad();
+    if (objectCount > MAX_OBJECTS) {
+        Fail(ERROR_TOO_MANY_OBJECTS, "%u objects (at most %u)", objectCount, MAX_OBJECTS);
+        return AbortLoad();
+    }
+
+    m_kTopObjects.RemoveAll();
+    NiPurgeTextureFileMap(false);
+    // Room for every object at once rather than growing 1024 slots at a time
+    // (at most 65,535 pointers, whatever the rest of the file holds).
+    if (objectCount > m_kObjects.GetAllocatedSize())
+        m_kObjects.SetCapacity(objectCount);
+
+    // Progress: the callback runs at most S times while reading, at evenly
+    // spread objects, and the rest of the S calls at the end.
+    const int steps = s_iProgressSteps;
+    unsigned int calls = 0;
+    int lastStep = -1;
+    auto progressOn = [&]() { return steps > 0 && calls < static_cast<unsigned int>(steps) && s_pfnProgress && s_uiProgressSuppression == 0; };
+
+    char className[MAX_CLASS_NAME + 1];
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        m_uiCurrent = i;
+        m_pcCurrentClass = nullptr;
+        ReadClassName(className);
+        if (m_bFailed)
+            return AbortLoad();
+        m_pcCurrentClass = className;
+
+        CreateFunction create = FindLoader(className);
+        if (!create) {
+            Fail(ERROR_NO_CREATE_FUNCTION, "%s \nNiStream: Unable to find loader for class %s.\n",
+                 "cannot find create function", className);
+            return AbortLoad();
+        }
+        NiPointer<NiObject> object = create();
+        if (!object) {
+            Fail(ERROR_BAD_RECORD, "object %u: class %s made no object", i, className);
+            return AbortLoad();
+        }
+        object->ReadFromStream(*this);
+        if (!m_bFailed && (m_kObjects.GetSize() != i + 1 || m_kObjects.GetAt(i) != object))
+            Fail(ERROR_BAD_RECORD, "object %u: class %s did not register its object", i, className);
+        if (m_bFailed)
+            return AbortLoad();
+
+        if (progressOn()) {
+            int step = static_cast<int>((static_cast<unsigned int>(steps) * i) / objectCount);
+            if (step > lastStep) {
+                s_pfnProgress();
+                ++calls;
+                lastStep = step;
+            }
+        }
+    }
+    m_uiCurrent = NULL_LINK_ID;
+    m_pcCurrentClass = nullptr;
+
+    unsigned int topCount = 0;
+    Read(topCount);
+    if (!m_bFailed && topCount > MAX_OBJECTS)
+        Fail(ERROR_TOO_MANY_OBJECTS, "%u top-level objects (at most %u)", topCount, MAX_OBJECTS);
+    if (m_bFailed)
+        return AbortLoad();
+    m_kTopObjects.SetCapacity(topCount);
+    for (unsigned int i = 0; i < topCount && !m_bFailed; ++i) {
+        unsigned int id = 0;
+        Read(id);
+        if (m_bFailed)
+            break;
+        if (id == NULL_LINK_ID) {
+            m_kTopObjects.SetAt(i, nullptr);
+        } else if (id >= objectCount) {
+            Fail(ERROR_BAD_LINK, "top-level entry %u links to object %u of %u", i, id, objectCount);
+        } else {
+            m_kTopObjects.SetAt(i, m_kObjects.GetAt(id));
+        }
+    }
+    if (m_bFailed)
+        return AbortLoad();
+
+    // Links: owned links form a forest, checked with one union-find set per object.
+    if (m_uiOwnerCapacity < objectCount) {
+        delete[] m_puiOwnerSet;
+        delete[] m_pucOwned;
+        m_puiOwnerSet = new unsigned int[objectCount];
+        m_pucOwned = new unsigned char[objectCount];
+        m_uiOwnerCapacity = objectCount;
+    }
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        m_puiOwnerSet[i] = i;
+        m_pucOwned[i] = 0;
+    }
+    for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i) {
+        m_uiCurrent = i;
+        m_kObjects.GetAt(i)->ResolveLinks(*this);
+    }
+    m_uiCurrent = NULL_LINK_ID;
+    if (m_bFailed)
+        return AbortLoad();
+
+    for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i)
+        m_kObjects.GetAt(i)->FinishStreamLoad();
+    if (m_bFailed)
+        return AbortLoad();
+
+    if (version < NiMakeVersion(4, 1, 0, 12) && s_pfnOldFileHook) {
+        for (unsigned int i = 0; i < objectCount; ++i)
+            s_pfnOldFileHook(m_kObjects.GetAt(i));
+    }
+
+    m_kObjects.RemoveAll();
+    m_kLinkIDs.RemoveAll();
+    m_uiLinkIDIndex = 0;
+    m_kLinkIDCounts.RemoveAll();
+    m_uiLinkIDCountIndex = 0;
+
+    while (progressOn()) {
+        s_pfnProgress();
+        ++calls;
+    }
+    return true;
+}
+
+void NiStream::ReadClassName(char* name)
+{
+    name[0] = 0;
+    unsigned int length = 0;
+    Read(length);
+    if (m_bFailed)
+        return;
+    if (length > MAX_CLASS_NAME) {
+        Fail(ERROR_BAD_CLASS_NAME, "object %u: class name of %u characters (at most %u)", m_uiCurrent, length,
+             MAX_CLASS_NAME);
+        return;
+    }
+    if (ReadExact(name, length))
+        name[length] = 0;
+    else
+        name[0] = 0;
+}
+
+void NiStream::RegisterLoadedObject(NiObject* object)
+{
+    unsigned int index = m_kObjects.GetSize();
+    m_kObjects.SetAtGrow(index, object);
+}
+
+bool NiStream::Read(void* buffer, unsigned int bytes) { return ReadExact(buffer, bytes); }
+
+bool NiStream::ReadExact(void* buffer, std::uint64_t bytes)
+{
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    while (bytes > 0) {
+        if (m_bFailed || !m_pkInput) {
+            std::memset(out, 0, bytes);
+            if (!m_bFailed)
+                Fail(ERROR_TRUNCATED, "no input stream");
+            return false;
+        }
+        unsigned int piece = bytes > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(bytes);
+        unsigned int got = m_pkInput->Read(out, piece);
+        if (got > piece)
+            got = 0;
+        if (got < piece) {
+            std::memset(out + got, 0, bytes - got);
+            if (m_uiCurrent != NULL_LINK_ID)
+                Fail(ERROR_TRUNCATED, "unexpected end of file in object %u (%s)", m_uiCurrent,
+                     m_pcCurrentClass ? m_pcCurrentClass : "class name");
+            else
+                Fail(ERROR_TRUNCATED, "unexpected end of file");
+            return false;
+        }
+        out += piece;
+        bytes -= piece;
+    }
+    return true;
+}
+
+char* NiStream::ReadString()
+{
+    unsigned int length = 0;
+    Read(length);
+    if (m_bFailed || static_cast<int>(length) < 1)
+        return nullptr;
+    char* text = ReadGrowing<char>(length, 1);
+    if (text)
+        text[length] = 0;
+    return text;
+}
+
+VoskString NiStream::ReadVoskString()
+{
+    unsigned int length = 0;
+    Read(length);
+    if (m_bFailed || static_cast<int>(length) < 1)
+        return VoskString();
+    char local[1024];
+    if (length < sizeof(local)) {
+        if (!ReadExact(local, length))
+            return VoskString();
+        local[length] = 0;
+        return VoskString(local, 0, static_cast<int>(length));
+    }
+    char* text = ReadGrowing<char>(length, 1);
+    if (!text)
+        return VoskString();
+    text[length] = 0;
+    VoskString result(text, 0, static_cast<int>(length));
+    delete[] text;
+    return result;
+}
+
+void NiStream::ReadLinkID()
+{
+    unsigned int id = NULL_LINK_ID;
+    Read(id);
+    m_kLinkIDs.Add(m_bFailed ? NULL_LINK_ID : id);
+}
+
+void NiStream::ReadLinkIDList()
+{
+    unsigned int count = 0;
+    Read(count);
+    if (m_bFailed)
+        count = 0;
+    m_kLinkIDCounts.Add(count);
+    // A count larger than the file ends the loop at the file's end.
+    for (unsigned int i = 0; i < count && !m_bFailed; ++i)
+        ReadLinkID();
+}
+
+void NiStream::PushLinkIDCount(unsigned int count) { m_kLinkIDCounts.Add(count); }
+
+// ---------------------------------------------------------------------------
+// Link resolution
+
+NiObject* NiStream::GetNextLinkedObject() { return TakeLinkedObject(nullptr, false); }
+
+NiObject* NiStream::GetNextLinkedObject(const NiTypeRecord* expected) { return TakeLinkedObject(expected, false); }
+
+NiObject* NiStream::GetNextOwnedObject(const NiTypeRecord* expected) { return TakeLinkedObject(expected, true); }
+
+unsigned int NiStream::TakeLinkIDCount()
+{
+    if (m_uiLinkIDCountIndex >= m_kLinkIDCounts.GetSize()) {
+        Fail(ERROR_BAD_RECORD, "object %u takes more link counts than its record holds", m_uiCurrent);
+        return 0;
+    }
+    unsigned int count = m_kLinkIDCounts[m_uiLinkIDCountIndex++];
+    return m_bFailed ? 0 : count;
+}
+
+unsigned int NiStream::FindSet(unsigned int index)
+{
+    while (m_puiOwnerSet[index] != index) {
+        m_puiOwnerSet[index] = m_puiOwnerSet[m_puiOwnerSet[index]];
+        index = m_puiOwnerSet[index];
+    }
+    return index;
+}
+
+NiObject* NiStream::TakeLinkedObject(const NiTypeRecord* expected, bool owned)
+{
+    if (m_uiLinkIDIndex >= m_kLinkIDs.GetSize()) {
+        Fail(ERROR_BAD_RECORD, "object %u takes more links than its record holds", m_uiCurrent);
+        return nullptr;
+    }
+    unsigned int id = m_kLinkIDs[m_uiLinkIDIndex++];
+    if (m_bFailed || id == NULL_LINK_ID)
+        return nullptr;
+    unsigned int count = m_kObjects.GetSize();
+    if (id >= count) {
+        Fail(ERROR_BAD_LINK, "object %u links to object %u of %u", m_uiCurrent, id, count);
+        return nullptr;
+    }
+    NiObject* target = m_kObjects.GetAt(id);
+    if (expected && !target->DerivesFrom(expected)) {
+        Fail(ERROR_BAD_LINK, "object %u links to object %u of class %s where %s is expected", m_uiCurrent, id,
+             target->GetTypeRecord()->m_pcName, expected->m_pcName);
+        return nullptr;
+    }
+    if (owned) {
+        if (m_uiCurrent >= count || count > m_uiOwnerCapacity) {
+            Fail(ERROR_BAD_RECORD, "owned link taken outside link resolution");
+            return nullptr;
+        }
+        if (m_pucOwned[id]) {
+            Fail(ERROR_BAD_GRAPH, "object %u links to object %u, which has an owner already", m_uiCurrent, id);
+            return nullptr;
+        }
+        // The target heads its own tree; it must not be the root above the owner.
+        unsigned int ownerSet = FindSet(m_uiCurrent);
+        unsigned int targetSet = FindSet(id);
+        if (ownerSet == targetSet) {
+            Fail(ERROR_BAD_GRAPH, "object %u links to object %u, which owns it", m_uiCurrent, id);
+            return nullptr;
+        }
+        m_pucOwned[id] = 1;
+        m_puiOwnerSet[targetSet] = ownerSet;
+    }
+    return target;
+}
+
+// ---------------------------------------------------------------------------
+// External files
+
+bool NiStream::LocateFile(char*& fileName)
+{
+    if (!fileName)
+        return false;
+    const unsigned int options = *GetCurrentStreamOptions();
+    if (!(options & 0x80))
+        return false;
+
+    NiPath name(fileName);
+    if (!name.IsValid())
+        return false;
+    char sceneFolder[600] = "";
+    if (m_pcFileName) {
+        NiPath scene(m_pcFileName);
+        std::snprintf(sceneFolder, sizeof(sceneFolder), "%s%s", scene.GetDrive(), scene.GetDirectory());
+    }
+
+    char text[1200];
+    char candidate[1200];
+    auto accept = [&](unsigned int bit, const char* path, const char* subFolder) {
+        if (!(options & bit))
+            return false;
+        NiPath parts(path);
+        if (!parts.IsValid() || (subFolder && !parts.SetSubFolder(subFolder)))
+            return false;
+        if (!parts.Rebuild(candidate) || NiFileExists(candidate) != 0)
+            return false;
+        return true;
+    };
+
+    std::snprintf(text, sizeof(text), "%s%s%s", sceneFolder, name.GetName(), name.GetExtension());
+    bool found = accept(0x02, text, name.GetDirectory());
+    if (!found)
+        found = accept(0x04, fileName, nullptr);
+    if (!found) {
+        std::snprintf(text, sizeof(text), "%s%s", name.GetName(), name.GetExtension());
+        found = accept(0x01, text, name.GetDirectory());
+    }
+    if (!found) {
+        std::snprintf(text, sizeof(text), "%s%s%s", sceneFolder, name.GetName(), name.GetExtension());
+        found = accept(0x20, text, nullptr);
+    }
+    if (!found)
+        return false;
+    delete[] fileName;
+    fileName = CopyText(candidate);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void NiStream::InsertObject(NiObject* object)
+{
+    if (object)
+        m_kTopObjects.SetAtGrow(m_kTopObjects.GetSize(), object);
+}
+
+bool NiStream::Save(const char* fileName)
+{
+    char* name = CopyText(fileName);
+    delete[] m_pcFileName;
+    m_pcFileName = name;
+
+    NiFile* file = fileName ? new NiFile(fileName, NiFile::WRITE_ONLY) : nullptr;
+    if (!file || !file->IsGood()) {
+        delete file;
+        SetLastError(ERROR_CANNOT_SAVE, "%s %s", fileName ? fileName : "(null)", "cannot save file");
+        return false;
+    }
+    m_pkOutput = file;
+    bool result = SaveToStream();
+    m_pkOutput = nullptr;
+    if (!file->Close() && result) {
+        SetLastError(ERROR_CANNOT_SAVE, "%s %s", fileName, "cannot save file");
+        result = false;
+    }
+    delete file;
+    return result;
+}
+
+bool NiStream::SaveToStream()
+{
+    m_bFailed = false;
+    m_kObjects.RemoveAll();
+    m_kSaveMap.RemoveAll();
+    m_uiFileVersion = s_uiHighestVersion;
+    m_uiCurrent = NULL_LINK_ID;
+
+    const unsigned int topCount = m_kTopObjects.GetSize();
+    for (unsigned int i = 0; i < topCount && !m_bFailed; ++i) {
+        if (NiObject* object = m_kTopObjects.GetAt(i))
+            object->RegisterForSave(*this);
+    }
+
+    if (!m_bFailed) {
+        Write(kHeaderLine, sizeof(kHeaderLine) - 1);
+        Write(s_uiHighestVersion);
+        const unsigned int count = m_kObjects.GetSize();
+        Write(count);
+        for (unsigned int i = 0; i < count && !m_bFailed; ++i) {
+            m_uiCurrent = i;
+            m_kObjects.GetAt(i)->WriteToStream(*this);
+        }
+        m_uiCurrent = NULL_LINK_ID;
+        Write(topCount);
+        for (unsigned int i = 0; i < topCount; ++i)
+            WriteLinkID(m_kTopObjects.GetAt(i));
+    }
+
+    m_kObjects.RemoveAll();
+    m_kSaveMap.RemoveAll();
+    return !m_bFailed;
+}
+
+bool NiStream::RegisterForSave(NiObject* object)
+{
+    if (!object || m_bFailed)
+        return false;
+    unsigned int id = 0;
+    if (m_kSaveMap.GetAt(object, id))
+        return false;
+    unsigned int next = m_kObjects.GetSize();
+    if (next >= MAX_OBJECTS) {
+        Fail(ERROR_TOO_MANY_OBJECTS, "more than %u objects to save", MAX_OBJECTS);
+        return false;
+    }
+    m_kSaveMap.SetAt(object, next);
+    m_kObjects.SetAtGrow(next, object);
+    return true;
+}
+
+unsigned int NiStream::GetSaveLinkID(const NiObject* object)
+{
+    if (!object)
+        return NULL_LINK_ID;
+    unsigned int id = NULL_LINK_ID;
+    if (!m_kSaveMap.GetAt(const_cast<NiObject*>(object), id)) {
+        Fail(ERROR_CANNOT_SAVE, "object %u links to an object of class %s that was not registered for saving",
+             m_uiCurrent, object->GetTypeRecord()->m_pcName);
+        return NULL_LINK_ID;
+    }
+    return id;
+}
+
+void NiStream::Write(const void* buffer, unsigned int bytes)
+{
+    if (m_bFailed || bytes == 0)
+        return;
+    if (!m_pkOutput || m_pkOutput->Write(buffer, bytes) != bytes)
+        Fail(ERROR_CANNOT_SAVE, "%s %s", m_pcFileName ? m_pcFileName : "stream", "cannot write file");
+}
+
+void NiStream::WriteString(const char* text)
+{
+    unsigned int length = text ? static_cast<unsigned int>(std::strlen(text)) : 0;
+    Write(length);
+    Write(text, length);
+}
+
+void NiStream::WriteVoskString(const VoskString& text)
+{
+    unsigned int length = static_cast<unsigned int>(text.GetLength());
+    Write(length);
+    Write(text.GetChars(), length);
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+void NiStream::SetLoadProgressSteps(int steps) { s_iProgressSteps = steps; }
+
+int NiStream::GetLoadProgressSteps() { return s_iProgressSteps; }
+
+void NiStream::SetLoadProgressCallback(ProgressCallback callback) { s_pfnProgress = callback; }
+
+NiStream::ProgressCallback NiStream::GetLoadProgressCallback() { return s_pfnProgress; }
+
+void NiStream::RaiseProgressSuppression() { ++s_uiProgressSuppression; }
+
+void NiStream::LowerProgressSuppression()
+{
+    if (s_uiProgressSuppression)
+        --s_uiProgressSuppression;
+}
+
+unsigned int NiStream::GetProgressSuppression() { return s_uiProgressSuppression; }
+
+void NiStream::SetOldFileHook(ObjectHook hook) { s_pfnOldFileHook = hook; }
+
+// ---------------------------------------------------------------------------
+// Stream options and the texture precache hook
+
+unsigned int* GetCurrentStreamOptions()
+{
+    if (s_uiOptionDepth)
+        return &s_auiOptionStack[s_uiOptionDepth - 1];
+    if (!s_uiDefaultOptions)
+        s_uiDefaultOptions = 0xFF;
+    return &s_uiDefaultOptions;
+}
+
+bool NiPushStreamOptions(unsigned int options)
+{
+    if (s_uiOptionDepth == kOptionStackSize)
+        return false;
+    s_auiOptionStack[s_uiOptionDepth++] = options;
+    return true;
+}
+
+void NiPopStreamOptions()
+{
+    if (s_uiOptionDepth)
+        --s_uiOptionDepth;
+}
+
+void NiSetTexturePrecacheFunction(NiTexturePrecacheFunction function) { s_pfnPrecache = function; }
+
+NiTexturePrecacheFunction NiGetTexturePrecacheFunction() { return s_pfnPrecache; }
+
+// ---------------------------------------------------------------------------
+// Texture file-name map
+
+NiTStringMap<NiPointer<NiTexture>>* NiGetTextureFileMap()
+{
+    if (!s_kMaps.textures)
+        s_kMaps.textures = new TextureFileMap(37, true, TextureFileMap::PATH);
+    return s_kMaps.textures;
+}
+
+void NiSetTextureFile(const char* fileName, NiTexture* texture)
+{
+    if (fileName)
+        NiGetTextureFileMap()->SetAt(fileName, texture);
+}
+
+NiTexture* NiFindTextureFile(const char* fileName)
+{
+    NiPointer<NiTexture> texture;
+    if (fileName && s_kMaps.textures)
+        s_kMaps.textures->GetAt(fileName, texture);
+    return texture;
+}
+
+void NiPurgeTextureFileMap(bool all)
+{
+    TextureFileMap* map = s_kMaps.textures;
+    if (!map || map->IsEmpty())
+        return;
+    // Collect first: removing entries during the walk would break it.
+    NiTValueArray<char*> names;
+    NiTMapIterator pos = map->GetFirstPos();
+    while (pos) {
+        const char* name = nullptr;
+        NiPointer<NiTexture> texture;
+        map->GetNext(pos, name, texture);
+        // The map's reference and the one just taken.
+        if (all || !texture || texture->GetRefCount() <= 2)
+            names.Add(CopyText(name));
+    }
+    for (unsigned int i = 0; i < names.GetSize(); ++i) {
+        map->RemoveAt(names[i]);
+        delete[] names[i];
+    }
+}

@@ -1,0 +1,60 @@
+// Engine clock, frame time, message box and text compare.
+#include "engine/core/NiSystem.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+NiMessageBoxHandler g_messageBox = nullptr;
+
+} // namespace
+
+double NiGetTimeInSeconds()
+{
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point base = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - base).count();
+}
+
+double NiGetFrameTime()
+{
+    static bool first = true;
+    static double previous = 0.0;
+    static double accumulated = 0.0;
+    double now = NiGetTimeInSeconds();
+    if (first) {
+        first = false;
+        previous = now;
+        return 0.0;
+    }
+    if (now > previous)
+        accumulated += now - previous;
+    previous = now;
+    return accumulated;
+}
+
+void NiMessageBox(const char* text, const char* caption)
+{
+    if (g_messageBox) {
+        g_messageBox(text ? text : "", caption ? caption : "");
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+}
+
+void NiSetMessageBoxHandler(NiMessageBoxHandler handler) { g_messageBox = handler; }
+
+int NiStricmp(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        int ca = static_cast<unsigned char>(*a);
+        int cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb || ca == 0)
+            return ca - cb;
+    }
+}

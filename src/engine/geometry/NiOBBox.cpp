@@ -1,0 +1,161 @@
+#include "engine/geometry/NiOBBox.h"
+
+#include <cmath>
+
+NiOBBSweptAxes::NiOBBSweptAxes(const NiOBBox& kA, const NiOBBox& kB, const NiPoint3& kRelVelocity,
+                               float fTimeStep)
+    : m_kA(kA), m_kB(kB), m_fTimeStep(fTimeStep)
+{
+    const NiPoint3 kD = kB.m_kWorldCenter - kA.m_kWorldCenter;
+    for (int i = 0; i < 3; i++) {
+        for (int j = 0; j < 3; j++) {
+            m_afC[i][j] = kA.m_akWorldAxis[i].Dot(kB.m_akWorldAxis[j]);
+            m_afAbsC[i][j] = std::fabs(m_afC[i][j]);
+        }
+        m_afDA[i] = kD.Dot(kA.m_akWorldAxis[i]);
+        m_afVA[i] = kRelVelocity.Dot(kA.m_akWorldAxis[i]);
+        m_afDB[i] = kD.Dot(kB.m_akWorldAxis[i]);
+        m_afVB[i] = kRelVelocity.Dot(kB.m_akWorldAxis[i]);
+    }
+}
+
+void NiOBBSweptAxes::Get(int iAxis, float& fS0, float& fS1, float& fR) const
+{
+    const float* afEA = m_kA.m_afWorldExtent;
+    const float* afEB = m_kB.m_afWorldExtent;
+    const auto& c = m_afC;
+    const auto& ac = m_afAbsC;
+    float fSpeed;
+
+    if (iAxis < 3) {
+        const int k = iAxis;
+        fR = afEA[k] + (afEB[0] * ac[k][0] + afEB[1] * ac[k][1] + afEB[2] * ac[k][2]);
+        fS0 = m_afDA[k];
+        fSpeed = m_afVA[k];
+    } else if (iAxis < 6) {
+        const int k = iAxis - 3;
+        fR = (afEA[0] * ac[0][k] + afEA[1] * ac[1][k] + afEA[2] * ac[2][k]) + afEB[k];
+        fS0 = m_afDB[k];
+        fSpeed = m_afVB[k];
+    } else {
+        // A_i x B_j expressed in A's frame: -c[i2][j] A_i1 + c[i1][j] A_i2.
+        const int i = (iAxis - 6) / 3;
+        const int j = (iAxis - 6) % 3;
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        fR = afEA[i1] * ac[i2][j] + afEA[i2] * ac[i1][j] + afEB[j1] * ac[i][j2] + afEB[j2] * ac[i][j1];
+        fS0 = m_afDA[i2] * c[i1][j] - m_afDA[i1] * c[i2][j];
+        fSpeed = m_afVA[i2] * c[i1][j] - m_afVA[i1] * c[i2][j];
+    }
+    fS1 = fS0 + m_fTimeStep * fSpeed;
+}
+
+namespace {
+
+// Corner coordinate along one axis of the box whose corner leads in the
+// direction of the given coefficient's sign; an exactly zero coefficient picks
+// the middle.
+inline float LeadingCoordinate(float fCoefficient, float fExtent)
+{
+    if (fCoefficient > 0.0f)
+        return fExtent;
+    if (fCoefficient < 0.0f)
+        return -fExtent;
+    return 0.0f;
+}
+
+} // namespace
+
+bool NiOBBox::FindContactTime(const NiOBBox& kOther, const NiPoint3& kVelocity,
+                              const NiPoint3& kOtherVelocity, float fTimeStep, float& fTime,
+                              NiPoint3& kPoint) const
+{
+    const NiOBBox& kA = *this;
+    const NiOBBox& kB = kOther;
+    const NiOBBSweptAxes kAxes(kA, kB, kOtherVelocity - kVelocity, fTimeStep);
+
+    float t = 0.0f;
+    int iChosen = -1;
+    float fSide = 0.0f;
+    for (int iAxis = 0; iAxis < NiOBBSweptAxes::AXIS_COUNT; iAxis++) {
+        float fS0, fS1, fR;
+        kAxes.Get(iAxis, fS0, fS1, fR);
+        float fEntry;
+        float fAxisSide;
+        if (fS0 > fR) {
+            if (fS1 > fR)
+                return false;
+            // s1 <= R < s0, so the denominator is never zero.
+            fEntry = (fR - fS0) * fTimeStep / (fS1 - fS0);
+            fAxisSide = 1.0f;
+        } else if (fS0 < -fR) {
+            if (fS1 < -fR)
+                return false;
+            fEntry = (-fR - fS0) * fTimeStep / (fS1 - fS0);
+            fAxisSide = -1.0f;
+        } else {
+            continue;
+        }
+        if (fEntry > t) {
+            t = fEntry;
+            iChosen = iAxis;
+            fSide = fAxisSide;
+        }
+    }
+
+    fTime = t;
+    if (iChosen < 0) {
+        // Overlapping at the start: no touching feature to report.
+        kPoint = (kA.m_kWorldCenter + kB.m_kWorldCenter) * 0.5f;
+        return true;
+    }
+
+    const NiPoint3 kCenterA = kA.m_kWorldCenter + kVelocity * t;
+    const NiPoint3 kCenterB = kB.m_kWorldCenter + kOtherVelocity * t;
+    const auto& c = kAxes.m_afC;
+
+    if (iChosen < 3) {
+        // Face of A: B's corner leading toward A (against the side).
+        const int i = iChosen;
+        kPoint = kCenterB;
+        for (int j = 0; j < 3; j++)
+            kPoint += kB.m_akWorldAxis[j] * LeadingCoordinate(-fSide * c[i][j], kB.m_afWorldExtent[j]);
+        return true;
+    }
+    if (iChosen < 6) {
+        // Face of B: A's corner leading toward B (along the side).
+        const int j = iChosen - 3;
+        kPoint = kCenterA;
+        for (int i = 0; i < 3; i++)
+            kPoint += kA.m_akWorldAxis[i] * LeadingCoordinate(fSide * c[i][j], kA.m_afWorldExtent[i]);
+        return true;
+    }
+
+    // Edge of A along A_i against edge of B along B_j. With L = A_i x B_j:
+    // L . A_i1 = -c[i2][j], L . A_i2 = c[i1][j], L . B_j1 = c[i][j2],
+    // L . B_j2 = -c[i][j1]. A's edge leads along side x L, B's against it.
+    const int i = (iChosen - 6) / 3;
+    const int j = (iChosen - 6) % 3;
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+
+    const NiPoint3 kEdgeA = kCenterA +
+        kA.m_akWorldAxis[i1] * LeadingCoordinate(-fSide * c[i2][j], kA.m_afWorldExtent[i1]) +
+        kA.m_akWorldAxis[i2] * LeadingCoordinate(fSide * c[i1][j], kA.m_afWorldExtent[i2]);
+    const NiPoint3 kEdgeB = kCenterB +
+        kB.m_akWorldAxis[j1] * LeadingCoordinate(-fSide * c[i][j2], kB.m_afWorldExtent[j1]) +
+        kB.m_akWorldAxis[j2] * LeadingCoordinate(fSide * c[i][j1], kB.m_afWorldExtent[j2]);
+
+    // Closest approach of the two edge lines (unit directions).
+    const NiPoint3& kDirA = kA.m_akWorldAxis[i];
+    const NiPoint3& kDirB = kB.m_akWorldAxis[j];
+    const float fC = c[i][j];
+    const float fDenom = 1.0f - fC * fC;
+    float s = 0.0f;
+    if (std::fabs(fDenom) > 1e-06f) {
+        const NiPoint3 w = kEdgeA - kEdgeB;
+        s = (fC * kDirB.Dot(w) - kDirA.Dot(w)) / fDenom;
+    }
+    kPoint = kEdgeA + kDirA * s;
+    return true;
+}

@@ -1,0 +1,124 @@
+// Palettes: entries, renderer records and the process-wide palette list.
+#include "engine/geometry/NiPalette.h"
+
+#include "engine/render/NiRendererList.h"
+
+#include <cstring>
+
+NiImplementTypeRecord(NiPalette, NiObject);
+
+NiPalette* NiPalette::ms_pkListHead = nullptr;
+NiPalette* NiPalette::ms_pkListTail = nullptr;
+
+NiPalette::RendererData::~RendererData()
+{
+    if (m_pkOwner)
+        m_pkOwner->RemoveRendererData(this);
+}
+
+NiPalette::NiPalette() { AddToList(); }
+
+NiPalette::NiPalette(bool alpha, const NiPalEntry* entries) : m_bAlpha(alpha)
+{
+    if (entries)
+        std::memcpy(m_akEntries, entries, sizeof m_akEntries);
+    CreateRendererDataOnAll();
+    AddToList();
+}
+
+NiPalette::~NiPalette()
+{
+    DeleteRendererData();
+    if (m_pkPrev)
+        m_pkPrev->m_pkNext = m_pkNext;
+    else
+        ms_pkListHead = m_pkNext;
+    if (m_pkNext)
+        m_pkNext->m_pkPrev = m_pkPrev;
+    else
+        ms_pkListTail = m_pkPrev;
+}
+
+NiObject* NiPalette::CreateObject() { return new NiPalette(); }
+
+void NiPalette::AddToList()
+{
+    m_pkPrev = ms_pkListTail;
+    m_pkNext = nullptr;
+    if (ms_pkListTail)
+        ms_pkListTail->m_pkNext = this;
+    else
+        ms_pkListHead = this;
+    ms_pkListTail = this;
+}
+
+void NiPalette::ReplaceEntries(bool alpha, const NiPalEntry* entries)
+{
+    m_bAlpha = alpha;
+    if (entries && entries != m_akEntries)
+        std::memcpy(m_akEntries, entries, sizeof m_akEntries);
+    m_uiRevision = 1;
+}
+
+void NiPalette::CreateRendererDataOnAll()
+{
+    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer; node = node->m_pkNext)
+        node->m_pkRenderer->CreatePaletteData(this);
+}
+
+NiPalette::RendererData* NiPalette::FindRendererData(const NiRenderer* renderer) const
+{
+    for (RendererData* data = m_pkRendererData; data; data = data->m_pkNext) {
+        if (data->m_pkRenderer == renderer)
+            return data;
+    }
+    return nullptr;
+}
+
+void NiPalette::AddRendererData(RendererData* data)
+{
+    if (!data)
+        return;
+    if (data->m_pkOwner)
+        data->m_pkOwner->RemoveRendererData(data);
+    data->m_pkOwner = this;
+    data->m_pkNext = m_pkRendererData;
+    m_pkRendererData = data;
+}
+
+void NiPalette::RemoveRendererData(RendererData* data)
+{
+    for (RendererData** link = &m_pkRendererData; *link; link = &(*link)->m_pkNext) {
+        if (*link == data) {
+            *link = data->m_pkNext;
+            data->m_pkNext = nullptr;
+            data->m_pkOwner = nullptr;
+            return;
+        }
+    }
+}
+
+void NiPalette::DeleteRendererData()
+{
+    // Each record is unlinked before it dies, so its destructor finds nothing to do.
+    while (RendererData* data = m_pkRendererData) {
+        m_pkRendererData = data->m_pkNext;
+        data->m_pkNext = nullptr;
+        data->m_pkOwner = nullptr;
+        delete data;
+    }
+}
+
+bool NiPalette::IsSameAs(const NiObject* other) const
+{
+    if (!NiObject::IsSameAs(other))
+        return false;
+    const NiPalette* palette = static_cast<const NiPalette*>(other);
+    return m_bAlpha == palette->m_bAlpha && std::memcmp(m_akEntries, palette->m_akEntries, sizeof m_akEntries) == 0;
+}
+
+void NiPalette::AppendDebugStrings(NiTArray<char*>& strings) const
+{
+    NiObject::AppendDebugStrings(strings);
+    NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
+}

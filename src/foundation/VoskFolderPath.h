@@ -1,0 +1,29 @@
+// Folder layer under the virtual file system: opens real files by the names the
+// data uses ("\" separators, any letter case) on a case-sensitive file system,
+// resolving each missing path component case-insensitively.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Joins root and rel (both may use '\' or '/'), converting '\' to '/'. The root is
+// taken as it is; each component of rel that is missing under its exact name is
+// matched case-insensitively against the folder's entries (the exact name wins;
+// among several case variants the byte-wise smallest). With forCreate set, a
+// last component that matches nothing keeps its own spelling (a new file);
+// otherwise it must exist. Returns false when a component cannot be resolved.
+bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCreate, std::string& out);
+
+// Opens root + rel with the POSIX open flags (O_CLOEXEC is added) and the given
+// permission for new files. A file that O_CREAT creates reuses an existing case
+// variant of its name. Folders and other non-regular files are refused. Returns
+// the file descriptor or -1.
+int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm = 0666);
+
+// True when root + rel names an existing regular file; its real path goes to
+// resolved when given.
+bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::string* resolved = nullptr);
+
+// Forgets the cached folder listings (tests that rebuild folders use it; the cache
+// also notices changed folders by itself).
+void VoskFolderClearCache();
