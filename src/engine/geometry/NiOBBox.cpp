@@ -1,5 +1,8 @@
 #include "engine/geometry/NiOBBox.h"
 
+#include "engine/core/NiTransform.h"
+#include "engine/geometry/NiOBBRoot.h"
+
 #include <cmath>
 
 NiOBBSweptAxes::NiOBBSweptAxes(const NiOBBox& kA, const NiOBBox& kB, const NiPoint3& kRelVelocity,
@@ -157,5 +160,103 @@ bool NiOBBox::FindContactTime(const NiOBBox& kOther, const NiPoint3& kVelocity,
         s = (fC * kDirB.Dot(w) - kDirA.Dot(w)) / fDenom;
     }
     kPoint = kEdgeA + kDirA * s;
+    return true;
+}
+
+namespace {
+
+// A box without an owner stands still over an empty step.
+inline const NiPoint3& OwnerVelocity(const NiOBBox& kBox)
+{
+    return kBox.m_pkOwner ? kBox.m_pkOwner->m_kVelocity : NiPoint3::ZERO;
+}
+
+inline float OwnerTimeStep(const NiOBBox& kBox)
+{
+    return kBox.m_pkOwner ? kBox.m_pkOwner->m_fTimeStep : 0.0f;
+}
+
+} // namespace
+
+void NiOBBox::Transform(const NiTransform& kXform)
+{
+    m_kWorldCenter = (kXform.m_Rotate * m_kCenter) * kXform.m_fScale + kXform.m_Translate;
+    for (int k = 0; k < 3; k++) {
+        m_akWorldAxis[k] = kXform.m_Rotate * m_akAxis[k];
+        m_afWorldExtent[k] = kXform.m_fScale * m_afExtent[k];
+    }
+}
+
+bool NiOBBox::Intersects(const NiOBBox& kOther) const
+{
+    const NiOBBSweptAxes kAxes(*this, kOther, OwnerVelocity(kOther) - OwnerVelocity(*this),
+                               OwnerTimeStep(*this));
+    for (int iAxis = 0; iAxis < NiOBBSweptAxes::AXIS_COUNT; iAxis++) {
+        float fS0, fS1, fR;
+        kAxes.Get(iAxis, fS0, fS1, fR);
+        if (NiOBBSweptAxes::Separates(fS0, fS1, fR))
+            return false;
+    }
+    return true;
+}
+
+bool NiOBBox::FindContactTime(const NiOBBox& kOther, float& fTime, NiPoint3& kPoint) const
+{
+    return FindContactTime(kOther, OwnerVelocity(*this), OwnerVelocity(kOther), OwnerTimeStep(*this), fTime,
+                           kPoint);
+}
+
+void NiOBBox::NormalAt(const NiPoint3& kPoint, NiPoint3& kNormal) const
+{
+    const float* e = m_afWorldExtent;
+    const float fLength = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    if (fLength <= 1e-06f) {
+        kNormal = m_akWorldAxis[0];
+        return;
+    }
+    // A side that is flat relative to the box's size gives its axis.
+    for (int k = 0; k < 3; k++) {
+        if (e[k] / fLength <= 1e-04f) {
+            kNormal = m_akWorldAxis[k];
+            return;
+        }
+    }
+    const NiPoint3 q = kPoint - m_kWorldCenter;
+    NiPoint3 kSum = NiPoint3::ZERO;
+    for (int k = 0; k < 3; k++)
+        kSum += m_akWorldAxis[k] * (q.Dot(m_akWorldAxis[k]) / (e[k] * e[k]));
+    kSum.Normalize();
+    kNormal = kSum;
+}
+
+bool NiOBBox::IntersectsRay(const NiPoint3& kOrigin, const NiPoint3& kDir) const
+{
+    float fMin = -3.4028235e38f;
+    float fMax = 3.4028235e38f;
+    const NiPoint3 kToCenter = m_kWorldCenter - kOrigin;
+    for (int k = 0; k < 3; k++) {
+        const float e = kDir.Dot(m_akWorldAxis[k]);
+        const float s = kToCenter.Dot(m_akWorldAxis[k]);
+        const float fExtent = m_afWorldExtent[k];
+        if (std::fabs(e) <= 1e-07f) {
+            // Parallel to the slab: inside it or never.
+            if (std::fabs(s) > fExtent)
+                return false;
+            continue;
+        }
+        float t0 = (s + fExtent) / e;
+        float t1 = (s - fExtent) / e;
+        if (t0 > t1) {
+            const float t = t0;
+            t0 = t1;
+            t1 = t;
+        }
+        if (t0 > fMin)
+            fMin = t0;
+        if (t1 < fMax)
+            fMax = t1;
+        if (fMin > fMax || fMax < 0.0f)
+            return false;
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/core/NiPoint3.h"
 
 class NiOBBRoot;
+class NiTransform;
 
 struct NiOBBox {
     NiPoint3 m_kCenter;       // model space
@@ -15,6 +16,26 @@ struct NiOBBox {
     NiPoint3 m_akWorldAxis[3];
     float m_afWorldExtent[3];
     NiOBBRoot* m_pkOwner;     // tree root: velocity and time step of the box
+
+    // Places the world part: the model part moved by the transform.
+    void Transform(const NiTransform& kXform);
+
+    // Do the two boxes, moving with their owners' velocities over this
+    // owner's time step, overlap at some time of the step? Touching counts.
+    bool Intersects(const NiOBBox& kOther) const;
+
+    // First contact with the other box over the step, with the owners'
+    // velocities and this owner's time step (a box without an owner stands
+    // still over an empty step).
+    bool FindContactTime(const NiOBBox& kOther, float& fTime, NiPoint3& kPoint) const;
+
+    // Contact normal of the box at a world point: the axis of a flat side
+    // when the box is flat (a leaf box gives its triangle's winding normal),
+    // else the gradient of the box's ellipsoid through the point.
+    void NormalAt(const NiPoint3& kPoint, NiPoint3& kNormal) const;
+
+    // Slab test of the ray origin + t direction, t >= 0, against the world part.
+    bool IntersectsRay(const NiPoint3& kOrigin, const NiPoint3& kDir) const;
 
     // First contact of this box (moving with kVelocity) and kOther (moving
     // with kOtherVelocity) within fTimeStep, from the world parts. False when

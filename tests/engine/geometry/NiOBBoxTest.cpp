@@ -1,4 +1,6 @@
 #include "engine/core/NiMatrix3.h"
+#include "engine/core/NiTransform.h"
+#include "engine/geometry/NiOBBRoot.h"
 #include "engine/geometry/NiOBBox.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +142,100 @@ TEST(NiOBBoxTest, SweptAxesAgreeWithTheStaticTest)
             iSeparating = k;
     }
     EXPECT_EQ(iSeparating, 6 + 1); // A_0 x B_1, the vertical
+}
+
+TEST(NiOBBoxTest, TransformPlacesTheWorldPart)
+{
+    NiOBBox kBox = MakeBox({1, 2, 3}, NiMatrix3::IDENTITY, 1, 2, 3);
+    NiTransform kXform;
+    kXform.m_Rotate.SetRotationZ(0.5f);
+    kXform.m_Translate = {10, 0, 0};
+    kXform.m_fScale = 2.0f;
+    kBox.Transform(kXform);
+    EXPECT_EQ(kBox.m_kWorldCenter, kXform * NiPoint3(1, 2, 3));
+    EXPECT_EQ(kBox.m_akWorldAxis[1], kXform.m_Rotate * NiPoint3(0, 1, 0));
+    EXPECT_EQ(kBox.m_afWorldExtent[2], 6.0f);
+    EXPECT_EQ(kBox.m_kCenter, NiPoint3(1, 2, 3)); // the model part stays
+}
+
+TEST(NiOBBoxTest, IntersectsOverTheOwnersStep)
+{
+    NiOBBRoot kOwnerA(0, nullptr, nullptr, nullptr, 1);
+    NiOBBRoot kOwnerB(0, nullptr, nullptr, nullptr, 1);
+    kOwnerA.m_fTimeStep = 1.0f;
+    NiOBBox kA = MakeCube({0, 0, 0});
+    NiOBBox kB = MakeCube({2, 0, 0}); // touching on a face
+    kA.m_pkOwner = &kOwnerA;
+    kB.m_pkOwner = &kOwnerB;
+    EXPECT_TRUE(kA.Intersects(kB));
+
+    // Beyond x at both ends of the step while sweeping across y: apart.
+    kB = MakeCube({3, -10, 0});
+    kB.m_pkOwner = &kOwnerB;
+    kOwnerB.m_kVelocity = {0, 20, 0};
+    EXPECT_FALSE(kA.Intersects(kB));
+    // Moving through A during the step: they meet; B's own step is not read.
+    kOwnerB.m_kVelocity = {-6, 20, 0};
+    EXPECT_TRUE(kA.Intersects(kB));
+    kOwnerA.m_fTimeStep = 0.1f;
+    kOwnerB.m_fTimeStep = 10.0f;
+    EXPECT_FALSE(kA.Intersects(kB));
+
+    float fTime;
+    NiPoint3 kPt;
+    kOwnerA.m_fTimeStep = 1.0f;
+    kOwnerB.m_kVelocity = {-2, 0, 0};
+    kB = MakeCube({3, 0, 0});
+    kB.m_pkOwner = &kOwnerB;
+    ASSERT_TRUE(kA.FindContactTime(kB, fTime, kPt));
+    EXPECT_EQ(fTime, 0.5f);
+}
+
+TEST(NiOBBoxTest, NormalAtAPoint)
+{
+    struct Case {
+        float e0, e1, e2;
+        NiPoint3 kPoint;
+        NiPoint3 kNormal;
+    };
+    const Case akCases[] = {
+        {0, 0, 0, {5, 5, 5}, {1, 0, 0}},        // no size: axis 0
+        {2, 1, 0, {5, 5, 5}, {0, 0, 1}},        // flat along axis 2
+        {2, 0, 3, {5, 5, 5}, {0, 1, 0}},        // flat along axis 1
+        {1, 1, 1, {1, 0, 0}, {1, 0, 0}},        // face of a cube
+        {2, 1, 1, {0, -1, 0}, {0, -1, 0}},      // face of a long box
+        {1, 1, 1, {0, 0, 0}, {0, 0, 0}},        // the centre has none
+    };
+    for (const Case& c : akCases) {
+        const NiOBBox kBox = MakeBox({0, 0, 0}, NiMatrix3::IDENTITY, c.e0, c.e1, c.e2);
+        NiPoint3 kNormal;
+        kBox.NormalAt(c.kPoint, kNormal);
+        ExpectNear(kNormal, c.kNormal, 1e-6f);
+    }
+    // A cube's corner: the diagonal.
+    NiPoint3 kNormal;
+    MakeCube({0, 0, 0}).NormalAt({1, 1, 1}, kNormal);
+    const float f = 1.0f / std::sqrt(3.0f);
+    ExpectNear(kNormal, {f, f, f}, 1e-6f);
+}
+
+TEST(NiOBBoxTest, SlabTestOfRays)
+{
+    const NiOBBox kBox = MakeBox({0, 0, 0}, NiMatrix3::IDENTITY, 1, 2, 3);
+    struct Case {
+        NiPoint3 kOrigin, kDir;
+        bool bHit;
+    };
+    const Case akCases[] = {
+        {{-5, 0, 0}, {1, 0, 0}, true},      // straight through
+        {{5, 0, 0}, {1, 0, 0}, false},      // pointing away
+        {{0.5f, 0, 0}, {1, 0, 0}, true},    // from inside
+        {{-5, 1.9f, 0}, {1, 0, 0}, true},   // parallel to y's slab, inside it
+        {{-5, 2.1f, 0}, {1, 0, 0}, false},  // parallel, outside it
+        {{-5, -5, 0}, {1, 1, 0}, true},     // diagonal through the middle
+        {{-5, 0, 0}, {1, 1, 0}, false},     // diagonal past the box
+        {{-5, 0, 0}, {1, 0.5f, 0}, true},   // leaves through the side
+    };
+    for (const Case& c : akCases)
+        EXPECT_EQ(kBox.IntersectsRay(c.kOrigin, c.kDir), c.bHit) << c.kOrigin.x << "," << c.kOrigin.y;
 }

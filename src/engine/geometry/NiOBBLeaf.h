@@ -1,0 +1,27 @@
+// Leaf of an oriented-box collision tree: the flat box of one triangle and
+// pointers to the triangle's three entries of the geometry's world-vertex
+// array, for the triangle contact and ray tests at the bottom of the tree.
+#pragma once
+
+#include "engine/geometry/NiOBBNode.h"
+
+class NiOBBLeaf : public NiOBBNode {
+public:
+    // Box over the model triangle (p0, p1, p2): centred on the centroid, axis
+    // 0 along the first edge, axis 2 the winding normal, flat along it.
+    NiOBBLeaf(const NiPoint3& kP0, const NiPoint3& kP1, const NiPoint3& kP2, const NiPoint3* pkWorld0,
+              const NiPoint3* pkWorld1, const NiPoint3* pkWorld2, NiOBBRoot* pkOwner);
+
+    bool IsLeaf() const override { return true; }
+
+    // Time and point of first contact of the two moving triangles over this
+    // owner's time step; false when they do not meet.
+    bool FindTriangleContact(const NiOBBLeaf& kOther, float& fTime, NiPoint3& kPoint) const;
+
+    // Ray against the triangle's world vertices; on a hit adds a result
+    // record (point, distance, face normal when wanted) to the query.
+    bool IntersectRay(const NiPoint3& kOrigin, const NiPoint3& kDir, NiRayQuery& kQuery,
+                      NiAVObject* pkGeom) const;
+
+    const NiPoint3* m_apkWorld[3];
+};

@@ -1,0 +1,259 @@
+// Building a collision tree: box fitting by the area-weighted covariance of
+// the triangles, splitting at the box centre along the first axis that
+// divides the group, down to single triangles or groups below the leaf
+// threshold. The build keeps its own work list instead of recursing.
+#include "engine/geometry/NiOBBRoot.h"
+
+#include "engine/core/NiMatrix3.h"
+#include "engine/geometry/NiOBBLeaf.h"
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct BuildInput {
+    const std::uint16_t* pusTriList;
+    const NiPoint3* pkModel;
+    const NiPoint3* pkWorld;
+    NiOBBRoot* pkRoot;
+    std::vector<float> afArea;
+    std::vector<NiPoint3> akCentroid;
+};
+
+NiOBBLeaf* NewLeaf(const BuildInput& kIn, unsigned int uiTriangle)
+{
+    const std::uint16_t* pusTri = kIn.pusTriList + 3 * uiTriangle;
+    return new (std::nothrow) NiOBBLeaf(kIn.pkModel[pusTri[0]], kIn.pkModel[pusTri[1]], kIn.pkModel[pusTri[2]],
+                                        kIn.pkWorld + pusTri[0], kIn.pkWorld + pusTri[1],
+                                        kIn.pkWorld + pusTri[2], kIn.pkRoot);
+}
+
+// Fits the box of the triangles aiIndex[first .. last].
+void FitBox(const BuildInput& kIn, const unsigned int* auiIndex, int iFirst, int iLast, NiOBBox& kBox)
+{
+    // Area-weighted mean of the centroids. A group of zero-area triangles
+    // weighs them alike, so the box stays finite.
+    float fWeight = 0.0f;
+    for (int i = iFirst; i <= iLast; i++)
+        fWeight += kIn.afArea[auiIndex[i]];
+    const bool bUniform = !(fWeight > 0.0f) || !std::isfinite(0.25f / fWeight);
+    if (bUniform)
+        fWeight = static_cast<float>(iLast - iFirst + 1);
+    auto Area = [&](unsigned int t) { return bUniform ? 1.0f : kIn.afArea[t]; };
+
+    NiPoint3 kSum = NiPoint3::ZERO;
+    for (int i = iFirst; i <= iLast; i++)
+        kSum += kIn.akCentroid[auiIndex[i]] * Area(auiIndex[i]);
+    const NiPoint3 kMean = kSum * (1.0f / fWeight);
+
+    // Covariance of the corners and centroids about the mean (the same
+    // matrix as about the origin less mean x mean, without the cancellation
+    // that far-off geometry would suffer).
+    float c[3][3] = {};
+    for (int i = iFirst; i <= iLast; i++) {
+        const unsigned int t = auiIndex[i];
+        const std::uint16_t* pusTri = kIn.pusTriList + 3 * t;
+        const NiPoint3 akPoint[4] = {kIn.pkModel[pusTri[0]] - kMean, kIn.pkModel[pusTri[1]] - kMean,
+                                     kIn.pkModel[pusTri[2]] - kMean, kIn.akCentroid[t] - kMean};
+        float s[3][3] = {};
+        for (const NiPoint3& p : akPoint) {
+            const float af[3] = {p.x, p.y, p.z};
+            for (int r = 0; r < 3; r++)
+                for (int k = r; k < 3; k++)
+                    s[r][k] += af[r] * af[k];
+        }
+        const float fArea = Area(t);
+        for (int r = 0; r < 3; r++)
+            for (int k = r; k < 3; k++)
+                c[r][k] += fArea * s[r][k];
+    }
+    const float fScale = 0.25f / fWeight;
+    NiMatrix3 kCovariance;
+    for (int r = 0; r < 3; r++)
+        for (int k = r; k < 3; k++) {
+            kCovariance.m_pEntry[r][k] = c[r][k] * fScale;
+            kCovariance.m_pEntry[k][r] = c[r][k] * fScale;
+        }
+    float afEigenvalue[3];
+    kCovariance.EigenSolveSymmetric(afEigenvalue, kBox.m_akAxis);
+
+    // Extents from the corners' projections; the centre moves to the middle.
+    float afMin[3] = {0.0f, 0.0f, 0.0f};
+    float afMax[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = iFirst; i <= iLast; i++) {
+        const std::uint16_t* pusTri = kIn.pusTriList + 3 * auiIndex[i];
+        for (int v = 0; v < 3; v++) {
+            const NiPoint3 d = kIn.pkModel[pusTri[v]] - kMean;
+            for (int k = 0; k < 3; k++) {
+                const float fProj = d.Dot(kBox.m_akAxis[k]);
+                if (fProj < afMin[k])
+                    afMin[k] = fProj;
+                if (fProj > afMax[k])
+                    afMax[k] = fProj;
+            }
+        }
+    }
+    NiPoint3 kShift = NiPoint3::ZERO;
+    for (int k = 0; k < 3; k++) {
+        kBox.m_afExtent[k] = (afMax[k] - afMin[k]) * 0.5f;
+        kShift += kBox.m_akAxis[k] * ((afMax[k] + afMin[k]) * 0.5f);
+    }
+    kBox.m_kCenter = kMean + kShift;
+
+    kBox.m_kWorldCenter = kBox.m_kCenter;
+    for (int k = 0; k < 3; k++) {
+        kBox.m_akWorldAxis[k] = kBox.m_akAxis[k];
+        kBox.m_afWorldExtent[k] = kBox.m_afExtent[k];
+    }
+}
+
+// Splits auiIndex[first .. last] into auiOut: triangles whose centroid lies
+// ahead of the box centre along an axis go to the front part (in order), the
+// others to the back part (reversed). Returns the last index of the front part.
+int Split(const BuildInput& kIn, const NiOBBox& kBox, const unsigned int* auiIndex, unsigned int* auiOut,
+          int iFirst, int iLast)
+{
+    const int iMid = (iFirst + iLast) / 2;
+    for (int k = 0; k < 3; k++) {
+        int iFront = iFirst - 1;
+        int iBack = iLast + 1;
+        for (int i = iFirst; i <= iLast; i++) {
+            const unsigned int t = auiIndex[i];
+            const float d = (kIn.akCentroid[t] - kBox.m_kCenter).Dot(kBox.m_akAxis[k]);
+            if (d > 0.0f || (d == 0.0f && i <= iMid))
+                auiOut[++iFront] = t;
+            else
+                auiOut[--iBack] = t;
+        }
+        if (iFront >= iFirst && iBack <= iLast)
+            return iFront;
+    }
+    // No axis divides the group (or its centroids are not numbers): by position.
+    for (int i = iFirst; i <= iLast; i++)
+        auiOut[i] = auiIndex[i];
+    return iMid;
+}
+
+struct BuildWork {
+    NiOBBNode* pkNode;
+    int iFirst;
+    int iLast;
+    int iList; // which of the two lists holds the group
+};
+
+} // namespace
+
+NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList, const NiPoint3* pkModelVertex,
+                     const NiPoint3* pkWorldVertex, int iLeafThreshold)
+    : m_fTimeStep(0.0f), m_pkTree(nullptr), m_bTransformChanged(false), m_kVelocity(NiPoint3::ZERO),
+      m_uiStamp(0)
+{
+    m_kTransform.MakeIdentity();
+    if (usTriangles == 0 || !pusTriList || !pkModelVertex || !pkWorldVertex)
+        return;
+
+    BuildInput kIn{pusTriList, pkModelVertex, pkWorldVertex, this, {}, {}};
+    if (usTriangles < 2) {
+        m_pkTree = NewLeaf(kIn, 0);
+        return;
+    }
+
+    const unsigned int n = usTriangles;
+    kIn.afArea.resize(n);
+    kIn.akCentroid.resize(n);
+    for (unsigned int t = 0; t < n; t++) {
+        const NiPoint3& p = pkModelVertex[pusTriList[3 * t]];
+        const NiPoint3& q = pkModelVertex[pusTriList[3 * t + 1]];
+        const NiPoint3& r = pkModelVertex[pusTriList[3 * t + 2]];
+        kIn.afArea[t] = 0.5f * (q - p).Cross(r - p).Length();
+        kIn.akCentroid[t] = (p + q + r) * (1.0f / 3.0f);
+    }
+    std::vector<unsigned int> aauiList[2] = {std::vector<unsigned int>(n), std::vector<unsigned int>(n)};
+    for (unsigned int t = 0; t < n; t++)
+        aauiList[0][t] = t;
+
+    m_pkTree = new (std::nothrow) NiOBBNode;
+    if (!m_pkTree)
+        return;
+
+    std::vector<BuildWork> akWork;
+    akWork.push_back({m_pkTree, 0, static_cast<int>(n) - 1, 0});
+    while (!akWork.empty()) {
+        const BuildWork w = akWork.back();
+        akWork.pop_back();
+        const unsigned int* auiIndex = aauiList[w.iList].data();
+        unsigned int* auiOut = aauiList[1 - w.iList].data();
+
+        NiOBBox& kBox = w.pkNode->m_kBox;
+        FitBox(kIn, auiIndex, w.iFirst, w.iLast, kBox);
+        kBox.m_pkOwner = this;
+        if (w.iLast - w.iFirst < iLeafThreshold)
+            continue;
+
+        const int iLeftLast = Split(kIn, kBox, auiIndex, auiOut, w.iFirst, w.iLast);
+        const int iRightFirst = iLeftLast + 1;
+
+        // The parts are built from the other list; the second is queued
+        // first so the first is built first.
+        NiOBBNode* apkChild[2] = {nullptr, nullptr};
+        const int aiRange[2][2] = {{w.iFirst, iLeftLast}, {iRightFirst, w.iLast}};
+        for (int c = 0; c < 2; c++) {
+            if (aiRange[c][0] < aiRange[c][1])
+                apkChild[c] = new (std::nothrow) NiOBBNode;
+            else
+                apkChild[c] = NewLeaf(kIn, auiOut[aiRange[c][0]]);
+            w.pkNode->m_apkChild[c] = apkChild[c];
+        }
+        for (int c = 1; c >= 0; c--) {
+            if (apkChild[c] && !apkChild[c]->IsLeaf())
+                akWork.push_back({apkChild[c], aiRange[c][0], aiRange[c][1], 1 - w.iList});
+        }
+    }
+    m_pkTree->m_uiStamp = 0;
+}
+
+NiOBBRoot::~NiOBBRoot() { delete m_pkTree; }
+
+void NiOBBRoot::SetTransform(const NiTransform& kTransform)
+{
+    if (m_kTransform != kTransform) {
+        m_kTransform = kTransform;
+        m_uiStamp++;
+        m_bTransformChanged = true;
+    }
+}
+
+bool NiOBBRoot::TestOverlap(NiOBBRoot* pkOther, int a, int b)
+{
+    if (!pkOther || pkOther == this || !m_pkTree || !pkOther->m_pkTree)
+        return false;
+    // The top boxes follow their roots' transforms; the boxes below are
+    // placed as the walk reaches them.
+    for (NiOBBRoot* pkRoot : {pkOther, this}) {
+        if (pkRoot->m_bTransformChanged) {
+            pkRoot->m_bTransformChanged = false;
+            pkRoot->m_pkTree->m_kBox.Transform(pkRoot->m_kTransform);
+            pkRoot->m_pkTree->m_uiStamp = pkRoot->m_uiStamp;
+        }
+    }
+    return m_pkTree->TestOverlap(pkOther->m_pkTree, a, b);
+}
+
+int NiOBBRoot::FindContacts(NiOBBRoot* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkGeomA,
+                            NiAVObject* pkGeomB, int a, int b)
+{
+    if (!pkOther || pkOther == this || !m_pkTree || !pkOther->m_pkTree || !pkGeomA || !pkGeomB)
+        return 0;
+    return m_pkTree->FindContacts(pkOther->m_pkTree, pkObject0, pkObject1, pkGeomA, pkGeomB, a, b, m_uiStamp,
+                                  pkOther->m_uiStamp);
+}
+
+int NiOBBRoot::FindRayIntersections(const NiPoint3& kOrigin, const NiPoint3& kDir, NiRayQuery& kQuery, bool& bHit,
+                                    NiAVObject* pkGeom, std::uint32_t uiStamp)
+{
+    if (!m_pkTree || !pkGeom)
+        return 0;
+    return m_pkTree->FindRayIntersections(kOrigin, kDir, kQuery, bHit, pkGeom, uiStamp);
+}
