@@ -4,6 +4,9 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeDynamicData.h"
+#include "engine/geometry/NiTriangles.h"
 
 void NiRegisterEngineClasses()
 {
@@ -20,4 +23,11 @@ void NiRegisterEngineClasses()
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Triangle geometry.
+    NiStream::RegisterLoader("NiTriShape", NiTriShape::CreateObject);
+    NiStream::RegisterLoader("NiTriShapeData", NiTriShapeData::CreateObject);
+    NiStream::RegisterLoader("NiTriShapeDynamicData", NiTriShapeDynamicData::CreateObject);
+    NiStream::RegisterLoader("NiTriangles", NiTriangles::CreateObject);
+    NiStream::RegisterLoader("NiTrianglesData", NiTrianglesData::CreateObject);
 }
