@@ -27,6 +27,12 @@ public:
 
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
     void DeleteCollisionTree() override;
+    // Collision queries by collision mode (defined with the collision code).
+    bool FindCollisions(float time, NiCollisionPairSide& side, NiCollisionPairSide& other) override;
+    int TestCollisions(float time, NiCollisionPairSide& side, NiCollisionPairSide& other) override;
+    bool TestRayIntersection(const NiPoint3& origin, const NiPoint3& direction, NiRayQuery& query) override;
+    // The tree's leaves point into the world buffer: the tree goes with it.
+    void DestroyWorldVertices() override;
     // The geometry operation; a tree over the old triangles is dropped.
     void SetModelData(NiGeometryData* data) override;
 
