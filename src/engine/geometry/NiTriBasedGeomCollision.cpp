@@ -40,7 +40,7 @@ NiOBBRoot* CreateTree(std::uint16_t usTriangles, const std::uint16_t* pusList, c
 void DeleteTree(NiOBBRoot* pkRoot) { delete pkRoot; }
 
 const bool s_bTreesInstalled = [] {
-    NiTriBasedGeom::SetCollisionTreeServices({&CreateTree, &DeleteTree});
+    NiInstallCollisionTrees();
     return true;
 }();
 
@@ -149,6 +149,8 @@ int VolumeContact(float fTime, NiCollisionContact& kContact)
 }
 
 } // namespace
+
+void NiInstallCollisionTrees() { NiTriBasedGeom::SetCollisionTreeServices({&CreateTree, &DeleteTree}); }
 
 // ---------------------------------------------------------------------------
 // Triangle tests

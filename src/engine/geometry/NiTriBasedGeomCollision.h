@@ -33,3 +33,7 @@ int FindTrianglePairContacts(NiTriBasedGeom* pkA, NiTriBasedGeom* pkB, float fTi
 // is installed for its kind.
 int FindTriangleVolumeContacts(NiTriBasedGeom* pkTris, NiAVObject* pkVolume, float fTime, NiCollisionContact& kContact,
                                bool bTrisAreObject0);
+
+// Installs the collision trees into triangle geometry. Runs at start-up;
+// code that replaced them (tests) calls it to put them back.
+void NiInstallCollisionTrees();

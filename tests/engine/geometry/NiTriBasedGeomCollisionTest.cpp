@@ -138,6 +138,7 @@ class TriCollisionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        NiInstallCollisionTrees(); // other tests may have replaced them
         g_kSeen.clear();
         g_iStopAt = 0;
     }
