@@ -58,12 +58,9 @@ bool NiOBBLeaf::FindTriangleContact(const NiOBBLeaf& kOther, float& fTime, NiPoi
                                                 fTime, kPoint);
 }
 
-bool NiOBBLeaf::IntersectRay(const NiPoint3& kOrigin, const NiPoint3& kDir, NiRayQuery& kQuery,
-                             NiAVObject* pkGeom) const
+bool NiOBBLeaf::IntersectRay(const NiPoint3& w0, const NiPoint3& w1, const NiPoint3& w2, const NiPoint3& kOrigin,
+                             const NiPoint3& kDir, NiRayQuery& kQuery, NiAVObject* pkGeom)
 {
-    const NiPoint3& w0 = *m_apkWorld[0];
-    const NiPoint3& w1 = *m_apkWorld[1];
-    const NiPoint3& w2 = *m_apkWorld[2];
     NiPoint3 kPoint;
     float t, u, v;
     if (!IntersectRayTriangle(kOrigin, kDir, w0, w1, w2, kQuery.m_bFrontOnly, kPoint, t, u, v))

@@ -21,7 +21,12 @@ public:
     // Ray against the triangle's world vertices; on a hit adds a result
     // record (point, distance, face normal when wanted) to the query.
     bool IntersectRay(const NiPoint3& kOrigin, const NiPoint3& kDir, NiRayQuery& kQuery,
-                      NiAVObject* pkGeom) const;
+                      NiAVObject* pkGeom) const
+    {
+        return IntersectRay(*m_apkWorld[0], *m_apkWorld[1], *m_apkWorld[2], kOrigin, kDir, kQuery, pkGeom);
+    }
+    static bool IntersectRay(const NiPoint3& w0, const NiPoint3& w1, const NiPoint3& w2, const NiPoint3& kOrigin,
+                             const NiPoint3& kDir, NiRayQuery& kQuery, NiAVObject* pkGeom);
 
     const NiPoint3* m_apkWorld[3];
 };

@@ -4,11 +4,14 @@
 // threshold. The build keeps its own work list instead of recursing.
 #include "engine/geometry/NiOBBRoot.h"
 
+#include "engine/core/NiAVObject.h"
 #include "engine/core/NiMatrix3.h"
 #include "engine/geometry/NiOBBLeaf.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,11 +139,28 @@ int Split(const BuildInput& kIn, const NiOBBox& kBox, const unsigned int* auiInd
     return iMid;
 }
 
+// Four float lanes; the slab test works on the three axes of a box at once
+// with the same arithmetic per lane as one axis at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef std::int32_t LaneMask __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* pf)
+{
+    Lanes k;
+    std::memcpy(&k, pf, sizeof(k));
+    return k;
+}
+
+inline Lanes Abs(Lanes k) { return k < 0.0f ? -k : k; }
+
+inline bool AnyOf3(LaneMask k) { return (k[0] | k[1] | k[2]) != 0; }
+
 struct BuildWork {
     NiOBBNode* pkNode;
     int iFirst;
     int iLast;
-    int iList; // which of the two lists holds the group
+    int iList;               // which of the two lists holds the group
+    std::uint32_t* puiLink;  // where the flat copy links to this node
 };
 
 } // namespace
@@ -148,19 +168,41 @@ struct BuildWork {
 NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList, const NiPoint3* pkModelVertex,
                      const NiPoint3* pkWorldVertex, int iLeafThreshold)
     : m_fTimeStep(0.0f), m_pkTree(nullptr), m_bTransformChanged(false), m_kVelocity(NiPoint3::ZERO),
-      m_uiStamp(0)
+      m_uiStamp(0), m_pkWorldVertex(pkWorldVertex), m_pkRayNodes(nullptr), m_pkRayTriangles(nullptr),
+      m_uiRayNodes(0), m_uiRayTriangles(0), m_uiRayRoot(RAY_NONE)
 {
     m_kTransform.MakeIdentity();
     if (usTriangles == 0 || !pusTriList || !pkModelVertex || !pkWorldVertex)
         return;
 
+    // The flat copy for rays: at most one entry per triangle of each kind.
+    // Without room for it, rays walk the tree itself.
+    const unsigned int n = usTriangles;
+    m_pkRayNodes = new (std::nothrow) RayNode[n];
+    m_pkRayTriangles = new (std::nothrow) RayTriangle[n];
+    const bool bFlat = m_pkRayNodes && m_pkRayTriangles;
+    std::uint32_t uiUnused = RAY_NONE;
+    auto AddTriangles = [&](const unsigned int* auiTriangle, int iCount) {
+        const std::uint32_t uiFirst = m_uiRayTriangles;
+        for (int i = 0; i < iCount; i++) {
+            RayTriangle& kTri = m_pkRayTriangles[m_uiRayTriangles++];
+            for (int v = 0; v < 3; v++)
+                kTri.ausVertex[v] = pusTriList[3 * auiTriangle[i] + v];
+            kTri.usLast = i == iCount - 1 ? 1 : 0;
+        }
+        return RAY_TRIANGLES | uiFirst;
+    };
+
     BuildInput kIn{pusTriList, pkModelVertex, pkWorldVertex, this, {}, {}};
     if (usTriangles < 2) {
         m_pkTree = NewLeaf(kIn, 0);
+        if (m_pkTree && bFlat) {
+            const unsigned int uiFirst = 0;
+            m_uiRayRoot = AddTriangles(&uiFirst, 1);
+        }
         return;
     }
 
-    const unsigned int n = usTriangles;
     kIn.afArea.resize(n);
     kIn.akCentroid.resize(n);
     for (unsigned int t = 0; t < n; t++) {
@@ -179,7 +221,7 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
         return;
 
     std::vector<BuildWork> akWork;
-    akWork.push_back({m_pkTree, 0, static_cast<int>(n) - 1, 0});
+    akWork.push_back({m_pkTree, 0, static_cast<int>(n) - 1, 0, bFlat ? &m_uiRayRoot : &uiUnused});
     while (!akWork.empty()) {
         const BuildWork w = akWork.back();
         akWork.pop_back();
@@ -189,8 +231,32 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
         NiOBBox& kBox = w.pkNode->m_kBox;
         FitBox(kIn, auiIndex, w.iFirst, w.iLast, kBox);
         kBox.m_pkOwner = this;
-        if (w.iLast - w.iFirst < iLeafThreshold)
+
+        // Its entry in the flat copy, in walk order.
+        RayNode* pkRay = nullptr;
+        if (bFlat) {
+            *w.puiLink = m_uiRayNodes;
+            pkRay = &m_pkRayNodes[m_uiRayNodes++];
+            for (int k = 0; k < 3; k++) {
+                pkRay->afX[k] = kBox.m_akAxis[k].x;
+                pkRay->afY[k] = kBox.m_akAxis[k].y;
+                pkRay->afZ[k] = kBox.m_akAxis[k].z;
+                pkRay->afExtent[k] = kBox.m_afExtent[k];
+            }
+            pkRay->afX[3] = kBox.m_kCenter.x;
+            pkRay->afY[3] = kBox.m_kCenter.y;
+            pkRay->afZ[3] = kBox.m_kCenter.z;
+            pkRay->afExtent[3] = 0.0f;
+            for (std::uint32_t& uiChild : pkRay->auiChild)
+                uiChild = RAY_NONE;
+        }
+
+        if (w.iLast - w.iFirst < iLeafThreshold) {
+            // Left unsplit: rays test its triangles one by one.
+            if (pkRay)
+                pkRay->auiChild[0] = AddTriangles(auiIndex + w.iFirst, w.iLast - w.iFirst + 1);
             continue;
+        }
 
         const int iLeftLast = Split(kIn, kBox, auiIndex, auiOut, w.iFirst, w.iLast);
         const int iRightFirst = iLeftLast + 1;
@@ -200,21 +266,35 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
         NiOBBNode* apkChild[2] = {nullptr, nullptr};
         const int aiRange[2][2] = {{w.iFirst, iLeftLast}, {iRightFirst, w.iLast}};
         for (int c = 0; c < 2; c++) {
-            if (aiRange[c][0] < aiRange[c][1])
+            if (aiRange[c][0] < aiRange[c][1]) {
                 apkChild[c] = new (std::nothrow) NiOBBNode;
-            else
+            } else {
                 apkChild[c] = NewLeaf(kIn, auiOut[aiRange[c][0]]);
+                if (apkChild[c] && pkRay)
+                    pkRay->auiChild[c] = AddTriangles(auiOut + aiRange[c][0], 1);
+            }
             w.pkNode->m_apkChild[c] = apkChild[c];
+        }
+        if (pkRay && !w.pkNode->HasChildren()) {
+            // A child was lost: the node answers like an unsplit one, and
+            // rays see none of its triangles, as in the tree itself.
+            pkRay->auiChild[0] = pkRay->auiChild[1] = RAY_NONE;
         }
         for (int c = 1; c >= 0; c--) {
             if (apkChild[c] && !apkChild[c]->IsLeaf())
-                akWork.push_back({apkChild[c], aiRange[c][0], aiRange[c][1], 1 - w.iList});
+                akWork.push_back({apkChild[c], aiRange[c][0], aiRange[c][1], 1 - w.iList,
+                                  pkRay ? &pkRay->auiChild[c] : &uiUnused});
         }
     }
     m_pkTree->m_uiStamp = 0;
 }
 
-NiOBBRoot::~NiOBBRoot() { delete m_pkTree; }
+NiOBBRoot::~NiOBBRoot()
+{
+    delete m_pkTree;
+    delete[] m_pkRayNodes;
+    delete[] m_pkRayTriangles;
+}
 
 void NiOBBRoot::SetTransform(const NiTransform& kTransform)
 {
@@ -255,5 +335,81 @@ int NiOBBRoot::FindRayIntersections(const NiPoint3& kOrigin, const NiPoint3& kDi
 {
     if (!m_pkTree || !pkGeom)
         return 0;
-    return m_pkTree->FindRayIntersections(kOrigin, kDir, kQuery, bHit, pkGeom, uiStamp);
+    const NiTransform& kXform = pkGeom->GetWorldTransform();
+    const float fScale = kXform.m_fScale;
+    if (m_uiRayRoot == RAY_NONE || !(fScale > 0.0f) || !std::isfinite(fScale))
+        return m_pkTree->FindRayIntersections(kOrigin, kDir, kQuery, bHit, pkGeom, uiStamp);
+
+    // The ray in model space (its parameter is the same in both spaces), so
+    // the boxes need no placing; the triangles are tested in the world.
+    const NiMatrix3 kInvRotate = kXform.m_Rotate.Transposed();
+    const NiPoint3 kO = (kInvRotate * (kOrigin - kXform.m_Translate)) / fScale;
+    const NiPoint3 kD = (kInvRotate * kDir) / fScale;
+    const float fParallel = 1e-07f / fScale;
+    const Lanes kLowest = {-3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f};
+    const Lanes kHighest = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+
+    std::uint32_t auiInline[128];
+    std::vector<std::uint32_t> kDeep;
+    std::uint32_t* puiStack = auiInline;
+    unsigned int uiCapacity = 128;
+    unsigned int uiSize = 0;
+    puiStack[uiSize++] = m_uiRayRoot;
+    while (uiSize) {
+        const std::uint32_t uiLink = puiStack[--uiSize];
+        if (uiLink & RAY_TRIANGLES) {
+            // Every triangle the walk reaches is tested: all hits are kept.
+            for (const RayTriangle* pkTri = m_pkRayTriangles + (uiLink & ~RAY_TRIANGLES);; pkTri++) {
+                if (NiOBBLeaf::IntersectRay(m_pkWorldVertex[pkTri->ausVertex[0]],
+                                            m_pkWorldVertex[pkTri->ausVertex[1]],
+                                            m_pkWorldVertex[pkTri->ausVertex[2]], kOrigin, kDir, kQuery, pkGeom))
+                    bHit = true;
+                if (pkTri->usLast)
+                    break;
+            }
+            continue;
+        }
+
+        // The slab test of the box, in model space, the three axes at once.
+        const RayNode& kNode = m_pkRayNodes[uiLink];
+        const Lanes kX = LoadLanes(kNode.afX);
+        const Lanes kY = LoadLanes(kNode.afY);
+        const Lanes kZ = LoadLanes(kNode.afZ);
+        const Lanes kExtent = LoadLanes(kNode.afExtent);
+        const Lanes e = kD.x * kX + kD.y * kY + kD.z * kZ;
+        const float qx = kNode.afX[3] - kO.x, qy = kNode.afY[3] - kO.y, qz = kNode.afZ[3] - kO.z;
+        const Lanes kS = qx * kX + qy * kY + qz * kZ;
+        const LaneMask kParallel = Abs(e) <= fParallel;
+        if (AnyOf3(kParallel & (Abs(kS) > kExtent)))
+            continue; // parallel to a slab and outside it
+        // A parallel slab leaves the range open; the others bound it.
+        const Lanes t0 = (kS + kExtent) / e;
+        const Lanes t1 = (kS - kExtent) / e;
+        const Lanes kNear = kParallel ? kLowest : (t0 < t1 ? t0 : t1);
+        const Lanes kFar = kParallel ? kHighest : (t0 < t1 ? t1 : t0);
+        float fMin = -3.4028235e38f;
+        float fMax = 3.4028235e38f;
+        for (int k = 0; k < 3; k++) {
+            if (kNear[k] > fMin)
+                fMin = kNear[k];
+            if (kFar[k] < fMax)
+                fMax = kFar[k];
+        }
+        if (fMin > fMax || fMax < 0.0f)
+            continue;
+
+        if (uiSize + 2 > uiCapacity) {
+            // Deeper than the inline stack: carry on in a heap one.
+            if (puiStack == auiInline)
+                kDeep.assign(auiInline, auiInline + uiSize);
+            uiCapacity *= 2;
+            kDeep.resize(uiCapacity);
+            puiStack = kDeep.data();
+        }
+        if (kNode.auiChild[1] != RAY_NONE)
+            puiStack[uiSize++] = kNode.auiChild[1];
+        if (kNode.auiChild[0] != RAY_NONE)
+            puiStack[uiSize++] = kNode.auiChild[0];
+    }
+    return 0;
 }

@@ -189,13 +189,46 @@ void NiOBBox::Transform(const NiTransform& kXform)
 
 bool NiOBBox::Intersects(const NiOBBox& kOther) const
 {
-    const NiOBBSweptAxes kAxes(*this, kOther, OwnerVelocity(kOther) - OwnerVelocity(*this),
-                               OwnerTimeStep(*this));
-    for (int iAxis = 0; iAxis < NiOBBSweptAxes::AXIS_COUNT; iAxis++) {
-        float fS0, fS1, fR;
-        kAxes.Get(iAxis, fS0, fS1, fR);
-        if (NiOBBSweptAxes::Separates(fS0, fS1, fR))
+    // The axes of NiOBBSweptAxes in the same order and with the same
+    // arithmetic, each computed only when the axes before it did not
+    // separate: most pairs in a tree walk part on one of the first axes.
+    const NiOBBox& kA = *this;
+    const NiOBBox& kB = kOther;
+    const NiPoint3 kV = OwnerVelocity(kB) - OwnerVelocity(kA);
+    const float dt = OwnerTimeStep(kA);
+    const NiPoint3 kD = kB.m_kWorldCenter - kA.m_kWorldCenter;
+    const float* eA = kA.m_afWorldExtent;
+    const float* eB = kB.m_afWorldExtent;
+    float c[3][3], ac[3][3], afDA[3], afVA[3];
+
+    for (int k = 0; k < 3; k++) {
+        for (int j = 0; j < 3; j++) {
+            c[k][j] = kA.m_akWorldAxis[k].Dot(kB.m_akWorldAxis[j]);
+            ac[k][j] = std::fabs(c[k][j]);
+        }
+        afDA[k] = kD.Dot(kA.m_akWorldAxis[k]);
+        afVA[k] = kV.Dot(kA.m_akWorldAxis[k]);
+        const float fR = eA[k] + (eB[0] * ac[k][0] + eB[1] * ac[k][1] + eB[2] * ac[k][2]);
+        const float fS0 = afDA[k];
+        if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * afVA[k], fR))
             return false;
+    }
+    for (int k = 0; k < 3; k++) {
+        const float fR = (eA[0] * ac[0][k] + eA[1] * ac[1][k] + eA[2] * ac[2][k]) + eB[k];
+        const float fS0 = kD.Dot(kB.m_akWorldAxis[k]);
+        if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * kV.Dot(kB.m_akWorldAxis[k]), fR))
+            return false;
+    }
+    for (int i = 0; i < 3; i++) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; j++) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float fR = eA[i1] * ac[i2][j] + eA[i2] * ac[i1][j] + eB[j1] * ac[i][j2] + eB[j2] * ac[i][j1];
+            const float fS0 = afDA[i2] * c[i1][j] - afDA[i1] * c[i2][j];
+            const float fSpeed = afVA[i2] * c[i1][j] - afVA[i1] * c[i2][j];
+            if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * fSpeed, fR))
+                return false;
+        }
     }
     return true;
 }
