@@ -252,7 +252,8 @@ void BM_RaysThroughScene(benchmark::State& state)
 }
 BENCHMARK(BM_RaysThroughScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The trees alone, one query record for all rays.
+// The trees alone, every section's tree for every ray, without the scene's
+// bound tests.
 void BM_RaysThroughTrees(benchmark::State& state)
 {
     Scene& s = TheScene();
@@ -260,22 +261,16 @@ void BM_RaysThroughTrees(benchmark::State& state)
     std::int64_t iHits = 0;
     for (auto _ : state) {
         iHits = 0;
-        auto spQuery = std::make_unique<NiRayQuery>();
-        spQuery->m_bFrontOnly = false;
         for (const Ray& r : kRayList) {
+            NiRayQuery kQuery;
+            kQuery.m_bFrontOnly = false;
             for (NiTriShape* pkShape : s.apkSections) {
                 NiOBBRoot* pkRoot = pkShape->GetCollisionTree();
                 bool bHit = false;
-                pkRoot->FindRayIntersections(r.kOrigin, r.kDir, *spQuery, bHit, pkShape, pkRoot->m_uiStamp);
+                pkRoot->FindRayIntersections(r.kOrigin, r.kDir, kQuery, bHit, pkShape, pkRoot->m_uiStamp);
             }
-            // Keep the record small: start a new one when it fills up.
-            if (spQuery->GetResultCount() > 4096) {
-                iHits += spQuery->GetResultCount();
-                spQuery = std::make_unique<NiRayQuery>();
-                spQuery->m_bFrontOnly = false;
-            }
+            iHits += kQuery.GetResultCount();
         }
-        iHits += spQuery->GetResultCount();
     }
     state.counters["rays/s"] = benchmark::Counter(static_cast<double>(kRays) * state.iterations(),
                                                   benchmark::Counter::kIsRate);

@@ -65,14 +65,19 @@ bool NiOBBLeaf::IntersectRay(const NiPoint3& w0, const NiPoint3& w1, const NiPoi
     float t, u, v;
     if (!IntersectRayTriangle(kOrigin, kDir, w0, w1, w2, kQuery.m_bFrontOnly, kPoint, t, u, v))
         return false;
+    AddRayResult(w0, w1, w2, kPoint, t, kQuery, pkGeom);
+    return true;
+}
 
+void NiOBBLeaf::AddRayResult(const NiPoint3& w0, const NiPoint3& w1, const NiPoint3& w2, const NiPoint3& kPoint,
+                             float fT, NiRayQuery& kQuery, NiAVObject* pkGeom)
+{
     NiRayQueryResult* pkResult = new NiRayQueryResult(pkGeom);
     pkResult->m_kIntersect = kPoint;
-    pkResult->m_fDistance = t;
+    pkResult->m_fDistance = fT;
     if (kQuery.m_bWantNormal) {
         pkResult->m_kNormal = (w1 - w0).Cross(w2 - w0);
         pkResult->m_kNormal.Normalize();
     }
     kQuery.AddResult(pkResult);
-    return true;
 }

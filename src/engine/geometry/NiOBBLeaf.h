@@ -27,6 +27,10 @@ public:
     }
     static bool IntersectRay(const NiPoint3& w0, const NiPoint3& w1, const NiPoint3& w2, const NiPoint3& kOrigin,
                              const NiPoint3& kDir, NiRayQuery& kQuery, NiAVObject* pkGeom);
+    // The result record of a hit on the triangle (w0, w1, w2) at the point,
+    // t along the ray, added to the query.
+    static void AddRayResult(const NiPoint3& w0, const NiPoint3& w1, const NiPoint3& w2, const NiPoint3& kPoint,
+                             float fT, NiRayQuery& kQuery, NiAVObject* pkGeom);
 
     const NiPoint3* m_apkWorld[3];
 };

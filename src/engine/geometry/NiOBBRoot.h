@@ -10,6 +10,7 @@
 
 class NiAVObject;
 class NiOBBNode;
+class NiOBBRayIndex;
 class NiRayQuery;
 
 class NiOBBRoot {
@@ -31,9 +32,10 @@ public:
     virtual int FindContacts(NiOBBRoot* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
                              NiAVObject* pkGeomA, NiAVObject* pkGeomB, int a, int b);
     // Adds a result to the query for every triangle the world ray hits and
-    // sets bHit when there was one. Runs in the geometry's model space over
-    // a flat copy of the tree's boxes; the triangles are tested in the world.
-    // Triangles of groups the leaf threshold left unsplit are tested too.
+    // sets bHit when there was one, in the order the tree's walk reports
+    // them. Runs over a ray index of the same triangles; the triangles are
+    // tested in the world. Triangles of groups the leaf threshold left
+    // unsplit are tested too.
     virtual int FindRayIntersections(const NiPoint3& kOrigin, const NiPoint3& kDir, NiRayQuery& kQuery,
                                      bool& bHit, NiAVObject* pkGeom, std::uint32_t uiStamp);
 
@@ -43,8 +45,8 @@ public:
 
     NiOBBNode* GetTree() const { return m_pkTree; }
 
-    // The number of entries of the flat copy, for tests and statistics.
-    unsigned int GetRayNodeCount() const { return m_uiRayNodes; }
+    // True when rays go through the ray index rather than the tree itself.
+    bool HasRayIndex() const { return m_pkRayIndex != nullptr; }
 
     float m_fTimeStep;           // seconds
     NiOBBNode* m_pkTree;         // owned
@@ -54,26 +56,6 @@ public:
     std::uint32_t m_uiStamp;     // rises with every new transform
 
 private:
-    // Flat copy of the tree for rays, in walk order (a node's first child,
-    // when it is a node, comes right after it). A link is a node index, a
-    // run of triangles (RAY_TRIANGLES plus the first entry) or RAY_NONE.
-    enum : std::uint32_t { RAY_NONE = 0xFFFFFFFFu, RAY_TRIANGLES = 0x80000000u };
-    // Four-lane rows: lanes 0 to 2 hold the three axes' x (then y, then z)
-    // components, lane 3 the centre's; then the extents and the links.
-    struct alignas(16) RayNode {
-        float afX[4], afY[4], afZ[4];
-        float afExtent[4];
-        std::uint32_t auiChild[4]; // first, second, unused
-    };
-    struct RayTriangle {
-        std::uint16_t ausVertex[3];
-        std::uint16_t usLast; // non-zero on the last triangle of a run
-    };
-
-    const NiPoint3* m_pkWorldVertex;
-    RayNode* m_pkRayNodes;
-    RayTriangle* m_pkRayTriangles;
-    unsigned int m_uiRayNodes;
-    unsigned int m_uiRayTriangles;
-    std::uint32_t m_uiRayRoot;
+    const NiPoint3* m_pkWorldVertex; // the leaves' world vertices
+    NiOBBRayIndex* m_pkRayIndex;     // for rays; null when it could not be built
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -439,4 +440,70 @@ TEST_F(OBBTreeTest, LargeTreesBuildQueryAndDieWithoutDeepRecursion)
     spRoot->FindRayIntersections(kCorner + NiPoint3(0.01f, 0.01f, 1), {0, 0, -1}, kQuery, bHit, m_spGeomA, 0);
     EXPECT_TRUE(bHit);
     EXPECT_TRUE(spRoot->TestOverlap(kMesh.Build().get(), -1, -1));
+}
+
+TEST_F(OBBTreeTest, RayIndexAnswersAsTheTreeWalk)
+{
+    // A random soup of triangles, placed by a turned, scaled transform: the
+    // root's ray index and the walk of the tree itself give the same hits in
+    // the same order.
+    std::mt19937 kRng(11);
+    std::uniform_real_distribution<float> kPos(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> kSide(-2.0f, 2.0f);
+    Mesh kMesh;
+    for (int i = 0; i < 3000; i++) {
+        const NiPoint3 c(kPos(kRng), kPos(kRng), kPos(kRng) * 0.2f);
+        kMesh.Add(c, c + NiPoint3(kSide(kRng), kSide(kRng), kSide(kRng)),
+                  c + NiPoint3(kSide(kRng), kSide(kRng), kSide(kRng)));
+    }
+    auto spRoot = kMesh.Build();
+    ASSERT_TRUE(spRoot->HasRayIndex());
+    NiTransform kXform;
+    kXform.m_Rotate.FromEulerAnglesZXY(0.3f, -0.2f, 1.1f);
+    kXform.m_Translate = {100, -50, 7};
+    kXform.m_fScale = 1.5f;
+    spRoot->SetTransform(kXform);
+    m_spGeomA->SetWorldTransform(kXform);
+    for (std::size_t i = 0; i < kMesh.akWorld.size(); i++)
+        kMesh.akWorld[i] = kXform * kMesh.akModel[i];
+
+    unsigned int uiHits = 0;
+    for (int r = 0; r < 400; r++) {
+        const NiPoint3 kOrigin = kXform * NiPoint3(kPos(kRng), kPos(kRng), kPos(kRng));
+        NiPoint3 kDir(kSide(kRng), kSide(kRng), kSide(kRng));
+        if (r % 4 == 0)
+            kDir = {0, 0, -1};
+        for (bool bFrontOnly : {true, false}) {
+            NiRayQuery kFast, kWalk;
+            kFast.m_bFrontOnly = kWalk.m_bFrontOnly = bFrontOnly;
+            bool bFast = false, bWalk = false;
+            spRoot->FindRayIntersections(kOrigin, kDir, kFast, bFast, m_spGeomA, spRoot->m_uiStamp);
+            spRoot->GetTree()->FindRayIntersections(kOrigin, kDir, kWalk, bWalk, m_spGeomA, spRoot->m_uiStamp);
+            EXPECT_EQ(bFast, bWalk);
+            ASSERT_EQ(kFast.GetResultCount(), kWalk.GetResultCount()) << "ray " << r;
+            for (unsigned int h = 0; h < kFast.GetResultCount(); h++) {
+                EXPECT_EQ(kFast.GetResults().GetAt(h)->m_fDistance, kWalk.GetResults().GetAt(h)->m_fDistance);
+                EXPECT_EQ(kFast.GetResults().GetAt(h)->m_kIntersect, kWalk.GetResults().GetAt(h)->m_kIntersect);
+            }
+            uiHits += kFast.GetResultCount();
+        }
+    }
+    EXPECT_GT(uiHits, 200u); // the rays do hit things
+}
+
+TEST_F(OBBTreeTest, RaysFindTrianglesOfUnsplitGroups)
+{
+    // A tree built with a coarse leaf threshold (as a contact search may
+    // leave it) still answers rays about every triangle.
+    Mesh kMesh;
+    for (int i = 0; i < 6; i++)
+        kMesh.AddFlat(static_cast<float>(3 * i), 0, 0, 2);
+    auto spRoot = kMesh.Build(8);
+    ASSERT_FALSE(spRoot->GetTree()->HasChildren());
+    NiRayQuery kQuery;
+    bool bHit = false;
+    spRoot->FindRayIntersections({6.5f, 0.5f, 5}, {0, 0, -1}, kQuery, bHit, m_spGeomA, 0);
+    EXPECT_TRUE(bHit);
+    ASSERT_EQ(kQuery.GetResultCount(), 1u);
+    EXPECT_EQ(kQuery.GetLastResult()->m_kIntersect, NiPoint3(6.5f, 0.5f, 0));
 }
