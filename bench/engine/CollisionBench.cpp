@@ -57,6 +57,8 @@ Frame TrackFrame(float s)
     kFlatSide.Normalize();
     const float fBank = 0.08f * std::sin(3.0f * a);
     f.kSide = kFlatSide * std::cos(fBank) + NiPoint3(0, 0, std::sin(fBank));
+    f.kSide = f.kSide - f.kForward * f.kSide.Dot(f.kForward); // an orthonormal frame
+    f.kSide.Normalize();
     f.kUp = f.kForward.Cross(f.kSide);
     f.kUp.Normalize();
     return f;

@@ -33,4 +33,5 @@ public:
                              float fT, NiRayQuery& kQuery, NiAVObject* pkGeom);
 
     const NiPoint3* m_apkWorld[3];
+    std::uint16_t m_usRank = 0; // place among the leaves in the walks' order
 };

@@ -112,6 +112,15 @@ int NiOBBNode::ReportBoxContact(const NiOBBox& kA, const NiOBBox& kB, NiCollisio
     return NiAVObject::RunCollisionCallbacks(kContact) ? 1 : 0;
 }
 
+int NiOBBNode::ReportTriangleContact(const NiOBBLeaf& kA, const NiOBBLeaf& kB, NiCollisionContact& kContact)
+{
+    if (!kA.FindTriangleContact(kB, kContact.m_fTime, kContact.m_kPoint))
+        return 0;
+    kA.m_kBox.NormalAt(kContact.m_kPoint, kContact.m_kNormal0);
+    kB.m_kBox.NormalAt(kContact.m_kPoint, kContact.m_kNormal1);
+    return NiAVObject::RunCollisionCallbacks(kContact) ? 1 : 0;
+}
+
 bool NiOBBNode::TestOverlap(NiOBBNode* pkOther, int a, int b)
 {
     WalkStack<PairWork, 64> kStack;
@@ -203,17 +212,12 @@ int NiOBBNode::FindContacts(NiOBBNode* pkOther, NiAVObject* pkObject0, NiAVObjec
 
         // Two leaves: their triangles when both budgets ask for it.
         if (w.a < 0 && w.b < 0) {
-            const NiOBBLeaf* pkLeafA = static_cast<const NiOBBLeaf*>(w.pkA);
-            const NiOBBLeaf* pkLeafB = static_cast<const NiOBBLeaf*>(w.pkB);
             kContact.m_pkRegistered0 = pkObject0;
             kContact.m_pkRegistered1 = pkObject1;
             kContact.m_pkObject0 = pkGeomA;
             kContact.m_pkObject1 = pkGeomB;
-            if (!pkLeafA->FindTriangleContact(*pkLeafB, kContact.m_fTime, kContact.m_kPoint))
-                continue;
-            kBoxA.NormalAt(kContact.m_kPoint, kContact.m_kNormal0);
-            kBoxB.NormalAt(kContact.m_kPoint, kContact.m_kNormal1);
-            if (NiAVObject::RunCollisionCallbacks(kContact))
+            if (ReportTriangleContact(*static_cast<const NiOBBLeaf*>(w.pkA), *static_cast<const NiOBBLeaf*>(w.pkB),
+                                      kContact))
                 return 1;
             continue;
         }

@@ -48,10 +48,19 @@ public:
     // Reports the contact of two boxes (time, point and normals) to the
     // callbacks; 1 when a callback asked to stop.
     static int ReportBoxContact(const NiOBBox& kA, const NiOBBox& kB, NiCollisionContact& kContact);
+    // Reports the contact of two leaves' triangles, when they meet during the
+    // step, to the callbacks; 1 when a callback asked to stop.
+    static int ReportTriangleContact(const NiOBBLeaf& kA, const NiOBBLeaf& kB, NiCollisionContact& kContact);
 
     NiOBBox m_kBox;
     NiOBBNode* m_apkChild[2]; // owned
     std::uint32_t m_uiStamp;  // owner's stamp of the world part; 0 after building
+
+    // Scratch of the contact search: the search that last tested this box
+    // (against the other tree's top box, or against a leaf of the other
+    // tree), and the answer.
+    std::uint32_t m_uiSearch = 0;
+    bool m_bMeetsTop = false;
 
 protected:
     // Set by NiOBBLeaf, so the walks tell the kinds apart without a call.

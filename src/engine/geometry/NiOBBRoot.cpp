@@ -8,7 +8,9 @@
 #include "engine/core/NiMatrix3.h"
 #include "engine/geometry/NiOBBLeaf.h"
 #include "engine/geometry/NiOBBRayIndex.h"
+#include "engine/render/NiCollisionPair.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -138,8 +140,8 @@ int Split(const BuildInput& kIn, const NiOBBox& kBox, const unsigned int* auiInd
     return iMid;
 }
 
-// A group to build a node over, or (pkNode null) a leaf's triangle whose
-// turn it is in the walk order.
+// A group to build a node over, or a leaf whose turn it is in the walk
+// order.
 struct BuildWork {
     NiOBBNode* pkNode;
     int iFirst;
@@ -152,7 +154,7 @@ struct BuildWork {
 NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList, const NiPoint3* pkModelVertex,
                      const NiPoint3* pkWorldVertex, int iLeafThreshold)
     : m_fTimeStep(0.0f), m_pkTree(nullptr), m_bTransformChanged(false), m_kVelocity(NiPoint3::ZERO),
-      m_uiStamp(0), m_pkWorldVertex(pkWorldVertex), m_pkRayIndex(nullptr)
+      m_uiStamp(0), m_pkWorldVertex(pkWorldVertex), m_pkRayIndex(nullptr), m_bFullySplit(true)
 {
     m_kTransform.MakeIdentity();
     if (usTriangles == 0 || !pusTriList || !pkModelVertex || !pkWorldVertex)
@@ -191,7 +193,8 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
             const BuildWork w = akWork.back();
             akWork.pop_back();
             const unsigned int* auiIndex = aauiList[w.iList].data();
-            if (!w.pkNode) {
+            if (w.pkNode->IsLeaf()) {
+                static_cast<NiOBBLeaf*>(w.pkNode)->m_usRank = usNextRank;
                 ausRank[auiIndex[w.iFirst]] = usNextRank++;
                 continue;
             }
@@ -202,6 +205,7 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
             kBox.m_pkOwner = this;
             if (w.iLast - w.iFirst < iLeafThreshold) {
                 // Left unsplit; rays still find its triangles, in list order.
+                m_bFullySplit = false;
                 for (int i = w.iFirst; i <= w.iLast; i++)
                     ausRank[auiIndex[i]] = usNextRank++;
                 continue;
@@ -220,13 +224,14 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
             }
             if (!w.pkNode->HasChildren()) {
                 // A node that lost a child answers like an unsplit one.
+                m_bFullySplit = false;
                 for (int i = w.iFirst; i <= w.iLast; i++)
                     ausRank[auiIndex[i]] = usNextRank++;
                 continue;
             }
             for (int c = 1; c >= 0; c--) {
                 NiOBBNode* pkChild = w.pkNode->m_apkChild[c];
-                akWork.push_back({pkChild->IsLeaf() ? nullptr : pkChild, aiRange[c][0], aiRange[c][1], 1 - w.iList});
+                akWork.push_back({pkChild, aiRange[c][0], aiRange[c][1], 1 - w.iList});
             }
         }
         m_pkTree->m_uiStamp = 0;
@@ -277,8 +282,149 @@ int NiOBBRoot::FindContacts(NiOBBRoot* pkOther, NiAVObject* pkObject0, NiAVObjec
 {
     if (!pkOther || pkOther == this || !m_pkTree || !pkOther->m_pkTree || !pkGeomA || !pkGeomB)
         return 0;
+    if (a < 0 && b < 0 && m_bFullySplit && pkOther->m_bFullySplit)
+        return FindLeafContacts(pkOther, pkObject0, pkObject1, pkGeomA, pkGeomB);
     return m_pkTree->FindContacts(pkOther->m_pkTree, pkObject0, pkObject1, pkGeomA, pkGeomB, a, b, m_uiStamp,
                                   pkOther->m_uiStamp);
+}
+
+int NiOBBRoot::FindLeafContacts(NiOBBRoot* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                                NiAVObject* pkGeomA, NiAVObject* pkGeomB)
+{
+    // The tree walk reports two leaves a and b when their triangles meet and
+    // a passed every box of its way down (each against the other tree's top
+    // box) and b's way down (each against a). Triangles that meet lie in
+    // every box above them, so those boxes meet as well: a walk descending
+    // both trees, pruning only pairs of boxes that stay apart by more than
+    // rounding, reaches every such pair. Its pairs are then held to the tree
+    // walk's own tests, and reported in its order (this tree's leaves first,
+    // the other's within), so the callbacks see what the tree walk shows.
+    const NiTransform& kXformA = pkGeomA->GetWorldTransform();
+    const NiTransform& kXformB = pkGeomB->GetWorldTransform();
+    NiOBBNode* pkTopB = pkOther->m_pkTree;
+    m_pkTree->PlaceIfStale(kXformA, m_uiStamp);
+    pkTopB->PlaceIfStale(kXformB, pkOther->m_uiStamp);
+    if (!m_pkTree->m_kBox.Intersects(pkTopB->m_kBox))
+        return 0;
+
+    // Rounding of world positions grows with their distance from the origin.
+    auto Reach = [](const NiOBBox& kBox, const NiPoint3& kVelocity, float fStep) {
+        const NiPoint3& c = kBox.m_kWorldCenter;
+        const float* e = kBox.m_afWorldExtent;
+        return std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + e[0] + e[1] + e[2] +
+               (std::fabs(kVelocity.x) + std::fabs(kVelocity.y) + std::fabs(kVelocity.z)) * fStep;
+    };
+    const float fMargin = 2e-06f * (Reach(m_pkTree->m_kBox, m_kVelocity, m_fTimeStep) +
+                                    Reach(pkTopB->m_kBox, pkOther->m_kVelocity, m_fTimeStep) + 1.0f);
+
+    struct Way {
+        NiOBBNode* pkNode; // a box of the other tree
+        int iUp;           // the way entry of its parent, -1 at the top
+    };
+    struct Pair {
+        NiOBBNode* pkA;
+        NiOBBNode* pkB;
+        int iWayB;
+    };
+    struct Candidate {
+        std::uint32_t uiOrder;
+        const NiOBBLeaf* pkA;
+        const NiOBBLeaf* pkB;
+        int iWayB;
+    };
+    // Tells this search's marks on the boxes from earlier ones'.
+    static std::uint32_t s_uiSearches = 0;
+    if (++s_uiSearches == 0)
+        s_uiSearches = 1;
+    const std::uint32_t uiSearch = s_uiSearches;
+
+    std::vector<Way> kWays;
+    std::vector<Pair> kStack;
+    std::vector<Candidate> kCandidates;
+    kWays.push_back({pkTopB, -1});
+    kStack.push_back({m_pkTree, pkTopB, 0});
+    while (!kStack.empty()) {
+        const Pair p = kStack.back();
+        kStack.pop_back();
+        p.pkA->PlaceIfStale(kXformA, m_uiStamp);
+        p.pkB->PlaceIfStale(kXformB, pkOther->m_uiStamp);
+        if (!p.pkA->m_kBox.Intersects(p.pkB->m_kBox, fMargin))
+            continue;
+        const bool bLeafA = p.pkA->IsLeaf();
+        const bool bLeafB = p.pkB->IsLeaf();
+        if (bLeafA && bLeafB) {
+            const NiOBBLeaf* pkA = static_cast<const NiOBBLeaf*>(p.pkA);
+            const NiOBBLeaf* pkB = static_cast<const NiOBBLeaf*>(p.pkB);
+            kCandidates.push_back(
+                {(static_cast<std::uint32_t>(pkA->m_usRank) << 16) | pkB->m_usRank, pkA, pkB, p.iWayB});
+            continue;
+        }
+        // Into the larger box, so the pairs shrink evenly. A box of this tree
+        // that misses the other's top box ends the tree walk's way there.
+        const float* eA = p.pkA->m_kBox.m_afWorldExtent;
+        const float* eB = p.pkB->m_kBox.m_afWorldExtent;
+        if (bLeafB || (!bLeafA && eA[0] + eA[1] + eA[2] >= eB[0] + eB[1] + eB[2])) {
+            for (int c = 1; c >= 0; c--) {
+                NiOBBNode* pkChild = p.pkA->m_apkChild[c];
+                if (pkChild->m_uiSearch != uiSearch) {
+                    pkChild->PlaceIfStale(kXformA, m_uiStamp);
+                    pkChild->m_uiSearch = uiSearch;
+                    pkChild->m_bMeetsTop = pkChild->m_kBox.Intersects(pkTopB->m_kBox);
+                }
+                if (pkChild->m_bMeetsTop)
+                    kStack.push_back({pkChild, p.pkB, p.iWayB});
+            }
+        } else {
+            for (int c = 1; c >= 0; c--) {
+                kWays.push_back({p.pkB->m_apkChild[c], p.iWayB});
+                kStack.push_back({p.pkA, p.pkB->m_apkChild[c], static_cast<int>(kWays.size()) - 1});
+            }
+        }
+    }
+    std::sort(kCandidates.begin(), kCandidates.end(),
+              [](const Candidate& x, const Candidate& y) { return x.uiOrder < y.uiOrder; });
+
+    NiCollisionContact kContact;
+    std::vector<NiOBBNode*> kUnknown;
+    const NiOBBLeaf* pkLastA = nullptr;
+    std::uint32_t uiMark = 0;
+    for (const Candidate& c : kCandidates) {
+        // The other tree's way down to b, each box against a. Its boxes keep
+        // their answers for the candidates of the same a: marked with a
+        // search number of a's own.
+        if (c.pkA != pkLastA) {
+            pkLastA = c.pkA;
+            if (++s_uiSearches == 0)
+                s_uiSearches = 1;
+            uiMark = s_uiSearches;
+        }
+        kUnknown.clear();
+        bool bPassed = true;
+        for (int i = c.iWayB; i >= 0; i = kWays[i].iUp) {
+            NiOBBNode* pkNode = kWays[i].pkNode;
+            if (pkNode->m_uiSearch == uiMark) {
+                bPassed = pkNode->m_bMeetsTop; // known, and so is the way above it
+                break;
+            }
+            kUnknown.push_back(pkNode);
+        }
+        // From the top down: the first box that a misses fails those below.
+        for (auto it = kUnknown.rbegin(); it != kUnknown.rend(); ++it) {
+            if (bPassed)
+                bPassed = c.pkA->m_kBox.Intersects((*it)->m_kBox);
+            (*it)->m_uiSearch = uiMark;
+            (*it)->m_bMeetsTop = bPassed;
+        }
+        if (!bPassed)
+            continue;
+        kContact.m_pkRegistered0 = pkObject0;
+        kContact.m_pkRegistered1 = pkObject1;
+        kContact.m_pkObject0 = pkGeomA;
+        kContact.m_pkObject1 = pkGeomB;
+        if (NiOBBNode::ReportTriangleContact(*c.pkA, *c.pkB, kContact))
+            return 1;
+    }
+    return 0;
 }
 
 int NiOBBRoot::FindRayIntersections(const NiPoint3& kOrigin, const NiPoint3& kDir, NiRayQuery& kQuery, bool& bHit,

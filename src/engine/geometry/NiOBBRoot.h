@@ -56,6 +56,14 @@ public:
     std::uint32_t m_uiStamp;     // rises with every new transform
 
 private:
+    // The contact search down to the triangles of two trees split down to
+    // single triangles: every pair of leaves whose boxes meet, found by
+    // descending both trees, then tested and reported in the order of the
+    // tree walk.
+    int FindLeafContacts(NiOBBRoot* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkGeomA,
+                         NiAVObject* pkGeomB);
+
     const NiPoint3* m_pkWorldVertex; // the leaves' world vertices
     NiOBBRayIndex* m_pkRayIndex;     // for rays; null when it could not be built
+    bool m_bFullySplit;              // every group split down to single triangles
 };

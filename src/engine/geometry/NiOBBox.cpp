@@ -187,7 +187,9 @@ void NiOBBox::Transform(const NiTransform& kXform)
     }
 }
 
-bool NiOBBox::Intersects(const NiOBBox& kOther) const
+bool NiOBBox::Intersects(const NiOBBox& kOther) const { return Intersects(kOther, 0.0f); }
+
+bool NiOBBox::Intersects(const NiOBBox& kOther, float fMargin) const
 {
     // The axes of NiOBBSweptAxes in the same order and with the same
     // arithmetic, each computed only when the axes before it did not
@@ -210,13 +212,28 @@ bool NiOBBox::Intersects(const NiOBBox& kOther) const
         afVA[k] = kV.Dot(kA.m_akWorldAxis[k]);
         const float fR = eA[k] + (eB[0] * ac[k][0] + eB[1] * ac[k][1] + eB[2] * ac[k][2]);
         const float fS0 = afDA[k];
-        if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * afVA[k], fR))
+        if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * afVA[k], fR + fMargin))
             return false;
     }
+    // A box whose centre lies inside the other at the start overlaps it
+    // then, and no axis can part them: the answer is known. The check keeps
+    // clear of the faces by far more than the rounding of the sums below.
+    const float fClear = 1e-05f * (std::fabs(kD.x) + std::fabs(kD.y) + std::fabs(kD.z) + eA[0] + eA[1] + eA[2] +
+                                   eB[0] + eB[1] + eB[2]);
+    if (std::fabs(afDA[0]) <= eA[0] - fClear && std::fabs(afDA[1]) <= eA[1] - fClear &&
+        std::fabs(afDA[2]) <= eA[2] - fClear)
+        return true;
+    float afDB[3];
+    for (int k = 0; k < 3; k++)
+        afDB[k] = kD.Dot(kB.m_akWorldAxis[k]);
+    if (std::fabs(afDB[0]) <= eB[0] - fClear && std::fabs(afDB[1]) <= eB[1] - fClear &&
+        std::fabs(afDB[2]) <= eB[2] - fClear)
+        return true;
+
     for (int k = 0; k < 3; k++) {
         const float fR = (eA[0] * ac[0][k] + eA[1] * ac[1][k] + eA[2] * ac[2][k]) + eB[k];
-        const float fS0 = kD.Dot(kB.m_akWorldAxis[k]);
-        if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * kV.Dot(kB.m_akWorldAxis[k]), fR))
+        const float fS0 = afDB[k];
+        if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * kV.Dot(kB.m_akWorldAxis[k]), fR + fMargin))
             return false;
     }
     for (int i = 0; i < 3; i++) {
@@ -226,7 +243,7 @@ bool NiOBBox::Intersects(const NiOBBox& kOther) const
             const float fR = eA[i1] * ac[i2][j] + eA[i2] * ac[i1][j] + eB[j1] * ac[i][j2] + eB[j2] * ac[i][j1];
             const float fS0 = afDA[i2] * c[i1][j] - afDA[i1] * c[i2][j];
             const float fSpeed = afVA[i2] * c[i1][j] - afVA[i1] * c[i2][j];
-            if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * fSpeed, fR))
+            if (NiOBBSweptAxes::Separates(fS0, fS0 + dt * fSpeed, fR + fMargin))
                 return false;
         }
     }

@@ -23,6 +23,9 @@ struct NiOBBox {
     // Do the two boxes, moving with their owners' velocities over this
     // owner's time step, overlap at some time of the step? Touching counts.
     bool Intersects(const NiOBBox& kOther) const;
+    // The same with every projected half-width grown by the margin: a
+    // looser test that rounding cannot make stricter than the boxes are.
+    bool Intersects(const NiOBBox& kOther, float fMargin) const;
 
     // First contact with the other box over the step, with the owners'
     // velocities and this owner's time step (a box without an owner stands

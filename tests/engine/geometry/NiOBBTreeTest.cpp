@@ -507,3 +507,54 @@ TEST_F(OBBTreeTest, RaysFindTrianglesOfUnsplitGroups)
     ASSERT_EQ(kQuery.GetResultCount(), 1u);
     EXPECT_EQ(kQuery.GetLastResult()->m_kIntersect, NiPoint3(6.5f, 0.5f, 0));
 }
+
+TEST_F(OBBTreeTest, ContactSearchToTrianglesMatchesTheTreeWalk)
+{
+    // Two random soups moving through each other: the root's search down to
+    // the triangles and the walk of the tree itself report the same contacts
+    // in the same order, and stop at the same one.
+    std::mt19937 kRng(5);
+    std::uniform_real_distribution<float> kPos(-6.0f, 6.0f);
+    std::uniform_real_distribution<float> kSide(-1.5f, 1.5f);
+    Mesh kA, kB;
+    for (Mesh* pkMesh : {&kA, &kB}) {
+        for (int i = 0; i < 400; i++) {
+            const NiPoint3 c(kPos(kRng), kPos(kRng), kPos(kRng));
+            pkMesh->Add(c, c + NiPoint3(kSide(kRng), kSide(kRng), kSide(kRng)),
+                        c + NiPoint3(kSide(kRng), kSide(kRng), kSide(kRng)));
+        }
+    }
+    auto spA = kA.Build();
+    auto spB = kB.Build();
+    NiTransform kXform;
+    kXform.m_Rotate.FromEulerAnglesZXY(0.5f, 0.1f, -0.4f);
+    kXform.m_Translate = {3, 1, 0};
+    kXform.m_fScale = 1.0f;
+    spB->SetTransform(kXform);
+    m_spGeomB->SetWorldTransform(kXform);
+    for (std::size_t i = 0; i < kB.akWorld.size(); i++)
+        kB.akWorld[i] = kXform * kB.akModel[i];
+    spA->m_fTimeStep = 0.5f;
+    spA->m_kVelocity = {1, 0, 0};
+    spB->m_kVelocity = {-2, 0.5f, 0};
+
+    ASSERT_EQ(Contacts(*spA, *spB, -1, -1), 0);
+    const std::vector<Seen> kFast = g_kSeen;
+    g_kSeen.clear();
+    ASSERT_EQ(spA->GetTree()->FindContacts(spB->GetTree(), m_spObject0, m_spObject1, m_spGeomA, m_spGeomB, -1, -1,
+                                           spA->m_uiStamp, spB->m_uiStamp),
+              0);
+    ASSERT_GT(kFast.size(), 20u);
+    ASSERT_EQ(kFast.size(), g_kSeen.size());
+    for (std::size_t i = 0; i < kFast.size(); i++) {
+        EXPECT_EQ(kFast[i].fTime, g_kSeen[i].fTime);
+        EXPECT_EQ(kFast[i].kPoint, g_kSeen[i].kPoint);
+        EXPECT_EQ(kFast[i].kNormal0, g_kSeen[i].kNormal0);
+    }
+
+    g_kSeen.clear();
+    g_iStopAfter = 7;
+    EXPECT_EQ(Contacts(*spA, *spB, -1, -1), 1);
+    ASSERT_EQ(g_kSeen.size(), 7u);
+    EXPECT_EQ(g_kSeen.back().kPoint, kFast[6].kPoint);
+}

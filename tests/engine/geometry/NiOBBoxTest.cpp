@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -238,4 +239,43 @@ TEST(NiOBBoxTest, SlabTestOfRays)
     };
     for (const Case& c : akCases)
         EXPECT_EQ(kBox.IntersectsRay(c.kOrigin, c.kDir), c.bHit) << c.kOrigin.x << "," << c.kOrigin.y;
+}
+
+TEST(NiOBBoxTest, IntersectsAgreesWithEveryAxisOfTheSweep)
+{
+    // The early-out overlap test against the full list of axes, on random
+    // turned boxes with random motion.
+    std::mt19937 kRng(3);
+    std::uniform_real_distribution<float> kU(-1.0f, 1.0f);
+    NiOBBRoot kOwnerA(0, nullptr, nullptr, nullptr, 1);
+    NiOBBRoot kOwnerB(0, nullptr, nullptr, nullptr, 1);
+    kOwnerA.m_fTimeStep = 0.5f;
+    int iOverlaps = 0;
+    for (int i = 0; i < 5000; i++) {
+        NiMatrix3 kRotA, kRotB;
+        kRotA.FromEulerAnglesZXY(3 * kU(kRng), 3 * kU(kRng), 3 * kU(kRng));
+        kRotB.FromEulerAnglesZXY(3 * kU(kRng), 3 * kU(kRng), 3 * kU(kRng));
+        NiOBBox kA = MakeBox({0, 0, 0}, kRotA, 1 + kU(kRng), 1 + kU(kRng), 0.5f + 0.5f * kU(kRng));
+        NiOBBox kB = MakeBox({4 * kU(kRng), 4 * kU(kRng), 4 * kU(kRng)}, kRotB, 1 + kU(kRng), 1 + kU(kRng), 0);
+        kA.m_pkOwner = &kOwnerA;
+        kB.m_pkOwner = &kOwnerB;
+        kOwnerA.m_kVelocity = {2 * kU(kRng), 2 * kU(kRng), 0};
+        kOwnerB.m_kVelocity = {2 * kU(kRng), 0, 2 * kU(kRng)};
+
+        const NiOBBSweptAxes kAxes(kA, kB, kOwnerB.m_kVelocity - kOwnerA.m_kVelocity, 0.5f);
+        bool bSeparated = false;
+        for (int k = 0; k < NiOBBSweptAxes::AXIS_COUNT; k++) {
+            float fS0, fS1, fR;
+            kAxes.Get(k, fS0, fS1, fR);
+            bSeparated = bSeparated || NiOBBSweptAxes::Separates(fS0, fS1, fR);
+        }
+        ASSERT_EQ(kA.Intersects(kB), !bSeparated) << "pair " << i;
+        iOverlaps += bSeparated ? 0 : 1;
+        // A margin only ever loosens the test.
+        if (!bSeparated) {
+            EXPECT_TRUE(kA.Intersects(kB, 0.1f));
+        }
+    }
+    EXPECT_GT(iOverlaps, 250);
+    EXPECT_LT(iOverlaps, 4500);
 }
