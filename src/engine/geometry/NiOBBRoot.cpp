@@ -1,7 +1,9 @@
 // Building a collision tree: box fitting by the area-weighted covariance of
 // the triangles, splitting at the box centre along the first axis that
 // divides the group, down to single triangles or groups below the leaf
-// threshold. The build keeps its own work list instead of recursing.
+// threshold. The build keeps its own work list instead of recursing. Also the
+// root's queries: overlap, the contact search (with a faster equivalent when
+// it runs down to the triangles) and rays through the ray index.
 #include "engine/geometry/NiOBBRoot.h"
 
 #include "engine/core/NiAVObject.h"
