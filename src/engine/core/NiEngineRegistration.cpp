@@ -5,6 +5,11 @@
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
 
+// Textures and texture-based properties and effects.
+#include "engine/geometry/NiBltSource.h"
+#include "engine/geometry/NiSourceTexture.h"
+#include "engine/geometry/NiTextureServices.h"
+
 void NiRegisterEngineClasses()
 {
     static bool s_bRegistered = false;
@@ -20,4 +25,10 @@ void NiRegisterEngineClasses()
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Textures and texture-based properties and effects; every load ends with
+    // the precache pass over the textures it read.
+    NiStream::RegisterLoader("NiSourceTexture", NiSourceTexture::CreateObject);
+    NiStream::RegisterLoader("NiBltSource", NiBltSource::CreateObject);
+    NiSetTexturePrecacheFunction(VoskPrecacheTextureFiles);
 }

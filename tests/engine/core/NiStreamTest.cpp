@@ -121,7 +121,11 @@ public:
 };
 NiImplementTypeRecord(TestChainController, NiTimeController);
 
-class TestTexture : public NiTexture {};
+class TestTexture : public NiTexture {
+public:
+    unsigned int GetWidth() const override { return 0; }
+    unsigned int GetHeight() const override { return 0; }
+};
 
 void RegisterTestClasses()
 {
