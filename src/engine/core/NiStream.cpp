@@ -308,8 +308,11 @@ bool NiStream::LoadFromStream()
         object->ReadFromStream(*this);
         if (!m_bFailed && (m_kObjects.GetSize() != i + 1 || GetRecordObject(i) != object))
             Fail(ERROR_BAD_RECORD, "object %u: class %s did not register its object", i, className);
-        if (m_bFailed)
+        if (m_bFailed) {
+            // Dropped first, so that the purge of the texture map sees it unheld.
+            object = nullptr;
             return AbortLoad();
+        }
 
         if (progressOn()) {
             int step = static_cast<int>((static_cast<unsigned int>(steps) * i) / objectCount);
