@@ -1,0 +1,4 @@
+// Application object (see Application.h).
+#include "foundation/Application.h"
+
+CApplication::~CApplication() = default;

@@ -1,0 +1,4 @@
+// Game-object types (see VoskGameObjectType.h).
+#include "foundation/VoskGameObjectType.h"
+
+CVoskGameObjectType::~CVoskGameObjectType() = default;
