@@ -3,20 +3,10 @@
 
 #include "engine/core/NiStream.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "foundation/VoskLog.h"
+
 #include <cstring>
 #include <new>
-
-#if __has_include("foundation/VoskLog.h")
-#include "foundation/VoskLog.h"
-#else
-[[noreturn]] static void VoskLowLevelAbort(const char* message, const char* file, int line)
-{
-    std::fprintf(stderr, "%.80s (%d): Assertion fails: %.80s\nAborting...\n", file, line, message);
-    std::abort();
-}
-#endif
 
 NiImplementTypeRecord(NiPixelData, NiObject);
 

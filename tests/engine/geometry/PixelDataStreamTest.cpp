@@ -74,8 +74,6 @@ protected:
     void SetUp() override
     {
         NiRegisterEngineClasses();
-        NiStream::RegisterLoader("NiPalette", NiPalette::CreateObject);
-        NiStream::RegisterLoader("NiPixelData", NiPixelData::CreateObject);
         m_liveBefore = NiRefObject::GetTotalObjectCount();
     }
     void TearDown() override { EXPECT_EQ(NiRefObject::GetTotalObjectCount(), m_liveBefore); }
