@@ -4,6 +4,8 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiPalette.h"
+#include "engine/geometry/NiPixelData.h"
 
 // Render-state properties.
 #include "engine/core/NiAlphaProperty.h"
@@ -29,6 +31,10 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiExtraData", NiExtraData::CreateObject);
     NiStream::RegisterLoader("NiStringExtraData", NiStringExtraData::CreateObject);
     NiStream::RegisterLoader("NiVertWeightsExtraData", NiVertWeightsExtraData::CreateObject);
+
+    // Images.
+    NiStream::RegisterLoader("NiPalette", NiPalette::CreateObject);
+    NiStream::RegisterLoader("NiPixelData", NiPixelData::CreateObject);
 
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
