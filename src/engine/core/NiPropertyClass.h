@@ -1,4 +1,4 @@
-// Pieces shared by the concrete property classes: the default instance each
+// Code shared by the concrete property classes: the default instance each
 // class keeps for the property-state tables, and debug lines of enumerated
 // members.
 #pragma once
