@@ -21,6 +21,7 @@
 #include "engine/core/NiRendererSpecificProperty.h"
 
 // Textures and texture-based properties and effects.
+#include "engine/core/NiTexturingProperty.h"
 #include "engine/geometry/NiBltSource.h"
 #include "engine/geometry/NiSourceTexture.h"
 #include "engine/geometry/NiTextureServices.h"
@@ -62,5 +63,6 @@ void NiRegisterEngineClasses()
     // the precache pass over the textures it read.
     NiStream::RegisterLoader("NiSourceTexture", NiSourceTexture::CreateObject);
     NiStream::RegisterLoader("NiBltSource", NiBltSource::CreateObject);
+    NiStream::RegisterLoader("NiTexturingProperty", NiTexturingProperty::CreateObject);
     NiSetTexturePrecacheFunction(VoskPrecacheTextureFiles);
 }
