@@ -21,6 +21,7 @@
 #include "engine/core/NiRendererSpecificProperty.h"
 
 // Textures and texture-based properties and effects.
+#include "engine/core/NiFadeProperty.h"
 #include "engine/core/NiTexturingProperty.h"
 #include "engine/geometry/NiBltSource.h"
 #include "engine/geometry/NiSourceTexture.h"
@@ -64,5 +65,7 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiSourceTexture", NiSourceTexture::CreateObject);
     NiStream::RegisterLoader("NiBltSource", NiBltSource::CreateObject);
     NiStream::RegisterLoader("NiTexturingProperty", NiTexturingProperty::CreateObject);
+    NiStream::RegisterLoader("NiFadeProperty", NiFadeProperty::CreateObject);
+    NiAVObject::SetFadeLevelFunction(NiFadeProperty::ComputeFadeLevelOf);
     NiSetTexturePrecacheFunction(VoskPrecacheTextureFiles);
 }
