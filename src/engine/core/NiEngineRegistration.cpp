@@ -2,6 +2,7 @@
 // create function here as it joins the engine.
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
+#include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
 
 void NiRegisterEngineClasses()
@@ -15,4 +16,8 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiExtraData", NiExtraData::CreateObject);
     NiStream::RegisterLoader("NiStringExtraData", NiStringExtraData::CreateObject);
     NiStream::RegisterLoader("NiVertWeightsExtraData", NiVertWeightsExtraData::CreateObject);
+
+    // Scene graph.
+    NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
+    NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
 }

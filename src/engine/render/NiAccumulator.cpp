@@ -1,0 +1,14 @@
+// Accumulator base: the camera binding.
+#include "engine/render/NiAccumulator.h"
+
+NiImplementTypeRecord(NiAccumulator, NiObject);
+
+bool NiAccumulator::StartCollecting(NiCamera* camera)
+{
+    if (m_pkCamera)
+        return false;
+    m_pkCamera = camera;
+    return true;
+}
+
+void NiAccumulator::FinishCollecting() { m_pkCamera = nullptr; }

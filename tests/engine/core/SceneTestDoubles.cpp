@@ -1,0 +1,5 @@
+#include "SceneTestDoubles.h"
+
+NiImplementTypeRecord(scenetest::TestProperty, NiProperty);
+NiImplementTypeRecord(scenetest::TestController, NiTimeController);
+NiImplementTypeRecord(scenetest::DrawLeaf, NiAVObject);
