@@ -3,9 +3,7 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
 #include "engine/core/NiTimeController.h"
-#endif
 
 #include <cstring>
 
@@ -60,7 +58,6 @@ void NiObjectNET::RemoveExtraData(NiExtraData* extraData)
     }
 }
 
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
 
 NiTimeController* NiObjectNET::GetControllers() const { return m_spControllers; }
 
@@ -93,14 +90,6 @@ NiTimeController* NiObjectNET::FindControllerOfType(const NiTypeRecord* record) 
     return nullptr;
 }
 
-#else
-
-NiTimeController* NiObjectNET::GetControllers() const { return nullptr; }
-void NiObjectNET::SetControllers(NiTimeController*) {}
-void NiObjectNET::RemoveController(NiTimeController*) {}
-NiTimeController* NiObjectNET::FindControllerOfType(const NiTypeRecord*) const { return nullptr; }
-
-#endif
 
 void NiObjectNET::CopyInto(NiObjectNET* copy)
 {
@@ -132,18 +121,14 @@ void NiObjectNET::CopyInto(NiObjectNET* copy)
     for (NiExtraData* element = m_spExtraData; element; element = element->GetNext())
         copy->AddExtraData(static_cast<NiExtraData*>(element->CreateCopy()));
 
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     if (m_spControllers)
         copy->m_spControllers = static_cast<NiTimeController*>(m_spControllers->CreateCopy());
-#endif
 }
 
 void NiObjectNET::FixUpCopy()
 {
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     if (m_spControllers)
         m_spControllers->FixUpCopy();
-#endif
 }
 
 void NiObjectNET::ReadFromStream(NiStream& stream)
@@ -159,14 +144,7 @@ void NiObjectNET::ResolveLinks(NiStream& stream)
 {
     NiObject::ResolveLinks(stream);
     m_spExtraData = stream.GetNextOwnedObject<NiExtraData>();
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     m_spControllers = stream.GetNextOwnedObject<NiTimeController>();
-#else
-    // No class can be a controller yet: any link here is one of the wrong class.
-    if (NiObject* controller = stream.GetNextLinkedObject())
-        stream.Fail(NiStream::ERROR_BAD_LINK, "object named %s links to a controller of class %s, which this engine lacks",
-                    m_pName ? m_pName : "(unnamed)", controller->GetTypeRecord()->m_pcName);
-#endif
 }
 
 bool NiObjectNET::RegisterForSave(NiStream& stream)
@@ -175,10 +153,8 @@ bool NiObjectNET::RegisterForSave(NiStream& stream)
         return false;
     if (m_spExtraData)
         m_spExtraData->RegisterForSave(stream);
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     if (m_spControllers)
         m_spControllers->RegisterForSave(stream);
-#endif
     return true;
 }
 
@@ -187,11 +163,7 @@ void NiObjectNET::WriteToStream(NiStream& stream) const
     NiObject::WriteToStream(stream);
     stream.WriteString(m_pName);
     stream.WriteLinkID(m_spExtraData);
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     stream.WriteLinkID(m_spControllers);
-#else
-    stream.Write(NiStream::NULL_LINK_ID);
-#endif
 }
 
 bool NiObjectNET::IsSameAs(const NiObject* other) const
@@ -213,7 +185,6 @@ bool NiObjectNET::IsSameAs(const NiObject* other) const
     if (a || b)
         return false;
 
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     const NiTimeController* c = m_spControllers;
     const NiTimeController* d = net->m_spControllers;
     for (; c && d; c = c->GetNext(), d = d->GetNext()) {
@@ -222,7 +193,6 @@ bool NiObjectNET::IsSameAs(const NiObject* other) const
     }
     if (c || d)
         return false;
-#endif
     return true;
 }
 
@@ -236,8 +206,6 @@ void NiObjectNET::AppendDebugStrings(NiTArray<char*>& strings) const
         NiAppendDebugString(strings, "%s = NULL", "m_pName");
     for (const NiExtraData* element = m_spExtraData; element; element = element->GetNext())
         element->AppendDebugStrings(strings);
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     for (const NiTimeController* element = m_spControllers; element; element = element->GetNext())
         element->AppendDebugStrings(strings);
-#endif
 }

@@ -8,11 +8,6 @@
 class NiExtraData;
 class NiTimeController;
 
-// The controller chain joins in once the time-controller class exists.
-#if __has_include("engine/core/NiTimeController.h")
-#define NI_OBJECTNET_HAS_CONTROLLERS 1
-#endif
-
 class NiObjectNET : public NiObject {
 public:
     NiDeclareTypeRecord
@@ -51,7 +46,5 @@ public:
 protected:
     char* m_pName;
     NiPointer<NiExtraData> m_spExtraData;
-#ifdef NI_OBJECTNET_HAS_CONTROLLERS
     NiPointer<NiTimeController> m_spControllers;
-#endif
 };

@@ -2,7 +2,14 @@
 // data, mipmap chains, slope maps and DXT decoding.
 #include "engine/geometry/NiDevImageConverter.h"
 
+#include "engine/core/NiFile.h"
+#include "engine/core/NiPath.h"
+#include "engine/geometry/NiBMPReader.h"
+#include "engine/geometry/NiDDSReader.h"
+#include "engine/geometry/NiNIFImageReader.h"
 #include "engine/geometry/NiPixelConversion.h"
+#include "engine/geometry/NiSGIReader.h"
+#include "engine/geometry/NiTGAReader.h"
 
 #include <cstring>
 
@@ -33,18 +40,86 @@ bool LevelHolds(const NiPixelData& data, std::uint32_t level, std::uint32_t widt
 
 } // namespace
 
-NiDevImageConverter::NiDevImageConverter() = default;
-
-NiDevImageConverter::~NiDevImageConverter() = default;
-
-bool NiDevImageConverter::CanReadImageFile(const char*) { return false; }
-
-bool NiDevImageConverter::ReadImageFileInfo(const char*, NiPixelFormat&, bool&, std::uint32_t&, std::uint32_t&)
+NiDevImageConverter::NiDevImageConverter()
 {
+    m_apkReaders[m_uiReaderCount++] = new NiBMPReader;
+    m_apkReaders[m_uiReaderCount++] = new NiDDSReader;
+    m_apkReaders[m_uiReaderCount++] = new NiSGIReader;
+    m_apkReaders[m_uiReaderCount++] = new NiTGAReader;
+    m_apkReaders[m_uiReaderCount++] = new NiNIFImageReader;
+}
+
+NiDevImageConverter::~NiDevImageConverter()
+{
+    for (unsigned int i = 0; i < m_uiReaderCount; ++i)
+        delete m_apkReaders[i];
+}
+
+void NiDevImageConverter::Report(const VoskString& text)
+{
+    // Reports are for whoever debugs the data; nothing else reads them.
+    m_kLastReport = text;
+}
+
+bool NiDevImageConverter::CanReadImageFile(const char* path)
+{
+    if (!path)
+        return false;
+    const NiPath split(path);
+    for (unsigned int i = 0; i < m_uiReaderCount; ++i) {
+        if (m_apkReaders[i]->CanReadFile(split.GetExtension())) {
+            NiFile file(path, NiFile::READ_ONLY);
+            return file.IsGood();
+        }
+    }
     return false;
 }
 
-NiPointer<NiPixelData> NiDevImageConverter::ReadImageFile(const char*, NiPixelData*) { return nullptr; }
+bool NiDevImageConverter::ReadImageFileInfo(const char* path, NiPixelFormat& format, bool& mipmap,
+                                            std::uint32_t& width, std::uint32_t& height)
+{
+    if (!path)
+        return false;
+    const NiPath split(path);
+    for (unsigned int i = 0; i < m_uiReaderCount; ++i) {
+        NiImageReader* reader = m_apkReaders[i];
+        if (!reader->CanReadFile(split.GetExtension()))
+            continue;
+        NiFile file(path, NiFile::READ_ONLY);
+        if (!file.IsGood())
+            return false;
+        if (reader->ReadHeader(file, width, height, format, mipmap))
+            return true;
+    }
+    return false;
+}
+
+NiPointer<NiPixelData> NiDevImageConverter::ReadImageFile(const char* path, NiPixelData* existing)
+{
+    if (!path)
+        return nullptr;
+    const NiPath split(path);
+    unsigned int accepted = 0;
+    for (unsigned int i = 0; i < m_uiReaderCount; ++i) {
+        NiImageReader* reader = m_apkReaders[i];
+        if (!reader->CanReadFile(split.GetExtension()))
+            continue;
+        ++accepted;
+        NiFile file(path, NiFile::READ_ONLY);
+        if (!file.IsGood()) {
+            Report(VoskString::Format("Texture file not found: '%s'", path));
+            return nullptr;
+        }
+        NiPointer<NiPixelData> data = reader->ReadPixelData(file, existing);
+        if (data)
+            return data;
+    }
+    if (accepted == 0)
+        Report(VoskString::Format("Texture file unknown format/extension (?) : '%s'", path));
+    else
+        Report(VoskString::Format("Texture file invalid (?) : '%s'", path));
+    return nullptr;
+}
 
 bool NiDevImageConverter::CanConvertPixelData(const NiPixelFormat& s, const NiPixelFormat& d) const
 {

@@ -1,9 +1,13 @@
-// The full image converter: converts between the predefined pixel formats,
-// builds mipmap chains and slope (bump) maps, and decodes DXT1/3/5 to RGBA32.
+// The full image converter: reads image files through its readers, converts
+// between the predefined pixel formats, builds mipmap chains and slope (bump)
+// maps, and decodes DXT1/3/5 to RGBA32.
 #pragma once
 
 #include "engine/geometry/NiDXTDecoder.h"
 #include "engine/geometry/NiImageConverter.h"
+#include "foundation/VoskString.h"
+
+class NiImageReader;
 
 class NiDevImageConverter : public NiImageConverter {
 public:
@@ -26,10 +30,22 @@ public:
     // have the same level-0 size; false when the formats have no conversion.
     virtual bool ConvertPixelDataInto(NiPixelData& destination, const NiPixelData& source, std::uint32_t level);
 
+    // The text of the last file problem ReadImageFile met (file not found,
+    // unknown extension, invalid file); empty before the first.
+    const VoskString& GetLastReport() const { return m_kLastReport; }
+
 private:
+    void Report(const VoskString& text);
+
     NiPointer<NiPixelData> DecodeDXT(const NiPixelData& source);
     NiPointer<NiPixelData> GenerateMipmaps(NiPixelData& source, NiPixelData* reusable);
     NiPointer<NiPixelData> CreateBumpMap(const NiPixelData& source, const NiPixelFormat& destination);
 
     NiDXTDecoder m_kDecoder;
+    // Owned readers, tried in this order: bitmap, DirectDraw surface, SGI,
+    // Targa, scene file.
+    static constexpr unsigned int MAX_READERS = 5;
+    NiImageReader* m_apkReaders[MAX_READERS] = {};
+    unsigned int m_uiReaderCount = 0;
+    VoskString m_kLastReport;
 };

@@ -1,6 +1,10 @@
 // The start-up image converter and the process-wide current converter.
 #include "engine/geometry/NiImageConverter.h"
 
+#include "engine/core/NiFile.h"
+#include "engine/core/NiPath.h"
+#include "engine/geometry/NiNIFImageReader.h"
+
 #include <cstring>
 
 NiImageConverter* NiImageConverter::ms_pkConverter = nullptr;
@@ -18,7 +22,14 @@ struct ConverterLifetime {
 
 NiImageConverter::NiImageConverter() = default;
 
-NiImageConverter::~NiImageConverter() = default;
+NiImageConverter::~NiImageConverter() { delete m_pkNIFReader; }
+
+NiImageReader* NiImageConverter::GetNIFReader()
+{
+    if (!m_pkNIFReader)
+        m_pkNIFReader = new NiNIFImageReader;
+    return m_pkNIFReader;
+}
 
 NiImageConverter* NiImageConverter::GetConverter()
 {
@@ -37,12 +48,24 @@ void NiImageConverter::SetConverter(NiImageConverter* converter)
     NiRefObjectRelease(old);
 }
 
-bool NiImageConverter::ReadImageFileInfo(const char*, NiPixelFormat&, bool&, std::uint32_t&, std::uint32_t&)
+bool NiImageConverter::ReadImageFileInfo(const char* path, NiPixelFormat& format, bool& mipmap,
+                                         std::uint32_t& width, std::uint32_t& height)
 {
-    return false;
+    if (!path || !GetNIFReader()->CanReadFile(NiPath(path).GetExtension()))
+        return false;
+    NiFile file(path, NiFile::READ_ONLY);
+    return file.IsGood() && m_pkNIFReader->ReadHeader(file, width, height, format, mipmap);
 }
 
-NiPointer<NiPixelData> NiImageConverter::ReadImageFile(const char*, NiPixelData*) { return nullptr; }
+NiPointer<NiPixelData> NiImageConverter::ReadImageFile(const char* path, NiPixelData* existing)
+{
+    if (!path || !GetNIFReader()->CanReadFile(NiPath(path).GetExtension()))
+        return nullptr;
+    NiFile file(path, NiFile::READ_ONLY);
+    if (!file.IsGood())
+        return nullptr;
+    return m_pkNIFReader->ReadPixelData(file, existing);
+}
 
 bool NiImageConverter::CanConvertPixelData(const NiPixelFormat& source, const NiPixelFormat& destination) const
 {

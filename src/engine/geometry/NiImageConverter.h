@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class NiImageReader;
+
 class NiImageConverter : public NiRefObject {
 public:
     NiImageConverter();
@@ -17,6 +19,7 @@ public:
     NiImageConverter& operator=(const NiImageConverter&) = delete;
 
     // Header of an image file: format, whether it holds mipmaps, level-0 size.
+    // This converter reads only pixel data stored as scene files.
     virtual bool ReadImageFileInfo(const char* path, NiPixelFormat& format, bool& mipmap, std::uint32_t& width,
                                    std::uint32_t& height);
     // Reads an image file, writing into existing when it fits; null on failure.
@@ -39,5 +42,10 @@ protected:
     static void CopyPalette(NiPixelData& destination, const NiPixelData& source);
 
 private:
+    // The scene-file image reader, made at its first use.
+    NiImageReader* GetNIFReader();
+
+    NiImageReader* m_pkNIFReader = nullptr;
+
     static NiImageConverter* ms_pkConverter;
 };

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -771,4 +773,31 @@ TEST(NiNodeTest, ModelBoundAndRigidPass)
     node->UpdateFlaggedRigidDownward(0);
     EXPECT_EQ(node->GetWorldBound().m_kCenter, NiPoint3(24, 0, 0));
     EXPECT_EQ(node->GetWorldBound().m_fRadius, 2.0f);
+}
+
+TEST(NiNodeTest, DebugLines)
+{
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName("Body");
+    node->SetTranslate(NiPoint3(1, 2, 3));
+    NiPointer<TestLight> light = new TestLight;
+    node->AttachEffect(light);
+    NiTArray<char*> lines(16, 16);
+    node->AppendDebugStrings(lines);
+    std::vector<std::string> text;
+    for (unsigned int i = 0; i < lines.GetSize(); ++i) {
+        text.push_back(lines.GetAt(i));
+        delete[] lines.GetAt(i);
+    }
+    auto has = [&](const std::string& line) { return std::find(text.begin(), text.end(), line) != text.end(); };
+    EXPECT_TRUE(has("--- NiAVObject ---"));
+    EXPECT_TRUE(has("m_bAppCulled = false"));
+    EXPECT_TRUE(has("m_localTranslate = (1,2,3)"));
+    EXPECT_TRUE(has("m_localRotate = ((1,0,0),(0,1,0),(0,0,1))"));
+    EXPECT_TRUE(has("m_fLocalScale = 1"));
+    EXPECT_TRUE(has("m_kWorldBound = (0, 0, 0) , 0"));
+    EXPECT_TRUE(has("m_ePropagate = USE_OBBS"));
+    EXPECT_TRUE(has("--- NiNode ---"));
+    EXPECT_TRUE(has("m_bVisual = true"));
+    EXPECT_EQ(text.back().rfind("effect[0] = ", 0), 0u);
 }
