@@ -5,6 +5,13 @@
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
 
+#include "engine/core/NiBillboardNode.h"
+#include "engine/core/NiFltAnimationNode.h"
+#include "engine/core/NiLODNode.h"
+#include "engine/core/NiLight.h"
+#include "engine/core/NiSortAdjustNode.h"
+#include "engine/core/NiSwitchNode.h"
+
 void NiRegisterEngineClasses()
 {
     static bool s_bRegistered = false;
@@ -20,4 +27,16 @@ void NiRegisterEngineClasses()
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Lights, and the nodes that switch, pick by distance, flip, face the
+    // camera or adjust sorting.
+    NiStream::RegisterLoader("NiAmbientLight", NiAmbientLight::CreateObject);
+    NiStream::RegisterLoader("NiDirectionalLight", NiDirectionalLight::CreateObject);
+    NiStream::RegisterLoader("NiPointLight", NiPointLight::CreateObject);
+    NiStream::RegisterLoader("NiSpotLight", NiSpotLight::CreateObject);
+    NiStream::RegisterLoader("NiSwitchNode", NiSwitchNode::CreateObject);
+    NiStream::RegisterLoader("NiLODNode", NiLODNode::CreateObject);
+    NiStream::RegisterLoader("NiFltAnimationNode", NiFltAnimationNode::CreateObject);
+    NiStream::RegisterLoader("NiBillboardNode", NiBillboardNode::CreateObject);
+    NiStream::RegisterLoader("NiSortAdjustNode", NiSortAdjustNode::CreateObject);
 }
