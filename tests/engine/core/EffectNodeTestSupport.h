@@ -51,8 +51,10 @@ inline B& Node(B& b, const char* className, const std::string& name, std::uint16
     return AVObject(b.Object(className), version, name, flags).Links(children).Links(effects);
 }
 
+// Loads from memory, with the engine's classes registered.
 inline bool LoadBytes(NiStream& stream, const std::string& bytes)
 {
+    NiRegisterEngineClasses();
     MemoryBinaryStream input(bytes);
     stream.SetInputStream(&input);
     bool result = stream.LoadFromStream();
