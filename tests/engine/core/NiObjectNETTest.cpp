@@ -1,5 +1,6 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
+#include "engine/core/NiTimeController.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,28 @@ public:
     }
 };
 NiImplementTypeRecord(Named, NiObjectNET);
+
+class ControllerA : public NiTimeController {
+public:
+    NiDeclareTypeRecord
+    void UpdateAtTime(float) override {}
+    bool AcceptsTarget(NiObjectNET*) const override { return true; }
+};
+NiImplementTypeRecord(ControllerA, NiTimeController);
+
+class ControllerB : public ControllerA {
+public:
+    NiDeclareTypeRecord
+};
+NiImplementTypeRecord(ControllerB, ControllerA);
+
+class ControllerC : public NiTimeController {
+public:
+    NiDeclareTypeRecord
+    void UpdateAtTime(float) override {}
+    bool AcceptsTarget(NiObjectNET*) const override { return true; }
+};
+NiImplementTypeRecord(ControllerC, NiTimeController);
 
 std::vector<std::string> ListTexts(const NiObjectNET* object)
 {
@@ -101,6 +124,32 @@ TEST(NiObjectNETTest, ExtraDataListAddsAtHeadAndRemovesInPlace)
     EXPECT_EQ(ListTexts(object), (std::vector<std::string>{"a", "b"}));
     object->AddExtraData(a);
     EXPECT_EQ(ListTexts(object), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(NiObjectNETTest, ControllerChainSearchAndRemoval)
+{
+    NiPointer<Named> object = new Named;
+    NiPointer<ControllerB> second = new ControllerB;
+    NiPointer<ControllerC> first = new ControllerC;
+    NiPointer<ControllerA> third = new ControllerA;
+    second->SetTargetObject(object);
+    first->SetTargetObject(object);
+    // Chain from the head: first (C), second (B), then third appended.
+    second->SetNext(third);
+    ASSERT_EQ(object->GetControllers(), first.Get());
+
+    EXPECT_EQ(object->FindControllerOfType(&ControllerA::ms_kTypeRecord), second.Get());
+    EXPECT_EQ(object->FindControllerOfType(&ControllerB::ms_kTypeRecord), second.Get());
+    EXPECT_EQ(object->FindControllerOfType(&NiTimeController::ms_kTypeRecord), first.Get());
+    EXPECT_EQ(object->FindControllerOfType(&NiExtraData::ms_kTypeRecord), nullptr);
+
+    object->RemoveController(second);
+    EXPECT_EQ(first->GetNext(), third.Get());
+    EXPECT_EQ(second->GetNext(), nullptr);
+    object->RemoveController(second); // not in the chain any more
+    object->RemoveController(first);  // the head
+    EXPECT_EQ(object->GetControllers(), third.Get());
+    EXPECT_EQ(object->FindControllerOfType(&ControllerB::ms_kTypeRecord), nullptr);
 }
 
 TEST(NiObjectNETTest, StringExtraDataSizeCountsTheStoredBytes)

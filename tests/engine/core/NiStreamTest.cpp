@@ -2,6 +2,7 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTimeController.h"
 #include "engine/geometry/NiTexture.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskVfs.h"
@@ -110,6 +111,16 @@ public:
 };
 NiImplementTypeRecord(TestBadSaver, NiObject);
 
+// A streamable controller: the controller record alone.
+class TestChainController : public NiTimeController {
+public:
+    NiDeclareTypeRecord
+    static NiObject* Create() { return new TestChainController; }
+    void UpdateAtTime(float) override {}
+    bool AcceptsTarget(NiObjectNET*) const override { return true; }
+};
+NiImplementTypeRecord(TestChainController, NiTimeController);
+
 class TestTexture : public NiTexture {};
 
 void RegisterTestClasses()
@@ -120,6 +131,13 @@ void RegisterTestClasses()
     NiStream::RegisterLoader("TestVolume", TestVolume::Create);
     NiStream::RegisterLoader("TestLateFailure", TestLateFailure::Create);
     NiStream::RegisterLoader("TestLinkList", TestLinkList::Create);
+    NiStream::RegisterLoader("TestChainController", TestChainController::Create);
+}
+
+// A controller record: next, flags, frequency, phase, key times, target.
+B& ControllerRecord(B& builder, std::uint32_t next, std::uint32_t target)
+{
+    return builder.Object("TestChainController").Link(next).U16(12).F32(1).F32(0).F32(0).F32(1).Link(target);
 }
 
 bool LoadBytes(NiStream& stream, const std::string& bytes)
@@ -371,7 +389,7 @@ std::vector<Hostile> HostileFiles()
         {"extra-data link past the objects", B().Object("TestNamed").NamedFields("A", 5).TopLevel({0}).Build(), 7},
         {"link to an object of the wrong class",
          B().Object("TestNamed").NamedFields("A", 1).Object("TestNamed").NamedFields("B").TopLevel({0}).Build(), 7},
-        {"controller link although no controller class exists",
+        {"controller link to an object that is no controller",
          B().Object("TestNamed").NamedFields("A", kNull, 1).Object("TestCounted").TopLevel({0}).Build(), 7},
         {"top-level link past the objects", B().Object("TestNamed").NamedFields("A").TopLevel({1}).Build(), 7},
         {"extra data listing itself", B().ExtraData("", 0).TopLevel({0}).Build(), 10},
@@ -380,6 +398,15 @@ std::vector<Hostile> HostileFiles()
          B().Object("TestNamed").NamedFields("A", 1).ExtraData("", 2).ExtraData("", 3).ExtraData("", 1).TopLevel({0}).Build(), 10},
         {"extra data owned twice",
          B().Object("TestNamed").NamedFields("A", 2).Object("TestNamed").NamedFields("B", 2).ExtraData("x").TopLevel({0, 1}).Build(), 10},
+        {"controller chain looping back to its head",
+         [] {
+             B b;
+             b.Object("TestNamed").NamedFields("A", kNull, 1);
+             ControllerRecord(b, 2, 0);
+             ControllerRecord(b, 1, 0);
+             return b.TopLevel({0}).Build();
+         }(),
+         10},
         {"class name longer than 255 characters", B().Object(longName).TopLevel({0}).Build(), 8},
         {"class name length near 4 GB", B().ObjectCount(1).U32(0xFFFFFFF0u).Build(), 8},
         {"65,536 objects", B().ObjectCount(65536).Build(), 9},
@@ -495,6 +522,26 @@ TEST_F(NiStreamTest, SavedGraphLoadsEqualAndWritesTheRecordLayout)
 
     // Saved again, the loaded graph gives the same bytes.
     EXPECT_EQ(SaveBytes(loader), bytes);
+
+    // A controller chain comes back in order, its targets the loaded object.
+    NiPointer<TestChainController> c1 = new TestChainController, c2 = new TestChainController;
+    c2->SetTargetObject(second);
+    c1->SetTargetObject(second);
+    c1->SetFrequency(2.0f);
+    NiStream chainSaver;
+    chainSaver.InsertObject(second);
+    NiStream chainLoader;
+    ASSERT_TRUE(LoadBytes(chainLoader, SaveBytes(chainSaver))) << NiStream::GetLastErrorMessage();
+    auto* loaded = static_cast<TestNamed*>(chainLoader.GetObjectAt(0));
+    EXPECT_TRUE(loaded->IsSameAs(second));
+    NiTimeController* head = loaded->GetControllers();
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->GetNext(), nullptr);
+    EXPECT_EQ(head->GetFrequency(), 2.0f);
+    EXPECT_EQ(head->GetTarget(), loaded);
+    EXPECT_EQ(head->GetNext()->GetTarget(), loaded);
+    c1->SetTargetObject(nullptr);
+    c2->SetTargetObject(nullptr);
 }
 
 TEST_F(NiStreamTest, SaveFailures)
