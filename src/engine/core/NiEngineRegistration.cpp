@@ -20,6 +20,14 @@
 #include "engine/core/NiFogProperty.h"
 #include "engine/core/NiRendererSpecificProperty.h"
 
+// Lights and special nodes.
+#include "engine/core/NiBillboardNode.h"
+#include "engine/core/NiFltAnimationNode.h"
+#include "engine/core/NiLODNode.h"
+#include "engine/core/NiLight.h"
+#include "engine/core/NiSortAdjustNode.h"
+#include "engine/core/NiSwitchNode.h"
+
 // Textures and texture-based properties and effects.
 #include "engine/core/NiFadeProperty.h"
 #include "engine/core/NiTexturingProperty.h"
@@ -59,6 +67,18 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiVertexColorProperty", NiVertexColorProperty::CreateObject);
     NiStream::RegisterLoader("NiFogProperty", NiFogProperty::CreateObject);
     NiStream::RegisterLoader("NiRendererSpecificProperty", NiRendererSpecificProperty::CreateObject);
+
+    // Lights, and the nodes that switch, pick by distance, flip, face the
+    // camera or adjust sorting.
+    NiStream::RegisterLoader("NiAmbientLight", NiAmbientLight::CreateObject);
+    NiStream::RegisterLoader("NiDirectionalLight", NiDirectionalLight::CreateObject);
+    NiStream::RegisterLoader("NiPointLight", NiPointLight::CreateObject);
+    NiStream::RegisterLoader("NiSpotLight", NiSpotLight::CreateObject);
+    NiStream::RegisterLoader("NiSwitchNode", NiSwitchNode::CreateObject);
+    NiStream::RegisterLoader("NiLODNode", NiLODNode::CreateObject);
+    NiStream::RegisterLoader("NiFltAnimationNode", NiFltAnimationNode::CreateObject);
+    NiStream::RegisterLoader("NiBillboardNode", NiBillboardNode::CreateObject);
+    NiStream::RegisterLoader("NiSortAdjustNode", NiSortAdjustNode::CreateObject);
 
     // Textures and texture-based properties and effects; every load ends with
     // the precache pass over the textures it read.
