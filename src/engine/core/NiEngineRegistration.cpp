@@ -30,6 +30,7 @@
 
 // Textures and texture-based properties and effects.
 #include "engine/core/NiFadeProperty.h"
+#include "engine/core/NiTextureEffect.h"
 #include "engine/core/NiTexturingProperty.h"
 #include "engine/geometry/NiBltSource.h"
 #include "engine/geometry/NiSourceTexture.h"
@@ -86,6 +87,7 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiBltSource", NiBltSource::CreateObject);
     NiStream::RegisterLoader("NiTexturingProperty", NiTexturingProperty::CreateObject);
     NiStream::RegisterLoader("NiFadeProperty", NiFadeProperty::CreateObject);
+    NiStream::RegisterLoader("NiTextureEffect", NiTextureEffect::CreateObject);
     NiAVObject::SetFadeLevelFunction(NiFadeProperty::ComputeFadeLevelOf);
     NiSetTexturePrecacheFunction(VoskPrecacheTextureFiles);
 }

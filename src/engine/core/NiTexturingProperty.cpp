@@ -358,17 +358,27 @@ bool NiTexturingProperty::IsSameAs(const NiObject* other) const
     return true;
 }
 
-void NiTexturingProperty::AppendDebugStrings(NiTArray<char*>& strings) const
+void NiTexturingProperty::AppendClampDebugString(NiTArray<char*>& strings, const char* name, unsigned int mode)
 {
-    NiProperty::AppendDebugStrings(strings);
-    NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
     static const char* const s_apcClamp[CLAMP_MAX_MODES] = {
         "%s = CLAMP_S_CLAMP_T", "%s = CLAMP_S_WRAP_T", "%s = WRAP_S_CLAMP_T", "%s = WRAP_S_WRAP_T",
     };
+    NiAppendEnumDebugString(strings, name, mode, s_apcClamp, CLAMP_MAX_MODES);
+}
+
+void NiTexturingProperty::AppendFilterDebugString(NiTArray<char*>& strings, const char* name, unsigned int mode)
+{
     static const char* const s_apcFilter[FILTER_MAX_MODES] = {
         "%s = FILTER_NEAREST",           "%s = FILTER_BILERP",          "%s = FILTER_TRILERP",
         "%s = FILTER_NEAREST_MIPNEAREST", "%s = FILTER_NEAREST_MIPLERP", "%s = FILTER_BILERP_MIPNEAREST",
     };
+    NiAppendEnumDebugString(strings, name, mode, s_apcFilter, FILTER_MAX_MODES);
+}
+
+void NiTexturingProperty::AppendDebugStrings(NiTArray<char*>& strings) const
+{
+    NiProperty::AppendDebugStrings(strings);
+    NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
     for (unsigned int i = 0; i < m_kMaps.GetSize(); ++i) {
         const Map* map = m_kMaps.GetAt(i);
         if (!map)
@@ -384,8 +394,8 @@ void NiTexturingProperty::AppendDebugStrings(NiTArray<char*>& strings) const
             NiAppendDebugString(strings, "%s = %g", "m_fBumpMat11", bump->m_fBumpMat11);
         }
         NiAppendDebugString(strings, "%s = %p", "m_spTexture ", static_cast<const void*>(map->m_spTexture.Get()));
-        NiAppendEnumDebugString(strings, "m_eClamp ", map->m_eClamp, s_apcClamp, CLAMP_MAX_MODES);
-        NiAppendEnumDebugString(strings, "m_eFilter ", map->m_eFilter, s_apcFilter, FILTER_MAX_MODES);
+        AppendClampDebugString(strings, "m_eClamp ", map->m_eClamp);
+        AppendFilterDebugString(strings, "m_eFilter ", map->m_eFilter);
         NiAppendDebugString(strings, "%s = %u", "m_uiTexCoord ", map->m_uiTexCoord);
         NiAppendDebugString(strings, "%s = %hd", "m_sL", map->m_sL);
         NiAppendDebugString(strings, "%s = %hd", "m_sK", map->m_sK);

@@ -163,6 +163,11 @@ public:
     // ownership of it; the map that was there is deleted.
     void SetGlowMap(Map* map);
 
+    // Debug lines of an addressing or filter mode ("%s = WRAP_S_WRAP_T" with
+    // the member name); an empty line for a value outside the table.
+    static void AppendClampDebugString(NiTArray<char*>& strings, const char* name, unsigned int mode);
+    static void AppendFilterDebugString(NiTArray<char*>& strings, const char* name, unsigned int mode);
+
 private:
     friend class NiFadeProperty;
 

@@ -264,10 +264,11 @@ TEST_F(NiTexturingPropertyTest, VersionBranchesOfTheRecord)
         ASSERT_NE(last->GetTexture(), nullptr);
         EXPECT_EQ(property->GetDecalMapCount(), c.lastPosition >= 6 ? 1u : 0u);
         EXPECT_EQ(property->GetMap(4)->GetTextureIndex(), 4u);
-        if (!bumpPosition)
+        if (!bumpPosition) {
             EXPECT_EQ(property->GetMap(TP::BUMP_INDEX), nullptr);
-        else
+        } else {
             EXPECT_NE(property->GetBumpMap(), nullptr);
+        }
 
         // Saved at the current version and read back, it is the same property.
         NiPointer<NiObject> again = LoadOne(SaveOne(property));
