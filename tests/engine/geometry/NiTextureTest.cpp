@@ -343,6 +343,49 @@ TEST_F(NiTextureTest, FileRecordsLoadSaveAndCompare)
         delete[] lines.GetAt(i);
 }
 
+TEST_F(NiTextureTest, PixelDataRecordsRoundTripAndAreReducedOnLoad)
+{
+    NiTexture::SetPrecache(false);
+    NiPointer<NiSourceTexture> texture = NiSourceTexture::CreateFromPixelData(CoordinateImage(64, 64), {2, 0, 1});
+    texture->SetName("Stored");
+    texture->SetFixedImage(false);
+    NiTexture::SetPrecache(true);
+    const std::string bytes = Save({texture});
+
+    // Read back with the switch on: the renderers are asked as the load finishes.
+    NiPointer<RecordingRenderer> renderer = new RecordingRenderer;
+    NiStream stream;
+    ASSERT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+    auto* loaded = NiDynamicCast<NiSourceTexture>(stream.GetObjectAt(0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->IsSameAs(texture));
+    EXPECT_EQ(CalledTextures(*renderer), std::vector<NiTexture*>{loaded});
+    EXPECT_EQ(Save({loaded}), bytes);
+
+    // Another image makes the textures differ.
+    NiTexture::SetPrecache(false);
+    NiPointer<NiSourceTexture> other = NiSourceTexture::CreateFromPixelData(CoordinateImage(64, 32), {2, 0, 1});
+    other->SetName("Stored");
+    other->SetFixedImage(false);
+    EXPECT_FALSE(other->IsSameAs(texture));
+    NiTexture::SetPrecache(true);
+
+    // With reduced texture quality, the stored image shrinks as it loads.
+    SetTextureQualityOverrides(false, true);
+    PushTextureQuality(1); // smaller side 64: factor 1
+    NiStream unreduced;
+    ASSERT_TRUE(Load(unreduced, bytes));
+    EXPECT_EQ(static_cast<NiSourceTexture*>(unreduced.GetObjectAt(0))->GetPixelData()->GetWidth(0), 64u);
+    PushTextureQuality(2); // factor 2
+    NiStream reduced;
+    ASSERT_TRUE(Load(reduced, bytes));
+    NiPixelData* image = static_cast<NiSourceTexture*>(reduced.GetObjectAt(0))->GetPixelData();
+    ASSERT_EQ(image->GetWidth(0), 32u);
+    EXPECT_EQ(image->GetHeight(0), 32u);
+    EXPECT_EQ(image->GetPixel(3, 5)[0], 6);
+    EXPECT_EQ(image->GetPixel(3, 5)[1], 10);
+}
+
 TEST_F(NiTextureTest, OldFilesRenumberPixelLayoutFour)
 {
     struct Case {
