@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -623,4 +624,51 @@ TEST_F(NiTexturePrecacheTest, PassCountsFailuresAndReportsProgress)
     VoskSetPrecacheProgressSteps(14);
     EXPECT_EQ(VoskPrecacheTextureFiles(), 0u);
     EXPECT_EQ(g_progressCalls, 14u);
+}
+
+TEST_F(NiTexturePrecacheTest, ImagesAreReadFromTheLocatedFile)
+{
+    // An image stored as a scene file, beside the scene that names it.
+    NiPointer<NiPixelData> image = CoordinateImage(8, 4);
+    {
+        std::filesystem::create_directories(Dir() / "data");
+        NiStream saver;
+        saver.InsertObject(image);
+        ASSERT_TRUE(saver.Save("data/stone.nif")) << NiStream::GetLastErrorMessage();
+    }
+    B b;
+    FileTexture(b, "Stone.nif");
+    FileTexture(b, "missing.nif");
+    b.TopLevel({0, 1});
+    WriteFile("data/scene.nif", b.Build());
+
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("data/scene.nif")) << NiStream::GetLastErrorMessage();
+    auto* stone = static_cast<NiSourceTexture*>(stream.GetObjectAt(0));
+    auto* missing = static_cast<NiSourceTexture*>(stream.GetObjectAt(1));
+    EXPECT_STREQ(stone->GetFileName(), "Stone.nif");
+    EXPECT_STREQ(stone->GetLoadPath(), "data/stone.nif");
+    EXPECT_EQ(NiFindTextureFile("data\\stone.nif"), stone); // keys are compared as paths
+    EXPECT_STREQ(missing->GetLoadPath(), "missing.nif");
+
+    stone->LoadPixelData();
+    NiPixelData* read = stone->GetPixelData();
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->IsSameAs(image));
+    EXPECT_EQ(stone->GetWidth(), 8u);
+    // The texture's saved form still names the file as the scene did.
+    B expected;
+    FileTexture(expected, "Stone.nif");
+    expected.TopLevel({0});
+    NiStream saver;
+    saver.InsertObject(stone);
+    MemoryBinaryStream output;
+    saver.SetOutputStream(&output);
+    ASSERT_TRUE(saver.SaveToStream());
+    EXPECT_EQ(output.Written(), expected.Build());
+
+    missing->LoadPixelData();
+    EXPECT_EQ(missing->GetPixelData(), nullptr);
+    stone->DestroyPixelData();
+    EXPECT_EQ(stone->GetPixelData(), nullptr);
 }
