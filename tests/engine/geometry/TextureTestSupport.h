@@ -1,5 +1,5 @@
 // A renderer for texture tests that records which textures it was asked to
-// build records for, and scene-file pieces of texture records.
+// build records for, and a helper that writes file-texture records.
 #pragma once
 
 #include "engine/core/NiStream.h"
