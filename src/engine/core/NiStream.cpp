@@ -184,17 +184,17 @@ bool NiStream::Load(const char* fileName)
     delete[] m_pcFileName;
     m_pcFileName = name;
 
-    bool result = false;
     NiFile* file = fileName ? new NiFile(fileName, NiFile::READ_ONLY) : nullptr;
     if (!file || !file->IsGood()) {
         SetLastError(ERROR_CANNOT_OPEN, "%s %s", fileName ? fileName : "(null)", "cannot load file");
         // Nothing of an earlier load survives a failed one.
         m_kTopObjects.RemoveAll();
-    } else {
-        m_pkInput = file;
-        result = LoadFromStream();
-        m_pkInput = nullptr;
+        delete file;
+        return false;
     }
+    m_pkInput = file;
+    bool result = LoadFromStream();
+    m_pkInput = nullptr;
     delete file;
     NiTexture::SetPrecache(precache);
 
