@@ -190,6 +190,7 @@ bool NiStream::Load(const char* fileName)
         // Nothing of an earlier load survives a failed one.
         m_kTopObjects.RemoveAll();
         delete file;
+        NiTexture::SetPrecache(precache);
         return false;
     }
     m_pkInput = file;
