@@ -112,6 +112,18 @@ TEST(NiTriShapeTest, SmoothNormalsSumUnitFaceNormalsWhateverTheArea)
                                                 nullptr, nullptr, 1, new std::uint16_t[3]{0, 1, 2});
     flat->ComputeModelNormals();
     EXPECT_EQ(flat->GetModelNormals()[2], NiPoint3::ZERO);
+
+    // The arithmetic is the fast square root's, to the bit: the unit face
+    // normal, then the unit sum.
+    const NiPoint3 a(0.3f, -1.7f, 2.9f), b(4.1f, 0.25f, -3.3f), c(-2.2f, 5.5f, 0.125f);
+    NiPointer<NiTriShape> one = new NiTriShape(3, new NiPoint3[3]{a, b, c}, nullptr, nullptr, nullptr, 1,
+                                               new std::uint16_t[3]{0, 1, 2});
+    one->ComputeModelNormals();
+    NiPoint3 expected = (b - a).Cross(c - b);
+    expected.UnitizeFast();
+    expected.UnitizeFast();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(one->GetModelNormals()[i], expected);
 }
 
 TEST(NiTriShapeTest, SharedNormalGroupsCountOnlyWithOneGroupPerVertex)
@@ -209,10 +221,11 @@ TEST(NiTriShapeTest, PlainTriangleListsClampTheirActiveCounts)
         NiPoint3 face = (p[1] - p[0]).Cross(p[2] - p[1]);
         float length = face.Length();
         for (int k = 0; k < 3; ++k) {
-            if (length == 0)
-                EXPECT_EQ(data->GetNormals()[3 * t + k], NiPoint3::ZERO);
-            else
-                ExpectNear(data->GetNormals()[3 * t + k], face * (1 / length));
+            NiPoint3 unit = face;
+            unit.UnitizeFast();
+            EXPECT_EQ(data->GetNormals()[3 * t + k], unit);
+            if (length != 0)
+                ExpectNear(unit, face * (1 / length));
         }
     }
 }
