@@ -431,6 +431,67 @@ TEST(NiTriShapeTest, EveryClassLoadsAndSavesByteIdentically)
     }
 }
 
+TEST(NiTriShapeTest, DataComparisonSeesListsAndActiveCountsAsEachClassSays)
+{
+    DataFields f = Vertices(6);
+    auto load = [&](const std::string& file) {
+        NiStream stream;
+        EXPECT_TRUE(Load(stream, file)) << NiStream::GetLastErrorMessage();
+        return NiPointer<NiObject>(stream.GetObjectAt(0));
+    };
+    auto shape = [&](const char* dataClass, std::vector<std::uint16_t> list,
+                     std::vector<std::vector<std::uint16_t>> groups, std::uint16_t activeVertices,
+                     std::uint16_t activeTriangles) {
+        B b;
+        Geometry(b, "NiTriShape", B::kVersion, 1);
+        TriShapeData(b, B::kVersion, f, 2, 6, list, groups, dataClass);
+        if (std::string(dataClass) == "NiTriShapeDynamicData")
+            b.U16(activeVertices).U16(activeTriangles);
+        return load(b.TopLevel({0}).Build());
+    };
+    auto triangles = [&](std::uint16_t active) {
+        B b;
+        Geometry(b, "NiTriangles", B::kVersion, 1);
+        TrianglesData(b, B::kVersion, f, 2, active);
+        return load(b.TopLevel({0}).Build());
+    };
+    const std::vector<std::uint16_t> list = {0, 1, 2, 3, 4, 5};
+    struct Case {
+        const char* name;
+        NiPointer<NiObject> a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"lists differ", shape("NiTriShapeData", list, {}, 0, 0),
+         shape("NiTriShapeData", {0, 1, 2, 3, 5, 4}, {}, 0, 0), false},
+        {"groups are not compared", shape("NiTriShapeData", list, {}, 0, 0),
+         shape("NiTriShapeData", list, {{1}, {0}, {}, {}, {}, {}}, 0, 0), true},
+        {"dynamic, same counts", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeDynamicData", list, {}, 6, 2), true},
+        {"dynamic, active vertices", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeDynamicData", list, {}, 5, 2), false},
+        {"dynamic, active triangles", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeDynamicData", list, {}, 6, 1), false},
+        {"dynamic against plain", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeData", list, {}, 0, 0), false},
+        {"plain lists, active not compared", triangles(1), triangles(2), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a->IsSameAs(c.b), c.same) << c.name;
+        EXPECT_EQ(c.b->IsSameAs(c.a), c.same) << c.name;
+    }
+
+    // Copies of either geometry class share the data and compare equal.
+    for (const NiPointer<NiObject>& source : {cases[0].a, cases[6].a}) {
+        NiPointer<NiObject> copy = source->Copy();
+        EXPECT_NE(copy, source);
+        EXPECT_TRUE(copy->IsExactType(source->GetTypeRecord()));
+        EXPECT_EQ(static_cast<NiGeometry*>(copy.Get())->GetModelData(),
+                  static_cast<NiGeometry*>(source.Get())->GetModelData());
+        EXPECT_TRUE(copy->IsSameAs(source));
+    }
+}
+
 TEST(NiTriShapeTest, DebugLinesOfTheDataClasses)
 {
     auto tail = [](const NiObject* object, std::size_t lines) {
