@@ -1,69 +1,581 @@
-// Interim allocator over the C runtime, with the real sizes the heap reports.
+// The allocator stack, the entry points and the block operations of a heap
+// handle. Each thread has its own stack: the main thread's bottom entry is the
+// default allocator, every other thread's the thread allocator over the C
+// runtime. Blocks of the main thread's heaps freed on another thread are queued
+// and freed by the main thread.
 #include "foundation/VoskMem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "foundation/VoskAllocator.h"
+#include "foundation/VoskLog.h"
+
+using namespace VoskHeapBits;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
 
 namespace VoskMem {
 
 namespace {
-std::uint32_t HeaderUsable(std::uint32_t size)
+
+constexpr int kStackRoom = 65;
+
+struct ThreadState {
+    CHeapHandle* current;   // handle of the top entry; null when the default is used
+    int count;
+    bool known;
+    bool main;
+    CAllocator* stack[kStackRoom];
+};
+
+thread_local ThreadState t_state;
+
+[[noreturn]] void AbortWrongHeapId()
 {
-    std::uint32_t units = (size + 4 + 15) / 16;
-    return units * 16 - 4;
+    VoskLowLevelAbort("VoskHeap Free error: block contains wrong heap ID", "voskheapfreelist", 80);
+}
+[[noreturn]] void AbortNotUsed()
+{
+    VoskLowLevelAbort("Used block is invalid: Used bit should be ON", "VoskHeapUsedBlock", 112);
+}
+[[noreturn]] void AbortUnknownHeapId()
+{
+    VoskLowLevelAbort("Used block is invalid: heapID is wrong", "VoskHeapUsedBlock", 120);
+}
+
+ThreadState& KnownThread()
+{
+    ThreadState& s = t_state;
+    if (!s.known) {
+        s.main = ::gettid() == ::getpid();
+        s.known = true;
+    }
+    return s;
+}
+
+__attribute__((noinline)) CHeapHandle* CurrentHandleSlow()
+{
+    ThreadState& s = KnownThread();
+    CHeapRegistry* r = CHeapRegistry::Get();
+    CAllocator* d = s.main ? r->DefaultAllocator() : r->ThreadAllocator();
+    if (s.count == 0) {
+        s.stack[0] = d;
+        s.count = 1;
+        s.current = d->Handle();
+    }
+    return d->Handle();
+}
+
+inline CHeapHandle* CurrentHandle()
+{
+    CHeapHandle* h = t_state.current;
+    return __builtin_expect(h != nullptr, true) ? h : CurrentHandleSlow();
+}
+
+// Blocks of the main thread's heaps freed on other threads.
+struct Deferred {
+    void* p;
+    u32 words;   // pool piece of this many words; 0 for a header block
+};
+constinit std::mutex g_deferLock;
+Deferred* g_deferred = nullptr;
+std::size_t g_deferCount = 0;
+std::size_t g_deferRoom = 0;
+std::atomic<bool> g_deferPending{false};
+
+void DeferFree(void* p, u32 words)
+{
+    std::lock_guard<std::mutex> lock(g_deferLock);
+    if (g_deferCount == g_deferRoom) {
+        std::size_t room = g_deferRoom ? g_deferRoom * 2 : 64;
+        auto* grown = static_cast<Deferred*>(std::realloc(g_deferred, room * sizeof(Deferred)));
+        if (!grown)
+            return;  // out of C runtime memory: the block stays allocated
+        g_deferred = grown;
+        g_deferRoom = room;
+    }
+    g_deferred[g_deferCount++] = {p, words};
+    g_deferPending.store(true, std::memory_order_release);
+}
+
+// The handle whose own heap holds p (pool pieces carry no heap id).
+CHeapHandle* HeapOwnerOf(CHeapRegistry* r, const void* p)
+{
+    for (u32 i = 0; i < kHeapSlots; ++i) {
+        CHeapHandle* h = r->Slot(i);
+        if (h && h->Heap() && h->Heap()->Contains(p))
+            return h;
+    }
+    return nullptr;
+}
+
+inline bool MainThreadKnown() { return t_state.main; }
+
+void DrainDeferred();
+
+inline void MaybeDrain()
+{
+    if (__builtin_expect(g_deferPending.load(std::memory_order_relaxed), false) && MainThreadKnown())
+        DrainDeferred();
+}
+
+u32 NormalizeAlignment(u32 alignment)
+{
+    if (alignment <= 16)
+        return 16;
+    if (alignment % 16 == 0)
+        return alignment;
+    // Any other alignment: the least multiple of it that is also one of 16.
+    u64 a = alignment;
+    u64 g = 16;
+    for (u64 x = a; x;) {
+        u64 t = g % x;
+        g = x;
+        x = t;
+    }
+    u64 lcm = a / g * 16;
+    return lcm > 0x80000000u ? 0 : static_cast<u32>(lcm);
+}
+
+} // namespace
+
+// The handle's block operations, inline for the entry points; rare cases
+// (C runtime routing, limits, foreign blocks) go out of line.
+struct HandleAccess {
+    static inline void* Alloc(CHeapHandle* h, u32 size)
+    {
+        // Sizes 1 to 134,217,708 fit a block; anything else gives null.
+        if (__builtin_expect(size - 1 < kMaxUnits * 16 - 4, true) && h->m_heap && !h->m_appliedLimit) {
+            u32 units = (size + 19) >> 4;
+            void* p = h->m_heap->TakeUnitsInline(units, h->m_heapId);
+            if (p && h->m_shared)
+                h->m_bytesInUse += units * 16;
+            return p;
+        }
+        return h->AllocSlow(size);
+    }
+
+    static inline void* AllocSizedEx(CHeapHandle* h, u32 size, u32* realSize)
+    {
+        if (size - 1 < kPoolMaxBytes && h->m_heap) {
+            u32 words = (size + 3) >> 2;
+            void* p = h->m_heap->PoolTake(words, h->m_heapId);
+            u32 real = p ? words * 4 : 0;
+            if (h->m_shared)
+                h->m_bytesInUse += real;
+            if (realSize)
+                *realSize = real;
+            return p;
+        }
+        return h->AllocSizedSlow(size, realSize);
+    }
+
+    static inline void Free(CHeapHandle* h, void* p)
+    {
+        u32 header = VoskHeap::Header(p);
+        u32 id = header >> kIdShift;
+        if (__builtin_expect(id != h->m_heapId, false))
+            return h->FreeForeign(p, header, 0);
+        if (__builtin_expect(!(header & kUsed), false))
+            AbortNotUsed();
+        CHeapRegistry* r = CHeapRegistry::Peek();
+        if (__builtin_expect(!r || !r->Slot(id), false))
+            AbortUnknownHeapId();
+        h->FreeValidated(p, header, 0);
+    }
+
+    static inline void FreeSized(CHeapHandle* h, void* p, u32 size)
+    {
+        if (size - 1 >= kPoolMaxBytes) {
+            if (size)
+                Free(h, p);
+            return;
+        }
+        u32 words = (size + 3) >> 2;
+        if (h->m_heap && h->m_heap->Contains(p)) {
+            h->m_heap->PoolGive(p, words);
+            if (h->m_shared)
+                h->m_bytesInUse -= words * 4;
+            return;
+        }
+        h->FreeSizedForeign(p, words);
+    }
+
+    static void FreeValidated(CHeapHandle* h, void* p, u32 header, u32 words)
+    {
+        h->FreeValidated(p, header, words);
+    }
+    static void GivePiece(CHeapHandle* h, void* p, u32 words)
+    {
+        h->m_heap->PoolGive(p, words);
+        if (h->m_shared)
+            h->m_bytesInUse -= words * 4;
+    }
+};
+
+namespace {
+void DrainDeferred()
+{
+    Deferred* list;
+    std::size_t count;
+    {
+        std::lock_guard<std::mutex> lock(g_deferLock);
+        list = g_deferred;
+        count = g_deferCount;
+        g_deferred = nullptr;
+        g_deferCount = 0;
+        g_deferRoom = 0;
+        g_deferPending.store(false, std::memory_order_relaxed);
+    }
+    CHeapRegistry* r = CHeapRegistry::Get();
+    for (std::size_t i = 0; i < count; ++i) {
+        void* p = list[i].p;
+        u32 words = list[i].words;
+        if (words) {
+            if (CHeapHandle* owner = HeapOwnerOf(r, p)) {
+                HandleAccess::GivePiece(owner, p, words);
+                continue;
+            }
+        }
+        u32 header = VoskHeap::Header(p);
+        CHeapHandle* owner = r->Slot(header >> kIdShift);
+        if (!(header & kUsed))
+            AbortNotUsed();
+        if (!owner)
+            AbortUnknownHeapId();
+        HandleAccess::FreeValidated(owner, p, header, words);
+    }
+    std::free(list);
 }
 } // namespace
 
-void* Alloc(std::uint32_t size)
+// ---- Block operations of a handle ----------------------------------------
+
+void* CHeapHandle::CrtTake(u32 units, u32 bytes, u32 alignment)
 {
-    if (size == 0)
+    u64 cost = u64(units) * 16;
+    if (m_crtLimit && m_crtBytes.load(std::memory_order_relaxed) + cost > m_crtLimit)
         return nullptr;
-    return std::aligned_alloc(16, (HeaderUsable(size) + 15) & ~15u);
+    char* base;
+    char* user;
+    if (alignment <= 16) {
+        base = static_cast<char*>(std::malloc(16 + std::size_t(bytes)));
+        user = base + 16;
+    } else {
+        base = static_cast<char*>(std::malloc(std::size_t(alignment) + bytes));
+        auto at = reinterpret_cast<std::uintptr_t>(base) + 16;
+        user = base + ((at + alignment - 1) / alignment * alignment - reinterpret_cast<std::uintptr_t>(base));
+    }
+    if (!base)
+        return nullptr;
+    u32* words = reinterpret_cast<u32*>(user);
+    words[-1] = units | kUsed | (m_heapId << kIdShift);
+    words[-2] = static_cast<u32>(user - base);
+    m_crtBytes.fetch_add(cost, std::memory_order_relaxed);
+    return user;
 }
 
-void Free(void* p) { std::free(p); }
-
-void* AllocSized(std::uint32_t size) { return AllocSizedEx(size, nullptr); }
-
-void* AllocSizedEx(std::uint32_t size, std::uint32_t* realSize)
+void CHeapHandle::CrtGive(void* p, u32 header)
 {
-    if (size == 0) {
-        if (realSize)
-            *realSize = 0;
-        return nullptr;
+    u32* words = static_cast<u32*>(p);
+    u32 front = words[-2];
+    words[-1] = header & ~kUsed;
+    m_crtBytes.fetch_sub(u64(header & kUnitsMask) * 16, std::memory_order_relaxed);
+    std::free(static_cast<char*>(p) - front);
+}
+
+void* CHeapHandle::Alloc(u32 size) { return HandleAccess::Alloc(this, size); }
+
+void* CHeapHandle::AllocSizedEx(u32 size, u32* realSize) { return HandleAccess::AllocSizedEx(this, size, realSize); }
+
+__attribute__((noinline)) void* CHeapHandle::AllocSizedSlow(u32 size, u32* realSize)
+{
+    void* p = nullptr;
+    u32 real = 0;
+    if (size && size <= kPoolMaxBytes) {
+        u32 words = (size + 3) >> 2;
+        if (m_crt)
+            p = CrtTake(VoskHeap::UnitsForSize(words * 4), words * 4, 16);
+        if (p) {
+            real = words * 4;
+            if (m_shared)
+                m_bytesInUse += real;
+        }
+    } else if (u32 units = size ? VoskHeap::UnitsForSize(size) : 0) {
+        if (m_heap)
+            p = m_heap->TakeUnits(units, m_heapId);
+        else if (m_crt)
+            p = CrtTake(units, units * 16 - 4, 16);
+        if (p) {
+            real = units * 16 - 4;
+            if (m_shared)
+                m_bytesInUse += units * 16;
+        }
     }
-    std::uint32_t words = (size + 3) / 4;
-    std::uint32_t real = words <= 16 ? words * 4 : HeaderUsable(size);
-    void* p = std::malloc(real);
     if (realSize)
-        *realSize = p ? real : 0;
+        *realSize = real;
     return p;
 }
 
-void FreeSized(void* p, std::uint32_t) { std::free(p); }
+__attribute__((noinline)) void* CHeapHandle::AllocSlow(u32 size)
+{
+    u32 units = VoskHeap::UnitsForSize(size);
+    if (!size || !units)
+        return nullptr;
+    if (m_appliedLimit && m_bytesInUse + size > m_appliedLimit)
+        return nullptr;
+    void* p;
+    if (m_heap)
+        p = m_heap->TakeUnits(units, m_heapId);
+    else if (m_crt)
+        p = CrtTake(units, units * 16 - 4, 16);
+    else
+        return nullptr;
+    if (p && m_shared)
+        m_bytesInUse += units * 16;
+    return p;
+}
 
-void* Realloc(void* p, std::uint32_t size)
+void CHeapHandle::Free(void* p) { HandleAccess::Free(this, p); }
+
+inline void CHeapHandle::FreeValidated(void* p, u32 header, u32 pieceWords)
+{
+    if (m_shared)
+        m_bytesInUse -= pieceWords ? pieceWords * 4 : (header & kUnitsMask) * 16;
+    if (m_heap)
+        m_heap->FreeUser(p);
+    else
+        CrtGive(p, header);
+}
+
+__attribute__((noinline)) void CHeapHandle::FreeForeign(void* p, u32 header, u32 pieceWords)
+{
+    // Blocks of the thread heap may be freed on any thread; on the main thread
+    // any other mismatch is an error, on other threads the main thread frees it.
+    u32 id = header >> kIdShift;
+    CHeapRegistry* r = CHeapRegistry::Get();
+    ThreadState& s = KnownThread();
+    if (id != kThreadHeapId && s.main)
+        AbortWrongHeapId();
+    if (!(header & kUsed))
+        AbortNotUsed();
+    CHeapHandle* owner = r->Slot(id);
+    if (!owner)
+        AbortUnknownHeapId();
+    if (id == kThreadHeapId)
+        owner->FreeValidated(p, header, pieceWords);
+    else
+        DeferFree(p, pieceWords);
+}
+
+void CHeapHandle::FreeSized(void* p, u32 size) { HandleAccess::FreeSized(this, p, size); }
+
+__attribute__((noinline)) void CHeapHandle::FreeSizedForeign(void* p, u32 words)
+{
+    CHeapRegistry* r = CHeapRegistry::Get();
+    if (HeapOwnerOf(r, p)) {
+        // A piece of another heap's pool.
+        if (KnownThread().main)
+            AbortWrongHeapId();
+        DeferFree(p, words);
+        return;
+    }
+    // A C runtime block: it carries a header.
+    u32 header = VoskHeap::Header(p);
+    if ((header >> kIdShift) != m_heapId)
+        return FreeForeign(p, header, words);
+    if (!(header & kUsed))
+        AbortNotUsed();
+    FreeValidated(p, header, words);
+}
+
+void* CHeapHandle::Realloc(void* p, u32 size)
 {
     if (!p)
         return Alloc(size);
-    if (size == 0) {
+    if (!size) {
         Free(p);
         return nullptr;
     }
-    return std::realloc(p, size);
-}
-
-void* AllocAligned(std::uint32_t alignment, std::uint32_t size)
-{
-    if (size == 0)
+    // The old block is checked before anything is copied out of it.
+    u32 header = VoskHeap::Header(p);
+    u32 id = header >> kIdShift;
+    if (id == m_heapId) {
+        if (!(header & kUsed))
+            AbortNotUsed();
+    } else if (id != kThreadHeapId && KnownThread().main) {
+        AbortWrongHeapId();
+    }
+    u32 units = VoskHeap::UnitsForSize(size);
+    if (!units)
         return nullptr;
-    if (alignment < 16)
-        alignment = 16;
-    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (m_appliedLimit && m_bytesInUse + size > m_appliedLimit)
+        return nullptr;
+    void* q;
+    if (m_heap)
+        q = m_heap->TakeUnits(units, m_heapId);
+    else if (m_crt)
+        q = CrtTake(units, units * 16 - 4, 16);
+    else
+        return nullptr;
+    if (!q)
+        return nullptr;
+    u32 oldUsable = (header & kUnitsMask) * 16 - 4;
+    std::memcpy(q, p, std::min(size, oldUsable));
+    if (m_shared)
+        m_bytesInUse += units * 16;
+    Free(p);
+    return q;
 }
 
-CAllocator* GetCurrentAllocator() { return nullptr; }
-void PushAllocator(CAllocator*) {}
-void PopAllocator() {}
+void* CHeapHandle::AllocAligned(u32 alignment, u32 size)
+{
+    if (!size)
+        return nullptr;
+    u32 a = NormalizeAlignment(alignment);
+    u32 units = VoskHeap::UnitsForSize(size);
+    if (!a || !units)
+        return nullptr;
+    if (m_appliedLimit && m_bytesInUse + size > m_appliedLimit)
+        return nullptr;
+    void* p;
+    if (m_heap)
+        p = m_heap->TakeAlignedUnits(units, a, m_heapId);
+    else if (m_crt)
+        p = CrtTake(units, units * 16 - 4, a);
+    else
+        return nullptr;
+    if (p && m_shared)
+        m_bytesInUse += units * 16;
+    return p;
+}
+
+// ---- Entry points ----------------------------------------------------------
+
+void* Alloc(u32 size)
+{
+    MaybeDrain();
+    return HandleAccess::Alloc(CurrentHandle(), size);
+}
+
+void Free(void* p)
+{
+    if (p)
+        HandleAccess::Free(CurrentHandle(), p);
+}
+
+void* AllocSized(u32 size)
+{
+    MaybeDrain();
+    return HandleAccess::AllocSizedEx(CurrentHandle(), size, nullptr);
+}
+
+void* AllocSizedEx(u32 size, u32* realSize)
+{
+    MaybeDrain();
+    return HandleAccess::AllocSizedEx(CurrentHandle(), size, realSize);
+}
+
+void FreeSized(void* p, u32 size)
+{
+    if (p)
+        HandleAccess::FreeSized(CurrentHandle(), p, size);
+}
+
+void* Realloc(void* p, u32 size)
+{
+    MaybeDrain();
+    return CurrentHandle()->Realloc(p, size);
+}
+
+void* AllocAligned(u32 alignment, u32 size)
+{
+    MaybeDrain();
+    return CurrentHandle()->AllocAligned(alignment, size);
+}
+
+CAllocator* GetCurrentAllocator()
+{
+    ThreadState& s = t_state;
+    return s.count > 0 ? s.stack[s.count - 1] : nullptr;
+}
+
+bool PushAllocator(CAllocator* allocator)
+{
+    ThreadState& s = KnownThread();
+    if (s.count >= kStackRoom)
+        return false;
+    s.stack[s.count++] = allocator;
+    s.current = allocator ? allocator->Handle() : nullptr;
+    return true;
+}
+
+void PopAllocator()
+{
+    ThreadState& s = t_state;
+    if (s.count > 0)
+        --s.count;
+    CAllocator* top = s.count > 0 ? s.stack[s.count - 1] : nullptr;
+    s.current = top ? top->Handle() : nullptr;
+}
+
+bool WalkFirst(CHeapHandle* handle, VoskHeapBlockInfo* info)
+{
+    if (!handle || !handle->Heap() || !handle->IsRegistered())
+        return false;
+    return handle->Heap()->WalkFirst(handle->HeapId(), info);
+}
+
+bool WalkNext(CHeapHandle* handle, VoskHeapBlockInfo* info)
+{
+    if (!handle || !handle->Heap() || !handle->IsRegistered())
+        return false;
+    return handle->Heap()->WalkNext(handle->HeapId(), info);
+}
+
+void FlushDeferredFrees()
+{
+    if (KnownThread().main && g_deferPending.load(std::memory_order_acquire))
+        DrainDeferred();
+}
+
+u32 GatherHeapStatistics(HeapSiteStat* table, u32 capacity)
+{
+    if (!table)
+        return 0;
+    capacity = std::min(capacity, kMaxHeapSites);
+    u32 count = 0;
+    CHeapRegistry* r = CHeapRegistry::Get();
+    auto before = [](const HeapSiteStat& s, const char* file, std::int32_t line) {
+        int c = std::strcmp(s.file, file);
+        return c < 0 || (c == 0 && s.line < line);
+    };
+    for (u32 id = 0; id < kHeapSlots; ++id) {
+        CHeapHandle* h = r->Slot(id);
+        VoskHeapBlockInfo info;
+        for (bool more = WalkFirst(h, &info); more; more = WalkNext(h, &info)) {
+            HeapSiteStat* end = table + count;
+            HeapSiteStat* at = std::lower_bound(table, end, info, [&](const HeapSiteStat& s, const VoskHeapBlockInfo& b) {
+                return before(s, b.file, b.line);
+            });
+            if (at == end || std::strcmp(at->file, info.file) != 0 || at->line != info.line) {
+                if (count == capacity)
+                    continue;
+                std::memmove(at + 1, at, static_cast<std::size_t>(end - at) * sizeof(HeapSiteStat));
+                *at = {info.file, info.line, 0, 0};
+                ++count;
+            }
+            at->bytes += info.usableSize;
+            ++at->blocks;
+        }
+    }
+    return count;
+}
 
 } // namespace VoskMem

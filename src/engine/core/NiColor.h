@@ -2,6 +2,8 @@
 // Plain float value types.
 #pragma once
 
+class NiStream;
+
 class NiColor {
 public:
     float r, g, b;
@@ -14,6 +16,10 @@ public:
 
     constexpr bool operator==(const NiColor& c) const { return r == c.r && g == c.g && b == c.b; }
     constexpr bool operator!=(const NiColor& c) const { return !(*this == c); }
+
+    // Scene-file form: r, g, b as little-endian floats.
+    void ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 };
 
 class NiColorA {
@@ -29,6 +35,10 @@ public:
     // Exact equality of all four components.
     constexpr bool operator==(const NiColorA& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     constexpr bool operator!=(const NiColorA& c) const { return !(*this == c); }
+
+    // Scene-file form: r, g, b, a as little-endian floats.
+    void ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 };
 
 inline constexpr NiColor NiColor::BLACK{0.0f, 0.0f, 0.0f};

@@ -5,6 +5,8 @@
 
 #include "engine/core/NiPoint3.h"
 
+class NiStream;
+
 class NiMatrix3 {
 public:
     // Entry (row r, column c).
@@ -79,6 +81,10 @@ public:
     // Eigenvalues (unsorted) and unit eigenvectors of a symmetric matrix; the
     // eigenvectors form a right-handed frame.
     void EigenSolveSymmetric(float afEigenvalue[3], NiPoint3 akEigenvector[3]) const;
+
+    // Scene-file form: nine floats, row by row.
+    void ReadFromStream(NiStream& stream);
+    void WriteToStream(NiStream& stream) const;
 };
 
 inline constexpr NiMatrix3 NiMatrix3::ZERO{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};

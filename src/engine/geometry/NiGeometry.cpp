@@ -23,15 +23,6 @@ constexpr std::uint16_t FADEABLE_MASK = 0x2;
 
 std::uint16_t Smaller(std::uint32_t a, std::uint32_t b) { return static_cast<std::uint16_t>(a < b ? a : b); }
 
-bool SameEffectList(const NiDynamicEffectState::ListNode* a, const NiDynamicEffectState::ListNode* b)
-{
-    for (; a && b; a = a->m_pkNext, b = b->m_pkNext) {
-        if (a->m_pkEffect != b->m_pkEffect)
-            return false;
-    }
-    return !a && !b;
-}
-
 } // namespace
 
 void NiGeometry::SetSkinServices(const SkinServices& services) { ms_kSkinServices = services; }
@@ -265,17 +256,6 @@ NiPropertyState* NiGeometry::GetPropertyState() const { return m_spPropertyState
 
 NiDynamicEffectState* NiGeometry::GetEffectState() const { return m_spEffectState; }
 
-bool NiGeometry::EffectStatesMatch(const NiDynamicEffectState* a, const NiDynamicEffectState* b)
-{
-    if (!a || !b)
-        return false;
-    return a->GetEnvironmentMap() == b->GetEnvironmentMap() && a->GetFogMap() == b->GetFogMap() &&
-           SameEffectList(a->GetLightList(), b->GetLightList()) &&
-           SameEffectList(a->GetProjectedLightList(), b->GetProjectedLightList()) &&
-           SameEffectList(a->GetProjectedShadowList(), b->GetProjectedShadowList()) &&
-           SameEffectList(a->GetEnvironmentMapList(), b->GetEnvironmentMapList());
-}
-
 void NiGeometry::SetEffectState(NiDynamicEffectState* state)
 {
     if (!state) {
@@ -283,7 +263,7 @@ void NiGeometry::SetEffectState(NiDynamicEffectState* state)
         return;
     }
     NiDynamicEffectState* last = NiDynamicEffectState::GetLastState();
-    if (EffectStatesMatch(state, last)) {
+    if (state->Matches(last)) {
         m_spEffectState = last;
     } else {
         m_spEffectState = state;

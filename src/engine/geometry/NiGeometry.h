@@ -109,10 +109,6 @@ protected:
     // flags, local transform and velocity, properties, collision volume.
     void CopyInto(NiGeometry* copy);
 
-    // True when two effect states hold the same effects in the same order
-    // (false when either is null).
-    static bool EffectStatesMatch(const NiDynamicEffectState* a, const NiDynamicEffectState* b);
-
     NiPointer<NiPropertyState> m_spPropertyState;
     NiPointer<NiDynamicEffectState> m_spEffectState;
     NiPointer<NiGeometryData> m_spModelData;

@@ -1,0 +1,122 @@
+// Allocation and free through VoskMem against the C runtime's malloc and free,
+// measured alternately in the same run. Each line shows the VoskMem time per
+// allocate-and-free pair (the benchmark's own time), the malloc figure for the
+// same work and their ratio (below 1: VoskMem is faster).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "foundation/VoskMem.h"
+
+namespace {
+
+struct Workload {
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::uint32_t> freeOrder;
+    std::vector<void*> blocks;
+};
+
+Workload MakeWorkload(std::uint32_t count, std::uint32_t minSize, std::uint32_t maxSize)
+{
+    Workload w;
+    std::mt19937 rng(1234);
+    std::uniform_int_distribution<std::uint32_t> size(minSize, maxSize);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        w.sizes.push_back(size(rng));
+        w.freeOrder.push_back(i);
+    }
+    std::shuffle(w.freeOrder.begin(), w.freeOrder.end(), rng);
+    w.blocks.resize(count);
+    return w;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Allocates every block of the workload, then frees them in a shuffled order;
+// with pairs set, frees each block right after allocating it instead.
+template <class AllocFn, class FreeFn>
+double RunOnce(Workload& w, bool pairs, AllocFn alloc, FreeFn release)
+{
+    auto start = Clock::now();
+    const std::size_t n = w.sizes.size();
+    if (pairs) {
+        for (std::size_t i = 0; i < n; ++i) {
+            void* p = alloc(w.sizes[i]);
+            static_cast<char*>(p)[0] = 1;
+            benchmark::DoNotOptimize(p);
+            release(p, w.sizes[i]);
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            void* p = alloc(w.sizes[i]);
+            static_cast<char*>(p)[0] = 1;
+            w.blocks[i] = p;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t k = w.freeOrder[i];
+            release(w.blocks[k], w.sizes[k]);
+        }
+    }
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class AllocFn, class FreeFn>
+void Compare(benchmark::State& state, std::uint32_t count, std::uint32_t minSize, std::uint32_t maxSize,
+             AllocFn alloc, FreeFn release, bool pairs = false)
+{
+    Workload w = MakeWorkload(count, minSize, maxSize);
+    auto cAlloc = [](std::uint32_t size) { return std::malloc(size); };
+    auto cFree = [](void* p, std::uint32_t) { std::free(p); };
+    // Warm both up so neither pays for its first growth inside the figures.
+    RunOnce(w, pairs, alloc, release);
+    RunOnce(w, pairs, cAlloc, cFree);
+    double own = 0, ref = 0;
+    for (auto _ : state) {
+        double t = RunOnce(w, pairs, alloc, release);
+        state.SetIterationTime(t);
+        own += t;
+        ref += RunOnce(w, pairs, cAlloc, cFree);
+    }
+    double ops = double(state.iterations()) * count;
+    state.SetItemsProcessed(static_cast<std::int64_t>(ops));
+    state.counters["vosk_ns"] = own / ops * 1e9;
+    state.counters["malloc_ns"] = ref / ops * 1e9;
+    state.counters["ratio"] = own / ref;
+}
+
+auto VAlloc = [](std::uint32_t size) { return VoskMem::Alloc(size); };
+auto VFree = [](void* p, std::uint32_t) { VoskMem::Free(p); };
+auto VAllocSized = [](std::uint32_t size) { return VoskMem::AllocSized(size); };
+auto VFreeSized = [](void* p, std::uint32_t size) { VoskMem::FreeSized(p, size); };
+
+void BM_Small_8_to_64(benchmark::State& state) { Compare(state, 1024, 8, 64, VAlloc, VFree); }
+void BM_SmallSized_8_to_64(benchmark::State& state) { Compare(state, 1024, 8, 64, VAllocSized, VFreeSized); }
+void BM_Medium_256_to_4K(benchmark::State& state) { Compare(state, 1024, 256, 4096, VAlloc, VFree); }
+void BM_Large_64K_to_1M(benchmark::State& state) { Compare(state, 32, 65536, 1 << 20, VAlloc, VFree); }
+
+// Allocate and free at once, one block at a time: the allocators' quickest path.
+void BM_SmallPairs_8_to_64(benchmark::State& state)
+{
+    Compare(state, 1024, 8, 64, VAlloc, VFree, true);
+}
+void BM_MediumPairs_256_to_4K(benchmark::State& state)
+{
+    Compare(state, 1024, 256, 4096, VAlloc, VFree, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_Small_8_to_64)->UseManualTime();
+BENCHMARK(BM_SmallSized_8_to_64)->UseManualTime();
+BENCHMARK(BM_Medium_256_to_4K)->UseManualTime();
+BENCHMARK(BM_Large_64K_to_1M)->UseManualTime();
+BENCHMARK(BM_SmallPairs_8_to_64)->UseManualTime();
+BENCHMARK(BM_MediumPairs_256_to_4K)->UseManualTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,436 @@
+// The heap's blocks, free lists, growth and small-block pool. Every link, end tag
+// and chunk field is a 32-bit offset from the heap's base address: the heap lives
+// in one reserved address range of at most 4 GiB, and chunks are committed from
+// it as the heap grows.
+#include "foundation/VoskHeap.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace VoskHeapBits;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+namespace {
+
+constexpr u32 kChunkHeader = 16;             // size, next chunk, first block, owns memory
+constexpr u32 kFirstBlockOffset = kChunkHeader + 12;  // first address 12 mod 16
+constexpr u64 kMaxChunk = u64(kMaxUnits) * 16 + 32;
+constexpr u32 kPageWords = 3;                // next page, heap id, heap serial
+
+// Chunk header words.
+constexpr u32 kChunkSize = 0;
+constexpr u32 kChunkNext = 4;
+constexpr u32 kChunkFirst = 8;
+constexpr u32 kChunkOwns = 12;
+
+std::atomic<u32> g_heapSerial{1};
+
+u64 PageSize()
+{
+    static const u64 page = static_cast<u64>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+u64 RoundUp(u64 v, u64 to) { return (v + to - 1) / to * to; }
+
+} // namespace
+
+VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
+    : m_growth(growth), m_maxTotal(maxTotal), m_poolPageSize(poolPageSize < 64 ? 64 : poolPageSize),
+      m_serial(g_heapSerial.fetch_add(1))
+{
+    // Address space only: nothing is committed until a chunk is made. A heap with
+    // a maximum reserves just that much; others as much as 32-bit offsets reach.
+    u64 wanted[] = {u64(1) << 32, u64(1) << 30, u64(1) << 28, u64(1) << 26};
+    std::size_t tries = 4;
+    if (maxTotal) {
+        wanted[0] = RoundUp(u64(maxTotal) + 65536, PageSize());
+        tries = 1;
+    }
+    for (std::size_t i = 0; i < tries; ++i) {
+        void* p = ::mmap(nullptr, wanted[i], PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            m_base = static_cast<char*>(p);
+            m_reserved = wanted[i];
+            break;
+        }
+    }
+    // Offset 0 is the null link: the first chunk starts behind it.
+    m_top = 16;
+}
+
+VoskHeap::~VoskHeap()
+{
+    if (m_base)
+        ::munmap(m_base, m_reserved);
+}
+
+
+
+
+u32 VoskHeap::TakeLarge(u32 n)
+{
+    u32 k = BucketOf(n);
+    if (m_bucketMask & (1u << k)) {
+        // First fit within the bucket of n: it may hold smaller blocks.
+        for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
+            u32 units = W(b) & kUnitsMask;
+            if (units >= n) {
+                Unlink(m_base, b, units);
+                return b;
+            }
+        }
+    }
+    // Every block of a higher bucket is large enough: take the first.
+    u32 higher = k + 1 < kBuckets ? m_bucketMask & ~((2u << k) - 1) : 0;
+    if (higher) {
+        u32 b = m_bucket[__builtin_ctz(higher)];
+        Unlink(m_base, b, W(b) & kUnitsMask);
+        return b;
+    }
+    return Grow(n);
+}
+
+u32 VoskHeap::Grow(u32 n)
+{
+    if (!m_base)
+        return 0;
+    // A chunk of 16 * n + 32 bytes holds one block of n units behind its header.
+    const u64 minimum = u64(n) * 16 + 32;
+    u64 request = RoundUp(m_growth, 16);
+    if (request < minimum)
+        request = minimum;
+    if (m_maxTotal) {
+        if (m_chunkBytes >= m_maxTotal)
+            return 0;
+        u64 room = (u64(m_maxTotal) - m_chunkBytes) & ~u64(15);
+        if (room < minimum)
+            return 0;
+        if (request > room)
+            request = room;
+    }
+    if (request > kMaxChunk)
+        request = kMaxChunk;
+    for (;;) {
+        u64 end = m_top + request;
+        bool ok = end <= m_reserved;
+        if (ok && end > m_committed) {
+            u64 commit = RoundUp(end, PageSize());
+            if (commit > m_reserved)
+                commit = m_reserved;
+            ok = ::mprotect(m_base + m_committed, commit - m_committed, PROT_READ | PROT_WRITE) == 0;
+            if (ok)
+                m_committed = commit;
+        }
+        if (ok)
+            break;
+        if (request == minimum)
+            return 0;
+        request = request / 2 < minimum ? minimum : RoundUp(request / 2, 16);
+    }
+    u32 c = static_cast<u32>(m_top);
+    u32 b = c + kFirstBlockOffset;
+    u32 units = static_cast<u32>((request - kFirstBlockOffset) / 16);
+    W(c + kChunkSize) = static_cast<u32>(request);
+    W(c + kChunkNext) = m_firstChunk;
+    W(c + kChunkFirst) = b;
+    W(c + kChunkOwns) = 1;
+    W(b) = units | kFirst | kLast;
+    W(b + units * 16 - 4) = b;
+    m_firstChunk = c;
+    m_top += request;
+    m_chunkBytes += request;
+    return b;
+}
+
+void VoskHeap::SplitTail(u32 b, u32 n)
+{
+    u32 h = W(b);
+    u32 units = h & kUnitsMask;
+    if (units <= n)
+        return;
+    u32 t = b + n * 16;
+    W(t) = (units - n) | (h & kLast);
+    W(b) = (h & ~(kUnitsMask | kLast)) | n;
+    Release(t);
+}
+
+
+
+
+void* VoskHeap::TakeAlignedUnits(u32 n, u32 alignment, u32 heapId)
+{
+    if (alignment <= 16)
+        return TakeUnits(n, heapId);
+    u64 au = alignment / 16;
+    u64 total = u64(n) + 2 * au + 1;
+    if (total > kMaxUnits)
+        return nullptr;
+    void* user = TakeUnits(static_cast<u32>(total), heapId);
+    if (!user)
+        return nullptr;
+    u32 b = Offset(user) - 4;
+    u32 mis = static_cast<u32>(reinterpret_cast<std::uintptr_t>(user) % alignment);
+    if (mis) {
+        // Give back the leading units so the user pointer lands on the boundary.
+        u32 lead = (alignment - mis) / 16;
+        u32 h = W(b);
+        u32 r = b + lead * 16;
+        W(r) = ((h & kUnitsMask) - lead) | (h & kLast) | kUsed | (heapId << kIdShift);
+        W(b) = lead | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+        Release(b);
+        b = r;
+    }
+    SplitTail(b, n);
+    return m_base + b + 4;
+}
+
+
+void* VoskHeap::PoolTakeSlow(u32 words, u32 heapId)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (u32 p = m_poolHeads[words]) {
+            m_poolHeads[words] = W(p);
+            ++m_poolLive;
+            return m_base + p;
+        }
+        if (u32 p = PoolCarve(words)) {
+            ++m_poolLive;
+            return m_base + p;
+        }
+        if (attempt == 0 && !PoolRefill(heapId))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+u32 VoskHeap::PoolCarve(u32 w)
+{
+    if (m_poolWordsLeft < w)
+        return 0;
+    // Pieces start on 16-byte boundaries, so each is aligned as far as its size allows.
+    while ((m_poolCarve & 15) && m_poolWordsLeft) {
+        W(m_poolCarve) = m_poolHeads[1];
+        m_poolHeads[1] = m_poolCarve;
+        m_poolCarve += 4;
+        --m_poolWordsLeft;
+    }
+    if (m_poolWordsLeft < w)
+        return 0;
+    u32 p = m_poolCarve;
+    m_poolCarve += w * 4;
+    m_poolWordsLeft -= w;
+    for (int i = 0; i < 3 && m_poolWordsLeft >= w; ++i) {
+        W(m_poolCarve) = m_poolHeads[w];
+        m_poolHeads[w] = m_poolCarve;
+        m_poolCarve += w * 4;
+        m_poolWordsLeft -= w;
+    }
+    return p;
+}
+
+bool VoskHeap::PoolRefill(u32 heapId)
+{
+    while (m_poolWordsLeft) {
+        W(m_poolCarve) = m_poolHeads[1];
+        m_poolHeads[1] = m_poolCarve;
+        m_poolCarve += 4;
+        --m_poolWordsLeft;
+    }
+    void* page = TakeUnits(UnitsForSize(m_poolPageSize), heapId);
+    if (!page)
+        return false;
+    u32 pg = Offset(page);
+    W(pg) = m_poolFirstPage;
+    W(pg + 4) = heapId;
+    W(pg + 8) = m_serial;
+    m_poolFirstPage = pg;
+    m_poolCarve = pg + kPageWords * 4;
+    m_poolWordsLeft = (m_poolPageSize - kPageWords * 4) / 4;
+    return true;
+}
+
+void VoskHeap::ReleasePoolPages()
+{
+    for (u32 pg = m_poolFirstPage; pg;) {
+        u32 next = W(pg);
+        Release(pg - 4);
+        pg = next;
+    }
+    m_poolFirstPage = 0;
+    for (u32& head : m_poolHeads)
+        head = 0;
+    m_poolCarve = 0;
+    m_poolWordsLeft = 0;
+}
+
+bool VoskHeap::FindUsed(u32 chunk, u32 b, u32 heapId, VoskHeapBlockInfo* info) const
+{
+    while (chunk) {
+        while (b) {
+            u32 h = W(b);
+            u32 units = h & kUnitsMask;
+            if ((h & kUsed) && (h >> kIdShift) == heapId) {
+                info->user = m_base + b + 4;
+                info->usableSize = units * 16 - 4;
+                info->block = m_base + b;
+                info->blockSize = units * 16;
+                info->reserved = 0;
+                info->file = "";
+                info->line = 0;
+                info->chunk = m_base + chunk;
+                return true;
+            }
+            b = (h & kLast) ? 0 : b + units * 16;
+        }
+        chunk = W(chunk + kChunkNext);
+        b = chunk ? W(chunk + kChunkFirst) : 0;
+    }
+    return false;
+}
+
+bool VoskHeap::WalkFirst(u32 heapId, VoskHeapBlockInfo* info) const
+{
+    if (!info || !m_firstChunk)
+        return false;
+    return FindUsed(m_firstChunk, W(m_firstChunk + kChunkFirst), heapId, info);
+}
+
+bool VoskHeap::WalkNext(u32 heapId, VoskHeapBlockInfo* info) const
+{
+    if (!info || !info->chunk || !info->block)
+        return false;
+    u32 chunk = Offset(info->chunk);
+    u32 b = Offset(info->block);
+    u32 h = W(b);
+    if (h & kLast) {
+        chunk = W(chunk + kChunkNext);
+        b = chunk ? W(chunk + kChunkFirst) : 0;
+    } else {
+        b += (h & kUnitsMask) * 16;
+    }
+    return FindUsed(chunk, b, heapId, info);
+}
+
+bool VoskHeap::Verify(VoskHeapStats* stats, char* why, std::size_t whyLen) const
+{
+    VoskHeapStats s;
+    auto fail = [&](const char* what, u32 where) {
+        if (why && whyLen)
+            std::snprintf(why, whyLen, "%s (offset %u)", what, where);
+        if (stats)
+            *stats = s;
+        return false;
+    };
+    auto plausible = [&](u32 b) { return b >= kFirstBlockOffset && b < m_top && (b & 15) == 12; };
+
+    u64 chunkLimit = m_top / 32 + 1;
+    for (u32 c = m_firstChunk; c; c = W(c + kChunkNext)) {
+        if (++s.chunks > chunkLimit || c >= m_top || (c & 15))
+            return fail("chunk list broken", c);
+        u32 size = W(c + kChunkSize);
+        s.chunkBytes += size;
+        u32 first = W(c + kChunkFirst);
+        if (first != c + kFirstBlockOffset)
+            return fail("chunk's first block misplaced", c);
+        u32 end = c + size;
+        bool prevFree = false;
+        u32 prevUnits = 0;
+        for (u32 b = first;;) {
+            u32 h = W(b);
+            u32 units = h & kUnitsMask;
+            if (!units || u64(b) + u64(units) * 16 > end)
+                return fail("block size out of its chunk", b);
+            if (bool(h & kFirst) != (b == first))
+                return fail("first flag wrong", b);
+            if (bool(h & kPrevFree) != prevFree)
+                return fail("preceding-free flag wrong", b);
+            bool last = end - (b + units * 16) < 16;
+            if (bool(h & kLast) != last)
+                return fail("last flag wrong", b);
+            bool used = h & kUsed;
+            if (used) {
+                ++s.usedBlocks;
+                s.usedBytes += units * 16;
+            } else {
+                if (W(b + units * 16 - 4) != b)
+                    return fail("end tag wrong", b);
+                if (prevFree && prevUnits + units <= kMaxUnits)
+                    return fail("two free blocks side by side", b);
+                ++s.freeBlocks;
+                s.freeBytes += units * 16;
+            }
+            prevFree = !used;
+            prevUnits = units;
+            if (last)
+                break;
+            b += units * 16;
+        }
+    }
+    if (s.chunkBytes != m_chunkBytes)
+        return fail("chunk byte total wrong", 0);
+
+    u32 listed = 0;
+    auto checkList = [&](u32 head, u32 lo, u32 hi, const char*& err, u32& where) {
+        u32 prev = 0;
+        for (u32 b = head; b; b = W(b + 4)) {
+            where = b;
+            if (!plausible(b) || ++listed > s.freeBlocks) {
+                err = "free list broken";
+                return false;
+            }
+            u32 h = W(b);
+            u32 units = h & kUnitsMask;
+            if (h & kUsed) {
+                err = "used block in a free list";
+                return false;
+            }
+            if (units < lo || units > hi) {
+                err = "block in the wrong free list";
+                return false;
+            }
+            if (W(b + 8) != prev) {
+                err = "free list back link wrong";
+                return false;
+            }
+            prev = b;
+        }
+        return true;
+    };
+    const char* err = nullptr;
+    u32 where = 0;
+    for (u32 i = 0; i < kExactLists; ++i) {
+        if (bool(m_exact[i]) != bool(m_exactMask & (1u << i)))
+            return fail("exact list mask wrong", i);
+        if (!checkList(m_exact[i], i + 1, i + 1, err, where))
+            return fail(err, where);
+    }
+    for (u32 k = 0; k < kBuckets; ++k) {
+        if (bool(m_bucket[k]) != bool(m_bucketMask & (1u << k)))
+            return fail("bucket mask wrong", k);
+        u32 lo = k == 0 ? kExactLists + 1 : 16u << k;
+        u32 hi = k + 1 < kBuckets ? (16u << (k + 1)) - 1 : kMaxUnits;
+        if (!checkList(m_bucket[k], lo, hi, err, where))
+            return fail(err, where);
+    }
+    if (listed != s.freeBlocks)
+        return fail("free block missing from the lists", listed);
+
+    for (u32 pg = m_poolFirstPage; pg; pg = W(pg)) {
+        if (!plausible(pg - 4) || ++s.poolPages > s.usedBlocks)
+            return fail("pool page list broken", pg);
+        if (!(W(pg - 4) & kUsed))
+            return fail("pool page not a used block", pg);
+    }
+    s.poolLive = m_poolLive;
+    if (m_poolLive && !s.poolPages)
+        return fail("live pool pieces without pages", m_poolLive);
+    if (stats)
+        *stats = s;
+    return true;
+}

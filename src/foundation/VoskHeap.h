@@ -1,0 +1,358 @@
+// One heap: chunks committed from a reserved address range, cut into blocks of
+// 16-byte units with boundary tags, exact-size and bucketed free lists, and a
+// header-less pool for small blocks whose size the caller repeats at free.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Block header bits (one 32-bit word in front of every header block; the user
+// pointer is the header address + 4, so user pointers are 16-byte aligned).
+namespace VoskHeapBits {
+constexpr std::uint32_t kUnitsMask = 0x007FFFFFu;  // block size in 16-byte units
+constexpr std::uint32_t kUsed = 1u << 23;
+constexpr std::uint32_t kFirst = 1u << 24;         // first block of its chunk
+constexpr std::uint32_t kLast = 1u << 25;          // last block of its chunk
+constexpr std::uint32_t kPrevFree = 1u << 26;      // preceding block is free
+constexpr std::uint32_t kIdShift = 27;             // heap id, bits 27-31
+constexpr std::uint32_t kMaxUnits = kUnitsMask;    // 134,217,712 bytes
+constexpr std::uint32_t kExactLists = 24;          // exact lists for 1..24 units
+constexpr std::uint32_t kBuckets = 16;
+constexpr std::uint32_t kPoolClasses = 16;         // pool pieces of 1..16 words
+constexpr std::uint32_t kPoolMaxBytes = kPoolClasses * 4;
+} // namespace VoskHeapBits
+
+// One used block met by a heap walk. The chunk and block fields are the cursor.
+struct VoskHeapBlockInfo {
+    void* user = nullptr;
+    std::uint32_t usableSize = 0;
+    void* block = nullptr;
+    std::uint32_t blockSize = 0;
+    std::uint32_t reserved = 0;
+    const char* file = "";
+    std::int32_t line = 0;
+    void* chunk = nullptr;
+};
+
+// Totals gathered by a consistency check.
+struct VoskHeapStats {
+    std::uint32_t chunks = 0;
+    std::uint64_t chunkBytes = 0;
+    std::uint32_t usedBlocks = 0;
+    std::uint64_t usedBytes = 0;
+    std::uint32_t freeBlocks = 0;
+    std::uint64_t freeBytes = 0;
+    std::uint32_t poolPages = 0;
+    std::uint32_t poolLive = 0;
+};
+
+class VoskHeap {
+public:
+    using u32 = std::uint32_t;
+
+    // maxTotal: most chunk bytes in all (0 = no maximum); growth: bytes asked
+    // for when the heap grows; poolPageSize: bytes of each small-block page.
+    VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize = 10000);
+    ~VoskHeap();
+    VoskHeap(const VoskHeap&) = delete;
+    VoskHeap& operator=(const VoskHeap&) = delete;
+
+    // False when no address range could be reserved; every take then fails.
+    bool IsValid() const { return m_base != nullptr; }
+
+    // Units of a header block holding size user bytes (0 when too large).
+    static u32 UnitsForSize(std::uint64_t size)
+    {
+        std::uint64_t units = (size + 4 + 15) >> 4;
+        return units > VoskHeapBits::kMaxUnits ? 0 : static_cast<u32>(units);
+    }
+    static u32 Header(const void* user) { return static_cast<const Word*>(user)[-1]; }
+    static u32 UsableSize(const void* user)
+    {
+        return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4;
+    }
+
+    // Header blocks: the user pointer, or null when the heap cannot grow.
+    void* TakeUnits(u32 units, u32 heapId);
+    // The same, always inlined: for the allocation entry points.
+    __attribute__((always_inline)) void* TakeUnitsInline(u32 units, u32 heapId);
+    // A header block whose user pointer is a multiple of alignment (a multiple of 16).
+    void* TakeAlignedUnits(u32 units, u32 alignment, u32 heapId);
+    // Frees a header block (no checks: the caller checked its header).
+    void FreeUser(void* user) { Release(Offset(user) - 4); }
+
+    // Small-block pool: pieces of 1..16 words without header.
+    void* PoolTake(u32 words, u32 heapId)
+    {
+        u32 p = m_poolHeads[words];
+        if (p) {
+            m_poolHeads[words] = W(p);
+            ++m_poolLive;
+            return m_base + p;
+        }
+        return PoolTakeSlow(words, heapId);
+    }
+    void PoolGive(void* piece, u32 words)
+    {
+        u32 p = Offset(piece);
+        W(p) = m_poolHeads[words];
+        m_poolHeads[words] = p;
+        if (--m_poolLive == 0 && m_poolReleasePages)
+            ReleasePoolPages();
+    }
+    void SetPoolPageSize(u32 bytes) { m_poolPageSize = bytes < 64 ? 64 : bytes; }
+    u32 PoolPageSize() const { return m_poolPageSize; }
+    void SetPoolReleasePages(bool release) { m_poolReleasePages = release; }
+
+    // True when p lies in this heap's address range.
+    bool Contains(const void* p) const
+    {
+        return static_cast<std::uint64_t>(static_cast<const char*>(p) - m_base) < m_reserved;
+    }
+
+    // Used header blocks carrying heapId, newest chunk first, in address order.
+    bool WalkFirst(u32 heapId, VoskHeapBlockInfo* info) const;
+    bool WalkNext(u32 heapId, VoskHeapBlockInfo* info) const;
+
+    // Checks every chunk, block, tag and list; on failure writes the reason.
+    bool Verify(VoskHeapStats* stats = nullptr, char* why = nullptr, std::size_t whyLen = 0) const;
+
+    u32 GrowthSize() const { return m_growth; }
+    u32 MaxTotal() const { return m_maxTotal; }
+    std::uint64_t ChunkBytes() const { return m_chunkBytes; }
+
+private:
+    typedef std::uint32_t __attribute__((may_alias)) Word;
+
+    Word& W(u32 off) const { return *reinterpret_cast<Word*>(m_base + off); }
+    // Word access through a base held in a register: stores through Word may
+    // alias the heap's own fields, so hot paths do not reload m_base.
+    static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
+    u32 Offset(const void* p) const { return static_cast<u32>(static_cast<const char*>(p) - m_base); }
+
+    static u32 BucketOf(u32 units);
+    void Insert(char* base, u32 block, u32 units);
+    void Unlink(char* base, u32 block, u32 units);
+    u32 TakeLarge(u32 units);
+    u32 Grow(u32 units);
+    void SplitTail(u32 block, u32 units);
+    void Release(u32 block);
+
+    void* PoolTakeSlow(u32 words, u32 heapId);
+    u32 PoolCarve(u32 words);
+    bool PoolRefill(u32 heapId);
+    void ReleasePoolPages();
+
+    bool FindUsed(u32 chunk, u32 block, u32 heapId, VoskHeapBlockInfo* info) const;
+
+    // Address range: reserved, committed up to m_committed, chunks up to m_top.
+    char* m_base = nullptr;
+    std::uint64_t m_reserved = 0;
+    std::uint64_t m_committed = 0;
+    std::uint64_t m_top = 0;
+
+    // Chunk list (newest first) and its limits.
+    u32 m_firstChunk = 0;
+    u32 m_growth;
+    u32 m_maxTotal;
+    std::uint64_t m_chunkBytes = 0;
+
+    // Free lists: exact sizes 1..24 units, then buckets by powers of two from 16 units.
+    u32 m_exact[VoskHeapBits::kExactLists] = {};
+    u32 m_exactMask = 0;
+    u32 m_bucket[VoskHeapBits::kBuckets] = {};
+    u32 m_bucketMask = 0;
+
+    // Small-block pool; class w (1..16) holds pieces of w words.
+    u32 m_poolHeads[VoskHeapBits::kPoolClasses + 1] = {};
+    u32 m_poolFirstPage = 0;
+    u32 m_poolCarve = 0;
+    u32 m_poolWordsLeft = 0;
+    u32 m_poolLive = 0;
+    u32 m_poolPageSize;
+    bool m_poolReleasePages = true;
+    u32 m_serial;
+};
+
+// The hot paths, inline so that the entry points compile into straight code.
+
+inline std::uint32_t VoskHeap::BucketOf(u32 units)
+{
+    // Bucket i holds blocks from 16 << i units up to the next threshold; the
+    // first takes everything below 32 units, the last everything from 524,288.
+    if (units < 32)
+        return 0;
+    u32 i = 27 - static_cast<u32>(__builtin_clz(units));
+    return i < VoskHeapBits::kBuckets ? i : VoskHeapBits::kBuckets - 1;
+}
+
+inline void VoskHeap::Insert(char* base, u32 b, u32 units)
+{
+    u32* head;
+    if (units <= VoskHeapBits::kExactLists) {
+        head = &m_exact[units - 1];
+        m_exactMask |= 1u << (units - 1);
+    } else {
+        u32 k = BucketOf(units);
+        head = &m_bucket[k];
+        m_bucketMask |= 1u << k;
+    }
+    u32 old = *head;
+    At(base, b + 4) = old;
+    At(base, b + 8) = 0;
+    if (old)
+        At(base, old + 8) = b;
+    *head = b;
+}
+
+inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
+{
+    u32 next = At(base, b + 4);
+    u32 prev = At(base, b + 8);
+    if (next)
+        At(base, next + 8) = prev;
+    if (prev) {
+        At(base, prev + 4) = next;
+        return;
+    }
+    if (units <= VoskHeapBits::kExactLists) {
+        m_exact[units - 1] = next;
+        if (!next)
+            m_exactMask &= ~(1u << (units - 1));
+    } else {
+        u32 k = BucketOf(units);
+        m_bucket[k] = next;
+        if (!next)
+            m_bucketMask &= ~(1u << k);
+    }
+}
+
+inline void* VoskHeap::TakeUnits(u32 n, u32 heapId) { return TakeUnitsInline(n, heapId); }
+
+inline void* VoskHeap::TakeUnitsInline(u32 n, u32 heapId)
+{
+    using namespace VoskHeapBits;
+    char* const base = m_base;
+    if (n - 1 >= kMaxUnits)
+        return nullptr;
+    u32 b = 0;
+    if (n <= kExactLists) {
+        if (u32 m = m_exactMask >> (n - 1)) {
+            u32 i = n - 1 + static_cast<u32>(__builtin_ctz(m));
+            b = m_exact[i];
+            u32 next = At(base, b + 4);
+            m_exact[i] = next;
+            if (next)
+                At(base, next + 8) = 0;
+            else
+                m_exactMask &= ~(1u << i);
+        }
+    }
+    if (!b) {
+        u32 k = BucketOf(n);
+        u32 higher = m_bucketMask & ~((2u << k) - 1);
+        if (!(m_bucketMask & (1u << k)) && higher) {
+            // The head of the next bucket up is large enough; when the rest
+            // stays in that bucket it simply takes the block's place at the head.
+            u32 j = static_cast<u32>(__builtin_ctz(higher));
+            b = m_bucket[j];
+            u32 h = At(base, b);
+            u32 units = h & kUnitsMask;
+            u32 t = b + n * 16;
+            u32 tu = units - n;
+            if (BucketOf(tu) == j) {
+                u32 next = At(base, b + 4);
+                At(base, t) = tu | (h & kLast);
+                At(base, t + 4) = next;
+                At(base, t + 8) = 0;
+                if (next)
+                    At(base, next + 8) = t;
+                m_bucket[j] = t;
+            } else {
+                Unlink(base, b, units);
+                At(base, t) = tu | (h & kLast);
+                Insert(base, t, tu);
+            }
+            At(base, t + tu * 16 - 4) = t;
+            At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+            return base + b + 4;
+        }
+        b = TakeLarge(n);
+        if (!b)
+            return nullptr;
+    }
+    u32 h = At(base, b);
+    u32 units = h & kUnitsMask;
+    if (units > n) {
+        // The rest stays free. Free blocks never touch, so its neighbours are
+        // this block and a used block (already marked as following a free one).
+        u32 t = b + n * 16;
+        u32 tu = units - n;
+        At(base, t) = tu | (h & kLast);
+        At(base, t + tu * 16 - 4) = t;
+        Insert(base, t, tu);
+        At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+    } else {
+        At(base, b) = (h & (kUnitsMask | kFirst | kLast | kPrevFree)) | kUsed | (heapId << kIdShift);
+        if (!(h & kLast))
+            At(base, b + units * 16) &= ~kPrevFree;
+    }
+    return base + b + 4;
+}
+
+inline void VoskHeap::Release(u32 b)
+{
+    using namespace VoskHeapBits;
+    char* const base = m_base;
+    u32 h = At(base, b);
+    u32 units = h & kUnitsMask;
+    if (!(h & kLast)) {
+        u32 next = b + units * 16;
+        u32 hn = At(base, next);
+        u32 nu = hn & kUnitsMask;
+        if (!(hn & kUsed) && !(h & kPrevFree) && nu > kExactLists && !At(base, next + 8)) {
+            // The following block heads its bucket and the joined block stays in
+            // that bucket: it takes the following block's place at the head.
+            u32 k = BucketOf(nu);
+            u32 joined = units + nu;
+            if (BucketOf(joined) == k && joined <= kMaxUnits) {
+                u32 after = At(base, next + 4);
+                At(base, b + 4) = after;
+                At(base, b + 8) = 0;
+                if (after)
+                    At(base, after + 8) = b;
+                m_bucket[k] = b;
+                At(base, b) = (h & ~(kUnitsMask | kLast | kUsed)) | joined | (hn & kLast);
+                At(base, b + joined * 16 - 4) = b;
+                return;
+            }
+        }
+        if (!(hn & kUsed) && units + nu <= kMaxUnits) {
+            Unlink(base, next, nu);
+            units += nu;
+            h = (h & ~(kUnitsMask | kLast)) | units | (hn & kLast);
+        }
+    }
+    if (h & kPrevFree) {
+        u32 prev = At(base, b - 4);
+        u32 hp = At(base, prev);
+        u32 pu = hp & kUnitsMask;
+        if (pu + units <= kMaxUnits) {
+            // The freed header ends up inside the joined block: clear its used
+            // bit so that a second free of the same pointer is still caught.
+            At(base, b) = h & ~kUsed;
+            Unlink(base, prev, pu);
+            units += pu;
+            h = (hp & ~(kUnitsMask | kLast)) | units | (h & kLast);
+            b = prev;
+        }
+    }
+    // The heap id stays in a freed header, so a second free of it is caught by
+    // the used bit rather than by the id.
+    h &= ~kUsed;
+    At(base, b) = h;
+    At(base, b + units * 16 - 4) = b;
+    if (!(h & kLast))
+        At(base, b + units * 16) |= kPrevFree;
+    Insert(base, b, units);
+}

@@ -1,0 +1,153 @@
+// Logs and the low-level abort. Nothing here allocates through the heap, so the
+// abort can run while the heap is in a broken state.
+#include "foundation/VoskLog.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kErrorLogName = "Error.log";
+constexpr const char* kDebugLogName = "Debug.log";
+constexpr const char* kAbortLogName = "VoskLowLevelAbort.log";
+
+constinit std::mutex g_logLock;
+
+bool g_errorFirstWrite = true;
+
+std::FILE* g_debugFile = nullptr;
+std::int32_t g_debugLines = 0;
+std::int32_t g_debugCloseInterval = 100;
+bool g_debugExitHandlerSet = false;
+
+std::atomic<bool> g_windowed{false};
+std::atomic<bool> g_abortReporting{false};
+std::atomic<bool> g_abortStopping{false};
+std::atomic<bool> g_abortExiting{false};
+
+void CloseDebugLogAtExit()
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    if (g_debugFile) {
+        std::fclose(g_debugFile);
+        g_debugFile = nullptr;
+    }
+}
+
+// True when a debugger traces this process; a breakpoint without one would kill
+// the process before the logs are closed.
+bool DebuggerAttached()
+{
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    buf[n] = '\0';
+    const char* p = std::strstr(buf, "TracerPid:");
+    if (!p)
+        return false;
+    p += 10;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return *p != '0' && *p >= '0' && *p <= '9';
+}
+
+} // namespace
+
+void VoskLogError(const char* text)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    std::FILE* f = std::fopen(kErrorLogName, g_errorFirstWrite ? "w" : "a");
+    if (!f)
+        return;
+    g_errorFirstWrite = false;
+    std::fputs(text ? text : "", f);
+    std::fputc('\n', f);
+    std::fclose(f);
+}
+
+void VoskLogDebug(const char* text)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    if (!g_debugExitHandlerSet) {
+        g_debugExitHandlerSet = true;
+        std::atexit(CloseDebugLogAtExit);
+    }
+    if (!g_debugFile) {
+        g_debugFile = std::fopen(kDebugLogName, g_debugLines == 0 ? "w" : "a");
+        if (!g_debugFile)
+            return;
+    }
+    std::fputs(text ? text : "", g_debugFile);
+    std::fputc('\n', g_debugFile);
+    // Flushed line by line so that a crash loses nothing.
+    std::fflush(g_debugFile);
+    bool close = true;
+    if (g_debugCloseInterval > 0) {
+        ++g_debugLines;
+        close = g_debugLines % g_debugCloseInterval == 0;
+    } else {
+        g_debugLines = 1;
+    }
+    if (close) {
+        std::fclose(g_debugFile);
+        g_debugFile = nullptr;
+    }
+}
+
+void VoskDebugOutput(const char* text)
+{
+    std::fputs(text ? text : "", stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void VoskSetWindowed(bool windowed) { g_windowed.store(windowed, std::memory_order_relaxed); }
+
+bool VoskIsWindowed() { return g_windowed.load(std::memory_order_relaxed); }
+
+void VoskLowLevelAbort(const char* message, const char* file, std::int32_t line)
+{
+    // Once the exit has been requested, exit handlers may free blocks while the
+    // allocator of the failed call is still current: the first report stands.
+    if (g_abortExiting.load())
+        std::_Exit(-1);
+    if (!g_abortReporting.exchange(true)) {
+        if (!file)
+            file = "??";
+        if (!message)
+            message = "??";
+        char report[256];
+        std::snprintf(report, sizeof(report), "%.80s (%d): Assertion fails: %.80s\nAborting...\n",
+                      file, static_cast<int>(line), message);
+        if (std::FILE* f = std::fopen(kAbortLogName, "a")) {
+            std::fputs(report, f);
+            std::fclose(f);
+        }
+        VoskDebugOutput(report);
+        VoskLogError(report);
+        VoskLogDebug(report);
+        g_abortReporting.store(false);
+    }
+    if (!g_abortStopping.exchange(true)) {
+        if (VoskIsWindowed())
+            std::abort();
+        if (DebuggerAttached())
+            std::raise(SIGTRAP);
+        g_abortStopping.store(false);
+    }
+    if (!g_abortExiting.exchange(true))
+        std::exit(-1);
+    std::_Exit(-1);
+}
