@@ -36,6 +36,12 @@
 #include "engine/geometry/NiSourceTexture.h"
 #include "engine/geometry/NiTextureServices.h"
 
+// Geometry.
+#include "engine/geometry/NiGeometry.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeDynamicData.h"
+#include "engine/geometry/NiTriangles.h"
+
 void NiRegisterEngineClasses()
 {
     static bool s_bRegistered = false;
@@ -89,5 +95,15 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiFadeProperty", NiFadeProperty::CreateObject);
     NiStream::RegisterLoader("NiTextureEffect", NiTextureEffect::CreateObject);
     NiAVObject::SetFadeLevelFunction(NiFadeProperty::ComputeFadeLevelOf);
+    NiGeometry::SetFadeStateFunction([](NiProperty* fade, NiPropertyState* state) {
+        return static_cast<NiFadeProperty*>(fade)->ApplyToState(state);
+    });
     NiSetTexturePrecacheFunction(VoskPrecacheTextureFiles);
+
+    // Triangle geometry.
+    NiStream::RegisterLoader("NiTriShape", NiTriShape::CreateObject);
+    NiStream::RegisterLoader("NiTriShapeData", NiTriShapeData::CreateObject);
+    NiStream::RegisterLoader("NiTriShapeDynamicData", NiTriShapeDynamicData::CreateObject);
+    NiStream::RegisterLoader("NiTriangles", NiTriangles::CreateObject);
+    NiStream::RegisterLoader("NiTrianglesData", NiTrianglesData::CreateObject);
 }

@@ -11,7 +11,6 @@
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiCollisionPair.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,27 +22,6 @@ namespace {
 
 // The most slots a children array can have.
 constexpr unsigned int kMaxChildren = 65535;
-
-// Grows sphere a to enclose sphere b.
-void MergeBound(NiBound& a, const NiBound& b)
-{
-    NiPoint3 d = a.m_kCenter - b.m_kCenter;
-    float d2 = d.Dot(d);
-    float r = b.m_fRadius - a.m_fRadius;
-    float r2 = r * r;
-    if (r >= 0.0f) {
-        if (r2 >= d2) {
-            a = b; // b encloses a
-            return;
-        }
-    } else if (r2 >= d2) {
-        return; // a encloses b
-    }
-    float dist = std::sqrt(d2);
-    if (dist > 1e-6f)
-        a.m_kCenter = b.m_kCenter + ((dist - r) / (2.0f * dist)) * d;
-    a.m_fRadius = (dist + a.m_fRadius + b.m_fRadius) * 0.5f;
-}
 
 } // namespace
 
@@ -182,7 +160,7 @@ void NiNode::MergeChildBounds()
         if (!child || !child->IsVisualForBound())
             continue;
         if (found) {
-            MergeBound(bound, child->m_kWorldBound);
+            bound.Merge(child->m_kWorldBound);
         } else {
             bound = child->m_kWorldBound;
             found = true;
