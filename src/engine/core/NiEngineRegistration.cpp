@@ -4,6 +4,9 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiSkinPartition.h"
 
 void NiRegisterEngineClasses()
 {
@@ -20,4 +23,9 @@ void NiRegisterEngineClasses()
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Strips, lines and skinning.
+    NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);
+    NiStream::RegisterLoader("NiSkinInstance", NiSkinInstance::CreateObject);
+    NiStream::RegisterLoader("NiSkinPartition", NiSkinPartition::CreateObject);
 }
