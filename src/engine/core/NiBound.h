@@ -1,8 +1,11 @@
-// Bounding sphere of the engine (centre, radius), with the tests of two
-// spheres moving over a time step. Fitting and merging belong to geometry.
+// Bounding sphere of the engine (centre, radius): fitting it to points,
+// growing it to enclose another, placing it with a transform, and the tests
+// of two spheres moving over a time step.
 #pragma once
 
 #include "engine/core/NiPoint3.h"
+
+class NiTransform;
 
 class NiBound {
 public:
@@ -21,6 +24,14 @@ public:
         m_kCenter = kCenter;
         m_fRadius = fRadius;
     }
+
+    // Fits the sphere to the points: centre of their axis-aligned box, radius
+    // to the farthest point. No points give centre zero and radius 0.
+    void ComputeFromPoints(int count, const NiPoint3* points);
+    // Grows this sphere to enclose the other.
+    void Merge(const NiBound& other);
+    // This sphere becomes the given one placed by the transform.
+    void Transform(const NiBound& bound, const NiTransform& transform);
 
     // True when the spheres, each moving with its velocity, overlap or touch at
     // some time in [0, fTime].

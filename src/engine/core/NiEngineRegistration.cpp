@@ -7,6 +7,9 @@
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiSkinPartition.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeDynamicData.h"
+#include "engine/geometry/NiTriangles.h"
 
 void NiRegisterEngineClasses()
 {
@@ -23,6 +26,13 @@ void NiRegisterEngineClasses()
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Triangle geometry.
+    NiStream::RegisterLoader("NiTriShape", NiTriShape::CreateObject);
+    NiStream::RegisterLoader("NiTriShapeData", NiTriShapeData::CreateObject);
+    NiStream::RegisterLoader("NiTriShapeDynamicData", NiTriShapeDynamicData::CreateObject);
+    NiStream::RegisterLoader("NiTriangles", NiTriangles::CreateObject);
+    NiStream::RegisterLoader("NiTrianglesData", NiTrianglesData::CreateObject);
 
     // Strips, lines and skinning.
     NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);

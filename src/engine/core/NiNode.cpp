@@ -11,38 +11,12 @@
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiCollisionPair.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/NiStream.h"
 
 NiImplementTypeRecord(NiNode, NiAVObject);
-
-namespace {
-
-// Grows sphere a to enclose sphere b.
-void MergeBound(NiBound& a, const NiBound& b)
-{
-    NiPoint3 d = a.m_kCenter - b.m_kCenter;
-    float d2 = d.Dot(d);
-    float r = b.m_fRadius - a.m_fRadius;
-    float r2 = r * r;
-    if (r >= 0.0f) {
-        if (r2 >= d2) {
-            a = b; // b encloses a
-            return;
-        }
-    } else if (r2 >= d2) {
-        return; // a encloses b
-    }
-    float dist = std::sqrt(d2);
-    if (dist > 1e-6f)
-        a.m_kCenter = b.m_kCenter + ((dist - r) / (2.0f * dist)) * d;
-    a.m_fRadius = (dist + a.m_fRadius + b.m_fRadius) * 0.5f;
-}
-
-} // namespace
 
 NiNode::NiNode() : m_kChildren(1, 1), m_kModelBound(NiPoint3::ZERO, 0.0f)
 {
@@ -171,7 +145,7 @@ void NiNode::MergeChildBounds()
         if (!child || !child->IsVisualForBound())
             continue;
         if (found) {
-            MergeBound(bound, child->m_kWorldBound);
+            bound.Merge(child->m_kWorldBound);
         } else {
             bound = child->m_kWorldBound;
             found = true;

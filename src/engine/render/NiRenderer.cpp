@@ -3,6 +3,7 @@
 
 #include "engine/core/NiDynamicEffectState.h"
 #include "engine/core/NiPropertyState.h"
+#include "engine/geometry/NiGeometry.h"
 #include "engine/render/NiAccumulator.h"
 
 NiImplementTypeRecord(NiRenderer, NiObject);
@@ -42,8 +43,14 @@ void NiRenderer::PurgeSkinPartition(NiSkinPartition*) {}
 void NiRenderer::PurgeTexture(NiTexture*) {}
 void NiRenderer::PurgeAllTextures(std::uint32_t) {}
 
-bool NiRenderer::MarkGeometryChanged(NiGeometry*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)
+bool NiRenderer::MarkGeometryChanged(NiGeometry* geometry, std::uint32_t, std::uint32_t, std::uint32_t,
+                                     std::uint32_t)
 {
+    // The renderer keeps the positions of static geometry: the CPU side no
+    // longer uses them.
+    NiGeometryData* data = geometry ? geometry->GetModelData() : nullptr;
+    if (data)
+        data->SetDataFlags(data->GetDataFlags() | NiGeometryData::POSITIONS_WITHHELD);
     return false;
 }
 

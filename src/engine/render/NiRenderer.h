@@ -54,7 +54,8 @@ public:
     virtual void PurgeTexture(NiTexture* texture);
     virtual void PurgeAllTextures(std::uint32_t flags);
 
-    // Marks the geometry's data as changed for the renderer; false.
+    // Marks the geometry's data as kept by the renderer: its positions are
+    // withheld from the CPU side from now on. False.
     virtual bool MarkGeometryChanged(NiGeometry* geometry, std::uint32_t a, std::uint32_t b,
                                      std::uint32_t c, std::uint32_t d);
 
