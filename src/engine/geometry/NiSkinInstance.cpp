@@ -4,11 +4,27 @@
 
 #include "engine/core/NiAVObject.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiGeometry.h"
 #include "engine/geometry/NiSkinData.h"
 
 #include <cstring>
 
 NiImplementTypeRecord(NiSkinInstance, NiObject);
+
+namespace {
+
+NiSkinInstance* CastToSkin(NiObject* object) { return NiDynamicCast<NiSkinInstance>(object); }
+
+void UpdateSkinBound(NiSkinInstance* skin, NiBound& bound) { skin->UpdateModelBound(bound); }
+
+// Geometry reaches skin instances through these services; any program that
+// makes skin instances links this file and so installs them at start-up.
+struct SkinServicesInstaller {
+    SkinServicesInstaller() { NiGeometry::SetSkinServices({CastToSkin, UpdateSkinBound}); }
+};
+SkinServicesInstaller s_kSkinServicesInstaller;
+
+} // namespace
 
 NiSkinInstance::NiSkinInstance() : m_pkRootParent(nullptr), m_ppkBones(nullptr), m_uiBoneCount(0) {}
 
@@ -189,6 +205,33 @@ bool NiSkinInstance::ComputeWorldToSkin(NiTransform& worldToSkin) const
     m_pkRootParent->GetWorldTransform().Inverted(rootInverse);
     worldToSkin = m_spSkinData->GetRootToSkin() * rootInverse;
     return true;
+}
+
+void NiSkinInstance::UpdateModelBound(NiBound& bound) const
+{
+    NiTransform worldToSkin;
+    if (!ComputeWorldToSkin(worldToSkin))
+        return;
+    const NiSkinBoneData* boneData = m_spSkinData->GetBoneData();
+    const std::uint32_t bones = m_spSkinData->GetBoneCount() < m_uiBoneCount ? m_spSkinData->GetBoneCount()
+                                                                             : m_uiBoneCount;
+    // The bones' spheres placed in the world, merged, then taken to skin space.
+    NiBound world;
+    bool any = false;
+    for (std::uint32_t b = 0; b < bones; ++b) {
+        if (!m_ppkBones[b])
+            continue;
+        NiBound placed;
+        placed.Transform(boneData[b].m_kBound, m_ppkBones[b]->GetWorldTransform());
+        if (any) {
+            world.Merge(placed);
+        } else {
+            world = placed;
+            any = true;
+        }
+    }
+    if (any)
+        bound.Transform(world, worldToSkin);
 }
 
 void NiSkinInstance::Deform(const NiPoint3* positions, const NiPoint3* normals, std::uint32_t vertexCount,

@@ -6,6 +6,9 @@
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint2.h"
 #include "engine/core/NiPoint3.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiTriShape.h"
 
 #include <cstring>
 
@@ -179,4 +182,166 @@ bool NiTriShapeWelder::IsTriangleValid(std::uint16_t i0, std::uint16_t i1, std::
     if (cross.Dot(cross) < 1e-7f * aa * bb)
         return false;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Operations on shapes
+
+NiTriShapeWelder::VertexArrays NiTriShapeWelder::ArraysOf(const NiGeometryData& data)
+{
+    VertexArrays arrays;
+    arrays.m_uiCount = data.GetVertexCount();
+    arrays.m_pkPositions = data.ArePositionsWithheld() ? nullptr : data.GetVertices();
+    arrays.m_pkNormals = data.GetNormals();
+    arrays.m_pkColors = data.GetColors();
+    arrays.m_pkTextures = data.GetTextures();
+    arrays.m_uiTextureSets = data.GetTextures() ? data.GetTextureSets() : 0;
+    return arrays;
+}
+
+void NiTriShapeWelder::SortVertices(const NiGeometryData& data, std::uint16_t*& sorted, std::uint16_t*& position,
+                                    std::uint8_t mask)
+{
+    const VertexArrays arrays = ArraysOf(data);
+    sorted = new std::uint16_t[arrays.m_uiCount];
+    position = new std::uint16_t[arrays.m_uiCount];
+    SortVertices(arrays, mask, sorted, position);
+}
+
+namespace {
+
+// The shape's indexed data when it has positions to weld by and a list.
+NiTriShapeData* WeldableData(NiTriShape& shape)
+{
+    NiTriShapeData* data = NiDynamicCast<NiTriShapeData>(shape.GetModelData());
+    if (!data || !shape.GetModelVertices() || !data->GetTriList())
+        return nullptr;
+    return data;
+}
+
+} // namespace
+
+void NiTriShapeWelder::MergeDuplicateVertices(NiTriShape& shape, std::uint16_t** oldIndices)
+{
+    if (oldIndices)
+        *oldIndices = nullptr;
+    NiTriShapeData* data = WeldableData(shape);
+    if (!data || !WeldIndices(ArraysOf(*data), data->GetTriList(), data->GetTriListLength()))
+        return;
+    CompactVertices(shape, oldIndices);
+}
+
+void NiTriShapeWelder::CompactVertices(NiTriShape& shape, std::uint16_t** oldIndices)
+{
+    if (oldIndices)
+        *oldIndices = nullptr;
+    NiTriShapeData* data = WeldableData(shape);
+    if (!data)
+        return;
+    const std::uint32_t count = data->GetVertexCount();
+    std::uint16_t* list = data->GetTriList();
+    const std::uint32_t length = data->GetTriListLength();
+    for (std::uint32_t i = 0; i < length; ++i) {
+        if (list[i] >= count)
+            return;
+    }
+    std::uint32_t* map = new std::uint32_t[count ? count : 1];
+    const std::uint32_t used = CompactIndices(list, length, map, count);
+    if (oldIndices) {
+        std::uint16_t* old = new std::uint16_t[used ? used : 1];
+        for (std::uint32_t v = 0; v < count; ++v) {
+            if (map[v] != UNMAPPED)
+                old[map[v]] = static_cast<std::uint16_t>(v);
+        }
+        *oldIndices = old;
+    }
+    RemapVertices(shape, static_cast<std::uint16_t>(used), map);
+    if (NiSkinInstance* skin = shape.GetSkinInstance()) {
+        if (NiSkinData* skinData = skin->GetSkinData())
+            skinData->RemapVertices(map, count);
+    }
+    delete[] map;
+}
+
+void NiTriShapeWelder::RemapVertices(NiTriShape& shape, std::uint16_t newCount, const std::uint32_t* map)
+{
+    NiGeometryData* data = shape.GetModelData();
+    if (!data || data->ArePositionsWithheld() || !data->GetVertices())
+        return;
+    const std::uint32_t n = data->GetVertexCount();
+    const std::uint32_t m = newCount;
+    const std::uint32_t sets = data->GetTextures() ? data->GetTextureSets() : 0;
+    const NiPoint3* oldPositions = data->GetVertices();
+    const NiPoint3* oldNormals = data->GetNormals();
+    const NiColorA* oldColors = data->GetColors();
+    const NiPoint2* oldTextures = data->GetTextures();
+
+    NiPoint3* positions = new NiPoint3[m];
+    NiPoint3* normals = oldNormals ? new NiPoint3[m] : nullptr;
+    NiColorA* colors = oldColors ? new NiColorA[m] : nullptr;
+    NiPoint2* textures = sets ? new NiPoint2[std::size_t(sets) * m] : nullptr;
+    for (std::uint32_t v = 0; v < m; ++v) {
+        positions[v] = NiPoint3::ZERO;
+        if (normals)
+            normals[v] = NiPoint3::ZERO;
+        if (colors)
+            colors[v] = NiColorA(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    for (std::size_t i = 0; i < std::size_t(sets) * m; ++i)
+        textures[i] = NiPoint2(0.0f, 0.0f);
+    for (std::uint32_t v = 0; v < n; ++v) {
+        const std::uint32_t to = map[v];
+        if (to == UNMAPPED || to >= m)
+            continue;
+        positions[to] = oldPositions[v];
+        if (normals)
+            normals[to] = oldNormals[v];
+        if (colors)
+            colors[to] = oldColors[v];
+        for (std::uint32_t s = 0; s < sets; ++s)
+            textures[std::size_t(s) * m + to] = oldTextures[std::size_t(s) * n + v];
+    }
+    data->Replace(newCount, positions, normals, colors, textures, true);
+}
+
+bool NiTriShapeWelder::IsTriangleValid(const NiTriShape& shape, std::uint16_t triangle)
+{
+    const NiTriShapeData* data = NiDynamicCast<NiTriShapeData>(shape.GetModelData());
+    const NiPoint3* positions = shape.GetModelVertices();
+    if (!data || !positions || !data->GetTriList() || triangle >= data->GetTriListLength() / 3)
+        return false;
+    const std::uint16_t* corner = data->GetTriList() + 3u * triangle;
+    const std::uint32_t count = data->GetVertexCount();
+    if (corner[0] >= count || corner[1] >= count || corner[2] >= count)
+        return false;
+    return IsTriangleValid(corner[0], corner[1], corner[2], positions[corner[0]], positions[corner[1]],
+                           positions[corner[2]]);
+}
+
+bool NiTriShapeWelder::RemoveDegenerateTriangles(NiTriShape& shape)
+{
+    NiTriShapeData* data = NiDynamicCast<NiTriShapeData>(shape.GetModelData());
+    if (!data)
+        return true;
+    std::uint16_t* list = data->GetTriList();
+    const std::uint32_t triangles = list ? data->GetTriListLength() / 3 : 0;
+    std::uint32_t kept = 0;
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        if (!IsTriangleValid(shape, static_cast<std::uint16_t>(t)))
+            continue;
+        if (kept != t) {
+            list[3 * kept] = list[3 * t];
+            list[3 * kept + 1] = list[3 * t + 1];
+            list[3 * kept + 2] = list[3 * t + 2];
+        }
+        ++kept;
+    }
+    if (kept == 0) {
+        data->ReplaceTriangles(0, nullptr);
+    } else if (kept != triangles) {
+        std::uint16_t* exact = new std::uint16_t[3 * kept];
+        std::memcpy(exact, list, std::size_t(3) * kept * sizeof(std::uint16_t));
+        data->ReplaceTriangles(static_cast<std::uint16_t>(kept), exact);
+    }
+    return kept == 0;
 }

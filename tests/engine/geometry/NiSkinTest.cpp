@@ -6,6 +6,7 @@
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiSkinPartition.h"
+#include "engine/geometry/NiTriStrips.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 
@@ -512,4 +513,107 @@ TEST_F(NiSkinTest, DebugLinesNameTheRootParentAndBoneCount)
     EXPECT_EQ(lines(*data).size(), 0u);
     NiPointer<NiSkinPartition> partition = new NiSkinPartition;
     EXPECT_EQ(lines(*partition).size(), 0u);
+}
+
+namespace {
+
+// A skinned strip of four vertices under a root that also holds its bones.
+struct SkinnedStrip {
+    SkinnedStrip() : skeleton(2)
+    {
+        NiPoint3* positions = new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+        strips = new NiTriStrips(4, positions, nullptr, nullptr, nullptr, 2, 1, new std::uint16_t[1]{4},
+                                 new std::uint16_t[4]{0, 1, 2, 3});
+        data = new NiSkinData(2, Identity());
+        const NiSkinWeight w0[] = {{0, 1.0f}, {1, 1.0f}};
+        const NiSkinWeight w1[] = {{2, 1.0f}, {3, 1.0f}};
+        data->SetBoneWeights(0, 2, w0);
+        data->SetBoneWeights(1, 2, w1);
+        std::vector<NiAVObject*> bones = skeleton.Raw();
+        skin = new NiSkinInstance(data, skeleton.root, bones.data());
+        strips->SetSkinInstance(skin);
+        skeleton.root->AttachChild(strips);
+    }
+    Skeleton skeleton;
+    NiPointer<NiTriStrips> strips;
+    NiPointer<NiSkinData> data;
+    NiPointer<NiSkinInstance> skin;
+};
+
+} // namespace
+
+TEST_F(NiSkinTest, SkinnedBoundMergesTheBonesSpheres)
+{
+    SkinnedStrip scene;
+    NiSkinBoneData* bones = scene.data->GetBoneData();
+    bones[0].m_kBound = NiBound(NiPoint3::ZERO, 1.0f);
+    bones[1].m_kBound = NiBound(NiPoint3::ZERO, 1.0f);
+    scene.skeleton.bones[1]->SetWorldTransform(Translation(4, 0, 0));
+    // The root parent moved too: the bound is in its (skin) space.
+    scene.skeleton.root->SetWorldTransform(Translation(0, 0, 10));
+    NiBound bound;
+    scene.skin->UpdateModelBound(bound);
+    ExpectNear(bound.m_kCenter, NiPoint3(2, 0, -10));
+    EXPECT_FLOAT_EQ(bound.m_fRadius, 3.0f);
+
+    // Geometry takes it as its model bound when its world bound is updated.
+    scene.strips->SetWorldTransform(Identity());
+    scene.strips->UpdateWorldBound();
+    ExpectNear(scene.strips->GetModelData()->GetBound().m_kCenter, NiPoint3(2, 0, -10));
+}
+
+TEST_F(NiSkinTest, CopiesRebindOnlyWhenTheBonesWereCopied)
+{
+    SkinnedStrip scene;
+    const unsigned int mode = NiObject::GetCopyNameMode();
+    NiObject::SetCopyNameMode(NiObject::COPY_NAME_SAME);
+    NiPointer<NiNode> rootCopy = static_cast<NiNode*>(scene.skeleton.root->Copy());
+    NiPointer<NiTriStrips> stripsCopy = static_cast<NiTriStrips*>(scene.strips->Copy());
+    NiObject::SetCopyNameMode(mode);
+
+    auto* copied = NiDynamicCast<NiTriStrips>(rootCopy->GetAt(2));
+    ASSERT_NE(copied, nullptr);
+    NiSkinInstance* skin = copied->GetSkinInstance();
+    ASSERT_NE(skin, nullptr);
+    EXPECT_NE(skin, scene.skin.Get());
+    EXPECT_EQ(skin->GetSkinData(), scene.data.Get());
+    EXPECT_EQ(skin->GetRootParent(), rootCopy.Get());
+    EXPECT_EQ(skin->GetBones()[0], rootCopy->GetAt(0));
+    EXPECT_EQ(skin->GetBones()[1], rootCopy->GetAt(1));
+    EXPECT_TRUE(rootCopy->IsSameAs(scene.skeleton.root));
+
+    // The geometry alone keeps the source skeleton.
+    EXPECT_EQ(stripsCopy->GetSkinInstance(), scene.skin.Get());
+    EXPECT_EQ(stripsCopy->GetModelData(), scene.strips->GetModelData());
+}
+
+TEST_F(NiSkinTest, SkinsThatNameMissingVerticesAreRefused)
+{
+    {
+        SkinnedStrip scene;
+        const std::string bytes = Save({scene.skeleton.root});
+        NiStream stream;
+        EXPECT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+    }
+    {
+        SkinnedStrip scene;
+        const NiSkinWeight beyond[] = {{2, 1.0f}, {4, 1.0f}};
+        scene.data->SetBoneWeights(1, 2, beyond);
+        NiStream stream;
+        EXPECT_FALSE(Load(stream, Save({scene.skeleton.root})));
+        EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_RECORD);
+        EXPECT_NE(std::string(NiStream::GetLastErrorMessage()).find("vertex 4"), std::string::npos)
+            << NiStream::GetLastErrorMessage();
+    }
+    {
+        SkinnedStrip scene;
+        NiPointer<NiSkinPartition> partition = new NiSkinPartition;
+        NiSkinPartition::Partition* part = partition->CreatePartitions(1);
+        part->m_usVertices = 2;
+        part->m_pusVertexMap = new std::uint16_t[2]{3, 9};
+        scene.data->SetSkinPartition(partition);
+        NiStream stream;
+        EXPECT_FALSE(Load(stream, Save({scene.skeleton.root})));
+        EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_RECORD);
+    }
 }
