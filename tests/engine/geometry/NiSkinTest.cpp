@@ -346,16 +346,21 @@ TEST_F(NiSkinTest, OlderRecordsReadTheirLayouts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
+        // In the order a save registers them: root, bones, instance, data.
         B b(c.version);
         Node(b, c.version, {1, 2});
         Node(b, c.version, {});
         Node(b, c.version, {});
+        SkinInstance(b, 4, 0, {1, 2});
         SkinData(b, c.version, {{1.0f, {{0, 1.0f}, {1, 0.5f}}}, {2.0f, {{1, 0.5f}}}}, kNull, c.weights);
-        SkinInstance(b, 3, 0, {1, 2});
-        const std::string bytes = b.TopLevel({0, 4}).Build();
+        const std::string bytes = b.TopLevel({0, 3}).Build();
         NiStream stream;
         ASSERT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
         auto* skin = NiDynamicCast<NiSkinInstance>(stream.GetObjectAt(1));
+        // The current layout saves back as it came, the weights flag included.
+        if (c.version == SceneFileBuilder::kVersion) {
+            EXPECT_EQ(Save({stream.GetObjectAt(0), skin}), bytes);
+        }
         ASSERT_NE(skin, nullptr);
         const NiSkinData* data = skin->GetSkinData();
         ASSERT_EQ(data->GetBoneCount(), 2u);
