@@ -7,6 +7,7 @@
 #include "engine/core/NiDynamicEffectState.h"
 #include "engine/core/NiPropertyState.h"
 #include "engine/core/SceneTestDoubles.h"
+#include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTrianglesData.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
@@ -547,4 +548,30 @@ TEST_F(GeometryTest, SkinLinksInFiles)
     NiGeometry::SetSkinServices({nullptr, nullptr});
     NiStream unsupported;
     EXPECT_FALSE(Load(unsupported, file("FakeSkin")));
+}
+
+TEST_F(GeometryTest, ParticleClassesAreKnownByTheirRecordsOnly)
+{
+    struct Case {
+        const NiTypeRecord* record;
+        const char* name;
+        const NiTypeRecord* base;
+    };
+    const Case cases[] = {
+        {&NiParticles::ms_kTypeRecord, "NiParticles", &NiGeometry::ms_kTypeRecord},
+        {&NiRotatingParticles::ms_kTypeRecord, "NiRotatingParticles", &NiParticles::ms_kTypeRecord},
+        {&NiAutoNormalParticles::ms_kTypeRecord, "NiAutoNormalParticles", &NiParticles::ms_kTypeRecord},
+        {&NiParticleMeshes::ms_kTypeRecord, "NiParticleMeshes", &NiRotatingParticles::ms_kTypeRecord},
+        {&NiParticlesData::ms_kTypeRecord, "NiParticlesData", &NiGeometryData::ms_kTypeRecord},
+        {&NiRotatingParticlesData::ms_kTypeRecord, "NiRotatingParticlesData", &NiParticlesData::ms_kTypeRecord},
+        {&NiAutoNormalParticlesData::ms_kTypeRecord, "NiAutoNormalParticlesData", &NiParticlesData::ms_kTypeRecord},
+        {&NiParticleMeshesData::ms_kTypeRecord, "NiParticleMeshesData", &NiRotatingParticlesData::ms_kTypeRecord},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.record->GetName(), c.name);
+        EXPECT_EQ(c.record->GetBaseRecord(), c.base) << c.name;
+        EXPECT_EQ(NiStream::FindLoader(c.name), nullptr) << c.name;
+    }
+    for (const char* name : {"NiTriShape", "NiTriShapeData", "NiTriShapeDynamicData", "NiTriangles", "NiTrianglesData"})
+        EXPECT_NE(NiStream::FindLoader(name), nullptr) << name;
 }
