@@ -156,6 +156,26 @@ void NiDynamicEffectState::RemoveEffect(NiDynamicEffect* effect)
     m_bHasTextureEffects = m_pkProjLights || m_pkProjShadows || m_pkEnvMaps || m_pkFogMap;
 }
 
+namespace {
+bool SameList(const NiDynamicEffectState::ListNode* a, const NiDynamicEffectState::ListNode* b)
+{
+    for (; a && b; a = a->m_pkNext, b = b->m_pkNext) {
+        if (a->m_pkEffect != b->m_pkEffect)
+            return false;
+    }
+    return !a && !b;
+}
+} // namespace
+
+bool NiDynamicEffectState::Matches(const NiDynamicEffectState* other) const
+{
+    if (!other)
+        return false;
+    return m_pkEnvMap == other->m_pkEnvMap && m_pkFogMap == other->m_pkFogMap &&
+           SameList(m_pkLights, other->m_pkLights) && SameList(m_pkProjLights, other->m_pkProjLights) &&
+           SameList(m_pkProjShadows, other->m_pkProjShadows) && SameList(m_pkEnvMaps, other->m_pkEnvMaps);
+}
+
 void NiDynamicEffectState::SetLastState(NiDynamicEffectState* state)
 {
     if (state)

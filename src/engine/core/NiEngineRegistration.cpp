@@ -4,6 +4,30 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiPalette.h"
+#include "engine/geometry/NiPixelData.h"
+
+// Render-state properties.
+#include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiZBufferProperty.h"
+#include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiWireframeProperty.h"
+#include "engine/core/NiDitherProperty.h"
+#include "engine/core/NiShadeProperty.h"
+#include "engine/core/NiSpecularProperty.h"
+#include "engine/core/NiMaterialProperty.h"
+#include "engine/core/NiVertexColorProperty.h"
+#include "engine/core/NiFogProperty.h"
+#include "engine/core/NiRendererSpecificProperty.h"
+
+// Lights and special nodes.
+#include "engine/core/NiBillboardNode.h"
+#include "engine/core/NiFltAnimationNode.h"
+#include "engine/core/NiLODNode.h"
+#include "engine/core/NiLight.h"
+#include "engine/core/NiSortAdjustNode.h"
+#include "engine/core/NiSwitchNode.h"
+
 #include "engine/geometry/NiLines.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
@@ -26,9 +50,38 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiStringExtraData", NiStringExtraData::CreateObject);
     NiStream::RegisterLoader("NiVertWeightsExtraData", NiVertWeightsExtraData::CreateObject);
 
+    // Images.
+    NiStream::RegisterLoader("NiPalette", NiPalette::CreateObject);
+    NiStream::RegisterLoader("NiPixelData", NiPixelData::CreateObject);
+
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Render-state properties.
+    NiStream::RegisterLoader("NiAlphaProperty", NiAlphaProperty::CreateObject);
+    NiStream::RegisterLoader("NiZBufferProperty", NiZBufferProperty::CreateObject);
+    NiStream::RegisterLoader("NiStencilProperty", NiStencilProperty::CreateObject);
+    NiStream::RegisterLoader("NiWireframeProperty", NiWireframeProperty::CreateObject);
+    NiStream::RegisterLoader("NiDitherProperty", NiDitherProperty::CreateObject);
+    NiStream::RegisterLoader("NiShadeProperty", NiShadeProperty::CreateObject);
+    NiStream::RegisterLoader("NiSpecularProperty", NiSpecularProperty::CreateObject);
+    NiStream::RegisterLoader("NiMaterialProperty", NiMaterialProperty::CreateObject);
+    NiStream::RegisterLoader("NiVertexColorProperty", NiVertexColorProperty::CreateObject);
+    NiStream::RegisterLoader("NiFogProperty", NiFogProperty::CreateObject);
+    NiStream::RegisterLoader("NiRendererSpecificProperty", NiRendererSpecificProperty::CreateObject);
+
+    // Lights, and the nodes that switch, pick by distance, flip, face the
+    // camera or adjust sorting.
+    NiStream::RegisterLoader("NiAmbientLight", NiAmbientLight::CreateObject);
+    NiStream::RegisterLoader("NiDirectionalLight", NiDirectionalLight::CreateObject);
+    NiStream::RegisterLoader("NiPointLight", NiPointLight::CreateObject);
+    NiStream::RegisterLoader("NiSpotLight", NiSpotLight::CreateObject);
+    NiStream::RegisterLoader("NiSwitchNode", NiSwitchNode::CreateObject);
+    NiStream::RegisterLoader("NiLODNode", NiLODNode::CreateObject);
+    NiStream::RegisterLoader("NiFltAnimationNode", NiFltAnimationNode::CreateObject);
+    NiStream::RegisterLoader("NiBillboardNode", NiBillboardNode::CreateObject);
+    NiStream::RegisterLoader("NiSortAdjustNode", NiSortAdjustNode::CreateObject);
 
     // Triangle geometry.
     NiStream::RegisterLoader("NiTriShape", NiTriShape::CreateObject);

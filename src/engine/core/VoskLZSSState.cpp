@@ -2,6 +2,7 @@
 #include "engine/core/VoskLZSSState.h"
 
 #include "foundation/VoskLzss.h"
+#include "foundation/VoskScratchPad.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,6 +40,27 @@ CVoskLZSSState::CVoskLZSSState(std::int32_t historySize) : m_iHistorySize(histor
 {
     if (historySize < 0 || historySize > kScratchBase)
         return;
+    // Small buffers come from the scratch pad when it has room for both.
+    if (2 * (kScratchBase - historySize) >= 2048) {
+        const std::int32_t inputSize = historySize + 2 * (kScratchBase - historySize);
+        const std::int32_t outputSize = 2 * historySize + 2 * (kScratchBase - historySize);
+        bool inFromPad = false, outFromPad = false;
+        void* in = VoskMem::ScratchPadAllocAligned(128, static_cast<std::uint32_t>(inputSize), &inFromPad);
+        void* out = VoskMem::ScratchPadAllocAligned(128, static_cast<std::uint32_t>(outputSize), &outFromPad);
+        if (in && out && inFromPad && outFromPad) {
+            m_pInput = static_cast<std::uint8_t*>(in);
+            m_pOutput = static_cast<std::uint8_t*>(out);
+            m_iInputSize = inputSize;
+            m_iOutputSize = outputSize;
+            m_bInputFromScratchPad = m_bOutputFromScratchPad = true;
+            return;
+        }
+        // The scratch pad is full: give back what it (or its fallback) gave.
+        if (in)
+            VoskMem::ScratchPadFree(in, &inFromPad);
+        if (out)
+            VoskMem::ScratchPadFree(out, &outFromPad);
+    }
     m_iInputSize = historySize + kRingExtra;
     m_iOutputSize = 2 * historySize + kRingExtra;
     m_spInputCache = RingOfSize(InputRing(), m_iInputSize);
@@ -49,9 +71,13 @@ CVoskLZSSState::CVoskLZSSState(std::int32_t historySize) : m_iHistorySize(histor
 
 CVoskLZSSState::~CVoskLZSSState()
 {
-    if (m_spInputCache)
+    if (m_bInputFromScratchPad)
+        VoskMem::ScratchPadFree(m_pInput, &m_bInputFromScratchPad);
+    else if (m_spInputCache)
         m_spInputCache->ReleaseBuffer(m_pInput);
-    if (m_spOutputCache)
+    if (m_bOutputFromScratchPad)
+        VoskMem::ScratchPadFree(m_pOutput, &m_bOutputFromScratchPad);
+    else if (m_spOutputCache)
         m_spOutputCache->ReleaseBuffer(m_pOutput);
 }
 

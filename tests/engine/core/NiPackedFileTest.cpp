@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string>
 
 using namespace archive_test;
@@ -24,6 +26,7 @@ public:
         m_pos += n;
         return static_cast<std::int32_t>(n);
     }
+    bool FromScratchPad() const { return m_bInputFromScratchPad && m_bOutputFromScratchPad; }
     std::string DecodeAll(std::size_t piece)
     {
         std::string out;
@@ -40,17 +43,6 @@ private:
 
 class NiPackedFileTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        VfsShutdown();
-    }
-    void TearDown() override
-    {
-        VfsShutdown();
-        TempDirTest::TearDown();
-    }
-
     static std::string ReadThrough(const char* path, unsigned int piece)
     {
         NiFile file(path, NiFile::READ_ONLY);
@@ -85,6 +77,26 @@ TEST_F(NiPackedFileTest, DecoderGivesTheBlockDecodersBytesInAnyPieces)
         EXPECT_EQ(d.DecodeAll(piece), original) << piece;
         EXPECT_FALSE(d.IsDamaged());
     }
+}
+
+TEST_F(NiPackedFileTest, DecodersTakeScratchPadBuffersUntilItIsFull)
+{
+    std::string original = Compressible(40000, 8);
+    std::string packed = Pack(original);
+    ASSERT_FALSE(packed.empty());
+    std::vector<std::unique_ptr<StringDecoder>> decoders;
+    for (int i = 0; i < 8; ++i)
+        decoders.push_back(std::make_unique<StringDecoder>(packed));
+    EXPECT_TRUE(decoders.front()->FromScratchPad());
+    EXPECT_FALSE(decoders.back()->FromScratchPad());
+    for (auto& d : decoders) {
+        ASSERT_TRUE(d->HasBuffers());
+        EXPECT_EQ(d->DecodeAll(333), original);
+    }
+    decoders.clear();
+    // Everything went back: a new decoder finds room in the scratch pad again.
+    StringDecoder again(packed);
+    EXPECT_TRUE(again.FromScratchPad());
 }
 
 TEST_F(NiPackedFileTest, DamagedStreamsStopWithoutOverrun)
