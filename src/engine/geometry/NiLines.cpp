@@ -22,7 +22,7 @@ void NiLines::SetEffectState(NiDynamicEffectState* state)
         return;
     }
     NiDynamicEffectState* last = NiDynamicEffectState::GetLastState();
-    if (EffectStatesMatch(state, last)) {
+    if (state->Matches(last)) {
         m_spEffectState = last;
         return;
     }
