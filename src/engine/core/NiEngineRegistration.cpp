@@ -38,8 +38,14 @@
 
 // Geometry.
 #include "engine/geometry/NiGeometry.h"
+#include "engine/geometry/NiLines.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiSkinPartition.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriShapeDynamicData.h"
+#include "engine/geometry/NiTriStrip.h"
+#include "engine/geometry/NiTriStrips.h"
 #include "engine/geometry/NiTriangles.h"
 
 void NiRegisterEngineClasses()
@@ -106,4 +112,15 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiTriShapeDynamicData", NiTriShapeDynamicData::CreateObject);
     NiStream::RegisterLoader("NiTriangles", NiTriangles::CreateObject);
     NiStream::RegisterLoader("NiTrianglesData", NiTrianglesData::CreateObject);
+
+    // Strips, lines and skinning.
+    NiStream::RegisterLoader("NiTriStrip", NiTriStrip::CreateObject);
+    NiStream::RegisterLoader("NiTriStripData", NiTriStripData::CreateObject);
+    NiStream::RegisterLoader("NiTriStrips", NiTriStrips::CreateObject);
+    NiStream::RegisterLoader("NiTriStripsData", NiTriStripsData::CreateObject);
+    NiStream::RegisterLoader("NiLines", NiLines::CreateObject);
+    NiStream::RegisterLoader("NiLinesData", NiLinesData::CreateObject);
+    NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);
+    NiStream::RegisterLoader("NiSkinInstance", NiSkinInstance::CreateObject);
+    NiStream::RegisterLoader("NiSkinPartition", NiSkinPartition::CreateObject);
 }
