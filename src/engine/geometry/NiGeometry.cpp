@@ -14,7 +14,7 @@
 
 NiImplementTypeRecord(NiGeometry, NiAVObject);
 
-constinit NiGeometry::SkinServices NiGeometry::ms_kSkinServices = {nullptr, nullptr};
+constinit NiGeometry::SkinServices NiGeometry::ms_kSkinServices = {nullptr, nullptr, nullptr};
 constinit NiGeometry::FadeStateFunction NiGeometry::ms_pfnFadeState = nullptr;
 
 namespace {
@@ -103,6 +103,14 @@ void NiGeometry::SetModelData(NiGeometryData* data)
     }
     UpdateWorldVertices();
     UpdateWorldNormals();
+}
+
+void NiGeometry::FinishStreamLoad()
+{
+    NiAVObject::FinishStreamLoad();
+    NiStream* stream = NiStream::GetActiveStream();
+    if (stream && m_pkSkinInstance && m_spModelData && ms_kSkinServices.m_pfnCheckVertexCount)
+        ms_kSkinServices.m_pfnCheckVertexCount(m_pkSkinInstance, *stream, m_spModelData->GetVertexCount());
 }
 
 void NiGeometry::SetSkinInstance(NiObject* skin)

@@ -30,6 +30,8 @@ public:
         NiSkinInstance* (*m_pfnCast)(NiObject* object);
         // Recomputes the skinned model bound from the bones.
         void (*m_pfnUpdateModelBound)(NiSkinInstance* skin, NiBound& bound);
+        // Fails the load when the skin names vertices the data lacks.
+        bool (*m_pfnCheckVertexCount)(const NiSkinInstance* skin, NiStream& stream, std::uint32_t vertexCount);
     };
     static void SetSkinServices(const SkinServices& services);
 
@@ -42,6 +44,7 @@ public:
 
     void ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;
+    void FinishStreamLoad() override;
     bool RegisterForSave(NiStream& stream) override;
     void WriteToStream(NiStream& stream) const override;
     bool IsSameAs(const NiObject* other) const override;

@@ -17,10 +17,15 @@ NiSkinInstance* CastToSkin(NiObject* object) { return NiDynamicCast<NiSkinInstan
 
 void UpdateSkinBound(NiSkinInstance* skin, NiBound& bound) { skin->UpdateModelBound(bound); }
 
+bool CheckSkinVertexCount(const NiSkinInstance* skin, NiStream& stream, std::uint32_t vertexCount)
+{
+    return skin->CheckVertexCount(stream, vertexCount);
+}
+
 // Geometry reaches skin instances through these services; any program that
 // makes skin instances links this file and so installs them at start-up.
 struct SkinServicesInstaller {
-    SkinServicesInstaller() { NiGeometry::SetSkinServices({CastToSkin, UpdateSkinBound}); }
+    SkinServicesInstaller() { NiGeometry::SetSkinServices({CastToSkin, UpdateSkinBound, CheckSkinVertexCount}); }
 };
 SkinServicesInstaller s_kSkinServicesInstaller;
 

@@ -73,14 +73,6 @@ void NiTriStrips::Draw(NiCamera* camera)
     }
 }
 
-void NiTriStrips::FinishStreamLoad()
-{
-    NiTriBasedGeom::FinishStreamLoad();
-    NiStream* stream = NiStream::GetActiveStream();
-    if (stream && m_pkSkinInstance && m_spModelData)
-        m_pkSkinInstance->CheckVertexCount(*stream, m_spModelData->GetVertexCount());
-}
-
 NiObject* NiTriStrips::CreateCopy()
 {
     NiTriStrips* copy = new NiTriStrips;

@@ -22,7 +22,6 @@ public:
     NiObject* CreateCopy() override;
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
     // A skin must fit the data it deforms.
-    void FinishStreamLoad() override;
     void CreateCollisionTree(int leafThreshold) override;
     void Draw(NiCamera* camera) override;
     // The corners the data's GetTriangleIndices names.

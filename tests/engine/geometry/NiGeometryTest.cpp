@@ -54,6 +54,7 @@ FakeSkin* AsFake(NiSkinInstance* skin) { return reinterpret_cast<FakeSkin*>(skin
 const NiGeometry::SkinServices kFakeSkinServices = {
     [](NiObject* object) { return NiIsKindOf<FakeSkin>(object) ? AsSkin(static_cast<FakeSkin*>(object)) : nullptr; },
     [](NiSkinInstance* skin, NiBound& bound) { bound = AsFake(skin)->m_kBound; },
+    nullptr,
 };
 
 // Records when it was told its target is drawn, and how many draws the
@@ -100,7 +101,7 @@ protected:
     }
     void TearDown() override
     {
-        NiGeometry::SetSkinServices({nullptr, nullptr});
+        NiGeometry::SetSkinServices({nullptr, nullptr, nullptr});
         NiGeometry::SetFadeStateFunction(nullptr);
         NiDynamicEffectState::ReleaseLastState();
     }
@@ -545,7 +546,7 @@ TEST_F(GeometryTest, SkinLinksInFiles)
     EXPECT_NE(std::string(NiStream::GetLastErrorMessage()).find("skin instance"), std::string::npos);
 
     // Without skinning services nothing is a skin instance.
-    NiGeometry::SetSkinServices({nullptr, nullptr});
+    NiGeometry::SetSkinServices({nullptr, nullptr, nullptr});
     NiStream unsupported;
     EXPECT_FALSE(Load(unsupported, file("FakeSkin")));
 }

@@ -6,6 +6,7 @@
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiSkinPartition.h"
+#include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriStrips.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
@@ -621,4 +622,23 @@ TEST_F(NiSkinTest, SkinsThatNameMissingVerticesAreRefused)
         EXPECT_FALSE(Load(stream, Save({scene.skeleton.root})));
         EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_RECORD);
     }
+}
+
+TEST_F(NiSkinTest, SkinnedShapesThatNameMissingVerticesAreRefused)
+{
+    Skeleton skeleton(2);
+    NiPointer<NiTriShape> shape = new NiTriShape(3, new NiPoint3[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, nullptr, nullptr,
+                                                 nullptr, 1, new std::uint16_t[3]{0, 1, 2});
+    NiPointer<NiSkinData> data = new NiSkinData(2, Identity());
+    const NiSkinWeight w0[] = {{0, 1.0f}, {1, 1.0f}};
+    const NiSkinWeight beyond[] = {{2, 1.0f}, {5, 1.0f}};
+    data->SetBoneWeights(0, 2, w0);
+    data->SetBoneWeights(1, 2, beyond);
+    std::vector<NiAVObject*> bones = skeleton.Raw();
+    shape->SetSkinInstance(new NiSkinInstance(data, skeleton.root, bones.data()));
+    skeleton.root->AttachChild(shape);
+
+    NiStream stream;
+    EXPECT_FALSE(Load(stream, Save({skeleton.root})));
+    EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_RECORD);
 }
