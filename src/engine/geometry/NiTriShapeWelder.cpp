@@ -302,6 +302,7 @@ void NiTriShapeWelder::RemapVertices(NiTriShape& shape, std::uint16_t newCount, 
             textures[std::size_t(s) * m + to] = oldTextures[std::size_t(s) * n + v];
     }
     data->Replace(newCount, positions, normals, colors, textures, true);
+    data->SetTextureSets(static_cast<std::uint16_t>(sets));
 }
 
 bool NiTriShapeWelder::IsTriangleValid(const NiTriShape& shape, std::uint16_t triangle)

@@ -197,3 +197,26 @@ TEST(NiTriShapeWelderTest, DegenerateTrianglesAreRemovedInOrder)
     EXPECT_EQ(flatData->GetTriListLength(), 0u);
     EXPECT_EQ(flatData->GetTriList(), nullptr);
 }
+
+TEST(NiTriShapeWelderTest, WeldingKeepsEveryTextureSet)
+{
+    // Vertex 3 repeats vertex 1 in position and in both texture sets.
+    const std::vector<NiPoint3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    const std::vector<NiPoint2> textures = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0.5f, 0}, {0.5f, 1}, {0.5f, 2}, {0.5f, 1}};
+    NiPointer<NiTriShape> shape = new NiTriShape(4, Copy(positions), nullptr, nullptr, Copy(textures), 2,
+                                                 Copy<std::uint16_t>({0, 1, 2, 0, 3, 2}));
+    shape->GetModelData()->SetTextureSets(2);
+
+    W::MergeDuplicateVertices(*shape);
+    NiGeometryData* data = shape->GetModelData();
+    ASSERT_EQ(data->GetVertexCount(), 3);
+    ASSERT_EQ(data->GetTextureSets(), 2);
+    for (std::uint16_t v = 0; v < 3; ++v) {
+        // Set 1 of each vertex was built from its set 0: y = u + 2 v.
+        const NiPoint2* set0 = data->GetTextureSet(0);
+        const NiPoint2* set1 = data->GetTextureSet(1);
+        ASSERT_NE(set1, nullptr);
+        EXPECT_EQ(set1[v].x, 0.5f);
+        EXPECT_EQ(set1[v].y, set0[v].x + 2.0f * set0[v].y) << "vertex " << v;
+    }
+}
