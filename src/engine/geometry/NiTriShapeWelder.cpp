@@ -255,7 +255,7 @@ void NiTriShapeWelder::CompactVertices(NiTriShape& shape, std::uint16_t** oldInd
         }
         *oldIndices = old;
     }
-    RemapVertices(shape, static_cast<std::uint16_t>(used), map);
+    shape.RemapVertices(static_cast<std::uint16_t>(used), map);
     if (NiSkinInstance* skin = shape.GetSkinInstance()) {
         if (NiSkinData* skinData = skin->GetSkinData())
             skinData->RemapVertices(map, count);
@@ -345,4 +345,27 @@ bool NiTriShapeWelder::RemoveDegenerateTriangles(NiTriShape& shape)
         data->ReplaceTriangles(static_cast<std::uint16_t>(kept), exact);
     }
     return kept == 0;
+}
+
+// The shape's own forms of the clean-up operations.
+void NiTriShape::MergeDuplicateVertices(std::uint16_t** oldIndices)
+{
+    NiTriShapeWelder::MergeDuplicateVertices(*this, oldIndices);
+}
+
+bool NiTriShape::RemoveDegenerateTriangles() { return NiTriShapeWelder::RemoveDegenerateTriangles(*this); }
+
+bool NiTriShape::IsTriangleValid(std::uint16_t triangle) const
+{
+    return NiTriShapeWelder::IsTriangleValid(*this, triangle);
+}
+
+void NiTriShape::RemapVertices(std::uint16_t newCount, const std::uint32_t* map)
+{
+    NiTriShapeWelder::RemapVertices(*this, newCount, map);
+}
+
+void NiGeometryData::SortVertices(std::uint16_t*& sorted, std::uint16_t*& position, std::uint8_t mask) const
+{
+    NiTriShapeWelder::SortVertices(*this, sorted, position, mask);
 }

@@ -220,3 +220,39 @@ TEST(NiTriShapeWelderTest, WeldingKeepsEveryTextureSet)
         EXPECT_EQ(set1[v].y, set0[v].x + 2.0f * set0[v].y) << "vertex " << v;
     }
 }
+
+namespace {
+
+// A shape that records the remapping the clean-up asks of it.
+class RecordingShape : public NiTriShape {
+public:
+    using NiTriShape::NiTriShape;
+    void RemapVertices(std::uint16_t newCount, const std::uint32_t* map) override
+    {
+        m_usNewCount = newCount;
+        NiTriShape::RemapVertices(newCount, map);
+    }
+    std::uint16_t m_usNewCount = 0;
+};
+
+} // namespace
+
+TEST(NiTriShapeWelderTest, TheShapesOwnOperationsReachItsRemapping)
+{
+    const std::vector<NiPoint3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}};
+    NiPointer<RecordingShape> shape = new RecordingShape(5, Copy(positions), nullptr, nullptr, nullptr, 3,
+                                                         Copy<std::uint16_t>({0, 1, 2, 0, 3, 2, 1, 3, 4}));
+    EXPECT_FALSE(shape->IsTriangleValid(2)); // 1 and 3 are one point
+    shape->MergeDuplicateVertices();
+    EXPECT_EQ(shape->m_usNewCount, 4);
+    EXPECT_FALSE(shape->RemoveDegenerateTriangles());
+    EXPECT_EQ(static_cast<NiTriShapeData*>(shape->GetModelData())->GetTriangleCount(), 2);
+
+    std::uint16_t* sorted = nullptr;
+    std::uint16_t* position = nullptr;
+    shape->GetModelData()->SortVertices(sorted, position, 0x1);
+    for (std::uint16_t v = 0; v < 4; ++v)
+        EXPECT_EQ(sorted[position[v]], v);
+    delete[] sorted;
+    delete[] position;
+}
