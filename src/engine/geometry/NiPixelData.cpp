@@ -146,8 +146,15 @@ void NiPixelData::ReadFromStream(NiStream& stream)
     }
 
     // Everything that addresses the buffer later relies on this: each level
-    // lies inside it and holds its width x height pixels.
-    bool valid = bytesPerPixel == (m_kFormat.IsCompressed() ? 0 : m_kFormat.GetBitsPerPixel() / 8);
+    // lies inside it and holds its width x height pixels. Users pick their
+    // pixel routines by the descriptor words but size levels by the kind and
+    // the bit count, so the words must agree: the descriptor's kind is the
+    // kind, and its byte count (when it gives one) is the bit count's.
+    const std::uint32_t layoutKind = m_kFormat.GetLayoutBits() & 0x1F;
+    const std::uint32_t layoutBytes = (m_kFormat.GetLayoutBits() >> 5) & 0x7;
+    bool valid = layoutKind == m_kFormat.GetFormat()
+        && (layoutBytes == 0 || layoutBytes * 8 == m_kFormat.GetBitsPerPixel())
+        && bytesPerPixel == (m_kFormat.IsCompressed() ? 0 : m_kFormat.GetBitsPerPixel() / 8);
     for (std::uint32_t i = 0; valid && i < levels; ++i) {
         const std::uint32_t start = table[3 * i + 2];
         const std::uint32_t end = i + 1 < levels ? table[3 * (i + 1) + 2] : total;

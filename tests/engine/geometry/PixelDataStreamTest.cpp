@@ -157,6 +157,21 @@ TEST_F(PixelDataStreamTest, DamagedRecordsFailTheLoad)
         {"total larger than the file", PixelRecord(rgb, kNull, 1, 3, 1, 1, 0x7FFFFFF0u, 3), NiStream::ERROR_TRUNCATED},
         {"level table larger than the file", PixelRecord(rgb, kNull, 60000, 3, 1, 1, 3, 3), NiStream::ERROR_TRUNCATED},
         {"palette link to pixel data", PixelRecord(rgb, 0, 1, 3, 1, 1, 3, 3), NiStream::ERROR_BAD_LINK},
+        // Descriptor words that say RGB24 (3 bytes a pixel) over 1-byte pixels:
+        // the converter would read three times the buffer.
+        {"descriptor bytes unlike the bit count",
+         PixelRecord(NiPixelFormat::FromWords(0, 0xFF, 0xFF00, 0xFF0000, 0, 8, rgb.GetLayoutBits(),
+                                              rgb.GetShiftBits()),
+                     kNull, 1, 1, 4, 4, 16, 16),
+         NiStream::ERROR_BAD_RECORD},
+        // A block-compressed kind under the RGBA32 descriptor: a 1 x 1 level
+        // of 8 bytes that a same-format copy would treat as 4.
+        {"descriptor kind unlike the kind",
+         PixelRecord(NiPixelFormat::FromWords(NiPixelFormat::FORMAT_DXT1, 0xFF, 0xFF00, 0xFF0000, 0xFF000000u, 32,
+                                              NiPixelFormat::RGBA32.GetLayoutBits(),
+                                              NiPixelFormat::RGBA32.GetShiftBits()),
+                     kNull, 1, 0, 1, 1, 8, 8),
+         NiStream::ERROR_BAD_RECORD},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,6 +185,14 @@ TEST_F(PixelDataStreamTest, DamagedRecordsFailTheLoad)
     NiStream loader;
     EXPECT_TRUE(LoadBytes(loader, PixelRecord(rgb, kNull, 1, 3, 4, 4, 48, 48))) << NiStream::GetLastErrorMessage();
     EXPECT_TRUE(LoadBytes(loader, PixelRecord(rgb, kNull, 0, 3, 0, 0, 0, 0))) << NiStream::GetLastErrorMessage();
+    NiPixelFormat dxt1, raw;
+    dxt1.FromFormat(NiPixelFormat::FORMAT_DXT1);
+    raw.FromFormat(NiPixelFormat::FORMAT_RGB24_RAW);
+    const NiPixelFormat rgb565(0xF800, 0x7E0, 0x1F, 0, 16), rgb332(0xE0, 0x1C, 0x3, 0, 8);
+    EXPECT_TRUE(LoadBytes(loader, PixelRecord(dxt1, kNull, 1, 0, 1, 1, 8, 8))) << NiStream::GetLastErrorMessage();
+    EXPECT_TRUE(LoadBytes(loader, PixelRecord(raw, kNull, 1, 3, 1, 1, 3, 3))) << NiStream::GetLastErrorMessage();
+    EXPECT_TRUE(LoadBytes(loader, PixelRecord(rgb565, kNull, 1, 2, 1, 1, 2, 2))) << NiStream::GetLastErrorMessage();
+    EXPECT_TRUE(LoadBytes(loader, PixelRecord(rgb332, kNull, 1, 1, 1, 1, 1, 1))) << NiStream::GetLastErrorMessage();
 }
 
 TEST_F(PixelDataStreamTest, EveryTruncationFails)
