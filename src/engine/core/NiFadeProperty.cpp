@@ -148,7 +148,8 @@ void NiFadeProperty::ComputeFadeLevel(const NiAVObject* object, const NiCamera* 
         level = 255;
     } else {
         const float scaled = (farSquared - distanceSquared) / (farSquared - nearSquared) * 255.0f;
-        level = scaled >= 255.0f ? 255 : scaled <= 0.0f ? 0 : static_cast<int>(scaled);
+        // Written so that a radius or distance that is not a number gives level 0.
+        level = scaled >= 255.0f ? 255 : scaled > 0.0f ? static_cast<int>(scaled) : 0;
     }
     m_usFlags = static_cast<std::uint16_t>((static_cast<unsigned int>(level) << LEVEL_POS) |
                                            (m_usFlags & KEPT_BY_LEVEL_MASK));
