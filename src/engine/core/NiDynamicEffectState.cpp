@@ -141,18 +141,19 @@ void NiDynamicEffectState::RemoveEffect(NiDynamicEffect* effect)
         return;
     if (effect->IsLight()) {
         Remove(m_pkLights, effect);
-        return;
+    } else {
+        // A texture effect leaves whichever group holds it: during its own
+        // destruction its texture mode can no longer be asked. Keys are
+        // unique per effect, so the other groups lose nothing.
+        Remove(m_pkProjLights, effect);
+        Remove(m_pkProjShadows, effect);
+        Remove(m_pkEnvMaps, effect);
+        if (m_pkEnvMap == effect)
+            m_pkEnvMap = nullptr;
+        if (m_pkFogMap == effect)
+            m_pkFogMap = nullptr;
     }
-    // A texture effect leaves whichever group holds it: during its own
-    // destruction its texture mode can no longer be asked. Keys are unique
-    // per effect, so the other groups lose nothing.
-    Remove(m_pkProjLights, effect);
-    Remove(m_pkProjShadows, effect);
-    Remove(m_pkEnvMaps, effect);
-    if (m_pkEnvMap == effect)
-        m_pkEnvMap = nullptr;
-    if (m_pkFogMap == effect)
-        m_pkFogMap = nullptr;
+    // The flag follows the groups after any removal, a light's included.
     m_bHasTextureEffects = m_pkProjLights || m_pkProjShadows || m_pkEnvMaps || m_pkFogMap;
 }
 

@@ -152,6 +152,14 @@ TEST(NiLightTest, EffectStatesOrderGroupAndMatch)
     EXPECT_TRUE(state->HasTextureEffects());
     state->RemoveEffect(shadow);
     EXPECT_FALSE(state->HasTextureEffects());
+    // A mode that no group takes (a damaged file's) raises the flag; any
+    // removal, a light's too, sets it from the groups again.
+    NiPointer<FakeTextureEffect> stray = new FakeTextureEffect(7);
+    state->AddEffect(stray);
+    EXPECT_TRUE(state->HasTextureEffects());
+    state->RemoveEffect(third);
+    EXPECT_FALSE(state->HasTextureEffects());
+    state->AddEffect(third);
 
     NiPointer<FakeTextureEffect> env1 = new FakeTextureEffect(NiDynamicEffect::ENVIRONMENT_MAP);
     NiPointer<FakeTextureEffect> env2 = new FakeTextureEffect(NiDynamicEffect::ENVIRONMENT_MAP);

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace effecttest;
 
@@ -28,6 +31,20 @@ NiPointer<T> WithLeaves(unsigned int n, std::vector<NiPointer<RecordingLeaf>>& l
         node->AttachChild(leaves.back());
     }
     return node;
+}
+
+// The debug lines of an object from the first line equal to `from` on.
+std::vector<std::string> LinesFrom(const NiObject* object, const std::string& from)
+{
+    NiTArray<char*> lines(8, 8);
+    object->AppendDebugStrings(lines);
+    std::vector<std::string> text;
+    for (unsigned int i = 0; i < lines.GetSize(); ++i) {
+        text.push_back(lines.GetAt(i));
+        delete[] lines.GetAt(i);
+    }
+    auto start = std::find(text.begin(), text.end(), from);
+    return std::vector<std::string>(start, text.end());
 }
 
 } // namespace
@@ -463,4 +480,34 @@ TEST(NiSwitchNodeTest, CopiesAndComparisons)
     bookCopy->SetBounce(false);
     bookCopy->SetUpdateOnlyActive(false);
     EXPECT_FALSE(book->IsSameAs(bookCopy));
+}
+
+TEST(NiSwitchNodeTest, DebugLines)
+{
+    NiPointer<NiSwitchNode> node = new NiSwitchNode;
+    node->SetIndex(2);
+    node->SetUpdateOnlyActive(false);
+    EXPECT_EQ(LinesFrom(node, "--- NiSwitchNode ---"),
+              (std::vector<std::string>{"--- NiSwitchNode ---", "m_iIndex = 2", "m_bUpdateOnlyActive = false"}));
+
+    // Each range shows near, world near squared, far and world far squared.
+    std::vector<NiPointer<RecordingLeaf>> leaves;
+    NiPointer<NiLODNode> lod = WithLeaves<NiLODNode>(2, leaves);
+    lod->SetLODCenter(NiPoint3(1, 2.5f, 3));
+    lod->SetRangeCount(2);
+    lod->SetRange(0, 0, 10);
+    lod->SetRange(1, 10, 100);
+    lod->SetScale(2.0f);
+    lod->Update(0.0f);
+    EXPECT_EQ(LinesFrom(lod, "--- NiSwitchNode ---"),
+              (std::vector<std::string>{"--- NiSwitchNode ---", "m_iIndex = 0", "m_bUpdateOnlyActive = true",
+                                        "--- NiLODNode ---", "m_kCenter = (1,2.5,3)", "N=0,WN^2=0,F=10,WF^2=400",
+                                        "N=10,WN^2=400,F=100,WF^2=40000"}));
+
+    NiPointer<NiFltAnimationNode> book = new NiFltAnimationNode;
+    book->SetPeriod(0.5f);
+    book->SetBounce(true);
+    EXPECT_EQ(LinesFrom(book, "--- NiSwitchNode ---"),
+              (std::vector<std::string>{"--- NiSwitchNode ---", "m_iIndex = -1", "m_bUpdateOnlyActive = true",
+                                        "--- NiFltAnimationNode ---", "m_fPeriod = 0.5", "m_bBounce = true"}));
 }
