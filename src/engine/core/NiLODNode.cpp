@@ -168,6 +168,22 @@ void NiLODNode::ReadFromStream(NiStream& stream)
     delete[] distances;
 }
 
+void NiLODNode::CompactSwitchState()
+{
+    // Each range belongs to the child slot of the same index.
+    const unsigned int count = GetArrayCount();
+    unsigned int next = 0;
+    for (unsigned int i = 0; i < m_uiRangeCount; ++i) {
+        if (i < count && !GetAt(i))
+            continue;
+        if (next != i)
+            m_pkRanges[next] = m_pkRanges[i];
+        ++next;
+    }
+    m_uiRangeCount = next;
+    NiSwitchNode::CompactSwitchState();
+}
+
 void NiLODNode::WriteToStream(NiStream& stream) const
 {
     NiSwitchNode::WriteToStream(stream);

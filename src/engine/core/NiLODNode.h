@@ -51,6 +51,8 @@ public:
     void SelectChild(NiCamera* camera);
 
 protected:
+    void CompactSwitchState() override;
+
     NiPoint3 m_kCenter;
     NiPoint3 m_kWorldCenter;
     Range* m_pkRanges;

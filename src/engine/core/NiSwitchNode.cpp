@@ -382,8 +382,36 @@ void NiSwitchNode::ReadFromStream(NiStream& stream)
     m_iIndex = index;
 }
 
+void NiSwitchNode::CompactSwitchState()
+{
+    const unsigned int count = GetArrayCount();
+    unsigned int next = 0;
+    int index = m_iIndex;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (!GetAt(i)) {
+            if (static_cast<int>(i) == m_iIndex)
+                index = -1; // an empty active slot: no active child
+            continue;
+        }
+        if (static_cast<int>(i) == m_iIndex)
+            index = static_cast<int>(next);
+        if (next != i)
+            m_kStamps.SetAt(next, m_kStamps.GetAt(i));
+        ++next;
+    }
+    if (next == count)
+        return;
+    for (unsigned int i = next; i < m_kStamps.GetSize(); ++i)
+        m_kStamps.SetAt(i, 0);
+    while (m_kStamps.GetSize() > next)
+        m_kStamps.ShrinkSize();
+    m_iIndex = index;
+}
+
 void NiSwitchNode::WriteToStream(NiStream& stream) const
 {
+    // The node's save compacts the live children; the switch state follows.
+    const_cast<NiSwitchNode*>(this)->CompactSwitchState();
     NiNode::WriteToStream(stream);
     stream.Write(static_cast<std::int32_t>(m_iIndex));
 }

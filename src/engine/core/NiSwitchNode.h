@@ -61,6 +61,11 @@ public:
     unsigned int GetStampCount() const { return m_kStamps.GetSize(); }
 
 protected:
+    // Saving closes the holes in the children array; this moves the index
+    // and the update stamps (and, in subclasses, what else is kept per
+    // child slot) along before that happens.
+    virtual void CompactSwitchState();
+
     void CopyInto(NiSwitchNode* copy);
 
     // Draws the active child, updating it first when it missed an update.

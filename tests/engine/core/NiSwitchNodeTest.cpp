@@ -511,3 +511,52 @@ TEST(NiSwitchNodeTest, DebugLines)
               (std::vector<std::string>{"--- NiSwitchNode ---", "m_iIndex = -1", "m_bUpdateOnlyActive = true",
                                         "--- NiFltAnimationNode ---", "m_fPeriod = 0.5", "m_bBounce = true"}));
 }
+
+TEST(NiSwitchNodeTest, SavingAcrossAnEmptySlotKeepsTheActiveChildAndItsRanges)
+{
+    auto named = [](const char* name) {
+        NiNode* node = new NiNode;
+        node->SetName(name);
+        return node;
+    };
+    // A switch whose middle child was detached, showing the last one.
+    NiPointer<NiSwitchNode> switchNode = new NiSwitchNode;
+    switchNode->AttachChild(named("a"));
+    NiPointer<NiAVObject> middle = named("b");
+    switchNode->AttachChild(middle);
+    switchNode->AttachChild(named("c"));
+    switchNode->DetachChild(middle);
+    switchNode->SetIndex(2);
+    {
+        NiStream stream;
+        ASSERT_TRUE(LoadBytes(stream, SaveObject(switchNode))) << NiStream::GetLastErrorMessage();
+        auto* loaded = NiDynamicCast<NiSwitchNode>(stream.GetObjectAt(0));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->GetActiveChild(), nullptr);
+        EXPECT_STREQ(loaded->GetActiveChild()->GetName(), "c");
+    }
+    // Saving closed the hole in the live node too; it still shows "c".
+    ASSERT_NE(switchNode->GetActiveChild(), nullptr);
+    EXPECT_STREQ(switchNode->GetActiveChild()->GetName(), "c");
+    // The same with ranges: each range stays with its child.
+    NiPointer<NiLODNode> lod = new NiLODNode;
+    NiPointer<NiAVObject> first = named("near");
+    lod->AttachChild(first);
+    lod->AttachChild(named("middle"));
+    lod->AttachChild(named("far"));
+    lod->SetRangeCount(3);
+    lod->SetRange(0, 0.0f, 10.0f);
+    lod->SetRange(1, 10.0f, 20.0f);
+    lod->SetRange(2, 20.0f, 30.0f);
+    lod->DetachChild(first);
+    {
+        NiStream stream;
+        ASSERT_TRUE(LoadBytes(stream, SaveObject(lod))) << NiStream::GetLastErrorMessage();
+        auto* loaded = NiDynamicCast<NiLODNode>(stream.GetObjectAt(0));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->GetRangeCount(), 2u);
+        EXPECT_STREQ(loaded->GetAt(0)->GetName(), "middle");
+        EXPECT_EQ(loaded->GetRange(0).m_fNear, 10.0f);
+        EXPECT_EQ(loaded->GetRange(1).m_fFar, 30.0f);
+    }
+}
