@@ -34,11 +34,13 @@ public:
         bool (*m_pfnCheckVertexCount)(const NiSkinInstance* skin, NiStream& stream, std::uint32_t vertexCount);
     };
     static void SetSkinServices(const SkinServices& services);
+    static const SkinServices& GetSkinServices() { return ms_kSkinServices; }
 
     // Builds the faded render state of geometry drawn with the state; the
     // fade property's code installs it. Without it geometry draws unfaded.
     using FadeStateFunction = NiPropertyState* (*)(NiProperty* fade, NiPropertyState* state);
     static void SetFadeStateFunction(FadeStateFunction function);
+    static FadeStateFunction GetFadeStateFunction() { return ms_pfnFadeState; }
 
     ~NiGeometry() override;
 

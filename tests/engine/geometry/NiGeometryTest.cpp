@@ -5,6 +5,7 @@
 
 #include "engine/core/NiDynamicEffect.h"
 #include "engine/core/NiDynamicEffectState.h"
+#include "engine/core/NiFadeProperty.h"
 #include "engine/core/NiPropertyState.h"
 #include "engine/core/SceneTestDoubles.h"
 #include "engine/geometry/NiParticles.h"
@@ -96,15 +97,22 @@ protected:
         m_spCamera = new NiCamera;
         m_spCamera->SetRenderer(m_spRenderer);
         NiRegisterEngineClasses();
+        // The services the program installed at start-up come back after
+        // each test, for the tests that run after these in one process.
+        m_kSavedSkinServices = NiGeometry::GetSkinServices();
+        m_pfnSavedFadeState = NiGeometry::GetFadeStateFunction();
         NiGeometry::SetSkinServices(kFakeSkinServices);
         NiStream::RegisterLoader("FakeSkin", FakeSkin::Create);
     }
     void TearDown() override
     {
-        NiGeometry::SetSkinServices({nullptr, nullptr, nullptr});
-        NiGeometry::SetFadeStateFunction(nullptr);
+        NiGeometry::SetSkinServices(m_kSavedSkinServices);
+        NiGeometry::SetFadeStateFunction(m_pfnSavedFadeState);
         NiDynamicEffectState::ReleaseLastState();
     }
+
+    NiGeometry::SkinServices m_kSavedSkinServices{};
+    NiGeometry::FadeStateFunction m_pfnSavedFadeState = nullptr;
 
     NiPointer<RecordingRenderer> m_spRenderer;
     NiPointer<NiCamera> m_spCamera;
@@ -392,7 +400,7 @@ TEST_F(GeometryTest, FadedStateOnlyForFadeableGeometryBetweenTheEnds)
     }
     EXPECT_EQ(s_calls, 3u);
 
-    NiAVObject::SetFadeLevelFunction(nullptr);
+    NiAVObject::SetFadeLevelFunction(NiFadeProperty::ComputeFadeLevelOf); // as the engine installs it
     NiPropertyState::SetDefaultGetter(NiProperty::FADE, oldGetter);
     NiPropertyState::CreateDefaults();
     s_fade = nullptr;

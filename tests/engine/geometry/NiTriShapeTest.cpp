@@ -322,6 +322,7 @@ TEST(NiTriShapeTest, DynamicDataDrawsAndTransformsItsActivePrefix)
 
 TEST(NiTriShapeTest, CollisionTreesAreOwnedByTheirGeometry)
 {
+    const NiTriBasedGeom::CollisionTreeServices saved = NiTriBasedGeom::GetCollisionTreeServices();
     NiTriBasedGeom::SetCollisionTreeServices(kFakeTrees);
     {
         NiPointer<NiTriShape> quad = MakeQuad();
@@ -369,7 +370,7 @@ TEST(NiTriShapeTest, CollisionTreesAreOwnedByTheirGeometry)
         stream.RemoveAllObjects();
     }
     EXPECT_EQ(g_iLiveTrees, 0);
-    NiTriBasedGeom::SetCollisionTreeServices({nullptr, nullptr});
+    NiTriBasedGeom::SetCollisionTreeServices(saved);
 }
 
 TEST(NiTriShapeTest, TrianglesDrawThroughTheirOwnRendererCall)
