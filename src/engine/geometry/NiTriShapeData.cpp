@@ -152,8 +152,12 @@ void NiTriShapeData::ComputeNormals()
                 if (groups) {
                     for (unsigned int k = 0; k < 3; ++k) {
                         const NiSharedNormalGroup& group = groups[corner[k]];
-                        for (unsigned int j = group.m_usCount; j-- > 0;)
-                            normals[group.m_pusIndices[j]] += n;
+                        // Groups were checked against the vertex count they
+                        // were read with; the arrays may have been replaced since.
+                        for (unsigned int j = group.m_usCount; j-- > 0;) {
+                            if (group.m_pusIndices[j] < m_usVertices)
+                                normals[group.m_pusIndices[j]] += n;
+                        }
                     }
                 }
             }

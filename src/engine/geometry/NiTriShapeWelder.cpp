@@ -303,6 +303,9 @@ void NiTriShapeWelder::RemapVertices(NiTriShape& shape, std::uint16_t newCount, 
     }
     data->Replace(newCount, positions, normals, colors, textures, true);
     data->SetTextureSets(static_cast<std::uint16_t>(sets));
+    // Shared-normal groups name the old vertices.
+    if (NiTriShapeData* shapeData = NiDynamicCast<NiTriShapeData>(data))
+        shapeData->FreeSharedNormals();
 }
 
 bool NiTriShapeWelder::IsTriangleValid(const NiTriShape& shape, std::uint16_t triangle)

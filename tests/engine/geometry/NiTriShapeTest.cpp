@@ -151,6 +151,13 @@ TEST(NiTriShapeTest, SharedNormalGroupsCountOnlyWithOneGroupPerVertex)
     ignored->ComputeNormals();
     ExpectNear(ignored->GetNormals()[0], NiPoint3(0, 0, 1));
     ExpectNear(ignored->GetNormals()[4], NiPoint3(0, -1, 0));
+
+    // New arrays whose vertex count now equals the group count: the group
+    // naming vertex 4 must not reach past the four normals.
+    ignored->Replace(4, new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, nullptr, nullptr, nullptr, false);
+    ignored->ReplaceTriangles(1, new std::uint16_t[3]{0, 1, 2});
+    ignored->ComputeNormals();
+    ExpectNear(ignored->GetNormals()[0], NiPoint3(0, 0, 1));
 }
 
 TEST(NiTriShapeTest, GroupIndicesShareAGrowingPool)
