@@ -1,8 +1,13 @@
-// Scene-file loading from memory: a generated file of about 20 MB (named
-// objects carrying ini text, byte blocks and vertex weights) read through the
-// stream, against a plain copy of the same bytes. Reports MB/s and objects/s.
+// Scene-file loading from memory: generated files of about 20 MB (named
+// objects carrying ini text, byte blocks and vertex weights; and a scene graph
+// of nodes with properties and settings text) read through the stream, against
+// a plain copy of the same bytes. Reports MB/s and objects/s.
 #include "engine/core/NiEngineRegistration.h"
+#include "engine/core/NiAlphaProperty.h"
 #include "engine/core/NiExtraData.h"
+#include "engine/core/NiMaterialProperty.h"
+#include "engine/core/NiNode.h"
+#include "engine/core/NiZBufferProperty.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiStream.h"
 
@@ -95,6 +100,63 @@ const SceneFile& GetSmallObjectsFile()
     return file;
 }
 
+// A track-like graph: a root with groups of nodes, each node carrying a
+// material, a shared alpha and z-buffer property and its game settings as
+// text; about 20 MB in all.
+SceneFile MakeNodeSceneFile(unsigned int groups, unsigned int nodesPerGroup)
+{
+    NiRegisterEngineClasses();
+    std::string ini;
+    for (int line = 0; ini.size() < 600; ++line) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "[General]\nType=Barrier%d\nMass=%d.5\n", line, line * 3);
+        ini += text;
+    }
+    NiPointer<NiNode> root = new NiNode;
+    root->SetName("Track");
+    NiPointer<NiAlphaProperty> alpha = new NiAlphaProperty;
+    NiPointer<NiZBufferProperty> zbuffer = new NiZBufferProperty;
+    unsigned int objects = 3;
+    for (unsigned int g = 0; g < groups; ++g) {
+        NiNode* group = new NiNode;
+        char name[32];
+        std::snprintf(name, sizeof(name), "Chunk_%04u", g);
+        group->SetName(name);
+        root->AttachChild(group);
+        ++objects;
+        for (unsigned int n = 0; n < nodesPerGroup; ++n) {
+            NiNode* node = new NiNode;
+            std::snprintf(name, sizeof(name), "Object_%04u_%03u", g, n);
+            node->SetName(name);
+            node->SetTranslate(NiPoint3(static_cast<float>(g), static_cast<float>(n), 0.0f));
+            NiMaterialProperty* material = new NiMaterialProperty;
+            material->SetDiffuseColor(NiColor(0.5f, static_cast<float>(n) / 100.0f, 0.25f));
+            node->AttachProperty(material);
+            node->AttachProperty(alpha);
+            node->AttachProperty(zbuffer);
+            node->AddExtraData(new NiStringExtraData(ini.c_str()));
+            group->AttachChild(node);
+            objects += 3;
+        }
+    }
+    NiStream saver;
+    saver.InsertObject(root);
+    MemoryBinaryStream output;
+    saver.SetOutputStream(&output);
+    SceneFile result;
+    if (!saver.SaveToStream())
+        std::fprintf(stderr, "saving the scene failed: %s\n", NiStream::GetLastErrorMessage());
+    result.bytes = output.Written();
+    result.objects = objects;
+    return result;
+}
+
+const SceneFile& GetNodeSceneFile()
+{
+    static SceneFile file = MakeNodeSceneFile(200, 100);
+    return file;
+}
+
 void LoadFromMemory(benchmark::State& state, const SceneFile& file)
 {
     for (auto _ : state) {
@@ -116,6 +178,9 @@ void LoadFromMemory(benchmark::State& state, const SceneFile& file)
 }
 void BM_SceneLoadFromMemory(benchmark::State& state) { LoadFromMemory(state, GetSceneFile()); }
 BENCHMARK(BM_SceneLoadFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_SceneLoadNodeGraph(benchmark::State& state) { LoadFromMemory(state, GetNodeSceneFile()); }
+BENCHMARK(BM_SceneLoadNodeGraph)->Unit(benchmark::kMillisecond);
 
 void BM_SceneLoadSmallObjects(benchmark::State& state) { LoadFromMemory(state, GetSmallObjectsFile()); }
 BENCHMARK(BM_SceneLoadSmallObjects)->Unit(benchmark::kMillisecond);

@@ -338,6 +338,9 @@ inline void VoskHeap::Release(u32 b)
         u32 hp = At(base, prev);
         u32 pu = hp & kUnitsMask;
         if (pu + units <= kMaxUnits) {
+            // The freed header ends up inside the joined block: clear its used
+            // bit so that a second free of the same pointer is still caught.
+            At(base, b) = h & ~kUsed;
             Unlink(base, prev, pu);
             units += pu;
             h = (hp & ~(kUnitsMask | kLast)) | units | (h & kLast);

@@ -11,17 +11,6 @@ namespace {
 
 class VfsTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        VfsShutdown();
-    }
-    void TearDown() override
-    {
-        VfsShutdown();
-        TempDirTest::TearDown();
-    }
-
     static std::string ReadAll(int h)
     {
         std::string s;

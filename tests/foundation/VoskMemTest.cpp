@@ -374,6 +374,19 @@ TEST_F(VoskMemAbortTest, BadFreesStopTheProcessWithTheirReport)
              });
          },
          "VoskHeapUsedBlock (112): Assertion fails: Used block is invalid: Used bit should be ON"},
+        {"double free of a block merged into its free predecessor",
+         [] {
+             OwnHeap a;
+             With(a.Allocator(), [&] {
+                 void* before = Alloc(40);
+                 void* p = Alloc(40);
+                 Alloc(40);
+                 Free(before);
+                 Free(p);
+                 Free(p);
+             });
+         },
+         "VoskHeapUsedBlock (112): Assertion fails: Used block is invalid: Used bit should be ON"},
         {"unregistered heap id",
          [] {
              OwnHeap a;

@@ -1,5 +1,7 @@
 #include "support/TempDirFixture.h"
 
+#include "foundation/VoskVfs.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -14,10 +16,12 @@ void TempDirTest::SetUp()
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     m_dir = templ;
     fs::current_path(m_dir);
+    VfsShutdown();
 }
 
 void TempDirTest::TearDown()
 {
+    VfsShutdown();
     fs::current_path(m_oldCwd);
     std::error_code ec;
     fs::remove_all(m_dir, ec);

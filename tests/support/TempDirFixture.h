@@ -1,6 +1,7 @@
 // A test fixture that runs each test in a fresh, empty temporary directory.
 // The logs and the file system write into the current directory, and CTest runs
-// test processes in parallel, so every test gets a folder of its own.
+// test processes in parallel, so every test gets a folder of its own. The virtual
+// file system starts each test with no mounts and no open files.
 #pragma once
 
 #include <filesystem>

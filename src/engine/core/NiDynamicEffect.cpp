@@ -1,9 +1,13 @@
 // Dynamic-effect base: effect index, the affected-node lists on both sides,
-// and taking the effect out of the states below its nodes.
+// taking the effect out of the states below its nodes, and the effect part of
+// copies, comparisons, debug lines and scene-file records.
 #include "engine/core/NiDynamicEffect.h"
 
 #include "engine/core/NiDynamicEffectState.h"
 #include "engine/core/NiNode.h"
+#include "engine/core/NiStream.h"
+
+#include <cstdio>
 
 NiImplementTypeRecord(NiDynamicEffect, NiAVObject);
 
@@ -59,3 +63,57 @@ void NiDynamicEffect::RemoveFromSubtreeStates(NiAVObject* object, NiDynamicEffec
     for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
         RemoveFromSubtreeStates(node->GetAt(i), effect, lastState);
 }
+
+void NiDynamicEffect::CopyInto(NiDynamicEffect* copy)
+{
+    NiAVObject::CopyInto(copy);
+    copy->m_uiRendererWord = m_uiRendererWord;
+    copy->m_uiRevisionID = m_uiRevisionID;
+}
+
+bool NiDynamicEffect::IsSameAs(const NiObject* other) const
+{
+    if (!NiAVObject::IsSameAs(other))
+        return false;
+    // The affected nodes themselves are not compared, only their number and
+    // which positions are empty.
+    const NiDynamicEffect* effect = static_cast<const NiDynamicEffect*>(other);
+    NiTListIterator a = m_kAffectedNodeList.GetHeadPos();
+    NiTListIterator b = effect->m_kAffectedNodeList.GetHeadPos();
+    while (a && b) {
+        bool hasA = m_kAffectedNodeList.GetNext(a) != nullptr;
+        bool hasB = effect->m_kAffectedNodeList.GetNext(b) != nullptr;
+        if (hasA != hasB)
+            return false;
+    }
+    return !a && !b;
+}
+
+void NiDynamicEffect::AppendDebugStrings(NiTArray<char*>& strings) const
+{
+    NiAVObject::AppendDebugStrings(strings);
+    NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
+    int index = 0;
+    for (NiTListIterator pos = m_kAffectedNodeList.GetHeadPos(); pos; ++index) {
+        NiNode* node = m_kAffectedNodeList.GetNext(pos);
+        char name[32];
+        std::snprintf(name, sizeof(name), "node[%d]", index);
+        NiAppendDebugString(strings, "%s = %p", name, static_cast<const void*>(node));
+    }
+}
+
+void NiDynamicEffect::ReadFromStream(NiStream& stream)
+{
+    NiAVObject::ReadFromStream(stream);
+    if (stream.GetFileVersion() >= NiMakeVersion(4, 1, 0, 0))
+        return;
+    // Older files store a list of values the engine no longer uses.
+    std::uint32_t count = 0;
+    stream.Read(count);
+    for (std::uint32_t i = 0; i < count && !stream.HasFailed(); ++i) {
+        std::uint32_t dropped = 0;
+        stream.Read(dropped);
+    }
+}
+
+void NiDynamicEffect::WriteToStream(NiStream& stream) const { NiAVObject::WriteToStream(stream); }

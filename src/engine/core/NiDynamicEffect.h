@@ -30,6 +30,11 @@ public:
 
     ~NiDynamicEffect() override;
 
+    void ReadFromStream(NiStream& stream) override;
+    void WriteToStream(NiStream& stream) const override;
+    bool IsSameAs(const NiObject* other) const override;
+    void AppendDebugStrings(NiTArray<char*>& strings) const override;
+
     unsigned int GetEffectType() const { return m_eEffectType; }
     bool IsLight() const { return m_eEffectType < TEXTURE_EFFECT; }
     // Process-unique, in order of construction; states order lights by it.
@@ -38,6 +43,13 @@ public:
     void SetSwitch(bool on) { m_bOn = on; }
     // The group a texture effect joins; texture effects override it.
     virtual unsigned int GetTextureMode() const { return PROJECTED_LIGHT; }
+
+    // Grows whenever the world transform changes, so that the renderer can
+    // tell that its device copy is stale.
+    std::uint32_t GetRevisionID() const { return m_uiRevisionID; }
+    // Kept for the renderer's use.
+    std::uint32_t GetRendererWord() const { return m_uiRendererWord; }
+    void SetRendererWord(std::uint32_t word) { m_uiRendererWord = word; }
 
     // Lists the node (newest first) and the effect in the node's list.
     void AttachAffectedNode(NiNode* node);
@@ -53,6 +65,10 @@ public:
 
 protected:
     explicit NiDynamicEffect(EffectType type);
+
+    // Copies the scene-object part and the effect's renderer word and
+    // revision into a new effect (the affected nodes are not copied).
+    void CopyInto(NiDynamicEffect* copy);
 
     bool m_bOn;
     unsigned int m_uiEffectIndex;

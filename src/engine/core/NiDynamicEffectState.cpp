@@ -141,19 +141,40 @@ void NiDynamicEffectState::RemoveEffect(NiDynamicEffect* effect)
         return;
     if (effect->IsLight()) {
         Remove(m_pkLights, effect);
-        return;
+    } else {
+        // A texture effect leaves whichever group holds it: during its own
+        // destruction its texture mode can no longer be asked. Keys are
+        // unique per effect, so the other groups lose nothing.
+        Remove(m_pkProjLights, effect);
+        Remove(m_pkProjShadows, effect);
+        Remove(m_pkEnvMaps, effect);
+        if (m_pkEnvMap == effect)
+            m_pkEnvMap = nullptr;
+        if (m_pkFogMap == effect)
+            m_pkFogMap = nullptr;
     }
-    // A texture effect leaves whichever group holds it: during its own
-    // destruction its texture mode can no longer be asked. Keys are unique
-    // per effect, so the other groups lose nothing.
-    Remove(m_pkProjLights, effect);
-    Remove(m_pkProjShadows, effect);
-    Remove(m_pkEnvMaps, effect);
-    if (m_pkEnvMap == effect)
-        m_pkEnvMap = nullptr;
-    if (m_pkFogMap == effect)
-        m_pkFogMap = nullptr;
+    // The flag follows the groups after any removal, a light's included.
     m_bHasTextureEffects = m_pkProjLights || m_pkProjShadows || m_pkEnvMaps || m_pkFogMap;
+}
+
+namespace {
+bool SameList(const NiDynamicEffectState::ListNode* a, const NiDynamicEffectState::ListNode* b)
+{
+    for (; a && b; a = a->m_pkNext, b = b->m_pkNext) {
+        if (a->m_pkEffect != b->m_pkEffect)
+            return false;
+    }
+    return !a && !b;
+}
+} // namespace
+
+bool NiDynamicEffectState::Matches(const NiDynamicEffectState* other) const
+{
+    if (!other)
+        return false;
+    return m_pkEnvMap == other->m_pkEnvMap && m_pkFogMap == other->m_pkFogMap &&
+           SameList(m_pkLights, other->m_pkLights) && SameList(m_pkProjLights, other->m_pkProjLights) &&
+           SameList(m_pkProjShadows, other->m_pkProjShadows) && SameList(m_pkEnvMaps, other->m_pkEnvMaps);
 }
 
 void NiDynamicEffectState::SetLastState(NiDynamicEffectState* state)

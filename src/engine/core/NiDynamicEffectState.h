@@ -26,6 +26,9 @@ public:
     void AddEffect(NiDynamicEffect* effect);
     // Takes the effect out again; null is ignored.
     void RemoveEffect(NiDynamicEffect* effect);
+    // True when the other state holds the same effects in the same order in
+    // every list and the same environment and fog maps; false for null.
+    bool Matches(const NiDynamicEffectState* other) const;
 
     const ListNode* GetLightList() const { return m_pkLights; }
     const ListNode* GetProjectedLightList() const { return m_pkProjLights; }

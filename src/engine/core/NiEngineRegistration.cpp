@@ -4,8 +4,48 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiPalette.h"
+#include "engine/geometry/NiPixelData.h"
+
+// Render-state properties.
+#include "engine/core/NiAlphaProperty.h"
+#include "engine/core/NiZBufferProperty.h"
+#include "engine/core/NiStencilProperty.h"
+#include "engine/core/NiWireframeProperty.h"
+#include "engine/core/NiDitherProperty.h"
+#include "engine/core/NiShadeProperty.h"
+#include "engine/core/NiSpecularProperty.h"
+#include "engine/core/NiMaterialProperty.h"
+#include "engine/core/NiVertexColorProperty.h"
+#include "engine/core/NiFogProperty.h"
+#include "engine/core/NiRendererSpecificProperty.h"
+
+// Lights and special nodes.
+#include "engine/core/NiBillboardNode.h"
+#include "engine/core/NiFltAnimationNode.h"
+#include "engine/core/NiLODNode.h"
+#include "engine/core/NiLight.h"
+#include "engine/core/NiSortAdjustNode.h"
+#include "engine/core/NiSwitchNode.h"
+
+// Textures and texture-based properties and effects.
+#include "engine/core/NiFadeProperty.h"
+#include "engine/core/NiTextureEffect.h"
+#include "engine/core/NiTexturingProperty.h"
+#include "engine/geometry/NiBltSource.h"
+#include "engine/geometry/NiSourceTexture.h"
+#include "engine/geometry/NiTextureServices.h"
+
+// Geometry.
+#include "engine/geometry/NiGeometry.h"
+#include "engine/geometry/NiLines.h"
+#include "engine/geometry/NiSkinData.h"
+#include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiSkinPartition.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriShapeDynamicData.h"
+#include "engine/geometry/NiTriStrip.h"
+#include "engine/geometry/NiTriStrips.h"
 #include "engine/geometry/NiTriangles.h"
 
 void NiRegisterEngineClasses()
@@ -20,9 +60,51 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiStringExtraData", NiStringExtraData::CreateObject);
     NiStream::RegisterLoader("NiVertWeightsExtraData", NiVertWeightsExtraData::CreateObject);
 
+    // Images.
+    NiStream::RegisterLoader("NiPalette", NiPalette::CreateObject);
+    NiStream::RegisterLoader("NiPixelData", NiPixelData::CreateObject);
+
     // Scene graph.
     NiStream::RegisterLoader("NiNode", NiNode::CreateObject);
     NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
+
+    // Render-state properties.
+    NiStream::RegisterLoader("NiAlphaProperty", NiAlphaProperty::CreateObject);
+    NiStream::RegisterLoader("NiZBufferProperty", NiZBufferProperty::CreateObject);
+    NiStream::RegisterLoader("NiStencilProperty", NiStencilProperty::CreateObject);
+    NiStream::RegisterLoader("NiWireframeProperty", NiWireframeProperty::CreateObject);
+    NiStream::RegisterLoader("NiDitherProperty", NiDitherProperty::CreateObject);
+    NiStream::RegisterLoader("NiShadeProperty", NiShadeProperty::CreateObject);
+    NiStream::RegisterLoader("NiSpecularProperty", NiSpecularProperty::CreateObject);
+    NiStream::RegisterLoader("NiMaterialProperty", NiMaterialProperty::CreateObject);
+    NiStream::RegisterLoader("NiVertexColorProperty", NiVertexColorProperty::CreateObject);
+    NiStream::RegisterLoader("NiFogProperty", NiFogProperty::CreateObject);
+    NiStream::RegisterLoader("NiRendererSpecificProperty", NiRendererSpecificProperty::CreateObject);
+
+    // Lights, and the nodes that switch, pick by distance, flip, face the
+    // camera or adjust sorting.
+    NiStream::RegisterLoader("NiAmbientLight", NiAmbientLight::CreateObject);
+    NiStream::RegisterLoader("NiDirectionalLight", NiDirectionalLight::CreateObject);
+    NiStream::RegisterLoader("NiPointLight", NiPointLight::CreateObject);
+    NiStream::RegisterLoader("NiSpotLight", NiSpotLight::CreateObject);
+    NiStream::RegisterLoader("NiSwitchNode", NiSwitchNode::CreateObject);
+    NiStream::RegisterLoader("NiLODNode", NiLODNode::CreateObject);
+    NiStream::RegisterLoader("NiFltAnimationNode", NiFltAnimationNode::CreateObject);
+    NiStream::RegisterLoader("NiBillboardNode", NiBillboardNode::CreateObject);
+    NiStream::RegisterLoader("NiSortAdjustNode", NiSortAdjustNode::CreateObject);
+
+    // Textures and texture-based properties and effects; every load ends with
+    // the precache pass over the textures it read.
+    NiStream::RegisterLoader("NiSourceTexture", NiSourceTexture::CreateObject);
+    NiStream::RegisterLoader("NiBltSource", NiBltSource::CreateObject);
+    NiStream::RegisterLoader("NiTexturingProperty", NiTexturingProperty::CreateObject);
+    NiStream::RegisterLoader("NiFadeProperty", NiFadeProperty::CreateObject);
+    NiStream::RegisterLoader("NiTextureEffect", NiTextureEffect::CreateObject);
+    NiAVObject::SetFadeLevelFunction(NiFadeProperty::ComputeFadeLevelOf);
+    NiGeometry::SetFadeStateFunction([](NiProperty* fade, NiPropertyState* state) {
+        return static_cast<NiFadeProperty*>(fade)->ApplyToState(state);
+    });
+    NiSetTexturePrecacheFunction(VoskPrecacheTextureFiles);
 
     // Triangle geometry.
     NiStream::RegisterLoader("NiTriShape", NiTriShape::CreateObject);
@@ -30,4 +112,15 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiTriShapeDynamicData", NiTriShapeDynamicData::CreateObject);
     NiStream::RegisterLoader("NiTriangles", NiTriangles::CreateObject);
     NiStream::RegisterLoader("NiTrianglesData", NiTrianglesData::CreateObject);
+
+    // Strips, lines and skinning.
+    NiStream::RegisterLoader("NiTriStrip", NiTriStrip::CreateObject);
+    NiStream::RegisterLoader("NiTriStripData", NiTriStripData::CreateObject);
+    NiStream::RegisterLoader("NiTriStrips", NiTriStrips::CreateObject);
+    NiStream::RegisterLoader("NiTriStripsData", NiTriStripsData::CreateObject);
+    NiStream::RegisterLoader("NiLines", NiLines::CreateObject);
+    NiStream::RegisterLoader("NiLinesData", NiLinesData::CreateObject);
+    NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);
+    NiStream::RegisterLoader("NiSkinInstance", NiSkinInstance::CreateObject);
+    NiStream::RegisterLoader("NiSkinPartition", NiSkinPartition::CreateObject);
 }

@@ -18,6 +18,13 @@
 
 NiImplementTypeRecord(NiNode, NiAVObject);
 
+namespace {
+
+// The most slots a children array can have.
+constexpr unsigned int kMaxChildren = 65535;
+
+} // namespace
+
 NiNode::NiNode() : m_kChildren(1, 1), m_kModelBound(NiPoint3::ZERO, 0.0f)
 {
     m_usFlags = static_cast<std::uint16_t>(m_usFlags | BOUND_VALID_MASK);
@@ -44,15 +51,23 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFree)
 {
     if (!child)
         return;
+    // A full children array takes no further child: the child stays where it
+    // is, unless leaving this node itself frees the slot it needs.
+    const unsigned int size = m_kChildren.GetSize();
+    if (size >= kMaxChildren && !(firstFree && m_kChildren.GetEffectiveSize() < size)) {
+        bool freesSlot = child->m_pkParent == this && (firstFree || m_kChildren.GetAt(size - 1).Get() == child);
+        if (!freesSlot)
+            return;
+    }
     // The old parent may hold the only reference.
     NiPointer<NiAVObject> keep = child;
     if (child->m_pkParent)
         child->m_pkParent->DetachChild(child);
-    child->m_pkParent = this;
     if (firstFree)
         m_kChildren.AddFirstEmpty(keep);
     else
         m_kChildren.SetAtGrow(m_kChildren.GetSize(), keep);
+    child->m_pkParent = this;
 }
 
 NiPointer<NiAVObject> NiNode::DetachChild(NiAVObject* child)

@@ -96,7 +96,8 @@ NiStream* NiStream::ms_pkActive = nullptr;
 
 NiStream::NiStream()
     : m_uiFileVersion(0), m_pcFileName(nullptr), m_kObjects(1024, 1024), m_pkInput(nullptr), m_pkOutput(nullptr),
-      m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37), m_uiCurrent(NULL_LINK_ID),
+      m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37), m_kReplacedObjects(0, 64),
+      m_uiCurrent(NULL_LINK_ID),
       m_pcCurrentClass(nullptr), m_bFailed(false), m_puiOwnerSet(nullptr), m_pucOwned(nullptr), m_uiOwnerCapacity(0)
 {
     s_uiLastError = ERROR_NONE;
@@ -106,6 +107,7 @@ NiStream::NiStream()
 NiStream::~NiStream()
 {
     m_kObjects.RemoveAll();
+    m_kReplacedObjects.RemoveAll();
     m_kTopObjects.RemoveAll();
     delete[] m_puiOwnerSet;
     delete[] m_pucOwned;
@@ -173,22 +175,29 @@ unsigned int NiStream::GetHighestVersion() { return s_uiHighestVersion; }
 
 bool NiStream::Load(const char* fileName)
 {
+    // Textures the file names are precached together after the load, not
+    // one by one while it reads.
+    const bool precache = NiTexture::GetPrecache();
+    NiTexture::SetPrecache(false);
+
     char* name = CopyText(fileName);
     delete[] m_pcFileName;
     m_pcFileName = name;
 
-    bool result = false;
     NiFile* file = fileName ? new NiFile(fileName, NiFile::READ_ONLY) : nullptr;
     if (!file || !file->IsGood()) {
         SetLastError(ERROR_CANNOT_OPEN, "%s %s", fileName ? fileName : "(null)", "cannot load file");
         // Nothing of an earlier load survives a failed one.
         m_kTopObjects.RemoveAll();
-    } else {
-        m_pkInput = file;
-        result = LoadFromStream();
-        m_pkInput = nullptr;
+        delete file;
+        NiTexture::SetPrecache(precache);
+        return false;
     }
+    m_pkInput = file;
+    bool result = LoadFromStream();
+    m_pkInput = nullptr;
     delete file;
+    NiTexture::SetPrecache(precache);
 
     RaiseProgressSuppression();
     if (s_pfnPrecache)
@@ -201,6 +210,7 @@ void NiStream::ResetLoadState()
 {
     m_bFailed = false;
     m_kObjects.RemoveAll();
+    m_kReplacedObjects.RemoveAll();
     m_kLinkIDs.RemoveAll();
     m_uiLinkIDIndex = 0;
     m_kLinkIDCounts.RemoveAll();
@@ -213,6 +223,7 @@ bool NiStream::AbortLoad()
 {
     m_kTopObjects.RemoveAll();
     m_kObjects.RemoveAll();
+    m_kReplacedObjects.RemoveAll();
     m_kLinkIDs.RemoveAll();
     m_uiLinkIDIndex = 0;
     m_kLinkIDCounts.RemoveAll();
@@ -296,10 +307,13 @@ bool NiStream::LoadFromStream()
             return AbortLoad();
         }
         object->ReadFromStream(*this);
-        if (!m_bFailed && (m_kObjects.GetSize() != i + 1 || m_kObjects.GetAt(i) != object))
+        if (!m_bFailed && (m_kObjects.GetSize() != i + 1 || GetRecordObject(i) != object))
             Fail(ERROR_BAD_RECORD, "object %u: class %s did not register its object", i, className);
-        if (m_bFailed)
+        if (m_bFailed) {
+            // Dropped first, so that the purge of the texture map sees it unheld.
+            object = nullptr;
             return AbortLoad();
+        }
 
         if (progressOn()) {
             int step = static_cast<int>((static_cast<unsigned int>(steps) * i) / objectCount);
@@ -350,23 +364,29 @@ bool NiStream::LoadFromStream()
     }
     for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i) {
         m_uiCurrent = i;
-        m_kObjects.GetAt(i)->ResolveLinks(*this);
+        GetRecordObject(i)->ResolveLinks(*this);
     }
     m_uiCurrent = NULL_LINK_ID;
     if (m_bFailed)
         return AbortLoad();
 
-    for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i)
-        m_kObjects.GetAt(i)->FinishStreamLoad();
+    // A replaced entry's object was finished where it was read itself.
+    for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i) {
+        if (GetRecordObject(i) == m_kObjects[i])
+            m_kObjects[i]->FinishStreamLoad();
+    }
     if (m_bFailed)
         return AbortLoad();
 
     if (version < NiMakeVersion(4, 1, 0, 12) && s_pfnOldFileHook) {
-        for (unsigned int i = 0; i < objectCount; ++i)
-            s_pfnOldFileHook(m_kObjects.GetAt(i));
+        for (unsigned int i = 0; i < objectCount; ++i) {
+            if (GetRecordObject(i) == m_kObjects[i])
+                s_pfnOldFileHook(m_kObjects.GetAt(i));
+        }
     }
 
     m_kObjects.RemoveAll();
+    m_kReplacedObjects.RemoveAll();
     m_kLinkIDs.RemoveAll();
     m_uiLinkIDIndex = 0;
     m_kLinkIDCounts.RemoveAll();
@@ -401,6 +421,24 @@ void NiStream::RegisterLoadedObject(NiObject* object)
 {
     unsigned int index = m_kObjects.GetSize();
     m_kObjects.SetAtGrow(index, object);
+}
+
+void NiStream::ReplaceLoadedObject(NiObject* loaded, NiObject* existing)
+{
+    const unsigned int count = m_kObjects.GetSize();
+    if (!loaded || !existing || count == 0 || count - 1 != m_uiCurrent || m_kObjects.GetAt(count - 1) != loaded) {
+        Fail(ERROR_BAD_RECORD, "object %u: a record replaced an object other than its own", m_uiCurrent);
+        return;
+    }
+    m_kReplacedObjects.SetAtGrow(count - 1, loaded);
+    m_kObjects.SetAt(count - 1, existing);
+}
+
+NiObject* NiStream::GetRecordObject(unsigned int index) const
+{
+    if (index < m_kReplacedObjects.GetSize() && m_kReplacedObjects[index])
+        return m_kReplacedObjects[index];
+    return index < m_kObjects.GetSize() ? m_kObjects[index].Get() : nullptr;
 }
 
 bool NiStream::Read(void* buffer, unsigned int bytes) { return ReadExact(buffer, bytes); }

@@ -121,6 +121,11 @@ public:
 
     // Gives the object the next link id; every class's read does this first.
     void RegisterLoadedObject(NiObject* object);
+    // Makes links to the record being read (whose object is `loaded`) reach an
+    // object that exists already, such as a texture shared by file name. The
+    // record's own object still takes the links its record queued, in the
+    // link phase, and is dropped when the load ends.
+    void ReplaceLoadedObject(NiObject* loaded, NiObject* existing);
     bool Read(void* buffer, unsigned int bytes);
     template <class T>
         requires NiStreamValue<T>
@@ -223,6 +228,9 @@ private:
     NiObject* TakeLinkedObject(const NiTypeRecord* expected, bool owned);
     unsigned int FindSet(unsigned int index);
     bool WriteHeader();
+    // The object whose record sits at the link id: its own object when the
+    // list entry was replaced.
+    NiObject* GetRecordObject(unsigned int index) const;
 
     template <class T>
     static T SwapIfBig(T value)
@@ -248,6 +256,9 @@ private:
     NiTValueArray<unsigned int> m_kLinkIDCounts;
     unsigned int m_uiLinkIDCountIndex;
     NiTMap<NiObject*, unsigned int> m_kSaveMap;
+    // Records whose list entry was replaced (ReplaceLoadedObject): their own
+    // objects by link id, null elsewhere.
+    NiTArray<NiPointer<NiObject>> m_kReplacedObjects;
 
     // The object being read or resolved (for error texts and ownership).
     unsigned int m_uiCurrent;

@@ -8,6 +8,7 @@
 #include "engine/core/NiProperty.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/NiStream.h"
 
@@ -36,7 +37,16 @@ NiTimeController::NiTimeController()
 {
 }
 
-NiTimeController::~NiTimeController() = default;
+NiTimeController::~NiTimeController()
+{
+    // Release the rest of the chain one controller at a time: a long chain
+    // would otherwise be destroyed by one nested destructor call per element.
+    NiPointer<NiTimeController> next = std::move(m_spNext);
+    while (next && next->GetRefCount() == 1) {
+        NiPointer<NiTimeController> after = std::move(next->m_spNext);
+        next = std::move(after);
+    }
+}
 
 void NiTimeController::SetAnimType(AnimType type)
 {

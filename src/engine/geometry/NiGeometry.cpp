@@ -14,7 +14,7 @@
 
 NiImplementTypeRecord(NiGeometry, NiAVObject);
 
-constinit NiGeometry::SkinServices NiGeometry::ms_kSkinServices = {nullptr, nullptr};
+constinit NiGeometry::SkinServices NiGeometry::ms_kSkinServices = {nullptr, nullptr, nullptr};
 constinit NiGeometry::FadeStateFunction NiGeometry::ms_pfnFadeState = nullptr;
 
 namespace {
@@ -22,15 +22,6 @@ namespace {
 constexpr std::uint16_t FADEABLE_MASK = 0x2;
 
 std::uint16_t Smaller(std::uint32_t a, std::uint32_t b) { return static_cast<std::uint16_t>(a < b ? a : b); }
-
-bool SameEffectList(const NiDynamicEffectState::ListNode* a, const NiDynamicEffectState::ListNode* b)
-{
-    for (; a && b; a = a->m_pkNext, b = b->m_pkNext) {
-        if (a->m_pkEffect != b->m_pkEffect)
-            return false;
-    }
-    return !a && !b;
-}
 
 } // namespace
 
@@ -112,6 +103,14 @@ void NiGeometry::SetModelData(NiGeometryData* data)
     }
     UpdateWorldVertices();
     UpdateWorldNormals();
+}
+
+void NiGeometry::FinishStreamLoad()
+{
+    NiAVObject::FinishStreamLoad();
+    NiStream* stream = NiStream::GetActiveStream();
+    if (stream && m_pkSkinInstance && m_spModelData && ms_kSkinServices.m_pfnCheckVertexCount)
+        ms_kSkinServices.m_pfnCheckVertexCount(m_pkSkinInstance, *stream, m_spModelData->GetVertexCount());
 }
 
 void NiGeometry::SetSkinInstance(NiObject* skin)
@@ -265,17 +264,6 @@ NiPropertyState* NiGeometry::GetPropertyState() const { return m_spPropertyState
 
 NiDynamicEffectState* NiGeometry::GetEffectState() const { return m_spEffectState; }
 
-bool NiGeometry::EffectStatesMatch(const NiDynamicEffectState* a, const NiDynamicEffectState* b)
-{
-    if (!a || !b)
-        return false;
-    return a->GetEnvironmentMap() == b->GetEnvironmentMap() && a->GetFogMap() == b->GetFogMap() &&
-           SameEffectList(a->GetLightList(), b->GetLightList()) &&
-           SameEffectList(a->GetProjectedLightList(), b->GetProjectedLightList()) &&
-           SameEffectList(a->GetProjectedShadowList(), b->GetProjectedShadowList()) &&
-           SameEffectList(a->GetEnvironmentMapList(), b->GetEnvironmentMapList());
-}
-
 void NiGeometry::SetEffectState(NiDynamicEffectState* state)
 {
     if (!state) {
@@ -283,7 +271,7 @@ void NiGeometry::SetEffectState(NiDynamicEffectState* state)
         return;
     }
     NiDynamicEffectState* last = NiDynamicEffectState::GetLastState();
-    if (EffectStatesMatch(state, last)) {
+    if (state->Matches(last)) {
         m_spEffectState = last;
     } else {
         m_spEffectState = state;

@@ -30,18 +30,23 @@ public:
         NiSkinInstance* (*m_pfnCast)(NiObject* object);
         // Recomputes the skinned model bound from the bones.
         void (*m_pfnUpdateModelBound)(NiSkinInstance* skin, NiBound& bound);
+        // Fails the load when the skin names vertices the data lacks.
+        bool (*m_pfnCheckVertexCount)(const NiSkinInstance* skin, NiStream& stream, std::uint32_t vertexCount);
     };
     static void SetSkinServices(const SkinServices& services);
+    static const SkinServices& GetSkinServices() { return ms_kSkinServices; }
 
     // Builds the faded render state of geometry drawn with the state; the
     // fade property's code installs it. Without it geometry draws unfaded.
     using FadeStateFunction = NiPropertyState* (*)(NiProperty* fade, NiPropertyState* state);
     static void SetFadeStateFunction(FadeStateFunction function);
+    static FadeStateFunction GetFadeStateFunction() { return ms_pfnFadeState; }
 
     ~NiGeometry() override;
 
     void ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;
+    void FinishStreamLoad() override;
     bool RegisterForSave(NiStream& stream) override;
     void WriteToStream(NiStream& stream) const override;
     bool IsSameAs(const NiObject* other) const override;
@@ -108,10 +113,6 @@ protected:
     // Copies this part into a new geometry: shared data, named-object part,
     // flags, local transform and velocity, properties, collision volume.
     void CopyInto(NiGeometry* copy);
-
-    // True when two effect states hold the same effects in the same order
-    // (false when either is null).
-    static bool EffectStatesMatch(const NiDynamicEffectState* a, const NiDynamicEffectState* b);
 
     NiPointer<NiPropertyState> m_spPropertyState;
     NiPointer<NiDynamicEffectState> m_spEffectState;

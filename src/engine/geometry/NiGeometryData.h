@@ -65,6 +65,12 @@ public:
 
     std::uint16_t GetVertexCount() const { return m_usVertices; }
     std::uint16_t GetTextureSets() const { return m_usTextureSets; }
+    // Lists the vertex indices in the welder's comparison order (sorted) and
+    // each vertex's place in that list (position); new[] arrays of one entry
+    // per vertex, freed by the caller.
+    void SortVertices(std::uint16_t*& sorted, std::uint16_t*& position, std::uint8_t mask) const;
+    // For callers that Replace with several texture sets laid end to end.
+    void SetTextureSets(std::uint16_t sets) { m_usTextureSets = m_pkTexture ? sets : 0; }
     // Positions regardless of the withheld bit; geometry asks GetModelVertices.
     NiPoint3* GetVertices() const { return m_pkVertex; }
     NiPoint3* GetNormals() const { return m_pkNormal; }

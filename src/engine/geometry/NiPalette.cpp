@@ -1,6 +1,7 @@
 // Palettes: entries, renderer records and the process-wide palette list.
 #include "engine/geometry/NiPalette.h"
 
+#include "engine/core/NiStream.h"
 #include "engine/render/NiRendererList.h"
 
 #include <cstring>
@@ -107,6 +108,38 @@ void NiPalette::DeleteRendererData()
         data->m_pkOwner = nullptr;
         delete data;
     }
+}
+
+void NiPalette::ReadFromStream(NiStream& stream)
+{
+    NiObject::ReadFromStream(stream);
+    std::uint8_t alpha = 0;
+    std::uint32_t count = 0;
+    stream.Read(alpha);
+    // Always 256 entries follow, whatever the count says.
+    stream.Read(count);
+    m_bAlpha = alpha != 0;
+    std::uint8_t bytes[sizeof m_akEntries];
+    if (stream.Read(bytes, sizeof bytes)) {
+        for (int i = 0; i < 256; ++i)
+            m_akEntries[i] = {bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+    }
+    CreateRendererDataOnAll();
+}
+
+void NiPalette::WriteToStream(NiStream& stream) const
+{
+    NiObject::WriteToStream(stream);
+    stream.Write(static_cast<std::uint8_t>(m_bAlpha ? 1 : 0));
+    stream.Write(static_cast<std::uint32_t>(256));
+    std::uint8_t bytes[sizeof m_akEntries];
+    for (int i = 0; i < 256; ++i) {
+        bytes[4 * i] = m_akEntries[i].m_ucRed;
+        bytes[4 * i + 1] = m_akEntries[i].m_ucGreen;
+        bytes[4 * i + 2] = m_akEntries[i].m_ucBlue;
+        bytes[4 * i + 3] = m_akEntries[i].m_ucAlpha;
+    }
+    stream.Write(bytes, sizeof bytes);
 }
 
 bool NiPalette::IsSameAs(const NiObject* other) const

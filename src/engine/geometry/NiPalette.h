@@ -63,6 +63,10 @@ public:
     NiPalette* GetListNext() const { return m_pkNext; }
     NiPalette* GetListPrev() const { return m_pkPrev; }
 
+    // Record: u8 alpha flag, u32 entry count (256; read and not used), 256 x 4
+    // bytes red, green, blue, alpha. Reading asks every renderer for its copy.
+    void ReadFromStream(NiStream& stream) override;
+    void WriteToStream(NiStream& stream) const override;
     bool IsSameAs(const NiObject* other) const override;
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
 

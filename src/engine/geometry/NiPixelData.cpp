@@ -1,20 +1,12 @@
 // Pixel data: level layout, copying and comparison.
 #include "engine/geometry/NiPixelData.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "engine/core/NiStream.h"
+
+#include "foundation/VoskLog.h"
+
 #include <cstring>
 #include <new>
-
-#if __has_include("foundation/VoskLog.h")
-#include "foundation/VoskLog.h"
-#else
-[[noreturn]] static void VoskLowLevelAbort(const char* message, const char* file, int line)
-{
-    std::fprintf(stderr, "%.80s (%d): Assertion fails: %.80s\nAborting...\n", file, line, message);
-    std::abort();
-}
-#endif
 
 NiImplementTypeRecord(NiPixelData, NiObject);
 
@@ -122,6 +114,111 @@ std::uint8_t* NiPixelData::GetPixel(std::uint32_t x, std::uint32_t y, std::uint3
     if (m_kFormat.IsCompressed())
         return nullptr;
     return GetPixels(level) + (std::uint64_t(m_puiWidths[level]) * y + x) * m_uiBytesPerPixel;
+}
+
+void NiPixelData::ReadFromStream(NiStream& stream)
+{
+    NiObject::ReadFromStream(stream);
+    FreeBuffers();
+    std::uint32_t words[8] = {};
+    stream.ReadArray(words, 8);
+    m_kFormat = NiPixelFormat::FromWords(words[0], words[1], words[2], words[3], words[4], words[5], words[6],
+                                         words[7]);
+    stream.ReadLinkID();
+    std::uint32_t levels = 0, bytesPerPixel = 0, total = 0;
+    stream.Read(levels);
+    stream.Read(bytesPerPixel);
+    if (stream.HasFailed())
+        return;
+    if (levels > MAX_LEVELS) {
+        stream.Fail(NiStream::ERROR_BAD_RECORD, "pixel data with %u levels", levels);
+        return;
+    }
+    // Width, height and offset of each level; the arrays grow only as far as
+    // the file holds data.
+    std::uint32_t* table = stream.ReadNewArray<std::uint32_t>(levels * 3);
+    stream.Read(total);
+    std::uint8_t* pixels = total ? stream.ReadNewArray<std::uint8_t>(total) : new std::uint8_t[1];
+    if (stream.HasFailed()) {
+        delete[] table;
+        delete[] pixels;
+        return;
+    }
+
+    // Everything that addresses the buffer later relies on this: each level
+    // lies inside it and holds its width x height pixels. Users pick their
+    // pixel routines by the descriptor words but size levels by the kind and
+    // the bit count, so the words must agree: the descriptor's kind is the
+    // kind, and its byte count (when it gives one) is the bit count's.
+    const std::uint32_t layoutKind = m_kFormat.GetLayoutBits() & 0x1F;
+    const std::uint32_t layoutBytes = (m_kFormat.GetLayoutBits() >> 5) & 0x7;
+    bool valid = layoutKind == m_kFormat.GetFormat()
+        && (layoutBytes == 0 || layoutBytes * 8 == m_kFormat.GetBitsPerPixel())
+        && bytesPerPixel == (m_kFormat.IsCompressed() ? 0 : m_kFormat.GetBitsPerPixel() / 8);
+    for (std::uint32_t i = 0; valid && i < levels; ++i) {
+        const std::uint32_t start = table[3 * i + 2];
+        const std::uint32_t end = i + 1 < levels ? table[3 * (i + 1) + 2] : total;
+        valid = start <= end && end <= total
+            && end - start >= NiMipmap::LevelBytes(m_kFormat, table[3 * i], table[3 * i + 1]);
+    }
+    if (!valid) {
+        stream.Fail(NiStream::ERROR_BAD_RECORD, "pixel data whose levels do not fit its %u bytes", total);
+        delete[] table;
+        delete[] pixels;
+        return;
+    }
+
+    if (levels) {
+        m_puiWidths = new std::uint32_t[levels];
+        m_puiHeights = new std::uint32_t[levels];
+        m_puiOffsets = new std::uint32_t[levels + 1];
+        for (std::uint32_t i = 0; i < levels; ++i) {
+            m_puiWidths[i] = table[3 * i];
+            m_puiHeights[i] = table[3 * i + 1];
+            m_puiOffsets[i] = table[3 * i + 2];
+        }
+        m_puiOffsets[levels] = total;
+    }
+    delete[] table;
+    m_pucPixels = pixels;
+    m_uiMipmapLevels = levels;
+    m_uiBytesPerPixel = bytesPerPixel;
+}
+
+void NiPixelData::ResolveLinks(NiStream& stream)
+{
+    NiObject::ResolveLinks(stream);
+    m_spPalette = stream.GetNextLinkedObject<NiPalette>();
+}
+
+bool NiPixelData::RegisterForSave(NiStream& stream)
+{
+    if (!NiObject::RegisterForSave(stream))
+        return false;
+    if (m_spPalette)
+        m_spPalette->RegisterForSave(stream);
+    return true;
+}
+
+void NiPixelData::WriteToStream(NiStream& stream) const
+{
+    NiObject::WriteToStream(stream);
+    const std::uint32_t words[8] = {m_kFormat.GetFormat(),     m_kFormat.GetRedMask(),      m_kFormat.GetGreenMask(),
+                                    m_kFormat.GetBlueMask(),   m_kFormat.GetAlphaMask(),    m_kFormat.GetBitsPerPixel(),
+                                    m_kFormat.GetLayoutBits(), m_kFormat.GetShiftBits()};
+    stream.WriteArray(words, 8);
+    stream.WriteLinkID(m_spPalette);
+    stream.Write(m_uiMipmapLevels);
+    stream.Write(m_uiBytesPerPixel);
+    for (std::uint32_t i = 0; i < m_uiMipmapLevels; ++i) {
+        stream.Write(m_puiWidths[i]);
+        stream.Write(m_puiHeights[i]);
+        stream.Write(m_puiOffsets[i]);
+    }
+    const std::uint32_t total = GetTotalSizeInBytes();
+    stream.Write(total);
+    if (total)
+        stream.Write(m_pucPixels, total);
 }
 
 bool NiPixelData::IsSameAs(const NiObject* other) const

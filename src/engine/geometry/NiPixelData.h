@@ -55,6 +55,13 @@ public:
     void SetRevision(std::uint32_t revision) { m_uiRevision = revision; }
     void MarkAsChanged() { ++m_uiRevision; }
 
+    // Record: the format's eight words, the palette link, the level count, bytes
+    // per pixel, width, height and offset of each level, the total size and the
+    // buffer. A layout that does not hold its levels fails the load.
+    void ReadFromStream(NiStream& stream) override;
+    void ResolveLinks(NiStream& stream) override;
+    bool RegisterForSave(NiStream& stream) override;
+    void WriteToStream(NiStream& stream) const override;
     bool IsSameAs(const NiObject* other) const override;
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
 

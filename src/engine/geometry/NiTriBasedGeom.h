@@ -22,6 +22,7 @@ public:
         void (*m_pfnDelete)(NiOBBRoot* root);
     };
     static void SetCollisionTreeServices(const CollisionTreeServices& services);
+    static const CollisionTreeServices& GetCollisionTreeServices() { return ms_kTreeServices; }
 
     ~NiTriBasedGeom() override;
 

@@ -3,7 +3,10 @@
 // of one triangle, the stored index list).
 #pragma once
 
+#include "engine/core/NiFastSqrt.h"
 #include "engine/geometry/NiGeometryData.h"
+
+#include <bit>
 
 class NiTriBasedGeomData : public NiGeometryData {
 public:
@@ -34,6 +37,18 @@ protected:
                        NiPoint2* textures, std::uint16_t triangles)
         : NiGeometryData(vertices, positions, normals, colors, textures), m_usTriangles(triangles)
     {
+    }
+
+    // Unit length through the fast square root, a zero vector staying zero:
+    // the arithmetic of NiPoint3::UnitizeFast, inline so that the divisions
+    // of consecutive faces overlap.
+    static void UnitizeFace(NiPoint3& n)
+    {
+        const float squared = n.x * n.x + n.y * n.y + n.z * n.z;
+        const float factor = std::bit_cast<std::uint32_t>(squared) == 0 ? 0.0f : 1.0f / NiFastSqrt(squared);
+        n.x *= factor;
+        n.y *= factor;
+        n.z *= factor;
     }
 
     std::uint16_t m_usTriangles;

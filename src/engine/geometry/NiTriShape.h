@@ -26,6 +26,17 @@ public:
     void GetModelTriangle(std::uint16_t t, NiPoint3*& p0, NiPoint3*& p1, NiPoint3*& p2) const override;
     void GetWorldTriangle(std::uint16_t t, NiPoint3*& p0, NiPoint3*& p1, NiPoint3*& p2) const override;
 
+    // Clean-up of shapes built from vertex lists (the work is NiTriShapeWelder's).
+    // Welds equal vertices and compacts; with oldIndices, returns a new[] array
+    // giving each new vertex its old index.
+    void MergeDuplicateVertices(std::uint16_t** oldIndices = nullptr);
+    // Removes every triangle IsTriangleValid rejects; true when none is left.
+    bool RemoveDegenerateTriangles();
+    bool IsTriangleValid(std::uint16_t triangle) const;
+    // Rebuilds the data's vertex arrays through the map (one entry per old
+    // vertex: its new index or 0xFFFFFFFF).
+    virtual void RemapVertices(std::uint16_t newCount, const std::uint32_t* map);
+
 protected:
     const NiTypeRecord* GetModelDataType() const override;
 };

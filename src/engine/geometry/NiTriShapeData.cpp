@@ -128,22 +128,37 @@ void NiTriShapeData::ComputeNormals()
             triangles = m_uiTriListLength / 3;
         const NiSharedNormalGroup* groups =
             m_pkSharedNormals && m_usSharedNormalsCount == m_usVertices ? m_pkSharedNormals : nullptr;
-        const std::uint16_t* corner = m_pusTriList;
-        for (std::uint32_t t = 0; t < triangles; ++t, corner += 3) {
-            const std::uint16_t i0 = corner[0];
-            const std::uint16_t i1 = corner[1];
-            const std::uint16_t i2 = corner[2];
-            // Unit face normals: every face counts the same, whatever its area.
-            NiPoint3 n = (p[i1] - p[i0]).Cross(p[i2] - p[i1]);
-            n.UnitizeFast();
-            normals[i0] += n;
-            normals[i1] += n;
-            normals[i2] += n;
-            if (groups) {
-                for (std::uint16_t i : {i0, i1, i2}) {
-                    const NiSharedNormalGroup& group = groups[i];
-                    for (unsigned int k = group.m_usCount; k-- > 0;)
-                        normals[group.m_pusIndices[k]] += n;
+        // Face normals a block at a time: the blocks' square roots and
+        // divisions do not wait on the sums.
+        constexpr std::uint32_t BLOCK = 128;
+        NiPoint3 faces[BLOCK];
+        for (std::uint32_t first = 0; first < triangles; first += BLOCK) {
+            const std::uint32_t count = triangles - first < BLOCK ? triangles - first : BLOCK;
+            const std::uint16_t* corner = m_pusTriList + 3 * first;
+            for (std::uint32_t i = 0; i < count; ++i, corner += 3) {
+                const NiPoint3& p0 = p[corner[0]];
+                const NiPoint3& p1 = p[corner[1]];
+                const NiPoint3& p2 = p[corner[2]];
+                // Unit face normals: every face counts the same, whatever its area.
+                faces[i] = (p1 - p0).Cross(p2 - p1);
+                UnitizeFace(faces[i]);
+            }
+            corner = m_pusTriList + 3 * first;
+            for (std::uint32_t i = 0; i < count; ++i, corner += 3) {
+                const NiPoint3& n = faces[i];
+                normals[corner[0]] += n;
+                normals[corner[1]] += n;
+                normals[corner[2]] += n;
+                if (groups) {
+                    for (unsigned int k = 0; k < 3; ++k) {
+                        const NiSharedNormalGroup& group = groups[corner[k]];
+                        // Groups were checked against the vertex count they
+                        // were read with; the arrays may have been replaced since.
+                        for (unsigned int j = group.m_usCount; j-- > 0;) {
+                            if (group.m_pusIndices[j] < m_usVertices)
+                                normals[group.m_pusIndices[j]] += n;
+                        }
+                    }
                 }
             }
         }

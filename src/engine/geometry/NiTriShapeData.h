@@ -60,10 +60,13 @@ public:
     std::uint16_t GetSharedNormalsCount() const { return m_usSharedNormalsCount; }
     const NiSharedNormalBlock* GetSharedNormalsPool() const { return m_pkSharedNormalsPool; }
 
+    // Drops the shared-normal groups (they name vertices of the arrays they
+    // came with).
+    void FreeSharedNormals();
+
 protected:
     NiTriShapeData();
 
-    void FreeSharedNormals();
     // Puts a new block of the capacity at the head of the pool.
     void PushPoolBlock(std::uint32_t capacity);
     // Takes count entries from the pool, growing it when no block has room.

@@ -60,7 +60,7 @@ void NiTrianglesData::ComputeNormals()
         for (std::uint32_t t = 0; t < triangles; ++t) {
             const std::uint32_t i = 3 * t;
             NiPoint3 n = (p[i + 1] - p[i]).Cross(p[i + 2] - p[i + 1]);
-            n.UnitizeFast();
+            UnitizeFace(n);
             m_pkNormal[i] = n;
             m_pkNormal[i + 1] = n;
             m_pkNormal[i + 2] = n;

@@ -15,17 +15,6 @@ namespace {
 
 class NiFileTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        VfsShutdown();
-    }
-    void TearDown() override
-    {
-        VfsShutdown();
-        TempDirTest::TearDown();
-    }
-
     // Reads a whole file through NiFile in pieces of the given size (0: one read).
     static std::string ReadThrough(const char* path, unsigned int piece)
     {

@@ -130,6 +130,43 @@ TEST(NiNodeTest, AttachMovesAChildAndLeavesAHole)
     EXPECT_EQ(lone->GetRefCount(), 1u);
 }
 
+// A node whose children array is at its largest cannot take another child;
+// the child must not keep a parent that does not hold it.
+TEST(NiNodeTest, FullNodeRefusesAChildWithoutClaimingIt)
+{
+    NiPointer<NiNode> extra = new NiNode;
+    {
+        NiPointer<NiNode> full = new NiNode;
+        for (unsigned int i = 0; i < 65535; ++i)
+            full->AttachChild(new NiNode);
+        ASSERT_EQ(full->GetArrayCount(), 65535u);
+        for (bool firstFree : {false, true}) {
+            full->AttachChild(extra, firstFree);
+            EXPECT_EQ(extra->GetParent(), nullptr);
+        }
+        // Moving a child out of a full node into it leaves it where it was.
+        NiPointer<NiNode> other = new NiNode;
+        NiPointer<NiNode> moved = new NiNode;
+        other->AttachChild(moved);
+        full->AttachChild(moved);
+        EXPECT_EQ(moved->GetParent(), other.Get());
+        EXPECT_EQ(other->GetAt(0), moved.Get());
+        // Its own last child, or any child into a hole, still moves.
+        NiAVObject* last = full->GetAt(65534);
+        full->AttachChild(last);
+        EXPECT_EQ(full->GetAt(65534), last);
+        NiPointer<NiAVObject> middle = full->GetAt(7);
+        full->AttachChild(middle, true);
+        EXPECT_EQ(full->GetAt(7), middle.Get());
+        full->DetachChildAt(9);
+        full->AttachChild(moved, true);
+        EXPECT_EQ(full->GetAt(9), moved.Get());
+        EXPECT_EQ(moved->GetParent(), full.Get());
+    }
+    extra->Update(0.0f); // no stale parent to reach
+    EXPECT_EQ(extra->GetRefCount(), 1u);
+}
+
 TEST(NiNodeTest, FirstFreeFillsHoles)
 {
     NiPointer<NiNode> node = new NiNode;

@@ -43,17 +43,6 @@ private:
 
 class NiPackedFileTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        VfsShutdown();
-    }
-    void TearDown() override
-    {
-        VfsShutdown();
-        TempDirTest::TearDown();
-    }
-
     static std::string ReadThrough(const char* path, unsigned int piece)
     {
         NiFile file(path, NiFile::READ_ONLY);

@@ -121,7 +121,11 @@ public:
 };
 NiImplementTypeRecord(TestChainController, NiTimeController);
 
-class TestTexture : public NiTexture {};
+class TestTexture : public NiTexture {
+public:
+    unsigned int GetWidth() const override { return 0; }
+    unsigned int GetHeight() const override { return 0; }
+};
 
 void RegisterTestClasses()
 {
@@ -712,11 +716,18 @@ TEST_F(NiStreamFileTest, SaveAndLoadThroughFiles)
     EXPECT_EQ(g_precacheSuppression, 1u);
     EXPECT_EQ(NiStream::GetProgressSuppression(), 0u);
 
-    // A missing file: code 1 naming the file; the precache pass still runs.
+    // A missing file: code 1 naming the file; nothing was read, so no
+    // precache pass runs (it would drive the loading window's progress).
     EXPECT_FALSE(loader.Load("data/missing.nif"));
     EXPECT_EQ(NiStream::GetLastError(), 1u);
     EXPECT_STREQ(NiStream::GetLastErrorMessage(), "data/missing.nif cannot load file");
     EXPECT_EQ(loader.GetObjectCount(), 0u);
+    EXPECT_EQ(g_precacheCalls, 1u);
+
+    // A file that opens but fails to load still gets its precache pass.
+    WriteFile("data/broken.nif", "not a scene");
+    EXPECT_FALSE(loader.Load("data/broken.nif"));
+    EXPECT_EQ(NiStream::GetLastError(), 2u);
     EXPECT_EQ(g_precacheCalls, 2u);
 
     // A new stream clears the last error.

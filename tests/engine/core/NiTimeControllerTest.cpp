@@ -278,3 +278,21 @@ TEST(NiTimeControllerTest, DebugLines)
     for (unsigned int i = 0; i < lines.GetSize(); ++i)
         delete[] lines.GetAt(i);
 }
+
+// A scene file may chain tens of thousands of controllers; releasing the
+// chain must not take one nested destructor call per controller.
+TEST(NiTimeControllerTest, LongChainIsReleasedWithoutDeepRecursion)
+{
+    unsigned int before = NiRefObject::GetTotalObjectCount();
+    {
+        NiPointer<NamedTarget> target = new NamedTarget;
+        NiPointer<NiTimeController> head;
+        for (int i = 0; i < 200000; ++i) {
+            NiTimeController* controller = new TestController;
+            controller->SetNext(head);
+            head = controller;
+        }
+        target->SetControllers(head);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+}

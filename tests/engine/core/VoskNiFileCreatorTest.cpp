@@ -13,16 +13,6 @@ namespace {
 
 class VoskNiFileCreatorTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        VfsShutdown();
-    }
-    void TearDown() override
-    {
-        VfsShutdown();
-        TempDirTest::TearDown();
-    }
 };
 
 TEST_F(VoskNiFileCreatorTest, FrameworkFilesAreEngineFilesOverTheFileSystem)

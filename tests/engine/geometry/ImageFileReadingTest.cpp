@@ -15,17 +15,6 @@ namespace {
 
 class ImageFileReadingTest : public TempDirTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        VfsShutdown();
-    }
-    void TearDown() override
-    {
-        VfsShutdown();
-        TempDirTest::TearDown();
-    }
-
     static std::string Bmp(std::int32_t w, std::int32_t h, std::uint32_t gap, const std::vector<std::uint8_t>& rgb)
     {
         BmpSpec spec;

@@ -145,6 +145,8 @@ public:
         stream.Read(fill);
         std::memset(GetPixels(0), fill, GetTotalSizeInBytes());
     }
+    // Its record has no palette link to take.
+    void ResolveLinks(NiStream&) override {}
 };
 NiImplementTypeRecord(FuzzStoredImage, NiPixelData);
 

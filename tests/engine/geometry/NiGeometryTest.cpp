@@ -5,8 +5,10 @@
 
 #include "engine/core/NiDynamicEffect.h"
 #include "engine/core/NiDynamicEffectState.h"
+#include "engine/core/NiFadeProperty.h"
 #include "engine/core/NiPropertyState.h"
 #include "engine/core/SceneTestDoubles.h"
+#include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTrianglesData.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
@@ -53,6 +55,7 @@ FakeSkin* AsFake(NiSkinInstance* skin) { return reinterpret_cast<FakeSkin*>(skin
 const NiGeometry::SkinServices kFakeSkinServices = {
     [](NiObject* object) { return NiIsKindOf<FakeSkin>(object) ? AsSkin(static_cast<FakeSkin*>(object)) : nullptr; },
     [](NiSkinInstance* skin, NiBound& bound) { bound = AsFake(skin)->m_kBound; },
+    nullptr,
 };
 
 // Records when it was told its target is drawn, and how many draws the
@@ -94,15 +97,22 @@ protected:
         m_spCamera = new NiCamera;
         m_spCamera->SetRenderer(m_spRenderer);
         NiRegisterEngineClasses();
+        // The services the program installed at start-up come back after
+        // each test, for the tests that run after these in one process.
+        m_kSavedSkinServices = NiGeometry::GetSkinServices();
+        m_pfnSavedFadeState = NiGeometry::GetFadeStateFunction();
         NiGeometry::SetSkinServices(kFakeSkinServices);
         NiStream::RegisterLoader("FakeSkin", FakeSkin::Create);
     }
     void TearDown() override
     {
-        NiGeometry::SetSkinServices({nullptr, nullptr});
-        NiGeometry::SetFadeStateFunction(nullptr);
+        NiGeometry::SetSkinServices(m_kSavedSkinServices);
+        NiGeometry::SetFadeStateFunction(m_pfnSavedFadeState);
         NiDynamicEffectState::ReleaseLastState();
     }
+
+    NiGeometry::SkinServices m_kSavedSkinServices{};
+    NiGeometry::FadeStateFunction m_pfnSavedFadeState = nullptr;
 
     NiPointer<RecordingRenderer> m_spRenderer;
     NiPointer<NiCamera> m_spCamera;
@@ -390,7 +400,7 @@ TEST_F(GeometryTest, FadedStateOnlyForFadeableGeometryBetweenTheEnds)
     }
     EXPECT_EQ(s_calls, 3u);
 
-    NiAVObject::SetFadeLevelFunction(nullptr);
+    NiAVObject::SetFadeLevelFunction(NiFadeProperty::ComputeFadeLevelOf); // as the engine installs it
     NiPropertyState::SetDefaultGetter(NiProperty::FADE, oldGetter);
     NiPropertyState::CreateDefaults();
     s_fade = nullptr;
@@ -544,7 +554,33 @@ TEST_F(GeometryTest, SkinLinksInFiles)
     EXPECT_NE(std::string(NiStream::GetLastErrorMessage()).find("skin instance"), std::string::npos);
 
     // Without skinning services nothing is a skin instance.
-    NiGeometry::SetSkinServices({nullptr, nullptr});
+    NiGeometry::SetSkinServices({nullptr, nullptr, nullptr});
     NiStream unsupported;
     EXPECT_FALSE(Load(unsupported, file("FakeSkin")));
+}
+
+TEST_F(GeometryTest, ParticleClassesAreKnownByTheirRecordsOnly)
+{
+    struct Case {
+        const NiTypeRecord* record;
+        const char* name;
+        const NiTypeRecord* base;
+    };
+    const Case cases[] = {
+        {&NiParticles::ms_kTypeRecord, "NiParticles", &NiGeometry::ms_kTypeRecord},
+        {&NiRotatingParticles::ms_kTypeRecord, "NiRotatingParticles", &NiParticles::ms_kTypeRecord},
+        {&NiAutoNormalParticles::ms_kTypeRecord, "NiAutoNormalParticles", &NiParticles::ms_kTypeRecord},
+        {&NiParticleMeshes::ms_kTypeRecord, "NiParticleMeshes", &NiRotatingParticles::ms_kTypeRecord},
+        {&NiParticlesData::ms_kTypeRecord, "NiParticlesData", &NiGeometryData::ms_kTypeRecord},
+        {&NiRotatingParticlesData::ms_kTypeRecord, "NiRotatingParticlesData", &NiParticlesData::ms_kTypeRecord},
+        {&NiAutoNormalParticlesData::ms_kTypeRecord, "NiAutoNormalParticlesData", &NiParticlesData::ms_kTypeRecord},
+        {&NiParticleMeshesData::ms_kTypeRecord, "NiParticleMeshesData", &NiRotatingParticlesData::ms_kTypeRecord},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.record->GetName(), c.name);
+        EXPECT_EQ(c.record->GetBaseRecord(), c.base) << c.name;
+        EXPECT_EQ(NiStream::FindLoader(c.name), nullptr) << c.name;
+    }
+    for (const char* name : {"NiTriShape", "NiTriShapeData", "NiTriShapeDynamicData", "NiTriangles", "NiTrianglesData"})
+        EXPECT_NE(NiStream::FindLoader(name), nullptr) << name;
 }

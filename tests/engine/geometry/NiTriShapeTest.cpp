@@ -112,6 +112,18 @@ TEST(NiTriShapeTest, SmoothNormalsSumUnitFaceNormalsWhateverTheArea)
                                                 nullptr, nullptr, 1, new std::uint16_t[3]{0, 1, 2});
     flat->ComputeModelNormals();
     EXPECT_EQ(flat->GetModelNormals()[2], NiPoint3::ZERO);
+
+    // The arithmetic is the fast square root's, to the bit: the unit face
+    // normal, then the unit sum.
+    const NiPoint3 a(0.3f, -1.7f, 2.9f), b(4.1f, 0.25f, -3.3f), c(-2.2f, 5.5f, 0.125f);
+    NiPointer<NiTriShape> one = new NiTriShape(3, new NiPoint3[3]{a, b, c}, nullptr, nullptr, nullptr, 1,
+                                               new std::uint16_t[3]{0, 1, 2});
+    one->ComputeModelNormals();
+    NiPoint3 expected = (b - a).Cross(c - b);
+    expected.UnitizeFast();
+    expected.UnitizeFast();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(one->GetModelNormals()[i], expected);
 }
 
 TEST(NiTriShapeTest, SharedNormalGroupsCountOnlyWithOneGroupPerVertex)
@@ -139,6 +151,13 @@ TEST(NiTriShapeTest, SharedNormalGroupsCountOnlyWithOneGroupPerVertex)
     ignored->ComputeNormals();
     ExpectNear(ignored->GetNormals()[0], NiPoint3(0, 0, 1));
     ExpectNear(ignored->GetNormals()[4], NiPoint3(0, -1, 0));
+
+    // New arrays whose vertex count now equals the group count: the group
+    // naming vertex 4 must not reach past the four normals.
+    ignored->Replace(4, new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, nullptr, nullptr, nullptr, false);
+    ignored->ReplaceTriangles(1, new std::uint16_t[3]{0, 1, 2});
+    ignored->ComputeNormals();
+    ExpectNear(ignored->GetNormals()[0], NiPoint3(0, 0, 1));
 }
 
 TEST(NiTriShapeTest, GroupIndicesShareAGrowingPool)
@@ -209,10 +228,11 @@ TEST(NiTriShapeTest, PlainTriangleListsClampTheirActiveCounts)
         NiPoint3 face = (p[1] - p[0]).Cross(p[2] - p[1]);
         float length = face.Length();
         for (int k = 0; k < 3; ++k) {
-            if (length == 0)
-                EXPECT_EQ(data->GetNormals()[3 * t + k], NiPoint3::ZERO);
-            else
-                ExpectNear(data->GetNormals()[3 * t + k], face * (1 / length));
+            NiPoint3 unit = face;
+            unit.UnitizeFast();
+            EXPECT_EQ(data->GetNormals()[3 * t + k], unit);
+            if (length != 0)
+                ExpectNear(unit, face * (1 / length));
         }
     }
 }
@@ -309,6 +329,7 @@ TEST(NiTriShapeTest, DynamicDataDrawsAndTransformsItsActivePrefix)
 
 TEST(NiTriShapeTest, CollisionTreesAreOwnedByTheirGeometry)
 {
+    const NiTriBasedGeom::CollisionTreeServices saved = NiTriBasedGeom::GetCollisionTreeServices();
     NiTriBasedGeom::SetCollisionTreeServices(kFakeTrees);
     {
         NiPointer<NiTriShape> quad = MakeQuad();
@@ -356,7 +377,7 @@ TEST(NiTriShapeTest, CollisionTreesAreOwnedByTheirGeometry)
         stream.RemoveAllObjects();
     }
     EXPECT_EQ(g_iLiveTrees, 0);
-    NiTriBasedGeom::SetCollisionTreeServices({nullptr, nullptr});
+    NiTriBasedGeom::SetCollisionTreeServices(saved);
 }
 
 TEST(NiTriShapeTest, TrianglesDrawThroughTheirOwnRendererCall)
@@ -415,6 +436,67 @@ TEST(NiTriShapeTest, EveryClassLoadsAndSavesByteIdentically)
         NiGeometry* geometry = NiDynamicCast<NiGeometry>(second.GetObjectAt(0));
         geometry->GetModelData()->GetVertices()[1].z += 1;
         EXPECT_FALSE(first.GetObjectAt(0)->IsSameAs(second.GetObjectAt(0)));
+    }
+}
+
+TEST(NiTriShapeTest, DataComparisonSeesListsAndActiveCountsAsEachClassSays)
+{
+    DataFields f = Vertices(6);
+    auto load = [&](const std::string& file) {
+        NiStream stream;
+        EXPECT_TRUE(Load(stream, file)) << NiStream::GetLastErrorMessage();
+        return NiPointer<NiObject>(stream.GetObjectAt(0));
+    };
+    auto shape = [&](const char* dataClass, std::vector<std::uint16_t> list,
+                     std::vector<std::vector<std::uint16_t>> groups, std::uint16_t activeVertices,
+                     std::uint16_t activeTriangles) {
+        B b;
+        Geometry(b, "NiTriShape", B::kVersion, 1);
+        TriShapeData(b, B::kVersion, f, 2, 6, list, groups, dataClass);
+        if (std::string(dataClass) == "NiTriShapeDynamicData")
+            b.U16(activeVertices).U16(activeTriangles);
+        return load(b.TopLevel({0}).Build());
+    };
+    auto triangles = [&](std::uint16_t active) {
+        B b;
+        Geometry(b, "NiTriangles", B::kVersion, 1);
+        TrianglesData(b, B::kVersion, f, 2, active);
+        return load(b.TopLevel({0}).Build());
+    };
+    const std::vector<std::uint16_t> list = {0, 1, 2, 3, 4, 5};
+    struct Case {
+        const char* name;
+        NiPointer<NiObject> a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"lists differ", shape("NiTriShapeData", list, {}, 0, 0),
+         shape("NiTriShapeData", {0, 1, 2, 3, 5, 4}, {}, 0, 0), false},
+        {"groups are not compared", shape("NiTriShapeData", list, {}, 0, 0),
+         shape("NiTriShapeData", list, {{1}, {0}, {}, {}, {}, {}}, 0, 0), true},
+        {"dynamic, same counts", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeDynamicData", list, {}, 6, 2), true},
+        {"dynamic, active vertices", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeDynamicData", list, {}, 5, 2), false},
+        {"dynamic, active triangles", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeDynamicData", list, {}, 6, 1), false},
+        {"dynamic against plain", shape("NiTriShapeDynamicData", list, {}, 6, 2),
+         shape("NiTriShapeData", list, {}, 0, 0), false},
+        {"plain lists, active not compared", triangles(1), triangles(2), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a->IsSameAs(c.b), c.same) << c.name;
+        EXPECT_EQ(c.b->IsSameAs(c.a), c.same) << c.name;
+    }
+
+    // Copies of either geometry class share the data and compare equal.
+    for (const NiPointer<NiObject>& source : {cases[0].a, cases[6].a}) {
+        NiPointer<NiObject> copy = source->Copy();
+        EXPECT_NE(copy, source);
+        EXPECT_TRUE(copy->IsExactType(source->GetTypeRecord()));
+        EXPECT_EQ(static_cast<NiGeometry*>(copy.Get())->GetModelData(),
+                  static_cast<NiGeometry*>(source.Get())->GetModelData());
+        EXPECT_TRUE(copy->IsSameAs(source));
     }
 }
 
