@@ -14,7 +14,6 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -315,14 +314,11 @@ BENCHMARK(BM_RaysReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The car driven along the circuit at 50 m/s, its floor 2 cm into the road,
 // searched against every section each step down to the triangles.
-int CountContact(NiCollisionContact&) { return 0; }
-
 void BM_CarOverTrack(benchmark::State& state)
 {
     Scene& s = TheScene();
     const Mesh kCarMesh = CarBody();
     NiPointer<NiTriShape> spCar = MakeShape(kCarMesh);
-    spCar->SetCollisionCallback(&CountContact);
     static int s_iContacts;
     s_iContacts = 0;
     spCar->SetCollisionCallback([](NiCollisionContact&) {
