@@ -596,3 +596,33 @@ TEST_F(TriCollisionTest, RaysAgainstTheWorldBoundAndTheModes)
         }
     }
 }
+
+TEST_F(TriCollisionTest, PairOptionsAddTheBoundsContact)
+{
+    // Triangles against a missing volume find nothing; the pair's own bounds
+    // contact, when both options ask for it, still does.
+    NiPointer<NiTriShape> spA = Ground();
+    NiPointer<NiTriShape> spB = Posts();
+    spA->SetPropagationMode(TRIS);
+    spB->SetPropagationMode(NONE);
+    spA->SetCollisionCallback(&First);
+    NiCollisionPair kPair = Pair(spA, spB);
+    kPair.m_uiOptions = NiCollisionPair::OBJECT_TEST | NiCollisionPair::FIRST_OPTION;
+    EXPECT_FALSE(NiCollisionPairFind(kPair));
+    EXPECT_EQ(kPair.m_akSide[0].m_uiSecondFlag, 1u);
+    EXPECT_EQ(kPair.m_akSide[0].m_uiInTest, NiCollisionPairSide::IDLE);
+    EXPECT_EQ(NiCollisionPairTest(kPair), 0);
+    EXPECT_TRUE(g_kSeen.empty());
+
+    kPair.m_uiOptions = NiCollisionPair::OBJECT_TEST | NiCollisionPair::CONTACT_A | NiCollisionPair::CONTACT_B;
+    EXPECT_TRUE(NiCollisionPairFind(kPair));
+    EXPECT_EQ(kPair.m_akSide[0].m_uiSecondFlag, 0u);
+    EXPECT_EQ(NiCollisionPairTest(kPair), 0);
+    ASSERT_EQ(g_kSeen.size(), 1u);
+    EXPECT_EQ(g_kSeen[0].pkObject0, static_cast<NiAVObject*>(spA));
+
+    // A callback that asks to stop makes the pair's answer 1.
+    g_kSeen.clear();
+    g_iStopAt = 1;
+    EXPECT_EQ(NiCollisionPairTest(kPair), 1);
+}
