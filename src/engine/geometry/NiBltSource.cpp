@@ -1,6 +1,8 @@
 // Blit sources: scene-file record, renderer records and the blit-source list.
 #include "engine/geometry/NiBltSource.h"
 
+#include "engine/geometry/NiRendererRecords.h"
+
 #include "engine/core/NiStream.h"
 #include "engine/render/NiRendererList.h"
 
@@ -17,29 +19,14 @@ NiBltSource::RendererData::~RendererData()
         m_pkOwner->RemoveRendererData(this);
 }
 
-NiBltSource::NiBltSource()
-{
-    m_pkPrev = ms_pkListTail;
-    if (ms_pkListTail)
-        ms_pkListTail->m_pkNext = this;
-    else
-        ms_pkListHead = this;
-    ms_pkListTail = this;
-}
+NiBltSource::NiBltSource() { NiLiveObjectList::Append(this, ms_pkListHead, ms_pkListTail); }
 
 NiBltSource::~NiBltSource()
 {
     delete[] m_pcFileName;
     delete[] m_pcLoadPath;
     DeleteRendererData();
-    if (m_pkPrev)
-        m_pkPrev->m_pkNext = m_pkNext;
-    else
-        ms_pkListHead = m_pkNext;
-    if (m_pkNext)
-        m_pkNext->m_pkPrev = m_pkPrev;
-    else
-        ms_pkListTail = m_pkPrev;
+    NiLiveObjectList::Unlink(this, ms_pkListHead, ms_pkListTail);
 }
 
 NiObject* NiBltSource::CreateObject() { return new NiBltSource; }
@@ -60,44 +47,22 @@ unsigned int NiBltSource::GetHeight() const
 
 NiBltSource::RendererData* NiBltSource::FindRendererData(const NiRenderer* renderer) const
 {
-    for (RendererData* data = m_pkRendererData; data; data = data->m_pkNext) {
-        if (data->m_pkRenderer == renderer)
-            return data;
-    }
-    return nullptr;
+    return NiRendererRecordList::Find(m_pkRendererData, renderer);
 }
 
 void NiBltSource::AddRendererData(RendererData* data)
 {
-    if (!data)
-        return;
-    if (data->m_pkOwner)
-        data->m_pkOwner->RemoveRendererData(data);
-    data->m_pkOwner = this;
-    data->m_pkNext = m_pkRendererData;
-    m_pkRendererData = data;
+    NiRendererRecordList::Add(this, m_pkRendererData, data);
 }
 
 void NiBltSource::RemoveRendererData(RendererData* data)
 {
-    for (RendererData** link = &m_pkRendererData; *link; link = &(*link)->m_pkNext) {
-        if (*link == data) {
-            *link = data->m_pkNext;
-            data->m_pkNext = nullptr;
-            data->m_pkOwner = nullptr;
-            return;
-        }
-    }
+    NiRendererRecordList::Remove(m_pkRendererData, data);
 }
 
 void NiBltSource::DeleteRendererData()
 {
-    while (RendererData* data = m_pkRendererData) {
-        m_pkRendererData = data->m_pkNext;
-        data->m_pkNext = nullptr;
-        data->m_pkOwner = nullptr;
-        delete data;
-    }
+    NiRendererRecordList::DeleteAll(m_pkRendererData);
 }
 
 void NiBltSource::ReadFromStream(NiStream& stream)
