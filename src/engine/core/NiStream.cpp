@@ -1,6 +1,7 @@
 // Scene-file loading and saving, the class-name registry, the texture
 // file-name map, stream options and load progress.
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiPath.h"
@@ -66,16 +67,6 @@ void SetLastError(unsigned int code, const char* format, ...)
     va_start(args, format);
     SetLastErrorV(code, format, args);
     va_end(args);
-}
-
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
 }
 
 // Makes the stream the active one while its load runs; loads may nest (a
@@ -180,7 +171,7 @@ bool NiStream::Load(const char* fileName)
     const bool precache = NiTexture::GetPrecache();
     NiTexture::SetPrecache(false);
 
-    char* name = CopyText(fileName);
+    char* name = NiCopyText(fileName);
     delete[] m_pcFileName;
     m_pcFileName = name;
 
@@ -645,7 +636,7 @@ bool NiStream::LocateFile(char*& fileName)
     if (!found)
         return false;
     delete[] fileName;
-    fileName = CopyText(candidate);
+    fileName = NiCopyText(candidate);
     return true;
 }
 
@@ -660,7 +651,7 @@ void NiStream::InsertObject(NiObject* object)
 
 bool NiStream::Save(const char* fileName)
 {
-    char* name = CopyText(fileName);
+    char* name = NiCopyText(fileName);
     delete[] m_pcFileName;
     m_pcFileName = name;
 
@@ -858,7 +849,7 @@ void NiPurgeTextureFileMap(bool all)
         map->GetNext(pos, name, texture);
         // The map's reference and the one just taken.
         if (all || !texture || texture->GetRefCount() <= 2)
-            names.Add(CopyText(name));
+            names.Add(NiCopyText(name));
     }
     for (unsigned int i = 0; i < names.GetSize(); ++i) {
         map->RemoveAt(names[i]);

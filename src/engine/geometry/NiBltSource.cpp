@@ -4,6 +4,7 @@
 #include "engine/geometry/NiRendererRecords.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 #include "engine/render/NiRendererList.h"
 
 #include <cstring>
@@ -76,9 +77,7 @@ void NiBltSource::ReadFromStream(NiStream& stream)
         m_pcFileName = stream.ReadString();
         m_pcLoadPath = nullptr;
         if (m_pcFileName) {
-            std::size_t length = std::strlen(m_pcFileName);
-            m_pcLoadPath = new char[length + 1];
-            std::memcpy(m_pcLoadPath, m_pcFileName, length + 1);
+            m_pcLoadPath = NiCopyText(m_pcFileName);
             if (!stream.HasFailed())
                 stream.LocateFile(m_pcLoadPath);
         }

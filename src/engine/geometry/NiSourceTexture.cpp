@@ -3,6 +3,7 @@
 #include "engine/geometry/NiSourceTexture.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 #include "engine/geometry/NiImageConverter.h"
 #include "engine/geometry/NiTextureServices.h"
 #include "engine/render/NiRendererList.h"
@@ -13,16 +14,6 @@ NiImplementTypeRecord(NiSourceTexture, NiTexture);
 NiImplementTypeRecord(NiSourceCubeMap, NiSourceTexture);
 
 namespace {
-
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 // Layout 4 of files before 3.3.0.12 is the default layout of later files.
 constexpr unsigned int kLayoutRenumberedBefore = NiMakeVersion(3, 3, 0, 12);
@@ -44,8 +35,8 @@ NiObject* NiSourceTexture::CreateObject() { return new NiSourceTexture; }
 NiPointer<NiSourceTexture> NiSourceTexture::Create(const char* fileName, const FormatPreferences& preferences)
 {
     NiPointer<NiSourceTexture> texture = new NiSourceTexture(preferences);
-    texture->m_pcFileName = CopyText(fileName);
-    texture->m_pcLoadPath = CopyText(fileName);
+    texture->m_pcFileName = NiCopyText(fileName);
+    texture->m_pcLoadPath = NiCopyText(fileName);
     if (GetPrecache() && !texture->PrecacheOnAllRenderers())
         return nullptr;
     return texture;
@@ -150,7 +141,7 @@ void NiSourceTexture::ReadFromStream(NiStream& stream)
         delete[] m_pcFileName;
         delete[] m_pcLoadPath;
         m_pcFileName = stream.ReadString();
-        m_pcLoadPath = CopyText(m_pcFileName);
+        m_pcLoadPath = NiCopyText(m_pcFileName);
         if (m_pcLoadPath && !stream.HasFailed()) {
             stream.LocateFile(m_pcLoadPath);
             // A file read before, by this scene or an earlier one, is the
