@@ -4,7 +4,7 @@
 #include "engine/geometry/NiRendererRecords.h"
 
 #include "engine/core/NiStream.h"
-#include "engine/core/NiSystem.h"
+#include "engine/geometry/NiImageSourceRecord.h"
 #include "engine/render/NiRendererList.h"
 
 #include <cstring>
@@ -69,33 +69,13 @@ void NiBltSource::DeleteRendererData()
 void NiBltSource::ReadFromStream(NiStream& stream)
 {
     NiObject::ReadFromStream(stream);
-    std::uint8_t external = 0;
-    stream.Read(external);
-    if (external) {
-        delete[] m_pcFileName;
-        delete[] m_pcLoadPath;
-        m_pcFileName = stream.ReadString();
-        m_pcLoadPath = nullptr;
-        if (m_pcFileName) {
-            m_pcLoadPath = NiCopyText(m_pcFileName);
-            if (!stream.HasFailed())
-                stream.LocateFile(m_pcLoadPath);
-        }
-        stream.PushLinkIDCount(0);
-    } else {
-        std::uint8_t hasPixelData = 0;
-        stream.Read(hasPixelData);
-        stream.PushLinkIDCount(hasPixelData ? 1 : 0);
-        if (hasPixelData)
-            stream.ReadLinkID();
-    }
+    NiImageSourceRecord::Read(stream, m_pcFileName, m_pcLoadPath);
 }
 
 void NiBltSource::ResolveLinks(NiStream& stream)
 {
     NiObject::ResolveLinks(stream);
-    if (stream.TakeLinkIDCount())
-        m_spPixelData = stream.GetNextLinkedObject<NiPixelData>();
+    NiImageSourceRecord::ResolveLinks(stream, m_spPixelData);
     if (stream.HasFailed())
         return;
     for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer; node = node->m_pkNext) {
@@ -108,23 +88,14 @@ bool NiBltSource::RegisterForSave(NiStream& stream)
 {
     if (!NiObject::RegisterForSave(stream))
         return false;
-    if (!m_pcFileName && m_spPixelData)
-        m_spPixelData->RegisterForSave(stream);
+    NiImageSourceRecord::RegisterForSave(stream, m_pcFileName, m_spPixelData);
     return true;
 }
 
 void NiBltSource::WriteToStream(NiStream& stream) const
 {
     NiObject::WriteToStream(stream);
-    if (m_pcFileName) {
-        stream.Write(std::uint8_t(1));
-        stream.WriteString(m_pcFileName);
-    } else {
-        stream.Write(std::uint8_t(0));
-        stream.Write(std::uint8_t(m_spPixelData ? 1 : 0));
-        if (m_spPixelData)
-            stream.WriteLinkID(m_spPixelData);
-    }
+    NiImageSourceRecord::Write(stream, m_pcFileName, m_spPixelData);
 }
 
 void NiBltSource::AppendDebugStrings(NiTArray<char*>& strings) const
