@@ -197,9 +197,8 @@ bool NiStream::Load(const char* fileName)
     return result;
 }
 
-void NiStream::ResetLoadState()
+void NiStream::ClearLoadTables()
 {
-    m_bFailed = false;
     m_kObjects.RemoveAll();
     m_kReplacedObjects.RemoveAll();
     m_kLinkIDs.RemoveAll();
@@ -210,17 +209,16 @@ void NiStream::ResetLoadState()
     m_pcCurrentClass = nullptr;
 }
 
+void NiStream::ResetLoadState()
+{
+    m_bFailed = false;
+    ClearLoadTables();
+}
+
 bool NiStream::AbortLoad()
 {
     m_kTopObjects.RemoveAll();
-    m_kObjects.RemoveAll();
-    m_kReplacedObjects.RemoveAll();
-    m_kLinkIDs.RemoveAll();
-    m_uiLinkIDIndex = 0;
-    m_kLinkIDCounts.RemoveAll();
-    m_uiLinkIDCountIndex = 0;
-    m_uiCurrent = NULL_LINK_ID;
-    m_pcCurrentClass = nullptr;
+    ClearLoadTables();
     // Textures the partial load entered into the shared map go with it.
     NiPurgeTextureFileMap(false);
     return false;
