@@ -4,10 +4,11 @@
 // vertices, whose whole recompute should stay well under a millisecond.
 #include "engine/geometry/NiTriShape.h"
 
+#include "../BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -71,12 +72,8 @@ BENCHMARK(BM_SmoothNormalsCarMesh)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    std::printf("Smooth normals of triangle shapes (items_per_second = triangles per second).\n"
-                "Reference: a car-sized mesh of 10,000 vertices recomputes well under 1 ms.\n");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithLegend(
+        argc, argv,
+        "Smooth normals of triangle shapes (items_per_second = triangles per second).\n"
+        "Reference: a car-sized mesh of 10,000 vertices recomputes well under 1 ms.\n");
 }

@@ -5,10 +5,11 @@
 #include "engine/core/NiFastSqrt.h"
 #include "engine/core/NiTransform.h"
 
+#include "../BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -190,12 +191,8 @@ BENCHMARK(BM_Reference_StdSqrt)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::printf("Engine math over 1M points (items_per_second = points per second).\n"
-                "References: BM_Reference_* run the plain per-point code the batch routines replace.\n");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithLegend(
+        argc, argv,
+        "Engine math over 1M points (items_per_second = points per second).\n"
+        "References: BM_Reference_* run the plain per-point code the batch routines replace.\n");
 }

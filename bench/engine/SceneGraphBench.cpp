@@ -6,9 +6,10 @@
 #include "engine/core/NiTimeController.h"
 #include "engine/render/NiCamera.h"
 
+#include "../BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -121,13 +122,9 @@ NiImplementTypeRecord(Spinner, NiTimeController);
 
 int main(int argc, char** argv)
 {
-    std::printf("Scene graph per frame (items_per_second = scene objects per second over a 585-object\n"
-                "tree, one leaf in 16 animated). Reference: the full update pass; the flagged pass\n"
-                "should beat it on a mostly static scene, and culling should skip whole subtrees.\n");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksWithLegend(
+        argc, argv,
+        "Scene graph per frame (items_per_second = scene objects per second over a 585-object\n"
+        "tree, one leaf in 16 animated). Reference: the full update pass; the flagged pass\n"
+        "should beat it on a mostly static scene, and culling should skip whole subtrees.\n");
 }

@@ -35,6 +35,21 @@ struct SceneFile {
     unsigned int objects = 0;
 };
 
+// The scene file of what the saver holds; a failed save is reported and
+// leaves what was written.
+SceneFile SaveSceneFile(NiStream& saver, unsigned int objects)
+{
+    MemoryBinaryStream output;
+    saver.SetOutputStream(&output);
+    SceneFile result;
+    if (!saver.SaveToStream())
+        std::fprintf(stderr, "saving the scene failed: %s\n", NiStream::GetLastErrorMessage());
+    saver.SetOutputStream(nullptr);
+    result.bytes = output.Written();
+    result.objects = objects;
+    return result;
+}
+
 // Each group: a named object with a text of game settings, a byte block and
 // a weight per vertex (about 3 KB in all), or, for the small scene, a named
 // object with one short text.
@@ -77,14 +92,7 @@ SceneFile MakeSceneFile(unsigned int groups, bool small)
         object->AddExtraData(new NiStringExtraData(ini.c_str()));
         saver.InsertObject(object);
     }
-    MemoryBinaryStream output;
-    saver.SetOutputStream(&output);
-    SceneFile result;
-    if (!saver.SaveToStream())
-        std::fprintf(stderr, "saving the scene failed: %s\n", NiStream::GetLastErrorMessage());
-    result.bytes = output.Written();
-    result.objects = groups * (small ? 2 : 4);
-    return result;
+    return SaveSceneFile(saver, groups * (small ? 2 : 4));
 }
 
 const SceneFile& GetSceneFile()
@@ -141,14 +149,7 @@ SceneFile MakeNodeSceneFile(unsigned int groups, unsigned int nodesPerGroup)
     }
     NiStream saver;
     saver.InsertObject(root);
-    MemoryBinaryStream output;
-    saver.SetOutputStream(&output);
-    SceneFile result;
-    if (!saver.SaveToStream())
-        std::fprintf(stderr, "saving the scene failed: %s\n", NiStream::GetLastErrorMessage());
-    result.bytes = output.Written();
-    result.objects = objects;
-    return result;
+    return SaveSceneFile(saver, objects);
 }
 
 const SceneFile& GetNodeSceneFile()

@@ -38,6 +38,20 @@ inline std::uint64_t Load64(const std::uint8_t* p)
 
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
+// Distance and length of a copy token: an 8-bit distance then the length, or a
+// 16-bit little-endian distance then the length.
+struct CopyOperands {
+    std::size_t distance;
+    std::size_t length;
+};
+
+inline CopyOperands ReadCopyOperands(const std::uint8_t* token, bool wideDistance)
+{
+    if (!wideDistance)
+        return {token[1], token[2]};
+    return {static_cast<std::size_t>(token[1] | (token[2] << 8)), token[3]};
+}
+
 inline std::uint32_t Load32(const std::uint8_t* p)
 {
     std::uint32_t v;
@@ -148,14 +162,7 @@ EVoskLzssStatus VoskLzssDecodeTokens(const std::uint8_t* source, std::uint32_t s
 
         case kFwdCopy8:
         case kFwdCopy16: {
-            std::size_t d, n;
-            if (code == kFwdCopy8) {
-                d = ip[1];
-                n = ip[2];
-            } else {
-                d = ip[1] | (ip[2] << 8);
-                n = ip[3];
-            }
+            const auto [d, n] = ReadCopyOperands(ip, code == kFwdCopy16);
             if (n == 0)
                 break;
             if (n > room) {
@@ -192,14 +199,7 @@ EVoskLzssStatus VoskLzssDecodeTokens(const std::uint8_t* source, std::uint32_t s
 
         case kRevCopy8:
         case kRevCopy16: {
-            std::size_t d, n;
-            if (code == kRevCopy8) {
-                d = ip[1];
-                n = ip[2];
-            } else {
-                d = ip[1] | (ip[2] << 8);
-                n = ip[3];
-            }
+            const auto [d, n] = ReadCopyOperands(ip, code == kRevCopy16);
             if (n == 0)
                 break;
             if (n > room) {

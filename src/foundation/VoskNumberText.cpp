@@ -10,6 +10,17 @@ namespace VoskNumberText {
 
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Passes leading white space and one optional sign; says whether the sign was minus.
+const char* SkipSpaceAndSign(const char* p, bool& negative)
+{
+    while (IsSpace(*p))
+        ++p;
+    negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    return p;
+}
 } // namespace
 
 IntResult ScanInt(const char* text)
@@ -17,14 +28,8 @@ IntResult ScanInt(const char* text)
     IntResult r{false, false, 0};
     if (!text)
         return r;
-    const char* p = text;
-    while (IsSpace(*p))
-        ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* p = SkipSpaceAndSign(text, negative);
     if (!IsDigit(*p))
         return r;
     r.found = true;
@@ -52,14 +57,8 @@ FloatResult ScanDouble(const char* text)
     FloatResult r{false, false, 0.0};
     if (!text)
         return r;
-    const char* p = text;
-    while (IsSpace(*p))
-        ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* p = SkipSpaceAndSign(text, negative);
     const char* start = p;
     // Decimal exponent of the first significant digit, for telling overflow from
     // underflow when the conversion reports the value out of range.

@@ -218,6 +218,18 @@ int ArchiveFail(const VfsFileSlot& slot)
     return Fail(VFS_ERR_FAILED, slot.image ? slot.image->GetErrorText() : "");
 }
 
+// Repeats a read or write that a signal cut off before it moved any bytes.
+template <class Call>
+int RetryInterrupted(Call call)
+{
+    for (;;) {
+        ssize_t r = call();
+        if (r < 0 && errno == EINTR)
+            continue;
+        return static_cast<int>(r);
+    }
+}
+
 int FolderFlags(int mode, bool writeAllowed, int& flags)
 {
     switch (mode) {
@@ -271,15 +283,23 @@ bool VfsSplitPath(const char* path, char* prefix, char* directory, char* name, c
     return true;
 }
 
+// The entry of a prefix that gains a location, made if it is new; null, with
+// the error set, for a prefix too long or a full table.
+static VfsPrefixEntry* PrefixToExtend(const char* prefix)
+{
+    VfsPrefixEntry* e = std::strlen(prefix) > VFS_MAX_PREFIX ? nullptr : FindOrAddPrefix(prefix);
+    if (!e)
+        Fail(VFS_ERR_PREFIX, "Prefix not defined.");
+    return e;
+}
+
 int VfsAddPrefixDirectory(const char* prefix, const char* folder)
 {
     if (!prefix || !folder)
         return Fail(VFS_ERR_NOT_OPENED, "File not opened");
-    if (std::strlen(prefix) > VFS_MAX_PREFIX)
-        return Fail(VFS_ERR_PREFIX, "Prefix not defined.");
-    VfsPrefixEntry* e = FindOrAddPrefix(prefix);
+    VfsPrefixEntry* e = PrefixToExtend(prefix);
     if (!e)
-        return Fail(VFS_ERR_PREFIX, "Prefix not defined.");
+        return -1;
     if (!HasLocation(*e, folder) && !AddLocation(*e, folder, nullptr))
         return Fail(VFS_ERR_NOT_OPENED, "File not opened");
     ResetError();
@@ -290,11 +310,9 @@ int VfsAddPrefixImage(const char* prefix, const char* archivePath)
 {
     if (!prefix || !archivePath)
         return Fail(VFS_ERR_IMAGE, "Could not open image file.");
-    if (std::strlen(prefix) > VFS_MAX_PREFIX)
-        return Fail(VFS_ERR_PREFIX, "Prefix not defined.");
-    VfsPrefixEntry* e = FindOrAddPrefix(prefix);
+    VfsPrefixEntry* e = PrefixToExtend(prefix);
     if (!e)
-        return Fail(VFS_ERR_PREFIX, "Prefix not defined.");
+        return -1;
     if (HasLocation(*e, archivePath)) {
         ResetError();
         return 0;
@@ -380,12 +398,7 @@ int VfsRead(int handle, void* buffer, int bytes)
     }
     if (bytes < 0)
         return -1;
-    for (;;) {
-        ssize_t r = read(slot->handle, buffer, static_cast<std::size_t>(bytes));
-        if (r < 0 && errno == EINTR)
-            continue;
-        return static_cast<int>(r);
-    }
+    return RetryInterrupted([&] { return read(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
 }
 
 int VfsWrite(int handle, const void* buffer, int bytes)
@@ -400,12 +413,7 @@ int VfsWrite(int handle, const void* buffer, int bytes)
     ResetError();
     if (bytes < 0)
         return -1;
-    for (;;) {
-        ssize_t r = write(slot->handle, buffer, static_cast<std::size_t>(bytes));
-        if (r < 0 && errno == EINTR)
-            continue;
-        return static_cast<int>(r);
-    }
+    return RetryInterrupted([&] { return write(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
 }
 
 int VfsSeek(int handle, int offset, int origin)
@@ -452,29 +460,23 @@ static int PlainLength(int fd)
     return static_cast<int>(st.st_size);
 }
 
-int VfsGetSize(int handle)
+// Length of an open file: an archive item's as the given query of the archive
+// reports it, a plain file's from the file system.
+static int OpenFileLength(int handle, int (CVoskResourceImage::*archiveQuery)(int))
 {
     VfsFileSlot* slot = GetSlot(handle);
     if (!slot)
         return Fail(VFS_ERR_HANDLE, "Invalid handle");
     if (slot->kind == kSlotArchive) {
-        int r = slot->image->GetItemSize(slot->handle);
+        int r = (slot->image->*archiveQuery)(slot->handle);
         return r < 0 ? ArchiveFail(*slot) : r;
     }
     return PlainLength(slot->handle);
 }
 
-int VfsGetStoredSize(int handle)
-{
-    VfsFileSlot* slot = GetSlot(handle);
-    if (!slot)
-        return Fail(VFS_ERR_HANDLE, "Invalid handle");
-    if (slot->kind == kSlotArchive) {
-        int r = slot->image->GetItemStoredSize(slot->handle);
-        return r < 0 ? ArchiveFail(*slot) : r;
-    }
-    return PlainLength(slot->handle);
-}
+int VfsGetSize(int handle) { return OpenFileLength(handle, &CVoskResourceImage::GetItemSize); }
+
+int VfsGetStoredSize(int handle) { return OpenFileLength(handle, &CVoskResourceImage::GetItemStoredSize); }
 
 bool VfsResolvePath(const char* path, char* out, int outSize)
 {

@@ -6,6 +6,7 @@
 #include "foundation/VoskLzss.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
+#include "support/ByteBuilder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,28 +16,8 @@
 
 namespace archive_test {
 
-// Little-endian bytes.
-struct Bytes {
-    std::string s;
-    Bytes& U8(std::uint32_t v)
-    {
-        s.push_back(static_cast<char>(v & 0xFF));
-        return *this;
-    }
-    Bytes& U16(std::uint32_t v) { return U8(v).U8(v >> 8); }
-    Bytes& U32(std::uint32_t v) { return U16(v).U16(v >> 16); }
-    Bytes& Raw(const std::string& b)
-    {
-        s += b;
-        return *this;
-    }
-    // A NUL-padded fixed field (a 0x101 name).
-    Bytes& Fixed(const std::string& text, std::size_t width)
-    {
-        std::string f = text.substr(0, width);
-        f.resize(width, '\0');
-        return Raw(f);
-    }
+// Little-endian bytes, with the archive headers' own fields.
+struct Bytes : ByteBuilder<Bytes> {
     // The 32-byte header of both archive files.
     Bytes& Header(std::uint32_t version) { return U32(version).Fixed("Voskane Games BV", 28); }
     // A 0x113 name: length, 8 reserved bytes, the name and its terminator.

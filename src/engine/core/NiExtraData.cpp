@@ -1,6 +1,7 @@
 // Extra data: byte blocks, texts and vertex weights hung on named objects.
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 
 #include <cstring>
 #include <utility>
@@ -10,16 +11,6 @@ NiImplementTypeRecord(NiStringExtraData, NiExtraData);
 NiImplementTypeRecord(NiVertWeightsExtraData, NiExtraData);
 
 namespace {
-
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 bool SameText(const char* a, const char* b)
 {
@@ -149,7 +140,7 @@ void NiExtraData::AppendDebugStrings(NiTArray<char*>& strings) const
 
 NiStringExtraData::NiStringExtraData() : m_pString(nullptr) {}
 
-NiStringExtraData::NiStringExtraData(const char* text) : m_pString(CopyText(text))
+NiStringExtraData::NiStringExtraData(const char* text) : m_pString(NiCopyText(text))
 {
     m_uiSize = text ? static_cast<unsigned int>(std::strlen(text)) + 4 : 0;
 }
@@ -162,7 +153,7 @@ NiObject* NiStringExtraData::CreateCopy()
 {
     NiStringExtraData* copy = new NiStringExtraData;
     CopyInto(copy);
-    copy->m_pString = CopyText(m_pString);
+    copy->m_pString = NiCopyText(m_pString);
     return copy;
 }
 

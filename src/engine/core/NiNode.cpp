@@ -23,6 +23,19 @@ namespace {
 // The most slots a children array can have.
 constexpr unsigned int kMaxChildren = 65535;
 
+// Puts the list's effects, in list order, into the first slots of an array
+// made with as many slots as the list has entries; null entries are passed over.
+void CollectEffects(const NiNode::EffectList& list, NiTArray<NiDynamicEffect*>& effects)
+{
+    const unsigned int count = list.GetCount();
+    unsigned int index = 0;
+    for (NiTListIterator pos = list.GetHeadPos(); pos;) {
+        NiDynamicEffect* effect = list.GetNext(pos);
+        if (effect && index < count)
+            effects.SetAt(index++, effect);
+    }
+}
+
 } // namespace
 
 NiNode::NiNode() : m_kChildren(1, 1), m_kModelBound(NiPoint3::ZERO, 0.0f)
@@ -531,12 +544,7 @@ void NiNode::FixUpCopy()
         unsigned int count = m_kEffectList.GetCount();
         if (count) {
             NiTArray<NiDynamicEffect*> effects(count, 1);
-            unsigned int index = 0;
-            for (NiTListIterator pos = m_kEffectList.GetHeadPos(); pos;) {
-                NiDynamicEffect* effect = m_kEffectList.GetNext(pos);
-                if (effect && index < count)
-                    effects.SetAt(index++, effect);
-            }
+            CollectEffects(m_kEffectList, effects);
             for (unsigned int i = count; i-- > 0;) {
                 NiDynamicEffect* effect = effects.GetAt(i);
                 NiDynamicEffect* effectCopy = NiDynamicCast<NiDynamicEffect>(GetCopyOf(effect));
@@ -678,12 +686,7 @@ void NiNode::WriteToStream(NiStream& stream) const
     stream.Write(static_cast<std::uint32_t>(count));
     if (count) {
         NiTArray<NiDynamicEffect*> effects(count, 1);
-        unsigned int index = 0;
-        for (NiTListIterator pos = m_kEffectList.GetHeadPos(); pos;) {
-            NiDynamicEffect* effect = m_kEffectList.GetNext(pos);
-            if (effect && index < count)
-                effects.SetAt(index++, effect);
-        }
+        CollectEffects(m_kEffectList, effects);
         for (unsigned int i = count; i-- > 0;)
             stream.WriteLinkID(effects.GetAt(i));
     }

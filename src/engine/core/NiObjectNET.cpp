@@ -2,6 +2,7 @@
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 
 #include "engine/core/NiTimeController.h"
 
@@ -16,12 +17,7 @@ NiObjectNET::~NiObjectNET() { delete[] m_pName; }
 void NiObjectNET::SetName(const char* name)
 {
     // The new text may be the old name itself.
-    char* copy = nullptr;
-    if (name) {
-        std::size_t length = std::strlen(name);
-        copy = new char[length + 1];
-        std::memcpy(copy, name, length + 1);
-    }
+    char* copy = NiCopyText(name);
     delete[] m_pName;
     m_pName = copy;
 }

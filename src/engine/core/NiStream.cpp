@@ -1,6 +1,7 @@
 // Scene-file loading and saving, the class-name registry, the texture
 // file-name map, stream options and load progress.
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiPath.h"
@@ -66,16 +67,6 @@ void SetLastError(unsigned int code, const char* format, ...)
     va_start(args, format);
     SetLastErrorV(code, format, args);
     va_end(args);
-}
-
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
 }
 
 // Makes the stream the active one while its load runs; loads may nest (a
@@ -180,7 +171,7 @@ bool NiStream::Load(const char* fileName)
     const bool precache = NiTexture::GetPrecache();
     NiTexture::SetPrecache(false);
 
-    char* name = CopyText(fileName);
+    char* name = NiCopyText(fileName);
     delete[] m_pcFileName;
     m_pcFileName = name;
 
@@ -206,9 +197,8 @@ bool NiStream::Load(const char* fileName)
     return result;
 }
 
-void NiStream::ResetLoadState()
+void NiStream::ClearLoadTables()
 {
-    m_bFailed = false;
     m_kObjects.RemoveAll();
     m_kReplacedObjects.RemoveAll();
     m_kLinkIDs.RemoveAll();
@@ -219,17 +209,16 @@ void NiStream::ResetLoadState()
     m_pcCurrentClass = nullptr;
 }
 
+void NiStream::ResetLoadState()
+{
+    m_bFailed = false;
+    ClearLoadTables();
+}
+
 bool NiStream::AbortLoad()
 {
     m_kTopObjects.RemoveAll();
-    m_kObjects.RemoveAll();
-    m_kReplacedObjects.RemoveAll();
-    m_kLinkIDs.RemoveAll();
-    m_uiLinkIDIndex = 0;
-    m_kLinkIDCounts.RemoveAll();
-    m_uiLinkIDCountIndex = 0;
-    m_uiCurrent = NULL_LINK_ID;
-    m_pcCurrentClass = nullptr;
+    ClearLoadTables();
     // Textures the partial load entered into the shared map go with it.
     NiPurgeTextureFileMap(false);
     return false;
@@ -645,7 +634,7 @@ bool NiStream::LocateFile(char*& fileName)
     if (!found)
         return false;
     delete[] fileName;
-    fileName = CopyText(candidate);
+    fileName = NiCopyText(candidate);
     return true;
 }
 
@@ -660,7 +649,7 @@ void NiStream::InsertObject(NiObject* object)
 
 bool NiStream::Save(const char* fileName)
 {
-    char* name = CopyText(fileName);
+    char* name = NiCopyText(fileName);
     delete[] m_pcFileName;
     m_pcFileName = name;
 
@@ -858,7 +847,7 @@ void NiPurgeTextureFileMap(bool all)
         map->GetNext(pos, name, texture);
         // The map's reference and the one just taken.
         if (all || !texture || texture->GetRefCount() <= 2)
-            names.Add(CopyText(name));
+            names.Add(NiCopyText(name));
     }
     for (unsigned int i = 0; i < names.GetSize(); ++i) {
         map->RemoveAt(names[i]);

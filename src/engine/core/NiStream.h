@@ -218,6 +218,8 @@ public:
 private:
     static constexpr unsigned int READ_PIECE = 1u << 20;
 
+    // Empties the object, link and record tables of a load.
+    void ClearLoadTables();
     void ResetLoadState();
     bool AbortLoad();
     bool ReadObjects();

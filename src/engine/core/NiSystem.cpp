@@ -1,8 +1,9 @@
-// Engine clock, frame time, message box and text compare.
+// Engine clock, frame time, message box, text compare and text copying.
 #include "engine/core/NiSystem.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -57,4 +58,14 @@ int NiStricmp(const char* a, const char* b)
         if (ca != cb || ca == 0)
             return ca - cb;
     }
+}
+
+char* NiCopyText(const char* text)
+{
+    if (!text)
+        return nullptr;
+    std::size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
 }

@@ -1,6 +1,6 @@
 // The engine's small system services: the engine clock and accumulated frame
-// time, the message box (filled in by the application's platform layer), and a
-// case-insensitive text compare.
+// time, the message box (filled in by the application's platform layer), a
+// case-insensitive text compare and the copying of texts the engine owns.
 #pragma once
 
 // Seconds since the clock's base, taken at the first call.
@@ -20,3 +20,6 @@ void NiSetMessageBoxHandler(NiMessageBoxHandler handler);
 
 // ASCII case-insensitive comparison of C texts: <0, 0 or >0.
 int NiStricmp(const char* a, const char* b);
+
+// A copy of a C text made with new[] (the caller frees it with delete[]); null for null.
+char* NiCopyText(const char* text);

@@ -3,6 +3,7 @@
 // ASCII case-insensitive or path mode. Nodes come from the sized small-block heap.
 #pragma once
 
+#include "engine/core/NiSystem.h"
 #include "foundation/VoskMem.h"
 
 #include <cstdint>
@@ -328,14 +329,7 @@ bool NiTStringMap<TVAL>::IsKeysEqual(const char* key1, const char* key2) const
 template <class TVAL>
 void NiTStringMap<TVAL>::SetValue(Item* item, const char* key, const TVAL& val)
 {
-    if (m_bCopyKeys && key) {
-        std::size_t len = std::strlen(key);
-        char* copy = new char[len + 1];
-        std::memcpy(copy, key, len + 1);
-        item->m_key = copy;
-    } else {
-        item->m_key = key;
-    }
+    item->m_key = m_bCopyKeys && key ? NiCopyText(key) : key;
     item->m_val = val;
 }
 

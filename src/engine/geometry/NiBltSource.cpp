@@ -1,7 +1,10 @@
 // Blit sources: scene-file record, renderer records and the blit-source list.
 #include "engine/geometry/NiBltSource.h"
 
+#include "engine/geometry/NiRendererRecords.h"
+
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiImageSourceRecord.h"
 #include "engine/render/NiRendererList.h"
 
 #include <cstring>
@@ -17,29 +20,14 @@ NiBltSource::RendererData::~RendererData()
         m_pkOwner->RemoveRendererData(this);
 }
 
-NiBltSource::NiBltSource()
-{
-    m_pkPrev = ms_pkListTail;
-    if (ms_pkListTail)
-        ms_pkListTail->m_pkNext = this;
-    else
-        ms_pkListHead = this;
-    ms_pkListTail = this;
-}
+NiBltSource::NiBltSource() { NiLiveObjectList::Append(this, ms_pkListHead, ms_pkListTail); }
 
 NiBltSource::~NiBltSource()
 {
     delete[] m_pcFileName;
     delete[] m_pcLoadPath;
     DeleteRendererData();
-    if (m_pkPrev)
-        m_pkPrev->m_pkNext = m_pkNext;
-    else
-        ms_pkListHead = m_pkNext;
-    if (m_pkNext)
-        m_pkNext->m_pkPrev = m_pkPrev;
-    else
-        ms_pkListTail = m_pkPrev;
+    NiLiveObjectList::Unlink(this, ms_pkListHead, ms_pkListTail);
 }
 
 NiObject* NiBltSource::CreateObject() { return new NiBltSource; }
@@ -60,78 +48,34 @@ unsigned int NiBltSource::GetHeight() const
 
 NiBltSource::RendererData* NiBltSource::FindRendererData(const NiRenderer* renderer) const
 {
-    for (RendererData* data = m_pkRendererData; data; data = data->m_pkNext) {
-        if (data->m_pkRenderer == renderer)
-            return data;
-    }
-    return nullptr;
+    return NiRendererRecordList::Find(m_pkRendererData, renderer);
 }
 
 void NiBltSource::AddRendererData(RendererData* data)
 {
-    if (!data)
-        return;
-    if (data->m_pkOwner)
-        data->m_pkOwner->RemoveRendererData(data);
-    data->m_pkOwner = this;
-    data->m_pkNext = m_pkRendererData;
-    m_pkRendererData = data;
+    NiRendererRecordList::Add(this, m_pkRendererData, data);
 }
 
 void NiBltSource::RemoveRendererData(RendererData* data)
 {
-    for (RendererData** link = &m_pkRendererData; *link; link = &(*link)->m_pkNext) {
-        if (*link == data) {
-            *link = data->m_pkNext;
-            data->m_pkNext = nullptr;
-            data->m_pkOwner = nullptr;
-            return;
-        }
-    }
+    NiRendererRecordList::Remove(m_pkRendererData, data);
 }
 
 void NiBltSource::DeleteRendererData()
 {
-    while (RendererData* data = m_pkRendererData) {
-        m_pkRendererData = data->m_pkNext;
-        data->m_pkNext = nullptr;
-        data->m_pkOwner = nullptr;
-        delete data;
-    }
+    NiRendererRecordList::DeleteAll(m_pkRendererData);
 }
 
 void NiBltSource::ReadFromStream(NiStream& stream)
 {
     NiObject::ReadFromStream(stream);
-    std::uint8_t external = 0;
-    stream.Read(external);
-    if (external) {
-        delete[] m_pcFileName;
-        delete[] m_pcLoadPath;
-        m_pcFileName = stream.ReadString();
-        m_pcLoadPath = nullptr;
-        if (m_pcFileName) {
-            std::size_t length = std::strlen(m_pcFileName);
-            m_pcLoadPath = new char[length + 1];
-            std::memcpy(m_pcLoadPath, m_pcFileName, length + 1);
-            if (!stream.HasFailed())
-                stream.LocateFile(m_pcLoadPath);
-        }
-        stream.PushLinkIDCount(0);
-    } else {
-        std::uint8_t hasPixelData = 0;
-        stream.Read(hasPixelData);
-        stream.PushLinkIDCount(hasPixelData ? 1 : 0);
-        if (hasPixelData)
-            stream.ReadLinkID();
-    }
+    NiImageSourceRecord::Read(stream, m_pcFileName, m_pcLoadPath);
 }
 
 void NiBltSource::ResolveLinks(NiStream& stream)
 {
     NiObject::ResolveLinks(stream);
-    if (stream.TakeLinkIDCount())
-        m_spPixelData = stream.GetNextLinkedObject<NiPixelData>();
+    NiImageSourceRecord::ResolveLinks(stream, m_spPixelData);
     if (stream.HasFailed())
         return;
     for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer; node = node->m_pkNext) {
@@ -144,23 +88,14 @@ bool NiBltSource::RegisterForSave(NiStream& stream)
 {
     if (!NiObject::RegisterForSave(stream))
         return false;
-    if (!m_pcFileName && m_spPixelData)
-        m_spPixelData->RegisterForSave(stream);
+    NiImageSourceRecord::RegisterForSave(stream, m_pcFileName, m_spPixelData);
     return true;
 }
 
 void NiBltSource::WriteToStream(NiStream& stream) const
 {
     NiObject::WriteToStream(stream);
-    if (m_pcFileName) {
-        stream.Write(std::uint8_t(1));
-        stream.WriteString(m_pcFileName);
-    } else {
-        stream.Write(std::uint8_t(0));
-        stream.Write(std::uint8_t(m_spPixelData ? 1 : 0));
-        if (m_spPixelData)
-            stream.WriteLinkID(m_spPixelData);
-    }
+    NiImageSourceRecord::Write(stream, m_pcFileName, m_spPixelData);
 }
 
 void NiBltSource::AppendDebugStrings(NiTArray<char*>& strings) const

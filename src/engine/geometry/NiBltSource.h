@@ -7,6 +7,8 @@
 #include "engine/geometry/NiPixelData.h"
 
 class NiRenderer;
+struct NiLiveObjectList;
+struct NiRendererRecordList;
 
 class NiBltSource : public NiObject {
 public:
@@ -29,7 +31,7 @@ public:
         RendererData* GetNext() const { return m_pkNext; }
 
     private:
-        friend class NiBltSource;
+        friend struct NiRendererRecordList;
         NiRenderer* m_pkRenderer;
         NiBltSource* m_pkOwner = nullptr;
         RendererData* m_pkNext = nullptr;
@@ -71,6 +73,8 @@ public:
     NiBltSource* GetListPrev() const { return m_pkPrev; }
 
 private:
+    friend struct NiLiveObjectList;
+
     NiBltSource();
 
     char* m_pcFileName = nullptr;

@@ -7,6 +7,8 @@
 #include "engine/geometry/NiPixelFormat.h"
 
 class NiRenderer;
+struct NiLiveObjectList;
+struct NiRendererRecordList;
 
 class NiPalette : public NiObject {
 public:
@@ -25,7 +27,7 @@ public:
         RendererData* GetNext() const { return m_pkNext; }
 
     private:
-        friend class NiPalette;
+        friend struct NiRendererRecordList;
         NiRenderer* m_pkRenderer;
         NiPalette* m_pkOwner = nullptr;
         RendererData* m_pkNext = nullptr;
@@ -71,6 +73,8 @@ public:
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
 
 private:
+    friend struct NiLiveObjectList;
+
     NiPalette();
     void AddToList();
 

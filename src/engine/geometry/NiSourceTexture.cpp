@@ -3,7 +3,9 @@
 #include "engine/geometry/NiSourceTexture.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/core/NiSystem.h"
 #include "engine/geometry/NiImageConverter.h"
+#include "engine/geometry/NiImageSourceRecord.h"
 #include "engine/geometry/NiTextureServices.h"
 #include "engine/render/NiRendererList.h"
 
@@ -13,16 +15,6 @@ NiImplementTypeRecord(NiSourceTexture, NiTexture);
 NiImplementTypeRecord(NiSourceCubeMap, NiSourceTexture);
 
 namespace {
-
-char* CopyText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 // Layout 4 of files before 3.3.0.12 is the default layout of later files.
 constexpr unsigned int kLayoutRenumberedBefore = NiMakeVersion(3, 3, 0, 12);
@@ -44,8 +36,8 @@ NiObject* NiSourceTexture::CreateObject() { return new NiSourceTexture; }
 NiPointer<NiSourceTexture> NiSourceTexture::Create(const char* fileName, const FormatPreferences& preferences)
 {
     NiPointer<NiSourceTexture> texture = new NiSourceTexture(preferences);
-    texture->m_pcFileName = CopyText(fileName);
-    texture->m_pcLoadPath = CopyText(fileName);
+    texture->m_pcFileName = NiCopyText(fileName);
+    texture->m_pcLoadPath = NiCopyText(fileName);
     if (GetPrecache() && !texture->PrecacheOnAllRenderers())
         return nullptr;
     return texture;
@@ -144,32 +136,13 @@ void NiSourceTexture::ReadFromStream(NiStream& stream)
 {
     NiTexture::ReadFromStream(stream);
 
-    std::uint8_t external = 0;
-    stream.Read(external);
-    if (external) {
-        delete[] m_pcFileName;
-        delete[] m_pcLoadPath;
-        m_pcFileName = stream.ReadString();
-        m_pcLoadPath = CopyText(m_pcFileName);
-        if (m_pcLoadPath && !stream.HasFailed()) {
-            stream.LocateFile(m_pcLoadPath);
-            // A file read before, by this scene or an earlier one, is the
-            // same texture: links to this record reach that one instead.
-            if (NiTexture* existing = NiFindTextureFile(m_pcLoadPath))
-                stream.ReplaceLoadedObject(this, existing);
-            else
-                NiSetTextureFile(m_pcLoadPath, this);
-        }
-        stream.PushLinkIDCount(0);
-    } else {
-        std::uint8_t hasPixelData = 0;
-        stream.Read(hasPixelData);
-        if (hasPixelData) {
-            stream.PushLinkIDCount(1);
-            stream.ReadLinkID();
-        } else {
-            stream.PushLinkIDCount(0);
-        }
+    if (NiImageSourceRecord::Read(stream, m_pcFileName, m_pcLoadPath)) {
+        // A file read before, by this scene or an earlier one, is the same
+        // texture: links to this record reach that one instead.
+        if (NiTexture* existing = NiFindTextureFile(m_pcLoadPath))
+            stream.ReplaceLoadedObject(this, existing);
+        else
+            NiSetTextureFile(m_pcLoadPath, this);
     }
 
     stream.Read(m_kPreferences.m_uiPixelLayout);
@@ -186,33 +159,21 @@ void NiSourceTexture::ReadFromStream(NiStream& stream)
 void NiSourceTexture::ResolveLinks(NiStream& stream)
 {
     NiTexture::ResolveLinks(stream);
-    if (stream.TakeLinkIDCount())
-        m_spPixelData = stream.GetNextLinkedObject<NiPixelData>();
+    NiImageSourceRecord::ResolveLinks(stream, m_spPixelData);
 }
 
 bool NiSourceTexture::RegisterForSave(NiStream& stream)
 {
     if (!NiTexture::RegisterForSave(stream))
         return false;
-    if (!m_pcFileName && m_spPixelData)
-        m_spPixelData->RegisterForSave(stream);
+    NiImageSourceRecord::RegisterForSave(stream, m_pcFileName, m_spPixelData);
     return true;
 }
 
 void NiSourceTexture::WriteToStream(NiStream& stream) const
 {
     NiTexture::WriteToStream(stream);
-    if (m_pcFileName) {
-        stream.Write(std::uint8_t(1));
-        stream.WriteString(m_pcFileName);
-    } else if (m_spPixelData) {
-        stream.Write(std::uint8_t(0));
-        stream.Write(std::uint8_t(1));
-        stream.WriteLinkID(m_spPixelData);
-    } else {
-        stream.Write(std::uint8_t(0));
-        stream.Write(std::uint8_t(0));
-    }
+    NiImageSourceRecord::Write(stream, m_pcFileName, m_spPixelData);
     stream.Write(m_kPreferences.m_uiPixelLayout);
     stream.Write(m_kPreferences.m_uiMipmapMode);
     stream.Write(m_kPreferences.m_uiAlphaMode);

@@ -1,6 +1,8 @@
 // Texture base: preferences, renderer records and the process-wide texture list.
 #include "engine/geometry/NiTexture.h"
 
+#include "engine/geometry/NiRendererRecords.h"
+
 NiImplementTypeRecord(NiTexture, NiObjectNET);
 
 NiTexture* NiTexture::ms_pkListHead = nullptr;
@@ -21,68 +23,29 @@ NiTexture::NiTexture(const FormatPreferences& preferences) : m_kPreferences(pref
 NiTexture::~NiTexture()
 {
     DeleteRendererData();
-    if (m_pkPrev)
-        m_pkPrev->m_pkNext = m_pkNext;
-    else
-        ms_pkListHead = m_pkNext;
-    if (m_pkNext)
-        m_pkNext->m_pkPrev = m_pkPrev;
-    else
-        ms_pkListTail = m_pkPrev;
+    NiLiveObjectList::Unlink(this, ms_pkListHead, ms_pkListTail);
 }
 
-void NiTexture::AddToList()
-{
-    m_pkPrev = ms_pkListTail;
-    m_pkNext = nullptr;
-    if (ms_pkListTail)
-        ms_pkListTail->m_pkNext = this;
-    else
-        ms_pkListHead = this;
-    ms_pkListTail = this;
-}
+void NiTexture::AddToList() { NiLiveObjectList::Append(this, ms_pkListHead, ms_pkListTail); }
 
 NiTexture::RendererData* NiTexture::FindRendererData(const NiRenderer* renderer) const
 {
-    for (RendererData* data = m_pkRendererData; data; data = data->m_pkNext) {
-        if (data->m_pkRenderer == renderer)
-            return data;
-    }
-    return nullptr;
+    return NiRendererRecordList::Find(m_pkRendererData, renderer);
 }
 
 void NiTexture::AddRendererData(RendererData* data)
 {
-    if (!data)
-        return;
-    if (data->m_pkOwner)
-        data->m_pkOwner->RemoveRendererData(data);
-    data->m_pkOwner = this;
-    data->m_pkNext = m_pkRendererData;
-    m_pkRendererData = data;
+    NiRendererRecordList::Add(this, m_pkRendererData, data);
 }
 
 void NiTexture::RemoveRendererData(RendererData* data)
 {
-    for (RendererData** link = &m_pkRendererData; *link; link = &(*link)->m_pkNext) {
-        if (*link == data) {
-            *link = data->m_pkNext;
-            data->m_pkNext = nullptr;
-            data->m_pkOwner = nullptr;
-            return;
-        }
-    }
+    NiRendererRecordList::Remove(m_pkRendererData, data);
 }
 
 void NiTexture::DeleteRendererData()
 {
-    // Each record is unlinked before it dies, so its destructor finds nothing to do.
-    while (RendererData* data = m_pkRendererData) {
-        m_pkRendererData = data->m_pkNext;
-        data->m_pkNext = nullptr;
-        data->m_pkOwner = nullptr;
-        delete data;
-    }
+    NiRendererRecordList::DeleteAll(m_pkRendererData);
 }
 
 void NiTexture::AppendDebugStrings(NiTArray<char*>& strings) const

@@ -7,6 +7,8 @@
 #include "engine/core/NiObjectNET.h"
 
 class NiRenderer;
+struct NiLiveObjectList;
+struct NiRendererRecordList;
 
 class NiTexture : public NiObjectNET {
 public:
@@ -54,7 +56,7 @@ public:
         RendererData* GetNext() const { return m_pkNext; }
 
     private:
-        friend class NiTexture;
+        friend struct NiRendererRecordList;
         NiRenderer* m_pkRenderer;
         NiTexture* m_pkOwner = nullptr;
         RendererData* m_pkNext = nullptr;
@@ -103,6 +105,8 @@ protected:
     FormatPreferences m_kPreferences;
 
 private:
+    friend struct NiLiveObjectList;
+
     void AddToList();
 
     RendererData* m_pkRendererData = nullptr;

@@ -11,6 +11,7 @@
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiCollisionPair.h"
 #include "engine/render/NiRenderer.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 
@@ -55,22 +56,12 @@ inline B& Node(B& b, const char* className, const std::string& name, std::uint16
 inline bool LoadBytes(NiStream& stream, const std::string& bytes)
 {
     NiRegisterEngineClasses();
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool result = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    return result;
+    return sceneio::LoadBytes(stream, bytes);
 }
 
 inline std::string SaveObject(NiObject* root)
 {
-    NiStream stream;
-    stream.InsertObject(root);
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
+    return sceneio::SaveObjects({root});
 }
 
 // Copies keep their sources' names while it lives.

@@ -1,4 +1,5 @@
 #include "engine/core/NiFile.h"
+#include "NiFileTestSupport.h"
 #include "engine/core/NiMemCache.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
@@ -13,26 +14,9 @@ using namespace archive_test;
 
 namespace {
 
-class NiFileTest : public TempDirTest {
-protected:
-    // Reads a whole file through NiFile in pieces of the given size (0: one read).
-    static std::string ReadThrough(const char* path, unsigned int piece)
-    {
-        NiFile file(path, NiFile::READ_ONLY);
-        if (!file.IsGood())
-            return "<not good>";
-        std::string out;
-        if (piece == 0) {
-            std::string buf(1 << 22, '\0');
-            out.assign(buf.data(), file.Read(buf.data(), static_cast<unsigned int>(buf.size())));
-            return out;
-        }
-        std::string buf(piece, '\0');
-        for (unsigned int n; (n = file.Read(buf.data(), piece)) > 0;)
-            out.append(buf.data(), n);
-        return out;
-    }
-};
+using nifiletest::ReadThrough;
+
+class NiFileTest : public TempDirTest {};
 
 TEST_F(NiFileTest, PathsWithoutPrefixOpenUnderFile)
 {

@@ -1,4 +1,5 @@
 #include "engine/core/NiFile.h"
+#include "NiFileTestSupport.h"
 #include "engine/core/VoskLZSSState.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskVfs.h"
@@ -41,24 +42,9 @@ private:
     std::size_t m_pos = 0;
 };
 
-class NiPackedFileTest : public TempDirTest {
-protected:
-    static std::string ReadThrough(const char* path, unsigned int piece)
-    {
-        NiFile file(path, NiFile::READ_ONLY);
-        if (!file.IsGood())
-            return "<not good>";
-        std::string out;
-        unsigned int step = piece ? piece : (1u << 22);
-        std::string buf(step, '\0');
-        for (unsigned int n; (n = file.Read(buf.data(), step)) > 0;) {
-            out.append(buf.data(), n);
-            if (!piece)
-                break;
-        }
-        return out;
-    }
-};
+using nifiletest::ReadThrough;
+
+class NiPackedFileTest : public TempDirTest {};
 
 TEST_F(NiPackedFileTest, DecoderGivesTheBlockDecodersBytesInAnyPieces)
 {

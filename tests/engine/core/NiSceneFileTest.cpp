@@ -6,7 +6,7 @@
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
-#include "support/MemoryBinaryStream.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/SceneFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,8 @@ using scenetest::TestProperty;
 namespace {
 
 using B = SceneFileBuilder;
+using sceneio::LoadBytes;
+using sceneio::SaveObjects;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
 class FileLight : public NiDynamicEffect {
@@ -38,26 +40,6 @@ protected:
         NiStream::RegisterLoader("scenetest::TestController", TestController::CreateObject);
         NiStream::RegisterLoader("scenetest::DrawLeaf", DrawLeaf::CreateObject);
         NiStream::RegisterLoader("FileLight", FileLight::Create);
-    }
-
-    static bool Load(NiStream& stream, const std::string& bytes)
-    {
-        MemoryBinaryStream input(bytes);
-        stream.SetInputStream(&input);
-        bool result = stream.LoadFromStream();
-        stream.SetInputStream(nullptr);
-        return result;
-    }
-
-    static std::string Save(NiObject* root)
-    {
-        NiStream stream;
-        stream.InsertObject(root);
-        MemoryBinaryStream output;
-        stream.SetOutputStream(&output);
-        EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-        stream.SetOutputStream(nullptr);
-        return output.Written();
     }
 };
 
@@ -127,13 +109,13 @@ TEST_F(NiSceneFileTest, SavedGraphLoadsEqual)
     leaf->SetName("Leaf");
     root->AttachChild(light2);
 
-    std::string bytes = Save(root);
+    std::string bytes = SaveObjects({root});
     // Saving compacts the node's own children.
     EXPECT_EQ(root->GetArrayCount(), 3u);
     EXPECT_EQ(root->GetAt(0), arm.Get());
 
     NiStream stream;
-    ASSERT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(stream, bytes)) << NiStream::GetLastErrorMessage();
     ASSERT_EQ(stream.GetObjectCount(), 1u);
     NiNode* loaded = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
     ASSERT_NE(loaded, nullptr);
@@ -165,7 +147,7 @@ TEST_F(NiSceneFileTest, PropertyRecordBytes)
 {
     NiPointer<TestProperty> property = new TestProperty;
     property->SetFlags(0xBEEF);
-    std::string bytes = Save(property);
+    std::string bytes = SaveObjects({property});
     std::string record = B().Object("scenetest::TestProperty").NamedFields("").U16(0xBEEF).TopLevel({0}).Build();
     EXPECT_EQ(bytes, record);
 }
@@ -188,7 +170,7 @@ TEST_F(NiSceneFileTest, PropertyOrderAcrossVersions)
         b.TopLevel({0});
 
         NiStream stream;
-        ASSERT_TRUE(Load(stream, b.Build())) << NiStream::GetLastErrorMessage();
+        ASSERT_TRUE(LoadBytes(stream, b.Build())) << NiStream::GetLastErrorMessage();
         NiNode* node = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
         ASSERT_NE(node, nullptr);
         NiTListIterator pos = node->GetPropertyList().GetHeadPos();
@@ -220,7 +202,7 @@ TEST_F(NiSceneFileTest, FlagWordAcrossVersions)
         AVObject(b.Object("NiNode"), c.version, "", c.stored, {}).Links({}).Links({});
         b.TopLevel({0});
         NiStream stream;
-        ASSERT_TRUE(Load(stream, b.Build())) << NiStream::GetLastErrorMessage();
+        ASSERT_TRUE(LoadBytes(stream, b.Build())) << NiStream::GetLastErrorMessage();
         EXPECT_EQ(static_cast<NiAVObject*>(stream.GetObjectAt(0))->GetFlags(), c.loaded)
             << std::hex << "version " << c.version;
     }
@@ -235,7 +217,7 @@ TEST_F(NiSceneFileTest, OldFilesGetUpdateFlagsOnRootsOnly)
     b.Object("scenetest::TestController").Link(kNull).U16(8).F32(1).F32(0).F32(0).F32(1).Link(1);
     b.TopLevel({0});
     NiStream stream;
-    ASSERT_TRUE(Load(stream, b.Build())) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(stream, b.Build())) << NiStream::GetLastErrorMessage();
     NiNode* root = static_cast<NiNode*>(stream.GetObjectAt(0));
     NiAVObject* leaf = root->GetAt(0);
     ASSERT_NE(leaf, nullptr);
@@ -263,7 +245,7 @@ TEST_F(NiSceneFileTest, BoundingVolumeFlag)
         AVObject(b.Object("NiNode"), c.version, "", 0x8C, {}, 0, c.flag).Links({}).Links({});
         b.TopLevel({0});
         NiStream stream;
-        EXPECT_EQ(Load(stream, b.Build()), c.loads) << std::hex << c.version << " flag " << c.flag;
+        EXPECT_EQ(LoadBytes(stream, b.Build()), c.loads) << std::hex << c.version << " flag " << c.flag;
         if (!c.loads) {
             EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_RECORD);
         }
@@ -337,7 +319,7 @@ TEST_F(NiSceneFileTest, LinksThatAreNotATreeFail)
     }
     for (const Case& c : cases) {
         NiStream stream;
-        EXPECT_FALSE(Load(stream, c.bytes)) << c.what;
+        EXPECT_FALSE(LoadBytes(stream, c.bytes)) << c.what;
         EXPECT_EQ(NiStream::GetLastError(), c.error) << c.what << ": " << NiStream::GetLastErrorMessage();
         EXPECT_EQ(stream.GetObjectCount(), 0u) << c.what;
     }

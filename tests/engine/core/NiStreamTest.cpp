@@ -7,6 +7,7 @@
 #include "foundation/VoskString.h"
 #include "foundation/VoskVfs.h"
 #include "support/MemoryBinaryStream.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/SceneFileBuilder.h"
 #include "support/TempDirFixture.h"
 
@@ -144,23 +145,8 @@ B& ControllerRecord(B& builder, std::uint32_t next, std::uint32_t target)
     return builder.Object("TestChainController").Link(next).U16(12).F32(1).F32(0).F32(0).F32(1).Link(target);
 }
 
-bool LoadBytes(NiStream& stream, const std::string& bytes)
-{
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool result = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    return result;
-}
-
-std::string SaveBytes(NiStream& stream)
-{
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
-}
+using sceneio::LoadBytes;
+using sceneio::SaveBytes;
 
 // A small valid scene: a named object with two extra-data elements.
 std::string SmallScene(std::uint32_t version = B::kVersion)

@@ -8,7 +8,7 @@
 #include "engine/core/NiTexturingProperty.h"
 #include "engine/geometry/NiSourceTexture.h"
 #include "engine/render/NiRenderer.h"
-#include "support/MemoryBinaryStream.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/SceneFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -45,23 +45,9 @@ protected:
         bool ok = false;
         explicit Loaded(const std::string& bytes)
         {
-            MemoryBinaryStream input(bytes);
-            stream.SetInputStream(&input);
-            ok = stream.LoadFromStream();
-            stream.SetInputStream(nullptr);
+            ok = sceneio::LoadBytes(stream, bytes);
         }
     };
-
-    static std::string Save(NiObject* root)
-    {
-        NiStream stream;
-        stream.InsertObject(root);
-        MemoryBinaryStream output;
-        stream.SetOutputStream(&output);
-        EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-        stream.SetOutputStream(nullptr);
-        return output.Written();
-    }
 };
 
 void ExpectMatrix(const NiMatrix3& m, std::initializer_list<float> entries)
@@ -228,7 +214,7 @@ TEST_F(NiTextureEffectTest, RecordsOfEachVersion)
 
         // Saved, the current-version file comes back byte for byte; older
         // files read back equal.
-        const std::string saved = Save(effect);
+        const std::string saved = sceneio::SaveObjects({effect});
         if (version == SceneFileBuilder::kVersion) {
             EXPECT_EQ(saved, bytes);
         }

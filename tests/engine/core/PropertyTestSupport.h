@@ -6,6 +6,7 @@
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiProperty.h"
 #include "engine/core/NiStream.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 
@@ -37,11 +38,7 @@ inline NiPointer<NiObject> LoadOne(const std::string& bytes)
 {
     NiRegisterEngineClasses();
     NiStream stream;
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool loaded = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    if (!loaded || stream.GetObjectCount() != 1)
+    if (!sceneio::LoadBytes(stream, bytes) || stream.GetObjectCount() != 1)
         return nullptr;
     return stream.GetObjectAt(0);
 }
@@ -49,13 +46,7 @@ inline NiPointer<NiObject> LoadOne(const std::string& bytes)
 // Saves the object as the one top-level object of a file.
 inline std::string SaveOne(NiObject* object)
 {
-    NiStream stream;
-    stream.InsertObject(object);
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
+    return sceneio::SaveObjects({object});
 }
 
 // A file made by PropertyFile, cut anywhere from the flag word to the last

@@ -8,6 +8,7 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriangles.h"
 #include "engine/render/NiRenderer.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 
@@ -66,22 +67,12 @@ inline NiTriShape* MakeQuad()
 inline bool Load(NiStream& stream, const std::string& bytes)
 {
     NiRegisterEngineClasses();
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool result = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    return result;
+    return sceneio::LoadBytes(stream, bytes);
 }
 
 inline std::string Save(NiObject* root)
 {
-    NiStream stream;
-    stream.InsertObject(root);
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
+    return sceneio::SaveObjects({root});
 }
 
 using B = SceneFileBuilder;

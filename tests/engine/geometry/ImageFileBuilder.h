@@ -5,6 +5,7 @@
 
 #include "engine/core/NiBinaryStream.h"
 #include "engine/geometry/NiImageReader.h"
+#include "support/ByteBuilder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,33 +16,7 @@
 namespace image_test {
 
 // Byte builder, little- or big-endian.
-struct Bytes {
-    std::string s;
-    Bytes& U8(std::uint32_t v)
-    {
-        s.push_back(static_cast<char>(v & 0xFF));
-        return *this;
-    }
-    Bytes& U16(std::uint32_t v) { return U8(v).U8(v >> 8); }
-    Bytes& U32(std::uint32_t v) { return U16(v).U16(v >> 16); }
-    Bytes& BE16(std::uint32_t v) { return U8(v >> 8).U8(v); }
-    Bytes& BE32(std::uint32_t v) { return BE16(v >> 16).BE16(v); }
-    Bytes& Zeros(std::size_t n)
-    {
-        s.append(n, '\0');
-        return *this;
-    }
-    Bytes& Raw(const std::string& b)
-    {
-        s += b;
-        return *this;
-    }
-    Bytes& Raw(const std::vector<std::uint8_t>& b)
-    {
-        s.append(b.begin(), b.end());
-        return *this;
-    }
-};
+struct Bytes : ByteBuilder<Bytes> {};
 
 // A read-only stream over bytes in memory.
 class MemoryStream : public NiBinaryStream {

@@ -8,6 +8,7 @@
 #include "engine/geometry/NiSkinPartition.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriStrips.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 
@@ -72,11 +73,7 @@ void ExpectNear(const NiPoint3& actual, const NiPoint3& expected, float toleranc
 
 bool Load(NiStream& stream, const std::string& bytes)
 {
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool result = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    return result;
+    return sceneio::LoadBytes(stream, bytes);
 }
 
 std::string Save(std::initializer_list<NiObject*> objects)
@@ -84,11 +81,7 @@ std::string Save(std::initializer_list<NiObject*> objects)
     NiStream stream;
     for (NiObject* object : objects)
         stream.InsertObject(object);
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
+    return sceneio::SaveBytes(stream);
 }
 
 // A plain node record with the given children.

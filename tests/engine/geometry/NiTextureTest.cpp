@@ -9,6 +9,7 @@
 #include "engine/geometry/NiTextureServices.h"
 #include "foundation/VoskVfs.h"
 #include "support/MemoryBinaryStream.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ using texturetest::RecordingRenderer;
 namespace {
 
 using B = SceneFileBuilder;
+using sceneio::LoadBytes;
+using sceneio::SaveObjects;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
 // Leaves the process-wide texture state as start-up has it.
@@ -46,27 +49,6 @@ protected:
         ResetTextureState();
     }
     void TearDown() override { ResetTextureState(); }
-
-    static bool Load(NiStream& stream, const std::string& bytes)
-    {
-        MemoryBinaryStream input(bytes);
-        stream.SetInputStream(&input);
-        bool result = stream.LoadFromStream();
-        stream.SetInputStream(nullptr);
-        return result;
-    }
-
-    static std::string Save(std::initializer_list<NiObject*> roots)
-    {
-        NiStream stream;
-        for (NiObject* root : roots)
-            stream.InsertObject(root);
-        MemoryBinaryStream output;
-        stream.SetOutputStream(&output);
-        EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-        stream.SetOutputStream(nullptr);
-        return output.Written();
-    }
 };
 
 // A 64 x 64 RGBA32 image whose pixel (x, y) holds the bytes x, y, 7, 255.
@@ -308,7 +290,7 @@ TEST_F(NiTextureTest, FileRecordsLoadSaveAndCompare)
     const std::string bytes = b.Build();
 
     NiStream stream;
-    ASSERT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(stream, bytes)) << NiStream::GetLastErrorMessage();
     auto* road = NiDynamicCast<NiSourceTexture>(stream.GetObjectAt(0));
     auto* sky = NiDynamicCast<NiSourceTexture>(stream.GetObjectAt(1));
     ASSERT_TRUE(road && sky);
@@ -319,7 +301,7 @@ TEST_F(NiTextureTest, FileRecordsLoadSaveAndCompare)
     EXPECT_EQ(NiFindTextureFile("data/road.bmp"), road);
     EXPECT_EQ(NiFindTextureFile("data\\sky.bmp"), sky);
 
-    EXPECT_EQ(Save({road, sky}), bytes);
+    EXPECT_EQ(SaveObjects({road, sky}), bytes);
 
     // Copies share the texture; comparison looks at names and preferences.
     EXPECT_EQ(road->Copy(), road);
@@ -351,17 +333,17 @@ TEST_F(NiTextureTest, PixelDataRecordsRoundTripAndAreReducedOnLoad)
     texture->SetName("Stored");
     texture->SetFixedImage(false);
     NiTexture::SetPrecache(true);
-    const std::string bytes = Save({texture});
+    const std::string bytes = SaveObjects({texture});
 
     // Read back with the switch on: the renderers are asked as the load finishes.
     NiPointer<RecordingRenderer> renderer = new RecordingRenderer;
     NiStream stream;
-    ASSERT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(stream, bytes)) << NiStream::GetLastErrorMessage();
     auto* loaded = NiDynamicCast<NiSourceTexture>(stream.GetObjectAt(0));
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->IsSameAs(texture));
     EXPECT_EQ(CalledTextures(*renderer), std::vector<NiTexture*>{loaded});
-    EXPECT_EQ(Save({loaded}), bytes);
+    EXPECT_EQ(SaveObjects({loaded}), bytes);
 
     // Another image makes the textures differ.
     NiTexture::SetPrecache(false);
@@ -375,11 +357,11 @@ TEST_F(NiTextureTest, PixelDataRecordsRoundTripAndAreReducedOnLoad)
     SetTextureQualityOverrides(false, true);
     PushTextureQuality(1); // smaller side 64: factor 1
     NiStream unreduced;
-    ASSERT_TRUE(Load(unreduced, bytes));
+    ASSERT_TRUE(LoadBytes(unreduced, bytes));
     EXPECT_EQ(static_cast<NiSourceTexture*>(unreduced.GetObjectAt(0))->GetPixelData()->GetWidth(0), 64u);
     PushTextureQuality(2); // factor 2
     NiStream reduced;
-    ASSERT_TRUE(Load(reduced, bytes));
+    ASSERT_TRUE(LoadBytes(reduced, bytes));
     NiPixelData* image = static_cast<NiSourceTexture*>(reduced.GetObjectAt(0))->GetPixelData();
     ASSERT_EQ(image->GetWidth(0), 32u);
     EXPECT_EQ(image->GetHeight(0), 32u);
@@ -403,7 +385,7 @@ TEST_F(NiTextureTest, OldFilesRenumberPixelLayoutFour)
         FileTexture(b, "data/road.bmp", c.layout);
         b.TopLevel({0});
         NiStream stream;
-        ASSERT_TRUE(Load(stream, b.Build())) << NiStream::GetLastErrorMessage();
+        ASSERT_TRUE(LoadBytes(stream, b.Build())) << NiStream::GetLastErrorMessage();
         auto* texture = static_cast<NiSourceTexture*>(stream.GetObjectAt(0));
         EXPECT_EQ(texture->GetFormatPreferences().m_uiPixelLayout, c.expected);
         NiPurgeTextureFileMap(true);
@@ -421,7 +403,7 @@ TEST_F(NiTextureTest, OneTexturePerFileAcrossRecordsAndScenes)
     b.TopLevel({0, 2});
 
     NiStream stream;
-    ASSERT_TRUE(Load(stream, b.Build())) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(stream, b.Build())) << NiStream::GetLastErrorMessage();
     auto* first = NiDynamicCast<NiSourceTexture>(stream.GetObjectAt(0));
     ASSERT_TRUE(first);
     EXPECT_EQ(stream.GetObjectAt(1), first);
@@ -435,7 +417,7 @@ TEST_F(NiTextureTest, OneTexturePerFileAcrossRecordsAndScenes)
     FileTexture(later, "data/Road.bmp");
     later.TopLevel({0});
     NiStream second;
-    ASSERT_TRUE(Load(second, later.Build())) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(second, later.Build())) << NiStream::GetLastErrorMessage();
     EXPECT_EQ(second.GetObjectAt(0), first);
     EXPECT_NE(first->GetExtraData(), nullptr);
 
@@ -445,7 +427,7 @@ TEST_F(NiTextureTest, OneTexturePerFileAcrossRecordsAndScenes)
     second.RemoveAllObjects();
     keep = nullptr;
     NiStream third;
-    ASSERT_TRUE(Load(third, B().Build()));
+    ASSERT_TRUE(LoadBytes(third, B().Build()));
     EXPECT_EQ(NiFindTextureFile("data/Road.bmp"), nullptr);
 }
 
@@ -460,7 +442,7 @@ TEST_F(NiTextureTest, DamagedRecordsFailTheLoad)
     for (std::size_t cut : {bytes.size() - 30, bytes.size() - 10, bytes.size() - 9}) {
         SCOPED_TRACE(cut);
         NiStream stream;
-        EXPECT_FALSE(Load(stream, bytes.substr(0, cut)));
+        EXPECT_FALSE(LoadBytes(stream, bytes.substr(0, cut)));
         EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_TRUNCATED);
         EXPECT_EQ(NiFindTextureFile("data/road.bmp"), nullptr);
     }
@@ -472,7 +454,7 @@ TEST_F(NiTextureTest, DamagedRecordsFailTheLoad)
         b.Object("NiSourceTexture").NamedFields("").U8(0).U8(1).Link(link).U32(5).U32(2).U32(3).U8(1);
         b.TopLevel({0});
         NiStream stream;
-        EXPECT_FALSE(Load(stream, b.Build()));
+        EXPECT_FALSE(LoadBytes(stream, b.Build()));
         EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_LINK);
     }
 
@@ -481,11 +463,11 @@ TEST_F(NiTextureTest, DamagedRecordsFailTheLoad)
     empty.Object("NiSourceTexture").NamedFields("").U8(0).U8(0).U32(5).U32(2).U32(3).U8(1);
     empty.TopLevel({0});
     NiStream stream;
-    ASSERT_TRUE(Load(stream, empty.Build()));
+    ASSERT_TRUE(LoadBytes(stream, empty.Build()));
     auto* texture = static_cast<NiSourceTexture*>(stream.GetObjectAt(0));
     EXPECT_EQ(texture->GetFileName(), nullptr);
     EXPECT_EQ(texture->GetPixelData(), nullptr);
-    EXPECT_EQ(Save({texture}), empty.Build());
+    EXPECT_EQ(SaveObjects({texture}), empty.Build());
 }
 
 TEST_F(NiTextureTest, BlitSourcesLoadAndAskTheRenderers)
@@ -498,7 +480,7 @@ TEST_F(NiTextureTest, BlitSourcesLoadAndAskTheRenderers)
     const std::string bytes = b.Build();
 
     NiStream stream;
-    ASSERT_TRUE(Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+    ASSERT_TRUE(LoadBytes(stream, bytes)) << NiStream::GetLastErrorMessage();
     auto* logo = NiDynamicCast<NiBltSource>(stream.GetObjectAt(0));
     auto* blank = NiDynamicCast<NiBltSource>(stream.GetObjectAt(1));
     ASSERT_TRUE(logo && blank);
@@ -511,16 +493,16 @@ TEST_F(NiTextureTest, BlitSourcesLoadAndAskTheRenderers)
     EXPECT_EQ(logo->GetWidth(), 0u);
     EXPECT_TRUE(logo->IsSameAs(blank)); // blit sources compare by class only
     EXPECT_EQ(logo->Copy(), logo);
-    EXPECT_EQ(Save({logo, blank}), bytes);
+    EXPECT_EQ(SaveObjects({logo, blank}), bytes);
 
     // Truncated, and a pixel-data link to another class.
     NiStream damaged;
-    EXPECT_FALSE(Load(damaged, bytes.substr(0, bytes.size() - 13)));
+    EXPECT_FALSE(LoadBytes(damaged, bytes.substr(0, bytes.size() - 13)));
     EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_TRUNCATED);
     B wrong;
     wrong.Object("NiBltSource").U8(0).U8(1).Link(0);
     wrong.TopLevel({0});
-    EXPECT_FALSE(Load(damaged, wrong.Build()));
+    EXPECT_FALSE(LoadBytes(damaged, wrong.Build()));
     EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_LINK);
 }
 

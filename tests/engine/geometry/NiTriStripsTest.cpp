@@ -9,6 +9,7 @@
 #include "engine/geometry/NiLines.h"
 #include "engine/geometry/NiTriStrip.h"
 #include "engine/geometry/NiTriStrips.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 
@@ -84,22 +85,12 @@ std::vector<std::string> TitlesAndCounts(const NiObject& object, const std::stri
 
 bool Load(NiStream& stream, const std::string& bytes)
 {
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool result = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    return result;
+    return sceneio::LoadBytes(stream, bytes);
 }
 
 std::string Save(NiObject* object)
 {
-    NiStream stream;
-    stream.InsertObject(object);
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
+    return sceneio::SaveObjects({object});
 }
 
 class TestLight : public NiDynamicEffect {

@@ -3,7 +3,7 @@
 #include "engine/geometry/NiPalette.h"
 #include "engine/geometry/NiPixelData.h"
 #include "engine/render/NiRendererList.h"
-#include "support/MemoryBinaryStream.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/SceneFileBuilder.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +16,8 @@ namespace {
 using B = SceneFileBuilder;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
-bool LoadBytes(NiStream& stream, const std::string& bytes)
-{
-    MemoryBinaryStream input(bytes);
-    stream.SetInputStream(&input);
-    bool result = stream.LoadFromStream();
-    stream.SetInputStream(nullptr);
-    return result;
-}
-
-std::string SaveBytes(NiStream& stream)
-{
-    MemoryBinaryStream output;
-    stream.SetOutputStream(&output);
-    EXPECT_TRUE(stream.SaveToStream()) << NiStream::GetLastErrorMessage();
-    stream.SetOutputStream(nullptr);
-    return output.Written();
-}
+using sceneio::LoadBytes;
+using sceneio::SaveBytes;
 
 std::string EntryBytes(std::uint8_t seed)
 {
