@@ -1,6 +1,7 @@
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
+#include "engine/core/NiAVObject.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTimeController.h"
 #include "engine/geometry/NiTexture.h"
@@ -582,7 +583,8 @@ TEST_F(NiStreamTest, OldFilesGetTheUpdateHookOnEveryObject)
     s_hooked.clear();
     ASSERT_TRUE(LoadBytes(stream, SmallScene(0x0401000C)));
     EXPECT_TRUE(s_hooked.empty());
-    NiStream::SetOldFileHook(nullptr);
+    // Put back the hook the engine installs at registration.
+    NiStream::SetOldFileHook(NiAVObject::ComputeRootUpdateFlags);
 }
 
 TEST_F(NiStreamTest, RegistryAndVoskStrings)
