@@ -476,7 +476,7 @@ int NiNode::TestCollisions(float time, NiCollisionPairSide& side, NiCollisionPai
     return NiCollisionPairTestSides(time, side, other);
 }
 
-bool NiNode::TestRayIntersection(const NiPoint3& origin, const NiPoint3& direction, NiRayQuery& query)
+bool NiNode::RayReachesBound(const NiPoint3& origin, const NiPoint3& direction, const NiRayQuery& query) const
 {
     if (query.m_bObserveAppCulled && GetAppCulled())
         return false;
@@ -492,6 +492,13 @@ bool NiNode::TestRayIntersection(const NiPoint3& origin, const NiPoint3& directi
         if (b * b - a * c < 0.0f)
             return false; // passes beside the sphere
     }
+    return true;
+}
+
+bool NiNode::TestRayIntersection(const NiPoint3& origin, const NiPoint3& direction, NiRayQuery& query)
+{
+    if (!RayReachesBound(origin, direction, query))
+        return false;
 
     if (query.BoundsOnly()) {
         query.AddResult(new NiRayQueryResult(this));

@@ -85,6 +85,9 @@ public:
     const NiBound& GetModelBound() const { return m_kModelBound; }
 
 protected:
+    // False when the query skips app-culled objects and this one is, or when
+    // the ray starts outside the world bound and misses or points away from it.
+    bool RayReachesBound(const NiPoint3& origin, const NiPoint3& direction, const NiRayQuery& query) const;
     void CopyInto(NiNode* copy);
 
     // Merges the qualifying children's world bounds into the node's and

@@ -319,20 +319,8 @@ int NiSwitchNode::TestCollisions(float time, NiCollisionPairSide& side, NiCollis
 
 bool NiSwitchNode::TestRayIntersection(const NiPoint3& origin, const NiPoint3& direction, NiRayQuery& query)
 {
-    if (query.m_bObserveAppCulled && GetAppCulled())
+    if (!RayReachesBound(origin, direction, query))
         return false;
-
-    NiPoint3 v = origin - m_kWorldBound.m_kCenter;
-    float radius = m_kWorldBound.m_fRadius;
-    float c = v.Dot(v) - radius * radius;
-    if (c > 0.0f) {
-        float b = direction.Dot(v);
-        if (b > 0.0f)
-            return false; // outside and pointing away
-        float a = direction.Dot(direction);
-        if (b * b - a * c < 0.0f)
-            return false; // passes beside the sphere
-    }
 
     if (query.BoundsOnly()) {
         query.AddResult(new NiRayQueryResult(this));
