@@ -182,6 +182,21 @@ void NiSwitchNode::UpdateFlaggedDownward(float time)
         NiNode::UpdateFlaggedDownward(time);
         return;
     }
+    UpdateActiveFlagged(time, false);
+}
+
+void NiSwitchNode::UpdateFlaggedRigidDownward(float time)
+{
+    m_fLastTime = time;
+    if (!GetUpdateOnlyActive()) {
+        NiNode::UpdateFlaggedRigidDownward(time);
+        return;
+    }
+    UpdateActiveFlagged(time, true);
+}
+
+void NiSwitchNode::UpdateActiveFlagged(float time, bool rigid)
+{
     ++m_uiCounter;
     if (m_iIndex < 0)
         return;
@@ -192,32 +207,12 @@ void NiSwitchNode::UpdateFlaggedDownward(float time)
         return;
     std::uint16_t childFlags = child->GetFlags();
     if (childFlags & SELECTIVE_UPDATE_MASK) {
-        if (childFlags & SELECTIVE_RIGID_MASK)
+        // Below a rigid pass every child takes the rigid pass too.
+        if (rigid || (childFlags & SELECTIVE_RIGID_MASK))
             child->UpdateFlaggedRigidDownward(time);
         else
             child->UpdateFlaggedDownward(time);
     }
-    m_kStamps.SetAt(static_cast<unsigned int>(m_iIndex), m_uiCounter);
-    TakeChildBound(*this, *child, BOUND_VALID_MASK);
-}
-
-void NiSwitchNode::UpdateFlaggedRigidDownward(float time)
-{
-    m_fLastTime = time;
-    if (!GetUpdateOnlyActive()) {
-        NiNode::UpdateFlaggedRigidDownward(time);
-        return;
-    }
-    ++m_uiCounter;
-    if (m_iIndex < 0)
-        return;
-    RunOwnControllers(time, (m_usFlags & SELECTIVE_PROP_CONTROLLER_MASK) != 0);
-    UpdateWorldTransform();
-    NiAVObject* child = GetActiveChild();
-    if (!child)
-        return;
-    if (child->GetFlags() & SELECTIVE_UPDATE_MASK)
-        child->UpdateFlaggedRigidDownward(time);
     m_kStamps.SetAt(static_cast<unsigned int>(m_iIndex), m_uiCounter);
     TakeChildBound(*this, *child, BOUND_VALID_MASK);
 }

@@ -65,6 +65,8 @@ protected:
     // and the update stamps (and, in subclasses, what else is kept per
     // child slot) along before that happens.
     virtual void CompactSwitchState();
+    // The selective passes over the active child alone (update-only-active).
+    void UpdateActiveFlagged(float time, bool rigid);
 
     void CopyInto(NiSwitchNode* copy);
 
