@@ -73,6 +73,41 @@ VoskHeap::~VoskHeap()
 
 
 
+void* VoskHeap::TakeUnits(u32 n, u32 heapId)
+{
+    if (n - 1 >= kMaxUnits)
+        return nullptr;
+    if (void* p = TakeFast(n, heapId))
+        return p;
+    return TakeRest(n, heapId);
+}
+
+void* VoskHeap::TakeRest(u32 n, u32 heapId)
+{
+    // No exact list at or above n holds a block: the buckets, then growth.
+    u32 b = TakeLarge(n);
+    if (!b)
+        return nullptr;
+    char* const base = m_base;
+    u32 h = At(base, b);
+    u32 units = h & kUnitsMask;
+    if (units > n) {
+        // The rest stays free. Free blocks never touch, so its neighbours are
+        // this block and a used block (already marked as following a free one).
+        u32 t = b + n * 16;
+        u32 tu = units - n;
+        At(base, t) = tu | (h & kLast);
+        At(base, t + tu * 16 - 4) = t;
+        Insert(base, t, tu);
+        At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+    } else {
+        At(base, b) = (h & ~(kIdMask | kUsed)) | kUsed | (heapId << kIdShift);
+        if (!(h & kLast))
+            At(base, b + units * 16) &= ~kPrevFree;
+    }
+    return base + b + 4;
+}
+
 u32 VoskHeap::TakeLarge(u32 n)
 {
     u32 k = BucketOf(n);

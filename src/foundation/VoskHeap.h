@@ -15,6 +15,7 @@ constexpr std::uint32_t kFirst = 1u << 24;         // first block of its chunk
 constexpr std::uint32_t kLast = 1u << 25;          // last block of its chunk
 constexpr std::uint32_t kPrevFree = 1u << 26;      // preceding block is free
 constexpr std::uint32_t kIdShift = 27;             // heap id, bits 27-31
+constexpr std::uint32_t kIdMask = 0xF8000000u;
 constexpr std::uint32_t kMaxUnits = kUnitsMask;    // 134,217,712 bytes
 constexpr std::uint32_t kExactLists = 24;          // exact lists for 1..24 units
 constexpr std::uint32_t kBuckets = 16;
@@ -74,12 +75,23 @@ public:
 
     // Header blocks: the user pointer, or null when the heap cannot grow.
     void* TakeUnits(u32 units, u32 heapId);
-    // The same, always inlined: for the allocation entry points.
-    __attribute__((always_inline)) void* TakeUnitsInline(u32 units, u32 heapId);
+    // The common takes, inline for the allocation entry points: a block from an
+    // exact list, or the head of a higher bucket whose rest stays in that bucket.
+    // Null when neither applies; TakeUnits then makes the same choice in full.
+    // units: 1..kMaxUnits.
+    __attribute__((always_inline)) void* TakeFast(u32 units, u32 heapId);
+    // The rest of TakeUnits once TakeFast gave null: the buckets, then growth.
+    void* TakeRest(u32 units, u32 heapId);
     // A header block whose user pointer is a multiple of alignment (a multiple of 16).
     void* TakeAlignedUnits(u32 units, u32 alignment, u32 heapId);
     // Frees a header block (no checks: the caller checked its header).
     void FreeUser(void* user) { Release(Offset(user) - 4); }
+    // The same, always inlined, with the header the caller read: for the free
+    // entry point.
+    __attribute__((always_inline)) void FreeUserInline(void* user, u32 header)
+    {
+        ReleaseInline(Offset(user) - 4, header);
+    }
 
     // Small-block pool: pieces of 1..16 words without header.
     void* PoolTake(u32 words, u32 heapId)
@@ -133,10 +145,20 @@ private:
     static u32 BucketOf(u32 units);
     void Insert(char* base, u32 block, u32 units);
     void Unlink(char* base, u32 block, u32 units);
+    // The same on copies of the two masks: a free or take that changes several
+    // lists then loads and stores each mask once, which keeps one operation's
+    // mask updates off the next one's path.
+    struct Masks {
+        u32 exact;
+        u32 bucket;
+    };
+    void Insert(char* base, u32 block, u32 units, Masks& masks);
+    void Unlink(char* base, u32 block, u32 units, Masks& masks);
     u32 TakeLarge(u32 units);
     u32 Grow(u32 units);
     void SplitTail(u32 block, u32 units);
     void Release(u32 block);
+    __attribute__((always_inline)) void ReleaseInline(u32 block, u32 header);
 
     void* PoolTakeSlow(u32 words, u32 heapId);
     u32 PoolCarve(u32 words);
@@ -186,16 +208,16 @@ inline std::uint32_t VoskHeap::BucketOf(u32 units)
     return i < VoskHeapBits::kBuckets ? i : VoskHeapBits::kBuckets - 1;
 }
 
-inline void VoskHeap::Insert(char* base, u32 b, u32 units)
+inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
 {
     u32* head;
     if (units <= VoskHeapBits::kExactLists) {
         head = &m_exact[units - 1];
-        m_exactMask |= 1u << (units - 1);
+        masks.exact |= 1u << (units - 1);
     } else {
         u32 k = BucketOf(units);
         head = &m_bucket[k];
-        m_bucketMask |= 1u << k;
+        masks.bucket |= 1u << k;
     }
     u32 old = *head;
     At(base, b + 4) = old;
@@ -205,7 +227,7 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units)
     *head = b;
 }
 
-inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
+inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
 {
     u32 next = At(base, b + 4);
     u32 prev = At(base, b + 8);
@@ -218,119 +240,152 @@ inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
     if (units <= VoskHeapBits::kExactLists) {
         m_exact[units - 1] = next;
         if (!next)
-            m_exactMask &= ~(1u << (units - 1));
+            masks.exact &= ~(1u << (units - 1));
     } else {
         u32 k = BucketOf(units);
         m_bucket[k] = next;
         if (!next)
-            m_bucketMask &= ~(1u << k);
+            masks.bucket &= ~(1u << k);
     }
 }
 
-inline void* VoskHeap::TakeUnits(u32 n, u32 heapId) { return TakeUnitsInline(n, heapId); }
+inline void VoskHeap::Insert(char* base, u32 b, u32 units)
+{
+    Masks masks{m_exactMask, m_bucketMask};
+    Insert(base, b, units, masks);
+    m_exactMask = masks.exact;
+    m_bucketMask = masks.bucket;
+}
 
-inline void* VoskHeap::TakeUnitsInline(u32 n, u32 heapId)
+inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
+{
+    Masks masks{m_exactMask, m_bucketMask};
+    Unlink(base, b, units, masks);
+    m_exactMask = masks.exact;
+    m_bucketMask = masks.bucket;
+}
+
+inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
 {
     using namespace VoskHeapBits;
     char* const base = m_base;
-    if (n - 1 >= kMaxUnits)
-        return nullptr;
-    u32 b = 0;
+    const u32 used = kUsed | (heapId << kIdShift);
     if (n <= kExactLists) {
-        if (u32 m = m_exactMask >> (n - 1)) {
+        if (u32 b = m_exact[n - 1]) {
+            // A block of exactly n units: read without waiting for the mask.
+            u32 next = At(base, b + 4);
+            m_exact[n - 1] = next;
+            if (next)
+                At(base, next + 8) = 0;
+            else
+                m_exactMask &= ~(1u << (n - 1));
+            u32 h = At(base, b);
+            At(base, b) = (h & ~(kIdMask | kUsed)) | used;
+            if (!(h & kLast))
+                At(base, b + n * 16) &= ~kPrevFree;
+            return base + b + 4;
+        }
+        u32 mask = m_exactMask;
+        if (u32 m = mask >> (n - 1)) {
+            // The first non-empty exact list at or above n: its head.
             u32 i = n - 1 + static_cast<u32>(__builtin_ctz(m));
-            b = m_exact[i];
+            u32 b = m_exact[i];
             u32 next = At(base, b + 4);
             m_exact[i] = next;
             if (next)
                 At(base, next + 8) = 0;
             else
-                m_exactMask &= ~(1u << i);
-        }
-    }
-    if (!b) {
-        u32 k = BucketOf(n);
-        u32 higher = m_bucketMask & ~((2u << k) - 1);
-        if (!(m_bucketMask & (1u << k)) && higher) {
-            // The head of the next bucket up is large enough; when the rest
-            // stays in that bucket it simply takes the block's place at the head.
-            u32 j = static_cast<u32>(__builtin_ctz(higher));
-            b = m_bucket[j];
+                mask &= ~(1u << i);
             u32 h = At(base, b);
-            u32 units = h & kUnitsMask;
-            u32 t = b + n * 16;
-            u32 tu = units - n;
-            if (BucketOf(tu) == j) {
-                u32 next = At(base, b + 4);
+            u32 units = i + 1;
+            if (units > n) {
+                // The rest (below 24 units) goes to the head of its exact list.
+                // Its neighbours are this block and a block already marked as
+                // following a free one.
+                u32 t = b + n * 16;
+                u32 tu = units - n;
+                u32 old = m_exact[tu - 1];
                 At(base, t) = tu | (h & kLast);
-                At(base, t + 4) = next;
+                At(base, t + 4) = old;
                 At(base, t + 8) = 0;
-                if (next)
-                    At(base, next + 8) = t;
-                m_bucket[j] = t;
+                if (old)
+                    At(base, old + 8) = t;
+                m_exact[tu - 1] = t;
+                mask |= 1u << (tu - 1);
+                At(base, t + tu * 16 - 4) = t;
+                At(base, b) = n | (h & (kFirst | kPrevFree)) | used;
             } else {
-                Unlink(base, b, units);
-                At(base, t) = tu | (h & kLast);
-                Insert(base, t, tu);
+                At(base, b) = (h & ~(kIdMask | kUsed)) | used;
+                if (!(h & kLast))
+                    At(base, b + units * 16) &= ~kPrevFree;
             }
-            At(base, t + tu * 16 - 4) = t;
-            At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
+            m_exactMask = mask;
             return base + b + 4;
         }
-        b = TakeLarge(n);
-        if (!b)
-            return nullptr;
     }
+    u32 k = BucketOf(n);
+    u32 higher = m_bucketMask & ~((2u << k) - 1);
+    if ((m_bucketMask & (1u << k)) || !higher) [[unlikely]]
+        return nullptr;
+    // Every block of a higher bucket is large enough: the head of the lowest is
+    // taken. When the rest stays in that bucket it takes the block's place at
+    // the head; its neighbours need no change.
+    u32 j = static_cast<u32>(__builtin_ctz(higher));
+    u32 b = m_bucket[j];
     u32 h = At(base, b);
-    u32 units = h & kUnitsMask;
-    if (units > n) {
-        // The rest stays free. Free blocks never touch, so its neighbours are
-        // this block and a used block (already marked as following a free one).
-        u32 t = b + n * 16;
-        u32 tu = units - n;
-        At(base, t) = tu | (h & kLast);
-        At(base, t + tu * 16 - 4) = t;
-        Insert(base, t, tu);
-        At(base, b) = n | (h & (kFirst | kPrevFree)) | kUsed | (heapId << kIdShift);
-    } else {
-        At(base, b) = (h & (kUnitsMask | kFirst | kLast | kPrevFree)) | kUsed | (heapId << kIdShift);
-        if (!(h & kLast))
-            At(base, b + units * 16) &= ~kPrevFree;
-    }
+    u32 tu = (h & kUnitsMask) - n;
+    if (BucketOf(tu) != j) [[unlikely]]
+        return nullptr;
+    u32 t = b + n * 16;
+    u32 next = At(base, b + 4);
+    At(base, t) = tu | (h & kLast);
+    At(base, t + 4) = next;
+    At(base, t + 8) = 0;
+    if (next)
+        At(base, next + 8) = t;
+    m_bucket[j] = t;
+    At(base, t + tu * 16 - 4) = t;
+    At(base, b) = n | (h & (kFirst | kPrevFree)) | used;
     return base + b + 4;
 }
 
-inline void VoskHeap::Release(u32 b)
+inline void VoskHeap::Release(u32 b) { ReleaseInline(b, At(m_base, b)); }
+
+inline void VoskHeap::ReleaseInline(u32 b, u32 h)
 {
     using namespace VoskHeapBits;
     char* const base = m_base;
-    u32 h = At(base, b);
+    Masks masks{m_exactMask, m_bucketMask};
     u32 units = h & kUnitsMask;
-    if (!(h & kLast)) {
+    // Whether the following block must learn that it now follows a free block;
+    // after a merge forward it already does.
+    bool markNext = !(h & kLast);
+    if (markNext) {
         u32 next = b + units * 16;
         u32 hn = At(base, next);
         u32 nu = hn & kUnitsMask;
-        if (!(hn & kUsed) && !(h & kPrevFree) && nu > kExactLists && !At(base, next + 8)) {
-            // The following block heads its bucket and the joined block stays in
-            // that bucket: it takes the following block's place at the head.
-            u32 k = BucketOf(nu);
-            u32 joined = units + nu;
-            if (BucketOf(joined) == k && joined <= kMaxUnits) {
-                u32 after = At(base, next + 4);
-                At(base, b + 4) = after;
-                At(base, b + 8) = 0;
-                if (after)
-                    At(base, after + 8) = b;
-                m_bucket[k] = b;
-                At(base, b) = (h & ~(kUnitsMask | kLast | kUsed)) | joined | (hn & kLast);
-                At(base, b + joined * 16 - 4) = b;
-                return;
+        u32 joined = units + nu;
+        if (!(hn & kUsed) && joined <= kMaxUnits) {
+            if (!(h & kPrevFree) && nu > kExactLists && !At(base, next + 8)) {
+                // The following block heads its bucket and the joined block stays
+                // in that bucket: it takes the following block's place at the head.
+                u32 k = BucketOf(nu);
+                if (BucketOf(joined) == k) {
+                    u32 after = At(base, next + 4);
+                    At(base, b + 4) = after;
+                    At(base, b + 8) = 0;
+                    if (after)
+                        At(base, after + 8) = b;
+                    m_bucket[k] = b;
+                    At(base, b) = (h & ~(kUnitsMask | kLast | kUsed)) | joined | (hn & kLast);
+                    At(base, b + joined * 16 - 4) = b;
+                    return;
+                }
             }
-        }
-        if (!(hn & kUsed) && units + nu <= kMaxUnits) {
-            Unlink(base, next, nu);
-            units += nu;
+            Unlink(base, next, nu, masks);
+            units = joined;
             h = (h & ~(kUnitsMask | kLast)) | units | (hn & kLast);
+            markNext = false;
         }
     }
     if (h & kPrevFree) {
@@ -341,7 +396,7 @@ inline void VoskHeap::Release(u32 b)
             // The freed header ends up inside the joined block: clear its used
             // bit so that a second free of the same pointer is still caught.
             At(base, b) = h & ~kUsed;
-            Unlink(base, prev, pu);
+            Unlink(base, prev, pu, masks);
             units += pu;
             h = (hp & ~(kUnitsMask | kLast)) | units | (h & kLast);
             b = prev;
@@ -352,7 +407,9 @@ inline void VoskHeap::Release(u32 b)
     h &= ~kUsed;
     At(base, b) = h;
     At(base, b + units * 16 - 4) = b;
-    if (!(h & kLast))
+    if (markNext)
         At(base, b + units * 16) |= kPrevFree;
-    Insert(base, b, units);
+    Insert(base, b, units, masks);
+    m_exactMask = masks.exact;
+    m_bucketMask = masks.bucket;
 }

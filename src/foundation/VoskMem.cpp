@@ -28,13 +28,22 @@ constexpr int kStackRoom = 65;
 
 struct ThreadState {
     CHeapHandle* current;   // handle of the top entry; null when the default is used
+    // What the entry points' quick paths need of the current handle, kept here
+    // so that they reach the heap without going through the handle:
+    VoskHeap* heap;         // its own or shared heap; null when it has none
+    VoskHeap* allocHeap;    // the same when no byte limit applies, else null
+    u64* bytesInUse;        // its byte count when it keeps one, else unusedBytes
+    u32 heapId;             // its heap id (kNoHeapId when none)
     int count;
     bool known;
     bool main;
+    u64 unusedBytes;
     CAllocator* stack[kStackRoom];
 };
 
 thread_local ThreadState t_state;
+
+void SetCurrent(ThreadState& s, CHeapHandle* h);
 
 [[noreturn]] void AbortWrongHeapId()
 {
@@ -67,7 +76,7 @@ __attribute__((noinline)) CHeapHandle* CurrentHandleSlow()
     if (s.count == 0) {
         s.stack[0] = d;
         s.count = 1;
-        s.current = d->Handle();
+        SetCurrent(s, d->Handle());
     }
     return d->Handle();
 }
@@ -153,7 +162,7 @@ struct HandleAccess {
         // Sizes 1 to 134,217,708 fit a block; anything else gives null.
         if (__builtin_expect(size - 1 < kMaxUnits * 16 - 4, true) && h->m_heap && !h->m_appliedLimit) {
             u32 units = (size + 19) >> 4;
-            void* p = h->m_heap->TakeUnitsInline(units, h->m_heapId);
+            void* p = h->m_heap->TakeUnits(units, h->m_heapId);
             if (p && h->m_shared)
                 h->m_bytesInUse += units * 16;
             return p;
@@ -217,7 +226,20 @@ struct HandleAccess {
         if (h->m_shared)
             h->m_bytesInUse -= words * 4;
     }
+
+    static void Bind(ThreadState& s, CHeapHandle* h)
+    {
+        s.current = h;
+        s.heap = h ? h->m_heap : nullptr;
+        s.allocHeap = h && !h->m_appliedLimit ? h->m_heap : nullptr;
+        s.bytesInUse = h && h->m_shared ? &h->m_bytesInUse : &s.unusedBytes;
+        s.heapId = h ? h->m_heapId : kNoHeapId;
+    }
 };
+
+namespace {
+void SetCurrent(ThreadState& s, CHeapHandle* h) { HandleAccess::Bind(s, h); }
+} // namespace
 
 namespace {
 void DrainDeferred()
@@ -457,35 +479,114 @@ void* CHeapHandle::AllocAligned(u32 alignment, u32 size)
 }
 
 // ---- Entry points ----------------------------------------------------------
+//
+// Each entry point serves the common case from the thread's cached view of the
+// current handle and leaves everything else (no handle yet, the C runtime, a
+// byte limit, blocks of other heaps, frees queued by other threads, heap
+// growth) to the handle's full path, reached by a tail call.
 
-void* Alloc(u32 size)
+namespace {
+
+__attribute__((noinline)) void* AllocFull(u32 size)
 {
     MaybeDrain();
     return HandleAccess::Alloc(CurrentHandle(), size);
 }
 
-void Free(void* p)
-{
-    if (p)
-        HandleAccess::Free(CurrentHandle(), p);
-}
+__attribute__((noinline)) void FreeFull(void* p) { HandleAccess::Free(CurrentHandle(), p); }
 
-void* AllocSized(u32 size)
-{
-    MaybeDrain();
-    return HandleAccess::AllocSizedEx(CurrentHandle(), size, nullptr);
-}
-
-void* AllocSizedEx(u32 size, u32* realSize)
+__attribute__((noinline)) void* AllocSizedFull(u32 size, u32* realSize)
 {
     MaybeDrain();
     return HandleAccess::AllocSizedEx(CurrentHandle(), size, realSize);
 }
 
+__attribute__((noinline)) void FreeSizedFull(void* p, u32 size)
+{
+    HandleAccess::FreeSized(CurrentHandle(), p, size);
+}
+
+} // namespace
+
+void* Alloc(u32 size)
+{
+    ThreadState& s = t_state;
+    VoskHeap* heap = s.allocHeap;
+    // Sizes 1 to 134,217,708 fit a block; anything else gives null.
+    if (!g_deferPending.load(std::memory_order_relaxed) && heap && size - 1 < kMaxUnits * 16 - 4) [[likely]] {
+        u32 units = (size + 19) >> 4;
+        void* p = heap->TakeFast(units, s.heapId);
+        if (!p) [[unlikely]] {
+            p = heap->TakeRest(units, s.heapId);
+            if (!p)
+                return nullptr;
+        }
+        *s.bytesInUse += units * 16;
+        return p;
+    }
+    return AllocFull(size);
+}
+
+void Free(void* p)
+{
+    if (!p) [[unlikely]]
+        return;
+    ThreadState& s = t_state;
+    VoskHeap* heap = s.heap;
+    u32 header = VoskHeap::Header(p);
+    u32 id = header >> kIdShift;
+    if (heap && id == s.heapId && (header & kUsed)) [[likely]] {
+        CHeapRegistry* r = CHeapRegistry::Peek();
+        if (!r || !r->Slot(id)) [[unlikely]]
+            AbortUnknownHeapId();
+        *s.bytesInUse -= (header & kUnitsMask) * 16;
+        heap->FreeUserInline(p, header);
+        return;
+    }
+    FreeFull(p);
+}
+
+namespace {
+inline void* AllocSizedInline(u32 size, u32* realSize)
+{
+    ThreadState& s = t_state;
+    VoskHeap* heap = s.heap;
+    if (!g_deferPending.load(std::memory_order_relaxed) && heap && size - 1 < kPoolMaxBytes) [[likely]] {
+        u32 words = (size + 3) >> 2;
+        void* p = heap->PoolTake(words, s.heapId);
+        u32 real = p ? words * 4 : 0;
+        *s.bytesInUse += real;
+        if (realSize)
+            *realSize = real;
+        return p;
+    }
+    return AllocSizedFull(size, realSize);
+}
+} // namespace
+
+void* AllocSized(u32 size) { return AllocSizedInline(size, nullptr); }
+
+void* AllocSizedEx(u32 size, u32* realSize) { return AllocSizedInline(size, realSize); }
+
 void FreeSized(void* p, u32 size)
 {
-    if (p)
-        HandleAccess::FreeSized(CurrentHandle(), p, size);
+    if (size - 1 >= kPoolMaxBytes) [[unlikely]] {
+        // Larger blocks carry a header; size 0 frees nothing.
+        if (size)
+            Free(p);
+        return;
+    }
+    if (!p) [[unlikely]]
+        return;
+    ThreadState& s = t_state;
+    VoskHeap* heap = s.heap;
+    if (heap && heap->Contains(p)) [[likely]] {
+        u32 words = (size + 3) >> 2;
+        heap->PoolGive(p, words);
+        *s.bytesInUse -= words * 4;
+        return;
+    }
+    FreeSizedFull(p, size);
 }
 
 void* Realloc(void* p, u32 size)
@@ -512,7 +613,7 @@ bool PushAllocator(CAllocator* allocator)
     if (s.count >= kStackRoom)
         return false;
     s.stack[s.count++] = allocator;
-    s.current = allocator ? allocator->Handle() : nullptr;
+    SetCurrent(s, allocator ? allocator->Handle() : nullptr);
     return true;
 }
 
@@ -522,7 +623,7 @@ void PopAllocator()
     if (s.count > 0)
         --s.count;
     CAllocator* top = s.count > 0 ? s.stack[s.count - 1] : nullptr;
-    s.current = top ? top->Handle() : nullptr;
+    SetCurrent(s, top ? top->Handle() : nullptr);
 }
 
 bool WalkFirst(CHeapHandle* handle, VoskHeapBlockInfo* info)
