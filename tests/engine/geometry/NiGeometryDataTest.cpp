@@ -193,6 +193,7 @@ TEST(NiGeometryDataTest, ReplaceAndSetArraysTakeTheGivenArrays)
     EXPECT_EQ(data->GetNormals()[1], NiPoint3::ZERO);
 
     NiPointer<NiTriShapeData> fresh = MakeData(0, false, false, false);
+    delete[] fresh->GetVertices(); // SetArrays takes arrays without freeing the old ones
     NiPoint2* textures = new NiPoint2[1]{{0.5f, 0.5f}};
     fresh->SetArrays(1, new NiPoint3[1]{{3, 4, 5}}, nullptr, nullptr, textures);
     EXPECT_EQ(fresh->GetTextureSet(0), textures);

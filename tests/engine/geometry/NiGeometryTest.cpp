@@ -205,7 +205,8 @@ TEST_F(GeometryTest, SetModelDataFollowsTheVertexCount)
     NiPoint3* buffer = quad->GetWorldVertices();
 
     // Same count: the buffer stays, and is not refreshed while not stale.
-    NiPointer<NiTriShapeData> same = static_cast<NiTriShapeData*>(MakeQuad()->GetModelData());
+    NiPointer<NiTriShape> other = MakeQuad();
+    NiPointer<NiTriShapeData> same = static_cast<NiTriShapeData*>(other->GetModelData());
     same->GetVertices()[0] = NiPoint3(-1, -1, -1);
     quad->SetModelData(same);
     EXPECT_EQ(quad->GetWorldVertices(), buffer);

@@ -359,7 +359,8 @@ TEST(NiTriShapeTest, CollisionTreesAreOwnedByTheirGeometry)
         EXPECT_EQ(g_iLiveTrees, 2);
 
         // New data drops the tree built over the old triangles.
-        copy->SetModelData(MakeQuad()->GetModelData());
+        NiPointer<NiTriShape> other = MakeQuad();
+        copy->SetModelData(other->GetModelData());
         EXPECT_EQ(copy->GetCollisionTree(), nullptr);
         EXPECT_EQ(g_iLiveTrees, 1);
 
