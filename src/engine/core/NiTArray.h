@@ -115,11 +115,15 @@ int NiTArray<T>::AddFirstEmpty(const T& item)
 {
     if (item == nullptr)
         return -1;
-    for (unsigned int i = 0; i < m_usSize; ++i) {
-        if (m_pBase[i] == nullptr) {
-            m_pBase[i] = item;
-            ++m_usESize;
-            return static_cast<int>(i);
+    // Every used slot holds an item unless the non-null count says otherwise:
+    // only then is there a hole to look for.
+    if (m_usESize < m_usSize) {
+        for (unsigned int i = 0; i < m_usSize; ++i) {
+            if (m_pBase[i] == nullptr) {
+                m_pBase[i] = item;
+                ++m_usESize;
+                return static_cast<int>(i);
+            }
         }
     }
     unsigned int index = m_usSize;
