@@ -358,50 +358,37 @@ NiPoint3 NiTriIntersector::EdgeEdge(const Touch& kA, const Touch& kB, float t) c
 
 NiPoint3 NiTriIntersector::EdgeFace(const Touch& kA, float t) const
 {
-    const NiPoint3 kMoveA = *m_pkVelA * t;
-    const NiPoint3 kMoveB = *m_pkVelB * t;
-    const NiPoint3 p = *m_apkA[kA.aiVertex[0]] + kMoveA;
-    const NiPoint3 q = *m_apkA[kA.aiVertex[1]] + kMoveA;
-    const NiPoint3 kB0 = *m_apkB[0] + kMoveB;
-
-    if (InsideTriangle(p, kB0, m_kF0, m_kF1, m_kNB, m_fNBSqr))
-        return p;
-    if (InsideTriangle(q, kB0, m_kF0, m_kF1, m_kNB, m_fNBSqr))
-        return q;
-
-    const NiPoint3 d = q - p;
-    for (const auto& aiEdge : EDGE_VERTS) {
-        const NiPoint3 x = *m_apkB[aiEdge[0]] + kMoveB;
-        const NiPoint3 g = *m_apkB[aiEdge[1]] + kMoveB - x;
-        float s, r;
-        if (SegmentsCross(p, d, x, g, m_kNB, ms_fEpsilon, s, r))
-            return p + d * s;
-    }
-    // Neither an end inside nor a crossing: the middle of A's edge.
-    return (p + q) * 0.5f;
+    return EdgeAgainstFace(m_apkA, kA, *m_pkVelA * t, m_apkB, *m_pkVelB * t, m_kF0, m_kF1, m_kNB, m_fNBSqr);
 }
 
 NiPoint3 NiTriIntersector::FaceEdge(const Touch& kB, float t) const
 {
-    const NiPoint3 kMoveA = *m_pkVelA * t;
-    const NiPoint3 kMoveB = *m_pkVelB * t;
-    const NiPoint3 p = *m_apkB[kB.aiVertex[0]] + kMoveB;
-    const NiPoint3 q = *m_apkB[kB.aiVertex[1]] + kMoveB;
-    const NiPoint3 kA0 = *m_apkA[0] + kMoveA;
+    return EdgeAgainstFace(m_apkB, kB, *m_pkVelB * t, m_apkA, *m_pkVelA * t, m_kE0, m_kE1, m_kNA, m_fNASqr);
+}
 
-    if (InsideTriangle(p, kA0, m_kE0, m_kE1, m_kNA, m_fNASqr))
+NiPoint3 NiTriIntersector::EdgeAgainstFace(const NiPoint3* const apkEdgeTri[3], const Touch& kEdge,
+                                           const NiPoint3& kEdgeMove, const NiPoint3* const apkFaceTri[3],
+                                           const NiPoint3& kFaceMove, const NiPoint3& kF0, const NiPoint3& kF1,
+                                           const NiPoint3& kN, float fNSqr)
+{
+    const NiPoint3 p = *apkEdgeTri[kEdge.aiVertex[0]] + kEdgeMove;
+    const NiPoint3 q = *apkEdgeTri[kEdge.aiVertex[1]] + kEdgeMove;
+    const NiPoint3 kT0 = *apkFaceTri[0] + kFaceMove;
+
+    if (InsideTriangle(p, kT0, kF0, kF1, kN, fNSqr))
         return p;
-    if (InsideTriangle(q, kA0, m_kE0, m_kE1, m_kNA, m_fNASqr))
+    if (InsideTriangle(q, kT0, kF0, kF1, kN, fNSqr))
         return q;
 
     const NiPoint3 d = q - p;
     for (const auto& aiEdge : EDGE_VERTS) {
-        const NiPoint3 x = *m_apkA[aiEdge[0]] + kMoveA;
-        const NiPoint3 g = *m_apkA[aiEdge[1]] + kMoveA - x;
+        const NiPoint3 x = *apkFaceTri[aiEdge[0]] + kFaceMove;
+        const NiPoint3 g = *apkFaceTri[aiEdge[1]] + kFaceMove - x;
         float s, r;
-        if (SegmentsCross(p, d, x, g, m_kNA, ms_fEpsilon, s, r))
+        if (SegmentsCross(p, d, x, g, kN, ms_fEpsilon, s, r))
             return p + d * s;
     }
+    // Neither an end inside nor a crossing: the middle of the edge.
     return (p + q) * 0.5f;
 }
 

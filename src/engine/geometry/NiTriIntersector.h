@@ -61,6 +61,12 @@ private:
     NiPoint3 EdgeEdge(const Touch& kA, const Touch& kB, float t) const;
     NiPoint3 EdgeFace(const Touch& kA, float t) const;
     NiPoint3 FaceEdge(const Touch& kB, float t) const;
+    // The contact point of an edge touching a face: an end of the edge inside
+    // the face, else where the edge crosses a face edge, else the edge's middle.
+    // Each triangle is moved by its own displacement.
+    static NiPoint3 EdgeAgainstFace(const NiPoint3* const apkEdgeTri[3], const Touch& kEdge, const NiPoint3& kEdgeMove,
+                                    const NiPoint3* const apkFaceTri[3], const NiPoint3& kFaceMove,
+                                    const NiPoint3& kF0, const NiPoint3& kF1, const NiPoint3& kN, float fNSqr);
     NiPoint3 FaceFace(float t) const;
 
     const NiPoint3* m_apkA[3];
