@@ -297,12 +297,7 @@ TEST(NiMaterialFogPropertyTest, CopiesKeepStreamedFieldsAndCloneRendererData)
 
 TEST(NiMaterialFogPropertyTest, ComparisonLooksOnlyAtTheListedFields)
 {
-    struct Case {
-        const char* what;
-        std::function<NiProperty*()> make;
-        std::function<void(NiProperty*)> change;
-        bool same;
-    };
+    using Case = proptest::ComparisonCase;
     auto material = [] { return new NiMaterialProperty; };
     auto vertex = [] { return new NiVertexColorProperty; };
     auto fog = [] { return new NiFogProperty; };
@@ -344,12 +339,7 @@ TEST(NiMaterialFogPropertyTest, ComparisonLooksOnlyAtTheListedFields)
          true},
         {"renderer-specific name", specific, [](NiProperty* p) { p->SetName("marker"); }, false},
     };
-    for (const Case& c : cases) {
-        NiPointer<NiProperty> a = c.make(), b = c.make();
-        c.change(b);
-        EXPECT_EQ(a->IsSameAs(b), c.same) << c.what;
-        EXPECT_EQ(b->IsSameAs(a), c.same) << c.what;
-    }
+    proptest::ExpectComparisons(cases);
 }
 
 TEST(NiMaterialFogPropertyTest, DebugLinesNameMembersAndEnumerations)

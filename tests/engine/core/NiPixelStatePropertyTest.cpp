@@ -290,12 +290,7 @@ TEST(NiPixelStatePropertyTest, CopiesKeepEveryFieldAndFlagBit)
 
 TEST(NiPixelStatePropertyTest, ComparisonLooksOnlyAtTheListedFields)
 {
-    struct Case {
-        const char* what;
-        std::function<NiProperty*()> make;
-        std::function<void(NiProperty*)> change;
-        bool same;
-    };
+    using Case = proptest::ComparisonCase;
     auto alpha = [] { return new NiAlphaProperty; };
     auto z = [] { return new NiZBufferProperty; };
     auto stencil = [] { return new NiStencilProperty; };
@@ -330,12 +325,7 @@ TEST(NiPixelStatePropertyTest, ComparisonLooksOnlyAtTheListedFields)
         {"switch other bits", shade, flip(0xFFFE), true},
         {"switch bit", shade, flip(0x0001), false},
     };
-    for (const Case& c : cases) {
-        NiPointer<NiProperty> a = c.make(), b = c.make();
-        c.change(b);
-        EXPECT_EQ(a->IsSameAs(b), c.same) << c.what;
-        EXPECT_EQ(b->IsSameAs(a), c.same) << c.what;
-    }
+    proptest::ExpectComparisons(cases);
     // Different classes with the same flag word differ.
     NiPointer<NiWireframeProperty> wire = new NiWireframeProperty;
     NiPointer<NiSpecularProperty> spec = new NiSpecularProperty;

@@ -87,4 +87,24 @@ inline std::vector<std::string> MemberLines(const NiProperty* property)
     return {};
 }
 
+// One row of a comparison table: two fresh properties, the second changed;
+// whether they still compare equal (both ways).
+struct ComparisonCase {
+    const char* what;
+    std::function<NiProperty*()> make;
+    std::function<void(NiProperty*)> change;
+    bool same;
+};
+
+template <std::size_t N>
+void ExpectComparisons(const ComparisonCase (&cases)[N])
+{
+    for (const ComparisonCase& c : cases) {
+        NiPointer<NiProperty> a = c.make(), b = c.make();
+        c.change(b);
+        EXPECT_EQ(a->IsSameAs(b), c.same) << c.what;
+        EXPECT_EQ(b->IsSameAs(a), c.same) << c.what;
+    }
+}
+
 } // namespace proptest
