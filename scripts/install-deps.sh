@@ -6,7 +6,12 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libbullet-dev
+  zlib1g-dev libbullet-dev libqhull-dev liblz4-dev libpng-dev
+  clang libclang-rt-14-dev clang-format
+  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libopenal-dev libsndfile1-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

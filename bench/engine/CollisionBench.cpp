@@ -4,14 +4,14 @@
 // quantized bounding-volume tree of a physics library over the same
 // triangles; and a 2,000-triangle car-like mesh driven over the track for
 // 1,000 steps of contact search down to the triangles.
-#include "engine/core/NiNode.h"
-#include "engine/geometry/NiOBBRoot.h"
-#include "engine/geometry/NiRayQuery.h"
+#include "engine/collision/NiCollisionPair.h"
+#include "engine/collision/NiOBBRoot.h"
+#include "engine/collision/NiRayQuery.h"
 #include "engine/geometry/NiTriShape.h"
-#include "engine/render/NiCollisionPair.h"
+#include "engine/scene/NiNode.h"
 
-#include <benchmark/benchmark.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 
 #include <cmath>
@@ -27,8 +27,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int kSections = 4;
-constexpr int kAcross = 10;       // quads across: a wall, eight road strips, a wall
-constexpr int kAlong = 1250;      // quad rows per section: 4 x 10 x 1250 x 2 = 100,000 triangles
+constexpr int kAcross = 10;  // quads across: a wall, eight road strips, a wall
+constexpr int kAlong = 1250; // quad rows per section: 4 x 10 x 1250 x 2 = 100,000 triangles
 constexpr int kRays = 1000000;
 constexpr int kCarSteps = 1000;
 constexpr float kStep = 1.0f / 60.0f;
@@ -177,7 +177,8 @@ Scene& TheScene()
         }
         s.spArray = std::make_unique<btTriangleIndexVertexArray>(
             static_cast<int>(s.aiIndex.size() / 3), s.aiIndex.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(s.afVertex.size() / 3), s.afVertex.data(), 3 * static_cast<int>(sizeof(btScalar)));
+            static_cast<int>(s.afVertex.size() / 3), s.afVertex.data(),
+            3 * static_cast<int>(sizeof(btScalar)));
         s.spBvh = std::make_unique<btBvhTriangleMeshShape>(s.spArray.get(), true);
         return s;
     }();
@@ -247,8 +248,8 @@ void BM_RaysThroughScene(benchmark::State& state)
             iHits += kQuery.GetResultCount();
         }
     }
-    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(kRays) * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rays/s"] =
+        benchmark::Counter(static_cast<double>(kRays) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["hits"] = static_cast<double>(iHits);
 }
 BENCHMARK(BM_RaysThroughScene)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -273,8 +274,8 @@ void BM_RaysThroughTrees(benchmark::State& state)
             iHits += kQuery.GetResultCount();
         }
     }
-    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(kRays) * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rays/s"] =
+        benchmark::Counter(static_cast<double>(kRays) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["hits"] = static_cast<double>(iHits);
 }
 BENCHMARK(BM_RaysThroughTrees)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -306,8 +307,8 @@ void BM_RaysReference(benchmark::State& state)
             iHits += kHits.m_iHits;
         }
     }
-    state.counters["rays/s"] = benchmark::Counter(static_cast<double>(kRays) * state.iterations(),
-                                                  benchmark::Counter::kIsRate);
+    state.counters["rays/s"] =
+        benchmark::Counter(static_cast<double>(kRays) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["hits"] = static_cast<double>(iHits);
 }
 BENCHMARK(BM_RaysReference)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -347,8 +348,8 @@ void BM_CarOverTrack(benchmark::State& state)
             }
         }
     }
-    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(kCarSteps) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(static_cast<double>(kCarSteps) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["contacts/step"] = static_cast<double>(s_iContacts) / kCarSteps;
 }
 BENCHMARK(BM_CarOverTrack)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -395,10 +396,10 @@ int main(int argc, char** argv)
     const double fReference = kReporter.Counter("BM_RaysReference/iterations:3/rays/s");
     std::printf("\nCollision trees on a 100,000-triangle track, reference beside each figure:\n");
     std::printf("  tree build (4 sections)   %8.1f ms\n", kReporter.Time("BM_BuildTrackTrees"));
-    std::printf("  rays through the scene    %8.2f M rays/s   reference %8.2f M rays/s   (%.2fx)\n", fScene / 1e6,
-                fReference / 1e6, fReference > 0 ? fScene / fReference : 0.0);
-    std::printf("  rays through the trees    %8.2f M rays/s   reference %8.2f M rays/s   (%.2fx)\n", fTrees / 1e6,
-                fReference / 1e6, fReference > 0 ? fTrees / fReference : 0.0);
+    std::printf("  rays through the scene    %8.2f M rays/s   reference %8.2f M rays/s   (%.2fx)\n",
+                fScene / 1e6, fReference / 1e6, fReference > 0 ? fScene / fReference : 0.0);
+    std::printf("  rays through the trees    %8.2f M rays/s   reference %8.2f M rays/s   (%.2fx)\n",
+                fTrees / 1e6, fReference / 1e6, fReference > 0 ? fTrees / fReference : 0.0);
     std::printf("  hits: scene %.0f, trees %.0f, reference %.0f\n",
                 kReporter.Counter("BM_RaysThroughScene/iterations:3/hits"),
                 kReporter.Counter("BM_RaysThroughTrees/iterations:3/hits"),

@@ -1,11 +1,11 @@
 // Calls per second of the collision kernels: moving spheres, the moving
 // triangle intersector, and the swept box and triangle contacts of the box
 // trees, on pools of random pairs of which a fair share touch.
+#include "engine/collision/NiOBBox.h"
+#include "engine/collision/NiTriIntersector.h"
+#include "engine/collision/NiTriangleSweep.h"
 #include "engine/core/NiBound.h"
 #include "engine/core/NiMatrix3.h"
-#include "engine/geometry/NiOBBox.h"
-#include "engine/geometry/NiTriIntersector.h"
-#include "engine/geometry/NiTriangleSweep.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,8 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -21,15 +21,15 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 constexpr std::size_t kChunks = 256;
-constexpr std::size_t kTotal = kChunk * kChunks;  // 64 MiB
+constexpr std::size_t kTotal = kChunk * kChunks; // 64 MiB
 
 std::string g_dir;
 
 // Text-like bytes with repeats, so the packer has work and the stream is realistic.
 std::string MakeChunk()
 {
-    static const char* words[] = {"wheel ", "track ", "engine ", "gear ", "brake ", "turbo ", "lap ", "\r\n",
-                                  "0.25,", "1000 ", "[Car]", "texture "};
+    static const char* words[] = {"wheel ", "track ", "engine ", "gear ", "brake ", "turbo ",
+                                  "lap ",   "\r\n",   "0.25,",   "1000 ", "[Car]",  "texture "};
     std::string s;
     std::uint32_t x = 12345;
     while (s.size() < kChunk) {
@@ -73,7 +73,8 @@ bool Prepare()
     packedChunk.resize(static_cast<std::size_t>(n));
     // The packer never reaches before its own start, so repeated packed chunks
     // unpack to the repeated chunk.
-    if (!WriteWhole(g_dir + "/big.bin", chunk, kChunks) || !WriteWhole(g_dir + "/big.lz", packedChunk, kChunks))
+    if (!WriteWhole(g_dir + "/big.bin", chunk, kChunks) ||
+        !WriteWhole(g_dir + "/big.lz", packedChunk, kChunks))
         return false;
 
     int image = VfsOpenStream((g_dir + "/game.IMG").c_str(), 3);
@@ -84,7 +85,8 @@ bool Prepare()
     auto* packed = new CVoskResourceFile("packed.bin");
     root.AddChild(stored);
     root.AddChild(packed);
-    bool ok = stored->AddData(image, (g_dir + "/big.bin").c_str()) && packed->AddData(image, (g_dir + "/big.lz").c_str());
+    bool ok = stored->AddData(image, (g_dir + "/big.bin").c_str()) &&
+              packed->AddData(image, (g_dir + "/big.lz").c_str());
     packed->SetSizes(static_cast<std::uint32_t>(kTotal), packed->GetStoredSize());
     ok = close(image) == 0 && ok;
     ok = ok && CVoskResourceImage::WriteIndexFile((g_dir + "/game.IDX").c_str(), root);
@@ -166,8 +168,9 @@ public:
                 continue;
             for (const char* name : {"BM_NiFileLoose", "BM_NiFileArchiveItem", "BM_NiFilePackedItem"}) {
                 double rate = m_rates[std::string(name) + "/" + arg];
-                std::printf("%-22s pieces of %7s: %6.1f%% of plain read()%s\n", name, arg, 100.0 * rate / plain,
-                            std::string(name) == "BM_NiFilePackedItem" ? " (unpacking; no goal)" : " (goal: 80%)");
+                std::printf(
+                    "%-22s pieces of %7s: %6.1f%% of plain read()%s\n", name, arg, 100.0 * rate / plain,
+                    std::string(name) == "BM_NiFilePackedItem" ? " (unpacking; no goal)" : " (goal: 80%)");
             }
         }
     }

@@ -29,7 +29,9 @@ NiPointer<NiTriShape> BuildGrid(unsigned int columns, unsigned int rows)
     std::uint16_t* corner = list;
     for (unsigned int r = 0; r + 1 < rows; ++r) {
         for (unsigned int c = 0; c + 1 < columns; ++c) {
-            auto at = [&](unsigned int cc, unsigned int rr) { return static_cast<std::uint16_t>(rr * columns + cc); };
+            auto at = [&](unsigned int cc, unsigned int rr) {
+                return static_cast<std::uint16_t>(rr * columns + cc);
+            };
             *corner++ = at(c, r);
             *corner++ = at(c + 1, r);
             *corner++ = at(c + 1, r + 1);

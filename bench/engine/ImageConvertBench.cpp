@@ -1,8 +1,8 @@
 // Image conversion speed in megapixels per second: DXT1 and DXT5 decoding of a
 // 1024 x 1024 image (goal: at least 200 MP/s on one core), and an RGBA32 image
 // packed to 16 bits with a full mipmap chain built on the way.
-#include "engine/geometry/NiDXTDecoder.h"
-#include "engine/geometry/NiDevImageConverter.h"
+#include "engine/image/NiDXTDecoder.h"
+#include "engine/image/NiDevImageConverter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,8 +37,8 @@ void DecodeBench(benchmark::State& state, std::uint32_t kind, std::uint32_t bloc
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }
-    state.counters["Mpixels"] =
-        benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixels"] = benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6,
+                                                   benchmark::Counter::kIsRate);
 }
 
 void BM_DecodeDXT1(benchmark::State& state) { DecodeBench(state, NiPixelFormat::FORMAT_DXT1, 8); }
@@ -60,8 +60,8 @@ void BM_ConvertDXT5ToRGBA32(benchmark::State& state)
         NiPointer<NiPixelData> out = converter->ConvertPixelData(src, NiPixelFormat::RGBA32, nullptr, false);
         benchmark::DoNotOptimize(out.Get());
     }
-    state.counters["Mpixels"] =
-        benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixels"] = benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6,
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertDXT5ToRGBA32)->Unit(benchmark::kMillisecond);
 
@@ -78,8 +78,8 @@ void BM_ConvertRGBA32To16WithMipmaps(benchmark::State& state)
         NiPointer<NiPixelData> out = converter->ConvertPixelData(src, NiPixelFormat::RGBA16, nullptr, true);
         benchmark::DoNotOptimize(out.Get());
     }
-    state.counters["Mpixels"] =
-        benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpixels"] = benchmark::Counter(double(kSide) * kSide * double(state.iterations()) / 1e6,
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ConvertRGBA32To16WithMipmaps)->Unit(benchmark::kMillisecond);
 

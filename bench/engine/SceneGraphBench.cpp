@@ -2,21 +2,19 @@
 // pass (transforms and bound merging), the flagged pass of a mostly static
 // scene, and the cull-and-draw walk against a camera that sees about half of
 // it. items_per_second counts scene objects visited.
-#include "engine/core/NiNode.h"
-#include "engine/core/NiTimeController.h"
 #include "engine/render/NiCamera.h"
+#include "engine/scene/NiNode.h"
+#include "engine/scene/NiTimeController.h"
 
 #include "../BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 class Leaf : public NiAVObject {
 public:
-    NiDeclareTypeRecord
-    void UpdateWorldBound() override
+    NiDeclareTypeRecord void UpdateWorldBound() override
     {
         m_kWorldBound.m_kCenter = m_kWorld.m_Translate;
         m_kWorldBound.m_fRadius = m_kWorld.m_fScale;
@@ -27,8 +25,7 @@ public:
 
 class Spinner : public NiTimeController {
 public:
-    NiDeclareTypeRecord
-    void UpdateAtTime(float time) override
+    NiDeclareTypeRecord void UpdateAtTime(float time) override
     {
         NiMatrix3 rotate;
         rotate.SetRotationZ(MapTime(time));
@@ -102,7 +99,7 @@ void BM_CullAndDraw(benchmark::State& state)
     NiPointer<NiNode> root = BuildScene(0);
     NiPointer<NiCamera> camera = new NiCamera;
     // Six planes of a box that holds the positive-x half of the scene.
-    const NiPlane planes[6] = {NiPlane(NiPoint3::UNIT_X, 0.0f),   NiPlane(-NiPoint3::UNIT_X, -1000.0f),
+    const NiPlane planes[6] = {NiPlane(NiPoint3::UNIT_X, 0.0f),     NiPlane(-NiPoint3::UNIT_X, -1000.0f),
                                NiPlane(NiPoint3::UNIT_Y, -1000.0f), NiPlane(-NiPoint3::UNIT_Y, -1000.0f),
                                NiPlane(NiPoint3::UNIT_Z, -1000.0f), NiPlane(-NiPoint3::UNIT_Z, -1000.0f)};
     for (unsigned int i = 0; i < 6; ++i)
@@ -111,7 +108,8 @@ void BM_CullAndDraw(benchmark::State& state)
     for (auto _ : state)
         root->CullAndDraw(camera);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * OBJECTS));
-    state.counters["drawn_share"] = static_cast<double>(Leaf::s_uiDraws) / (512.0 * double(state.iterations()));
+    state.counters["drawn_share"] =
+        static_cast<double>(Leaf::s_uiDraws) / (512.0 * double(state.iterations()));
 }
 BENCHMARK(BM_CullAndDraw);
 

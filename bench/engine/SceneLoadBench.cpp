@@ -3,13 +3,13 @@
 // of nodes with properties and settings text) read through the stream, against
 // a plain copy of the same bytes. Reports MB/s and objects/s.
 #include "engine/core/NiEngineRegistration.h"
-#include "engine/core/NiAlphaProperty.h"
 #include "engine/core/NiExtraData.h"
-#include "engine/core/NiMaterialProperty.h"
-#include "engine/core/NiNode.h"
-#include "engine/core/NiZBufferProperty.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiStream.h"
+#include "engine/scene/NiAlphaProperty.h"
+#include "engine/scene/NiMaterialProperty.h"
+#include "engine/scene/NiNode.h"
+#include "engine/scene/NiZBufferProperty.h"
 
 #include "../../tests/support/MemoryBinaryStream.h"
 
@@ -25,8 +25,7 @@ namespace {
 // A streamable named object: the named-object record alone.
 class BenchNamed : public NiObjectNET {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new BenchNamed; }
+    NiDeclareTypeRecord static NiObject* Create() { return new BenchNamed; }
 };
 NiImplementTypeRecord(BenchNamed, NiObjectNET);
 
@@ -64,7 +63,8 @@ SceneFile MakeSceneFile(unsigned int groups, bool small)
     } else {
         for (int line = 0; ini.size() < 1500; ++line) {
             char text[64];
-            std::snprintf(text, sizeof(text), "[Section%d]\nKey%d=%d.%03d\n", line, line, line * 7, line * 13 % 1000);
+            std::snprintf(text, sizeof(text), "[Section%d]\nKey%d=%d.%03d\n", line, line, line * 7,
+                          line * 13 % 1000);
             ini += text;
         }
     }
@@ -172,7 +172,8 @@ void LoadFromMemory(benchmark::State& state, const SceneFile& file)
         // The objects are released inside the timing: a scene is loaded to be
         // used and let go again.
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.bytes.size()));
     state.counters["objects/s"] =
         benchmark::Counter(static_cast<double>(file.objects), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["MB"] = static_cast<double>(file.bytes.size()) / 1.0e6;
@@ -195,7 +196,8 @@ void BM_ReferencePlainCopy(benchmark::State& state)
         std::memcpy(target.data(), file.bytes.data(), file.bytes.size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.bytes.size()));
 }
 BENCHMARK(BM_ReferencePlainCopy)->Unit(benchmark::kMillisecond);
 

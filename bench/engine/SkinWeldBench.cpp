@@ -2,11 +2,11 @@
 // 100,000 triangles assembled with seam duplicates, and deforming a car-sized
 // skinned mesh (10,000 vertices, 4 bones each) into an interleaved vertex
 // buffer.
-#include "engine/core/NiNode.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriShapeWelder.h"
+#include "engine/scene/NiNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -150,7 +150,8 @@ void BM_SkinDeform(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kVertices);
-    state.counters["meshes_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["meshes_per_second"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SkinDeform)->Unit(benchmark::kMicrosecond);
 

@@ -62,7 +62,8 @@ void BM_IniParse(benchmark::State& state)
         delete file;
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(g.text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(g.text.size()));
     state.counters["bytes"] = static_cast<double>(g.text.size());
 }
 BENCHMARK(BM_IniParse)->Unit(benchmark::kMillisecond);
@@ -81,9 +82,8 @@ void BM_IniLookupEveryKey(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["lookups/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kSections * kKeysPerSection,
-                           benchmark::Counter::kIsRate);
+    state.counters["lookups/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kSections * kKeysPerSection, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IniLookupEveryKey)->Unit(benchmark::kMillisecond);
 

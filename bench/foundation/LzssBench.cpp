@@ -23,7 +23,8 @@ Bytes MakeText()
 {
     std::mt19937 rng(2024);
     std::vector<std::string> words;
-    const char* syll[] = {"ka", "ro", "vel", "stin", "ar", "ol", "mek", "tu", "ra", "en", "dor", "is", "ul", "pha", "ze"};
+    const char* syll[] = {"ka", "ro", "vel", "stin", "ar", "ol",  "mek", "tu",
+                          "ra", "en", "dor", "is",   "ul", "pha", "ze"};
     for (int i = 0; i < 600; ++i) {
         std::string w;
         int n = 1 + int(rng() % 3);
@@ -254,8 +255,10 @@ int main(int argc, char** argv)
         };
         double dec = get("BM_LzssDecode"), inf = get("BM_ZlibInflate");
         double pack = get("BM_LzssPack"), def = get("BM_ZlibDeflate1");
-        std::printf("  %-6s decode %8.1f   zlib inflate   %8.1f   (%.2fx)\n", name, dec, inf, inf > 0 ? dec / inf : 0.0);
-        std::printf("  %-6s pack   %8.1f   zlib deflate-1 %8.1f   (%.2fx)\n", name, pack, def, def > 0 ? pack / def : 0.0);
+        std::printf("  %-6s decode %8.1f   zlib inflate   %8.1f   (%.2fx)\n", name, dec, inf,
+                    inf > 0 ? dec / inf : 0.0);
+        std::printf("  %-6s pack   %8.1f   zlib deflate-1 %8.1f   (%.2fx)\n", name, pack, def,
+                    def > 0 ? pack / def : 0.0);
         std::printf("  %-6s packed size %.1f%% of the data; zlib level 1 %.1f%%\n", name,
                     100.0 * g_ratio[RatioKey("lzss", which)], 100.0 * g_ratio[RatioKey("zlib", which)]);
     }

@@ -101,10 +101,7 @@ void BM_Medium_256_to_4K(benchmark::State& state) { Compare(state, 1024, 256, 40
 void BM_Large_64K_to_1M(benchmark::State& state) { Compare(state, 32, 65536, 1 << 20, VAlloc, VFree); }
 
 // Allocate and free at once, one block at a time: the allocators' quickest path.
-void BM_SmallPairs_8_to_64(benchmark::State& state)
-{
-    Compare(state, 1024, 8, 64, VAlloc, VFree, true);
-}
+void BM_SmallPairs_8_to_64(benchmark::State& state) { Compare(state, 1024, 8, 64, VAlloc, VFree, true); }
 void BM_MediumPairs_256_to_4K(benchmark::State& state)
 {
     Compare(state, 1024, 256, 4096, VAlloc, VFree, true);

@@ -104,7 +104,8 @@ void BM_VoskStringHash(benchmark::State& state)
     const std::string name = "ENGINE_IDLE_LOOP_" + std::string(static_cast<std::size_t>(state.range(0)), 'A');
     for (auto _ : state)
         benchmark::DoNotOptimize(VoskStringHash(name.c_str()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(name.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(name.size()));
 }
 BENCHMARK(BM_VoskStringHash)->Arg(16)->Arg(1024);
 

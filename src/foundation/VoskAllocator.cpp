@@ -112,8 +112,7 @@ CHeapHandle::CHeapHandle(std::uint32_t limit)
     m_crt = r->DefaultHandle()->m_crt;
 }
 
-CHeapHandle::CHeapHandle(std::uint32_t maxTotal, std::uint32_t reserve, std::uint32_t growth,
-                         Backend backend)
+CHeapHandle::CHeapHandle(std::uint32_t maxTotal, std::uint32_t reserve, std::uint32_t growth, Backend backend)
 {
     m_heapId = CHeapRegistry::Get()->Register(this);
     m_limit = maxTotal;

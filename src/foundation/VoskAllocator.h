@@ -19,7 +19,11 @@ class CHeapHandle {
 public:
     // Where a handle's blocks come from: its own heap, or the C runtime with a
     // block header carrying the heap id (sanitizer builds, other threads).
-    enum class Backend { Default, Heap, CRuntime };
+    enum class Backend {
+        Default,
+        Heap,
+        CRuntime
+    };
 
     // A shared handle over the registry's default heap; limit 0 means none.
     explicit CHeapHandle(std::uint32_t limit);

@@ -47,8 +47,7 @@ bool CVoskRawArray::Reallocate(std::uint32_t n, std::uint32_t s, SStorage* keepO
     return true;
 }
 
-bool CVoskRawArray::AppendRaw(const void* src, std::uint32_t n, std::uint32_t s, bool repeat,
-                              bool* failed)
+bool CVoskRawArray::AppendRaw(const void* src, std::uint32_t n, std::uint32_t s, bool repeat, bool* failed)
 {
     if (failed)
         *failed = false;

@@ -149,8 +149,7 @@ public:
             if (at >= reinterpret_cast<std::uintptr_t>(m_pItems + pos) &&
                 at < reinterpret_cast<std::uintptr_t>(m_pItems + count))
                 src += n; // value is an element that moves up with the tail
-            std::memmove(static_cast<void*>(m_pItems + pos + n), m_pItems + pos,
-                         (count - pos) * sizeof(T));
+            std::memmove(static_cast<void*>(m_pItems + pos + n), m_pItems + pos, (count - pos) * sizeof(T));
             for (std::uint32_t i = 0; i < n; ++i)
                 std::memcpy(static_cast<void*>(m_pItems + pos + i), src, sizeof(T));
         } else {
@@ -363,9 +362,9 @@ protected:
 class CVoskRawArray : public CVoskObjectNoCopy {
 public:
     struct SLimits {
-        std::uint32_t uiMaxCount;     // 65,535 elements
-        std::uint32_t uiCountGrain;   // counts rounded up to a multiple of 2
-        std::uint32_t uiByteGrain;    // byte sizes rounded up to a multiple of 32
+        std::uint32_t uiMaxCount;   // 65,535 elements
+        std::uint32_t uiCountGrain; // counts rounded up to a multiple of 2
+        std::uint32_t uiByteGrain;  // byte sizes rounded up to a multiple of 32
     };
     static const SLimits kLimits;
 
@@ -382,8 +381,7 @@ public:
     // single element at src n times). Returns true when the storage moved.
     // A refused append (maximum count, no storage) changes nothing, returns
     // false and sets *failed when given.
-    bool AppendRaw(const void* src, std::uint32_t n, std::uint32_t s, bool repeat,
-                   bool* failed = nullptr);
+    bool AppendRaw(const void* src, std::uint32_t n, std::uint32_t s, bool repeat, bool* failed = nullptr);
 
     // Reallocates to hold n elements (exactly n, or the growth size) when n
     // exceeds the count; the count is kept. True when the storage moved.
@@ -430,10 +428,7 @@ public:
         if (!IsDone())
             out = (*m_pArray)[static_cast<std::uint32_t>(m_iIndex)];
     }
-    bool IsDone() const override
-    {
-        return m_iIndex >= static_cast<std::int32_t>(m_pArray->GetSize());
-    }
+    bool IsDone() const override { return m_iIndex >= static_cast<std::int32_t>(m_pArray->GetSize()); }
     void First() override { m_iIndex = 0; }
     void Next() override { ++m_iIndex; }
 
@@ -459,10 +454,7 @@ public:
         if (m_iIndex >= 0 && !IsDone())
             out = (*m_pArray)[static_cast<std::uint32_t>(m_iIndex)];
     }
-    bool IsDone() const override
-    {
-        return m_iIndex >= static_cast<std::int32_t>(m_pArray->GetSize());
-    }
+    bool IsDone() const override { return m_iIndex >= static_cast<std::int32_t>(m_pArray->GetSize()); }
     void First() override { Seek(0); }
     void Next() override { Seek(m_iIndex + 1); }
 

@@ -19,11 +19,7 @@ const SteadyClock::time_point g_pinStart = ProcessStart();
 } // namespace
 
 CVoskClock::CVoskClock()
-    : m_uiPaused(0),
-      m_dTime(-1.0),
-      m_dLastSystemTime(-1.0),
-      m_fTimeScale(1.0f),
-      m_fMinTimeScale(0.0f),
+    : m_uiPaused(0), m_dTime(-1.0), m_dLastSystemTime(-1.0), m_fTimeScale(1.0f), m_fMinTimeScale(0.0f),
       m_fMaxTimeScale(25.0f)
 {
 }

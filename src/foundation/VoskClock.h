@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-class CVoskClock
-{
+class CVoskClock {
 public:
     CVoskClock();
     virtual ~CVoskClock();

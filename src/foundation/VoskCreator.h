@@ -7,8 +7,7 @@
 #include <new>
 
 template <class Base>
-class CBaseCreator
-{
+class CBaseCreator {
 public:
     CBaseCreator() : m_name("CBase") {}
     explicit CBaseCreator(const VoskString& name) : m_name(name) {}
@@ -25,8 +24,7 @@ protected:
 };
 
 template <class Base, class Derived>
-class CCommonCreator : public CBaseCreator<Base>
-{
+class CCommonCreator : public CBaseCreator<Base> {
 public:
     CCommonCreator() = default;
     explicit CCommonCreator(const VoskString& name) : CBaseCreator<Base>(name) {}

@@ -17,10 +17,10 @@ using u64 = std::uint64_t;
 
 namespace {
 
-constexpr u32 kChunkHeader = 16;             // size, next chunk, first block, owns memory
-constexpr u32 kFirstBlockOffset = kChunkHeader + 12;  // first address 12 mod 16
+constexpr u32 kChunkHeader = 16;                     // size, next chunk, first block, owns memory
+constexpr u32 kFirstBlockOffset = kChunkHeader + 12; // first address 12 mod 16
 constexpr u64 kMaxChunk = u64(kMaxUnits) * 16 + 32;
-constexpr u32 kPageWords = 3;                // next page, heap id, heap serial
+constexpr u32 kPageWords = 3; // next page, heap id, heap serial
 
 // Chunk header words.
 constexpr u32 kChunkSize = 0;
@@ -69,9 +69,6 @@ VoskHeap::~VoskHeap()
     if (m_base)
         ::munmap(m_base, m_reserved);
 }
-
-
-
 
 void* VoskHeap::TakeUnits(u32 n, u32 heapId)
 {
@@ -195,9 +192,6 @@ void VoskHeap::SplitTail(u32 b, u32 n)
     Release(t);
 }
 
-
-
-
 void* VoskHeap::TakeAlignedUnits(u32 n, u32 alignment, u32 heapId)
 {
     if (alignment <= 16)
@@ -224,7 +218,6 @@ void* VoskHeap::TakeAlignedUnits(u32 n, u32 alignment, u32 heapId)
     SplitTail(b, n);
     return m_base + b + 4;
 }
-
 
 void* VoskHeap::PoolTakeSlow(u32 words, u32 heapId)
 {

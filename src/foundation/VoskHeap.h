@@ -9,17 +9,17 @@
 // Block header bits (one 32-bit word in front of every header block; the user
 // pointer is the header address + 4, so user pointers are 16-byte aligned).
 namespace VoskHeapBits {
-constexpr std::uint32_t kUnitsMask = 0x007FFFFFu;  // block size in 16-byte units
+constexpr std::uint32_t kUnitsMask = 0x007FFFFFu; // block size in 16-byte units
 constexpr std::uint32_t kUsed = 1u << 23;
-constexpr std::uint32_t kFirst = 1u << 24;         // first block of its chunk
-constexpr std::uint32_t kLast = 1u << 25;          // last block of its chunk
-constexpr std::uint32_t kPrevFree = 1u << 26;      // preceding block is free
-constexpr std::uint32_t kIdShift = 27;             // heap id, bits 27-31
+constexpr std::uint32_t kFirst = 1u << 24;    // first block of its chunk
+constexpr std::uint32_t kLast = 1u << 25;     // last block of its chunk
+constexpr std::uint32_t kPrevFree = 1u << 26; // preceding block is free
+constexpr std::uint32_t kIdShift = 27;        // heap id, bits 27-31
 constexpr std::uint32_t kIdMask = 0xF8000000u;
-constexpr std::uint32_t kMaxUnits = kUnitsMask;    // 134,217,712 bytes
-constexpr std::uint32_t kExactLists = 24;          // exact lists for 1..24 units
+constexpr std::uint32_t kMaxUnits = kUnitsMask; // 134,217,712 bytes
+constexpr std::uint32_t kExactLists = 24;       // exact lists for 1..24 units
 constexpr std::uint32_t kBuckets = 16;
-constexpr std::uint32_t kPoolClasses = 16;         // pool pieces of 1..16 words
+constexpr std::uint32_t kPoolClasses = 16; // pool pieces of 1..16 words
 constexpr std::uint32_t kPoolMaxBytes = kPoolClasses * 4;
 } // namespace VoskHeapBits
 
@@ -68,10 +68,7 @@ public:
         return units > VoskHeapBits::kMaxUnits ? 0 : static_cast<u32>(units);
     }
     static u32 Header(const void* user) { return static_cast<const Word*>(user)[-1]; }
-    static u32 UsableSize(const void* user)
-    {
-        return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4;
-    }
+    static u32 UsableSize(const void* user) { return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4; }
 
     // Header blocks: the user pointer, or null when the heap cannot grow.
     void* TakeUnits(u32 units, u32 heapId);

@@ -65,7 +65,8 @@ VoskString JoinEntry(const char* key, std::uint32_t keyLength, const char* value
     CVoskIniTextBuffer heap;
     char* out = local;
     if (total > sizeof(local)) {
-        const std::uint32_t n = total > VoskString::kMaxLength ? VoskString::kMaxLength : std::uint32_t(total);
+        const std::uint32_t n =
+            total > VoskString::kMaxLength ? VoskString::kMaxLength : std::uint32_t(total);
         if (!heap.Reserve(n))
             return VoskString();
         out = heap.GetData();
@@ -200,7 +201,8 @@ void* CVoskIniSection::AllocEntry(std::uint32_t wanted)
             capacity = wanted;
         if (capacity < 4)
             capacity = 4;
-        void* p = VoskMem::Alloc(static_cast<std::uint32_t>(sizeof(SEntryBlock) + capacity * sizeof(CVoskIniEntry)));
+        void* p = VoskMem::Alloc(
+            static_cast<std::uint32_t>(sizeof(SEntryBlock) + capacity * sizeof(CVoskIniEntry)));
         if (!p)
             return nullptr;
         block = static_cast<SEntryBlock*>(p);
@@ -437,7 +439,8 @@ CVoskIniSection* CVoskIniFile::FindSection(const char* name, std::uint32_t lengt
     if (count < kIndexThreshold) {
         for (CVoskIniSection* section : m_sections) {
             const VoskString& n = section->GetName();
-            if (static_cast<std::uint32_t>(n.GetLength()) == length && EqualNoCase(n.GetChars(), name, length))
+            if (static_cast<std::uint32_t>(n.GetLength()) == length &&
+                EqualNoCase(n.GetChars(), name, length))
                 return section;
         }
         return nullptr;
@@ -542,8 +545,8 @@ bool CVoskIniFile::Parse(CVoskIniFileReaderInterface& reader)
         const char* valueEnd = end;
         while (valueEnd > value && IsBlank(valueEnd[-1]))
             --valueEnd;
-        pending.push_back({p, static_cast<std::uint32_t>(keyEnd - p), value,
-                           static_cast<std::uint32_t>(valueEnd - value)});
+        pending.push_back(
+            {p, static_cast<std::uint32_t>(keyEnd - p), value, static_cast<std::uint32_t>(valueEnd - value)});
     }
     flush();
     reader.Close();
@@ -560,7 +563,8 @@ bool CVoskIniFile::Write(CVoskIniFileWriterInterface& writer)
         const CVoskIniSection* section = m_sections[s];
         const VoskString& name = section->GetName();
         line.SetSize(0);
-        ok = line.Append("[", 1) && line.Append(name.GetChars(), static_cast<std::uint32_t>(name.GetLength())) &&
+        ok = line.Append("[", 1) &&
+             line.Append(name.GetChars(), static_cast<std::uint32_t>(name.GetLength())) &&
              line.Append("]", 1) && writer.WriteLine(line.GetData(), line.GetSize());
         for (std::uint32_t e = 0; ok && e < section->GetEntryCount(); ++e)
             ok = writer.WriteLine(section->GetEntryAt(e)->GetText());

@@ -22,8 +22,7 @@ public:
     // A text already in the form key=value (a text without '=' is all key).
     explicit CVoskIniEntry(const VoskString& text);
     // The same when the position of the first '=' is known.
-    CVoskIniEntry(const VoskString& text, std::uint32_t keyLength)
-        : m_text(text)
+    CVoskIniEntry(const VoskString& text, std::uint32_t keyLength) : m_text(text)
     {
         const std::uint32_t length = static_cast<std::uint32_t>(m_text.GetLength());
         m_usKeyLength = static_cast<std::uint16_t>(keyLength < length ? keyLength : length);

@@ -84,7 +84,7 @@ bool CVoskIniFileReaderInterface::ReadLine()
     const char* end = m_pTextEnd;
     for (;;) {
         // Line ends are rare: most characters are past '\r' and decided at once.
-        while (p < end && static_cast<unsigned char>(*p) > '\r')
+        while (p<end&& static_cast<unsigned char>(*p)> '\r')
             ++p;
         if (p == end || *p == '\r' || *p == '\n')
             break;
@@ -131,5 +131,6 @@ bool CVoskIniStringWriter::WriteLine(const char* text, std::uint32_t length)
 VoskString CVoskIniStringWriter::GetText() const
 {
     const std::uint32_t n = m_text.GetSize();
-    return VoskString(m_text.GetData(), 0, static_cast<int>(n > VoskString::kMaxLength ? VoskString::kMaxLength : n));
+    return VoskString(m_text.GetData(), 0,
+                      static_cast<int>(n > VoskString::kMaxLength ? VoskString::kMaxLength : n));
 }

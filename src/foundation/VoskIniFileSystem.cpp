@@ -34,8 +34,9 @@ CVoskCompressedText::CVoskCompressedText(const char* text, std::uint32_t length)
     if (size > kRawLimit) {
         const std::uint64_t workSize = 2 * std::uint64_t(size) + 100;
         auto* source = static_cast<std::uint8_t*>(VoskMem::Alloc(size));
-        auto* work = workSize <= 0xFFFFFFFFu ? static_cast<std::uint8_t*>(VoskMem::Alloc(std::uint32_t(workSize)))
-                                             : nullptr;
+        auto* work = workSize <= 0xFFFFFFFFu
+                         ? static_cast<std::uint8_t*>(VoskMem::Alloc(std::uint32_t(workSize)))
+                         : nullptr;
         if (source && work) {
             std::memcpy(source, text, length);
             source[length] = 0;
@@ -113,7 +114,10 @@ CVoskIniDiskFile::~CVoskIniDiskFile()
 
 // ---------------------------------------------------------------- file system
 
-CVoskIniFileSystem::CVoskIniFileSystem() : m_keptTexts(&CompareKeptPaths, false, true), m_name("Default system") {}
+CVoskIniFileSystem::CVoskIniFileSystem()
+    : m_keptTexts(&CompareKeptPaths, false, true), m_name("Default system")
+{
+}
 
 CVoskIniFileSystem* CVoskIniFileSystem::GetInstance()
 {
@@ -127,9 +131,15 @@ void CVoskIniFileSystem::GetFile(CVoskRCPtr<CVoskIniFile>& out, const char* path
     out = GetInstance()->OpenFile({VoskString(path), 1});
 }
 
-CVoskIniFile* CVoskIniFileSystem::GetFileRaw(const char* path) { return GetInstance()->OpenFile({VoskString(path), 1}); }
+CVoskIniFile* CVoskIniFileSystem::GetFileRaw(const char* path)
+{
+    return GetInstance()->OpenFile({VoskString(path), 1});
+}
 
-CVoskIniFile* CVoskIniFileSystem::Open(const char* path) { return GetInstance()->OpenFile({VoskString(path), 1}); }
+CVoskIniFile* CVoskIniFileSystem::Open(const char* path)
+{
+    return GetInstance()->OpenFile({VoskString(path), 1});
+}
 
 CVoskIniFile* CVoskIniFileSystem::OpenEx(const char* path, bool keepWhenMissing)
 {

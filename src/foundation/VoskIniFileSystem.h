@@ -101,6 +101,6 @@ private:
     bool AddKeptText(const VoskString& path, const char* text, std::uint32_t length);
 
     CVoskSortedArray<CVoskRCPtr<CVoskIniRawTextEntry>> m_keptTexts; // by path, unique
-    CVoskArray<CVoskIniFile*> m_openFiles;                           // no references held
+    CVoskArray<CVoskIniFile*> m_openFiles;                          // no references held
     VoskString m_name;
 };

@@ -106,7 +106,8 @@ bool CVoskIniFileReader::Open()
         m_text.Reserve(static_cast<std::uint32_t>(stored) + 1);
     bool ok = true;
     while (ok) {
-        if (m_text.GetCapacity() - m_text.GetSize() < kReadChunk && !m_text.Reserve(m_text.GetSize() + kReadChunk)) {
+        if (m_text.GetCapacity() - m_text.GetSize() < kReadChunk &&
+            !m_text.Reserve(m_text.GetSize() + kReadChunk)) {
             ok = false; // larger than the memory we can have: refused rather than cut
             break;
         }

@@ -13,7 +13,8 @@ inline unsigned char FoldLower(char c)
     return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
 }
 
-std::int32_t CompareNames(const CVoskRCPtr<CVoskIniVariable>& element, const CVoskRCPtr<CVoskIniVariable>& key)
+std::int32_t CompareNames(const CVoskRCPtr<CVoskIniVariable>& element,
+                          const CVoskRCPtr<CVoskIniVariable>& key)
 {
     const VoskString& a = element->GetName();
     const VoskString& b = key->GetName();
@@ -22,7 +23,8 @@ std::int32_t CompareNames(const CVoskRCPtr<CVoskIniVariable>& element, const CVo
 
 } // namespace
 
-CVoskIniVariable::CVoskIniVariable(const VoskString& name, const VoskString& text) : m_text(text), m_name(name)
+CVoskIniVariable::CVoskIniVariable(const VoskString& name, const VoskString& text)
+    : m_text(text), m_name(name)
 {
     m_name.MakeLower();
 }

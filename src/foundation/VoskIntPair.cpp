@@ -5,10 +5,7 @@
 
 CVoskIntPair::~CVoskIntPair() = default;
 
-CVoskIntPairList::~CVoskIntPairList()
-{
-    m_pairs.RemoveAll(true);
-}
+CVoskIntPairList::~CVoskIntPairList() { m_pairs.RemoveAll(true); }
 
 bool CVoskIntPairList::Add(CVoskIntPair* pair)
 {

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-class CVoskIntPair : public CVoskRC
-{
+class CVoskIntPair : public CVoskRC {
 public:
     CVoskIntPair(const VoskString& name, std::int32_t id) : m_strName(name), m_iId(id) {}
     ~CVoskIntPair() override;
@@ -23,8 +22,7 @@ private:
 };
 
 // Pairs in the order they were added; ids need not be contiguous nor unique.
-class CVoskIntPairList : public CVoskRC
-{
+class CVoskIntPairList : public CVoskRC {
 public:
     using PairArray = CVoskArray<CVoskRCPtr<CVoskIntPair>>;
 

@@ -129,8 +129,8 @@ void VoskLowLevelAbort(const char* message, const char* file, std::int32_t line)
         if (!message)
             message = "??";
         char report[256];
-        std::snprintf(report, sizeof(report), "%.80s (%d): Assertion fails: %.80s\nAborting...\n",
-                      file, static_cast<int>(line), message);
+        std::snprintf(report, sizeof(report), "%.80s (%d): Assertion fails: %.80s\nAborting...\n", file,
+                      static_cast<int>(line), message);
         if (std::FILE* f = std::fopen(kAbortLogName, "a")) {
             std::fputs(report, f);
             std::fclose(f);

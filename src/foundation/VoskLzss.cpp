@@ -247,10 +247,9 @@ std::int32_t CVoskLzssCodec::Decompress(void* destination, const void* source, s
         return -1;
     std::uint32_t in = 0;
     std::uint32_t out = 0;
-    EVoskLzssStatus status =
-        VoskLzssDecodeTokens(static_cast<const std::uint8_t*>(source), static_cast<std::uint32_t>(size),
-                             &in, static_cast<std::uint8_t*>(destination),
-                             static_cast<std::uint32_t>(destinationSize), &out);
+    EVoskLzssStatus status = VoskLzssDecodeTokens(
+        static_cast<const std::uint8_t*>(source), static_cast<std::uint32_t>(size), &in,
+        static_cast<std::uint8_t*>(destination), static_cast<std::uint32_t>(destinationSize), &out);
     return status == VOSK_LZSS_DONE ? static_cast<std::int32_t>(out) : -1;
 }
 

@@ -27,13 +27,13 @@ namespace {
 constexpr int kStackRoom = 65;
 
 struct ThreadState {
-    CHeapHandle* current;   // handle of the top entry; null when the default is used
+    CHeapHandle* current; // handle of the top entry; null when the default is used
     // What the entry points' quick paths need of the current handle, kept here
     // so that they reach the heap without going through the handle:
-    VoskHeap* heap;         // its own or shared heap; null when it has none
-    VoskHeap* allocHeap;    // the same when no byte limit applies, else null
-    u64* bytesInUse;        // its byte count when it keeps one, else unusedBytes
-    u32 heapId;             // its heap id (kNoHeapId when none)
+    VoskHeap* heap;      // its own or shared heap; null when it has none
+    VoskHeap* allocHeap; // the same when no byte limit applies, else null
+    u64* bytesInUse;     // its byte count when it keeps one, else unusedBytes
+    u32 heapId;          // its heap id (kNoHeapId when none)
     int count;
     bool known;
     bool main;
@@ -90,7 +90,7 @@ inline CHeapHandle* CurrentHandle()
 // Blocks of the main thread's heaps freed on other threads.
 struct Deferred {
     void* p;
-    u32 words;   // pool piece of this many words; 0 for a header block
+    u32 words; // pool piece of this many words; 0 for a header block
 };
 constinit std::mutex g_deferLock;
 Deferred* g_deferred = nullptr;
@@ -105,7 +105,7 @@ void DeferFree(void* p, u32 words)
         std::size_t room = g_deferRoom ? g_deferRoom * 2 : 64;
         auto* grown = static_cast<Deferred*>(std::realloc(g_deferred, room * sizeof(Deferred)));
         if (!grown)
-            return;  // out of C runtime memory: the block stays allocated
+            return; // out of C runtime memory: the block stays allocated
         g_deferred = grown;
         g_deferRoom = room;
     }
@@ -314,7 +314,10 @@ void CHeapHandle::CrtGive(void* p, u32 header)
 
 void* CHeapHandle::Alloc(u32 size) { return HandleAccess::Alloc(this, size); }
 
-void* CHeapHandle::AllocSizedEx(u32 size, u32* realSize) { return HandleAccess::AllocSizedEx(this, size, realSize); }
+void* CHeapHandle::AllocSizedEx(u32 size, u32* realSize)
+{
+    return HandleAccess::AllocSizedEx(this, size, realSize);
+}
 
 __attribute__((noinline)) void* CHeapHandle::AllocSizedSlow(u32 size, u32* realSize)
 {
@@ -662,9 +665,10 @@ u32 GatherHeapStatistics(HeapSiteStat* table, u32 capacity)
         VoskHeapBlockInfo info;
         for (bool more = WalkFirst(h, &info); more; more = WalkNext(h, &info)) {
             HeapSiteStat* end = table + count;
-            HeapSiteStat* at = std::lower_bound(table, end, info, [&](const HeapSiteStat& s, const VoskHeapBlockInfo& b) {
-                return before(s, b.file, b.line);
-            });
+            HeapSiteStat* at =
+                std::lower_bound(table, end, info, [&](const HeapSiteStat& s, const VoskHeapBlockInfo& b) {
+                    return before(s, b.file, b.line);
+                });
             if (at == end || std::strcmp(at->file, info.file) != 0 || at->line != info.line) {
                 if (count == capacity)
                     continue;

@@ -30,10 +30,7 @@ inline void* TryNewAligned(std::size_t size, std::align_val_t alignment)
     return VoskMem::AllocAligned(static_cast<std::uint32_t>(a), size ? static_cast<std::uint32_t>(size) : 1);
 }
 
-[[noreturn]] void OutOfMemory()
-{
-    VoskLowLevelAbort("Out of memory", "VoskNewDelete", __LINE__);
-}
+[[noreturn]] void OutOfMemory() { VoskLowLevelAbort("Out of memory", "VoskNewDelete", __LINE__); }
 
 inline void* MustNew(std::size_t size)
 {

@@ -42,12 +42,12 @@ IntResult ScanInt(const char* text)
     }
     if (negative) {
         r.overflow = magnitude > 2147483648LL;
-        r.value = r.overflow ? std::numeric_limits<std::int32_t>::min()
-                             : static_cast<std::int32_t>(-magnitude);
+        r.value =
+            r.overflow ? std::numeric_limits<std::int32_t>::min() : static_cast<std::int32_t>(-magnitude);
     } else {
         r.overflow = magnitude > 2147483647LL;
-        r.value = r.overflow ? std::numeric_limits<std::int32_t>::max()
-                             : static_cast<std::int32_t>(magnitude);
+        r.value =
+            r.overflow ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(magnitude);
     }
     return r;
 }

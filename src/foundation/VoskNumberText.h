@@ -13,18 +13,16 @@ inline bool IsSpace(char c)
     return u == ' ' || (u >= '\t' && u <= '\r');
 }
 
-struct IntResult
-{
-    bool found;        // at least one digit was read
-    bool overflow;     // the number does not fit 32 bits
+struct IntResult {
+    bool found;         // at least one digit was read
+    bool overflow;      // the number does not fit 32 bits
     std::int32_t value; // saturated to the 32-bit range; 0 when nothing was found
 };
 
 // Leading white space, an optional sign, decimal digits.
 IntResult ScanInt(const char* text);
 
-struct FloatResult
-{
+struct FloatResult {
     bool found;    // a decimal number was read
     bool overflow; // its magnitude exceeds the double range
     double value;  // +-HUGE_VAL on overflow, 0 when nothing was found

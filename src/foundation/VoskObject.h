@@ -2,8 +2,7 @@
 // virtual operation is the destructor, and non-copyable variants of both.
 #pragma once
 
-class CVoskObject {
-};
+class CVoskObject {};
 
 // A root for objects that must not be copied or assigned.
 class CVoskObjectNoCopy : public CVoskObject {

@@ -19,10 +19,7 @@ CVoskObjectRefProp* CVoskObjectWithRefProp::CreateRefProp()
     return m_pRefProp;
 }
 
-void CVoskObjectWithRefProp::GetRefProp(CVoskRCPtr<CVoskObjectRefProp>& out)
-{
-    out = CreateRefProp();
-}
+void CVoskObjectWithRefProp::GetRefProp(CVoskRCPtr<CVoskObjectRefProp>& out) { out = CreateRefProp(); }
 
 std::int32_t CVoskObjectWithRefProp::GetHandleRefCount() const
 {

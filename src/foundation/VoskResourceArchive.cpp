@@ -127,7 +127,10 @@ public:
         return true;
     }
     // The fewest bytes a child record (its tag included) can take.
-    std::size_t MinChildBytes() const { return version == VOSK_RESOURCE_VERSION_101 ? 4 + 32 + 4 : 2 + 2 + 8 + 1 + 4; }
+    std::size_t MinChildBytes() const
+    {
+        return version == VOSK_RESOURCE_VERSION_101 ? 4 + 32 + 4 : 2 + 2 + 8 + 1 + 4;
+    }
 };
 
 // Buffered little-endian writer of index records.
@@ -155,7 +158,8 @@ public:
     }
     void U32(std::uint32_t v)
     {
-        std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+        std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                             std::uint8_t(v >> 24)};
         Bytes(b, 4);
     }
     bool Flush()
@@ -249,7 +253,8 @@ bool CVoskResourceFolder::AddChild(CVoskResourceItem* child)
         if (m_capacity >= 0x3FFFFFFF)
             return false;
         std::int32_t capacity = m_capacity ? m_capacity * 2 : 4;
-        void* p = VoskMem::Realloc(m_children, static_cast<std::uint32_t>(capacity * sizeof(CVoskResourceItem*)));
+        void* p =
+            VoskMem::Realloc(m_children, static_cast<std::uint32_t>(capacity * sizeof(CVoskResourceItem*)));
         if (!p)
             return false;
         m_children = static_cast<CVoskResourceItem**>(p);
@@ -265,7 +270,8 @@ bool CVoskResourceFolder::AddChild(CVoskResourceItem* child)
 
 void CVoskResourceFolder::BuildLookup() const
 {
-    auto* lookup = static_cast<std::int32_t*>(VoskMem::Alloc(static_cast<std::uint32_t>(m_count * sizeof(std::int32_t))));
+    auto* lookup = static_cast<std::int32_t*>(
+        VoskMem::Alloc(static_cast<std::uint32_t>(m_count * sizeof(std::int32_t))));
     if (!lookup)
         return;
     for (std::int32_t i = 0; i < m_count; ++i)
@@ -278,7 +284,8 @@ void CVoskResourceFolder::BuildLookup() const
     m_lookup = lookup;
 }
 
-CVoskResourceItem* CVoskResourceFolder::FindChild(const char* name, std::uint32_t length, bool folderOnly) const
+CVoskResourceItem* CVoskResourceFolder::FindChild(const char* name, std::uint32_t length,
+                                                  bool folderOnly) const
 {
     auto matches = [&](const CVoskResourceItem* c) {
         const char* n = c->GetName();
@@ -359,10 +366,17 @@ bool CVoskResourceFolder::Read(VoskResourceReader& in)
             return false;
         CVoskResourceItem* child;
         switch (tag) {
-        case VOSK_RESOURCE_FOLDER: child = new CVoskResourceFolder(); break;
-        case VOSK_RESOURCE_FILE: child = new CVoskResourceFile(); break;
-        case VOSK_RESOURCE_INFO_FILE: child = new CVoskResourceInfoFile(); break;
-        default: return false;
+        case VOSK_RESOURCE_FOLDER:
+            child = new CVoskResourceFolder();
+            break;
+        case VOSK_RESOURCE_FILE:
+            child = new CVoskResourceFile();
+            break;
+        case VOSK_RESOURCE_INFO_FILE:
+            child = new CVoskResourceInfoFile();
+            break;
+        default:
+            return false;
         }
         if (!child)
             return false;
@@ -498,7 +512,8 @@ bool CVoskResourceFile::Extract(int imageStream, const char* targetPath) const
         ok = false;
     for (std::uint32_t copied = 0; ok && copied < total;) {
         std::size_t n = std::min<std::uint32_t>(kCopyChunk, total - copied);
-        if (ReadAt(imageStream, chunk, n, std::uint64_t(m_offsets[0]) + copied) != n || !WriteAll(dst, chunk, n))
+        if (ReadAt(imageStream, chunk, n, std::uint64_t(m_offsets[0]) + copied) != n ||
+            !WriteAll(dst, chunk, n))
             ok = false;
         copied += static_cast<std::uint32_t>(n);
     }
@@ -627,7 +642,8 @@ int CVoskResourceImage::Open(const char* path, int mode)
         return Fail(VOSK_RES_ERR_OPEN_INDEX, "Could not open index file.");
     }
     std::size_t indexSize = static_cast<std::size_t>(st.st_size);
-    auto* data = static_cast<std::uint8_t*>(VoskMem::Alloc(static_cast<std::uint32_t>(indexSize ? indexSize : 1)));
+    auto* data =
+        static_cast<std::uint8_t*>(VoskMem::Alloc(static_cast<std::uint32_t>(indexSize ? indexSize : 1)));
     bool readOk = data && ReadAt(index, data, indexSize, 0) == indexSize;
     close(index);
     if (!readOk) {
@@ -637,7 +653,8 @@ int CVoskResourceImage::Open(const char* path, int mode)
     }
 
     struct stat imageStat;
-    std::uint64_t imageSize = fstat(image, &imageStat) == 0 ? static_cast<std::uint64_t>(imageStat.st_size) : 0;
+    std::uint64_t imageSize =
+        fstat(image, &imageStat) == 0 ? static_cast<std::uint64_t>(imageStat.st_size) : 0;
     VoskResourceReader in{data + VOSK_RESOURCE_HEADER_SIZE,
                           indexSize >= VOSK_RESOURCE_HEADER_SIZE ? indexSize - VOSK_RESOURCE_HEADER_SIZE : 0,
                           version,
@@ -706,8 +723,9 @@ int CVoskResourceImage::OpenItem(const char* path)
     if (!item || item->GetType() == VOSK_RESOURCE_FOLDER)
         return Fail(VOSK_RES_ERR_NOT_FOUND, "Item not found");
     auto* file = static_cast<CVoskResourceFile*>(item);
-    m_handles[handle] = ItemHandle{file, file->GetOffsetCount() ? static_cast<std::int32_t>(file->GetOffset(0)) : 0,
-                                   static_cast<std::int32_t>(file->GetStoredSize()), 0};
+    m_handles[handle] =
+        ItemHandle{file, file->GetOffsetCount() ? static_cast<std::int32_t>(file->GetOffset(0)) : 0,
+                   static_cast<std::int32_t>(file->GetStoredSize()), 0};
     return handle;
 }
 
@@ -723,7 +741,8 @@ int CVoskResourceImage::ReadItem(int handle, void* buffer, int bytes)
     if (bytes <= 0 || !buffer)
         return 0;
     std::size_t n = static_cast<std::size_t>(std::min(bytes, h.storedSize - h.position));
-    std::size_t got = ReadAt(m_imageStream, buffer, n, std::uint64_t(h.dataOffset) + std::uint64_t(h.position));
+    std::size_t got =
+        ReadAt(m_imageStream, buffer, n, std::uint64_t(h.dataOffset) + std::uint64_t(h.position));
     h.position += static_cast<std::int32_t>(got);
     return static_cast<int>(got);
 }

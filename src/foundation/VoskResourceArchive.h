@@ -16,20 +16,24 @@ constexpr int VOSK_RESOURCE_HEADER_SIZE = 32;
 constexpr int VOSK_RESOURCE_MAX_HANDLES = 32;
 
 // Item type tags.
-enum : int { VOSK_RESOURCE_FOLDER = 0, VOSK_RESOURCE_FILE = 1, VOSK_RESOURCE_INFO_FILE = 2 };
+enum : int {
+    VOSK_RESOURCE_FOLDER = 0,
+    VOSK_RESOURCE_FILE = 1,
+    VOSK_RESOURCE_INFO_FILE = 2
+};
 
 // Error codes of CVoskResourceImage.
 enum : int {
-    VOSK_RES_ERR_OPEN_IMAGE = -2,     // "Could not open image file."
-    VOSK_RES_ERR_ALREADY_OPEN = -3,   // "Another image is opened."
-    VOSK_RES_ERR_NOT_LOADED = -4,     // "No image file loaded."
-    VOSK_RES_ERR_IMAGE_VERSION = -5,  // "Image file has incorrect version."
-    VOSK_RES_ERR_OPEN_INDEX = -7,     // "Could not open index file."
-    VOSK_RES_ERR_INDEX = -8,          // index version, root tag or damaged index
-    VOSK_RES_ERR_NOT_FOUND = -10,     // "Item not found"
-    VOSK_RES_ERR_END = -11,           // read position at the end of the item
-    VOSK_RES_ERR_NO_HANDLE = -12,     // "No free handles. Maximum number of open handles is 32."
-    VOSK_RES_ERR_HANDLE = -13,        // "Invalid handle."
+    VOSK_RES_ERR_OPEN_IMAGE = -2,    // "Could not open image file."
+    VOSK_RES_ERR_ALREADY_OPEN = -3,  // "Another image is opened."
+    VOSK_RES_ERR_NOT_LOADED = -4,    // "No image file loaded."
+    VOSK_RES_ERR_IMAGE_VERSION = -5, // "Image file has incorrect version."
+    VOSK_RES_ERR_OPEN_INDEX = -7,    // "Could not open index file."
+    VOSK_RES_ERR_INDEX = -8,         // index version, root tag or damaged index
+    VOSK_RES_ERR_NOT_FOUND = -10,    // "Item not found"
+    VOSK_RES_ERR_END = -11,          // read position at the end of the item
+    VOSK_RES_ERR_NO_HANDLE = -12,    // "No free handles. Maximum number of open handles is 32."
+    VOSK_RES_ERR_HANDLE = -13,       // "Invalid handle."
 };
 
 // Common part of every index record: the item's name and its place in the tree.
@@ -178,7 +182,7 @@ private:
     struct ItemHandle {
         CVoskResourceFile* item;
         std::int32_t dataOffset;
-        std::int32_t storedSize;  // raw bytes readable through the handle
+        std::int32_t storedSize; // raw bytes readable through the handle
         std::int32_t position;
     };
 

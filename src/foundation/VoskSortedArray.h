@@ -11,12 +11,18 @@
 namespace VoskSortedDetail {
 
 template <class T>
-concept PointerLike = requires(const T& t) {
-    { t.Get() } -> std::convertible_to<const volatile void*>;
+concept PointerLike = requires(const T& t)
+{
+    {
+        t.Get()
+        } -> std::convertible_to<const volatile void*>;
 };
 
 template <class T>
-concept Orderable = PointerLike<T> || std::is_pointer_v<T> || requires(const T& a) { a < a; };
+concept Orderable = PointerLike<T> || std::is_pointer_v<T> || requires(const T& a)
+{
+    a < a;
+};
 
 // Default order: counted pointers and raw pointers by address, other
 // values by their own order.
@@ -108,10 +114,7 @@ public:
             [&](std::int32_t i) { return compare(items[i], key); }, found);
     }
 
-    bool InsertAt(std::uint32_t pos, std::uint32_t n, const T& value)
-    {
-        return this->Insert(pos, n, value);
-    }
+    bool InsertAt(std::uint32_t pos, std::uint32_t n, const T& value) { return this->Insert(pos, n, value); }
 
     // Inserts value at its place; -1 when a unique array holds an equal
     // element already or the storage cannot grow, else its index.
@@ -148,8 +151,7 @@ public:
     static constexpr std::uint32_t kAscendingBit = 0x1;
     static constexpr std::uint32_t kUniqueBit = 0x2;
 
-    explicit CVoskCompactSortedArray(CompareFn compare = nullptr, bool unique = true,
-                                     std::uint32_t order = 0)
+    explicit CVoskCompactSortedArray(CompareFn compare = nullptr, bool unique = true, std::uint32_t order = 0)
         : m_pfnCompare(compare)
     {
         if constexpr (VoskSortedDetail::Orderable<T>) {
@@ -186,10 +188,7 @@ public:
             [&](std::int32_t i) { return compare(items + i, &key); }, found);
     }
 
-    bool InsertAt(std::uint32_t pos, std::uint32_t n, const T& value)
-    {
-        return this->Insert(pos, n, value);
-    }
+    bool InsertAt(std::uint32_t pos, std::uint32_t n, const T& value) { return this->Insert(pos, n, value); }
 
     // As CVoskSortedArray::Add.
     std::int32_t Add(const T& value)

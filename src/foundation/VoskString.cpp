@@ -17,8 +17,7 @@ constexpr std::uint32_t kHeader = VoskStringBuffer::kHeaderSize;
 
 // The one shared empty buffer: capacity 10, holding a reference of its own so that
 // it is never freed. Constant-initialised, so strings built during start-up find it.
-struct EmptyBufferStorage
-{
+struct EmptyBufferStorage {
     VoskStringBuffer header;
     char chars[10];
 };
@@ -122,10 +121,7 @@ VoskStringBuffer* JoinBuffer(const char* a, std::size_t na, const char* b, std::
     return buf;
 }
 
-char FoldUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char FoldUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 } // namespace
 
@@ -144,8 +140,8 @@ VoskString::VoskString(const char* text, int start, int count)
     std::size_t from = start > 0 ? static_cast<std::size_t>(start) : 0;
     // A counted range reads no further than its end, so it may lie in a larger,
     // unterminated buffer.
-    std::size_t available = count < 0 ? std::strlen(text)
-                                      : strnlen(text, from + static_cast<std::size_t>(count));
+    std::size_t available =
+        count < 0 ? std::strlen(text) : strnlen(text, from + static_cast<std::size_t>(count));
     std::size_t n = 0;
     if (available > from) {
         n = available - from;
@@ -188,10 +184,7 @@ VoskString::VoskString(char c, int count)
 
 VoskString::VoskString(const VoskString& other) : m_buf(ShareBuffer(other.m_buf)) {}
 
-VoskString::VoskString(VoskString&& other) noexcept : m_buf(other.m_buf)
-{
-    other.m_buf = AcquireEmpty();
-}
+VoskString::VoskString(VoskString&& other) noexcept : m_buf(other.m_buf) { other.m_buf = AcquireEmpty(); }
 
 VoskString::~VoskString() { ReleaseBuffer(m_buf); }
 
@@ -333,7 +326,8 @@ bool VoskString::DeleteChars(int start, int count, bool newBuffer)
         return true;
     int newLength = length - count;
     if (newBuffer) {
-        VoskStringBuffer* next = newLength == 0 ? AcquireEmpty() : AllocBuffer(static_cast<std::uint32_t>(newLength));
+        VoskStringBuffer* next =
+            newLength == 0 ? AcquireEmpty() : AllocBuffer(static_cast<std::uint32_t>(newLength));
         if (!next)
             return false;
         if (newLength) {
@@ -453,7 +447,8 @@ VoskString VoskString::operator+(const char* text) const
 
 VoskString operator+(const char* text, const VoskString& s)
 {
-    return VoskString(JoinBuffer(text, text ? std::strlen(text) : 0, s.GetChars(), s.m_buf->length), VoskString::Adopt{});
+    return VoskString(JoinBuffer(text, text ? std::strlen(text) : 0, s.GetChars(), s.m_buf->length),
+                      VoskString::Adopt{});
 }
 
 VoskString VoskString::Format(const char* format, ...)
@@ -483,9 +478,8 @@ VoskString VoskString::FormatV(const char* format, va_list args)
 
 bool VoskString::operator==(const VoskString& other) const
 {
-    return m_buf == other.m_buf ||
-           (m_buf->length == other.m_buf->length &&
-            std::memcmp(GetChars(), other.GetChars(), m_buf->length) == 0);
+    return m_buf == other.m_buf || (m_buf->length == other.m_buf->length &&
+                                    std::memcmp(GetChars(), other.GetChars(), m_buf->length) == 0);
 }
 
 bool VoskString::operator==(const char* text) const
@@ -530,7 +524,8 @@ int VoskString::Find(const VoskString& sub, int start) const
 
 int VoskString::Find(const char* sub, int start) const
 {
-    return sub ? FindImpl(sub, static_cast<int>(strnlen(sub, static_cast<std::size_t>(kMaxLength) + 1)), start, false)
+    return sub ? FindImpl(sub, static_cast<int>(strnlen(sub, static_cast<std::size_t>(kMaxLength) + 1)),
+                          start, false)
                : -1;
 }
 
@@ -541,7 +536,8 @@ int VoskString::FindNoCase(const VoskString& sub, int start) const
 
 int VoskString::FindNoCase(const char* sub, int start) const
 {
-    return sub ? FindImpl(sub, static_cast<int>(strnlen(sub, static_cast<std::size_t>(kMaxLength) + 1)), start, true)
+    return sub ? FindImpl(sub, static_cast<int>(strnlen(sub, static_cast<std::size_t>(kMaxLength) + 1)),
+                          start, true)
                : -1;
 }
 

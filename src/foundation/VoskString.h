@@ -8,8 +8,7 @@
 
 // Buffer header in front of the characters: {references, length, capacity}.
 // The capacity counts the bytes for the characters and the terminating NUL.
-struct VoskStringBuffer
-{
+struct VoskStringBuffer {
     std::uint16_t refs;
     std::uint16_t length;
     std::uint16_t capacity;
@@ -20,8 +19,7 @@ struct VoskStringBuffer
     static constexpr std::uint32_t kHeaderSize = 6;
 };
 
-class VoskString
-{
+class VoskString {
 public:
     // The 16-bit length and capacity hold at most this many characters. Operations
     // that would grow a string past it are refused and leave the string as it was;
@@ -87,8 +85,7 @@ public:
     friend VoskString operator+(const char* text, const VoskString& s);
     VoskString Mid(int start, int count = -1) const { return VoskString(*this, start, count); }
     // printf-style text of at most kMaxFormatLength characters (longer results are cut).
-    [[nodiscard]] static VoskString Format(const char* format, ...)
-        __attribute__((format(printf, 1, 2)));
+    [[nodiscard]] static VoskString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
     [[nodiscard]] static VoskString FormatV(const char* format, va_list args);
 
     // Equal when the lengths and all bytes are equal (case matters).
@@ -128,8 +125,7 @@ private:
 };
 
 // Bool-word classes of VoskClassifyBool.
-enum : int
-{
+enum : int {
     VOSK_BOOL_FALSE = 0,      // "0", "false", a zero number
     VOSK_BOOL_TRUE = 1,       // "1", "true", the number 1
     VOSK_BOOL_OTHER_WORD = 2, // any other word: counts as false

@@ -30,7 +30,9 @@ std::uint32_t VoskStringHash(const char* text)
     std::size_t n = std::strlen(text);
     if (n < 4)
         return 0;
-    auto byte = [text](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i])); };
+    auto byte = [text](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+    };
     std::uint32_t r = ((byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3)) ^ 0xFFFFFFFFu;
     for (std::size_t i = 4; i < n; ++i)
         r = ((r << 8) | byte(i)) ^ kTable[r >> 24];

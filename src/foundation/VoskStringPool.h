@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-class CVoskStringPool : public CVoskRC
-{
+class CVoskStringPool : public CVoskRC {
 public:
     CVoskStringPool();
     ~CVoskStringPool() override;

@@ -132,7 +132,8 @@ bool CVoskUserDataParser::FindValue(const char* section, const char* key, const 
     }
 }
 
-bool CVoskUserDataParser::GetString(const char* section, const char* key, const char* defaultValue, VoskString& out)
+bool CVoskUserDataParser::GetString(const char* section, const char* key, const char* defaultValue,
+                                    VoskString& out)
 {
     const char* value = nullptr;
     std::uint32_t length = 0;

@@ -30,11 +30,13 @@ inline void VoskListItemString(VoskString& out, const char* text, int index)
 }
 
 // A value list held as a whole: the text and its separator (',' unless set).
-class CVoskValueList
-{
+class CVoskValueList {
 public:
     CVoskValueList() : m_separator(',') {}
-    explicit CVoskValueList(const VoskString& text, char separator = ',') : m_text(text), m_separator(separator) {}
+    explicit CVoskValueList(const VoskString& text, char separator = ',')
+        : m_text(text), m_separator(separator)
+    {
+    }
 
     const VoskString& GetText() const { return m_text; }
     void SetText(const VoskString& text) { m_text = text; }

@@ -17,9 +17,9 @@
 namespace {
 
 struct VfsLocation {
-    char* path;                  // folder, or the archive's path as mounted
-    CVoskResourceImage* image;   // null for a folder
-    std::uint32_t remote;        // never set: remote locations are not built in
+    char* path;                // folder, or the archive's path as mounted
+    CVoskResourceImage* image; // null for a folder
+    std::uint32_t remote;      // never set: remote locations are not built in
 };
 
 struct VfsPrefixEntry {
@@ -29,11 +29,14 @@ struct VfsPrefixEntry {
     std::int32_t capacity;
 };
 
-enum : std::int32_t { kSlotArchive = 0, kSlotPlain = 1 };
+enum : std::int32_t {
+    kSlotArchive = 0,
+    kSlotPlain = 1
+};
 
 struct VfsFileSlot {
     std::int32_t kind;
-    std::int32_t handle;  // -1 when free
+    std::int32_t handle; // -1 when free
     CVoskResourceImage* image;
     std::uint32_t remote;
 };
@@ -118,7 +121,8 @@ VfsPrefixEntry* FindOrAddPrefix(const char* prefix)
         return e;
     VfsState& s = State();
     if (s.prefixCount == s.prefixCapacity) {
-        void* p = VoskMem::Realloc(s.prefixes, static_cast<std::uint32_t>((s.prefixCapacity + 1) * sizeof(VfsPrefixEntry)));
+        void* p = VoskMem::Realloc(
+            s.prefixes, static_cast<std::uint32_t>((s.prefixCapacity + 1) * sizeof(VfsPrefixEntry)));
         if (!p)
             return nullptr;
         s.prefixes = static_cast<VfsPrefixEntry*>(p);
@@ -233,12 +237,23 @@ int RetryInterrupted(Call call)
 int FolderFlags(int mode, bool writeAllowed, int& flags)
 {
     switch (mode) {
-    case VFS_MODE_READ: flags = O_RDONLY; return 1;
-    case VFS_MODE_WRITE: flags = O_WRONLY; return writeAllowed;
-    case VFS_MODE_READWRITE: flags = writeAllowed ? O_RDWR : O_RDONLY; return 1;
-    case VFS_MODE_CREATE: flags = O_WRONLY | O_CREAT | O_TRUNC; return writeAllowed;
-    case VFS_MODE_APPEND: flags = O_WRONLY | O_APPEND | O_CREAT; return writeAllowed;
-    default: return 0;
+    case VFS_MODE_READ:
+        flags = O_RDONLY;
+        return 1;
+    case VFS_MODE_WRITE:
+        flags = O_WRONLY;
+        return writeAllowed;
+    case VFS_MODE_READWRITE:
+        flags = writeAllowed ? O_RDWR : O_RDONLY;
+        return 1;
+    case VFS_MODE_CREATE:
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        return writeAllowed;
+    case VFS_MODE_APPEND:
+        flags = O_WRONLY | O_APPEND | O_CREAT;
+        return writeAllowed;
+    default:
+        return 0;
     }
 }
 

@@ -15,23 +15,23 @@ constexpr int VFS_MAX_EXT = 15;
 
 // Open modes of VfsOpen.
 enum : int {
-    VFS_MODE_READ = 0,       // read only
-    VFS_MODE_WRITE = 1,      // write, existing file
-    VFS_MODE_READWRITE = 2,  // read and write, existing file
-    VFS_MODE_CREATE = 3,     // write, created if missing and truncated
-    VFS_MODE_APPEND = 4,     // write at the end, created if missing
+    VFS_MODE_READ = 0,      // read only
+    VFS_MODE_WRITE = 1,     // write, existing file
+    VFS_MODE_READWRITE = 2, // read and write, existing file
+    VFS_MODE_CREATE = 3,    // write, created if missing and truncated
+    VFS_MODE_APPEND = 4,    // write at the end, created if missing
 };
 
 // Error codes of the last-error record.
 enum : int {
     VFS_ERR_NONE = 0,
-    VFS_ERR_PREFIX = -2,        // "Prefix not defined."
-    VFS_ERR_TOO_MANY = -3,      // "Too many files are open. (>32)"
-    VFS_ERR_IMAGE = -4,         // the archive's own text
-    VFS_ERR_NOT_OPENED = -5,    // "File not opened"
-    VFS_ERR_HANDLE = -6,        // "Invalid handle"
-    VFS_ERR_FAILED = -7,        // "Unsupported", the archive's text, ...
-    VFS_ERR_WRITE_DENIED = -8,  // "Writing is not allowed."
+    VFS_ERR_PREFIX = -2,       // "Prefix not defined."
+    VFS_ERR_TOO_MANY = -3,     // "Too many files are open. (>32)"
+    VFS_ERR_IMAGE = -4,        // the archive's own text
+    VFS_ERR_NOT_OPENED = -5,   // "File not opened"
+    VFS_ERR_HANDLE = -6,       // "Invalid handle"
+    VFS_ERR_FAILED = -7,       // "Unsupported", the archive's text, ...
+    VFS_ERR_WRITE_DENIED = -8, // "Writing is not allowed."
 };
 
 // Splits "prefix:dir/name.ext" into its parts; each output (may be null) takes

@@ -45,8 +45,12 @@ protected:
         idx.U32(0).Fixed("data", 32).U32(1);
         idx.U32(0).Fixed("ini", 32).U32(1);
         idx.U32(1).Fixed("A.ini", 32).U32(static_cast<std::uint32_t>(a.size())).U32(32).U32(0).U32(0);
-        idx.U32(1).Fixed("readme.txt", 32).U32(static_cast<std::uint32_t>(readme.size()))
-            .U32(static_cast<std::uint32_t>(32 + a.size())).U32(0).U32(0);
+        idx.U32(1)
+            .Fixed("readme.txt", 32)
+            .U32(static_cast<std::uint32_t>(readme.size()))
+            .U32(static_cast<std::uint32_t>(32 + a.size()))
+            .U32(0)
+            .U32(0);
         ASSERT_TRUE(WriteBytes(base + ".IMG", img.s));
         ASSERT_TRUE(WriteBytes(base + ".IDX", idx.s));
     }
@@ -140,17 +144,33 @@ TEST_F(ResourceArchiveTest, RefusesDamagedIndexes)
     } cases[] = {
         {"child count beyond the file", index113(Bytes().Name113("").U32(0x40000000))},
         {"name without terminator",
-         index113(Bytes().Name113("").U32(1).U16(1).U16(3).Fixed("", 8).Raw("abc").U32(1).U32(1).U32(1).U32(32))},
-        {"0x101 name without terminator",
-         Bytes().Header(0x101).U32(0).Fixed("", 32).U32(1).U32(1).Raw(std::string(32, 'n')).U32(1).U32(32).U32(0).U32(0).s},
-        {"offset outside the image", index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(8).U32(8).U32(1).U32(90))},
-        {"data running past the image", index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(64).U32(64).U32(1).U32(40))},
-        {"offset count beyond the file", index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(1).U32(1).U32(0x10000000))},
-        {"data without offsets", index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(4).U32(4).U32(0))},
+         index113(
+             Bytes().Name113("").U32(1).U16(1).U16(3).Fixed("", 8).Raw("abc").U32(1).U32(1).U32(1).U32(32))},
+        {"0x101 name without terminator", Bytes()
+                                              .Header(0x101)
+                                              .U32(0)
+                                              .Fixed("", 32)
+                                              .U32(1)
+                                              .U32(1)
+                                              .Raw(std::string(32, 'n'))
+                                              .U32(1)
+                                              .U32(32)
+                                              .U32(0)
+                                              .U32(0)
+                                              .s},
+        {"offset outside the image",
+         index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(8).U32(8).U32(1).U32(90))},
+        {"data running past the image",
+         index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(64).U32(64).U32(1).U32(40))},
+        {"offset count beyond the file",
+         index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(1).U32(1).U32(0x10000000))},
+        {"data without offsets",
+         index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(4).U32(4).U32(0))},
         {"unknown type tag", index113(Bytes().Name113("").U32(1).U16(7).Name113("a").U32(0))},
         {"truncated file record", index113(Bytes().Name113("").U32(1).U16(1).Name113("a").U32(4))},
         {"info length beyond the file",
-         index113(Bytes().Name113("").U32(1).U16(2).Name113("a").U32(1).U32(1).U32(1).U32(32).U32(1000).Raw("ab"))},
+         index113(Bytes().Name113("").U32(1).U16(2).Name113("a").U32(1).U32(1).U32(1).U32(32).U32(1000).Raw(
+             "ab"))},
         {"deep folder nesting", deep},
     };
     for (const Case& c : cases) {

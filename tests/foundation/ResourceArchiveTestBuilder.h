@@ -49,7 +49,7 @@ inline std::string Pack(const std::string& bytes)
 }
 
 struct Item {
-    std::string path;  // with '/' separators, e.g. "data/ini/A.ini"
+    std::string path; // with '/' separators, e.g. "data/ini/A.ini"
     std::string bytes;
     bool pack = false;       // store LZSS-packed (must be packable)
     std::string packed = {}; // packed bytes to store instead of packing here
@@ -87,7 +87,8 @@ inline bool WriteArchive113(const std::string& base, const std::vector<Item>& it
             ok = false;
         ok = ok && WriteBytes(tmp, stored) && file->AddData(image, tmp.c_str());
         if (item.pack || !item.packed.empty())
-            file->SetSizes(static_cast<std::uint32_t>(item.bytes.size()), static_cast<std::uint32_t>(stored.size()));
+            file->SetSizes(static_cast<std::uint32_t>(item.bytes.size()),
+                           static_cast<std::uint32_t>(stored.size()));
     }
     std::remove(tmp.c_str());
     ok = close(image) == 0 && ok;
@@ -97,8 +98,8 @@ inline bool WriteArchive113(const std::string& base, const std::vector<Item>& it
 // Deterministic bytes that the LZSS packer shrinks: words with repeats and runs.
 inline std::string Compressible(std::size_t size, std::uint32_t seed = 1)
 {
-    static const char* words[] = {"wheel ", "track ", "engine ", "gear ", "brake ", "turbo ",
-                                  "lap ", "\r\n", "0.25,", "1000 ", "\xF8\xF9\xFF", "[Car]"};
+    static const char* words[] = {"wheel ", "track ", "engine ", "gear ", "brake ",       "turbo ",
+                                  "lap ",   "\r\n",   "0.25,",   "1000 ", "\xF8\xF9\xFF", "[Car]"};
     std::string s;
     s.reserve(size);
     std::uint32_t x = seed;

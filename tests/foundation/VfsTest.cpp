@@ -54,10 +54,13 @@ TEST_F(VfsTest, SplitsPaths)
     }
     // Over-long parts are refused, never cut.
     char name[VFS_MAX_NAME + 1] = "x";
-    EXPECT_TRUE(VfsSplitPath(("file:" + std::string(63, 'n') + ".ext").c_str(), nullptr, nullptr, name, nullptr));
-    EXPECT_FALSE(VfsSplitPath(("file:" + std::string(64, 'n') + ".ext").c_str(), nullptr, nullptr, name, nullptr));
+    EXPECT_TRUE(
+        VfsSplitPath(("file:" + std::string(63, 'n') + ".ext").c_str(), nullptr, nullptr, name, nullptr));
+    EXPECT_FALSE(
+        VfsSplitPath(("file:" + std::string(64, 'n') + ".ext").c_str(), nullptr, nullptr, name, nullptr));
     EXPECT_STREQ(name, "");
-    EXPECT_FALSE(VfsSplitPath(("file:" + std::string(256, 'd') + "/a").c_str(), nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(
+        VfsSplitPath(("file:" + std::string(256, 'd') + "/a").c_str(), nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(VfsSplitPath("file:a.0123456789abcdef", nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(VfsSplitPath((std::string(32, 'p') + ":a").c_str(), nullptr, nullptr, nullptr, nullptr));
 }
@@ -89,8 +92,12 @@ TEST_F(VfsTest, RefusesPathsThatLeaveTheLocation)
     WriteFile("outside.txt", "secret");
     ASSERT_EQ(VfsAddPrefixDirectory("file:", "root/"), 0);
     EXPECT_EQ(ReadPath("file:data/../data/a.txt"), "<not opened>");
-    const std::string refused[] = {"file:../outside.txt", "file:..\\outside.txt", "file:data/../../outside.txt",
-                                   "file:/etc/hostname", "file:\\etc\\hostname", "file:C:\\outside.txt",
+    const std::string refused[] = {"file:../outside.txt",
+                                   "file:..\\outside.txt",
+                                   "file:data/../../outside.txt",
+                                   "file:/etc/hostname",
+                                   "file:\\etc\\hostname",
+                                   "file:C:\\outside.txt",
                                    "file:" + std::string(300, 'd') + "/a.txt"};
     for (const std::string& s : refused) {
         const char* p = s.c_str();
@@ -139,7 +146,7 @@ TEST_F(VfsTest, MountOrderDecidesWhichCopyIsRead)
     // Folder first, then the archive.
     ASSERT_EQ(VfsAddPrefixDirectory("file:", ".\\"), 0);
     ASSERT_EQ(VfsAddPrefixImage("file:", ".\\game.img"), 0);
-    ASSERT_EQ(VfsAddPrefixImage("file:", ".\\GAME.img"), 0);  // already mounted
+    ASSERT_EQ(VfsAddPrefixImage("file:", ".\\GAME.img"), 0); // already mounted
     EXPECT_EQ(ReadPath("file:data/a.txt"), "loose");
     EXPECT_EQ(ReadPath("file:data/a.txt", 1), "archived");
     EXPECT_EQ(ReadPath("file:data/a.txt", 0), "loose");
@@ -234,7 +241,7 @@ TEST_F(VfsTest, WritePermission)
     }
     EXPECT_EQ(ReadAll(rw), "old");
     VfsSetWriteAllowed(true);
-    EXPECT_EQ(VfsWrite(rw, "x", 1), -1);  // the C runtime refuses: opened read only
+    EXPECT_EQ(VfsWrite(rw, "x", 1), -1); // the C runtime refuses: opened read only
     EXPECT_EQ(VfsGetLastError(), 0);
     VfsClose(rw);
     VfsClose(reader);

@@ -162,11 +162,8 @@ TEST_F(VoskArrayTest, InsertKeepsOrderAndCounts)
     };
     // Room for all: the tail is either shorter or longer than the run.
     const Case cases[] = {
-        {0, 2, {9, 9, 0, 1, 2}},
-        {1, 1, {0, 9, 1, 2}},
-        {2, 3, {0, 1, 9, 9, 9, 2}},
-        {3, 2, {0, 1, 2, 9, 9}},
-        {1, 0, {0, 1, 2}},
+        {0, 2, {9, 9, 0, 1, 2}}, {1, 1, {0, 9, 1, 2}}, {2, 3, {0, 1, 9, 9, 9, 2}},
+        {3, 2, {0, 1, 2, 9, 9}}, {1, 0, {0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pos " << c.pos << " n " << c.n);
@@ -247,12 +244,11 @@ TEST_F(VoskArrayTest, FindComparesBitsOrPointers)
         int value, from, to, expected;
     };
     const Case cases[] = {
-        {4, 0, -1, 0}, {4, 1, -1, 2}, {15, 0, 2, -1}, {15, 0, -1, 3},
+        {4, 0, -1, 0}, {4, 1, -1, 2},   {15, 0, 2, -1}, {15, 0, -1, 3},
         {8, 2, 1, -1}, {16, 0, -1, -1}, {4, 0, 99, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(a.Find(c.value, c.from, c.to), c.expected)
-            << c.value << " in " << c.from << ".." << c.to;
+        EXPECT_EQ(a.Find(c.value, c.from, c.to), c.expected) << c.value << " in " << c.from << ".." << c.to;
 
     CVoskArray<ObjPtr> p;
     p.Add(objs[1]);
@@ -278,7 +274,7 @@ TEST_F(VoskArrayTest, HandlesInArraysFollowTheHandleRules)
     a[0] = a[3]; // a record whose owner is gone is stored as null; a[0] lives
     EXPECT_EQ(a[0].GetRecord(), nullptr);
     EXPECT_EQ(g_destroyed, 1);
-    a.RemoveAt(3);     // the last handle of a deleted object deletes nothing
+    a.RemoveAt(3); // the last handle of a deleted object deletes nothing
     EXPECT_EQ(g_destroyed, 1);
     a.RemoveAll(true); // the owning release deletes the objects still held
     EXPECT_EQ(g_destroyed, 3);
@@ -289,9 +285,9 @@ TEST_F(VoskArrayTest, HandlesInArraysFollowTheHandleRules)
 TEST_F(VoskArrayTest, RawArrayRoundsGrowthAndCopiesBytes)
 {
     CVoskRawArray r;
-    EXPECT_EQ(r.GetGrowthSize(1, 12), 2u);  // 2 elements, 24 bytes -> 32 bytes
-    EXPECT_EQ(r.GetGrowthSize(3, 4), 8u);   // 4 elements, 16 bytes -> 32 bytes
-    EXPECT_EQ(r.GetGrowthSize(5, 32), 6u);  // rounded to 6 elements
+    EXPECT_EQ(r.GetGrowthSize(1, 12), 2u); // 2 elements, 24 bytes -> 32 bytes
+    EXPECT_EQ(r.GetGrowthSize(3, 4), 8u);  // 4 elements, 16 bytes -> 32 bytes
+    EXPECT_EQ(r.GetGrowthSize(5, 32), 6u); // rounded to 6 elements
     EXPECT_EQ(r.GetGrowthSize(70000, 4), 65535u);
 
     const std::uint32_t rec[3] = {1, 2, 3};
@@ -303,7 +299,7 @@ TEST_F(VoskArrayTest, RawArrayRoundsGrowthAndCopiesBytes)
     EXPECT_EQ(r.GetCapacity(), 5u);
     // The source may be an element of the array that moves.
     EXPECT_TRUE(r.AppendRaw(r.GetAt(0, 12), 4, 12, true));
-    EXPECT_EQ(r.GetCapacity(), 9u); // 96 bytes asked, 108 given
+    EXPECT_EQ(r.GetCapacity(), 9u);               // 96 bytes asked, 108 given
     EXPECT_FALSE(r.AppendRaw(rec, 1, 12, false)); // fits in place
     ASSERT_EQ(r.GetSize(), 9u);
     for (std::uint32_t i = 0; i < 9; ++i)

@@ -6,17 +6,14 @@
 
 namespace {
 
-struct Device
-{
+struct Device {
     virtual ~Device() = default;
     virtual int Kind() const = 0;
 };
-struct Keyboard : Device
-{
+struct Keyboard : Device {
     int Kind() const override { return 1; }
 };
-struct Mouse : Device
-{
+struct Mouse : Device {
     int Kind() const override { return 2; }
 };
 

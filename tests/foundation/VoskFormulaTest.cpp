@@ -47,8 +47,8 @@ TEST_F(HumpFormulaTest, PassesThroughTheKeysAndBulgesBetween)
 TEST_F(HumpFormulaTest, RangesClampOrZero)
 {
     f.SetRanges(0.0f, 1.0f, 0.0f, 1.0f, 1, 1);
-    EXPECT_EQ(f.Evaluate(2.0f), 0.0f);     // evaluated at 1
-    EXPECT_EQ(f.Evaluate(-3.0f), 0.0f);    // evaluated at 0
+    EXPECT_EQ(f.Evaluate(2.0f), 0.0f);  // evaluated at 1
+    EXPECT_EQ(f.Evaluate(-3.0f), 0.0f); // evaluated at 0
     f.SetRanges(0.2f, 1.0f, 0.0f, 1.0f, 1, 1);
     EXPECT_EQ(f.Evaluate(-3.0f), f.Compute(0.2f));
 
@@ -119,8 +119,8 @@ TEST(VoskInterpolateLinear, InterpolatesAndHoldsTheEnds)
         int count;
         float want;
     } cases[] = {
-        {2.5f, 2, 25.0f}, {-1.0f, 2, 0.0f}, {11.0f, 2, 100.0f}, {10.0f, 2, 100.0f},
-        {15.0f, 3, 75.0f}, {20.0f, 3, 50.0f}, {99.0f, 3, 50.0f}, {7.0f, 1, 0.0f}, {7.0f, 0, 0.0f},
+        {2.5f, 2, 25.0f},  {-1.0f, 2, 0.0f},  {11.0f, 2, 100.0f}, {10.0f, 2, 100.0f}, {15.0f, 3, 75.0f},
+        {20.0f, 3, 50.0f}, {99.0f, 3, 50.0f}, {7.0f, 1, 0.0f},    {7.0f, 0, 0.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VoskInterpolateLinear(c.x, c.count, xs, ys), c.want) << c.x << " over " << c.count;

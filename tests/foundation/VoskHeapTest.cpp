@@ -29,8 +29,10 @@ TEST(VoskHeapTest, UnitsCoverTheHeaderWord)
     struct {
         std::uint64_t size;
         std::uint32_t units;
-    } cases[] = {{1, 1}, {12, 1}, {13, 2}, {28, 2}, {29, 3}, {60, 4}, {61, 5}, {76, 5},
-                 {134217708, 8388607}, {134217709, 0}, {0xFFFFFFFFull, 0}};
+    } cases[] = {{1, 1},         {12, 1},           {13, 2},
+                 {28, 2},        {29, 3},           {60, 4},
+                 {61, 5},        {76, 5},           {134217708, 8388607},
+                 {134217709, 0}, {0xFFFFFFFFull, 0}};
     for (auto c : cases)
         EXPECT_EQ(VoskHeap::UnitsForSize(c.size), c.units) << c.size;
 }
@@ -47,7 +49,7 @@ TEST(VoskHeapTest, BlocksAreAlignedAndSizedInUnits)
     EXPECT_EQ(VoskHeap::UsableSize(a), 12u);
     EXPECT_EQ(VoskHeap::UsableSize(b), 28u);
     EXPECT_EQ(VoskHeap::Header(a) >> VoskHeapBits::kIdShift, 3u);
-    EXPECT_EQ(Addr(b) - Addr(a), 16u);  // cut one after the other from the chunk
+    EXPECT_EQ(Addr(b) - Addr(a), 16u); // cut one after the other from the chunk
     std::memset(a, 0xAB, 12);
     std::memset(b, 0xCD, 28);
     EXPECT_EQ(Check(heap), "");
@@ -133,7 +135,7 @@ TEST(VoskHeapTest, AlignedBlocksGiveBackTheirSlack)
     std::vector<void*> blocks;
     for (std::uint32_t align : {32u, 48u, 64u, 128u, 4096u, 8192u}) {
         for (std::uint32_t units : {1u, 7u, 30u, 300u}) {
-            void* keep = heap.TakeUnits(1 + units % 5, 0);  // shifts the next block
+            void* keep = heap.TakeUnits(1 + units % 5, 0); // shifts the next block
             void* p = heap.TakeAlignedUnits(units, align, 0);
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(Addr(p) % align, 0u) << align;
@@ -168,7 +170,7 @@ TEST(VoskHeapTest, PoolCarvesAlignedPiecesAndReturnsItsPagesWhenEmpty)
     }
     VoskHeapStats s;
     ASSERT_EQ(Check(heap, &s), "");
-    EXPECT_GT(s.poolPages, 1u);  // 512-byte pages fill quickly
+    EXPECT_GT(s.poolPages, 1u); // 512-byte pages fill quickly
     EXPECT_EQ(s.poolLive, pieces.size());
     for (auto [p, words] : pieces) {
         const auto* b = static_cast<const unsigned char*>(p);
@@ -186,10 +188,10 @@ TEST(VoskHeapTest, PoolCarvesAlignedPiecesAndReturnsItsPagesWhenEmpty)
 TEST(VoskHeapTest, WalkListsTheUsedBlocksOfOneHeapId)
 {
     VoskHeap heap(0, 4096);
-    void* piece = heap.PoolTake(3, 5);     // its page is listed, the piece is not
+    void* piece = heap.PoolTake(3, 5); // its page is listed, the piece is not
     void* mine1 = heap.TakeUnits(2, 5);
     void* other = heap.TakeUnits(2, 6);
-    void* mine2 = heap.TakeUnits(1000, 5);  // in a newer chunk
+    void* mine2 = heap.TakeUnits(1000, 5); // in a newer chunk
     ASSERT_TRUE(mine1 && other && mine2 && piece);
     std::vector<void*> seen;
     VoskHeapBlockInfo info;
@@ -200,7 +202,7 @@ TEST(VoskHeapTest, WalkListsTheUsedBlocksOfOneHeapId)
         seen.push_back(info.user);
     }
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], mine2);  // newest chunk first
+    EXPECT_EQ(seen[0], mine2); // newest chunk first
     EXPECT_EQ(seen[1], mine1);
     EXPECT_LT(Addr(seen[2]), Addr(piece));
     EXPECT_FALSE(heap.WalkFirst(9, &info));
@@ -214,7 +216,7 @@ TEST(VoskHeapTest, CheckerCatchesABrokenEndTagAndHeader)
     heap.FreeUser(a);
     ASSERT_EQ(Check(heap), "");
     auto* words = static_cast<std::uint32_t*>(a);
-    std::uint32_t tag = words[14];  // last word of the freed 4-unit block
+    std::uint32_t tag = words[14]; // last word of the freed 4-unit block
     words[14] = 0;
     EXPECT_NE(Check(heap), "");
     words[14] = tag;

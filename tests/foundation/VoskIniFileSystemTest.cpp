@@ -1,7 +1,7 @@
+#include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
-#include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
 
@@ -56,7 +56,10 @@ private:
 
 class CVfsTestCreator : public CVoskFileBaseCreator {
 public:
-    CVoskFileBase* Open(const char* name, int mode) override { return new CVfsTestFile(name, mode, &m_writeBudget); }
+    CVoskFileBase* Open(const char* name, int mode) override
+    {
+        return new CVfsTestFile(name, mode, &m_writeBudget);
+    }
     std::int64_t m_writeBudget = -1; // bytes that writes may still put out; -1 unlimited
 };
 
@@ -78,7 +81,10 @@ protected:
         TempDirTest::TearDown();
     }
 
-    static bool IsOpen(const char* path) { return CVoskIniFileSystem::GetInstance()->FindOpenFile(path, nullptr); }
+    static bool IsOpen(const char* path)
+    {
+        return CVoskIniFileSystem::GetInstance()->FindOpenFile(path, nullptr);
+    }
     bool Exists(const std::string& relPath) const { return std::filesystem::exists(Dir() / relPath); }
     std::size_t FilesIn(const std::string& relFolder) const
     {
@@ -183,11 +189,13 @@ TEST_F(VoskIniFileSystemTest, KeepTextStoresTheFileAsSaved)
     EXPECT_TRUE(CVoskIniFileSystem::KeepText(file));
     EXPECT_FALSE(CVoskIniFileSystem::KeepText(file));
     CVoskIniTextBuffer text;
-    ASSERT_TRUE(CVoskIniFileSystem::GetInstance()->FindKeptText("data/ini/Preload.ini")->GetText()->Unpack(text));
+    ASSERT_TRUE(
+        CVoskIniFileSystem::GetInstance()->FindKeptText("data/ini/Preload.ini")->GetText()->Unpack(text));
     EXPECT_EQ(std::string(text.GetData(), text.GetSize()), "[S]\r\nName=Value\r\n\r\n");
     EXPECT_TRUE(CVoskIniFileSystem::CloseFile("data/ini/preload.ini"));
     EXPECT_FALSE(CVoskIniFileSystem::CloseFile("data/ini/preload.ini"));
-    EXPECT_STREQ(CVoskIniFileSystem::Open("data/ini/Preload.ini")->GetString("S", "Name", "").GetChars(), "Value");
+    EXPECT_STREQ(CVoskIniFileSystem::Open("data/ini/Preload.ini")->GetString("S", "Name", "").GetChars(),
+                 "Value");
 }
 
 TEST_F(VoskIniFileSystemTest, CloseFileKeepsHoldersWorking)

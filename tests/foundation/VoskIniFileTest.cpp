@@ -35,22 +35,21 @@ TEST(VoskIniFileTest, DuplicateSectionsAndKeysFindTheFirst)
 
 TEST(VoskIniFileTest, IgnoredLinesAndLineForms)
 {
-    CVoskIniFakeFile file("t.ini",
-                          "before=1\n"
-                          "[S]\n"
-                          "_under=1\n"
-                          "-dash=2\n"
-                          "no equals sign\n"
-                          "  // comment = 3\n"
-                          "/single=4\n"
-                          "[Open\n"
-                          "\tk  =  v w  \t\n"
-                          "Path=a=b\r"
-                          "c=5 // five\r\n"
-                          "[  Spaced  ] trailing text\n"
-                          "[]\n"
-                          "empty=\n"
-                          "last=end");
+    CVoskIniFakeFile file("t.ini", "before=1\n"
+                                   "[S]\n"
+                                   "_under=1\n"
+                                   "-dash=2\n"
+                                   "no equals sign\n"
+                                   "  // comment = 3\n"
+                                   "/single=4\n"
+                                   "[Open\n"
+                                   "\tk  =  v w  \t\n"
+                                   "Path=a=b\r"
+                                   "c=5 // five\r\n"
+                                   "[  Spaced  ] trailing text\n"
+                                   "[]\n"
+                                   "empty=\n"
+                                   "last=end");
     ASSERT_EQ(file.GetSectionCount(), 3u);
     CVoskIniSection* s = file.GetSectionAt(0);
     ASSERT_EQ(s->GetEntryCount(), 3u); // "[Open" kept S current
@@ -130,8 +129,8 @@ TEST(VoskIniFileTest, BoolIntFloatAndListReadings)
         const char* value;
         bool b;
     };
-    const Case cases[] = {{"true", true},  {"TRUE", true},  {"1", true},   {"7", true},  {"Tt", true},
-                          {"false", false}, {"0", false}, {"no", false}, {"", false}, {"yes", false}};
+    const Case cases[] = {{"true", true},   {"TRUE", true}, {"1", true},   {"7", true}, {"Tt", true},
+                          {"false", false}, {"0", false},   {"no", false}, {"", false}, {"yes", false}};
     for (const Case& c : cases) {
         CVoskIniFile file("t.ini");
         file.GetSection("S")->AddEntry("k", c.value);
@@ -140,7 +139,7 @@ TEST(VoskIniFileTest, BoolIntFloatAndListReadings)
     CVoskIniFakeFile file("t.ini", "[S]\ni=-12abc\nf=2.75x\nw=word\nlist=1, 2.5,,x\nKeys=9\n");
     EXPECT_EQ(file.GetInt("s", "I", 0), -12);
     EXPECT_FLOAT_EQ(file.GetFloat("S", "f", 0.0f), 2.75f);
-    EXPECT_EQ(file.GetInt("S", "w", 3), 0); // not a number
+    EXPECT_EQ(file.GetInt("S", "w", 3), 0);   // not a number
     EXPECT_EQ(file.GetInt("S", "Key", 3), 3); // whole keys only
     const CVoskIniEntry* list = file.FindSection("S")->FindEntry("list");
     EXPECT_EQ(list->GetListCount(), 4);

@@ -5,9 +5,11 @@
 namespace {
 
 // A pair that counts its destructions.
-struct CountedPair : CVoskIntPair
-{
-    CountedPair(const char* name, std::int32_t id, int* destroyed) : CVoskIntPair(VoskString(name), id), m_destroyed(destroyed) {}
+struct CountedPair : CVoskIntPair {
+    CountedPair(const char* name, std::int32_t id, int* destroyed)
+        : CVoskIntPair(VoskString(name), id), m_destroyed(destroyed)
+    {
+    }
     ~CountedPair() override { ++*m_destroyed; }
     int* m_destroyed;
 };

@@ -1,5 +1,5 @@
-#include "foundation/VoskIniFile.h"
 #include "foundation/VoskLanguage.h"
+#include "foundation/VoskIniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -105,12 +105,28 @@ int ReferenceDecode(const Bytes& in, std::size_t capacity, Bytes& out)
             return -1;
         std::size_t d = 0, n = 0;
         switch (c) {
-        case 0xFF: n = 1; break;
-        case 0xFA: n = 3; break;
-        case 0xFE: n = in[i + 2]; break;
-        case 0xFD: n = in[i + 2] | (in[i + 3] << 8); break;
-        case 0xFB: case 0xF9: d = in[i + 1]; n = in[i + 2]; break;
-        case 0xFC: case 0xF8: d = in[i + 1] | (in[i + 2] << 8); n = in[i + 3]; break;
+        case 0xFF:
+            n = 1;
+            break;
+        case 0xFA:
+            n = 3;
+            break;
+        case 0xFE:
+            n = in[i + 2];
+            break;
+        case 0xFD:
+            n = in[i + 2] | (in[i + 3] << 8);
+            break;
+        case 0xFB:
+        case 0xF9:
+            d = in[i + 1];
+            n = in[i + 2];
+            break;
+        case 0xFC:
+        case 0xF8:
+            d = in[i + 1] | (in[i + 2] << 8);
+            n = in[i + 3];
+            break;
         }
         if (out.size() + n > capacity)
             return -1;
@@ -144,7 +160,8 @@ Bytes MakeStructured(std::mt19937& rng, std::size_t size, int alphabet)
         if (kind <= 3 || b.size() < 8) {
             int k = pick(1, 12);
             for (int i = 0; i < k; ++i)
-                b.push_back(std::uint8_t(alphabet >= 256 ? pick(0, 255) : 248 - alphabet / 2 + pick(0, alphabet - 1)));
+                b.push_back(std::uint8_t(alphabet >= 256 ? pick(0, 255)
+                                                         : 248 - alphabet / 2 + pick(0, alphabet - 1)));
         } else if (kind <= 5) {
             std::size_t d = std::min<std::size_t>(b.size(), pick(1, 1400));
             int len = pick(2, 300);
@@ -208,10 +225,7 @@ TEST(VoskLzss, PacksTheDocumentedExamplesByteForByte)
     }
 }
 
-TEST(VoskLzss, WindowSizeIs1024)
-{
-    EXPECT_EQ(CVoskLzssCodec().GetWindowSize(), 1024);
-}
+TEST(VoskLzss, WindowSizeIs1024) { EXPECT_EQ(CVoskLzssCodec().GetWindowSize(), 1024); }
 
 // The fast match finder must make exactly the choices of the exhaustive search.
 TEST(VoskLzss, PackerMatchesExhaustiveSearch)
@@ -249,8 +263,14 @@ TEST(VoskLzss, RoundTripsAndKeepsFormatLimits)
                 continue;
             }
             std::size_t d = 0, n = 0;
-            if (c == 0xFB || c == 0xF9) { d = packed[i + 1]; n = packed[i + 2]; }
-            if (c == 0xFC || c == 0xF8) { d = packed[i + 1] | (packed[i + 2] << 8); n = packed[i + 3]; }
+            if (c == 0xFB || c == 0xF9) {
+                d = packed[i + 1];
+                n = packed[i + 2];
+            }
+            if (c == 0xFC || c == 0xF8) {
+                d = packed[i + 1] | (packed[i + 2] << 8);
+                n = packed[i + 3];
+            }
             if (c == 0xFB || c == 0xFC) {
                 ASSERT_TRUE(d >= 3 && d <= 1023 && n >= 4 && n <= d);
             }
@@ -295,11 +315,11 @@ TEST(VoskLzss, DecodesCopiesByTheirPerByteDefinitions)
         Bytes in;
         std::string out;
     } cases[] = {
-        {{'a', 'b', 0xFB, 2, 6}, "abababab"},                 // forward copy overlapping itself
-        {{'a', 'b', 'c', 0xF9, 1, 3}, "abccba"},              // mirrored copy
-        {{'x', 'a', 'b', 'c', 0xF8, 1, 0, 3}, "xabccba"},     // 16-bit mirrored distance
-        {{'a', 'b', 'c', 'd', 0xFC, 4, 0, 4}, "abcdabcd"},    // 16-bit forward distance
-        {{'a', 0xFB, 9, 0, 0xF9, 0, 0, 'b'}, "ab"},           // zero lengths output nothing
+        {{'a', 'b', 0xFB, 2, 6}, "abababab"},              // forward copy overlapping itself
+        {{'a', 'b', 'c', 0xF9, 1, 3}, "abccba"},           // mirrored copy
+        {{'x', 'a', 'b', 'c', 0xF8, 1, 0, 3}, "xabccba"},  // 16-bit mirrored distance
+        {{'a', 'b', 'c', 'd', 0xFC, 4, 0, 4}, "abcdabcd"}, // 16-bit forward distance
+        {{'a', 0xFB, 9, 0, 0xF9, 0, 0, 'b'}, "ab"},        // zero lengths output nothing
         {{0xFF, 0xF8, 0xFA, 0xFF, 0xFE, 0, 0}, "\xF8\xFF\xFF\xFF"},
         {{0xFD, 'r', 0, 0, 'e'}, "e"},
     };
@@ -343,7 +363,8 @@ TEST(VoskLzss, HostileStreamsAreReportedWithoutOverrun)
                                        std::uint32_t(c.capacity), &op),
                   c.status);
         EXPECT_LE(op, std::uint32_t(c.capacity));
-        EXPECT_TRUE(std::all_of(out.begin() + c.capacity, out.end(), [](std::uint8_t b) { return b == 0xCD; }));
+        EXPECT_TRUE(
+            std::all_of(out.begin() + c.capacity, out.end(), [](std::uint8_t b) { return b == 0xCD; }));
         CVoskLzssCodec codec;
         EXPECT_EQ(codec.Decompress(out.data(), in.data(), int(in.size()), c.capacity), -1);
     }
@@ -397,8 +418,8 @@ TEST(VoskLzss, RandomTokenStreamsDecodeLikeTheDefinitions)
             Bytes pieces(want.size());
             std::uint32_t ip = 0, op = 0, room = 0;
             EVoskLzssStatus st;
-            while ((st = VoskLzssDecodeTokens(in.data(), std::uint32_t(in.size()), &ip, pieces.data(),
-                                              room, &op)) == VOSK_LZSS_OUTPUT_FULL) {
+            while ((st = VoskLzssDecodeTokens(in.data(), std::uint32_t(in.size()), &ip, pieces.data(), room,
+                                              &op)) == VOSK_LZSS_OUTPUT_FULL) {
                 ASSERT_LT(room, pieces.size());
                 room = std::min(room + std::uint32_t(pick(1, 20)), std::uint32_t(pieces.size()));
             }

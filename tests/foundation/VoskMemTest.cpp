@@ -36,8 +36,8 @@ TEST(VoskMemTest, SizedAndHeaderBlocksReportTheirRealSize)
         std::uint32_t size;
         std::uint32_t real;
         bool pool;
-    } cases[] = {{1, 4, true}, {5, 8, true}, {12, 12, true}, {61, 64, true}, {64, 64, true},
-                 {65, 76, false}, {77, 92, false}, {1000, 1004, false}};
+    } cases[] = {{1, 4, true},   {5, 8, true},    {12, 12, true},  {61, 64, true},
+                 {64, 64, true}, {65, 76, false}, {77, 92, false}, {1000, 1004, false}};
     for (const Case& c : cases) {
         std::uint32_t real = 99;
         void* p = nullptr;
@@ -50,7 +50,7 @@ TEST(VoskMemTest, SizedAndHeaderBlocksReportTheirRealSize)
             FreeSized(p, c.size);
         });
         EXPECT_EQ(real, c.real) << c.size;
-        EXPECT_EQ(listed, !c.pool) << c.size;  // pool pieces have no header
+        EXPECT_EQ(listed, !c.pool) << c.size; // pool pieces have no header
     }
     std::uint32_t real = 99;
     With(own.Allocator(), [&] { EXPECT_EQ(AllocSizedEx(0, &real), nullptr); });
@@ -92,13 +92,13 @@ TEST(VoskMemTest, ReallocMovesCopiesFreesAndFailsSafely)
     bool keptOnFailure = false;
     std::uint32_t usedAfterFree = 99;
     With(own.Allocator(), [&] {
-        p = Realloc(nullptr, 20);  // allocates
+        p = Realloc(nullptr, 20); // allocates
         std::memcpy(p, "0123456789abcdefghi", 20);
         grown = Realloc(p, 200);
-        failed = Realloc(grown, 100000);  // more than the heap may hold
+        failed = Realloc(grown, 100000); // more than the heap may hold
         keptOnFailure = std::memcmp(grown, "0123456789abcdefghi", 20) == 0;
         shrunk = Realloc(grown, 5);
-        gone = Realloc(shrunk, 0);  // frees
+        gone = Realloc(shrunk, 0); // frees
         VoskHeapBlockInfo info;
         usedAfterFree = WalkFirst(own.Handle(), &info) ? 1 : 0;
     });
@@ -116,7 +116,11 @@ TEST(VoskMemTest, ReallocMovesCopiesFreesAndFailsSafely)
 TEST(VoskMemTest, RandomRunOverAllSizesKeepsTheHeapSound)
 {
     OwnHeap own(0, 0, 256 * 1024);
-    enum Kind { kHeader, kSized, kAligned };
+    enum Kind {
+        kHeader,
+        kSized,
+        kAligned
+    };
     struct Slot {
         unsigned char* p = nullptr;
         std::uint32_t size = 0;
@@ -128,10 +132,14 @@ TEST(VoskMemTest, RandomRunOverAllSizesKeepsTheHeapSound)
     char failure[200] = "";
     auto sizeOf = [&] {
         switch (rng() % 4) {
-        case 0: return 1 + rng() % 64;
-        case 1: return 65 + rng() % 1000;
-        case 2: return 1 + rng() % 20000;
-        default: return 1 + rng() % 300000;
+        case 0:
+            return 1 + rng() % 64;
+        case 1:
+            return 65 + rng() % 1000;
+        case 2:
+            return 1 + rng() % 20000;
+        default:
+            return 1 + rng() % 300000;
         }
     };
     auto intact = [](const Slot& s) {
@@ -171,7 +179,7 @@ TEST(VoskMemTest, RandomRunOverAllSizesKeepsTheHeapSound)
                 s.size = sizeOf();
                 s.kind = static_cast<Kind>(rng() % 3);
                 std::uint32_t align = 16u << (rng() % 6);
-                s.p = static_cast<unsigned char*>(s.kind == kSized    ? AllocSized(s.size)
+                s.p = static_cast<unsigned char*>(s.kind == kSized     ? AllocSized(s.size)
                                                   : s.kind == kAligned ? AllocAligned(align, s.size)
                                                                        : Alloc(s.size));
                 if (!s.p || (s.kind == kAligned && Addr(s.p) % align)) {
@@ -194,7 +202,7 @@ TEST(VoskMemTest, RandomRunOverAllSizesKeepsTheHeapSound)
     EXPECT_GT(s.chunks, 1u);
     EXPECT_EQ(s.usedBlocks, 0u);
     EXPECT_EQ(s.poolPages, 0u);
-    EXPECT_EQ(s.freeBlocks, s.chunks);  // one free block per chunk
+    EXPECT_EQ(s.freeBlocks, s.chunks); // one free block per chunk
 }
 
 TEST(VoskMemTest, SharedHandleCountsBytesAndAppliesItsLimit)
@@ -206,10 +214,10 @@ TEST(VoskMemTest, SharedHandleCountsBytesAndAppliesItsLimit)
     void *a = nullptr, *over = nullptr, *sized = nullptr, *moved = nullptr;
     std::uint64_t afterAlloc = 0, afterSized = 0, afterFailedRealloc = 0, atEnd = 99;
     With(&allocator, [&] {
-        a = Alloc(900);  // 57 units
+        a = Alloc(900); // 57 units
         afterAlloc = handle->BytesInUse();
         over = Alloc(200);
-        sized = AllocSized(300);  // sized blocks are not limited
+        sized = AllocSized(300); // sized blocks are not limited
         afterSized = handle->BytesInUse();
         moved = Realloc(a, 2000);
         afterFailedRealloc = handle->BytesInUse();
@@ -256,7 +264,7 @@ TEST(VoskMemTest, AllocatorStackNestsAndRefusesOverflow)
     OwnHeap a, b;
     CAllocator* bottom = nullptr;
     {
-        void* p = Alloc(8);  // makes sure the default allocator is at the bottom
+        void* p = Alloc(8); // makes sure the default allocator is at the bottom
         Free(p);
         bottom = GetCurrentAllocator();
     }
@@ -276,7 +284,7 @@ TEST(VoskMemTest, AllocatorStackNestsAndRefusesOverflow)
         ++pushed;
     for (int i = 0; i < pushed; ++i)
         PopAllocator();
-    EXPECT_EQ(pushed, 64);  // 65 entries, the default allocator being the first
+    EXPECT_EQ(pushed, 64); // 65 entries, the default allocator being the first
     EXPECT_EQ(GetCurrentAllocator(), bottom);
 }
 
@@ -296,7 +304,8 @@ TEST(VoskMemTest, GlobalNewAndDeleteGoThroughTheCurrentAllocator)
         made[1] = Addr(many);
         made[2] = Addr(aligned);
         VoskHeapBlockInfo info;
-        for (bool more = WalkFirst(own.Handle(), &info); more && count < 4; more = WalkNext(own.Handle(), &info))
+        for (bool more = WalkFirst(own.Handle(), &info); more && count < 4;
+             more = WalkNext(own.Handle(), &info))
             listed[count++] = Addr(info.user);
         delete one;
         delete[] many;
@@ -365,7 +374,7 @@ TEST_F(VoskMemAbortTest, BadFreesStopTheProcessWithTheirReport)
          [] {
              OwnHeap a;
              With(a.Allocator(), [&] {
-                 void* keep = Alloc(40);  // the freed block then stays apart
+                 void* keep = Alloc(40); // the freed block then stays apart
                  void* p = Alloc(40);
                  Alloc(40);
                  Free(p);

@@ -55,7 +55,9 @@ TEST_F(VoskRCTest, LastReleaseDestroysOnce)
 
 TEST_F(VoskRCTest, ReferencesTakenDuringDestructionDoNotDestroyAgain)
 {
-    { CVoskRCPtr<SelfReferencing> p(new SelfReferencing); }
+    {
+        CVoskRCPtr<SelfReferencing> p(new SelfReferencing);
+    }
     EXPECT_EQ(g_destroyed, 1);
 
     SelfHolding* h = new SelfHolding;

@@ -35,7 +35,7 @@ TEST(VoskScratchPadTest, LargeAlignedRequestsFallBackToTheCurrentAllocator)
     if (VoskHeap* heap = pad->Handle()->Heap()) {
         EXPECT_EQ(heap->PoolPageSize(), 512u);
         EXPECT_LE(heap->ChunkBytes(), 65536u);
-        EXPECT_GT(heap->ChunkBytes(), 16384u);  // the reserve made the first chunk
+        EXPECT_GT(heap->ChunkBytes(), 16384u); // the reserve made the first chunk
     }
     bool bigFromPad = true, smallFromPad = false;
     void* big = ScratchPadAllocAligned(128, 100000, &bigFromPad);
@@ -154,7 +154,7 @@ TEST(VoskScratchPadTest, OtherThreadsAllocateWhileThePadIsPushed)
     for (void* p : fromWorker) {
         if (static_cast<unsigned char*>(p)[39] != 0x5D)
             mainOk = false;
-        Free(p);  // blocks of the thread heap are freed from any thread
+        Free(p); // blocks of the thread heap are freed from any thread
     }
     FlushDeferredFrees();
     EXPECT_TRUE(workerOk);

@@ -12,15 +12,11 @@ TEST(VoskWrapFloat, WrapsIntoTheRange)
     struct Case {
         float value, low, high, want;
     } cases[] = {
-        {370.0f, 0.0f, 360.0f, 10.0f},
-        {-10.0f, 0.0f, 360.0f, 350.0f},
-        {360.0f, 0.0f, 360.0f, 0.0f},
-        {0.0f, 0.0f, 360.0f, 0.0f},
-        {725.0f, 0.0f, 360.0f, 5.0f},
-        {190.0f, -180.0f, 180.0f, -170.0f},
-        {-180.0f, -180.0f, 180.0f, -180.0f},
-        {5.0f, 2.0f, 2.0f, 2.0f},       // empty range: low, not NaN
-        {-1e-8f, 0.0f, 360.0f, 0.0f},   // rounding would give high itself
+        {370.0f, 0.0f, 360.0f, 10.0f},       {-10.0f, 0.0f, 360.0f, 350.0f},
+        {360.0f, 0.0f, 360.0f, 0.0f},        {0.0f, 0.0f, 360.0f, 0.0f},
+        {725.0f, 0.0f, 360.0f, 5.0f},        {190.0f, -180.0f, 180.0f, -170.0f},
+        {-180.0f, -180.0f, 180.0f, -180.0f}, {5.0f, 2.0f, 2.0f, 2.0f}, // empty range: low, not NaN
+        {-1e-8f, 0.0f, 360.0f, 0.0f},                                  // rounding would give high itself
     };
     for (const Case& c : cases) {
         float r = VoskWrapFloat(c.value, c.low, c.high);

@@ -1,5 +1,5 @@
-#include "foundation/VoskRC.h"
 #include "foundation/VoskSortedArray.h"
+#include "foundation/VoskRC.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,7 @@ TEST(VoskStringTest, CapacityFollowsTheHeapBlockSize)
 {
     // Requests are the length + 7 rounded up to 16 bytes; the capacity is the heap's
     // real block size less the 6-byte header.
-    struct Case
-    {
+    struct Case {
         int length;
         std::uint32_t request;
         int capacity;
@@ -78,8 +77,7 @@ TEST(VoskStringTest, CopyOnWrite)
 TEST(VoskStringTest, ChangesOnASharedBufferLeaveTheOtherSharerAlone)
 {
     const VoskString original("abcdef");
-    struct Case
-    {
+    struct Case {
         const char* name;
         void (*change)(VoskString&);
         const char* expected;
@@ -91,7 +89,12 @@ TEST(VoskStringTest, ChangesOnASharedBufferLeaveTheOtherSharerAlone)
         {"delete", [](VoskString& s) { s.Delete(1, 2); }, "adef"},
         {"replace", [](VoskString& s) { s.Replace(1, 2, VoskString("XYZ")); }, "aXYZdef"},
         {"cut", [](VoskString& s) { s.SetAt(3, '\0'); }, "abc"},
-        {"lower", [](VoskString& s) { s.MakeUpper(); s.MakeLower(); }, "abcdef"},
+        {"lower",
+         [](VoskString& s) {
+             s.MakeUpper();
+             s.MakeLower();
+         },
+         "abcdef"},
     };
     for (const Case& c : cases) {
         VoskString copy(original);
@@ -270,8 +273,7 @@ TEST(VoskStringTest, Find)
 
 TEST(VoskStringTest, NumberQueries)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         bool isInt;
         bool isFloat;
@@ -315,16 +317,15 @@ TEST(VoskStringTest, NumberQueries)
 
 TEST(VoskStringTest, ClassifyBool)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         int expected;
     };
     const Case cases[] = {
-        {"0", 0}, {"1", 1}, {"true", 1}, {"TRUE", 1}, {"tRuE", 1}, {"t", 3},
-        {"tru", 3}, {"yes", 2}, {"false", 0}, {"FaLsE", 0}, {"false ", 2},
-        {"f", 2}, {"2", 3}, {"-1", 3}, {" 1", 1}, {"01", 1}, {"-0", 0},
-        {"", 2}, {nullptr, 2}, {"  true", 1}, {"99999999999", 3},
+        {"0", 0},     {"1", 1},      {"true", 1},        {"TRUE", 1},  {"tRuE", 1},   {"t", 3},
+        {"tru", 3},   {"yes", 2},    {"false", 0},       {"FaLsE", 0}, {"false ", 2}, {"f", 2},
+        {"2", 3},     {"-1", 3},     {" 1", 1},          {"01", 1},    {"-0", 0},     {"", 2},
+        {nullptr, 2}, {"  true", 1}, {"99999999999", 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VoskClassifyBool(c.text), c.expected) << (c.text ? c.text : "(null)");

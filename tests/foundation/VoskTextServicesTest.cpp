@@ -117,8 +117,7 @@ TEST(VoskStringHashTest, KnownValues)
 }
 
 // A clock whose system time the test sets.
-class ManualClock : public CVoskClock
-{
+class ManualClock : public CVoskClock {
 public:
     double now = 0.0;
     double GetSystemTime() override { return now; }

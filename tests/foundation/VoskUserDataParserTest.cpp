@@ -1,5 +1,5 @@
-#include "foundation/VoskIniVariable.h"
 #include "foundation/VoskUserDataParser.h"
+#include "foundation/VoskIniVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,8 @@ TEST(VoskIniVariableTest, ManyVariables)
     // More variables than one byte can index, some sharing first characters.
     CVoskIniVariableDefinition definition;
     for (int i = 0; i < 600; ++i)
-        definition.AddVariable(new CVoskIniVariable(VoskString::Format("v%03d", i), VoskString::Format("[%d]", i)));
+        definition.AddVariable(
+            new CVoskIniVariable(VoskString::Format("v%03d", i), VoskString::Format("[%d]", i)));
     VoskString s("<<V000>><<v299>><<V599>>");
     int unresolved = 0;
     EXPECT_EQ(definition.Expand(s, &unresolved), 3);

@@ -14,7 +14,10 @@ class MemoryBinaryStream : public NiBinaryStream {
 public:
     MemoryBinaryStream() = default;
     // Reads a copy of the bytes.
-    explicit MemoryBinaryStream(std::string bytes) : m_copy(std::move(bytes)), m_data(m_copy.data()), m_size(m_copy.size()) {}
+    explicit MemoryBinaryStream(std::string bytes)
+        : m_copy(std::move(bytes)), m_data(m_copy.data()), m_size(m_copy.size())
+    {
+    }
     // Reads bytes that the caller keeps alive.
     MemoryBinaryStream(const char* data, std::size_t size) : m_data(data), m_size(size) {}
 

@@ -77,14 +77,18 @@ SceneFileBuilder& SceneFileBuilder::Links(std::initializer_list<std::uint32_t> i
     return *this;
 }
 
-SceneFileBuilder& SceneFileBuilder::NamedFields(const std::string& name, std::uint32_t extraData, std::uint32_t controller)
+SceneFileBuilder& SceneFileBuilder::NamedFields(const std::string& name, std::uint32_t extraData,
+                                                std::uint32_t controller)
 {
     return String(name).Link(extraData).Link(controller);
 }
 
 SceneFileBuilder& SceneFileBuilder::StringExtraData(const std::string& text, std::uint32_t next)
 {
-    return Object("NiStringExtraData").Link(next).U32(text.empty() ? 0 : static_cast<std::uint32_t>(text.size() + 4)).String(text);
+    return Object("NiStringExtraData")
+        .Link(next)
+        .U32(text.empty() ? 0 : static_cast<std::uint32_t>(text.size() + 4))
+        .String(text);
 }
 
 SceneFileBuilder& SceneFileBuilder::ExtraData(const std::string& data, std::uint32_t next)

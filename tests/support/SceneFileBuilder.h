@@ -36,7 +36,8 @@ public:
     SceneFileBuilder& Links(std::initializer_list<std::uint32_t> ids);
     // The fields every named object starts with: name (empty: none), then the
     // links of its extra-data list and of its controller chain.
-    SceneFileBuilder& NamedFields(const std::string& name, std::uint32_t extraData = kNull, std::uint32_t controller = kNull);
+    SceneFileBuilder& NamedFields(const std::string& name, std::uint32_t extraData = kNull,
+                                  std::uint32_t controller = kNull);
     // A whole extra-data record of each kind (size as given; text data).
     SceneFileBuilder& StringExtraData(const std::string& text, std::uint32_t next = kNull);
     SceneFileBuilder& ExtraData(const std::string& data, std::uint32_t next = kNull);

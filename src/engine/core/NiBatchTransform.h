@@ -8,8 +8,8 @@ class NiPoint3;
 class NiTransform;
 
 // out[i] = rotation x in[i] x scale + translation.
-using NiBatchTransformPointsFunction = void (*)(unsigned short usCount, const NiPoint3* pkIn,
-                                                NiPoint3* pkOut, const NiTransform& kXform);
+using NiBatchTransformPointsFunction = void (*)(unsigned short usCount, const NiPoint3* pkIn, NiPoint3* pkOut,
+                                                const NiTransform& kXform);
 // out[i] = matrix x in[i].
 using NiBatchTransformVectorsFunction = void (*)(unsigned short usCount, const NiPoint3* pkIn,
                                                  NiPoint3* pkOut, const NiMatrix3& kMatrix);

@@ -35,13 +35,12 @@ public:
 
     // True when the spheres, each moving with its velocity, overlap or touch at
     // some time in [0, fTime].
-    static bool TestMovingContact(float fTime, const NiBound& kB0, const NiPoint3& kV0,
-                                  const NiBound& kB1, const NiPoint3& kV1);
+    static bool TestMovingContact(float fTime, const NiBound& kB0, const NiPoint3& kV0, const NiBound& kB1,
+                                  const NiPoint3& kV1);
     // Time and point of first contact within [0, fTime]; with bCalcNormals also
     // the unit normal of sphere 0 towards sphere 1 (zero when the centres
     // coincide) and its negative for sphere 1.
-    static bool FindMovingContact(float fTime, const NiBound& kB0, const NiPoint3& kV0,
-                                  const NiBound& kB1, const NiPoint3& kV1, float& fIntrTime,
-                                  NiPoint3& kIntrPt, bool bCalcNormals, NiPoint3& kNormal0,
-                                  NiPoint3& kNormal1);
+    static bool FindMovingContact(float fTime, const NiBound& kB0, const NiPoint3& kV0, const NiBound& kB1,
+                                  const NiPoint3& kV1, float& fIntrTime, NiPoint3& kIntrPt, bool bCalcNormals,
+                                  NiPoint3& kNormal0, NiPoint3& kNormal1);
 };

@@ -33,7 +33,10 @@ public:
     static const NiColorA WHITE;
 
     // Exact equality of all four components.
-    constexpr bool operator==(const NiColorA& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
+    constexpr bool operator==(const NiColorA& c) const
+    {
+        return r == c.r && g == c.g && b == c.b && a == c.a;
+    }
     constexpr bool operator!=(const NiColorA& c) const { return !(*this == c); }
 
     // Scene-file form: r, g, b, a as little-endian floats.

@@ -226,7 +226,10 @@ void NiVertWeightsExtraData::ReadFromStream(NiStream& stream)
     m_pfWeights = stream.ReadNewArray<float>(m_usVertexCount);
 }
 
-bool NiVertWeightsExtraData::RegisterForSave(NiStream& stream) { return NiExtraData::RegisterForSave(stream); }
+bool NiVertWeightsExtraData::RegisterForSave(NiStream& stream)
+{
+    return NiExtraData::RegisterForSave(stream);
+}
 
 void NiVertWeightsExtraData::WriteToStream(NiStream& stream) const
 {

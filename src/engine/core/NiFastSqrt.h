@@ -23,6 +23,5 @@ inline float NiFastSqrt(float fValue)
     // An even biased exponent is an odd power of two: use the sqrt(2 x m) half.
     const std::uint32_t uiIndex = ((uiBits >> 16) & 0x7Fu) | ((~uiExp & 1u) << 7);
     const std::int32_t iExp = ((static_cast<std::int32_t>(uiExp) - 127) >> 1) + 127;
-    return std::bit_cast<float>(NiFastSqrtTable[uiIndex] |
-                                (static_cast<std::uint32_t>(iExp) << 23));
+    return std::bit_cast<float>(NiFastSqrtTable[uiIndex] | (static_cast<std::uint32_t>(iExp) << 23));
 }

@@ -31,7 +31,8 @@ public:
     explicit NiFileDecompressor(NiFile* file) : CVoskLZSSState(kFileHistory), m_pFile(file) {}
     std::int32_t ReadSource(void* buffer, std::int32_t size) override
     {
-        return size > 0 ? static_cast<std::int32_t>(m_pFile->RawRead(buffer, static_cast<unsigned int>(size))) : 0;
+        return size > 0 ? static_cast<std::int32_t>(m_pFile->RawRead(buffer, static_cast<unsigned int>(size)))
+                        : 0;
     }
 
 private:
@@ -67,8 +68,12 @@ NiFile::NiFile(const char* path, OpenMode mode)
         }
         break;
     }
-    case WRITE_ONLY: m_iHandle = VfsOpen(full.c_str(), VFS_MODE_CREATE, -1); break;
-    case APPEND_ONLY: m_iHandle = VfsOpen(full.c_str(), VFS_MODE_APPEND, -1); break;
+    case WRITE_ONLY:
+        m_iHandle = VfsOpen(full.c_str(), VFS_MODE_CREATE, -1);
+        break;
+    case APPEND_ONLY:
+        m_iHandle = VfsOpen(full.c_str(), VFS_MODE_APPEND, -1);
+        break;
     }
     m_pBuffer = static_cast<std::uint8_t*>(GetBufferCache()->GetBuffer());
     m_bGood = m_iHandle >= 0 && m_pBuffer;
@@ -117,7 +122,8 @@ unsigned int NiFile::Read(void* buffer, unsigned int bytes)
     unsigned int got = 0;
     while (got < want) {
         std::int32_t piece = static_cast<std::int32_t>(std::min(want - got, kMaxPiece));
-        std::int32_t n = m_pDecompressor->Decode(buffer ? static_cast<std::uint8_t*>(buffer) + got : nullptr, piece);
+        std::int32_t n =
+            m_pDecompressor->Decode(buffer ? static_cast<std::uint8_t*>(buffer) + got : nullptr, piece);
         if (n <= 0)
             break;
         got += static_cast<unsigned int>(n);

@@ -12,7 +12,11 @@ class NiFileDecompressor;
 
 class NiFile : public NiBinaryStream {
 public:
-    enum OpenMode : unsigned int { READ_ONLY = 0, WRITE_ONLY = 1, APPEND_ONLY = 2 };
+    enum OpenMode : unsigned int {
+        READ_ONLY = 0,
+        WRITE_ONLY = 1,
+        APPEND_ONLY = 2
+    };
 
     // Opens at once: a path without a prefix (or a drive path) is taken under
     // "file:". Write mode creates or truncates; append mode writes at the end.

@@ -4,10 +4,7 @@
 #include <cstdio>
 
 namespace {
-inline const char* NameOrNull(const char* pcName)
-{
-    return pcName ? pcName : "(null)";
-}
+inline const char* NameOrNull(const char* pcName) { return pcName ? pcName : "(null)"; }
 } // namespace
 
 char* NiFormatViewerText(const char* pcFormat, ...)

@@ -34,9 +34,8 @@ void NiMatrix3::SetRotationAxis(float fAngle, float x, float y, float z)
     const float c = std::cos(fAngle);
     const float s = std::sin(fAngle);
     const float t = 1.0f - c;
-    *this = NiMatrix3(t * x * x + c, t * x * y + s * z, t * x * z - s * y,
-                      t * x * y - s * z, t * y * y + c, t * y * z + s * x,
-                      t * x * z + s * y, t * y * z - s * x, t * z * z + c);
+    *this = NiMatrix3(t * x * x + c, t * x * y + s * z, t * x * z - s * y, t * x * y - s * z, t * y * y + c,
+                      t * y * z + s * x, t * x * z + s * y, t * y * z - s * x, t * z * z + c);
 }
 
 void NiMatrix3::FromEulerAnglesZXY(float fZAngle, float fXAngle, float fYAngle)
@@ -92,8 +91,7 @@ NiMatrix3 NiMatrix3::operator*(const NiMatrix3& m) const
     NiMatrix3 kProd;
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++)
-            kProd.m_pEntry[r][c] = m_pEntry[r][0] * m.m_pEntry[0][c] +
-                                   m_pEntry[r][1] * m.m_pEntry[1][c] +
+            kProd.m_pEntry[r][c] = m_pEntry[r][0] * m.m_pEntry[0][c] + m_pEntry[r][1] * m.m_pEntry[1][c] +
                                    m_pEntry[r][2] * m.m_pEntry[2][c];
     return kProd;
 }
@@ -109,9 +107,8 @@ NiMatrix3 NiMatrix3::operator*(float fScale) const
 
 NiMatrix3 NiMatrix3::Transposed() const
 {
-    return NiMatrix3(m_pEntry[0][0], m_pEntry[1][0], m_pEntry[2][0],
-                     m_pEntry[0][1], m_pEntry[1][1], m_pEntry[2][1],
-                     m_pEntry[0][2], m_pEntry[1][2], m_pEntry[2][2]);
+    return NiMatrix3(m_pEntry[0][0], m_pEntry[1][0], m_pEntry[2][0], m_pEntry[0][1], m_pEntry[1][1],
+                     m_pEntry[2][1], m_pEntry[0][2], m_pEntry[1][2], m_pEntry[2][2]);
 }
 
 NiMatrix3 NiMatrix3::TransposeTimes(const NiMatrix3& m) const
@@ -119,8 +116,7 @@ NiMatrix3 NiMatrix3::TransposeTimes(const NiMatrix3& m) const
     NiMatrix3 kProd;
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++)
-            kProd.m_pEntry[r][c] = m_pEntry[0][r] * m.m_pEntry[0][c] +
-                                   m_pEntry[1][r] * m.m_pEntry[1][c] +
+            kProd.m_pEntry[r][c] = m_pEntry[0][r] * m.m_pEntry[0][c] + m_pEntry[1][r] * m.m_pEntry[1][c] +
                                    m_pEntry[2][r] * m.m_pEntry[2][c];
     return kProd;
 }
@@ -139,8 +135,8 @@ bool NiMatrix3::InvertTo(NiMatrix3& kOut) const
     kOut.m_pEntry[2][1] = m[0][1] * m[2][0] - m[0][0] * m[2][1];
     kOut.m_pEntry[2][2] = m[0][0] * m[1][1] - m[0][1] * m[1][0];
 
-    const float fDet = m[0][0] * kOut.m_pEntry[0][0] + m[0][1] * kOut.m_pEntry[1][0] +
-                       m[0][2] * kOut.m_pEntry[2][0];
+    const float fDet =
+        m[0][0] * kOut.m_pEntry[0][0] + m[0][1] * kOut.m_pEntry[1][0] + m[0][2] * kOut.m_pEntry[2][0];
     if (std::fabs(fDet) <= 1e-06f)
         return false;
 

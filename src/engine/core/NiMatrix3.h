@@ -13,9 +13,8 @@ public:
     float m_pEntry[3][3];
 
     NiMatrix3() = default;
-    constexpr NiMatrix3(float m00, float m01, float m02,
-                        float m10, float m11, float m12,
-                        float m20, float m21, float m22)
+    constexpr NiMatrix3(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
+                        float m21, float m22)
         : m_pEntry{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}}
     {
     }
@@ -24,7 +23,10 @@ public:
     static const NiMatrix3 IDENTITY;
 
     constexpr float GetEntry(unsigned int uiRow, unsigned int uiCol) const { return m_pEntry[uiRow][uiCol]; }
-    constexpr void SetEntry(unsigned int uiRow, unsigned int uiCol, float fValue) { m_pEntry[uiRow][uiCol] = fValue; }
+    constexpr void SetEntry(unsigned int uiRow, unsigned int uiCol, float fValue)
+    {
+        m_pEntry[uiRow][uiCol] = fValue;
+    }
 
     void SetIdentity() { *this = IDENTITY; }
     void SetDiagonal(float fD0, float fD1, float fD2);

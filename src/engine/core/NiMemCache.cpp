@@ -41,7 +41,8 @@ void NiMemCache::ReleaseBuffer(void* buffer)
 {
     if (!buffer)
         return;
-    bool full = m_uiCapacity == 0 || (m_iReadIndex >= 0 && static_cast<unsigned int>(m_iReadIndex) == m_uiWriteIndex);
+    bool full =
+        m_uiCapacity == 0 || (m_iReadIndex >= 0 && static_cast<unsigned int>(m_iReadIndex) == m_uiWriteIndex);
     if (full) {
         unsigned int capacity = m_uiCapacity ? m_uiCapacity * 2 : 1;
         auto* ring = static_cast<void**>(VoskMem::Alloc(capacity * sizeof(void*)));

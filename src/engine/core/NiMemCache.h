@@ -23,6 +23,6 @@ private:
     unsigned int m_uiBufferSize;
     void** m_ppRing;
     unsigned int m_uiCapacity;
-    int m_iReadIndex;  // -1 when the ring is empty
+    int m_iReadIndex; // -1 when the ring is empty
     unsigned int m_uiWriteIndex;
 };

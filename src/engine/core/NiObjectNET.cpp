@@ -4,7 +4,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
 
-#include "engine/core/NiTimeController.h"
+#include "engine/scene/NiTimeController.h"
 
 #include <cstring>
 
@@ -54,7 +54,6 @@ void NiObjectNET::RemoveExtraData(NiExtraData* extraData)
     }
 }
 
-
 NiTimeController* NiObjectNET::GetControllers() const { return m_spControllers; }
 
 void NiObjectNET::SetControllers(NiTimeController* controller) { m_spControllers = controller; }
@@ -64,7 +63,8 @@ void NiObjectNET::RemoveController(NiTimeController* controller)
     if (!controller)
         return;
     NiTimeController* previous = nullptr;
-    for (NiTimeController* element = m_spControllers; element; previous = element, element = element->GetNext()) {
+    for (NiTimeController* element = m_spControllers; element;
+         previous = element, element = element->GetNext()) {
         if (element != controller)
             continue;
         NiPointer<NiTimeController> hold = element;
@@ -85,7 +85,6 @@ NiTimeController* NiObjectNET::FindControllerOfType(const NiTypeRecord* record) 
     }
     return nullptr;
 }
-
 
 void NiObjectNET::CopyInto(NiObjectNET* copy)
 {

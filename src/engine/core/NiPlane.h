@@ -10,7 +10,9 @@ public:
     float m_fConstant;
 
     constexpr NiPlane() : m_kNormal(NiPoint3::ZERO), m_fConstant(0.0f) {}
-    constexpr NiPlane(const NiPoint3& kNormal, float fConstant) : m_kNormal(kNormal), m_fConstant(fConstant) {}
+    constexpr NiPlane(const NiPoint3& kNormal, float fConstant) : m_kNormal(kNormal), m_fConstant(fConstant)
+    {
+    }
     constexpr NiPlane(const NiPoint3& kNormal, const NiPoint3& kPoint)
         : m_kNormal(kNormal), m_fConstant(kNormal.Dot(kPoint))
     {

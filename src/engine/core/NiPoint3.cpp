@@ -27,10 +27,7 @@ NiPoint3 NiPoint3::UnitCross(const NiPoint3& p) const
     return {kCross.x / fLength, kCross.y / fLength, kCross.z / fLength};
 }
 
-float NiPoint3::Length() const
-{
-    return std::sqrt(x * x + y * y + z * z);
-}
+float NiPoint3::Length() const { return std::sqrt(x * x + y * y + z * z); }
 
 float NiPoint3::Normalize()
 {

@@ -47,9 +47,8 @@ void NiQuaternion::ToRotation(NiMatrix3& kRot) const
     const float fTyz = fTz * y;
     const float fTzz = fTz * z;
 
-    kRot = NiMatrix3(1.0f - fTyy - fTzz, fTxy - fTwz, fTxz + fTwy,
-                     fTxy + fTwz, 1.0f - fTxx - fTzz, fTyz - fTwx,
-                     fTxz - fTwy, fTyz + fTwx, 1.0f - fTxx - fTyy);
+    kRot = NiMatrix3(1.0f - fTyy - fTzz, fTxy - fTwz, fTxz + fTwy, fTxy + fTwz, 1.0f - fTxx - fTzz,
+                     fTyz - fTwx, fTxz - fTwy, fTyz + fTwx, 1.0f - fTxx - fTyy);
 }
 
 void NiQuaternion::SetFromRotation(const NiMatrix3& kRot)
@@ -141,8 +140,8 @@ NiQuaternion NiQuaternion::Intermediate(const NiQuaternion& q0, const NiQuaterni
     return q1 * kArg.Exp();
 }
 
-NiQuaternion NiQuaternion::Squad(float t, const NiQuaternion& p, const NiQuaternion& a,
-                                 const NiQuaternion& b, const NiQuaternion& q)
+NiQuaternion NiQuaternion::Squad(float t, const NiQuaternion& p, const NiQuaternion& a, const NiQuaternion& b,
+                                 const NiQuaternion& q)
 {
     return FastSlerp(2.0f * t * (1.0f - t), FastSlerp(t, p, q), FastSlerp(t, a, b));
 }

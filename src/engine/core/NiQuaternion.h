@@ -15,8 +15,14 @@ public:
 
     static const NiQuaternion IDENTITY;
 
-    constexpr NiQuaternion operator+(const NiQuaternion& q) const { return {w + q.w, x + q.x, y + q.y, z + q.z}; }
-    constexpr NiQuaternion operator-(const NiQuaternion& q) const { return {w - q.w, x - q.x, y - q.y, z - q.z}; }
+    constexpr NiQuaternion operator+(const NiQuaternion& q) const
+    {
+        return {w + q.w, x + q.x, y + q.y, z + q.z};
+    }
+    constexpr NiQuaternion operator-(const NiQuaternion& q) const
+    {
+        return {w - q.w, x - q.x, y - q.y, z - q.z};
+    }
     constexpr NiQuaternion operator-() const { return {-w, -x, -y, -z}; }
     friend constexpr NiQuaternion operator*(float s, const NiQuaternion& q)
     {
@@ -25,10 +31,8 @@ public:
     // Hamilton product this x q.
     constexpr NiQuaternion operator*(const NiQuaternion& q) const
     {
-        return {w * q.w - x * q.x - y * q.y - z * q.z,
-                w * q.x + x * q.w + y * q.z - z * q.y,
-                w * q.y - x * q.z + y * q.w + z * q.x,
-                w * q.z + x * q.y - y * q.x + z * q.w};
+        return {w * q.w - x * q.x - y * q.y - z * q.z, w * q.x + x * q.w + y * q.z - z * q.y,
+                w * q.y - x * q.z + y * q.w + z * q.x, w * q.z + x * q.y - y * q.x + z * q.w};
     }
     // Four-component dot product.
     static constexpr float Dot(const NiQuaternion& p, const NiQuaternion& q)
@@ -51,8 +55,8 @@ public:
     static NiQuaternion FastSlerp(float t, const NiQuaternion& p, const NiQuaternion& q);
     // Inner control point of a rotation key for squad interpolation.
     static NiQuaternion Intermediate(const NiQuaternion& q0, const NiQuaternion& q1, const NiQuaternion& q2);
-    static NiQuaternion Squad(float t, const NiQuaternion& p, const NiQuaternion& a,
-                              const NiQuaternion& b, const NiQuaternion& q);
+    static NiQuaternion Squad(float t, const NiQuaternion& p, const NiQuaternion& a, const NiQuaternion& b,
+                              const NiQuaternion& q);
 };
 
 inline constexpr NiQuaternion NiQuaternion::IDENTITY{1.0f, 0.0f, 0.0f, 0.0f};

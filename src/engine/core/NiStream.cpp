@@ -1,11 +1,11 @@
 // Scene-file loading and saving, the class-name registry, the texture
 // file-name map, stream options and load progress.
 #include "engine/core/NiStream.h"
-#include "engine/core/NiSystem.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiPath.h"
-#include "engine/geometry/NiTexture.h"
+#include "engine/core/NiSystem.h"
+#include "engine/texture/NiTexture.h"
 #include "foundation/VoskString.h"
 
 #include <cstdarg>
@@ -73,7 +73,10 @@ void SetLastError(unsigned int code, const char* format, ...)
 // texture stored as a scene file, read while another file finishes loading).
 class ActiveStreamScope {
 public:
-    ActiveStreamScope(NiStream*& active, NiStream* stream) : m_rpActive(active), m_pOuter(active) { active = stream; }
+    ActiveStreamScope(NiStream*& active, NiStream* stream) : m_rpActive(active), m_pOuter(active)
+    {
+        active = stream;
+    }
     ~ActiveStreamScope() { m_rpActive = m_pOuter; }
 
 private:
@@ -86,10 +89,10 @@ private:
 NiStream* NiStream::ms_pkActive = nullptr;
 
 NiStream::NiStream()
-    : m_uiFileVersion(0), m_pcFileName(nullptr), m_kObjects(1024, 1024), m_pkInput(nullptr), m_pkOutput(nullptr),
-      m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37), m_kReplacedObjects(0, 64),
-      m_uiCurrent(NULL_LINK_ID),
-      m_pcCurrentClass(nullptr), m_bFailed(false), m_puiOwnerSet(nullptr), m_pucOwned(nullptr), m_uiOwnerCapacity(0)
+    : m_uiFileVersion(0), m_pcFileName(nullptr), m_kObjects(1024, 1024), m_pkInput(nullptr),
+      m_pkOutput(nullptr), m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37),
+      m_kReplacedObjects(0, 64), m_uiCurrent(NULL_LINK_ID), m_pcCurrentClass(nullptr), m_bFailed(false),
+      m_puiOwnerSet(nullptr), m_pucOwned(nullptr), m_uiOwnerCapacity(0)
 {
     s_uiLastError = ERROR_NONE;
     s_acLastError[0] = 0;
@@ -273,7 +276,10 @@ bool NiStream::LoadFromStream()
     const int steps = s_iProgressSteps;
     unsigned int calls = 0;
     int lastStep = -1;
-    auto progressOn = [&]() { return steps > 0 && calls < static_cast<unsigned int>(steps) && s_pfnProgress && s_uiProgressSuppression == 0; };
+    auto progressOn = [&]() {
+        return steps > 0 && calls < static_cast<unsigned int>(steps) && s_pfnProgress &&
+               s_uiProgressSuppression == 0;
+    };
 
     char className[MAX_CLASS_NAME + 1];
     for (unsigned int i = 0; i < objectCount; ++i) {
@@ -415,7 +421,8 @@ void NiStream::RegisterLoadedObject(NiObject* object)
 void NiStream::ReplaceLoadedObject(NiObject* loaded, NiObject* existing)
 {
     const unsigned int count = m_kObjects.GetSize();
-    if (!loaded || !existing || count == 0 || count - 1 != m_uiCurrent || m_kObjects.GetAt(count - 1) != loaded) {
+    if (!loaded || !existing || count == 0 || count - 1 != m_uiCurrent ||
+        m_kObjects.GetAt(count - 1) != loaded) {
         Fail(ERROR_BAD_RECORD, "object %u: a record replaced an object other than its own", m_uiCurrent);
         return;
     }
@@ -521,9 +528,15 @@ void NiStream::PushLinkIDCount(unsigned int count) { m_kLinkIDCounts.Add(count);
 
 NiObject* NiStream::GetNextLinkedObject() { return TakeLinkedObject(nullptr, false); }
 
-NiObject* NiStream::GetNextLinkedObject(const NiTypeRecord* expected) { return TakeLinkedObject(expected, false); }
+NiObject* NiStream::GetNextLinkedObject(const NiTypeRecord* expected)
+{
+    return TakeLinkedObject(expected, false);
+}
 
-NiObject* NiStream::GetNextOwnedObject(const NiTypeRecord* expected) { return TakeLinkedObject(expected, true); }
+NiObject* NiStream::GetNextOwnedObject(const NiTypeRecord* expected)
+{
+    return TakeLinkedObject(expected, true);
+}
 
 unsigned int NiStream::TakeLinkIDCount()
 {
@@ -570,7 +583,8 @@ NiObject* NiStream::TakeLinkedObject(const NiTypeRecord* expected, bool owned)
             return nullptr;
         }
         if (m_pucOwned[id]) {
-            Fail(ERROR_BAD_GRAPH, "object %u links to object %u, which has an owner already", m_uiCurrent, id);
+            Fail(ERROR_BAD_GRAPH, "object %u links to object %u, which has an owner already", m_uiCurrent,
+                 id);
             return nullptr;
         }
         // The target heads its own tree; it must not be the root above the owner.

@@ -36,18 +36,18 @@ public:
     // files and failed saves.
     enum ErrorCode : unsigned int {
         ERROR_NONE = 0,
-        ERROR_CANNOT_OPEN = 1,         // "<file> cannot load file"
-        ERROR_NOT_NIF = 2,             // "is not a NIF file"
-        ERROR_VERSION_TOO_OLD = 3,     // "NIF version is too old"
-        ERROR_VERSION_UNKNOWN = 4,     // "unknown NIF version"
-        ERROR_NO_CREATE_FUNCTION = 5,  // "cannot find create function" and the class
-        ERROR_TRUNCATED = 6,           // the file ends inside a record
-        ERROR_BAD_LINK = 7,            // a link id past the objects or to the wrong class
-        ERROR_BAD_CLASS_NAME = 8,      // a class name longer than 255 characters
-        ERROR_TOO_MANY_OBJECTS = 9,    // more than 65,535 objects or top-level entries
-        ERROR_BAD_GRAPH = 10,          // an object owned twice, or owners forming a cycle
-        ERROR_BAD_RECORD = 11,         // a record this engine cannot read
-        ERROR_CANNOT_SAVE = 12,        // the file cannot be written
+        ERROR_CANNOT_OPEN = 1,        // "<file> cannot load file"
+        ERROR_NOT_NIF = 2,            // "is not a NIF file"
+        ERROR_VERSION_TOO_OLD = 3,    // "NIF version is too old"
+        ERROR_VERSION_UNKNOWN = 4,    // "unknown NIF version"
+        ERROR_NO_CREATE_FUNCTION = 5, // "cannot find create function" and the class
+        ERROR_TRUNCATED = 6,          // the file ends inside a record
+        ERROR_BAD_LINK = 7,           // a link id past the objects or to the wrong class
+        ERROR_BAD_CLASS_NAME = 8,     // a class name longer than 255 characters
+        ERROR_TOO_MANY_OBJECTS = 9,   // more than 65,535 objects or top-level entries
+        ERROR_BAD_GRAPH = 10,         // an object owned twice, or owners forming a cycle
+        ERROR_BAD_RECORD = 11,        // a record this engine cannot read
+        ERROR_CANNOT_SAVE = 12,       // the file cannot be written
     };
 
     static constexpr unsigned int NULL_LINK_ID = 0xFFFFFFFFu;
@@ -128,23 +128,16 @@ public:
     void ReplaceLoadedObject(NiObject* loaded, NiObject* existing);
     bool Read(void* buffer, unsigned int bytes);
     template <class T>
-        requires NiStreamValue<T>
-    void Read(T& value)
-    {
-        ReadArray(&value, 1);
-    }
+    requires NiStreamValue<T>
+    void Read(T& value) { ReadArray(&value, 1); }
     // count little-endian values in one read.
     template <class T>
-        requires NiStreamValue<T>
+    requires NiStreamValue<T>
     bool ReadArray(T* values, unsigned int count);
     // A new T[count] filled from the file; null for count 0 or when the file
     // ends first. A corrupt count costs no more memory than the data present.
     template <class T>
-        requires NiStreamValue<T>
-    T* ReadNewArray(unsigned int count)
-    {
-        return ReadGrowing<T>(count, 0);
-    }
+    requires NiStreamValue<T> T* ReadNewArray(unsigned int count) { return ReadGrowing<T>(count, 0); }
     // u32 length and the characters: null for a length below 1, else a new[]
     // text with its terminator.
     char* ReadString();
@@ -188,13 +181,10 @@ public:
     void WriteLinkID(const NiObject* object) { Write(GetSaveLinkID(object)); }
     void Write(const void* buffer, unsigned int bytes);
     template <class T>
-        requires NiStreamValue<T>
-    void Write(T value)
-    {
-        WriteArray(&value, 1);
-    }
+    requires NiStreamValue<T>
+    void Write(T value) { WriteArray(&value, 1); }
     template <class T>
-        requires NiStreamValue<T>
+    requires NiStreamValue<T>
     void WriteArray(const T* values, unsigned int count);
     // u32 length (0 for null) and the characters without terminator.
     void WriteString(const char* text);
@@ -276,7 +266,7 @@ private:
 };
 
 template <class T>
-    requires NiStreamValue<T>
+requires NiStreamValue<T>
 bool NiStream::ReadArray(T* values, unsigned int count)
 {
     if (!ReadExact(values, std::uint64_t(count) * sizeof(T)))
@@ -324,7 +314,7 @@ T* NiStream::ReadGrowing(unsigned int count, unsigned int spare)
 }
 
 template <class T>
-    requires NiStreamValue<T>
+requires NiStreamValue<T>
 void NiStream::WriteArray(const T* values, unsigned int count)
 {
     if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {

@@ -26,6 +26,5 @@ void NiTransform::Inverted(NiTransform& kOut) const
 bool NiTransform::operator!=(const NiTransform& kB) const
 {
     return m_Rotate != kB.m_Rotate || m_Translate.x != kB.m_Translate.x ||
-           m_Translate.y != kB.m_Translate.y || m_Translate.z != kB.m_Translate.z ||
-           m_fScale != kB.m_fScale;
+           m_Translate.y != kB.m_Translate.y || m_Translate.z != kB.m_Translate.z || m_fScale != kB.m_fScale;
 }

@@ -31,11 +31,11 @@ public:
 
 // Declares a class's type record and its GetTypeRecord override; place in the
 // public part of every engine class below NiObject.
-#define NiDeclareTypeRecord                                                     \
-    static const NiTypeRecord ms_kTypeRecord;                                   \
+#define NiDeclareTypeRecord                                                                                  \
+    static const NiTypeRecord ms_kTypeRecord;                                                                \
     const NiTypeRecord* GetTypeRecord() const override { return &ms_kTypeRecord; }
 
 // Defines the record of a class derived from `baseclass`, in the class's source.
-#define NiImplementTypeRecord(classname, baseclass)                             \
-    constinit const NiTypeRecord classname::ms_kTypeRecord(                     \
-        #classname, &baseclass::ms_kTypeRecord, sizeof(classname))
+#define NiImplementTypeRecord(classname, baseclass)                                                          \
+    constinit const NiTypeRecord classname::ms_kTypeRecord(#classname, &baseclass::ms_kTypeRecord,           \
+                                                           sizeof(classname))

@@ -125,7 +125,8 @@ std::int32_t CVoskLZSSState::Decode(void* destination, std::int32_t count)
 
         // The input is used up (or ends inside a token): fetch more.
         if (m_iInputPos > 0) {
-            std::memmove(m_pInput, m_pInput + m_iInputPos, static_cast<std::size_t>(m_iInputFilled - m_iInputPos));
+            std::memmove(m_pInput, m_pInput + m_iInputPos,
+                         static_cast<std::size_t>(m_iInputFilled - m_iInputPos));
             m_iInputFilled -= m_iInputPos;
             m_iInputPos = 0;
         }

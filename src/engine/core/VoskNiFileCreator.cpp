@@ -8,15 +8,19 @@ namespace {
 NiFile::OpenMode ToNiMode(int mode)
 {
     switch (mode) {
-    case 1: return NiFile::WRITE_ONLY;
-    case 2: return NiFile::APPEND_ONLY;
-    default: return NiFile::READ_ONLY;
+    case 1:
+        return NiFile::WRITE_ONLY;
+    case 2:
+        return NiFile::APPEND_ONLY;
+    default:
+        return NiFile::READ_ONLY;
     }
 }
 
 } // namespace
 
-CVoskNiFile::CVoskNiFile(const char* name, int mode) : m_file(mode >= 0 && mode <= 2 ? name : nullptr, ToNiMode(mode))
+CVoskNiFile::CVoskNiFile(const char* name, int mode)
+    : m_file(mode >= 0 && mode <= 2 ? name : nullptr, ToNiMode(mode))
 {
 }
 
@@ -32,7 +36,10 @@ std::int32_t CVoskNiFile::GetSize()
 
 std::uint32_t CVoskNiFile::Read(void* buffer, std::uint32_t bytes) { return m_file.Read(buffer, bytes); }
 
-std::uint32_t CVoskNiFile::Write(const void* buffer, std::uint32_t bytes) { return m_file.Write(buffer, bytes); }
+std::uint32_t CVoskNiFile::Write(const void* buffer, std::uint32_t bytes)
+{
+    return m_file.Write(buffer, bytes);
+}
 
 bool CVoskNiFile::Flush() { return m_file.Flush(); }
 

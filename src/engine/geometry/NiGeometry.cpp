@@ -4,13 +4,13 @@
 #include "engine/geometry/NiGeometry.h"
 
 #include "engine/core/NiBatchTransform.h"
-#include "engine/core/NiDynamicEffectState.h"
-#include "engine/core/NiPropertyState.h"
 #include "engine/core/NiStream.h"
-#include "engine/core/NiTimeController.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiRenderer.h"
+#include "engine/scene/NiDynamicEffectState.h"
+#include "engine/scene/NiPropertyState.h"
+#include "engine/scene/NiTimeController.h"
 
 NiImplementTypeRecord(NiGeometry, NiAVObject);
 
@@ -61,7 +61,10 @@ NiPoint3* NiGeometry::GetModelVertices() const
     return m_spModelData->GetVertices();
 }
 
-NiPoint3* NiGeometry::GetModelNormals() const { return m_spModelData ? m_spModelData->GetNormals() : nullptr; }
+NiPoint3* NiGeometry::GetModelNormals() const
+{
+    return m_spModelData ? m_spModelData->GetNormals() : nullptr;
+}
 
 NiColorA* NiGeometry::GetVertexColors() const { return m_spModelData ? m_spModelData->GetColors() : nullptr; }
 
@@ -170,8 +173,8 @@ void NiGeometry::UpdateWorldVertices()
     if (!model)
         return;
     // Never past the model array or the buffer, whatever the active count.
-    std::uint16_t count = Smaller(Smaller(m_spModelData->GetActiveVertexCount(), m_spModelData->GetVertexCount()),
-                                  m_usWorldVertices);
+    std::uint16_t count = Smaller(
+        Smaller(m_spModelData->GetActiveVertexCount(), m_spModelData->GetVertexCount()), m_usWorldVertices);
     NiBatchTransformPoints(count, model, m_pkWorldVertex, m_kWorld);
     m_usFlags = static_cast<std::uint16_t>(m_usFlags & ~WORLD_VERTICES_STALE);
 }
@@ -183,8 +186,8 @@ void NiGeometry::UpdateWorldNormals()
     NiPoint3* model = GetModelNormals();
     if (!model)
         return;
-    std::uint16_t count = Smaller(Smaller(m_spModelData->GetActiveVertexCount(), m_spModelData->GetVertexCount()),
-                                  m_usWorldNormals);
+    std::uint16_t count = Smaller(
+        Smaller(m_spModelData->GetActiveVertexCount(), m_spModelData->GetVertexCount()), m_usWorldNormals);
     NiBatchTransformVectors(count, model, m_pkWorldNormal, m_kWorld.m_Rotate);
     m_usFlags = static_cast<std::uint16_t>(m_usFlags & ~WORLD_NORMALS_STALE);
 }
@@ -223,7 +226,8 @@ void NiGeometry::BakeTransform(const NiMatrix3& rotate, const NiPoint3& translat
     NiMatrix3 inverse;
     a.InvertTo(inverse);
 
-    const unsigned int count = Smaller(m_spModelData->GetActiveVertexCount(), m_spModelData->GetVertexCount());
+    const unsigned int count =
+        Smaller(m_spModelData->GetActiveVertexCount(), m_spModelData->GetVertexCount());
     NiPoint3* positions = GetModelVertices();
     NiPoint3* normals = GetModelNormals();
     if (positions) {
@@ -397,8 +401,8 @@ void NiGeometry::ResolveLinks(NiStream& stream)
     if (skin) {
         SetSkinInstance(skin);
         if (!m_pkSkinInstance) {
-            stream.Fail(NiStream::ERROR_BAD_LINK, "%s links a %s as its skin instance", GetTypeRecord()->m_pcName,
-                        skin->GetTypeRecord()->m_pcName);
+            stream.Fail(NiStream::ERROR_BAD_LINK, "%s links a %s as its skin instance",
+                        GetTypeRecord()->m_pcName, skin->GetTypeRecord()->m_pcName);
         }
     }
 }

@@ -4,8 +4,8 @@
 // through the camera's renderer.
 #pragma once
 
-#include "engine/core/NiAVObject.h"
 #include "engine/geometry/NiGeometryData.h"
+#include "engine/scene/NiAVObject.h"
 
 #include <cstdint>
 
@@ -16,8 +16,8 @@ class NiGeometry : public NiAVObject {
 public:
     NiDeclareTypeRecord
 
-    // Flag-word bits of geometry.
-    enum : std::uint16_t {
+        // Flag-word bits of geometry.
+        enum : std::uint16_t {
         WORLD_VERTICES_STALE = 0x0100,
         WORLD_NORMALS_STALE = 0x0200,
     };
@@ -31,7 +31,8 @@ public:
         // Recomputes the skinned model bound from the bones.
         void (*m_pfnUpdateModelBound)(NiSkinInstance* skin, NiBound& bound);
         // Fails the load when the skin names vertices the data lacks.
-        bool (*m_pfnCheckVertexCount)(const NiSkinInstance* skin, NiStream& stream, std::uint32_t vertexCount);
+        bool (*m_pfnCheckVertexCount)(const NiSkinInstance* skin, NiStream& stream,
+                                      std::uint32_t vertexCount);
     };
     static void SetSkinServices(const SkinServices& services);
     static const SkinServices& GetSkinServices() { return ms_kSkinServices; }

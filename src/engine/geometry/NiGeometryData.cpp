@@ -131,9 +131,9 @@ NiGeometryData::NiGeometryData() : NiGeometryData(0, nullptr, nullptr, nullptr, 
 
 NiGeometryData::NiGeometryData(std::uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorA* colors,
                                NiPoint2* textures)
-    : m_usVertices(count), m_usTextureSets(textures ? 1 : 0), m_kBound(NiPoint3::ZERO, 0.0f), m_pkVertex(positions),
-      m_pkNormal(normals), m_pkColor(colors), m_pkTexture(textures), m_usDataID(ms_usNextDataID++),
-      m_usChangeFlags(0), m_uiDataFlags(0)
+    : m_usVertices(count), m_usTextureSets(textures ? 1 : 0), m_kBound(NiPoint3::ZERO, 0.0f),
+      m_pkVertex(positions), m_pkNormal(normals), m_pkColor(colors), m_pkTexture(textures),
+      m_usDataID(ms_usNextDataID++), m_usChangeFlags(0), m_uiDataFlags(0)
 {
     if (count != 0 && positions)
         m_kBound.ComputeFromPoints(count, positions);
@@ -142,7 +142,8 @@ NiGeometryData::NiGeometryData(std::uint16_t count, NiPoint3* positions, NiPoint
 NiGeometryData::~NiGeometryData()
 {
     // No renderer may keep a cached copy of dead data.
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer; node = node->m_pkNext)
+    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
+         node = node->m_pkNext)
         node->m_pkRenderer->PurgeGeometryData(this);
     FreeArrays();
 }
@@ -308,8 +309,10 @@ bool NiGeometryData::IsSameAs(const NiObject* other) const
     const std::uint64_t n = m_usVertices;
     if (!SameArrays(m_pkVertex, data->m_pkVertex, n) || !SameArrays(m_pkNormal, data->m_pkNormal, n))
         return false;
-    if (m_kBound.m_fRadius != data->m_kBound.m_fRadius || m_kBound.m_kCenter.x != data->m_kBound.m_kCenter.x ||
-        m_kBound.m_kCenter.y != data->m_kBound.m_kCenter.y || m_kBound.m_kCenter.z != data->m_kBound.m_kCenter.z)
+    if (m_kBound.m_fRadius != data->m_kBound.m_fRadius ||
+        m_kBound.m_kCenter.x != data->m_kBound.m_kCenter.x ||
+        m_kBound.m_kCenter.y != data->m_kBound.m_kCenter.y ||
+        m_kBound.m_kCenter.z != data->m_kBound.m_kCenter.z)
         return false;
     if (!SameArrays(m_pkColor, data->m_pkColor, n))
         return false;
@@ -327,8 +330,8 @@ void NiGeometryData::AppendDebugStrings(NiTArray<char*>& strings) const
     NiAppendDebugString(strings, "%s = %hu", "m_usVertices", m_usVertices);
     NiAppendDebugString(strings, "%s = %p", "m_pkVertex", static_cast<const void*>(m_pkVertex));
     NiAppendDebugString(strings, "%s = %p", "m_pkNormal", static_cast<const void*>(m_pkNormal));
-    NiAppendDebugString(strings, "%s = (%g, %g, %g) , %g", "m_kBound", m_kBound.m_kCenter.x, m_kBound.m_kCenter.y,
-                        m_kBound.m_kCenter.z, m_kBound.m_fRadius);
+    NiAppendDebugString(strings, "%s = (%g, %g, %g) , %g", "m_kBound", m_kBound.m_kCenter.x,
+                        m_kBound.m_kCenter.y, m_kBound.m_kCenter.z, m_kBound.m_fRadius);
     NiAppendDebugString(strings, "%s = %p", "m_pkColor", static_cast<const void*>(m_pkColor));
     NiAppendDebugString(strings, "%s = %hu", "m_usTextureSets", m_usTextureSets);
     NiAppendDebugString(strings, "%s = %p", "m_pkTexture", static_cast<const void*>(m_pkTexture));

@@ -15,9 +15,9 @@ class NiGeometryData : public NiObject {
 public:
     NiDeclareTypeRecord
 
-    // Change bits: which arrays were rewritten since the renderer last drew
-    // the data.
-    enum : std::uint16_t {
+        // Change bits: which arrays were rewritten since the renderer last drew
+        // the data.
+        enum : std::uint16_t {
         VERTEX_MASK = 0x1,
         NORMAL_MASK = 0x2,
         COLOR_MASK = 0x4,
@@ -61,7 +61,10 @@ public:
     // the bound.
     void SetArrays(std::uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorA* colors,
                    NiPoint2* textures);
-    void MarkChanged(std::uint16_t bits) { m_usChangeFlags = static_cast<std::uint16_t>(m_usChangeFlags | bits); }
+    void MarkChanged(std::uint16_t bits)
+    {
+        m_usChangeFlags = static_cast<std::uint16_t>(m_usChangeFlags | bits);
+    }
 
     std::uint16_t GetVertexCount() const { return m_usVertices; }
     std::uint16_t GetTextureSets() const { return m_usTextureSets; }

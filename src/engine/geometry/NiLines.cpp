@@ -2,8 +2,8 @@
 // debug lines.
 #include "engine/geometry/NiLines.h"
 
-#include "engine/core/NiDynamicEffectState.h"
 #include "engine/render/NiRenderer.h"
+#include "engine/scene/NiDynamicEffectState.h"
 
 NiImplementTypeRecord(NiLines, NiGeometry);
 

@@ -10,8 +10,8 @@ public:
     NiDeclareTypeRecord
 
     // Takes over the arrays (new[], count entries each; any may be null).
-    NiLinesData(std::uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorA* colors, NiPoint2* textures,
-                std::uint8_t* flags);
+    NiLinesData(std::uint16_t count, NiPoint3* positions, NiPoint3* normals, NiColorA* colors,
+                NiPoint2* textures, std::uint8_t* flags);
     ~NiLinesData() override;
 
     static NiObject* CreateObject();

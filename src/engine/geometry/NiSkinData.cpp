@@ -104,7 +104,8 @@ void NiSkinData::RemapVertices(const std::uint32_t* map, std::uint32_t oldCount)
         for (unsigned int i = 0; i < bone.m_usWeightCount; ++i) {
             const NiSkinWeight& weight = bone.m_pkWeights[i];
             if (weight.m_usVertex < oldCount && map[weight.m_usVertex] != 0xFFFFFFFFu)
-                weights[out++] = NiSkinWeight{static_cast<std::uint16_t>(map[weight.m_usVertex]), weight.m_fWeight};
+                weights[out++] =
+                    NiSkinWeight{static_cast<std::uint16_t>(map[weight.m_usVertex]), weight.m_fWeight};
         }
         delete[] bone.m_pkWeights;
         bone.m_pkWeights = weights;

@@ -2,10 +2,10 @@
 // and software deformation.
 #include "engine/geometry/NiSkinInstance.h"
 
-#include "engine/core/NiAVObject.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiGeometry.h"
 #include "engine/geometry/NiSkinData.h"
+#include "engine/scene/NiAVObject.h"
 
 #include <cstring>
 
@@ -25,7 +25,10 @@ bool CheckSkinVertexCount(const NiSkinInstance* skin, NiStream& stream, std::uin
 // Geometry reaches skin instances through these services; any program that
 // makes skin instances links this file and so installs them at start-up.
 struct SkinServicesInstaller {
-    SkinServicesInstaller() { NiGeometry::SetSkinServices({CastToSkin, UpdateSkinBound, CheckSkinVertexCount}); }
+    SkinServicesInstaller()
+    {
+        NiGeometry::SetSkinServices({CastToSkin, UpdateSkinBound, CheckSkinVertexCount});
+    }
 };
 SkinServicesInstaller s_kSkinServicesInstaller;
 
@@ -118,8 +121,8 @@ void NiSkinInstance::ResolveLinks(NiStream& stream)
         return;
     }
     if (count != m_spSkinData->GetBoneCount()) {
-        stream.Fail(NiStream::ERROR_BAD_RECORD, "skin instance binds %u bones to skin data of %u bones", count,
-                    m_spSkinData->GetBoneCount());
+        stream.Fail(NiStream::ERROR_BAD_RECORD, "skin instance binds %u bones to skin data of %u bones",
+                    count, m_spSkinData->GetBoneCount());
         return;
     }
     AllocateBones(count);
@@ -218,8 +221,8 @@ void NiSkinInstance::UpdateModelBound(NiBound& bound) const
     if (!ComputeWorldToSkin(worldToSkin))
         return;
     const NiSkinBoneData* boneData = m_spSkinData->GetBoneData();
-    const std::uint32_t bones = m_spSkinData->GetBoneCount() < m_uiBoneCount ? m_spSkinData->GetBoneCount()
-                                                                             : m_uiBoneCount;
+    const std::uint32_t bones =
+        m_spSkinData->GetBoneCount() < m_uiBoneCount ? m_spSkinData->GetBoneCount() : m_uiBoneCount;
     // The bones' spheres placed in the world, merged, then taken to skin space.
     NiBound world;
     bool any = false;
@@ -273,7 +276,8 @@ void NiSkinInstance::Deform(const NiPoint3* positions, const NiPoint3* normals, 
         if (!m_ppkBones[b] || !bone.m_pkWeights)
             continue;
         // Skin-space rest position to its current skin-space position.
-        const NiTransform boneMatrix = (worldToSkin * m_ppkBones[b]->GetWorldTransform()) * bone.m_kSkinToBone;
+        const NiTransform boneMatrix =
+            (worldToSkin * m_ppkBones[b]->GetWorldTransform()) * bone.m_kSkinToBone;
         const NiMatrix3& rotate = boneMatrix.m_Rotate;
         const float scale = boneMatrix.m_fScale;
         const NiPoint3 t = boneMatrix.m_Translate;

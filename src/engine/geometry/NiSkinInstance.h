@@ -49,8 +49,8 @@ public:
     // bones' current transforms into outputs spaced stride bytes apart.
     // Vertices no bone weights stay at zero; weights naming vertices at or
     // beyond vertexCount are ignored.
-    void Deform(const NiPoint3* positions, const NiPoint3* normals, std::uint32_t vertexCount, NiPoint3* outPositions,
-                NiPoint3* outNormals, std::uint32_t stride) const;
+    void Deform(const NiPoint3* positions, const NiPoint3* normals, std::uint32_t vertexCount,
+                NiPoint3* outPositions, NiPoint3* outNormals, std::uint32_t stride) const;
 
     // True when every weight and partition of the skin names a vertex below
     // the count, so the skin fits geometry data of that many vertices.

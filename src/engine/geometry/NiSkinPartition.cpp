@@ -84,7 +84,8 @@ NiSkinPartition::NiSkinPartition() : m_uiPartitionCount(0), m_pkPartitions(nullp
 
 NiSkinPartition::~NiSkinPartition()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer; node = node->m_pkNext)
+    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
+         node = node->m_pkNext)
         node->m_pkRenderer->PurgeSkinPartition(this);
     delete[] m_pkPartitions;
 }
@@ -167,8 +168,8 @@ bool NiSkinPartition::ReadPartition(NiStream& stream, Partition& part)
         for (std::uint32_t i = 0; i < count; ++i) {
             if (part.m_pucBonePalette[i] >= part.m_usBones) {
                 stream.Fail(NiStream::ERROR_BAD_RECORD,
-                            "skin partition: bone palette entry %u names bone %u of a partition of %u bones", i,
-                            part.m_pucBonePalette[i], part.m_usBones);
+                            "skin partition: bone palette entry %u names bone %u of a partition of %u bones",
+                            i, part.m_pucBonePalette[i], part.m_usBones);
                 return false;
             }
         }
@@ -222,7 +223,8 @@ void NiSkinPartition::WriteToStream(NiStream& stream) const
         if ((part.m_usBones && !part.m_pusBones) || (part.m_usVertices && !part.m_pusVertexMap) ||
             (weights && !part.m_pfWeights) || (part.m_usStrips && !part.m_pusStripLengths) ||
             (entries && !part.m_pusTriangles)) {
-            stream.Fail(NiStream::ERROR_CANNOT_SAVE, "skin partition %u lacks an array its counts call for", p);
+            stream.Fail(NiStream::ERROR_CANNOT_SAVE, "skin partition %u lacks an array its counts call for",
+                        p);
             return;
         }
         stream.WriteArray(part.m_pusBones, part.m_usBones);
@@ -247,8 +249,9 @@ bool NiSkinPartition::IsSameAs(const NiObject* other) const
     for (std::uint32_t p = 0; p < m_uiPartitionCount; ++p) {
         const Partition& a = m_pkPartitions[p];
         const Partition& b = skin->m_pkPartitions[p];
-        if (a.m_usVertices != b.m_usVertices || a.m_usTriangles != b.m_usTriangles || a.m_usBones != b.m_usBones ||
-            a.m_usStrips != b.m_usStrips || a.m_usBonesPerVertex != b.m_usBonesPerVertex)
+        if (a.m_usVertices != b.m_usVertices || a.m_usTriangles != b.m_usTriangles ||
+            a.m_usBones != b.m_usBones || a.m_usStrips != b.m_usStrips ||
+            a.m_usBonesPerVertex != b.m_usBonesPerVertex)
             return false;
         const std::uint32_t weights = a.GetWeightCount();
         if (!SameArray(a.m_pusBones, b.m_pusBones, a.m_usBones) ||

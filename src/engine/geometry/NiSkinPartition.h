@@ -11,7 +11,7 @@ class NiSkinPartition : public NiObject {
 public:
     NiDeclareTypeRecord
 
-    class Partition {
+        class Partition {
     public:
         Partition();
         virtual ~Partition();
@@ -22,10 +22,7 @@ public:
         // length with strips, else three per triangle (32-bit arithmetic).
         std::uint32_t GetTriangleEntryCount() const;
         // Number of weights (and palette entries): vertices x bones per vertex.
-        std::uint32_t GetWeightCount() const
-        {
-            return std::uint32_t(m_usVertices) * m_usBonesPerVertex;
-        }
+        std::uint32_t GetWeightCount() const { return std::uint32_t(m_usVertices) * m_usBonesPerVertex; }
 
         // Bone indices into the skin data's bones.
         std::uint16_t* m_pusBones;

@@ -37,7 +37,8 @@ void NiTriBasedGeom::BuildCollisionTree(std::uint16_t triangles, const std::uint
         return;
     CreateWorldVertices();
     UpdateWorldVertices();
-    m_pkOBBRoot = ms_kTreeServices.m_pfnCreate(triangles, list, GetModelVertices(), m_pkWorldVertex, leafThreshold);
+    m_pkOBBRoot =
+        ms_kTreeServices.m_pfnCreate(triangles, list, GetModelVertices(), m_pkWorldVertex, leafThreshold);
 }
 
 void NiTriBasedGeom::CopyInto(NiTriBasedGeom* copy)

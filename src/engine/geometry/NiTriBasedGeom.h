@@ -13,9 +13,9 @@ class NiTriBasedGeom : public NiGeometry {
 public:
     NiDeclareTypeRecord
 
-    // Collision trees are defined with the collision code, which installs
-    // these at start-up; until then no tree is built.
-    struct CollisionTreeServices {
+        // Collision trees are defined with the collision code, which installs
+        // these at start-up; until then no tree is built.
+        struct CollisionTreeServices {
         // A tree over the triangles of the index list (three entries each).
         NiOBBRoot* (*m_pfnCreate)(std::uint16_t triangles, const std::uint16_t* list, const NiPoint3* model,
                                   NiPoint3* world, int leafThreshold);

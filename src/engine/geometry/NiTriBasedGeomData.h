@@ -12,7 +12,8 @@ class NiTriBasedGeomData : public NiGeometryData {
 public:
     NiDeclareTypeRecord
 
-    void ReadFromStream(NiStream& stream) override;
+        void
+        ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) const override;
     bool IsSameAs(const NiObject* other) const override;
     void AppendDebugStrings(NiTArray<char*>& strings) const override;

@@ -23,8 +23,8 @@ const NiTypeRecord* NiTriShape::GetModelDataType() const { return &NiTriShapeDat
 void NiTriShape::GetModelTriangle(std::uint16_t t, NiPoint3*& p0, NiPoint3*& p1, NiPoint3*& p2) const
 {
     NiPoint3* positions = GetModelVertices();
-    const std::uint16_t* list = m_spModelData ? static_cast<NiTriShapeData*>(m_spModelData.Get())->GetTriList()
-                                              : nullptr;
+    const std::uint16_t* list =
+        m_spModelData ? static_cast<NiTriShapeData*>(m_spModelData.Get())->GetTriList() : nullptr;
     if (!positions || !list) {
         p0 = p1 = p2 = nullptr;
         return;
@@ -37,8 +37,8 @@ void NiTriShape::GetModelTriangle(std::uint16_t t, NiPoint3*& p0, NiPoint3*& p1,
 
 void NiTriShape::GetWorldTriangle(std::uint16_t t, NiPoint3*& p0, NiPoint3*& p1, NiPoint3*& p2) const
 {
-    const std::uint16_t* list = m_spModelData ? static_cast<NiTriShapeData*>(m_spModelData.Get())->GetTriList()
-                                              : nullptr;
+    const std::uint16_t* list =
+        m_spModelData ? static_cast<NiTriShapeData*>(m_spModelData.Get())->GetTriList() : nullptr;
     if (!m_pkWorldVertex || !list) {
         p0 = p1 = p2 = nullptr;
         return;

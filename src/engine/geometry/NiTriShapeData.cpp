@@ -15,11 +15,12 @@ NiTriShapeData::NiTriShapeData()
 {
 }
 
-NiTriShapeData::NiTriShapeData(std::uint16_t vertices, NiPoint3* positions, NiPoint3* normals, NiColorA* colors,
-                               NiPoint2* textures, std::uint16_t triangles, std::uint16_t* list)
+NiTriShapeData::NiTriShapeData(std::uint16_t vertices, NiPoint3* positions, NiPoint3* normals,
+                               NiColorA* colors, NiPoint2* textures, std::uint16_t triangles,
+                               std::uint16_t* list)
     : NiTriBasedGeomData(vertices, positions, normals, colors, textures, triangles),
-      m_uiTriListLength(3u * triangles), m_pusTriList(list), m_pkSharedNormals(nullptr), m_usSharedNormalsCount(0),
-      m_pkSharedNormalsPool(nullptr)
+      m_uiTriListLength(3u * triangles), m_pusTriList(list), m_pkSharedNormals(nullptr),
+      m_usSharedNormalsCount(0), m_pkSharedNormalsPool(nullptr)
 {
 }
 

@@ -123,7 +123,8 @@ void NiTriShapeWelder::SortVertices(const VertexArrays& arrays, std::uint8_t mas
         position[sorted[k]] = static_cast<std::uint16_t>(k);
 }
 
-bool NiTriShapeWelder::WeldIndices(const VertexArrays& arrays, std::uint16_t* indices, std::uint32_t indexCount)
+bool NiTriShapeWelder::WeldIndices(const VertexArrays& arrays, std::uint16_t* indices,
+                                   std::uint32_t indexCount)
 {
     const std::uint32_t count = arrays.m_uiCount;
     for (std::uint32_t i = 0; i < indexCount; ++i) {
@@ -147,8 +148,8 @@ bool NiTriShapeWelder::WeldIndices(const VertexArrays& arrays, std::uint16_t* in
     return true;
 }
 
-std::uint32_t NiTriShapeWelder::CompactIndices(std::uint16_t* indices, std::uint32_t indexCount, std::uint32_t* map,
-                                               std::uint32_t vertexCount)
+std::uint32_t NiTriShapeWelder::CompactIndices(std::uint16_t* indices, std::uint32_t indexCount,
+                                               std::uint32_t* map, std::uint32_t vertexCount)
 {
     for (std::uint32_t v = 0; v < vertexCount; ++v)
         map[v] = UNMAPPED;
@@ -162,8 +163,8 @@ std::uint32_t NiTriShapeWelder::CompactIndices(std::uint16_t* indices, std::uint
     return next;
 }
 
-bool NiTriShapeWelder::IsTriangleValid(std::uint16_t i0, std::uint16_t i1, std::uint16_t i2, const NiPoint3& p0,
-                                       const NiPoint3& p1, const NiPoint3& p2)
+bool NiTriShapeWelder::IsTriangleValid(std::uint16_t i0, std::uint16_t i1, std::uint16_t i2,
+                                       const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2)
 {
     if (i0 == i1 || i0 == i2 || i1 == i2)
         return false;
@@ -199,8 +200,8 @@ NiTriShapeWelder::VertexArrays NiTriShapeWelder::ArraysOf(const NiGeometryData& 
     return arrays;
 }
 
-void NiTriShapeWelder::SortVertices(const NiGeometryData& data, std::uint16_t*& sorted, std::uint16_t*& position,
-                                    std::uint8_t mask)
+void NiTriShapeWelder::SortVertices(const NiGeometryData& data, std::uint16_t*& sorted,
+                                    std::uint16_t*& position, std::uint8_t mask)
 {
     const VertexArrays arrays = ArraysOf(data);
     sorted = new std::uint16_t[arrays.m_uiCount];

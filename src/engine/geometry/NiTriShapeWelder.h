@@ -40,7 +40,8 @@ public:
 
     // Byte-order comparison of vertices a and b over the masked attributes:
     // -1, 0 or +1. It brings identical vertices together; it is no numeric order.
-    static int CompareVertices(const VertexArrays& arrays, std::uint32_t a, std::uint32_t b, std::uint8_t mask);
+    static int CompareVertices(const VertexArrays& arrays, std::uint32_t a, std::uint32_t b,
+                               std::uint8_t mask);
     // sorted lists the count vertex indices in comparator order; position[v]
     // is the place of vertex v in sorted. Both have arrays.m_uiCount entries.
     static void SortVertices(const VertexArrays& arrays, std::uint8_t mask, std::uint16_t* sorted,

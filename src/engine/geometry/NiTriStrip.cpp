@@ -57,8 +57,8 @@ void NiTriStrip::CreateCollisionTree(int leafThreshold)
         list[3 * t + 2] = static_cast<std::uint16_t>(t & 1 ? t + 1 : t + 2);
     }
     const std::uint32_t triangles = data->GetTriangleCount();
-    BuildCollisionTree(static_cast<std::uint16_t>(triangles < stripTriangles ? triangles : stripTriangles), list,
-                       leafThreshold);
+    BuildCollisionTree(static_cast<std::uint16_t>(triangles < stripTriangles ? triangles : stripTriangles),
+                       list, leafThreshold);
     delete[] list;
 }
 

@@ -10,7 +10,10 @@ namespace {
 // Vertices are 16-bit counted: a strip holds at most 65,533 triangles.
 constexpr std::uint16_t kMaxTriangles = 65533;
 
-std::uint16_t Capped(std::uint16_t triangles) { return triangles < kMaxTriangles ? triangles : kMaxTriangles; }
+std::uint16_t Capped(std::uint16_t triangles)
+{
+    return triangles < kMaxTriangles ? triangles : kMaxTriangles;
+}
 
 } // namespace
 
@@ -18,8 +21,8 @@ NiTriStripData::NiTriStripData() : m_usActiveTriangles(0) {}
 
 NiTriStripData::NiTriStripData(NiPoint3* positions, NiPoint3* normals, NiColorA* colors, NiPoint2* textures,
                                std::uint16_t triangles)
-    : NiTriBasedGeomData(static_cast<std::uint16_t>(Capped(triangles) + 2), positions, normals, colors, textures,
-                         Capped(triangles)),
+    : NiTriBasedGeomData(static_cast<std::uint16_t>(Capped(triangles) + 2), positions, normals, colors,
+                         textures, Capped(triangles)),
       m_usActiveTriangles(Capped(triangles))
 {
 }

@@ -13,10 +13,10 @@ NiTriStrips::NiTriStrips() = default;
 NiTriStrips::NiTriStrips(NiTriStripsData* data) : NiTriBasedGeom(data) {}
 
 NiTriStrips::NiTriStrips(std::uint16_t vertices, NiPoint3* positions, NiPoint3* normals, NiColorA* colors,
-                         NiPoint2* textures, std::uint16_t triangles, std::uint16_t strips, std::uint16_t* lengths,
-                         std::uint16_t* lists)
-    : NiTriBasedGeom(
-          new NiTriStripsData(vertices, positions, normals, colors, textures, triangles, strips, lengths, lists))
+                         NiPoint2* textures, std::uint16_t triangles, std::uint16_t strips,
+                         std::uint16_t* lengths, std::uint16_t* lists)
+    : NiTriBasedGeom(new NiTriStripsData(vertices, positions, normals, colors, textures, triangles, strips,
+                                         lengths, lists))
 {
 }
 
@@ -60,7 +60,8 @@ void NiTriStrips::CreateCollisionTree(int leafThreshold)
     const std::uint32_t triangles = data->GetTriangleCount();
     std::uint16_t* list = new std::uint16_t[3 * triangles];
     for (std::uint32_t t = 0; t < triangles; ++t)
-        data->GetTriangleIndices(static_cast<std::uint16_t>(t), list[3 * t], list[3 * t + 1], list[3 * t + 2]);
+        data->GetTriangleIndices(static_cast<std::uint16_t>(t), list[3 * t], list[3 * t + 1],
+                                 list[3 * t + 2]);
     BuildCollisionTree(static_cast<std::uint16_t>(triangles), list, leafThreshold);
     delete[] list;
 }
@@ -68,8 +69,8 @@ void NiTriStrips::CreateCollisionTree(int leafThreshold)
 void NiTriStrips::Draw(NiCamera* camera)
 {
     if (NiRenderer* renderer = BeginDraw(camera)) {
-        renderer->DrawTriStrips(static_cast<NiTriStripsData*>(m_spModelData.Get()), m_pkSkinInstance, m_kWorld,
-                                m_kWorldBound);
+        renderer->DrawTriStrips(static_cast<NiTriStripsData*>(m_spModelData.Get()), m_pkSkinInstance,
+                                m_kWorld, m_kWorldBound);
     }
 }
 

@@ -14,9 +14,9 @@ NiTriStripsData::NiTriStripsData()
 {
 }
 
-NiTriStripsData::NiTriStripsData(std::uint16_t vertices, NiPoint3* positions, NiPoint3* normals, NiColorA* colors,
-                                 NiPoint2* textures, std::uint16_t triangles, std::uint16_t strips,
-                                 std::uint16_t* lengths, std::uint16_t* lists)
+NiTriStripsData::NiTriStripsData(std::uint16_t vertices, NiPoint3* positions, NiPoint3* normals,
+                                 NiColorA* colors, NiPoint2* textures, std::uint16_t triangles,
+                                 std::uint16_t strips, std::uint16_t* lengths, std::uint16_t* lists)
     : NiTriBasedGeomData(vertices, positions, normals, colors, textures, triangles), m_usStrips(strips),
       m_pusStripLengths(lengths), m_pusStripLists(lists), m_uiLastTriangle(NO_TRIANGLE), m_uiLookupStrip(0),
       m_uiLookupStart(0), m_uiLookupLocal(0)
@@ -168,8 +168,8 @@ void NiTriStripsData::ReadFromStream(NiStream& stream)
     const std::uint32_t expected = m_usTriangles + 2u * m_usStrips;
     if (m_usStrips == 0) {
         if (m_usTriangles != 0)
-            stream.Fail(NiStream::ERROR_BAD_RECORD, "%s: %hu triangles without strips", GetTypeRecord()->m_pcName,
-                        m_usTriangles);
+            stream.Fail(NiStream::ERROR_BAD_RECORD, "%s: %hu triangles without strips",
+                        GetTypeRecord()->m_pcName, m_usTriangles);
         return;
     }
     m_pusStripLengths = stream.ReadNewArray<std::uint16_t>(m_usStrips);
@@ -177,7 +177,8 @@ void NiTriStripsData::ReadFromStream(NiStream& stream)
         return;
     const std::uint32_t total = GetStripListLength();
     if (total != expected) {
-        stream.Fail(NiStream::ERROR_BAD_RECORD, "%s: strip lengths add up to %u entries, not %u for %hu triangles",
+        stream.Fail(NiStream::ERROR_BAD_RECORD,
+                    "%s: strip lengths add up to %u entries, not %u for %hu triangles",
                     GetTypeRecord()->m_pcName, total, expected, m_usTriangles);
         return;
     }

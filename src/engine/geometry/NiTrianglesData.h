@@ -8,7 +8,8 @@ class NiTrianglesData : public NiTriBasedGeomData {
 public:
     NiDeclareTypeRecord
 
-    static NiObject* CreateObject();
+        static NiObject*
+        CreateObject();
 
     void ReadFromStream(NiStream& stream) override;
     void WriteToStream(NiStream& stream) const override;

@@ -12,8 +12,9 @@ class NiAccumulator : public NiObject {
 public:
     NiDeclareTypeRecord
 
-    // Binds the camera; false when another collection is running.
-    virtual bool StartCollecting(NiCamera* camera);
+        // Binds the camera; false when another collection is running.
+        virtual bool
+        StartCollecting(NiCamera* camera);
     // Draws what was collected since the start and unbinds the camera.
     virtual void FinishCollecting();
     // True when the accumulator keeps the geometry to draw it later; the

@@ -4,8 +4,8 @@
 // process-wide list of cameras.
 #pragma once
 
-#include "engine/core/NiAVObject.h"
 #include "engine/core/NiPlane.h"
+#include "engine/scene/NiAVObject.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ class NiCamera : public NiAVObject {
 public:
     NiDeclareTypeRecord
 
-    enum : unsigned int {
+        enum : unsigned int {
         MAX_PLANES = 32, // one inside-mask bit per plane
         FRUSTUM_PLANES = 6,
     };

@@ -1,10 +1,10 @@
 // Renderer base: list membership, draw state and the interface's fallbacks.
 #include "engine/render/NiRenderer.h"
 
-#include "engine/core/NiDynamicEffectState.h"
-#include "engine/core/NiPropertyState.h"
 #include "engine/geometry/NiGeometry.h"
 #include "engine/render/NiAccumulator.h"
+#include "engine/scene/NiDynamicEffectState.h"
+#include "engine/scene/NiPropertyState.h"
 
 NiImplementTypeRecord(NiRenderer, NiObject);
 
@@ -58,7 +58,10 @@ bool NiRenderer::CreateSourceTextureData(NiSourceTexture*) { return false; }
 bool NiRenderer::CreateRenderedTextureData(NiRenderedTexture*) { return false; }
 bool NiRenderer::CreateBltSourceData(NiBltSource*) { return true; }
 
-bool NiRenderer::SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) { return false; }
+bool NiRenderer::SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)
+{
+    return false;
+}
 
 void NiRenderer::DrawTriShape(NiTriShapeData*, NiSkinInstance*, const NiTransform&, const NiBound&) {}
 void NiRenderer::DrawTriStrips(NiTriStripsData*, NiSkinInstance*, const NiTransform&, const NiBound&) {}

@@ -41,7 +41,7 @@ class NiRenderer : public NiObject {
 public:
     NiDeclareTypeRecord
 
-    ~NiRenderer() override;
+        ~NiRenderer() override;
 
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
 
@@ -56,8 +56,8 @@ public:
 
     // Marks the geometry's data as kept by the renderer: its positions are
     // withheld from the CPU side from now on. False.
-    virtual bool MarkGeometryChanged(NiGeometry* geometry, std::uint32_t a, std::uint32_t b,
-                                     std::uint32_t c, std::uint32_t d);
+    virtual bool MarkGeometryChanged(NiGeometry* geometry, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                                     std::uint32_t d);
 
     // Renderer-side records of textures, palettes and blit sources; true when
     // the record exists afterwards.

@@ -95,7 +95,7 @@ TEST_F(NiFileTest, WritesBufferAndReportsShortWritesOnClose)
     bool buffered, bigWrite, closed;
     {
         NiFile a("short1.bin", NiFile::WRITE_ONLY);
-        buffered = a.Write(big.data(), 5000) == 5000u;  // only buffered so far
+        buffered = a.Write(big.data(), 5000) == 5000u; // only buffered so far
         closed = a.Close();
         NiFile b("short2.bin", NiFile::WRITE_ONLY);
         bigWrite = b.Write(big.data(), 100000) == 0u;
@@ -144,10 +144,10 @@ TEST(NiMemCacheTest, HandsOutTheOldestBufferAndGrowsInOrder)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 128, 0u);
     cache->ReleaseBuffer(nullptr);
     cache->ReleaseBuffer(b);
-    cache->ReleaseBuffer(a);  // ring of 1 grows to 2
+    cache->ReleaseBuffer(a); // ring of 1 grows to 2
     void* d = cache->GetBuffer();
-    cache->ReleaseBuffer(c);  // wraps
-    cache->ReleaseBuffer(d);  // grows to 4, order kept
+    cache->ReleaseBuffer(c); // wraps
+    cache->ReleaseBuffer(d); // grows to 4, order kept
     EXPECT_EQ(d, b);
     EXPECT_EQ(cache->GetBuffer(), a);
     EXPECT_EQ(cache->GetBuffer(), c);

@@ -1,5 +1,5 @@
-#include "engine/core/NiMath.h"
 #include "engine/core/NiMatrix3.h"
+#include "engine/core/NiMath.h"
 #include "engine/core/NiQuaternion.h"
 
 #include <gtest/gtest.h>

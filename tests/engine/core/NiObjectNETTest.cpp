@@ -1,6 +1,6 @@
-#include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
-#include "engine/core/NiTimeController.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/scene/NiTimeController.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ namespace {
 // A concrete named object that copies itself.
 class Named : public NiObjectNET {
 public:
-    NiDeclareTypeRecord
-    NiObject* CreateCopy() override
+    NiDeclareTypeRecord NiObject* CreateCopy() override
     {
         Named* copy = new Named;
         CopyInto(copy);
@@ -24,8 +23,7 @@ NiImplementTypeRecord(Named, NiObjectNET);
 
 class ControllerA : public NiTimeController {
 public:
-    NiDeclareTypeRecord
-    void UpdateAtTime(float) override {}
+    NiDeclareTypeRecord void UpdateAtTime(float) override {}
     bool AcceptsTarget(NiObjectNET*) const override { return true; }
 };
 NiImplementTypeRecord(ControllerA, NiTimeController);
@@ -38,8 +36,7 @@ NiImplementTypeRecord(ControllerB, ControllerA);
 
 class ControllerC : public NiTimeController {
 public:
-    NiDeclareTypeRecord
-    void UpdateAtTime(float) override {}
+    NiDeclareTypeRecord void UpdateAtTime(float) override {}
     bool AcceptsTarget(NiObjectNET*) const override { return true; }
 };
 NiImplementTypeRecord(ControllerC, NiTimeController);
@@ -48,7 +45,8 @@ std::vector<std::string> ListTexts(const NiObjectNET* object)
 {
     std::vector<std::string> texts;
     for (NiExtraData* e = object->GetExtraData(); e; e = e->GetNext()) {
-        const char* text = NiIsKindOf<NiStringExtraData>(e) ? static_cast<NiStringExtraData*>(e)->GetValue() : "?";
+        const char* text =
+            NiIsKindOf<NiStringExtraData>(e) ? static_cast<NiStringExtraData*>(e)->GetValue() : "?";
         texts.push_back(text ? text : "(null)");
     }
     return texts;
@@ -181,7 +179,9 @@ TEST(NiObjectNETTest, CopyReversesExtraDataAndNamesByMode)
     struct Case {
         unsigned int mode;
         const char* name;
-    } cases[] = {{NiObject::COPY_NAME_NONE, nullptr}, {NiObject::COPY_NAME_SAME, "Wheel"}, {NiObject::COPY_NAME_UNIQUE, "Wheel$"}};
+    } cases[] = {{NiObject::COPY_NAME_NONE, nullptr},
+                 {NiObject::COPY_NAME_SAME, "Wheel"},
+                 {NiObject::COPY_NAME_UNIQUE, "Wheel$"}};
     for (const Case& c : cases) {
         NiObject::SetCopyNameMode(c.mode);
         NiPointer<NiObject> copyObject = source->Copy();
@@ -268,10 +268,11 @@ TEST(NiObjectNETTest, DebugStringsWalkTheExtraDataList)
     std::vector<std::string> lines = out.All();
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "--- NiObject ---");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
-              (std::vector<std::string>{"--- NiObjectNET ---", "m_pName = Car", "--- NiExtraData ---", "m_uiSize = 6",
-                                        "--- NiStringExtraData ---", "m_pString = ab", "--- NiExtraData ---", "m_uiSize = 0",
-                                        "--- NiVertWeightsExtraData ---"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin() + 3, lines.end()),
+        (std::vector<std::string>{"--- NiObjectNET ---", "m_pName = Car", "--- NiExtraData ---",
+                                  "m_uiSize = 6", "--- NiStringExtraData ---", "m_pString = ab",
+                                  "--- NiExtraData ---", "m_uiSize = 0", "--- NiVertWeightsExtraData ---"}));
 
     DebugLines unnamed;
     NiPointer<Named>(new Named)->AppendDebugStrings(unnamed.lines);

@@ -11,8 +11,7 @@ namespace {
 // A plain engine object that reports its destruction.
 class Probe : public NiObject {
 public:
-    NiDeclareTypeRecord
-    explicit Probe(bool* destroyed = nullptr) : m_pbDestroyed(destroyed) {}
+    NiDeclareTypeRecord explicit Probe(bool* destroyed = nullptr) : m_pbDestroyed(destroyed) {}
     ~Probe() override
     {
         if (m_pbDestroyed)
@@ -40,7 +39,8 @@ class GraphNode : public NiObject {
 public:
     NiDeclareTypeRecord
 
-    NiObject* CreateCopy() override
+        NiObject*
+        CreateCopy() override
     {
         GraphNode* copy = new GraphNode;
         AddToCopyMap(copy);
@@ -236,8 +236,8 @@ TEST(NiObjectTest, CopyCopiesTheGraphAndFixesUpLinksToLaterCopies)
     EXPECT_EQ(firstCopy->m_iValue, 2);
     EXPECT_EQ(secondCopy->m_iValue, 3);
 
-    EXPECT_EQ(firstCopy->m_pTarget, secondCopy);   // fixed up after the copy
-    EXPECT_EQ(secondCopy->m_pTarget, outside.Get()); // not in the graph
+    EXPECT_EQ(firstCopy->m_pTarget, secondCopy);        // fixed up after the copy
+    EXPECT_EQ(secondCopy->m_pTarget, outside.Get());    // not in the graph
     EXPECT_EQ(secondCopy->m_aspChild[0], shared.Get()); // shared, not copied
     EXPECT_EQ(shared->GetRefCount(), 3u);
 

@@ -1,5 +1,5 @@
-#include "engine/core/NiFile.h"
 #include "NiFileTestSupport.h"
+#include "engine/core/NiFile.h"
 #include "engine/core/VoskLZSSState.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskVfs.h"
@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 using namespace archive_test;
 
@@ -93,7 +93,11 @@ TEST_F(NiPackedFileTest, DamagedStreamsStopWithoutOverrun)
         std::string expect;
     } cases[] = {
         {"copy before the start", std::string("ab\xFB\x09\x04", 5), "ab"},
-        {"run larger than the buffers", std::string("x\xFD" "y\xFF\xFF", 5), "x"},
+        {"run larger than the buffers",
+         std::string("x\xFD"
+                     "y\xFF\xFF",
+                     5),
+         "x"},
         {"token cut by the end", std::string("abc\xFC\x03", 5), "abc"},
         {"mirrored copy before the start", std::string("abcd\xF9\x03\x04", 7), "abcd"},
     };
@@ -116,7 +120,16 @@ TEST_F(NiPackedFileTest, PackedItemReadsEqualLooseAndOldArchiveReads)
     Bytes img;
     img.Header(0x101).Raw(original);
     Bytes idx;
-    idx.Header(0x101).U32(0).Fixed("", 32).U32(1).U32(0).Fixed("DATA", 32).U32(1).U32(0).Fixed("NIF", 32).U32(1);
+    idx.Header(0x101)
+        .U32(0)
+        .Fixed("", 32)
+        .U32(1)
+        .U32(0)
+        .Fixed("DATA", 32)
+        .U32(1)
+        .U32(0)
+        .Fixed("NIF", 32)
+        .U32(1);
     idx.U32(1).Fixed("CAR.NIF", 32).U32(static_cast<std::uint32_t>(original.size())).U32(32).U32(0).U32(0);
     ASSERT_TRUE(WriteBytes("old.IMG", img.s));
     ASSERT_TRUE(WriteBytes("old.IDX", idx.s));
@@ -168,7 +181,8 @@ TEST_F(NiPackedFileTest, DamagedPackedItemsGiveShortReads)
     // A stream that would unpack to more than the item's size, and one cut short.
     std::string longer = packed + packed;
     std::string cut = packed.substr(0, packed.size() / 2);
-    ASSERT_TRUE(WriteArchive113("game", {{"long.bin", original, false, longer}, {"cut.bin", original, false, cut}}));
+    ASSERT_TRUE(
+        WriteArchive113("game", {{"long.bin", original, false, longer}, {"cut.bin", original, false, cut}}));
     ASSERT_EQ(VfsAddPrefixImage("file:", "game.img"), 0);
     EXPECT_EQ(ReadThrough("long.bin", 0), original);
     EXPECT_EQ(ReadThrough("long.bin", 100), original);

@@ -1,6 +1,6 @@
+#include "engine/core/NiQuaternion.h"
 #include "engine/core/NiMath.h"
 #include "engine/core/NiMatrix3.h"
-#include "engine/core/NiQuaternion.h"
 
 #include <gtest/gtest.h>
 

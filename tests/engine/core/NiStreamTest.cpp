@@ -1,15 +1,15 @@
+#include "engine/core/NiStream.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
-#include "engine/core/NiAVObject.h"
-#include "engine/core/NiStream.h"
-#include "engine/core/NiTimeController.h"
-#include "engine/geometry/NiTexture.h"
+#include "engine/scene/NiAVObject.h"
+#include "engine/scene/NiTimeController.h"
+#include "engine/texture/NiTexture.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskVfs.h"
 #include "support/MemoryBinaryStream.h"
-#include "support/SceneStreamTestIO.h"
 #include "support/SceneFileBuilder.h"
+#include "support/SceneStreamTestIO.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,7 @@ constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 // A streamable named object: the named-object record and nothing more.
 class TestNamed : public NiObjectNET {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new TestNamed; }
+    NiDeclareTypeRecord static NiObject* Create() { return new TestNamed; }
     NiObject* CreateCopy() override
     {
         TestNamed* copy = new TestNamed;
@@ -40,8 +39,7 @@ NiImplementTypeRecord(TestNamed, NiObjectNET);
 unsigned int g_objectsRead = 0;
 class TestCounted : public NiObject {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new TestCounted; }
+    NiDeclareTypeRecord static NiObject* Create() { return new TestCounted; }
     void ReadFromStream(NiStream& stream) override
     {
         NiObject::ReadFromStream(stream);
@@ -54,8 +52,7 @@ NiImplementTypeRecord(TestCounted, NiObject);
 // bounding volume): the record fails the load.
 class TestVolume : public NiObject {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new TestVolume; }
+    NiDeclareTypeRecord static NiObject* Create() { return new TestVolume; }
     void ReadFromStream(NiStream& stream) override
     {
         NiObject::ReadFromStream(stream);
@@ -70,8 +67,7 @@ NiImplementTypeRecord(TestVolume, NiObject);
 // Fails the load from its last phase, where no stream is passed in.
 class TestLateFailure : public NiObject {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new TestLateFailure; }
+    NiDeclareTypeRecord static NiObject* Create() { return new TestLateFailure; }
     void FinishStreamLoad() override
     {
         ASSERT_NE(NiStream::GetActiveStream(), nullptr);
@@ -83,8 +79,7 @@ NiImplementTypeRecord(TestLateFailure, NiObject);
 // Links to a variable number of objects of any class, plainly (no ownership).
 class TestLinkList : public NiObject {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new TestLinkList; }
+    NiDeclareTypeRecord static NiObject* Create() { return new TestLinkList; }
     void ReadFromStream(NiStream& stream) override
     {
         NiObject::ReadFromStream(stream);
@@ -103,8 +98,7 @@ NiImplementTypeRecord(TestLinkList, NiObject);
 // Writes a link to an object it never registered.
 class TestBadSaver : public NiObject {
 public:
-    NiDeclareTypeRecord
-    void WriteToStream(NiStream& stream) const override
+    NiDeclareTypeRecord void WriteToStream(NiStream& stream) const override
     {
         NiObject::WriteToStream(stream);
         stream.WriteLinkID(m_spOther);
@@ -116,8 +110,7 @@ NiImplementTypeRecord(TestBadSaver, NiObject);
 // A streamable controller: the controller record alone.
 class TestChainController : public NiTimeController {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new TestChainController; }
+    NiDeclareTypeRecord static NiObject* Create() { return new TestChainController; }
     void UpdateAtTime(float) override {}
     bool AcceptsTarget(NiObjectNET*) const override { return true; }
 };
@@ -196,7 +189,8 @@ TEST_F(NiStreamTest, HeaderAndVersionChecks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         NiStream stream;
-        std::string bytes = B(c.version).HeaderLine(c.header).Object("TestNamed").NamedFields("A").TopLevel({0}).Build();
+        std::string bytes =
+            B(c.version).HeaderLine(c.header).Object("TestNamed").NamedFields("A").TopLevel({0}).Build();
         bool loaded = LoadBytes(stream, bytes);
         EXPECT_EQ(loaded, c.code == 0);
         EXPECT_EQ(NiStream::GetLastError(), c.code);
@@ -242,7 +236,14 @@ TEST_F(NiStreamTest, LoadsRecordsAndResolvesLinks)
 
     // Name length 0 (and any length below 1) means no name; a null top-level
     // entry gives a null object.
-    std::string unnamed = B().Object("TestNamed").NamedFields("").Object("TestNamed").U32(0x80000000u).Link(kNull).Link(kNull).TopLevel({kNull, 1, 0}).Build();
+    std::string unnamed = B().Object("TestNamed")
+                              .NamedFields("")
+                              .Object("TestNamed")
+                              .U32(0x80000000u)
+                              .Link(kNull)
+                              .Link(kNull)
+                              .TopLevel({kNull, 1, 0})
+                              .Build();
     ASSERT_TRUE(LoadBytes(stream, unnamed)) << NiStream::GetLastErrorMessage();
     ASSERT_EQ(stream.GetObjectCount(), 3u);
     EXPECT_EQ(stream.GetObjectAt(0), nullptr);
@@ -259,9 +260,15 @@ TEST_F(NiStreamTest, LoadsRecordsAndResolvesLinks)
 TEST_F(NiStreamTest, VertexWeightsAndPlainLinks)
 {
     NiStream stream;
-    std::string bytes = B()
-                            .Object("NiVertWeightsExtraData").Link(kNull).U32(0).U16(3).F32(0.5f).F32(0.25f).F32(1.0f)
-                            .Object("TestLinkList").Links({0, kNull, 0})
+    std::string bytes = B().Object("NiVertWeightsExtraData")
+                            .Link(kNull)
+                            .U32(0)
+                            .U16(3)
+                            .F32(0.5f)
+                            .F32(0.25f)
+                            .F32(1.0f)
+                            .Object("TestLinkList")
+                            .Links({0, kNull, 0})
                             .TopLevel({1})
                             .Build();
     ASSERT_TRUE(LoadBytes(stream, bytes)) << NiStream::GetLastErrorMessage();
@@ -280,7 +287,8 @@ TEST_F(NiStreamTest, UnknownClassNamesItAndReleasesEarlierObjects)
 {
     NiStream stream;
     ASSERT_TRUE(LoadBytes(stream, SmallScene()));
-    std::string bytes = B().Object("TestNamed").NamedFields("A").Object("NiMysteryNode").U32(7).TopLevel({0}).Build();
+    std::string bytes =
+        B().Object("TestNamed").NamedFields("A").Object("NiMysteryNode").U32(7).TopLevel({0}).Build();
     EXPECT_FALSE(LoadBytes(stream, bytes));
     EXPECT_EQ(NiStream::GetLastError(), 5u);
     EXPECT_STREQ(NiStream::GetLastErrorMessage(),
@@ -377,18 +385,40 @@ std::vector<Hostile> HostileFiles()
 {
     std::string longName(256, 'N');
     return {
-        {"extra-data link past the objects", B().Object("TestNamed").NamedFields("A", 5).TopLevel({0}).Build(), 7},
+        {"extra-data link past the objects",
+         B().Object("TestNamed").NamedFields("A", 5).TopLevel({0}).Build(), 7},
         {"link to an object of the wrong class",
-         B().Object("TestNamed").NamedFields("A", 1).Object("TestNamed").NamedFields("B").TopLevel({0}).Build(), 7},
+         B().Object("TestNamed")
+             .NamedFields("A", 1)
+             .Object("TestNamed")
+             .NamedFields("B")
+             .TopLevel({0})
+             .Build(),
+         7},
         {"controller link to an object that is no controller",
          B().Object("TestNamed").NamedFields("A", kNull, 1).Object("TestCounted").TopLevel({0}).Build(), 7},
-        {"top-level link past the objects", B().Object("TestNamed").NamedFields("A").TopLevel({1}).Build(), 7},
+        {"top-level link past the objects", B().Object("TestNamed").NamedFields("A").TopLevel({1}).Build(),
+         7},
         {"extra data listing itself", B().ExtraData("", 0).TopLevel({0}).Build(), 10},
         {"extra-data cycle", B().ExtraData("", 1).ExtraData("", 0).TopLevel({0}).Build(), 10},
         {"extra-data cycle behind a head",
-         B().Object("TestNamed").NamedFields("A", 1).ExtraData("", 2).ExtraData("", 3).ExtraData("", 1).TopLevel({0}).Build(), 10},
+         B().Object("TestNamed")
+             .NamedFields("A", 1)
+             .ExtraData("", 2)
+             .ExtraData("", 3)
+             .ExtraData("", 1)
+             .TopLevel({0})
+             .Build(),
+         10},
         {"extra data owned twice",
-         B().Object("TestNamed").NamedFields("A", 2).Object("TestNamed").NamedFields("B", 2).ExtraData("x").TopLevel({0, 1}).Build(), 10},
+         B().Object("TestNamed")
+             .NamedFields("A", 2)
+             .Object("TestNamed")
+             .NamedFields("B", 2)
+             .ExtraData("x")
+             .TopLevel({0, 1})
+             .Build(),
+         10},
         {"controller chain looping back to its head",
          [] {
              B b;
@@ -402,14 +432,25 @@ std::vector<Hostile> HostileFiles()
         {"class name length near 4 GB", B().ObjectCount(1).U32(0xFFFFFFF0u).Build(), 8},
         {"65,536 objects", B().ObjectCount(65536).Build(), 9},
         {"object count near 4 GB", B().ObjectCount(0xFFFFFFFFu).Build(), 9},
-        {"top-level count near 4 GB", B().Object("TestNamed").NamedFields("A").TopLevelCount(0xFFFFFFF0u).Build(), 9},
-        {"top-level count larger than the file", B().Object("TestNamed").NamedFields("A").TopLevel({0}).TopLevelCount(1000).Build(), 6},
-        {"string length larger than the file", B().Object("TestNamed").U32(0x7FFFFFF0u).Bytes("abc").Build(), 6},
-        {"data size larger than the file", B().Object("NiExtraData").Link(kNull).U32(0xFFFFFFFFu).Bytes("abcd").Build(), 6},
+        {"top-level count near 4 GB",
+         B().Object("TestNamed").NamedFields("A").TopLevelCount(0xFFFFFFF0u).Build(), 9},
+        {"top-level count larger than the file",
+         B().Object("TestNamed").NamedFields("A").TopLevel({0}).TopLevelCount(1000).Build(), 6},
+        {"string length larger than the file", B().Object("TestNamed").U32(0x7FFFFFF0u).Bytes("abc").Build(),
+         6},
+        {"data size larger than the file",
+         B().Object("NiExtraData").Link(kNull).U32(0xFFFFFFFFu).Bytes("abcd").Build(), 6},
         {"link list larger than the file", B().Object("TestLinkList").U32(0x40000000u).U32(0).Build(), 6},
-        {"bounding volume", B().Object("TestNamed").NamedFields("A").Object("TestVolume").U8(1).TopLevel({0}).Build(), 11},
+        {"bounding volume",
+         B().Object("TestNamed").NamedFields("A").Object("TestVolume").U8(1).TopLevel({0}).Build(), 11},
         {"failure after the links are resolved",
-         B().Object("TestNamed").NamedFields("A", 1).ExtraData("x").Object("TestLateFailure").TopLevel({0}).Build(), 10},
+         B().Object("TestNamed")
+             .NamedFields("A", 1)
+             .ExtraData("x")
+             .Object("TestLateFailure")
+             .TopLevel({0})
+             .Build(),
+         10},
     };
 }
 
@@ -431,12 +472,18 @@ TEST_F(NiStreamTest, HostileFilesFailCleanly)
 
 TEST_F(NiStreamTest, EveryTruncationOfAValidFileFails)
 {
-    std::string full = B()
-                           .Object("TestNamed").NamedFields("Root", 1)
+    std::string full = B().Object("TestNamed")
+                           .NamedFields("Root", 1)
                            .StringExtraData("[Car]\nMass=1200\n", 2)
                            .ExtraData("abc", 3)
-                           .Object("NiVertWeightsExtraData").Link(kNull).U32(0).U16(2).F32(1).F32(2)
-                           .Object("TestLinkList").Links({0, 1})
+                           .Object("NiVertWeightsExtraData")
+                           .Link(kNull)
+                           .U32(0)
+                           .U16(2)
+                           .F32(1)
+                           .F32(2)
+                           .Object("TestLinkList")
+                           .Links({0, 1})
                            .TopLevel({0, 4})
                            .Build();
     {
@@ -492,13 +539,23 @@ TEST_F(NiStreamTest, SavedGraphLoadsEqualAndWritesTheRecordLayout)
     std::string bytes = SaveBytes(saver);
 
     // Objects in registration order: the root, then its list from the head.
-    std::string expected = B()
-                               .Object("TestNamed").NamedFields("Chassis", 1)
-                               .Object("NiStringExtraData").Link(2).U32(0).U32(0)
+    std::string expected = B().Object("TestNamed")
+                               .NamedFields("Chassis", 1)
+                               .Object("NiStringExtraData")
+                               .Link(2)
+                               .U32(0)
+                               .U32(0)
                                .StringExtraData("[Wheel]\nRadius=0.35\n", 3)
-                               .Object("NiVertWeightsExtraData").Link(4).U32(0).U16(3).F32(0.125f).F32(-2.5f).F32(3.0e10f)
+                               .Object("NiVertWeightsExtraData")
+                               .Link(4)
+                               .U32(0)
+                               .U16(3)
+                               .F32(0.125f)
+                               .F32(-2.5f)
+                               .F32(3.0e10f)
                                .ExtraData(std::string("\x00\x7F\xFF", 3))
-                               .Object("TestNamed").NamedFields("")
+                               .Object("TestNamed")
+                               .NamedFields("")
                                .TopLevel({0, 5, 0})
                                .Build();
     EXPECT_EQ(bytes, expected);
@@ -736,9 +793,9 @@ TEST_F(NiStreamFileTest, LocateFileTriesCandidatesInOrder)
         {{"sub/tex.bmp", "data/tex.bmp"}, 0xFF, "sub\\tex.bmp"},
         {{"data/tex.bmp"}, 0xFF, "data\\tex.bmp"},
         {{}, 0xFF, nullptr},
-        {{"data/sub/tex.bmp"}, 0x7F, nullptr},                     // searching is off
+        {{"data/sub/tex.bmp"}, 0x7F, nullptr},                         // searching is off
         {{"data/sub/tex.bmp", "data/tex.bmp"}, 0xFD, "data\\tex.bmp"}, // candidate 1 not accepted
-        {{"sub/tex.bmp"}, 0xFB, "sub\\tex.bmp"},                    // found again as the third candidate
+        {{"sub/tex.bmp"}, 0xFB, "sub\\tex.bmp"},                       // found again as the third candidate
         {{"sub/tex.bmp"}, 0xFA, nullptr},
     };
     for (const Case& c : cases) {

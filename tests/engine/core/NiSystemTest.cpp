@@ -1,5 +1,5 @@
-#include "engine/core/NiPath.h"
 #include "engine/core/NiSystem.h"
+#include "engine/core/NiPath.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -60,10 +60,11 @@ TEST(NiSystemTest, StricmpAndMessageBoxHandler)
     EXPECT_EQ(NiStricmp("Data\\Tex.BMP", "data\\tex.bmp"), 0);
     EXPECT_LT(NiStricmp("abc", "ABD"), 0);
     EXPECT_GT(NiStricmp("abcd", "ABC"), 0);
-    EXPECT_LT(NiStricmp("_", "a"), 0);  // '_' sorts before letters of either case
+    EXPECT_LT(NiStricmp("_", "a"), 0); // '_' sorts before letters of either case
 
     static std::string seen;
-    NiSetMessageBoxHandler([](const char* text, const char* caption) { seen = std::string(caption) + "|" + text; });
+    NiSetMessageBoxHandler(
+        [](const char* text, const char* caption) { seen = std::string(caption) + "|" + text; });
     NiMessageBox("Could not create the device", "Start-up");
     NiSetMessageBoxHandler(nullptr);
     EXPECT_EQ(seen, "Start-up|Could not create the device");

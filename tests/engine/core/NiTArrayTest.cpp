@@ -1,5 +1,5 @@
-#include "engine/core/NiObject.h"
 #include "engine/core/NiTArray.h"
+#include "engine/core/NiObject.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ TEST(NiTArrayTest, SetAtGrowGrowsByCapacityUpTo1024)
     struct Case {
         unsigned int capacity, index, grown;
     };
-    for (Case c : {Case{0, 10, 11}, Case{4096, 4096, 5120}, Case{4, 4, 8}, Case{4, 20, 21},
-                   Case{2000, 2000, 3024}, Case{1, 0, 1}, Case{65000, 65000, 65535},
-                   Case{100, 70000, 65535}}) {
+    for (Case c :
+         {Case{0, 10, 11}, Case{4096, 4096, 5120}, Case{4, 4, 8}, Case{4, 20, 21}, Case{2000, 2000, 3024},
+          Case{1, 0, 1}, Case{65000, 65000, 65535}, Case{100, 70000, 65535}}) {
         NiTArray<int*> array(c.capacity, 1);
         array.SetAtGrow(c.index, P(1));
         EXPECT_EQ(array.GetAllocatedSize(), c.grown) << c.capacity << " " << c.index;

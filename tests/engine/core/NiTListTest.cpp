@@ -1,5 +1,5 @@
-#include "engine/core/NiObject.h"
 #include "engine/core/NiTList.h"
+#include "engine/core/NiObject.h"
 
 #include <gtest/gtest.h>
 

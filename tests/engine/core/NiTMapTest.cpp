@@ -1,5 +1,5 @@
-#include "engine/core/NiObject.h"
 #include "engine/core/NiTMap.h"
+#include "engine/core/NiObject.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +145,8 @@ TEST(NiTStringMapTest, FindsKeysByMode)
         {2, 1, "data\\tex.bmp", "data\\tex.bm", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " buckets " << c.hashSize << ": "
-                                        << c.stored << " / " << c.looked);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " buckets " << c.hashSize << ": " << c.stored
+                                        << " / " << c.looked);
         NiTStringMap<int> map(c.hashSize, true, c.mode);
         map.SetAt(c.stored, 7);
         int value = 0;

@@ -1,5 +1,5 @@
-#include "engine/core/NiBatchTransform.h"
 #include "engine/core/NiTransform.h"
+#include "engine/core/NiBatchTransform.h"
 
 #include <gtest/gtest.h>
 

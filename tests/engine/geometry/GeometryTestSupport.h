@@ -8,9 +8,9 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriangles.h"
 #include "engine/render/NiRenderer.h"
-#include "support/SceneStreamTestIO.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
+#include "support/SceneStreamTestIO.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +70,7 @@ inline bool Load(NiStream& stream, const std::string& bytes)
     return sceneio::LoadBytes(stream, bytes);
 }
 
-inline std::string Save(NiObject* root)
-{
-    return sceneio::SaveObjects({root});
-}
+inline std::string Save(NiObject* root) { return sceneio::SaveObjects({root}); }
 
 using B = SceneFileBuilder;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
@@ -131,7 +128,10 @@ inline B& WriteDataFields(B& b, std::uint32_t version, const DataFields& f)
     presence(!f.m_akNormals.empty());
     for (const NiPoint3& p : f.m_akNormals)
         b.F32(p.x).F32(p.y).F32(p.z);
-    b.F32(f.m_kBound.m_kCenter.x).F32(f.m_kBound.m_kCenter.y).F32(f.m_kBound.m_kCenter.z).F32(f.m_kBound.m_fRadius);
+    b.F32(f.m_kBound.m_kCenter.x)
+        .F32(f.m_kBound.m_kCenter.y)
+        .F32(f.m_kBound.m_kCenter.z)
+        .F32(f.m_kBound.m_fRadius);
     presence(!f.m_akColors.empty());
     for (const NiColorA& c : f.m_akColors)
         b.F32(c.r).F32(c.g).F32(c.b).F32(c.a);

@@ -115,8 +115,8 @@ TEST(NiGeometryDataTest, SavedDataKeepsItsArrays)
     std::string saved = Save(shape);
     std::size_t at = saved.find(std::string("NiTriShapeData")) + std::strlen("NiTriShapeData");
     ASSERT_LT(at + 2 + 1 + 36 + 1 + 16 + 1, saved.size());
-    EXPECT_EQ(saved[at + 2], 1);           // positions
-    EXPECT_EQ(saved[at + 2 + 1 + 36], 0);  // normals
+    EXPECT_EQ(saved[at + 2], 1);                   // positions
+    EXPECT_EQ(saved[at + 2 + 1 + 36], 0);          // normals
     EXPECT_EQ(saved[at + 2 + 1 + 36 + 1 + 16], 1); // colours, after the bound
 
     NiStream stream;
@@ -138,9 +138,19 @@ TEST(NiGeometryDataTest, IsSameAsComparesArraysBoundAndSets)
         {"unchanged", [](NiTriShapeData*) {}, true},
         {"one position", [](NiTriShapeData* d) { d->GetVertices()[2].y += 1; }, false},
         {"one normal", [](NiTriShapeData* d) { d->GetNormals()[0].z = -1; }, false},
-        {"no colours", [](NiTriShapeData* d) { d->Replace(3, d->GetVertices(), d->GetNormals(), nullptr, d->GetTextures(), false); }, false},
-        {"bound radius", [](NiTriShapeData* d) { d->SetBound(NiBound(d->GetBound().m_kCenter, d->GetBound().m_fRadius + 1)); }, false},
-        {"bound centre", [](NiTriShapeData* d) { d->SetBound(NiBound(NiPoint3(0, 0, 1e-3f), d->GetBound().m_fRadius)); }, false},
+        {"no colours",
+         [](NiTriShapeData* d) {
+             d->Replace(3, d->GetVertices(), d->GetNormals(), nullptr, d->GetTextures(), false);
+         },
+         false},
+        {"bound radius",
+         [](NiTriShapeData* d) {
+             d->SetBound(NiBound(d->GetBound().m_kCenter, d->GetBound().m_fRadius + 1));
+         },
+         false},
+        {"bound centre",
+         [](NiTriShapeData* d) { d->SetBound(NiBound(NiPoint3(0, 0, 1e-3f), d->GetBound().m_fRadius)); },
+         false},
         {"one texture coordinate", [](NiTriShapeData* d) { d->GetTextures()[1].y = 0; }, false},
         {"change bits", [](NiTriShapeData* d) { d->MarkChanged(NiGeometryData::ALL_MASK); }, true},
     };

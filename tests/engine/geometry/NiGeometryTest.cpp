@@ -3,15 +3,15 @@
 // debug lines and the geometry record's links.
 #include "GeometryTestSupport.h"
 
-#include "engine/core/NiDynamicEffect.h"
-#include "engine/core/NiDynamicEffectState.h"
-#include "engine/core/NiFadeProperty.h"
-#include "engine/core/NiPropertyState.h"
-#include "engine/core/SceneTestDoubles.h"
 #include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTrianglesData.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
+#include "engine/scene/NiDynamicEffect.h"
+#include "engine/scene/NiDynamicEffectState.h"
+#include "engine/scene/NiFadeProperty.h"
+#include "engine/scene/NiPropertyState.h"
+#include "engine/scene/SceneTestDoubles.h"
 
 #include <cmath>
 
@@ -22,16 +22,14 @@ namespace {
 
 class TestLight : public NiDynamicEffect {
 public:
-    NiDeclareTypeRecord
-    TestLight() : NiDynamicEffect(POINT_LIGHT) {}
+    NiDeclareTypeRecord TestLight() : NiDynamicEffect(POINT_LIGHT) {}
 };
 
 // Stands in for a skin instance: a tag to compare and copy, and the model
 // bound the skinning services report for it.
 class FakeSkin : public NiObject {
 public:
-    NiDeclareTypeRecord
-    static NiObject* Create() { return new FakeSkin; }
+    NiDeclareTypeRecord static NiObject* Create() { return new FakeSkin; }
     NiObject* CreateCopy() override
     {
         FakeSkin* copy = new FakeSkin;
@@ -53,7 +51,9 @@ NiSkinInstance* AsSkin(FakeSkin* skin) { return reinterpret_cast<NiSkinInstance*
 FakeSkin* AsFake(NiSkinInstance* skin) { return reinterpret_cast<FakeSkin*>(skin); }
 
 const NiGeometry::SkinServices kFakeSkinServices = {
-    [](NiObject* object) { return NiIsKindOf<FakeSkin>(object) ? AsSkin(static_cast<FakeSkin*>(object)) : nullptr; },
+    [](NiObject* object) {
+        return NiIsKindOf<FakeSkin>(object) ? AsSkin(static_cast<FakeSkin*>(object)) : nullptr;
+    },
     [](NiSkinInstance* skin, NiBound& bound) { bound = AsFake(skin)->m_kBound; },
     nullptr,
 };
@@ -363,7 +363,8 @@ TEST_F(GeometryTest, FadedStateOnlyForFadeableGeometryBetweenTheEnds)
     s_fade = new TestProperty(NiProperty::FADE);
     s_faded = new NiPropertyState;
     NiPropertyState::DefaultGetter oldGetter = NiPropertyState::GetDefaultGetter(NiProperty::FADE);
-    NiPropertyState::SetDefaultGetter(NiProperty::FADE, [] { return static_cast<NiProperty*>(s_fade.Get()); });
+    NiPropertyState::SetDefaultGetter(NiProperty::FADE,
+                                      [] { return static_cast<NiProperty*>(s_fade.Get()); });
     NiPropertyState::CreateDefaults();
     static unsigned int s_calls;
     s_calls = 0;
@@ -425,9 +426,7 @@ TEST_F(GeometryTest, ClipHintNamesThePlanesNotKnownInside)
         std::uint32_t hint;
     };
     const Case cases[] = {
-        {0x00, 0x01, 0x3F},
-        {0x2B, 0x01, 0x14},
-        {0x23, 0x11, 0x04}, // classified: exactly the crossed plane
+        {0x00, 0x01, 0x3F}, {0x2B, 0x01, 0x14}, {0x23, 0x11, 0x04}, // classified: exactly the crossed plane
         {0x2E, 0x11, 0x11}, // the near plane is left: no classification
         {0x3F, 0x11, 0x04}, // no plane left: classified all the same
     };
@@ -517,9 +516,9 @@ TEST_F(GeometryTest, DebugLinesOfEveryLevel)
         if (line.rfind("m_pkOBBRoot", 0) == 0)
             tree = line;
     }
-    const std::vector<std::string> expected = {"--- NiObject ---", "--- NiObjectNET ---", "--- NiAVObject ---",
-                                               "--- NiGeometry ---", "--- NiTriBasedGeom ---",
-                                               "--- NiTriShape ---"};
+    const std::vector<std::string> expected = {"--- NiObject ---",       "--- NiObjectNET ---",
+                                               "--- NiAVObject ---",     "--- NiGeometry ---",
+                                               "--- NiTriBasedGeom ---", "--- NiTriShape ---"};
     EXPECT_EQ(headings, expected);
     char expectedTree[64];
     std::snprintf(expectedTree, sizeof(expectedTree), "m_pkOBBRoot = %p", static_cast<void*>(nullptr));
@@ -573,15 +572,19 @@ TEST_F(GeometryTest, ParticleClassesAreKnownByTheirRecordsOnly)
         {&NiAutoNormalParticles::ms_kTypeRecord, "NiAutoNormalParticles", &NiParticles::ms_kTypeRecord},
         {&NiParticleMeshes::ms_kTypeRecord, "NiParticleMeshes", &NiRotatingParticles::ms_kTypeRecord},
         {&NiParticlesData::ms_kTypeRecord, "NiParticlesData", &NiGeometryData::ms_kTypeRecord},
-        {&NiRotatingParticlesData::ms_kTypeRecord, "NiRotatingParticlesData", &NiParticlesData::ms_kTypeRecord},
-        {&NiAutoNormalParticlesData::ms_kTypeRecord, "NiAutoNormalParticlesData", &NiParticlesData::ms_kTypeRecord},
-        {&NiParticleMeshesData::ms_kTypeRecord, "NiParticleMeshesData", &NiRotatingParticlesData::ms_kTypeRecord},
+        {&NiRotatingParticlesData::ms_kTypeRecord, "NiRotatingParticlesData",
+         &NiParticlesData::ms_kTypeRecord},
+        {&NiAutoNormalParticlesData::ms_kTypeRecord, "NiAutoNormalParticlesData",
+         &NiParticlesData::ms_kTypeRecord},
+        {&NiParticleMeshesData::ms_kTypeRecord, "NiParticleMeshesData",
+         &NiRotatingParticlesData::ms_kTypeRecord},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(c.record->GetName(), c.name);
         EXPECT_EQ(c.record->GetBaseRecord(), c.base) << c.name;
         EXPECT_EQ(NiStream::FindLoader(c.name), nullptr) << c.name;
     }
-    for (const char* name : {"NiTriShape", "NiTriShapeData", "NiTriShapeDynamicData", "NiTriangles", "NiTrianglesData"})
+    for (const char* name :
+         {"NiTriShape", "NiTriShapeData", "NiTriShapeDynamicData", "NiTriangles", "NiTrianglesData"})
         EXPECT_NE(NiStream::FindLoader(name), nullptr) << name;
 }

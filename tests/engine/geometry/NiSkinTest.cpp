@@ -1,16 +1,16 @@
 // Skinning: software deformation, vertex renumbering, the skin records with
 // their version branches and the refusal of inconsistent skins in files.
 #include "engine/core/NiEngineRegistration.h"
-#include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiSkinPartition.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriStrips.h"
-#include "support/SceneStreamTestIO.h"
+#include "engine/scene/NiNode.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
+#include "support/SceneStreamTestIO.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +71,7 @@ void ExpectNear(const NiPoint3& actual, const NiPoint3& expected, float toleranc
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-bool Load(NiStream& stream, const std::string& bytes)
-{
-    return sceneio::LoadBytes(stream, bytes);
-}
+bool Load(NiStream& stream, const std::string& bytes) { return sceneio::LoadBytes(stream, bytes); }
 
 std::string Save(std::initializer_list<NiObject*> objects)
 {
@@ -111,8 +108,8 @@ struct BoneRecord {
 };
 
 // A skin data record of the file version's layout.
-B& SkinData(B& b, std::uint32_t version, const std::vector<BoneRecord>& bones, std::uint32_t partition = kNull,
-            bool weights = true, std::uint32_t boneCount = 0xFFFFFFFFu)
+B& SkinData(B& b, std::uint32_t version, const std::vector<BoneRecord>& bones,
+            std::uint32_t partition = kNull, bool weights = true, std::uint32_t boneCount = 0xFFFFFFFFu)
 {
     b.Object("NiSkinData");
     TransformFields(b).U32(boneCount == 0xFFFFFFFFu ? static_cast<std::uint32_t>(bones.size()) : boneCount);
@@ -121,7 +118,8 @@ B& SkinData(B& b, std::uint32_t version, const std::vector<BoneRecord>& bones, s
     if (version >= NiMakeVersion(4, 1, 0, 13))
         b.U8(weights ? 1 : 0);
     for (const BoneRecord& bone : bones) {
-        TransformFields(b, bone.x).F32(0).F32(0).F32(0).F32(1).U16(static_cast<std::uint16_t>(bone.weights.size()));
+        TransformFields(b, bone.x).F32(0).F32(0).F32(0).F32(1).U16(
+            static_cast<std::uint16_t>(bone.weights.size()));
         if (weights) {
             for (auto [v, w] : bone.weights)
                 b.U16(v).F32(w);
@@ -505,7 +503,8 @@ TEST_F(NiSkinTest, DebugLinesNameTheRootParentAndBoneCount)
     Skeleton skeleton(2);
     NiPointer<NiSkinData> data = new NiSkinData(2, Identity());
     NiPointer<NiSkinInstance> skin = new NiSkinInstance(data, skeleton.root, nullptr);
-    EXPECT_EQ(lines(*skin), (std::vector<std::string>{"--- NiSkinInstance ---", "Root Parent = Root", "Bone Count = 2"}));
+    EXPECT_EQ(lines(*skin),
+              (std::vector<std::string>{"--- NiSkinInstance ---", "Root Parent = Root", "Bone Count = 2"}));
     skeleton.root->SetName(nullptr);
     EXPECT_EQ(lines(*skin)[1], "Root Parent = NULL");
     // Skin data and partitions print the object lines only.
@@ -620,8 +619,8 @@ TEST_F(NiSkinTest, SkinsThatNameMissingVerticesAreRefused)
 TEST_F(NiSkinTest, SkinnedShapesThatNameMissingVerticesAreRefused)
 {
     Skeleton skeleton(2);
-    NiPointer<NiTriShape> shape = new NiTriShape(3, new NiPoint3[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, nullptr, nullptr,
-                                                 nullptr, 1, new std::uint16_t[3]{0, 1, 2});
+    NiPointer<NiTriShape> shape = new NiTriShape(3, new NiPoint3[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, nullptr,
+                                                 nullptr, nullptr, 1, new std::uint16_t[3]{0, 1, 2});
     NiPointer<NiSkinData> data = new NiSkinData(2, Identity());
     const NiSkinWeight w0[] = {{0, 1.0f}, {1, 1.0f}};
     const NiSkinWeight beyond[] = {{2, 1.0f}, {5, 1.0f}};

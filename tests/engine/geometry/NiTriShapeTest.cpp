@@ -27,7 +27,8 @@ T* LoadedData(NiStream& stream)
 }
 
 // A plain triangle-list data record.
-B& TrianglesData(B& b, std::uint32_t version, const DataFields& f, std::uint16_t triangles, std::uint16_t active)
+B& TrianglesData(B& b, std::uint32_t version, const DataFields& f, std::uint16_t triangles,
+                 std::uint16_t active)
 {
     b.Object("NiTrianglesData");
     return WriteDataFields(b, version, f).U16(triangles).U16(active);
@@ -66,8 +67,8 @@ const NiTriBasedGeom::CollisionTreeServices kFakeTrees = {
     [](std::uint16_t triangles, const std::uint16_t* list, const NiPoint3* model, NiPoint3* world,
        int leafThreshold) {
         ++g_iLiveTrees;
-        FakeTree* tree = new FakeTree{triangles, std::vector<std::uint16_t>(list, list + 3u * triangles), model,
-                                      world, leafThreshold};
+        FakeTree* tree = new FakeTree{triangles, std::vector<std::uint16_t>(list, list + 3u * triangles),
+                                      model, world, leafThreshold};
         return reinterpret_cast<NiOBBRoot*>(tree);
     },
     [](NiOBBRoot* root) {
@@ -154,7 +155,8 @@ TEST(NiTriShapeTest, SharedNormalGroupsCountOnlyWithOneGroupPerVertex)
 
     // New arrays whose vertex count now equals the group count: the group
     // naming vertex 4 must not reach past the four normals.
-    ignored->Replace(4, new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, nullptr, nullptr, nullptr, false);
+    ignored->Replace(4, new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, nullptr, nullptr,
+                     nullptr, false);
     ignored->ReplaceTriangles(1, new std::uint16_t[3]{0, 1, 2});
     ignored->ComputeNormals();
     ExpectNear(ignored->GetNormals()[0], NiPoint3(0, 0, 1));
@@ -250,7 +252,8 @@ TEST(NiTriShapeTest, LongListsIndexPastSixteenBits)
         list[3 * t + 1] = static_cast<std::uint16_t>((t + 1) % vertices);
         list[3 * t + 2] = static_cast<std::uint16_t>((t + 41) % vertices);
     }
-    NiPointer<NiTriShape> shape = new NiTriShape(vertices, positions, nullptr, nullptr, nullptr, triangles, list);
+    NiPointer<NiTriShape> shape =
+        new NiTriShape(vertices, positions, nullptr, nullptr, nullptr, triangles, list);
     NiTriShapeData* data = static_cast<NiTriShapeData*>(shape->GetModelData());
     EXPECT_EQ(data->GetTriListLength(), 90000u);
 
@@ -291,7 +294,8 @@ TEST(NiTriShapeTest, DynamicDataDrawsAndTransformsItsActivePrefix)
 {
     NiPointer<NiTriShapeDynamicData> data = new NiTriShapeDynamicData;
     EXPECT_EQ(data->GetActiveVertexCount(), 0);
-    data->SetArrays(4, new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}}, nullptr, nullptr, nullptr);
+    data->SetArrays(4, new NiPoint3[4]{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}}, nullptr, nullptr,
+                    nullptr);
     data->SetTriangles(2, new std::uint16_t[6]{0, 1, 2, 0, 3, 1});
 
     std::uint16_t count = 9;
@@ -516,15 +520,16 @@ TEST(NiTriShapeTest, DebugLinesOfTheDataClasses)
     NiPointer<NiTriShapeDynamicData> dynamic = new NiTriShapeDynamicData;
     dynamic->SetActiveVertexCount(7);
     dynamic->SetActiveTriangleCount(2);
-    EXPECT_EQ(tail(dynamic, 4), (std::vector<std::string>{"m_pusTriList = " + NullText(),
-                                                          "--- NiTriShapeDynamicData ---", "m_usActiveVertices = 7",
-                                                          "m_usActiveTriangles = 2"}));
+    EXPECT_EQ(tail(dynamic, 4),
+              (std::vector<std::string>{"m_pusTriList = " + NullText(), "--- NiTriShapeDynamicData ---",
+                                        "m_usActiveVertices = 7", "m_usActiveTriangles = 2"}));
     NiPointer<NiObject> triangles = NiTrianglesData::CreateObject();
-    EXPECT_EQ(tail(triangles, 3),
-              (std::vector<std::string>{"--- NiTriBasedGeomData ---", "m_usTriangles = 0", "--- NiTrianglesData ---"}));
+    EXPECT_EQ(tail(triangles, 3), (std::vector<std::string>{"--- NiTriBasedGeomData ---", "m_usTriangles = 0",
+                                                            "--- NiTrianglesData ---"}));
     NiPointer<NiTriangles> geometry = new NiTriangles;
-    EXPECT_EQ(tail(geometry, 3), (std::vector<std::string>{"--- NiTriBasedGeom ---", "m_pkOBBRoot = " + NullText(),
-                                                           "--- NiTriangles ---"}));
+    EXPECT_EQ(tail(geometry, 3),
+              (std::vector<std::string>{"--- NiTriBasedGeom ---", "m_pkOBBRoot = " + NullText(),
+                                        "--- NiTriangles ---"}));
 }
 
 TEST(NiTriShapeTest, MalformedFilesAreRefused)
@@ -536,7 +541,8 @@ TEST(NiTriShapeTest, MalformedFilesAreRefused)
         unsigned int error;
     };
     auto shape = [](std::uint32_t version, const DataFields& f, std::uint16_t triangles, std::uint32_t length,
-                    const std::vector<std::uint16_t>& list, const std::vector<std::vector<std::uint16_t>>& groups) {
+                    const std::vector<std::uint16_t>& list,
+                    const std::vector<std::vector<std::uint16_t>>& groups) {
         B b(version);
         Geometry(b, "NiTriShape", version, 1);
         TriShapeData(b, version, f, triangles, length, list, groups);

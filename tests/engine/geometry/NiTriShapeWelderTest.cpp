@@ -1,13 +1,13 @@
 // Shape clean-up: the byte-order vertex sort, welding, renumbering by first
 // use and the degenerate-triangle tests.
+#include "engine/geometry/NiTriShapeWelder.h"
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint2.h"
 #include "engine/core/NiPoint3.h"
-#include "engine/core/NiNode.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShape.h"
-#include "engine/geometry/NiTriShapeWelder.h"
+#include "engine/scene/NiNode.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ T* Copy(const std::vector<T>& values)
 TEST(NiTriShapeWelderTest, SortBringsEqualVerticesTogetherInAFixedOrder)
 {
     // Runs of equal vertices come out adjacent, and position inverts sorted.
-    const std::vector<NiPoint3> positions = {{1, 0, 0}, {0, 2, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {1, 0, 0}};
+    const std::vector<NiPoint3> positions = {{1, 0, 0},  {0, 2, 0}, {1, 0, 0},
+                                             {-1, 0, 0}, {0, 2, 0}, {1, 0, 0}};
     W::VertexArrays arrays = Positions(positions);
     std::uint16_t sorted[6], position[6];
     W::SortVertices(arrays, W::WELD_MASK, sorted, position);
@@ -82,15 +83,18 @@ TEST(NiTriShapeWelderTest, ComparisonFollowsTheMaskAndEveryTextureSet)
 TEST(NiTriShapeWelderTest, WeldingAndCompactionRenumberByFirstUse)
 {
     // Vertices 5 and 6 are equal; 0 is used by no triangle.
-    const std::vector<NiPoint3> positions = {{9, 9, 9}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {4, 0, 0}, {5, 0, 0}};
+    const std::vector<NiPoint3> positions = {{9, 9, 9}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0},
+                                             {3, 0, 0}, {4, 0, 0}, {4, 0, 0}, {5, 0, 0}};
     W::VertexArrays arrays = Positions(positions);
     std::uint16_t indices[] = {5, 3, 6, 7, 1, 2, 6, 4, 3};
     ASSERT_TRUE(W::WeldIndices(arrays, indices, 9));
     // The run {5, 6} maps to 6, which the sort puts first.
-    EXPECT_EQ((std::vector<std::uint16_t>(indices, indices + 9)), (std::vector<std::uint16_t>{6, 3, 6, 7, 1, 2, 6, 4, 3}));
+    EXPECT_EQ((std::vector<std::uint16_t>(indices, indices + 9)),
+              (std::vector<std::uint16_t>{6, 3, 6, 7, 1, 2, 6, 4, 3}));
     std::uint32_t map[8];
     EXPECT_EQ(W::CompactIndices(indices, 9, map, 8), 6u);
-    EXPECT_EQ((std::vector<std::uint16_t>(indices, indices + 9)), (std::vector<std::uint16_t>{0, 1, 0, 2, 3, 4, 0, 5, 1}));
+    EXPECT_EQ((std::vector<std::uint16_t>(indices, indices + 9)),
+              (std::vector<std::uint16_t>{0, 1, 0, 2, 3, 4, 0, 5, 1}));
     EXPECT_EQ((std::vector<std::uint32_t>(map, map + 8)),
               (std::vector<std::uint32_t>{W::UNMAPPED, 3, 4, 1, 5, W::UNMAPPED, 0, 2}));
 
@@ -126,13 +130,15 @@ TEST(NiTriShapeWelderTest, MergingAShapeRebuildsItsArrays)
 {
     // Vertices 1 and 4 differ only in their normals; 5 is used by no
     // triangle; 2 and 6 differ in their texture coordinate.
-    const std::vector<NiPoint3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {7, 7, 7}, {0, 1, 0}};
-    const std::vector<NiPoint3> normals = {{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
+    const std::vector<NiPoint3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                                             {1, 0, 0}, {7, 7, 7}, {0, 1, 0}};
+    const std::vector<NiPoint3> normals = {{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1},
+                                           {0, 1, 0}, {0, 0, 1}, {0, 0, 1}};
     std::vector<NiPoint2> textures(7, NiPoint2(0, 0));
     textures[6] = NiPoint2(0.5f, 0);
-    NiPointer<NiTriShape> shape = new NiTriShape(7, Copy(positions), Copy(normals),
-                                                 Copy(std::vector<NiColorA>(7, NiColorA(1, 1, 1, 1))), Copy(textures),
-                                                 3, Copy<std::uint16_t>({3, 1, 2, 0, 4, 6, 2, 4, 3}));
+    NiPointer<NiTriShape> shape = new NiTriShape(
+        7, Copy(positions), Copy(normals), Copy(std::vector<NiColorA>(7, NiColorA(1, 1, 1, 1))),
+        Copy(textures), 3, Copy<std::uint16_t>({3, 1, 2, 0, 4, 6, 2, 4, 3}));
     // A skin on the shape follows the renumbering.
     NiPointer<NiNode> root = new NiNode;
     NiTransform identity;
@@ -149,12 +155,14 @@ TEST(NiTriShapeWelderTest, MergingAShapeRebuildsItsArrays)
     ASSERT_EQ(data->GetVertexCount(), 5);
     const std::uint16_t* list = data->GetTriList();
     // First use: 3 -> 0, the {1, 4} run -> 1, 2 -> 2, 0 -> 3, 6 -> 4.
-    EXPECT_EQ((std::vector<std::uint16_t>(list, list + 9)), (std::vector<std::uint16_t>{0, 1, 2, 3, 1, 4, 2, 1, 0}));
+    EXPECT_EQ((std::vector<std::uint16_t>(list, list + 9)),
+              (std::vector<std::uint16_t>{0, 1, 2, 3, 1, 4, 2, 1, 0}));
     ASSERT_NE(old, nullptr);
     // Of the run {1, 4} the sort puts 4 first.
     const std::uint16_t survivor = old[1];
     EXPECT_EQ(survivor, 4);
-    EXPECT_EQ((std::vector<std::uint16_t>{old[0], old[2], old[3], old[4]}), (std::vector<std::uint16_t>{3, 2, 0, 6}));
+    EXPECT_EQ((std::vector<std::uint16_t>{old[0], old[2], old[3], old[4]}),
+              (std::vector<std::uint16_t>{3, 2, 0, 6}));
     delete[] old;
     // The welded vertex keeps the normal of the vertex the sort put first.
     EXPECT_EQ(data->GetNormals()[1], normals[survivor]);
@@ -202,7 +210,8 @@ TEST(NiTriShapeWelderTest, WeldingKeepsEveryTextureSet)
 {
     // Vertex 3 repeats vertex 1 in position and in both texture sets.
     const std::vector<NiPoint3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
-    const std::vector<NiPoint2> textures = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0.5f, 0}, {0.5f, 1}, {0.5f, 2}, {0.5f, 1}};
+    const std::vector<NiPoint2> textures = {{0, 0},    {1, 0},    {0, 1},    {1, 0},
+                                            {0.5f, 0}, {0.5f, 1}, {0.5f, 2}, {0.5f, 1}};
     NiPointer<NiTriShape> shape = new NiTriShape(4, Copy(positions), nullptr, nullptr, Copy(textures), 2,
                                                  Copy<std::uint16_t>({0, 1, 2, 0, 3, 2}));
     shape->GetModelData()->SetTextureSets(2);

@@ -1,17 +1,17 @@
 // Strips and lines: triangle order and winding, normals, active counts, the
 // lights-only effect state of lines, records, copies, debug lines and the
 // refusal of malformed geometry in files.
-#include "engine/core/NiDynamicEffect.h"
-#include "engine/core/NiDynamicEffectState.h"
+#include "engine/geometry/NiTriStrips.h"
 #include "engine/core/NiEngineRegistration.h"
-#include "engine/core/NiNode.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiLines.h"
 #include "engine/geometry/NiTriStrip.h"
-#include "engine/geometry/NiTriStrips.h"
-#include "support/SceneStreamTestIO.h"
+#include "engine/scene/NiDynamicEffect.h"
+#include "engine/scene/NiDynamicEffectState.h"
+#include "engine/scene/NiNode.h"
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
+#include "support/SceneStreamTestIO.h"
 
 #include <gtest/gtest.h>
 
@@ -83,26 +83,18 @@ std::vector<std::string> TitlesAndCounts(const NiObject& object, const std::stri
     return result;
 }
 
-bool Load(NiStream& stream, const std::string& bytes)
-{
-    return sceneio::LoadBytes(stream, bytes);
-}
+bool Load(NiStream& stream, const std::string& bytes) { return sceneio::LoadBytes(stream, bytes); }
 
-std::string Save(NiObject* object)
-{
-    return sceneio::SaveObjects({object});
-}
+std::string Save(NiObject* object) { return sceneio::SaveObjects({object}); }
 
 class TestLight : public NiDynamicEffect {
 public:
-    NiDeclareTypeRecord
-    TestLight() : NiDynamicEffect(POINT_LIGHT) {}
+    NiDeclareTypeRecord TestLight() : NiDynamicEffect(POINT_LIGHT) {}
 };
 
 class TestProjector : public NiDynamicEffect {
 public:
-    NiDeclareTypeRecord
-    TestProjector() : NiDynamicEffect(TEXTURE_EFFECT) {}
+    NiDeclareTypeRecord TestProjector() : NiDynamicEffect(TEXTURE_EFFECT) {}
 };
 
 class NiTriStripsTest : public ::testing::Test {
@@ -131,7 +123,9 @@ B& VertexRecord(B& b, const std::string& className, std::uint16_t vertices)
 B& StripsDataRecord(B& b, std::uint16_t vertices, std::uint16_t triangles, std::vector<std::uint16_t> lengths,
                     std::vector<std::uint16_t> lists)
 {
-    VertexRecord(b, "NiTriStripsData", vertices).U16(triangles).U16(static_cast<std::uint16_t>(lengths.size()));
+    VertexRecord(b, "NiTriStripsData", vertices)
+        .U16(triangles)
+        .U16(static_cast<std::uint16_t>(lengths.size()));
     for (auto v : lengths)
         b.U16(v);
     for (auto v : lists)
@@ -215,7 +209,8 @@ TEST_F(NiTriStripsTest, FlatStripsGetNormalsOfTheirPlane)
     NiPointer<NiTriStrips> strips =
         new NiTriStrips(4, Grid(4), nullptr, nullptr, nullptr, 2, 1, Copy<std::uint16_t>({4}),
                         Copy<std::uint16_t>({0, 1, 2, 3}));
-    for (NiTriBasedGeom* geometry : {static_cast<NiTriBasedGeom*>(strip), static_cast<NiTriBasedGeom*>(strips)}) {
+    for (NiTriBasedGeom* geometry :
+         {static_cast<NiTriBasedGeom*>(strip), static_cast<NiTriBasedGeom*>(strips)}) {
         NiGeometryData* data = geometry->GetModelData();
         data->SetChangeFlags(0);
         geometry->ComputeModelNormals();
@@ -270,12 +265,12 @@ TEST_F(NiTriStripsTest, GeometrySavesLoadsCopiesAndCompares)
     NiPointer<NiNode> root = new NiNode;
     NiPointer<NiTriStrips> strips = SevenVertexStrips();
     strips->SetName("Strips");
-    NiPointer<NiTriStrip> strip =
-        new NiTriStrip(Grid(5), Grid(5), nullptr, Copy<NiPoint2>({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}), 3);
+    NiPointer<NiTriStrip> strip = new NiTriStrip(Grid(5), Grid(5), nullptr,
+                                                 Copy<NiPoint2>({{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}), 3);
     static_cast<NiTriStripData*>(strip->GetTriData())->SetActiveTriangleCount(2);
-    NiPointer<NiLines> lines = new NiLines(new NiLinesData(
-        4, Grid(4), nullptr, Copy<NiColorA>(std::vector<NiColorA>(4, NiColorA(1, 0, 0, 1))), nullptr,
-        Copy<std::uint8_t>({1, 1, 1, 0})));
+    NiPointer<NiLines> lines = new NiLines(
+        new NiLinesData(4, Grid(4), nullptr, Copy<NiColorA>(std::vector<NiColorA>(4, NiColorA(1, 0, 0, 1))),
+                        nullptr, Copy<std::uint8_t>({1, 1, 1, 0})));
     root->AttachChild(strips);
     root->AttachChild(strip);
     root->AttachChild(lines);
@@ -324,7 +319,8 @@ TEST_F(NiTriStripsTest, DebugLinesOfEveryClass)
     EXPECT_EQ(TitlesAndCounts(*strip, "NiTriBasedGeom").back(), "--- NiTriStrip ---");
     EXPECT_EQ(TitlesAndCounts(*lines, "NiGeometry"), (Lines{"--- NiGeometry ---", "--- NiLines ---"}));
     EXPECT_EQ(TitlesAndCounts(*strips->GetModelData(), "NiTriBasedGeomData"),
-              (Lines{"--- NiTriBasedGeomData ---", "m_usTriangles = 3", "--- NiTriStripsData ---", "m_usStrips = 2"}));
+              (Lines{"--- NiTriBasedGeomData ---", "m_usTriangles = 3", "--- NiTriStripsData ---",
+                     "m_usStrips = 2"}));
     EXPECT_EQ(TitlesAndCounts(*strip->GetModelData(), "NiTriBasedGeomData"),
               (Lines{"--- NiTriBasedGeomData ---", "m_usTriangles = 2", "--- NiTriStripData ---"}));
     EXPECT_EQ(TitlesAndCounts(*lines->GetModelData(), "NiLinesData"), (Lines{"--- NiLinesData ---"}));

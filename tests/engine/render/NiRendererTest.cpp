@@ -1,8 +1,8 @@
-#include "engine/core/NiDynamicEffectState.h"
-#include "engine/core/NiPropertyState.h"
+#include "engine/render/NiRenderer.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
-#include "engine/render/NiRenderer.h"
+#include "engine/scene/NiDynamicEffectState.h"
+#include "engine/scene/NiPropertyState.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ public:
 std::vector<NiRenderer*> ListedRenderers()
 {
     std::vector<NiRenderer*> renderers;
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer; node = node->m_pkNext)
+    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
+         node = node->m_pkNext)
         renderers.push_back(node->m_pkRenderer);
     return renderers;
 }
@@ -132,8 +133,8 @@ TEST(NiCameraTest, AxesAndPlaneClassification)
     EXPECT_EQ(camera->GetWorldLocation(), NiPoint3(1, 2, 3));
 
     // A box of planes around the origin, normals pointing in.
-    const NiPoint3 normals[6] = {NiPoint3::UNIT_X, -NiPoint3::UNIT_X, NiPoint3::UNIT_Y,
-                                 -NiPoint3::UNIT_Y, NiPoint3::UNIT_Z, -NiPoint3::UNIT_Z};
+    const NiPoint3 normals[6] = {NiPoint3::UNIT_X,  -NiPoint3::UNIT_X, NiPoint3::UNIT_Y,
+                                 -NiPoint3::UNIT_Y, NiPoint3::UNIT_Z,  -NiPoint3::UNIT_Z};
     for (unsigned int i = 0; i < 6; ++i)
         camera->SetPlane(i, NiPlane(normals[i], -10.0f));
     EXPECT_EQ(camera->ClassifyBound(NiBound(NiPoint3::ZERO, 1)), 0u);

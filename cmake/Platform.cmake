@@ -1,0 +1,21 @@
+# The device libraries behind the platform layer, found through pkg-config.
+# Only src/platform/ includes their headers; everything else reaches them
+# through the layer's own interfaces.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(KORVU_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(KORVU_GL REQUIRED IMPORTED_TARGET gl)
+pkg_check_modules(KORVU_OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(KORVU_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(KORVU_FFMPEG REQUIRED IMPORTED_TARGET
+                  libavformat libavcodec libswscale libswresample libavutil)
+pkg_check_modules(KORVU_BULLET REQUIRED IMPORTED_TARGET bullet)
+
+# korvu_platform_link(<target>): the device libraries the platform layer uses.
+function(korvu_platform_link target)
+  if(TARGET ${target})
+    target_link_libraries(${target} PUBLIC Threads::Threads PRIVATE
+      PkgConfig::KORVU_SDL2 PkgConfig::KORVU_GL PkgConfig::KORVU_OPENAL
+      PkgConfig::KORVU_SNDFILE PkgConfig::KORVU_FFMPEG PkgConfig::KORVU_BULLET)
+  endif()
+endfunction()

@@ -1,0 +1,4 @@
+// Application object (see Application.h).
+#include "app/Application.h"
+
+CApplication::~CApplication() = default;

@@ -1,0 +1,82 @@
+// Shared helpers of the image readers: checked reads and skips, extension
+// matching, size bounds and the choice of the pixel data to fill.
+#include "engine/image/NiImageReader.h"
+
+#include "engine/core/NiBinaryStream.h"
+#include "engine/core/NiFile.h"
+
+NiImageReader::~NiImageReader() = default;
+
+bool NiImageReader::MatchExtension(const char* extension, const char* const* accepted)
+{
+    if (!extension)
+        return false;
+    for (; *accepted; ++accepted) {
+        const unsigned char* a = reinterpret_cast<const unsigned char*>(extension);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(*accepted);
+        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        while (*a && lower(*a) == lower(*b)) {
+            ++a;
+            ++b;
+        }
+        if (*a == 0 && *b == 0)
+            return true;
+    }
+    return false;
+}
+
+bool NiImageReader::ReadBytes(NiBinaryStream& stream, void* buffer, std::uint32_t bytes)
+{
+    return bytes == 0 || stream.Read(buffer, bytes) == bytes;
+}
+
+bool NiImageReader::Skip(NiBinaryStream& stream, std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    if (NiFile* file = dynamic_cast<NiFile*>(&stream)) {
+        while (bytes > 0) {
+            const std::uint32_t step = bytes > 0x40000000u ? 0x40000000u : static_cast<std::uint32_t>(bytes);
+            if (!file->IsGood() || file->Seek(static_cast<int>(step), 1) < 0 || !file->IsGood())
+                return false;
+            bytes -= step;
+        }
+        // Seeking past the end is allowed by the file layer; the next read finds it.
+        return true;
+    }
+    std::uint8_t scratch[4096];
+    while (bytes > 0) {
+        const std::uint32_t step =
+            bytes > sizeof(scratch) ? sizeof(scratch) : static_cast<std::uint32_t>(bytes);
+        if (stream.Read(scratch, step) != step)
+            return false;
+        bytes -= step;
+    }
+    return true;
+}
+
+bool NiImageReader::SizeAllowed(std::uint32_t width, std::uint32_t height, const NiPixelFormat& format,
+                                std::uint32_t levels)
+{
+    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE || levels == 0 || levels > 32)
+        return false;
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < levels; ++i)
+        total += NiMipmap::LevelBytes(format, NiMipmap::LevelSide(width, i), NiMipmap::LevelSide(height, i));
+    return total <= MAX_BYTES;
+}
+
+NiPixelData* NiImageReader::Target(NiPixelData* existing, std::uint32_t width, std::uint32_t height,
+                                   const NiPixelFormat& format, std::uint32_t levels, bool matchLevels,
+                                   NiPointer<NiPixelData>& created)
+{
+    if (existing && existing->GetWidth(0) == width && existing->GetHeight(0) == height &&
+        existing->GetPixelFormat() == format && (!matchLevels || existing->GetMipmapLevels() == levels))
+        return existing;
+    created = new NiPixelData(width, height, format, levels);
+    if (created->GetMipmapLevels() != levels) {
+        created = nullptr;
+        return nullptr;
+    }
+    return created;
+}

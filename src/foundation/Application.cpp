@@ -1,4 +1,0 @@
-// Application object (see Application.h).
-#include "foundation/Application.h"
-
-CApplication::~CApplication() = default;

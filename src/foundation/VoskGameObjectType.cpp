@@ -1,4 +1,0 @@
-// Game-object types (see VoskGameObjectType.h).
-#include "foundation/VoskGameObjectType.h"
-
-CVoskGameObjectType::~CVoskGameObjectType() = default;

@@ -1,0 +1,4 @@
+// Game-object types (see VoskGameObjectType.h).
+#include "level/VoskGameObjectType.h"
+
+CVoskGameObjectType::~CVoskGameObjectType() = default;

@@ -1,0 +1,9 @@
+// Menu events (see VoskMenuEvent.h).
+#include "menu/VoskMenuEvent.h"
+
+CVoskMenuEvent::~CVoskMenuEvent() = default;
+
+void AddMenuEvent(CVoskMenuEventList& list, CVoskMenuEvent* event)
+{
+    list.Add(CVoskRCPtr<CVoskMenuEvent>(event));
+}

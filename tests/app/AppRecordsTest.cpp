@@ -1,0 +1,26 @@
+#include "app/AppSkipActionHandler.h"
+#include "app/Application.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AppRecordsTest, ApplicationRecords)
+{
+    CApplication application;
+    CAppRenderOptions* options = application.GetEmbeddedRecord();
+    EXPECT_EQ(options->GetRecordFlagByte(), 0);
+    EXPECT_EQ(options->m_ucWorldSpaceEnvMapping, 1);
+    options->m_ucShowDialog = 1;
+    EXPECT_EQ(application.GetEmbeddedRecord()->GetRecordFlagByte(), 1);
+
+    CAppSkipActionHandler skip;
+    const bool pressed[] = {false, true, true, true, false, false, true, false};
+    const int skipped[] = {0, 0, 0, 0, 1, 0, 0, 1};
+    for (int i = 0; i < 8; ++i) {
+        skip.ProcessSkipInput(pressed[i]);
+        EXPECT_EQ(skip.IsSkipped(), skipped[i]) << i;
+    }
+}
+
+} // namespace
