@@ -5,6 +5,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/NiRenderRegistration.h"
 #include "engine/scene/NiNode.h"
 
 // Render-state properties.
@@ -123,4 +124,7 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);
     NiStream::RegisterLoader("NiSkinInstance", NiSkinInstance::CreateObject);
     NiStream::RegisterLoader("NiSkinPartition", NiSkinPartition::CreateObject);
+
+    // Cameras, screen overlays and accumulators.
+    NiRegisterRenderClasses();
 }

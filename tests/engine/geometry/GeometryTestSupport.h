@@ -3,6 +3,7 @@
 // field, and loading and saving through memory.
 #pragma once
 
+#include "support/StubRenderer.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiTriShape.h"
@@ -28,9 +29,8 @@ struct RecordedDraw {
     NiDynamicEffectState* m_pkEffectState;
 };
 
-class RecordingRenderer : public NiRenderer {
+class RecordingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     void PurgeGeometryData(NiGeometryData* data) override { m_apkPurged.push_back(data); }
     bool SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t mask) override
     {

@@ -5,6 +5,7 @@
 #include "engine/render/NiRendererList.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,13 @@ std::string PixelRecord(const NiPixelFormat& f, std::uint32_t palette, std::uint
     return b.TopLevel({0}).Build();
 }
 
-class CountingRenderer : public NiRenderer {
+class CountingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override { ++m_calls; }
+    NiPalette::RendererData* CreatePaletteData(NiPalette*) override
+    {
+        ++m_calls;
+        return nullptr;
+    }
     int m_calls = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "support/StubRenderer.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
@@ -10,9 +11,8 @@
 
 namespace {
 
-class RecordingRenderer : public NiRenderer {
+class RecordingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t mask) override
     {
         m_auiHints.push_back(mask);

@@ -2,6 +2,7 @@
 // modes, the early-out, degenerate camera positions, the bound, the mode's
 // older flag layout, the accumulator swap around a subtree, and the
 // scene-file records.
+#include "support/StubRenderer.h"
 #include "EffectNodeTestSupport.h"
 
 #include "engine/core/NiMath.h"
@@ -74,9 +75,8 @@ public:
     int m_iFinishes = 0;
 };
 
-class PlainRenderer : public NiRenderer {
+class PlainRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Texture effect: construction, world projection and plane, effect-state
 // groups, the record of each file version, copy, comparison, debug lines and
 // destruction.
+#include "support/StubRenderer.h"
 #include "engine/scene/NiTextureEffect.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
@@ -23,9 +24,8 @@ using B = SceneFileBuilder;
 using TE = NiTextureEffect;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
-class PurgeRecorder : public NiRenderer {
+class PurgeRecorder : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture*) override { return true; }
     void PurgeLight(NiDynamicEffect* effect) override { m_apkPurged.push_back(effect); }
     std::vector<NiDynamicEffect*> m_apkPurged;

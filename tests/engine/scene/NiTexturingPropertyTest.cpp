@@ -1,5 +1,6 @@
 // Texturing property: construction and setters, the map records of each file
 // version, linking of textures, copies, comparison and debug lines.
+#include "support/StubRenderer.h"
 #include "PropertyTestSupport.h"
 
 #include "engine/render/NiRenderer.h"
@@ -23,9 +24,8 @@ using B = SceneFileBuilder;
 using TP = NiTexturingProperty;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
-class FailingRenderer : public NiRenderer {
+class FailingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture*) override { return false; }
 };
 

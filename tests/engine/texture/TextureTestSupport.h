@@ -2,6 +2,7 @@
 // build records for, and a helper that writes file-texture records.
 #pragma once
 
+#include "support/StubRenderer.h"
 #include "engine/core/NiStream.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/texture/NiBltSource.h"
@@ -14,7 +15,7 @@
 
 namespace texturetest {
 
-class RecordingRenderer : public NiRenderer {
+class RecordingRenderer : public StubRenderer {
 public:
     class Data : public NiTexture::RendererData {
     public:
@@ -33,7 +34,6 @@ public:
         unsigned int m_uiSuppression; // the stream's progress suppression then
     };
 
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture* texture) override
     {
         m_akCalls.push_back({texture, NiTexture::GetPrecache(), NiStream::GetProgressSuppression()});
