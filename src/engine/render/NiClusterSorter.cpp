@@ -128,8 +128,7 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
             }
         }
         cluster[slot] = m_ppkElements[pick];
-        // Elements placed already keep their mark; lowering it would let
-        // them be placed twice.
+        // Elements placed already keep their mark.
         for (unsigned int y = 0; y < k; ++y) {
             if (m_pusInDegree[y] != GONE && Bit(pick, y))
                 --m_pusInDegree[y];
