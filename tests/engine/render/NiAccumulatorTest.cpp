@@ -73,8 +73,9 @@ TEST(NiAccumulatorTest, AlphaAccumulatorKeepsBlendedGeometryOnly)
         NiPointer<NiAlphaAccumulator> accumulator = new NiAlphaAccumulator;
         accumulator->SetObserveNoSortFlag(c.observeNoSort);
         Collecting run(accumulator);
-        NiPointer<NiTriShape> shape = c.hasAlpha ? rendertest::ShapeAt(NiPoint3(10, 0, 0), 1, {Alpha(c.flags)})
-                                                 : rendertest::ShapeAt(NiPoint3(10, 0, 0), 1);
+        NiPointer<NiTriShape> shape = c.hasAlpha
+                                          ? rendertest::ShapeAt(NiPoint3(10, 0, 0), 1, {Alpha(c.flags)})
+                                          : rendertest::ShapeAt(NiPoint3(10, 0, 0), 1);
         run.Offer(shape);
         EXPECT_EQ(accumulator->GetListLength(1), c.kept ? 1u : 0u) << c.what;
         EXPECT_EQ(run.renderer->m_akDraws.size(), c.kept ? 0u : 1u) << c.what;
@@ -118,13 +119,14 @@ TEST(NiAccumulatorTest, ListsAreDrawnInTheirOrder)
     NiPointer<NiTriShape> early1 = rendertest::ShapeAt(NiPoint3(20, 0, 0), 1, {Alpha(1, 5)});
     NiPointer<NiTriShape> early2 = rendertest::ShapeAt(NiPoint3(70, 0, 0), 1, {Alpha(1, 5)});
     NiPointer<NiTriShape> clamped = rendertest::ShapeAt(NiPoint3(5, 0, 0), 1, {Alpha(1, 40)});
-    for (NiTriShape* shape : {late.Get(), nearOne.Get(), farOne.Get(), early1.Get(), early2.Get(), clamped.Get()})
+    for (NiTriShape* shape :
+         {late.Get(), nearOne.Get(), farOne.Get(), early1.Get(), early2.Get(), clamped.Get()})
         run.Offer(shape);
     EXPECT_EQ(accumulator->GetListLength(11), 1u);
     accumulator->FinishCollecting();
-    std::vector<NiGeometryData*> expected = {early1->GetModelData(),  early2->GetModelData(),
-                                             farOne->GetModelData(),  nearOne->GetModelData(),
-                                             late->GetModelData(),    clamped->GetModelData()};
+    std::vector<NiGeometryData*> expected = {early1->GetModelData(), early2->GetModelData(),
+                                             farOne->GetModelData(), nearOne->GetModelData(),
+                                             late->GetModelData(),   clamped->GetModelData()};
     EXPECT_EQ(run.Drawn(), expected);
     for (unsigned int i = 0; i < NiClusterAccumulator::LIST_COUNT; ++i)
         EXPECT_EQ(accumulator->GetListLength(i), 0u);

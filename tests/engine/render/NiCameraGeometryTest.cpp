@@ -57,7 +57,8 @@ TEST(NiCameraGeometryTest, NearIsRaisedByFarAndByAMinimum)
 {
     struct Case {
         float nearDistance, farDistance, expected;
-    } cases[] = {{0.01f, 1000.0f, 0.1f}, {0.01f, 5000.0f, 0.5f}, {2.0f, 100.0f, 2.0f}, {0.0f, 20000.0f, 2.0f}};
+    } cases[] = {
+        {0.01f, 1000.0f, 0.1f}, {0.01f, 5000.0f, 0.5f}, {2.0f, 100.0f, 2.0f}, {0.0f, 20000.0f, 2.0f}};
     for (const Case& c : cases) {
         NiPointer<NiCamera> camera = new NiCamera;
         camera->SetFrustum({-1, 1, 1, -1, c.nearDistance, c.farDistance});
@@ -78,8 +79,8 @@ TEST(NiCameraGeometryTest, WorldToScreenAtThePortsEdges)
         {NiPoint3(10, 0, 5), true, 1.0f, 0.5f},  // exactly on the right edge
         {NiPoint3(10, -5, 0), true, 0.5f, 0.0f}, // exactly on the bottom edge
         {NiPoint3(10, 5, -5), true, 0.0f, 1.0f},
-        {NiPoint3(10, 0, 6), false, 1.2f, 0.0f}, // off the screen: normalised values
-        {NiPoint3(0, 3, 0), false, -7.0f, -7.0f}, // in the eye plane
+        {NiPoint3(10, 0, 6), false, 1.2f, 0.0f},   // off the screen: normalised values
+        {NiPoint3(0, 3, 0), false, -7.0f, -7.0f},  // in the eye plane
         {NiPoint3(-4, 0, 0), false, -7.0f, -7.0f}, // behind
     };
     for (const Case& c : cases) {
@@ -158,7 +159,7 @@ TEST(NiCameraGeometryTest, FitNearFarToBound)
         float nearDistance, farDistance;
     } cases[] = {
         {NiBound(NiPoint3(50, 3, 0), 10), true, 40, 60},
-        {NiBound(NiPoint3(5, 0, 0), 10), true, 0.1f, 15}, // near raised
+        {NiBound(NiPoint3(5, 0, 0), 10), true, 0.1f, 15},  // near raised
         {NiBound(NiPoint3(-50, 0, 0), 10), false, 1, 100}, // wholly behind: unchanged
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Cluster sorter: the splitting passes, pairwise depth decisions, ordering
 // inside clusters (cycles included) and the hand-out order.
-#include "RenderTestSupport.h"
 #include "engine/render/NiClusterSorter.h"
+#include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,14 @@ TEST(NiClusterSorterTest, HandOutOrder)
     } cases[] = {
         {"empty", {}, false, {}},
         {"one", {{{10, 0, 0}, 1}}, false, {0}},
-        {"disjoint depths: farther first", {{{10, 0, 0}, 1}, {{30, 0, 0}, 1}, {{20, 0, 0}, 1}}, false, {1, 2, 0}},
-        {"depth overlap, apart in height: higher first", {{{10, -2, 0}, 0.5f}, {{10.5f, 2, 0}, 0.5f}}, false, {1, 0}},
+        {"disjoint depths: farther first",
+         {{{10, 0, 0}, 1}, {{30, 0, 0}, 1}, {{20, 0, 0}, 1}},
+         false,
+         {1, 2, 0}},
+        {"depth overlap, apart in height: higher first",
+         {{{10, -2, 0}, 0.5f}, {{10.5f, 2, 0}, 0.5f}},
+         false,
+         {1, 0}},
         {"the same, depths swapped", {{{10.5f, -2, 0}, 0.5f}, {{10, 2, 0}, 0.5f}}, false, {1, 0}},
         {"depth and height overlap, apart in width: right first",
          {{{10, 0, 2}, 0.5f}, {{10.5f, 0, -2}, 0.5f}},
@@ -111,10 +117,16 @@ TEST(NiClusterSorterTest, CompareDepth)
         {"points, eye on a's side", Box(lo, hi, {10, 0, 1}, 0), Box(lo, hi, {10, 0, -1}, 0), {0, 0, 5}, -1},
         {"points, eye on b's side", Box(lo, hi, {10, 0, 1}, 0), Box(lo, hi, {10, 0, -1}, 0), {0, 0, 0.5f}, 1},
         // Radii 1 and 3: the plane lies at b + 0.75 (a - b), z = 1.
-        {"radii place the plane, eye beyond it", Box(lo, hi, {10, 0, 2}, 1), Box(lo, hi, {10, 0, -2}, 3),
-         {0, 0, 1.1f}, -1},
-        {"radii place the plane, eye before it", Box(lo, hi, {10, 0, 2}, 1), Box(lo, hi, {10, 0, -2}, 3),
-         {0, 0, 0.9f}, 1},
+        {"radii place the plane, eye beyond it",
+         Box(lo, hi, {10, 0, 2}, 1),
+         Box(lo, hi, {10, 0, -2}, 3),
+         {0, 0, 1.1f},
+         -1},
+        {"radii place the plane, eye before it",
+         Box(lo, hi, {10, 0, 2}, 1),
+         Box(lo, hi, {10, 0, -2}, 3),
+         {0, 0, 0.9f},
+         1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NiClusterSorter::CompareDepth(c.a, c.b, c.eye), c.expected) << c.what;
@@ -147,7 +159,10 @@ TEST(NiClusterSorterTest, OrderInsideAClusterBreaksCycles)
         {"chain", 3, {{2, 0}, {0, 1}}, {2, 0, 1}},
         {"no constraints: lowest index first", 3, {}, {0, 1, 2}},
         {"cycle: lowest index first", 3, {{0, 1}, {1, 2}, {2, 0}}, {0, 1, 2}},
-        {"cycle: fewest predecessors first", 4, {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {3, 1}, {2, 3}}, {2, 3, 0, 1}},
+        {"cycle: fewest predecessors first",
+         4,
+         {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {3, 1}, {2, 3}},
+         {2, 3, 0, 1}},
         {"cycle: then most successors", 4, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}}, {2, 3, 0, 1}},
         {"cycle: then lowest index", 4, {{1, 2}, {2, 3}, {3, 1}, {0, 1}, {0, 2}, {3, 0}}, {0, 3, 1, 2}},
         {"cycle of four with a chord", 4, {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}}, {0, 1, 2, 3}},

@@ -1,11 +1,11 @@
-#include "support/StubRenderer.h"
 #include "engine/render/NiRenderer.h"
 #include "RenderTestSupport.h"
-#include "engine/texture/NiRenderedTexture.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiPropertyState.h"
+#include "engine/texture/NiRenderedTexture.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 

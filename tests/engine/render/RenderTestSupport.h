@@ -61,9 +61,8 @@ public:
     void DrawTriShape(NiTriShapeData* data, NiSkinInstance*, const NiTransform&, const NiBound&) override
     {
         Log("shape");
-        m_akDraws.push_back(
-            {data, GetPropertyState(), GetEffectState(), GetAccumulator(),
-             m_pkCamera ? m_pkCamera->GetPlaneState() : 0u});
+        m_akDraws.push_back({data, GetPropertyState(), GetEffectState(), GetAccumulator(),
+                             m_pkCamera ? m_pkCamera->GetPlaneState() : 0u});
     }
     void DrawScreenPolygon(NiScreenPolygon* polygon) override
     {
