@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -33,12 +34,7 @@ void FreeArray(T*& array, std::size_t count)
 // ---------------------------------------------------------------------------
 // Shared arrays
 
-NiSortData::~NiSortData()
-{
-    FreeArrays();
-    if (m_pucMatrix)
-        VoskMem::FreeSized(m_pucMatrix, static_cast<std::uint32_t>(m_uiMatrixBytes));
-}
+NiSortData::~NiSortData() { FreeArrays(); }
 
 void NiSortData::FreeArrays()
 {
@@ -75,49 +71,76 @@ void NiSortData::Reserve(unsigned int n)
 void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFunction compare,
                                  const NiPoint3& eye)
 {
-    std::size_t bytes = (std::size_t(k) * k) / 8 + 1;
-    if (bytes > m_uiMatrixBytes) {
-        if (m_pucMatrix)
-            VoskMem::FreeSized(m_pucMatrix, static_cast<std::uint32_t>(m_uiMatrixBytes));
-        m_pucMatrix = AllocArray<unsigned char>(bytes);
-        m_uiMatrixBytes = m_pucMatrix ? bytes : 0;
-        if (!m_pucMatrix)
-            return; // the cluster keeps its depth order
-    }
-    m_uiClusterSize = k;
-    std::memset(m_pucMatrix, 0, bytes);
+    m_kEdgeFrom.clear();
+    m_kEdgeTo.clear();
     for (unsigned int i = 0; i < k; ++i) {
         m_ppkElements[i] = cluster[i];
         m_pusInDegree[i] = 0;
         m_pusOutDegree[i] = 0;
     }
+    Record** elements = m_ppkElements;
+    auto addEdge = [&](std::uint32_t before, std::uint32_t after) {
+        m_kEdgeFrom.push_back(before);
+        m_kEdgeTo.push_back(after);
+        ++m_pusInDegree[after];
+        ++m_pusOutDegree[before];
+    };
+
+    // Sweep along x over compact copies of the boxes: only pairs that
+    // overlap in x (and then in y) can be constrained.
+    m_kSpans.resize(k);
     for (unsigned int i = 0; i < k; ++i) {
-        for (unsigned int j = i + 1; j < k; ++j) {
-            int r = compare(*m_ppkElements[i], *m_ppkElements[j], eye);
-            if (r < 0) {
-                SetBit(j, i);
-                ++m_pusInDegree[i];
-                ++m_pusOutDegree[j];
-            } else if (r > 0) {
-                SetBit(i, j);
-                ++m_pusInDegree[j];
-                ++m_pusOutDegree[i];
-            }
+        const Record& r = *elements[i];
+        m_kSpans[i] = {r.m_afMin[0], r.m_afMax[0], r.m_afMin[1], r.m_afMax[1], i};
+    }
+    std::sort(m_kSpans.begin(), m_kSpans.end(),
+              [](const Span& a, const Span& b) { return a.m_fMinX < b.m_fMinX; });
+    const Span* spans = m_kSpans.data();
+    for (unsigned int a = 0; a < k; ++a) {
+        const Span first = spans[a];
+        for (unsigned int b = a + 1; b < k && spans[b].m_fMinX <= first.m_fMaxX; ++b) {
+            const Span& second = spans[b];
+            if (second.m_fMaxY < first.m_fMinY || first.m_fMaxY < second.m_fMinY)
+                continue;
+            std::uint32_t i = first.m_uiIndex, j = second.m_uiIndex;
+            if (i > j)
+                std::swap(i, j);
+            int r = compare(*elements[i], *elements[j], eye);
+            if (r < 0)
+                addEdge(j, i);
+            else if (r > 0)
+                addEdge(i, j);
         }
     }
+
+    // Successor lists grouped by the element that comes first.
+    m_kSuccessorStart.assign(k + 1, 0);
+    for (std::uint32_t from : m_kEdgeFrom)
+        ++m_kSuccessorStart[from + 1];
+    for (unsigned int i = 0; i < k; ++i)
+        m_kSuccessorStart[i + 1] += m_kSuccessorStart[i];
+    m_kSuccessors.resize(m_kEdgeFrom.size());
+    m_kFill.assign(m_kSuccessorStart.begin(), m_kSuccessorStart.end() - 1);
+    for (std::size_t e = 0; e < m_kEdgeFrom.size(); ++e)
+        m_kSuccessors[m_kFill[m_kEdgeFrom[e]]++] = m_kEdgeTo[e];
 }
 
 void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
 {
+    // Elements without predecessors, lowest index on top.
+    m_kReady.clear();
+    for (unsigned int i = 0; i < k; ++i) {
+        if (m_pusInDegree[i] == 0)
+            m_kReady.push_back(i); // ascending: already a min-heap
+    }
+    auto later = std::greater<std::uint32_t>();
     for (unsigned int slot = k; slot-- > 0;) {
         unsigned int pick = k;
-        for (unsigned int i = 0; i < k; ++i) {
-            if (m_pusInDegree[i] == 0) {
-                pick = i;
-                break;
-            }
-        }
-        if (pick == k) {
+        if (!m_kReady.empty()) {
+            std::pop_heap(m_kReady.begin(), m_kReady.end(), later);
+            pick = m_kReady.back();
+            m_kReady.pop_back();
+        } else {
             // A cycle: the element with the fewest predecessors goes next.
             for (unsigned int i = 0; i < k; ++i) {
                 if (m_pusInDegree[i] == GONE)
@@ -128,13 +151,16 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
             }
         }
         cluster[slot] = m_ppkElements[pick];
-        // Elements placed already keep their mark.
-        for (unsigned int y = 0; y < k; ++y) {
-            if (m_pusInDegree[y] != GONE && Bit(pick, y))
-                --m_pusInDegree[y];
-        }
         m_pusInDegree[pick] = GONE;
         m_pusOutDegree[pick] = 0;
+        // Elements placed already keep their mark.
+        for (std::uint32_t e = m_kSuccessorStart[pick]; e < m_kSuccessorStart[pick + 1]; ++e) {
+            std::uint32_t y = m_kSuccessors[e];
+            if (m_pusInDegree[y] != GONE && --m_pusInDegree[y] == 0) {
+                m_kReady.push_back(y);
+                std::push_heap(m_kReady.begin(), m_kReady.end(), later);
+            }
+        }
     }
 }
 
@@ -263,8 +289,7 @@ void NiClusterSorter::OrderClusters()
                 std::swap(records[first], records[first + 1]);
         } else if (length > 2) {
             data.BuildOrderGraph(records + first, length, CompareDepth, eye);
-            if (data.m_pucMatrix)
-                data.TopologicalOrder(records + first, length);
+            data.TopologicalOrder(records + first, length);
         }
         first += length;
     }

@@ -9,6 +9,7 @@
 #include "engine/core/NiRefObject.h"
 
 #include <cstdint>
+#include <vector>
 
 class NiCamera;
 class NiGeometry;
@@ -42,28 +43,21 @@ public:
     void Reserve(unsigned int n);
     unsigned int GetCapacity() const { return m_uiCapacity; }
 
-    // Fills the dependency graph of the k records at cluster[0..k): bit (x, y)
-    // set means x must be drawn before y.
+    // Fills the dependency graph of the k records at cluster[0..k): an edge
+    // x -> y means x must be drawn before y. Every pair i < j whose screen
+    // boxes overlap in x and y is compared as (i, j); other pairs have no
+    // constraint.
     using CompareFunction = int (*)(const Record& a, const Record& b, const NiPoint3& eye);
     void BuildOrderGraph(Record** cluster, unsigned int k, CompareFunction compare, const NiPoint3& eye);
     // Writes the cluster back so that handing out from the last slot to the
-    // first honours the graph; cycles are broken at the element with the
-    // fewest predecessors (then most successors, then lowest index).
+    // first honours the graph: each slot from the last takes the lowest
+    // index without predecessors left; a cycle is broken at the element with
+    // the fewest predecessors (then most successors, then lowest index).
     void TopologicalOrder(Record** cluster, unsigned int k);
 
 private:
     friend class NiClusterSorter;
 
-    bool Bit(unsigned int x, unsigned int y) const
-    {
-        std::size_t i = std::size_t(x) * m_uiClusterSize + y;
-        return (m_pucMatrix[i >> 3] >> (i & 7)) & 1u;
-    }
-    void SetBit(unsigned int x, unsigned int y)
-    {
-        std::size_t i = std::size_t(x) * m_uiClusterSize + y;
-        m_pucMatrix[i >> 3] = static_cast<unsigned char>(m_pucMatrix[i >> 3] | (1u << (i & 7)));
-    }
     void FreeArrays();
 
     unsigned int m_uiCapacity = 0;
@@ -74,10 +68,20 @@ private:
     Record** m_ppkElements = nullptr; // the cluster being ordered
     Record* m_pkRecords = nullptr;
 
-    // The order matrix covers the largest cluster ordered so far.
-    unsigned char* m_pucMatrix = nullptr;
-    std::size_t m_uiMatrixBytes = 0;
-    unsigned int m_uiClusterSize = 0;
+    // Graph of the cluster being ordered, kept between frames: successor
+    // lists (edges grouped by their first element), the queue of elements
+    // without predecessors and the boxes in sweep order.
+    std::vector<std::uint32_t> m_kEdgeFrom;
+    std::vector<std::uint32_t> m_kEdgeTo;
+    std::vector<std::uint32_t> m_kSuccessorStart;
+    std::vector<std::uint32_t> m_kSuccessors;
+    std::vector<std::uint32_t> m_kFill;
+    std::vector<std::uint32_t> m_kReady;
+    struct Span {
+        float m_fMinX, m_fMaxX, m_fMinY, m_fMaxY;
+        std::uint32_t m_uiIndex;
+    };
+    std::vector<Span> m_kSpans;
 };
 
 class NiClusterSorter {
