@@ -1,5 +1,6 @@
 // Texture precache pass, texture-quality stack and reduction rule, forced mipmaps.
 #include "engine/texture/NiTextureServices.h"
+#include "engine/core/NiTextureFileMap.h"
 
 #include "engine/core/NiStream.h"
 #include "engine/texture/NiSourceTexture.h"
