@@ -2,6 +2,7 @@
 // file system, with a cache of folder listings.
 #include "foundation/VoskFolderPath.h"
 
+#include "foundation/VoskCompare.h"
 #include "platform/PlatformFile.h"
 
 #include <algorithm>
@@ -32,11 +33,8 @@ std::unordered_map<std::string, Listing>& Cache()
 std::string LowerAscii(std::string_view s)
 {
     std::string r(s);
-    for (char& c : r) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 'A' && u <= 'Z')
-            c = static_cast<char>(u - 'A' + 'a');
-    }
+    for (char& c : r)
+        c = static_cast<char>(VoskFoldLower(c));
     return r;
 }
 

@@ -1,6 +1,7 @@
 // Resource archives: index reading and writing, item lookup and item handles.
 #include "foundation/VoskResourceArchive.h"
 
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskVfs.h"
@@ -21,18 +22,13 @@ constexpr int kMaxDepth = 128;
 // Folders with at least this many children get a sorted lookup.
 constexpr std::int32_t kLookupThreshold = 16;
 
-inline unsigned char FoldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // Case-folded order of two byte strings: by folded bytes, then by length.
 int CompareFolded(const char* a, std::size_t alen, const char* b, std::size_t blen)
 {
     std::size_t n = std::min(alen, blen);
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
-        unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
+        unsigned char ca = VoskFoldLower(a[i]);
+        unsigned char cb = VoskFoldLower(b[i]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }

@@ -2,6 +2,7 @@
 // the 32 file slots and the last-error record.
 #include "foundation/VoskVfs.h"
 
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskResourceArchive.h"
@@ -89,20 +90,7 @@ char* CopyText(const char* text)
     return copy;
 }
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return false;
-        if (!ca)
-            return true;
-    }
-}
+bool EqualNoCase(const char* a, const char* b) { return VoskCompareText(a, b, 0) == 0; }
 
 VfsPrefixEntry* FindPrefix(const char* prefix)
 {
@@ -528,6 +516,16 @@ void VfsSetWriteAllowed(bool allowed) { State().writeAllowed = allowed; }
 int VfsGetLastError() { return State().errorCode; }
 
 const char* VfsGetLastErrorText() { return State().errorText; }
+
+std::string VfsPrefixedPath(const char* name)
+{
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    const bool letter = VoskFoldLower(c) >= 'a' && VoskFoldLower(c) <= 'z';
+    const bool drive = letter && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+    if (!std::strchr(name, ':') || drive)
+        return std::string("file:") + name;
+    return name;
+}
 
 int VfsOpenStream(const char* path, int modeIndex)
 {

@@ -4,6 +4,7 @@
 
 #include "engine/core/NiStream.h"
 #include "engine/texture/NiSourceTexture.h"
+#include "foundation/VoskCompare.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,16 +30,8 @@ constexpr std::uint32_t kMipmapHeightLimit = 4096;
 int ComparePaths(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca == '/')
-            ca = '\\';
-        if (cb == '/')
-            cb = '\\';
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        unsigned char ca = *a == '/' ? '\\' : VoskFoldLower(*a);
+        unsigned char cb = *b == '/' ? '\\' : VoskFoldLower(*b);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (!ca)
