@@ -3,7 +3,7 @@
 #include "engine/render/NiScreenPolygon.h"
 
 #include "engine/core/NiStream.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "engine/scene/NiProperty.h"
 #include "engine/scene/NiPropertyState.h"
 

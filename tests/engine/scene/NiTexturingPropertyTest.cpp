@@ -3,6 +3,7 @@
 #include "support/StubRenderer.h"
 #include "PropertyTestSupport.h"
 
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiTexturingProperty.h"
