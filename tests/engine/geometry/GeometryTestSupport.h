@@ -3,7 +3,6 @@
 // field, and loading and saving through memory.
 #pragma once
 
-#include "support/StubRenderer.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiTriShape.h"
@@ -12,6 +11,7 @@
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 

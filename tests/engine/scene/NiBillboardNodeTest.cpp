@@ -2,8 +2,8 @@
 // modes, the early-out, degenerate camera positions, the bound, the mode's
 // older flag layout, the accumulator swap around a subtree, and the
 // scene-file records.
-#include "support/StubRenderer.h"
 #include "EffectNodeTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/core/NiMath.h"
 #include "engine/render/NiAccumulator.h"

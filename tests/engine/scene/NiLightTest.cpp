@@ -2,8 +2,8 @@
 // revisions, the ordering and grouping of effect states, the two-sided
 // affected-node lists, what destroying a light cleans up, copies, debug
 // lines and the scene-file records.
-#include "support/StubRenderer.h"
 #include "EffectNodeTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/core/NiMath.h"
 #include "engine/scene/NiDynamicEffectState.h"

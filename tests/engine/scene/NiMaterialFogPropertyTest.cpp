@@ -1,5 +1,5 @@
-#include "support/StubRenderer.h"
 #include "PropertyTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiFogProperty.h"

@@ -1,7 +1,6 @@
 // Texture effect: construction, world projection and plane, effect-state
 // groups, the record of each file version, copy, comparison, debug lines and
 // destruction.
-#include "support/StubRenderer.h"
 #include "engine/scene/NiTextureEffect.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
@@ -12,6 +11,7 @@
 #include "engine/texture/NiSourceTexture.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Texturing property: construction and setters, the map records of each file
 // version, linking of textures, copies, comparison and debug lines.
-#include "support/StubRenderer.h"
 #include "PropertyTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"

@@ -2,13 +2,13 @@
 // build records for, and a helper that writes file-texture records.
 #pragma once
 
-#include "support/StubRenderer.h"
 #include "engine/core/NiStream.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/texture/NiBltSource.h"
 #include "engine/texture/NiRenderedTexture.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "support/SceneFileBuilder.h"
+#include "support/StubRenderer.h"
 
 #include <string>
 #include <vector>
