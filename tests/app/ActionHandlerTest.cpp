@@ -3,6 +3,7 @@
 #include "app/AppActionHandler.h"
 #include "app/AppInputEvents.h"
 #include "app/AppSkipActionHandler.h"
+#include "app/Application.h"
 #include "app/VoskInputNames.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,9 @@ TEST(EdgeTest, OncePerTransition)
         bool releasedEdge;
     };
     // A press already held at the start counts as a press, not as a release.
-    const Step steps[] = {{true, true, false},  {true, false, false}, {true, false, false}, {false, false, true},
-                          {false, false, false}, {true, true, false},  {false, false, true}};
+    const Step steps[] = {{true, true, false},  {true, false, false},  {true, false, false},
+                          {false, false, true}, {false, false, false}, {true, true, false},
+                          {false, false, true}};
     bool pressLatch = false;
     bool releaseLatch = false;
     for (const Step& s : steps) {
@@ -55,6 +57,15 @@ TEST(InputActionIdTest, HandlerActionsStartAt2000)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST(ApplicationInputTest, ApplicationRegistersItsInputManager)
+{
+    {
+        CApplication application;
+        EXPECT_EQ(GetInputManager(), &application.GetEmbeddedInputManager());
+    }
+    EXPECT_EQ(GetInputManager(), nullptr);
+}
+
 class SkipHandlerTest : public ScriptedInputTest {};
 
 TEST_F(SkipHandlerTest, SkipOnLastRelease)
@@ -72,9 +83,9 @@ TEST_F(SkipHandlerTest, SkipOnLastRelease)
         int skipped;
     };
     const Step steps[] = {
-        {kScanSpace, true, 0},   {kScanReturn, true, 0}, {kScanReturn, false, 0}, // Space still held
-        {kScanSpace, false, 1},  {kScanA, true, 0},      {kScanA, false, 0},     // A is no skip key
-        {kScanBack, true, 0},    {kScanBack, false, 1},
+        {kScanSpace, true, 0},  {kScanReturn, true, 0}, {kScanReturn, false, 0}, // Space still held
+        {kScanSpace, false, 1}, {kScanA, true, 0},      {kScanA, false, 0},      // A is no skip key
+        {kScanBack, true, 0},   {kScanBack, false, 1},
     };
     float time = 0.0f;
     for (const Step& s : steps) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,28 @@ TEST_F(CommandLineTest, WordsOfSeveralLinesAccumulate)
     ParseCommandLine("c");
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_STREQ(GetCommandLineText().GetChars(), "c");
+}
+
+// Random lines of words, blanks and quotes: the split never reads past the line,
+// makes no empty word, and keeps every word's characters from the line.
+TEST_F(CommandLineTest, RandomLinesSplitSafely)
+{
+    std::mt19937 random(2024);
+    const char alphabet[] = {'a', 'b', ' ', '\t', '\'', '"', 'P', 'C', '\n', '\x7f', '\xe9'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string line(random() % 40, ' ');
+        for (char& c : line)
+            c = alphabet[random() % sizeof(alphabet)];
+        ClearCommandLine();
+        ParseCommandLine(line.c_str());
+        std::size_t total = 0;
+        for (const VoskString& t : GetCommandLineTokens()) {
+            EXPECT_GT(t.GetLength(), 0) << line;
+            EXPECT_NE(line.find(t.GetChars()), std::string::npos) << line;
+            total += static_cast<std::size_t>(t.GetLength());
+        }
+        EXPECT_LE(total, line.size()) << line;
+    }
 }
 
 TEST(RunModeTest, NamesByIndex)

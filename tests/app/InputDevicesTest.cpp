@@ -23,7 +23,10 @@ protected:
     {
         return static_cast<CVoskKeyboardDevice*>(manager.GetDevice(VOSK_DEVICE_KEYBOARD, 0));
     }
-    CVoskMouseDevice* Mouse() { return static_cast<CVoskMouseDevice*>(manager.GetDevice(VOSK_DEVICE_MOUSE, 0)); }
+    CVoskMouseDevice* Mouse()
+    {
+        return static_cast<CVoskMouseDevice*>(manager.GetDevice(VOSK_DEVICE_MOUSE, 0));
+    }
     CVoskJoystickDevice* Joystick(std::uint16_t index = 0)
     {
         return static_cast<CVoskJoystickDevice*>(manager.GetDevice(VOSK_DEVICE_JOYSTICK, index));
@@ -215,13 +218,13 @@ struct AxisCase {
 TEST_F(InputDevicesTest, JoystickAxesFromTheirRanges)
 {
     const AxisCase cases[] = {
-        {true, 0, 65535, 32767, 32767, 0.0f, 0.0f},   // centre
-        {true, 0, 65535, 0, 0, -1.0f, -1.0f},          // full left
-        {true, 0, 65535, 65535, 65535, 1.0f, 1.0f},    // full right
-        {false, 0, 0, 0, 0, 0.0f, 0.0f},               // unreadable: -1000..1000 is set and used
-        {false, 0, 0, 667, 667, 1.0f, 0.667f},         // two thirds: X scaled to full, Z not
-        {false, 0, 0, -333, -500, -0.4995f, -0.5f},     // scaled by 1.5 below full
-        {true, 100, 100, 5000, 5000, 0.0f, 0.0f},      // a range without width reads 0
+        {true, 0, 65535, 32767, 32767, 0.0f, 0.0f}, // centre
+        {true, 0, 65535, 0, 0, -1.0f, -1.0f},       // full left
+        {true, 0, 65535, 65535, 65535, 1.0f, 1.0f}, // full right
+        {false, 0, 0, 0, 0, 0.0f, 0.0f},            // unreadable: -1000..1000 is set and used
+        {false, 0, 0, 667, 667, 1.0f, 0.667f},      // two thirds: X scaled to full, Z not
+        {false, 0, 0, -333, -500, -0.4995f, -0.5f}, // scaled by 1.5 below full
+        {true, 100, 100, 5000, 5000, 0.0f, 0.0f},   // a range without width reads 0
     };
     for (const AxisCase& c : cases) {
         CInputScript local;
@@ -234,7 +237,8 @@ TEST_F(InputDevicesTest, JoystickAxesFromTheirRanges)
         }
         CVoskInputManager m;
         m.Initialize(nullptr, nullptr);
-        CVoskJoystickDevice* joystick = static_cast<CVoskJoystickDevice*>(m.GetDevice(VOSK_DEVICE_JOYSTICK, 0));
+        CVoskJoystickDevice* joystick =
+            static_cast<CVoskJoystickDevice*>(m.GetDevice(VOSK_DEVICE_JOYSTICK, 0));
         ASSERT_NE(joystick, nullptr);
         if (!c.readable) {
             std::int32_t min = 0;

@@ -18,7 +18,8 @@ TEST(InputControlTest, PressedOnlyStrictlyAboveThreshold)
 {
     CTestInputDevice device;
     CVoskInputProperty* control = device.AddControl(7);
-    const ThresholdCase cases[] = {{0.0f, false}, {0.001f, false}, {0.0011f, true}, {1.0f, true}, {-1.0f, false}};
+    const ThresholdCase cases[] = {
+        {0.0f, false}, {0.001f, false}, {0.0011f, true}, {1.0f, true}, {-1.0f, false}};
     for (const ThresholdCase& c : cases) {
         device.UpdateControlValue(control, 0.0f);
         device.BeginUpdate(0.0f);

@@ -34,7 +34,8 @@ protected:
         system.reset();
     }
 
-    std::unique_ptr<CInputLayerDevice> Open(std::uint32_t type, InputDataFormat format, std::uint32_t index = 0)
+    std::unique_ptr<CInputLayerDevice> Open(std::uint32_t type, InputDataFormat format,
+                                            std::uint32_t index = 0)
     {
         std::unique_ptr<CInputLayerDevice> device(system->OpenDevice(type, index));
         if (device) {
@@ -256,8 +257,9 @@ TEST_F(InputSdlTest, KeyTextWithoutALayout)
         bool shift;
         std::uint8_t text;
     };
-    const Case cases[] = {{kScanA, false, 'a'}, {kScanA, true, 'A'}, {0x02, true, '!'}, {0x3B, false, 0},
-                          {0x39, true, ' '},    {0x4F, true, '1'},   {kScanUp, false, 0}, {0x1C, false, '\r'}};
+    const Case cases[] = {{kScanA, false, 'a'}, {kScanA, true, 'A'}, {0x02, true, '!'},
+                          {0x3B, false, 0},     {0x39, true, ' '},   {0x4F, true, '1'},
+                          {kScanUp, false, 0},  {0x1C, false, '\r'}};
     for (const Case& c : cases)
         EXPECT_EQ(system->TranslateScanCode(c.scan, c.shift), c.text) << int(c.scan) << " " << c.shift;
 }
