@@ -264,6 +264,32 @@ TEST_F(InputSdlTest, KeyTextWithoutALayout)
         EXPECT_EQ(system->TranslateScanCode(c.scan, c.shift), c.text) << int(c.scan) << " " << c.shift;
 }
 
+// With a video back end (the headless one): key text comes from its layout, and an
+// exclusive keyboard grabs the window until it is shared again or closed.
+TEST_F(InputSdlTest, WindowGrabAndLayoutText)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("input", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        std::unique_ptr<CInputLayerDevice> keyboard(system->OpenDevice(INPUT_DEVTYPE_KEYBOARD, 0));
+        ASSERT_NE(keyboard, nullptr);
+        keyboard->SetDataFormat(INPUT_FORMAT_KEYBOARD);
+        keyboard->SetCooperativeLevel(window, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND);
+        EXPECT_TRUE(SDL_GetWindowKeyboardGrab(window));
+        keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND);
+        EXPECT_FALSE(SDL_GetWindowKeyboardGrab(window));
+        keyboard->SetCooperativeLevel(window, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND);
+        EXPECT_EQ(system->TranslateScanCode(kScanA, false), 'a');
+        EXPECT_EQ(system->TranslateScanCode(kScanA, true), 'A');
+        EXPECT_EQ(system->TranslateScanCode(0x0D, true), '+');
+        // The window goes first: letting the keyboard go afterwards must not touch it.
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(InputLayerTest, ScriptReplacesRealDevicesUntilRemoved)
 {
     CInputScript script;
