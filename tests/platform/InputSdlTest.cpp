@@ -265,7 +265,8 @@ TEST_F(InputSdlTest, KeyTextWithoutALayout)
 }
 
 // With a video back end (the headless one): key text comes from its layout, and an
-// exclusive keyboard grabs the window until it is shared again or closed.
+// exclusive keyboard asks for the window's grab (which takes hold with the focus)
+// until it is shared again or the window is closed.
 TEST_F(InputSdlTest, WindowGrabAndLayoutText)
 {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -277,9 +278,9 @@ TEST_F(InputSdlTest, WindowGrabAndLayoutText)
         ASSERT_NE(keyboard, nullptr);
         keyboard->SetDataFormat(INPUT_FORMAT_KEYBOARD);
         keyboard->SetCooperativeLevel(window, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND);
-        EXPECT_TRUE(SDL_GetWindowKeyboardGrab(window));
+        EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_KEYBOARD_GRABBED);
         keyboard->SetCooperativeLevel(window, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND);
-        EXPECT_FALSE(SDL_GetWindowKeyboardGrab(window));
+        EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_KEYBOARD_GRABBED);
         keyboard->SetCooperativeLevel(window, INPUT_COOP_EXCLUSIVE | INPUT_COOP_FOREGROUND);
         EXPECT_EQ(system->TranslateScanCode(kScanA, false), 'a');
         EXPECT_EQ(system->TranslateScanCode(kScanA, true), 'A');
