@@ -136,6 +136,21 @@ struct SharedState {
     std::uint8_t ucMouseButtons = 0; // bit i: button i in the mouse state's order
     bool bFocus = true;
     std::uint32_t uiFocusLosses = 0;
+    std::uint32_t uiPumps = 0;
+
+    // Pumps SDL's events (which also updates the joysticks) unless another device
+    // has pumped since this one last did: the first device read in a frame pumps
+    // for all, as pumping is far dearer than reading.
+    void Pump(std::uint32_t& seen)
+    {
+        if (seen == uiPumps) {
+            SDL_PumpEvents();
+            if (!SDL_GetHintBoolean(SDL_HINT_AUTO_UPDATE_JOYSTICKS, SDL_TRUE))
+                SDL_JoystickUpdate();
+            ++uiPumps;
+        }
+        seen = uiPumps;
+    }
 };
 
 // Base of the three device kinds: data format, cooperative level and acquisition,
@@ -222,6 +237,7 @@ protected:
     std::uint32_t m_uiCoop = INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND;
     bool m_bAcquired = false;
     std::uint32_t m_uiFocusLosses = 0;
+    std::uint32_t m_uiPumpsSeen = 0;
 };
 
 class CSdlKeyboard final : public CSdlDevice {
@@ -253,7 +269,7 @@ public:
 
     std::int32_t GetDeviceState(std::uint32_t size, void* data) override
     {
-        SDL_PumpEvents();
+        m_shared.Pump(m_uiPumpsSeen);
         if (Lost())
             return INPUT_ERR_NOTACQUIRED;
         if (size != INPUT_KEYBOARD_STATE_SIZE || !data)
@@ -298,7 +314,7 @@ public:
     // Movement since the previous read, the wheel in notches of 120.
     std::int32_t GetDeviceState(std::uint32_t size, void* data) override
     {
-        SDL_PumpEvents();
+        m_shared.Pump(m_uiPumpsSeen);
         if (Lost())
             return INPUT_ERR_NOTACQUIRED;
         if (size != sizeof(InputMouseState) || !data)
@@ -392,7 +408,7 @@ public:
 
     std::int32_t Poll() override
     {
-        SDL_JoystickUpdate();
+        m_shared.Pump(m_uiPumpsSeen);
         if (!SDL_JoystickGetAttached(m_pJoystick))
             return INPUT_ERR_READFAULT;
         return CSdlDevice::Poll();
