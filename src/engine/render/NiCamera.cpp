@@ -3,6 +3,7 @@
 #include "engine/render/NiCamera.h"
 
 #include "engine/render/NiRenderer.h"
+#include "engine/scene/NiNode.h"
 
 NiImplementTypeRecord(NiCamera, NiAVObject);
 
@@ -44,6 +45,43 @@ void NiCamera::UpdateWorldTransform()
     m_kWorld.m_Rotate.GetColumn(0, m_kWorldDir);
     m_kWorld.m_Rotate.GetColumn(1, m_kWorldUp);
     m_kWorld.m_Rotate.GetColumn(2, m_kWorldRight);
+}
+
+NiObject* NiCamera::CreateObject() { return new NiCamera; }
+
+void NiCamera::SetFrustum(const NiFrustum& frustum)
+{
+    m_kFrustum = frustum;
+    if (m_kFrustum.m_fNear < m_kFrustum.m_fFar / 10000.0f)
+        m_kFrustum.m_fNear = m_kFrustum.m_fFar / 10000.0f;
+    if (m_kFrustum.m_fNear < 0.1f)
+        m_kFrustum.m_fNear = 0.1f;
+}
+
+bool NiCamera::LookAt(const NiPoint3& target, const NiPoint3& up)
+{
+    NiPoint3 back = m_kWorld.m_Translate - target;
+    if (back.SqrLength() < 1e-10f)
+        return false;
+    back.Normalize();
+    NiPoint3 right = up.Cross(back);
+    right.Normalize();
+    if (right.SqrLength() < 0.5f)
+        return false;
+    NiPoint3 upward = back.Cross(right);
+    upward.Normalize();
+    if (upward.SqrLength() < 0.5f)
+        return false;
+    if (m_pkParent) {
+        const NiMatrix3& parent = m_pkParent->GetWorldRotate();
+        back = back * parent;
+        right = right * parent;
+        upward = upward * parent;
+    }
+    m_kLocal.m_Rotate.SetColumns(-back, upward, right);
+    UpdateWorldTransform();
+    m_kWorldBound.m_kCenter = m_kWorld.m_Translate;
+    return true;
 }
 
 NiRenderer* NiCamera::GetRenderer() const { return m_spRenderer; }

@@ -11,6 +11,24 @@
 
 class NiRenderer;
 
+// View extents at distance 1 along the view direction, with near and far.
+struct NiFrustum {
+    float m_fLeft = -0.5f;
+    float m_fRight = 0.5f;
+    float m_fTop = 0.5f;
+    float m_fBottom = -0.5f;
+    float m_fNear = 1.0f;
+    float m_fFar = 2.0f;
+};
+
+// A viewport as fractions of the render target; 0 is the left or bottom edge.
+struct NiViewPort {
+    float m_fLeft = 0.0f;
+    float m_fRight = 1.0f;
+    float m_fTop = 1.0f;
+    float m_fBottom = 0.0f;
+};
+
 class NiCamera : public NiAVObject {
 public:
     NiDeclareTypeRecord
@@ -65,6 +83,20 @@ public:
 
     // Gives every listed camera the renderer.
     static void SetRendererForAll(NiRenderer* renderer);
+
+    static NiObject* CreateObject();
+
+    // Frustum (near raised to at least far / 10000, then to 0.1), viewport and
+    // the scene the camera draws.
+    const NiFrustum& GetFrustum() const { return m_kFrustum; }
+    void SetFrustum(const NiFrustum& frustum);
+    const NiViewPort& GetViewPort() const { return m_kPort; }
+    void SetViewPort(const NiViewPort& port) { m_kPort = port; }
+    NiAVObject* GetScene() const { return m_spScene; }
+    void SetScene(NiAVObject* scene) { m_spScene = scene; }
+    // Turns the camera towards a world point; false, unchanged, when the
+    // target is at the eye or the up vector lies along the line of sight.
+    bool LookAt(const NiPoint3& target, const NiPoint3& up);
     static const NiTArray<NiCamera*>& GetCameraList();
 
 private:
@@ -77,4 +109,7 @@ private:
     unsigned int m_uiPlaneCount;
     std::uint32_t m_uiPlaneState;
     unsigned int m_uiActivePlanes;
+    NiFrustum m_kFrustum;
+    NiViewPort m_kPort;
+    NiPointer<NiAVObject> m_spScene;
 };
