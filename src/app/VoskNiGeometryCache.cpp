@@ -15,6 +15,15 @@ namespace {
 
 bool SameText(const VoskString& a, const char* b) { return VoskCompareText(a.GetChars(), b ? b : "", 0) == 0; }
 
+// Object names ignore case, except that the root-object name matches only
+// itself.
+bool SameObjectName(const VoskString& a, const char* b)
+{
+    const bool rootA = std::strcmp(a.GetChars(), VOSK_ROOT_OBJECT_NAME) == 0;
+    const bool rootB = std::strcmp(b, VOSK_ROOT_OBJECT_NAME) == 0;
+    return rootA || rootB ? rootA == rootB : SameText(a, b);
+}
+
 // The first top-level object of a scene file; null when it cannot be read.
 NiPointer<NiObject> LoadFirstSceneObject(const char* fileName)
 {
@@ -102,7 +111,7 @@ bool CVoskNiGeometryCache::Get(const char* fileName, NiNode* parent, const char*
 
     CVoskNiGeometryCacheEntry* entry = nullptr;
     for (CVoskRCPtr<CVoskNiGeometryCacheEntry>& e : m_kEntries) {
-        if (SameText(e->m_sFileName, fileName) && SameText(e->m_sObjectName, objectName) &&
+        if (SameText(e->m_sFileName, fileName) && SameObjectName(e->m_sObjectName, objectName) &&
             SameText(e->m_sVariant, variant)) {
             entry = e.Get();
             break;
