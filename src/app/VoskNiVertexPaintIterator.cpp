@@ -5,6 +5,28 @@
 #include "engine/geometry/NiGeometry.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiPropertyState.h"
+
+namespace {
+
+// References to the material that the drawing states of the object's own
+// subtree hold: they do not make it shared with anything else.
+unsigned int CountStateReferences(const NiAVObject* object, const NiProperty* material)
+{
+    unsigned int count = 0;
+    const NiPropertyState* state = object->GetPropertyState();
+    if (state && state->GetProperty(NiProperty::MATERIAL) == material)
+        ++count;
+    if (const NiNode* node = NiDynamicCast<NiNode>(object)) {
+        for (unsigned int i = 0; i < node->GetArrayCount(); ++i) {
+            if (const NiAVObject* child = node->GetAt(i))
+                count += CountStateReferences(child, material);
+        }
+    }
+    return count;
+}
+
+} // namespace
 
 CVoskNiVertexPaintIterator::CVoskNiVertexPaintIterator(std::uint32_t operation, std::uint32_t target,
                                                        const VoskColorSet& palette, const VoskColorSet& previous,
@@ -61,7 +83,7 @@ void CVoskNiVertexPaintIterator::VisitMaterial(NiAVObject* object)
         return;
     // A material shared with another model (or a cache's master copy) is
     // replaced by a copy of its own before it is painted.
-    if (material->GetRefCount() > 1) {
+    if (material->GetRefCount() > 1 + CountStateReferences(object, material)) {
         NiPointer<NiObject> copy = CloneObject(material);
         NiMaterialProperty* own = NiDynamicCast<NiMaterialProperty>(copy.Get());
         if (!own)
