@@ -18,8 +18,8 @@ NiPoint3 Unit(NiPoint3 v)
 
 CEnvMapModifier::CEnvMapModifier(const char* pattern, NiTexture* texture, float level, bool keepOrientation,
                                  bool modeOnly)
-    : m_kPattern(pattern), m_spTexture(texture), m_fLevel(level), m_ucKeepOrientation(keepOrientation ? 1 : 0),
-      m_ucModeOnly(modeOnly ? 1 : 0)
+    : m_kPattern(pattern), m_spTexture(texture), m_fLevel(level),
+      m_ucKeepOrientation(keepOrientation ? 1 : 0), m_ucModeOnly(modeOnly ? 1 : 0)
 {
 }
 
@@ -48,8 +48,7 @@ bool CEnvMapModifier::Apply(NiTextureEffect* effect, NiAVObject* reference)
     NiSourceTexture* source = NiDynamicCast<NiSourceTexture>(effect->GetEffectTexture());
     if (!source || !source->GetFileName())
         return false;
-    const NiMatrix3 orientation =
-        BuildOrientation(reference ? reference->GetRotate() : NiMatrix3::IDENTITY);
+    const NiMatrix3 orientation = BuildOrientation(reference ? reference->GetRotate() : NiMatrix3::IDENTITY);
     NiPath path(source->GetFileName());
     if (!path.IsValid() || !m_kPattern.Match(path.GetName()))
         return false;

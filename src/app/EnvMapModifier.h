@@ -16,7 +16,8 @@ class NiTextureEffect;
 
 class CEnvMapModifier : public CVoskRC {
 public:
-    CEnvMapModifier(const char* pattern, NiTexture* texture, float level, bool keepOrientation, bool modeOnly);
+    CEnvMapModifier(const char* pattern, NiTexture* texture, float level, bool keepOrientation,
+                    bool modeOnly);
     ~CEnvMapModifier() override;
 
     // False when the effect has no source texture or its name does not match.

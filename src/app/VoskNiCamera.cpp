@@ -13,9 +13,8 @@ constexpr float kDegreesPerHalfRadian = 114.59155902616465f; // 360 / pi
 constexpr float kHalfRadiansPerDegree = 0.0087266462f;       // pi / 360
 
 constexpr VoskViewportRect kPresets[7] = {
-    {0.0f, 1.0f, 1.0f, 0.0f},   {0.0f, 1.0f, 1.0f, 0.5f},   {0.0f, 1.0f, 0.5f, 0.0f},
-    {0.0f, 0.5f, 1.0f, 0.5f},   {0.5f, 1.0f, 1.0f, 0.5f},   {0.0f, 0.5f, 0.5f, 0.0f},
-    {0.5f, 1.0f, 0.5f, 0.0f},
+    {0.0f, 1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.5f, 0.0f}, {0.0f, 0.5f, 1.0f, 0.5f},
+    {0.5f, 1.0f, 1.0f, 0.5f}, {0.0f, 0.5f, 0.5f, 0.0f}, {0.5f, 1.0f, 0.5f, 0.0f},
 };
 
 } // namespace
@@ -106,7 +105,8 @@ void CVoskNiCamera::SetViewportPreset(int preset)
     m_spCamera->SetViewPort(port);
 }
 
-void FieldOfViewToFrustum(float& left, float& right, float& top, float& bottom, float horizontal, float vertical)
+void FieldOfViewToFrustum(float& left, float& right, float& top, float& bottom, float horizontal,
+                          float vertical)
 {
     const float h = std::tan(horizontal * kHalfRadiansPerDegree);
     const float v = std::tan(vertical * kHalfRadiansPerDegree);

@@ -54,7 +54,8 @@ private:
 };
 
 // Frustum extents at distance 1 from angles in degrees, and back.
-void FieldOfViewToFrustum(float& left, float& right, float& top, float& bottom, float horizontal, float vertical);
+void FieldOfViewToFrustum(float& left, float& right, float& top, float& bottom, float horizontal,
+                          float vertical);
 void FrustumToFieldOfView(const NiFrustum& frustum, float& horizontal, float& vertical);
 
 // Preset 0 (and any unknown one) is the whole screen; 1, 2 the upper and

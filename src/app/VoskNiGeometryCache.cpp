@@ -13,7 +13,10 @@ const char VOSK_ROOT_OBJECT_NAME[] = "VOSK_ROOT_OBJECT_NAME";
 
 namespace {
 
-bool SameText(const VoskString& a, const char* b) { return VoskCompareText(a.GetChars(), b ? b : "", 0) == 0; }
+bool SameText(const VoskString& a, const char* b)
+{
+    return VoskCompareText(a.GetChars(), b ? b : "", 0) == 0;
+}
 
 // Object names ignore case, except that the root-object name matches only
 // itself.
@@ -92,8 +95,8 @@ NiObject* CVoskNiGeometryCache::GetFromKeptStream(const char* fileName, const ch
     return FindNamedObject(stream->GetObjectAt(0), objectName);
 }
 
-bool CVoskNiGeometryCache::Get(const char* fileName, NiNode* parent, const char* objectName, NiPointer<NiNode>& out,
-                               const char* variant, bool optimize)
+bool CVoskNiGeometryCache::Get(const char* fileName, NiNode* parent, const char* objectName,
+                               NiPointer<NiNode>& out, const char* variant, bool optimize)
 {
     if (!fileName || !objectName)
         return false;

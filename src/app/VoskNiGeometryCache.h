@@ -18,7 +18,8 @@ extern const char VOSK_ROOT_OBJECT_NAME[];
 
 class CVoskNiGeometryCacheEntry : public CVoskRC {
 public:
-    CVoskNiGeometryCacheEntry(const char* fileName, const char* objectName, const char* variant, NiNode* node);
+    CVoskNiGeometryCacheEntry(const char* fileName, const char* objectName, const char* variant,
+                              NiNode* node);
     ~CVoskNiGeometryCacheEntry() override;
 
     VoskString m_sFileName;

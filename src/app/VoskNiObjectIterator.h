@@ -34,7 +34,9 @@ protected:
 // texture effects off, 1 on, 2 removed from the scene; 3 lights off, 4 on.
 class CVoskNiEffectChanger : public CVoskNiObjectIterator {
 public:
-    CVoskNiEffectChanger(std::uint32_t mode, std::uint8_t flag) : CVoskNiObjectIterator(flag), m_uiMode(mode) {}
+    CVoskNiEffectChanger(std::uint32_t mode, std::uint8_t flag) : CVoskNiObjectIterator(flag), m_uiMode(mode)
+    {
+    }
 
     void Visit(NiAVObject* object, bool& descend) override;
     std::uint32_t GetChangeCount() const { return m_uiChangeCount; }

@@ -40,8 +40,9 @@ bool CVoskNiScene::Load(const char* fileName, VoskString& error, bool detachCame
     const char* name = m_sFileName.GetChars();
     NiStream stream;
     if (!stream.Load(name)) {
-        error = VoskString::Format("Cannot load file %s (error %d, [%s])", name,
-                                   static_cast<int>(NiStream::GetLastError()), NiStream::GetLastErrorMessage());
+        error =
+            VoskString::Format("Cannot load file %s (error %d, [%s])", name,
+                               static_cast<int>(NiStream::GetLastError()), NiStream::GetLastErrorMessage());
         return false;
     }
     NiNode* node = stream.GetObjectCount() ? NiDynamicCast<NiNode>(stream.GetObjectAt(0)) : nullptr;

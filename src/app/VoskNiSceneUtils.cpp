@@ -111,7 +111,8 @@ const char* GetNodeUserTextPtr(const NiObject* object)
 
 VoskString GetNodeUserText(const NiObject* object) { return VoskString(GetNodeUserTextPtr(object)); }
 
-VoskString GetNodeProperty(const NiObject* node, const char* section, const char* key, const char* defaultValue)
+VoskString GetNodeProperty(const NiObject* node, const char* section, const char* key,
+                           const char* defaultValue)
 {
     const char* text = GetNodeUserTextPtr(node);
     if (!*text)
@@ -171,7 +172,8 @@ NiObject* FindObjectByName(NiObject* object, const char* name, int caseFlag)
     return FindObjectByNameFrom(object, name, caseFlag);
 }
 
-void CollectObjectsByName(NiObject* object, const char* name, CVoskArray<NiPointer<NiObject>>& out, int caseFlag)
+void CollectObjectsByName(NiObject* object, const char* name, CVoskArray<NiPointer<NiObject>>& out,
+                          int caseFlag)
 {
     if (!object)
         return;
@@ -346,7 +348,8 @@ NiPointer<NiTriShape> MergeTriShapes(const NiTArray<NiTriShape*>& shapes, unsign
     NiTriShapeData* firstData = static_cast<NiTriShapeData*>(first->GetModelData());
     const bool positions = !firstData->ArePositionsWithheld() && firstData->GetVertices();
     const bool normals = (flags & MERGE_NORMALS) && firstData->GetNormals();
-    const std::uint16_t sets = (flags & MERGE_TEXTURES) && firstData->GetTextures() ? firstData->GetTextureSets() : 0;
+    const std::uint16_t sets =
+        (flags & MERGE_TEXTURES) && firstData->GetTextures() ? firstData->GetTextureSets() : 0;
     const bool colors = (flags & MERGE_COLORS) && firstData->GetColors();
 
     NiPoint3* position = positions ? new NiPoint3[vertices]() : nullptr;
@@ -386,8 +389,9 @@ NiPointer<NiTriShape> MergeTriShapes(const NiTArray<NiTriShape*>& shapes, unsign
         base += n;
     }
 
-    NiPointer<NiTriShape> merged = new NiTriShape(static_cast<std::uint16_t>(vertices), position, normal, color,
-                                                  texture, static_cast<std::uint16_t>(triangles), list);
+    NiPointer<NiTriShape> merged =
+        new NiTriShape(static_cast<std::uint16_t>(vertices), position, normal, color, texture,
+                       static_cast<std::uint16_t>(triangles), list);
     merged->GetModelData()->SetTextureSets(sets);
     if (position) {
         merged->MergeDuplicateVertices();
@@ -569,7 +573,8 @@ int ExpandNode(NiNode* node, CVoskIniVariableDefinition* variables, bool recursi
 
 } // namespace
 
-int ExpandNodeTextVariables(NiNode* node, CVoskIniVariableDefinition* variables, bool recursive, int* unresolved)
+int ExpandNodeTextVariables(NiNode* node, CVoskIniVariableDefinition* variables, bool recursive,
+                            int* unresolved)
 {
     if (!node || !variables)
         return 0;

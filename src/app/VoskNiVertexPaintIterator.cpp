@@ -29,8 +29,8 @@ unsigned int CountStateReferences(const NiAVObject* object, const NiProperty* ma
 } // namespace
 
 CVoskNiVertexPaintIterator::CVoskNiVertexPaintIterator(std::uint32_t operation, std::uint32_t target,
-                                                       const VoskColorSet& palette, const VoskColorSet& previous,
-                                                       bool undo)
+                                                       const VoskColorSet& palette,
+                                                       const VoskColorSet& previous, bool undo)
     : m_uiOperation(operation), m_kPrevious(previous), m_kPalette(palette), m_uiTarget(target),
       m_ucUndo(undo ? 1 : 0)
 {
@@ -78,7 +78,8 @@ void CVoskNiVertexPaintIterator::Visit(NiAVObject* object, bool&)
 
 void CVoskNiVertexPaintIterator::VisitMaterial(NiAVObject* object)
 {
-    NiMaterialProperty* material = static_cast<NiMaterialProperty*>(object->GetProperty(NiProperty::MATERIAL));
+    NiMaterialProperty* material =
+        static_cast<NiMaterialProperty*>(object->GetProperty(NiProperty::MATERIAL));
     if (!material)
         return;
     // A material shared with another model (or a cache's master copy) is

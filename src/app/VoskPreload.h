@@ -13,8 +13,8 @@ public:
     CVoskPreload() = default;
 
     // Loads the file at path into the cache that destination names.
-    virtual void HandleEntry(const VoskString& path, const VoskString& destination, const VoskString& parameter,
-                             int& errors) = 0;
+    virtual void HandleEntry(const VoskString& path, const VoskString& destination,
+                             const VoskString& parameter, int& errors) = 0;
     // The path of a file in a folder of the data.
     virtual VoskString ResolvePath(const VoskString& fileName, const VoskString& folder);
 

@@ -57,13 +57,14 @@ TEST(C2DShapeTest, IncompleteTextsAreFinishedFromThePoints)
         std::uint32_t planes;
     };
     const Case cases[] = {
-        {"[Planes]\nCount=4\n0=1, 0, 0, -1\n1=-1, 0, 0, -1\n2=0, 1, 0, -1\nBBox=-1, 1, -1, 1\nWB=0, 0, 0, 1\n",
+        {"[Planes]\nCount=4\n0=1, 0, 0, -1\n1=-1, 0, 0, -1\n2=0, 1, 0, -1\nBBox=-1, 1, -1, 1\nWB=0, 0, 0, "
+         "1\n",
          C2DShape::PLANES_INCOMPLETE, 3},
         // A plane line short of numbers is neither kept nor counted.
         {"[Planes]\nCount=3\n0=1, 0, 0, -1\n1=-1, 0, 0, -1\n2=0, 1\nBBox=-1, 1, -1, 1\n",
          C2DShape::PLANES_INCOMPLETE | C2DShape::SPHERE_MISSING, 2},
-        {"[Planes]\nBBox=1, 2\n", C2DShape::PLANES_INCOMPLETE | C2DShape::SPHERE_MISSING | C2DShape::BOX_MISSING,
-         0},
+        {"[Planes]\nBBox=1, 2\n",
+         C2DShape::PLANES_INCOMPLETE | C2DShape::SPHERE_MISSING | C2DShape::BOX_MISSING, 0},
     };
     for (const Case& c : cases) {
         NiPointer<NiNode> node = MakeNode("Road", c.text);

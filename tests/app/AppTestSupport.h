@@ -68,8 +68,11 @@ inline NiPointer<NiTriShape> MakeStrip(unsigned int quads, float z = 0.0f, const
     std::uint16_t* list = new std::uint16_t[6 * quads];
     for (unsigned int i = 0; i < quads; ++i) {
         const std::uint16_t a = static_cast<std::uint16_t>(2 * i);
-        const std::uint16_t l[6] = {a, static_cast<std::uint16_t>(a + 2), static_cast<std::uint16_t>(a + 1),
-                                    static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 2),
+        const std::uint16_t l[6] = {a,
+                                    static_cast<std::uint16_t>(a + 2),
+                                    static_cast<std::uint16_t>(a + 1),
+                                    static_cast<std::uint16_t>(a + 1),
+                                    static_cast<std::uint16_t>(a + 2),
                                     static_cast<std::uint16_t>(a + 3)};
         for (int k = 0; k < 6; ++k)
             list[6 * i + k] = l[k];
@@ -83,7 +86,8 @@ class TestRenderer : public NiRenderer {
 public:
     void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture*) override { return m_bTexturesWork; }
-    bool MarkGeometryChanged(NiGeometry*, std::uint32_t a, std::uint32_t, std::uint32_t, std::uint32_t) override
+    bool MarkGeometryChanged(NiGeometry*, std::uint32_t a, std::uint32_t, std::uint32_t,
+                             std::uint32_t) override
     {
         m_uiMarked += a;
         return true;

@@ -12,12 +12,32 @@ namespace {
 // Classes whose code comes with the subsystems still to be built: the screen
 // overlays, the accumulators, animation and the game's streamables.
 const std::set<std::string> kLater = {
-    "NiScreenPolygon", "NiScreenTexture", "NiClusterAccumulator", "NiAlphaAccumulator",
-    "NiVoskShadowSkinStreamable", "NiVoskWaypointsStreamable", "NiVoskChunkListStreamable",
-    "NiVoskPhysicsStreamable", "NiPosData", "NiFloatData", "NiPathController", "NiAlphaController",
-    "NiColorData", "NiFlipController", "NiMorphData", "NiGeomMorpherController", "NiKeyframeData",
-    "NiKeyframeController", "NiTextKeyExtraData", "NiSequence", "NiKeyframeManager", "NiLookAtController",
-    "NiMaterialColorController", "NiSequenceStreamHelper", "NiUVData", "NiUVController",
+    "NiScreenPolygon",
+    "NiScreenTexture",
+    "NiClusterAccumulator",
+    "NiAlphaAccumulator",
+    "NiVoskShadowSkinStreamable",
+    "NiVoskWaypointsStreamable",
+    "NiVoskChunkListStreamable",
+    "NiVoskPhysicsStreamable",
+    "NiPosData",
+    "NiFloatData",
+    "NiPathController",
+    "NiAlphaController",
+    "NiColorData",
+    "NiFlipController",
+    "NiMorphData",
+    "NiGeomMorpherController",
+    "NiKeyframeData",
+    "NiKeyframeController",
+    "NiTextKeyExtraData",
+    "NiSequence",
+    "NiKeyframeManager",
+    "NiLookAtController",
+    "NiMaterialColorController",
+    "NiSequenceStreamHelper",
+    "NiUVData",
+    "NiUVController",
 };
 
 NiObject* CreateHooked() { return nullptr; }
@@ -41,8 +61,9 @@ TEST(SceneClassRegistrationTest, RegistersTheSceneFileClassesAndRunsHooksOnce)
     for (unsigned int i = 0; i < count; ++i) {
         const bool known = NiStream::FindLoader(names[i]) != nullptr;
         registered += known ? 1 : 0;
-        if (!kLater.count(names[i]))
+        if (!kLater.count(names[i])) {
             EXPECT_TRUE(known) << names[i];
+        }
     }
     // Once every subsystem is built all 72 are known.
     EXPECT_GE(registered, 72u - kLater.size());

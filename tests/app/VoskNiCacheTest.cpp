@@ -92,8 +92,9 @@ TEST_F(VoskNiCacheTest, RootObjectNameIsExactAndFailuresCacheNothing)
     NiTriShape* shape = NiDynamicCast<NiTriShape>(FindObjectByName(wheel, "WheelShape", 1));
     ASSERT_TRUE(shape);
     EXPECT_EQ(shape->GetModelData()->GetVertexCount(), 6u);
-    EXPECT_EQ(NiDynamicCast<NiTriShape>(FindObjectByName(out, "WheelShape", 1))->GetModelData()->GetVertexCount(),
-              8u);
+    EXPECT_EQ(
+        NiDynamicCast<NiTriShape>(FindObjectByName(out, "WheelShape", 1))->GetModelData()->GetVertexCount(),
+        8u);
 
     CVoskRCPtr<CVoskNiGeometryCache> other = new CVoskNiGeometryCache("Other", false, false);
     other->CopyEntriesFrom(*cache);

@@ -150,15 +150,17 @@ TEST(VoskNiObjectIteratorTest, EnvMapModifierMatchesBareNamesAndSetsLevel)
         std::uint32_t written;
     };
     const Case cases[] = {
-        {"chrome*", 1.0f, true, 128}, {"Chrome_Env", 3.5f, true, 256}, {"chrome*", -1.0f, true, 0},
-        {"textures/chrome*", 1.0f, false, 128}, {"Chrome_Env.bmp", 1.0f, false, 128},
+        {"chrome*", 1.0f, true, 128},         {"Chrome_Env", 3.5f, true, 256},
+        {"chrome*", -1.0f, true, 0},          {"textures/chrome*", 1.0f, false, 128},
+        {"Chrome_Env.bmp", 1.0f, false, 128},
     };
     for (const Case& c : cases) {
         NiPointer<NiNode> holder = MakeNode("Holder");
         NiPointer<NiTextureEffect> effect = new NiTextureEffect;
         effect->SetEffectTexture(chrome);
         holder->AttachChild(effect);
-        CVoskRCPtr<CEnvMapModifier> modifier = new CEnvMapModifier(c.pattern, replacement, c.level, false, false);
+        CVoskRCPtr<CEnvMapModifier> modifier =
+            new CEnvMapModifier(c.pattern, replacement, c.level, false, false);
         EXPECT_EQ(modifier->Apply(effect, reference), c.applied) << c.pattern;
         EXPECT_EQ(effect->GetUserValue(0), c.written) << c.pattern;
         EXPECT_EQ(effect->GetEffectTexture(), c.applied ? replacement.Get() : chrome.Get());

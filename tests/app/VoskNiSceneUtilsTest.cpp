@@ -194,7 +194,8 @@ TEST(VoskNiSceneUtilsTest, PlanesAnglesAndBitSlots)
     camera->SetPlane(0, NiPlane(NiPoint3::UNIT_X, 0.0f));
     camera->SetPlane(1, NiPlane(NiPoint3::UNIT_Y, 0.0f));
     EXPECT_FALSE(IsSphereOutsideAnyPlane(camera, NiBound(NiPoint3(1, 1, 0), 0.5f)));
-    EXPECT_TRUE(IsSphereOutsideAnyPlane(camera, NiBound(NiPoint3(1, -1, 0), 1.0f))) << "touching from outside";
+    EXPECT_TRUE(IsSphereOutsideAnyPlane(camera, NiBound(NiPoint3(1, -1, 0), 1.0f)))
+        << "touching from outside";
     EXPECT_FALSE(IsSphereOutsideAnyPlane(camera, NiBound(NiPoint3(1, -1, 0), 1.5f)));
 
     const float a[4] = {1, 2, 3, 4};
