@@ -174,7 +174,7 @@ public:
 System* GetSystem();
 void SetSystem(System* system);
 
-// Decoder of block-compressed levels into 32-bit ARGB rows (bytes B, G, R, A),
+// Decoder of block-compressed levels into 32-bit rows (bytes R, G, B, A),
 // used where the driver takes no compressed textures. The engine installs its own.
 using CompressedDecoder = bool (*)(std::uint32_t fourCC, const std::uint8_t* src, std::uint64_t srcBytes,
                                    std::uint32_t width, std::uint32_t height, std::uint8_t* dst);

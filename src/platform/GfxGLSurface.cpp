@@ -243,9 +243,11 @@ TargetSurface::TargetSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemor
     : BasicSurface(desc, memory)
 {
     std::uint64_t bytes = std::uint64_t(m_kDesc.pitch) * m_kDesc.height;
-    if (!memory || !memory->Charge(bytes))
-        return;
-    m_uiCharged = bytes;
+    if (memory) {
+        if (!memory->Charge(bytes))
+            return;
+        m_uiCharged = bytes;
+    }
     GLFormat f;
     if (!LookupFormat(m_kDesc.pixelFormat, f) || f.compressed || f.paletted)
         return;
@@ -436,9 +438,13 @@ DepthSurface::DepthSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemory>
     std::uint32_t stencil = (f.flags & PF_STENCILBUFFER) ? f.redMask : 0;
     std::uint32_t depth = f.bitCount - stencil;
     std::uint64_t bytes = std::uint64_t(m_kDesc.width) * m_kDesc.height * (f.bitCount > 16 ? 4 : 2);
-    if (!(f.flags & PF_ZBUFFER) || !memory || !memory->Charge(bytes))
+    if (!(f.flags & PF_ZBUFFER))
         return;
-    m_uiCharged = bytes;
+    if (memory) {
+        if (!memory->Charge(bytes))
+            return;
+        m_uiCharged = bytes;
+    }
     GLenum internal = stencil       ? GL_DEPTH24_STENCIL8
                       : depth <= 16 ? GL_DEPTH_COMPONENT16
                                     : GL_DEPTH_COMPONENT24;

@@ -305,11 +305,16 @@ Result Display::CreateSurface(const SurfaceDesc& in, Surface** out)
         desc.pixelFormat = mode.pixelFormat;
         desc.flags |= SD_PIXELFORMAT;
     }
-    if (desc.caps & SCAPS_SYSTEMMEMORY)
+    // Render targets and depth buffers live in GL whatever memory they ask
+    // for (the software device renders through GL too); only video memory is charged.
+    bool system = (desc.caps & SCAPS_SYSTEMMEMORY) != 0;
+    std::shared_ptr<VideoMemory> memory = system ? nullptr : ctx->m_spVideoMemory;
+    if (system && !(desc.caps & (SCAPS_3DDEVICE | SCAPS_ZBUFFER)))
         return BasicSurface::CreateChain(desc, nullptr, out);
-    desc.caps |= SCAPS_VIDEOMEMORY | SCAPS_LOCALVIDMEM;
+    if (!system)
+        desc.caps |= SCAPS_VIDEOMEMORY | SCAPS_LOCALVIDMEM;
     if (desc.caps & SCAPS_ZBUFFER) {
-        auto* z = new DepthSurface(desc, ctx->m_spVideoMemory);
+        auto* z = new DepthSurface(desc, memory);
         if (!z->Renderbuffer()) {
             z->Release();
             return ERR_OUTOFVIDEOMEMORY;
@@ -321,7 +326,7 @@ Result Display::CreateSurface(const SurfaceDesc& in, Surface** out)
         GLFormat f;
         if (!LookupFormat(desc.pixelFormat, f) || f.compressed || f.paletted)
             return ERR_INVALIDPARAMS;
-        auto* t = new TargetSurface(desc, ctx->m_spVideoMemory);
+        auto* t = new TargetSurface(desc, memory);
         if (!t->Valid()) {
             t->Release();
             return ERR_OUTOFVIDEOMEMORY;
