@@ -334,3 +334,94 @@ bool NiDX7Framebuffer::Present()
     gfx::GetSystem()->ClientToScreen(m_pkWindow, dst.right, dst.bottom);
     return gfx::Succeeded(m_pkFront->Blt(&dst, m_pkBack, &src, m_uiBltFlags, &m_kBltFx));
 }
+
+void NiDX7Framebuffer::FindZBufferCandidates(gfx::Direct3D* direct3D, const gfx::Guid& deviceType,
+                                             gfx::PixelFormat candidates[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        candidates[i] = gfx::PixelFormat{};
+        candidates[i].size = 0;
+    }
+    direct3D->EnumZBufferFormats(
+        deviceType,
+        [](const gfx::PixelFormat& f, void* context) {
+            auto* c = static_cast<gfx::PixelFormat*>(context);
+            if (!(f.flags & gfx::PF_ZBUFFER))
+                return true;
+            const std::uint32_t stencil = (f.flags & gfx::PF_STENCILBUFFER) ? f.redMask : 0;
+            const std::uint32_t depth = f.bitCount - stencil;
+            if (depth <= 16) {
+                if (depth > c[ZBUFFER_16].bitCount)
+                    c[ZBUFFER_16] = f;
+            } else if (stencil) {
+                gfx::PixelFormat& s = c[ZBUFFER_STENCIL];
+                const std::uint32_t stored = (s.flags & gfx::PF_STENCILBUFFER) ? s.redMask : 0;
+                bool replace;
+                if (stored < 2 && stencil >= 2)
+                    replace = true;
+                else if (stored >= 2 && stencil < 2)
+                    replace = false;
+                else
+                    replace = depth > s.bitCount;
+                if (replace)
+                    s = f;
+            } else if (depth > c[ZBUFFER_DEEP].bitCount) {
+                c[ZBUFFER_DEEP] = f;
+            }
+            return true;
+        },
+        candidates);
+}
+
+void NiDX7Framebuffer::ZBufferOrder(std::uint32_t flags, std::uint32_t order[3])
+{
+    const bool stencil = flags & 0x4, deep = flags & 0x2;
+    const std::uint32_t* o;
+    static const std::uint32_t both[3] = {ZBUFFER_STENCIL, ZBUFFER_DEEP, ZBUFFER_16};
+    static const std::uint32_t stencilOnly[3] = {ZBUFFER_STENCIL, ZBUFFER_16, ZBUFFER_DEEP};
+    static const std::uint32_t deepOnly[3] = {ZBUFFER_DEEP, ZBUFFER_STENCIL, ZBUFFER_16};
+    static const std::uint32_t neither[3] = {ZBUFFER_16, ZBUFFER_DEEP, ZBUFFER_STENCIL};
+    o = stencil && deep ? both : stencil ? stencilOnly : deep ? deepOnly : neither;
+    for (int i = 0; i < 3; ++i)
+        order[i] = o[i];
+}
+
+gfx::Device* NiDX7Framebuffer::CreateDevice(gfx::Direct3D* direct3D, const gfx::Guid& deviceType,
+                                            std::uint32_t flags, const gfx::PixelFormat candidates[3],
+                                            bool hardware, gfx::PixelFormat& chosen)
+{
+    chosen = gfx::PixelFormat{};
+    chosen.size = 0;
+    gfx::Device* device = nullptr;
+    if (!(flags & 0x3) && !(flags & 0x4)) {
+        Progress("(Creation): Attempting to create Direct3D device");
+        if (gfx::Failed(direct3D->CreateDevice(deviceType, m_pkBack, &device)))
+            device = nullptr;
+        return device;
+    }
+    Progress("(Creation): Attempting to create z-buffer");
+    std::uint32_t order[3];
+    ZBufferOrder(flags, order);
+    for (std::uint32_t i : order) {
+        if (CreateZBuffer(candidates[i], hardware)) {
+            Progress("(Creation): Attempting to create Direct3D device");
+            if (gfx::Failed(direct3D->CreateDevice(deviceType, m_pkBack, &device))) {
+                device = nullptr;
+                Warning("(Creation): D3D device creation with attached z-buffer failed");
+            }
+        }
+        if (device) {
+            if (m_pkZBuffer) {
+                Progress("(Creation): Z-buffer creation successful");
+                m_pkZBuffer->GetPixelFormat(chosen);
+            }
+            break;
+        }
+        Progress("(Creation): Trying different Z-buffer format");
+        if (m_pkZBuffer && !ReleaseZBuffer()) {
+            Warning("Creation failed: Error detaching ZBuffer surface from backbuffer");
+            break;
+        }
+    }
+    return device;
+}

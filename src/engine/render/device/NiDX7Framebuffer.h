@@ -43,6 +43,26 @@ public:
                                                       std::uint32_t height, bool hardware,
                                                       const gfx::PixelFormat& zFormat);
 
+    // The device's z-buffer formats reduced to three candidates: the best of
+    // at most 16 depth bits, of more without stencil, and with stencil (a
+    // zeroed format, size 0, where the device has none).
+    enum : std::uint32_t {
+        ZBUFFER_16 = 0,
+        ZBUFFER_DEEP = 1,
+        ZBUFFER_STENCIL = 2
+    };
+    static void FindZBufferCandidates(gfx::Direct3D* direct3D, const gfx::Guid& deviceType,
+                                      gfx::PixelFormat candidates[3]);
+    // The order the creation flags give the candidates (0x1 16-bit first,
+    // 0x2 deeper first, 0x4 stencil first).
+    static void ZBufferOrder(std::uint32_t flags, std::uint32_t order[3]);
+    // Creates the 3D device on the back buffer: without z-buffer flags
+    // directly, else trying the candidates in order, each attached before the
+    // device is made and taken off again when the device cannot be made.
+    // The attached candidate is returned in chosen (size 0 without one).
+    gfx::Device* CreateDevice(gfx::Direct3D* direct3D, const gfx::Guid& deviceType, std::uint32_t flags,
+                              const gfx::PixelFormat candidates[3], bool hardware, gfx::PixelFormat& chosen);
+
     // Finds or creates and attaches a z-buffer of the candidate format.
     bool CreateZBuffer(const gfx::PixelFormat& candidate, bool hardware);
     // Takes the z-buffer off the back buffer and releases it; false when it

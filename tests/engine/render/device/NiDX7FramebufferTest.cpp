@@ -308,3 +308,64 @@ TEST(NiDX7FramebufferGLTest, WindowedAndEmulatedFullscreenFramebuffersWithZBuffe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NiDX7FramebufferTest, ZBufferCandidatesAreChosenAndTriedInTheFlagsOrder)
+{
+    gfx::FakeDeviceProfile& hal = Profile().drivers[0].devices[1];
+    hal.zBufferFormats = {gfx::FormatZ(15, 1), gfx::FormatZ(16, 0), gfx::FormatZ(24, 0),
+                          gfx::FormatZ(32, 0), gfx::FormatZ(24, 8), gfx::FormatZ(31, 1)};
+    NiDX7DirectDraw* dd = NiDX7DirectDraw::Create(**std::next(NiDX7Devices::GetDeviceList().begin()), true);
+    ASSERT_NE(dd, nullptr);
+    gfx::Direct3D* d3d = nullptr;
+    ASSERT_EQ(dd->GetDirectDraw()->QueryDirect3D(&d3d), gfx::OK);
+    gfx::PixelFormat c[3];
+    NiDX7Framebuffer::FindZBufferCandidates(d3d, gfx::DEVICE_HAL, c);
+    EXPECT_EQ(c[NiDX7Framebuffer::ZBUFFER_16].bitCount, 16u);
+    EXPECT_EQ(c[NiDX7Framebuffer::ZBUFFER_16].redMask, 1u); // 16 depth bits do not exceed the 15+1 total
+    EXPECT_EQ(c[NiDX7Framebuffer::ZBUFFER_DEEP].bitCount, 32u);
+    EXPECT_EQ(c[NiDX7Framebuffer::ZBUFFER_STENCIL].bitCount, 32u); // 24+8 beats 31+1: two stencil bits
+    EXPECT_EQ(c[NiDX7Framebuffer::ZBUFFER_STENCIL].redMask, 8u);
+
+    struct Case {
+        std::uint32_t flags, first;
+    } cases[] = {{0x1, 16}, {0x2, 32}, {0x4, 32}, {0x6, 32}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        NiDX7Framebuffer* fb = NiDX7Framebuffer::CreateForWindow(dd, false, 0, 0, 0, window, window);
+        ASSERT_NE(fb, nullptr);
+        gfx::PixelFormat chosen;
+        gfx::Device* device = fb->CreateDevice(d3d, gfx::DEVICE_HAL, k.flags, c, true, chosen);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(chosen.bitCount, k.first);
+        if (k.flags & 0x4) {
+            EXPECT_EQ(chosen.redMask, 8u);
+        }
+        device->Release();
+        fb->Release();
+    }
+    // Stencil first on a device without stencil formats: the empty candidate
+    // fails with its message and the next one is used.
+    c[NiDX7Framebuffer::ZBUFFER_STENCIL] = gfx::PixelFormat{};
+    c[NiDX7Framebuffer::ZBUFFER_STENCIL].size = 0;
+    NiDX7Framebuffer* fb = NiDX7Framebuffer::CreateForWindow(dd, false, 0, 0, 0, window, window);
+    gfx::PixelFormat chosen;
+    gfx::Device* device = fb->CreateDevice(d3d, gfx::DEVICE_HAL, 0x4, c, true, chosen);
+    ASSERT_NE(device, nullptr);
+    EXPECT_STREQ(GetLastErrorString(), "Creation failed: 3D Hardware does not support a Z-buffer format");
+    EXPECT_EQ(chosen.bitCount, 16u);
+    device->Release();
+    // A device that cannot be made with any z-buffer leaves none attached.
+    Profile().failures.createDevice = gfx::ERR_GENERIC;
+    gfx::Surface* z = nullptr;
+    fb->ReleaseZBuffer();
+    EXPECT_EQ(fb->CreateDevice(d3d, gfx::DEVICE_HAL, 0x1, c, true, chosen), nullptr);
+    EXPECT_EQ(fb->GetZBuffer(), nullptr);
+    EXPECT_EQ(fb->GetBackBuffer()->GetAttachedSurface(gfx::SCAPS_ZBUFFER, &z), gfx::ERR_NOTFOUND);
+    fb->Release();
+    d3d->Release();
+    dd->Release();
+}
+
+} // namespace
