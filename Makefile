@@ -6,7 +6,7 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test test-sanitize bench clean
+.PHONY: all deps build data test test-sanitize bench clean
 
 all: build
 
@@ -16,6 +16,10 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The demo data set the game starts on, made by the project's content maker.
+data: build
+	cmake --build $(BUILD) --target demo_data
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
