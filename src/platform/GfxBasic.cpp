@@ -88,6 +88,8 @@ Result BasicPalette::SetEntries(std::uint32_t, std::uint32_t start, std::uint32_
 BasicSurface::BasicSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemory> memory)
     : m_kDesc(desc), m_spMemory(std::move(memory))
 {
+    if (m_spMemory)
+        m_uiRestoredAt = m_spMemory->losses;
     m_kDesc.flags |= SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
     m_kDesc.surface = nullptr;
     if (IsCompressed(m_kDesc.pixelFormat)) {
@@ -138,7 +140,7 @@ Result BasicSurface::Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t fla
 {
     if (rect)
         return ERR_INVALIDPARAMS;
-    if (m_bLost)
+    if (Lost())
         return ERR_SURFACELOST;
     if (m_bLocked)
         return ERR_SURFACEBUSY;
@@ -165,13 +167,19 @@ Result BasicSurface::Unlock(const Rect*)
 Result BasicSurface::Restore()
 {
     m_bLost = false;
+    if (m_spMemory)
+        m_uiRestoredAt = m_spMemory->losses;
+    for (Surface* s : m_kAttached)
+        if (auto* b = dynamic_cast<BasicSurface*>(s);
+            b && (b->m_kDesc.caps & (SCAPS_BACKBUFFER | SCAPS_MIPMAP)))
+            b->Restore();
     return OK;
 }
 
 Result BasicSurface::Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
                          const BltFx* fx)
 {
-    if (m_bLost)
+    if (Lost())
         return ERR_SURFACELOST;
     if (m_kPixels.empty() || (IsCompressed(m_kDesc.pixelFormat) && (flags & BLT_COLORFILL)))
         return ERR_UNSUPPORTED;
@@ -195,7 +203,7 @@ Result BasicSurface::Blt(const Rect* dst, Surface* src, const Rect* srcRect, std
     auto* source = dynamic_cast<BasicSurface*>(src);
     if (!source)
         return ERR_INVALIDPARAMS;
-    if (source->m_bLost)
+    if (source->Lost())
         return ERR_SURFACELOST;
     const SurfaceDesc& sd = source->m_kDesc;
     Rect s = srcRect ? *srcRect : Rect{0, 0, std::int32_t(sd.width), std::int32_t(sd.height)};
@@ -229,7 +237,7 @@ Result BasicSurface::Flip(Surface*, std::uint32_t)
 {
     if (!(m_kDesc.caps & SCAPS_FLIP))
         return ERR_UNSUPPORTED;
-    if (m_bLost)
+    if (Lost())
         return ERR_SURFACELOST;
     for (Surface* s : m_kAttached) {
         auto* back = dynamic_cast<BasicSurface*>(s);

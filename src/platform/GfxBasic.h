@@ -21,6 +21,9 @@ std::uint64_t LevelBytes(const PixelFormat& format, std::uint32_t width, std::ui
 struct VideoMemory {
     std::uint64_t total = 0;
     std::uint64_t used = 0;
+    // Raised when the display takes its memory back (another program took
+    // the screen): every surface in it is lost until restored.
+    std::uint32_t losses = 0;
     bool Charge(std::uint64_t bytes)
     {
         if (used + bytes > total)
@@ -73,7 +76,7 @@ public:
     Result GetCaps(std::uint32_t& caps) override;
     Result Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t flags) override;
     Result Unlock(const Rect* rect) override;
-    Result IsLost() override { return m_bLost ? ERR_SURFACELOST : OK; }
+    Result IsLost() override { return Lost() ? ERR_SURFACELOST : OK; }
     Result Restore() override;
     Result Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
                const BltFx* fx) override;
@@ -91,6 +94,7 @@ public:
     void SetCharge(std::uint64_t bytes) { m_uiCharged = bytes; }
     // Marks the surface as lost (its memory stays; Restore brings it back).
     void SetLost(bool lost) { m_bLost = lost; }
+    bool Lost() const { return m_bLost || (m_spMemory && m_spMemory->losses != m_uiRestoredAt); }
     bool IsLocked() const { return m_bLocked; }
     const SurfaceDesc& Desc() const { return m_kDesc; }
     std::uint8_t* Pixels() { return m_kPixels.data(); }
@@ -122,6 +126,7 @@ protected:
     Palette* m_pkPalette = nullptr;
     Clipper* m_pkClipper = nullptr;
     bool m_bLost = false;
+    std::uint32_t m_uiRestoredAt = 0;
     bool m_bLocked = false;
     std::uint32_t m_uiContent = 1;
 };

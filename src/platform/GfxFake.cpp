@@ -147,6 +147,61 @@ FakeProfile FakeProfile::SecondaryCard()
 }
 
 namespace {
+template <class F>
+void EachDevice(FakeProfile& p, F f)
+{
+    for (FakeDriverProfile& d : p.drivers)
+        for (FakeDeviceProfile& dev : d.devices)
+            f(dev);
+}
+} // namespace
+
+FakeProfile& FakeProfile::SquareOnlyTextures()
+{
+    EachDevice(*this, [](FakeDeviceProfile& d) { d.desc.triCaps.textureCaps |= TEXCAPS_SQUAREONLY; });
+    return *this;
+}
+
+FakeProfile& FakeProfile::NoCompressedTextures()
+{
+    EachDevice(*this, [](FakeDeviceProfile& d) {
+        std::erase_if(d.textureFormats, [](const PixelFormat& f) { return (f.flags & PF_FOURCC) != 0; });
+    });
+    return *this;
+}
+
+FakeProfile& FakeProfile::OneBlendStage()
+{
+    EachDevice(*this, [](FakeDeviceProfile& d) {
+        d.desc.maxTextureBlendStages = 1;
+        d.desc.maxSimultaneousTextures = 1;
+    });
+    return *this;
+}
+
+FakeProfile& FakeProfile::SeparateTextureMemories()
+{
+    EachDevice(*this, [](FakeDeviceProfile& d) { d.desc.devCaps |= DEVCAPS_SEPARATETEXTUREMEMORIES; });
+    return *this;
+}
+
+FakeProfile& FakeProfile::NoStencil()
+{
+    EachDevice(*this, [](FakeDeviceProfile& d) {
+        std::erase_if(d.zBufferFormats,
+                      [](const PixelFormat& f) { return (f.flags & PF_STENCILBUFFER) != 0; });
+        d.desc.stencilCaps = 0;
+    });
+    return *this;
+}
+
+FakeProfile& FakeProfile::TinyVideoMemory(std::uint64_t bytes)
+{
+    videoMemory = bytes;
+    return *this;
+}
+
+namespace {
 
 class FakeDirect3D;
 

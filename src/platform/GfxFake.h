@@ -68,6 +68,14 @@ struct FakeProfile {
     // A primary driver without 3D hardware (software device only) and a
     // secondary add-on 3D card.
     static FakeProfile SecondaryCard();
+
+    // Narrower machines, applied to every device of the profile.
+    FakeProfile& SquareOnlyTextures();
+    FakeProfile& NoCompressedTextures();
+    FakeProfile& OneBlendStage();
+    FakeProfile& SeparateTextureMemories();
+    FakeProfile& NoStencil();
+    FakeProfile& TinyVideoMemory(std::uint64_t bytes = 256u << 10);
 };
 
 // Standard pixel formats as a device reports them.
@@ -117,6 +125,8 @@ public:
     std::shared_ptr<VideoMemory> videoMemory;
     // Number of displays alive.
     std::uint32_t liveDisplays = 0;
+    // Loses every surface in video memory, as when another program takes the screen.
+    void LoseSurfaces() { ++videoMemory->losses; }
 
 private:
     struct FakeWindow {

@@ -374,7 +374,7 @@ Result TargetSurface::Unlock(const Rect*)
 Result TargetSurface::Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
                           const BltFx* fx)
 {
-    if (m_bLost)
+    if (Lost())
         return ERR_SURFACELOST;
     Rect d = dst ? *dst : Rect{0, 0, std::int32_t(m_kDesc.width), std::int32_t(m_kDesc.height)};
     if (d.left < 0 || d.top < 0 || d.right > std::int32_t(m_kDesc.width) ||
