@@ -325,7 +325,8 @@ TEST_F(GfxGLTest, EveryTextureFormatUploadsAndSamplesBackTexelForTexel)
         device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         device->SetRenderState(RS_ZENABLE, ZB_FALSE);
         device->SetRenderState(RS_LIGHTING, 0);
-        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        // The quad winds counter-clockwise on the screen: culling clockwise faces keeps it.
+        device->SetRenderState(RS_CULLMODE, CULL_CW);
         device->SetTexture(0, texture);
         device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
         device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
@@ -345,6 +346,19 @@ TEST_F(GfxGLTest, EveryTextureFormatUploadsAndSamplesBackTexelForTexel)
         EXPECT_EQ(img.pixels[7 * W + 7], 0u);
         EXPECT_EQ(img.pixels[(8 + S) * W + 8 + S], 0u);
     }
+    // Culling counter-clockwise faces removes it.
+    device->SetRenderState(RS_CULLMODE, CULL_CCW);
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    struct P {
+        float x, y, z, rhw;
+    } quad[4] = {{0, 0, 0, 1}, {0, 16, 0, 1}, {16, 0, 0, 1}, {16, 16, 0, 1}};
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW, quad, 4, idx, 6, 0), OK);
+    EXPECT_EQ(ReadBack().pixels[4 * W + 4], 0u);
+    device->SetRenderState(RS_CULLMODE, CULL_CW);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW, quad, 4, idx, 6, 0), OK);
+    EXPECT_EQ(ReadBack().pixels[4 * W + 4], 0xFFFFFFu);
 }
 
 TEST_F(GfxGLTest, LitTexturedSceneMatchesGolden)

@@ -310,6 +310,15 @@ void NiDX7TextureFormatTable::SetSlot(std::uint32_t slot, const NiPixelFormat& f
     m_apkSlots[slot] = f;
 }
 
+bool NiDX7TextureFormatTable::HasFormat(const NiPixelFormat& format) const
+{
+    for (const NiDX7TextureFormat* f : m_kFormats)
+        if (f->m_kFormat.GetLayoutBits() == format.GetLayoutBits() &&
+            f->m_kFormat.GetShiftBits() == format.GetShiftBits())
+            return true;
+    return false;
+}
+
 void NiDX7TextureFormatTable::Clear()
 {
     for (NiDX7TextureFormat* f : m_kFormats)

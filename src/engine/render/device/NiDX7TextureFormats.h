@@ -52,6 +52,8 @@ public:
     }
     const std::vector<NiDX7TextureFormat*>& Formats() const { return m_kFormats; }
     bool HasAny() const { return !m_kFormats.empty(); }
+    // Whether one of the device's formats has the same channel sizes and shifts.
+    bool HasFormat(const NiPixelFormat& format) const;
     ~NiDX7TextureFormatTable() { Clear(); }
 
 private:

@@ -121,6 +121,8 @@ TEST(NiDX7TextureFormatsTest, DeviceFormatsFillTheirSlotsInSearchOrder)
         TF::PixelFormatFromDD(expected, kDeviceFormats[s]);
         EXPECT_EQ(table.Get(s)->m_kFormat, expected);
     }
+    EXPECT_TRUE(table.HasFormat(NiPixelFormat(0xF800, 0x7E0, 0x1F, 0, 16)));
+    EXPECT_FALSE(table.HasFormat(NiPixelFormat::RGBA16));
     // The search order of the table: 4444 first, then the palettised format.
     EXPECT_EQ(table.Formats()[0]->m_uiSlot, Slot::ARGB4444);
     EXPECT_EQ(table.Formats()[1]->m_uiSlot, Slot::PAL8);

@@ -2,9 +2,9 @@
 // checked byte for byte on the fake device.
 #include "engine/render/device/NiDX7VBManager.h"
 #include "FakeDeviceScope.h"
-#include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiTriShapeData.h"
 #include "engine/scene/NiNode.h"
 
 #include <gtest/gtest.h>
