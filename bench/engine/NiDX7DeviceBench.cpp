@@ -3,9 +3,9 @@
 // texture, as the texture manager uploads), and the packing of a skinned
 // 20,000-triangle shape into a vertex buffer; each beside direct GL calls
 // doing the same work in the same run (glTexSubImage2D, glBufferSubData).
-#include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
+#include "engine/geometry/NiTriShapeData.h"
 #include "engine/render/device/NiDX7VBManager.h"
 #include "engine/scene/NiNode.h"
 #include "platform/GfxFake.h"
@@ -94,9 +94,12 @@ void BM_DirectUpload(benchmark::State& state)
     const std::uint32_t size = std::uint32_t(state.range(1));
     state.SetLabel(f.name);
     const bool paletted = f.format.flags & gfx::PF_PALETTEINDEXED8;
-    // Paletted images reach GL expanded; the direct reference uploads that expansion.
+    // Paletted images reach GL expanded: the direct reference expands through
+    // a 256-entry table and uploads the result, as a program of its own would.
     std::vector<std::uint8_t> pixels(paletted ? std::size_t(size) * size * 4 : LevelBytes(f.format, size),
                                      0x5A);
+    std::vector<std::uint8_t> indices(paletted ? std::size_t(size) * size : 0, 0x5A);
+    std::uint32_t table[256] = {};
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -107,6 +110,11 @@ void BM_DirectUpload(benchmark::State& state)
         glCompressedTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(size), GLsizei(size), 0,
                                GLsizei(pixels.size()), pixels.data());
     for (auto _ : state) {
+        if (paletted) {
+            auto* out = reinterpret_cast<std::uint32_t*>(pixels.data());
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                out[i] = table[indices[i]];
+        }
         if (f.glFormat)
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(size), GLsizei(size), f.glFormat, f.type,
                             pixels.data());
