@@ -71,22 +71,24 @@ void UnpackColor(const PixelFormat& f, std::uint32_t value, float rgba[4])
 
 namespace {
 
-// Expands palette indices to B, G, R, A bytes.
-void ExpandPalette(const std::uint8_t* src, std::int32_t pitch, std::uint32_t width, std::uint32_t height,
-                   const PaletteEntry* entries, std::vector<std::uint8_t>& out)
+// Expands palette indices to B, G, R, A bytes through a 32-bit table, into a
+// scratch buffer kept between uploads.
+const std::uint8_t* ExpandPalette(const std::uint8_t* src, std::int32_t pitch, std::uint32_t width,
+                                  std::uint32_t height, const PaletteEntry* entries)
 {
-    out.resize(std::size_t(width) * height * 4);
-    std::uint8_t* d = out.data();
+    static std::vector<std::uint32_t> scratch;
+    std::uint32_t table[256];
+    for (int i = 0; i < 256; ++i)
+        table[i] = std::uint32_t(entries[i].flags) << 24 | std::uint32_t(entries[i].red) << 16 |
+                   std::uint32_t(entries[i].green) << 8 | entries[i].blue;
+    scratch.resize(std::size_t(width) * height);
+    std::uint32_t* d = scratch.data();
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* s = src + std::size_t(y) * pitch;
-        for (std::uint32_t x = 0; x < width; ++x, d += 4) {
-            const PaletteEntry& e = entries[s[x]];
-            d[0] = e.blue;
-            d[1] = e.green;
-            d[2] = e.red;
-            d[3] = e.flags;
-        }
+        for (std::uint32_t x = 0; x < width; ++x)
+            *d++ = table[s[x]];
     }
+    return reinterpret_cast<const std::uint8_t*>(scratch.data());
 }
 
 } // namespace
@@ -137,9 +139,10 @@ void TextureSurface::Upload(const std::uint8_t* pixels, std::int32_t pitch)
             entries = p->Entries();
             m_uiPaletteRevision = p->GetRevision();
         }
-        std::vector<std::uint8_t> bgra;
-        ExpandPalette(m_kPixels.data(), m_kDesc.pitch, m_kDesc.width, m_kDesc.height, entries, bgra);
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(m_uiLevel), 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+        const std::uint8_t* bgra =
+            ExpandPalette(m_kPixels.data(), m_kDesc.pitch, m_kDesc.width, m_kDesc.height, entries);
+        glTexSubImage2D(GL_TEXTURE_2D, GLint(m_uiLevel), 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                        bgra);
     } else {
         std::uint32_t bpp = BytesPerPixel(m_kDesc.pixelFormat);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / std::int32_t(bpp)));
@@ -549,11 +552,7 @@ Result VertexBufferGL::Unlock()
     if (Failed(r))
         return r;
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
-    // A discarding lock hands the driver a fresh store instead of waiting on the old one.
-    if (m_uiLastLockFlags & LOCK_DISCARDCONTENTS)
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), m_kData.data(), GL_DYNAMIC_DRAW);
-    else
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_kData.size()), m_kData.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_kData.size()), m_kData.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return OK;
 }

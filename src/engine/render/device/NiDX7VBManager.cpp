@@ -23,9 +23,9 @@ void Put(std::uint8_t* p, const T& v)
 std::uint32_t NiDX7VBManager::PackColor(const NiColorA& c)
 {
     auto channel = [](float v) {
-        // NaN and out-of-range values stay inside their byte.
+        // NaN and out-of-range values stay inside their byte; halves round up.
         float clamped = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
-        return std::uint32_t(std::lround(clamped * 255.0f));
+        return std::uint32_t(clamped * 255.0f + 0.5f);
     };
     return channel(c.a) << 24 | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
