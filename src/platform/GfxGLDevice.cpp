@@ -1,0 +1,1065 @@
+// OpenGL back end: the fixed-function 3D device. Row-vector, left-handed
+// transforms with depth 0..1 are handed to GL unchanged (GL reads them
+// transposed, which is what its column vectors need); clip control gives
+// depth 0..1 and top-left rows; a half-pixel shift puts pixel centres where
+// the device's callers expect them (on integer coordinates).
+#include "platform/GfxGLInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx::gl {
+
+namespace {
+
+const std::uint32_t kFormats[] = {0};
+
+GLenum CompareFunc(std::uint32_t v)
+{
+    switch (v) {
+    case CMP_NEVER:
+        return GL_NEVER;
+    case CMP_LESS:
+        return GL_LESS;
+    case CMP_EQUAL:
+        return GL_EQUAL;
+    case CMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case CMP_GREATER:
+        return GL_GREATER;
+    case CMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case CMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(std::uint32_t v)
+{
+    switch (v) {
+    case BLEND_ZERO:
+        return GL_ZERO;
+    case BLEND_ONE:
+        return GL_ONE;
+    case BLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case BLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
+    }
+}
+
+GLenum StencilOp(std::uint32_t v)
+{
+    switch (v) {
+    case STENCILOP_ZERO:
+        return GL_ZERO;
+    case STENCILOP_REPLACE:
+        return GL_REPLACE;
+    case STENCILOP_INCRSAT:
+        return GL_INCR;
+    case STENCILOP_DECRSAT:
+        return GL_DECR;
+    case STENCILOP_INVERT:
+        return GL_INVERT;
+    default:
+        return GL_KEEP;
+    }
+}
+
+GLenum Wrap(std::uint32_t v)
+{
+    switch (v) {
+    case TADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case TADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case TADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+float AsFloat(std::uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void Color4(std::uint32_t argb, float out[4])
+{
+    out[0] = float((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = float((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = float(argb & 0xFF) / 255.0f;
+    out[3] = float(argb >> 24) / 255.0f;
+}
+
+Matrix Identity()
+{
+    Matrix m{};
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1.0f;
+    return m;
+}
+
+class DeviceGL : public Device {
+public:
+    DeviceGL(bool hardware, TargetSurface* target) : m_bHardware(hardware), m_pkTarget(target)
+    {
+        m_pkTarget->AddRef();
+        for (Matrix& t : m_akTransforms)
+            t = Identity();
+        m_kViewport = {0, 0, target->Desc().width, target->Desc().height, 0.0f, 1.0f};
+        // Device defaults.
+        m_auiRS[RS_ZENABLE] = ZB_TRUE;
+        m_auiRS[RS_FILLMODE] = FILL_SOLID;
+        m_auiRS[RS_SHADEMODE] = SHADE_GOURAUD;
+        m_auiRS[RS_ZWRITEENABLE] = 1;
+        m_auiRS[RS_SRCBLEND] = BLEND_ONE;
+        m_auiRS[RS_DESTBLEND] = BLEND_ZERO;
+        m_auiRS[RS_CULLMODE] = CULL_CCW;
+        m_auiRS[RS_ZFUNC] = CMP_LESSEQUAL;
+        m_auiRS[RS_ALPHAFUNC] = CMP_ALWAYS;
+        m_auiRS[RS_DITHERENABLE] = 0;
+        m_auiRS[RS_FOGEND] = 0x3F800000;
+        m_auiRS[RS_FOGDENSITY] = 0x3F800000;
+        m_auiRS[RS_STENCILFAIL] = m_auiRS[RS_STENCILZFAIL] = m_auiRS[RS_STENCILPASS] = STENCILOP_KEEP;
+        m_auiRS[RS_STENCILFUNC] = CMP_ALWAYS;
+        m_auiRS[RS_STENCILMASK] = m_auiRS[RS_STENCILWRITEMASK] = 0xFFFFFFFF;
+        m_auiRS[RS_TEXTUREFACTOR] = 0xFFFFFFFF;
+        m_auiRS[RS_CLIPPING] = 1;
+        m_auiRS[RS_LIGHTING] = 1;
+        m_auiRS[RS_COLORVERTEX] = 1;
+        m_auiRS[RS_DIFFUSEMATERIALSOURCE] = MCS_COLOR1;
+        m_auiRS[RS_SPECULARMATERIALSOURCE] = MCS_COLOR2;
+        m_auiRS[RS_AMBIENTMATERIALSOURCE] = MCS_MATERIAL;
+        m_auiRS[RS_EMISSIVEMATERIALSOURCE] = MCS_MATERIAL;
+        for (std::uint32_t s = 0; s < 8; ++s) {
+            std::uint32_t* t = m_aauiTSS[s];
+            t[TSS_COLOROP] = s == 0 ? TOP_MODULATE : TOP_DISABLE;
+            t[TSS_COLORARG1] = TA_TEXTURE;
+            t[TSS_COLORARG2] = TA_CURRENT;
+            t[TSS_ALPHAOP] = s == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
+            t[TSS_ALPHAARG1] = TA_TEXTURE;
+            t[TSS_ALPHAARG2] = TA_CURRENT;
+            t[TSS_TEXCOORDINDEX] = s;
+            t[TSS_ADDRESS] = t[TSS_ADDRESSU] = t[TSS_ADDRESSV] = TADDRESS_WRAP;
+            t[TSS_MAGFILTER] = TFG_POINT;
+            t[TSS_MINFILTER] = TFN_POINT;
+            t[TSS_MIPFILTER] = TFP_NONE;
+        }
+        std::memset(&m_kMaterial, 0, sizeof(m_kMaterial));
+        m_iUnits = Context::Get()->m_iMaxUnits;
+    }
+    ~DeviceGL() override
+    {
+        for (Surface*& t : m_apkTextures)
+            if (t)
+                t->Release();
+        m_pkTarget->Release();
+    }
+
+    Result GetCaps(DeviceDesc& desc) override
+    {
+        desc = DescribeDevice(m_bHardware);
+        return OK;
+    }
+    Result EnumTextureFormats(TextureFormatCallback callback, void* context) override
+    {
+        return EnumTextureFormatsGL(callback, context);
+    }
+    Result BeginScene() override
+    {
+        if (m_bInScene)
+            return ERR_GENERIC;
+        m_bInScene = true;
+        return OK;
+    }
+    Result EndScene() override
+    {
+        if (!m_bInScene)
+            return ERR_GENERIC;
+        m_bInScene = false;
+        glFlush();
+        return OK;
+    }
+    Result Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color, float z,
+                 std::uint32_t stencil) override
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_pkTarget->Framebuffer());
+        GLbitfield mask = 0;
+        if (flags & CLEAR_TARGET) {
+            float c[4];
+            Color4(color, c);
+            glClearColor(c[0], c[1], c[2], c[3]);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & CLEAR_ZBUFFER) {
+            glClearDepth(z);
+            glDepthMask(GL_TRUE);
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if ((flags & CLEAR_STENCIL) && m_pkTarget->HasStencil()) {
+            glClearStencil(GLint(stencil));
+            glStencilMask(0xFFFFFFFF);
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        Rect vp{std::int32_t(m_kViewport.x), std::int32_t(m_kViewport.y),
+                std::int32_t(m_kViewport.x + m_kViewport.width),
+                std::int32_t(m_kViewport.y + m_kViewport.height)};
+        glEnable(GL_SCISSOR_TEST);
+        for (std::uint32_t i = 0; i < (count ? count : 1); ++i) {
+            Rect r = count ? rects[i] : vp;
+            r.left = std::max(r.left, vp.left);
+            r.top = std::max(r.top, vp.top);
+            r.right = std::min(r.right, vp.right);
+            r.bottom = std::min(r.bottom, vp.bottom);
+            if (r.right <= r.left || r.bottom <= r.top)
+                continue;
+            glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            glClear(mask);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        m_bStatesDirty = true; // masks changed
+        return OK;
+    }
+    Result SetRenderState(std::uint32_t state, std::uint32_t value) override
+    {
+        if (state >= RS_COUNT)
+            return ERR_INVALIDPARAMS;
+        m_auiRS[state] = value;
+        m_bStatesDirty = true;
+        return OK;
+    }
+    Result GetRenderState(std::uint32_t state, std::uint32_t& value) override
+    {
+        if (state >= RS_COUNT)
+            return ERR_INVALIDPARAMS;
+        value = m_auiRS[state];
+        return OK;
+    }
+    Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override
+    {
+        if (stage >= 8 || type >= TSS_COUNT)
+            return ERR_INVALIDPARAMS;
+        m_aauiTSS[stage][type] = value;
+        if (type == TSS_ADDRESS)
+            m_aauiTSS[stage][TSS_ADDRESSU] = m_aauiTSS[stage][TSS_ADDRESSV] = value;
+        return OK;
+    }
+    Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t& value) override
+    {
+        if (stage >= 8 || type >= TSS_COUNT)
+            return ERR_INVALIDPARAMS;
+        value = m_aauiTSS[stage][type];
+        return OK;
+    }
+    Result SetTexture(std::uint32_t stage, Surface* texture) override
+    {
+        if (stage >= 8)
+            return ERR_INVALIDPARAMS;
+        if (texture)
+            texture->AddRef();
+        if (m_apkTextures[stage])
+            m_apkTextures[stage]->Release();
+        m_apkTextures[stage] = texture;
+        return OK;
+    }
+    Result SetTransform(std::uint32_t type, const Matrix& matrix) override
+    {
+        if (type >= 24)
+            return ERR_INVALIDPARAMS;
+        m_akTransforms[type] = matrix;
+        return OK;
+    }
+    Result GetTransform(std::uint32_t type, Matrix& matrix) override
+    {
+        if (type >= 24)
+            return ERR_INVALIDPARAMS;
+        matrix = m_akTransforms[type];
+        return OK;
+    }
+    Result SetViewport(const Viewport& v) override
+    {
+        const SurfaceDesc& d = m_pkTarget->Desc();
+        if (v.x + v.width > d.width || v.y + v.height > d.height)
+            return ERR_INVALIDPARAMS;
+        m_kViewport = v;
+        return OK;
+    }
+    Result GetViewport(Viewport& v) override
+    {
+        v = m_kViewport;
+        return OK;
+    }
+    Result SetMaterial(const Material& m) override
+    {
+        m_kMaterial = m;
+        return OK;
+    }
+    Result SetLight(std::uint32_t index, const Light& light) override
+    {
+        if (index >= 64)
+            return ERR_INVALIDPARAMS;
+        if (index >= m_kLights.size())
+            m_kLights.resize(index + 1);
+        m_kLights[index].light = light;
+        m_kLights[index].set = true;
+        return OK;
+    }
+    Result LightEnable(std::uint32_t index, bool enable) override
+    {
+        if (index >= 64)
+            return ERR_INVALIDPARAMS;
+        if (index >= m_kLights.size())
+            m_kLights.resize(index + 1);
+        if (enable && !m_kLights[index].set) {
+            // An enabled light that was never set is a default white directional light.
+            Light l{};
+            l.type = LIGHT_DIRECTIONAL;
+            l.diffuse = {1, 1, 1, 0};
+            l.direction = {0, 0, 1};
+            m_kLights[index].light = l;
+            m_kLights[index].set = true;
+        }
+        m_kLights[index].enabled = enable;
+        return OK;
+    }
+    Result SetRenderTarget(Surface* target, std::uint32_t) override
+    {
+        auto* t = dynamic_cast<TargetSurface*>(target);
+        if (!t)
+            return ERR_INVALIDPARAMS;
+        t->AddRef();
+        m_pkTarget->Release();
+        m_pkTarget = t;
+        const SurfaceDesc& d = t->Desc();
+        m_kViewport = {0, 0, d.width, d.height, 0.0f, 1.0f};
+        return OK;
+    }
+    Result GetRenderTarget(Surface** out) override
+    {
+        m_pkTarget->AddRef();
+        *out = m_pkTarget;
+        return OK;
+    }
+    Result DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t count,
+                         std::uint32_t) override
+    {
+        return Draw(type, fvf, static_cast<const std::uint8_t*>(vertices), 0, count, nullptr, 0);
+    }
+    Result DrawIndexedPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices,
+                                std::uint32_t vertexCount, const std::uint16_t* indices,
+                                std::uint32_t indexCount, std::uint32_t) override
+    {
+        return Draw(type, fvf, static_cast<const std::uint8_t*>(vertices), 0, vertexCount, indices,
+                    indexCount);
+    }
+    Result DrawPrimitiveVB(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start, std::uint32_t count,
+                           std::uint32_t) override
+    {
+        return DrawBuffer(type, buffer, start, count, nullptr, 0);
+    }
+    Result DrawIndexedPrimitiveVB(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start,
+                                  std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
+                                  std::uint32_t) override
+    {
+        return DrawBuffer(type, buffer, start, count, indices, indexCount);
+    }
+    Result ValidateDevice(std::uint32_t& passes) override
+    {
+        passes = 0;
+        std::uint32_t stages = 0;
+        while (stages < 8 && m_aauiTSS[stages][TSS_COLOROP] != TOP_DISABLE)
+            ++stages;
+        if (stages > std::uint32_t(m_iUnits))
+            return ERR_TOOMANYOPERATIONS;
+        for (std::uint32_t s = 0; s < stages; ++s) {
+            std::uint32_t op = m_aauiTSS[s][TSS_COLOROP];
+            if (op == TOP_BUMPENVMAP || op == TOP_BUMPENVMAPLUMINANCE || op > TOP_DOTPRODUCT3)
+                return ERR_UNSUPPORTEDCOLOROPERATION;
+        }
+        passes = 1;
+        return OK;
+    }
+
+private:
+    struct LightSlot {
+        Light light{};
+        bool set = false;
+        bool enabled = false;
+    };
+
+    Result DrawBuffer(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start, std::uint32_t count,
+                      const std::uint16_t* indices, std::uint32_t indexCount)
+    {
+        auto* vb = dynamic_cast<VertexBufferGL*>(buffer);
+        if (!vb || vb->IsLocked())
+            return ERR_INVALIDPARAMS;
+        VertexBufferDesc d;
+        vb->GetVertexBufferDesc(d);
+        if (std::uint64_t(start) + count > d.numVertices)
+            return ERR_INVALIDPARAMS;
+        // Screen vertices are rewritten on the CPU; the buffer keeps a copy.
+        if ((d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW)
+            return Draw(type, d.fvf, vb->Data(), start, count, indices, indexCount);
+        glBindBuffer(GL_ARRAY_BUFFER, vb->Buffer());
+        Result r = Draw(type, d.fvf, nullptr, start, count, indices, indexCount);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return r;
+    }
+
+    void LoadMatrix(const Matrix& m) { glLoadMatrixf(&m.m[0][0]); }
+    void MultMatrix(const Matrix& m) { glMultMatrixf(&m.m[0][0]); }
+
+    void ApplyRenderStates()
+    {
+        const std::uint32_t* rs = m_auiRS;
+        bool depth = rs[RS_ZENABLE] != ZB_FALSE;
+        // Depth test off also turns depth writes off on this device.
+        depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthFunc(CompareFunc(rs[RS_ZFUNC]));
+        glDepthMask(rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (rs[RS_ALPHABLENDENABLE]) {
+            glEnable(GL_BLEND);
+            if (rs[RS_SRCBLEND] == BLEND_SRCALPHASAT)
+                glBlendFunc(GL_SRC_ALPHA_SATURATE, BlendFactor(rs[RS_DESTBLEND]));
+            else
+                glBlendFunc(BlendFactor(rs[RS_SRCBLEND]), BlendFactor(rs[RS_DESTBLEND]));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        if (rs[RS_ALPHATESTENABLE]) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(CompareFunc(rs[RS_ALPHAFUNC]), float(rs[RS_ALPHAREF] & 0xFF) / 255.0f);
+        } else {
+            glDisable(GL_ALPHA_TEST);
+        }
+        glPolygonMode(GL_FRONT_AND_BACK, rs[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE
+                                         : rs[RS_FILLMODE] == FILL_POINT   ? GL_POINT
+                                                                           : GL_FILL);
+        glShadeModel(rs[RS_SHADEMODE] == SHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+        rs[RS_DITHERENABLE] ? glEnable(GL_DITHER) : glDisable(GL_DITHER);
+        if (rs[RS_STENCILENABLE] && m_pkTarget->HasStencil()) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(CompareFunc(rs[RS_STENCILFUNC]), GLint(rs[RS_STENCILREF]), rs[RS_STENCILMASK]);
+            glStencilOp(StencilOp(rs[RS_STENCILFAIL]), StencilOp(rs[RS_STENCILZFAIL]),
+                        StencilOp(rs[RS_STENCILPASS]));
+            glStencilMask(rs[RS_STENCILWRITEMASK]);
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+        if (rs[RS_FOGENABLE]) {
+            glEnable(GL_FOG);
+            float c[4];
+            Color4(rs[RS_FOGCOLOR] | 0xFF000000u, c);
+            glFogfv(GL_FOG_COLOR, c);
+            std::uint32_t mode = rs[RS_FOGTABLEMODE] != FOG_NONE ? rs[RS_FOGTABLEMODE] : rs[RS_FOGVERTEXMODE];
+            glFogi(GL_FOG_MODE, mode == FOG_EXP ? GL_EXP : mode == FOG_EXP2 ? GL_EXP2 : GL_LINEAR);
+            glFogf(GL_FOG_START, AsFloat(rs[RS_FOGSTART]));
+            glFogf(GL_FOG_END, AsFloat(rs[RS_FOGEND]));
+            glFogf(GL_FOG_DENSITY, AsFloat(rs[RS_FOGDENSITY]));
+            glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+        } else {
+            glDisable(GL_FOG);
+        }
+        rs[RS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
+        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
+                      rs[RS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[RS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
+        float amb[4];
+        Color4(rs[RS_AMBIENT], amb);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+    }
+
+    void ApplyCulling(bool pretransformed)
+    {
+        std::uint32_t cull = m_auiRS[RS_CULLMODE];
+        if (cull == CULL_NONE) {
+            glDisable(GL_CULL_FACE);
+            return;
+        }
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        // Screen winding is judged in top-down rows; clip control flips what GL
+        // calls counter-clockwise for transformed vertices, not for screen ones.
+        bool cullCW = cull == CULL_CW;
+        (void)pretransformed;
+        glFrontFace(cullCW ? GL_CCW : GL_CW);
+    }
+
+    void ApplyLighting(std::uint32_t fvf)
+    {
+        bool lighting = m_auiRS[RS_LIGHTING] && (fvf & FVF_POSITION_MASK) == FVF_XYZ;
+        if (!lighting) {
+            glDisable(GL_LIGHTING);
+            glDisable(GL_COLOR_MATERIAL);
+            return;
+        }
+        glEnable(GL_LIGHTING);
+        auto set = [](GLenum what, const ColorValue& c) {
+            float v[4] = {c.r, c.g, c.b, c.a};
+            glMaterialfv(GL_FRONT_AND_BACK, what, v);
+        };
+        set(GL_DIFFUSE, m_kMaterial.diffuse);
+        set(GL_AMBIENT, m_kMaterial.ambient);
+        set(GL_SPECULAR, m_kMaterial.specular);
+        set(GL_EMISSION, m_kMaterial.emissive);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_kMaterial.power, 0.0f, 128.0f));
+        // Vertex colours stand in for one material colour where the sources say so.
+        glDisable(GL_COLOR_MATERIAL);
+        if (m_auiRS[RS_COLORVERTEX] && (fvf & FVF_DIFFUSE)) {
+            GLenum what = 0;
+            if (m_auiRS[RS_EMISSIVEMATERIALSOURCE] == MCS_COLOR1)
+                what = GL_EMISSION;
+            else if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1 &&
+                     m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
+                what = GL_AMBIENT_AND_DIFFUSE;
+            else if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1)
+                what = GL_DIFFUSE;
+            else if (m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
+                what = GL_AMBIENT;
+            if (what) {
+                glColorMaterial(GL_FRONT_AND_BACK, what);
+                glEnable(GL_COLOR_MATERIAL);
+            }
+        }
+        // Lights are in world space: specify them under the view transform.
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        LoadMatrix(m_akTransforms[TS_VIEW]);
+        GLint maxLights = 8;
+        GLint used = 0;
+        for (std::size_t i = 0; i < m_kLights.size() && used < maxLights; ++i) {
+            if (!m_kLights[i].enabled)
+                continue;
+            const Light& l = m_kLights[i].light;
+            GLenum id = GL_LIGHT0 + GLenum(used++);
+            glEnable(id);
+            float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
+            float s[4] = {l.specular.r, l.specular.g, l.specular.b, l.specular.a};
+            float a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
+            glLightfv(id, GL_DIFFUSE, d);
+            glLightfv(id, GL_SPECULAR, s);
+            glLightfv(id, GL_AMBIENT, a);
+            if (l.type == LIGHT_DIRECTIONAL) {
+                float p[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
+                glLightfv(id, GL_POSITION, p);
+                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+                glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
+                glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
+                glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
+            } else {
+                float p[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
+                glLightfv(id, GL_POSITION, p);
+                glLightf(id, GL_CONSTANT_ATTENUATION, l.attenuation0);
+                glLightf(id, GL_LINEAR_ATTENUATION, l.attenuation1);
+                glLightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
+                if (l.type == LIGHT_SPOT) {
+                    float dir[3] = {l.direction.x, l.direction.y, l.direction.z};
+                    glLightfv(id, GL_SPOT_DIRECTION, dir);
+                    glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.phi * 0.5f * 57.29578f, 0.0f, 90.0f));
+                    glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+                } else {
+                    glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+                }
+            }
+        }
+        for (GLint i = used; i < maxLights; ++i)
+            glDisable(GL_LIGHT0 + GLenum(i));
+        glPopMatrix();
+    }
+
+    GLenum Source(std::uint32_t arg, std::uint32_t stage) const
+    {
+        switch (arg & 0xF) {
+        case TA_DIFFUSE:
+        case TA_SPECULAR:
+            return GL_PRIMARY_COLOR;
+        case TA_TEXTURE:
+            return GL_TEXTURE;
+        case TA_TFACTOR:
+            return GL_CONSTANT;
+        default:
+            return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+        }
+    }
+    static GLenum Operand(std::uint32_t arg, bool alpha)
+    {
+        bool inv = arg & TA_COMPLEMENT;
+        if (alpha || (arg & TA_ALPHAREPLICATE))
+            return inv ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+        return inv ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+    }
+
+    // One combiner (colour or alpha) of a unit from a stage operation.
+    void Combiner(std::uint32_t stage, bool alpha, std::uint32_t op, std::uint32_t a1, std::uint32_t a2)
+    {
+        GLenum mode = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+        GLenum src[3] = {alpha ? GLenum(GL_SRC0_ALPHA) : GLenum(GL_SRC0_RGB),
+                         alpha ? GLenum(GL_SRC1_ALPHA) : GLenum(GL_SRC1_RGB),
+                         alpha ? GLenum(GL_SRC2_ALPHA) : GLenum(GL_SRC2_RGB)};
+        GLenum opd[3] = {alpha ? GLenum(GL_OPERAND0_ALPHA) : GLenum(GL_OPERAND0_RGB),
+                         alpha ? GLenum(GL_OPERAND1_ALPHA) : GLenum(GL_OPERAND1_RGB),
+                         alpha ? GLenum(GL_OPERAND2_ALPHA) : GLenum(GL_OPERAND2_RGB)};
+        GLenum scale = alpha ? GLenum(GL_ALPHA_SCALE) : GLenum(GL_RGB_SCALE);
+        auto arg = [&](int i, std::uint32_t a, bool forceAlpha = false) {
+            glTexEnvi(GL_TEXTURE_ENV, src[i], GLint(Source(a, stage)));
+            glTexEnvi(GL_TEXTURE_ENV, opd[i], GLint(Operand(a, alpha || forceAlpha)));
+        };
+        auto blendBy = [&](std::uint32_t which) {
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_INTERPOLATE);
+            arg(0, a1);
+            arg(1, a2);
+            arg(2, which, true);
+        };
+        glTexEnvf(GL_TEXTURE_ENV, scale, 1.0f);
+        switch (op) {
+        case TOP_SELECTARG2:
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_REPLACE);
+            arg(0, a2);
+            break;
+        case TOP_MODULATE:
+        case TOP_MODULATE2X:
+        case TOP_MODULATE4X:
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_MODULATE);
+            arg(0, a1);
+            arg(1, a2);
+            glTexEnvf(GL_TEXTURE_ENV, scale, op == TOP_MODULATE ? 1.0f : op == TOP_MODULATE2X ? 2.0f : 4.0f);
+            break;
+        case TOP_ADD:
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_ADD);
+            arg(0, a1);
+            arg(1, a2);
+            break;
+        case TOP_ADDSIGNED:
+        case TOP_ADDSIGNED2X:
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_ADD_SIGNED);
+            arg(0, a1);
+            arg(1, a2);
+            glTexEnvf(GL_TEXTURE_ENV, scale, op == TOP_ADDSIGNED ? 1.0f : 2.0f);
+            break;
+        case TOP_SUBTRACT:
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_SUBTRACT);
+            arg(0, a1);
+            arg(1, a2);
+            break;
+        case TOP_BLENDDIFFUSEALPHA:
+            blendBy(TA_DIFFUSE);
+            break;
+        case TOP_BLENDTEXTUREALPHA:
+        case TOP_BLENDTEXTUREALPHAPM:
+            blendBy(TA_TEXTURE);
+            break;
+        case TOP_BLENDFACTORALPHA:
+            blendBy(TA_TFACTOR);
+            break;
+        case TOP_BLENDCURRENTALPHA:
+            blendBy(TA_CURRENT);
+            break;
+        case TOP_MODULATEALPHA_ADDCOLOR:
+            if (!alpha && Context::Get()->m_bCombine3) {
+                // arg1 + arg1.alpha x arg2
+                glTexEnvi(GL_TEXTURE_ENV, mode, GL_MODULATE_ADD_ATI);
+                arg(0, a1, true);
+                arg(1, a1);
+                arg(2, a2);
+            } else {
+                glTexEnvi(GL_TEXTURE_ENV, mode, GL_ADD);
+                arg(0, a1);
+                arg(1, a2);
+            }
+            break;
+        case TOP_DOTPRODUCT3:
+            glTexEnvi(GL_TEXTURE_ENV, mode, alpha ? GL_REPLACE : GL_DOT3_RGBA);
+            arg(0, a1);
+            arg(1, a2);
+            break;
+        default: // SELECTARG1 and what has no combiner
+            glTexEnvi(GL_TEXTURE_ENV, mode, GL_REPLACE);
+            arg(0, a1);
+            break;
+        }
+    }
+
+    void Sampler(std::uint32_t stage, GLint* cache, bool mipmapped)
+    {
+        const std::uint32_t* t = m_aauiTSS[stage];
+        bool linMin = t[TSS_MINFILTER] >= TFN_LINEAR, linMag = t[TSS_MAGFILTER] >= TFG_LINEAR;
+        GLint min = linMin ? GL_LINEAR : GL_NEAREST;
+        if (mipmapped && t[TSS_MIPFILTER] == TFP_POINT)
+            min = linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        else if (mipmapped && t[TSS_MIPFILTER] == TFP_LINEAR)
+            min = linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        GLint v[4] = {min, linMag ? GL_LINEAR : GL_NEAREST, GLint(Wrap(t[TSS_ADDRESSU])),
+                      GLint(Wrap(t[TSS_ADDRESSV]))};
+        const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                 GL_TEXTURE_WRAP_T};
+        for (int i = 0; i < 4; ++i) {
+            if (cache[i] != v[i]) {
+                glTexParameteri(GL_TEXTURE_2D, names[i], v[i]);
+                cache[i] = v[i];
+            }
+        }
+    }
+
+    // Sets up texture units; returns the number of active stages.
+    std::uint32_t ApplyStages(std::uint32_t fvf, const std::uint8_t* base, std::uint32_t stride,
+                              std::uint32_t texOffset)
+    {
+        std::uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+        std::uint32_t active = 0;
+        while (active < std::uint32_t(m_iUnits) && m_aauiTSS[active][TSS_COLOROP] != TOP_DISABLE)
+            ++active;
+        float factor[4];
+        Color4(m_auiRS[RS_TEXTUREFACTOR], factor);
+        for (std::uint32_t s = 0; s < std::uint32_t(m_iUnits); ++s) {
+            glActiveTexture(GL_TEXTURE0 + s);
+            glClientActiveTexture(GL_TEXTURE0 + s);
+            if (s >= active) {
+                glDisable(GL_TEXTURE_2D);
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                glDisable(GL_TEXTURE_GEN_S);
+                glDisable(GL_TEXTURE_GEN_T);
+                glDisable(GL_TEXTURE_GEN_R);
+                glDisable(GL_TEXTURE_GEN_Q);
+                continue;
+            }
+            const std::uint32_t* t = m_aauiTSS[s];
+            glEnable(GL_TEXTURE_2D);
+            Surface* tex = m_apkTextures[s];
+            if (auto* ts = dynamic_cast<TextureSurface*>(tex)) {
+                TextureSurface* top = ts->m_pkTop ? ts->m_pkTop : ts;
+                top->RefreshPalette();
+                glBindTexture(GL_TEXTURE_2D, top->Texture());
+                Sampler(s, top->m_aiSampler, top->Desc().mipMapCount > 1);
+            } else if (auto* rt = dynamic_cast<TargetSurface*>(tex)) {
+                glBindTexture(GL_TEXTURE_2D, rt->Texture());
+                Sampler(s, rt->m_aiSampler, false);
+            } else {
+                glBindTexture(GL_TEXTURE_2D, Context::Get()->m_uiWhite);
+            }
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            Combiner(s, false, t[TSS_COLOROP], t[TSS_COLORARG1], t[TSS_COLORARG2]);
+            std::uint32_t aop = t[TSS_ALPHAOP] == TOP_DISABLE ? TOP_SELECTARG2 : t[TSS_ALPHAOP];
+            std::uint32_t a1 = t[TSS_ALPHAARG1], a2 = t[TSS_ALPHAARG2];
+            if (t[TSS_ALPHAOP] == TOP_DISABLE)
+                a2 = TA_CURRENT;
+            Combiner(s, true, aop, a1, a2);
+
+            // Coordinates: a vertex set, or generated in camera space.
+            std::uint32_t index = t[TSS_TEXCOORDINDEX];
+            std::uint32_t gen = index & 0xFFFF0000u;
+            std::uint32_t set = index & 0xFFFF;
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            glDisable(GL_TEXTURE_GEN_Q);
+            if (gen == TCI_CAMERASPACEPOSITION || gen == TCI_CAMERASPACENORMAL ||
+                gen == TCI_CAMERASPACEREFLECTIONVECTOR) {
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                GLint g = gen == TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
+                          : gen == TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP
+                                                         : GL_REFLECTION_MAP;
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                glLoadIdentity();
+                const float planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+                const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+                const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                           GL_TEXTURE_GEN_Q};
+                for (int c = 0; c < 4; ++c) {
+                    if (c == 3 && g != GL_EYE_LINEAR)
+                        continue;
+                    glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, g);
+                    if (g == GL_EYE_LINEAR)
+                        glTexGenfv(coords[c], GL_EYE_PLANE, planes[c]);
+                    glEnable(enables[c]);
+                }
+                glPopMatrix();
+            } else if (set < sets) {
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), base + texOffset + 8 * set);
+            } else {
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+                glMultiTexCoord4f(GL_TEXTURE0 + s, 0, 0, 0, 1);
+            }
+            // Texture transform: the caller's row-vector matrix, with the count
+            // and projection flags deciding what reaches s, t and q.
+            glMatrixMode(GL_TEXTURE);
+            std::uint32_t flags = t[TSS_TEXTURETRANSFORMFLAGS];
+            std::uint32_t count = flags & 0xFF;
+            if (count == TTFF_DISABLE) {
+                glLoadIdentity();
+            } else {
+                const Matrix& m = m_akTransforms[TS_TEXTURE0 + s];
+                float g[16] = {};
+                // GL column-major: element (row r, column c) at g[c * 4 + r].
+                for (int c = 0; c < 4; ++c) {
+                    g[c * 4 + 0] = m.m[c][0];
+                    g[c * 4 + 1] = count >= 2 ? m.m[c][1] : 0.0f;
+                    bool projected = (flags & TTFF_PROJECTED) != 0;
+                    g[c * 4 + 3] = projected ? m.m[c][count - 1] : (c == 3 ? 1.0f : 0.0f);
+                }
+                // Two-element vertex sets come in as (u, v, 1, 0) on this device.
+                if (gen == 0) {
+                    float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0};
+                    glLoadMatrixf(g);
+                    glMultMatrixf(fix);
+                } else {
+                    glLoadMatrixf(g);
+                }
+            }
+            glMatrixMode(GL_MODELVIEW);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        glClientActiveTexture(GL_TEXTURE0);
+        return active;
+    }
+
+    Result Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t start,
+                std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount)
+    {
+        std::uint32_t stride = FvfStride(fvf);
+        if (!stride || count == 0)
+            return count == 0 ? OK : ERR_INVALIDPARAMS;
+        if (indices)
+            for (std::uint32_t i = 0; i < indexCount; ++i)
+                if (indices[i] >= count)
+                    return ERR_INVALIDPARAMS;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_pkTarget->Framebuffer());
+        const SurfaceDesc& td = m_pkTarget->Desc();
+        base += std::size_t(start) * stride;
+        bool screen = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
+        ApplyRenderStates();
+        ApplyCulling(screen);
+        ApplyLighting(fvf);
+
+        // Transforms.
+        glMatrixMode(GL_PROJECTION);
+        if (screen) {
+            // Screen vertices are in target pixels; pixel centres sit on integers.
+            glViewport(0, 0, GLsizei(td.width), GLsizei(td.height));
+            glDepthRange(0.0, 1.0);
+            float W = float(td.width), H = float(td.height);
+            float ortho[16] = {2.0f / W,        0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0, -1.0f + 1.0f / W,
+                               1.0f - 1.0f / H, 0, 1};
+            glLoadMatrixf(ortho);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        } else {
+            const Viewport& v = m_kViewport;
+            glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+            glDepthRange(v.minZ, v.maxZ);
+            float W = float(std::max(1u, v.width)), H = float(std::max(1u, v.height));
+            float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f / W, -1.0f / H, 0, 1};
+            glLoadMatrixf(fix);
+            MultMatrix(m_akTransforms[TS_PROJECTION]);
+            glMatrixMode(GL_MODELVIEW);
+            LoadMatrix(m_akTransforms[TS_VIEW]);
+            MultMatrix(m_akTransforms[TS_WORLD]);
+        }
+
+        // Vertex arrays.
+        std::uint32_t offset = 0;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        if (screen) {
+            // x, y, z, rhw: send homogeneous (x, y, z, 1) / rhw for perspective-correct texturing.
+            m_kScratch.resize(std::size_t(count) * 4);
+            for (std::uint32_t i = 0; i < count; ++i) {
+                float p[4];
+                std::memcpy(p, base + std::size_t(i) * stride, 16);
+                float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
+                m_kScratch[i * 4 + 0] = p[0] * w;
+                m_kScratch[i * 4 + 1] = p[1] * w;
+                m_kScratch[i * 4 + 2] = p[2] * w;
+                m_kScratch[i * 4 + 3] = w;
+            }
+            GLint bound = 0;
+            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glVertexPointer(4, GL_FLOAT, 0, m_kScratch.data());
+            glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
+            offset = 16;
+        } else {
+            glVertexPointer(3, GL_FLOAT, GLsizei(stride), base);
+            offset = 12;
+        }
+        if (fvf & FVF_NORMAL) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, GLsizei(stride), base + offset);
+            offset += 12;
+        } else {
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glNormal3f(0, 0, 0);
+        }
+        if (fvf & FVF_DIFFUSE) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), base + offset);
+            offset += 4;
+        } else {
+            glDisableClientState(GL_COLOR_ARRAY);
+            glColor4f(1, 1, 1, 1);
+        }
+        if (fvf & FVF_SPECULAR) {
+            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+            glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), base + offset);
+            offset += 4;
+        } else {
+            glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+            glSecondaryColor3f(0, 0, 0);
+        }
+        bool specularSum = m_auiRS[RS_SPECULARENABLE] && (fvf & FVF_SPECULAR) && !glIsEnabled(GL_LIGHTING);
+        specularSum ? glEnable(GL_COLOR_SUM) : glDisable(GL_COLOR_SUM);
+        ApplyStages(fvf, base, stride, offset);
+
+        GLenum mode = GL_TRIANGLES;
+        switch (type) {
+        case PT_POINTLIST:
+            mode = GL_POINTS;
+            break;
+        case PT_LINELIST:
+            mode = GL_LINES;
+            break;
+        case PT_LINESTRIP:
+            mode = GL_LINE_STRIP;
+            break;
+        case PT_TRIANGLESTRIP:
+            mode = GL_TRIANGLE_STRIP;
+            break;
+        case PT_TRIANGLEFAN:
+            mode = GL_TRIANGLE_FAN;
+            break;
+        default:
+            break;
+        }
+        if (indices) {
+            glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, indices);
+        } else {
+            glDrawArrays(mode, 0, GLsizei(count));
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_pkTarget->MarkChanged();
+        return OK;
+    }
+
+    bool m_bHardware;
+    TargetSurface* m_pkTarget;
+    std::uint32_t m_auiRS[RS_COUNT] = {};
+    std::uint32_t m_aauiTSS[8][TSS_COUNT] = {};
+    Surface* m_apkTextures[8] = {};
+    Matrix m_akTransforms[24];
+    Viewport m_kViewport;
+    Material m_kMaterial;
+    std::vector<LightSlot> m_kLights;
+    std::vector<float> m_kScratch;
+    bool m_bInScene = false;
+    bool m_bStatesDirty = true;
+    GLint m_iUnits = 4;
+    ContextRef m_kRef;
+};
+
+} // namespace
+
+DeviceDesc DescribeDevice(bool hardware)
+{
+    Context* ctx = Context::Get();
+    DeviceDesc d;
+    d.devCaps = hardware ? (DEVCAPS_HWRASTERIZATION | DEVCAPS_HWTRANSFORMANDLIGHT) : 0;
+    d.devCaps |= 0x1; // floating-point vertices
+    d.renderBitDepth = BD_16 | BD_32;
+    d.zBufferBitDepth = BD_16 | BD_24 | BD_32;
+    for (PrimCaps* p : {&d.triCaps, &d.lineCaps}) {
+        p->rasterCaps = RASTERCAPS_DITHER | RASTERCAPS_ZTEST | RASTERCAPS_FOGVERTEX | RASTERCAPS_FOGTABLE |
+                        RASTERCAPS_ZFOG;
+        p->zCmpCaps = 0xFF;
+        p->alphaCmpCaps = 0xFF;
+        p->srcBlendCaps = 0x1FFF;
+        p->destBlendCaps = 0x3FF;
+        p->shadeCaps = SHADECAPS_COLORGOURAUDRGB;
+        p->textureCaps = TEXCAPS_PERSPECTIVE | TEXCAPS_POW2 | TEXCAPS_ALPHA | TEXCAPS_PROJECTED;
+        p->textureFilterCaps = FILTERCAPS_NEAREST | FILTERCAPS_LINEAR | FILTERCAPS_MIPNEAREST |
+                               FILTERCAPS_MIPLINEAR | FILTERCAPS_LINEARMIPNEAREST |
+                               FILTERCAPS_LINEARMIPLINEAR | FILTERCAPS_MINFPOINT | FILTERCAPS_MINFLINEAR |
+                               FILTERCAPS_MIPFPOINT | FILTERCAPS_MIPFLINEAR | FILTERCAPS_MAGFPOINT |
+                               FILTERCAPS_MAGFLINEAR;
+        p->textureBlendCaps = TBLENDCAPS_DECALALPHA | TBLENDCAPS_MODULATEALPHA | TBLENDCAPS_MODULATE;
+        p->textureAddressCaps =
+            TADDRESSCAPS_WRAP | TADDRESSCAPS_MIRROR | TADDRESSCAPS_CLAMP | TADDRESSCAPS_INDEPENDENTUV;
+    }
+    std::uint32_t size = ctx ? std::uint32_t(ctx->m_iMaxTextureSize) : 2048;
+    d.maxTextureWidth = d.maxTextureHeight = size;
+    d.maxTextureRepeat = 8192;
+    d.maxTextureAspectRatio = size;
+    d.stencilCaps = 0x3F;
+    d.fvfCaps = 8;
+    std::uint32_t ops = 0;
+    for (std::uint32_t op = TOP_DISABLE; op <= TOP_DOTPRODUCT3; ++op)
+        if (op != TOP_BUMPENVMAP && op != TOP_BUMPENVMAPLUMINANCE && op != TOP_PREMODULATE)
+            ops |= TexOpCap(op);
+    d.textureOpCaps = ops;
+    std::uint16_t units = ctx ? std::uint16_t(ctx->m_iMaxUnits) : 4;
+    d.maxTextureBlendStages = units;
+    d.maxSimultaneousTextures = units;
+    d.maxActiveLights = 8;
+    d.maxUserClipPlanes = 0;
+    d.deviceType = hardware ? DEVICE_TNLHAL : DEVICE_RGB;
+    return d;
+}
+
+Result EnumTextureFormatsGL(TextureFormatCallback callback, void* context)
+{
+    (void)kFormats;
+    const PixelFormat formats[] = {
+        {32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0xF00, 0xF0, 0xF, 0xF000},
+        {32, PF_RGB | PF_PALETTEINDEXED8, 0, 8, 0, 0, 0, 0},
+        {32, PF_RGB, 0, 16, 0x7C00, 0x3E0, 0x1F, 0},
+        {32, PF_RGB, 0, 16, 0xF800, 0x7E0, 0x1F, 0},
+        {32, PF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+        {32, PF_RGB | PF_ALPHAPIXELS, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},
+        {32, PF_RGB | PF_ALPHAPIXELS, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+        {32, PF_FOURCC, FOURCC_DXT1, 0, 0, 0, 0, 0},
+        {32, PF_FOURCC, FOURCC_DXT3, 0, 0, 0, 0, 0},
+        {32, PF_FOURCC, FOURCC_DXT5, 0, 0, 0, 0, 0},
+    };
+    for (const PixelFormat& f : formats)
+        if (!callback(f, context))
+            break;
+    return OK;
+}
+
+Result CreateDevice(const Guid& type, Surface* target, Device** out)
+{
+    *out = nullptr;
+    auto* t = dynamic_cast<TargetSurface*>(target);
+    if (!t || !(type == DEVICE_TNLHAL || type == DEVICE_HAL || type == DEVICE_RGB))
+        return ERR_INVALIDPARAMS;
+    *out = new DeviceGL(!(type == DEVICE_RGB), t);
+    return OK;
+}
+
+} // namespace gfx::gl
