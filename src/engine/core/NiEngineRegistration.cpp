@@ -1,6 +1,7 @@
 // The engine's explicit class registration. Each streamable class adds its
 // create function here as it joins the engine.
 #include "engine/core/NiEngineRegistration.h"
+#include "engine/animation/NiAnimationRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/image/NiPalette.h"
@@ -123,4 +124,7 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);
     NiStream::RegisterLoader("NiSkinInstance", NiSkinInstance::CreateObject);
     NiStream::RegisterLoader("NiSkinPartition", NiSkinPartition::CreateObject);
+
+    // Animation keys, key data and controllers.
+    NiRegisterAnimationClasses();
 }
