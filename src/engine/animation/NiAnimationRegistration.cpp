@@ -7,8 +7,8 @@
 #include "engine/animation/NiKeyframeManager.h"
 #include "engine/animation/NiMorpherController.h"
 #include "engine/animation/NiPathController.h"
-#include "engine/animation/NiTextureControllers.h"
 #include "engine/animation/NiTextKeyExtraData.h"
+#include "engine/animation/NiTextureControllers.h"
 #include "engine/core/NiStream.h"
 
 void NiRegisterAnimationClasses()

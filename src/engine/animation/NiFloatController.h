@@ -12,7 +12,7 @@ class NiFloatController : public NiTimeController {
 public:
     NiDeclareTypeRecord
 
-    ~NiFloatController() override;
+        ~NiFloatController() override;
 
     void ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;
@@ -52,8 +52,13 @@ class NiMaterialColorController : public NiTimeController {
 public:
     NiDeclareTypeRecord
 
-    // Colour selected by class bits 4-6.
-    enum Field : unsigned int { AMBIENT = 0, DIFFUSE = 1, SPECULAR = 2, EMISSIVE = 3 };
+        // Colour selected by class bits 4-6.
+        enum Field : unsigned int {
+        AMBIENT = 0,
+        DIFFUSE = 1,
+        SPECULAR = 2,
+        EMISSIVE = 3
+    };
 
     NiMaterialColorController();
     ~NiMaterialColorController() override;

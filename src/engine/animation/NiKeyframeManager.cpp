@@ -164,8 +164,8 @@ void NiKeyframeManager::StartSequence(NiSequence* sequence, float offset)
     sequence->m_eState = NiSequence::PLAYING;
 }
 
-void NiKeyframeManager::StartBlend(NiSequence* sequence, unsigned int state, float endTime, NiSequence* partner,
-                                   float startTime)
+void NiKeyframeManager::StartBlend(NiSequence* sequence, unsigned int state, float endTime,
+                                   NiSequence* partner, float startTime)
 {
     if (!sequence || sequence->m_pkOwner != this)
         return;
@@ -310,7 +310,8 @@ void NiKeyframeManager::ReadFromStream(NiStream& stream)
         unsigned int objects = 0;
         stream.Read(objects);
         if (!stream.HasFailed() && objects > kMaxObjects)
-            stream.Fail(NiStream::ERROR_BAD_RECORD, "sequence of %u objects (at most %u)", objects, kMaxObjects);
+            stream.Fail(NiStream::ERROR_BAD_RECORD, "sequence of %u objects (at most %u)", objects,
+                        kMaxObjects);
         for (unsigned int k = 0; k < objects && !stream.HasFailed(); ++k) {
             pending.m_kObjectNames.push_back(stream.ReadString());
             stream.ReadLinkID();

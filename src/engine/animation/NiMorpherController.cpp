@@ -140,11 +140,20 @@ NiObject* NiGeomMorpherController::CreateCopy()
     return copy;
 }
 
-bool NiGeomMorpherController::RegisterForSave(NiStream& stream) { return NiMorpherController::RegisterForSave(stream); }
+bool NiGeomMorpherController::RegisterForSave(NiStream& stream)
+{
+    return NiMorpherController::RegisterForSave(stream);
+}
 
-bool NiGeomMorpherController::IsSameAs(const NiObject* other) const { return NiMorpherController::IsSameAs(other); }
+bool NiGeomMorpherController::IsSameAs(const NiObject* other) const
+{
+    return NiMorpherController::IsSameAs(other);
+}
 
-bool NiGeomMorpherController::AcceptsTarget(NiObjectNET* target) const { return NiIsKindOf<NiGeometry>(target); }
+bool NiGeomMorpherController::AcceptsTarget(NiObjectNET* target) const
+{
+    return NiIsKindOf<NiGeometry>(target);
+}
 
 void NiGeomMorpherController::SetTargetObject(NiObjectNET* target)
 {

@@ -10,7 +10,7 @@ class NiMorpherController : public NiTimeController {
 public:
     NiDeclareTypeRecord
 
-    ~NiMorpherController() override;
+        ~NiMorpherController() override;
 
     void ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;
@@ -49,8 +49,10 @@ class NiGeomMorpherController : public NiMorpherController {
 public:
     NiDeclareTypeRecord
 
-    // Class bit 4: recompute the normals after a morph.
-    enum : std::uint16_t { UPDATE_NORMALS_MASK = 0x0010 };
+        // Class bit 4: recompute the normals after a morph.
+        enum : std::uint16_t {
+        UPDATE_NORMALS_MASK = 0x0010
+    };
 
     NiGeomMorpherController() = default;
     static NiObject* CreateObject() { return new NiGeomMorpherController; }

@@ -108,7 +108,8 @@ float NiPathController::ComputeCurveLength()
     m_pfPartialLength[0] = 0.0f;
     for (unsigned int i = 0; i + 1 < count; ++i) {
         m_pfPartialLength[i + 1] =
-            m_pfPartialLength[i] + SegmentLength(NiAnimKey::At(keys, i), NiAnimKey::At(keys, i + 1), type, 1.0f);
+            m_pfPartialLength[i] +
+            SegmentLength(NiAnimKey::At(keys, i), NiAnimKey::At(keys, i + 1), type, 1.0f);
     }
     m_fTotalLength = m_pfPartialLength[count - 1];
     return m_fTotalLength;
@@ -252,8 +253,8 @@ void NiPathController::ComputeOrientation(unsigned int i, unsigned int j, float 
             if (next >= 0 && unsigned(next) + 1 < count) {
                 const float a = ((1.0f - u) + smooth) / (2.0f * smooth);
                 NiPosKey::ComputeFrame(1.0f - smooth, ki, kj, type, t1s, n1s, b1s, c1s);
-                NiPosKey::ComputeFrame(smooth, NiAnimKey::At(keys, next), NiAnimKey::At(keys, next + 1), type, t2,
-                                       n2, b2, c2);
+                NiPosKey::ComputeFrame(smooth, NiAnimKey::At(keys, next), NiAnimKey::At(keys, next + 1), type,
+                                       t2, n2, b2, c2);
                 n = Normalised(a * n1s + (1.0f - a) * n2);
                 curvature = a * c1s + (1.0f - a) * c2;
             }
@@ -266,8 +267,8 @@ void NiPathController::ComputeOrientation(unsigned int i, unsigned int j, float 
                 prev = int(count) - 2;
             if (prev >= 0) {
                 const float a = (smooth - u) / (2.0f * smooth);
-                NiPosKey::ComputeFrame(1.0f - smooth, NiAnimKey::At(keys, prev), NiAnimKey::At(keys, prev + 1), type,
-                                       t2, n2, b2, c2);
+                NiPosKey::ComputeFrame(1.0f - smooth, NiAnimKey::At(keys, prev),
+                                       NiAnimKey::At(keys, prev + 1), type, t2, n2, b2, c2);
                 NiPosKey::ComputeFrame(smooth, ki, kj, type, t1s, n1s, b1s, c1s);
                 n = Normalised(a * n2 + (1.0f - a) * n1s);
                 curvature = a * c2 + (1.0f - a) * c1s;
@@ -429,9 +430,9 @@ bool NiPathController::IsSameAs(const NiObject* other) const
         return false;
     if ((m_pfPartialLength == nullptr) != (c->m_pfPartialLength == nullptr))
         return false;
-    if (m_pfPartialLength && (m_uiPartialCount != c->m_uiPartialCount ||
-                              std::memcmp(m_pfPartialLength, c->m_pfPartialLength,
-                                          m_uiPartialCount * sizeof(float)) != 0))
+    if (m_pfPartialLength &&
+        (m_uiPartialCount != c->m_uiPartialCount ||
+         std::memcmp(m_pfPartialLength, c->m_pfPartialLength, m_uiPartialCount * sizeof(float)) != 0))
         return false;
     const std::uint16_t bits = 0x07F0;
     return m_fTotalLength == c->m_fTotalLength && (m_usFlags & bits) == (c->m_usFlags & bits) &&

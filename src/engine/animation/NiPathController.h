@@ -14,8 +14,8 @@ class NiPathController : public NiTimeController {
 public:
     NiDeclareTypeRecord
 
-    // Class bits of the flags word.
-    enum : std::uint16_t {
+        // Class bits of the flags word.
+        enum : std::uint16_t {
         CURVE_LENGTH_DIRTY = 0x0010,
         OPEN_CURVE = 0x0020,
         ALLOW_FLIP = 0x0040, // frame from the curve's own normal
@@ -84,7 +84,10 @@ class NiLookAtController : public NiTimeController {
 public:
     NiDeclareTypeRecord
 
-    enum : std::uint16_t { FLIP_MASK = 0x0010, AXIS_MASK = 0x0060 };
+        enum : std::uint16_t {
+        FLIP_MASK = 0x0010,
+        AXIS_MASK = 0x0060
+    };
 
     NiLookAtController();
     ~NiLookAtController() override;

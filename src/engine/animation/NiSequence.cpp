@@ -168,7 +168,8 @@ void NiSequence::ComputeLoopTransform()
                 if (!euler->m_apkKeys[axis] || euler->m_uiNumKeys[axis] == 0)
                     continue;
                 lo = std::fmin(lo, euler->m_apkKeys[axis]->m_fTime);
-                hi = std::fmax(hi, NiAnimKey::At(euler->m_apkKeys[axis], euler->m_uiNumKeys[axis] - 1)->m_fTime);
+                hi = std::fmax(hi,
+                               NiAnimKey::At(euler->m_apkKeys[axis], euler->m_uiNumKeys[axis] - 1)->m_fTime);
             }
             if (lo > hi)
                 lo = hi = 0.0f;
@@ -255,7 +256,8 @@ bool NiSequence::UpdateController(float time, unsigned int i)
         if (m_bResetRoot) {
             // A x inverse(O) with O the object's current local transform.
             const float scale = object->GetScale();
-            const NiMatrix3 inverse = object->GetRotate().Transposed() * (scale != 0.0f ? 1.0f / scale : 0.0f);
+            const NiMatrix3 inverse =
+                object->GetRotate().Transposed() * (scale != 0.0f ? 1.0f / scale : 0.0f);
             const NiPoint3 inverseTranslate = -(inverse * object->GetTranslate());
             t = r * inverseTranslate + t;
             r = r * inverse;
@@ -331,8 +333,8 @@ void NiSequence::BlendTransforms(float f)
         const SavedTransform& d = m_kSavedTransforms[k];
         if (!d.m_pkObject)
             continue;
-        BlendPose(d.m_pkObject, s.m_kRotate, s.m_kTranslate, s.m_fScale, d.m_kRotate, d.m_kTranslate, d.m_fScale,
-                  f);
+        BlendPose(d.m_pkObject, s.m_kRotate, s.m_kTranslate, s.m_fScale, d.m_kRotate, d.m_kTranslate,
+                  d.m_fScale, f);
     }
 }
 
@@ -607,7 +609,8 @@ NiPointer<NiSequence> NiSequence::LoadFromFile(const char* fileName, unsigned in
                 return nullptr;
             NiPointer<NiExtraData> nextExtra = extra->GetNext();
             extra->SetNext(nullptr);
-            sequence->AddObject(name->GetValue(), NiDynamicCast<NiKeyframeController>(controllers[next++].Get()));
+            sequence->AddObject(name->GetValue(),
+                                NiDynamicCast<NiKeyframeController>(controllers[next++].Get()));
             extra = nextExtra;
         }
     }

@@ -19,7 +19,7 @@ class NiSequence : public NiObject {
 public:
     NiDeclareTypeRecord
 
-    enum State : unsigned int {
+        enum State : unsigned int {
         INACTIVE = 0,
         PLAYING = 1,
         BLEND_IN = 2,
@@ -147,6 +147,10 @@ class NiSequenceStreamHelper : public NiObjectNET {
 public:
     NiDeclareTypeRecord
 
-    static NiObject* CreateObject() { return new NiSequenceStreamHelper; }
+        static NiObject*
+        CreateObject()
+    {
+        return new NiSequenceStreamHelper;
+    }
     NiObject* CreateCopy() override;
 };

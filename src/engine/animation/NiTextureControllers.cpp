@@ -14,7 +14,8 @@ NiImplementTypeRecord(NiUVController, NiTimeController);
 // ---------------------------------------------------------------------------
 // NiFlipController
 
-NiFlipController::NiFlipController() : m_kTextures(1, 1), m_fFlipStartTime(FLT_MAX), m_fSecondsPerFrame(1.0f / 30.0f)
+NiFlipController::NiFlipController()
+    : m_kTextures(1, 1), m_fFlipStartTime(FLT_MAX), m_fSecondsPerFrame(1.0f / 30.0f)
 {
 }
 
@@ -42,7 +43,10 @@ void NiFlipController::UpdateDuration()
         m_uiCurrentIndex = 0;
 }
 
-bool NiFlipController::AcceptsTarget(NiObjectNET* target) const { return NiIsKindOf<NiTexturingProperty>(target); }
+bool NiFlipController::AcceptsTarget(NiObjectNET* target) const
+{
+    return NiIsKindOf<NiTexturingProperty>(target);
+}
 
 void NiFlipController::UpdateAtTime(float time)
 {

@@ -125,6 +125,6 @@ protected:
     // Skip an update whose mapped time equals m_fLastScaledTime; set at
     // construction, cleared by controllers that map on every moved time.
     bool m_bSkipUnchanged;
-    NiObjectNET* m_pTarget;  // not counted
+    NiObjectNET* m_pTarget; // not counted
     NiPointer<NiTimeController> m_spNext;
 };
