@@ -1,6 +1,7 @@
 // The engine's explicit class registration. Each streamable class adds its
 // create function here as it joins the engine.
 #include "engine/core/NiEngineRegistration.h"
+#include "engine/animation/NiAnimationRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTexturePrecache.h"
@@ -128,4 +129,7 @@ void NiRegisterEngineClasses()
 
     // Cameras, screen overlays and accumulators.
     NiRegisterRenderClasses();
+
+    // Animation keys, key data and controllers.
+    NiRegisterAnimationClasses();
 }

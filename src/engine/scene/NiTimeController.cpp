@@ -34,7 +34,7 @@ NiTimeController::NiTimeController()
     : m_usFlags(static_cast<std::uint16_t>((unsigned(CLAMP) << 1) | unsigned(ACTIVE_MASK))),
       m_fFrequency(1.0f), m_fPhase(0.0f), m_fLoKeyTime(FLT_MAX), m_fHiKeyTime(-FLT_MAX),
       m_fStartTime(NOT_RUN), m_fLastTime(NOT_RUN), m_fScaledTime(0.0f), m_fLastScaledTime(NOT_RUN),
-      m_bForceUpdate(true), m_pTarget(nullptr)
+      m_bSkipUnchanged(true), m_pTarget(nullptr)
 {
 }
 
@@ -161,6 +161,17 @@ float NiTimeController::MapTime(float time)
 
     s_kMemo = {lo, hi, s, cycle, result};
     return result;
+}
+
+bool NiTimeController::PassesUpdateGuard(float time)
+{
+    if (!GetActive() || time == m_fLastTime)
+        return false;
+    const float scaled = MapTime(time);
+    if (m_bSkipUnchanged && scaled == m_fLastScaledTime)
+        return false;
+    m_fLastScaledTime = scaled;
+    return true;
 }
 
 NiTimeController* NiTimeController::CreateRangeCopy(const NiControllerRange&) { return nullptr; }
