@@ -14,10 +14,14 @@ protected:
         CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(
             "types.ini",
             "[SndTypeGeneral]\nNrSndTypes=7\n"
-            "[SndType0]\nName=CLICK\nFileName=click\nVolume=1\nPreloadOnSndTypeCreate=0\nPriority=5\nUnloadOnSndSourceDestroy=0\n"
-            "[SndType1]\nName=SPEECH\nFileName=speech\nPlaybackType=STREAMED\nVolume=1\nPreloadOnSndTypeCreate=0\n"
-            "[SndType2]\nName=ROAR\nFileName=roar\nVolume=1\nPreloadOnSndTypeCreate=0\nMaxRange=10\nMinRange=1\nPriority=5\n"
-            "[SndType3]\nName=LOW\nFileName=low\nPriority=1\nVolume=1\nPreloadOnSndTypeCreate=0\nUnloadOnSndSourceDestroy=1\n"
+            "[SndType0]\nName=CLICK\nFileName=click\nVolume=1\nPreloadOnSndTypeCreate=0\nPriority="
+            "5\nUnloadOnSndSourceDestroy=0\n"
+            "[SndType1]\nName=SPEECH\nFileName=speech\nPlaybackType=STREAMED\nVolume="
+            "1\nPreloadOnSndTypeCreate=0\n"
+            "[SndType2]\nName=ROAR\nFileName=roar\nVolume=1\nPreloadOnSndTypeCreate=0\nMaxRange=10\nMinRange="
+            "1\nPriority=5\n"
+            "[SndType3]\nName=LOW\nFileName=low\nPriority=1\nVolume=1\nPreloadOnSndTypeCreate="
+            "0\nUnloadOnSndSourceDestroy=1\n"
             "[SndType4]\nName=LOWBIG\nFileName=lowbig\nPriority=1\nVolume=1\nPreloadOnSndTypeCreate=0\n"
             "[SndType5]\nName=HIGH\nFileName=high\nPriority=9\nVolume=1\nPreloadOnSndTypeCreate=0\n"
             "[SndType6]\nName=CLACK\nFileName=click\nVolume=1\nPreloadOnSndTypeCreate=0\nPriority=5\n"
