@@ -7,7 +7,7 @@
 #include "app/VoskVideoPlayer.h"
 #include "foundation/VoskVfs.h"
 #include "platform/VideoDecoder.h"
-#include "support/AviWriter.h"
+#include "platform/support/AviWriter.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "app/VoskVideoPlayer.h"
 
 #include "foundation/VoskVfs.h"
-#include "support/AviWriter.h"
+#include "platform/support/AviWriter.h"
 #include "support/TempDirFixture.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
-// Writes small AVI videos for the video tests and benchmarks: frames of given
-// solid colours (or a moving pattern), encoded with a codec the file can hold.
+// Writes small AVI videos (FFmpeg, so it lives beside the platform tests) for the video tests and benchmarks:
+// frames of given solid colours (or a moving pattern), encoded with a codec the file can hold.
 #pragma once
 
 #include <cstdint>

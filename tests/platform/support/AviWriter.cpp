@@ -1,4 +1,4 @@
-#include "support/AviWriter.h"
+#include "platform/support/AviWriter.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
