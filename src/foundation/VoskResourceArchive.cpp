@@ -613,7 +613,9 @@ int CVoskResourceImage::Open(const char* path, int mode)
 
     if (!VoskFolderFileExists("", m_imageName))
         return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
-    int image = VfsOpenStream(m_imageName, mode);
+    // Create mode never empties the image: new items are appended behind what
+    // it holds, so the old archive stays whole until the new index replaces it.
+    int image = VfsOpenStream(m_imageName, mode == 1 ? 2 : mode);
     if (image < 0)
         return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
 
@@ -622,15 +624,34 @@ int CVoskResourceImage::Open(const char* path, int mode)
     if (ReadAt(image, header, sizeof(header), 0) == sizeof(header)) {
         version = Le32(header);
     } else if (mode != 0) {
-        // A new or write-only image has no readable header yet.
+        // A new image has no header yet; create mode writes it before any item.
         version = VOSK_RESOURCE_VERSION_113;
+        struct stat empty;
+        if (mode == 1 && (fstat(image, &empty) != 0 || empty.st_size >= off_t(sizeof(header)) ||
+                          lseek(image, 0, SEEK_SET) != 0 || !WriteHeader(image))) {
+            close(image);
+            return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
+        }
     } else {
         close(image);
         return Fail(VOSK_RES_ERR_IMAGE_VERSION, "Image file has incorrect version.");
     }
-    if (version != VOSK_RESOURCE_VERSION_101 && version != VOSK_RESOURCE_VERSION_113) {
+    // Create mode writes a 0x113 index, which only a 0x113 image can take.
+    if ((version != VOSK_RESOURCE_VERSION_101 && version != VOSK_RESOURCE_VERSION_113) ||
+        (mode == 1 && version != VOSK_RESOURCE_VERSION_113)) {
         close(image);
         return Fail(VOSK_RES_ERR_IMAGE_VERSION, "Image file has incorrect version.");
+    }
+    if (mode == 1) {
+        // A new archive starts from an empty index; the old index stays on
+        // disk until the caller writes the new one.
+        auto* root = new CVoskResourceFolder();
+        root->m_image = this;
+        m_root = root;
+        m_imageStream = image;
+        m_openMode = mode;
+        m_version = version;
+        return 0;
     }
 
     int index = VfsOpenStream(m_indexName, 0);

@@ -5,6 +5,7 @@
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskResourceArchive.h"
+#include "foundation/VoskThreadCheck.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -72,6 +73,15 @@ int Fail(int code, const char* text)
         s.errorCode = code;
         std::snprintf(s.errorText, sizeof(s.errorText), "%s", text ? text : "");
     }
+    return -1;
+}
+
+// Records a failed system call on a plain file: the code and the system's text.
+int SystemFail(int error)
+{
+    VfsState& s = State();
+    s.errorCode = VFS_ERR_FAILED;
+    std::snprintf(s.errorText, sizeof(s.errorText), "%s", std::strerror(error));
     return -1;
 }
 
@@ -211,6 +221,7 @@ VfsPrefixEntry* SplitAndFind(const char* path, SplitResult& out)
 
 VfsFileSlot* GetSlot(int handle)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (handle < 0 || handle >= VFS_MAX_FILES)
         return nullptr;
     VfsFileSlot& slot = State().slots[handle];
@@ -350,6 +361,7 @@ int VfsAddPrefixImage(const char* prefix, const char* archivePath)
 
 int VfsOpen(const char* path, int mode, int location)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     SplitResult split;
     VfsPrefixEntry* e = SplitAndFind(path, split);
     if (!e)
@@ -412,8 +424,9 @@ int VfsRead(int handle, void* buffer, int bytes)
         return r < 0 ? ArchiveFail(*slot) : r;
     }
     if (bytes < 0)
-        return -1;
-    return RetryInterrupted([&] { return read(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+        return SystemFail(EINVAL);
+    int r = RetryInterrupted([&] { return read(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+    return r < 0 ? SystemFail(errno) : r;
 }
 
 int VfsWrite(int handle, const void* buffer, int bytes)
@@ -427,8 +440,9 @@ int VfsWrite(int handle, const void* buffer, int bytes)
         return Fail(VFS_ERR_FAILED, "Unsupported");
     ResetError();
     if (bytes < 0)
-        return -1;
-    return RetryInterrupted([&] { return write(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+        return SystemFail(EINVAL);
+    int r = RetryInterrupted([&] { return write(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+    return r < 0 ? SystemFail(errno) : r;
 }
 
 int VfsSeek(int handle, int offset, int origin)
@@ -444,10 +458,12 @@ int VfsSeek(int handle, int offset, int origin)
     }
     int whence = origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : (origin == 0 ? SEEK_SET : -1));
     if (whence < 0)
-        return -1;
+        return SystemFail(EINVAL);
     off_t r = lseek(slot->handle, offset, whence);
+    if (r < 0)
+        return SystemFail(errno);
     if (r > 0x7FFFFFFF)
-        return -1;
+        return SystemFail(EOVERFLOW);
     return static_cast<int>(r);
 }
 
@@ -462,6 +478,8 @@ int VfsClose(int handle)
         result = r < 0 ? ArchiveFail(*slot) : r;
     } else {
         result = close(slot->handle);
+        if (result < 0)
+            SystemFail(errno);
     }
     *slot = VfsFileSlot{kSlotPlain, -1, nullptr, 0};
     return result;
