@@ -1,5 +1,6 @@
 # Set-up and test entry points. `make test` installs what is missing, builds and
 # runs every test; `make test-sanitize` does the same under ASan and UBSan.
+# `make format` formats every tracked source; `make check-format` checks them.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 BENCH_BUILD ?= build-bench
@@ -10,7 +11,7 @@ FUZZ_SECONDS ?= 15
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build test test-sanitize test-thread fuzz fuzz-ci bench clean
+.PHONY: all deps build data test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
 
 all: build
 
@@ -20,6 +21,10 @@ deps:
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The demo data set the game starts on, made by the project's content maker.
+data: build
+	cmake --build $(BUILD) --target demo_data
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -53,6 +58,12 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_bench
+
+format: deps
+	git ls-files -z '*.h' '*.hpp' '*.cpp' '*.inl' | xargs -0 clang-format -i
+
+check-format: deps
+	bash scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(THREAD_BUILD)

@@ -19,27 +19,11 @@ constexpr std::uint32_t kReadChunk = 4096;
 // Larger stored sizes are not trusted for the first allocation.
 constexpr std::uint32_t kSizeHintLimit = 64u << 20;
 
-bool IsDrivePath(const char* p)
-{
-    unsigned char c = static_cast<unsigned char>(p[0]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
-}
-
-// The prefixed path under which the engine's files open a name: names without a
-// prefix (and drive paths) lie under "file:".
-std::string VfsPathOf(const char* name)
-{
-    if (!std::strchr(name, ':') || IsDrivePath(name))
-        return std::string("file:") + name;
-    return name;
-}
-
 // The real folder path of an existing file, or false.
 bool ResolveExisting(const char* name, std::string& real)
 {
     char buffer[1024];
-    if (!VfsResolvePath(VfsPathOf(name).c_str(), buffer, static_cast<int>(sizeof buffer)))
+    if (!VfsResolvePath(VfsPrefixedPath(name).c_str(), buffer, static_cast<int>(sizeof buffer)))
         return false;
     real = buffer;
     return true;

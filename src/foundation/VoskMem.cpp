@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <unistd.h>
+#include "platform/PlatformThread.h"
 
 #include "foundation/VoskAllocator.h"
 #include "foundation/VoskLog.h"
@@ -62,7 +62,7 @@ ThreadState& KnownThread()
 {
     ThreadState& s = t_state;
     if (!s.known) {
-        s.main = ::gettid() == ::getpid();
+        s.main = PlatformIsMainThread();
         s.known = true;
     }
     return s;

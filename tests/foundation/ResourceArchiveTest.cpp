@@ -1,11 +1,10 @@
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskResourceArchive.h"
+#include "platform/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 using namespace archive_test;
 
@@ -249,7 +248,7 @@ TEST_F(ResourceArchiveTest, WriterKeepsInfoFilesPackedSizesAndExtracts)
     sub->AddChild(packed);
     ASSERT_TRUE(packed->AddData(image, "other.bin"));
     packed->SetSizes(1000, 14);
-    ASSERT_EQ(close(image), 0);
+    ASSERT_EQ(PlatformFileClose(image), 0);
     ASSERT_TRUE(CVoskResourceImage::WriteIndexFile("w.IDX", root));
 
     CVoskResourceImage img;

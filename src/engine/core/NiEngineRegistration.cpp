@@ -3,6 +3,7 @@
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTexturePrecache.h"
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/scene/NiNode.h"

@@ -17,13 +17,6 @@ constexpr std::int32_t kFileHistory = 1024;
 // Largest piece handed to one file-system call.
 constexpr unsigned int kMaxPiece = 1u << 30;
 
-bool IsDrivePath(const char* p)
-{
-    unsigned char c = static_cast<unsigned char>(p[0]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
-}
-
 } // namespace
 
 // Pulls the packed bytes of its file for the streaming decoder.
@@ -54,10 +47,7 @@ NiFile::NiFile(const char* path, OpenMode mode)
 {
     if (!path)
         return;
-    std::string full;
-    if (!std::strchr(path, ':') || IsDrivePath(path))
-        full = "file:";
-    full += path;
+    const std::string full = VfsPrefixedPath(path);
 
     switch (mode) {
     case READ_ONLY: {

@@ -1,10 +1,12 @@
-// Scene-file loading and saving, the class-name registry, the texture
-// file-name map, stream options and load progress.
+// Scene-file loading and saving, the class-name registry and load progress.
 #include "engine/core/NiStream.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiPath.h"
+#include "engine/core/NiStreamOptions.h"
 #include "engine/core/NiSystem.h"
+#include "engine/core/NiTextureFileMap.h"
+#include "engine/core/NiTexturePrecache.h"
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskThreadCheck.h"
@@ -30,25 +32,13 @@ NiStream::ProgressCallback s_pfnProgress = nullptr;
 unsigned int s_uiProgressSuppression = 0;
 NiStream::ObjectHook s_pfnOldFileHook = nullptr;
 
-NiTexturePrecacheFunction s_pfnPrecache = nullptr;
-
-// Option stack of external-file searches.
-constexpr unsigned int kOptionStackSize = 16;
-unsigned int s_auiOptionStack[kOptionStackSize];
-unsigned int s_uiOptionDepth = 0;
-unsigned int s_uiDefaultOptions = 0;
-
-// The process-wide maps, created on first use and deleted at exit.
+// The class-name registry, created on first use and deleted at exit.
 using ClassRegistry = NiTStringMap<NiStream::CreateFunction>;
-using TextureFileMap = NiTStringMap<NiPointer<NiTexture>>;
 
 struct ProcessMaps {
     ClassRegistry* registry = nullptr;
-    TextureFileMap* textures = nullptr;
     ~ProcessMaps()
     {
-        delete textures;
-        textures = nullptr;
         delete registry;
         registry = nullptr;
     }
@@ -216,8 +206,8 @@ bool NiStream::Load(const char* fileName)
     NiTexture::SetPrecache(precache);
 
     RaiseProgressSuppression();
-    if (s_pfnPrecache)
-        s_pfnPrecache();
+    if (NiTexturePrecacheFunction precacheTextures = NiGetTexturePrecacheFunction())
+        precacheTextures();
     LowerProgressSuppression();
     return result;
 }
@@ -940,81 +930,3 @@ void NiStream::LowerProgressSuppression()
 unsigned int NiStream::GetProgressSuppression() { return s_uiProgressSuppression; }
 
 void NiStream::SetOldFileHook(ObjectHook hook) { s_pfnOldFileHook = hook; }
-
-// ---------------------------------------------------------------------------
-// Stream options and the texture precache hook
-
-unsigned int* GetCurrentStreamOptions()
-{
-    if (s_uiOptionDepth)
-        return &s_auiOptionStack[s_uiOptionDepth - 1];
-    if (!s_uiDefaultOptions)
-        s_uiDefaultOptions = 0xFF;
-    return &s_uiDefaultOptions;
-}
-
-bool NiPushStreamOptions(unsigned int options)
-{
-    VOSK_ASSERT_MAIN_THREAD();
-    if (s_uiOptionDepth == kOptionStackSize)
-        return false;
-    s_auiOptionStack[s_uiOptionDepth++] = options;
-    return true;
-}
-
-void NiPopStreamOptions()
-{
-    if (s_uiOptionDepth)
-        --s_uiOptionDepth;
-}
-
-void NiSetTexturePrecacheFunction(NiTexturePrecacheFunction function) { s_pfnPrecache = function; }
-
-NiTexturePrecacheFunction NiGetTexturePrecacheFunction() { return s_pfnPrecache; }
-
-// ---------------------------------------------------------------------------
-// Texture file-name map
-
-NiTStringMap<NiPointer<NiTexture>>* NiGetTextureFileMap()
-{
-    VOSK_ASSERT_MAIN_THREAD();
-    if (!s_kMaps.textures)
-        s_kMaps.textures = new TextureFileMap(37, true, TextureFileMap::PATH);
-    return s_kMaps.textures;
-}
-
-void NiSetTextureFile(const char* fileName, NiTexture* texture)
-{
-    if (fileName)
-        NiGetTextureFileMap()->SetAt(fileName, texture);
-}
-
-NiTexture* NiFindTextureFile(const char* fileName)
-{
-    NiPointer<NiTexture> texture;
-    if (fileName && s_kMaps.textures)
-        s_kMaps.textures->GetAt(fileName, texture);
-    return texture;
-}
-
-void NiPurgeTextureFileMap(bool all)
-{
-    TextureFileMap* map = s_kMaps.textures;
-    if (!map || map->IsEmpty())
-        return;
-    // Collect first: removing entries during the walk would break it.
-    NiTValueArray<char*> names;
-    NiTMapIterator pos = map->GetFirstPos();
-    while (pos) {
-        const char* name = nullptr;
-        NiPointer<NiTexture> texture;
-        map->GetNext(pos, name, texture);
-        // The map's reference and the one just taken.
-        if (all || !texture || texture->GetRefCount() <= 2)
-            names.Add(NiCopyText(name));
-    }
-    for (unsigned int i = 0; i < names.GetSize(); ++i) {
-        map->RemoveAt(names[i]);
-        delete[] names[i];
-    }
-}

@@ -1,7 +1,6 @@
 // The scene-file stream: loads and saves scene files (a header line, a version,
 // class-tagged object records and the top-level objects), owns the class-name
-// registry, the shared texture file-name map, the last error and the progress
-// reports of long loads.
+// registry, the last error and the progress reports of long loads.
 #pragma once
 
 #include "engine/core/NiObject.h"
@@ -16,7 +15,6 @@
 #include <utility>
 
 class NiBinaryStream;
-class NiTexture;
 class VoskString;
 
 // Values the stream reads and writes as little-endian bytes. Not bool: a
@@ -382,25 +380,3 @@ void NiStream::WriteArray(const T* values, unsigned int count)
         }
     }
 }
-
-// Option word of external-file searches: the top of a process-wide option
-// stack, or a default word with the eight low bits set.
-unsigned int* GetCurrentStreamOptions();
-// Pushes an option word (false when the stack is full) / pops the top one.
-bool NiPushStreamOptions(unsigned int options);
-void NiPopStreamOptions();
-
-// The application's texture precache pass, run after every load; it returns
-// the number of textures that failed. The engine calls whatever the
-// application installs (nothing by default).
-using NiTexturePrecacheFunction = unsigned int (*)();
-void NiSetTexturePrecacheFunction(NiTexturePrecacheFunction function);
-NiTexturePrecacheFunction NiGetTexturePrecacheFunction();
-
-// Texture file-name map shared by every scene file: keys are file names
-// compared as paths (case and separators ignored).
-NiTStringMap<NiPointer<NiTexture>>* NiGetTextureFileMap();
-void NiSetTextureFile(const char* fileName, NiTexture* texture);
-NiTexture* NiFindTextureFile(const char* fileName);
-// Removes the entries no one but the map holds, or every entry.
-void NiPurgeTextureFileMap(bool all);

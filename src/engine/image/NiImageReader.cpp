@@ -6,6 +6,7 @@
 
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
+#include "foundation/VoskCompare.h"
 
 NiImageReader::~NiImageReader() = default;
 
@@ -14,14 +15,7 @@ bool NiImageReader::MatchExtension(const char* extension, const char* const* acc
     if (!extension)
         return false;
     for (; *accepted; ++accepted) {
-        const unsigned char* a = reinterpret_cast<const unsigned char*>(extension);
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(*accepted);
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        while (*a && lower(*a) == lower(*b)) {
-            ++a;
-            ++b;
-        }
-        if (*a == 0 && *b == 0)
+        if (VoskCompareText(extension, *accepted, 0) == 0)
             return true;
     }
     return false;

@@ -2,7 +2,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
 

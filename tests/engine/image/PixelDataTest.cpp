@@ -1,6 +1,6 @@
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>

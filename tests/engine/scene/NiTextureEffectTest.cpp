@@ -4,6 +4,7 @@
 #include "engine/scene/NiTextureEffect.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiTexturingProperty.h"

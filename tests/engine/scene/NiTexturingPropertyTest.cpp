@@ -2,6 +2,7 @@
 // version, linking of textures, copies, comparison and debug lines.
 #include "PropertyTestSupport.h"
 
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiTexturingProperty.h"

@@ -1,0 +1,105 @@
+#include "ArchivePacker.h"
+#include "DataSet.h"
+
+#include "engine/core/NiFile.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "engine/image/NiDevImageConverter.h"
+#include "engine/image/NiPixelData.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskFileProvider.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileReader.h"
+#include "foundation/VoskVfs.h"
+#include "support/TempDirFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool EndsWith(const std::string& s, const char* tail)
+{
+    const std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+class ContentMakerTest : public TempDirTest {};
+
+// Two runs give the same bytes, every file loads with the game's own readers,
+// and the archive holds the same files as the folders.
+TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
+{
+    std::string error;
+    ASSERT_TRUE(content::MakeDataSet((Dir() / "a").string(), error)) << error;
+    ASSERT_TRUE(content::MakeDataSet((Dir() / "b").string(), error)) << error;
+    const std::vector<std::string> files = content::ListDataFiles((Dir() / "a").string());
+    ASSERT_EQ(files, content::ListDataFiles((Dir() / "b").string()));
+    ASSERT_GT(files.size(), 20u);
+    for (const char* top : {"korvu04.ini", "korvu04.img", "korvu04.idx"})
+        EXPECT_EQ(Slurp(Dir() / "a" / top), Slurp(Dir() / "b" / top)) << top;
+    for (const std::string& file : files)
+        EXPECT_EQ(Slurp(Dir() / "a" / file), Slurp(Dir() / "b" / file)) << file;
+
+    // Read everything back through the virtual file system, first from the
+    // folders, then from the archive alone.
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    NiPointer<NiDevImageConverter> images = new NiDevImageConverter;
+    for (int pass = 0; pass < 2; ++pass) {
+        VfsShutdown();
+        if (pass == 0)
+            ASSERT_GE(VfsAddPrefixDirectory("file:", (Dir() / "a").string().append("/").c_str()), 0);
+        else
+            ASSERT_GE(VfsAddPrefixImage("file:", (Dir() / "a" / "korvu04.img").string().c_str()), 0);
+        for (const std::string& file : files) {
+            const std::string path = "file:" + file;
+            const std::string bytes = Slurp(Dir() / "a" / file);
+            // The bytes read through an engine file (which unpacks packed
+            // archive items) equal the folder's.
+            NiFile in(path.c_str(), NiFile::READ_ONLY);
+            ASSERT_TRUE(in.IsGood()) << path << " pass " << pass;
+            std::string read(bytes.size() + 1, '\0');
+            EXPECT_EQ(in.Read(read.data(), unsigned(read.size())), unsigned(bytes.size())) << path;
+            read.resize(bytes.size());
+            EXPECT_TRUE(read == bytes) << path;
+
+            if (EndsWith(file, ".ini")) {
+                CVoskIniFileReader reader{VoskString(path.c_str())};
+                CVoskIniFile* ini = new CVoskIniFile(VoskString(path.c_str()));
+                ini->AddRef();
+                EXPECT_TRUE(ini->Parse(reader)) << path;
+                EXPECT_GT(ini->GetSectionCount(), 0u) << path;
+                ini->Release();
+            } else if (EndsWith(file, ".nif")) {
+                NiStream stream;
+                ASSERT_TRUE(stream.Load(path.c_str())) << path << ": " << NiStream::GetLastErrorMessage();
+                ASSERT_EQ(stream.GetObjectCount(), 1u) << path;
+                const bool image = file.find("bitmaps/") != std::string::npos;
+                if (image)
+                    EXPECT_TRUE(NiIsKindOf<NiPixelData>(stream.GetObjectAt(0))) << path;
+                else
+                    EXPECT_TRUE(NiIsKindOf<NiNode>(stream.GetObjectAt(0))) << path;
+            } else if (EndsWith(file, ".tga") || EndsWith(file, ".bmp")) {
+                NiPointer<NiPixelData> pixels = images->ReadImageFile(path.c_str(), nullptr);
+                ASSERT_TRUE(pixels) << path;
+                EXPECT_GT(pixels->GetWidth(), 0u);
+            } else if (EndsWith(file, ".wav")) {
+                EXPECT_EQ(bytes.substr(0, 4), "RIFF") << path;
+                EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ") << path;
+            } else if (EndsWith(file, ".avi")) {
+                EXPECT_EQ(bytes.substr(8, 4), "AVI ") << path;
+            }
+        }
+    }
+    VfsShutdown();
+}
+
+} // namespace

@@ -1,0 +1,344 @@
+// The demo data set's description and its making (see the header).
+#include "DataSet.h"
+
+#include "ArchivePacker.h"
+#include "ContentWriters.h"
+#include "FontAtlas.h"
+#include "SceneMaker.h"
+#include "VideoMaker.h"
+
+#include "engine/core/NiEngineRegistration.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskFileProvider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace content {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A small deterministic noise source (fixed seed, no library state).
+struct Noise {
+    std::uint32_t state;
+    explicit Noise(std::uint32_t seed) : state(seed) {}
+    double Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return double(state >> 8) / double(1u << 24) * 2.0 - 1.0;
+    }
+};
+
+std::int16_t Sample(double v) { return std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 32000.0)); }
+
+// --- Sounds: each a generator of mono or stereo samples.
+
+struct SoundSpec {
+    const char* file;
+    int rate;
+    int channels;
+    double seconds;
+    std::function<double(double t, int channel, Noise& noise)> wave;
+};
+
+const std::vector<SoundSpec>& Sounds()
+{
+    static const std::vector<SoundSpec> sounds = {
+        {"tone440.wav", 22050, 1, 1.0,
+         [](double t, int, Noise&) { return 0.5 * std::sin(2 * kPi * 440 * t); }},
+        {"click.wav", 22050, 1, 0.05, [](double t, int, Noise& n) { return n.Next() * std::exp(-t * 80.0); }},
+        {"horn.wav", 22050, 1, 0.6,
+         [](double t, int, Noise&) {
+             return 0.4 * (std::sin(2 * kPi * 350 * t) + std::sin(2 * kPi * 440 * t)) * std::min(1.0, t * 50);
+         }},
+        // One whole number of engine cycles, so the loop joins without a click.
+        {"engine.wav", 22050, 1, 0.5,
+         [](double t, int, Noise&) {
+             const double phase = std::fmod(t * 60.0, 1.0);
+             return 0.6 * (phase * 2.0 - 1.0) * 0.7 + 0.3 * std::sin(2 * kPi * 120 * t);
+         }},
+        {"wind.wav", 22050, 1, 2.0,
+         [](double t, int, Noise& n) { return 0.3 * n.Next() * (0.6 + 0.4 * std::sin(2 * kPi * 0.5 * t)); }},
+        {"menumove.wav", 22050, 1, 0.08,
+         [](double t, int, Noise&) { return 0.5 * std::sin(2 * kPi * 880 * t) * (1.0 - t / 0.08); }},
+        {"menuselect.wav", 22050, 1, 0.15,
+         [](double t, int, Noise&) {
+             return 0.5 * std::sin(2 * kPi * (t < 0.07 ? 660 : 990) * t) * (1.0 - t / 0.15);
+         }},
+        // Four bars of a chord progression, stereo, loops cleanly.
+        {"music.wav", 44100, 2, 4.0,
+         [](double t, int channel, Noise&) {
+             static const double roots[4] = {220.0, 174.61, 261.63, 196.0};
+             const int bar = std::min(3, int(t));
+             const double r = roots[bar];
+             const double env = 0.6 + 0.4 * std::cos(2 * kPi * std::fmod(t, 0.5) / 0.5);
+             const double voice =
+                 channel == 0 ? std::sin(2 * kPi * r * t) + 0.5 * std::sin(2 * kPi * r * 1.5 * t)
+                              : std::sin(2 * kPi * r * 1.25 * t) + 0.5 * std::sin(2 * kPi * r * 2 * t);
+             return 0.25 * voice * env;
+         }},
+    };
+    return sounds;
+}
+
+bool MakeSound(const std::string& folder, const SoundSpec& spec)
+{
+    Noise noise(12345);
+    const int frames = int(spec.seconds * spec.rate);
+    std::vector<std::int16_t> samples;
+    samples.reserve(std::size_t(frames * spec.channels));
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < spec.channels; ++c)
+            samples.push_back(Sample(spec.wave(double(i) / spec.rate, c, noise)));
+    }
+    return WriteWave(folder + "/" + spec.file, spec.rate, spec.channels, samples);
+}
+
+// --- Sound types: one ini file per batch.
+
+struct SoundTypeSpec {
+    const char* name;
+    const char* file; // without extension
+    const char* playback;
+    float volume;
+    int priority;
+    float minRange;
+    float maxRange;
+    const char* groups;
+    bool preload;
+};
+
+IniText SoundTypes(const std::vector<SoundTypeSpec>& types)
+{
+    IniText ini;
+    ini.Add("SndTypeGeneral").lines = {{"NrSndTypes", std::to_string(types.size())}};
+    char number[32];
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const SoundTypeSpec& t = types[i];
+        IniText::Section& s = ini.Add("SndType" + std::to_string(i));
+        auto f = [&](float v) {
+            std::snprintf(number, sizeof number, "%g", double(v));
+            return std::string(number);
+        };
+        s.lines = {{"Name", t.name},
+                   {"FileName", t.file},
+                   {"PreloadOnSndTypeCreate", t.preload ? "1" : "0"},
+                   {"UnloadOnSndSourceDestroy", "0"},
+                   {"Volume", f(t.volume)},
+                   {"Reverb", "0"},
+                   {"Priority", std::to_string(t.priority)},
+                   {"PlaybackType", t.playback},
+                   {"RangeInMeters", "0"},
+                   {"MinRange", f(t.minRange)},
+                   {"MaxRange", f(t.maxRange)},
+                   {"SndGroups", t.groups}};
+    }
+    return ini;
+}
+
+// --- Images.
+
+Image Gradient(std::uint32_t w, std::uint32_t h)
+{
+    Image image(w, h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = image.At(x, y);
+            p[0] = std::uint8_t(x * 255 / (w - 1));
+            p[1] = std::uint8_t(y * 255 / (h - 1));
+            p[2] = std::uint8_t(255 - x * 255 / (w - 1));
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+Image Stripes(std::uint32_t w, std::uint32_t h)
+{
+    Image image(w, h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = image.At(x, y);
+            const bool on = ((x + y) / 8) % 2 == 0;
+            p[0] = on ? 250 : 30;
+            p[1] = on ? 210 : 30;
+            p[2] = on ? 40 : 30;
+            p[3] = on ? 255 : 128;
+        }
+    }
+    return image;
+}
+
+// --- Ini files of the application frame.
+
+IniText MainSettings()
+{
+    IniText ini;
+    ini.Add("General").lines = {{"DisableSound", "0"}, {"ScreenShotMode", "0"}, {"EnableScreenShot", "0"}};
+    ini.Add("RenderOptionsGeneral").lines = {{"MipMapByDefault", "1"}};
+    ini.Add("RenderOptionsPC").lines = {{"WorldSpaceEnvMapping", "1"}, {"ShowDialog", "0"}};
+    ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}};
+    return ini;
+}
+
+IniText SoundGroups()
+{
+    static const char* const groups[] = {"SFX",   "MUSIC",  "WIND",   "GAMESOUND",
+                                         "TURBO", "VOICES", "GAMEFX", "MUSIC_FADE"};
+    IniText ini;
+    IniText::Section& list = ini.Add("SndGroups");
+    list.lines.push_back({"Count", "8"});
+    IniText::Section& volumes = ini.Add("SndGroupVolumes");
+    IniText::Section& pitches = ini.Add("SndGroupPitch");
+    for (int i = 0; i < 8; ++i) {
+        list.lines.push_back({"Group" + std::to_string(i), groups[i]});
+        volumes.lines.push_back({groups[i], "1"});
+        pitches.lines.push_back({groups[i], "1"});
+    }
+    // The group names are the first Count lines of the section.
+    std::rotate(list.lines.begin(), list.lines.begin() + 1, list.lines.end());
+    return ini;
+}
+
+IniText PreloadList()
+{
+    IniText ini;
+    ini.Add("Batch0").lines = {{"Destination", "INIRawText"},
+                               {"DefaultFolder", "ini"},
+                               {"0", "deffont.ini"},
+                               {"1", "smallfont.ini"}};
+    ini.Add("Batch1").lines = {{"Destination", "TextureCache"},
+                               {"DefaultFolder", "bitmaps"},
+                               {"0", "deffont.nif"},
+                               {"1", "gradient.tga"},
+                               {"2", "stripes.bmp"}};
+    ini.Add("Batch2").lines = {{"Destination", "MiscNifCache"},
+                               {"DefaultFolder", "nif"},
+                               {"DefaultParam", "VOSK_ROOT_OBJECT_NAME"},
+                               {"0", "demo.nif"}};
+    ini.Add("Batch3").lines = {
+        {"Destination", "PhysicsGeomCache"}, {"DefaultFolder", "nif"}, {"0", "demo.nif,,RedBox"}};
+    return ini;
+}
+
+} // namespace
+
+std::vector<std::string> ListDataFiles(const std::string& root)
+{
+    std::vector<std::string> files;
+    const std::filesystem::path base(root);
+    if (!std::filesystem::is_directory(base / "data"))
+        return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(base / "data")) {
+        if (entry.is_regular_file())
+            files.push_back(std::filesystem::relative(entry.path(), base).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool MakeDataSet(const std::string& root, std::string& error)
+{
+    NiRegisterEngineClasses();
+    // Ini files are written through the file-provider stack.
+    static const bool s_bProvider = [] {
+        VoskPushFileProvider(new CVoskNiFileCreator);
+        return true;
+    }();
+    (void)s_bProvider;
+    std::filesystem::remove_all(std::filesystem::path(root) / "data");
+    if (!MountOutput(root)) {
+        error = root;
+        return false;
+    }
+    const std::string data = root + "/data";
+    bool ok = true;
+    auto check = [&](bool made, const std::string& name) {
+        if (!made && ok) {
+            ok = false;
+            error = name;
+        }
+    };
+
+    check(WriteIni("korvu04.ini", MainSettings()), "korvu04.ini");
+    check(WriteIni("data/ini/preload.ini", PreloadList()), "preload.ini");
+
+    // Fonts: the default font and a smaller one, from the system's free fonts.
+    const FontSpec fonts[] = {
+        {"deffont", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24, 512, true},
+        {"smallfont", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 14, 256, false},
+    };
+    for (const FontSpec& font : fonts) {
+        Image atlas;
+        IniText ini;
+        check(MakeFont(font, atlas, ini), font.ttf);
+        check(WriteIni("data/ini/" + font.name + ".ini", ini), font.name + ".ini");
+        check(WritePixelDataFile("data/bitmaps/" + font.name + ".nif", atlas, false), font.name + ".nif");
+    }
+
+    // Textures in the formats the image readers take.
+    check(WriteTga(data + "/bitmaps/gradient.tga", Gradient(128, 128)), "gradient.tga");
+    check(WriteBmp(data + "/bitmaps/stripes.bmp", Stripes(64, 64)), "stripes.bmp");
+    check(WritePixelDataFile("data/bitmaps/stripes.nif", Stripes(64, 64), true), "stripes.nif");
+
+    // Sounds and their ini files.
+    for (const SoundSpec& sound : Sounds())
+        check(MakeSound(data + "/sound", sound), sound.file);
+    check(WriteIni("data/sound/soundgroups.ini", SoundGroups()), "soundgroups.ini");
+    check(WriteIni("data/sound/soundeffects.ini",
+                   SoundTypes({{"CLICK", "click", "NORMAL", 1.0f, 10, 1.0f, 30.0f, "SFX", true},
+                               {"HORN", "horn", "NORMAL", 0.8f, 20, 2.0f, 60.0f, "SFX,GAMESOUND", false},
+                               {"ENGINE", "engine", "NORMAL", 0.7f, 50, 3.0f, 80.0f, "GAMESOUND", true},
+                               {"WIND", "wind", "NORMAL", 0.4f, 5, 1.0f, 40.0f, "WIND", false},
+                               {"TONE", "tone440", "NORMAL", 0.5f, 1, 1.0f, 20.0f, "GAMEFX", false}})),
+          "soundeffects.ini");
+    check(WriteIni("data/sound/soundmenu.ini",
+                   SoundTypes({{"MENU_MOVE", "menumove", "NORMAL", 0.8f, 10, 1.0f, 10.0f, "SFX", true},
+                               {"MENU_SELECT", "menuselect", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true}})),
+          "soundmenu.ini");
+    check(WriteIni("data/sound/soundmusic.ini", SoundTypes({{"MUSIC_MENU", "music", "STREAMED", 0.8f, 100,
+                                                             1.0f, 10.0f, "MUSIC,MUSIC_FADE", false}})),
+          "soundmusic.ini");
+    check(WriteIni("data/sound/soundeffectsmute.ini", SoundTypes({})), "soundeffectsmute.ini");
+
+    // Videos of the boot sequence: a few frames of known colours each.
+    const struct {
+        const char* file;
+        std::vector<std::uint32_t> colours;
+    } videos[] = {
+        {"intro.avi",
+         {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF, 0x000000,
+          0x000000}},
+        {"leader1.avi", {0x202020, 0x404040, 0x606060, 0x808080, 0xA0A0A0}},
+        {"leader2.avi", {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x00FFFF}},
+    };
+    for (const auto& video : videos) {
+        VideoSpec spec;
+        spec.frames = video.colours;
+        check(WriteAvi(data + "/video/" + video.file, spec), video.file);
+    }
+
+    // The demo scene.
+    {
+        NiPointer<NiNode> scene = MakeDemoScene();
+        NiStream stream;
+        stream.InsertObject(scene);
+        std::filesystem::create_directories(data + "/nif");
+        check(stream.Save("file:data/nif/demo.nif"),
+              std::string("demo.nif: ") + NiStream::GetLastErrorMessage());
+    }
+
+    // The same data packed into the archive beside the folders.
+    if (ok)
+        check(PackArchive(root, ListDataFiles(root), root + "/" + ArchiveBaseName()), "archive");
+    UnmountOutput();
+    return ok;
+}
+
+} // namespace content

@@ -1,0 +1,21 @@
+// The demo data set: what the content maker writes, described as tables of
+// ini files, sounds, images, fonts, videos and scenes, and the archive that
+// holds the same files. The game starts on it (`make run`), and tests load it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace content {
+
+// Writes the whole data set below the folder (created when missing). On
+// failure, error names the file that could not be made.
+bool MakeDataSet(const std::string& root, std::string& error);
+
+// The data files below root, relative with "/" separators, sorted.
+std::vector<std::string> ListDataFiles(const std::string& root);
+
+// Base name of the archive beside the data folder (".img" and ".idx" appended).
+inline const char* ArchiveBaseName() { return "korvu04"; }
+
+} // namespace content
