@@ -4,10 +4,14 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+THREAD_BUILD ?= build-thread
+# Seconds each fuzz target runs in fuzz-ci.
+FUZZ_SECONDS ?= 15
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build data test test-sanitize bench format check-format clean
+.PHONY: all deps build data test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
 
 all: build
 
@@ -31,6 +35,25 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer over the test program whose tests run threads (the
+# foundation's heap and scratch pad); the other programs run on one thread.
+test-thread: deps
+	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_THREAD_SANITIZE=ON
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests
+	TSAN_OPTIONS=halt_on_error=1 $(THREAD_BUILD)/tests/foundation_tests
+
+# libFuzzer targets (clang, ASan and UBSan) and their seeds, made by the
+# project's own writers.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
+
+# Every fuzz target for FUZZ_SECONDS from its seeds; any crash fails.
+fuzz-ci: fuzz
+	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_BENCH=ON
@@ -43,4 +66,4 @@ check-format: deps
 	bash scripts/check-format.sh
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(THREAD_BUILD)

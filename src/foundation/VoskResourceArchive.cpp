@@ -607,7 +607,9 @@ int CVoskResourceImage::Open(const char* path, int mode)
 
     if (!VoskFolderFileExists("", m_imageName))
         return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
-    int image = VfsOpenStream(m_imageName, mode);
+    // Create mode never empties the image: new items are appended behind what
+    // it holds, so the old archive stays whole until the new index replaces it.
+    int image = VfsOpenStream(m_imageName, mode == 1 ? 2 : mode);
     if (image < 0)
         return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
 
@@ -616,15 +618,34 @@ int CVoskResourceImage::Open(const char* path, int mode)
     if (ReadAt(image, header, sizeof(header), 0) == sizeof(header)) {
         version = Le32(header);
     } else if (mode != 0) {
-        // A new or write-only image has no readable header yet.
+        // A new image has no header yet; create mode writes it before any item.
         version = VOSK_RESOURCE_VERSION_113;
+        PlatformEntryInfo empty;
+        if (mode == 1 && (!PlatformFileInfo(image, empty) || empty.size >= std::int64_t(sizeof(header)) ||
+                          PlatformFileSeek(image, 0, PlatformSeekSet) != 0 || !WriteHeader(image))) {
+            PlatformFileClose(image);
+            return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
+        }
     } else {
         PlatformFileClose(image);
         return Fail(VOSK_RES_ERR_IMAGE_VERSION, "Image file has incorrect version.");
     }
-    if (version != VOSK_RESOURCE_VERSION_101 && version != VOSK_RESOURCE_VERSION_113) {
+    // Create mode writes a 0x113 index, which only a 0x113 image can take.
+    if ((version != VOSK_RESOURCE_VERSION_101 && version != VOSK_RESOURCE_VERSION_113) ||
+        (mode == 1 && version != VOSK_RESOURCE_VERSION_113)) {
         PlatformFileClose(image);
         return Fail(VOSK_RES_ERR_IMAGE_VERSION, "Image file has incorrect version.");
+    }
+    if (mode == 1) {
+        // A new archive starts from an empty index; the old index stays on
+        // disk until the caller writes the new one.
+        auto* root = new CVoskResourceFolder();
+        root->m_image = this;
+        m_root = root;
+        m_imageStream = image;
+        m_openMode = mode;
+        m_version = version;
+        return 0;
     }
 
     int index = VfsOpenStream(m_indexName, 0);

@@ -6,6 +6,7 @@
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskResourceArchive.h"
+#include "foundation/VoskThreadCheck.h"
 #include "platform/PlatformFile.h"
 
 #include <cerrno>
@@ -71,6 +72,15 @@ int Fail(int code, const char* text)
         s.errorCode = code;
         std::snprintf(s.errorText, sizeof(s.errorText), "%s", text ? text : "");
     }
+    return -1;
+}
+
+// Records a failed system call on a plain file: the code and the system's text.
+int SystemFail(int error)
+{
+    VfsState& s = State();
+    s.errorCode = VFS_ERR_FAILED;
+    std::snprintf(s.errorText, sizeof(s.errorText), "%s", std::strerror(error));
     return -1;
 }
 
@@ -197,6 +207,7 @@ VfsPrefixEntry* SplitAndFind(const char* path, SplitResult& out)
 
 VfsFileSlot* GetSlot(int handle)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (handle < 0 || handle >= VFS_MAX_FILES)
         return nullptr;
     VfsFileSlot& slot = State().slots[handle];
@@ -336,6 +347,7 @@ int VfsAddPrefixImage(const char* prefix, const char* archivePath)
 
 int VfsOpen(const char* path, int mode, int location)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     SplitResult split;
     VfsPrefixEntry* e = SplitAndFind(path, split);
     if (!e)
@@ -398,9 +410,10 @@ int VfsRead(int handle, void* buffer, int bytes)
         return r < 0 ? ArchiveFail(*slot) : r;
     }
     if (bytes < 0)
-        return -1;
-    return RetryInterrupted(
+        return SystemFail(EINVAL);
+    const int r = RetryInterrupted(
         [&] { return PlatformFileRead(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+    return r < 0 ? SystemFail(errno) : r;
 }
 
 int VfsWrite(int handle, const void* buffer, int bytes)
@@ -414,9 +427,10 @@ int VfsWrite(int handle, const void* buffer, int bytes)
         return Fail(VFS_ERR_FAILED, "Unsupported");
     ResetError();
     if (bytes < 0)
-        return -1;
-    return RetryInterrupted(
+        return SystemFail(EINVAL);
+    const int r = RetryInterrupted(
         [&] { return PlatformFileWrite(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+    return r < 0 ? SystemFail(errno) : r;
 }
 
 int VfsSeek(int handle, int offset, int origin)
@@ -431,10 +445,12 @@ int VfsSeek(int handle, int offset, int origin)
         return r < 0 ? ArchiveFail(*slot) : r;
     }
     if (origin < 0 || origin > 2)
-        return -1;
+        return SystemFail(EINVAL);
     std::int64_t r = PlatformFileSeek(slot->handle, offset, origin);
+    if (r < 0)
+        return SystemFail(errno);
     if (r > 0x7FFFFFFF)
-        return -1;
+        return SystemFail(EOVERFLOW);
     return static_cast<int>(r);
 }
 
@@ -449,6 +465,8 @@ int VfsClose(int handle)
         result = r < 0 ? ArchiveFail(*slot) : r;
     } else {
         result = PlatformFileClose(slot->handle);
+        if (result < 0)
+            SystemFail(errno);
     }
     *slot = VfsFileSlot{kSlotPlain, -1, nullptr, 0};
     return result;

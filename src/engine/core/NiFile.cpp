@@ -3,6 +3,7 @@
 
 #include "engine/core/NiMemCache.h"
 #include "engine/core/VoskLZSSState.h"
+#include "foundation/VoskThreadCheck.h"
 #include "foundation/VoskVfs.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ private:
 
 NiMemCache* NiFile::GetBufferCache()
 {
+    VOSK_ASSERT_MAIN_THREAD();
     static NiPointer<NiMemCache> cache = new NiMemCache(kFileBufferSize);
     return cache;
 }
@@ -121,6 +123,11 @@ unsigned int NiFile::Read(void* buffer, unsigned int bytes)
             break;
     }
     m_uiUnpackedPos += got;
+    // The decoder stops short only where its stream ends or is damaged: a
+    // packed item that gives less than its size is no shorter file. The file
+    // goes bad, so readers report it instead of taking the end as reached.
+    if (got < want)
+        m_bGood = false;
     return got;
 }
 

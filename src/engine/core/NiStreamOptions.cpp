@@ -1,5 +1,6 @@
 // The option stack of external-file searches (see NiStreamOptions.h).
 #include "engine/core/NiStreamOptions.h"
+#include "foundation/VoskThreadCheck.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ unsigned int* GetCurrentStreamOptions()
 
 bool NiPushStreamOptions(unsigned int options)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (s_uiOptionDepth == kOptionStackSize)
         return false;
     s_auiOptionStack[s_uiOptionDepth++] = options;

@@ -3,6 +3,7 @@
 
 #include "engine/core/NiSystem.h"
 #include "engine/texture/NiTexture.h"
+#include "foundation/VoskThreadCheck.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ TextureFiles s_kTextureFiles;
 
 NiTStringMap<NiPointer<NiTexture>>* NiGetTextureFileMap()
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (!s_kTextureFiles.map)
         s_kTextureFiles.map = new TextureFileMap(37, true, TextureFileMap::PATH);
     return s_kTextureFiles.map;

@@ -294,7 +294,9 @@ void NiTimeController::ResolveLinks(NiStream& stream)
     // A chain owns its controllers: one in two chains, or a chain that runs
     // into itself, fails the load.
     m_spNext = stream.GetNextOwnedObject<NiTimeController>();
-    m_pTarget = stream.GetNextLinkedObject<NiObjectNET>();
+    // The target is not counted: it must be the object whose chain holds
+    // this controller, which outlives the chain.
+    m_pTarget = stream.GetNextChainHead<NiObjectNET>(&NiTimeController::ms_kTypeRecord);
 }
 
 bool NiTimeController::RegisterForSave(NiStream& stream)

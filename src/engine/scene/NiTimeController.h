@@ -89,6 +89,12 @@ public:
     float GetLastTime() const { return m_fLastTime; }
 
     NiObjectNET* GetTarget() const { return m_pTarget; }
+    // Called by a dying target: the controller keeps no pointer to it.
+    void ForgetTarget(const NiObjectNET* target)
+    {
+        if (m_pTarget == target)
+            m_pTarget = nullptr;
+    }
     NiTimeController* GetNext() const { return m_spNext; }
     void SetNext(NiTimeController* next) { m_spNext = next; }
 
