@@ -3,6 +3,8 @@
 // builders.
 #pragma once
 
+#include "support/StubRenderer.h"
+
 #include "app/SceneClassRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
@@ -82,9 +84,8 @@ inline NiPointer<NiTriShape> MakeStrip(unsigned int quads, float z = 0.0f, const
 }
 
 // A renderer that records static marks and can refuse texture records.
-class TestRenderer : public NiRenderer {
+class TestRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture*) override { return m_bTexturesWork; }
     bool MarkGeometryChanged(NiGeometry*, std::uint32_t a, std::uint32_t, std::uint32_t,
                              std::uint32_t) override

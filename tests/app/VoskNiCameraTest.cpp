@@ -79,8 +79,8 @@ TEST(VoskNiCameraTest, ViewportPresetsAndSplitScreen)
     NiPointer<NiCamera> camera = new NiCamera;
     CVoskRCPtr<CVoskNiCamera> wrapper = new CVoskNiCamera(camera, false);
     wrapper->SetViewportPreset(4);
-    EXPECT_EQ(camera->GetViewPort().m_fLeft, 0.5f);
-    EXPECT_EQ(camera->GetViewPort().m_fBottom, 0.5f);
+    EXPECT_EQ(camera->GetViewPort().m_left, 0.5f);
+    EXPECT_EQ(camera->GetViewPort().m_bottom, 0.5f);
 }
 
 TEST(VoskNiCameraTest, DetachKeepsPlacementOfANestedCamera)

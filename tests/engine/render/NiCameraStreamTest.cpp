@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -208,12 +209,23 @@ TEST(NiCameraStreamTest, MutatedFilesLoadOrFail)
             bytes.resize(40 + random() % (bytes.size() - 40));
         NiStream stream;
         if (sceneio::LoadBytes(stream, bytes)) {
-            // Break the loop a loaded camera may form with its scene.
-            for (unsigned int i = 0; i < stream.GetObjectCount(); ++i) {
-                if (auto* node = NiDynamicCast<NiNode>(stream.GetObjectAt(i))) {
+            // Break the loop a loaded camera may form with its scene, wherever
+            // the mutation put the camera.
+            std::vector<NiPointer<NiObject>> pending;
+            for (unsigned int i = 0; i < stream.GetObjectCount(); ++i)
+                pending.push_back(stream.GetObjectAt(i));
+            while (!pending.empty()) {
+                NiPointer<NiObject> object = pending.back();
+                pending.pop_back();
+                if (auto* cam = NiDynamicCast<NiCamera>(object)) {
+                    if (cam->GetScene())
+                        pending.push_back(cam->GetScene());
+                    cam->SetScene(nullptr);
+                }
+                if (auto* node = NiDynamicCast<NiNode>(object)) {
                     for (unsigned int c = 0; c < node->GetArrayCount(); ++c) {
-                        if (auto* child = NiDynamicCast<NiCamera>(node->GetAt(c)))
-                            child->SetScene(nullptr);
+                        if (node->GetAt(c))
+                            pending.push_back(node->GetAt(c));
                     }
                 }
             }
