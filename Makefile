@@ -1,12 +1,17 @@
 # Set-up and test entry points. `make test` installs what is missing, builds and
 # runs every test; `make test-sanitize` does the same under ASan and UBSan.
+# `make format` formats every tracked source; `make check-format` checks them.
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+THREAD_BUILD ?= build-thread
+# Seconds each fuzz target runs in fuzz-ci.
+FUZZ_SECONDS ?= 15
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build data test test-sanitize bench clean
+.PHONY: all deps build data test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
 
 all: build
 
@@ -30,10 +35,35 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer over the test program whose tests run threads (the
+# foundation's heap and scratch pad); the other programs run on one thread.
+test-thread: deps
+	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_THREAD_SANITIZE=ON
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests
+	TSAN_OPTIONS=halt_on_error=1 $(THREAD_BUILD)/tests/foundation_tests
+
+# libFuzzer targets (clang, ASan and UBSan) and their seeds, made by the
+# project's own writers.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
+
+# Every fuzz target for FUZZ_SECONDS from its seeds; any crash fails.
+fuzz-ci: fuzz
+	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_bench
 
+format: deps
+	git ls-files -z '*.h' '*.hpp' '*.cpp' '*.inl' | xargs -0 clang-format -i
+
+check-format: deps
+	bash scripts/check-format.sh
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(THREAD_BUILD)

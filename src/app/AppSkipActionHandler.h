@@ -1,31 +1,30 @@
-// Action handler that lets the player skip a sequence: the skip byte is 1 in the
-// one update in which the held "Skip" action is let go. Binding the action to
-// its keys comes with the input code; this holds the edge logic.
+// Action handler that lets the player skip a sequence: the "Skip" action, bound to
+// Backspace, Space, Return and Escape, requests a skip in the one update in which
+// the last held skip key is let go.
 #pragma once
+
+#include "app/AppActionHandler.h"
 
 #include <cstdint>
 
-class CAppSkipActionHandler {
+class CAppSkipActionHandler : public CAppActionHandler {
 public:
-    CAppSkipActionHandler() = default;
+    // Creates the "Skip" action and binds its keys on keyboard 0 when the
+    // application has an input manager with a keyboard.
+    CAppSkipActionHandler();
+    // Takes the action out of the input manager.
+    ~CAppSkipActionHandler() override;
 
-    // One update of the input processing with the action's pressed state.
-    void ProcessSkipInput(bool pressed)
-    {
-        if (pressed) {
-            m_ucHeld = 1;
-            m_ucSkip = 0;
-        } else if (m_ucHeld) {
-            m_ucHeld = 0;
-            m_ucSkip = 1;
-        } else {
-            m_ucSkip = 0;
-        }
-    }
+    void ProcessInput() override;
+
+    // One update of the edge logic with the action's pressed state.
+    void ProcessSkipInput(bool pressed) { m_ucSkip = ReleasedEdge(pressed, m_bLatch) ? 1 : 0; }
 
     std::uint8_t IsSkipped() const { return m_ucSkip; }
+    CVoskBindedAction* GetAction() const { return m_spAction.Get(); }
 
 private:
-    std::uint8_t m_ucHeld = 0;
+    bool m_bLatch = false;
     std::uint8_t m_ucSkip = 0;
+    CVoskRCPtr<CVoskBindedAction> m_spAction;
 };

@@ -1,4 +1,13 @@
 // Application object (see Application.h).
 #include "app/Application.h"
 
-CApplication::~CApplication() = default;
+#include "app/AppActionHandler.h"
+
+CApplication::CApplication() { SetInputManager(&m_kInputManager); }
+
+CApplication::~CApplication()
+{
+    if (GetInputManager() == &m_kInputManager)
+        SetInputManager(nullptr);
+    m_kInputManager.Shutdown();
+}

@@ -7,18 +7,11 @@ namespace {
 
 // The case-insensitive compares fold to lower case, as the C library's do, so that
 // characters between 'Z' and 'a' sort before letters.
-inline unsigned char FoldLower(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u - 'A' + 'a') : u;
-}
+inline unsigned char FoldLower(char c) { return VoskFoldLower(static_cast<unsigned char>(c)); }
 
 inline unsigned char FoldPath(char c)
 {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z')
-        return static_cast<unsigned char>(u - 'a' + 'A');
-    return u == '/' ? static_cast<unsigned char>('\\') : u;
+    return c == '/' ? static_cast<unsigned char>('\\') : VoskFoldUpper(c);
 }
 
 inline int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }

@@ -2,28 +2,28 @@
 // file system, with a cache of folder listings.
 #include "foundation/VoskFolderPath.h"
 
+#include "foundation/VoskCompare.h"
+#include "platform/PlatformFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
 struct Listing {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec mtime{};
-    time_t readAt = 0;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::int64_t mtimeSec = 0;
+    std::int64_t mtimeNsec = 0;
+    std::time_t readAt = 0;
     // Lower-cased name -> the entry names with that spelling, byte-wise ordered.
     std::unordered_map<std::string, std::vector<std::string>> byLower;
 };
 
-// Keyed by the folder path as it is passed to opendir.
+// Keyed by the folder path as it is passed to the folder listing.
 std::unordered_map<std::string, Listing>& Cache()
 {
     static std::unordered_map<std::string, Listing> cache;
@@ -33,11 +33,8 @@ std::unordered_map<std::string, Listing>& Cache()
 std::string LowerAscii(std::string_view s)
 {
     std::string r(s);
-    for (char& c : r) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 'A' && u <= 'Z')
-            c = static_cast<char>(u - 'A' + 'a');
-    }
+    for (char& c : r)
+        c = static_cast<char>(VoskFoldLower(c));
     return r;
 }
 
@@ -47,23 +44,21 @@ void AppendNormalized(std::string& out, std::string_view s)
         out.push_back(c == '\\' ? '/' : c);
 }
 
-bool ReadListing(const std::string& dir, const struct stat& st, Listing& l)
+bool ReadListing(const std::string& dir, const PlatformEntryInfo& st, Listing& l)
 {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
+    std::vector<std::string> entries;
+    if (!PlatformListFolder(dir.c_str(), entries))
         return false;
     l.byLower.clear();
-    l.dev = st.st_dev;
-    l.ino = st.st_ino;
-    l.mtime = st.st_mtim;
+    l.dev = st.device;
+    l.ino = st.inode;
+    l.mtimeSec = st.changedSeconds;
+    l.mtimeNsec = st.changedNanoseconds;
     l.readAt = std::time(nullptr);
-    while (dirent* e = readdir(d)) {
-        std::string_view name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        l.byLower[LowerAscii(name)].emplace_back(name);
+    for (std::string& name : entries) {
+        std::string lower = LowerAscii(name);
+        l.byLower[std::move(lower)].push_back(std::move(name));
     }
-    closedir(d);
     for (auto& [lower, names] : l.byLower)
         std::sort(names.begin(), names.end());
     return true;
@@ -71,20 +66,20 @@ bool ReadListing(const std::string& dir, const struct stat& st, Listing& l)
 
 // A listing read within this many seconds of the folder's last change may miss
 // entries made in the same timestamp tick, so a miss in it reads the folder again.
-constexpr time_t kSettleSeconds = 2;
+constexpr std::time_t kSettleSeconds = 2;
 
 // The entries of the folder `dir` that spell `lower` in any case.
 const std::vector<std::string>* LookupCaseVariants(const std::string& dir, const std::string& lower)
 {
-    struct stat st;
+    PlatformEntryInfo st;
     auto& cache = Cache();
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!PlatformPathInfo(dir.c_str(), st) || st.kind != PlatformEntryKind::Folder) {
         cache.erase(dir);
         return nullptr;
     }
     Listing& l = cache[dir];
-    bool fresh = l.readAt != 0 && l.dev == st.st_dev && l.ino == st.st_ino &&
-                 l.mtime.tv_sec == st.st_mtim.tv_sec && l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+    bool fresh = l.readAt != 0 && l.dev == st.device && l.ino == st.inode &&
+                 l.mtimeSec == st.changedSeconds && l.mtimeNsec == st.changedNanoseconds;
     bool reread = false;
     if (!fresh) {
         if (!ReadListing(dir, st, l)) {
@@ -94,7 +89,7 @@ const std::vector<std::string>* LookupCaseVariants(const std::string& dir, const
         reread = true;
     }
     auto it = l.byLower.find(lower);
-    if (it == l.byLower.end() && !reread && l.readAt - l.mtime.tv_sec < kSettleSeconds) {
+    if (it == l.byLower.end() && !reread && l.readAt - l.mtimeSec < kSettleSeconds) {
         if (!ReadListing(dir, st, l)) {
             cache.erase(dir);
             return nullptr;
@@ -107,10 +102,10 @@ const std::vector<std::string>* LookupCaseVariants(const std::string& dir, const
 // 0 missing, 1 folder, 2 anything else.
 int Kind(const std::string& p)
 {
-    struct stat st;
-    if (stat(p.c_str(), &st) != 0)
+    PlatformEntryInfo st;
+    if (!PlatformPathInfo(p.c_str(), st))
         return 0;
-    return S_ISDIR(st.st_mode) ? 1 : 2;
+    return st.kind == PlatformEntryKind::Folder ? 1 : 2;
 }
 
 // Resolves comps[i .. count) below cur, depth first: at each level the exact
@@ -219,30 +214,29 @@ bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCrea
 
 int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm)
 {
-    flags |= O_CLOEXEC;
     int fd = -1;
-    if (flags & O_CREAT) {
+    if (flags & PlatformOpenCreate) {
         std::string p;
         if (!VoskFolderResolve(root, rel, true, p))
             return -1;
-        fd = open(p.c_str(), flags, perm);
+        fd = PlatformFileOpen(p.c_str(), flags, perm);
     } else {
         std::string full;
         full.reserve(root.size() + rel.size());
         AppendNormalized(full, root);
         AppendNormalized(full, rel);
-        fd = open(full.c_str(), flags);
+        fd = PlatformFileOpen(full.c_str(), flags);
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
             std::string p;
             if (VoskFolderResolve(root, rel, false, p) && p != full)
-                fd = open(p.c_str(), flags);
+                fd = PlatformFileOpen(p.c_str(), flags);
         }
     }
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    PlatformEntryInfo st;
+    if (!PlatformFileInfo(fd, st) || st.kind != PlatformEntryKind::File) {
+        PlatformFileClose(fd);
         errno = EISDIR;
         return -1;
     }
@@ -254,8 +248,8 @@ bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::stri
     std::string p;
     if (!VoskFolderResolve(root, rel, false, p))
         return false;
-    struct stat st;
-    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    PlatformEntryInfo st;
+    if (!PlatformPathInfo(p.c_str(), st) || st.kind != PlatformEntryKind::File)
         return false;
     if (resolved)
         *resolved = std::move(p);

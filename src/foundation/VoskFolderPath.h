@@ -14,9 +14,9 @@
 // otherwise it must exist. Returns false when a component cannot be resolved.
 bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCreate, std::string& out);
 
-// Opens root + rel with the POSIX open flags (O_CLOEXEC is added) and the given
-// permission for new files. A file that O_CREAT creates reuses an existing case
-// variant of its name. Folders and other non-regular files are refused. Returns
+// Opens root + rel with the platform's open flags (PlatformOpenFlags) and the
+// given permission for new files. A file that PlatformOpenCreate creates reuses
+// an existing case variant of its name. Folders and other non-regular files are refused. Returns
 // the file descriptor or -1.
 int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm = 0666);
 

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "platform/PlatformMemory.h"
 
 using namespace VoskHeapBits;
 using u32 = std::uint32_t;
@@ -32,7 +31,7 @@ std::atomic<u32> g_heapSerial{1};
 
 u64 PageSize()
 {
-    static const u64 page = static_cast<u64>(::sysconf(_SC_PAGESIZE));
+    static const u64 page = static_cast<u64>(PlatformPageSize());
     return page;
 }
 
@@ -53,8 +52,8 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
         tries = 1;
     }
     for (std::size_t i = 0; i < tries; ++i) {
-        void* p = ::mmap(nullptr, wanted[i], PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) {
+        void* p = PlatformReserveMemory(wanted[i]);
+        if (p) {
             m_base = static_cast<char*>(p);
             m_reserved = wanted[i];
             break;
@@ -67,7 +66,7 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
 VoskHeap::~VoskHeap()
 {
     if (m_base)
-        ::munmap(m_base, m_reserved);
+        PlatformReleaseMemory(m_base, m_reserved);
 }
 
 void* VoskHeap::TakeUnits(u32 n, u32 heapId)
@@ -155,7 +154,7 @@ u32 VoskHeap::Grow(u32 n)
             u64 commit = RoundUp(end, PageSize());
             if (commit > m_reserved)
                 commit = m_reserved;
-            ok = ::mprotect(m_base + m_committed, commit - m_committed, PROT_READ | PROT_WRITE) == 0;
+            ok = PlatformCommitMemory(m_base + m_committed, commit - m_committed);
             if (ok)
                 m_committed = commit;
         }

@@ -2,6 +2,7 @@
 // and the writer (see VoskIniFile.h).
 #include "foundation/VoskIniFile.h"
 
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskNumberText.h"
@@ -21,16 +22,10 @@ inline bool IsAsciiAlnum(char c)
     return (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z');
 }
 
-inline unsigned char FoldLower(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
-
 bool EqualNoCase(const char* a, const char* b, std::uint32_t n)
 {
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (a[i] != b[i] && FoldLower(a[i]) != FoldLower(b[i]))
+        if (a[i] != b[i] && VoskFoldLower(a[i]) != VoskFoldLower(b[i]))
             return false;
     }
     return true;
@@ -41,7 +36,7 @@ std::uint32_t HashNoCase(const char* text, std::uint32_t n)
 {
     std::uint32_t h = 2166136261u;
     for (std::uint32_t i = 0; i < n; ++i) {
-        h ^= FoldLower(text[i]);
+        h ^= VoskFoldLower(text[i]);
         h *= 16777619u;
     }
     return h;

@@ -77,7 +77,8 @@ public:
     explicit CVoskIniFileReader(const VoskString& fileName);
     ~CVoskIniFileReader() override;
 
-    // False when the file cannot be opened, or cannot be held in memory.
+    // False when the file cannot be opened, went bad while read (a damaged
+    // packed item), or cannot be held in memory.
     bool Open() override;
     void Close() override {}
 

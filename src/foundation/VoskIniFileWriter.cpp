@@ -5,7 +5,9 @@
 #include "foundation/VoskIniFileReader.h"
 
 #include "foundation/VoskFileProvider.h"
+#include "foundation/VoskLog.h"
 #include "foundation/VoskVfs.h"
+#include "platform/PlatformFileSync.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,27 +19,11 @@ constexpr std::uint32_t kReadChunk = 4096;
 // Larger stored sizes are not trusted for the first allocation.
 constexpr std::uint32_t kSizeHintLimit = 64u << 20;
 
-bool IsDrivePath(const char* p)
-{
-    unsigned char c = static_cast<unsigned char>(p[0]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
-}
-
-// The prefixed path under which the engine's files open a name: names without a
-// prefix (and drive paths) lie under "file:".
-std::string VfsPathOf(const char* name)
-{
-    if (!std::strchr(name, ':') || IsDrivePath(name))
-        return std::string("file:") + name;
-    return name;
-}
-
 // The real folder path of an existing file, or false.
 bool ResolveExisting(const char* name, std::string& real)
 {
     char buffer[1024];
-    if (!VfsResolvePath(VfsPathOf(name).c_str(), buffer, static_cast<int>(sizeof buffer)))
+    if (!VfsResolvePath(VfsPrefixedPath(name).c_str(), buffer, static_cast<int>(sizeof buffer)))
         return false;
     real = buffer;
     return true;
@@ -70,7 +56,15 @@ bool ReplaceWithTemp(const VoskString& tempName, const VoskString& fileName)
     std::string realFile;
     if (!ResolveExisting(fileName.GetChars(), realFile) || FolderOf(realFile) != folder)
         realFile = folder + BaseNameOf(fileName.GetChars());
-    return std::rename(realTemp.c_str(), realFile.c_str()) == 0;
+    // The new bytes and the temporary's entry reach the device before the
+    // rename, and the rename itself after it: a power cut leaves the old or
+    // the new file, never an empty one.
+    const std::string syncFolder = folder.empty() ? std::string(".") : folder;
+    if (!PlatformSyncPath(realTemp.c_str()) || !PlatformSyncPath(syncFolder.c_str()))
+        return false;
+    if (std::rename(realTemp.c_str(), realFile.c_str()) != 0)
+        return false;
+    return PlatformSyncPath(syncFolder.c_str());
 }
 
 void RemoveTemp(const VoskString& tempName)
@@ -113,12 +107,21 @@ bool CVoskIniFileReader::Open()
         }
         const std::uint32_t room = m_text.GetCapacity() - m_text.GetSize();
         const std::uint32_t n = file->Read(m_text.GetData() + m_text.GetSize(), room);
-        if (n == 0)
+        if (n == 0) {
+            // The end, unless the file went bad (a damaged packed item).
+            ok = file->IsGood();
             break;
+        }
         m_text.SetSize(m_text.GetSize() + (n < room ? n : room));
     }
+    const bool damaged = !ok && !file->IsGood();
     delete file;
     if (!ok) {
+        if (damaged) {
+            VoskString message = "Ini file is damaged or cut short: ";
+            message += m_fileName;
+            VoskLogError(message.GetChars());
+        }
         m_text.Clear();
         return false;
     }

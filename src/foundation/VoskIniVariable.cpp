@@ -7,12 +7,6 @@
 
 namespace {
 
-inline unsigned char FoldLower(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + 32) : u;
-}
-
 std::int32_t CompareNames(const CVoskRCPtr<CVoskIniVariable>& element,
                           const CVoskRCPtr<CVoskIniVariable>& key)
 {
@@ -117,7 +111,7 @@ int CVoskIniVariableDefinition::Expand(VoskString& text, int* unresolved)
             continue;
         }
         const char* name = text.GetChars() + nameStart;
-        const unsigned char first = FoldLower(name[0]);
+        const unsigned char first = VoskFoldLower(name[0]);
         const CVoskIniVariable* match = nullptr;
         if (m_ausFirst[first] != kNone) {
             for (std::uint32_t i = m_ausFirst[first]; i <= m_ausLast[first] && !match; ++i) {
@@ -125,7 +119,7 @@ int CVoskIniVariableDefinition::Expand(VoskString& text, int* unresolved)
                 if (candidate.GetLength() != nameLength)
                     continue;
                 int k = 0;
-                while (k < nameLength && candidate[k] == static_cast<char>(FoldLower(name[k])))
+                while (k < nameLength && candidate[k] == static_cast<char>(VoskFoldLower(name[k])))
                     ++k;
                 if (k == nameLength)
                     match = m_variables[i].Get();

@@ -3,14 +3,11 @@
 #include "foundation/VoskLog.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/PlatformDebug.h"
 
 namespace {
 
@@ -39,28 +36,6 @@ void CloseDebugLogAtExit()
         std::fclose(g_debugFile);
         g_debugFile = nullptr;
     }
-}
-
-// True when a debugger traces this process; a breakpoint without one would kill
-// the process before the logs are closed.
-bool DebuggerAttached()
-{
-    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buf[4096];
-    ssize_t n = ::read(fd, buf, sizeof(buf) - 1);
-    ::close(fd);
-    if (n <= 0)
-        return false;
-    buf[n] = '\0';
-    const char* p = std::strstr(buf, "TracerPid:");
-    if (!p)
-        return false;
-    p += 10;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    return *p != '0' && *p >= '0' && *p <= '9';
 }
 
 } // namespace
@@ -143,8 +118,10 @@ void VoskLowLevelAbort(const char* message, const char* file, std::int32_t line)
     if (!g_abortStopping.exchange(true)) {
         if (VoskIsWindowed())
             std::abort();
-        if (DebuggerAttached())
-            std::raise(SIGTRAP);
+        // A breakpoint without a debugger would kill the process before the
+        // logs are closed.
+        if (PlatformDebuggerAttached())
+            PlatformDebugBreak();
         g_abortStopping.store(false);
     }
     if (!g_abortExiting.exchange(true))

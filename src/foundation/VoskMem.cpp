@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <unistd.h>
+#include "platform/PlatformThread.h"
 
 #include "foundation/VoskAllocator.h"
 #include "foundation/VoskLog.h"
@@ -62,7 +62,7 @@ ThreadState& KnownThread()
 {
     ThreadState& s = t_state;
     if (!s.known) {
-        s.main = ::gettid() == ::getpid();
+        s.main = PlatformIsMainThread();
         s.known = true;
     }
     return s;
@@ -610,11 +610,17 @@ CAllocator* GetCurrentAllocator()
     return s.count > 0 ? s.stack[s.count - 1] : nullptr;
 }
 
+bool IsMainThread() { return KnownThread().main; }
+
 bool PushAllocator(CAllocator* allocator)
 {
     ThreadState& s = KnownThread();
     if (s.count >= kStackRoom)
         return false;
+    // Own heaps take no lock: on other threads the thread allocator stands in
+    // for any allocator backed by one, so pushes and pops stay paired.
+    if (!s.main && allocator && allocator->Handle() && allocator->Handle()->Heap())
+        allocator = CHeapRegistry::Get()->ThreadAllocator();
     s.stack[s.count++] = allocator;
     SetCurrent(s, allocator ? allocator->Handle() : nullptr);
     return true;

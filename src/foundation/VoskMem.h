@@ -27,9 +27,14 @@ void* Realloc(void* p, std::uint32_t size);
 // Header block whose user pointer is a multiple of alignment.
 void* AllocAligned(std::uint32_t alignment, std::uint32_t size);
 
+// True on the process's main thread, whose allocator stack may use the
+// program's own (unlocked) heaps.
+bool IsMainThread();
+
 // The top of the calling thread's allocator stack, or null when it is empty.
 CAllocator* GetCurrentAllocator();
-// False (and nothing pushed) when the stack is full.
+// False (and nothing pushed) when the stack is full. On threads other than
+// the main one an allocator backed by an own heap pushes the thread allocator.
 bool PushAllocator(CAllocator* allocator);
 void PopAllocator();
 

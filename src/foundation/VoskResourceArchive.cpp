@@ -1,17 +1,16 @@
 // Resource archives: index reading and writing, item lookup and item handles.
 #include "foundation/VoskResourceArchive.h"
 
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskVfs.h"
+#include "platform/PlatformFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,18 +22,13 @@ constexpr int kMaxDepth = 128;
 // Folders with at least this many children get a sorted lookup.
 constexpr std::int32_t kLookupThreshold = 16;
 
-inline unsigned char FoldAscii(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 // Case-folded order of two byte strings: by folded bytes, then by length.
 int CompareFolded(const char* a, std::size_t alen, const char* b, std::size_t blen)
 {
     std::size_t n = std::min(alen, blen);
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
-        unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
+        unsigned char ca = VoskFoldLower(a[i]);
+        unsigned char cb = VoskFoldLower(b[i]);
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
@@ -53,7 +47,7 @@ std::size_t ReadAt(int fd, void* buffer, std::size_t n, std::uint64_t offset)
     std::size_t got = 0;
     auto* out = static_cast<std::uint8_t*>(buffer);
     while (got < n) {
-        ssize_t r = pread(fd, out + got, n - got, static_cast<off_t>(offset + got));
+        std::ptrdiff_t r = PlatformFileReadAt(fd, out + got, n - got, offset + got);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -67,7 +61,7 @@ bool WriteAll(int fd, const void* buffer, std::size_t n)
 {
     auto* in = static_cast<const std::uint8_t*>(buffer);
     while (n > 0) {
-        ssize_t r = write(fd, in, n);
+        std::ptrdiff_t r = PlatformFileWrite(fd, in, n);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -463,22 +457,22 @@ bool CVoskResourceFile::AddData(int imageStream, const char* sourcePath)
     if (src < 0)
         return false;
     bool ok = false;
-    struct stat st;
+    PlatformEntryInfo st;
     std::uint8_t* chunk = nullptr;
-    off_t end = -1;
-    if (fstat(src, &st) != 0 || st.st_size > 0x7FFFFFFF)
+    std::int64_t end = -1;
+    if (!PlatformFileInfo(src, st) || st.size > 0x7FFFFFFF)
         goto done;
-    if (m_offsetCount > 0 && m_storedSize != static_cast<std::uint32_t>(st.st_size))
+    if (m_offsetCount > 0 && m_storedSize != static_cast<std::uint32_t>(st.size))
         goto done;
-    end = lseek(imageStream, 0, SEEK_END);
-    if (end < 0 || end > 0x7FFFFFFF || end + st.st_size > 0x7FFFFFFF)
+    end = PlatformFileSeek(imageStream, 0, PlatformSeekEnd);
+    if (end < 0 || end > 0x7FFFFFFF || end + st.size > 0x7FFFFFFF)
         goto done;
     chunk = static_cast<std::uint8_t*>(VoskMem::Alloc(kCopyChunk));
     if (!chunk)
         goto done;
     {
         std::uint64_t copied = 0;
-        std::uint64_t total = static_cast<std::uint64_t>(st.st_size);
+        std::uint64_t total = static_cast<std::uint64_t>(st.size);
         while (copied < total) {
             std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, total - copied));
             if (ReadAt(src, chunk, n, copied) != n || !WriteAll(imageStream, chunk, n))
@@ -495,7 +489,7 @@ bool CVoskResourceFile::AddData(int imageStream, const char* sourcePath)
     }
 done:
     VoskMem::Free(chunk);
-    close(src);
+    PlatformFileClose(src);
     return ok;
 }
 
@@ -518,7 +512,7 @@ bool CVoskResourceFile::Extract(int imageStream, const char* targetPath) const
         copied += static_cast<std::uint32_t>(n);
     }
     VoskMem::Free(chunk);
-    if (close(dst) != 0)
+    if (PlatformFileClose(dst) != 0)
         ok = false;
     return ok;
 }
@@ -613,7 +607,9 @@ int CVoskResourceImage::Open(const char* path, int mode)
 
     if (!VoskFolderFileExists("", m_imageName))
         return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
-    int image = VfsOpenStream(m_imageName, mode);
+    // Create mode never empties the image: new items are appended behind what
+    // it holds, so the old archive stays whole until the new index replaces it.
+    int image = VfsOpenStream(m_imageName, mode == 1 ? 2 : mode);
     if (image < 0)
         return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
 
@@ -622,39 +618,58 @@ int CVoskResourceImage::Open(const char* path, int mode)
     if (ReadAt(image, header, sizeof(header), 0) == sizeof(header)) {
         version = Le32(header);
     } else if (mode != 0) {
-        // A new or write-only image has no readable header yet.
+        // A new image has no header yet; create mode writes it before any item.
         version = VOSK_RESOURCE_VERSION_113;
+        PlatformEntryInfo empty;
+        if (mode == 1 && (!PlatformFileInfo(image, empty) || empty.size >= std::int64_t(sizeof(header)) ||
+                          PlatformFileSeek(image, 0, PlatformSeekSet) != 0 || !WriteHeader(image))) {
+            PlatformFileClose(image);
+            return Fail(VOSK_RES_ERR_OPEN_IMAGE, "Could not open image file.");
+        }
     } else {
-        close(image);
+        PlatformFileClose(image);
         return Fail(VOSK_RES_ERR_IMAGE_VERSION, "Image file has incorrect version.");
     }
-    if (version != VOSK_RESOURCE_VERSION_101 && version != VOSK_RESOURCE_VERSION_113) {
-        close(image);
+    // Create mode writes a 0x113 index, which only a 0x113 image can take.
+    if ((version != VOSK_RESOURCE_VERSION_101 && version != VOSK_RESOURCE_VERSION_113) ||
+        (mode == 1 && version != VOSK_RESOURCE_VERSION_113)) {
+        PlatformFileClose(image);
         return Fail(VOSK_RES_ERR_IMAGE_VERSION, "Image file has incorrect version.");
+    }
+    if (mode == 1) {
+        // A new archive starts from an empty index; the old index stays on
+        // disk until the caller writes the new one.
+        auto* root = new CVoskResourceFolder();
+        root->m_image = this;
+        m_root = root;
+        m_imageStream = image;
+        m_openMode = mode;
+        m_version = version;
+        return 0;
     }
 
     int index = VfsOpenStream(m_indexName, 0);
-    struct stat st;
-    if (index < 0 || fstat(index, &st) != 0 || st.st_size > 0x7FFFFFFF) {
+    PlatformEntryInfo st;
+    if (index < 0 || !PlatformFileInfo(index, st) || st.size > 0x7FFFFFFF) {
         if (index >= 0)
-            close(index);
-        close(image);
+            PlatformFileClose(index);
+        PlatformFileClose(image);
         return Fail(VOSK_RES_ERR_OPEN_INDEX, "Could not open index file.");
     }
-    std::size_t indexSize = static_cast<std::size_t>(st.st_size);
+    std::size_t indexSize = static_cast<std::size_t>(st.size);
     auto* data =
         static_cast<std::uint8_t*>(VoskMem::Alloc(static_cast<std::uint32_t>(indexSize ? indexSize : 1)));
     bool readOk = data && ReadAt(index, data, indexSize, 0) == indexSize;
-    close(index);
+    PlatformFileClose(index);
     if (!readOk) {
         VoskMem::Free(data);
-        close(image);
+        PlatformFileClose(image);
         return Fail(VOSK_RES_ERR_OPEN_INDEX, "Could not open index file.");
     }
 
-    struct stat imageStat;
+    PlatformEntryInfo imageStat;
     std::uint64_t imageSize =
-        fstat(image, &imageStat) == 0 ? static_cast<std::uint64_t>(imageStat.st_size) : 0;
+        PlatformFileInfo(image, imageStat) ? static_cast<std::uint64_t>(imageStat.size) : 0;
     VoskResourceReader in{data + VOSK_RESOURCE_HEADER_SIZE,
                           indexSize >= VOSK_RESOURCE_HEADER_SIZE ? indexSize - VOSK_RESOURCE_HEADER_SIZE : 0,
                           version,
@@ -679,7 +694,7 @@ int CVoskResourceImage::Open(const char* path, int mode)
     }
     VoskMem::Free(data);
     if (result != 0) {
-        close(image);
+        PlatformFileClose(image);
         return result;
     }
     m_imageStream = image;
@@ -696,7 +711,7 @@ int CVoskResourceImage::Close()
     delete m_root;
     m_root = nullptr;
     if (m_imageStream >= 0)
-        close(m_imageStream);
+        PlatformFileClose(m_imageStream);
     m_imageStream = -1;
     m_version = 0;
     return 0;
@@ -809,7 +824,7 @@ bool CVoskResourceImage::WriteIndexFile(const char* path, const CVoskResourceFol
         ok = root.Write(*out) && out->Flush();
         delete out;
     }
-    if (close(fd) != 0)
+    if (PlatformFileClose(fd) != 0)
         ok = false;
     return ok;
 }

@@ -1,20 +1,18 @@
 // The scratch-pad allocator and its aligned allocation with fallback.
 #include "foundation/VoskScratchPad.h"
 
+#include <atomic>
+#include <mutex>
 #include <new>
 
 namespace VoskMem {
 
 namespace {
-CScratchPadAllocator* g_scratchPad = nullptr;
-} // namespace
+std::atomic<CScratchPadAllocator*> g_scratchPad{nullptr};
+constinit std::mutex g_scratchPadLock;
 
-CScratchPadAllocator::~CScratchPadAllocator() = default;
-
-CScratchPadAllocator* GetScratchPad()
+CScratchPadAllocator* CreateScratchPad()
 {
-    if (g_scratchPad)
-        return g_scratchPad;
     void* mem = Alloc(sizeof(CScratchPadAllocator));
     if (!mem)
         return nullptr;
@@ -32,12 +30,36 @@ CScratchPadAllocator* GetScratchPad()
     }
     if (VoskHeap* heap = handle->Heap())
         heap->SetPoolPageSize(kScratchPadPoolPage);
-    g_scratchPad = new (mem) CScratchPadAllocator(handle);
-    return g_scratchPad;
+    return new (mem) CScratchPadAllocator(handle);
+}
+} // namespace
+
+CScratchPadAllocator::~CScratchPadAllocator() = default;
+
+CScratchPadAllocator* GetScratchPad()
+{
+    if (CScratchPadAllocator* pad = g_scratchPad.load(std::memory_order_acquire))
+        return pad;
+    // Made once, whichever thread asks first.
+    std::lock_guard<std::mutex> lock(g_scratchPadLock);
+    CScratchPadAllocator* pad = g_scratchPad.load(std::memory_order_relaxed);
+    if (!pad) {
+        pad = CreateScratchPad();
+        g_scratchPad.store(pad, std::memory_order_release);
+    }
+    return pad;
 }
 
 void* ScratchPadAllocAligned(std::uint32_t alignment, std::uint32_t size, bool* fromScratchPad)
 {
+    // The pad's heap takes no lock: other threads are served by their own
+    // allocator, and the block is theirs to free with ScratchPadFree.
+    if (!IsMainThread()) {
+        void* own = AllocAligned(alignment, size);
+        if (fromScratchPad)
+            *fromScratchPad = own != nullptr;
+        return own;
+    }
     void* p = nullptr;
     if (CScratchPadAllocator* pad = GetScratchPad()) {
         CAllocatorScope scope(pad);
@@ -54,7 +76,7 @@ void* ScratchPadAllocAligned(std::uint32_t alignment, std::uint32_t size, bool* 
 
 void ScratchPadFree(void* block, const bool* fromScratchPad)
 {
-    if (!fromScratchPad || !*fromScratchPad) {
+    if (!fromScratchPad || !*fromScratchPad || !IsMainThread()) {
         Free(block);
         return;
     }

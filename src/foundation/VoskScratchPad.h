@@ -27,7 +27,8 @@ public:
 CScratchPadAllocator* GetScratchPad();
 
 // An aligned block from the scratch pad, or from the current allocator when the
-// scratch pad is full; the flag tells which one served.
+// scratch pad is full; the flag tells which one served. On threads other than
+// the main one the thread's own allocator serves in the pad's place (flag set).
 void* ScratchPadAllocAligned(std::uint32_t alignment, std::uint32_t size, bool* fromScratchPad);
 // Frees a block from ScratchPadAllocAligned with the flag it reported.
 void ScratchPadFree(void* block, const bool* fromScratchPad);

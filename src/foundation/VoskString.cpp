@@ -1,6 +1,8 @@
 // Counted string buffers, copy on write, and the bool-word classifier.
 #include "foundation/VoskString.h"
 
+#include "foundation/VoskCompare.h"
+
 #include "foundation/VoskMem.h"
 #include "foundation/VoskNumberText.h"
 
@@ -121,7 +123,7 @@ VoskStringBuffer* JoinBuffer(const char* a, std::size_t na, const char* b, std::
     return buf;
 }
 
-char FoldUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char FoldUpper(char c) { return static_cast<char>(VoskFoldUpper(c)); }
 
 } // namespace
 
@@ -392,11 +394,12 @@ void VoskString::MakeUpper()
 {
     bool own = false;
     for (int i = 0; i < m_buf->length; ++i) {
-        char c = m_buf->Chars()[i];
-        if (c >= 'a' && c <= 'z') {
+        const char c = m_buf->Chars()[i];
+        const char folded = static_cast<char>(VoskFoldUpper(c));
+        if (folded != c) {
             if (!own && !(own = Unshare()))
                 return;
-            m_buf->Chars()[i] = static_cast<char>(c - 'a' + 'A');
+            m_buf->Chars()[i] = folded;
         }
     }
 }
@@ -405,11 +408,12 @@ void VoskString::MakeLower()
 {
     bool own = false;
     for (int i = 0; i < m_buf->length; ++i) {
-        char c = m_buf->Chars()[i];
-        if (c >= 'A' && c <= 'Z') {
+        const char c = m_buf->Chars()[i];
+        const char folded = static_cast<char>(VoskFoldLower(c));
+        if (folded != c) {
             if (!own && !(own = Unshare()))
                 return;
-            m_buf->Chars()[i] = static_cast<char>(c - 'A' + 'a');
+            m_buf->Chars()[i] = folded;
         }
     }
 }

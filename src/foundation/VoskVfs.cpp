@@ -2,17 +2,17 @@
 // the 32 file slots and the last-error record.
 #include "foundation/VoskVfs.h"
 
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskResourceArchive.h"
+#include "foundation/VoskThreadCheck.h"
+#include "platform/PlatformFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,6 +75,15 @@ int Fail(int code, const char* text)
     return -1;
 }
 
+// Records a failed system call on a plain file: the code and the system's text.
+int SystemFail(int error)
+{
+    VfsState& s = State();
+    s.errorCode = VFS_ERR_FAILED;
+    std::snprintf(s.errorText, sizeof(s.errorText), "%s", std::strerror(error));
+    return -1;
+}
+
 void ResetError()
 {
     VfsState& s = State();
@@ -91,20 +100,7 @@ char* CopyText(const char* text)
     return copy;
 }
 
-bool EqualNoCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
-        if (ca != cb)
-            return false;
-        if (!ca)
-            return true;
-    }
-}
+bool EqualNoCase(const char* a, const char* b) { return VoskCompareText(a, b, 0) == 0; }
 
 VfsPrefixEntry* FindPrefix(const char* prefix)
 {
@@ -211,6 +207,7 @@ VfsPrefixEntry* SplitAndFind(const char* path, SplitResult& out)
 
 VfsFileSlot* GetSlot(int handle)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (handle < 0 || handle >= VFS_MAX_FILES)
         return nullptr;
     VfsFileSlot& slot = State().slots[handle];
@@ -227,7 +224,7 @@ template <class Call>
 int RetryInterrupted(Call call)
 {
     for (;;) {
-        ssize_t r = call();
+        std::ptrdiff_t r = call();
         if (r < 0 && errno == EINTR)
             continue;
         return static_cast<int>(r);
@@ -238,19 +235,19 @@ int FolderFlags(int mode, bool writeAllowed, int& flags)
 {
     switch (mode) {
     case VFS_MODE_READ:
-        flags = O_RDONLY;
+        flags = PlatformOpenRead;
         return 1;
     case VFS_MODE_WRITE:
-        flags = O_WRONLY;
+        flags = PlatformOpenWrite;
         return writeAllowed;
     case VFS_MODE_READWRITE:
-        flags = writeAllowed ? O_RDWR : O_RDONLY;
+        flags = writeAllowed ? PlatformOpenRead | PlatformOpenWrite : PlatformOpenRead;
         return 1;
     case VFS_MODE_CREATE:
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        flags = PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate;
         return writeAllowed;
     case VFS_MODE_APPEND:
-        flags = O_WRONLY | O_APPEND | O_CREAT;
+        flags = PlatformOpenWrite | PlatformOpenAppend | PlatformOpenCreate;
         return writeAllowed;
     default:
         return 0;
@@ -350,6 +347,7 @@ int VfsAddPrefixImage(const char* prefix, const char* archivePath)
 
 int VfsOpen(const char* path, int mode, int location)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     SplitResult split;
     VfsPrefixEntry* e = SplitAndFind(path, split);
     if (!e)
@@ -412,8 +410,10 @@ int VfsRead(int handle, void* buffer, int bytes)
         return r < 0 ? ArchiveFail(*slot) : r;
     }
     if (bytes < 0)
-        return -1;
-    return RetryInterrupted([&] { return read(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+        return SystemFail(EINVAL);
+    const int r = RetryInterrupted(
+        [&] { return PlatformFileRead(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+    return r < 0 ? SystemFail(errno) : r;
 }
 
 int VfsWrite(int handle, const void* buffer, int bytes)
@@ -427,8 +427,10 @@ int VfsWrite(int handle, const void* buffer, int bytes)
         return Fail(VFS_ERR_FAILED, "Unsupported");
     ResetError();
     if (bytes < 0)
-        return -1;
-    return RetryInterrupted([&] { return write(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+        return SystemFail(EINVAL);
+    const int r = RetryInterrupted(
+        [&] { return PlatformFileWrite(slot->handle, buffer, static_cast<std::size_t>(bytes)); });
+    return r < 0 ? SystemFail(errno) : r;
 }
 
 int VfsSeek(int handle, int offset, int origin)
@@ -442,12 +444,13 @@ int VfsSeek(int handle, int offset, int origin)
         int r = slot->image->SeekItem(slot->handle, offset, origin);
         return r < 0 ? ArchiveFail(*slot) : r;
     }
-    int whence = origin == 1 ? SEEK_CUR : (origin == 2 ? SEEK_END : (origin == 0 ? SEEK_SET : -1));
-    if (whence < 0)
-        return -1;
-    off_t r = lseek(slot->handle, offset, whence);
+    if (origin < 0 || origin > 2)
+        return SystemFail(EINVAL);
+    std::int64_t r = PlatformFileSeek(slot->handle, offset, origin);
+    if (r < 0)
+        return SystemFail(errno);
     if (r > 0x7FFFFFFF)
-        return -1;
+        return SystemFail(EOVERFLOW);
     return static_cast<int>(r);
 }
 
@@ -461,7 +464,9 @@ int VfsClose(int handle)
         int r = slot->image->CloseItem(slot->handle);
         result = r < 0 ? ArchiveFail(*slot) : r;
     } else {
-        result = close(slot->handle);
+        result = PlatformFileClose(slot->handle);
+        if (result < 0)
+            SystemFail(errno);
     }
     *slot = VfsFileSlot{kSlotPlain, -1, nullptr, 0};
     return result;
@@ -469,10 +474,10 @@ int VfsClose(int handle)
 
 static int PlainLength(int fd)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || st.st_size > 0x7FFFFFFF)
+    PlatformEntryInfo st;
+    if (!PlatformFileInfo(fd, st) || st.size > 0x7FFFFFFF)
         return -1;
-    return static_cast<int>(st.st_size);
+    return static_cast<int>(st.size);
 }
 
 // Length of an open file: an archive item's as the given query of the archive
@@ -530,10 +535,23 @@ int VfsGetLastError() { return State().errorCode; }
 
 const char* VfsGetLastErrorText() { return State().errorText; }
 
+std::string VfsPrefixedPath(const char* name)
+{
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    const bool letter = VoskFoldLower(c) >= 'a' && VoskFoldLower(c) <= 'z';
+    const bool drive = letter && name[1] == ':' && (name[2] == '\\' || name[2] == '/');
+    if (!std::strchr(name, ':') || drive)
+        return std::string("file:") + name;
+    return name;
+}
+
 int VfsOpenStream(const char* path, int modeIndex)
 {
-    static const int kFlags[] = {O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR, O_RDWR | O_CREAT | O_TRUNC,
-                                 O_WRONLY | O_CREAT | O_APPEND};
+    constexpr int kRW = PlatformOpenRead | PlatformOpenWrite;
+    static const int kFlags[] = {PlatformOpenRead,
+                                 PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, kRW,
+                                 kRW | PlatformOpenCreate | PlatformOpenTruncate,
+                                 PlatformOpenWrite | PlatformOpenCreate | PlatformOpenAppend};
     if (!path || modeIndex < 0 || modeIndex > 4)
         return -1;
     return VoskFolderOpen("", path, kFlags[modeIndex], 0666);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int VFS_MAX_FILES = 32;
 // Longest parts of a path, in characters without the terminator.
@@ -63,6 +64,11 @@ void VfsSetWriteAllowed(bool allowed);
 
 int VfsGetLastError();
 const char* VfsGetLastErrorText();
+
+// The prefixed path under which a name given by the game opens: a name without
+// a prefix, or a drive path ("c:\\..."), lies under "file:"; others stay as
+// they are.
+std::string VfsPrefixedPath(const char* name);
 
 // Opens a file of the folder layer as a stream by mode index:
 // 0 "rb", 1 "wb", 2 "r+b", 3 "w+b", 4 "ab". Returns a descriptor or -1.

@@ -1,11 +1,11 @@
 // Name patterns.
 #include "foundation/VoskWildCard.h"
 
+#include "foundation/VoskCompare.h"
+
 #include <cstring>
 
 namespace {
-
-inline unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // True when the n bytes at a and b agree (by ASCII case-folding unless caseSensitive).
 bool SameBytes(const char* a, const char* b, std::size_t n, bool caseSensitive)
@@ -13,7 +13,7 @@ bool SameBytes(const char* a, const char* b, std::size_t n, bool caseSensitive)
     if (caseSensitive)
         return std::memcmp(a, b, n) == 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i])))
+        if (VoskFoldLower(a[i]) != VoskFoldLower(b[i]))
             return false;
     }
     return true;

@@ -1,9 +1,8 @@
 #include "foundation/VoskFolderPath.h"
+#include "platform/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -19,9 +18,9 @@ protected:
     {
         std::string s;
         char buf[256];
-        for (ssize_t n; (n = read(fd, buf, sizeof(buf))) > 0;)
+        for (std::ptrdiff_t n; (n = PlatformFileRead(fd, buf, sizeof(buf))) > 0;)
             s.append(buf, static_cast<std::size_t>(n));
-        close(fd);
+        PlatformFileClose(fd);
         return s;
     }
 };
@@ -44,9 +43,9 @@ TEST_F(FolderPathTest, ResolvesBackslashesAndAnyLetterCase)
         std::string out;
         ASSERT_TRUE(VoskFolderResolve(c.root, c.rel, false, out)) << c.rel;
         EXPECT_EQ(out, c.expect) << c.rel;
-        int fd = VoskFolderOpen(c.root, c.rel, O_RDONLY);
+        int fd = VoskFolderOpen(c.root, c.rel, PlatformOpenRead);
         ASSERT_GE(fd, 0) << c.rel;
-        close(fd);
+        PlatformFileClose(fd);
     }
     std::string out;
     EXPECT_FALSE(VoskFolderResolve("./", "data/ini/missing.ini", false, out));
@@ -58,27 +57,28 @@ TEST_F(FolderPathTest, PicksExactNameThenSmallestVariant)
     WriteFile("dup/abc", "lower");
     WriteFile("dup/ABC", "upper");
     WriteFile("dup/Abc", "mixed");
-    EXPECT_EQ(ReadFd(VoskFolderOpen("", "dup/abc", O_RDONLY)), "lower");
-    EXPECT_EQ(ReadFd(VoskFolderOpen("", "dup/Abc", O_RDONLY)), "mixed");
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "dup/abc", PlatformOpenRead)), "lower");
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "dup/Abc", PlatformOpenRead)), "mixed");
     // No exact match: the byte-wise smallest variant, every time.
-    EXPECT_EQ(ReadFd(VoskFolderOpen("", "dup/aBC", O_RDONLY)), "upper");
-    EXPECT_EQ(ReadFd(VoskFolderOpen("", "DUP/abC", O_RDONLY)), "upper");
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "dup/aBC", PlatformOpenRead)), "upper");
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "DUP/abC", PlatformOpenRead)), "upper");
 }
 
 TEST_F(FolderPathTest, CreatedFilesReuseAnExistingCaseVariant)
 {
     WriteFile("Save/Game.DAT", "old contents");
-    int fd = VoskFolderOpen("", "save\\game.dat", O_WRONLY | O_CREAT | O_TRUNC);
+    const int create = PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate;
+    int fd = VoskFolderOpen("", "save\\game.dat", create);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "new", 3), 3);
-    close(fd);
+    ASSERT_EQ(PlatformFileWrite(fd, "new", 3), 3);
+    PlatformFileClose(fd);
     EXPECT_EQ(ReadFile("Save/Game.DAT"), "new");
     EXPECT_FALSE(std::filesystem::exists(Dir() / "Save/game.dat"));
 
     // A new name keeps its spelling inside the resolved folder.
-    fd = VoskFolderOpen("", "SAVE/Other.dat", O_WRONLY | O_CREAT | O_TRUNC);
+    fd = VoskFolderOpen("", "SAVE/Other.dat", create);
     ASSERT_GE(fd, 0);
-    close(fd);
+    PlatformFileClose(fd);
     EXPECT_TRUE(std::filesystem::exists(Dir() / "Save/Other.dat"));
 }
 
@@ -97,8 +97,8 @@ TEST_F(FolderPathTest, SeesFilesAddedAfterTheListingWasCached)
 TEST_F(FolderPathTest, RefusesFoldersAsFiles)
 {
     WriteFile("Data/x.txt", "x");
-    EXPECT_LT(VoskFolderOpen("", "data", O_RDONLY), 0);
-    EXPECT_LT(VoskFolderOpen("", "Data", O_RDONLY), 0);
+    EXPECT_LT(VoskFolderOpen("", "data", PlatformOpenRead), 0);
+    EXPECT_LT(VoskFolderOpen("", "Data", PlatformOpenRead), 0);
     EXPECT_FALSE(VoskFolderFileExists("", "DATA"));
     EXPECT_TRUE(VoskFolderFileExists("", "DATA/X.TXT"));
 }

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include "foundation/VoskAllocator.h"
 #include "foundation/VoskHeap.h"
 #include "support/TempDirFixture.h"

@@ -1,11 +1,10 @@
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskResourceArchive.h"
+#include "platform/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 using namespace archive_test;
 
@@ -249,7 +248,7 @@ TEST_F(ResourceArchiveTest, WriterKeepsInfoFilesPackedSizesAndExtracts)
     sub->AddChild(packed);
     ASSERT_TRUE(packed->AddData(image, "other.bin"));
     packed->SetSizes(1000, 14);
-    ASSERT_EQ(close(image), 0);
+    ASSERT_EQ(PlatformFileClose(image), 0);
     ASSERT_TRUE(CVoskResourceImage::WriteIndexFile("w.IDX", root));
 
     CVoskResourceImage img;
@@ -291,6 +290,71 @@ TEST_F(ResourceArchiveTest, LargeFoldersFindTheFirstMatchingChild)
     EXPECT_EQ(root.Find("dup/X", true), asFolder->GetChild(0));
     EXPECT_EQ(root.Find("dup/x", false), nullptr);
     EXPECT_EQ(root.Find("file100", false), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Create mode starts from an empty index and leaves every byte of the image
+// as it was until items are added; update mode reads the archive as it is.
+TEST_F(ResourceArchiveTest, CreateAndUpdateModesKeepTheImage)
+{
+    ASSERT_TRUE(WriteArchive113("game", {{"a.txt", "first archive"}, {"b.txt", "second item"}}));
+    const std::string image = ReadFile("game.IMG");
+    const std::string index = ReadFile("game.IDX");
+    ASSERT_TRUE(WriteBytes("loose.IMG", Bytes().Header(0x113).Raw("old bytes").s));
+
+    struct Case {
+        const char* path;
+        int mode;
+        bool itemsVisible;
+    } cases[] = {
+        {"game.img", 1, false}, {"game.img", 2, true}, {"loose.img", 1, false}, // no index at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " mode " + std::to_string(c.mode));
+        std::string imagePath = c.path;
+        imagePath.replace(imagePath.size() - 3, 3, "IMG");
+        const std::string before = ReadFile(imagePath);
+        CVoskResourceImage img;
+        ASSERT_EQ(img.Open(c.path, c.mode), 0) << img.GetErrorText();
+        ASSERT_NE(img.GetRoot(), nullptr);
+        EXPECT_EQ(img.GetRoot()->Find("a.txt", true) != nullptr, c.itemsVisible);
+        img.Close();
+        EXPECT_EQ(ReadFile(imagePath), before);
+    }
+    EXPECT_EQ(ReadFile("game.IDX"), index);
+    EXPECT_EQ(ReadFile("game.IMG"), image);
+
+    // Items added in create mode go behind the old bytes; the new index
+    // names only them.
+    {
+        CVoskResourceImage img;
+        ASSERT_EQ(img.Open("game.img", 1), 0) << img.GetErrorText();
+        auto* file = new CVoskResourceFile("c.txt");
+        img.GetRoot()->AddChild(file);
+        ASSERT_TRUE(WriteBytes("item.tmp", "new item"));
+        ASSERT_TRUE(file->AddData(img.GetImageStream(), "item.tmp"));
+        ASSERT_TRUE(CVoskResourceImage::WriteIndexFile("game.IDX", *img.GetRoot()));
+    }
+    CVoskResourceImage img;
+    ASSERT_EQ(img.Open("game.img", 0), 0) << img.GetErrorText();
+    EXPECT_EQ(ReadItem(img, "c.txt"), "new item");
+    EXPECT_EQ(img.OpenItem("a.txt"), VOSK_RES_ERR_NOT_FOUND);
+    EXPECT_EQ(ReadFile("game.IMG").substr(0, image.size()), image);
+
+    // A new, empty image gets its header; an old-version image is refused.
+    ASSERT_TRUE(WriteBytes("empty.IMG", ""));
+    CVoskResourceImage fresh;
+    ASSERT_EQ(fresh.Open("empty.img", 1), 0) << fresh.GetErrorText();
+    fresh.Close();
+    EXPECT_EQ(ReadFile("empty.IMG").size(), 32u);
+    Write101("old");
+    const std::string old = ReadFile("old.IMG");
+    CVoskResourceImage refused;
+    EXPECT_EQ(refused.Open("old.img", 1), -5);
+    EXPECT_EQ(ReadFile("old.IMG"), old);
 }
 
 } // namespace

@@ -6,12 +6,12 @@
 #include "foundation/VoskLzss.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
+#include "platform/PlatformFile.h"
 #include "support/ByteBuilder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace archive_test {
@@ -91,7 +91,7 @@ inline bool WriteArchive113(const std::string& base, const std::vector<Item>& it
                            static_cast<std::uint32_t>(stored.size()));
     }
     std::remove(tmp.c_str());
-    ok = close(image) == 0 && ok;
+    ok = PlatformFileClose(image) == 0 && ok;
     return ok && CVoskResourceImage::WriteIndexFile((base + ".IDX").c_str(), root);
 }
 

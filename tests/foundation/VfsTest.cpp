@@ -3,6 +3,8 @@
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 using namespace archive_test;
@@ -84,6 +86,32 @@ TEST_F(VfsTest, OpensThroughPrefixesAndReportsUnknownOnes)
     // The folder itself, and a second location index that does not exist.
     EXPECT_EQ(VfsOpen("file:data/ini", VFS_MODE_READ), -1);
     EXPECT_EQ(VfsOpen("file:data/ini/Game.ini", VFS_MODE_READ, 1), -1);
+}
+
+TEST_F(VfsTest, FailedPlainFileCallsRecordTheSystemsError)
+{
+    WriteFile("a.txt", "abc");
+    ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+    const std::string badHandle = std::strerror(EBADF);
+    const std::string badArgument = std::strerror(EINVAL);
+
+    int h = VfsOpen("file:a.txt", VFS_MODE_READ);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(VfsWrite(h, "x", 1), -1);
+    EXPECT_EQ(VfsGetLastError(), VFS_ERR_FAILED);
+    EXPECT_EQ(VfsGetLastErrorText(), badHandle);
+    EXPECT_EQ(VfsSeek(h, -10, 0), -1);
+    EXPECT_EQ(VfsGetLastError(), VFS_ERR_FAILED);
+    EXPECT_EQ(VfsGetLastErrorText(), badArgument);
+    EXPECT_EQ(VfsClose(h), 0);
+
+    h = VfsOpen("file:b.txt", VFS_MODE_CREATE);
+    ASSERT_GE(h, 0);
+    char buffer[4];
+    EXPECT_EQ(VfsRead(h, buffer, sizeof(buffer)), -1);
+    EXPECT_EQ(VfsGetLastError(), VFS_ERR_FAILED);
+    EXPECT_EQ(VfsGetLastErrorText(), badHandle);
+    EXPECT_EQ(VfsClose(h), 0);
 }
 
 TEST_F(VfsTest, RefusesPathsThatLeaveTheLocation)
@@ -241,8 +269,9 @@ TEST_F(VfsTest, WritePermission)
     }
     EXPECT_EQ(ReadAll(rw), "old");
     VfsSetWriteAllowed(true);
-    EXPECT_EQ(VfsWrite(rw, "x", 1), -1); // the C runtime refuses: opened read only
-    EXPECT_EQ(VfsGetLastError(), 0);
+    EXPECT_EQ(VfsWrite(rw, "x", 1), -1); // the system refuses: opened read only
+    EXPECT_EQ(VfsGetLastError(), VFS_ERR_FAILED);
+    EXPECT_STREQ(VfsGetLastErrorText(), std::strerror(EBADF));
     VfsClose(rw);
     VfsClose(reader);
     EXPECT_EQ(ReadFile("Saves/old.dat"), "old");

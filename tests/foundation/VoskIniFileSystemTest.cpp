@@ -3,10 +3,15 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskVfs.h"
+#include "platform/PlatformFileSync.h"
 #include "support/TempDirFixture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -317,6 +322,45 @@ TEST_F(VoskIniFileSystemTest, FailedSavesKeepThePreviousFile)
     ASSERT_TRUE(file->Save());
     EXPECT_EQ(ReadFile("data/ini/Save.ini"), expected);
     EXPECT_EQ(FilesIn("data/ini"), 1u);
+}
+
+// What the fake flush saw: each path and the saved file's text at that moment.
+std::vector<std::pair<std::string, std::string>> g_syncs;
+std::string g_syncWatched;
+bool g_syncFails = false;
+
+bool RecordSync(const char* path)
+{
+    std::ifstream in(g_syncWatched, std::ios::binary);
+    g_syncs.emplace_back(path, std::string(std::istreambuf_iterator<char>(in), {}));
+    return !g_syncFails;
+}
+
+TEST_F(VoskIniFileSystemTest, SaveFlushesTheNewFileAndFolderBeforeTheRename)
+{
+    const std::string original = "[S]\r\nv=1\r\n\r\n";
+    WriteFile("data/ini/Sync.ini", original);
+    g_syncWatched = (Dir() / "data/ini/Sync.ini").string();
+    PlatformSetSyncFunction(RecordSync);
+    CVoskIniFakeFile file("data/ini/Sync.ini", "[S]\nv=2\n");
+
+    g_syncs.clear();
+    g_syncFails = false;
+    ASSERT_TRUE(file.Save());
+    ASSERT_EQ(g_syncs.size(), 3u);
+    EXPECT_NE(g_syncs[0].first.find("Sync.~ini"), std::string::npos) << g_syncs[0].first;
+    EXPECT_EQ(g_syncs[1].first, g_syncs[2].first); // the folder, before and after
+    EXPECT_EQ(g_syncs[0].second, original);
+    EXPECT_EQ(g_syncs[1].second, original);
+    EXPECT_EQ(g_syncs[2].second, "[S]\r\nv=2\r\n\r\n");
+
+    // A flush the device refuses fails the save and keeps the old file.
+    g_syncFails = true;
+    CVoskIniFakeFile again("data/ini/Sync.ini", "[S]\nv=3\n");
+    EXPECT_FALSE(again.Save());
+    EXPECT_EQ(ReadFile("data/ini/Sync.ini"), "[S]\r\nv=2\r\n\r\n");
+    EXPECT_EQ(FilesIn("data/ini"), 1u);
+    PlatformSetSyncFunction(nullptr);
 }
 
 TEST_F(VoskIniFileSystemTest, SaveReplacesTheFileUnderItsOwnLetterCase)

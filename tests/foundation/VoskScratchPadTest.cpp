@@ -167,3 +167,64 @@ TEST(VoskScratchPadTest, OtherThreadsAllocateWhileThePadIsPushed)
         EXPECT_EQ(s.freeBlocks, s.chunks);
     }
 }
+
+// The pad's heap takes no lock: on other threads the scratch-pad helpers and
+// pushes of heap-backed allocators use the thread's own allocator, however
+// many threads do so at once while the main thread works in the pad.
+TEST(VoskScratchPadTest, OtherThreadsNeverTouchThePadsHeap)
+{
+    CScratchPadAllocator* pad = GetScratchPad();
+    ASSERT_NE(pad, nullptr);
+    CAllocator* threadAllocator = CHeapRegistry::Get()->ThreadAllocator();
+    constexpr int kThreads = 4;
+    std::atomic<int> failures{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int round = 0; round < 3000; ++round) {
+                bool fromPad = false;
+                const std::uint32_t size = 64 + static_cast<std::uint32_t>((round * 53 + t) % 6000);
+                void* block = ScratchPadAllocAligned(128, size, &fromPad);
+                if (!block || !fromPad || Addr(block) % 128 != 0 ||
+                    (VoskHeap::Header(block) >> VoskHeapBits::kIdShift) != kThreadHeapId)
+                    ++failures;
+                if (block)
+                    std::memset(block, t, size);
+                ScratchPadFree(block, &fromPad);
+                {
+                    CScratchPadScope scope;
+                    CAllocatorScope heapScope(CHeapRegistry::Get()->DefaultAllocator());
+                    // Builds that route every heap to the C runtime push as asked.
+                    const bool ownHeaps = pad->Handle()->Heap() != nullptr;
+                    if (ownHeaps && GetCurrentAllocator() != threadAllocator)
+                        ++failures;
+                    void* p = Alloc(200);
+                    if (!p || (ownHeaps && (VoskHeap::Header(p) >> VoskHeapBits::kIdShift) != kThreadHeapId))
+                        ++failures;
+                    Free(p);
+                }
+            }
+        });
+    }
+    bool mainOk = true;
+    {
+        CScratchPadScope scope;
+        go = true;
+        for (int round = 0; round < 3000; ++round) {
+            bool fromPad = false;
+            void* block = ScratchPadAllocAligned(128, 1000, &fromPad);
+            if (!block || !fromPad)
+                mainOk = false;
+            ScratchPadFree(block, &fromPad);
+        }
+    }
+    for (std::thread& w : workers)
+        w.join();
+    FlushDeferredFrees();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(mainOk);
+    EXPECT_EQ(CheckHeaps(), "");
+}

@@ -205,7 +205,13 @@ bool IntersectRayTriangle(const NiPoint3& kOrigin, const NiPoint3& kDir, const N
 // ---------------------------------------------------------------------------
 // Triangle loops
 
-bool FindTrianglePairContact(NiTriBasedGeom* pkA, NiTriBasedGeom* pkB, float fTime)
+namespace {
+
+// Sets the intersector on every pair of a triangle of A and a triangle of B, in
+// order, until the visit answers true; false when none does or a triangle has
+// no world vertices.
+template <class Visit>
+bool VisitTrianglePairs(NiTriBasedGeom* pkA, NiTriBasedGeom* pkB, Visit visit)
 {
     const std::uint16_t usTrianglesA = TriangleCount(pkA);
     const std::uint16_t usTrianglesB = TriangleCount(pkB);
@@ -223,39 +229,30 @@ bool FindTrianglePairContact(NiTriBasedGeom* pkA, NiTriBasedGeom* pkB, float fTi
             if (!b0)
                 return false;
             kIntersector.Set(a0, a1, a2, &kVelA, b0, b1, b2, &kVelB);
-            if (kIntersector.Test(fTime))
+            if (visit(kIntersector))
                 return true;
         }
     }
     return false;
 }
 
+} // namespace
+
+bool FindTrianglePairContact(NiTriBasedGeom* pkA, NiTriBasedGeom* pkB, float fTime)
+{
+    return VisitTrianglePairs(pkA, pkB,
+                              [fTime](NiTriIntersector& kIntersector) { return kIntersector.Test(fTime); });
+}
+
 int FindTrianglePairContacts(NiTriBasedGeom* pkA, NiTriBasedGeom* pkB, float fTime,
                              NiCollisionContact& kContact)
 {
-    const std::uint16_t usTrianglesA = TriangleCount(pkA);
-    const std::uint16_t usTrianglesB = TriangleCount(pkB);
-    const NiPoint3& kVelA = pkA->GetWorldVelocity();
-    const NiPoint3& kVelB = pkB->GetWorldVelocity();
-    NiTriIntersector kIntersector;
-    for (std::uint16_t i = 0; i < usTrianglesA; i++) {
-        NiPoint3 *a0, *a1, *a2;
-        pkA->GetWorldTriangle(i, a0, a1, a2);
-        if (!a0)
-            return 0;
-        for (std::uint16_t j = 0; j < usTrianglesB; j++) {
-            NiPoint3 *b0, *b1, *b2;
-            pkB->GetWorldTriangle(j, b0, b1, b2);
-            if (!b0)
-                return 0;
-            kIntersector.Set(a0, a1, a2, &kVelA, b0, b1, b2, &kVelB);
-            if (kIntersector.Find(fTime, kContact.m_fTime, kContact.m_kPoint, 1, kContact.m_kNormal0,
-                                  kContact.m_kNormal1) &&
-                NiAVObject::RunCollisionCallbacks(kContact))
-                return 1;
-        }
-    }
-    return 0;
+    const bool bFound = VisitTrianglePairs(pkA, pkB, [&](NiTriIntersector& kIntersector) {
+        return kIntersector.Find(fTime, kContact.m_fTime, kContact.m_kPoint, 1, kContact.m_kNormal0,
+                                 kContact.m_kNormal1) &&
+               NiAVObject::RunCollisionCallbacks(kContact);
+    });
+    return bFound ? 1 : 0;
 }
 
 int FindTriangleVolumeContacts(NiTriBasedGeom* pkTris, NiAVObject* pkVolumeObject, float fTime,

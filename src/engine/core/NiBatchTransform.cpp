@@ -1,10 +1,7 @@
 #include "engine/core/NiBatchTransform.h"
 
 #include "engine/core/NiTransform.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
+#include "platform/PlatformCpu.h"
 
 void NiBatchTransformPointsFolded(unsigned short usCount, const NiPoint3* pkIn, NiPoint3* pkOut,
                                   const NiTransform& kXform)
@@ -66,20 +63,11 @@ NiBatchTransformVectorsFunction NiBatchTransformVectors = NiBatchTransformVector
 
 namespace {
 
-// The processor's feature query; where it is unavailable the portable pair stays.
-bool ProcessorProbeWorks()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __get_cpuid_max(0, nullptr) != 0;
-#else
-    return false;
-#endif
-}
-
 struct BatchTransformSelection {
     BatchTransformSelection()
     {
-        if (ProcessorProbeWorks()) {
+        // Where the processor has no feature query the portable pair stays.
+        if (PlatformCpuHasFeatureQuery()) {
             NiBatchTransformPoints = NiBatchTransformPointsFolded;
             NiBatchTransformVectors = NiBatchTransformVectorsFolded;
         }

@@ -1,10 +1,13 @@
 // The engine's explicit class registration. Each streamable class adds its
 // create function here as it joins the engine.
 #include "engine/core/NiEngineRegistration.h"
+#include "engine/animation/NiAnimationRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTexturePrecache.h"
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/NiRenderRegistration.h"
 #include "engine/scene/NiNode.h"
 
 // Render-state properties.
@@ -123,4 +126,10 @@ void NiRegisterEngineClasses()
     NiStream::RegisterLoader("NiSkinData", NiSkinData::CreateObject);
     NiStream::RegisterLoader("NiSkinInstance", NiSkinInstance::CreateObject);
     NiStream::RegisterLoader("NiSkinPartition", NiSkinPartition::CreateObject);
+
+    // Cameras, screen overlays and accumulators.
+    NiRegisterRenderClasses();
+
+    // Animation keys, key data and controllers.
+    NiRegisterAnimationClasses();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/core/NiMemCache.h"
 #include "engine/core/VoskLZSSState.h"
+#include "foundation/VoskThreadCheck.h"
 #include "foundation/VoskVfs.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ constexpr unsigned int kFileBufferSize = 65536;
 constexpr std::int32_t kFileHistory = 1024;
 // Largest piece handed to one file-system call.
 constexpr unsigned int kMaxPiece = 1u << 30;
-
-bool IsDrivePath(const char* p)
-{
-    unsigned char c = static_cast<unsigned char>(p[0]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    return letter && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
-}
 
 } // namespace
 
@@ -41,6 +35,7 @@ private:
 
 NiMemCache* NiFile::GetBufferCache()
 {
+    VOSK_ASSERT_MAIN_THREAD();
     static NiPointer<NiMemCache> cache = new NiMemCache(kFileBufferSize);
     return cache;
 }
@@ -52,10 +47,7 @@ NiFile::NiFile(const char* path, OpenMode mode)
 {
     if (!path)
         return;
-    std::string full;
-    if (!std::strchr(path, ':') || IsDrivePath(path))
-        full = "file:";
-    full += path;
+    const std::string full = VfsPrefixedPath(path);
 
     switch (mode) {
     case READ_ONLY: {
@@ -131,6 +123,11 @@ unsigned int NiFile::Read(void* buffer, unsigned int bytes)
             break;
     }
     m_uiUnpackedPos += got;
+    // The decoder stops short only where its stream ends or is damaged: a
+    // packed item that gives less than its size is no shorter file. The file
+    // goes bad, so readers report it instead of taking the end as reached.
+    if (got < want)
+        m_bGood = false;
     return got;
 }
 

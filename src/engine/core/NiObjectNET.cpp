@@ -12,7 +12,14 @@ NiImplementTypeRecord(NiObjectNET, NiObject);
 
 NiObjectNET::NiObjectNET() : m_pName(nullptr) {}
 
-NiObjectNET::~NiObjectNET() { delete[] m_pName; }
+NiObjectNET::~NiObjectNET()
+{
+    // Controllers do not count their target: one that outlives this object
+    // (held elsewhere) must not keep pointing at it.
+    for (NiTimeController* controller = m_spControllers; controller; controller = controller->GetNext())
+        controller->ForgetTarget(this);
+    delete[] m_pName;
+}
 
 void NiObjectNET::SetName(const char* name)
 {

@@ -1,6 +1,8 @@
 // Path splitting and joining with drive letters and either separator.
 #include "engine/core/NiPath.h"
 
+#include "foundation/VoskCompare.h"
+
 #include <cstring>
 
 namespace {
@@ -8,8 +10,7 @@ namespace {
 void LowerCopy(char* out, const char* from, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(from[i]);
-        out[i] = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+        out[i] = static_cast<char>(VoskFoldLower(from[i]));
     }
     out[n] = 0;
 }

@@ -9,9 +9,10 @@
 namespace {
 // Polynomial reciprocal square root about s = 0.959066 used by FastSlerp.
 constexpr float SLERP_CENTRE = 0.959066f;
-// Folded at compile time, so the values exist before any static initialiser runs.
-constexpr float s_fSlerpA = 1.000311f / std::sqrt(SLERP_CENTRE);
-constexpr float s_fSlerpF = -0.5f / (std::sqrt(SLERP_CENTRE) * SLERP_CENTRE) * 1.000311f;
+// 1.000311 / sqrt(c) and -0.5 / (sqrt(c) * c) * 1.000311 for c = SLERP_CENTRE,
+// rounded to float; written out so that every compiler folds the same bits.
+constexpr float s_fSlerpA = 0x1.057cc6p+0f;
+constexpr float s_fSlerpF = -0x1.10a5e2p-1f;
 
 // Cubic correction of the interpolation parameter, for t <= 0.5.
 inline float CorrectParameter(float t, float fCos)

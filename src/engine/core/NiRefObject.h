@@ -92,10 +92,8 @@ public:
     T& operator*() const { return *m_pObject; }
     T* operator->() const { return m_pObject; }
 
-    bool operator==(const T* object) const { return m_pObject == object; }
-    bool operator!=(const T* object) const { return m_pObject != object; }
-    bool operator==(const NiPointer& other) const { return m_pObject == other.m_pObject; }
-    bool operator!=(const NiPointer& other) const { return m_pObject != other.m_pObject; }
+    // Comparisons go through the conversion to T*: member overloads would be
+    // ambiguous with their C++20 rewritten forms.
 
 private:
     T* m_pObject;

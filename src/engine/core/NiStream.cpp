@@ -1,12 +1,15 @@
-// Scene-file loading and saving, the class-name registry, the texture
-// file-name map, stream options and load progress.
+// Scene-file loading and saving, the class-name registry and load progress.
 #include "engine/core/NiStream.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiPath.h"
+#include "engine/core/NiStreamOptions.h"
 #include "engine/core/NiSystem.h"
+#include "engine/core/NiTextureFileMap.h"
+#include "engine/core/NiTexturePrecache.h"
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskString.h"
+#include "foundation/VoskThreadCheck.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -29,25 +32,13 @@ NiStream::ProgressCallback s_pfnProgress = nullptr;
 unsigned int s_uiProgressSuppression = 0;
 NiStream::ObjectHook s_pfnOldFileHook = nullptr;
 
-NiTexturePrecacheFunction s_pfnPrecache = nullptr;
-
-// Option stack of external-file searches.
-constexpr unsigned int kOptionStackSize = 16;
-unsigned int s_auiOptionStack[kOptionStackSize];
-unsigned int s_uiOptionDepth = 0;
-unsigned int s_uiDefaultOptions = 0;
-
-// The process-wide maps, created on first use and deleted at exit.
+// The class-name registry, created on first use and deleted at exit.
 using ClassRegistry = NiTStringMap<NiStream::CreateFunction>;
-using TextureFileMap = NiTStringMap<NiPointer<NiTexture>>;
 
 struct ProcessMaps {
     ClassRegistry* registry = nullptr;
-    TextureFileMap* textures = nullptr;
     ~ProcessMaps()
     {
-        delete textures;
-        textures = nullptr;
         delete registry;
         registry = nullptr;
     }
@@ -92,7 +83,8 @@ NiStream::NiStream()
     : m_uiFileVersion(0), m_pcFileName(nullptr), m_kObjects(1024, 1024), m_pkInput(nullptr),
       m_pkOutput(nullptr), m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37),
       m_kReplacedObjects(0, 64), m_uiCurrent(NULL_LINK_ID), m_pcCurrentClass(nullptr), m_bFailed(false),
-      m_puiOwnerSet(nullptr), m_pucOwned(nullptr), m_uiOwnerCapacity(0)
+      m_puiOwnerSet(nullptr), m_puiOwner(nullptr), m_puiScratch(nullptr), m_pucTop(nullptr),
+      m_uiOwnerCapacity(0)
 {
     s_uiLastError = ERROR_NONE;
     s_acLastError[0] = 0;
@@ -104,7 +96,9 @@ NiStream::~NiStream()
     m_kReplacedObjects.RemoveAll();
     m_kTopObjects.RemoveAll();
     delete[] m_puiOwnerSet;
-    delete[] m_pucOwned;
+    delete[] m_puiOwner;
+    delete[] m_puiScratch;
+    delete[] m_pucTop;
     delete[] m_pcFileName;
 }
 
@@ -128,6 +122,7 @@ void NiStream::Fail(unsigned int code, const char* format, ...)
 
 int NiStream::RegisterLoader(const char* className, CreateFunction create)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (!s_kMaps.registry)
         s_kMaps.registry = new ClassRegistry(37, false, ClassRegistry::EXACT);
     s_kMaps.registry->SetAt(className, create);
@@ -140,6 +135,23 @@ NiStream::CreateFunction NiStream::FindLoader(const char* className)
     if (s_kMaps.registry && className)
         s_kMaps.registry->GetAt(className, create);
     return create;
+}
+
+unsigned int NiStream::GetLoaderNames(const char** names, unsigned int capacity)
+{
+    unsigned int count = 0;
+    if (!s_kMaps.registry)
+        return 0;
+    NiTMapIterator pos = s_kMaps.registry->GetFirstPos();
+    while (pos) {
+        const char* name = nullptr;
+        CreateFunction create = nullptr;
+        s_kMaps.registry->GetNext(pos, name, create);
+        if (count < capacity)
+            names[count] = name;
+        ++count;
+    }
+    return count;
 }
 
 unsigned int NiStream::ParseVersion(const char* text)
@@ -194,8 +206,8 @@ bool NiStream::Load(const char* fileName)
     NiTexture::SetPrecache(precache);
 
     RaiseProgressSuppression();
-    if (s_pfnPrecache)
-        s_pfnPrecache();
+    if (NiTexturePrecacheFunction precacheTextures = NiGetTexturePrecacheFunction())
+        precacheTextures();
     LowerProgressSuppression();
     return result;
 }
@@ -208,6 +220,9 @@ void NiStream::ClearLoadTables()
     m_uiLinkIDIndex = 0;
     m_kLinkIDCounts.RemoveAll();
     m_uiLinkIDCountIndex = 0;
+    m_kPlainLinks.RemoveAll();
+    m_kChainLinks.RemoveAll();
+    m_kChainTypes.RemoveAll();
     m_uiCurrent = NULL_LINK_ID;
     m_pcCurrentClass = nullptr;
 }
@@ -229,6 +244,7 @@ bool NiStream::AbortLoad()
 
 bool NiStream::LoadFromStream()
 {
+    VOSK_ASSERT_MAIN_THREAD();
     ResetLoadState();
     ActiveStreamScope active(ms_pkActive, this);
 
@@ -328,6 +344,7 @@ bool NiStream::LoadFromStream()
         Fail(ERROR_TOO_MANY_OBJECTS, "%u top-level objects (at most %u)", topCount, MAX_OBJECTS);
     if (m_bFailed)
         return AbortLoad();
+    AllocateOwnerTables(objectCount);
     m_kTopObjects.SetCapacity(topCount);
     for (unsigned int i = 0; i < topCount && !m_bFailed; ++i) {
         unsigned int id = 0;
@@ -340,29 +357,20 @@ bool NiStream::LoadFromStream()
             Fail(ERROR_BAD_LINK, "top-level entry %u links to object %u of %u", i, id, objectCount);
         } else {
             m_kTopObjects.SetAt(i, m_kObjects.GetAt(id));
+            m_pucTop[id] |= TOP_LEVEL;
         }
     }
     if (m_bFailed)
         return AbortLoad();
 
-    // Links: owned links form a forest, checked with one union-find set per object.
-    if (m_uiOwnerCapacity < objectCount) {
-        delete[] m_puiOwnerSet;
-        delete[] m_pucOwned;
-        m_puiOwnerSet = new unsigned int[objectCount];
-        m_pucOwned = new unsigned char[objectCount];
-        m_uiOwnerCapacity = objectCount;
-    }
-    for (unsigned int i = 0; i < objectCount; ++i) {
-        m_puiOwnerSet[i] = i;
-        m_pucOwned[i] = 0;
-    }
+    // Links: owned links form a forest, checked with one union-find set per
+    // object; plain links and tree depths are checked once it is whole.
     for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i) {
         m_uiCurrent = i;
         GetRecordObject(i)->ResolveLinks(*this);
     }
     m_uiCurrent = NULL_LINK_ID;
-    if (m_bFailed)
+    if (m_bFailed || !CheckLinkLifetimes(objectCount))
         return AbortLoad();
 
     // A replaced entry's object was finished where it was read itself.
@@ -380,12 +388,7 @@ bool NiStream::LoadFromStream()
         }
     }
 
-    m_kObjects.RemoveAll();
-    m_kReplacedObjects.RemoveAll();
-    m_kLinkIDs.RemoveAll();
-    m_uiLinkIDIndex = 0;
-    m_kLinkIDCounts.RemoveAll();
-    m_uiLinkIDCountIndex = 0;
+    ClearLoadTables();
 
     while (progressOn()) {
         s_pfnProgress();
@@ -538,6 +541,34 @@ NiObject* NiStream::GetNextOwnedObject(const NiTypeRecord* expected)
     return TakeLinkedObject(expected, true);
 }
 
+NiObject* NiStream::GetNextChildObject(const NiTypeRecord* expected)
+{
+    return TakeLinkedObject(expected, true, true);
+}
+
+NiObject* NiStream::GetNextPlainLinkedObject(const NiTypeRecord* expected)
+{
+    const unsigned int at = m_uiLinkIDIndex;
+    NiObject* target = TakeLinkedObject(expected, false);
+    if (target) {
+        m_kPlainLinks.Add(m_uiCurrent);
+        m_kPlainLinks.Add(m_kLinkIDs[at]);
+    }
+    return target;
+}
+
+NiObject* NiStream::GetNextChainHead(const NiTypeRecord* expected, const NiTypeRecord* chain)
+{
+    const unsigned int at = m_uiLinkIDIndex;
+    NiObject* target = TakeLinkedObject(expected, false);
+    if (target) {
+        m_kChainLinks.Add(m_uiCurrent);
+        m_kChainLinks.Add(m_kLinkIDs[at]);
+        m_kChainTypes.Add(chain);
+    }
+    return target;
+}
+
 unsigned int NiStream::TakeLinkIDCount()
 {
     if (m_uiLinkIDCountIndex >= m_kLinkIDCounts.GetSize()) {
@@ -557,7 +588,7 @@ unsigned int NiStream::FindSet(unsigned int index)
     return index;
 }
 
-NiObject* NiStream::TakeLinkedObject(const NiTypeRecord* expected, bool owned)
+NiObject* NiStream::TakeLinkedObject(const NiTypeRecord* expected, bool owned, bool nests)
 {
     if (m_uiLinkIDIndex >= m_kLinkIDs.GetSize()) {
         Fail(ERROR_BAD_RECORD, "object %u takes more links than its record holds", m_uiCurrent);
@@ -582,7 +613,7 @@ NiObject* NiStream::TakeLinkedObject(const NiTypeRecord* expected, bool owned)
             Fail(ERROR_BAD_RECORD, "owned link taken outside link resolution");
             return nullptr;
         }
-        if (m_pucOwned[id]) {
+        if (m_puiOwner[id] != NULL_LINK_ID) {
             Fail(ERROR_BAD_GRAPH, "object %u links to object %u, which has an owner already", m_uiCurrent,
                  id);
             return nullptr;
@@ -594,10 +625,116 @@ NiObject* NiStream::TakeLinkedObject(const NiTypeRecord* expected, bool owned)
             Fail(ERROR_BAD_GRAPH, "object %u links to object %u, which owns it", m_uiCurrent, id);
             return nullptr;
         }
-        m_pucOwned[id] = 1;
+        m_puiOwner[id] = m_uiCurrent;
+        if (nests)
+            m_pucTop[id] |= NESTED;
         m_puiOwnerSet[targetSet] = ownerSet;
     }
     return target;
+}
+
+void NiStream::AllocateOwnerTables(unsigned int objectCount)
+{
+    if (m_uiOwnerCapacity < objectCount) {
+        delete[] m_puiOwnerSet;
+        delete[] m_puiOwner;
+        delete[] m_puiScratch;
+        delete[] m_pucTop;
+        m_puiOwnerSet = new unsigned int[objectCount];
+        m_puiOwner = new unsigned int[objectCount];
+        m_puiScratch = new unsigned int[objectCount];
+        m_pucTop = new unsigned char[objectCount];
+        m_uiOwnerCapacity = objectCount;
+    }
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        m_puiOwnerSet[i] = i;
+        m_puiOwner[i] = NULL_LINK_ID;
+        m_pucTop[i] = 0;
+    }
+}
+
+bool NiStream::CheckLinkLifetimes(unsigned int objectCount)
+{
+    // Tree depth of each object (1 for a forest root, 0 while unknown): a
+    // child is one level below its owner, other owned objects (extra-data
+    // and controller chains) on their owner's level. Each object's root
+    // replaces its union-find entry, whose work is done.
+    unsigned int* depth = m_puiScratch;
+    for (unsigned int i = 0; i < objectCount; ++i)
+        depth[i] = 0;
+    NiTValueArray<unsigned int> path;
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        if (depth[i])
+            continue;
+        path.RemoveAll();
+        unsigned int at = i;
+        while (at != NULL_LINK_ID && !depth[at]) {
+            path.Add(at);
+            at = m_puiOwner[at];
+        }
+        unsigned int level = at == NULL_LINK_ID ? 0 : depth[at];
+        const unsigned int root = at == NULL_LINK_ID ? path[path.GetSize() - 1] : m_puiOwnerSet[at];
+        for (unsigned int k = path.GetSize(); k-- > 0;) {
+            const unsigned int object = path[k];
+            if (m_puiOwner[object] == NULL_LINK_ID || (m_pucTop[object] & NESTED))
+                ++level;
+            depth[object] = level;
+            m_puiOwnerSet[object] = root;
+            if (level > MAX_TREE_DEPTH) {
+                Fail(ERROR_BAD_GRAPH, "object %u lies %u levels deep (at most %u)", object, level,
+                     MAX_TREE_DEPTH);
+                return false;
+            }
+        }
+    }
+
+    // Plain links must reach objects the file keeps after the load.
+    for (unsigned int k = 0; k + 1 < m_kPlainLinks.GetSize(); k += 2) {
+        const unsigned int from = m_kPlainLinks[k];
+        const unsigned int to = m_kPlainLinks[k + 1];
+        if (!(m_pucTop[m_puiOwnerSet[to]] & TOP_LEVEL)) {
+            Fail(
+                ERROR_BAD_LINK,
+                "object %u links to object %u, which is neither top-level nor owned below a top-level object",
+                from, to);
+            return false;
+        }
+    }
+
+    // Chain heads: the nearest owner above the object outside the chain,
+    // remembered per chain member so long chains are walked once.
+    constexpr unsigned int UNKNOWN = NULL_LINK_ID - 1;
+    unsigned int* heads = m_puiScratch;
+    const NiTypeRecord* headsType = nullptr;
+    for (unsigned int k = 0; k < m_kChainTypes.GetSize(); ++k) {
+        const unsigned int from = m_kChainLinks[2 * k];
+        const unsigned int to = m_kChainLinks[2 * k + 1];
+        const NiTypeRecord* type = m_kChainTypes[k];
+        if (type != headsType) {
+            for (unsigned int i = 0; i < objectCount; ++i)
+                heads[i] = UNKNOWN;
+            headsType = type;
+        }
+        path.RemoveAll();
+        unsigned int at = m_puiOwner[from];
+        while (at != NULL_LINK_ID && heads[at] == UNKNOWN && GetRecordObject(at)->DerivesFrom(type)) {
+            path.Add(at);
+            at = m_puiOwner[at];
+        }
+        const unsigned int head = at == NULL_LINK_ID ? NULL_LINK_ID : (heads[at] != UNKNOWN ? heads[at] : at);
+        for (unsigned int p = 0; p < path.GetSize(); ++p)
+            heads[path[p]] = head;
+        if (head == NULL_LINK_ID) {
+            Fail(ERROR_BAD_LINK, "object %u links to object %u, which does not own it", from, to);
+            return false;
+        }
+        if (head != to) {
+            Fail(ERROR_BAD_LINK, "object %u links to object %u where its owner %u is expected", from, to,
+                 head);
+            return false;
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -686,6 +823,7 @@ bool NiStream::Save(const char* fileName)
 
 bool NiStream::SaveToStream()
 {
+    VOSK_ASSERT_MAIN_THREAD();
     m_bFailed = false;
     m_kObjects.RemoveAll();
     m_kSaveMap.RemoveAll();
@@ -792,79 +930,3 @@ void NiStream::LowerProgressSuppression()
 unsigned int NiStream::GetProgressSuppression() { return s_uiProgressSuppression; }
 
 void NiStream::SetOldFileHook(ObjectHook hook) { s_pfnOldFileHook = hook; }
-
-// ---------------------------------------------------------------------------
-// Stream options and the texture precache hook
-
-unsigned int* GetCurrentStreamOptions()
-{
-    if (s_uiOptionDepth)
-        return &s_auiOptionStack[s_uiOptionDepth - 1];
-    if (!s_uiDefaultOptions)
-        s_uiDefaultOptions = 0xFF;
-    return &s_uiDefaultOptions;
-}
-
-bool NiPushStreamOptions(unsigned int options)
-{
-    if (s_uiOptionDepth == kOptionStackSize)
-        return false;
-    s_auiOptionStack[s_uiOptionDepth++] = options;
-    return true;
-}
-
-void NiPopStreamOptions()
-{
-    if (s_uiOptionDepth)
-        --s_uiOptionDepth;
-}
-
-void NiSetTexturePrecacheFunction(NiTexturePrecacheFunction function) { s_pfnPrecache = function; }
-
-NiTexturePrecacheFunction NiGetTexturePrecacheFunction() { return s_pfnPrecache; }
-
-// ---------------------------------------------------------------------------
-// Texture file-name map
-
-NiTStringMap<NiPointer<NiTexture>>* NiGetTextureFileMap()
-{
-    if (!s_kMaps.textures)
-        s_kMaps.textures = new TextureFileMap(37, true, TextureFileMap::PATH);
-    return s_kMaps.textures;
-}
-
-void NiSetTextureFile(const char* fileName, NiTexture* texture)
-{
-    if (fileName)
-        NiGetTextureFileMap()->SetAt(fileName, texture);
-}
-
-NiTexture* NiFindTextureFile(const char* fileName)
-{
-    NiPointer<NiTexture> texture;
-    if (fileName && s_kMaps.textures)
-        s_kMaps.textures->GetAt(fileName, texture);
-    return texture;
-}
-
-void NiPurgeTextureFileMap(bool all)
-{
-    TextureFileMap* map = s_kMaps.textures;
-    if (!map || map->IsEmpty())
-        return;
-    // Collect first: removing entries during the walk would break it.
-    NiTValueArray<char*> names;
-    NiTMapIterator pos = map->GetFirstPos();
-    while (pos) {
-        const char* name = nullptr;
-        NiPointer<NiTexture> texture;
-        map->GetNext(pos, name, texture);
-        // The map's reference and the one just taken.
-        if (all || !texture || texture->GetRefCount() <= 2)
-            names.Add(NiCopyText(name));
-    }
-    for (unsigned int i = 0; i < names.GetSize(); ++i) {
-        map->RemoveAt(names[i]);
-        delete[] names[i];
-    }
-}

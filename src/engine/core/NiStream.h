@@ -1,7 +1,6 @@
 // The scene-file stream: loads and saves scene files (a header line, a version,
 // class-tagged object records and the top-level objects), owns the class-name
-// registry, the shared texture file-name map, the last error and the progress
-// reports of long loads.
+// registry, the last error and the progress reports of long loads.
 #pragma once
 
 #include "engine/core/NiObject.h"
@@ -16,7 +15,6 @@
 #include <utility>
 
 class NiBinaryStream;
-class NiTexture;
 class VoskString;
 
 // Values the stream reads and writes as little-endian bytes. Not bool: a
@@ -54,6 +52,10 @@ public:
     static constexpr unsigned int MAX_OBJECTS = 65535;
     static constexpr unsigned int MAX_CLASS_NAME = 255;
     static constexpr unsigned int HEADER_BUFFER = 128;
+    // Deepest tree of children a file may hold: the scene graph releases,
+    // updates and copies trees by recursion, and this bound keeps that well
+    // inside any thread's stack.
+    static constexpr unsigned int MAX_TREE_DEPTH = 1024;
 
     using CreateFunction = NiObject* (*)();
     using ProgressCallback = void (*)();
@@ -110,6 +112,9 @@ public:
     // registration under a name replaces the first. Returns 0.
     static int RegisterLoader(const char* className, CreateFunction create);
     static CreateFunction FindLoader(const char* className);
+    // Fills names with up to capacity registered class names (in no set
+    // order); returns how many there are.
+    static unsigned int GetLoaderNames(const char** names, unsigned int capacity);
 
     static unsigned int ParseVersion(const char* text);
     static unsigned int GetLowestVersion();
@@ -169,6 +174,32 @@ public:
     {
         return static_cast<T*>(GetNextOwnedObject(&T::ms_kTypeRecord));
     }
+    // The same for a child one level down a tree that the scene graph walks
+    // by recursion (node children): the load fails past MAX_TREE_DEPTH levels.
+    NiObject* GetNextChildObject(const NiTypeRecord* expected);
+    template <class T>
+    T* GetNextChildObject()
+    {
+        return static_cast<T*>(GetNextChildObject(&T::ms_kTypeRecord));
+    }
+    // A plain (uncounted) pointer resolved from a link, such as a skin's bones:
+    // the load fails unless the target outlives it, being a top-level object
+    // or owned, through owned links, below one.
+    NiObject* GetNextPlainLinkedObject(const NiTypeRecord* expected);
+    template <class T>
+    T* GetNextPlainLinkedObject()
+    {
+        return static_cast<T*>(GetNextPlainLinkedObject(&T::ms_kTypeRecord));
+    }
+    // A link back to the object that heads the owned chain of the object being
+    // resolved (a controller's target): the nearest owner above it that is not
+    // of the chain's class. Null is allowed; any other object fails the load.
+    NiObject* GetNextChainHead(const NiTypeRecord* expected, const NiTypeRecord* chain);
+    template <class T>
+    T* GetNextChainHead(const NiTypeRecord* chain)
+    {
+        return static_cast<T*>(GetNextChainHead(&T::ms_kTypeRecord, chain));
+    }
     unsigned int TakeLinkIDCount();
 
     // --- Saving (RegisterForSave and WriteToStream).
@@ -217,8 +248,11 @@ private:
     bool ReadExact(void* buffer, std::uint64_t bytes);
     template <class T>
     T* ReadGrowing(unsigned int count, unsigned int spare);
-    NiObject* TakeLinkedObject(const NiTypeRecord* expected, bool owned);
+    NiObject* TakeLinkedObject(const NiTypeRecord* expected, bool owned, bool nests = false);
     unsigned int FindSet(unsigned int index);
+    void AllocateOwnerTables(unsigned int objectCount);
+    // After the links: tree depths, plain links and chain heads.
+    bool CheckLinkLifetimes(unsigned int objectCount);
     bool WriteHeader();
     // The object whose record sits at the link id: its own object when the
     // list entry was replaced.
@@ -256,11 +290,24 @@ private:
     unsigned int m_uiCurrent;
     const char* m_pcCurrentClass;
     bool m_bFailed;
-    // Ownership forest of the owned links: per object its owned flag and its
-    // union-find parent; allocated for the largest file read so far.
+    // Ownership forest of the owned links: per object its owner (the null id
+    // for none), its union-find parent and a scratch word for the checks
+    // after the links, and whether it is a top-level object; allocated for the
+    // largest file read so far. Flag bits: TOP_LEVEL, NESTED (a child).
+    enum : unsigned char {
+        TOP_LEVEL = 1,
+        NESTED = 2,
+    };
     unsigned int* m_puiOwnerSet;
-    unsigned char* m_pucOwned;
+    unsigned int* m_puiOwner;
+    unsigned int* m_puiScratch;
+    unsigned char* m_pucTop;
     unsigned int m_uiOwnerCapacity;
+    // Deferred link checks: (object, target) pairs of plain links, and
+    // (object, target) pairs of chain-head links with the chain's class.
+    NiTValueArray<unsigned int> m_kPlainLinks;
+    NiTValueArray<unsigned int> m_kChainLinks;
+    NiTValueArray<const NiTypeRecord*> m_kChainTypes;
 
     static NiStream* ms_pkActive;
 };
@@ -333,25 +380,3 @@ void NiStream::WriteArray(const T* values, unsigned int count)
         }
     }
 }
-
-// Option word of external-file searches: the top of a process-wide option
-// stack, or a default word with the eight low bits set.
-unsigned int* GetCurrentStreamOptions();
-// Pushes an option word (false when the stack is full) / pops the top one.
-bool NiPushStreamOptions(unsigned int options);
-void NiPopStreamOptions();
-
-// The application's texture precache pass, run after every load; it returns
-// the number of textures that failed. The engine calls whatever the
-// application installs (nothing by default).
-using NiTexturePrecacheFunction = unsigned int (*)();
-void NiSetTexturePrecacheFunction(NiTexturePrecacheFunction function);
-NiTexturePrecacheFunction NiGetTexturePrecacheFunction();
-
-// Texture file-name map shared by every scene file: keys are file names
-// compared as paths (case and separators ignored).
-NiTStringMap<NiPointer<NiTexture>>* NiGetTextureFileMap();
-void NiSetTextureFile(const char* fileName, NiTexture* texture);
-NiTexture* NiFindTextureFile(const char* fileName);
-// Removes the entries no one but the map holds, or every entry.
-void NiPurgeTextureFileMap(bool all);

@@ -1,6 +1,8 @@
 // Engine clock, frame time, message box, text compare and text copying.
 #include "engine/core/NiSystem.h"
 
+#include "foundation/VoskCompare.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -49,12 +51,8 @@ void NiSetMessageBoxHandler(NiMessageBoxHandler handler) { g_messageBox = handle
 int NiStricmp(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        int ca = static_cast<unsigned char>(*a);
-        int cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca += 'a' - 'A';
-        if (cb >= 'A' && cb <= 'Z')
-            cb += 'a' - 'A';
+        int ca = VoskFoldLower(*a);
+        int cb = VoskFoldLower(*b);
         if (ca != cb || ca == 0)
             return ca - cb;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/NiSystem.h"
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskMem.h"
 
 #include <cstdint>
@@ -265,7 +266,7 @@ protected:
 
 namespace NiTStringMapDetail {
 
-inline unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+inline unsigned char Lower(unsigned char c) { return VoskFoldLower(c); }
 
 // Path equality folds case and treats both separators alike; its hash only maps
 // '/' to '\', so paths agree in case wherever they must meet in one bucket.

@@ -3,6 +3,7 @@
 
 #include "foundation/VoskLzss.h"
 #include "foundation/VoskScratchPad.h"
+#include "foundation/VoskThreadCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +30,7 @@ NiPointer<NiMemCache>& OutputRing()
 
 NiMemCache* RingOfSize(NiPointer<NiMemCache>& ring, std::int32_t size)
 {
+    VOSK_ASSERT_MAIN_THREAD();
     if (!ring || ring->GetBufferSize() != static_cast<unsigned int>(size))
         ring = new NiMemCache(static_cast<unsigned int>(size));
     return ring;

@@ -106,7 +106,8 @@ void NiSkinInstance::ResolveLinks(NiStream& stream)
 {
     NiObject::ResolveLinks(stream);
     m_spSkinData = stream.GetNextLinkedObject<NiSkinData>();
-    m_pkRootParent = stream.GetNextLinkedObject<NiAVObject>();
+    // Root parent and bones are not counted: the load proves they outlive it.
+    m_pkRootParent = stream.GetNextPlainLinkedObject<NiAVObject>();
     const std::uint32_t count = stream.TakeLinkIDCount();
     if (stream.HasFailed())
         return;
@@ -127,7 +128,7 @@ void NiSkinInstance::ResolveLinks(NiStream& stream)
     }
     AllocateBones(count);
     for (std::uint32_t b = 0; b < count && !stream.HasFailed(); ++b) {
-        m_ppkBones[b] = stream.GetNextLinkedObject<NiAVObject>();
+        m_ppkBones[b] = stream.GetNextPlainLinkedObject<NiAVObject>();
         if (!m_ppkBones[b] && !stream.HasFailed())
             stream.Fail(NiStream::ERROR_BAD_LINK, "skin instance: bone %u links to no object", b);
     }

@@ -96,7 +96,7 @@ NiPointer<NiPixelData> NiBMPReader::ReadPixelData(NiBinaryStream& stream, NiPixe
         return nullptr;
 
     NiPointer<NiPixelData> created;
-    NiPixelData* target = Target(existing, width, height, format, 1, false, created);
+    NiPixelData* target = Target(width, height, format, 1, created);
     if (!target)
         return nullptr;
 
@@ -122,7 +122,7 @@ NiPointer<NiPixelData> NiBMPReader::ReadPixelData(NiBinaryStream& stream, NiPixe
         return nullptr;
     if (palettized)
         target->SetPalette(new NiPalette(false, entries));
-    return target;
+    return Deliver(existing, target, false);
 }
 
 bool NiBMPReader::ReadRows(NiBinaryStream& stream, NiPixelData& target)

@@ -101,12 +101,12 @@ NiPointer<NiPixelData> NiDDSReader::ReadPixelData(NiBinaryStream& stream, NiPixe
         return nullptr;
 
     NiPointer<NiPixelData> created;
-    NiPixelData* target = Target(existing, width, height, format, m_uiLevels, true, created);
+    NiPixelData* target = Target(width, height, format, m_uiLevels, created);
     if (!target)
         return nullptr;
     for (std::uint32_t i = 0; i < m_uiLevels; ++i) {
         if (!ReadBytes(stream, target->GetPixels(i), target->GetSizeInBytes(i)))
             return nullptr;
     }
-    return target;
+    return Deliver(existing, target, true);
 }

@@ -2,8 +2,11 @@
 // matching, size bounds and the choice of the pixel data to fill.
 #include "engine/image/NiImageReader.h"
 
+#include <cstring>
+
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
+#include "foundation/VoskCompare.h"
 
 NiImageReader::~NiImageReader() = default;
 
@@ -12,14 +15,7 @@ bool NiImageReader::MatchExtension(const char* extension, const char* const* acc
     if (!extension)
         return false;
     for (; *accepted; ++accepted) {
-        const unsigned char* a = reinterpret_cast<const unsigned char*>(extension);
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(*accepted);
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        while (*a && lower(*a) == lower(*b)) {
-            ++a;
-            ++b;
-        }
-        if (*a == 0 && *b == 0)
+        if (VoskCompareText(extension, *accepted, 0) == 0)
             return true;
     }
     return false;
@@ -66,17 +62,29 @@ bool NiImageReader::SizeAllowed(std::uint32_t width, std::uint32_t height, const
     return total <= MAX_BYTES;
 }
 
-NiPixelData* NiImageReader::Target(NiPixelData* existing, std::uint32_t width, std::uint32_t height,
-                                   const NiPixelFormat& format, std::uint32_t levels, bool matchLevels,
-                                   NiPointer<NiPixelData>& created)
+NiPixelData* NiImageReader::Target(std::uint32_t width, std::uint32_t height, const NiPixelFormat& format,
+                                   std::uint32_t levels, NiPointer<NiPixelData>& created)
 {
-    if (existing && existing->GetWidth(0) == width && existing->GetHeight(0) == height &&
-        existing->GetPixelFormat() == format && (!matchLevels || existing->GetMipmapLevels() == levels))
-        return existing;
     created = new NiPixelData(width, height, format, levels);
     if (created->GetMipmapLevels() != levels) {
         created = nullptr;
         return nullptr;
     }
     return created;
+}
+
+NiPointer<NiPixelData> NiImageReader::Deliver(NiPixelData* existing, NiPixelData* decoded, bool matchLevels)
+{
+    if (!existing || !decoded || existing->GetWidth(0) != decoded->GetWidth(0) ||
+        existing->GetHeight(0) != decoded->GetHeight(0) ||
+        !(existing->GetPixelFormat() == decoded->GetPixelFormat()) ||
+        existing->GetMipmapLevels() < decoded->GetMipmapLevels() ||
+        (matchLevels && existing->GetMipmapLevels() != decoded->GetMipmapLevels()))
+        return decoded;
+    // Same format and level-0 size: the decoded levels lie at the same offsets.
+    const std::uint32_t bytes = decoded->GetTotalSizeInBytes();
+    std::memcpy(existing->GetPixels(0), decoded->GetPixels(0), bytes);
+    if (decoded->GetPalette())
+        existing->SetPalette(decoded->GetPalette());
+    return existing;
 }

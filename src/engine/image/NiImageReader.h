@@ -46,12 +46,16 @@ protected:
     // Whether an image of this size, format and level count may be made from a file.
     static bool SizeAllowed(std::uint32_t width, std::uint32_t height, const NiPixelFormat& format,
                             std::uint32_t levels);
-    // The pixel data to fill: existing when it has this level-0 size and format
-    // (and, with matchLevels, this level count), else a new object of that many
-    // levels held by created. Null when none can be had.
-    static NiPixelData* Target(NiPixelData* existing, std::uint32_t width, std::uint32_t height,
-                               const NiPixelFormat& format, std::uint32_t levels, bool matchLevels,
-                               NiPointer<NiPixelData>& created);
+    // New pixel data of that size, format and level count, held by created,
+    // to decode into: the caller's data is only touched once the file was
+    // read whole. Null when none can be had.
+    static NiPixelData* Target(std::uint32_t width, std::uint32_t height, const NiPixelFormat& format,
+                               std::uint32_t levels, NiPointer<NiPixelData>& created);
+    // Hands a whole decoded image over: its pixels (and palette) replace
+    // existing's when existing has its level-0 size and format (and, with
+    // matchLevels, its level count) and existing is returned; otherwise the
+    // decoded data itself.
+    static NiPointer<NiPixelData> Deliver(NiPixelData* existing, NiPixelData* decoded, bool matchLevels);
 
     static std::uint16_t LE16(const std::uint8_t* p)
     {

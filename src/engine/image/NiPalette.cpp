@@ -4,7 +4,7 @@
 #include "engine/texture/NiRendererRecords.h"
 
 #include "engine/core/NiStream.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 
 #include <cstring>
 

@@ -5,10 +5,9 @@
 
 #include "engine/core/NiObject.h"
 #include "engine/image/NiPixelFormat.h"
+#include "engine/texture/NiRendererRecords.h"
 
 class NiRenderer;
-struct NiLiveObjectList;
-struct NiRendererRecordList;
 
 class NiPalette : public NiObject {
 public:
@@ -16,21 +15,10 @@ public:
 
         // A renderer's copy of the palette, made and linked by the renderer. Its
         // destructor unlinks it from the palette it was linked into.
-        class RendererData {
+        class RendererData : public NiRendererRecord<NiPalette, RendererData> {
     public:
-        explicit RendererData(NiRenderer* renderer) : m_pkRenderer(renderer) {}
-        virtual ~RendererData();
-        RendererData(const RendererData&) = delete;
-        RendererData& operator=(const RendererData&) = delete;
-
-        NiRenderer* GetRenderer() const { return m_pkRenderer; }
-        RendererData* GetNext() const { return m_pkNext; }
-
-    private:
-        friend struct NiRendererRecordList;
-        NiRenderer* m_pkRenderer;
-        NiPalette* m_pkOwner = nullptr;
-        RendererData* m_pkNext = nullptr;
+        using NiRendererRecord::NiRendererRecord;
+        ~RendererData() override;
     };
 
     // A palette with these 256 entries; asks every renderer for its copy.

@@ -2,6 +2,7 @@
 #include "engine/image/NiPixelData.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/image/NiImageReader.h"
 
 #include "foundation/VoskLog.h"
 
@@ -139,6 +140,18 @@ void NiPixelData::ReadFromStream(NiStream& stream)
     // the file holds data.
     std::uint32_t* table = stream.ReadNewArray<std::uint32_t>(levels * 3);
     stream.Read(total);
+    // The same bounds as every image file: sides and buffer size.
+    for (std::uint32_t i = 0; !stream.HasFailed() && i < levels; ++i) {
+        const std::uint32_t w = table[3 * i], h = table[3 * i + 1];
+        if (w == 0 || h == 0 || w > NiImageReader::MAX_SIDE || h > NiImageReader::MAX_SIDE)
+            stream.Fail(NiStream::ERROR_BAD_RECORD, "pixel data level %u of %u x %u pixels", i, w, h);
+    }
+    if (!stream.HasFailed() && total > NiImageReader::MAX_BYTES)
+        stream.Fail(NiStream::ERROR_BAD_RECORD, "pixel data of %u bytes", total);
+    if (stream.HasFailed()) {
+        delete[] table;
+        return;
+    }
     std::uint8_t* pixels = total ? stream.ReadNewArray<std::uint8_t>(total) : new std::uint8_t[1];
     if (stream.HasFailed()) {
         delete[] table;

@@ -68,11 +68,20 @@ std::uint32_t FullChainLevels(std::uint32_t width, std::uint32_t height)
 
 std::uint64_t LevelBytes(const NiPixelFormat& format, std::uint32_t width, std::uint32_t height)
 {
+    // Sides come from files: the product of two 32-bit sides fits 64 bits,
+    // the byte count may not, and a wrapped count would pass every size
+    // check. Counts beyond 64 bits come back as the largest value.
+    std::uint64_t units, unitBytes;
     if (format.IsCompressed()) {
-        std::uint64_t blocks = ((std::uint64_t(width) + 3) / 4) * ((std::uint64_t(height) + 3) / 4);
-        return blocks * (format.GetFormat() == NiPixelFormat::FORMAT_DXT1 ? 8 : 16);
+        units = ((std::uint64_t(width) + 3) / 4) * ((std::uint64_t(height) + 3) / 4);
+        unitBytes = format.GetFormat() == NiPixelFormat::FORMAT_DXT1 ? 8 : 16;
+    } else {
+        units = std::uint64_t(width) * height;
+        unitBytes = format.GetBitsPerPixel() / 8;
     }
-    return std::uint64_t(width) * height * (format.GetBitsPerPixel() / 8);
+    if (unitBytes && units > UINT64_MAX / unitBytes)
+        return UINT64_MAX;
+    return units * unitBytes;
 }
 
 } // namespace NiMipmap

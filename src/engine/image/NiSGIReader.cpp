@@ -150,7 +150,7 @@ NiPointer<NiPixelData> NiSGIReader::ReadPixelData(NiBinaryStream& stream, NiPixe
     }
 
     NiPointer<NiPixelData> created;
-    NiPixelData* target = Target(existing, width, height, format, 1, false, created);
+    NiPixelData* target = Target(width, height, format, 1, created);
     if (!target)
         return nullptr;
 
@@ -180,5 +180,5 @@ NiPointer<NiPixelData> NiSGIReader::ReadPixelData(NiBinaryStream& stream, NiPixe
         for (std::uint8_t* p = pixels; p < end; p += pixelBytes)
             p[1] = p[2] = p[0];
     }
-    return target;
+    return Deliver(existing, target, false);
 }

@@ -272,7 +272,7 @@ NiPointer<NiPixelData> NiTGAReader::ReadPixelData(NiBinaryStream& stream, NiPixe
     m_kRow.resize(rowBytes);
 
     NiPointer<NiPixelData> created;
-    NiPixelData* target = Target(existing, width, height, format, 1, false, created);
+    NiPixelData* target = Target(width, height, format, 1, created);
     if (!target)
         return nullptr;
 
@@ -285,5 +285,5 @@ NiPointer<NiPixelData> NiTGAReader::ReadPixelData(NiBinaryStream& stream, NiPixe
     }
     if (m_bColorMapped)
         target->SetPalette(new NiPalette(m_bAlpha, m_kColorTable.data()));
-    return target;
+    return Deliver(existing, target, false);
 }

@@ -3,6 +3,8 @@
 
 NiImplementTypeRecord(NiAccumulator, NiObject);
 
+NiObject* NiAccumulator::CreateCopy() { return this; }
+
 bool NiAccumulator::StartCollecting(NiCamera* camera)
 {
     if (m_pkCamera)

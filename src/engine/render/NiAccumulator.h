@@ -12,19 +12,25 @@ class NiAccumulator : public NiObject {
 public:
     NiDeclareTypeRecord
 
-        // Binds the camera; false when another collection is running.
-        virtual bool
-        StartCollecting(NiCamera* camera);
+        // The base keeps no state worth copying: a copy shares it.
+        NiObject*
+        CreateCopy() override;
+
+    // Binds the camera; false when another collection is running.
+    virtual bool StartCollecting(NiCamera* camera);
     // Draws what was collected since the start and unbinds the camera.
     virtual void FinishCollecting();
     // True when the accumulator keeps the geometry to draw it later; the
     // geometry then ends its draw.
     virtual bool TakeGeometry(NiGeometry* geometry) = 0;
 
+    // The camera being drawn; null while idle.
     NiCamera* GetCamera() const { return m_pkCamera; }
 
 protected:
     NiAccumulator() = default;
 
-    NiCamera* m_pkCamera = nullptr; // the camera being drawn, not counted
+    // Not counted: set only between a successful start and its finish, while
+    // the camera draw that started the collection holds the camera.
+    NiCamera* m_pkCamera = nullptr;
 };

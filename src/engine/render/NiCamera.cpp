@@ -1,8 +1,13 @@
-// Camera: world axes, culling state, the plane classification used by
-// geometry's clip hints, and the process-wide camera list.
+// Camera: world axes, frustum planes and the world-to-clip matrix, the
+// projection questions, the overlay arrays and the process-wide camera list.
 #include "engine/render/NiCamera.h"
 
 #include "engine/render/NiRenderer.h"
+#include "engine/render/NiScreenPolygon.h"
+#include "engine/render/NiScreenTexture.h"
+#include "engine/scene/NiNode.h"
+
+#include <cmath>
 
 NiImplementTypeRecord(NiCamera, NiAVObject);
 
@@ -15,14 +20,36 @@ NiTArray<NiCamera*>& CameraList()
     return s_kList;
 }
 
+// Unit length; shorter than 1e-6 becomes the zero vector.
+NiPoint3 Normalize(const NiPoint3& v)
+{
+    float length = std::sqrt(v.SqrLength());
+    if (length < 1e-6f)
+        return NiPoint3::ZERO;
+    return v * (1.0f / length);
+}
+
+float Row(const float (&row)[4], const NiPoint3& p)
+{
+    return row[0] * p.x + row[1] * p.y + row[2] * p.z + row[3];
+}
+
+constexpr float MIN_W = 0.00001f;
+
+float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
+
 } // namespace
 
 NiCamera::NiCamera()
-    : m_kWorldDir(NiPoint3::UNIT_X), m_kWorldUp(NiPoint3::UNIT_Y), m_kWorldRight(NiPoint3::UNIT_Z),
-      m_fLODAdjust(1.0f), m_uiPlaneCount(FRUSTUM_PLANES), m_uiPlaneState(0), m_uiActivePlanes(FRUSTUM_PLANES)
+    : m_kWorldDir(NiPoint3::UNIT_X), m_kWorldUp(NiPoint3::UNIT_Y),
+      m_kWorldRight(NiPoint3::UNIT_Z), m_kPort{0.0f, 1.0f, 1.0f, 0.0f}, m_kScreenPolygons(5, 5),
+      m_kScreenTextures(5, 5), m_uiPlaneCount(FRUSTUM_PLANES), m_uiPlaneState(0),
+      m_uiActivePlanes(FRUSTUM_PLANES), m_fLODAdjust(1.0f)
 {
     // A camera under a node adds nothing to the node's bound.
     m_ucCollisionSwitch = static_cast<std::uint8_t>(m_ucCollisionSwitch & ~SWITCH_VISUAL);
+    UpdateWorldTransform();
+    m_kWorldBound.m_kCenter = m_kWorld.m_Translate;
     NiTArray<NiCamera*>& list = CameraList();
     list.SetAtGrow(list.GetSize(), this);
 }
@@ -36,7 +63,16 @@ NiCamera::~NiCamera()
             break;
         }
     }
+    m_kScreenPolygons.RemoveAll();
+    m_kScreenTextures.RemoveAll();
+    m_spRenderer = nullptr;
+    m_spScene = nullptr;
 }
+
+NiObject* NiCamera::CreateObject() { return new NiCamera; }
+
+// ---------------------------------------------------------------------------
+// World data
 
 void NiCamera::UpdateWorldTransform()
 {
@@ -44,11 +80,182 @@ void NiCamera::UpdateWorldTransform()
     m_kWorld.m_Rotate.GetColumn(0, m_kWorldDir);
     m_kWorld.m_Rotate.GetColumn(1, m_kWorldUp);
     m_kWorld.m_Rotate.GetColumn(2, m_kWorldRight);
+    ComputePlanes();
+    ComputeWorldToClip();
+}
+
+void NiCamera::UpdateWorldBound() { m_kWorldBound.m_kCenter = m_kWorld.m_Translate; }
+
+void NiCamera::ComputePlanes()
+{
+    const NiPoint3& P = m_kWorld.m_Translate;
+    const NiPoint3& D = m_kWorldDir;
+    const NiPoint3& U = m_kWorldUp;
+    const NiPoint3& R = m_kWorldRight;
+    const NiFrustum& f = m_kFrustum;
+
+    m_akPlanes[NEAR_PLANE] = NiPlane(D, P + f.m_fNear * D);
+    m_akPlanes[FAR_PLANE] = NiPlane(-D, P + f.m_fFar * D);
+    // With mirrored axes the cross products point outwards: turn them in.
+    float inward = D.Cross(U).Dot(R) < 0.0f ? -1.0f : 1.0f;
+    m_akPlanes[LEFT_PLANE] = NiPlane(inward * Normalize((D + f.m_fLeft * R).Cross(U)), P);
+    m_akPlanes[RIGHT_PLANE] = NiPlane(inward * Normalize((D + f.m_fRight * R).Cross(-U)), P);
+    m_akPlanes[TOP_PLANE] = NiPlane(inward * Normalize((D + f.m_fTop * U).Cross(R)), P);
+    m_akPlanes[BOTTOM_PLANE] = NiPlane(inward * Normalize((D + f.m_fBottom * U).Cross(-R)), P);
+}
+
+void NiCamera::ComputeWorldToClip()
+{
+    const NiPoint3& P = m_kWorld.m_Translate;
+    const NiPoint3& D = m_kWorldDir;
+    const NiPoint3& U = m_kWorldUp;
+    const NiPoint3& R = m_kWorldRight;
+    const NiFrustum& f = m_kFrustum;
+
+    auto setRow = [&](unsigned int row, const NiPoint3& axis) {
+        m_aafWorldToClip[row][0] = axis.x;
+        m_aafWorldToClip[row][1] = axis.y;
+        m_aafWorldToClip[row][2] = axis.z;
+        m_aafWorldToClip[row][3] = -axis.Dot(P);
+    };
+    float width = f.m_fRight - f.m_fLeft;
+    float height = f.m_fTop - f.m_fBottom;
+    float depth = f.m_fFar - f.m_fNear;
+    setRow(0, (2.0f * R - (f.m_fRight + f.m_fLeft) * D) / width);
+    setRow(1, (2.0f * U - (f.m_fTop + f.m_fBottom) * D) / height);
+    setRow(2, (f.m_fFar / depth) * D);
+    m_aafWorldToClip[2][3] -= f.m_fFar * f.m_fNear / depth;
+    setRow(3, D);
+}
+
+void NiCamera::RaiseNear(float& nearDistance, float farDistance)
+{
+    if (nearDistance < farDistance / 10000.0f)
+        nearDistance = farDistance / 10000.0f;
+    if (nearDistance < 0.1f)
+        nearDistance = 0.1f;
+}
+
+void NiCamera::SetFrustum(const NiFrustum& frustum)
+{
+    m_kFrustum = frustum;
+    RaiseNear(m_kFrustum.m_fNear, m_kFrustum.m_fFar);
+}
+
+void NiCamera::FlipAxes(std::uint32_t flags)
+{
+    if (flags & FLIP_RIGHT)
+        m_kWorldRight = -m_kWorldRight;
+    if (flags & FLIP_UP)
+        m_kWorldUp = -m_kWorldUp;
+    // The planes follow at once, so mirrored views cull what they show.
+    ComputePlanes();
+    ComputeWorldToClip();
 }
 
 NiRenderer* NiCamera::GetRenderer() const { return m_spRenderer; }
 
 void NiCamera::SetRenderer(NiRenderer* renderer) { m_spRenderer = renderer; }
+
+void NiCamera::SetScene(NiAVObject* scene) { m_spScene = scene; }
+
+// ---------------------------------------------------------------------------
+// Projection
+
+bool NiCamera::WorldToScreen(const NiPoint3& point, float& x, float& y) const
+{
+    float w = Row(m_aafWorldToClip[3], point);
+    if (w <= MIN_W)
+        return false;
+    float invW = 1.0f / w;
+    x = Row(m_aafWorldToClip[0], point) * invW;
+    y = Row(m_aafWorldToClip[1], point) * invW;
+    if (x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f)
+        return false;
+    x = (m_kPort.m_left + m_kPort.m_right) * 0.5f + (m_kPort.m_right - m_kPort.m_left) * 0.5f * x;
+    y = (m_kPort.m_top + m_kPort.m_bottom) * 0.5f + (m_kPort.m_top - m_kPort.m_bottom) * 0.5f * y;
+    return true;
+}
+
+void NiCamera::BoundToScreenBox(const NiBound& bound, NiPoint3& minimum, NiPoint3& maximum) const
+{
+    const NiPoint3& c = bound.m_kCenter;
+    float s = bound.m_fRadius;
+    NiPoint3 v = c - m_kWorld.m_Translate;
+    float range = m_kFrustum.m_fFar - m_kFrustum.m_fNear;
+    float depth = m_kWorldDir.Dot(v) - m_kFrustum.m_fNear;
+    minimum.z = (depth - s) / range;
+    maximum.z = (depth + s) / range;
+
+    bool behind = false;
+    auto project = [&](const NiPoint3& p, unsigned int row) {
+        float w = Row(m_aafWorldToClip[3], p);
+        if (w <= MIN_W)
+            behind = true;
+        return Row(m_aafWorldToClip[row], p) / w;
+    };
+    NiPoint3 a = Normalize(v.Cross(m_kWorldUp)) * s;
+    float x0 = project(c - a, 0), x1 = project(c + a, 0);
+    NiPoint3 e = Normalize(m_kWorldRight.Cross(v)) * s;
+    float y0 = project(c - e, 1), y1 = project(c + e, 1);
+    if (behind) {
+        minimum.x = minimum.y = -1.0f;
+        maximum.x = maximum.y = 1.0f;
+    } else {
+        minimum.x = x0 < x1 ? x0 : x1;
+        maximum.x = x0 < x1 ? x1 : x0;
+        minimum.y = y0 < y1 ? y0 : y1;
+        maximum.y = y0 < y1 ? y1 : y0;
+    }
+    minimum.x = Clamp(minimum.x, -1.0f, 1.0f);
+    maximum.x = Clamp(maximum.x, -1.0f, 1.0f);
+    minimum.y = Clamp(minimum.y, -1.0f, 1.0f);
+    maximum.y = Clamp(maximum.y, -1.0f, 1.0f);
+    minimum.z = Clamp(minimum.z, 0.0f, 1.0f);
+    maximum.z = Clamp(maximum.z, 0.0f, 1.0f);
+}
+
+bool NiCamera::FitNearFarToBound(const NiBound& bound)
+{
+    float d = (bound.m_kCenter - m_kWorld.m_Translate).Dot(m_kWorldDir);
+    float nearDistance = d - bound.m_fRadius;
+    float farDistance = d + bound.m_fRadius;
+    if (!(farDistance > 0.0f))
+        return false;
+    RaiseNear(nearDistance, farDistance);
+    m_kFrustum.m_fNear = nearDistance;
+    m_kFrustum.m_fFar = farDistance;
+    UpdateWorldTransform();
+    UpdateWorldBound();
+    return true;
+}
+
+bool NiCamera::LookAt(const NiPoint3& target, const NiPoint3& up)
+{
+    NiPoint3 v = m_kWorld.m_Translate - target;
+    if (!(v.SqrLength() >= 1e-10f))
+        return false;
+    NiPoint3 k = Normalize(v); // backwards
+    NiPoint3 c = Normalize(up.Cross(k));
+    if (!(c.SqrLength() >= 0.5f))
+        return false;
+    NiPoint3 w = Normalize(k.Cross(c));
+    if (!(w.SqrLength() >= 0.5f))
+        return false;
+    if (m_pkParent) {
+        const NiMatrix3& parent = m_pkParent->GetWorldRotate();
+        k = k * parent;
+        c = c * parent;
+        w = w * parent;
+    }
+    m_kLocal.m_Rotate.SetColumns(-k, w, c);
+    UpdateWorldTransform();
+    UpdateWorldBound();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Culling support
 
 unsigned int NiCamera::ClipCategory(std::uint32_t mask)
 {
@@ -66,6 +273,55 @@ std::uint32_t NiCamera::ClassifyBound(const NiBound& bound) const
     }
     return mask;
 }
+
+unsigned int NiCamera::WhichSide(const NiBound& bound, const NiPlane& plane)
+{
+    float d = plane.Distance(bound.m_kCenter);
+    if (d <= -bound.m_fRadius)
+        return 2;
+    if (d >= bound.m_fRadius)
+        return 1;
+    return 0;
+}
+
+void NiCamera::SetClipPlaneHint(const NiAVObject* object) const
+{
+    if (!m_spRenderer || !object)
+        return;
+    std::uint32_t mask = ~m_uiPlaneState & FRUSTUM_MASK;
+    if ((object->GetCollisionSwitch() & SWITCH_CLASSIFY_BOUND) && ClipCategory(mask) != 1) {
+        mask = 0;
+        for (unsigned int i = 0; i < FRUSTUM_PLANES; ++i) {
+            if (WhichSide(object->GetWorldBound(), m_akPlanes[i]) != 1)
+                mask |= 1u << i;
+        }
+    }
+    m_spRenderer->SetClipPlaneHint(0, 0, 0, mask);
+}
+
+// ---------------------------------------------------------------------------
+// Overlays
+
+void NiCamera::AddScreenPolygon(NiScreenPolygon* polygon)
+{
+    if (polygon)
+        m_kScreenPolygons.AddFirstEmpty(polygon);
+}
+
+void NiCamera::RemoveScreenPolygon(NiScreenPolygon* polygon)
+{
+    if (!polygon)
+        return;
+    for (unsigned int i = 0; i < m_kScreenPolygons.GetSize(); ++i) {
+        if (m_kScreenPolygons[i].Get() == polygon) {
+            m_kScreenPolygons.SetAt(i, nullptr);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Camera list
 
 void NiCamera::SetRendererForAll(NiRenderer* renderer)
 {

@@ -1,10 +1,15 @@
-// Renderer base: list membership, draw state and the interface's fallbacks.
+// Renderer base: list membership, draw state, the render-target stack and the
+// interface's fallbacks.
 #include "engine/render/NiRenderer.h"
 
 #include "engine/geometry/NiGeometry.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiPropertyState.h"
+#include "engine/texture/NiRenderedTexture.h"
+#include "foundation/VoskMem.h"
+
+#include <cstring>
 
 NiImplementTypeRecord(NiRenderer, NiObject);
 
@@ -28,7 +33,16 @@ NiRenderer::~NiRenderer()
             break;
         }
     }
+    while (m_usTargetCount > 0)
+        NiRefObjectRelease(m_ppkTargets[--m_usTargetCount]);
+    if (m_ppkTargets)
+        VoskMem::FreeSized(m_ppkTargets, m_usTargetCapacity * sizeof(NiRenderedTexture*));
+    m_spEffectState = nullptr;
+    m_spPropertyState = nullptr;
+    m_spAccumulator = nullptr;
 }
+
+NiObject* NiRenderer::CreateCopy() { return this; }
 
 void NiRenderer::AppendDebugStrings(NiTArray<char*>& strings) const
 {
@@ -36,12 +50,31 @@ void NiRenderer::AppendDebugStrings(NiTArray<char*>& strings) const
     NiAppendDebugString(strings, "--- %s ---", ms_kTypeRecord.m_pcName);
 }
 
-void NiRenderer::PurgeMaterial(NiMaterialProperty*) {}
-void NiRenderer::PurgeLight(NiDynamicEffect*) {}
-void NiRenderer::PurgeGeometryData(NiGeometryData*) {}
-void NiRenderer::PurgeSkinPartition(NiSkinPartition*) {}
-void NiRenderer::PurgeTexture(NiTexture*) {}
-void NiRenderer::PurgeAllTextures(std::uint32_t) {}
+// ---------------------------------------------------------------------------
+// Fallbacks of the interface
+
+std::uint32_t NiRenderer::GetUnsupportedFeatures(NiPropertyState*, NiDynamicEffectState*)
+{
+    return DEFAULT_UNSUPPORTED_FEATURES;
+}
+
+bool NiRenderer::GetMirrorMode() const { return false; }
+bool NiRenderer::SetMirrorMode(bool) { return false; }
+bool NiRenderer::SetUseWBuffer(bool use) { return !use; }
+void NiRenderer::SetClearDepth(float) {}
+void NiRenderer::SetClearStencil(unsigned int) {}
+float NiRenderer::GetFogMaximum() const { return 1.0f; }
+void NiRenderer::SetFogMaximum(float) {}
+
+bool NiRenderer::GetTextureMemory(std::uint32_t&, std::uint32_t&) const { return false; }
+
+bool NiRenderer::GetTextureStatistics(std::uint32_t&, std::uint32_t&, std::uint32_t&, std::uint32_t&,
+                                      std::uint32_t&, std::uint32_t&)
+{
+    return false;
+}
+
+std::uint32_t NiRenderer::GetTextureFrameMarker() const { return 0; }
 
 bool NiRenderer::MarkGeometryChanged(NiGeometry* geometry, std::uint32_t, std::uint32_t, std::uint32_t,
                                      std::uint32_t)
@@ -54,20 +87,116 @@ bool NiRenderer::MarkGeometryChanged(NiGeometry* geometry, std::uint32_t, std::u
     return false;
 }
 
-bool NiRenderer::CreateSourceTextureData(NiSourceTexture*) { return false; }
-bool NiRenderer::CreateRenderedTextureData(NiRenderedTexture*) { return false; }
-bool NiRenderer::CreateBltSourceData(NiBltSource*) { return true; }
-
-bool NiRenderer::SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)
+void** NiRenderer::LookupRendererData(std::uint32_t, void** out)
 {
-    return false;
+    if (out)
+        *out = nullptr;
+    return out;
 }
 
-void NiRenderer::DrawTriShape(NiTriShapeData*, NiSkinInstance*, const NiTransform&, const NiBound&) {}
-void NiRenderer::DrawTriStrips(NiTriStripsData*, NiSkinInstance*, const NiTransform&, const NiBound&) {}
-void NiRenderer::DrawTriangles(NiTrianglesData*, const NiTransform&, const NiBound&) {}
-void NiRenderer::DrawTriStrip(NiTriStripData*, const NiTransform&, const NiBound&) {}
-void NiRenderer::DrawLines(NiLinesData*, const NiTransform&, const NiBound&) {}
+void NiRenderer::SetBatchStates(NiPropertyState* properties, NiDynamicEffectState* effects)
+{
+    m_spPropertyState = properties;
+    m_spEffectState = effects;
+}
+
+void NiRenderer::FlushBatch() {}
+
+void NiRenderer::BatchTriShape(NiTriShapeData* data, NiSkinInstance* skin, const NiTransform& world,
+                               const NiBound& worldBound)
+{
+    DrawTriShape(data, skin, world, worldBound);
+}
+
+void NiRenderer::BatchTriStrips(NiTriStripsData* data, NiSkinInstance* skin, const NiTransform& world,
+                                const NiBound& worldBound)
+{
+    DrawTriStrips(data, skin, world, worldBound);
+}
+
+bool NiRenderer::StartFrame() { return false; }
+void NiRenderer::FinishFrame() {}
+bool NiRenderer::ReservedA(std::uint32_t) { return true; }
+
+void NiRenderer::PurgeGeometryData(NiGeometryData*) {}
+void NiRenderer::PurgeMaterial(NiMaterialProperty*) {}
+void NiRenderer::PurgeLight(NiDynamicEffect*) {}
+void NiRenderer::PurgeScreenTexture(NiScreenTexture*) {}
+void NiRenderer::PurgeSkinPartition(NiSkinPartition*) {}
+void NiRenderer::ReservedB(std::uint32_t) {}
+void NiRenderer::PurgeScreenPolygon(NiScreenPolygon*) {}
+
+bool NiRenderer::ReservedC(std::uint32_t) { return false; }
+bool NiRenderer::ReservedD(std::uint32_t) { return false; }
+bool NiRenderer::CreateBltSourceData(NiBltSource*) { return true; }
+
+// ---------------------------------------------------------------------------
+// Immediate draws
+
+void NiRenderer::DrawImmediately(NiCamera* camera, NiAVObject* object)
+{
+    if (!object)
+        return;
+    // With the accumulator set aside the object cannot be deferred again.
+    NiPointer<NiAccumulator> accumulator = m_spAccumulator;
+    m_spAccumulator = nullptr;
+    NiPointer<NiDynamicEffectState> effects = m_spEffectState;
+    m_spEffectState = object->GetEffectState();
+    NiPointer<NiPropertyState> properties = m_spPropertyState;
+    m_spPropertyState = object->GetPropertyState();
+
+    object->Draw(camera);
+
+    m_spPropertyState = properties;
+    m_spEffectState = effects;
+    m_spAccumulator = accumulator;
+}
+
+// ---------------------------------------------------------------------------
+// Render targets
+
+bool NiRenderer::PushRenderTarget(NiRenderedTexture* target)
+{
+    if (m_usTargetCount == m_usTargetCapacity) {
+        if (m_usTargetCapacity == MAX_RENDER_TARGETS)
+            return false;
+        unsigned int grown = m_usTargetCount + (m_usTargetCount > 1 ? m_usTargetCount : 1u);
+        if (grown > MAX_RENDER_TARGETS)
+            grown = MAX_RENDER_TARGETS;
+        auto** targets =
+            static_cast<NiRenderedTexture**>(VoskMem::AllocSized(grown * sizeof(NiRenderedTexture*)));
+        if (!targets)
+            return false;
+        if (m_usTargetCount)
+            std::memcpy(targets, m_ppkTargets, m_usTargetCount * sizeof(NiRenderedTexture*));
+        if (m_ppkTargets)
+            VoskMem::FreeSized(m_ppkTargets, m_usTargetCapacity * sizeof(NiRenderedTexture*));
+        m_ppkTargets = targets;
+        m_usTargetCapacity = static_cast<std::uint16_t>(grown);
+    }
+    if (target)
+        target->IncRefCount();
+    m_ppkTargets[m_usTargetCount++] = target;
+    return SetRenderTarget(target);
+}
+
+NiPointer<NiRenderedTexture> NiRenderer::PopRenderTarget()
+{
+    if (m_usTargetCount == 0)
+        return nullptr;
+    NiPointer<NiRenderedTexture> removed = m_ppkTargets[--m_usTargetCount];
+    NiRefObjectRelease(removed.Get());
+    SetRenderTarget(GetCurrentRenderTarget());
+    return removed;
+}
+
+NiRenderedTexture* NiRenderer::GetCurrentRenderTarget() const
+{
+    return m_usTargetCount ? m_ppkTargets[m_usTargetCount - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Draw state
 
 void NiRenderer::SetPropertyState(NiPropertyState* state) { m_spPropertyState = state; }
 

@@ -4,7 +4,7 @@
 #include "engine/scene/NiLight.h"
 
 #include "engine/core/NiStream.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 
 NiImplementTypeRecord(NiLight, NiDynamicEffect);
 NiImplementTypeRecord(NiAmbientLight, NiLight);

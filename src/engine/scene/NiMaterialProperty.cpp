@@ -3,7 +3,7 @@
 #include "engine/scene/NiMaterialProperty.h"
 
 #include "engine/core/NiStream.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "engine/scene/NiPropertyClass.h"
 
 NiImplementTypeRecord(NiMaterialProperty, NiProperty);

@@ -649,7 +649,7 @@ void NiNode::ResolveLinks(NiStream& stream)
     for (unsigned int i = 0; i < count; ++i) {
         // A child owned by another node, or one that holds this node below
         // it, fails the load and comes back null.
-        NiAVObject* child = stream.GetNextOwnedObject<NiAVObject>();
+        NiAVObject* child = stream.GetNextChildObject<NiAVObject>();
         if (child)
             SetChildAt(i, child);
     }

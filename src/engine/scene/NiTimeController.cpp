@@ -34,7 +34,7 @@ NiTimeController::NiTimeController()
     : m_usFlags(static_cast<std::uint16_t>((unsigned(CLAMP) << 1) | unsigned(ACTIVE_MASK))),
       m_fFrequency(1.0f), m_fPhase(0.0f), m_fLoKeyTime(FLT_MAX), m_fHiKeyTime(-FLT_MAX),
       m_fStartTime(NOT_RUN), m_fLastTime(NOT_RUN), m_fScaledTime(0.0f), m_fLastScaledTime(NOT_RUN),
-      m_bForceUpdate(true), m_pTarget(nullptr)
+      m_bSkipUnchanged(true), m_pTarget(nullptr)
 {
 }
 
@@ -163,6 +163,17 @@ float NiTimeController::MapTime(float time)
     return result;
 }
 
+bool NiTimeController::PassesUpdateGuard(float time)
+{
+    if (!GetActive() || time == m_fLastTime)
+        return false;
+    const float scaled = MapTime(time);
+    if (m_bSkipUnchanged && scaled == m_fLastScaledTime)
+        return false;
+    m_fLastScaledTime = scaled;
+    return true;
+}
+
 NiTimeController* NiTimeController::CreateRangeCopy(const NiControllerRange&) { return nullptr; }
 
 void NiTimeController::EnsureRangeKeys(const NiControllerRange&) {}
@@ -283,7 +294,9 @@ void NiTimeController::ResolveLinks(NiStream& stream)
     // A chain owns its controllers: one in two chains, or a chain that runs
     // into itself, fails the load.
     m_spNext = stream.GetNextOwnedObject<NiTimeController>();
-    m_pTarget = stream.GetNextLinkedObject<NiObjectNET>();
+    // The target is not counted: it must be the object whose chain holds
+    // this controller, which outlives the chain.
+    m_pTarget = stream.GetNextChainHead<NiObjectNET>(&NiTimeController::ms_kTypeRecord);
 }
 
 bool NiTimeController::RegisterForSave(NiStream& stream)

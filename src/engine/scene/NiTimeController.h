@@ -89,6 +89,12 @@ public:
     float GetLastTime() const { return m_fLastTime; }
 
     NiObjectNET* GetTarget() const { return m_pTarget; }
+    // Called by a dying target: the controller keeps no pointer to it.
+    void ForgetTarget(const NiObjectNET* target)
+    {
+        if (m_pTarget == target)
+            m_pTarget = nullptr;
+    }
     NiTimeController* GetNext() const { return m_spNext; }
     void SetNext(NiTimeController* next) { m_spNext = next; }
 
@@ -104,6 +110,11 @@ protected:
 
     NiTimeController();
 
+    // The shared start of an update: false when the controller is inactive,
+    // the time has not moved or (skipping unchanged times) the mapped time
+    // has not changed; otherwise m_fLastScaledTime holds the mapped time.
+    bool PassesUpdateGuard(float time);
+
     // Copies the timing into a new controller of the caller's class and the
     // rest of the chain behind it; each concrete CreateCopy calls it first.
     void CopyInto(NiTimeController* copy);
@@ -116,8 +127,10 @@ protected:
     float m_fStartTime;
     float m_fLastTime;
     float m_fScaledTime;     // frequency-scaled time summed by MapTime
-    float m_fLastScaledTime; // kept for the concrete controllers
-    bool m_bForceUpdate;     // kept for the concrete controllers
-    NiObjectNET* m_pTarget;  // not counted
+    float m_fLastScaledTime; // mapped time of the last update that ran
+    // Skip an update whose mapped time equals m_fLastScaledTime; set at
+    // construction, cleared by controllers that map on every moved time.
+    bool m_bSkipUnchanged;
+    NiObjectNET* m_pTarget; // not counted
     NiPointer<NiTimeController> m_spNext;
 };

@@ -5,10 +5,9 @@
 
 #include "engine/core/NiObject.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/texture/NiRendererRecords.h"
 
 class NiRenderer;
-struct NiLiveObjectList;
-struct NiRendererRecordList;
 
 class NiBltSource : public NiObject {
 public:
@@ -16,25 +15,15 @@ public:
 
         // A renderer's copy of the image, made and linked by the renderer. Its
         // destructor unlinks it from the blit source it was linked into.
-        class RendererData {
+        class RendererData : public NiRendererRecord<NiBltSource, RendererData> {
     public:
-        explicit RendererData(NiRenderer* renderer) : m_pkRenderer(renderer) {}
-        virtual ~RendererData();
-        RendererData(const RendererData&) = delete;
-        RendererData& operator=(const RendererData&) = delete;
+        using NiRendererRecord::NiRendererRecord;
+        ~RendererData() override;
 
         virtual unsigned int GetWidth() const = 0;
         virtual unsigned int GetHeight() const = 0;
 
-        NiRenderer* GetRenderer() const { return m_pkRenderer; }
         NiBltSource* GetSource() const { return m_pkOwner; }
-        RendererData* GetNext() const { return m_pkNext; }
-
-    private:
-        friend struct NiRendererRecordList;
-        NiRenderer* m_pkRenderer;
-        NiBltSource* m_pkOwner = nullptr;
-        RendererData* m_pkNext = nullptr;
     };
 
     ~NiBltSource() override;

@@ -1,12 +1,32 @@
 // Bookkeeping shared by the images renderers keep copies of (textures, palettes,
-// blit sources): each owner's list of renderer records and the process-wide
-// list of live owners of one kind.
+// blit sources): the renderer record, each owner's list of them and the
+// process-wide list of live owners of one kind.
 #pragma once
 
 class NiRenderer;
 
-// An owner's singly linked renderer records, newest first. A record type has
-// members m_pkRenderer, m_pkOwner and m_pkNext and befriends this helper.
+// A renderer's record of an owner (its surface or its copy of the image), made
+// and linked by the renderer. Self is the record class of the owner, which
+// declares the destructor that unlinks it from the owner it is linked into.
+template <class Owner, class Self>
+class NiRendererRecord {
+public:
+    explicit NiRendererRecord(NiRenderer* renderer) : m_pkRenderer(renderer) {}
+    virtual ~NiRendererRecord() = default;
+    NiRendererRecord(const NiRendererRecord&) = delete;
+    NiRendererRecord& operator=(const NiRendererRecord&) = delete;
+
+    NiRenderer* GetRenderer() const { return m_pkRenderer; }
+    Self* GetNext() const { return m_pkNext; }
+
+protected:
+    friend struct NiRendererRecordList;
+    NiRenderer* m_pkRenderer;
+    Owner* m_pkOwner = nullptr;
+    Self* m_pkNext = nullptr;
+};
+
+// An owner's singly linked renderer records (NiRendererRecord), newest first.
 struct NiRendererRecordList {
     // The first record whose renderer is the given one, or null.
     template <class Record>

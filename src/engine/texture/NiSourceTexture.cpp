@@ -1,11 +1,12 @@
 // Source textures: creation and precaching, the scene-file record with its
 // file-name sharing, and the quality reduction of stored images.
 #include "engine/texture/NiSourceTexture.h"
+#include "engine/core/NiTextureFileMap.h"
 
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
 #include "engine/image/NiImageConverter.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "engine/texture/NiImageSourceRecord.h"
 #include "engine/texture/NiTextureServices.h"
 

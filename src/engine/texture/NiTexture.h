@@ -5,10 +5,9 @@
 #pragma once
 
 #include "engine/core/NiObjectNET.h"
+#include "engine/texture/NiRendererRecords.h"
 
 class NiRenderer;
-struct NiLiveObjectList;
-struct NiRendererRecordList;
 
 class NiTexture : public NiObjectNET {
 public:
@@ -40,26 +39,16 @@ public:
 
     // A renderer's record of the texture (its surface), made and linked by the
     // renderer. Its destructor unlinks it from the texture it was linked into.
-    class RendererData {
+    class RendererData : public NiRendererRecord<NiTexture, RendererData> {
     public:
-        explicit RendererData(NiRenderer* renderer) : m_pkRenderer(renderer) {}
-        virtual ~RendererData();
-        RendererData(const RendererData&) = delete;
-        RendererData& operator=(const RendererData&) = delete;
+        using NiRendererRecord::NiRendererRecord;
+        ~RendererData() override;
 
         // Size of the renderer's image.
         virtual unsigned int GetWidth() const = 0;
         virtual unsigned int GetHeight() const = 0;
 
-        NiRenderer* GetRenderer() const { return m_pkRenderer; }
         NiTexture* GetTexture() const { return m_pkOwner; }
-        RendererData* GetNext() const { return m_pkNext; }
-
-    private:
-        friend struct NiRendererRecordList;
-        NiRenderer* m_pkRenderer;
-        NiTexture* m_pkOwner = nullptr;
-        RendererData* m_pkNext = nullptr;
     };
 
     ~NiTexture() override;

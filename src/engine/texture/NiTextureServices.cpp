@@ -1,8 +1,10 @@
 // Texture precache pass, texture-quality stack and reduction rule, forced mipmaps.
 #include "engine/texture/NiTextureServices.h"
+#include "engine/core/NiTextureFileMap.h"
 
 #include "engine/core/NiStream.h"
 #include "engine/texture/NiSourceTexture.h"
+#include "foundation/VoskCompare.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,16 +30,8 @@ constexpr std::uint32_t kMipmapHeightLimit = 4096;
 int ComparePaths(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a);
-        unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca == '/')
-            ca = '\\';
-        if (cb == '/')
-            cb = '\\';
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        unsigned char ca = *a == '/' ? '\\' : VoskFoldLower(*a);
+        unsigned char cb = *b == '/' ? '\\' : VoskFoldLower(*b);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (!ca)

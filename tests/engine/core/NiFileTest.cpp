@@ -4,11 +4,10 @@
 #include "engine/core/VoskNiFileCreator.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskVfs.h"
+#include "platform/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
-#include <csignal>
 #include <string>
-#include <sys/resource.h>
 
 using namespace archive_test;
 
@@ -84,16 +83,9 @@ TEST_F(NiFileTest, WritesBufferAndReportsShortWritesOnClose)
     EXPECT_EQ(ReadFile("out.bin"), big + "tail");
 
     // A file-size limit makes the system's writes fall short.
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    setrlimit(RLIMIT_FSIZE, &small);
     bool buffered, bigWrite, closed;
     {
+        PlatformFileSizeLimit limit(1000);
         NiFile a("short1.bin", NiFile::WRITE_ONLY);
         buffered = a.Write(big.data(), 5000) == 5000u; // only buffered so far
         closed = a.Close();
@@ -103,8 +95,6 @@ TEST_F(NiFileTest, WritesBufferAndReportsShortWritesOnClose)
         EXPECT_EQ(b.Write("x", 1), 0u);
         EXPECT_FALSE(b.Close());
     }
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
     EXPECT_TRUE(buffered);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(bigWrite);

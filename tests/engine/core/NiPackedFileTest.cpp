@@ -1,7 +1,11 @@
 #include "NiFileTestSupport.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/VoskLZSSState.h"
+#include "engine/core/VoskNiFileCreator.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskFileProvider.h"
+#include "foundation/VoskIniFileReader.h"
+#include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
 
@@ -186,9 +190,35 @@ TEST_F(NiPackedFileTest, DamagedPackedItemsGiveShortReads)
     ASSERT_EQ(VfsAddPrefixImage("file:", "game.img"), 0);
     EXPECT_EQ(ReadThrough("long.bin", 0), original);
     EXPECT_EQ(ReadThrough("long.bin", 100), original);
-    std::string partial = ReadThrough("cut.bin", 100);
-    EXPECT_LT(partial.size(), original.size());
-    EXPECT_EQ(partial, original.substr(0, partial.size()));
+    // The cut item delivers what it holds and then marks the file bad.
+    NiFile f("cut.bin", NiFile::READ_ONLY);
+    std::string partial(original.size(), '\0');
+    const unsigned int got = f.Read(partial.data(), static_cast<unsigned int>(partial.size()));
+    EXPECT_LT(got, original.size());
+    EXPECT_EQ(partial.substr(0, got), original.substr(0, got));
+    EXPECT_FALSE(f.IsGood());
+    EXPECT_EQ(f.Read(partial.data(), 10), 0u);
+}
+
+// An ini file whose packed item is cut short fails to read instead of
+// loading the sections before the cut.
+TEST_F(NiPackedFileTest, IniReadersRefuseADamagedPackedItem)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "[Section" + std::to_string(i) + "]\r\nKey=" + Compressible(200, i + 1) + "\r\n";
+    std::string packed = Pack(text);
+    ASSERT_FALSE(packed.empty());
+    ASSERT_TRUE(WriteArchive113(
+        "game", {{"whole.ini", text, true}, {"cut.ini", text, false, packed.substr(0, packed.size() / 3)}}));
+    ASSERT_EQ(VfsAddPrefixImage("file:", "game.img"), 0);
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    CVoskIniFileReader whole("whole.ini");
+    EXPECT_TRUE(whole.Open());
+    EXPECT_EQ(std::string(whole.GetText(), whole.GetTextLength()), text);
+    CVoskIniFileReader cut("cut.ini");
+    EXPECT_FALSE(cut.Open());
+    EXPECT_EQ(CVoskIniFileSystem::OpenEx("cut.ini", false), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,8 @@ struct RecordedDraw {
     NiDynamicEffectState* m_pkEffectState;
 };
 
-class RecordingRenderer : public NiRenderer {
+class RecordingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     void PurgeGeometryData(NiGeometryData* data) override { m_apkPurged.push_back(data); }
     bool SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t mask) override
     {

@@ -457,6 +457,23 @@ TEST_F(NiSkinTest, InconsistentSkinsAreRefused)
              SkinPartition(b, {p});
          },
          NiStream::ERROR_BAD_RECORD},
+        // Plain links to objects the file does not keep: freed at the end of
+        // the load, they would leave the skin pointing at released memory.
+        {"bone in a tree the file does not keep",
+         [&](B& b) {
+             SkinData(b, v, twoBones);
+             SkinInstance(b, 3, 0, {1, 6});
+             Node(b, v, {6});
+             Node(b, v, {});
+         },
+         NiStream::ERROR_BAD_LINK},
+        {"root parent the file does not keep",
+         [&](B& b) {
+             SkinData(b, v, twoBones);
+             SkinInstance(b, 3, 5, {1, 2});
+             Node(b, v, {});
+         },
+         NiStream::ERROR_BAD_LINK},
         {"bone count beyond the file",
          [&](B& b) {
              SkinData(b, v, twoBones, kNull, true, 0x40000000u);
@@ -483,6 +500,23 @@ TEST_F(NiSkinTest, InconsistentSkinsAreRefused)
         EXPECT_EQ(NiStream::GetLastError(), c.error) << NiStream::GetLastErrorMessage();
         EXPECT_EQ(stream.GetObjectCount(), 0u);
     }
+}
+
+TEST_F(NiSkinTest, BonesKeptByTheFileAsTopLevelObjectsLoad)
+{
+    const std::uint32_t v = SceneFileBuilder::kVersion;
+    const std::vector<BoneRecord> twoBones = {{0.0f, {{0, 1.0f}}}, {0.0f, {{1, 1.0f}}}};
+    B b(v);
+    Node(b, v, {1});
+    Node(b, v, {});
+    Node(b, v, {});
+    SkinData(b, v, twoBones);
+    SkinInstance(b, 3, 0, {1, 2});
+    NiStream stream;
+    ASSERT_TRUE(Load(stream, b.TopLevel({0, 4, 2}).Build())) << NiStream::GetLastErrorMessage();
+    auto* skin = NiDynamicCast<NiSkinInstance>(stream.GetObjectAt(1));
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->GetBones()[1], stream.GetObjectAt(2));
 }
 
 TEST_F(NiSkinTest, DebugLinesNameTheRootParentAndBoneCount)

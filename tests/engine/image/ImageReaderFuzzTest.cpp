@@ -245,11 +245,25 @@ TEST(ImageReaderFuzzTest, MutatedFilesAreReadOrRefusedCleanly)
     for (Target& t : targets) {
         std::mt19937 rng(0x1EAF5EEDu);
         std::unique_ptr<NiImageReader> reader = t.make();
-        // Every seed reads as it is, and every cut of it is refused.
+        // Every seed reads as it is, and every cut of it is refused, leaving
+        // the caller's pixel data as it was.
         for (const Seed& seed : t.corpus) {
-            ASSERT_TRUE(ReadImage(*reader, seed.file)) << t.name;
-            for (std::size_t cut = 0; cut < seed.file.size(); ++cut)
-                EXPECT_FALSE(ReadImage(*reader, seed.file.substr(0, cut))) << t.name << " cut at " << cut;
+            NiPointer<NiPixelData> whole = ReadImage(*reader, seed.file);
+            ASSERT_TRUE(whole) << t.name;
+            NiPointer<NiPixelData> kept;
+            std::uint32_t keptSum = 0;
+            if (t.reusesExisting) {
+                kept = new NiPixelData(*whole);
+                std::memset(kept->GetPixels(0), 0xA5, kept->GetTotalSizeInBytes());
+                keptSum = Checksum(*kept);
+            }
+            for (std::size_t cut = 0; cut < seed.file.size(); ++cut) {
+                EXPECT_FALSE(ReadImage(*reader, seed.file.substr(0, cut), kept))
+                    << t.name << " cut at " << cut;
+                if (kept) {
+                    ASSERT_EQ(Checksum(*kept), keptSum) << t.name << " cut at " << cut;
+                }
+            }
         }
         int accepted = 0;
         for (int i = 0; i < ITERATIONS; ++i) {

@@ -2,9 +2,10 @@
 #include "engine/core/NiStream.h"
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,13 @@ std::string PixelRecord(const NiPixelFormat& f, std::uint32_t palette, std::uint
     return b.TopLevel({0}).Build();
 }
 
-class CountingRenderer : public NiRenderer {
+class CountingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override { ++m_calls; }
+    NiPalette::RendererData* CreatePaletteData(NiPalette*) override
+    {
+        ++m_calls;
+        return nullptr;
+    }
     int m_calls = 0;
 };
 
@@ -141,11 +146,25 @@ TEST_F(PixelDataStreamTest, PaletteReadsAll256EntriesWhateverItsCountSays)
 TEST_F(PixelDataStreamTest, DamagedRecordsFailTheLoad)
 {
     const NiPixelFormat& rgb = NiPixelFormat::RGB24;
+    NiPixelFormat dxt1, dxt5;
+    dxt1.FromFormat(NiPixelFormat::FORMAT_DXT1);
+    dxt5.FromFormat(NiPixelFormat::FORMAT_DXT5);
     struct Case {
         const char* what;
         std::string bytes;
         unsigned int code;
     } cases[] = {
+        // Sides whose byte count passes 64 bits must not wrap to a size that fits.
+        {"2^31 x 2^31 RGBA32 level of no bytes",
+         PixelRecord(NiPixelFormat::RGBA32, kNull, 1, 4, 0x80000000u, 0x80000000u, 0, 0),
+         NiStream::ERROR_BAD_RECORD},
+        {"2^32-1 square DXT5 level of no bytes",
+         PixelRecord(dxt5, kNull, 1, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0), NiStream::ERROR_BAD_RECORD},
+        {"side beyond the image readers' limit", PixelRecord(rgb, kNull, 1, 3, 16385, 1, 49155, 49155),
+         NiStream::ERROR_BAD_RECORD},
+        {"zero side", PixelRecord(rgb, kNull, 1, 3, 0, 4, 0, 0), NiStream::ERROR_BAD_RECORD},
+        {"buffer beyond the image readers' limit", PixelRecord(rgb, kNull, 1, 3, 1, 1, 0x10000001u, 3),
+         NiStream::ERROR_BAD_RECORD},
         {"level larger than the buffer", PixelRecord(rgb, kNull, 1, 3, 4, 4, 47, 47),
          NiStream::ERROR_BAD_RECORD},
         {"level offset past the buffer", PixelRecord(rgb, kNull, 1, 3, 1, 1, 3, 3, 4),
@@ -154,7 +173,7 @@ TEST_F(PixelDataStreamTest, DamagedRecordsFailTheLoad)
          NiStream::ERROR_BAD_RECORD},
         {"a hundred thousand levels", PixelRecord(rgb, kNull, 100000, 3, 1, 1, 3, 3),
          NiStream::ERROR_BAD_RECORD},
-        {"total larger than the file", PixelRecord(rgb, kNull, 1, 3, 1, 1, 0x7FFFFFF0u, 3),
+        {"total larger than the file", PixelRecord(rgb, kNull, 1, 3, 1, 1, 0x0FFFFFF0u, 3),
          NiStream::ERROR_TRUNCATED},
         {"level table larger than the file", PixelRecord(rgb, kNull, 60000, 3, 1, 1, 3, 3),
          NiStream::ERROR_TRUNCATED},
@@ -189,8 +208,7 @@ TEST_F(PixelDataStreamTest, DamagedRecordsFailTheLoad)
         << NiStream::GetLastErrorMessage();
     EXPECT_TRUE(LoadBytes(loader, PixelRecord(rgb, kNull, 0, 3, 0, 0, 0, 0)))
         << NiStream::GetLastErrorMessage();
-    NiPixelFormat dxt1, raw;
-    dxt1.FromFormat(NiPixelFormat::FORMAT_DXT1);
+    NiPixelFormat raw;
     raw.FromFormat(NiPixelFormat::FORMAT_RGB24_RAW);
     const NiPixelFormat rgb565(0xF800, 0x7E0, 0x1F, 0, 16), rgb332(0xE0, 0x1C, 0x3, 0, 8);
     EXPECT_TRUE(LoadBytes(loader, PixelRecord(dxt1, kNull, 1, 0, 1, 1, 8, 8)))

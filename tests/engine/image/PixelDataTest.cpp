@@ -1,6 +1,7 @@
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
+#include "support/StubRenderer.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ struct Counts {
     int recordsDeleted = 0;
 };
 
-class FakeRenderer : public NiRenderer {
+class FakeRenderer : public StubRenderer {
 public:
     explicit FakeRenderer(Counts& counts) : m_counts(counts) {}
 
@@ -53,11 +54,12 @@ public:
         Counts& m_counts;
     };
 
-    void CreatePaletteData(NiPalette* palette) override
+    NiPalette::RendererData* CreatePaletteData(NiPalette* palette) override
     {
         ++m_counts.created;
         if (!palette->FindRendererData(this))
             palette->AddRendererData(new Record(this, m_counts));
+        return palette->FindRendererData(this);
     }
 
 private:

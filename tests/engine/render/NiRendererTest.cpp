@@ -1,8 +1,11 @@
 #include "engine/render/NiRenderer.h"
+#include "RenderTestSupport.h"
 #include "engine/render/NiAccumulator.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiPropertyState.h"
+#include "engine/texture/NiRenderedTexture.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +13,8 @@
 
 namespace {
 
-class RecordingRenderer : public NiRenderer {
+class RecordingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t mask) override
     {
         m_auiHints.push_back(mask);
@@ -145,4 +147,129 @@ TEST(NiCameraTest, AxesAndPlaneClassification)
     EXPECT_EQ(NiCamera::ClipCategory(0), 0u);
     EXPECT_EQ(NiCamera::ClipCategory(0x2), 1u);
     EXPECT_EQ(NiCamera::ClipCategory(0x3C), 2u);
+}
+
+namespace {
+
+// Renderers that note, in one shared log, which of them received a notice.
+std::vector<NiRenderer*> g_apkNoticed;
+
+class NoticeRenderer : public StubRenderer {
+public:
+    void PurgeScreenPolygon(NiScreenPolygon*) override { g_apkNoticed.push_back(this); }
+    void PurgeScreenTexture(NiScreenTexture*) override { g_apkNoticed.push_back(this); }
+};
+
+} // namespace
+
+TEST(NiRendererTest, NoticesReachEveryRendererInCreationOrder)
+{
+    g_apkNoticed.clear();
+    NiPointer<NoticeRenderer> first = new NoticeRenderer;
+    NiPointer<NoticeRenderer> second = new NoticeRenderer;
+    NiPoint3 corners[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    NiPointer<NiScreenPolygon> polygon = new NiScreenPolygon(3, corners, nullptr, nullptr);
+    NiPointer<NiScreenTexture> texture = new NiScreenTexture;
+    polygon = nullptr;
+    texture = nullptr;
+    std::vector<NiRenderer*> expected = {first, second, first, second};
+    EXPECT_EQ(g_apkNoticed, expected);
+    first = nullptr;
+    second = nullptr;
+    g_apkNoticed.clear();
+}
+
+TEST(NiRendererTest, DrawImmediatelyDrawsWithTheObjectsStateAndPutsTheRenderersBack)
+{
+    NiPointer<rendertest::LoggingRenderer> renderer = new rendertest::LoggingRenderer;
+    NiPointer<KeepAll> accumulator = new KeepAll;
+    NiPointer<NiPropertyState> outerState = new NiPropertyState;
+    NiPointer<NiDynamicEffectState> outerEffects = new NiDynamicEffectState;
+    renderer->SetAccumulator(accumulator);
+    renderer->SetPropertyState(outerState);
+    renderer->SetEffectState(outerEffects);
+
+    NiPointer<NiTriShape> shape = rendertest::ShapeAt(NiPoint3(5, 0, 0), 1);
+    NiPointer<NiDynamicEffectState> ownEffects = new NiDynamicEffectState;
+    shape->SetEffectState(ownEffects);
+    NiPointer<NiCamera> camera = rendertest::ViewCamera(renderer);
+
+    // KeepAll would keep everything: drawn at once means it was set aside.
+    renderer->DrawImmediately(camera, shape);
+    ASSERT_EQ(renderer->m_akDraws.size(), 1u);
+    const rendertest::Draw& draw = renderer->m_akDraws[0];
+    EXPECT_EQ(draw.m_pkAccumulator, nullptr);
+    EXPECT_EQ(draw.m_pkProperties, shape->GetPropertyState());
+    EXPECT_EQ(draw.m_pkEffects, shape->GetEffectState());
+    EXPECT_EQ(renderer->GetAccumulator(), accumulator.Get());
+    EXPECT_EQ(renderer->GetPropertyState(), outerState.Get());
+    EXPECT_EQ(renderer->GetEffectState(), outerEffects.Get());
+    NiDynamicEffectState::ReleaseLastState();
+}
+
+TEST(NiRendererTest, RenderTargetStack)
+{
+    NiPointer<rendertest::LoggingRenderer> renderer = new rendertest::LoggingRenderer;
+    EXPECT_EQ(renderer->PopRenderTarget(), nullptr);
+    EXPECT_TRUE(renderer->m_apkTargets.empty()); // an empty stack makes no call
+
+    NiPointer<NiRenderedTexture> a = NiRenderedTexture::Create(16, 16, renderer);
+    NiPointer<NiRenderedTexture> b = NiRenderedTexture::Create(32, 32, renderer);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(renderer->PushRenderTarget(a));
+    renderer->m_bTargetResult = false;
+    EXPECT_FALSE(renderer->PushRenderTarget(b)); // the device's answer
+    EXPECT_EQ(renderer->GetCurrentRenderTarget(), b.Get());
+    EXPECT_EQ(b->GetRefCount(), 2u); // the stack holds its targets
+    EXPECT_EQ(renderer->PopRenderTarget(), b.Get());
+    EXPECT_EQ(renderer->PopRenderTarget(), a.Get());
+    std::vector<NiRenderedTexture*> calls = {a, b, a, nullptr};
+    EXPECT_EQ(renderer->m_apkTargets, calls);
+    EXPECT_EQ(b->GetRefCount(), 1u);
+
+    // The count is 16 bits wide: a push beyond it is refused without a call.
+    renderer->m_bTargetResult = true;
+    for (unsigned int i = 0; i < NiRenderer::MAX_RENDER_TARGETS; ++i)
+        ASSERT_TRUE(renderer->PushRenderTarget(nullptr));
+    renderer->m_apkTargets.clear();
+    EXPECT_FALSE(renderer->PushRenderTarget(a));
+    EXPECT_TRUE(renderer->m_apkTargets.empty());
+    EXPECT_EQ(a->GetRefCount(), 1u);
+    EXPECT_EQ(renderer->GetRenderTargetCount(), NiRenderer::MAX_RENDER_TARGETS);
+}
+
+TEST(NiRendererTest, InterfaceBodies)
+{
+    NiPointer<rendertest::LoggingRenderer> renderer = new rendertest::LoggingRenderer;
+    EXPECT_EQ(renderer->GetUnsupportedFeatures(nullptr, nullptr), 0x800000u);
+    EXPECT_FALSE(renderer->GetMirrorMode());
+    EXPECT_FALSE(renderer->SetMirrorMode(true));
+    EXPECT_TRUE(renderer->SetUseWBuffer(false));
+    EXPECT_FALSE(renderer->SetUseWBuffer(true));
+    EXPECT_EQ(renderer->GetFogMaximum(), 1.0f);
+    std::uint32_t total = 7, available = 9;
+    EXPECT_FALSE(renderer->GetTextureMemory(total, available));
+    EXPECT_EQ(total + available, 16u);
+    EXPECT_EQ(renderer->GetTextureFrameMarker(), 0u);
+    void* record = renderer.Get();
+    EXPECT_EQ(renderer->LookupRendererData(3, &record), &record);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_TRUE(renderer->ReservedA(0));
+    EXPECT_FALSE(renderer->ReservedC(0));
+    EXPECT_FALSE(renderer->ReservedD(0));
+    EXPECT_EQ(renderer->CreateCopy(), renderer.Get());
+
+    // Geometry without data is not changed.
+    NiPointer<NiTriShape> bare = new NiTriShape;
+    EXPECT_FALSE(renderer->MarkGeometryChanged(bare, 1, 0, 0, 0));
+
+    // Batches fall back to the plain draws with the batch's states.
+    NiPointer<NiPropertyState> state = new NiPropertyState;
+    renderer->SetBatchStates(state, nullptr);
+    EXPECT_EQ(renderer->GetPropertyState(), state.Get());
+    NiPointer<NiTriShape> shape = rendertest::ShapeAt(NiPoint3::ZERO, 1);
+    renderer->BatchTriShape(static_cast<NiTriShapeData*>(shape->GetModelData()), nullptr,
+                            shape->GetWorldTransform(), shape->GetWorldBound());
+    ASSERT_EQ(renderer->m_akDraws.size(), 1u);
+    EXPECT_EQ(renderer->m_akDraws[0].m_pkProperties, state.Get());
 }

@@ -3,6 +3,7 @@
 // older flag layout, the accumulator swap around a subtree, and the
 // scene-file records.
 #include "EffectNodeTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/core/NiMath.h"
 #include "engine/render/NiAccumulator.h"
@@ -74,9 +75,8 @@ public:
     int m_iFinishes = 0;
 };
 
-class PlainRenderer : public NiRenderer {
+class PlainRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
 };
 
 } // namespace

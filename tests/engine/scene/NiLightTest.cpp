@@ -3,6 +3,7 @@
 // affected-node lists, what destroying a light cleans up, copies, debug
 // lines and the scene-file records.
 #include "EffectNodeTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/core/NiMath.h"
 #include "engine/scene/NiDynamicEffectState.h"
@@ -38,9 +39,8 @@ public:
     NiPointer<NiDynamicEffectState> m_spState;
 };
 
-class PurgeRecorder : public NiRenderer {
+class PurgeRecorder : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     void PurgeLight(NiDynamicEffect* effect) override { m_apkPurged.push_back(effect); }
     std::vector<NiDynamicEffect*> m_apkPurged;
 };

@@ -1,4 +1,5 @@
 #include "PropertyTestSupport.h"
+#include "support/StubRenderer.h"
 
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiFogProperty.h"
@@ -26,14 +27,13 @@ namespace {
 
 // A renderer that records the materials it is told to purge, with the index
 // and class each still had at that moment.
-class PurgeRecorder : public NiRenderer {
+class PurgeRecorder : public StubRenderer {
 public:
     struct Purge {
         NiMaterialProperty* material;
         unsigned int index;
         std::string className;
     };
-    void CreatePaletteData(NiPalette*) override {}
     void PurgeMaterial(NiMaterialProperty* material) override
     {
         m_akPurges.push_back({material, material->GetIndex(), material->GetTypeRecord()->GetName()});

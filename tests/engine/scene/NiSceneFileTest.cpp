@@ -310,6 +310,31 @@ TEST_F(NiSceneFileTest, LinksThatAreNotATreeFail)
         b.Object("scenetest::TestController").Link(1).U16(8).F32(1).F32(0).F32(0).F32(1).Link(0);
         cases.push_back({"controller cycle", b.TopLevel({0}).Build(), NiStream::ERROR_BAD_GRAPH});
     }
+    // A controller's target is not counted: it must be the object whose
+    // chain holds the controller.
+    {
+        B b;
+        AVObject(b.Object("NiNode"), v, "", 0x8C, {}, 0, 0, 1).Links({2}).Links({});
+        b.Object("scenetest::TestController").Link(kNull).U16(8).F32(1).F32(0).F32(0).F32(1).Link(2);
+        node(b, {});
+        cases.push_back(
+            {"controller targets another object", b.TopLevel({0}).Build(), NiStream::ERROR_BAD_LINK});
+    }
+    {
+        B b;
+        node(b, {});
+        b.Object("scenetest::TestController").Link(kNull).U16(8).F32(1).F32(0).F32(0).F32(1).Link(0);
+        cases.push_back(
+            {"controller outside its target's chain", b.TopLevel({0, 1}).Build(), NiStream::ERROR_BAD_LINK});
+    }
+    {
+        B b;
+        AVObject(b.Object("NiNode"), v, "", 0x8C, {}, 0, 0, 1).Links({}).Links({});
+        b.Object("scenetest::TestController").Link(2).U16(8).F32(1).F32(0).F32(0).F32(1).Link(0);
+        b.Object("scenetest::TestController").Link(kNull).U16(8).F32(1).F32(0).F32(0).F32(1).Link(1);
+        cases.push_back(
+            {"second controller targets the first", b.TopLevel({0}).Build(), NiStream::ERROR_BAD_LINK});
+    }
     {
         B b;
         AVObject(b.Object("NiNode"), v, "", 0x8C, {}).U32(1000000).U32(kNull).U32(kNull);
@@ -326,4 +351,60 @@ TEST_F(NiSceneFileTest, LinksThatAreNotATreeFail)
         EXPECT_EQ(NiStream::GetLastError(), c.error) << c.what << ": " << NiStream::GetLastErrorMessage();
         EXPECT_EQ(stream.GetObjectCount(), 0u) << c.what;
     }
+}
+
+TEST_F(NiSceneFileTest, ControllerChainsLoadWithTheirOwnerAsTarget)
+{
+    const std::uint32_t v = B::kVersion;
+    B b;
+    AVObject(b.Object("NiNode"), v, "", 0x8C, {}, 0, 0, 1).Links({}).Links({});
+    b.Object("scenetest::TestController").Link(2).U16(8).F32(1).F32(0).F32(0).F32(1).Link(0);
+    b.Object("scenetest::TestController").Link(kNull).U16(8).F32(1).F32(0).F32(0).F32(1).Link(kNull);
+    NiStream stream;
+    ASSERT_TRUE(LoadBytes(stream, b.TopLevel({0}).Build())) << NiStream::GetLastErrorMessage();
+    auto* node = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetControllers(), nullptr);
+    EXPECT_EQ(node->GetControllers()->GetTarget(), node);
+    EXPECT_EQ(node->GetControllers()->GetNext()->GetTarget(), nullptr);
+}
+
+// Trees are released, updated and copied by recursion: files may nest at most
+// MAX_TREE_DEPTH levels, and a tree that deep goes through every pass.
+TEST_F(NiSceneFileTest, TreeDepthIsBoundedAtLoad)
+{
+    const std::uint32_t v = B::kVersion;
+    auto chain = [&](unsigned int levels) {
+        B b;
+        for (unsigned int i = 0; i < levels; ++i) {
+            AVObject(b.Object("NiNode"), v, "", 0x8C, {});
+            if (i + 1 < levels)
+                b.Links({i + 1});
+            else
+                b.Links({});
+            b.Links({});
+        }
+        return b.TopLevel({0}).Build();
+    };
+    {
+        NiStream stream;
+        EXPECT_FALSE(LoadBytes(stream, chain(NiStream::MAX_TREE_DEPTH + 1)));
+        EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_GRAPH) << NiStream::GetLastErrorMessage();
+        EXPECT_EQ(stream.GetObjectCount(), 0u);
+    }
+    NiPointer<NiNode> root;
+    {
+        NiStream stream;
+        ASSERT_TRUE(LoadBytes(stream, chain(NiStream::MAX_TREE_DEPTH))) << NiStream::GetLastErrorMessage();
+        root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    }
+    ASSERT_NE(root, nullptr);
+    root->Update(0.0f);
+    NiPointer<NiObject> copy = root->Copy();
+    ASSERT_NE(copy, nullptr);
+    const std::string saved = SaveObjects({copy});
+    copy = nullptr;
+    root = nullptr;
+    NiStream again;
+    EXPECT_TRUE(LoadBytes(again, saved)) << NiStream::GetLastErrorMessage();
 }

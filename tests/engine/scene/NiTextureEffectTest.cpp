@@ -4,12 +4,14 @@
 #include "engine/scene/NiTextureEffect.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +25,8 @@ using B = SceneFileBuilder;
 using TE = NiTextureEffect;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
-class PurgeRecorder : public NiRenderer {
+class PurgeRecorder : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture*) override { return true; }
     void PurgeLight(NiDynamicEffect* effect) override { m_apkPurged.push_back(effect); }
     std::vector<NiDynamicEffect*> m_apkPurged;

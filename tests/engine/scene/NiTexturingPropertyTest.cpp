@@ -1,7 +1,9 @@
 // Texturing property: construction and setters, the map records of each file
 // version, linking of textures, copies, comparison and debug lines.
 #include "PropertyTestSupport.h"
+#include "support/StubRenderer.h"
 
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiTexturingProperty.h"
@@ -23,9 +25,8 @@ using B = SceneFileBuilder;
 using TP = NiTexturingProperty;
 constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
-class FailingRenderer : public NiRenderer {
+class FailingRenderer : public StubRenderer {
 public:
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture*) override { return false; }
 };
 

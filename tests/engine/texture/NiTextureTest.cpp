@@ -6,6 +6,8 @@
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureFileMap.h"
+#include "engine/core/NiTexturePrecache.h"
 #include "engine/texture/NiTextureServices.h"
 #include "foundation/VoskVfs.h"
 #include "support/MemoryBinaryStream.h"

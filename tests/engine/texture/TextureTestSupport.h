@@ -8,13 +8,14 @@
 #include "engine/texture/NiRenderedTexture.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "support/SceneFileBuilder.h"
+#include "support/StubRenderer.h"
 
 #include <string>
 #include <vector>
 
 namespace texturetest {
 
-class RecordingRenderer : public NiRenderer {
+class RecordingRenderer : public StubRenderer {
 public:
     class Data : public NiTexture::RendererData {
     public:
@@ -33,7 +34,6 @@ public:
         unsigned int m_uiSuppression; // the stream's progress suppression then
     };
 
-    void CreatePaletteData(NiPalette*) override {}
     bool CreateSourceTextureData(NiSourceTexture* texture) override
     {
         m_akCalls.push_back({texture, NiTexture::GetPrecache(), NiStream::GetProgressSuppression()});

@@ -1,0 +1,160 @@
+// Writes the starting corpus of every fuzz target, made with the project's own
+// writers: saved scenes, archives from the archive writer, packed streams from
+// the packer, image files and texts. Usage: fuzz_seeds <folder>.
+#include "engine/core/NiStream.h"
+#include "engine/image/ImageFileBuilder.h"
+#include "engine/image/NiPixelData.h"
+#include "engine/support/TestScenes.h"
+#include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskLzss.h"
+#include "support/MemoryBinaryStream.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path s_out;
+
+void Seed(const char* target, const std::string& name, const std::string& bytes)
+{
+    const fs::path dir = s_out / target;
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::string U32(std::uint32_t v)
+{
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+}
+
+void SceneSeeds()
+{
+    for (const testscenes::Scene& scene : testscenes::MakeTestScenes())
+        Seed("FuzzSceneFile", scene.name, scene.bytes);
+}
+
+void ImageSeeds()
+{
+    using namespace image_test;
+    BmpSpec bmp;
+    bmp.width = 5;
+    bmp.height = 3;
+    Seed("FuzzImageReaders", "bmp", std::string(1, '\0') + MakeBmp(bmp, Pattern(45, 1)));
+    DdsSpec dds;
+    dds.caps = 0x401008;
+    dds.mipmapCount = 4;
+    Seed("FuzzImageReaders", "dds", std::string(1, '\1') + MakeDds(dds, Pattern(56, 1)));
+    TgaSpec tga;
+    tga.width = 5;
+    tga.height = 3;
+    tga.imageType = 10;
+    Seed("FuzzImageReaders", "tga", std::string(1, '\2') + MakeTga(tga, "", Bytes(Pattern(45, 2))));
+    SgiSpec sgi;
+    sgi.x = 6;
+    sgi.y = 3;
+    sgi.z = 4;
+    Seed("FuzzImageReaders", "sgi", std::string(1, '\3') + MakeSgi(sgi, Pattern(72, 1)));
+    // Stored pixel data, as a scene file holding it.
+    for (const NiPixelFormat* format :
+         {&NiPixelFormat::RGBA32, &NiPixelFormat::RGB24, &NiPixelFormat::BUMP16}) {
+        NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, *format, 0);
+        for (std::uint32_t i = 0; i < pixels->GetTotalSizeInBytes(); ++i)
+            pixels->GetPixels(0)[i] = static_cast<std::uint8_t>(i * 13);
+        NiStream stream;
+        stream.InsertObject(pixels);
+        MemoryBinaryStream output;
+        stream.SetOutputStream(&output);
+        if (stream.SaveToStream())
+            Seed("FuzzImageReaders", "nif-" + std::to_string(format->GetBitsPerPixel()),
+                 std::string(1, '\4') + output.Written());
+        stream.SetOutputStream(nullptr);
+    }
+}
+
+void DxtSeeds()
+{
+    const auto blocks = image_test::Pattern(16 * 16, 7);
+    for (char kind : {'\0', '\1', '\2'})
+        Seed("FuzzDxt", std::string("dxt") + char('1' + kind), std::string{kind, 15, 15} + Bytes(blocks));
+}
+
+void LzssSeeds()
+{
+    const std::string text = "[Race]\r\nLaps=3\r\nTrack=Harbour\r\n" + std::string(300, 'a') + "abcabcabcabc";
+    std::string packed(text.size() * 2 + 64, '\0');
+    CVoskLzssCodec codec;
+    const int n = codec.Compress(packed.data(), text.data(), static_cast<int>(text.size()));
+    if (n > 0)
+        Seed("FuzzLzss", "text",
+             std::string(1, static_cast<char>(text.size() / 97 + 1)) + packed.substr(0, n));
+}
+
+void TextSeeds()
+{
+    Seed("FuzzIniText", "ini", "; comment\r\n[Section]\r\nKey = 12\r\nName=car\r\n\r\n[Track]\nLaps=3\n");
+    Seed("FuzzIniText", "userdata", "[Game]\nMode=Race\n[Section]\nKey=value with spaces\n");
+    Seed("FuzzNumbers", "keys", "0,0;0.5,12;1.25e2,-4;-3.5 7");
+}
+
+void ArchiveSeeds()
+{
+    const fs::path work = fs::temp_directory_path() / "korvu-fuzz-seeds";
+    fs::create_directories(work);
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    VfsShutdown();
+    VfsAddPrefixDirectory("file:", "./");
+    const std::string packable = archive_test::Compressible(3000, 5);
+    if (archive_test::WriteArchive113("seed", {{"data/ini/A.ini", "[Race]\r\nLaps=3\r\n"},
+                                               {"data/p.bin", packable, true},
+                                               {"readme.txt", "x"}})) {
+        const std::string index = ReadAll("seed.IDX"), image = ReadAll("seed.IMG");
+        fs::current_path(before);
+        Seed("FuzzArchive", "archive113", U32(static_cast<std::uint32_t>(index.size())) + index + image);
+    } else {
+        fs::current_path(before);
+    }
+    VfsShutdown();
+    fs::remove_all(work);
+}
+
+void PathSeeds()
+{
+    Seed("FuzzPath", "ini", "data/ini/game.ini");
+    Seed("FuzzPath", "nif", "Data\\Nif\\CAR.nif");
+    Seed("FuzzPath", "up", "../outside.txt");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
+        return 2;
+    }
+    s_out = fs::absolute(argv[1]);
+    SceneSeeds();
+    ImageSeeds();
+    DxtSeeds();
+    LzssSeeds();
+    TextSeeds();
+    ArchiveSeeds();
+    PathSeeds();
+    return 0;
+}

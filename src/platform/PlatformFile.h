@@ -1,0 +1,78 @@
+// Files and folders of the operating system: descriptors for reading and
+// writing, what a path or an open file is, and the names in a folder. Calls
+// keep the system's conventions: -1 on failure with errno telling why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Open flags; a read-write file is PlatformOpenRead | PlatformOpenWrite.
+enum PlatformOpenFlags : int {
+    PlatformOpenRead = 1,
+    PlatformOpenWrite = 2,
+    PlatformOpenCreate = 4,   // made when missing, with the permission given
+    PlatformOpenTruncate = 8, // emptied when it exists
+    PlatformOpenAppend = 16,  // every write goes to the end
+};
+
+// Seek origins, as the C library numbers them.
+enum PlatformSeekOrigin : int {
+    PlatformSeekSet = 0,
+    PlatformSeekCurrent = 1,
+    PlatformSeekEnd = 2,
+};
+
+enum class PlatformEntryKind {
+    Missing,
+    Folder,
+    File, // a regular file
+    Other,
+};
+
+// What the file system says of a path or an open file.
+struct PlatformEntryInfo {
+    PlatformEntryKind kind = PlatformEntryKind::Missing;
+    std::int64_t size = 0;
+    // Identity and last change: equal values mean the same, unchanged entry.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+};
+
+// Opens a file (never inherited by child processes); the descriptor or -1.
+int PlatformFileOpen(const char* path, int flags, int permission = 0666);
+// Closes a descriptor; 0, or -1 when the system reports a failure (e.g. a write
+// that could not be flushed).
+int PlatformFileClose(int fd);
+// One read, write or positioned read; the byte count, or -1 (EINTR included:
+// callers decide whether to repeat).
+std::ptrdiff_t PlatformFileRead(int fd, void* buffer, std::size_t bytes);
+std::ptrdiff_t PlatformFileReadAt(int fd, void* buffer, std::size_t bytes, std::uint64_t offset);
+std::ptrdiff_t PlatformFileWrite(int fd, const void* buffer, std::size_t bytes);
+// Moves the position; the new position or -1.
+std::int64_t PlatformFileSeek(int fd, std::int64_t offset, int origin);
+
+// Follows links. False (kind Missing) when the entry cannot be read.
+bool PlatformPathInfo(const char* path, PlatformEntryInfo& out);
+bool PlatformFileInfo(int fd, PlatformEntryInfo& out);
+
+// The names in a folder, without "." and ".."; false when it cannot be listed.
+bool PlatformListFolder(const char* path, std::vector<std::string>& names);
+
+// Caps the size of files this process writes while it lives: writes past the
+// cap fall short instead of raising a signal. Tests of short writes use it.
+class PlatformFileSizeLimit {
+public:
+    explicit PlatformFileSizeLimit(std::uint64_t bytes);
+    ~PlatformFileSizeLimit();
+    PlatformFileSizeLimit(const PlatformFileSizeLimit&) = delete;
+    PlatformFileSizeLimit& operator=(const PlatformFileSizeLimit&) = delete;
+
+private:
+    std::uint64_t m_savedLimit = 0;
+    void* m_savedAction = nullptr;
+    bool m_set = false;
+};

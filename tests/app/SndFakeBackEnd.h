@@ -1,0 +1,120 @@
+// A scriptable back end for the sound engine: sources that "play" until told
+// to stop, a memory manager that sizes samples from a table, and a voice
+// manager with a voice limit. Lets the engine's logic be tested without a device.
+#pragma once
+
+#include "app/SndEngine.h"
+#include "app/SndMemoryMgr.h"
+#include "app/SndSource.h"
+
+#include <map>
+#include <string>
+
+class CFakeSndSource : public CSndSource {
+public:
+    using CSndSource::CSndSource;
+    bool DevicePlay(bool loop) override
+    {
+        playing = true;
+        looping = loop;
+        ++plays;
+        return true;
+    }
+    void DeviceStop() override
+    {
+        playing = false;
+        ++stops;
+        ReleaseVoices();
+    }
+    void SetDeviceVolume(float v) override { sentVolume = v; }
+    void SetDevicePitch(float p) override { sentPitch = p; }
+    void SetDeviceVolume3D(float v) override { sentVolume = v; }
+    void SetDevicePitch3D(float p) override { sentPitch = p; }
+    void SetDevicePan(float) override {}
+    bool IsPlaying() override { return playing; }
+
+    bool playing = false;
+    bool looping = false;
+    int plays = 0;
+    int stops = 0;
+    float sentVolume = -1.0f;
+    float sentPitch = -1.0f;
+};
+
+class CFakeSndMemoryMgr : public CSndMemoryMgr {
+public:
+    CFakeSndMemoryMgr(CSndEngine* engine, std::map<std::string, std::uint32_t>* sizes)
+        : CSndMemoryMgr(engine), m_pSizes(sizes)
+    {
+    }
+    SSndSampleBlock* Load(CSndType* type, bool* loaded) override
+    {
+        auto it = m_pSizes->find(type->GetFileName().GetChars());
+        SSndSampleBlock* block = Allocate(it == m_pSizes->end() ? 1024 : it->second, type);
+        *loaded = block != nullptr;
+        if (block)
+            ++loads;
+        return block;
+    }
+    void Free(CSndType*, SSndSampleBlock*) override { ++frees; }
+    void MergeFreeRanges() override
+    {
+        std::uint32_t total = 0;
+        for (CSndMemoryBlock* r : m_freeRanges) {
+            total += r->m_uiSize;
+            delete r;
+        }
+        m_freeRanges.RemoveAll();
+        m_freeRanges.Add(NewRange(total));
+    }
+    int loads = 0;
+    int frees = 0;
+
+private:
+    std::map<std::string, std::uint32_t>* m_pSizes;
+};
+
+class CFakeSndVoiceMgr : public CSndVoiceMgr {
+public:
+    CSndVoice* Allocate(CSndSource* source, CSndType*) override
+    {
+        if (inUse >= limit)
+            return nullptr;
+        ++inUse;
+        return new CSndVoice(source);
+    }
+    void Release(CSndVoice* voice) override
+    {
+        --inUse;
+        delete voice;
+    }
+    int limit = 1000;
+    int inUse = 0;
+};
+
+class CFakeSndEngine : public CSndEngine {
+public:
+    ~CFakeSndEngine() override { Shutdown(); }
+    CSndSource* CreateSourceForType(CSndType* type, bool is3D, std::int32_t listener) override
+    {
+        return new CFakeSndSource(this, type, is3D, listener);
+    }
+    CSndMemoryMgr* CreateMemoryMgr() override { return new CFakeSndMemoryMgr(this, &sizes); }
+    CSndVoiceMgr* CreateVoiceMgr() override { return new CFakeSndVoiceMgr; }
+    void SetRoomType(std::int32_t kind) override { m_iRoomType = kind; }
+    std::int32_t ChooseProvider() override { return providerIndex; }
+    bool SelectProvider(std::int32_t) override { return true; }
+    bool StartDevice() override { return deviceWorks; }
+
+    CFakeSndMemoryMgr* Memory() const { return static_cast<CFakeSndMemoryMgr*>(GetMemoryMgr()); }
+    CFakeSndVoiceMgr* Voices() const { return static_cast<CFakeSndVoiceMgr*>(GetVoiceMgr()); }
+
+    std::map<std::string, std::uint32_t> sizes; // sample bytes by file name
+    std::int32_t providerIndex = 0;
+    bool deviceWorks = true;
+};
+
+inline CFakeSndSource* AsFake(const CVoskRCPtr<CSndSource>& s)
+{
+    return static_cast<CFakeSndSource*>(s.Get());
+}
