@@ -14,7 +14,8 @@
 
 namespace gfx::gl {
 
-// The one GL context and its hidden window; alive while any display is.
+// The one GL context and its hidden window, made at first use and kept for
+// the life of the process.
 class Context {
 public:
     static Context* Acquire(); // null when no context can be made

@@ -97,16 +97,10 @@ Context* Context::Acquire()
 
 void Context::ReleaseRef()
 {
-    if (!ms_pkContext || --ms_iRefs > 0)
-        return;
-    Context* c = ms_pkContext;
-    ms_pkContext = nullptr;
-    glDeleteTextures(1, &c->m_uiWhite);
-    SDL_GL_MakeCurrent(nullptr, nullptr);
-    SDL_GL_DeleteContext(c->m_pkGL);
-    SDL_DestroyWindow(c->m_pkHidden);
-    delete c;
-    QuitVideo();
+    // The context outlives its last user: making one is slow, and the GL
+    // driver keeps state of its own for the life of the process.
+    if (ms_iRefs > 0)
+        --ms_iRefs;
 }
 
 void Context::MakeCurrent() { SDL_GL_MakeCurrent(m_pkHidden, m_pkGL); }

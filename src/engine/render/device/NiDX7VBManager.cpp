@@ -234,7 +234,7 @@ gfx::VertexBuffer* NiDX7VBManager::PackScreenTexture(const ScreenRect* rects, st
     const float tw = float(textureWidth), th = float(textureHeight);
     for (std::uint32_t r = 0; r < n; ++r) {
         const ScreenRect& rect = rects[first + r];
-        std::int32_t left = rect.m_sLeft, top = rect.m_sTop;
+        std::int32_t left = rect.m_sPixLeft, top = rect.m_sPixTop;
         // Wrapped into the viewport, as a sprite that leaves one side enters the other.
         if (viewportWidth) {
             left %= std::int32_t(viewportWidth);
@@ -247,9 +247,9 @@ gfx::VertexBuffer* NiDX7VBManager::PackScreenTexture(const ScreenRect* rects, st
                 top += std::int32_t(viewportHeight);
         }
         const float xL = float(left) - 0.5f, yT = float(top) - 0.5f;
-        const float xR = xL + float(rect.m_usWidth), yB = yT + float(rect.m_usHeight);
-        const float uL = float(rect.m_sTexLeft) / tw, uR = uL + float(rect.m_usWidth) / tw;
-        const float vT = float(rect.m_sTexTop) / th, vB = vT + float(rect.m_usHeight) / th;
+        const float xR = xL + float(rect.m_usPixWidth), yB = yT + float(rect.m_usPixHeight);
+        const float uL = float(rect.m_usTexLeft) / tw, uR = uL + float(rect.m_usPixWidth) / tw;
+        const float vT = float(rect.m_usTexTop) / th, vB = vT + float(rect.m_usPixHeight) / th;
         const std::uint32_t color = PackColor(rect.m_kColor);
         for (int k = 0; k < 4; ++k, v += 28) {
             const float f[4] = {k < 2 ? xL : xR, (k & 1) ? yB : yT, 0.0f, 1.0f};

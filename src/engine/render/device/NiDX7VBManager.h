@@ -8,6 +8,7 @@
 #include "engine/core/NiPoint2.h"
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiTMap.h"
+#include "engine/render/NiScreenTexture.h"
 #include "platform/GfxDevice.h"
 
 #include <cstdint>
@@ -24,15 +25,7 @@ public:
     };
 
     // One screen-texture rectangle: pixels from the top-left corner.
-    struct ScreenRect {
-        std::int16_t m_sTop;
-        std::int16_t m_sLeft;
-        std::uint16_t m_usWidth;
-        std::uint16_t m_usHeight;
-        std::int16_t m_sTexTop;
-        std::int16_t m_sTexLeft;
-        NiColorA m_kColor;
-    };
+    using ScreenRect = NiScreenTexture::ScreenRect;
 
     // Rectangles one screen-texture buffer holds (four vertices each, the
     // vertex count kept in 16 bits).

@@ -252,7 +252,7 @@ TEST_F(NiDX7VBManagerTest, ScreenTextureRectanglesWrapAndCarryTheirTexels)
 TEST_F(NiDX7VBManagerTest, ManyScreenRectanglesArePackedInBatches)
 {
     std::vector<NiDX7VBManager::ScreenRect> rects(20000, {0, 0, 1, 1, 0, 0, NiColorA(1, 1, 1, 1)});
-    rects.back().m_sLeft = 7;
+    rects.back().m_sPixLeft = 7;
     std::uint32_t first = 0, batches = 0, packed = 0;
     while (first < rects.size()) {
         gfx::VertexBuffer* vb = manager->PackScreenTexture(rects.data(), std::uint32_t(rects.size()), first,
