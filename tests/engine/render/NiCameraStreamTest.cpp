@@ -210,6 +210,8 @@ TEST(NiCameraStreamTest, MutatedFilesLoadOrFail)
         if (sceneio::LoadBytes(stream, bytes)) {
             // Break the loop a loaded camera may form with its scene.
             for (unsigned int i = 0; i < stream.GetObjectCount(); ++i) {
+                if (auto* top = NiDynamicCast<NiCamera>(stream.GetObjectAt(i)))
+                    top->SetScene(nullptr);
                 if (auto* node = NiDynamicCast<NiNode>(stream.GetObjectAt(i))) {
                     for (unsigned int c = 0; c < node->GetArrayCount(); ++c) {
                         if (auto* child = NiDynamicCast<NiCamera>(node->GetAt(c)))
