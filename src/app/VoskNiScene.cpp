@@ -3,7 +3,7 @@
 
 #include "engine/core/NiStream.h"
 #include "engine/render/NiCamera.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "engine/scene/NiNode.h"
 
 namespace {
