@@ -8,6 +8,7 @@
 #include "app/SceneClassRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/scene/NiNode.h"
