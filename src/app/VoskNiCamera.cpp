@@ -97,11 +97,11 @@ void CVoskNiCamera::SetViewportPreset(int preset)
         return;
     VoskViewportRect rect;
     GetViewportPreset(preset, rect);
-    NiViewPort port;
-    port.m_fLeft = rect.m_fLeft;
-    port.m_fRight = rect.m_fRight;
-    port.m_fTop = rect.m_fTop;
-    port.m_fBottom = rect.m_fBottom;
+    NiRect<float> port;
+    port.m_left = rect.m_fLeft;
+    port.m_right = rect.m_fRight;
+    port.m_top = rect.m_fTop;
+    port.m_bottom = rect.m_fBottom;
     m_spCamera->SetViewPort(port);
 }
 

@@ -13,7 +13,6 @@ class NiCamera;
 class NiNode;
 class NiRenderer;
 struct NiFrustum;
-struct NiViewPort;
 
 // Viewport rectangle as screen fractions; top is the larger value.
 struct VoskViewportRect {

@@ -3,7 +3,7 @@
 
 #include "engine/core/NiStream.h"
 #include "engine/render/NiCamera.h"
-#include "engine/render/NiRendererList.h"
+#include "engine/render/NiRenderer.h"
 #include "engine/scene/NiNode.h"
 
 namespace {
@@ -116,7 +116,7 @@ CVoskRCPtr<CVoskNiCamera> CVoskNiScene::AddDefaultCamera()
     NiMatrix3 rotation;
     rotation.SetRotationX(-1.5707964f);
     camera->SetRotate(rotation);
-    camera->SetViewPort(NiViewPort());
+    camera->SetViewPort(NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f}); // the whole screen
 
     const NiBound& bound = m_spRoot->GetWorldBound();
     camera->SetTranslate(bound.m_kCenter);

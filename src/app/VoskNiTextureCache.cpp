@@ -2,6 +2,7 @@
 #include "app/VoskNiTextureCache.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskCompare.h"
 

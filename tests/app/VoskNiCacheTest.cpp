@@ -4,6 +4,7 @@
 #include "app/VoskNiSceneUtils.h"
 #include "app/VoskNiTextureCache.h"
 #include "app/VoskPreload.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskIniFileSystem.h"

@@ -2,6 +2,7 @@
 
 #include "app/EnvMapModifier.h"
 #include "app/VoskNiObjectIterator.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiTextureEffect.h"

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/VoskNiSceneUtils.h"
+#include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/texture/NiSourceTexture.h"
