@@ -57,9 +57,13 @@ void NiFlipController::UpdateAtTime(float time)
     if (count == 0 || !(m_fDuration > 0.0f))
         return;
     float position = (m_fLastScaledTime - m_fLoKeyTime) / m_fDuration * float(count);
-    unsigned int index = position > 0.0f ? static_cast<unsigned int>(position) : 0;
-    if (index > count - 1)
+    // Clamped as a float first: a time far past the range must not overflow
+    // the conversion.
+    unsigned int index = 0;
+    if (position >= float(count - 1))
         index = count - 1;
+    else if (position > 0.0f)
+        index = static_cast<unsigned int>(position);
     m_uiCurrentIndex = index;
     NiTexturingProperty* property = static_cast<NiTexturingProperty*>(m_pTarget);
     if (!property)

@@ -91,7 +91,8 @@ TEST_F(ControllerTest, AlphaFollowsKeysThroughTheUpdateGuard)
     alpha->SetBeginKeyTime(0);
     alpha->SetEndKeyTime(1);
     EXPECT_TRUE(alpha->AcceptsTarget(material));
-    EXPECT_FALSE(alpha->AcceptsTarget(new NiNode));
+    NiPointer<NiNode> node = new NiNode;
+    EXPECT_FALSE(alpha->AcceptsTarget(node));
     alpha->SetTargetObject(material);
 
     const unsigned int revision = material->GetRevisionID();
@@ -333,7 +334,8 @@ TEST_F(ControllerTest, MorphingHappensOnDraw)
     morpher->SetMorphData(data);
     morpher->SetBeginKeyTime(0);
     morpher->SetEndKeyTime(1);
-    morpher->SetTargetObject(new NiNode); // not geometry: no target
+    NiPointer<NiNode> node = new NiNode;
+    morpher->SetTargetObject(node); // not geometry: no target
     EXPECT_EQ(morpher->GetTarget(), nullptr);
     morpher->SetTargetObject(quad);
     NiPoint3* vertices = quad->GetModelData()->GetVertices();
