@@ -103,4 +103,56 @@ TEST_F(FolderPathTest, RefusesFoldersAsFiles)
     EXPECT_TRUE(VoskFolderFileExists("", "DATA/X.TXT"));
 }
 
+TEST_F(FolderPathTest, FindsTheFileAgainAfterItChangesCase)
+{
+    WriteFile("d/File.txt", "first");
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "D/FILE.TXT", PlatformOpenRead)), "first");
+    std::filesystem::remove(Dir() / "d/File.txt");
+    WriteFile("d/FILE.txt", "second");
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "D/FILE.TXT", PlatformOpenRead)), "second");
+    std::string out;
+    EXPECT_TRUE(VoskFolderFileExists("", "D/File.TXT", &out));
+    EXPECT_EQ(out, "d/FILE.txt");
+    std::filesystem::remove(Dir() / "d/FILE.txt");
+    EXPECT_LT(VoskFolderOpen("", "D/FILE.TXT", PlatformOpenRead), 0);
+    EXPECT_FALSE(VoskFolderFileExists("", "D/File.TXT"));
+}
+
+// Two links back to their own folder make every path of a's and A's a valid
+// folder: a missing file deep down is looked for once per level, not once per
+// spelling of the path.
+TEST_F(FolderPathTest, LinksBackToTheFolderAreSearchedOncePerLevel)
+{
+    WriteFile("m/x.txt", "x");
+    std::filesystem::create_directory_symlink(".", Dir() / "m/a");
+    std::filesystem::create_directory_symlink(".", Dir() / "m/A");
+    std::string deep, deepOtherCase;
+    for (int i = 0; i < 24; ++i) {
+        deep += i % 2 ? "A/" : "a/";
+        deepOtherCase += i % 3 ? "a\\" : "A\\";
+    }
+    std::string out;
+    EXPECT_FALSE(VoskFolderResolve("m/", deep + "missing.txt", false, out));
+    EXPECT_FALSE(VoskFolderResolve("m/", deepOtherCase + "MISSING.TXT", false, out));
+    EXPECT_LT(VoskFolderOpen("m/", deep + "missing.txt", PlatformOpenRead), 0);
+    ASSERT_TRUE(VoskFolderResolve("m/", deep + "X.TXT", false, out));
+    EXPECT_EQ(out, "m/" + deep + "x.txt");
+}
+
+TEST_F(FolderPathTest, NeverFollowsALinkOutOfTheRootWhenMatchingCase)
+{
+    WriteFile("outside/secret.txt", "secret");
+    WriteFile("m/sub/inner.txt", "inner");
+    std::filesystem::create_directory_symlink("../outside", Dir() / "m/Out");
+    std::filesystem::create_directory_symlink("sub", Dir() / "m/In");
+    std::filesystem::create_symlink("../outside/secret.txt", Dir() / "m/Secret.txt");
+    EXPECT_FALSE(VoskFolderFileExists("m/", "OUT/SECRET.TXT"));
+    EXPECT_LT(VoskFolderOpen("m/", "out/secret.txt", PlatformOpenRead), 0);
+    EXPECT_LT(VoskFolderOpen("m/", "secret.txt", PlatformOpenRead), 0);
+    // Links that stay inside are followed.
+    EXPECT_EQ(ReadFd(VoskFolderOpen("m/", "IN/INNER.TXT", PlatformOpenRead)), "inner");
+    // Without a root there is no folder to keep to.
+    EXPECT_EQ(ReadFd(VoskFolderOpen("", "m/out/SECRET.TXT", PlatformOpenRead)), "secret");
+}
+
 } // namespace
