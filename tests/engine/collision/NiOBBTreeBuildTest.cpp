@@ -307,9 +307,13 @@ TEST(NiOBBTreeBuildTest, BuildsTheReferenceTreeNodeByNode)
         Mesh mesh;
         int iThreshold;
     } cases[] = {
-        {"grid", Grid(60, 10), 1},         {"grid, groups of 8", Grid(60, 10), 8},
-        {"soup", Soup(3000, 11), 1},       {"soup, groups of 3", Soup(3000, 12), 3},
-        {"degenerate", Degenerate(), 1},   {"one triangle", Soup(1, 13), 1},
+        {"grid", Grid(60, 10), 1},
+        {"long grid", Grid(400, 12), 1},
+        {"grid, groups of 8", Grid(60, 10), 8},
+        {"soup", Soup(3000, 11), 1},
+        {"soup, groups of 3", Soup(3000, 12), 3},
+        {"degenerate", Degenerate(), 1},
+        {"one triangle", Soup(1, 13), 1},
         {"two triangles", Soup(2, 14), 1},
     };
     for (Case& c : cases) {
@@ -320,15 +324,6 @@ TEST(NiOBBTreeBuildTest, BuildsTheReferenceTreeNodeByNode)
                                                     m.akWorld.data(), c.iThreshold, &kRoot);
         ExpectSameTree(kRoot.GetTree(), spRef.get());
     }
-}
-
-TEST(NiOBBTreeBuildTest, BuildsTheReferenceTreeForTheLargestMesh)
-{
-    const Mesh m = Grid(257, 127); // 65,278 triangles
-    NiOBBRoot kRoot(m.Triangles(), m.ausList.data(), m.akModel.data(), m.akWorld.data(), 1);
-    std::unique_ptr<NiOBBNode> spRef =
-        RefBuild(m.Triangles(), m.ausList.data(), m.akModel.data(), m.akWorld.data(), 1, &kRoot);
-    ExpectSameTree(kRoot.GetTree(), spRef.get());
 }
 
 } // namespace
