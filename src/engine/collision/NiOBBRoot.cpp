@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -30,53 +31,67 @@ struct BuildTri {
     unsigned int uiTriangle;
 };
 
-// Fits the box of the triangles akTri[first .. last].
+// Fits the box of the triangles akTri[first .. last]. The sums are spelled
+// out per component, in the order the vector forms would add them, so the
+// box is the same to the bit.
 void FitBox(const BuildTri* akTri, int iFirst, int iLast, NiOBBox& kBox)
 {
     // Area-weighted mean of the centroids. A group of zero-area triangles
     // weighs them alike, so the box stays finite. Both sums are taken in
     // one pass; the uniform one is used only then.
     float fWeight = 0.0f;
-    NiPoint3 kWeighted = NiPoint3::ZERO;
-    NiPoint3 kUniform = NiPoint3::ZERO;
+    float wx = 0.0f, wy = 0.0f, wz = 0.0f;
+    float ux = 0.0f, uy = 0.0f, uz = 0.0f;
     for (int i = iFirst; i <= iLast; i++) {
         const BuildTri& r = akTri[i];
-        fWeight += r.fArea;
-        kWeighted += r.kCentroid * r.fArea;
-        kUniform += r.kCentroid;
+        const float a = r.fArea;
+        fWeight += a;
+        wx += a * r.kCentroid.x;
+        wy += a * r.kCentroid.y;
+        wz += a * r.kCentroid.z;
+        ux += r.kCentroid.x;
+        uy += r.kCentroid.y;
+        uz += r.kCentroid.z;
     }
     const bool bUniform = !(fWeight > 0.0f) || !std::isfinite(0.25f / fWeight);
     if (bUniform)
         fWeight = static_cast<float>(iLast - iFirst + 1);
-    const NiPoint3 kMean = (bUniform ? kUniform : kWeighted) * (1.0f / fWeight);
+    const float fInvWeight = 1.0f / fWeight;
+    const NiPoint3 kMean = bUniform ? NiPoint3(fInvWeight * ux, fInvWeight * uy, fInvWeight * uz)
+                                    : NiPoint3(fInvWeight * wx, fInvWeight * wy, fInvWeight * wz);
+    const float mx = kMean.x, my = kMean.y, mz = kMean.z;
 
     // Covariance of the corners and centroids about the mean (the same
     // matrix as about the origin less mean x mean, without the cancellation
     // that far-off geometry would suffer).
-    float c[3][3] = {};
+    float c00 = 0.0f, c01 = 0.0f, c02 = 0.0f, c11 = 0.0f, c12 = 0.0f, c22 = 0.0f;
     for (int i = iFirst; i <= iLast; i++) {
         const BuildTri& r = akTri[i];
-        const NiPoint3 akPoint[4] = {r.akCorner[0] - kMean, r.akCorner[1] - kMean, r.akCorner[2] - kMean,
-                                     r.kCentroid - kMean};
-        float s[3][3] = {};
-        for (const NiPoint3& p : akPoint) {
-            const float af[3] = {p.x, p.y, p.z};
-            for (int row = 0; row < 3; row++)
-                for (int k = row; k < 3; k++)
-                    s[row][k] += af[row] * af[k];
+        const NiPoint3* apkPoint[4] = {&r.akCorner[0], &r.akCorner[1], &r.akCorner[2], &r.kCentroid};
+        float s00 = 0.0f, s01 = 0.0f, s02 = 0.0f, s11 = 0.0f, s12 = 0.0f, s22 = 0.0f;
+        for (const NiPoint3* p : apkPoint) {
+            const float x = p->x - mx, y = p->y - my, z = p->z - mz;
+            s00 += x * x;
+            s01 += x * y;
+            s02 += x * z;
+            s11 += y * y;
+            s12 += y * z;
+            s22 += z * z;
         }
         const float fArea = bUniform ? 1.0f : r.fArea;
-        for (int row = 0; row < 3; row++)
-            for (int k = row; k < 3; k++)
-                c[row][k] += fArea * s[row][k];
+        c00 += fArea * s00;
+        c01 += fArea * s01;
+        c02 += fArea * s02;
+        c11 += fArea * s11;
+        c12 += fArea * s12;
+        c22 += fArea * s22;
     }
     const float fScale = 0.25f / fWeight;
+    const float c[3][3] = {{c00, c01, c02}, {c01, c11, c12}, {c02, c12, c22}};
     NiMatrix3 kCovariance;
     for (int row = 0; row < 3; row++)
-        for (int k = row; k < 3; k++) {
+        for (int k = 0; k < 3; k++)
             kCovariance.m_pEntry[row][k] = c[row][k] * fScale;
-            kCovariance.m_pEntry[k][row] = c[row][k] * fScale;
-        }
     float afEigenvalue[3];
     kCovariance.EigenSolveSymmetric(afEigenvalue, kBox.m_akAxis);
 
@@ -87,13 +102,11 @@ void FitBox(const BuildTri* akTri, int iFirst, int iLast, NiOBBox& kBox)
     for (int i = iFirst; i <= iLast; i++) {
         const BuildTri& r = akTri[i];
         for (int v = 0; v < 3; v++) {
-            const NiPoint3 d = r.akCorner[v] - kMean;
+            const float x = r.akCorner[v].x - mx, y = r.akCorner[v].y - my, z = r.akCorner[v].z - mz;
             for (int k = 0; k < 3; k++) {
-                const float fProj = d.Dot(akAxis[k]);
-                if (fProj < afMin[k])
-                    afMin[k] = fProj;
-                if (fProj > afMax[k])
-                    afMax[k] = fProj;
+                const float fProj = x * akAxis[k].x + y * akAxis[k].y + z * akAxis[k].z;
+                afMin[k] = fProj < afMin[k] ? fProj : afMin[k];
+                afMax[k] = fProj > afMax[k] ? fProj : afMax[k];
             }
         }
     }
@@ -177,16 +190,11 @@ public:
         return pv;
     }
 
-    template <class T, class... Args>
-    T* New(Args&&... args)
-    {
-        void* pv = Allocate(sizeof(T));
-        return pv ? new (pv) T(std::forward<Args>(args)...) : nullptr;
-    }
-
 private:
     static constexpr std::size_t kAlign = alignof(std::max_align_t);
-    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    // Below the C runtime's threshold for blocks of their own, so blocks of
+    // trees let go are reused.
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
     std::vector<void*> m_apvBlock;
     char* m_pcNext = nullptr;
     std::size_t m_uiUsed = 0;
@@ -206,11 +214,19 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
     if (!m_pkArena)
         return;
     NodeArena& kArena = *m_pkArena;
-    auto NewLeaf = [&](unsigned int uiTriangle) {
+    auto NewLeaf = [&](unsigned int uiTriangle) -> NiOBBLeaf* {
+        void* pv = kArena.Allocate(sizeof(NiOBBLeaf));
+        if (!pv)
+            return nullptr;
         const std::uint16_t* pusTri = pusTriList + 3 * uiTriangle;
-        return kArena.New<NiOBBLeaf>(pkModelVertex[pusTri[0]], pkModelVertex[pusTri[1]],
-                                     pkModelVertex[pusTri[2]], pkWorldVertex + pusTri[0],
-                                     pkWorldVertex + pusTri[1], pkWorldVertex + pusTri[2], this);
+        return new (pv)
+            NiOBBLeaf(pkModelVertex[pusTri[0]], pkModelVertex[pusTri[1]], pkModelVertex[pusTri[2]],
+                      pkWorldVertex + pusTri[0], pkWorldVertex + pusTri[1], pkWorldVertex + pusTri[2], this);
+    };
+    // Every inner node's box is fitted when its group's turn comes.
+    auto NewNode = [&]() -> NiOBBNode* {
+        void* pv = kArena.Allocate(sizeof(NiOBBNode));
+        return pv ? new (pv) NiOBBNode(false, NiOBBNode::BoxFilledLater{}) : nullptr;
     };
 
     const unsigned int n = usTriangles;
@@ -221,7 +237,12 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
     if (n < 2) {
         m_pkTree = NewLeaf(0);
     } else {
-        std::vector<BuildTri> aakList[2] = {std::vector<BuildTri>(n), std::vector<BuildTri>(n)};
+        // Left unset: every record is written before it is read.
+        std::unique_ptr<BuildTri[]> aakList[2] = {
+            std::unique_ptr<BuildTri[]>(new (std::nothrow) BuildTri[n]),
+            std::unique_ptr<BuildTri[]>(new (std::nothrow) BuildTri[n])};
+        if (!aakList[0] || !aakList[1])
+            return;
         for (unsigned int t = 0; t < n; t++) {
             const NiPoint3& p = pkModelVertex[pusTriList[3 * t]];
             const NiPoint3& q = pkModelVertex[pusTriList[3 * t + 1]];
@@ -235,7 +256,7 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
             kTri.uiTriangle = t;
         }
 
-        m_pkTree = kArena.New<NiOBBNode>();
+        m_pkTree = NewNode();
         if (!m_pkTree)
             return;
 
@@ -246,13 +267,13 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
         while (!akWork.empty()) {
             const BuildWork w = akWork.back();
             akWork.pop_back();
-            const BuildTri* akTri = aakList[w.iList].data();
+            const BuildTri* akTri = aakList[w.iList].get();
             if (w.pkNode->IsLeaf()) {
                 static_cast<NiOBBLeaf*>(w.pkNode)->m_usRank = usNextRank;
                 ausRank[akTri[w.iFirst].uiTriangle] = usNextRank++;
                 continue;
             }
-            BuildTri* akOut = aakList[1 - w.iList].data();
+            BuildTri* akOut = aakList[1 - w.iList].get();
 
             NiOBBox& kBox = w.pkNode->m_kBox;
             FitBox(akTri, w.iFirst, w.iLast, kBox);
@@ -272,7 +293,7 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
             const int aiRange[2][2] = {{w.iFirst, iLeftLast}, {iRightFirst, w.iLast}};
             for (int c = 0; c < 2; c++) {
                 if (aiRange[c][0] < aiRange[c][1])
-                    w.pkNode->m_apkChild[c] = kArena.New<NiOBBNode>();
+                    w.pkNode->m_apkChild[c] = NewNode();
                 else
                     w.pkNode->m_apkChild[c] = NewLeaf(akOut[aiRange[c][0]].uiTriangle);
             }
@@ -302,21 +323,8 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
 
 NiOBBRoot::~NiOBBRoot()
 {
-    // The nodes are the arena's: each is detached from its children and
-    // destroyed in place, then the arena's blocks go.
-    std::vector<NiOBBNode*> akStack;
-    if (m_pkTree)
-        akStack.push_back(m_pkTree);
-    while (!akStack.empty()) {
-        NiOBBNode* pkNode = akStack.back();
-        akStack.pop_back();
-        for (NiOBBNode*& pkChild : pkNode->m_apkChild) {
-            if (pkChild)
-                akStack.push_back(pkChild);
-            pkChild = nullptr;
-        }
-        pkNode->~NiOBBNode();
-    }
+    // The nodes live in the arena and own nothing else (their children are
+    // the arena's too), so the arena's blocks go without a walk of the tree.
     m_pkTree = nullptr;
     delete m_pkArena;
     delete m_pkRayIndex;

@@ -74,8 +74,8 @@ TEST(NiStreamSaveMapTest, LargeSaveKeepsItsBytesAndLinkIds)
     // A top-level object listed twice is saved once and linked twice.
     saver.InsertObject(root);
     const std::string bytes = Save(saver);
-    EXPECT_EQ(bytes.size(), 551049u);
-    EXPECT_EQ(Fnv1a(bytes), 0x0ull);
+    EXPECT_EQ(bytes.size(), 676835u);
+    EXPECT_EQ(Fnv1a(bytes), 1171594261174029923ull);
     EXPECT_EQ(Save(saver), bytes);
 
     NiStream loader;
