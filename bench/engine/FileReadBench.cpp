@@ -61,6 +61,30 @@ bool WriteWhole(const std::string& path, const std::string& piece, std::size_t t
     return std::fclose(f) == 0 && ok;
 }
 
+// Drops the file's pages from the cache (where the file system allows it).
+void DropCache(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
+// On a virtual machine the host caches the disk too: one read before a cold
+// round puts every cold round on the same footing (the guest's cache cold,
+// the host's warm).
+void WarmHost(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY);
+    std::vector<char> buffer(1 << 20);
+    while (fd >= 0 && read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    if (fd >= 0)
+        close(fd);
+}
+
 // Builds the loose file, and an archive holding it stored and packed.
 bool Prepare()
 {
@@ -96,6 +120,9 @@ bool Prepare()
     ok = ok && CVoskResourceImage::WriteIndexFile((g_dir + "/game.IDX").c_str(), root);
     ok = ok && VfsAddPrefixDirectory("file:", (g_dir + "/").c_str()) == 0;
     ok = ok && VfsAddPrefixImage("arc:", (g_dir + "/game.img").c_str()) == 0;
+    // Written out now, so the cold rounds drop clean pages only.
+    for (const char* name : {"big.bin", "big.lz", "game.IMG", "game.IDX"})
+        DropCache(g_dir + "/" + name);
     std::printf("data: %zu bytes, packed item %u bytes\n", kTotal, packed->GetStoredSize());
     return ok;
 }
@@ -112,17 +139,6 @@ void Cleanup()
 // larger ones go straight to the caller. The plain reads below do the same,
 // so both sides make the same system calls.
 constexpr std::size_t kFileBuffer = 65536;
-
-// Drops the file's pages from the cache (where the file system allows it).
-void DropCache(const std::string& path)
-{
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return;
-    fdatasync(fd);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
-}
 
 std::size_t PlainReadOnce(const std::string& path, std::size_t piece, std::vector<char>& out,
                           std::vector<char>& buffer)
@@ -157,6 +173,8 @@ void PlainRead(benchmark::State& state, bool cold)
     const std::size_t piece = static_cast<std::size_t>(state.range(0));
     const std::string path = g_dir + "/big.bin";
     std::vector<char> out(piece), buffer(kFileBuffer);
+    if (cold)
+        WarmHost(path);
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -176,6 +194,8 @@ void ReadNiFile(benchmark::State& state, const char* path, const char* dropFile 
 {
     const unsigned int piece = static_cast<unsigned int>(state.range(0));
     std::vector<char> buf(piece);
+    if (dropFile)
+        WarmHost(g_dir + "/" + dropFile);
     for (auto _ : state) {
         if (dropFile) {
             state.PauseTiming();
@@ -205,9 +225,13 @@ BENCHMARK(BM_PlainRead)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NiFileLoose)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NiFileArchiveItem)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NiFilePackedItem)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadCold)->Arg(1 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NiFileLooseCold)->Arg(1 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NiFileArchiveItemCold)->Arg(1 << 20)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadCold)->Arg(1 << 20)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NiFileLooseCold)->Arg(1 << 20)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NiFileArchiveItemCold)
+    ->Arg(1 << 20)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Prints each NiFile path's throughput as a share of the plain read's.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -235,11 +259,11 @@ public:
                     std::string(name) == "BM_NiFilePackedItem" ? " (unpacking; no goal)" : " (goal: 80%)");
             }
         }
-        const double cold = m_rates["BM_PlainReadCold/1048576/iterations:3"];
+        const double cold = m_rates["BM_PlainReadCold/1048576/iterations:5/real_time"];
         if (cold > 0) {
             for (const char* name : {"BM_NiFileLooseCold", "BM_NiFileArchiveItemCold"})
                 std::printf("%-24s cold cache, 1 MB pieces: %6.1f%% of plain read() (goal: 80%%)\n", name,
-                            100.0 * m_rates[std::string(name) + "/1048576/iterations:3"] / cold);
+                            100.0 * m_rates[std::string(name) + "/1048576/iterations:5/real_time"] / cold);
         }
     }
 
