@@ -40,8 +40,9 @@ std::unordered_map<std::string, Listing>& Cache()
 }
 
 // Names that did not open as spelled -> the real path they resolved to, so a
-// name the data spells in another case costs one failed open and one lookup.
-// An answer that no longer opens is forgotten and the name resolved again.
+// name the data spells in another case opens as fast as an exact one. An
+// answer that no longer opens is forgotten and the name resolved again; a
+// folder found changed, a new name made, or a cleared cache forgets them all.
 std::unordered_map<std::string, std::string>& Resolved()
 {
     static std::unordered_map<std::string, std::string> resolved;
@@ -354,17 +355,22 @@ int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int p
             return -1;
         fd = PlatformFileOpen(p.c_str(), flags, perm);
     } else {
-        // The name as spelled first: most names are.
+        // A name resolved before goes straight to its file; any other name
+        // is tried as spelled (most are) before the listings are searched.
         const std::string full = Normalized(root, rel);
-        fd = PlatformFileOpen(full.c_str(), flags);
-        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-            if (const std::string* known = Recall(full)) {
-                fd = PlatformFileOpen(known->c_str(), flags);
-                if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
-                    Resolved().erase(full);
-            }
+        bool tried = false;
+        if (const std::string* known = Recall(full)) {
+            fd = PlatformFileOpen(known->c_str(), flags);
+            if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+                Resolved().erase(full);
+            else
+                tried = true;
+        }
+        if (!tried) {
+            fd = PlatformFileOpen(full.c_str(), flags);
             std::string p;
-            if (fd < 0 && Resolve(root, rel, false, true, p) && p != full)
+            if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && Resolve(root, rel, false, true, p) &&
+                p != full)
                 fd = PlatformFileOpen(p.c_str(), flags);
         }
     }
@@ -383,14 +389,16 @@ bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::stri
     std::string p;
     const std::string full = Normalized(root, rel);
     PlatformEntryInfo st;
-    bool found = PlatformPathInfo(full.c_str(), st);
-    if (found) {
-        p = full;
-    } else if (const std::string* known = Recall(full)) {
+    bool found = false;
+    if (const std::string* known = Recall(full)) {
         p = *known;
         found = PlatformPathInfo(p.c_str(), st);
         if (!found)
             Resolved().erase(full);
+    }
+    if (!found) {
+        p = full;
+        found = PlatformPathInfo(p.c_str(), st);
     }
     if (!found) {
         if (!Resolve(root, rel, false, true, p) || !PlatformPathInfo(p.c_str(), st))

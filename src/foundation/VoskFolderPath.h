@@ -13,8 +13,9 @@
 // a match). Links that lead out of a non-empty root are not followed there.
 // With forCreate set, a last component that matches nothing keeps its own
 // spelling (a new file); otherwise it must exist. Returns false when a
-// component cannot be resolved. Resolved names are remembered, so the next
-// open of the same spelling goes straight to the file.
+// component cannot be resolved. Resolved names are remembered: the next open
+// of the same spelling goes straight to the file found before, while it is
+// there and no change to a searched folder has been seen since.
 bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCreate, std::string& out);
 
 // Opens root + rel with the platform's open flags (PlatformOpenFlags) and the
