@@ -72,13 +72,17 @@ bool NiDX7Renderer::PresentFrame()
             ms_bFirstPresent = false;
         } else {
             const double interval = 1.0 / (double(ms_fFrameRateCap) + 1.0);
-            // The sleeps asked for are bounded, so a clock that stands still
-            // or runs backwards still lets the present through.
+            // The sleeps are bounded in number and in the time asked for, so
+            // a clock that stands still or runs backwards still lets the
+            // present through.
             double asked = 0.0;
-            while (now - ms_dLastPresent < interval && asked < interval) {
-                const double remaining = std::clamp(interval - (now - ms_dLastPresent), 0.0, interval);
-                ms_pfnSleep(remaining);
-                asked += remaining;
+            for (int i = 0; i < 64 && asked < interval; ++i) {
+                const double remaining = interval - (now - ms_dLastPresent);
+                if (remaining <= 1e-7)
+                    break;
+                const double wait = std::min(remaining, interval);
+                ms_pfnSleep(wait);
+                asked += wait;
                 now = ms_pfnClock();
             }
         }
