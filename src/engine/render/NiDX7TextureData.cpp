@@ -244,6 +244,7 @@ bool NiDX7SourceTextureData::SyncPalette(NiPalette* palette)
     NiRenderer* renderer = GetRenderer();
     bool palettized = IsPalettizedFormat();
     bool changed = false;
+    bool created = false;
     auto* data = static_cast<NiDX7PaletteData*>(palette->FindRendererData(renderer));
     if (data) {
         data->Update();
@@ -251,17 +252,21 @@ bool NiDX7SourceTextureData::SyncPalette(NiPalette* palette)
             changed = true;
     } else {
         data = new NiDX7PaletteData(palette, renderer, m_pkManager->GetDisplay());
+        created = true;
         if (!palettized)
             changed = true;
     }
     m_uiPaletteRevision = palette->GetRevision();
-    if (palette != m_spPalette) {
+    bool other = palette != m_spPalette;
+    if (other) {
         m_spPalette = palette;
         if (!palettized)
             changed = true;
-        else if (m_pkStaging && data->GetDevicePalette())
-            m_pkStaging->SetPalette(data->GetDevicePalette());
     }
+    // A palettised staging copy shows the palette's current device palette,
+    // also when the palette's records were made anew.
+    if (palettized && (other || created) && m_pkStaging && data->GetDevicePalette())
+        m_pkStaging->SetPalette(data->GetDevicePalette());
     return changed;
 }
 

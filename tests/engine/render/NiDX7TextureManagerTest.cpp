@@ -3,6 +3,7 @@
 // surface keys, reuse before eviction, locking, restore, statistics and
 // skipped levels.
 #include "engine/render/NiDX7TextureManager.h"
+#include "engine/image/NiDevImageConverter.h"
 #include "engine/render/NiDX7TextureData.h"
 #include "engine/render/device/FakeDeviceScope.h"
 #include "engine/texture/NiSourceTexture.h"
@@ -404,6 +405,67 @@ TEST_F(NiDX7TextureManagerTest, TwoMemoriesKeepAPoolPerStage)
     Shutdown();
     Start(gfx::FakeProfile::SingleCard().SeparateTextureMemories(), false);
     EXPECT_FALSE(manager->GetTwoMemories());
+}
+
+TEST_F(NiDX7TextureManagerTest, PaletteChangesReachTheStagingCopy)
+{
+    Start(gfx::FakeProfile::SingleCard());
+    NiPointer<NiImageConverter> plain = NiImageConverter::GetConverter();
+    NiImageConverter::SetConverter(new NiDevImageConverter);
+    NiPalEntry entries[256] = {};
+    entries[1] = {255, 0, 0, 255};
+    auto paletted = [&](unsigned int layout) {
+        NiPointer<NiPixelData> pixels = new NiPixelData(8, 8, NiPixelFormat::PAL8, 1);
+        std::memset(pixels->GetPixels(0), 1, pixels->GetTotalSizeInBytes());
+        pixels->SetPalette(new NiPalette(false, entries));
+        NiPointer<NiSourceTexture> texture = NiSourceTexture::CreateFromPixelData(
+            pixels, NiTexture::FormatPreferences(layout, NiTexture::FormatPreferences::MIPMAP_NO, 0));
+        textures.push_back(texture);
+        return Data(texture);
+    };
+    // New entries, as the converter writes them: the palette's records are made anew.
+    auto replace = [&](NiPalette* palette, NiPalEntry colour) {
+        entries[1] = colour;
+        palette->DeleteRendererData();
+        palette->ReplaceEntries(false, entries);
+    };
+
+    // Placed in an RGB format, the pixels are converted again.
+    NiDX7SourceTextureData* rgb = paletted(1);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(rgb->GetPixelFormat().m_uiSlot, std::uint32_t(Slot::RGB555));
+    EXPECT_EQ(FirstTexel(rgb->GetStagingSurface()), 0x7C00);
+    std::uint32_t revision = rgb->GetDataRevision();
+    replace(rgb->GetPalette(), {0, 0, 255, 255});
+    rgb->Refresh();
+    EXPECT_EQ(rgb->GetDataRevision(), revision + 1);
+    EXPECT_EQ(FirstTexel(rgb->GetStagingSurface()), 0x001F);
+
+    // Placed palettised, only the device palette changes.
+    entries[1] = {255, 0, 0, 255};
+    NiDX7SourceTextureData* pal = paletted(0);
+    ASSERT_NE(pal, nullptr);
+    EXPECT_EQ(pal->GetPixelFormat().m_uiSlot, std::uint32_t(Slot::PAL8));
+    auto stagingEntry = [&] {
+        gfx::Palette* device = nullptr;
+        EXPECT_EQ(pal->GetStagingSurface()->GetPalette(&device), gfx::OK);
+        gfx::PaletteEntry e{};
+        if (device) {
+            device->GetEntries(1, 1, &e);
+            device->Release();
+        }
+        return e;
+    };
+    EXPECT_EQ(stagingEntry().red, 255);
+    EXPECT_EQ(stagingEntry().flags, 255); // a palette without alpha is opaque
+    revision = pal->GetDataRevision();
+    replace(pal->GetPalette(), {0, 200, 0, 0});
+    pal->Refresh();
+    EXPECT_EQ(pal->GetDataRevision(), revision);
+    EXPECT_EQ(stagingEntry().green, 200);
+    EXPECT_EQ(stagingEntry().flags, 255);
+
+    NiImageConverter::SetConverter(plain);
 }
 
 TEST_F(NiDX7TextureManagerTest, ProbeSurfaces)
