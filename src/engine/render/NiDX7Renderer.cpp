@@ -167,7 +167,8 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
     // no texture is resident and geometry draws untextured.
 
     Progress("(Creation): Attempting to create render state manager");
-    m_pkRenderState = new NiDX7RenderState(m_pkDevice, caps);
+    m_pkRenderState = NiDX7RenderState::Create(m_pkDevice, caps);
+    m_pkRenderState->IncRefCount();
     m_pkRenderState->SetHardware(m_bHardwareDevice);
     m_pkRenderState->ProbeCapabilities();
     m_pkRenderState->SetStencilBuffer((m_uiFlags & CAPS_STENCIL) != 0);
@@ -232,7 +233,7 @@ NiDX7Renderer::~NiDX7Renderer()
     Progress("(Shutdown): Destroying texture manager");
     Progress("(Shutdown): Finished destroying texture manager");
     if (m_pkRenderState) {
-        m_pkRenderState->Release();
+        NiRefObjectRelease(m_pkRenderState);
         m_pkRenderState = nullptr;
     }
     if (m_pkDevice) {
@@ -342,17 +343,15 @@ void NiDX7Renderer::SetFogMaximum(float maximum)
 
 bool NiDX7Renderer::SetUseWBuffer(bool use)
 {
-    // Set on the device directly: the render-state cache never changes ZENABLE.
-    if (m_pkDevice)
-        m_pkDevice->SetRenderState(gfx::RS_ZENABLE,
-                                   use && (m_uiFlags & CAPS_WBUFFER) ? gfx::ZB_USEW : gfx::ZB_TRUE);
+    if (m_pkRenderState)
+        m_pkRenderState->SetUseWBuffer(use);
     return !(use && !(m_uiFlags & CAPS_WBUFFER));
 }
 
 void NiDX7Renderer::PurgeMaterial(NiMaterialProperty* material)
 {
     if (m_pkRenderState && material)
-        m_pkRenderState->PurgeMaterial(material);
+        m_pkRenderState->GetMaterialState().PurgeMaterial(material);
 }
 
 void NiDX7Renderer::PurgeLight(NiDynamicEffect* effect)
