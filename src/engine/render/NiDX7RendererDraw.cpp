@@ -262,7 +262,58 @@ void NiDX7Renderer::DrawLines(NiLinesData* data, const NiTransform& world, const
     DrawGeometryList(gfx::PT_LINELIST, n, pairs, count, data, nullptr);
 }
 
-void NiDX7Renderer::DrawParticles(NiParticlesData*, const NiTransform&, const NiBound&) {}
+void NiDX7Renderer::DrawParticles(NiParticlesData* data, const NiTransform& world, const NiBound& worldBound)
+{
+    if (!m_bFrameOpen || !data || !data->GetVertices())
+        return;
+    // Four vertices per particle must stay within 16-bit indices.
+    const std::uint32_t n = std::min<std::uint32_t>(data->GetActiveVertexCount(), 16383);
+    if (n == 0)
+        return;
+    SetModelTransform(world);
+    m_kModelBound = worldBound;
+    const NiPoint3* normals = data->GetNormals();
+    ApplyDrawStates(GetPropertyState(), GetEffectState(), normals != nullptr, 1, 4 * n);
+    const std::uint16_t* quads = m_pkVBManager->GetQuadIndices(n);
+    const std::uint32_t fvf =
+        gfx::FVF_XYZ | gfx::FVF_DIFFUSE | gfx::FVF_TEX1 | (normals ? std::uint32_t(gfx::FVF_NORMAL) : 0u);
+    gfx::VertexBuffer* buffer = m_pkVBManager->GetVertexBuffer(fvf, 4 * n);
+    void* memory = nullptr;
+    if (!quads || !buffer ||
+        gfx::Failed(buffer->Lock(gfx::LOCK_WAIT | gfx::LOCK_DISCARDCONTENTS | gfx::LOCK_WRITEONLY, &memory,
+                                 nullptr)) ||
+        !memory)
+        return;
+    const std::uint32_t stride = gfx::FvfStride(fvf);
+    const NiPoint3* positions = data->GetVertices();
+    const NiColorA* colors = data->GetColors();
+    const float* sizes = data->GetSizes();
+    const float radius = data->GetRadius();
+    const NiPoint3 sum = m_kModelRight + m_kModelUp;
+    const NiPoint3 difference = m_kModelUp - m_kModelRight;
+    static const float uv[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    auto* v = static_cast<std::uint8_t*>(memory);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const float extent = radius * (sizes ? sizes[i] : 1.0f);
+        const NiPoint3 a = sum * extent, b = difference * extent;
+        const NiPoint3& p = positions[i];
+        const NiPoint3 corners[4] = {p - a, p - b, p + a, p + b};
+        const std::uint32_t color = colors ? NiDX7VBManager::PackColor(colors[i]) : 0xFFFFFFFFu;
+        for (int k = 0; k < 4; ++k, v += stride) {
+            std::memcpy(v, &corners[k], 12);
+            std::uint32_t offset = 12;
+            if (normals) {
+                std::memcpy(v + offset, &normals[i], 12);
+                offset += 12;
+            }
+            std::memcpy(v + offset, &color, 4);
+            std::memcpy(v + offset + 4, uv[k], 8);
+        }
+    }
+    if (gfx::Failed(buffer->Unlock()))
+        return;
+    m_pkDevice->DrawIndexedPrimitiveVB(gfx::PT_TRIANGLELIST, buffer, 0, 4 * n, quads, 6 * n, 0);
+}
 
 // ---------------------------------------------------------------------------
 // Screen overlays

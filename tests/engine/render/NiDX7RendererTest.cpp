@@ -6,6 +6,7 @@
 #include "device/FakeDeviceScope.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/geometry/NiLinesData.h"
+#include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripsData.h"
 #include "engine/image/NiPixelData.h"
@@ -371,6 +372,49 @@ TEST_F(NiDX7RendererTest, LinesConnectFlaggedVertices)
     ASSERT_EQ(Device()->draws.size(), 1u);
     EXPECT_EQ(Device()->draws[0].type, gfx::PT_LINELIST);
     EXPECT_EQ(Device()->draws[0].indices, (std::vector<std::uint16_t>{0, 1, 2, 0}));
+}
+
+TEST_F(NiDX7RendererTest, ParticlesAreCameraFacingQuadsAtTheNodesScale)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    // Camera right +z, up +y; the node is scaled by 2 and turned a quarter
+    // turn about y, so the camera's right is the node's -x.
+    r->SetCameraView(NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0), NiPoint3(0, 0, 1), NiFrustum(),
+                     NiRect<float>{0, 1, 1, 0});
+    NiTransform node;
+    node.m_Rotate = NiMatrix3(0, 0, 1, 0, 1, 0, -1, 0, 0); // model x -> world -z
+    node.m_fScale = 2.0f;
+    auto* p = new NiPoint3[2]{{0, 0, 0}, {1, 2, 3}};
+    auto* n = new NiPoint3[2]{{0, 0, 1}, {0, 1, 0}};
+    auto* c = new NiColorA[2]{{1, 0, 0, 1}, {0, 1, 0, 0.5f}};
+    NiPointer<NiParticlesData> particles = new NiParticlesData(2, p, n, c, 0.5f, new float[2]{1.0f, 3.0f});
+    ASSERT_TRUE(r->StartFrame());
+    r->DrawParticles(particles, node, bound);
+    r->FinishFrame();
+    ASSERT_EQ(Device()->draws.size(), 1u);
+    const gfx::FakeDraw& d = Device()->draws[0];
+    EXPECT_EQ(d.fvf, gfx::FVF_XYZ | gfx::FVF_NORMAL | gfx::FVF_DIFFUSE | gfx::FVF_TEX1);
+    ASSERT_EQ(gfx::FvfStride(d.fvf), 36u);
+    EXPECT_EQ(d.indices.size(), 12u);
+    auto vertex = [&](int i) {
+        float f[3];
+        std::memcpy(f, d.vertices.data() + 36 * i, 12);
+        return NiPoint3(f[0], f[1], f[2]);
+    };
+    // Model-space right is -x (unit length: the world transform scales it
+    // once); corner 0 of particle 1 is p - (r + u) x radius x size.
+    const NiPoint3 corner = vertex(4);
+    EXPECT_NEAR(corner.x, 1.0f + 1.5f, 1e-5f);
+    EXPECT_NEAR(corner.y, 2.0f - 1.5f, 1e-5f);
+    EXPECT_NEAR(corner.z, 3.0f, 1e-5f);
+    float normal[3];
+    std::memcpy(normal, d.vertices.data() + 36 * 7 + 12, 12);
+    EXPECT_EQ(normal[1], 1.0f); // the normal repeats on every corner
+    std::uint32_t color;
+    std::memcpy(&color, d.vertices.data() + 36 * 5 + 24, 4);
+    EXPECT_EQ(color, 0x8000FF00u);
+    EXPECT_FLOAT_EQ(Device()->transforms[gfx::TS_WORLD].m[1][1], 2.0f);
 }
 
 TEST_F(NiDX7RendererTest, BatchesDrawQueuedGeometryInOrderOnFlush)
