@@ -57,6 +57,7 @@ protected:
     explicit NiDX7RendererTest(gfx::FakeProfile profile = gfx::FakeProfile::SingleCard()) : scope(profile)
     {
         NiRegisterEngineClasses();
+        identity.MakeIdentity();
         s_reports.clear();
         NiDX7Diagnostics::SetReportHook(CollectReport);
     }
@@ -382,7 +383,7 @@ TEST_F(NiDX7RendererTest, ParticlesAreCameraFacingQuadsAtTheNodesScale)
     // turn about y, so the camera's right is the node's -x.
     r->SetCameraView(NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0), NiPoint3(0, 0, 1), NiFrustum(),
                      NiRect<float>{0, 1, 1, 0});
-    NiTransform node;
+    NiTransform node = identity;
     node.m_Rotate = NiMatrix3(0, 0, 1, 0, 1, 0, -1, 0, 0); // model x -> world -z
     node.m_fScale = 2.0f;
     auto* p = new NiPoint3[2]{{0, 0, 0}, {1, 2, 3}};
@@ -432,7 +433,7 @@ TEST_F(NiDX7RendererTest, BatchesDrawQueuedGeometryInOrderOnFlush)
     EXPECT_TRUE(Device()->draws.empty());
     r->BatchTriShape(quad, nullptr, identity, bound);
     r->BatchTriStrips(strips, nullptr, identity, bound);
-    NiTransform moved;
+    NiTransform moved = identity;
     moved.m_Translate = NiPoint3(5, 0, 0);
     r->BatchTriShape(quad, nullptr, moved, bound);
     EXPECT_TRUE(Device()->draws.empty());
