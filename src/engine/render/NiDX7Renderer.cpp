@@ -5,6 +5,8 @@
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiDX7LightState.h"
 #include "engine/render/NiDX7RenderState.h"
+#include "engine/render/NiDX7TextureData.h"
+#include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/device/NiDX7BltData.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
@@ -14,6 +16,7 @@
 #include "engine/scene/NiPropertyState.h"
 #include "engine/texture/NiBltSource.h"
 #include "engine/texture/NiRenderedTexture.h"
+#include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskLog.h"
 
 #include <cstring>
@@ -163,8 +166,11 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
     m_spFallbackPixels = new NiPixelData(4, 4, m_kFallbackFormat, 1);
     std::memset(m_spFallbackPixels->GetPixels(), 0xFF, m_spFallbackPixels->GetTotalSizeInBytes());
 
-    // The texture manager is built with the texture machinery; until then
-    // no texture is resident and geometry draws untextured.
+    m_pkTextureManager =
+        NiDX7TextureManager::Create(!(flags & CREATE_NO_MULTITEXTURE), display->GetDirectDraw(), caps, this,
+                                    &m_kTextureFormats, trueColor, m_spFallbackPixels, m_kFallbackFormat);
+    if (!m_pkTextureManager)
+        return false;
 
     Progress("(Creation): Attempting to create render state manager");
     m_pkRenderState = NiDX7RenderState::Create(m_pkDevice, caps);
@@ -186,6 +192,10 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
     m_pkLightState = new NiDX7LightState(m_pkDevice, caps);
     m_uiFlags |= CAPS_DEVICE_READY;
 
+    if (m_pkTextureManager->GetSquareOnly()) {
+        m_uiFlags |= CAPS_SQUARE_TEXTURES;
+        Progress("(Creation): D3D device requires square textures");
+    }
     if (m_kTextureFormats.Get(Slots::ARGB1555) || m_kTextureFormats.Get(Slots::ARGB4444) ||
         m_kTextureFormats.Get(Slots::ARGB8888)) {
         m_uiFlags |= CAPS_ALPHA_TEXTURES;
@@ -231,6 +241,10 @@ NiDX7Renderer::~NiDX7Renderer()
     FreeBatch();
     Progress("(Shutdown): Finished destroying cached geometry data");
     Progress("(Shutdown): Destroying texture manager");
+    if (m_pkTextureManager) {
+        m_pkTextureManager->Release();
+        m_pkTextureManager = nullptr;
+    }
     Progress("(Shutdown): Finished destroying texture manager");
     if (m_pkRenderState) {
         NiRefObjectRelease(m_pkRenderState);
@@ -361,13 +375,24 @@ void NiDX7Renderer::PurgeLight(NiDynamicEffect* effect)
 }
 
 // ---------------------------------------------------------------------------
-// Textures: the texture manager's work. Until it exists nothing is resident.
+// Textures: the texture manager's work, on every stage.
 
-bool NiDX7Renderer::PrecacheTexture(NiTexture*, bool, bool) { return false; }
+bool NiDX7Renderer::PrecacheTexture(NiTexture* texture, bool flag, bool lock)
+{
+    return m_pkTextureManager && texture && m_pkTextureManager->Precache(texture, flag, lock, -1);
+}
 
-void NiDX7Renderer::PurgeAllTextures(std::uint32_t) {}
+void NiDX7Renderer::PurgeAllTextures(std::uint32_t flags)
+{
+    if (m_pkTextureManager)
+        m_pkTextureManager->Purge(nullptr, flags != 0, -1);
+}
 
-void NiDX7Renderer::PurgeTexture(NiTexture*) {}
+void NiDX7Renderer::PurgeTexture(NiTexture* texture)
+{
+    if (m_pkTextureManager && texture)
+        m_pkTextureManager->Purge(texture, true, -1);
+}
 
 bool NiDX7Renderer::GetTextureMemory(std::uint32_t& total, std::uint32_t& available) const
 {
@@ -383,18 +408,59 @@ bool NiDX7Renderer::GetTextureStatistics(std::uint32_t& a, std::uint32_t& b, std
                                          std::uint32_t& d, std::uint32_t& e, std::uint32_t& f)
 {
     a = b = c = d = e = f = 0;
+    if (!m_pkTextureManager)
+        return true;
+    const std::uint32_t pools = m_pkTextureManager->GetTwoMemories() ? 2 : 1;
+    for (std::uint32_t i = 0; i < pools; ++i) {
+        const NiDX7TextureManager::Pool& pool = m_pkTextureManager->GetPool(i);
+        a += pool.m_uiResident;
+        b += pool.m_uiUsedThisFrame;
+        d += pool.m_uiLoadsThisFrame;
+        e += pool.m_uiReleasesThisFrame;
+    }
     return true;
 }
 
-std::uint32_t NiDX7Renderer::GetTextureFrameMarker() const { return 0; }
+std::uint32_t NiDX7Renderer::GetTextureFrameMarker() const
+{
+    return m_pkTextureManager ? m_pkTextureManager->GetFrameEvents() : 0;
+}
 
-bool NiDX7Renderer::SetTextureManagerMode(std::uint32_t) { return true; }
+bool NiDX7Renderer::SetTextureManagerMode(std::uint32_t mode)
+{
+    if (m_pkTextureManager)
+        m_pkTextureManager->SetSkippedLevels(mode);
+    return true;
+}
 
-std::uint32_t NiDX7Renderer::GetTextureManagerMode() const { return 0; }
+std::uint32_t NiDX7Renderer::GetTextureManagerMode() const
+{
+    return m_pkTextureManager ? m_pkTextureManager->GetSkippedLevels() : 0;
+}
 
-bool NiDX7Renderer::CreateSourceTextureData(NiSourceTexture*) { return true; }
+bool NiDX7Renderer::CreateSourceTextureData(NiSourceTexture* texture)
+{
+    if (texture && m_pkTextureManager && !NiDX7TextureData::Find(texture, this))
+        new NiDX7SourceTextureData(texture, m_pkTextureManager);
+    return true;
+}
 
-bool NiDX7Renderer::CreateRenderedTextureData(NiRenderedTexture*) { return false; }
+bool NiDX7Renderer::CreateRenderedTextureData(NiRenderedTexture* texture)
+{
+    if (!texture || !m_pkCurrentFramebuffer)
+        return false;
+    if (NiDX7TextureData* existing = NiDX7TextureData::Find(texture, this))
+        return existing->GetAsRenderedTextureData() && existing->HasDeviceSurface();
+    NiDX7Framebuffer* framebuffer = NiDX7Framebuffer::CreateForRenderedTexture(
+        m_pkCurrentFramebuffer, m_kTextureFormats, texture->GetFormatPreferences().m_uiAlphaMode,
+        texture->GetWidth(), texture->GetHeight(), m_bHardwareDevice, m_kZBufferFormat);
+    if (!framebuffer)
+        return false;
+    new NiDX7RenderedTextureData(texture, this, framebuffer);
+    // The record holds its own reference.
+    framebuffer->Release();
+    return true;
+}
 
 NiPalette::RendererData* NiDX7Renderer::CreatePaletteData(NiPalette* palette)
 {

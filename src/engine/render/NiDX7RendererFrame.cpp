@@ -5,6 +5,8 @@
 #include "engine/render/NiDX7LightState.h"
 #include "engine/render/NiDX7RenderState.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiDX7TextureData.h"
+#include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/texture/NiRenderedTexture.h"
 
@@ -45,7 +47,8 @@ bool NiDX7Renderer::StartFrame()
 {
     if (!RecoverLostSurfaces())
         return false;
-    // The texture manager's per-frame counters start here once it exists.
+    if (m_pkTextureManager)
+        m_pkTextureManager->StartFrame();
     if (m_pkLightState)
         m_pkLightState->StartFrame();
     if (m_pkRenderState)
@@ -199,8 +202,9 @@ bool NiDX7Renderer::SetRenderTarget(NiRenderedTexture* target)
         return false;
     NiDX7Framebuffer* fb = m_pkWindowFramebuffer;
     if (target) {
-        // Rendered textures get their framebuffers with the texture machinery.
-        return false;
+        NiDX7TextureData* data = NiDX7TextureData::Find(target, this);
+        NiDX7RenderedTextureData* rendered = data ? data->GetAsRenderedTextureData() : nullptr;
+        fb = rendered ? rendered->GetFramebuffer() : nullptr;
     }
     if (!fb)
         return false;
@@ -285,6 +289,10 @@ bool NiDX7Renderer::RecoverLostSurfaces()
         if (entry.second != fb)
             restore(entry.second);
     }
-    // The texture manager restores its pools here once it exists.
+    if (m_pkTextureManager) {
+        m_pkTextureManager->RestorePool(0);
+        if (m_pkTextureManager->GetTwoMemories())
+            m_pkTextureManager->RestorePool(1);
+    }
     return true;
 }

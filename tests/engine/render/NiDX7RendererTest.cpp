@@ -12,6 +12,7 @@
 #include "engine/image/NiPixelData.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/texture/NiBltSource.h"
+#include "engine/texture/NiRenderedTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,19 @@ class NiDX7RendererNoStencilTest : public NiDX7RendererTest {
 protected:
     NiDX7RendererNoStencilTest() : NiDX7RendererTest(gfx::FakeProfile::SingleCard().NoStencil()) {}
 };
+
+class NiDX7RendererSquareTest : public NiDX7RendererTest {
+protected:
+    NiDX7RendererSquareTest() : NiDX7RendererTest(gfx::FakeProfile::SingleCard().SquareOnlyTextures()) {}
+};
+
+TEST_F(NiDX7RendererSquareTest, SquareOnlyDeviceIsReported)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->GetFlags() & NiDX7Renderer::CAPS_SQUARE_TEXTURES);
+    EXPECT_GE(ReportIndex("(Creation): D3D device requires square textures"), 0);
+}
 
 TEST_F(NiDX7RendererNoStencilTest, StencilWishFallsBackToAnotherZBuffer)
 {
@@ -314,6 +328,27 @@ TEST_F(NiDX7RendererTest, FrameBracketAndRenderTargetOnlyWhileClosed)
     EXPECT_FALSE(Device()->inScene);
     EXPECT_FALSE(r->IsFrameOpen());
     EXPECT_TRUE(r->SetRenderTarget(nullptr));
+}
+
+TEST_F(NiDX7RendererTest, RenderedTexturesBecomeTheTargetBetweenFrames)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    NiPointer<NiRenderedTexture> target = NiRenderedTexture::Create(64, 32, r);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(r->SetRenderTarget(target));
+    EXPECT_EQ(r->GetScreenWidth(), 64u);
+    EXPECT_EQ(r->GetScreenHeight(), 32u);
+    EXPECT_NE(r->GetCurrentFramebuffer(), r->GetWindowFramebuffer());
+    ASSERT_TRUE(r->StartFrame());
+    EXPECT_FALSE(r->SetRenderTarget(nullptr)); // not while a frame is open
+    EXPECT_EQ(r->GetScreenWidth(), 64u);
+    r->FinishFrame();
+    ASSERT_TRUE(r->SetRenderTarget(nullptr));
+    EXPECT_EQ(r->GetScreenWidth(), 160u);
+    // The renderer's record of the texture dies with the renderer.
+    r = nullptr;
+    EXPECT_EQ(target->GetRendererData(), nullptr);
 }
 
 TEST_F(NiDX7RendererTest, CachedBufferIsRepackedOnceAfterAChange)
