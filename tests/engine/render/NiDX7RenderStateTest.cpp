@@ -785,3 +785,25 @@ TEST_F(NiDX7LightStateTest, TexturingAndVertexColoursChooseLightingAndSources)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NiDX7RenderStateTest, LightStateSharesTheRenderStateCache)
+{
+    MakeRenderState();
+    lights = std::make_unique<NiDX7LightState>(device, caps, rs.Get());
+    NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+    NiPointer<NiDirectionalLight> light = new NiDirectionalLight;
+    effects->AddEffect(light);
+    lights->SetLights(effects, nullptr, nullptr);
+    EXPECT_EQ(rs->GetRenderState(gfx::RS_LIGHTING), 1u);
+    EXPECT_EQ(rs->GetRenderState(gfx::RS_AMBIENT), 0xFF000000u);
+
+    // Drawing code that switched lighting off through the cache is seen.
+    rs->SetRenderState(gfx::RS_LIGHTING, 0);
+    EXPECT_FALSE(lights->GetLighting());
+    lights->SetLights(effects, nullptr, nullptr);
+    EXPECT_EQ(DeviceState(gfx::RS_LIGHTING), 1u);
+}
+
+} // namespace
