@@ -184,6 +184,8 @@ protected:
     void Release()
     {
         lights.reset();
+        if (rs)
+            rs->Release();
         rs = nullptr;
         if (device)
             device->Release();
@@ -217,7 +219,7 @@ protected:
     gfx::FakeDevice* fake = nullptr;
     RecordingDevice* device = nullptr;
     gfx::DeviceDesc caps;
-    NiPointer<NiDX7RenderState> rs;
+    NiDX7RenderState* rs = nullptr;
     std::unique_ptr<NiDX7LightState> lights;
 };
 
@@ -791,7 +793,7 @@ namespace {
 TEST_F(NiDX7RenderStateTest, LightStateSharesTheRenderStateCache)
 {
     MakeRenderState();
-    lights = std::make_unique<NiDX7LightState>(device, caps, rs.Get());
+    lights = std::make_unique<NiDX7LightState>(device, caps, rs);
     NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
     NiPointer<NiDirectionalLight> light = new NiDirectionalLight;
     effects->AddEffect(light);
