@@ -1,6 +1,8 @@
 // Lights of the device renderer.
 #include "engine/render/NiDX7LightState.h"
 
+#include "engine/render/NiDX7RenderState.h"
+
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
@@ -28,15 +30,17 @@ std::uint32_t AmbientByte(float sum)
 
 } // namespace
 
-NiDX7LightState::NiDX7LightState(gfx::Device* device, const gfx::DeviceDesc& caps)
-    : m_pkDevice(device), m_uiMaxActiveLights(caps.maxActiveLights ? caps.maxActiveLights : 0xFFFFFFFFu)
+NiDX7LightState::NiDX7LightState(gfx::Device* device, const gfx::DeviceDesc& caps,
+                                 NiDX7RenderState* renderState)
+    : m_pkDevice(device), m_pkRenderState(renderState),
+      m_uiMaxActiveLights(caps.maxActiveLights ? caps.maxActiveLights : 0xFFFFFFFFu)
 {
     m_pkDevice->AddRef();
-    m_pkDevice->SetRenderState(gfx::RS_AMBIENT, 0);
-    m_pkDevice->SetRenderState(gfx::RS_LIGHTING, 0);
-    m_pkDevice->SetRenderState(gfx::RS_EMISSIVEMATERIALSOURCE, gfx::MCS_MATERIAL);
-    m_pkDevice->SetRenderState(gfx::RS_AMBIENTMATERIALSOURCE, gfx::MCS_MATERIAL);
-    m_pkDevice->SetRenderState(gfx::RS_DIFFUSEMATERIALSOURCE, gfx::MCS_MATERIAL);
+    SetState(gfx::RS_AMBIENT, 0, true);
+    SetState(gfx::RS_LIGHTING, 0, true);
+    SetState(gfx::RS_EMISSIVEMATERIALSOURCE, gfx::MCS_MATERIAL, true);
+    SetState(gfx::RS_AMBIENTMATERIALSOURCE, gfx::MCS_MATERIAL, true);
+    SetState(gfx::RS_DIFFUSEMATERIALSOURCE, gfx::MCS_MATERIAL, true);
 }
 
 NiDX7LightState::~NiDX7LightState()
@@ -52,12 +56,26 @@ NiDX7LightState::~NiDX7LightState()
     m_pkDevice->Release();
 }
 
-void NiDX7LightState::SetLighting(bool on)
+void NiDX7LightState::SetState(std::uint32_t state, std::uint32_t value, bool force)
 {
-    if (m_bLighting == on)
+    if (m_pkRenderState) {
+        if (force)
+            m_pkRenderState->ForceRenderState(state, value);
+        else
+            m_pkRenderState->SetRenderState(state, value);
         return;
-    m_bLighting = on;
-    m_pkDevice->SetRenderState(gfx::RS_LIGHTING, on ? 1u : 0u);
+    }
+    if (state >= gfx::RS_COUNT || (!force && m_auiShadow[state] == value))
+        return;
+    if (gfx::Succeeded(m_pkDevice->SetRenderState(state, value)))
+        m_auiShadow[state] = value;
+}
+
+std::uint32_t NiDX7LightState::GetState(std::uint32_t state) const
+{
+    if (m_pkRenderState)
+        return m_pkRenderState->GetRenderState(state);
+    return state < gfx::RS_COUNT ? m_auiShadow[state] : 0u;
 }
 
 void NiDX7LightState::SetLights(NiDynamicEffectState* effects, const NiTexturingProperty* texturing,
@@ -88,7 +106,7 @@ void NiDX7LightState::SetLights(NiDynamicEffectState* effects, const NiTexturing
         }
         m_bLightsWanted = false;
         if (m_uiMaterialSource == NiVertexColorProperty::SOURCE_EMISSIVE) {
-            m_pkDevice->SetRenderState(gfx::RS_EMISSIVEMATERIALSOURCE, gfx::MCS_MATERIAL);
+            SetState(gfx::RS_EMISSIVEMATERIALSOURCE, gfx::MCS_MATERIAL);
             m_uiMaterialSource = NiVertexColorProperty::SOURCE_IGNORE;
         }
     } else {
@@ -104,9 +122,9 @@ void NiDX7LightState::SetLights(NiDynamicEffectState* effects, const NiTexturing
                 ambient = gfx::MCS_COLOR1;
                 diffuse = gfx::MCS_COLOR1;
             }
-            m_pkDevice->SetRenderState(gfx::RS_EMISSIVEMATERIALSOURCE, emissive);
-            m_pkDevice->SetRenderState(gfx::RS_AMBIENTMATERIALSOURCE, ambient);
-            m_pkDevice->SetRenderState(gfx::RS_DIFFUSEMATERIALSOURCE, diffuse);
+            SetState(gfx::RS_EMISSIVEMATERIALSOURCE, emissive);
+            SetState(gfx::RS_AMBIENTMATERIALSOURCE, ambient);
+            SetState(gfx::RS_DIFFUSEMATERIALSOURCE, diffuse);
             m_uiMaterialSource = source;
         }
         m_bLightsWanted = true;
@@ -178,10 +196,7 @@ void NiDX7LightState::UpdateLights(const NiDynamicEffectState* effects)
     std::uint32_t color = 0xFF000000u;
     if (anyAmbient)
         color |= AmbientByte(ambient[0]) << 16 | AmbientByte(ambient[1]) << 8 | AmbientByte(ambient[2]);
-    if (color != m_uiAmbient) {
-        m_uiAmbient = color;
-        m_pkDevice->SetRenderState(gfx::RS_AMBIENT, color);
-    }
+    SetState(gfx::RS_AMBIENT, color);
 }
 
 void NiDX7LightState::StartFrame()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+class NiDX7RenderState;
 class NiDynamicEffect;
 class NiLight;
 class NiTexturingProperty;
@@ -29,8 +30,11 @@ public:
     static constexpr float MIN_DIMMER = 0.01f;
 
     // Sets lighting off, ambient 0 and every material source to the material.
-    // The device is referenced.
-    NiDX7LightState(gfx::Device* device, const gfx::DeviceDesc& caps);
+    // The device is referenced. With a render-state manager (which must
+    // outlive the light state) the states go through its cache, so that both
+    // always agree on what the device holds.
+    NiDX7LightState(gfx::Device* device, const gfx::DeviceDesc& caps,
+                    NiDX7RenderState* renderState = nullptr);
     ~NiDX7LightState();
     NiDX7LightState(const NiDX7LightState&) = delete;
     NiDX7LightState& operator=(const NiDX7LightState&) = delete;
@@ -51,8 +55,8 @@ public:
     // Unlimited when the device reports no limit.
     std::uint32_t GetMaxActiveLights() const { return m_uiMaxActiveLights; }
     const std::vector<NiLight*>& GetEnabledLights() const { return m_kEnabled; }
-    std::uint32_t GetAmbient() const { return m_uiAmbient; }
-    bool GetLighting() const { return m_bLighting; }
+    std::uint32_t GetAmbient() const { return GetState(gfx::RS_AMBIENT); }
+    bool GetLighting() const { return GetState(gfx::RS_LIGHTING) != 0; }
     bool GetLightsWanted() const { return m_bLightsWanted; }
     unsigned int GetMaterialSourceMode() const { return m_uiMaterialSource; }
     unsigned int GetApplyMode() const { return m_uiApplyMode; }
@@ -63,11 +67,16 @@ public:
     static void FillLight(const NiLight& light, gfx::Light& out);
 
 private:
-    void SetLighting(bool on);
+    // The lighting states, through the render-state cache or a shadow of our own.
+    void SetState(std::uint32_t state, std::uint32_t value, bool force = false);
+    std::uint32_t GetState(std::uint32_t state) const;
+    void SetLighting(bool on) { SetState(gfx::RS_LIGHTING, on ? 1u : 0u); }
     void UpdateLights(const NiDynamicEffectState* effects);
     void DisableEnabledLights();
 
     gfx::Device* m_pkDevice;
+    NiDX7RenderState* m_pkRenderState;
+    std::uint32_t m_auiShadow[gfx::RS_COUNT] = {};
     std::uint32_t m_uiMaxActiveLights;
     NiTMap<unsigned int, LightObj*> m_kLights;
     // Lifetime: a light purges itself from every renderer before it dies.
@@ -78,8 +87,6 @@ private:
     bool m_bLastLightsWanted = false;
     bool m_bHaveLast = false;
     unsigned int m_uiApplyMode = 0;
-    bool m_bLighting = false;
     bool m_bLightsWanted = false;
     unsigned int m_uiMaterialSource = 0;
-    std::uint32_t m_uiAmbient = 0;
 };

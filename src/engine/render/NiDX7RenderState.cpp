@@ -102,6 +102,12 @@ NiDX7RenderState::NiDX7RenderState(gfx::Device* device, const gfx::DeviceDesc& c
 
 NiDX7RenderState::~NiDX7RenderState() { m_pkDevice->Release(); }
 
+void NiDX7RenderState::Release()
+{
+    if (--m_uiRefCount == 0)
+        delete this;
+}
+
 void NiDX7RenderState::ProbeCapabilities()
 {
     const gfx::PrimCaps& tri = m_kCaps.triCaps;

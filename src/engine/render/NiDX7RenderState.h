@@ -13,9 +13,10 @@
 
 #include <cstdint>
 
+class NiMaterialProperty;
 class NiPropertyState;
 
-class NiDX7RenderState : public NiRefObject {
+class NiDX7RenderState {
 public:
     // Capability flags.
     enum : std::uint32_t {
@@ -40,9 +41,17 @@ public:
     static constexpr unsigned int DRAW_MODE_COUNT = 4;
 
     // Copies the capabilities and fills the tables; the device is referenced.
-    // Its current render states seed the cache. Never null.
+    // Its current render states seed the cache. Counted by hand: one
+    // reference at construction, deleted by the last Release.
+    NiDX7RenderState(gfx::Device* device, const gfx::DeviceDesc& caps);
+    // The same; null without a device.
     static NiDX7RenderState* Create(gfx::Device* device, const gfx::DeviceDesc& caps);
-    ~NiDX7RenderState() override;
+    NiDX7RenderState(const NiDX7RenderState&) = delete;
+    NiDX7RenderState& operator=(const NiDX7RenderState&) = delete;
+
+    void AddRef() { ++m_uiRefCount; }
+    void Release();
+    std::uint32_t GetRefCount() const { return m_uiRefCount; }
 
     // Reads the fog, blend and w-buffer capabilities (flags 0x1 and 0x10, the
     // blend masks), reporting per-pixel fog as progress.
@@ -63,6 +72,7 @@ public:
     void ApplyAlphaProperty(NiAlphaProperty* alpha);
     // Frame start: the next alpha and fog properties are applied in full.
     void ResetLastProperties();
+    void StartFrame() { ResetLastProperties(); }
 
     // The camera's depth range, for fog.
     void SetCameraNearFar(float nearPlane, float farPlane);
@@ -99,6 +109,8 @@ public:
     }
 
     NiDX7MaterialState& GetMaterialState() { return m_kMaterialState; }
+    // The material is going away: its device record is dropped.
+    void PurgeMaterial(const NiMaterialProperty* material) { m_kMaterialState.PurgeMaterial(material); }
     gfx::Device* GetDevice() const { return m_pkDevice; }
     const gfx::DeviceDesc& GetCaps() const { return m_kCaps; }
     std::uint32_t GetSrcBlendMask() const { return m_uiSrcBlendMask; }
@@ -122,7 +134,7 @@ public:
     static void SetCullOverrideMode(std::uint32_t mode) { ms_uiCullOverrideMode = mode; }
 
 private:
-    NiDX7RenderState(gfx::Device* device, const gfx::DeviceDesc& caps);
+    ~NiDX7RenderState();
     void SetFlag(std::uint32_t flag, bool on) { m_uiFlags = on ? (m_uiFlags | flag) : (m_uiFlags & ~flag); }
 
     void ApplyFade(NiProperty* fade);
@@ -131,6 +143,7 @@ private:
     void ApplyStencil(NiProperty* stencil);
     void ApplyMaterial(NiProperty* material);
 
+    std::uint32_t m_uiRefCount = 1;
     gfx::Device* m_pkDevice;
     gfx::DeviceDesc m_kCaps;
     std::uint32_t m_uiFlags = 0;

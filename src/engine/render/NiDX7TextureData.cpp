@@ -38,7 +38,9 @@ NiDX7TextureData* NiDX7TextureData::Find(const NiTexture* texture, const NiRende
 {
     if (!texture)
         return nullptr;
-    return dynamic_cast<NiDX7TextureData*>(texture->FindRendererData(renderer));
+    // Only this renderer makes records under its own identity, and all of them
+    // are of this kind.
+    return static_cast<NiDX7TextureData*>(texture->FindRendererData(renderer));
 }
 
 // --- NiDX7SourceTextureData

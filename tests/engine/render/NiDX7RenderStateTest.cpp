@@ -184,6 +184,8 @@ protected:
     void Release()
     {
         lights.reset();
+        if (rs)
+            rs->Release();
         rs = nullptr;
         if (device)
             device->Release();
@@ -217,7 +219,7 @@ protected:
     gfx::FakeDevice* fake = nullptr;
     RecordingDevice* device = nullptr;
     gfx::DeviceDesc caps;
-    NiPointer<NiDX7RenderState> rs;
+    NiDX7RenderState* rs = nullptr;
     std::unique_ptr<NiDX7LightState> lights;
 };
 
@@ -782,6 +784,28 @@ TEST_F(NiDX7LightStateTest, TexturingAndVertexColoursChooseLightingAndSources)
     EXPECT_FALSE(lights->GetLightsWanted());
     EXPECT_TRUE(lights->GetEnabledLights().empty());
     EXPECT_FALSE(fake->lightsEnabled[light->GetIndex()]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NiDX7RenderStateTest, LightStateSharesTheRenderStateCache)
+{
+    MakeRenderState();
+    lights = std::make_unique<NiDX7LightState>(device, caps, rs);
+    NiPointer<NiDynamicEffectState> effects = new NiDynamicEffectState;
+    NiPointer<NiDirectionalLight> light = new NiDirectionalLight;
+    effects->AddEffect(light);
+    lights->SetLights(effects, nullptr, nullptr);
+    EXPECT_EQ(rs->GetRenderState(gfx::RS_LIGHTING), 1u);
+    EXPECT_EQ(rs->GetRenderState(gfx::RS_AMBIENT), 0xFF000000u);
+
+    // Drawing code that switched lighting off through the cache is seen.
+    rs->SetRenderState(gfx::RS_LIGHTING, 0);
+    EXPECT_FALSE(lights->GetLighting());
+    lights->SetLights(effects, nullptr, nullptr);
+    EXPECT_EQ(DeviceState(gfx::RS_LIGHTING), 1u);
 }
 
 } // namespace
