@@ -174,7 +174,8 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
 
     Progress("(Creation): Attempting to create render state manager");
     m_pkRenderState = NiDX7RenderState::Create(m_pkDevice, caps);
-    m_pkRenderState->IncRefCount();
+    if (!m_pkRenderState)
+        return false;
     m_pkRenderState->SetHardware(m_bHardwareDevice);
     m_pkRenderState->ProbeCapabilities();
     m_pkRenderState->SetStencilBuffer((m_uiFlags & CAPS_STENCIL) != 0);
@@ -189,7 +190,9 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
     // The texture pipeline (and its multitexture probe) is built with the
     // texture machinery; until then every draw is one untextured pass.
 
-    m_pkLightState = new NiDX7LightState(m_pkDevice, caps);
+    // The light state sets its states through the render-state cache, so the
+    // two always agree on what the device holds.
+    m_pkLightState = new NiDX7LightState(m_pkDevice, caps, m_pkRenderState);
     m_uiFlags |= CAPS_DEVICE_READY;
 
     if (m_pkTextureManager->GetSquareOnly()) {
@@ -247,7 +250,7 @@ NiDX7Renderer::~NiDX7Renderer()
     }
     Progress("(Shutdown): Finished destroying texture manager");
     if (m_pkRenderState) {
-        NiRefObjectRelease(m_pkRenderState);
+        m_pkRenderState->Release();
         m_pkRenderState = nullptr;
     }
     if (m_pkDevice) {
@@ -365,7 +368,7 @@ bool NiDX7Renderer::SetUseWBuffer(bool use)
 void NiDX7Renderer::PurgeMaterial(NiMaterialProperty* material)
 {
     if (m_pkRenderState && material)
-        m_pkRenderState->GetMaterialState().PurgeMaterial(material);
+        m_pkRenderState->PurgeMaterial(material);
 }
 
 void NiDX7Renderer::PurgeLight(NiDynamicEffect* effect)

@@ -52,7 +52,7 @@ bool NiDX7Renderer::StartFrame()
     if (m_pkLightState)
         m_pkLightState->StartFrame();
     if (m_pkRenderState)
-        m_pkRenderState->ResetLastProperties();
+        m_pkRenderState->StartFrame();
     if (!m_pkDevice || gfx::Failed(m_pkDevice->BeginScene()))
         return false;
     m_bFrameOpen = true;

@@ -2,6 +2,8 @@
 // the frame cycle with the present cap, clears, camera transforms, capture,
 // the vertex-buffer cache, draw paths, batches and blit sources.
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiDX7RenderState.h"
+#include "engine/scene/NiZBufferProperty.h"
 
 #include "device/FakeDeviceScope.h"
 #include "engine/core/NiEngineRegistration.h"
@@ -349,6 +351,40 @@ TEST_F(NiDX7RendererTest, RenderedTexturesBecomeTheTargetBetweenFrames)
     // The renderer's record of the texture dies with the renderer.
     r = nullptr;
     EXPECT_EQ(target->GetRendererData(), nullptr);
+}
+
+TEST_F(NiDX7RendererTest, RenderStateCacheAgreesWithTheDevice)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    auto agree = [&]() {
+        for (std::uint32_t state = 0; state < gfx::RS_COUNT; ++state)
+            ASSERT_EQ(r->GetRenderState()->GetRenderState(state), Device()->renderStates[state]) << state;
+    };
+    agree();
+    EXPECT_EQ(Device()->renderStates[gfx::RS_ZFUNC], gfx::CMP_ALWAYS);
+    // Depth testing switched on and off again through properties, with the
+    // scale of the model transform toggling normalisation.
+    NiPointer<NiTriShapeData> quad = Quad();
+    NiPointer<NiPropertyState> on = new NiPropertyState, off = new NiPropertyState;
+    auto* test = new NiZBufferProperty;
+    test->SetZBufferTest(true);
+    test->SetTestFunction(NiZBufferProperty::TEST_LESSEQUAL);
+    on->SetProperty(test);
+    auto* none = new NiZBufferProperty;
+    none->SetZBufferTest(false);
+    none->SetTestFunction(NiZBufferProperty::TEST_ALWAYS);
+    off->SetProperty(none);
+    NiTransform scaled = identity;
+    scaled.m_fScale = 3.0f;
+    ASSERT_TRUE(r->StartFrame());
+    for (NiPropertyState* state : {on.Get(), off.Get(), on.Get()}) {
+        r->SetPropertyState(state);
+        r->DrawTriShape(quad, nullptr, state == off ? scaled : identity, bound);
+        agree();
+    }
+    r->FinishFrame();
+    EXPECT_EQ(Device()->renderStates[gfx::RS_ZFUNC], gfx::CMP_LESSEQUAL);
 }
 
 TEST_F(NiDX7RendererTest, CachedBufferIsRepackedOnceAfterAChange)
