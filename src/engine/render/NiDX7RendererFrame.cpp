@@ -117,6 +117,13 @@ bool NiDX7Renderer::ClearBuffers(const NiRect<float>* port, std::uint32_t flags)
         rect.top = Truncate(h * (1.0f - port->m_top));
         rect.right = Truncate(w * port->m_right);
         rect.bottom = Truncate(h * (1.0f - port->m_bottom));
+        // Only pixels of the target are cleared; an empty port clears nothing.
+        rect.left = std::max(rect.left, 0);
+        rect.top = std::max(rect.top, 0);
+        rect.right = std::min(rect.right, std::int32_t(fb->GetWidth()));
+        rect.bottom = std::min(rect.bottom, std::int32_t(fb->GetHeight()));
+        if (rect.right <= rect.left || rect.bottom <= rect.top)
+            return true;
     }
     m_kViewport = {0, 0, fb->GetWidth(), fb->GetHeight(), 0.0f, 1.0f};
     m_pkDevice->SetViewport(m_kViewport);
