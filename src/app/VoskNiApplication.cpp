@@ -1,6 +1,7 @@
 // Engine layer of the application object (see VoskNiApplication.h).
 #include "app/VoskNiApplication.h"
 
+#include "app/AppDataPath.h"
 #include "app/VoskInputNames.h"
 #include "app/VoskInputProperty.h"
 #include "app/VoskNiGeometryCache.h"
@@ -28,16 +29,13 @@ constexpr ModeSize kModes[12] = {{320, 200},  {320, 240},  {400, 300},   {512, 3
                                  {640, 400},  {640, 480},  {720, 480},   {800, 600},
                                  {1024, 768}, {1152, 764}, {1280, 1024}, {1600, 1200}};
 
-bool EqualsNoCase(const char* a, const char* b)
+// Every data path of the program goes through the running application's rule.
+void ApplicationResolvePath(VoskString& out, const VoskString& name, const char* kind)
 {
-    for (;; ++a, ++b) {
-        char ca = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
-        char cb = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
-        if (ca != cb)
-            return false;
-        if (!ca)
-            return true;
-    }
+    if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+        app->ResolvePath(out, name, kind);
+    else
+        AppResolveDataPath(out, name, kind);
 }
 
 } // namespace
@@ -50,11 +48,13 @@ CVoskNiApplication::CVoskNiApplication(std::uint32_t platformMode, const char* a
     m_kBackgroundColor = NiColor(0.0f, 0.0f, 0.0f);
     m_spGeometryCache = new CVoskNiGeometryCache("CVoskNiApplication", false, false);
     m_spTextureCache = new CVoskNiTextureCache("CVoskNiApplication");
+    AppSetDataPathResolver(&ApplicationResolvePath);
 }
 
 CVoskNiApplication::~CVoskNiApplication()
 {
     SaveRootIni();
+    AppSetDataPathResolver(nullptr);
     m_spTextureCache = nullptr;
     CVoskIniFileSystem::PurgeUnused();
     m_spGeometryCache = nullptr;
@@ -225,17 +225,7 @@ bool CVoskNiApplication::OnStateFlag(std::uint32_t, std::uint32_t b)
 
 void CVoskNiApplication::ResolvePath(VoskString& out, const VoskString& name, const char* kind)
 {
-    const char* k = kind ? kind : "";
-    if (EqualsNoCase(k, "root"))
-        out = name;
-    else if (EqualsNoCase(k, "bitmaps"))
-        out = VoskString("data/bitmaps/") + name;
-    else if (EqualsNoCase(k, "nif"))
-        out = VoskString("data/nif/") + name;
-    else if (EqualsNoCase(k, "ini"))
-        out = VoskString("data/ini/") + name;
-    else
-        out = VoskString("data/") + VoskString(k) + VoskString("/") + name;
+    AppResolveDataPath(out, name, kind);
 }
 
 void CVoskNiApplication::GetDataPath(VoskString& out, const VoskString& name, const char* kind)
