@@ -127,6 +127,8 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
         exitCode = app->MainLoop();
     app->Terminate();
     delete app;
+    // What the dead application's windows left queued goes with them.
+    plat::FlushMessages();
     plat::CollectDestroyedWindows();
     plat::UnregisterWindowClass(NI_APPLICATION_CLASS);
     plat::ReleaseInstanceLock();
