@@ -287,7 +287,7 @@ bool NiApplication::CreateDefaultRenderer()
         flags |= NIAPP_CREATE_32BIT;
     void* main = plat::GetDeviceWindow(GetWindowReference());
     void* window = m_bFullscreen ? main : plat::GetDeviceWindow(GetRenderWindowReference());
-    NiRenderer* renderer = nullptr;
+    NiPointer<NiRenderer> renderer;
     if (g_pfnCreateRenderer) {
         if (m_uiBitDepth == 16 || m_uiBitDepth == 32)
             renderer = g_pfnCreateRenderer(true, m_pkAppWindow->GetWidth(), m_pkAppWindow->GetHeight(), flags,
@@ -298,7 +298,7 @@ bool NiApplication::CreateDefaultRenderer()
             renderer = g_pfnCreateRenderer(false, 0, 0, flags, window, main, nullptr);
     }
     m_spRenderer = renderer;
-    return renderer != nullptr;
+    return m_spRenderer != nullptr;
 }
 
 // ------------------------------------------------------------------ the frame

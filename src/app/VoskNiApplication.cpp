@@ -139,7 +139,7 @@ std::uint32_t CVoskNiApplication::CreateRendererFromSettings(const CVoskNiRender
 
     NiRendererCreateFunction create = NiGetRendererCreateFunction();
     void* main = plat::GetDeviceWindow(GetWindowReference());
-    NiRenderer* renderer = nullptr;
+    NiPointer<NiRenderer> renderer;
     if (create) {
         if (settings.m_bFullscreen) {
             renderer = create(true, width, height, flags, main, main, device);

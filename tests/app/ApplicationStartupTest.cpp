@@ -39,13 +39,14 @@ public:
     int presents = 0;
 };
 
-NiRenderer* CreateTraceRenderer(bool fullScreen, std::uint32_t, std::uint32_t, std::uint32_t, void* window,
-                                void*, const void*)
+NiPointer<NiRenderer> CreateTraceRenderer(bool fullScreen, std::uint32_t, std::uint32_t, std::uint32_t,
+                                          void* window, void*, const void*)
 {
-    return window ? new TraceRenderer(fullScreen) : nullptr;
+    return window ? NiPointer<NiRenderer>(new TraceRenderer(fullScreen)) : NiPointer<NiRenderer>();
 }
 
-NiRenderer* CreateNoRenderer(bool, std::uint32_t, std::uint32_t, std::uint32_t, void*, void*, const void*)
+NiPointer<NiRenderer> CreateNoRenderer(bool, std::uint32_t, std::uint32_t, std::uint32_t, void*, void*,
+                                       const void*)
 {
     return nullptr;
 }
