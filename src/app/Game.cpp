@@ -33,7 +33,9 @@ bool EqualNoCase(const VoskString& a, const VoskString& b)
 
 } // namespace
 
-CGame::CGame() : m_spFolderNames(new CVoskIntPairList(VoskString("FolderNamePair")))
+CGame::CGame()
+    : CApplication(kPlatformMode, kApplicationName, kArchiveName, kMainSettingsName),
+      m_spFolderNames(new CVoskIntPairList(VoskString("FolderNamePair")))
 {
     for (std::int32_t id = 0; id < FOLDER_COUNT; ++id)
         m_spFolderNames->Add(new CVoskIntPair(VoskString(kFolderNames[id]), id));

@@ -50,7 +50,7 @@ public:
 
     // The game's folders first (kinds compare without case), then the frame's
     // rule.
-    void ResolvePath(VoskString& out, const VoskString& name, const char* kind);
+    void ResolvePath(VoskString& out, const VoskString& name, const char* kind) override;
     // The same rule with the tracks and language taken from the given manager
     // (none: no tracks, no language).
     static void ResolveGamePath(VoskString& out, const VoskString& name, const char* kind,
@@ -67,11 +67,11 @@ public:
 
     // Loads the game data once: the data manager's tables when not loaded yet,
     // then the fonts of [GameFonts]. Later calls do nothing.
-    void InitializeGameData();
+    void InitializeGameData() override;
     bool IsGameDataInitialized() const { return m_bGameDataInitialized; }
 
     // A new root state for the game: a CAppStateGame named "CAppStateGame", id 0.
-    void CreateRootState(CVoskRCPtr<CAppState>& out);
+    void CreateRootState(CVoskRCPtr<CAppState>& out) override;
 
     const CVoskIntPairList& GetFolderNames() const { return *m_spFolderNames; }
 
