@@ -127,6 +127,8 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
         exitCode = app->MainLoop();
     app->Terminate();
     delete app;
+    // What the dead application's windows left queued goes with them.
+    plat::FlushMessages();
     plat::CollectDestroyedWindows();
     plat::UnregisterWindowClass(NI_APPLICATION_CLASS);
     plat::ReleaseInstanceLock();
@@ -285,7 +287,7 @@ bool NiApplication::CreateDefaultRenderer()
         flags |= NIAPP_CREATE_32BIT;
     void* main = plat::GetDeviceWindow(GetWindowReference());
     void* window = m_bFullscreen ? main : plat::GetDeviceWindow(GetRenderWindowReference());
-    NiRenderer* renderer = nullptr;
+    NiPointer<NiRenderer> renderer;
     if (g_pfnCreateRenderer) {
         if (m_uiBitDepth == 16 || m_uiBitDepth == 32)
             renderer = g_pfnCreateRenderer(true, m_pkAppWindow->GetWidth(), m_pkAppWindow->GetHeight(), flags,
@@ -296,7 +298,7 @@ bool NiApplication::CreateDefaultRenderer()
             renderer = g_pfnCreateRenderer(false, 0, 0, flags, window, main, nullptr);
     }
     m_spRenderer = renderer;
-    return renderer != nullptr;
+    return m_spRenderer != nullptr;
 }
 
 // ------------------------------------------------------------------ the frame

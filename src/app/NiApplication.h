@@ -37,9 +37,10 @@ void NiSetApplicationFactory(NiApplicationFactory factory);
 // height, creation flags, device window, focus window, device record or null)
 // -> a new renderer or null. Filled by the program with the renderer's own
 // creation; tests install recording stand-ins.
-using NiRendererCreateFunction = NiRenderer* (*)(bool fullScreen, std::uint32_t width, std::uint32_t height,
-                                                 std::uint32_t flags, void* deviceWindow, void* focusWindow,
-                                                 const void* device);
+using NiRendererCreateFunction = NiPointer<NiRenderer> (*)(bool fullScreen, std::uint32_t width,
+                                                           std::uint32_t height, std::uint32_t flags,
+                                                           void* deviceWindow, void* focusWindow,
+                                                           const void* device);
 void NiSetRendererCreateFunction(NiRendererCreateFunction function);
 NiRendererCreateFunction NiGetRendererCreateFunction();
 

@@ -54,6 +54,7 @@ CVoskNiApplication::CVoskNiApplication(std::uint32_t platformMode, const char* a
 CVoskNiApplication::~CVoskNiApplication()
 {
     SaveRootIni();
+    m_spRootIni = nullptr;
     AppSetDataPathResolver(nullptr);
     m_spTextureCache = nullptr;
     CVoskIniFileSystem::PurgeUnused();
@@ -138,7 +139,7 @@ std::uint32_t CVoskNiApplication::CreateRendererFromSettings(const CVoskNiRender
 
     NiRendererCreateFunction create = NiGetRendererCreateFunction();
     void* main = plat::GetDeviceWindow(GetWindowReference());
-    NiRenderer* renderer = nullptr;
+    NiPointer<NiRenderer> renderer;
     if (create) {
         if (settings.m_bFullscreen) {
             renderer = create(true, width, height, flags, main, main, device);
@@ -242,6 +243,10 @@ void CVoskNiApplication::GetRootIni(CVoskRCPtr<CVoskIniFile>& out)
     if (!m_bRootIniChecked)
         CheckRootIniOnDisk();
     CVoskIniFileSystem::OpenRef(out, path.GetChars());
+    // The layer keeps the file open until it is written back, so the keys
+    // added in memory meanwhile are not lost when other holders let go.
+    if (!m_spRootIni.IsValid())
+        m_spRootIni = out;
 }
 
 void CVoskNiApplication::CheckRootIniOnDisk()

@@ -6,6 +6,7 @@
 
 #include "app/NiApplication.h"
 #include "foundation/VoskArray.h"
+#include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 
@@ -110,6 +111,7 @@ protected:
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     VoskString m_kRendererError;
     CVoskNiRendererSettings m_kSettings;
+    CVoskRCPtr<CVoskIniFile> m_spRootIni;
     bool m_bRootIniChecked = false;
     bool m_bRootIniDamaged = false;
     bool m_bRootIniSaved = false;
