@@ -1,6 +1,7 @@
 // Options of the main settings file (see AppOptions.h).
 #include "app/AppOptions.h"
 
+#include "app/AppGameServices.h"
 #include "engine/texture/NiTextureServices.h"
 #include "foundation/VoskIniFile.h"
 
@@ -47,4 +48,11 @@ void AppResetTextureQualityOverrides()
 bool IsBeyondTextureSizeLimit(std::uint32_t width, std::uint32_t height)
 {
     return ForceTextureMipmaps(width, height);
+}
+
+bool GetCarPhysicsTemplateName(VoskString& out, const VoskString& carName, std::int32_t carNumber)
+{
+    out = VoskString();
+    auto read = GetAppGameServices().pfnReadPhysicsTemplateName;
+    return read && read(out, carName, carNumber);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CVoskIniFile;
+class VoskString;
 
 struct SAppGeneralOptions {
     bool bScreenShotMode = false;
@@ -26,3 +27,7 @@ void AppResetTextureQualityOverrides();
 
 // True when either side is above 4096 texels: such a texture is always mipmapped.
 bool IsBeyondTextureSizeLimit(std::uint32_t width, std::uint32_t height);
+
+// The physics template name of a car (its name and number from the car table),
+// read from the car's vehicle settings; false when there is none.
+bool GetCarPhysicsTemplateName(VoskString& out, const VoskString& carName, std::int32_t carNumber);

@@ -57,6 +57,7 @@ CApplication::~CApplication()
         GetAppGameServices().pfnReleasePhysicsData();
     delete m_pkDataManager;
     m_pkDataManager = nullptr;
+    ReleasePreload();
 }
 
 // ------------------------------------------------------------------ start-up

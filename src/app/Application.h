@@ -14,7 +14,10 @@
 
 class CAppDataManagerBase;
 class CAppState;
+class CAppPreload;
 class CVoskGameClock;
+class CVoskNiGeometryCache;
+class CVoskNiTextureCache;
 class CVoskIniFile;
 
 class CApplication : public CVoskNiApplication {
@@ -71,6 +74,17 @@ public:
     bool GetDisableSound() const { return m_bDisableSound; }
     bool GetEnableScreenShot() const { return m_bEnableScreenShot; }
 
+    // Caches of the whole run, made on first request: "CApplication(physics)",
+    // "CApplication(misc)" and the texture cache "General use".
+    CVoskNiGeometryCache* GetPhysicsGeometryCache();
+    CVoskNiGeometryCache* GetMiscGeometryCache();
+    CVoskNiTextureCache* GetGeneralTextureCache();
+    // One batch of the preload list "PreLoad.INI" into the caches (the cursor as
+    // CVoskPreload::Load takes it); false drops the preload object.
+    bool Preload(int& cursor);
+    // Drops the preload object and the three caches (the application's end).
+    void ReleasePreload();
+
 protected:
     CAppSoundManager m_kSoundManager;
     CAppDataManagerBase* m_pkDataManager = nullptr;
@@ -85,4 +99,8 @@ protected:
     bool m_bEnableScreenShot = false;
     bool m_bKeyboardGrabbed = false;
     VoskString m_kArchiveName;
+    CAppPreload* m_pkPreload = nullptr;
+    CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;
+    CVoskRCPtr<CVoskNiGeometryCache> m_spMiscGeometryCache;
+    CVoskRCPtr<CVoskNiTextureCache> m_spGeneralTextureCache;
 };

@@ -1,10 +1,14 @@
 // The game's application object (see Game.h).
 #include "app/Game.h"
 
+#include "app/AppCommandLine.h"
 #include "app/AppDataManagerBase.h"
 #include "app/AppDataPath.h"
+#include "app/AppOptions.h"
 #include "app/AppStateGame.h"
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskVfs.h"
 
 #include <new>
 
@@ -48,8 +52,42 @@ CGame* CGame::Create()
     CGame* game = new (std::nothrow) CGame();
     if (!game)
         return nullptr;
+    if (CVoskIniFile* settings = game->GetMainSettings())
+        AppReadTextureQualityOverrides(*settings);
+    game->AddExtraRoots();
     game->m_bGameDataInitialized = false;
     return game;
+}
+
+void CGame::GetExtraRoots(CVoskArray<VoskString>& out, const CVoskIniFile* mainSettings,
+                          const CVoskArray<VoskString>& commandLine)
+{
+    if (const CVoskIniSection* general = mainSettings ? mainSettings->FindSection("General") : nullptr) {
+        for (int i = 0;; ++i) {
+            const VoskString key = VoskString::Format("DataRoot%d", i);
+            const VoskString folder = general->GetString(key.GetChars(), "");
+            if (folder.IsEmpty())
+                break;
+            out.Add(folder);
+        }
+    }
+    const std::uint32_t count = commandLine.GetSize();
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
+        if (VoskCompareText(commandLine[i].GetChars(), "-root", 0) == 0 && !commandLine[i + 1].IsEmpty())
+            out.Add(commandLine[++i]);
+}
+
+void CGame::AddExtraRoots()
+{
+    CVoskArray<VoskString> roots;
+    GetExtraRoots(roots, GetMainSettings(), GetCommandLineTokens());
+    for (std::uint32_t i = 0; i < roots.GetSize(); ++i) {
+        VoskString folder = roots[i];
+        const char last = folder.IsEmpty() ? 0 : folder[folder.GetLength() - 1];
+        if (last != '/' && last != '\\')
+            folder += "/";
+        VfsAddPrefixDirectory("file:", folder.GetChars());
+    }
 }
 
 VoskString CGame::FindTrackFolder(const VoskString& name, const CAppDataManagerBase* data)
@@ -103,14 +141,27 @@ void CGame::ResolveGamePath(VoskString& out, const VoskString& name, const char*
 
 void CGame::ResolvePath(VoskString& out, const VoskString& name, const char* kind)
 {
-    ResolveGamePath(out, name, kind, nullptr);
+    ResolveGamePath(out, name, kind, GetDataManager());
 }
 
 void CGame::InitializeGameData()
 {
     if (m_bGameDataInitialized)
         return;
+    if (CAppDataManagerBase* data = GetDataManager(); data && !data->IsLoaded())
+        data->Init();
+    if (CVoskIniFile* settings = GetMainSettings())
+        ForEachFontName(*settings, "GameFonts", kMaxGameFonts,
+                        [&](const VoskString& name) { LoadFont(name); });
     m_bGameDataInitialized = true;
 }
+
+void CGame::LoadFonts(CVoskNiFontMgr*)
+{
+    if (CVoskIniFile* settings = GetMainSettings())
+        ForEachFontName(*settings, "Fonts", kMaxGameFonts, [&](const VoskString& name) { LoadFont(name); });
+}
+
+void CGame::LoadFont(const VoskString& name) { m_loadedFontNames.Add(name); }
 
 void CGame::CreateRootState(CVoskRCPtr<CAppState>& out) { out = new CAppStateGame(); }

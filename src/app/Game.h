@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Application.h"
+#include "foundation/VoskArray.h"
 #include "foundation/VoskIntPair.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
@@ -65,6 +66,17 @@ public:
     template <class Fn>
     static void ForEachFontName(const CVoskIniFile& file, const char* section, int maxKeys, Fn&& fn);
 
+    // Extra roots of "file:" after the program folder and the archive: the
+    // folders of [General] "DataRoot0", "DataRoot1", ... (up to the first missing
+    // key) and of the command-line words "-root <folder>", in this order.
+    static void GetExtraRoots(CVoskArray<VoskString>& out, const CVoskIniFile* mainSettings,
+                              const CVoskArray<VoskString>& commandLine);
+
+    // The fonts of [Fonts] into the font manager.
+    void LoadFonts(CVoskNiFontMgr* fonts) override;
+    // Names of the fonts asked for so far, in order.
+    const CVoskArray<VoskString>& GetLoadedFontNames() const { return m_loadedFontNames; }
+
     // Loads the game data once: the data manager's tables when not loaded yet,
     // then the fonts of [GameFonts]. Later calls do nothing.
     void InitializeGameData() override;
@@ -75,8 +87,14 @@ public:
 
     const CVoskIntPairList& GetFolderNames() const { return *m_spFolderNames; }
 
+    static constexpr int kMaxGameFonts = 10000;
+
 private:
     CGame();
+    void AddExtraRoots();
+    void LoadFont(const VoskString& name);
+
+    CVoskArray<VoskString> m_loadedFontNames;
 
     CVoskRCPtr<CVoskIntPairList> m_spFolderNames;
     bool m_bGameDataInitialized = false;
