@@ -39,6 +39,8 @@ void CAppStateDemoScene::OnStart()
     }
     if (app)
         app->SetFrameRateDisplay(true);
+    m_kFade.Stop();
+    m_kFade.Start(CVoskGameObjectScreenFade::FADE_OUT, NiColorA(0.0f, 0.0f, 0.0f, 1.0f), kFadeSeconds);
     m_spHandler = new CAppDemoSceneActionHandler;
     SetActionHandler(m_spHandler.Get());
 }
@@ -47,6 +49,7 @@ void CAppStateDemoScene::OnStop()
 {
     SetActionHandler(nullptr);
     m_spHandler = nullptr;
+    m_kFade.Stop();
     m_spCamera = nullptr;
     m_spScene = nullptr;
 }
@@ -54,7 +57,9 @@ void CAppStateDemoScene::OnStop()
 void CAppStateDemoScene::DoUpdate()
 {
     auto* app = dynamic_cast<CApplication*>(GetApplication());
-    const float time = app ? app->GetFrameTimer(false).m_fTime : 0.0f;
+    const CApplication::FrameTimer* timer = app ? &app->GetFrameTimer(false) : nullptr;
+    const float time = timer ? timer->m_fTime : 0.0f;
+    m_kFade.Update(timer ? timer->m_fDelta : 0.0f);
     if (HasScene())
         m_spScene->GetRoot()->Update(time, true);
     CAppState::DoUpdate();
@@ -70,6 +75,7 @@ void CAppStateDemoScene::DoRender(std::uint32_t pass)
         if (m_spCamera.IsValid())
             m_spCamera->GetCamera()->RenderScene();
     } else if (pass == 1) {
+        m_kFade.Render(pass);
         if (NiCamera* camera = GetApplication() ? GetApplication()->GetCamera() : nullptr)
             camera->RenderScene();
     }

@@ -15,7 +15,9 @@ using Log = std::vector<std::string>;
 
 class TraceState : public CAppState {
 public:
-    TraceState(Log& log, const char* name, std::uint32_t id = 0) : CAppState(VoskString(name), id), m_log(log) {}
+    TraceState(Log& log, const char* name, std::uint32_t id = 0) : CAppState(VoskString(name), id), m_log(log)
+    {
+    }
     ~TraceState() override { m_log.push_back(Name() + ".dtor"); }
 
     void OnStart() override
@@ -93,9 +95,10 @@ TEST(AppStateTest, FrameCallsRunDownTheTreeOutermostFirst)
     root->PostUpdate();
     root->Render(0);
     root->Render(1);
-    EXPECT_EQ(Without(log, "input-end"),
-              (Log{"hr.input", "ha.input", "hb.input", "root.update", "a.update", "b.update", "hr.post", "ha.post",
-                   "hb.post", "root.render0", "a.render0", "b.render0", "root.render1", "a.render1", "b.render1"}));
+    EXPECT_EQ(
+        Without(log, "input-end"),
+        (Log{"hr.input", "ha.input", "hb.input", "root.update", "a.update", "b.update", "hr.post", "ha.post",
+             "hb.post", "root.render0", "a.render0", "b.render0", "root.render1", "a.render1", "b.render1"}));
 
     // A finished state is skipped, and so is everything below it.
     log.clear();
@@ -188,7 +191,8 @@ TEST(AppStateTest, HandlersAreSwappedWithDeactivateAndActivateAndHeldDuringTheir
     state->SetActionHandler(first);
     first->m_onInput = [&] { state->SetActionHandler(new TraceHandler(log, "h2")); };
     state->PreUpdate();
-    EXPECT_EQ(log, (Log{"h1.activate", "h1.input", "h1.deactivate", "h2.activate", "h1.input-end", "h1.dtor"}));
+    EXPECT_EQ(log,
+              (Log{"h1.activate", "h1.input", "h1.deactivate", "h2.activate", "h1.input-end", "h1.dtor"}));
     log.clear();
     state->SetActionHandler(nullptr);
     EXPECT_EQ(log, (Log{"h2.deactivate", "h2.dtor"}));
@@ -298,8 +302,14 @@ TEST(AppStateTest, PhaseTableMovesByThePhaseStatesResults)
         Log phases;
         bool finished;
     } cases[] = {
-        {"boot 0, init 1, run, final 0, end", {{0, 1}}, {{1, 1}}, {{0, 2}}, {{0, 0}}, {{0, 1}},
-         {"boot", "init", "run", "final", "end"}, true},
+        {"boot 0, init 1, run, final 0, end",
+         {{0, 1}},
+         {{1, 1}},
+         {{0, 2}},
+         {{0, 0}},
+         {{0, 1}},
+         {"boot", "init", "run", "final", "end"},
+         true},
         {"boot with a non-zero result ends at once", {{3, 1}}, {}, {}, {}, {}, {"boot"}, true},
         {"init 0 goes to the end", {{0, 1}}, {{0, 1}}, {}, {}, {{0, 1}}, {"boot", "init", "end"}, true},
         {"final 1 runs again, final 2 initialises again",
@@ -311,7 +321,13 @@ TEST(AppStateTest, PhaseTableMovesByThePhaseStatesResults)
          {"boot", "init", "run", "final", "run", "final", "init", "run", "final", "end"},
          true},
         {"init with another result waits", {{0, 1}}, {{5, 1}}, {}, {}, {}, {"boot", "init"}, false},
-        {"final with another result waits", {{0, 1}}, {{1, 1}}, {{0, 1}}, {{9, 1}}, {}, {"boot", "init", "run", "final"},
+        {"final with another result waits",
+         {{0, 1}},
+         {{1, 1}},
+         {{0, 1}},
+         {{9, 1}},
+         {},
+         {"boot", "init", "run", "final"},
          false},
         {"a phase without a state ends the machine", {{0, 1}}, {{1, 1}}, {}, {}, {}, {"boot", "init"}, true},
         {"no boot state at all", {}, {}, {}, {}, {}, {}, true},
