@@ -1,19 +1,26 @@
 // The application frame's own cost per frame: limiter, input update and event
 // delivery, frame timer, root-state updates and both render passes, with a
 // renderer that draws nothing and an empty scene. Goal: under 0.1 ms a frame.
-// The first frame of the game (start-up to the first present) is measured by
-// the program itself: run korvu04 with KORVU_FIRST_FRAME=1 set.
+// Also the time from the start of the program's run to its first presented
+// frame on the demo data set, through the device renderer on the offscreen
+// display. Goal: under 1 s.
 #include "../BenchMain.h"
 
+#include "DataSet.h"
 #include "app/AppState.h"
 #include "app/Application.h"
+#include "app/VoskNiCamera.h"
+#include "app/VoskNiScene.h"
 #include "engine/core/VoskNiFileCreator.h"
+#include "engine/render/NiCamera.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiRenderer.h"
 #include "foundation/VoskFileProvider.h"
 #include "platform/PlatformWindow.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -121,12 +128,110 @@ void BM_FrameLoopOverhead(benchmark::State& state)
 }
 BENCHMARK(BM_FrameLoopOverhead)->Unit(benchmark::kMicrosecond);
 
+// --- start-up to the first present on the demo data
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_runStart;
+double g_firstFrameSeconds = 0.0;
+
+NiPointer<NiRenderer> CreateDeviceRenderer(bool fullScreen, std::uint32_t width, std::uint32_t height,
+                                           std::uint32_t flags, void* deviceWindow, void* focusWindow,
+                                           const void* device)
+{
+    return NiDX7Renderer::Create(
+        fullScreen ? 1u : 0u, width, height, flags, static_cast<gfx::Window>(deviceWindow),
+        static_cast<gfx::Window>(focusWindow), static_cast<const NiDX7DeviceDesc*>(device));
+}
+
+// Shows the demo scene; in the update after the first present it notes the
+// time and ends the run.
+class FirstFrameState : public CAppState {
+public:
+    FirstFrameState() : CAppState(VoskString("first frame"), 1) {}
+    void OnStart() override
+    {
+        auto* app = static_cast<CApplication*>(GetApplication());
+        m_spScene = new CVoskNiScene;
+        VoskString path, error;
+        app->GetDataPath(path, VoskString("demo.nif"), "nif");
+        if (m_spScene->Load(path.GetChars(), error, true)) {
+            m_spCamera = m_spScene->AddDefaultCamera();
+            if (m_spCamera.IsValid())
+                m_spCamera->GetCamera()->SetRenderer(app->GetRenderer());
+        }
+        app->SetFrameRateDisplay(true);
+    }
+    void OnStop() override
+    {
+        m_spCamera = nullptr;
+        m_spScene = nullptr;
+    }
+    void DoUpdate() override
+    {
+        static_cast<CApplication*>(GetApplication())->GetFrameTimer(false);
+        if (++m_updates == 2) {
+            g_firstFrameSeconds = std::chrono::duration<double>(Clock::now() - g_runStart).count();
+            GetApplication()->PostQuit();
+        }
+    }
+    void DoRender(std::uint32_t pass) override
+    {
+        if (pass == 0 && m_spCamera.IsValid())
+            m_spCamera->GetCamera()->RenderScene();
+        else if (pass == 1)
+            GetApplication()->GetCamera()->RenderScene();
+    }
+
+private:
+    CVoskRCPtr<CVoskNiScene> m_spScene;
+    CVoskRCPtr<CVoskNiCamera> m_spCamera;
+    int m_updates = 0;
+};
+
+class FirstFrameApp : public CApplication {
+public:
+    FirstFrameApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") {}
+    void CreateRootState(CVoskRCPtr<CAppState>& out) override { out = new FirstFrameState; }
+};
+
+void BM_FirstFrame(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const auto folder = std::filesystem::temp_directory_path() / "korvu-firstframe-bench";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    if (!content::MakeDataSet(folder.string(), error)) {
+        state.SkipWithError(("demo data: " + error).c_str());
+        return;
+    }
+    std::filesystem::current_path(folder);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    NiSetApplicationFactory([]() -> NiApplication* { return new FirstFrameApp; });
+    NiSetRendererCreateFunction(&CreateDeviceRenderer);
+    for (auto _ : state) {
+        g_firstFrameSeconds = 0.0;
+        g_runStart = Clock::now();
+        NiApplication::ResetFrameState();
+        const int code = NiAppMain("", 1);
+        if (code != 0 || g_firstFrameSeconds <= 0.0) {
+            state.SkipWithError("the run did not present a frame");
+            break;
+        }
+        state.SetIterationTime(g_firstFrameSeconds);
+    }
+    NiSetApplicationFactory(nullptr);
+    state.counters["goal_s"] = 1.0;
+}
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithLegend(argc, argv,
-                                   "Frame loop overhead: one frame of the application frame without drawing "
-                                   "(limiter, input, timer, state tree, both passes, counter). Goal: under "
-                                   "100 us a frame.\n");
+    return RunBenchmarksWithLegend(
+        argc, argv,
+        "Frame loop overhead: one frame of the application frame without drawing "
+        "(limiter, input, timer, state tree, both passes, counter). Goal: under "
+        "100 us a frame.\nFirst frame: from the start of the program's run to its first "
+        "present on the demo data set (offscreen). Goal: under 1 s.\n");
 }

@@ -119,6 +119,8 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
     }
     app->ProcessCommandLine(GetCommandLineText().GetChars());
     NiApplication::SetInstanceReference(instance);
+    // Nothing queued before this run belongs to it.
+    plat::FlushMessages();
     plat::RegisterWindowClass(NI_APPLICATION_CLASS, &NiApplication::WindowProc);
     app->GetAppWindow()->Create(showCommand);
 
