@@ -48,13 +48,18 @@ CVoskNiFont* CVoskNiFont::Load(const char* fileName, CVoskNiEngineServices* serv
 {
     if (!fileName)
         return nullptr;
-    CVoskNiFont* font = new CVoskNiFont(fileName);
     const VoskString path = ResolvePath(services, fileName, FONT_FILE_KIND);
     CVoskRCPtr<CVoskIniFile> file;
     CVoskIniFileSystem::GetFile(file, path.GetChars());
-    const bool ok = file.Get() && font->ReadGeneral(*file, services) && font->ReadTexCoords(*file) &&
-                    font->ReadKerning(*file);
-    if (!ok) {
+    return file.Get() ? Read(fileName, *file, services) : nullptr;
+}
+
+CVoskNiFont* CVoskNiFont::Read(const char* fileName, CVoskIniFile& file, CVoskNiEngineServices* services)
+{
+    if (!fileName)
+        return nullptr;
+    CVoskNiFont* font = new CVoskNiFont(fileName);
+    if (!font->ReadGeneral(file, services) || !font->ReadTexCoords(file) || !font->ReadKerning(file)) {
         // Never handed out: nothing else holds it.
         delete font;
         return nullptr;

@@ -44,6 +44,8 @@ public:
     // texture name with ".NIF"); null when the file or a required entry is
     // missing. A missing texture leaves the font without one.
     static CVoskNiFont* Load(const char* fileName, CVoskNiEngineServices* services);
+    // The same from a font file already read; the file stays the caller's.
+    static CVoskNiFont* Read(const char* fileName, CVoskIniFile& file, CVoskNiEngineServices* services);
 
     // Screen size of the character at the scale; (0, 0) for a glyph that is
     // undefined or has no extent.

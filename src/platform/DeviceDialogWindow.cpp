@@ -278,7 +278,7 @@ private:
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            Press(m_iFocus == CANCEL_BUTTON || m_iFocus == CHECK ? m_iFocus : OK_BUTTON);
+            Press(m_iFocus == CANCEL_BUTTON ? CANCEL_BUTTON : OK_BUTTON);
             break;
         case SDLK_ESCAPE:
             Finish(Outcome::Cancel);
