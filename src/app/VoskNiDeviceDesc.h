@@ -29,8 +29,8 @@ public:
     explicit CVoskNiDeviceDesc(const NiDX7DeviceDesc* device);
 
     const NiDX7DeviceDesc* GetDevice() const { return m_pkDevice; }
-    const VoskString& GetVendorName() const { return m_sVendor; }
-    void SetVendorName(const VoskString& name) { m_sVendor = name; }
+    const VoskString& GetVendorName() const { return m_kVendor; }
+    void SetVendorName(const VoskString& name) { m_kVendor = name; }
     // False for indices outside the table.
     bool IsSupported(std::uint32_t mode, std::uint32_t depth) const;
     // Fills the table from the device's display modes.
@@ -41,7 +41,7 @@ public:
 
 private:
     const NiDX7DeviceDesc* m_pkDevice;
-    VoskString m_sVendor{"Unknown"};
+    VoskString m_kVendor{"Unknown"};
     bool m_abSupport[MODE_COUNT * DEPTH_COUNT] = {};
 };
 

@@ -34,7 +34,7 @@ std::uint32_t DepthBits(std::uint32_t depth) { return depth == 0 ? 16 : (depth =
 
 bool CVoskNiRendererSettings::IsSameAs(const CVoskNiRendererSettings& other) const
 {
-    return m_sVendor == other.m_sVendor && m_uiMode == other.m_uiMode && m_uiDepth == other.m_uiDepth &&
+    return m_kVendor == other.m_kVendor && m_uiMode == other.m_uiMode && m_uiDepth == other.m_uiDepth &&
            m_bHardware == other.m_bHardware && m_bFullscreen == other.m_bFullscreen &&
            m_bStencil == other.m_bStencil && m_bSpare == other.m_bSpare &&
            GetEffectiveZDepth() == other.GetEffectiveZDepth();
@@ -100,7 +100,7 @@ void CVoskNiRendererSetup::EnumerateDisplayVendors()
 
     m_kCurrent = CVoskNiRendererSettings();
     if (m_pkDefaultVendor)
-        m_kCurrent.m_sVendor = m_pkDefaultVendor->GetName();
+        m_kCurrent.m_kVendor = m_pkDefaultVendor->GetName();
     m_kHost.AdjustDefaultRendererSettings(m_kCurrent);
 }
 
@@ -122,20 +122,20 @@ std::uint32_t CVoskNiRendererSetup::ResolveRendererSettings(CVoskNiRendererSetti
                                                               m_kHost.GetRendererType()));
 
     CVoskNiDeviceVendor* vendor = nullptr;
-    if (!settings.m_sVendor.IsEmpty()) {
+    if (!settings.m_kVendor.IsEmpty()) {
         // The last of equal names wins.
         for (const CVoskRCPtr<CVoskNiDeviceVendor>& v : m_kVendors) {
-            if (v->GetName() == settings.m_sVendor)
+            if (v->GetName() == settings.m_kVendor)
                 vendor = v.Get();
         }
         if (!vendor)
             return Fail(RENDERER_UNKNOWN_VENDOR,
-                        VoskString::Format("Unknown Vendor: \"%s\"", settings.m_sVendor.GetChars()));
+                        VoskString::Format("Unknown Vendor: \"%s\"", settings.m_kVendor.GetChars()));
     } else {
         vendor = m_pkDefaultVendor;
         if (!vendor)
             return Fail(RENDERER_NO_DEFAULT_VENDOR, VoskString("No default Vendor."));
-        settings.m_sVendor = vendor->GetName();
+        settings.m_kVendor = vendor->GetName();
     }
 
     std::uint32_t code = RENDERER_OK;

@@ -40,7 +40,7 @@ enum : std::uint32_t {
 struct CVoskNiRendererSettings {
     static constexpr std::uint32_t FOLLOW_COLOR_DEPTH = 0xFFFFFFFF;
 
-    VoskString m_sVendor;        // empty: the default vendor
+    VoskString m_kVendor;        // empty: the default vendor
     std::uint32_t m_uiMode = 5;  // index into the resolution table
     std::uint32_t m_uiDepth = 1; // 0: 16 bits, 1: 32 bits
     bool m_bHardware = true;

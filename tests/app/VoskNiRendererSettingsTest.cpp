@@ -27,7 +27,7 @@ TEST_F(RendererSettingsTest, VendorsGroupDevicesAndChooseThem)
 
     // Defaults: the default vendor at 640 x 480 x 32, hardware, full screen.
     const CVoskNiRendererSettings& s = setup.GetCurrentSettings();
-    EXPECT_STREQ(s.m_sVendor.GetChars(), "Fake 2D card");
+    EXPECT_STREQ(s.m_kVendor.GetChars(), "Fake 2D card");
     EXPECT_EQ(s.m_uiMode, 5u);
     EXPECT_EQ(s.m_uiDepth, 1u);
     EXPECT_TRUE(s.m_bHardware && s.m_bFullscreen && !s.m_bStencil && !s.m_bSpare);
@@ -66,7 +66,7 @@ TEST_F(RendererSettingsTest, ValidationCodes)
     const auto make = [](const char* vendor, std::uint32_t mode, std::uint32_t depth, bool hardware,
                          bool fullscreen) {
         CVoskNiRendererSettings s;
-        s.m_sVendor = vendor;
+        s.m_kVendor = vendor;
         s.m_uiMode = mode;
         s.m_uiDepth = depth;
         s.m_bHardware = hardware;
@@ -97,7 +97,7 @@ TEST_F(RendererSettingsTest, ValidationCodes)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(setup.CheckRendererSettings(c.settings), c.code)
-            << c.settings.m_sVendor.GetChars() << " mode " << c.settings.m_uiMode << " depth "
+            << c.settings.m_kVendor.GetChars() << " mode " << c.settings.m_uiMode << " depth "
             << c.settings.m_uiDepth;
         EXPECT_STREQ(setup.GetErrorText().GetChars(), c.text);
     }
@@ -107,7 +107,7 @@ TEST_F(RendererSettingsTest, ValidationCodes)
     CVoskNiDeviceDesc* device = nullptr;
     std::uint32_t w = 0, h = 0;
     EXPECT_EQ(setup.ResolveRendererSettings(s, device, w, h), 0u);
-    EXPECT_STREQ(s.m_sVendor.GetChars(), "Fake 2D card");
+    EXPECT_STREQ(s.m_kVendor.GetChars(), "Fake 2D card");
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 480u);
 
