@@ -93,9 +93,11 @@ private:
     NiRect<float> m_kRect;
     std::uint32_t m_uiImageWidth = 0;
     std::uint32_t m_uiImageHeight = 0;
-    float m_fAngle = 0.0f;
-    float m_afPivot[2];
-    float m_fAspect = ASPECT_FACTOR;
+    // Rotation about the pivot (the construction rectangle's bottom and left)
+    // for a 4:3 screen; nothing turns a bitmap, so corners go on unrotated.
+    [[maybe_unused]] float m_fAngle = 0.0f;
+    [[maybe_unused]] float m_afPivot[2];
+    [[maybe_unused]] float m_fAspect = ASPECT_FACTOR;
 };
 
 // Scale modes of ParseColorA.

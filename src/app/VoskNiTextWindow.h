@@ -54,7 +54,7 @@ public:
 private:
     CVoskNiFontTextMgr m_kTexts;
     CVoskNiScreenPolyBitmap::OwnerList m_kBitmaps;
-    std::uint8_t m_ucFlag = 1;
+    [[maybe_unused]] std::uint8_t m_ucFlag = 1; // set, never read
     float m_afColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     std::uint32_t m_uiVisibleLines = 10;
     float m_fLineSpacing = 0.0f;
