@@ -3,6 +3,7 @@
 
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
@@ -18,14 +19,15 @@ constexpr std::uint32_t CREATE_STENCIL = 0x4;
 constexpr std::uint32_t CREATE_16BIT = 0x8;
 constexpr std::uint32_t CREATE_32BIT = 0x10;
 
-NiPointer<NiRenderer> NoDeviceRenderer(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window,
-                                       gfx::Window, const NiDX7DeviceDesc*)
+NiPointer<NiRenderer> CreateDeviceRenderer(unsigned int fullscreen, unsigned int width, unsigned int height,
+                                           std::uint32_t flags, gfx::Window deviceWindow,
+                                           gfx::Window focusWindow, const NiDX7DeviceDesc* device)
 {
-    NiDX7Diagnostics::Error("Creation failed: no device renderer in this program");
-    return nullptr;
+    NiPointer<NiDX7Renderer> renderer =
+        NiDX7Renderer::Create(fullscreen, width, height, flags, deviceWindow, focusWindow, device);
+    return NiPointer<NiRenderer>(renderer.Get());
 }
 
-VoskNiRendererCreator s_pfnDefaultCreator = NoDeviceRenderer;
 VoskNiRendererCreator s_pfnCreator = nullptr;
 
 std::uint32_t DepthBits(std::uint32_t depth) { return depth == 0 ? 16 : (depth == 1 ? 32 : 0); }
@@ -45,7 +47,7 @@ NiPointer<NiRenderer> VoskNiCreateDeviceRenderer(unsigned int fullscreen, unsign
                                                  gfx::Window deviceWindow, gfx::Window focusWindow,
                                                  const NiDX7DeviceDesc* device)
 {
-    VoskNiRendererCreator creator = s_pfnCreator ? s_pfnCreator : s_pfnDefaultCreator;
+    VoskNiRendererCreator creator = s_pfnCreator ? s_pfnCreator : CreateDeviceRenderer;
     return creator(fullscreen, width, height, flags, deviceWindow, focusWindow, device);
 }
 
