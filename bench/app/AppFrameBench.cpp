@@ -10,10 +10,10 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/VoskNiCamera.h"
+#include "app/VoskNiRendererSettings.h"
 #include "app/VoskNiScene.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/render/NiCamera.h"
-#include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiRenderer.h"
 #include "foundation/VoskFileProvider.h"
 #include "platform/PlatformWindow.h"
@@ -107,7 +107,7 @@ void BM_FrameLoopOverhead(benchmark::State& state)
         std::fclose(f);
     }
     VoskPushFileProvider(new CVoskNiFileCreator);
-    NiSetRendererCreateFunction(&CreateNullRenderer);
+    VoskNiSetRendererCreator(&CreateNullRenderer);
     plat::RegisterWindowClass(NI_APPLICATION_CLASS, &NiApplication::WindowProc);
     {
         BenchApp app;
@@ -123,6 +123,7 @@ void BM_FrameLoopOverhead(benchmark::State& state)
         }
         app.Terminate();
     }
+    VoskNiSetRendererCreator(nullptr);
     plat::CollectDestroyedWindows();
     state.counters["goal_ms"] = 0.1;
 }
@@ -133,15 +134,6 @@ BENCHMARK(BM_FrameLoopOverhead)->Unit(benchmark::kMicrosecond);
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_runStart;
 double g_firstFrameSeconds = 0.0;
-
-NiPointer<NiRenderer> CreateDeviceRenderer(bool fullScreen, std::uint32_t width, std::uint32_t height,
-                                           std::uint32_t flags, void* deviceWindow, void* focusWindow,
-                                           const void* device)
-{
-    return NiDX7Renderer::Create(
-        fullScreen ? 1u : 0u, width, height, flags, static_cast<gfx::Window>(deviceWindow),
-        static_cast<gfx::Window>(focusWindow), static_cast<const NiDX7DeviceDesc*>(device));
-}
 
 // Shows the demo scene; in the update after the first present it notes the
 // time and ends the run.
@@ -207,7 +199,6 @@ void BM_FirstFrame(benchmark::State& state)
     std::filesystem::current_path(folder);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     NiSetApplicationFactory([]() -> NiApplication* { return new FirstFrameApp; });
-    NiSetRendererCreateFunction(&CreateDeviceRenderer);
     for (auto _ : state) {
         g_firstFrameSeconds = 0.0;
         g_runStart = Clock::now();

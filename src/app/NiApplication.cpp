@@ -5,6 +5,8 @@
 #include "app/AppCommandLine.h"
 #include "app/AppInputEvents.h"
 #include "app/VoskInputNames.h"
+#include "app/VoskNiDeviceDialog.h"
+#include "app/VoskNiRendererSettings.h"
 #include "engine/core/NiSystem.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/image/NiDevImageConverter.h"
@@ -14,6 +16,7 @@
 #include "engine/render/NiRect.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/render/NiScreenPolygon.h"
+#include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/scene/NiNode.h"
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskFileProvider.h"
@@ -27,7 +30,6 @@ namespace {
 
 NiApplication* g_pkApplication = nullptr;
 NiApplicationFactory g_pfnFactory = nullptr;
-NiRendererCreateFunction g_pfnCreateRenderer = nullptr;
 
 std::int32_t LowWord(std::intptr_t value) { return std::int16_t(std::uint32_t(value) & 0xFFFFu); }
 std::int32_t HighWord(std::intptr_t value) { return std::int16_t((std::uint32_t(value) >> 16) & 0xFFFFu); }
@@ -85,10 +87,6 @@ void* NiApplication::ms_pInstance = nullptr;
 NiApplication* GetApplication() { return g_pkApplication; }
 
 void NiSetApplicationFactory(NiApplicationFactory factory) { g_pfnFactory = factory; }
-
-void NiSetRendererCreateFunction(NiRendererCreateFunction function) { g_pfnCreateRenderer = function; }
-
-NiRendererCreateFunction NiGetRendererCreateFunction() { return g_pfnCreateRenderer; }
 
 // ------------------------------------------------------------------ program entry
 
@@ -267,8 +265,15 @@ bool NiApplication::CreateRenderer()
         m_spRenderer = nullptr;
         return false;
     }
-    // The device dialog has no counterpart here: the frame's own fields decide.
-    CreateDefaultRenderer();
+    auto* host = dynamic_cast<CVoskNiRendererHost*>(this);
+    if (m_bShowDeviceDialog && host) {
+        NiPointer<NiRenderer> renderer;
+        CreateRendererFromSettings(renderer, *host, true, 0, 640, 480, m_bStencil, m_bMultitexture,
+                                   m_bHardware, m_bFullscreen);
+        m_spRenderer = renderer;
+    } else {
+        CreateDefaultRenderer();
+    }
     if (!m_spRenderer)
         return false;
     m_bHardware = (m_spRenderer->GetFlags() & 0x8) != 0;
@@ -287,18 +292,20 @@ bool NiApplication::CreateDefaultRenderer()
         flags |= NIAPP_CREATE_16BIT;
     else if (m_uiBitDepth == 32)
         flags |= NIAPP_CREATE_32BIT;
-    void* main = plat::GetDeviceWindow(GetWindowReference());
-    void* window = m_bFullscreen ? main : plat::GetDeviceWindow(GetRenderWindowReference());
+    const NiDX7DeviceDesc* device = m_bHardware ? (m_bFullscreen ? NiDX7Devices::GetDefaultFullscreenDevice()
+                                                                 : NiDX7Devices::GetDefaultWindowedDevice())
+                                                : NiDX7Devices::GetDefaultDevice();
+    auto* main = static_cast<gfx::Window>(plat::GetDeviceWindow(GetWindowReference()));
+    auto* window =
+        m_bFullscreen ? main : static_cast<gfx::Window>(plat::GetDeviceWindow(GetRenderWindowReference()));
     NiPointer<NiRenderer> renderer;
-    if (g_pfnCreateRenderer) {
-        if (m_uiBitDepth == 16 || m_uiBitDepth == 32)
-            renderer = g_pfnCreateRenderer(true, m_pkAppWindow->GetWidth(), m_pkAppWindow->GetHeight(), flags,
-                                           window, main, nullptr);
-        else if (m_bFullscreen)
-            renderer = g_pfnCreateRenderer(true, 640, 480, flags, window, main, nullptr);
-        else
-            renderer = g_pfnCreateRenderer(false, 0, 0, flags, window, main, nullptr);
-    }
+    if (m_uiBitDepth == 16 || m_uiBitDepth == 32)
+        renderer = VoskNiCreateDeviceRenderer(1, m_pkAppWindow->GetWidth(), m_pkAppWindow->GetHeight(), flags,
+                                              window, main, device);
+    else if (m_bFullscreen)
+        renderer = VoskNiCreateDeviceRenderer(1, 640, 480, flags, window, main, device);
+    else
+        renderer = VoskNiCreateDeviceRenderer(0, 0, 0, flags, window, main, device);
     m_spRenderer = renderer;
     return m_spRenderer != nullptr;
 }

@@ -33,17 +33,6 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
 using NiApplicationFactory = NiApplication* (*)();
 void NiSetApplicationFactory(NiApplicationFactory factory);
 
-// The renderer creation the frame asks for a device: (full screen, width,
-// height, creation flags, device window, focus window, device record or null)
-// -> a new renderer or null. Filled by the program with the renderer's own
-// creation; tests install recording stand-ins.
-using NiRendererCreateFunction = NiPointer<NiRenderer> (*)(bool fullScreen, std::uint32_t width,
-                                                           std::uint32_t height, std::uint32_t flags,
-                                                           void* deviceWindow, void* focusWindow,
-                                                           const void* device);
-void NiSetRendererCreateFunction(NiRendererCreateFunction function);
-NiRendererCreateFunction NiGetRendererCreateFunction();
-
 // The one application object; null when none exists.
 NiApplication* GetApplication();
 

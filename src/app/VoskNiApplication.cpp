@@ -9,7 +9,6 @@
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/render/NiRenderer.h"
-#include "engine/render/device/NiDX7DeviceDesc.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
@@ -18,16 +17,6 @@
 #include <cstring>
 
 namespace {
-
-struct ModeSize {
-    std::uint32_t width;
-    std::uint32_t height;
-};
-
-// Resolution table of the renderer settings (index 9 really is 1152 x 764).
-constexpr ModeSize kModes[12] = {{320, 200},  {320, 240},  {400, 300},   {512, 384},
-                                 {640, 400},  {640, 480},  {720, 480},   {800, 600},
-                                 {1024, 768}, {1152, 764}, {1280, 1024}, {1600, 1200}};
 
 // Every data path of the program goes through the running application's rule.
 void ApplicationResolvePath(VoskString& out, const VoskString& name, const char* kind)
@@ -43,12 +32,14 @@ void ApplicationResolvePath(VoskString& out, const VoskString& name, const char*
 CVoskNiApplication::CVoskNiApplication(std::uint32_t platformMode, const char* appName, const char* iniName,
                                        std::uint32_t width, std::uint32_t height, std::uint32_t bitDepth)
     : NiApplication(platformMode, appName, width, height, 0, 0, bitDepth), m_kAppName(appName ? appName : ""),
-      m_kIniName(iniName ? iniName : "")
+      m_kIniName(iniName ? iniName : ""), m_kRendererSetup(*this)
 {
+    m_spFontMgr = new CVoskNiFontMgr;
     m_kBackgroundColor = NiColor(0.0f, 0.0f, 0.0f);
     m_spGeometryCache = new CVoskNiGeometryCache("CVoskNiApplication", false, false);
     m_spTextureCache = new CVoskNiTextureCache("CVoskNiApplication");
     AppSetDataPathResolver(&ApplicationResolvePath);
+    CVoskNiEngineServices::Set(this);
 }
 
 CVoskNiApplication::~CVoskNiApplication()
@@ -56,8 +47,14 @@ CVoskNiApplication::~CVoskNiApplication()
     SaveRootIni();
     m_spRootIni = nullptr;
     AppSetDataPathResolver(nullptr);
+    if (CVoskNiEngineServices::Get() == this)
+        CVoskNiEngineServices::Set(nullptr);
     m_spTextureCache = nullptr;
     CVoskIniFileSystem::PurgeUnused();
+    m_kRendererSetup.ReleaseVendors();
+    if (m_spFontMgr.IsValid())
+        m_spFontMgr->ReleaseFonts();
+    m_spFontMgr = nullptr;
     m_spGeometryCache = nullptr;
 }
 
@@ -79,7 +76,7 @@ bool CVoskNiApplication::Initialize()
     if (!NiApplication::Initialize())
         return false;
     m_uiStartupState = VOSKAPP_STATE_RESOURCES;
-    LoadFonts(m_pkFontMgr);
+    LoadFonts(m_spFontMgr.Get());
     if (!AfterEngineInitialize())
         return false;
     m_uiStartupState = VOSKAPP_STATE_RUNNING;
@@ -88,100 +85,68 @@ bool CVoskNiApplication::Initialize()
 
 void CVoskNiApplication::EnumerateDisplayVendors()
 {
-    // The devices are grouped by their driver; this platform has one display
-    // driver, so the settings start from the defaults with the default vendor.
-    NiDX7Devices::GetDeviceList();
+    m_kRendererSetup.EnumerateDisplayVendors();
     SelectDefaultVendor();
-    m_kSettings = CVoskNiRendererSettings();
-    AdjustDefaultRendererSettings(m_kSettings);
 }
 
-void CVoskNiApplication::GetModeSize(std::uint32_t mode, std::uint32_t& width, std::uint32_t& height)
-{
-    width = mode < 12 ? kModes[mode].width : 0;
-    height = mode < 12 ? kModes[mode].height : 0;
-}
-
-std::uint32_t CVoskNiApplication::CreateRendererFromSettings(const CVoskNiRendererSettings& settings)
-{
-    m_kRendererError = VoskString();
-    if (m_uiRendererType != 0) {
-        m_kRendererError = VoskString("Invalid renderer type (m_eRenderer): ") + VoskString("0x1");
-        return 2;
-    }
-    const NiDX7DeviceDesc* device = settings.m_bHardware
-                                        ? (settings.m_bFullscreen ? NiDX7Devices::GetDefaultFullscreenDevice()
-                                                                  : NiDX7Devices::GetDefaultWindowedDevice())
-                                        : NiDX7Devices::GetDefaultDevice();
-    std::uint32_t width = 0, height = 0;
-    GetModeSize(settings.m_uiMode, width, height);
-    if (width == 0) {
-        m_kRendererError = VoskString("Illegal Resolution");
-        return 3;
-    }
-    std::uint32_t flags = NIAPP_CREATE_DEFAULT;
-    const std::uint32_t z = settings.m_uiZDepth == 0xFFFFFFFFu ? settings.m_uiDepth : settings.m_uiZDepth;
-    if (z == 1)
-        flags |= NIAPP_CREATE_DEEP_Z;
-    if (settings.m_bStencil)
-        flags |= NIAPP_CREATE_STENCIL;
-    flags |= settings.m_uiDepth == 0 ? NIAPP_CREATE_16BIT : NIAPP_CREATE_32BIT;
-
-    OnRendererReleasing();
-    if (m_spRenderer && m_spRenderer->GetRefCount() >= 2) {
-        m_kRendererError =
-            VoskString("Cannot free current renderer.\nExternal references to the renderer exist.");
-        return 6;
-    }
-    if (m_spCamera)
-        m_spCamera->SetRenderer(nullptr);
-    m_spRenderer = nullptr;
-
-    NiRendererCreateFunction create = NiGetRendererCreateFunction();
-    void* main = plat::GetDeviceWindow(GetWindowReference());
-    NiPointer<NiRenderer> renderer;
-    if (create) {
-        if (settings.m_bFullscreen) {
-            renderer = create(true, width, height, flags, main, main, device);
-        } else {
-            plat::MoveWindow(GetWindowReference(), 0, 0, std::int32_t(width), std::int32_t(height), true);
-            renderer = create(false, width, height, flags, plat::GetDeviceWindow(GetRenderWindowReference()),
-                              main, device);
-        }
-    }
-    if (!renderer) {
-        m_kRendererError = VoskString("D3D Render Creation Error\nError string from renderer was:\n\"\"\n");
-        return 7;
-    }
-    m_spRenderer = renderer;
-    m_kSettings = settings;
-    m_spRenderer->SetClearColor(m_kBackgroundColor);
-    m_spRenderer->SetAccumulator(new NiAlphaAccumulator);
-    m_kSettings.m_bHardware = (m_spRenderer->GetFlags() & 0x8) != 0;
-    m_bHardware = m_kSettings.m_bHardware;
-    m_bFullscreen = m_kSettings.m_bFullscreen;
-    m_uiBitDepth = m_kSettings.m_uiDepth == 0 ? 16 : 32;
-    // Full screen hides the cursor; a window shows it.
-    if (m_bFullscreen)
-        while (plat::ShowCursor(false) >= 0) {
-        }
-    else
-        while (plat::ShowCursor(true) < 0) {
-        }
-    if (m_spCamera)
-        m_spCamera->SetRenderer(m_spRenderer);
-    OnRendererCreated(m_spRenderer);
-    return (m_spRenderer->GetFlags() & 0x8) != 0 || !settings.m_bHardware ? 0 : 1;
-}
+void CVoskNiApplication::SelectDefaultVendor() { m_kRendererSetup.SelectDefaultVendor(); }
 
 bool CVoskNiApplication::CreateRenderer()
 {
     if (m_uiRendererType != 0)
         return NiApplication::CreateRenderer();
-    if (CreateRendererFromSettings(m_kSettings) > 1)
+    if (!m_kRendererSetup.CreateRenderer() || !m_spRenderer)
         return false;
     m_spRenderer->SetAccumulator(new NiAlphaAccumulator);
     return true;
+}
+
+NiRenderer* CVoskNiApplication::GetRenderer() { return m_spRenderer; }
+
+void CVoskNiApplication::SetRenderer(NiRenderer* renderer) { m_spRenderer = renderer; }
+
+gfx::Window CVoskNiApplication::GetMainWindow()
+{
+    return static_cast<gfx::Window>(plat::GetDeviceWindow(GetWindowReference()));
+}
+
+gfx::Window CVoskNiApplication::GetRenderWindow()
+{
+    return static_cast<gfx::Window>(plat::GetDeviceWindow(GetRenderWindowReference()));
+}
+
+void CVoskNiApplication::MoveMainWindow(int x, int y, int width, int height)
+{
+    plat::MoveWindow(GetWindowReference(), x, y, width, height, true);
+}
+
+void CVoskNiApplication::SetFrameFields(bool hardware, bool fullscreen, std::uint32_t bitDepth)
+{
+    m_bHardware = hardware;
+    m_bFullscreen = fullscreen;
+    m_uiBitDepth = bitDepth;
+}
+
+void CVoskNiApplication::ShowCursor(bool show)
+{
+    if (show)
+        while (plat::ShowCursor(true) < 0) {
+        }
+    else
+        while (plat::ShowCursor(false) >= 0) {
+        }
+}
+
+CVoskNiFont* CVoskNiApplication::FindFont(const char* name) const
+{
+    return m_spFontMgr.IsValid() ? m_spFontMgr->FindFontOrDefault(name) : nullptr;
+}
+
+VoskString CVoskNiApplication::ResolvePath(const char* name, const char* kind)
+{
+    VoskString path;
+    GetDataPath(path, VoskString(name ? name : ""), kind);
+    return path;
 }
 
 // ------------------------------------------------------------------ the frame
@@ -313,7 +278,6 @@ bool CVoskNiApplication::AfterEngineInitialize() { return true; }
 bool CVoskNiApplication::ConfigureFromIni(CVoskIniFile*) { return true; }
 void CVoskNiApplication::UpdateFrame() {}
 void CVoskNiApplication::AdjustDefaultRendererSettings(CVoskNiRendererSettings&) {}
-void CVoskNiApplication::SelectDefaultVendor() {}
 void CVoskNiApplication::OnRendererReleasing() {}
 void CVoskNiApplication::OnRendererCreated(NiRenderer*) {}
 void CVoskNiApplication::RenderPass(std::uint32_t) {}

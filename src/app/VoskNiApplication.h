@@ -5,6 +5,9 @@
 #pragma once
 
 #include "app/NiApplication.h"
+#include "app/VoskNiEngineServices.h"
+#include "app/VoskNiFont.h"
+#include "app/VoskNiRendererSettings.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
@@ -13,7 +16,6 @@
 #include <cstdint>
 
 class CVoskIniFile;
-class CVoskNiFontMgr;
 class CVoskNiGeometryCache;
 class CVoskNiTextureCache;
 
@@ -27,19 +29,7 @@ enum : std::uint32_t {
     VOSKAPP_STATE_RENDER_PASS0 = 5,
 };
 
-// The renderer settings the application creates its renderer from.
-struct CVoskNiRendererSettings {
-    VoskString m_kVendor;        // empty: the default vendor
-    std::uint32_t m_uiMode = 5;  // index into the resolution table (5: 640 x 480)
-    std::uint32_t m_uiDepth = 1; // 0: 16 bits, 1: 32 bits
-    bool m_bHardware = true;
-    bool m_bFullscreen = true;
-    bool m_bStencil = false;
-    bool m_bSpare = false;
-    std::uint32_t m_uiZDepth = 0xFFFFFFFFu; // 0: 16 bits, 1: deep, all ones: follow the colour depth
-};
-
-class CVoskNiApplication : public NiApplication {
+class CVoskNiApplication : public NiApplication, public CVoskNiRendererHost, public CVoskNiEngineServices {
 public:
     CVoskNiApplication(std::uint32_t platformMode, const char* appName, const char* iniName,
                        std::uint32_t width, std::uint32_t height, std::uint32_t bitDepth);
@@ -58,10 +48,10 @@ public:
     virtual bool ConfigureFromIni(CVoskIniFile* mainSettings);
     virtual void UpdateFrame();
     virtual void RenderFrame();
-    virtual void AdjustDefaultRendererSettings(CVoskNiRendererSettings& settings);
+    void AdjustDefaultRendererSettings(CVoskNiRendererSettings& settings) override;
     virtual void SelectDefaultVendor();
-    virtual void OnRendererReleasing();
-    virtual void OnRendererCreated(NiRenderer* renderer);
+    void OnRendererReleasing() override;
+    void OnRendererCreated(NiRenderer* renderer) override;
     virtual void RenderPass(std::uint32_t pass);
     virtual void ResolvePath(VoskString& out, const VoskString& name, const char* kind);
 
@@ -77,23 +67,36 @@ public:
     // rename); false when nothing was written.
     bool SaveRootIni();
 
-    // Fills the default renderer settings (the display devices are listed once).
+    // Groups the display devices into vendors and fills the default settings.
     void EnumerateDisplayVendors();
-    // Creates the renderer from settings: 0 or 1 success, above 1 a failure.
-    std::uint32_t CreateRendererFromSettings(const CVoskNiRendererSettings& settings);
-    static void GetModeSize(std::uint32_t mode, std::uint32_t& width, std::uint32_t& height);
+    // The font of that name, else "deffont", else null.
+    CVoskNiFont* FindFont(const char* name) const;
+
+    // --- what the renderer settings ask of the application
+    NiRenderer* GetRenderer() override;
+    void SetRenderer(NiRenderer* renderer) override;
+    std::uint32_t GetRendererType() override { return m_uiRendererType; }
+    gfx::Window GetMainWindow() override;
+    gfx::Window GetRenderWindow() override;
+    void MoveMainWindow(int x, int y, int width, int height) override;
+    NiColor GetBackgroundColor() override { return m_kBackgroundColor; }
+    void SetFrameFields(bool hardware, bool fullscreen, std::uint32_t bitDepth) override;
+    // Shows or hides the cursor for good: the show counter is driven past 0.
+    void ShowCursor(bool show) override;
+
+    // --- what fonts, texts and screen pictures ask of the application
+    VoskString ResolvePath(const char* name, const char* kind) override;
+    CVoskNiTextureCache* GetTextureCache() override { return m_spTextureCache.Get(); }
 
     const VoskString& GetAppName() const { return m_kAppName; }
     const VoskString& GetIniName() const { return m_kIniName; }
     std::int32_t GetFrameCounter() const { return m_iFrameCounter; }
     std::uint32_t GetStartupState() const { return m_uiStartupState; }
     std::uint8_t GetStateFlag() const { return m_ucStateFlag; }
-    CVoskNiFontMgr* GetFontManager() const { return m_pkFontMgr; }
+    CVoskNiFontMgr* GetFontManager() const { return m_spFontMgr.Get(); }
     CVoskNiGeometryCache* GetGeometryCache() const { return m_spGeometryCache.Get(); }
-    CVoskNiTextureCache* GetTextureCache() const { return m_spTextureCache.Get(); }
-    const CVoskNiRendererSettings& GetRendererSettings() const { return m_kSettings; }
-    void SetRendererSettings(const CVoskNiRendererSettings& settings) { m_kSettings = settings; }
-    const VoskString& GetLastRendererError() const { return m_kRendererError; }
+    CVoskNiRendererSetup& GetRendererSetup() { return m_kRendererSetup; }
+    const VoskString& GetLastRendererError() const { return m_kRendererSetup.GetErrorText(); }
 
 protected:
     // Notes whether the main settings file on disk is damaged (exists, but is
@@ -106,11 +109,10 @@ protected:
     std::uint8_t m_ucSpare = 0;
     std::int32_t m_iFrameCounter = -1;
     std::uint32_t m_uiStartupState = VOSKAPP_STATE_CONSTRUCTED;
-    CVoskNiFontMgr* m_pkFontMgr = nullptr;
+    CVoskRCPtr<CVoskNiFontMgr> m_spFontMgr;
     CVoskRCPtr<CVoskNiGeometryCache> m_spGeometryCache;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
-    VoskString m_kRendererError;
-    CVoskNiRendererSettings m_kSettings;
+    CVoskNiRendererSetup m_kRendererSetup;
     CVoskRCPtr<CVoskIniFile> m_spRootIni;
     bool m_bRootIniChecked = false;
     bool m_bRootIniDamaged = false;

@@ -6,6 +6,7 @@
 #include "app/AppState.h"
 #include "app/Application.h"
 #include "app/NiApplication.h"
+#include "app/VoskNiRendererSettings.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/render/NiCamera.h"
 #include "foundation/VoskFileProvider.h"
@@ -39,16 +40,16 @@ public:
     int presents = 0;
 };
 
-NiPointer<NiRenderer> CreateTraceRenderer(bool fullScreen, std::uint32_t, std::uint32_t, std::uint32_t,
-                                          void* window, void*, const void*)
+NiPointer<NiRenderer> CreateTraceRenderer(unsigned int fullScreen, unsigned int, unsigned int, std::uint32_t,
+                                          gfx::Window window, gfx::Window, const NiDX7DeviceDesc*)
 {
-    return window ? NiPointer<NiRenderer>(new TraceRenderer(fullScreen)) : NiPointer<NiRenderer>();
+    return window ? NiPointer<NiRenderer>(new TraceRenderer(fullScreen == 1)) : NiPointer<NiRenderer>();
 }
 
-NiPointer<NiRenderer> CreateNoRenderer(bool, std::uint32_t, std::uint32_t, std::uint32_t, void*, void*,
-                                       const void*)
+NiPointer<NiRenderer> CreateNoRenderer(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window,
+                                       gfx::Window, const NiDX7DeviceDesc*)
 {
-    return nullptr;
+    return NiPointer<NiRenderer>();
 }
 
 // Finishes after g_finishAfter updates; starts the frame timer in its first.
@@ -164,14 +165,14 @@ protected:
         g_finishAfter = 3;
         NiApplication::ResetFrameState();
         NiSetApplicationFactory(&CreateTraceApp);
-        NiSetRendererCreateFunction(&CreateTraceRenderer);
+        VoskNiSetRendererCreator(&CreateTraceRenderer);
     }
     void TearDown() override
     {
         plat::FlushMessages();
         plat::CollectDestroyedWindows();
         NiSetApplicationFactory(nullptr);
-        NiSetRendererCreateFunction(nullptr);
+        VoskNiSetRendererCreator(nullptr);
         InputLayerUseScript(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
         TempDirTest::TearDown();
@@ -234,7 +235,7 @@ TEST_F(ApplicationRunTest, MissingSettingsAreCreatedDamagedOnesKept)
 
 TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
 {
-    NiSetRendererCreateFunction(&CreateNoRenderer);
+    VoskNiSetRendererCreator(&CreateNoRenderer);
     EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
     // Start-up stops at the renderer; terminate and destruction still run.
     const std::vector<std::string> expected = {"constructed", "create renderer", "terminate", "destroyed"};

@@ -8,7 +8,7 @@
 #include "app/NiApplication.h"
 #include "app/VoskGameObjectScreenFade.h"
 #include "engine/render/NiCamera.h"
-#include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiRenderer.h"
 #include "platform/GfxGL.h"
 #include "platform/PlatformWindow.h"
 #include "support/PngImage.h"
@@ -37,15 +37,6 @@ void Capture(TestImage& image)
 {
     auto* window = static_cast<gfx::Window>(plat::GetDeviceWindow(GetApplication()->GetWindowReference()));
     gfx::ReadWindowPixels(window, image.width, image.height, image.pixels);
-}
-
-NiPointer<NiRenderer> CreateDeviceRenderer(bool fullScreen, std::uint32_t width, std::uint32_t height,
-                                           std::uint32_t flags, void* deviceWindow, void* focusWindow,
-                                           const void* device)
-{
-    return NiDX7Renderer::Create(
-        fullScreen ? 1u : 0u, width, height, flags, static_cast<gfx::Window>(deviceWindow),
-        static_cast<gfx::Window>(focusWindow), static_cast<const NiDX7DeviceDesc*>(device));
 }
 
 // Shows the counter; reads the screen back after a set number of frames, then
@@ -109,12 +100,10 @@ protected:
         NiAppSetFrameClock(&TestClock);
         NiApplication::ResetFrameState();
         NiSetApplicationFactory(&CreateShowApp);
-        NiSetRendererCreateFunction(&CreateDeviceRenderer);
     }
     void TearDown() override
     {
         NiSetApplicationFactory(nullptr);
-        NiSetRendererCreateFunction(nullptr);
         NiAppSetFrameClock(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
         TempDirTest::TearDown();
