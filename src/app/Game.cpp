@@ -162,6 +162,11 @@ void CGame::LoadFonts(CVoskNiFontMgr*)
         ForEachFontName(*settings, "Fonts", kMaxGameFonts, [&](const VoskString& name) { LoadFont(name); });
 }
 
-void CGame::LoadFont(const VoskString& name) { m_loadedFontNames.Add(name); }
+void CGame::LoadFont(const VoskString& name)
+{
+    m_loadedFontNames.Add(name);
+    if (CVoskNiFontMgr* fonts = GetFontManager())
+        fonts->GetOrLoadFont(name.GetChars(), this);
+}
 
 void CGame::CreateRootState(CVoskRCPtr<CAppState>& out) { out = new CAppStateGame(); }
