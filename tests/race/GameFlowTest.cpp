@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/Game.h"
 #include "app/NiApplication.h"
+#include "app/VoskNiRendererSettings.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "foundation/VoskFileProvider.h"
 #include "platform/input/InputLayer.h"
@@ -83,8 +84,8 @@ TEST(GameFlowTest, FinaliseResultFollowsTheAfterRaceChoice)
     EXPECT_TRUE(run->IsFinished());
 }
 
-NiPointer<NiRenderer> CreateStub(bool, std::uint32_t, std::uint32_t, std::uint32_t, void* window, void*,
-                                 const void*)
+NiPointer<NiRenderer> CreateStub(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window window,
+                                 gfx::Window, const NiDX7DeviceDesc*)
 {
     return window ? NiPointer<NiRenderer>(new StubRenderer) : NiPointer<NiRenderer>();
 }
@@ -104,14 +105,14 @@ protected:
         InputLayerUseScript(&script);
         NiApplication::ResetFrameState();
         NiSetApplicationFactory([]() -> NiApplication* { return CGame::Create(); });
-        NiSetRendererCreateFunction(&CreateStub);
+        VoskNiSetRendererCreator(&CreateStub);
         RegisterGameServices();
     }
     void TearDown() override
     {
         SetAppGameServices(SAppGameServices());
         NiSetApplicationFactory(nullptr);
-        NiSetRendererCreateFunction(nullptr);
+        VoskNiSetRendererCreator(nullptr);
         InputLayerUseScript(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
         TempDirTest::TearDown();
