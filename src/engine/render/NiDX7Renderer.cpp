@@ -188,7 +188,10 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
                   NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f});
 
     // The texture pipeline (and its multitexture probe) is built with the
-    // texture machinery; until then every draw is one untextured pass.
+    // texture machinery; until then every draw is one untextured pass, with
+    // the first stage switched off so that draws take the lit or vertex colour.
+    m_pkDevice->SetTextureStageState(0, gfx::TSS_COLOROP, gfx::TOP_DISABLE);
+    m_pkDevice->SetTextureStageState(0, gfx::TSS_ALPHAOP, gfx::TOP_DISABLE);
 
     // The light state sets its states through the render-state cache, so the
     // two always agree on what the device holds.

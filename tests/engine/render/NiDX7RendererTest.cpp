@@ -12,6 +12,8 @@
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripsData.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/NiScreenPolygon.h"
+#include "engine/render/NiScreenTexture.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/texture/NiBltSource.h"
 #include "engine/texture/NiRenderedTexture.h"
@@ -487,6 +489,41 @@ TEST_F(NiDX7RendererTest, ParticlesAreCameraFacingQuadsAtTheNodesScale)
     std::memcpy(&color, d.vertices.data() + 36 * 5 + 24, 4);
     EXPECT_EQ(color, 0x8000FF00u);
     EXPECT_FLOAT_EQ(Device()->transforms[gfx::TS_WORLD].m[1][1], 2.0f);
+}
+
+TEST_F(NiDX7RendererTest, OverlaysDrawInScreenSpaceAndPutTheStateBack)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    r->SetCameraView(NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(0, 1, 0), NiPoint3(0, 0, 1),
+                     NiFrustum{-0.5f, 0.5f, 0.5f, -0.5f, 1.0f, 11.0f}, NiRect<float>{0, 1, 1, 0});
+    const gfx::Matrix view = Device()->transforms[gfx::TS_VIEW];
+    NiPoint3 corners[3] = {{0, 0, 0}, {1, 0, 0.5f}, {0, 1, 1}};
+    NiPointer<NiScreenPolygon> polygon = new NiScreenPolygon(3, corners, nullptr, nullptr);
+    NiScreenTexture::ScreenRect rect{10, 20, 8, 4, 0, 0, NiColorA(1, 1, 1, 1)};
+    NiPointer<NiScreenTexture> sprites = new NiScreenTexture;
+    sprites->AddScreenRect(rect);
+    sprites->AddScreenRect(rect);
+    NiPointer<NiPropertyState> state = new NiPropertyState;
+    r->SetPropertyState(state);
+    ASSERT_TRUE(r->StartFrame());
+    r->DrawScreenPolygon(polygon);
+    r->DrawScreenTexture(sprites);
+    r->FinishFrame();
+    const auto& draws = Device()->draws;
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].type, gfx::PT_TRIANGLEFAN);
+    EXPECT_EQ(draws[0].vertexCount, 3u);
+    // Depth 0.5 lies halfway between near and far.
+    float z;
+    std::memcpy(&z, draws[0].vertices.data() + gfx::FvfStride(draws[0].fvf) + 8, 4);
+    EXPECT_FLOAT_EQ(z, 6.0f);
+    EXPECT_EQ(draws[1].type, gfx::PT_TRIANGLELIST);
+    EXPECT_EQ(draws[1].indices, (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
+    // View and property state are back; the world stays identity.
+    EXPECT_EQ(std::memcmp(&Device()->transforms[gfx::TS_VIEW], &view, sizeof(view)), 0);
+    EXPECT_EQ(r->GetPropertyState(), state);
+    EXPECT_FLOAT_EQ(Device()->transforms[gfx::TS_WORLD].m[0][0], 1.0f);
 }
 
 TEST_F(NiDX7RendererTest, BatchesDrawQueuedGeometryInOrderOnFlush)
