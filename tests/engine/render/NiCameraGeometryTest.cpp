@@ -211,7 +211,8 @@ TEST(NiCameraGeometryTest, MirroredFrustumKeepsTheCullingPlanesOnWhatIsShown)
     for (float x = -0.45f; x <= 1.5f; x += 0.2f) {
         for (float y = -0.45f; y <= 1.5f; y += 0.2f) {
             const bool inside = x > 0.01f && x < 0.99f && y > 0.01f && y < 0.99f;
-            EXPECT_EQ(camera->ClassifyBound(NiBound(NiPoint3(x, y, 0), 0.001f)) == 0, inside) << x << " " << y;
+            EXPECT_EQ(camera->ClassifyBound(NiBound(NiPoint3(x, y, 0), 0.001f)) == 0, inside)
+                << x << " " << y;
         }
     }
 }
