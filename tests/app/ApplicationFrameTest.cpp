@@ -240,6 +240,27 @@ TEST_F(WindowLoopTest, FramesRunWhileTheQueueIsEmpty)
     EXPECT_EQ(app.GetAppWindow()->GetHeight(), 80u);
 }
 
+TEST_F(WindowLoopTest, StatusBarOnlyForWindowedApplications)
+{
+    {
+        NiApplication full(4, "full", 64, 48, 0, 2, 32);
+        ASSERT_NE(full.GetAppWindow()->Create(1), nullptr);
+        EXPECT_FALSE(full.GetAppWindow()->HasStatusBar());
+        EXPECT_EQ(full.GetAppWindow()->GetStatusPanes(), 0u);
+    }
+    NiApplication windowed(4, "windowed", 64, 48, 0, 2, 0);
+    ASSERT_NE(windowed.GetAppWindow()->Create(1), nullptr);
+    EXPECT_TRUE(windowed.GetAppWindow()->HasStatusBar());
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(plat::GetWindowSize(windowed.GetWindowReference(), w, h));
+    EXPECT_EQ(h, 48 + NiAppWindow::STATUS_BAR_HEIGHT);
+    // The render child keeps the client area less the bar.
+    EXPECT_EQ(windowed.GetAppWindow()->GetHeight(), 48u);
+    // The first call writes the rate text into the bar at once.
+    windowed.UpdateFrameRate();
+    EXPECT_STREQ(windowed.GetAppWindow()->GetStatusText(), "fps: 0.0");
+}
+
 TEST_F(WindowLoopTest, RefusedCreateFailsTheWindow)
 {
     struct Refusing : NiApplication {

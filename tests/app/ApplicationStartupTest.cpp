@@ -168,6 +168,8 @@ protected:
     }
     void TearDown() override
     {
+        plat::FlushMessages();
+        plat::CollectDestroyedWindows();
         NiSetApplicationFactory(nullptr);
         NiSetRendererCreateFunction(nullptr);
         InputLayerUseScript(nullptr);
