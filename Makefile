@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 15
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps build data test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
+.PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
 
 all: build
 
@@ -25,6 +25,11 @@ build: deps
 # The demo data set the game starts on, made by the project's content maker.
 data: build
 	cmake --build $(BUILD) --target demo_data
+
+# Starts the game in a window on the demo data set; Escape or closing the
+# window quits. Without a display the game says how to run it offscreen.
+run: data
+	cd $(BUILD)/demo && ../korvu04
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -108,6 +108,10 @@ void TextSeeds()
 {
     Seed("FuzzIniText", "ini", "; comment\r\n[Section]\r\nKey = 12\r\nName=car\r\n\r\n[Track]\nLaps=3\n");
     Seed("FuzzIniText", "userdata", "[Game]\nMode=Race\n[Section]\nKey=value with spaces\n");
+    Seed("FuzzFontFile", "font",
+         "[GENERAL]\nTEXTURE=deffont\nNAME=deffont\nXSpacing=0.0015\nTexXSize=256\nTexYSize=256\n"
+         "[TEXCOORDS]\nG65=65,1,1,16,30\nG32=32,18,1,24,30\nG84=84,26,1,40,30\nCOUNT=3\n"
+         "[KERNING]\nK0=65,86,-2\n");
     Seed("FuzzNumbers", "keys", "0,0;0.5,12;1.25e2,-4;-3.5 7");
 }
 

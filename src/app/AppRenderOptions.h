@@ -1,13 +1,19 @@
 // The application's render options from the main settings file, as three bytes:
-// "MipMapByDefault", "WorldSpaceEnvMapping" and "ShowDialog". Reading them from
-// the settings file comes with the application frame.
+// "MipMapByDefault", "WorldSpaceEnvMapping" and "ShowDialog".
 #pragma once
 
 #include <cstdint>
 
+class CVoskIniFile;
+
 class CAppRenderOptions {
 public:
     CAppRenderOptions() = default;
+
+    // [RenderOptionsGeneral] "MipMapByDefault" (default 1); [RenderOptionsPC]
+    // "WorldSpaceEnvMapping" (default 1) and "ShowDialog" (default off). Missing
+    // keys are added with their defaults.
+    void Read(CVoskIniFile& mainSettings);
 
     std::uint8_t m_ucMipMapByDefault = 0;
     std::uint8_t m_ucWorldSpaceEnvMapping = 1;

@@ -5,6 +5,7 @@
 #include "app/AppSkipActionHandler.h"
 #include "app/Application.h"
 #include "app/VoskInputNames.h"
+#include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +58,12 @@ TEST(InputActionIdTest, HandlerActionsStartAt2000)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ApplicationInputTest, ApplicationRegistersItsInputManager)
+class ApplicationInputTest : public TempDirTest {};
+
+TEST_F(ApplicationInputTest, ApplicationRegistersItsInputManager)
 {
     {
-        CApplication application;
+        CApplication application(4, "Korvu04", "Korvu04", "Korvu04.ini");
         EXPECT_EQ(GetInputManager(), &application.GetEmbeddedInputManager());
     }
     EXPECT_EQ(GetInputManager(), nullptr);

@@ -1,13 +1,16 @@
 #include "app/AppSkipActionHandler.h"
 #include "app/Application.h"
+#include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(AppRecordsTest, ApplicationRecords)
+class AppRecordsTest : public TempDirTest {};
+
+TEST_F(AppRecordsTest, ApplicationRecords)
 {
-    CApplication application;
+    CApplication application(4, "Korvu04", "Korvu04", "Korvu04.ini");
     CAppRenderOptions* options = application.GetEmbeddedRecord();
     EXPECT_EQ(options->GetRecordFlagByte(), 0);
     EXPECT_EQ(options->m_ucWorldSpaceEnvMapping, 1);

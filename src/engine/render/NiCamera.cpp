@@ -96,12 +96,16 @@ void NiCamera::ComputePlanes()
 
     m_akPlanes[NEAR_PLANE] = NiPlane(D, P + f.m_fNear * D);
     m_akPlanes[FAR_PLANE] = NiPlane(-D, P + f.m_fFar * D);
-    // With mirrored axes the cross products point outwards: turn them in.
+    // With mirrored axes the cross products point outwards: turn them in. A
+    // mirrored frustum (left right of right, or top below bottom) turns its
+    // pair of planes once more.
     float inward = D.Cross(U).Dot(R) < 0.0f ? -1.0f : 1.0f;
-    m_akPlanes[LEFT_PLANE] = NiPlane(inward * Normalize((D + f.m_fLeft * R).Cross(U)), P);
-    m_akPlanes[RIGHT_PLANE] = NiPlane(inward * Normalize((D + f.m_fRight * R).Cross(-U)), P);
-    m_akPlanes[TOP_PLANE] = NiPlane(inward * Normalize((D + f.m_fTop * U).Cross(R)), P);
-    m_akPlanes[BOTTOM_PLANE] = NiPlane(inward * Normalize((D + f.m_fBottom * U).Cross(-R)), P);
+    float inwardX = f.m_fRight < f.m_fLeft ? -inward : inward;
+    float inwardY = f.m_fTop < f.m_fBottom ? -inward : inward;
+    m_akPlanes[LEFT_PLANE] = NiPlane(inwardX * Normalize((D + f.m_fLeft * R).Cross(U)), P);
+    m_akPlanes[RIGHT_PLANE] = NiPlane(inwardX * Normalize((D + f.m_fRight * R).Cross(-U)), P);
+    m_akPlanes[TOP_PLANE] = NiPlane(inwardY * Normalize((D + f.m_fTop * U).Cross(R)), P);
+    m_akPlanes[BOTTOM_PLANE] = NiPlane(inwardY * Normalize((D + f.m_fBottom * U).Cross(-R)), P);
 }
 
 void NiCamera::ComputeWorldToClip()

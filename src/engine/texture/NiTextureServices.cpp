@@ -131,13 +131,15 @@ bool IsTextureQualityForced() { return s_bLowOverride || s_bNormalOverride; }
 
 std::uint32_t GetTextureReductionFactor(std::uint32_t width, std::uint32_t height)
 {
-    if (!IsTextureQualityForced())
-        return 1;
     const std::uint32_t smaller = width < height ? width : height;
     const std::uint32_t larger = width < height ? height : width;
     unsigned int level = GetTextureQuality();
     if (level > 0 && s_bLowOverride)
         --level;
+    // The quality level counts only while an override is set; the cap on the
+    // larger side below holds for every texture.
+    if (!IsTextureQualityForced())
+        level = 0;
 
     std::uint32_t factor = 1;
     switch (level) {

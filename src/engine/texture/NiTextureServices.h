@@ -21,15 +21,17 @@ unsigned int PushTextureQuality(unsigned int level);
 void PopTextureQuality();
 unsigned int GetTextureQuality();
 
-// The two quality overrides of the main settings; reduction happens only
-// while one of them is set, and the low override lowers the level by one.
+// The two quality overrides of the main settings; the quality level reduces
+// textures only while one of them is set, and the low override lowers the level
+// by one.
 void SetTextureQualityOverrides(bool low, bool normal);
 bool IsTextureQualityLowOverride();
 bool IsTextureQualityNormalOverride();
 bool IsTextureQualityForced();
 
 // How much an image of this size is shrunk in each direction when it is read
-// from a scene file (1: not at all).
+// from a scene file (1: not at all). Whatever the level, the larger side ends
+// at about 256 texels at most.
 std::uint32_t GetTextureReductionFactor(std::uint32_t width, std::uint32_t height);
 
 // True when a texture of this level-0 size gets mipmaps whatever its

@@ -196,6 +196,27 @@ TEST(NiCameraGeometryTest, FlippedAxesKeepTheCullingPlanesOnWhatIsShown)
     EXPECT_EQ(camera->GetWorldUpVector(), NiPoint3(0, 1, 0));
 }
 
+TEST(NiCameraGeometryTest, MirroredFrustumKeepsTheCullingPlanesOnWhatIsShown)
+{
+    // Looking along +Z at the square 0..1 x 0..1 of the plane z = 0 with up
+    // along -Y and right along -X, and a frustum mirrored in both directions,
+    // as the screen-space text camera does.
+    NiPointer<NiCamera> camera = new NiCamera;
+    NiMatrix3 rotate;
+    rotate.SetColumns(NiPoint3(0, 0, 1), NiPoint3(0, -1, 0), NiPoint3(-1, 0, 0));
+    camera->SetRotate(rotate);
+    camera->SetTranslate(NiPoint3(0.5f, 0.5f, -1));
+    camera->SetFrustum({0.5f, -0.5f, -0.5f, 0.5f, 0.1f, 10});
+    camera->Update(0);
+    for (float x = -0.45f; x <= 1.5f; x += 0.2f) {
+        for (float y = -0.45f; y <= 1.5f; y += 0.2f) {
+            const bool inside = x > 0.01f && x < 0.99f && y > 0.01f && y < 0.99f;
+            EXPECT_EQ(camera->ClassifyBound(NiBound(NiPoint3(x, y, 0), 0.001f)) == 0, inside)
+                << x << " " << y;
+        }
+    }
+}
+
 TEST(NiCameraGeometryTest, ScreenPolygonSlots)
 {
     NiPointer<NiCamera> camera = new NiCamera;

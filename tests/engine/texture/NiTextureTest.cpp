@@ -191,7 +191,12 @@ TEST_F(NiTextureTest, RenderedTexturesArePowersOfTwo)
 
 TEST_F(NiTextureTest, ReductionFactorByQualityLevel)
 {
-    EXPECT_EQ(GetTextureReductionFactor(1024, 1024), 1u); // no override: never reduced
+    // No override: the level does not count, but the larger side is still capped.
+    PushTextureQuality(3);
+    EXPECT_EQ(GetTextureReductionFactor(256, 256), 1u);
+    EXPECT_EQ(GetTextureReductionFactor(512, 512), 2u);
+    EXPECT_EQ(GetTextureReductionFactor(256, 1024), 4u);
+    PopTextureQuality();
     SetTextureQualityOverrides(false, true);
     struct Case {
         unsigned int level;

@@ -1,0 +1,83 @@
+// Demo-scene stand-in state (see AppStateDemoScene.h).
+#include "race/AppStateDemoScene.h"
+
+#include "app/Application.h"
+#include "app/VoskInputDevice.h"
+#include "app/VoskInputManager.h"
+#include "app/VoskInputNames.h"
+#include "engine/render/NiCamera.h"
+#include "engine/scene/NiNode.h"
+
+void CAppDemoSceneActionHandler::ProcessInput()
+{
+    CVoskInputManager* input = GetInputManager();
+    CVoskInputDevice* keyboard = input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
+    if (keyboard && PressedEdge(keyboard->GetControlValue(KEYB_ESC) > 0.001f, m_bLatch))
+        m_bQuit = true;
+}
+
+CAppStateDemoScene::CAppStateDemoScene(const VoskString& name, std::uint32_t id) : CAppState(name, id) {}
+
+void CAppStateDemoScene::OnStart()
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    if (app)
+        app->InitializeGameData();
+
+    m_spScene = new CVoskNiScene;
+    VoskString path;
+    if (app)
+        app->GetDataPath(path, VoskString(kSceneFile), "nif");
+    else
+        path = VoskString("data/nif/") + kSceneFile;
+    if (m_spScene->Load(path.GetChars(), m_kLoadError, true)) {
+        m_spCamera = m_spScene->AddDefaultCamera();
+        if (m_spCamera.IsValid() && app)
+            m_spCamera->GetCamera()->SetRenderer(app->GetRenderer());
+    } else {
+        m_spScene = nullptr;
+    }
+    if (app)
+        app->SetFrameRateDisplay(true);
+    m_kFade.Stop();
+    m_kFade.Start(CVoskGameObjectScreenFade::FADE_OUT, NiColorA(0.0f, 0.0f, 0.0f, 1.0f), kFadeSeconds);
+    m_spHandler = new CAppDemoSceneActionHandler;
+    SetActionHandler(m_spHandler.Get());
+}
+
+void CAppStateDemoScene::OnStop()
+{
+    SetActionHandler(nullptr);
+    m_spHandler = nullptr;
+    m_kFade.Stop();
+    m_spCamera = nullptr;
+    m_spScene = nullptr;
+}
+
+void CAppStateDemoScene::DoUpdate()
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    const CApplication::FrameTimer* timer = app ? &app->GetFrameTimer(false) : nullptr;
+    const float time = timer ? timer->m_fTime : 0.0f;
+    m_kFade.Update(timer ? timer->m_fDelta : 0.0f);
+    if (HasScene())
+        m_spScene->GetRoot()->Update(time, true);
+    CAppState::DoUpdate();
+    if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) {
+        SetResult(0);
+        SetFinished(true);
+    }
+}
+
+void CAppStateDemoScene::DoRender(std::uint32_t pass)
+{
+    if (pass == 0) {
+        if (m_spCamera.IsValid())
+            m_spCamera->GetCamera()->RenderScene();
+    } else if (pass == 1) {
+        m_kFade.Render(pass);
+        if (NiCamera* camera = GetApplication() ? GetApplication()->GetCamera() : nullptr)
+            camera->RenderScene();
+    }
+    CAppState::DoRender(pass);
+}

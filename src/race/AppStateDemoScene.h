@@ -1,0 +1,55 @@
+// Stand-in for the front-end until the menus and the race exist: shows the
+// demo scene through a camera aimed at it, coming out of black, with the
+// frame-rate counter, and ends (result 0, so the game ends) when Escape is
+// pressed.
+#pragma once
+
+#include "app/AppActionHandler.h"
+#include "app/AppState.h"
+#include "app/VoskGameObjectScreenFade.h"
+#include "app/VoskNiCamera.h"
+#include "app/VoskNiScene.h"
+
+#include <cstdint>
+
+// Watches keyboard 0's Escape key and notes a press.
+class CAppDemoSceneActionHandler : public CAppActionHandler {
+public:
+    void ProcessInput() override;
+    bool IsQuitRequested() const { return m_bQuit; }
+
+private:
+    bool m_bLatch = false;
+    bool m_bQuit = false;
+};
+
+class CAppStateDemoScene : public CAppState {
+public:
+    static constexpr const char* kSceneFile = "demo.nif";
+    // The scene comes out of black over this time.
+    static constexpr float kFadeSeconds = 1.0f;
+
+    CAppStateDemoScene(const VoskString& name, std::uint32_t id);
+
+    // Loads the game data and the scene, shows the frame-rate counter and
+    // installs the Escape handler. Without the scene the state only waits.
+    void OnStart() override;
+    void OnStop() override;
+    // Starts the frame timer, moves the scene on to its time and ends the
+    // state on Escape.
+    void DoUpdate() override;
+    // Pass 0 draws the scene, pass 1 the fade and the application camera's
+    // overlays.
+    void DoRender(std::uint32_t pass) override;
+
+    bool HasScene() const { return m_spScene.IsValid() && m_spScene->GetRoot() != nullptr; }
+    const VoskString& GetLoadError() const { return m_kLoadError; }
+    const CVoskGameObjectScreenFade& GetFade() const { return m_kFade; }
+
+private:
+    CVoskRCPtr<CVoskNiScene> m_spScene;
+    CVoskRCPtr<CVoskNiCamera> m_spCamera;
+    CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
+    VoskString m_kLoadError;
+    CVoskGameObjectScreenFade m_kFade;
+};

@@ -1,0 +1,82 @@
+// The game's services for the application frame (see GameServices.h).
+#include "race/GameServices.h"
+
+#include "app/AppGameServices.h"
+#include "app/Application.h"
+#include "gamedata/AppDataManager.h"
+#include "race/AppStateDemoScene.h"
+#include "race/AppStateGameBoot.h"
+#include "race/AppStateGameFlow.h"
+#include "vehicle/GOPhysicalVehicle.h"
+#include "vehicle/GlobalPhysicsOptions.h"
+
+namespace {
+
+CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
+
+void ReadPhysicsOptions(CVoskIniFile* mainSettings)
+{
+    if (mainSettings)
+        GlobalPhysicsOptions::GetInstance().Read(*mainSettings);
+}
+
+void CreatePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase)
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+    // Before the boot phase has stored its modes the manager holds 2 and 2.
+    CreateGamePhaseState(out, phase, data ? data->GetMenuMode() : 2, data ? data->GetGameMode() : 2);
+}
+
+} // namespace
+
+void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::uint32_t menuMode,
+                          std::uint32_t gameMode)
+{
+    out = nullptr;
+    switch (phase) {
+    case CAppStateApplication::PHASE_BOOT:
+        out = new CAppStateGameBoot(phase);
+        break;
+    case CAppStateApplication::PHASE_INITIALIZE:
+        // The front-end menus and the quick-start text menus are stood in for
+        // by the demo scene until they exist.
+        if (menuMode == 0)
+            out = new CAppStateDemoScene(VoskString("AppStateGameInitialize"), phase);
+        else if (menuMode == 1)
+            out = new CAppStateDemoScene(VoskString("AppStateFakeGameInitialize"), phase);
+        else if (menuMode == 2) {
+            CAppStateNull* marker = new CAppStateNull(phase);
+            marker->SetResult(1);
+            out = marker;
+        }
+        break;
+    case CAppStateApplication::PHASE_RUN:
+        // Until the race exists a race run is a run without a race.
+        if (gameMode == 0 || gameMode == 1 || gameMode == 3)
+            out = new CAppStateFakeGameRun(phase);
+        else if (gameMode == 2)
+            out = new CAppStateNull(phase);
+        break;
+    case CAppStateApplication::PHASE_FINALIZE:
+        if (menuMode == 0)
+            out = new CAppStateGameFinalize(phase);
+        else if (menuMode == 1)
+            out = new CAppStateFakeGameFinalize(phase);
+        else if (menuMode == 2)
+            out = new CAppStateNull(phase);
+        break;
+    default:
+        break;
+    }
+}
+
+void RegisterGameServices()
+{
+    SAppGameServices services;
+    services.pfnCreateDataManager = &CreateDataManager;
+    services.pfnReadPhysicsOptions = &ReadPhysicsOptions;
+    services.pfnReadPhysicsTemplateName = &CGOPhysicalVehicle::ReadPhysicsTemplateName;
+    services.pfnCreatePhaseState = &CreatePhaseState;
+    SetAppGameServices(services);
+}

@@ -1,0 +1,19 @@
+// Installs the game's own services into the application frame: the data
+// manager, the physics options and template names, and the root state's phase
+// states chosen by the start-up modes. The program calls it once before it
+// creates the application object.
+#pragma once
+
+#include "app/AppState.h"
+#include "foundation/VoskRC.h"
+
+#include <cstdint>
+
+void RegisterGameServices();
+
+// The state of a phase (boot 0, initialise 1, run 2, finalise 3) for a menu
+// mode and game mode: the boot state always; initialise and finalise by the
+// menu mode (0 full, 1 quick start, 2 empty markers, others none); run by the
+// game mode (0 and 3 race, 1 no race, 2 empty marker, others none).
+void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::uint32_t menuMode,
+                          std::uint32_t gameMode);

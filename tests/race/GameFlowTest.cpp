@@ -1,0 +1,139 @@
+// The game flow's phase states: the factories by start-up mode, the boot and
+// finalise rules, and the whole game run from start-up to Escape on the
+// demo-scene stand-in.
+#include "app/AppGameServices.h"
+#include "app/AppState.h"
+#include "app/Game.h"
+#include "app/NiApplication.h"
+#include "app/VoskNiRendererSettings.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "foundation/VoskFileProvider.h"
+#include "platform/input/InputLayer.h"
+#include "platform/input/InputScript.h"
+#include "race/AppStateGameFlow.h"
+#include "race/GameServices.h"
+#include "support/StubRenderer.h"
+#include "support/TempDirFixture.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string StateName(std::uint32_t phase, std::uint32_t menuMode, std::uint32_t gameMode)
+{
+    CVoskRCPtr<CAppState> state;
+    CreateGamePhaseState(state, phase, menuMode, gameMode);
+    if (state.IsNull())
+        return "none";
+    EXPECT_EQ(state->GetId(), phase);
+    std::string name = state->GetName().GetChars();
+    if (name == "NULL State")
+        name += " result " + std::to_string(state->GetResult());
+    return name;
+}
+
+TEST(GameFlowTest, PhaseStatesFollowTheStartUpModes)
+{
+    const struct {
+        std::uint32_t phase, menuMode, gameMode;
+        const char* name;
+    } cases[] = {
+        {0, 0, 0, "AppStateGameBoot"},
+        {0, 9, 9, "AppStateGameBoot"},
+        {1, 0, 0, "AppStateGameInitialize"},
+        {1, 1, 0, "AppStateFakeGameInitialize"},
+        // Before the boot phase stored its modes the manager holds 2: the
+        // initialise phase is a marker that goes straight to the run.
+        {1, 2, 2, "NULL State result 1"},
+        {1, 3, 0, "none"},
+        {2, 0, 0, "AppStateFakeGameRun"},
+        {2, 1, 3, "AppStateFakeGameRun"},
+        {2, 0, 1, "AppStateFakeGameRun"},
+        {2, 0, 2, "NULL State result 0"},
+        {2, 0, 4, "none"},
+        {3, 0, 0, "AppStateGameFinalize"},
+        {3, 1, 0, "AppStateFakeGameFinalize"},
+        {3, 2, 0, "NULL State result 0"},
+        {3, 5, 0, "none"},
+        {4, 0, 0, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "phase " << c.phase << " menu " << c.menuMode << " game " << c.gameMode);
+        EXPECT_EQ(StateName(c.phase, c.menuMode, c.gameMode), c.name);
+    }
+}
+
+TEST(GameFlowTest, FinaliseResultFollowsTheAfterRaceChoice)
+{
+    const std::uint32_t results[] = {0, 1, 2, 1, 2, 2, 2, 0, 0};
+    for (std::uint32_t choice = 0; choice < 9; ++choice)
+        EXPECT_EQ(CAppStateGameFinalize::ResultOfChoice(choice), results[choice]) << choice;
+
+    // Finished from its start and result 0 without a data manager: the
+    // fake states report finished whatever the start does.
+    CVoskRCPtr<CAppState> finalize = new CAppStateGameFinalize(3);
+    finalize->Start();
+    EXPECT_FALSE(finalize->IsFinished()); // the start clears the flag again
+    EXPECT_EQ(finalize->GetResult(), 0u);
+    CVoskRCPtr<CAppState> run = new CAppStateFakeGameRun(2);
+    run->Start();
+    EXPECT_TRUE(run->IsFinished());
+}
+
+NiPointer<NiRenderer> CreateStub(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window window,
+                                 gfx::Window, const NiDX7DeviceDesc*)
+{
+    return window ? NiPointer<NiRenderer>(new StubRenderer) : NiPointer<NiRenderer>();
+}
+
+class GameRunTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        static bool s_bProvider = false;
+        if (!s_bProvider) {
+            VoskPushFileProvider(new CVoskNiFileCreator);
+            s_bProvider = true;
+        }
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", Dir().c_str(), 1);
+        InputLayerUseScript(&script);
+        NiApplication::ResetFrameState();
+        NiSetApplicationFactory([]() -> NiApplication* { return CGame::Create(); });
+        VoskNiSetRendererCreator(&CreateStub);
+        RegisterGameServices();
+    }
+    void TearDown() override
+    {
+        SetAppGameServices(SAppGameServices());
+        NiSetApplicationFactory(nullptr);
+        VoskNiSetRendererCreator(nullptr);
+        InputLayerUseScript(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+        TempDirTest::TearDown();
+    }
+    CInputScript script;
+};
+
+TEST_F(GameRunTest, EscapeOnTheStandInEndsTheGame)
+{
+    WriteFile("Korvu04.ini", "[General]\r\nDisableSound=1\r\n");
+    CInputScript::Device& keyboard = script.AddKeyboard();
+    keyboard.SetKey(0x01, true); // Escape held from the start
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_EQ(GetApplication(), nullptr);
+
+    // The boot phase added its modes, the physics options theirs.
+    const std::string ini = ReadFile("Korvu04.ini");
+    EXPECT_NE(ini.find("Menu Mode=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Game Mode=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[GlobalPhysicsOptionsPC]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Gravity=0,0,-9.81"), std::string::npos) << ini;
+}
+
+} // namespace

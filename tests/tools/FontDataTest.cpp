@@ -1,0 +1,93 @@
+// The demo data set's fonts read with the game's font reader: every glyph
+// rectangle lies inside the atlas and covers drawn texels.
+#include "DataSet.h"
+
+#include "app/VoskNiEngineServices.h"
+#include "app/VoskNiFont.h"
+#include "app/VoskNiTextureCache.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/NiTextureFileMap.h"
+#include "engine/image/NiPixelData.h"
+#include "foundation/VoskCompare.h"
+#include "foundation/VoskVfs.h"
+#include "support/TempDirFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataServices : public CVoskNiEngineServices {
+public:
+    VoskString ResolvePath(const char* name, const char* kind) override
+    {
+        return VoskString("file:data/") + kind + "/" + name;
+    }
+    CVoskNiTextureCache* GetTextureCache() override { return m_spCache.Get(); }
+    NiRenderer* GetRenderer() override { return nullptr; }
+
+    CVoskRCPtr<CVoskNiTextureCache> m_spCache = new CVoskNiTextureCache("fonts");
+};
+
+class FontDataTest : public TempDirTest {};
+
+TEST_F(FontDataTest, MadeFontsReadWithTheFontReader)
+{
+    std::string error;
+    ASSERT_TRUE(content::MakeDataSet((Dir() / "set").string(), error)) << error;
+    VfsShutdown();
+    ASSERT_GE(VfsAddPrefixDirectory("file:", (Dir() / "set").string().append("/").c_str()), 0);
+
+    DataServices services;
+    for (const char* file : {"deffont.ini", "smallfont.ini"}) {
+        CVoskRCPtr<CVoskNiFont> font = CVoskNiFont::Load(file, &services);
+        ASSERT_TRUE(font.Get()) << file;
+        EXPECT_EQ(VoskCompareText(font->GetFileName().GetChars(), file, 1), 0);
+
+        // The glyph texture is the pixel-data file the font names.
+        NiStream stream;
+        const VoskString texture =
+            services.ResolvePath((font->GetTextureName() + ".NIF").GetChars(), "bitmaps");
+        ASSERT_TRUE(stream.Load(texture.GetChars())) << texture.GetChars();
+        NiPixelData* atlas = NiDynamicCast<NiPixelData>(stream.GetObjectAt(0));
+        ASSERT_TRUE(atlas) << file;
+        EXPECT_EQ(float(atlas->GetWidth()), font->GetTextureWidth());
+        EXPECT_EQ(float(atlas->GetHeight()), font->GetTextureHeight());
+
+        int defined = 0;
+        for (int c = 0; c < 256; ++c) {
+            const CVoskNiFont::Glyph& glyph = font->GetGlyph(static_cast<unsigned char>(c));
+            if (!glyph.defined)
+                continue;
+            ++defined;
+            EXPECT_EQ(glyph.code, c);
+            EXPECT_GT(glyph.RectWidth(), 0.0f) << file << " " << c;
+            EXPECT_GT(glyph.RectHeight(), 0.0f) << file << " " << c;
+            EXPECT_LE(glyph.uRight, 1.0f);
+            EXPECT_LE(glyph.vBottom, 1.0f);
+            float w = 0, h = 0;
+            font->GetGlyphSize(static_cast<unsigned char>(c), 1.0f, w, h);
+            EXPECT_GT(w, 0.0f);
+        }
+        // Printable ASCII is all there, and 'A' covers drawn texels.
+        EXPECT_GE(defined, 95) << file;
+        const CVoskNiFont::Glyph& a = font->GetGlyph('A');
+        int covered = 0;
+        const std::uint32_t x0 = std::uint32_t(a.uLeft * atlas->GetWidth());
+        const std::uint32_t x1 = std::uint32_t(a.uRight * atlas->GetWidth());
+        const std::uint32_t y0 = std::uint32_t(a.vTop * atlas->GetHeight());
+        const std::uint32_t y1 = std::uint32_t(a.vBottom * atlas->GetHeight());
+        for (std::uint32_t y = y0; y <= y1; ++y)
+            for (std::uint32_t x = x0; x <= x1; ++x)
+                covered += atlas->GetPixel(x, y)[3] > 128;
+        EXPECT_GT(covered, 10) << file;
+    }
+    CVoskRCPtr<CVoskNiFont> def = CVoskNiFont::Load("deffont.ini", &services);
+    ASSERT_TRUE(def.Get());
+    EXPECT_TRUE(def->HasKerning());
+    def = nullptr;
+    services.m_spCache = nullptr;
+    NiPurgeTextureFileMap(true);
+    VfsShutdown();
+}
+
+} // namespace
