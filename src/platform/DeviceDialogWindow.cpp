@@ -379,6 +379,14 @@ private:
     Outcome m_eOutcome = Outcome::Cancel;
 };
 
+// Video stays initialised once started, as for the GL context: drivers
+// loaded again at each start keep memory of their own.
+bool StartVideo()
+{
+    static const bool s_bStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return s_bStarted;
+}
+
 bool IsHeadlessDriver(const char* driver)
 {
     return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
@@ -388,7 +396,7 @@ bool IsHeadlessDriver(const char* driver)
 
 Outcome RunDialog(Controller& controller)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!StartVideo())
         return Outcome::Unavailable;
     View view;
     controller.Describe(view);
@@ -405,7 +413,6 @@ Outcome RunDialog(Controller& controller)
         SDL_DestroyRenderer(renderer);
     if (window)
         SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return outcome;
 }
 
@@ -413,11 +420,9 @@ bool HasDisplay()
 {
     if (IsHeadlessDriver(SDL_getenv("SDL_VIDEODRIVER")))
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!StartVideo())
         return false;
-    const bool display = SDL_GetNumVideoDisplays() > 0 && !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return display;
+    return SDL_GetNumVideoDisplays() > 0 && !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
 }
 
 void ShowMessage(const char* caption, const char* text)
