@@ -145,6 +145,8 @@ EVoskLzssStatus VoskLzssDecodeTokens(const std::uint8_t* source, std::uint32_t s
         case kRun16: {
             const std::uint8_t value = ip[1];
             std::size_t n = code == kRun3 ? 3 : code == kRun8 ? ip[2] : (ip[2] | (ip[3] << 8));
+            if (n == 0)
+                break; // an empty run writes nothing, even where there is no destination
             if (n > room) {
                 status = VOSK_LZSS_OUTPUT_FULL;
                 goto out;
