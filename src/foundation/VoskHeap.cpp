@@ -4,6 +4,7 @@
 // it as the heap grows.
 #include "foundation/VoskHeap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -104,17 +105,219 @@ void* VoskHeap::TakeRest(u32 n, u32 heapId)
     return base + b + 4;
 }
 
+// ---- Bucket index ----------------------------------------------------------
+//
+// Node fields in the free block, behind its header and list links: the list
+// key (64 bits), left, right and parent links, and the largest size in the
+// subtree. Bucket blocks have at least 25 units, so the fields always fit.
+// Priorities come from the keys, so a tree's shape depends only on its keys.
+
+namespace {
+constexpr u32 kNodeKey = 12;
+constexpr u32 kNodeLeft = 20;
+constexpr u32 kNodeRight = 24;
+constexpr u32 kNodeParent = 28;
+constexpr u32 kNodeMax = 32;
+
+typedef u64 __attribute__((may_alias)) KeyWord;
+typedef u32 __attribute__((may_alias)) Word32;
+
+inline u32& F(char* base, u32 b, u32 field) { return *reinterpret_cast<Word32*>(base + b + field); }
+inline u64& Key(char* base, u32 b) { return *reinterpret_cast<KeyWord*>(base + b + kNodeKey); }
+inline u32 Priority(u64 key) { return static_cast<u32>((key * 0x9E3779B97F4A7C15ull) >> 32); }
+inline u32 MaxOf(char* base, u32 b) { return b ? F(base, b, kNodeMax) : 0; }
+inline u32 UnitsOf(char* base, u32 b) { return F(base, b, 0) & kUnitsMask; }
+
+// Recomputes subtree sizes from b up to the root, stopping where nothing changes.
+inline void FixMaxUp(char* base, u32 b)
+{
+    while (b) {
+        u32 m = std::max({UnitsOf(base, b), MaxOf(base, F(base, b, kNodeLeft)), MaxOf(base, F(base, b, kNodeRight))});
+        if (F(base, b, kNodeMax) == m)
+            return;
+        F(base, b, kNodeMax) = m;
+        b = F(base, b, kNodeParent);
+    }
+}
+} // namespace
+
+void VoskHeap::IndexInsert(char* base, u32 k, u32 b, u32 units)
+{
+    // The new key is the largest, so the block joins the right spine: below
+    // every spine node of higher priority, above the rest of the spine.
+    u64 key = ++m_nextKey;
+    u32 prio = Priority(key);
+    u32 parent = 0;
+    u32 y = m_root[k];
+    while (y && Priority(Key(base, y)) > prio) {
+        if (F(base, y, kNodeMax) < units)
+            F(base, y, kNodeMax) = units;
+        parent = y;
+        y = F(base, y, kNodeRight);
+    }
+    Key(base, b) = key;
+    F(base, b, kNodeLeft) = y;
+    F(base, b, kNodeRight) = 0;
+    F(base, b, kNodeParent) = parent;
+    F(base, b, kNodeMax) = std::max(units, MaxOf(base, y));
+    if (y)
+        F(base, y, kNodeParent) = b;
+    if (parent)
+        F(base, parent, kNodeRight) = b;
+    else
+        m_root[k] = b;
+}
+
+void VoskHeap::IndexRemove(char* base, u32 k, u32 b)
+{
+    // Merge the two subtrees by priority (every left key is below every right
+    // key) into the block's place.
+    u32 parent = F(base, b, kNodeParent);
+    u32 l = F(base, b, kNodeLeft);
+    u32 r = F(base, b, kNodeRight);
+    u32* slot = parent ? (F(base, parent, kNodeLeft) == b ? &F(base, parent, kNodeLeft) : &F(base, parent, kNodeRight))
+                       : &m_root[k];
+    u32 above = parent;
+    u32 last = 0;
+    while (l && r) {
+        if (Priority(Key(base, l)) > Priority(Key(base, r))) {
+            *slot = l;
+            F(base, l, kNodeParent) = above;
+            above = l;
+            slot = &F(base, l, kNodeRight);
+            last = l;
+            l = *slot;
+        } else {
+            *slot = r;
+            F(base, r, kNodeParent) = above;
+            above = r;
+            slot = &F(base, r, kNodeLeft);
+            last = r;
+            r = *slot;
+        }
+    }
+    u32 rest = l ? l : r;
+    *slot = rest;
+    if (rest)
+        F(base, rest, kNodeParent) = above;
+    // Sizes change along the merged path only: from its lowest node upwards.
+    if (last) {
+        for (u32 x = last; x; x = F(base, x, kNodeParent)) {
+            u32 m = std::max({UnitsOf(base, x), MaxOf(base, F(base, x, kNodeLeft)),
+                              MaxOf(base, F(base, x, kNodeRight))});
+            F(base, x, kNodeMax) = m;
+            if (x == parent)
+                break;
+        }
+        FixMaxUp(base, parent ? F(base, parent, kNodeParent) : 0);
+    } else {
+        FixMaxUp(base, parent);
+    }
+}
+
+void VoskHeap::IndexReplace(char* base, u32 k, u32 old, u32 b, u32 units)
+{
+    // The fields may overlap between the two blocks: read them all first.
+    u64 key = Key(base, old);
+    u32 l = F(base, old, kNodeLeft);
+    u32 r = F(base, old, kNodeRight);
+    u32 parent = F(base, old, kNodeParent);
+    u32 lm = MaxOf(base, l);
+    u32 rm = MaxOf(base, r);
+    u32 oldMax = F(base, old, kNodeMax);
+    if (parent) {
+        u32& link = F(base, parent, kNodeLeft) == old ? F(base, parent, kNodeLeft) : F(base, parent, kNodeRight);
+        link = b;
+    } else {
+        m_root[k] = b;
+    }
+    Key(base, b) = key;
+    F(base, b, kNodeLeft) = l;
+    F(base, b, kNodeRight) = r;
+    F(base, b, kNodeParent) = parent;
+    u32 m = std::max({units, lm, rm});
+    F(base, b, kNodeMax) = m;
+    if (l)
+        F(base, l, kNodeParent) = b;
+    if (r)
+        F(base, r, kNodeParent) = b;
+    if (m != oldMax)
+        FixMaxUp(base, parent);
+}
+
+u32 VoskHeap::IndexFirstFit(char* base, u32 k, u32 n) const
+{
+    // The largest key among blocks of at least n units: right first, then the
+    // node, then left.
+    u32 x = m_root[k];
+    if (!x || F(base, x, kNodeMax) < n)
+        return 0;
+    for (;;) {
+        u32 r = F(base, x, kNodeRight);
+        if (r && F(base, r, kNodeMax) >= n) {
+            x = r;
+            continue;
+        }
+        if (UnitsOf(base, x) >= n)
+            return x;
+        x = F(base, x, kNodeLeft);
+    }
+}
+
+bool VoskHeap::IndexCheck(u32 k, const char*& err, u32& where) const
+{
+    // Every listed block is a node whose links, key order, priority and size
+    // agree, and the list runs in descending key order; reaching the root from
+    // each node makes the tree exactly the listed blocks.
+    char* base = m_base;
+    u32 count = 0;
+    u64 prevKey = ~u64(0);
+    for (u32 b = m_bucket[k]; b; b = F(base, b, 4)) {
+        where = b;
+        ++count;
+        u64 key = Key(base, b);
+        u32 l = F(base, b, kNodeLeft), r = F(base, b, kNodeRight), p = F(base, b, kNodeParent);
+        if (key >= prevKey) {
+            err = "bucket index key order wrong";
+            return false;
+        }
+        prevKey = key;
+        if ((l && (F(base, l, kNodeParent) != b || Key(base, l) >= key)) ||
+            (r && (F(base, r, kNodeParent) != b || Key(base, r) <= key))) {
+            err = "bucket index links wrong";
+            return false;
+        }
+        if (p ? Priority(Key(base, p)) < Priority(key) : m_root[k] != b) {
+            err = "bucket index order of priority wrong";
+            return false;
+        }
+        if (F(base, b, kNodeMax) != std::max({UnitsOf(base, b), MaxOf(base, l), MaxOf(base, r)})) {
+            err = "bucket index size wrong";
+            return false;
+        }
+        u32 depth = 0;
+        for (u32 x = b; F(base, x, kNodeParent); x = F(base, x, kNodeParent)) {
+            if (++depth > count + 64) {
+                err = "bucket index cycle";
+                return false;
+            }
+        }
+    }
+    if (!m_bucket[k] && m_root[k]) {
+        err = "bucket index not empty";
+        return false;
+    }
+    return true;
+}
+
 u32 VoskHeap::TakeLarge(u32 n)
 {
     u32 k = BucketOf(n);
     if (m_bucketMask & (1u << k)) {
         // First fit within the bucket of n: it may hold smaller blocks.
-        for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
-            u32 units = W(b) & kUnitsMask;
-            if (units >= n) {
-                Unlink(m_base, b, units);
-                return b;
-            }
+        if (u32 b = IndexFirstFit(m_base, k, n)) {
+            Unlink(m_base, b, W(b) & kUnitsMask);
+            return b;
         }
     }
     // Every block of a higher bucket is large enough: take the first.
@@ -442,7 +645,7 @@ bool VoskHeap::Verify(VoskHeapStats* stats, char* why, std::size_t whyLen) const
             return fail("bucket mask wrong", k);
         u32 lo = k == 0 ? kExactLists + 1 : 16u << k;
         u32 hi = k + 1 < kBuckets ? (16u << (k + 1)) - 1 : kMaxUnits;
-        if (!checkList(m_bucket[k], lo, hi, err, where))
+        if (!checkList(m_bucket[k], lo, hi, err, where) || !IndexCheck(k, err, where))
             return fail(err, where);
     }
     if (listed != s.freeBlocks)

@@ -1,6 +1,7 @@
 // One heap: chunks committed from a reserved address range, cut into blocks of
-// 16-byte units with boundary tags, exact-size and bucketed free lists, and a
-// header-less pool for small blocks whose size the caller repeats at free.
+// 16-byte units with boundary tags, exact-size and bucketed free lists (each
+// bucket indexed for first fit in list order), and a header-less pool for
+// small blocks whose size the caller repeats at free.
 #pragma once
 
 #include <cstddef>
@@ -151,6 +152,16 @@ private:
     };
     void Insert(char* base, u32 block, u32 units, Masks& masks);
     void Unlink(char* base, u32 block, u32 units, Masks& masks);
+    // Each bucket's list is also a tree (a treap on the blocks' list keys, each
+    // node holding the largest size below it), so that the first block of the
+    // list with at least n units is found without walking the list. Blocks go
+    // in at the head with the next key, so list order is descending key order;
+    // a block that takes another's place at the head takes over its key.
+    void IndexInsert(char* base, u32 bucket, u32 block, u32 units);
+    void IndexRemove(char* base, u32 bucket, u32 block);
+    void IndexReplace(char* base, u32 bucket, u32 old, u32 block, u32 units);
+    u32 IndexFirstFit(char* base, u32 bucket, u32 units) const;
+    bool IndexCheck(u32 bucket, const char*& err, u32& where) const;
     u32 TakeLarge(u32 units);
     u32 Grow(u32 units);
     void SplitTail(u32 block, u32 units);
@@ -181,6 +192,8 @@ private:
     u32 m_exactMask = 0;
     u32 m_bucket[VoskHeapBits::kBuckets] = {};
     u32 m_bucketMask = 0;
+    u32 m_root[VoskHeapBits::kBuckets] = {};
+    std::uint64_t m_nextKey = 0;
 
     // Small-block pool; class w (1..16) holds pieces of w words.
     u32 m_poolHeads[VoskHeapBits::kPoolClasses + 1] = {};
@@ -215,6 +228,7 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
         u32 k = BucketOf(units);
         head = &m_bucket[k];
         masks.bucket |= 1u << k;
+        IndexInsert(base, k, b, units);
     }
     u32 old = *head;
     At(base, b + 4) = old;
@@ -228,6 +242,8 @@ inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
 {
     u32 next = At(base, b + 4);
     u32 prev = At(base, b + 8);
+    if (units > VoskHeapBits::kExactLists)
+        IndexRemove(base, BucketOf(units), b);
     if (next)
         At(base, next + 8) = prev;
     if (prev) {
@@ -335,6 +351,8 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
         return nullptr;
     u32 t = b + n * 16;
     u32 next = At(base, b + 4);
+    // The index moves first: for a small n the rest's fields overlap the block's.
+    IndexReplace(base, j, b, t, tu);
     At(base, t) = tu | (h & kLast);
     At(base, t + 4) = next;
     At(base, t + 8) = 0;
@@ -376,6 +394,7 @@ inline void VoskHeap::ReleaseInline(u32 b, u32 h)
                     m_bucket[k] = b;
                     At(base, b) = (h & ~(kUnitsMask | kLast | kUsed)) | joined | (hn & kLast);
                     At(base, b + joined * 16 - 4) = b;
+                    IndexReplace(base, k, next, b, joined);
                     return;
                 }
             }
