@@ -7,6 +7,7 @@
 #include <new>
 
 #include "foundation/VoskLog.h"
+#include "foundation/VoskMem.h"
 
 namespace VoskMem {
 
@@ -135,6 +136,7 @@ CHeapHandle::CHeapHandle(std::uint32_t maxTotal, std::uint32_t reserve, std::uin
 CHeapHandle::~CHeapHandle()
 {
     if (IsRegistered()) {
+        FlushDeferredFreesBeforeRelease();
         if (CHeapRegistry* r = CHeapRegistry::Peek())
             r->Unregister(m_heapId);
     }

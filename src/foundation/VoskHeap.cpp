@@ -100,7 +100,7 @@ void* VoskHeap::TakeRest(u32 n, u32 heapId)
     } else {
         At(base, b) = (h & ~(kIdMask | kUsed)) | kUsed | (heapId << kIdShift);
         if (!(h & kLast))
-            At(base, b + units * 16) &= ~kPrevFree;
+            SetPrevFree(base, b + units * 16, false);
     }
     return base + b + 4;
 }
@@ -132,7 +132,8 @@ inline u32 UnitsOf(char* base, u32 b) { return F(base, b, 0) & kUnitsMask; }
 inline void FixMaxUp(char* base, u32 b)
 {
     while (b) {
-        u32 m = std::max({UnitsOf(base, b), MaxOf(base, F(base, b, kNodeLeft)), MaxOf(base, F(base, b, kNodeRight))});
+        u32 m = std::max(
+            {UnitsOf(base, b), MaxOf(base, F(base, b, kNodeLeft)), MaxOf(base, F(base, b, kNodeRight))});
         if (F(base, b, kNodeMax) == m)
             return;
         F(base, b, kNodeMax) = m;
@@ -175,7 +176,8 @@ void VoskHeap::IndexRemove(char* base, u32 k, u32 b)
     u32 parent = F(base, b, kNodeParent);
     u32 l = F(base, b, kNodeLeft);
     u32 r = F(base, b, kNodeRight);
-    u32* slot = parent ? (F(base, parent, kNodeLeft) == b ? &F(base, parent, kNodeLeft) : &F(base, parent, kNodeRight))
+    u32* slot = parent ? (F(base, parent, kNodeLeft) == b ? &F(base, parent, kNodeLeft)
+                                                          : &F(base, parent, kNodeRight))
                        : &m_root[k];
     u32 above = parent;
     u32 last = 0;
@@ -203,8 +205,8 @@ void VoskHeap::IndexRemove(char* base, u32 k, u32 b)
     // Sizes change along the merged path only: from its lowest node upwards.
     if (last) {
         for (u32 x = last; x; x = F(base, x, kNodeParent)) {
-            u32 m = std::max({UnitsOf(base, x), MaxOf(base, F(base, x, kNodeLeft)),
-                              MaxOf(base, F(base, x, kNodeRight))});
+            u32 m = std::max(
+                {UnitsOf(base, x), MaxOf(base, F(base, x, kNodeLeft)), MaxOf(base, F(base, x, kNodeRight))});
             F(base, x, kNodeMax) = m;
             if (x == parent)
                 break;
@@ -226,7 +228,8 @@ void VoskHeap::IndexReplace(char* base, u32 k, u32 old, u32 b, u32 units)
     u32 rm = MaxOf(base, r);
     u32 oldMax = F(base, old, kNodeMax);
     if (parent) {
-        u32& link = F(base, parent, kNodeLeft) == old ? F(base, parent, kNodeLeft) : F(base, parent, kNodeRight);
+        u32& link =
+            F(base, parent, kNodeLeft) == old ? F(base, parent, kNodeLeft) : F(base, parent, kNodeRight);
         link = b;
     } else {
         m_root[k] = b;

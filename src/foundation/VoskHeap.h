@@ -4,6 +4,7 @@
 // small blocks whose size the caller repeats at free.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -114,6 +115,38 @@ public:
     u32 PoolPageSize() const { return m_poolPageSize; }
     void SetPoolReleasePages(bool release) { m_poolReleasePages = release; }
 
+    // Frees handed over by other threads: one lock-free stack per kind (header
+    // blocks, pool pieces of each word count), linked through the first word of
+    // each block. Pushing needs no memory, so a hand-over cannot fail; the
+    // owning thread takes a whole stack at once. words: 0 for a header block.
+    void PushRemote(void* user, u32 words)
+    {
+        u32 off = Offset(user);
+        std::atomic<u32>& head = m_remote[words];
+        u32 old = head.load(std::memory_order_relaxed);
+        do
+            W(off) = old;
+        while (!head.compare_exchange_weak(old, off, std::memory_order_release, std::memory_order_relaxed));
+    }
+    // The whole stack of one kind (null when empty); NextRemote follows it.
+    void* TakeRemote(u32 words)
+    {
+        u32 off = m_remote[words].exchange(0, std::memory_order_acquire);
+        return off ? m_base + off : nullptr;
+    }
+    void* NextRemote(void* user) const
+    {
+        u32 off = *static_cast<const Word*>(user);
+        return off ? m_base + off : nullptr;
+    }
+
+    // The header as a thread other than the owner may read it while the owner
+    // marks the block's neighbour free.
+    static u32 SharedHeader(const void* user)
+    {
+        return __atomic_load_n(static_cast<const u32*>(user) - 1, __ATOMIC_RELAXED);
+    }
+
     // True when p lies in this heap's address range.
     bool Contains(const void* p) const
     {
@@ -138,6 +171,14 @@ private:
     // Word access through a base held in a register: stores through Word may
     // alias the heap's own fields, so hot paths do not reload m_base.
     static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
+    // The preceding-free bit of a used block's header is the one change other
+    // threads may see while they read the header (SharedHeader): stored whole.
+    static void SetPrevFree(char* base, u32 off, bool set)
+    {
+        u32 h = At(base, off);
+        __atomic_store_n(reinterpret_cast<u32*>(base + off),
+                         set ? h | VoskHeapBits::kPrevFree : h & ~VoskHeapBits::kPrevFree, __ATOMIC_RELAXED);
+    }
     u32 Offset(const void* p) const { return static_cast<u32>(static_cast<const char*>(p) - m_base); }
 
     static u32 BucketOf(u32 units);
@@ -204,6 +245,7 @@ private:
     u32 m_poolPageSize;
     bool m_poolReleasePages = true;
     u32 m_serial;
+    std::atomic<u32> m_remote[VoskHeapBits::kPoolClasses + 1] = {};
 };
 
 // The hot paths, inline so that the entry points compile into straight code.
@@ -295,7 +337,7 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
             u32 h = At(base, b);
             At(base, b) = (h & ~(kIdMask | kUsed)) | used;
             if (!(h & kLast))
-                At(base, b + n * 16) &= ~kPrevFree;
+                SetPrevFree(base, b + n * 16, false);
             return base + b + 4;
         }
         u32 mask = m_exactMask;
@@ -330,7 +372,7 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
             } else {
                 At(base, b) = (h & ~(kIdMask | kUsed)) | used;
                 if (!(h & kLast))
-                    At(base, b + units * 16) &= ~kPrevFree;
+                    SetPrevFree(base, b + units * 16, false);
             }
             m_exactMask = mask;
             return base + b + 4;
@@ -424,7 +466,7 @@ inline void VoskHeap::ReleaseInline(u32 b, u32 h)
     At(base, b) = h;
     At(base, b + units * 16 - 4) = b;
     if (markNext)
-        At(base, b + units * 16) |= kPrevFree;
+        SetPrevFree(base, b + units * 16, true);
     Insert(base, b, units, masks);
     m_exactMask = masks.exact;
     m_bucketMask = masks.bucket;
