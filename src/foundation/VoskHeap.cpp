@@ -66,17 +66,23 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
 
 VoskHeap::~VoskHeap()
 {
-    if (m_base)
+    if (m_base) {
+        // The range may be mapped again for anything else: nothing stays poisoned.
+        PlatformUnpoisonMemory(m_base, m_committed);
         PlatformReleaseMemory(m_base, m_reserved);
+    }
 }
 
 void* VoskHeap::TakeUnits(u32 n, u32 heapId)
 {
     if (n - 1 >= kMaxUnits)
         return nullptr;
-    if (void* p = TakeFast(n, heapId))
-        return p;
-    return TakeRest(n, heapId);
+    void* p = TakeFast(n, heapId);
+    if (!p)
+        p = TakeRest(n, heapId);
+    if (p)
+        UnpoisonBlock(p);
+    return p;
 }
 
 void* VoskHeap::TakeRest(u32 n, u32 heapId)
@@ -379,6 +385,7 @@ u32 VoskHeap::Grow(u32 n)
     W(c + kChunkOwns) = 1;
     W(b) = units | kFirst | kLast;
     W(b + units * 16 - 4) = b;
+    PlatformPoisonMemory(m_base + c, request);
     m_firstChunk = c;
     m_top += request;
     m_chunkBytes += request;
@@ -430,10 +437,12 @@ void* VoskHeap::PoolTakeSlow(u32 words, u32 heapId)
         if (u32 p = m_poolHeads[words]) {
             m_poolHeads[words] = W(p);
             ++m_poolLive;
+            PlatformUnpoisonMemory(m_base + p, words * 4);
             return m_base + p;
         }
         if (u32 p = PoolCarve(words)) {
             ++m_poolLive;
+            PlatformUnpoisonMemory(m_base + p, words * 4);
             return m_base + p;
         }
         if (attempt == 0 && !PoolRefill(heapId))
@@ -479,6 +488,8 @@ bool VoskHeap::PoolRefill(u32 heapId)
     if (!page)
         return false;
     u32 pg = Offset(page);
+    // The page's words are the pool's own until pieces are handed out.
+    PlatformPoisonMemory(page, UsableSize(page));
     W(pg) = m_poolFirstPage;
     W(pg + 4) = heapId;
     W(pg + 8) = m_serial;

@@ -8,6 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/PlatformMemory.h"
+
+// Code that reads and writes the heap's own words inside blocks that the
+// address sanitizer sees as poisoned (free blocks, pool pieces). The heap's
+// source files are built without address checks; this marks the inline parts
+// that other code may call.
+#if defined(KORVU_ADDRESS_SANITIZER)
+#define VOSK_HEAP_UNCHECKED __attribute__((no_sanitize_address))
+#else
+#define VOSK_HEAP_UNCHECKED
+#endif
+
 // Block header bits (one 32-bit word in front of every header block; the user
 // pointer is the header address + 4, so user pointers are 16-byte aligned).
 namespace VoskHeapBits {
@@ -69,8 +81,11 @@ public:
         std::uint64_t units = (size + 4 + 15) >> 4;
         return units > VoskHeapBits::kMaxUnits ? 0 : static_cast<u32>(units);
     }
-    static u32 Header(const void* user) { return static_cast<const Word*>(user)[-1]; }
-    static u32 UsableSize(const void* user) { return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4; }
+    VOSK_HEAP_UNCHECKED static u32 Header(const void* user) { return static_cast<const Word*>(user)[-1]; }
+    VOSK_HEAP_UNCHECKED static u32 UsableSize(const void* user)
+    {
+        return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4;
+    }
 
     // Header blocks: the user pointer, or null when the heap cannot grow.
     void* TakeUnits(u32 units, u32 heapId);
@@ -83,30 +98,39 @@ public:
     void* TakeRest(u32 units, u32 heapId);
     // A header block whose user pointer is a multiple of alignment (a multiple of 16).
     void* TakeAlignedUnits(u32 units, u32 alignment, u32 heapId);
+    // Address-sanitizer builds: a taken block's header and usable bytes become
+    // touchable; freeing poisons them again.
+    VOSK_HEAP_UNCHECKED static void UnpoisonBlock(void* user)
+    {
+        u32 units = static_cast<const Word*>(user)[-1] & VoskHeapBits::kUnitsMask;
+        PlatformUnpoisonMemory(static_cast<char*>(user) - 4, units * 16);
+    }
     // Frees a header block (no checks: the caller checked its header).
-    void FreeUser(void* user) { Release(Offset(user) - 4); }
+    VOSK_HEAP_UNCHECKED void FreeUser(void* user) { Release(Offset(user) - 4); }
     // The same, always inlined, with the header the caller read: for the free
     // entry point.
-    __attribute__((always_inline)) void FreeUserInline(void* user, u32 header)
+    VOSK_HEAP_UNCHECKED __attribute__((always_inline)) void FreeUserInline(void* user, u32 header)
     {
         ReleaseInline(Offset(user) - 4, header);
     }
 
     // Small-block pool: pieces of 1..16 words without header.
-    void* PoolTake(u32 words, u32 heapId)
+    VOSK_HEAP_UNCHECKED void* PoolTake(u32 words, u32 heapId)
     {
         u32 p = m_poolHeads[words];
         if (p) {
             m_poolHeads[words] = W(p);
             ++m_poolLive;
+            PlatformUnpoisonMemory(m_base + p, words * 4);
             return m_base + p;
         }
         return PoolTakeSlow(words, heapId);
     }
-    void PoolGive(void* piece, u32 words)
+    VOSK_HEAP_UNCHECKED void PoolGive(void* piece, u32 words)
     {
         u32 p = Offset(piece);
         W(p) = m_poolHeads[words];
+        PlatformPoisonMemory(piece, words * 4);
         m_poolHeads[words] = p;
         if (--m_poolLive == 0 && m_poolReleasePages)
             ReleasePoolPages();
@@ -119,7 +143,7 @@ public:
     // blocks, pool pieces of each word count), linked through the first word of
     // each block. Pushing needs no memory, so a hand-over cannot fail; the
     // owning thread takes a whole stack at once. words: 0 for a header block.
-    void PushRemote(void* user, u32 words)
+    VOSK_HEAP_UNCHECKED void PushRemote(void* user, u32 words)
     {
         u32 off = Offset(user);
         std::atomic<u32>& head = m_remote[words];
@@ -134,7 +158,7 @@ public:
         u32 off = m_remote[words].exchange(0, std::memory_order_acquire);
         return off ? m_base + off : nullptr;
     }
-    void* NextRemote(void* user) const
+    VOSK_HEAP_UNCHECKED void* NextRemote(void* user) const
     {
         u32 off = *static_cast<const Word*>(user);
         return off ? m_base + off : nullptr;
@@ -167,13 +191,13 @@ public:
 private:
     typedef std::uint32_t __attribute__((may_alias)) Word;
 
-    Word& W(u32 off) const { return *reinterpret_cast<Word*>(m_base + off); }
+    VOSK_HEAP_UNCHECKED Word& W(u32 off) const { return *reinterpret_cast<Word*>(m_base + off); }
     // Word access through a base held in a register: stores through Word may
     // alias the heap's own fields, so hot paths do not reload m_base.
-    static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
+    VOSK_HEAP_UNCHECKED static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
     // The preceding-free bit of a used block's header is the one change other
     // threads may see while they read the header (SharedHeader): stored whole.
-    static void SetPrevFree(char* base, u32 off, bool set)
+    VOSK_HEAP_UNCHECKED static void SetPrevFree(char* base, u32 off, bool set)
     {
         u32 h = At(base, off);
         __atomic_store_n(reinterpret_cast<u32*>(base + off),
@@ -260,7 +284,7 @@ inline std::uint32_t VoskHeap::BucketOf(u32 units)
     return i < VoskHeapBits::kBuckets ? i : VoskHeapBits::kBuckets - 1;
 }
 
-inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
 {
     u32* head;
     if (units <= VoskHeapBits::kExactLists) {
@@ -280,7 +304,7 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
     *head = b;
 }
 
-inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
 {
     u32 next = At(base, b + 4);
     u32 prev = At(base, b + 8);
@@ -304,7 +328,7 @@ inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
     }
 }
 
-inline void VoskHeap::Insert(char* base, u32 b, u32 units)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Insert(char* base, u32 b, u32 units)
 {
     Masks masks{m_exactMask, m_bucketMask};
     Insert(base, b, units, masks);
@@ -312,7 +336,7 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units)
     m_bucketMask = masks.bucket;
 }
 
-inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
 {
     Masks masks{m_exactMask, m_bucketMask};
     Unlink(base, b, units, masks);
@@ -320,7 +344,7 @@ inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
     m_bucketMask = masks.bucket;
 }
 
-inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
+VOSK_HEAP_UNCHECKED inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
 {
     using namespace VoskHeapBits;
     char* const base = m_base;
@@ -406,14 +430,15 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
     return base + b + 4;
 }
 
-inline void VoskHeap::Release(u32 b) { ReleaseInline(b, At(m_base, b)); }
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Release(u32 b) { ReleaseInline(b, At(m_base, b)); }
 
-inline void VoskHeap::ReleaseInline(u32 b, u32 h)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::ReleaseInline(u32 b, u32 h)
 {
     using namespace VoskHeapBits;
     char* const base = m_base;
     Masks masks{m_exactMask, m_bucketMask};
     u32 units = h & kUnitsMask;
+    PlatformPoisonMemory(base + b, units * 16);
     // Whether the following block must learn that it now follows a free block;
     // after a merge forward it already does.
     bool markNext = !(h & kLast);

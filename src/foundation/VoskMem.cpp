@@ -464,6 +464,11 @@ void* CHeapHandle::Realloc(void* p, u32 size)
     if (!q)
         return nullptr;
     u32 oldUsable = (header & kUnitsMask) * 16 - 4;
+#if defined(KORVU_ADDRESS_SANITIZER)
+    // The copy may read the old block's slack, which only heap blocks have.
+    if (HeapOwnerOf(CHeapRegistry::Get(), p))
+        PlatformUnpoisonMemory(p, oldUsable);
+#endif
     std::memcpy(q, p, std::min(size, oldUsable));
     if (m_shared)
         m_bytesInUse += units * 16;
@@ -547,6 +552,7 @@ void* Alloc(u32 size)
             if (!p)
                 return nullptr;
         }
+        VoskHeap::UnpoisonBlock(p);
         *s.bytesInUse += units * 16;
         return p;
     }
