@@ -40,6 +40,20 @@ u64 RoundUp(u64 v, u64 to) { return (v + to - 1) / to * to; }
 
 } // namespace
 
+// A node of the bucket index (see below).
+struct VoskHeap::Node {
+    u64 key;
+    u32 left, right, parent;
+    u32 max;   // largest size in the subtree
+    u32 units; // the block's size
+    u32 block; // the block's offset
+};
+
+namespace {
+constexpr u32 kNodeWord = 12; // a free bucket block's node number
+constexpr u64 kNodeCommitStep = 65536;
+} // namespace
+
 VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
     : m_growth(growth), m_maxTotal(maxTotal), m_poolPageSize(poolPageSize < 64 ? 64 : poolPageSize),
       m_serial(g_heapSerial.fetch_add(1))
@@ -62,10 +76,23 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
     }
     // Offset 0 is the null link: the first chunk starts behind it.
     m_top = 16;
+    // Room for a node per bucket block the range can hold (25 units or more);
+    // node 0 stands for "none", with size 0.
+    if (m_base) {
+        m_nodeReserved = RoundUp((m_reserved / (25 * 16) + 2) * sizeof(Node), PageSize());
+        m_nodes = static_cast<Node*>(PlatformReserveMemory(m_nodeReserved));
+        if (m_nodes && PlatformCommitMemory(m_nodes, kNodeCommitStep)) {
+            m_nodeCommitted = kNodeCommitStep;
+            m_nodes[0] = Node{};
+            m_indexOn = true;
+        }
+    }
 }
 
 VoskHeap::~VoskHeap()
 {
+    if (m_nodes)
+        PlatformReleaseMemory(m_nodes, m_nodeReserved);
     if (m_base) {
         // The range may be mapped again for anything else: nothing stays poisoned.
         PlatformUnpoisonMemory(m_base, m_committed);
@@ -113,209 +140,206 @@ void* VoskHeap::TakeRest(u32 n, u32 heapId)
 
 // ---- Bucket index ----------------------------------------------------------
 //
-// Node fields in the free block, behind its header and list links: the list
-// key (64 bits), left, right and parent links, and the largest size in the
-// subtree. Bucket blocks have at least 25 units, so the fields always fit.
-// Priorities come from the keys, so a tree's shape depends only on its keys.
+// The nodes live in an array of their own, apart from the blocks, so that a
+// search or an update touches a few cache lines rather than one free block
+// per level; a free bucket block keeps its node's number in the word behind
+// its list links. Priorities come from the keys, so a tree's shape depends only
+// on its keys. Should the array not grow, the index is dropped and the lists
+// are walked as before: the same blocks are found either way.
 
 namespace {
-constexpr u32 kNodeKey = 12;
-constexpr u32 kNodeLeft = 20;
-constexpr u32 kNodeRight = 24;
-constexpr u32 kNodeParent = 28;
-constexpr u32 kNodeMax = 32;
-
-typedef u64 __attribute__((may_alias)) KeyWord;
-typedef u32 __attribute__((may_alias)) Word32;
-
-inline u32& F(char* base, u32 b, u32 field) { return *reinterpret_cast<Word32*>(base + b + field); }
-inline u64& Key(char* base, u32 b) { return *reinterpret_cast<KeyWord*>(base + b + kNodeKey); }
 inline u32 Priority(u64 key) { return static_cast<u32>((key * 0x9E3779B97F4A7C15ull) >> 32); }
-inline u32 MaxOf(char* base, u32 b) { return b ? F(base, b, kNodeMax) : 0; }
-inline u32 UnitsOf(char* base, u32 b) { return F(base, b, 0) & kUnitsMask; }
-
-// Recomputes subtree sizes from b up to the root, stopping where nothing changes.
-inline void FixMaxUp(char* base, u32 b)
-{
-    while (b) {
-        u32 m = std::max(
-            {UnitsOf(base, b), MaxOf(base, F(base, b, kNodeLeft)), MaxOf(base, F(base, b, kNodeRight))});
-        if (F(base, b, kNodeMax) == m)
-            return;
-        F(base, b, kNodeMax) = m;
-        b = F(base, b, kNodeParent);
-    }
-}
 } // namespace
 
-void VoskHeap::IndexInsert(char* base, u32 k, u32 b, u32 units)
+u32 VoskHeap::NodeOf(u32 b) const { return W(b + kNodeWord); }
+
+u32 VoskHeap::NewNode()
 {
+    if (m_nodeFree) {
+        u32 x = m_nodeFree;
+        m_nodeFree = m_nodes[x].left;
+        return x;
+    }
+    u64 need = (u64(m_nodeCount) + 2) * sizeof(Node);
+    if (need > m_nodeCommitted) {
+        u64 commit = RoundUp(need, kNodeCommitStep);
+        if (commit > m_nodeReserved || !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
+                                                             commit - m_nodeCommitted))
+            return 0;
+        m_nodeCommitted = commit;
+    }
+    return ++m_nodeCount;
+}
+
+void VoskHeap::DropIndex()
+{
+    m_indexOn = false;
+    for (u32& root : m_root)
+        root = 0;
+}
+
+void VoskHeap::FixMaxUp(u32 x)
+{
+    Node* nodes = m_nodes;
+    while (x) {
+        Node& n = nodes[x];
+        u32 m = std::max({n.units, nodes[n.left].max, nodes[n.right].max});
+        if (n.max == m)
+            return;
+        n.max = m;
+        x = n.parent;
+    }
+}
+
+void VoskHeap::IndexInsert(char*, u32 k, u32 b, u32 units)
+{
+    if (!m_indexOn)
+        return;
+    u32 x = NewNode();
+    if (!x)
+        return DropIndex();
+    Node* nodes = m_nodes;
     // The new key is the largest, so the block joins the right spine: below
     // every spine node of higher priority, above the rest of the spine.
     u64 key = ++m_nextKey;
     u32 prio = Priority(key);
     u32 parent = 0;
     u32 y = m_root[k];
-    while (y && Priority(Key(base, y)) > prio) {
-        if (F(base, y, kNodeMax) < units)
-            F(base, y, kNodeMax) = units;
+    while (y && Priority(nodes[y].key) > prio) {
+        if (nodes[y].max < units)
+            nodes[y].max = units;
         parent = y;
-        y = F(base, y, kNodeRight);
+        y = nodes[y].right;
     }
-    Key(base, b) = key;
-    F(base, b, kNodeLeft) = y;
-    F(base, b, kNodeRight) = 0;
-    F(base, b, kNodeParent) = parent;
-    F(base, b, kNodeMax) = std::max(units, MaxOf(base, y));
+    nodes[x] = {key, y, 0, parent, std::max(units, nodes[y].max), units, b};
+    W(b + kNodeWord) = x;
     if (y)
-        F(base, y, kNodeParent) = b;
+        nodes[y].parent = x;
     if (parent)
-        F(base, parent, kNodeRight) = b;
+        nodes[parent].right = x;
     else
-        m_root[k] = b;
+        m_root[k] = x;
 }
 
-void VoskHeap::IndexRemove(char* base, u32 k, u32 b)
+void VoskHeap::IndexRemove(char*, u32 k, u32 b)
 {
+    if (!m_indexOn)
+        return;
+    Node* nodes = m_nodes;
+    u32 x = NodeOf(b);
     // Merge the two subtrees by priority (every left key is below every right
-    // key) into the block's place.
-    u32 parent = F(base, b, kNodeParent);
-    u32 l = F(base, b, kNodeLeft);
-    u32 r = F(base, b, kNodeRight);
-    u32* slot = parent ? (F(base, parent, kNodeLeft) == b ? &F(base, parent, kNodeLeft)
-                                                          : &F(base, parent, kNodeRight))
-                       : &m_root[k];
+    // key) into the node's place.
+    u32 parent = nodes[x].parent;
+    u32 l = nodes[x].left;
+    u32 r = nodes[x].right;
+    u32* slot = parent ? (nodes[parent].left == x ? &nodes[parent].left : &nodes[parent].right) : &m_root[k];
     u32 above = parent;
     u32 last = 0;
     while (l && r) {
-        if (Priority(Key(base, l)) > Priority(Key(base, r))) {
+        if (Priority(nodes[l].key) > Priority(nodes[r].key)) {
             *slot = l;
-            F(base, l, kNodeParent) = above;
-            above = l;
-            slot = &F(base, l, kNodeRight);
-            last = l;
+            nodes[l].parent = above;
+            above = last = l;
+            slot = &nodes[l].right;
             l = *slot;
         } else {
             *slot = r;
-            F(base, r, kNodeParent) = above;
-            above = r;
-            slot = &F(base, r, kNodeLeft);
-            last = r;
+            nodes[r].parent = above;
+            above = last = r;
+            slot = &nodes[r].left;
             r = *slot;
         }
     }
     u32 rest = l ? l : r;
     *slot = rest;
     if (rest)
-        F(base, rest, kNodeParent) = above;
-    // Sizes change along the merged path only: from its lowest node upwards.
-    if (last) {
-        for (u32 x = last; x; x = F(base, x, kNodeParent)) {
-            u32 m = std::max(
-                {UnitsOf(base, x), MaxOf(base, F(base, x, kNodeLeft)), MaxOf(base, F(base, x, kNodeRight))});
-            F(base, x, kNodeMax) = m;
-            if (x == parent)
-                break;
-        }
-        FixMaxUp(base, parent ? F(base, parent, kNodeParent) : 0);
-    } else {
-        FixMaxUp(base, parent);
-    }
-}
-
-void VoskHeap::IndexReplace(char* base, u32 k, u32 old, u32 b, u32 units)
-{
-    // The fields may overlap between the two blocks: read them all first.
-    u64 key = Key(base, old);
-    u32 l = F(base, old, kNodeLeft);
-    u32 r = F(base, old, kNodeRight);
-    u32 parent = F(base, old, kNodeParent);
-    u32 lm = MaxOf(base, l);
-    u32 rm = MaxOf(base, r);
-    u32 oldMax = F(base, old, kNodeMax);
+        nodes[rest].parent = above;
+    nodes[x].left = m_nodeFree;
+    m_nodeFree = x;
+    // Sizes change along the merged path: from its lowest node upwards.
+    for (u32 y = last; y && y != parent; y = nodes[y].parent)
+        nodes[y].max = std::max({nodes[y].units, nodes[nodes[y].left].max, nodes[nodes[y].right].max});
     if (parent) {
-        u32& link =
-            F(base, parent, kNodeLeft) == old ? F(base, parent, kNodeLeft) : F(base, parent, kNodeRight);
-        link = b;
-    } else {
-        m_root[k] = b;
+        nodes[parent].max = ~0u; // recomputed below, whatever it was
+        FixMaxUp(parent);
     }
-    Key(base, b) = key;
-    F(base, b, kNodeLeft) = l;
-    F(base, b, kNodeRight) = r;
-    F(base, b, kNodeParent) = parent;
-    u32 m = std::max({units, lm, rm});
-    F(base, b, kNodeMax) = m;
-    if (l)
-        F(base, l, kNodeParent) = b;
-    if (r)
-        F(base, r, kNodeParent) = b;
-    if (m != oldMax)
-        FixMaxUp(base, parent);
 }
 
-u32 VoskHeap::IndexFirstFit(char* base, u32 k, u32 n) const
+void VoskHeap::IndexReplace(char*, u32, u32 old, u32 b, u32 units)
+{
+    if (!m_indexOn)
+        return;
+    u32 x = NodeOf(old);
+    W(b + kNodeWord) = x;
+    Node& n = m_nodes[x];
+    n.block = b;
+    if (n.units != units) {
+        n.units = units;
+        n.max = ~0u;
+        FixMaxUp(x);
+    }
+}
+
+u32 VoskHeap::IndexFirstFit(u32 k, u32 n) const
 {
     // The largest key among blocks of at least n units: right first, then the
     // node, then left.
+    const Node* nodes = m_nodes;
     u32 x = m_root[k];
-    if (!x || F(base, x, kNodeMax) < n)
+    if (!x || nodes[x].max < n)
         return 0;
     for (;;) {
-        u32 r = F(base, x, kNodeRight);
-        if (r && F(base, r, kNodeMax) >= n) {
+        u32 r = nodes[x].right;
+        if (r && nodes[r].max >= n) {
             x = r;
             continue;
         }
-        if (UnitsOf(base, x) >= n)
-            return x;
-        x = F(base, x, kNodeLeft);
+        if (nodes[x].units >= n)
+            return nodes[x].block;
+        x = nodes[x].left;
     }
 }
 
 bool VoskHeap::IndexCheck(u32 k, const char*& err, u32& where) const
 {
-    // Every listed block is a node whose links, key order, priority and size
-    // agree, and the list runs in descending key order; reaching the root from
-    // each node makes the tree exactly the listed blocks.
-    char* base = m_base;
+    // Every listed block has a node whose block, size, links, key order,
+    // priority and subtree size agree, and the list runs in descending key
+    // order; reaching the root from each node makes the tree the listed blocks.
+    if (!m_indexOn)
+        return true;
+    const Node* nodes = m_nodes;
     u32 count = 0;
     u64 prevKey = ~u64(0);
-    for (u32 b = m_bucket[k]; b; b = F(base, b, 4)) {
+    auto fail = [&](const char* what) {
+        err = what;
+        return false;
+    };
+    for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
         where = b;
         ++count;
-        u64 key = Key(base, b);
-        u32 l = F(base, b, kNodeLeft), r = F(base, b, kNodeRight), p = F(base, b, kNodeParent);
-        if (key >= prevKey) {
-            err = "bucket index key order wrong";
-            return false;
-        }
-        prevKey = key;
-        if ((l && (F(base, l, kNodeParent) != b || Key(base, l) >= key)) ||
-            (r && (F(base, r, kNodeParent) != b || Key(base, r) <= key))) {
-            err = "bucket index links wrong";
-            return false;
-        }
-        if (p ? Priority(Key(base, p)) < Priority(key) : m_root[k] != b) {
-            err = "bucket index order of priority wrong";
-            return false;
-        }
-        if (F(base, b, kNodeMax) != std::max({UnitsOf(base, b), MaxOf(base, l), MaxOf(base, r)})) {
-            err = "bucket index size wrong";
-            return false;
-        }
+        u32 x = NodeOf(b);
+        if (!x || x > m_nodeCount)
+            return fail("bucket index node missing");
+        const Node& n = nodes[x];
+        if (n.block != b || n.units != (W(b) & kUnitsMask))
+            return fail("bucket index node of another block");
+        if (n.key >= prevKey)
+            return fail("bucket index key order wrong");
+        prevKey = n.key;
+        if ((n.left && (nodes[n.left].parent != x || nodes[n.left].key >= n.key)) ||
+            (n.right && (nodes[n.right].parent != x || nodes[n.right].key <= n.key)))
+            return fail("bucket index links wrong");
+        if (n.parent ? Priority(nodes[n.parent].key) < Priority(n.key) : m_root[k] != x)
+            return fail("bucket index order of priority wrong");
+        if (n.max != std::max({n.units, nodes[n.left].max, nodes[n.right].max}))
+            return fail("bucket index size wrong");
         u32 depth = 0;
-        for (u32 x = b; F(base, x, kNodeParent); x = F(base, x, kNodeParent)) {
-            if (++depth > count + 64) {
-                err = "bucket index cycle";
-                return false;
-            }
-        }
+        for (u32 y = x; nodes[y].parent; y = nodes[y].parent)
+            if (++depth > count + 64)
+                return fail("bucket index cycle");
     }
-    if (!m_bucket[k] && m_root[k]) {
-        err = "bucket index not empty";
-        return false;
-    }
+    if (!m_bucket[k] && m_root[k])
+        return fail("bucket index not empty");
     return true;
 }
 
@@ -324,9 +348,19 @@ u32 VoskHeap::TakeLarge(u32 n)
     u32 k = BucketOf(n);
     if (m_bucketMask & (1u << k)) {
         // First fit within the bucket of n: it may hold smaller blocks.
-        if (u32 b = IndexFirstFit(m_base, k, n)) {
-            Unlink(m_base, b, W(b) & kUnitsMask);
-            return b;
+        if (m_indexOn) {
+            if (u32 b = IndexFirstFit(k, n)) {
+                Unlink(m_base, b, W(b) & kUnitsMask);
+                return b;
+            }
+        } else {
+            for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
+                u32 units = W(b) & kUnitsMask;
+                if (units >= n) {
+                    Unlink(m_base, b, units);
+                    return b;
+                }
+            }
         }
     }
     // Every block of a higher bucket is large enough: take the first.

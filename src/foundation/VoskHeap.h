@@ -221,11 +221,16 @@ private:
     // node holding the largest size below it), so that the first block of the
     // list with at least n units is found without walking the list. Blocks go
     // in at the head with the next key, so list order is descending key order;
-    // a block that takes another's place at the head takes over its key.
+    // a block that takes another's place at the head takes over its node.
+    struct Node;
+    u32 NodeOf(u32 block) const;
+    u32 NewNode();
+    void DropIndex();
+    void FixMaxUp(u32 node);
     void IndexInsert(char* base, u32 bucket, u32 block, u32 units);
     void IndexRemove(char* base, u32 bucket, u32 block);
     void IndexReplace(char* base, u32 bucket, u32 old, u32 block, u32 units);
-    u32 IndexFirstFit(char* base, u32 bucket, u32 units) const;
+    u32 IndexFirstFit(u32 bucket, u32 units) const;
     bool IndexCheck(u32 bucket, const char*& err, u32& where) const;
     u32 TakeLarge(u32 units);
     u32 Grow(u32 units);
@@ -259,6 +264,12 @@ private:
     u32 m_bucketMask = 0;
     u32 m_root[VoskHeapBits::kBuckets] = {};
     std::uint64_t m_nextKey = 0;
+    Node* m_nodes = nullptr;
+    u32 m_nodeCount = 0;
+    u32 m_nodeFree = 0;
+    std::uint64_t m_nodeCommitted = 0;
+    std::uint64_t m_nodeReserved = 0;
+    bool m_indexOn = false;
 
     // Small-block pool; class w (1..16) holds pieces of w words.
     u32 m_poolHeads[VoskHeapBits::kPoolClasses + 1] = {};
