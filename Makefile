@@ -39,6 +39,11 @@ test-sanitize: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+	# Once more over the program's own heap, whose free blocks and pool pieces
+	# are poisoned. Leaks are the first pass's: the leak checker cannot see
+	# pointers kept in the heap's own address range.
+	cd $(SAN_BUILD) && KORVU_REAL_HEAP=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the test program whose tests run threads (the
 # foundation's heap and scratch pad); the other programs run on one thread.

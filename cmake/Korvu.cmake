@@ -32,7 +32,7 @@ function(korvu_add_tests folder)
       target_link_libraries(${exe} PRIVATE ${dep})
     endif()
   endforeach()
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -1,8 +1,10 @@
-// LZSS unpacking and packing throughput on text-like and binary data, measured beside
-// zlib's inflate and level-1 deflate (raw streams, no checksum) on the same bytes.
+// LZSS unpacking and packing throughput on text, mesh and texture data, measured beside
+// LZ4's block decoder (safe form, default packer) and zlib's inflate and level-1 deflate
+// (raw streams, no checksum) on the same bytes.
 #include "foundation/VoskLzss.h"
 
 #include <benchmark/benchmark.h>
+#include <lz4.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -96,14 +98,48 @@ Bytes MakeBinary()
     return b;
 }
 
+// Texture-like pixels: 32-bit RGBA, smooth gradients with a little noise, hard-edged
+// decals and flat areas, as painted road and sign textures are.
+Bytes MakeTexture()
+{
+    std::mt19937 rng(99);
+    constexpr int kSide = 512;
+    Bytes b(std::size_t(kSide) * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            std::uint8_t* p = &b[(std::size_t(y) * kSide + x) * 4];
+            bool decal = ((x / 64) + (y / 64)) % 5 == 0;
+            bool flat = (y / 32) % 7 == 3;
+            int noise = int(rng() % 3);
+            p[0] = decal ? 240 : flat ? 90 : std::uint8_t((x / 4 + noise) & 0xFF);
+            p[1] = decal ? 200 : flat ? 90 : std::uint8_t((y / 4 + noise) & 0xFF);
+            p[2] = decal ? 16 : flat ? 96 : std::uint8_t(((x + y) / 8) & 0xFF);
+            p[3] = 255;
+        }
+    b.resize(kDataSize);
+    return b;
+}
+
+constexpr int kDataSets = 3;
+
 const Bytes& Data(int which)
 {
     static const Bytes text = MakeText();
-    static const Bytes binary = MakeBinary();
-    return which == 0 ? text : binary;
+    static const Bytes mesh = MakeBinary();
+    static const Bytes texture = MakeTexture();
+    return which == 0 ? text : which == 1 ? mesh : texture;
 }
 
-const char* DataName(int which) { return which == 0 ? "text" : "binary"; }
+const char* DataName(int which) { return which == 0 ? "text" : which == 1 ? "mesh" : "texture"; }
+
+Bytes Lz4Pack(const Bytes& in)
+{
+    Bytes out(std::size_t(LZ4_compressBound(int(in.size()))));
+    int r = LZ4_compress_default(reinterpret_cast<const char*>(in.data()),
+                                 reinterpret_cast<char*>(out.data()), int(in.size()), int(out.size()));
+    out.resize(r > 0 ? std::size_t(r) : 0);
+    return out;
+}
 
 Bytes LzssPack(const Bytes& in)
 {
@@ -171,6 +207,24 @@ void BM_LzssDecode(benchmark::State& state)
     g_ratio[RatioKey("lzss", int(state.range(0)))] = double(packed.size()) / double(in.size());
 }
 
+void BM_Lz4Decode(benchmark::State& state)
+{
+    const Bytes& in = Data(int(state.range(0)));
+    Bytes packed = Lz4Pack(in);
+    Bytes out(in.size());
+    for (auto _ : state) {
+        int r = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()),
+                                    reinterpret_cast<char*>(out.data()), int(packed.size()), int(out.size()));
+        benchmark::DoNotOptimize(r);
+        if (r != int(in.size()))
+            state.SkipWithError("LZ4 round trip failed");
+    }
+    if (out != in)
+        state.SkipWithError("LZ4 round trip differs");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
+    g_ratio[RatioKey("lz4", int(state.range(0)))] = double(packed.size()) / double(in.size());
+}
+
 void BM_ZlibInflate(benchmark::State& state)
 {
     const Bytes& in = Data(int(state.range(0)));
@@ -207,10 +261,11 @@ void BM_ZlibDeflate1(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
 }
 
-BENCHMARK(BM_LzssDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ZlibInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LzssPack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibDeflate1)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssDecode)->DenseRange(0, kDataSets - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Lz4Decode)->DenseRange(0, kDataSets - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZlibInflate)->DenseRange(0, kDataSets - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LzssPack)->DenseRange(0, kDataSets - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibDeflate1)->DenseRange(0, kDataSets - 1)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's throughput so the summary can set every figure beside its reference.
 class CSummaryReporter : public benchmark::ConsoleReporter {
@@ -244,7 +299,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nLZSS throughput (MB/s of unpacked data), reference beside each figure:\n");
-    for (int which = 0; which < 2; ++which) {
+    for (int which = 0; which < kDataSets; ++which) {
         std::string arg = "/";
         arg += std::to_string(which);
         const char* name = DataName(which);
@@ -253,14 +308,17 @@ int main(int argc, char** argv)
             key += arg;
             return reporter.Get(key);
         };
-        double dec = get("BM_LzssDecode"), inf = get("BM_ZlibInflate");
+        double dec = get("BM_LzssDecode"), lz4 = get("BM_Lz4Decode"), inf = get("BM_ZlibInflate");
         double pack = get("BM_LzssPack"), def = get("BM_ZlibDeflate1");
-        std::printf("  %-6s decode %8.1f   zlib inflate   %8.1f   (%.2fx)\n", name, dec, inf,
+        std::printf("  %-7s decode %8.1f   LZ4 decode     %8.1f   (%.2fx, goal 0.60x)\n", name, dec, lz4,
+                    lz4 > 0 ? dec / lz4 : 0.0);
+        std::printf("  %-7s decode %8.1f   zlib inflate   %8.1f   (%.2fx)\n", name, dec, inf,
                     inf > 0 ? dec / inf : 0.0);
-        std::printf("  %-6s pack   %8.1f   zlib deflate-1 %8.1f   (%.2fx)\n", name, pack, def,
+        std::printf("  %-7s pack   %8.1f   zlib deflate-1 %8.1f   (%.2fx)\n", name, pack, def,
                     def > 0 ? pack / def : 0.0);
-        std::printf("  %-6s packed size %.1f%% of the data; zlib level 1 %.1f%%\n", name,
-                    100.0 * g_ratio[RatioKey("lzss", which)], 100.0 * g_ratio[RatioKey("zlib", which)]);
+        std::printf("  %-7s packed size %.1f%% of the data; LZ4 %.1f%%; zlib level 1 %.1f%%\n", name,
+                    100.0 * g_ratio[RatioKey("lzss", which)], 100.0 * g_ratio[RatioKey("lz4", which)],
+                    100.0 * g_ratio[RatioKey("zlib", which)]);
     }
     benchmark::Shutdown();
     return 0;

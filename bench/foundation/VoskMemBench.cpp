@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "foundation/VoskMem.h"
@@ -107,8 +109,109 @@ void BM_MediumPairs_256_to_4K(benchmark::State& state)
     Compare(state, 1024, 256, 4096, VAlloc, VFree, true);
 }
 
+// A game's live set: 20,000 blocks of 8 bytes to 1 MB (most small, a few large)
+// stay allocated while random ones are replaced, so free lists hold blocks of
+// many sizes in a long-lived order. Threads split the live set and the work.
+constexpr std::uint32_t kLiveBlocks = 20000;
+constexpr std::uint32_t kReplacements = 200000;
+
+struct GameMix {
+    std::vector<std::uint32_t> fillSizes;
+    std::vector<std::uint32_t> slots; // block replaced at each step
+    std::vector<std::uint32_t> sizes; // its new size
+};
+
+std::uint32_t GameSize(std::mt19937& rng)
+{
+    // Log-uniform within three ranges: 90% 8 B..4 KB, 9% 4..64 KB, 1% 64 KB..1 MB.
+    std::uint32_t r = rng() % 100;
+    double lo = r < 90 ? 3 : r < 99 ? 12 : 16;
+    double hi = r < 90 ? 12 : r < 99 ? 16 : 20;
+    double e = lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(rng);
+    return static_cast<std::uint32_t>(std::exp2(e));
+}
+
+GameMix MakeGameMix(std::uint32_t live, std::uint32_t steps, std::uint32_t seed)
+{
+    GameMix m;
+    std::mt19937 rng(seed);
+    for (std::uint32_t i = 0; i < live; ++i)
+        m.fillSizes.push_back(GameSize(rng));
+    for (std::uint32_t i = 0; i < steps; ++i) {
+        m.slots.push_back(rng() % live);
+        m.sizes.push_back(GameSize(rng));
+    }
+    return m;
+}
+
+// Fills the live set, times the replacements, then frees the rest untimed.
+template <class AllocFn, class FreeFn>
+double RunGameMix(const GameMix& m, AllocFn alloc, FreeFn release)
+{
+    std::vector<void*> blocks(m.fillSizes.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        blocks[i] = alloc(m.fillSizes[i]);
+        static_cast<char*>(blocks[i])[0] = 1;
+    }
+    auto start = Clock::now();
+    for (std::size_t i = 0; i < m.slots.size(); ++i) {
+        void*& slot = blocks[m.slots[i]];
+        release(slot);
+        slot = alloc(m.sizes[i]);
+        static_cast<char*>(slot)[0] = 1;
+    }
+    benchmark::ClobberMemory();
+    double t = std::chrono::duration<double>(Clock::now() - start).count();
+    for (void* p : blocks)
+        release(p);
+    return t;
+}
+
+// threads == 1 runs on the calling (main) thread; otherwise each worker thread
+// runs its share and the figure is the wall time of the slowest.
+template <class AllocFn, class FreeFn>
+double RunGameMixThreads(const std::vector<GameMix>& mixes, AllocFn alloc, FreeFn release)
+{
+    if (mixes.size() == 1)
+        return RunGameMix(mixes[0], alloc, release);
+    std::vector<double> times(mixes.size());
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < mixes.size(); ++t)
+        workers.emplace_back([&, t] { times[t] = RunGameMix(mixes[t], alloc, release); });
+    for (std::thread& w : workers)
+        w.join();
+    return *std::max_element(times.begin(), times.end());
+}
+
+void BM_GameMix(benchmark::State& state)
+{
+    const auto threads = static_cast<std::uint32_t>(state.range(0));
+    std::vector<GameMix> mixes;
+    for (std::uint32_t t = 0; t < threads; ++t)
+        mixes.push_back(MakeGameMix(kLiveBlocks / threads, kReplacements / threads, 77 + t));
+    auto vAlloc = [](std::uint32_t size) { return VoskMem::Alloc(size); };
+    auto vFree = [](void* p) { VoskMem::Free(p); };
+    auto cAlloc = [](std::uint32_t size) { return std::malloc(size); };
+    auto cFree = [](void* p) { std::free(p); };
+    RunGameMixThreads(mixes, vAlloc, vFree);
+    RunGameMixThreads(mixes, cAlloc, cFree);
+    double own = 0, ref = 0;
+    for (auto _ : state) {
+        double t = RunGameMixThreads(mixes, vAlloc, vFree);
+        state.SetIterationTime(t);
+        own += t;
+        ref += RunGameMixThreads(mixes, cAlloc, cFree);
+    }
+    double ops = double(state.iterations()) * kReplacements;
+    state.SetItemsProcessed(static_cast<std::int64_t>(ops));
+    state.counters["vosk_ns"] = own / ops * 1e9;
+    state.counters["malloc_ns"] = ref / ops * 1e9;
+    state.counters["ratio"] = own / ref;
+}
+
 } // namespace
 
+BENCHMARK(BM_GameMix)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Small_8_to_64)->UseManualTime();
 BENCHMARK(BM_SmallSized_8_to_64)->UseManualTime();
 BENCHMARK(BM_Medium_256_to_4K)->UseManualTime();

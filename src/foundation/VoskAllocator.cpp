@@ -7,14 +7,25 @@
 #include <new>
 
 #include "foundation/VoskLog.h"
+#include "foundation/VoskMem.h"
 
 namespace VoskMem {
 
 namespace {
+// Builds for memory checkers route blocks to the C runtime, unless
+// KORVU_REAL_HEAP=1 asks for the program's own heap (which such builds poison
+// and unpoison as blocks come and go).
 #ifdef KORVU_HEAP_CRT
-constexpr bool kRouteToCRuntime = true;
+bool RouteToCRuntime()
+{
+    static const bool route = [] {
+        const char* v = std::getenv("KORVU_REAL_HEAP");
+        return !(v && v[0] == '1');
+    }();
+    return route;
+}
 #else
-constexpr bool kRouteToCRuntime = false;
+constexpr bool RouteToCRuntime() { return false; }
 #endif
 
 constexpr std::uint32_t kDefaultGrowth = 4000000;
@@ -65,12 +76,12 @@ CHeapRegistry::CHeapRegistry()
     static_cast<void>(*static_cast<volatile int*>(&VoskNewDeleteLinked));
     m_defaultHeap = MallocNew<VoskHeap>(0u, kDefaultGrowth);
     if (void* mem = std::malloc(sizeof(CHeapHandle)))
-        m_defaultHandle = new (mem) CHeapHandle(0u, m_defaultHeap, true, kRouteToCRuntime);
+        m_defaultHandle = new (mem) CHeapHandle(0u, m_defaultHeap, true, RouteToCRuntime());
     if (void* mem = std::malloc(sizeof(CHeapHandle)))
         m_threadHandle = new (mem) CHeapHandle(kThreadHeapId, nullptr, false, true);
     if (!m_defaultHeap || !m_defaultHandle || !m_threadHandle)
         return;
-    if (kRouteToCRuntime)
+    if (RouteToCRuntime())
         m_defaultHandle->m_heap = nullptr;
     m_slots[0].store(m_defaultHandle);
     m_slots[kThreadHeapId].store(m_threadHandle);
@@ -118,7 +129,7 @@ CHeapHandle::CHeapHandle(std::uint32_t maxTotal, std::uint32_t reserve, std::uin
     m_limit = maxTotal;
     if (!IsRegistered())
         return;
-    bool crt = backend == Backend::CRuntime || (backend == Backend::Default && kRouteToCRuntime);
+    bool crt = backend == Backend::CRuntime || (backend == Backend::Default && RouteToCRuntime());
     if (crt) {
         m_crt = true;
         m_crtLimit = maxTotal;
@@ -135,6 +146,7 @@ CHeapHandle::CHeapHandle(std::uint32_t maxTotal, std::uint32_t reserve, std::uin
 CHeapHandle::~CHeapHandle()
 {
     if (IsRegistered()) {
+        FlushDeferredFreesBeforeRelease();
         if (CHeapRegistry* r = CHeapRegistry::Peek())
             r->Unregister(m_heapId);
     }

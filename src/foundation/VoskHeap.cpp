@@ -4,6 +4,7 @@
 // it as the heap grows.
 #include "foundation/VoskHeap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,20 @@ u64 RoundUp(u64 v, u64 to) { return (v + to - 1) / to * to; }
 
 } // namespace
 
+// A node of the bucket index (see below).
+struct VoskHeap::Node {
+    u64 key;
+    u32 left, right, parent;
+    u32 max;   // largest size in the subtree
+    u32 units; // the block's size
+    u32 block; // the block's offset
+};
+
+namespace {
+constexpr u32 kNodeWord = 12; // a free bucket block's node number
+constexpr u64 kNodeCommitStep = 65536;
+} // namespace
+
 VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
     : m_growth(growth), m_maxTotal(maxTotal), m_poolPageSize(poolPageSize < 64 ? 64 : poolPageSize),
       m_serial(g_heapSerial.fetch_add(1))
@@ -61,21 +76,40 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
     }
     // Offset 0 is the null link: the first chunk starts behind it.
     m_top = 16;
+    // Room for a node per bucket block the range can hold (25 units or more);
+    // node 0 stands for "none", with size 0.
+    if (m_base) {
+        m_nodeReserved = RoundUp((m_reserved / (25 * 16) + 2) * sizeof(Node), PageSize());
+        m_nodes = static_cast<Node*>(PlatformReserveMemory(m_nodeReserved));
+        if (m_nodes && PlatformCommitMemory(m_nodes, kNodeCommitStep)) {
+            m_nodeCommitted = kNodeCommitStep;
+            m_nodes[0] = Node{};
+            m_indexOn = true;
+        }
+    }
 }
 
 VoskHeap::~VoskHeap()
 {
-    if (m_base)
+    if (m_nodes)
+        PlatformReleaseMemory(m_nodes, m_nodeReserved);
+    if (m_base) {
+        // The range may be mapped again for anything else: nothing stays poisoned.
+        PlatformUnpoisonMemory(m_base, m_committed);
         PlatformReleaseMemory(m_base, m_reserved);
+    }
 }
 
 void* VoskHeap::TakeUnits(u32 n, u32 heapId)
 {
     if (n - 1 >= kMaxUnits)
         return nullptr;
-    if (void* p = TakeFast(n, heapId))
-        return p;
-    return TakeRest(n, heapId);
+    void* p = TakeFast(n, heapId);
+    if (!p)
+        p = TakeRest(n, heapId);
+    if (p)
+        UnpoisonBlock(p);
+    return p;
 }
 
 void* VoskHeap::TakeRest(u32 n, u32 heapId)
@@ -99,9 +133,214 @@ void* VoskHeap::TakeRest(u32 n, u32 heapId)
     } else {
         At(base, b) = (h & ~(kIdMask | kUsed)) | kUsed | (heapId << kIdShift);
         if (!(h & kLast))
-            At(base, b + units * 16) &= ~kPrevFree;
+            SetPrevFree(base, b + units * 16, false);
     }
     return base + b + 4;
+}
+
+// ---- Bucket index ----------------------------------------------------------
+//
+// The nodes live in an array of their own, apart from the blocks, so that a
+// search or an update touches a few cache lines rather than one free block
+// per level; a free bucket block keeps its node's number in the word behind
+// its list links. Priorities come from the keys, so a tree's shape depends only
+// on its keys. Should the array not grow, the index is dropped and the lists
+// are walked as before: the same blocks are found either way.
+
+namespace {
+inline u32 Priority(u64 key) { return static_cast<u32>((key * 0x9E3779B97F4A7C15ull) >> 32); }
+} // namespace
+
+u32 VoskHeap::NodeOf(u32 b) const { return W(b + kNodeWord); }
+
+u32 VoskHeap::NewNode()
+{
+    if (m_nodeFree) {
+        u32 x = m_nodeFree;
+        m_nodeFree = m_nodes[x].left;
+        return x;
+    }
+    u64 need = (u64(m_nodeCount) + 2) * sizeof(Node);
+    if (need > m_nodeCommitted) {
+        u64 commit = RoundUp(need, kNodeCommitStep);
+        if (commit > m_nodeReserved || !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
+                                                             commit - m_nodeCommitted))
+            return 0;
+        m_nodeCommitted = commit;
+    }
+    return ++m_nodeCount;
+}
+
+void VoskHeap::DropIndex()
+{
+    m_indexOn = false;
+    for (u32& root : m_root)
+        root = 0;
+}
+
+void VoskHeap::FixMaxUp(u32 x)
+{
+    Node* nodes = m_nodes;
+    while (x) {
+        Node& n = nodes[x];
+        u32 m = std::max({n.units, nodes[n.left].max, nodes[n.right].max});
+        if (n.max == m)
+            return;
+        n.max = m;
+        x = n.parent;
+    }
+}
+
+void VoskHeap::IndexInsert(char*, u32 k, u32 b, u32 units)
+{
+    if (!m_indexOn)
+        return;
+    u32 x = NewNode();
+    if (!x)
+        return DropIndex();
+    Node* nodes = m_nodes;
+    // The new key is the largest, so the block joins the right spine: below
+    // every spine node of higher priority, above the rest of the spine.
+    u64 key = ++m_nextKey;
+    u32 prio = Priority(key);
+    u32 parent = 0;
+    u32 y = m_root[k];
+    while (y && Priority(nodes[y].key) > prio) {
+        if (nodes[y].max < units)
+            nodes[y].max = units;
+        parent = y;
+        y = nodes[y].right;
+    }
+    nodes[x] = {key, y, 0, parent, std::max(units, nodes[y].max), units, b};
+    W(b + kNodeWord) = x;
+    if (y)
+        nodes[y].parent = x;
+    if (parent)
+        nodes[parent].right = x;
+    else
+        m_root[k] = x;
+}
+
+void VoskHeap::IndexRemove(char*, u32 k, u32 b)
+{
+    if (!m_indexOn)
+        return;
+    Node* nodes = m_nodes;
+    u32 x = NodeOf(b);
+    // Merge the two subtrees by priority (every left key is below every right
+    // key) into the node's place.
+    u32 parent = nodes[x].parent;
+    u32 l = nodes[x].left;
+    u32 r = nodes[x].right;
+    u32* slot = parent ? (nodes[parent].left == x ? &nodes[parent].left : &nodes[parent].right) : &m_root[k];
+    u32 above = parent;
+    u32 last = 0;
+    while (l && r) {
+        if (Priority(nodes[l].key) > Priority(nodes[r].key)) {
+            *slot = l;
+            nodes[l].parent = above;
+            above = last = l;
+            slot = &nodes[l].right;
+            l = *slot;
+        } else {
+            *slot = r;
+            nodes[r].parent = above;
+            above = last = r;
+            slot = &nodes[r].left;
+            r = *slot;
+        }
+    }
+    u32 rest = l ? l : r;
+    *slot = rest;
+    if (rest)
+        nodes[rest].parent = above;
+    nodes[x].left = m_nodeFree;
+    m_nodeFree = x;
+    // Sizes change along the merged path: from its lowest node upwards.
+    for (u32 y = last; y && y != parent; y = nodes[y].parent)
+        nodes[y].max = std::max({nodes[y].units, nodes[nodes[y].left].max, nodes[nodes[y].right].max});
+    if (parent) {
+        nodes[parent].max = ~0u; // recomputed below, whatever it was
+        FixMaxUp(parent);
+    }
+}
+
+void VoskHeap::IndexReplace(char*, u32, u32 old, u32 b, u32 units)
+{
+    if (!m_indexOn)
+        return;
+    u32 x = NodeOf(old);
+    W(b + kNodeWord) = x;
+    Node& n = m_nodes[x];
+    n.block = b;
+    if (n.units != units) {
+        n.units = units;
+        n.max = ~0u;
+        FixMaxUp(x);
+    }
+}
+
+u32 VoskHeap::IndexFirstFit(u32 k, u32 n) const
+{
+    // The largest key among blocks of at least n units: right first, then the
+    // node, then left.
+    const Node* nodes = m_nodes;
+    u32 x = m_root[k];
+    if (!x || nodes[x].max < n)
+        return 0;
+    for (;;) {
+        u32 r = nodes[x].right;
+        if (r && nodes[r].max >= n) {
+            x = r;
+            continue;
+        }
+        if (nodes[x].units >= n)
+            return nodes[x].block;
+        x = nodes[x].left;
+    }
+}
+
+bool VoskHeap::IndexCheck(u32 k, const char*& err, u32& where) const
+{
+    // Every listed block has a node whose block, size, links, key order,
+    // priority and subtree size agree, and the list runs in descending key
+    // order; reaching the root from each node makes the tree the listed blocks.
+    if (!m_indexOn)
+        return true;
+    const Node* nodes = m_nodes;
+    u32 count = 0;
+    u64 prevKey = ~u64(0);
+    auto fail = [&](const char* what) {
+        err = what;
+        return false;
+    };
+    for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
+        where = b;
+        ++count;
+        u32 x = NodeOf(b);
+        if (!x || x > m_nodeCount)
+            return fail("bucket index node missing");
+        const Node& n = nodes[x];
+        if (n.block != b || n.units != (W(b) & kUnitsMask))
+            return fail("bucket index node of another block");
+        if (n.key >= prevKey)
+            return fail("bucket index key order wrong");
+        prevKey = n.key;
+        if ((n.left && (nodes[n.left].parent != x || nodes[n.left].key >= n.key)) ||
+            (n.right && (nodes[n.right].parent != x || nodes[n.right].key <= n.key)))
+            return fail("bucket index links wrong");
+        if (n.parent ? Priority(nodes[n.parent].key) < Priority(n.key) : m_root[k] != x)
+            return fail("bucket index order of priority wrong");
+        if (n.max != std::max({n.units, nodes[n.left].max, nodes[n.right].max}))
+            return fail("bucket index size wrong");
+        u32 depth = 0;
+        for (u32 y = x; nodes[y].parent; y = nodes[y].parent)
+            if (++depth > count + 64)
+                return fail("bucket index cycle");
+    }
+    if (!m_bucket[k] && m_root[k])
+        return fail("bucket index not empty");
+    return true;
 }
 
 u32 VoskHeap::TakeLarge(u32 n)
@@ -109,11 +348,18 @@ u32 VoskHeap::TakeLarge(u32 n)
     u32 k = BucketOf(n);
     if (m_bucketMask & (1u << k)) {
         // First fit within the bucket of n: it may hold smaller blocks.
-        for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
-            u32 units = W(b) & kUnitsMask;
-            if (units >= n) {
-                Unlink(m_base, b, units);
+        if (m_indexOn) {
+            if (u32 b = IndexFirstFit(k, n)) {
+                Unlink(m_base, b, W(b) & kUnitsMask);
                 return b;
+            }
+        } else {
+            for (u32 b = m_bucket[k]; b; b = W(b + 4)) {
+                u32 units = W(b) & kUnitsMask;
+                if (units >= n) {
+                    Unlink(m_base, b, units);
+                    return b;
+                }
             }
         }
     }
@@ -173,6 +419,7 @@ u32 VoskHeap::Grow(u32 n)
     W(c + kChunkOwns) = 1;
     W(b) = units | kFirst | kLast;
     W(b + units * 16 - 4) = b;
+    PlatformPoisonMemory(m_base + c, request);
     m_firstChunk = c;
     m_top += request;
     m_chunkBytes += request;
@@ -224,10 +471,12 @@ void* VoskHeap::PoolTakeSlow(u32 words, u32 heapId)
         if (u32 p = m_poolHeads[words]) {
             m_poolHeads[words] = W(p);
             ++m_poolLive;
+            PlatformUnpoisonMemory(m_base + p, words * 4);
             return m_base + p;
         }
         if (u32 p = PoolCarve(words)) {
             ++m_poolLive;
+            PlatformUnpoisonMemory(m_base + p, words * 4);
             return m_base + p;
         }
         if (attempt == 0 && !PoolRefill(heapId))
@@ -273,6 +522,8 @@ bool VoskHeap::PoolRefill(u32 heapId)
     if (!page)
         return false;
     u32 pg = Offset(page);
+    // The page's words are the pool's own until pieces are handed out.
+    PlatformPoisonMemory(page, UsableSize(page));
     W(pg) = m_poolFirstPage;
     W(pg + 4) = heapId;
     W(pg + 8) = m_serial;
@@ -442,7 +693,7 @@ bool VoskHeap::Verify(VoskHeapStats* stats, char* why, std::size_t whyLen) const
             return fail("bucket mask wrong", k);
         u32 lo = k == 0 ? kExactLists + 1 : 16u << k;
         u32 hi = k + 1 < kBuckets ? (16u << (k + 1)) - 1 : kMaxUnits;
-        if (!checkList(m_bucket[k], lo, hi, err, where))
+        if (!checkList(m_bucket[k], lo, hi, err, where) || !IndexCheck(k, err, where))
             return fail(err, where);
     }
     if (listed != s.freeBlocks)

@@ -1,10 +1,24 @@
 // One heap: chunks committed from a reserved address range, cut into blocks of
-// 16-byte units with boundary tags, exact-size and bucketed free lists, and a
-// header-less pool for small blocks whose size the caller repeats at free.
+// 16-byte units with boundary tags, exact-size and bucketed free lists (each
+// bucket indexed for first fit in list order), and a header-less pool for
+// small blocks whose size the caller repeats at free.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/PlatformMemory.h"
+
+// Code that reads and writes the heap's own words inside blocks that the
+// address sanitizer sees as poisoned (free blocks, pool pieces). The heap's
+// source files are built without address checks; this marks the inline parts
+// that other code may call.
+#if defined(KORVU_ADDRESS_SANITIZER)
+#define VOSK_HEAP_UNCHECKED __attribute__((no_sanitize_address))
+#else
+#define VOSK_HEAP_UNCHECKED
+#endif
 
 // Block header bits (one 32-bit word in front of every header block; the user
 // pointer is the header address + 4, so user pointers are 16-byte aligned).
@@ -67,8 +81,11 @@ public:
         std::uint64_t units = (size + 4 + 15) >> 4;
         return units > VoskHeapBits::kMaxUnits ? 0 : static_cast<u32>(units);
     }
-    static u32 Header(const void* user) { return static_cast<const Word*>(user)[-1]; }
-    static u32 UsableSize(const void* user) { return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4; }
+    VOSK_HEAP_UNCHECKED static u32 Header(const void* user) { return static_cast<const Word*>(user)[-1]; }
+    VOSK_HEAP_UNCHECKED static u32 UsableSize(const void* user)
+    {
+        return (Header(user) & VoskHeapBits::kUnitsMask) * 16 - 4;
+    }
 
     // Header blocks: the user pointer, or null when the heap cannot grow.
     void* TakeUnits(u32 units, u32 heapId);
@@ -81,30 +98,39 @@ public:
     void* TakeRest(u32 units, u32 heapId);
     // A header block whose user pointer is a multiple of alignment (a multiple of 16).
     void* TakeAlignedUnits(u32 units, u32 alignment, u32 heapId);
+    // Address-sanitizer builds: a taken block's header and usable bytes become
+    // touchable; freeing poisons them again.
+    VOSK_HEAP_UNCHECKED static void UnpoisonBlock(void* user)
+    {
+        u32 units = static_cast<const Word*>(user)[-1] & VoskHeapBits::kUnitsMask;
+        PlatformUnpoisonMemory(static_cast<char*>(user) - 4, units * 16);
+    }
     // Frees a header block (no checks: the caller checked its header).
-    void FreeUser(void* user) { Release(Offset(user) - 4); }
+    VOSK_HEAP_UNCHECKED void FreeUser(void* user) { Release(Offset(user) - 4); }
     // The same, always inlined, with the header the caller read: for the free
     // entry point.
-    __attribute__((always_inline)) void FreeUserInline(void* user, u32 header)
+    VOSK_HEAP_UNCHECKED __attribute__((always_inline)) void FreeUserInline(void* user, u32 header)
     {
         ReleaseInline(Offset(user) - 4, header);
     }
 
     // Small-block pool: pieces of 1..16 words without header.
-    void* PoolTake(u32 words, u32 heapId)
+    VOSK_HEAP_UNCHECKED void* PoolTake(u32 words, u32 heapId)
     {
         u32 p = m_poolHeads[words];
         if (p) {
             m_poolHeads[words] = W(p);
             ++m_poolLive;
+            PlatformUnpoisonMemory(m_base + p, words * 4);
             return m_base + p;
         }
         return PoolTakeSlow(words, heapId);
     }
-    void PoolGive(void* piece, u32 words)
+    VOSK_HEAP_UNCHECKED void PoolGive(void* piece, u32 words)
     {
         u32 p = Offset(piece);
         W(p) = m_poolHeads[words];
+        PlatformPoisonMemory(piece, words * 4);
         m_poolHeads[words] = p;
         if (--m_poolLive == 0 && m_poolReleasePages)
             ReleasePoolPages();
@@ -112,6 +138,38 @@ public:
     void SetPoolPageSize(u32 bytes) { m_poolPageSize = bytes < 64 ? 64 : bytes; }
     u32 PoolPageSize() const { return m_poolPageSize; }
     void SetPoolReleasePages(bool release) { m_poolReleasePages = release; }
+
+    // Frees handed over by other threads: one lock-free stack per kind (header
+    // blocks, pool pieces of each word count), linked through the first word of
+    // each block. Pushing needs no memory, so a hand-over cannot fail; the
+    // owning thread takes a whole stack at once. words: 0 for a header block.
+    VOSK_HEAP_UNCHECKED void PushRemote(void* user, u32 words)
+    {
+        u32 off = Offset(user);
+        std::atomic<u32>& head = m_remote[words];
+        u32 old = head.load(std::memory_order_relaxed);
+        do
+            W(off) = old;
+        while (!head.compare_exchange_weak(old, off, std::memory_order_release, std::memory_order_relaxed));
+    }
+    // The whole stack of one kind (null when empty); NextRemote follows it.
+    void* TakeRemote(u32 words)
+    {
+        u32 off = m_remote[words].exchange(0, std::memory_order_acquire);
+        return off ? m_base + off : nullptr;
+    }
+    VOSK_HEAP_UNCHECKED void* NextRemote(void* user) const
+    {
+        u32 off = *static_cast<const Word*>(user);
+        return off ? m_base + off : nullptr;
+    }
+
+    // The header as a thread other than the owner may read it while the owner
+    // marks the block's neighbour free.
+    static u32 SharedHeader(const void* user)
+    {
+        return __atomic_load_n(static_cast<const u32*>(user) - 1, __ATOMIC_RELAXED);
+    }
 
     // True when p lies in this heap's address range.
     bool Contains(const void* p) const
@@ -133,10 +191,18 @@ public:
 private:
     typedef std::uint32_t __attribute__((may_alias)) Word;
 
-    Word& W(u32 off) const { return *reinterpret_cast<Word*>(m_base + off); }
+    VOSK_HEAP_UNCHECKED Word& W(u32 off) const { return *reinterpret_cast<Word*>(m_base + off); }
     // Word access through a base held in a register: stores through Word may
     // alias the heap's own fields, so hot paths do not reload m_base.
-    static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
+    VOSK_HEAP_UNCHECKED static Word& At(char* base, u32 off) { return *reinterpret_cast<Word*>(base + off); }
+    // The preceding-free bit of a used block's header is the one change other
+    // threads may see while they read the header (SharedHeader): stored whole.
+    VOSK_HEAP_UNCHECKED static void SetPrevFree(char* base, u32 off, bool set)
+    {
+        u32 h = At(base, off);
+        __atomic_store_n(reinterpret_cast<u32*>(base + off),
+                         set ? h | VoskHeapBits::kPrevFree : h & ~VoskHeapBits::kPrevFree, __ATOMIC_RELAXED);
+    }
     u32 Offset(const void* p) const { return static_cast<u32>(static_cast<const char*>(p) - m_base); }
 
     static u32 BucketOf(u32 units);
@@ -151,6 +217,21 @@ private:
     };
     void Insert(char* base, u32 block, u32 units, Masks& masks);
     void Unlink(char* base, u32 block, u32 units, Masks& masks);
+    // Each bucket's list is also a tree (a treap on the blocks' list keys, each
+    // node holding the largest size below it), so that the first block of the
+    // list with at least n units is found without walking the list. Blocks go
+    // in at the head with the next key, so list order is descending key order;
+    // a block that takes another's place at the head takes over its node.
+    struct Node;
+    u32 NodeOf(u32 block) const;
+    u32 NewNode();
+    void DropIndex();
+    void FixMaxUp(u32 node);
+    void IndexInsert(char* base, u32 bucket, u32 block, u32 units);
+    void IndexRemove(char* base, u32 bucket, u32 block);
+    void IndexReplace(char* base, u32 bucket, u32 old, u32 block, u32 units);
+    u32 IndexFirstFit(u32 bucket, u32 units) const;
+    bool IndexCheck(u32 bucket, const char*& err, u32& where) const;
     u32 TakeLarge(u32 units);
     u32 Grow(u32 units);
     void SplitTail(u32 block, u32 units);
@@ -181,6 +262,14 @@ private:
     u32 m_exactMask = 0;
     u32 m_bucket[VoskHeapBits::kBuckets] = {};
     u32 m_bucketMask = 0;
+    u32 m_root[VoskHeapBits::kBuckets] = {};
+    std::uint64_t m_nextKey = 0;
+    Node* m_nodes = nullptr;
+    u32 m_nodeCount = 0;
+    u32 m_nodeFree = 0;
+    std::uint64_t m_nodeCommitted = 0;
+    std::uint64_t m_nodeReserved = 0;
+    bool m_indexOn = false;
 
     // Small-block pool; class w (1..16) holds pieces of w words.
     u32 m_poolHeads[VoskHeapBits::kPoolClasses + 1] = {};
@@ -191,6 +280,7 @@ private:
     u32 m_poolPageSize;
     bool m_poolReleasePages = true;
     u32 m_serial;
+    std::atomic<u32> m_remote[VoskHeapBits::kPoolClasses + 1] = {};
 };
 
 // The hot paths, inline so that the entry points compile into straight code.
@@ -205,7 +295,7 @@ inline std::uint32_t VoskHeap::BucketOf(u32 units)
     return i < VoskHeapBits::kBuckets ? i : VoskHeapBits::kBuckets - 1;
 }
 
-inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
 {
     u32* head;
     if (units <= VoskHeapBits::kExactLists) {
@@ -215,6 +305,7 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
         u32 k = BucketOf(units);
         head = &m_bucket[k];
         masks.bucket |= 1u << k;
+        IndexInsert(base, k, b, units);
     }
     u32 old = *head;
     At(base, b + 4) = old;
@@ -224,10 +315,12 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units, Masks& masks)
     *head = b;
 }
 
-inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
 {
     u32 next = At(base, b + 4);
     u32 prev = At(base, b + 8);
+    if (units > VoskHeapBits::kExactLists)
+        IndexRemove(base, BucketOf(units), b);
     if (next)
         At(base, next + 8) = prev;
     if (prev) {
@@ -246,7 +339,7 @@ inline void VoskHeap::Unlink(char* base, u32 b, u32 units, Masks& masks)
     }
 }
 
-inline void VoskHeap::Insert(char* base, u32 b, u32 units)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Insert(char* base, u32 b, u32 units)
 {
     Masks masks{m_exactMask, m_bucketMask};
     Insert(base, b, units, masks);
@@ -254,7 +347,7 @@ inline void VoskHeap::Insert(char* base, u32 b, u32 units)
     m_bucketMask = masks.bucket;
 }
 
-inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
 {
     Masks masks{m_exactMask, m_bucketMask};
     Unlink(base, b, units, masks);
@@ -262,7 +355,7 @@ inline void VoskHeap::Unlink(char* base, u32 b, u32 units)
     m_bucketMask = masks.bucket;
 }
 
-inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
+VOSK_HEAP_UNCHECKED inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
 {
     using namespace VoskHeapBits;
     char* const base = m_base;
@@ -279,7 +372,7 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
             u32 h = At(base, b);
             At(base, b) = (h & ~(kIdMask | kUsed)) | used;
             if (!(h & kLast))
-                At(base, b + n * 16) &= ~kPrevFree;
+                SetPrevFree(base, b + n * 16, false);
             return base + b + 4;
         }
         u32 mask = m_exactMask;
@@ -314,7 +407,7 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
             } else {
                 At(base, b) = (h & ~(kIdMask | kUsed)) | used;
                 if (!(h & kLast))
-                    At(base, b + units * 16) &= ~kPrevFree;
+                    SetPrevFree(base, b + units * 16, false);
             }
             m_exactMask = mask;
             return base + b + 4;
@@ -335,6 +428,8 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
         return nullptr;
     u32 t = b + n * 16;
     u32 next = At(base, b + 4);
+    // The index moves first: for a small n the rest's fields overlap the block's.
+    IndexReplace(base, j, b, t, tu);
     At(base, t) = tu | (h & kLast);
     At(base, t + 4) = next;
     At(base, t + 8) = 0;
@@ -346,14 +441,15 @@ inline void* VoskHeap::TakeFast(u32 n, u32 heapId)
     return base + b + 4;
 }
 
-inline void VoskHeap::Release(u32 b) { ReleaseInline(b, At(m_base, b)); }
+VOSK_HEAP_UNCHECKED inline void VoskHeap::Release(u32 b) { ReleaseInline(b, At(m_base, b)); }
 
-inline void VoskHeap::ReleaseInline(u32 b, u32 h)
+VOSK_HEAP_UNCHECKED inline void VoskHeap::ReleaseInline(u32 b, u32 h)
 {
     using namespace VoskHeapBits;
     char* const base = m_base;
     Masks masks{m_exactMask, m_bucketMask};
     u32 units = h & kUnitsMask;
+    PlatformPoisonMemory(base + b, units * 16);
     // Whether the following block must learn that it now follows a free block;
     // after a merge forward it already does.
     bool markNext = !(h & kLast);
@@ -376,6 +472,7 @@ inline void VoskHeap::ReleaseInline(u32 b, u32 h)
                     m_bucket[k] = b;
                     At(base, b) = (h & ~(kUnitsMask | kLast | kUsed)) | joined | (hn & kLast);
                     At(base, b + joined * 16 - 4) = b;
+                    IndexReplace(base, k, next, b, joined);
                     return;
                 }
             }
@@ -405,7 +502,7 @@ inline void VoskHeap::ReleaseInline(u32 b, u32 h)
     At(base, b) = h;
     At(base, b + units * 16 - 4) = b;
     if (markNext)
-        At(base, b + units * 16) |= kPrevFree;
+        SetPrevFree(base, b + units * 16, true);
     Insert(base, b, units, masks);
     m_exactMask = masks.exact;
     m_bucketMask = masks.bucket;

@@ -25,6 +25,11 @@ constexpr std::uint8_t kFirstEscape = 0xF8;
 // Bytes per token, by code - 248.
 constexpr std::uint8_t kTokenSize[8] = {4, 3, 2, 3, 4, 4, 3, 2};
 
+// Margins of the fast decoding loop: a token of at most four bytes behind a literal
+// word; the longest copy (255 bytes) and the wide stores' overshoot.
+constexpr std::ptrdiff_t kInMargin = 32;
+constexpr std::ptrdiff_t kOutMargin = 255 + 32;
+
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 constexpr std::uint64_t kEscapes = 0xF8F8F8F8F8F8F8F8ull;
@@ -37,6 +42,23 @@ inline std::uint64_t Load64(const std::uint8_t* p)
 }
 
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Exactly the escape codes (bytes of 248 or more) of a word: the high bit of each.
+inline std::uint64_t EscapeMask(std::uint64_t w)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::uint64_t x = (w & kEscapes) ^ kEscapes; // zero where a byte is an escape
+    return ~(((x & kLow7) + kLow7) | x) & kHighs;
+}
+
+__extension__ typedef unsigned __int128 Mask128;
+
+inline unsigned CountTrailingZeros(Mask128 m)
+{
+    auto lo = static_cast<std::uint64_t>(m);
+    return lo ? static_cast<unsigned>(std::countr_zero(lo))
+              : 64 + static_cast<unsigned>(std::countr_zero(static_cast<std::uint64_t>(m >> 64)));
+}
 
 // Distance and length of a copy token: an 8-bit distance then the length, or a
 // 16-bit little-endian distance then the length.
@@ -73,6 +95,111 @@ EVoskLzssStatus VoskLzssDecodeTokens(const std::uint8_t* source, std::uint32_t s
     EVoskLzssStatus status = VOSK_LZSS_DONE;
 
     for (;;) {
+        // While both sides have a wide margin, every token but long runs is decoded
+        // here without room checks: a token and a literal word fit in the input
+        // margin, the longest copy plus its wide stores in the output margin. Anything
+        // unusual (a bad copy, a long run) leaves to the careful path below, which
+        // decides it as it always has.
+        while (iend - ip >= kInMargin && oend - op >= kOutMargin) {
+            std::uint64_t w = Load64(ip);
+            std::uint64_t t = (w & kEscapes) ^ kEscapes;
+            std::uint64_t esc = (t - kOnes) & ~t & kHighs;
+            Store64(op, w);
+            if (esc == 0) {
+                ip += 8;
+                op += 8;
+                continue;
+            }
+            unsigned lit = static_cast<unsigned>(std::countr_zero(esc)) >> 3;
+            ip += lit;
+            op += lit;
+            const unsigned code = ip[0];
+            if (code == kLiteral) {
+                // Escaped literals among plain ones (pixel data, where 255 is common):
+                // one exact escape mask over the next 16 bytes serves each of them
+                // without a new load and scan.
+                Mask128 m = Mask128(EscapeMask(Load64(ip + 8))) << 64 | EscapeMask(Load64(ip));
+                std::size_t i = 0;
+                for (;;) {
+                    *op++ = ip[i + 1];
+                    i += 2;
+                    m = i >= 16 ? 0 : m & (~Mask128(0) << (i * 8));
+                    const std::size_t next = m ? CountTrailingZeros(m) >> 3 : 16;
+                    Store64(op, Load64(ip + i));
+                    Store64(op + 8, Load64(ip + i + 8));
+                    op += next - i;
+                    i = next;
+                    // An escaped literal on the window's last byte has its value outside.
+                    if (next >= 15 || ip[next] != kLiteral)
+                        break;
+                }
+                ip += i;
+                continue;
+            }
+            const std::size_t written = static_cast<std::size_t>(op - obase);
+            if (code - kFwdCopy8 <= 1u) {
+                const std::size_t wide = code - kFwdCopy8;
+                const std::size_t n = ip[2 + wide];
+                const std::size_t d = ip[1] | ((std::size_t(ip[2]) << 8) & (0 - wide));
+                if (d == 0 || d > written)
+                    break;
+                const std::uint8_t* from = op - d;
+                if (d >= 16) {
+                    for (std::size_t i = 0; i < n; i += 16) {
+                        Store64(op + i, Load64(from + i));
+                        Store64(op + i + 8, Load64(from + i + 8));
+                    }
+                } else if (d >= 8) {
+                    for (std::size_t i = 0; i < n; i += 8)
+                        Store64(op + i, Load64(from + i));
+                } else {
+                    // A short period: its d bytes repeated into a word make the first
+                    // eight, then words come from a multiple of the period at least
+                    // eight back.
+                    const unsigned bits = static_cast<unsigned>(d) * 8;
+                    std::uint64_t x = Load64(from) & ((std::uint64_t(1) << bits) - 1);
+                    x |= x << bits;
+                    x |= bits < 32 ? x << (bits * 2) : 0;
+                    x |= bits < 16 ? x << (bits * 4) : 0;
+                    Store64(op, x);
+                    const std::size_t period = d * ((8 + d - 1) / d);
+                    for (std::size_t i = 8; i < n; i += 8)
+                        Store64(op + i, Load64(op + i - period));
+                }
+                op += n;
+                ip += 3 + wide;
+                continue;
+            }
+            if (code == kRun3 || code == kRun8) {
+                const std::uint64_t word = ip[1] * kOnes;
+                const std::size_t n = code == kRun3 ? 3 : ip[2];
+                for (std::size_t i = 0; i < n; i += 8)
+                    Store64(op + i, word);
+                op += n;
+                ip += code == kRun3 ? 2 : 3;
+                continue;
+            }
+            if (code - kRevCopy16 <= 1u) {
+                const bool wide = code == kRevCopy16;
+                const auto [d, n] = ReadCopyOperands(ip, wide);
+                if (d == 0 || d + n - 1 > written)
+                    break;
+                const std::uint8_t* from = op - d;
+                const std::size_t chunks = (n + 7) >> 3;
+                if (written - d + 1 >= chunks * 8) {
+                    for (std::size_t j = 0; j < chunks; ++j)
+                        Store64(op + j * 8, __builtin_bswap64(Load64(from - j * 8 - 7)));
+                } else {
+                    for (std::size_t k = 0; k < n; ++k)
+                        op[k] = from[-static_cast<std::ptrdiff_t>(k)];
+                }
+                op += n;
+                ip += wide ? 4 : 3;
+                continue;
+            }
+            break; // a 16-bit run: the careful path checks its room
+        }
+
         if (iend - ip >= 8 && oend - op >= 8) {
             // Literals eight at a time: store the word, then keep the bytes before the
             // first escape code (a byte of 248 or more).
@@ -145,6 +272,8 @@ EVoskLzssStatus VoskLzssDecodeTokens(const std::uint8_t* source, std::uint32_t s
         case kRun16: {
             const std::uint8_t value = ip[1];
             std::size_t n = code == kRun3 ? 3 : code == kRun8 ? ip[2] : (ip[2] | (ip[3] << 8));
+            if (n == 0)
+                break; // an empty run writes nothing, even where there is no destination
             if (n > room) {
                 status = VOSK_LZSS_OUTPUT_FULL;
                 goto out;

@@ -87,29 +87,29 @@ inline CHeapHandle* CurrentHandle()
     return __builtin_expect(h != nullptr, true) ? h : CurrentHandleSlow();
 }
 
-// Blocks of the main thread's heaps freed on other threads.
-struct Deferred {
-    void* p;
-    u32 words; // pool piece of this many words; 0 for a header block
-};
-constinit std::mutex g_deferLock;
-Deferred* g_deferred = nullptr;
-std::size_t g_deferCount = 0;
-std::size_t g_deferRoom = 0;
+// Blocks of the main thread's heaps freed on other threads are handed over
+// without memory of their own: blocks of an own heap go onto that heap's
+// stacks; C runtime blocks (routed handles) onto one stack linked through the
+// spare words in front of their header, with the piece size in their first word.
 std::atomic<bool> g_deferPending{false};
+std::atomic<char*> g_crtDeferred{nullptr};
 
-void DeferFree(void* p, u32 words)
+inline char*& CrtLink(void* p) { return *reinterpret_cast<char**>(static_cast<char*>(p) - 16); }
+
+void DeferCrtFree(void* p, u32 words)
 {
-    std::lock_guard<std::mutex> lock(g_deferLock);
-    if (g_deferCount == g_deferRoom) {
-        std::size_t room = g_deferRoom ? g_deferRoom * 2 : 64;
-        auto* grown = static_cast<Deferred*>(std::realloc(g_deferred, room * sizeof(Deferred)));
-        if (!grown)
-            return; // out of C runtime memory: the block stays allocated
-        g_deferred = grown;
-        g_deferRoom = room;
-    }
-    g_deferred[g_deferCount++] = {p, words};
+    *static_cast<u32*>(p) = words;
+    char* old = g_crtDeferred.load(std::memory_order_relaxed);
+    do
+        CrtLink(p) = old;
+    while (!g_crtDeferred.compare_exchange_weak(old, static_cast<char*>(p), std::memory_order_release,
+                                                std::memory_order_relaxed));
+    g_deferPending.store(true, std::memory_order_release);
+}
+
+void DeferHeapFree(VoskHeap* heap, void* p, u32 words)
+{
+    heap->PushRemote(p, words);
     g_deferPending.store(true, std::memory_order_release);
 }
 
@@ -242,38 +242,46 @@ void SetCurrent(ThreadState& s, CHeapHandle* h) { HandleAccess::Bind(s, h); }
 } // namespace
 
 namespace {
+// Frees one handed-over block on the main thread, checked as a free there is.
+void FreeHandedOver(CHeapRegistry* r, void* p, u32 words)
+{
+    if (words) {
+        if (CHeapHandle* owner = HeapOwnerOf(r, p)) {
+            HandleAccess::GivePiece(owner, p, words);
+            return;
+        }
+    }
+    u32 header = VoskHeap::Header(p);
+    CHeapHandle* owner = r->Slot(header >> kIdShift);
+    if (!(header & kUsed))
+        AbortNotUsed();
+    if (!owner)
+        AbortUnknownHeapId();
+    HandleAccess::FreeValidated(owner, p, header, words);
+}
+
 void DrainDeferred()
 {
-    Deferred* list;
-    std::size_t count;
-    {
-        std::lock_guard<std::mutex> lock(g_deferLock);
-        list = g_deferred;
-        count = g_deferCount;
-        g_deferred = nullptr;
-        g_deferCount = 0;
-        g_deferRoom = 0;
-        g_deferPending.store(false, std::memory_order_relaxed);
-    }
+    g_deferPending.store(false, std::memory_order_seq_cst);
     CHeapRegistry* r = CHeapRegistry::Get();
-    for (std::size_t i = 0; i < count; ++i) {
-        void* p = list[i].p;
-        u32 words = list[i].words;
-        if (words) {
-            if (CHeapHandle* owner = HeapOwnerOf(r, p)) {
-                HandleAccess::GivePiece(owner, p, words);
-                continue;
+    for (u32 i = 0; i < kHeapSlots; ++i) {
+        CHeapHandle* h = r->Slot(i);
+        VoskHeap* heap = h ? h->Heap() : nullptr;
+        if (!heap)
+            continue;
+        for (u32 words = 0; words <= kPoolClasses; ++words) {
+            for (void* p = heap->TakeRemote(words); p;) {
+                void* next = heap->NextRemote(p);
+                FreeHandedOver(r, p, words);
+                p = next;
             }
         }
-        u32 header = VoskHeap::Header(p);
-        CHeapHandle* owner = r->Slot(header >> kIdShift);
-        if (!(header & kUsed))
-            AbortNotUsed();
-        if (!owner)
-            AbortUnknownHeapId();
-        HandleAccess::FreeValidated(owner, p, header, words);
     }
-    std::free(list);
+    for (char* p = g_crtDeferred.exchange(nullptr, std::memory_order_acquire); p;) {
+        char* next = CrtLink(p);
+        FreeHandedOver(r, p, *reinterpret_cast<u32*>(p));
+        p = next;
+    }
 }
 } // namespace
 
@@ -299,7 +307,10 @@ void* CHeapHandle::CrtTake(u32 units, u32 bytes, u32 alignment)
     u32* words = reinterpret_cast<u32*>(user);
     words[-1] = units | kUsed | (m_heapId << kIdShift);
     words[-2] = static_cast<u32>(user - base);
-    m_crtBytes.fetch_add(cost, std::memory_order_relaxed);
+    // Only a limit reads the count: handles without one (the thread heap) keep
+    // no shared counter that every thread would write.
+    if (m_crtLimit)
+        m_crtBytes.fetch_add(cost, std::memory_order_relaxed);
     return user;
 }
 
@@ -308,7 +319,8 @@ void CHeapHandle::CrtGive(void* p, u32 header)
     u32* words = static_cast<u32*>(p);
     u32 front = words[-2];
     words[-1] = header & ~kUsed;
-    m_crtBytes.fetch_sub(u64(header & kUnitsMask) * 16, std::memory_order_relaxed);
+    if (m_crtLimit)
+        m_crtBytes.fetch_sub(u64(header & kUnitsMask) * 16, std::memory_order_relaxed);
     std::free(static_cast<char*>(p) - front);
 }
 
@@ -396,7 +408,7 @@ __attribute__((noinline)) void CHeapHandle::FreeForeign(void* p, u32 header, u32
     if (id == kThreadHeapId)
         owner->FreeValidated(p, header, pieceWords);
     else
-        DeferFree(p, pieceWords);
+        DeferCrtFree(p, pieceWords);
 }
 
 void CHeapHandle::FreeSized(void* p, u32 size) { HandleAccess::FreeSized(this, p, size); }
@@ -404,11 +416,11 @@ void CHeapHandle::FreeSized(void* p, u32 size) { HandleAccess::FreeSized(this, p
 __attribute__((noinline)) void CHeapHandle::FreeSizedForeign(void* p, u32 words)
 {
     CHeapRegistry* r = CHeapRegistry::Get();
-    if (HeapOwnerOf(r, p)) {
+    if (CHeapHandle* owner = HeapOwnerOf(r, p)) {
         // A piece of another heap's pool.
         if (KnownThread().main)
             AbortWrongHeapId();
-        DeferFree(p, words);
+        DeferHeapFree(owner->Heap(), p, words);
         return;
     }
     // A C runtime block: it carries a header.
@@ -429,7 +441,7 @@ void* CHeapHandle::Realloc(void* p, u32 size)
         return nullptr;
     }
     // The old block is checked before anything is copied out of it.
-    u32 header = VoskHeap::Header(p);
+    u32 header = VoskHeap::SharedHeader(p);
     u32 id = header >> kIdShift;
     if (id == m_heapId) {
         if (!(header & kUsed))
@@ -452,6 +464,11 @@ void* CHeapHandle::Realloc(void* p, u32 size)
     if (!q)
         return nullptr;
     u32 oldUsable = (header & kUnitsMask) * 16 - 4;
+#if defined(KORVU_ADDRESS_SANITIZER)
+    // The copy may read the old block's slack, which only heap blocks have.
+    if (HeapOwnerOf(CHeapRegistry::Get(), p))
+        PlatformUnpoisonMemory(p, oldUsable);
+#endif
     std::memcpy(q, p, std::min(size, oldUsable));
     if (m_shared)
         m_bytesInUse += units * 16;
@@ -496,7 +513,18 @@ __attribute__((noinline)) void* AllocFull(u32 size)
     return HandleAccess::Alloc(CurrentHandle(), size);
 }
 
-__attribute__((noinline)) void FreeFull(void* p) { HandleAccess::Free(CurrentHandle(), p); }
+__attribute__((noinline)) void FreeFull(void* p)
+{
+    // On other threads a block of one of the main thread's own heaps is handed
+    // over by its address: its header may be changing under the main thread.
+    if (!KnownThread().main) {
+        if (CHeapHandle* owner = HeapOwnerOf(CHeapRegistry::Get(), p)) {
+            DeferHeapFree(owner->Heap(), p, 0);
+            return;
+        }
+    }
+    HandleAccess::Free(CurrentHandle(), p);
+}
 
 __attribute__((noinline)) void* AllocSizedFull(u32 size, u32* realSize)
 {
@@ -524,6 +552,7 @@ void* Alloc(u32 size)
             if (!p)
                 return nullptr;
         }
+        VoskHeap::UnpoisonBlock(p);
         *s.bytesInUse += units * 16;
         return p;
     }
@@ -536,15 +565,18 @@ void Free(void* p)
         return;
     ThreadState& s = t_state;
     VoskHeap* heap = s.heap;
-    u32 header = VoskHeap::Header(p);
-    u32 id = header >> kIdShift;
-    if (heap && id == s.heapId && (header & kUsed)) [[likely]] {
-        CHeapRegistry* r = CHeapRegistry::Peek();
-        if (!r || !r->Slot(id)) [[unlikely]]
-            AbortUnknownHeapId();
-        *s.bytesInUse -= (header & kUnitsMask) * 16;
-        heap->FreeUserInline(p, header);
-        return;
+    // Threads without a heap of their own read no header here (see FreeFull).
+    if (heap) [[likely]] {
+        u32 header = VoskHeap::Header(p);
+        u32 id = header >> kIdShift;
+        if (id == s.heapId && (header & kUsed)) [[likely]] {
+            CHeapRegistry* r = CHeapRegistry::Peek();
+            if (!r || !r->Slot(id)) [[unlikely]]
+                AbortUnknownHeapId();
+            *s.bytesInUse -= (header & kUnitsMask) * 16;
+            heap->FreeUserInline(p, header);
+            return;
+        }
     }
     FreeFull(p);
 }
@@ -652,6 +684,12 @@ bool WalkNext(CHeapHandle* handle, VoskHeapBlockInfo* info)
 void FlushDeferredFrees()
 {
     if (KnownThread().main && g_deferPending.load(std::memory_order_acquire))
+        DrainDeferred();
+}
+
+void FlushDeferredFreesBeforeRelease()
+{
+    if (KnownThread().main)
         DrainDeferred();
 }
 

@@ -63,6 +63,9 @@ bool WalkNext(CHeapHandle* handle, VoskHeapBlockInfo* info);
 // Blocks freed by other threads are handed to the main thread, which frees them
 // on its next allocation; this frees them now (main thread only).
 void FlushDeferredFrees();
+// The same, whether or not a hand-over was signalled: a handle calls it before
+// it goes, so that no handed-over block outlives the handle or its heap.
+void FlushDeferredFreesBeforeRelease();
 
 // Live blocks of every registered heap tallied by allocation site, ascending by
 // file name then line. Blocks record no site: they all fall under ("", 0).

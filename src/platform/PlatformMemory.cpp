@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#if defined(KORVU_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 std::size_t PlatformPageSize()
 {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -22,3 +26,14 @@ bool PlatformCommitMemory(void* address, std::size_t bytes)
 }
 
 void PlatformReleaseMemory(void* address, std::size_t bytes) { ::munmap(address, bytes); }
+
+#if defined(KORVU_ADDRESS_SANITIZER)
+void PlatformPoisonMemory(const void* address, std::size_t bytes)
+{
+    ASAN_POISON_MEMORY_REGION(address, bytes);
+}
+void PlatformUnpoisonMemory(const void* address, std::size_t bytes)
+{
+    ASAN_UNPOISON_MEMORY_REGION(address, bytes);
+}
+#endif

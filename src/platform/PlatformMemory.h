@@ -17,3 +17,21 @@ bool PlatformCommitMemory(void* address, std::size_t bytes);
 
 // Gives back a whole reserved range.
 void PlatformReleaseMemory(void* address, std::size_t bytes);
+
+// Address-sanitizer builds: marks a range the program must not touch (free heap
+// blocks, pool pieces, the heap's own words) or may touch again. Elsewhere they
+// do nothing and cost nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVU_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVU_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(KORVU_ADDRESS_SANITIZER)
+void PlatformPoisonMemory(const void* address, std::size_t bytes);
+void PlatformUnpoisonMemory(const void* address, std::size_t bytes);
+#else
+inline void PlatformPoisonMemory(const void*, std::size_t) {}
+inline void PlatformUnpoisonMemory(const void*, std::size_t) {}
+#endif

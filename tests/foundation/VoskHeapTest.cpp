@@ -227,3 +227,48 @@ TEST(VoskHeapTest, CheckerCatchesABrokenEndTagAndHeader)
     static_cast<std::uint32_t*>(b)[-1] = header;
     EXPECT_EQ(Check(heap), "");
 }
+
+#if defined(KORVU_ADDRESS_SANITIZER)
+// Address-sanitizer builds: touching a freed block, a given-back pool piece or
+// the heap's own words stops the program, as touching freed C runtime memory does.
+TEST(VoskHeapTest, FreedBlocksAndPiecesArePoisoned)
+{
+    struct Case {
+        const char* what;
+        void (*run)();
+    } cases[] = {
+        {"freed block",
+         [] {
+             VoskHeap heap(0, 65536);
+             auto* p = static_cast<volatile char*>(heap.TakeUnits(4, 0));
+             heap.TakeUnits(4, 0);
+             heap.FreeUser(const_cast<char*>(p));
+             p[20] = 1;
+         }},
+        {"given-back pool piece",
+         [] {
+             VoskHeap heap(0, 65536);
+             auto* p = static_cast<volatile char*>(heap.PoolTake(4, 0));
+             heap.PoolTake(4, 0);
+             heap.PoolGive(const_cast<char*>(p), 4);
+             p[8] = 1;
+         }},
+        {"chunk not yet handed out",
+         [] {
+             VoskHeap heap(0, 65536);
+             auto* p = static_cast<volatile char*>(heap.TakeUnits(4, 0));
+             p[64 + 200] = 1;
+         }},
+    };
+    for (const Case& c : cases)
+        EXPECT_DEATH(c.run(), "use-after-poison") << c.what;
+    // What is taken is touchable, to its last usable byte.
+    VoskHeap heap(0, 65536);
+    for (std::uint32_t units : {1u, 4u, 30u, 300u}) {
+        auto* p = static_cast<char*>(heap.TakeUnits(units, 0));
+        std::memset(p, 1, VoskHeap::UsableSize(p));
+    }
+    auto* piece = static_cast<char*>(heap.PoolTake(16, 0));
+    std::memset(piece, 1, 64);
+}
+#endif

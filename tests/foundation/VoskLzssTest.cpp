@@ -370,6 +370,30 @@ TEST(VoskLzss, HostileStreamsAreReportedWithoutOverrun)
     }
 }
 
+// With no destination at all, streams that write nothing still decode (empty runs and
+// copies included) and anything that writes is refused; no call touches the null pointer.
+TEST(VoskLzss, NoDestinationDecodesOnlyWhatWritesNothing)
+{
+    struct Case {
+        const char* what;
+        Bytes in;
+        int result;
+    } cases[] = {
+        {"empty stream", {}, 0},
+        {"empty 8-bit run", {0xFE, 'x', 0}, 0},
+        {"empty 16-bit run", {0xFD, 'x', 0, 0}, 0},
+        {"empty copies", {0xFB, 1, 0, 0xF9, 1, 0}, 0},
+        {"one literal", {'a'}, -1},
+        {"three-byte run", {0xFA, 'x'}, -1},
+    };
+    CVoskLzssCodec codec;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes in = c.in;
+        EXPECT_EQ(codec.Decompress(nullptr, in.data(), int(in.size()), 0), c.result);
+    }
+}
+
 // Random token streams, valid or not, decode exactly as the per-byte definitions say, and
 // never touch memory outside their buffers.
 TEST(VoskLzss, RandomTokenStreamsDecodeLikeTheDefinitions)
