@@ -526,7 +526,8 @@ void NiLookAtController::ReadFromStream(NiStream& stream)
 void NiLookAtController::ResolveLinks(NiStream& stream)
 {
     NiTimeController::ResolveLinks(stream);
-    m_pkLookAt = stream.GetNextLinkedObject<NiAVObject>();
+    // Not counted: the load proves the object outlives it.
+    m_pkLookAt = stream.GetNextPlainLinkedObject<NiAVObject>();
 }
 
 bool NiLookAtController::RegisterForSave(NiStream& stream)
