@@ -1,7 +1,7 @@
 // Oriented-box collision trees on a track-like mesh of 100,000 triangles in
-// four sections: building the trees, one million random rays through the
-// scene graph and through the trees alone, beside the same rays against a
-// quantized bounding-volume tree of a physics library over the same
+// four sections: building the trees, and one million random rays through
+// the scene graph and through the trees alone, beside the same build and rays
+// for a quantized bounding-volume tree of a physics library over the same
 // triangles; and a 2,000-triangle car-like mesh driven over the track for
 // 1,000 steps of contact search down to the triangles.
 #include "engine/collision/NiCollisionPair.h"
@@ -230,6 +230,18 @@ void BM_BuildTrackTrees(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuildTrackTrees)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Reference for the build: the physics library's quantized tree over the same
+// 100,000 triangles (its shape builds the tree on construction).
+void BM_BuildReferenceTree(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        btBvhTriangleMeshShape kShape(s.spArray.get(), true);
+        benchmark::DoNotOptimize(kShape.getOptimizedBvh());
+    }
+}
+BENCHMARK(BM_BuildReferenceTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Through the scene graph: the root's ray query, each section answering
 // through its tree, a fresh query record per ray.

@@ -7,11 +7,15 @@
 #include <string_view>
 
 // Joins root and rel (both may use '\' or '/'), converting '\' to '/'. The root is
-// taken as it is; each component of rel that is missing under its exact name is
-// matched case-insensitively against the folder's entries (the exact name wins;
-// among several case variants the byte-wise smallest). With forCreate set, a
-// last component that matches nothing keeps its own spelling (a new file);
-// otherwise it must exist. Returns false when a component cannot be resolved.
+// taken as it is; when the path as spelled is missing, each component of rel is
+// matched case-insensitively against the folder's cached listing (the exact
+// name wins; among several case variants the byte-wise smallest that leads to
+// a match). Links that lead out of a non-empty root are not followed there.
+// With forCreate set, a last component that matches nothing keeps its own
+// spelling (a new file); otherwise it must exist. Returns false when a
+// component cannot be resolved. Resolved names are remembered: the next open
+// of the same spelling goes straight to the file found before, while it is
+// there and no change to a searched folder has been seen since.
 bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCreate, std::string& out);
 
 // Opens root + rel with the platform's open flags (PlatformOpenFlags) and the

@@ -40,7 +40,7 @@ std::string Hex(std::uint32_t v)
 DeviceDesc FullDesc(bool hardware, bool tnl)
 {
     DeviceDesc d;
-    d.devCaps = (hardware ? std::uint32_t(DEVCAPS_HWRASTERIZATION) : 0u) |
+    d.devCaps = (hardware ? std::uint32_t(DEVCAPS_HWRASTERIZATION | DEVCAPS_TEXTUREVIDEOMEMORY) : 0u) |
                 (tnl ? std::uint32_t(DEVCAPS_HWTRANSFORMANDLIGHT) : 0u) | 0x1u;
     d.renderBitDepth = BD_16 | BD_32;
     d.zBufferBitDepth = BD_16 | BD_24 | BD_32;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace gfx::gl {
 
@@ -320,20 +321,14 @@ public:
     }
     Result SetLight(std::uint32_t index, const Light& light) override
     {
-        if (index >= 64)
-            return ERR_INVALIDPARAMS;
-        if (index >= m_kLights.size())
-            m_kLights.resize(index + 1);
         m_kLights[index].light = light;
         m_kLights[index].set = true;
         return OK;
     }
     Result LightEnable(std::uint32_t index, bool enable) override
     {
-        if (index >= 64)
-            return ERR_INVALIDPARAMS;
-        if (index >= m_kLights.size())
-            m_kLights.resize(index + 1);
+        if (!enable && m_kLights.find(index) == m_kLights.end())
+            return OK;
         if (enable && !m_kLights[index].set) {
             // An enabled light that was never set is a default white directional light.
             Light l{};
@@ -552,10 +547,13 @@ private:
         LoadMatrix(m_akTransforms[TS_VIEW]);
         GLint maxLights = 8;
         GLint used = 0;
-        for (std::size_t i = 0; i < m_kLights.size() && used < maxLights; ++i) {
-            if (!m_kLights[i].enabled)
+        for (const auto& entry : m_kLights) {
+            const LightSlot& slot = entry.second;
+            if (used >= maxLights)
+                break;
+            if (!slot.enabled)
                 continue;
-            const Light& l = m_kLights[i].light;
+            const Light& l = slot.light;
             GLenum id = GL_LIGHT0 + GLenum(used++);
             glEnable(id);
             float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
@@ -975,7 +973,8 @@ private:
     Matrix m_akTransforms[24];
     Viewport m_kViewport;
     Material m_kMaterial;
-    std::vector<LightSlot> m_kLights;
+    // Any light index, as the engine numbers its lights process-wide.
+    std::map<std::uint32_t, LightSlot> m_kLights;
     std::vector<float> m_kScratch;
     bool m_bInScene = false;
     bool m_bStatesDirty = true;
@@ -989,7 +988,7 @@ DeviceDesc DescribeDevice(bool hardware)
 {
     Context* ctx = Context::Get();
     DeviceDesc d;
-    d.devCaps = hardware ? (DEVCAPS_HWRASTERIZATION | DEVCAPS_HWTRANSFORMANDLIGHT) : 0;
+    d.devCaps = hardware ? (DEVCAPS_HWRASTERIZATION | DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_TEXTUREVIDEOMEMORY) : 0;
     d.devCaps |= 0x1; // floating-point vertices
     d.renderBitDepth = BD_16 | BD_32;
     d.zBufferBitDepth = BD_16 | BD_24 | BD_32;

@@ -2,6 +2,7 @@
 #include "platform/PlatformFile.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <string_view>
 
 #include <dirent.h>
@@ -102,6 +103,50 @@ bool PlatformListFolder(const char* path, std::vector<std::string>& names)
         names.emplace_back(name);
     }
     ::closedir(d);
+    return true;
+}
+
+bool PlatformListFolder(const char* path, std::vector<PlatformFolderName>& names)
+{
+    DIR* d = ::opendir(path);
+    if (!d)
+        return false;
+    names.clear();
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        using Kind = PlatformFolderName::Kind;
+        Kind kind = Kind::Unknown;
+        switch (e->d_type) {
+        case DT_DIR:
+            kind = Kind::Folder;
+            break;
+        case DT_REG:
+            kind = Kind::File;
+            break;
+        case DT_LNK:
+            kind = Kind::Link;
+            break;
+        case DT_UNKNOWN:
+            break;
+        default:
+            kind = Kind::Other;
+            break;
+        }
+        names.push_back(PlatformFolderName{std::string(name), kind});
+    }
+    ::closedir(d);
+    return true;
+}
+
+bool PlatformRealPath(const char* path, std::string& out)
+{
+    char* real = ::realpath(path, nullptr);
+    if (!real)
+        return false;
+    out = real;
+    std::free(real);
     return true;
 }
 

@@ -62,6 +62,25 @@ bool PlatformFileInfo(int fd, PlatformEntryInfo& out);
 // The names in a folder, without "." and ".."; false when it cannot be listed.
 bool PlatformListFolder(const char* path, std::vector<std::string>& names);
 
+// A folder entry with what the listing tells of it without a further call:
+// Link for a symbolic link, Unknown where the file system does not say.
+struct PlatformFolderName {
+    enum class Kind : unsigned char {
+        Unknown,
+        Folder,
+        File,
+        Link,
+        Other
+    };
+    std::string name;
+    Kind kind = Kind::Unknown;
+};
+bool PlatformListFolder(const char* path, std::vector<PlatformFolderName>& names);
+
+// The absolute path with every link, "." and ".." resolved; false when the
+// path does not exist or cannot be read.
+bool PlatformRealPath(const char* path, std::string& out);
+
 // Caps the size of files this process writes while it lives: writes past the
 // cap fall short instead of raising a signal. Tests of short writes use it.
 class PlatformFileSizeLimit {

@@ -393,8 +393,9 @@ TEST_F(GfxGLTest, LitTexturedSceneMatchesGolden)
     l.type = LIGHT_DIRECTIONAL;
     l.diffuse = {1, 1, 1, 1};
     l.direction = {0.3f, -0.3f, 1.0f};
-    device->SetLight(0, l);
-    device->LightEnable(0, true);
+    // Engine lights are numbered process-wide, so any index names a light.
+    device->SetLight(500, l);
+    device->LightEnable(500, true);
     device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG2);
     device->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
     // Two triangles facing the camera (clockwise on screen), the nearer one in front.

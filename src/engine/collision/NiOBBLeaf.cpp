@@ -9,7 +9,7 @@
 
 NiOBBLeaf::NiOBBLeaf(const NiPoint3& kP0, const NiPoint3& kP1, const NiPoint3& kP2, const NiPoint3* pkWorld0,
                      const NiPoint3* pkWorld1, const NiPoint3* pkWorld2, NiOBBRoot* pkOwner)
-    : NiOBBNode(true), m_apkWorld{pkWorld0, pkWorld1, pkWorld2}
+    : NiOBBNode(true, BoxFilledLater{}), m_apkWorld{pkWorld0, pkWorld1, pkWorld2}
 {
     NiOBBox& kBox = m_kBox;
     kBox.m_kCenter = (kP0 + kP1 + kP2) * (1.0f / 3.0f);

@@ -77,6 +77,10 @@ NiOBBNode::NiOBBNode() : NiOBBNode(false) {}
 
 NiOBBNode::NiOBBNode(bool bLeaf) : m_kBox{}, m_apkChild{nullptr, nullptr}, m_uiStamp(0), m_bLeaf(bLeaf) {}
 
+NiOBBNode::NiOBBNode(bool bLeaf, BoxFilledLater) : m_apkChild{nullptr, nullptr}, m_uiStamp(0), m_bLeaf(bLeaf)
+{
+}
+
 NiOBBNode::~NiOBBNode()
 {
     // Detach the subtree level by level so each delete meets a childless node.

@@ -65,6 +65,10 @@ public:
 protected:
     // Set by NiOBBLeaf, so the walks tell the kinds apart without a call.
     explicit NiOBBNode(bool bLeaf);
+    // For the tree builder and the leaves, which write every field of the
+    // box themselves: the box is left as it is.
+    struct BoxFilledLater {};
+    NiOBBNode(bool bLeaf, BoxFilledLater);
     bool m_bLeaf;
 
     friend class NiOBBRoot;

@@ -14,90 +14,99 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
 
-struct BuildInput {
-    const std::uint16_t* pusTriList;
-    const NiPoint3* pkModel;
-    const NiPoint3* pkWorld;
-    NiOBBRoot* pkRoot;
-    std::vector<float> afArea;
-    std::vector<NiPoint3> akCentroid;
+// A triangle as the build reads it: its model corners, centroid and area,
+// moved with the groups so every pass reads its triangles in sequence.
+struct BuildTri {
+    NiPoint3 akCorner[3];
+    NiPoint3 kCentroid;
+    float fArea;
+    unsigned int uiTriangle;
 };
 
-NiOBBLeaf* NewLeaf(const BuildInput& kIn, unsigned int uiTriangle)
-{
-    const std::uint16_t* pusTri = kIn.pusTriList + 3 * uiTriangle;
-    return new (std::nothrow)
-        NiOBBLeaf(kIn.pkModel[pusTri[0]], kIn.pkModel[pusTri[1]], kIn.pkModel[pusTri[2]],
-                  kIn.pkWorld + pusTri[0], kIn.pkWorld + pusTri[1], kIn.pkWorld + pusTri[2], kIn.pkRoot);
-}
-
-// Fits the box of the triangles aiIndex[first .. last].
-void FitBox(const BuildInput& kIn, const unsigned int* auiIndex, int iFirst, int iLast, NiOBBox& kBox)
+// Fits the box of the triangles akTri[first .. last]. The sums are spelled
+// out per component, in the order the vector forms would add them, so the
+// box is the same to the bit.
+void FitBox(const BuildTri* akTri, int iFirst, int iLast, NiOBBox& kBox)
 {
     // Area-weighted mean of the centroids. A group of zero-area triangles
-    // weighs them alike, so the box stays finite.
+    // weighs them alike, so the box stays finite. Both sums are taken in
+    // one pass; the uniform one is used only then.
     float fWeight = 0.0f;
-    for (int i = iFirst; i <= iLast; i++)
-        fWeight += kIn.afArea[auiIndex[i]];
+    float wx = 0.0f, wy = 0.0f, wz = 0.0f;
+    float ux = 0.0f, uy = 0.0f, uz = 0.0f;
+    for (int i = iFirst; i <= iLast; i++) {
+        const BuildTri& r = akTri[i];
+        const float a = r.fArea;
+        fWeight += a;
+        wx += a * r.kCentroid.x;
+        wy += a * r.kCentroid.y;
+        wz += a * r.kCentroid.z;
+        ux += r.kCentroid.x;
+        uy += r.kCentroid.y;
+        uz += r.kCentroid.z;
+    }
     const bool bUniform = !(fWeight > 0.0f) || !std::isfinite(0.25f / fWeight);
     if (bUniform)
         fWeight = static_cast<float>(iLast - iFirst + 1);
-    auto Area = [&](unsigned int t) { return bUniform ? 1.0f : kIn.afArea[t]; };
-
-    NiPoint3 kSum = NiPoint3::ZERO;
-    for (int i = iFirst; i <= iLast; i++)
-        kSum += kIn.akCentroid[auiIndex[i]] * Area(auiIndex[i]);
-    const NiPoint3 kMean = kSum * (1.0f / fWeight);
+    const float fInvWeight = 1.0f / fWeight;
+    const NiPoint3 kMean = bUniform ? NiPoint3(fInvWeight * ux, fInvWeight * uy, fInvWeight * uz)
+                                    : NiPoint3(fInvWeight * wx, fInvWeight * wy, fInvWeight * wz);
+    const float mx = kMean.x, my = kMean.y, mz = kMean.z;
 
     // Covariance of the corners and centroids about the mean (the same
     // matrix as about the origin less mean x mean, without the cancellation
     // that far-off geometry would suffer).
-    float c[3][3] = {};
+    float c00 = 0.0f, c01 = 0.0f, c02 = 0.0f, c11 = 0.0f, c12 = 0.0f, c22 = 0.0f;
     for (int i = iFirst; i <= iLast; i++) {
-        const unsigned int t = auiIndex[i];
-        const std::uint16_t* pusTri = kIn.pusTriList + 3 * t;
-        const NiPoint3 akPoint[4] = {kIn.pkModel[pusTri[0]] - kMean, kIn.pkModel[pusTri[1]] - kMean,
-                                     kIn.pkModel[pusTri[2]] - kMean, kIn.akCentroid[t] - kMean};
-        float s[3][3] = {};
-        for (const NiPoint3& p : akPoint) {
-            const float af[3] = {p.x, p.y, p.z};
-            for (int r = 0; r < 3; r++)
-                for (int k = r; k < 3; k++)
-                    s[r][k] += af[r] * af[k];
+        const BuildTri& r = akTri[i];
+        const NiPoint3* apkPoint[4] = {&r.akCorner[0], &r.akCorner[1], &r.akCorner[2], &r.kCentroid};
+        float s00 = 0.0f, s01 = 0.0f, s02 = 0.0f, s11 = 0.0f, s12 = 0.0f, s22 = 0.0f;
+        for (const NiPoint3* p : apkPoint) {
+            const float x = p->x - mx, y = p->y - my, z = p->z - mz;
+            s00 += x * x;
+            s01 += x * y;
+            s02 += x * z;
+            s11 += y * y;
+            s12 += y * z;
+            s22 += z * z;
         }
-        const float fArea = Area(t);
-        for (int r = 0; r < 3; r++)
-            for (int k = r; k < 3; k++)
-                c[r][k] += fArea * s[r][k];
+        const float fArea = bUniform ? 1.0f : r.fArea;
+        c00 += fArea * s00;
+        c01 += fArea * s01;
+        c02 += fArea * s02;
+        c11 += fArea * s11;
+        c12 += fArea * s12;
+        c22 += fArea * s22;
     }
     const float fScale = 0.25f / fWeight;
+    const float c[3][3] = {{c00, c01, c02}, {c01, c11, c12}, {c02, c12, c22}};
     NiMatrix3 kCovariance;
-    for (int r = 0; r < 3; r++)
-        for (int k = r; k < 3; k++) {
-            kCovariance.m_pEntry[r][k] = c[r][k] * fScale;
-            kCovariance.m_pEntry[k][r] = c[r][k] * fScale;
-        }
+    for (int row = 0; row < 3; row++)
+        for (int k = 0; k < 3; k++)
+            kCovariance.m_pEntry[row][k] = c[row][k] * fScale;
     float afEigenvalue[3];
     kCovariance.EigenSolveSymmetric(afEigenvalue, kBox.m_akAxis);
 
     // Extents from the corners' projections; the centre moves to the middle.
     float afMin[3] = {0.0f, 0.0f, 0.0f};
     float afMax[3] = {0.0f, 0.0f, 0.0f};
+    const NiPoint3 akAxis[3] = {kBox.m_akAxis[0], kBox.m_akAxis[1], kBox.m_akAxis[2]};
     for (int i = iFirst; i <= iLast; i++) {
-        const std::uint16_t* pusTri = kIn.pusTriList + 3 * auiIndex[i];
+        const BuildTri& r = akTri[i];
         for (int v = 0; v < 3; v++) {
-            const NiPoint3 d = kIn.pkModel[pusTri[v]] - kMean;
+            const float x = r.akCorner[v].x - mx, y = r.akCorner[v].y - my, z = r.akCorner[v].z - mz;
             for (int k = 0; k < 3; k++) {
-                const float fProj = d.Dot(kBox.m_akAxis[k]);
-                if (fProj < afMin[k])
-                    afMin[k] = fProj;
-                if (fProj > afMax[k])
-                    afMax[k] = fProj;
+                const float fProj = x * akAxis[k].x + y * akAxis[k].y + z * akAxis[k].z;
+                afMin[k] = fProj < afMin[k] ? fProj : afMin[k];
+                afMax[k] = fProj > afMax[k] ? fProj : afMax[k];
             }
         }
     }
@@ -115,30 +124,29 @@ void FitBox(const BuildInput& kIn, const unsigned int* auiIndex, int iFirst, int
     }
 }
 
-// Splits auiIndex[first .. last] into auiOut: triangles whose centroid lies
+// Splits akTri[first .. last] into akOut: triangles whose centroid lies
 // ahead of the box centre along an axis go to the front part (in order), the
 // others to the back part (reversed). Returns the last index of the front part.
-int Split(const BuildInput& kIn, const NiOBBox& kBox, const unsigned int* auiIndex, unsigned int* auiOut,
-          int iFirst, int iLast)
+int Split(const NiOBBox& kBox, const BuildTri* akTri, BuildTri* akOut, int iFirst, int iLast)
 {
     const int iMid = (iFirst + iLast) / 2;
     for (int k = 0; k < 3; k++) {
+        const NiPoint3 kCenter = kBox.m_kCenter;
+        const NiPoint3 kAxis = kBox.m_akAxis[k];
         int iFront = iFirst - 1;
         int iBack = iLast + 1;
         for (int i = iFirst; i <= iLast; i++) {
-            const unsigned int t = auiIndex[i];
-            const float d = (kIn.akCentroid[t] - kBox.m_kCenter).Dot(kBox.m_akAxis[k]);
+            const float d = (akTri[i].kCentroid - kCenter).Dot(kAxis);
             if (d > 0.0f || (d == 0.0f && i <= iMid))
-                auiOut[++iFront] = t;
+                akOut[++iFront] = akTri[i];
             else
-                auiOut[--iBack] = t;
+                akOut[--iBack] = akTri[i];
         }
         if (iFront >= iFirst && iBack <= iLast)
             return iFront;
     }
     // No axis divides the group (or its centroids are not numbers): by position.
-    for (int i = iFirst; i <= iLast; i++)
-        auiOut[i] = auiIndex[i];
+    std::copy(akTri + iFirst, akTri + iLast + 1, akOut + iFirst);
     return iMid;
 }
 
@@ -153,6 +161,46 @@ struct BuildWork {
 
 } // namespace
 
+// The tree's nodes live in a few large blocks owned by the root rather than
+// one allocation each.
+class NiOBBRoot::NodeArena {
+public:
+    ~NodeArena()
+    {
+        for (void* pvBlock : m_apvBlock)
+            ::operator delete(pvBlock, std::nothrow);
+    }
+
+    // Room for one object of the size; null when out of memory.
+    void* Allocate(std::size_t uiBytes)
+    {
+        uiBytes = (uiBytes + kAlign - 1) & ~(kAlign - 1);
+        if (m_uiUsed + uiBytes > m_uiSize) {
+            const std::size_t uiSize = std::max<std::size_t>(kBlockBytes, uiBytes);
+            void* pvBlock = ::operator new(uiSize, std::nothrow);
+            if (!pvBlock)
+                return nullptr;
+            m_apvBlock.push_back(pvBlock);
+            m_pcNext = static_cast<char*>(pvBlock);
+            m_uiUsed = 0;
+            m_uiSize = uiSize;
+        }
+        void* pv = m_pcNext + m_uiUsed;
+        m_uiUsed += uiBytes;
+        return pv;
+    }
+
+private:
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    // Below the C runtime's threshold for blocks of their own, so blocks of
+    // trees let go are reused.
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    std::vector<void*> m_apvBlock;
+    char* m_pcNext = nullptr;
+    std::size_t m_uiUsed = 0;
+    std::size_t m_uiSize = 0;
+};
+
 NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
                      const NiPoint3* pkModelVertex, const NiPoint3* pkWorldVertex, int iLeafThreshold)
     : m_fTimeStep(0.0f), m_pkTree(nullptr), m_bTransformChanged(false), m_kVelocity(NiPoint3::ZERO),
@@ -162,73 +210,98 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
     if (usTriangles == 0 || !pusTriList || !pkModelVertex || !pkWorldVertex)
         return;
 
-    BuildInput kIn{pusTriList, pkModelVertex, pkWorldVertex, this, {}, {}};
+    m_pkArena = new (std::nothrow) NodeArena;
+    if (!m_pkArena)
+        return;
+    NodeArena& kArena = *m_pkArena;
+    auto NewLeaf = [&](unsigned int uiTriangle) -> NiOBBLeaf* {
+        void* pv = kArena.Allocate(sizeof(NiOBBLeaf));
+        if (!pv)
+            return nullptr;
+        const std::uint16_t* pusTri = pusTriList + 3 * uiTriangle;
+        return new (pv)
+            NiOBBLeaf(pkModelVertex[pusTri[0]], pkModelVertex[pusTri[1]], pkModelVertex[pusTri[2]],
+                      pkWorldVertex + pusTri[0], pkWorldVertex + pusTri[1], pkWorldVertex + pusTri[2], this);
+    };
+    // Every inner node's box is fitted when its group's turn comes.
+    auto NewNode = [&]() -> NiOBBNode* {
+        void* pv = kArena.Allocate(sizeof(NiOBBNode));
+        return pv ? new (pv) NiOBBNode(false, NiOBBNode::BoxFilledLater{}) : nullptr;
+    };
+
     const unsigned int n = usTriangles;
     // The place of each triangle in the order the walks report leaves.
     std::vector<std::uint16_t> ausRank(n, 0);
     std::uint16_t usNextRank = 0;
 
     if (n < 2) {
-        m_pkTree = NewLeaf(kIn, 0);
+        m_pkTree = NewLeaf(0);
     } else {
-        kIn.afArea.resize(n);
-        kIn.akCentroid.resize(n);
+        // Left unset: every record is written before it is read.
+        std::unique_ptr<BuildTri[]> aakList[2] = {
+            std::unique_ptr<BuildTri[]>(new (std::nothrow) BuildTri[n]),
+            std::unique_ptr<BuildTri[]>(new (std::nothrow) BuildTri[n])};
+        if (!aakList[0] || !aakList[1])
+            return;
         for (unsigned int t = 0; t < n; t++) {
             const NiPoint3& p = pkModelVertex[pusTriList[3 * t]];
             const NiPoint3& q = pkModelVertex[pusTriList[3 * t + 1]];
             const NiPoint3& r = pkModelVertex[pusTriList[3 * t + 2]];
-            kIn.afArea[t] = 0.5f * (q - p).Cross(r - p).Length();
-            kIn.akCentroid[t] = (p + q + r) * (1.0f / 3.0f);
+            BuildTri& kTri = aakList[0][t];
+            kTri.akCorner[0] = p;
+            kTri.akCorner[1] = q;
+            kTri.akCorner[2] = r;
+            kTri.fArea = 0.5f * (q - p).Cross(r - p).Length();
+            kTri.kCentroid = (p + q + r) * (1.0f / 3.0f);
+            kTri.uiTriangle = t;
         }
-        std::vector<unsigned int> aauiList[2] = {std::vector<unsigned int>(n), std::vector<unsigned int>(n)};
-        for (unsigned int t = 0; t < n; t++)
-            aauiList[0][t] = t;
 
-        m_pkTree = new (std::nothrow) NiOBBNode;
+        m_pkTree = NewNode();
         if (!m_pkTree)
             return;
 
         // First parts before second parts: the walks' order.
         std::vector<BuildWork> akWork;
+        akWork.reserve(64);
         akWork.push_back({m_pkTree, 0, static_cast<int>(n) - 1, 0});
         while (!akWork.empty()) {
             const BuildWork w = akWork.back();
             akWork.pop_back();
-            const unsigned int* auiIndex = aauiList[w.iList].data();
+            const BuildTri* akTri = aakList[w.iList].get();
             if (w.pkNode->IsLeaf()) {
                 static_cast<NiOBBLeaf*>(w.pkNode)->m_usRank = usNextRank;
-                ausRank[auiIndex[w.iFirst]] = usNextRank++;
+                ausRank[akTri[w.iFirst].uiTriangle] = usNextRank++;
                 continue;
             }
-            unsigned int* auiOut = aauiList[1 - w.iList].data();
+            BuildTri* akOut = aakList[1 - w.iList].get();
 
             NiOBBox& kBox = w.pkNode->m_kBox;
-            FitBox(kIn, auiIndex, w.iFirst, w.iLast, kBox);
+            FitBox(akTri, w.iFirst, w.iLast, kBox);
             kBox.m_pkOwner = this;
             if (w.iLast - w.iFirst < iLeafThreshold) {
                 // Left unsplit; rays still find its triangles, in list order.
                 m_bFullySplit = false;
                 for (int i = w.iFirst; i <= w.iLast; i++)
-                    ausRank[auiIndex[i]] = usNextRank++;
+                    ausRank[akTri[i].uiTriangle] = usNextRank++;
                 continue;
             }
 
-            const int iLeftLast = Split(kIn, kBox, auiIndex, auiOut, w.iFirst, w.iLast);
+            const int iLeftLast = Split(kBox, akTri, akOut, w.iFirst, w.iLast);
             const int iRightFirst = iLeftLast + 1;
 
             // The parts are built from the other list.
             const int aiRange[2][2] = {{w.iFirst, iLeftLast}, {iRightFirst, w.iLast}};
             for (int c = 0; c < 2; c++) {
                 if (aiRange[c][0] < aiRange[c][1])
-                    w.pkNode->m_apkChild[c] = new (std::nothrow) NiOBBNode;
+                    w.pkNode->m_apkChild[c] = NewNode();
                 else
-                    w.pkNode->m_apkChild[c] = NewLeaf(kIn, auiOut[aiRange[c][0]]);
+                    w.pkNode->m_apkChild[c] = NewLeaf(akOut[aiRange[c][0]].uiTriangle);
             }
             if (!w.pkNode->HasChildren()) {
                 // A node that lost a child answers like an unsplit one.
                 m_bFullySplit = false;
                 for (int i = w.iFirst; i <= w.iLast; i++)
-                    ausRank[auiIndex[i]] = usNextRank++;
+                    ausRank[akTri[i].uiTriangle] = usNextRank++;
                 continue;
             }
             for (int c = 1; c >= 0; c--) {
@@ -250,7 +323,10 @@ NiOBBRoot::NiOBBRoot(std::uint16_t usTriangles, const std::uint16_t* pusTriList,
 
 NiOBBRoot::~NiOBBRoot()
 {
-    delete m_pkTree;
+    // The nodes live in the arena and own nothing else (their children are
+    // the arena's too), so the arena's blocks go without a walk of the tree.
+    m_pkTree = nullptr;
+    delete m_pkArena;
     delete m_pkRayIndex;
 }
 

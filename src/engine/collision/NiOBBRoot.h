@@ -49,13 +49,15 @@ public:
     bool HasRayIndex() const { return m_pkRayIndex != nullptr; }
 
     float m_fTimeStep;   // seconds
-    NiOBBNode* m_pkTree; // owned
+    NiOBBNode* m_pkTree; // owned, its nodes held in the node arena
     bool m_bTransformChanged;
     NiPoint3 m_kVelocity;     // the owner's world velocity
     NiTransform m_kTransform; // the owner's world transform
     std::uint32_t m_uiStamp;  // rises with every new transform
 
 private:
+    class NodeArena;
+
     // The contact search down to the triangles of two trees split down to
     // single triangles: every pair of leaves whose boxes meet, found by
     // descending both trees, then tested and reported in the order of the
@@ -66,4 +68,5 @@ private:
     const NiPoint3* m_pkWorldVertex; // the leaves' world vertices
     NiOBBRayIndex* m_pkRayIndex;     // for rays; null when it could not be built
     bool m_bFullySplit;              // every group split down to single triangles
+    NodeArena* m_pkArena = nullptr;  // the tree's nodes
 };

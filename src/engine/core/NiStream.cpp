@@ -81,7 +81,7 @@ NiStream* NiStream::ms_pkActive = nullptr;
 
 NiStream::NiStream()
     : m_uiFileVersion(0), m_pcFileName(nullptr), m_kObjects(1024, 1024), m_pkInput(nullptr),
-      m_pkOutput(nullptr), m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0), m_kSaveMap(37),
+      m_pkOutput(nullptr), m_kTopObjects(1, 1), m_uiLinkIDIndex(0), m_uiLinkIDCountIndex(0),
       m_kReplacedObjects(0, 64), m_uiCurrent(NULL_LINK_ID), m_pcCurrentClass(nullptr), m_bFailed(false),
       m_puiOwnerSet(nullptr), m_puiOwner(nullptr), m_puiScratch(nullptr), m_pucTop(nullptr),
       m_uiOwnerCapacity(0)
@@ -836,7 +836,7 @@ bool NiStream::SaveToStream()
     VOSK_ASSERT_MAIN_THREAD();
     m_bFailed = false;
     m_kObjects.RemoveAll();
-    m_kSaveMap.RemoveAll();
+    m_kSaveMap.Clear();
     m_uiFileVersion = s_uiHighestVersion;
     m_uiCurrent = NULL_LINK_ID;
 
@@ -862,7 +862,7 @@ bool NiStream::SaveToStream()
     }
 
     m_kObjects.RemoveAll();
-    m_kSaveMap.RemoveAll();
+    m_kSaveMap.Clear();
     return !m_bFailed;
 }
 
@@ -871,14 +871,17 @@ bool NiStream::RegisterForSave(NiObject* object)
     if (!object || m_bFailed)
         return false;
     unsigned int id = 0;
-    if (m_kSaveMap.GetAt(object, id))
+    if (m_kSaveMap.Find(object, id))
         return false;
     unsigned int next = m_kObjects.GetSize();
     if (next >= MAX_OBJECTS) {
         Fail(ERROR_TOO_MANY_OBJECTS, "more than %u objects to save", MAX_OBJECTS);
         return false;
     }
-    m_kSaveMap.SetAt(object, next);
+    if (!m_kSaveMap.Insert(object, next)) {
+        Fail(ERROR_CANNOT_SAVE, "out of memory registering object %u for saving", next);
+        return false;
+    }
     m_kObjects.SetAtGrow(next, object);
     return true;
 }
@@ -888,12 +891,77 @@ unsigned int NiStream::GetSaveLinkID(const NiObject* object)
     if (!object)
         return NULL_LINK_ID;
     unsigned int id = NULL_LINK_ID;
-    if (!m_kSaveMap.GetAt(const_cast<NiObject*>(object), id)) {
+    if (!m_kSaveMap.Find(object, id)) {
         Fail(ERROR_CANNOT_SAVE, "object %u links to an object of class %s that was not registered for saving",
              m_uiCurrent, object->GetTypeRecord()->m_pcName);
         return NULL_LINK_ID;
     }
     return id;
+}
+
+unsigned int NiStream::SaveMap::SlotOf(const NiObject* object) const
+{
+    // Fibonacci hashing of the address; its low bits are alignment.
+    const std::uint64_t bits = reinterpret_cast<std::uintptr_t>(object) >> 3;
+    return static_cast<unsigned int>((bits * 0x9E3779B97F4A7C15ull) >> 32) & m_uiMask;
+}
+
+bool NiStream::SaveMap::Find(const NiObject* object, unsigned int& id) const
+{
+    if (!m_pkSlots)
+        return false;
+    for (unsigned int i = SlotOf(object);; i = (i + 1) & m_uiMask) {
+        const Slot& slot = m_pkSlots[i];
+        if (slot.key == object) {
+            id = slot.id;
+            return true;
+        }
+        if (!slot.key)
+            return false;
+    }
+}
+
+bool NiStream::SaveMap::Grow()
+{
+    const unsigned int capacity = m_pkSlots ? 2 * (m_uiMask + 1) : 256;
+    auto* slots = static_cast<Slot*>(VoskMem::Alloc(static_cast<std::uint32_t>(capacity * sizeof(Slot))));
+    if (!slots)
+        return false;
+    std::memset(slots, 0, capacity * sizeof(Slot));
+    Slot* old = m_pkSlots;
+    const unsigned int oldCapacity = old ? m_uiMask + 1 : 0;
+    m_pkSlots = slots;
+    m_uiMask = capacity - 1;
+    for (unsigned int j = 0; j < oldCapacity; ++j) {
+        if (!old[j].key)
+            continue;
+        unsigned int i = SlotOf(old[j].key);
+        while (m_pkSlots[i].key)
+            i = (i + 1) & m_uiMask;
+        m_pkSlots[i] = old[j];
+    }
+    VoskMem::Free(old);
+    return true;
+}
+
+bool NiStream::SaveMap::Insert(const NiObject* object, unsigned int id)
+{
+    if ((!m_pkSlots || 2 * (m_uiCount + 1) > m_uiMask + 1) && !Grow())
+        return false;
+    unsigned int i = SlotOf(object);
+    while (m_pkSlots[i].key)
+        i = (i + 1) & m_uiMask;
+    m_pkSlots[i] = Slot{object, id};
+    ++m_uiCount;
+    return true;
+}
+
+void NiStream::SaveMap::Clear()
+{
+    VoskMem::Free(m_pkSlots);
+    m_pkSlots = nullptr;
+    m_uiMask = 0;
+    m_uiCount = 0;
 }
 
 void NiStream::Write(const void* buffer, unsigned int bytes)

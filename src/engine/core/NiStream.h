@@ -294,7 +294,35 @@ private:
     unsigned int m_uiLinkIDIndex;
     NiTValueArray<unsigned int> m_kLinkIDCounts;
     unsigned int m_uiLinkIDCountIndex;
-    NiTMap<NiObject*, unsigned int> m_kSaveMap;
+    // Object -> link id during a save: open addressing over the object
+    // addresses, doubled whenever it is half full, so a save stays linear in
+    // its object count.
+    class SaveMap {
+    public:
+        SaveMap() = default;
+        ~SaveMap() { Clear(); }
+        SaveMap(const SaveMap&) = delete;
+        SaveMap& operator=(const SaveMap&) = delete;
+
+        bool Find(const NiObject* object, unsigned int& id) const;
+        // Adds an object that is not in the map; false when out of memory.
+        bool Insert(const NiObject* object, unsigned int id);
+        // Empties the map and releases its table.
+        void Clear();
+
+    private:
+        struct Slot {
+            const NiObject* key;
+            unsigned int id;
+        };
+        unsigned int SlotOf(const NiObject* object) const;
+        bool Grow();
+
+        Slot* m_pkSlots = nullptr;
+        unsigned int m_uiMask = 0; // capacity - 1; the capacity is a power of two
+        unsigned int m_uiCount = 0;
+    };
+    SaveMap m_kSaveMap;
     // Records whose list entry was replaced (ReplaceLoadedObject): their own
     // objects by link id, null elsewhere.
     NiTArray<NiPointer<NiObject>> m_kReplacedObjects;

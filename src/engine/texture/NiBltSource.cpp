@@ -32,6 +32,13 @@ NiBltSource::~NiBltSource()
 
 NiObject* NiBltSource::CreateObject() { return new NiBltSource; }
 
+NiPointer<NiBltSource> NiBltSource::Create(NiPixelData* pixels)
+{
+    NiPointer<NiBltSource> source = new NiBltSource;
+    source->m_spPixelData = pixels;
+    return source;
+}
+
 unsigned int NiBltSource::GetWidth() const
 {
     if (m_pkRendererData)

@@ -32,6 +32,8 @@ public:
 
     // An empty blit source for the scene-file loader.
     static NiObject* CreateObject();
+    // A blit source of pixel data held in memory.
+    static NiPointer<NiBltSource> Create(NiPixelData* pixels);
 
     void ReadFromStream(NiStream& stream) override;
     void ResolveLinks(NiStream& stream) override;

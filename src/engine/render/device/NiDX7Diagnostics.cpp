@@ -7,10 +7,13 @@ namespace NiDX7Diagnostics {
 namespace {
 char s_acLastError[256] = {};
 char s_acLastReport[254] = {};
+ReportHook s_pfnHook = nullptr;
 
 void Format(const char* prefix, const char* text)
 {
     std::snprintf(s_acLastReport, sizeof(s_acLastReport), "%s%s\n", prefix, text ? text : "");
+    if (s_pfnHook)
+        s_pfnHook(s_acLastReport);
 }
 } // namespace
 
@@ -36,5 +39,7 @@ void SetLastErrorString(const char* text)
 const char* GetLastErrorString() { return s_acLastError; }
 
 const char* GetLastReport() { return s_acLastReport; }
+
+void SetReportHook(ReportHook hook) { s_pfnHook = hook; }
 
 } // namespace NiDX7Diagnostics

@@ -20,4 +20,9 @@ const char* GetLastErrorString();
 // The last formatted report, kept for tests and the debugger.
 const char* GetLastReport();
 
+// Called with every formatted report when installed (null removes it); lets
+// tests and tools follow the renderer's progress.
+using ReportHook = void (*)(const char* report);
+void SetReportHook(ReportHook hook);
+
 } // namespace NiDX7Diagnostics
