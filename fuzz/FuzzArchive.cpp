@@ -8,12 +8,23 @@
 #include "foundation/VoskVfs.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 namespace {
+
+std::filesystem::path s_dir;
+
+// The work folder goes when the run ends.
+void RemoveWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(s_dir.parent_path(), ignored);
+    std::filesystem::remove_all(s_dir, ignored);
+}
 
 void WriteFile(const char* name, const std::uint8_t* data, std::size_t size)
 {
@@ -55,6 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                                       ("korvu-fuzz-archive-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
+    s_dir = dir;
+    std::atexit(RemoveWorkFolder);
     return 0;
 }
 

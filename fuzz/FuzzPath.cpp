@@ -6,6 +6,7 @@
 #include "foundation/VoskVfs.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,18 +14,31 @@
 #include <string>
 
 namespace {
+
 std::string s_root;
+std::filesystem::path s_dir;
+
+// The work folder (the mounted folder and a file beside it) goes when the run
+// ends.
+void RemoveWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(s_dir, ignored);
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("korvu-fuzz-path-" + std::to_string(std::random_device{}()));
+    s_dir = std::filesystem::temp_directory_path() /
+            ("korvu-fuzz-path-" + std::to_string(std::random_device{}()));
+    const std::filesystem::path dir = s_dir / "root";
     std::filesystem::create_directories(dir / "Data" / "Ini");
     std::filesystem::create_directories(dir / "data" / "Nif");
     std::ofstream(dir / "Data" / "Ini" / "Game.ini") << "[Game]\n";
     std::ofstream(dir / "data" / "Nif" / "car.NIF") << "car";
-    std::ofstream(dir.parent_path() / "outside.txt") << "outside";
+    std::ofstream(s_dir / "outside.txt") << "outside";
+    std::atexit(RemoveWorkFolder);
     s_root = std::filesystem::canonical(dir).string() + "/";
     VfsShutdown();
     VfsAddPrefixDirectory("file:", s_root.c_str());

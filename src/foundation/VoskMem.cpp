@@ -649,9 +649,11 @@ bool PushAllocator(CAllocator* allocator)
     ThreadState& s = KnownThread();
     if (s.count >= kStackRoom)
         return false;
-    // Own heaps take no lock: on other threads the thread allocator stands in
-    // for any allocator backed by one, so pushes and pops stay paired.
-    if (!s.main && allocator && allocator->Handle() && allocator->Handle()->Heap())
+    // Own heaps and the byte tallies of shared handles take no lock: on other
+    // threads the thread allocator stands in for any allocator backed by
+    // either (C runtime routing too), so pushes and pops stay paired.
+    if (!s.main && allocator && allocator->Handle() &&
+        (allocator->Handle()->Heap() || allocator->Handle()->IsShared()))
         allocator = CHeapRegistry::Get()->ThreadAllocator();
     s.stack[s.count++] = allocator;
     SetCurrent(s, allocator ? allocator->Handle() : nullptr);

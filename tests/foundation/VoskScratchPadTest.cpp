@@ -197,12 +197,10 @@ TEST(VoskScratchPadTest, OtherThreadsNeverTouchThePadsHeap)
                 {
                     CScratchPadScope scope;
                     CAllocatorScope heapScope(CHeapRegistry::Get()->DefaultAllocator());
-                    // Builds that route every heap to the C runtime push as asked.
-                    const bool ownHeaps = pad->Handle()->Heap() != nullptr;
-                    if (ownHeaps && GetCurrentAllocator() != threadAllocator)
+                    if (GetCurrentAllocator() != threadAllocator)
                         ++failures;
                     void* p = Alloc(200);
-                    if (!p || (ownHeaps && (VoskHeap::Header(p) >> VoskHeapBits::kIdShift) != kThreadHeapId))
+                    if (!p || (VoskHeap::Header(p) >> VoskHeapBits::kIdShift) != kThreadHeapId)
                         ++failures;
                     Free(p);
                 }

@@ -1,12 +1,19 @@
 #include "ArchivePacker.h"
 #include "DataSet.h"
+#include "SceneMaker.h"
 
+#include "engine/animation/NiKeyframeManager.h"
+#include "engine/animation/NiSequence.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/VoskNiFileCreator.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeDynamicData.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/NiCamera.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiTextureEffect.h"
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
@@ -17,6 +24,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +97,10 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
                     EXPECT_TRUE(NiIsKindOf<NiPixelData>(stream.GetObjectAt(0))) << path;
                 else
                     EXPECT_TRUE(NiIsKindOf<NiNode>(stream.GetObjectAt(0))) << path;
+            } else if (EndsWith(file, ".kf")) {
+                NiPointer<NiSequence> sequence = NiSequence::LoadFromFile(path.c_str(), 0, nullptr);
+                ASSERT_TRUE(sequence) << path << ": " << NiStream::GetLastErrorMessage();
+                EXPECT_GT(sequence->GetObjectCount(), 0u) << path;
             } else if (EndsWith(file, ".tga") || EndsWith(file, ".bmp")) {
                 NiPointer<NiPixelData> pixels = images->ReadImageFile(path.c_str(), nullptr);
                 ASSERT_TRUE(pixels) << path;
@@ -99,6 +113,72 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
             }
         }
     }
+    VfsShutdown();
+}
+
+// The demo scene shows a camera, particles, textured maps, a texture effect,
+// every animation controller and a keyframe manager with an inline and an
+// external sequence; its older-version copy loads to the same objects.
+TEST_F(ContentMakerTest, DemoSceneHoldsWhatTheEngineShows)
+{
+    std::string error;
+    ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    VfsShutdown();
+    ASSERT_GE(VfsAddPrefixDirectory("file:", (Dir().string() + "/").c_str()), 0);
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("file:data/nif/demo.nif")) << NiStream::GetLastErrorMessage();
+    NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(root, nullptr);
+
+    EXPECT_TRUE(NiIsKindOf<NiCamera>(root->FindByName("DemoCamera")));
+    auto* sparks = NiDynamicCast<NiTriShape>(root->FindByName("Sparks"));
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_TRUE(NiIsKindOf<NiTriShapeDynamicData>(sparks->GetModelData()));
+    EXPECT_TRUE(NiIsKindOf<NiTextureEffect>(root->FindByName("EnvironmentMap")));
+
+    // Every controller class, found on the objects it drives.
+    std::set<std::string> controllers;
+    std::vector<NiObjectNET*> pending = {root};
+    while (!pending.empty()) {
+        NiObjectNET* object = pending.back();
+        pending.pop_back();
+        for (NiTimeController* c = object->GetControllers(); c; c = c->GetNext())
+            controllers.insert(c->GetTypeRecord()->m_pcName);
+        if (auto* av = NiDynamicCast<NiAVObject>(object)) {
+            for (NiTListIterator pos = av->GetPropertyList().GetHeadPos(); pos;)
+                pending.push_back(av->GetPropertyList().GetNext(pos));
+        }
+        if (auto* node = NiDynamicCast<NiNode>(object)) {
+            for (unsigned int i = 0; i < node->GetArrayCount(); ++i) {
+                if (node->GetAt(i))
+                    pending.push_back(node->GetAt(i));
+            }
+        }
+    }
+    for (const char* name : {"NiKeyframeController", "NiPathController", "NiLookAtController",
+                             "NiGeomMorpherController", "NiUVController", "NiFlipController",
+                             "NiAlphaController", "NiMaterialColorController", "NiKeyframeManager"})
+        EXPECT_EQ(controllers.count(name), 1u) << name;
+
+    auto* dancer = NiDynamicCast<NiAVObject>(root->FindByName("Dancer"));
+    ASSERT_NE(dancer, nullptr);
+    auto* manager =
+        NiDynamicCast<NiKeyframeManager>(dancer->FindControllerOfType(&NiKeyframeManager::ms_kTypeRecord));
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->GetSequenceCount(), 2u);
+    NiSequence* spin = manager->GetSequence("spin");
+    NiSequence* sway = manager->GetSequence("sway");
+    ASSERT_TRUE(spin && sway);
+    EXPECT_EQ(spin->GetFileName(), nullptr);
+    EXPECT_STREQ(sway->GetFileName(), content::kDemoSequenceFile);
+    EXPECT_EQ(spin->GetObject(0), root->FindByName("DancerBody"));
+    EXPECT_EQ(sway->GetObject(0), root->FindByName("DancerHead"));
+
+    NiStream older;
+    ASSERT_TRUE(older.Load("file:data/nif/demoold.nif")) << NiStream::GetLastErrorMessage();
+    EXPECT_LT(older.GetFileVersion(), stream.GetFileVersion());
+    EXPECT_TRUE(older.GetObjectAt(0)->IsSameAs(root));
     VfsShutdown();
 }
 

@@ -324,14 +324,19 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(WriteAvi(data + "/video/" + video.file, spec), video.file);
     }
 
-    // The demo scene.
+    // The demo scene, its external sequence, and a copy of the scene as an
+    // older version of the file format writes it.
     {
-        NiPointer<NiNode> scene = MakeDemoScene();
-        NiStream stream;
-        stream.InsertObject(scene);
+        const DemoScene scene = MakeDemoScene();
         std::filesystem::create_directories(data + "/nif");
-        check(stream.Save("file:data/nif/demo.nif"),
-              std::string("demo.nif: ") + NiStream::GetLastErrorMessage());
+        auto save = [&](NiObject* object, const std::string& file) {
+            NiStream stream;
+            stream.InsertObject(object);
+            check(stream.Save(("file:" + file).c_str()), file + ": " + NiStream::GetLastErrorMessage());
+        };
+        save(scene.externalSequence, kDemoSequenceFile);
+        save(scene.root, "data/nif/demo.nif");
+        check(WriteOlderSceneFile(data + "/nif/demo.nif", data + "/nif/demoold.nif"), "demoold.nif");
     }
 
     // The same data packed into the archive beside the folders.

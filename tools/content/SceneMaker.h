@@ -1,14 +1,33 @@
-// Builds the demo scene graph from the engine's own classes: a ground plane,
-// lit and textured boxes, a strip, lines, lights, fog and render-state
-// properties. The content maker saves it through the scene-file stream.
+// Builds the demo scene graph from the engine's own classes: a camera, a
+// ground plane, lit and textured boxes, a strip, lines, lights, fog, sparks,
+// textured maps, a texture effect and animated nodes with a keyframe manager
+// that holds one inline sequence and one read from its own sequence file. The
+// content maker saves both through the scene-file stream.
 #pragma once
 
+#include "engine/animation/NiSequence.h"
 #include "engine/core/NiRefObject.h"
+#include "engine/scene/NiNode.h"
 
-class NiNode;
+#include <string>
 
 namespace content {
 
-NiPointer<NiNode> MakeDemoScene();
+struct DemoScene {
+    NiPointer<NiNode> root;
+    // The manager's sequence that the scene names by file: it is saved on its
+    // own into the file it names.
+    NiPointer<NiSequence> externalSequence;
+};
+
+// The external sequence's file, as the scene names it.
+inline constexpr const char* kDemoSequenceFile = "data/nif/sway.kf";
+
+DemoScene MakeDemoScene();
+
+// Copies a scene file of the demo as version 4.1.0.16 of the format writes
+// it: the oldest version that lays out the records of the demo's classes as
+// the current one does.
+bool WriteOlderSceneFile(const std::string& from, const std::string& to);
 
 } // namespace content

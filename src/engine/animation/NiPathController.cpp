@@ -17,7 +17,6 @@ constexpr float kAbscissae[5] = {0.046910077f, 0.23076534f, 0.5f, 0.76923466f, 0
 constexpr float kWeights[5] = {0.11846344f, 0.23931433f, 0.28444445f, 0.23931433f, 0.11846344f};
 constexpr unsigned int kNewtonSteps = 32;
 constexpr float kNewtonTolerance = 0.0001f;
-constexpr float kShort = 0.000001f;
 const float s_fPi = 4.0f * std::atan(1.0f);
 
 bool SameData(const NiObject* a, const NiObject* b)
@@ -526,7 +525,8 @@ void NiLookAtController::ReadFromStream(NiStream& stream)
 void NiLookAtController::ResolveLinks(NiStream& stream)
 {
     NiTimeController::ResolveLinks(stream);
-    m_pkLookAt = stream.GetNextLinkedObject<NiAVObject>();
+    // Not counted: the load proves the object outlives it.
+    m_pkLookAt = stream.GetNextPlainLinkedObject<NiAVObject>();
 }
 
 bool NiLookAtController::RegisterForSave(NiStream& stream)

@@ -223,6 +223,7 @@ void NiStream::ClearLoadTables()
     m_kPlainLinks.RemoveAll();
     m_kChainLinks.RemoveAll();
     m_kChainTypes.RemoveAll();
+    m_kDeferredLinks.RemoveAll();
     m_uiCurrent = NULL_LINK_ID;
     m_pcCurrentClass = nullptr;
 }
@@ -380,6 +381,10 @@ bool NiStream::LoadFromStream()
     }
     if (m_bFailed)
         return AbortLoad();
+    for (unsigned int i = 0; i < m_kDeferredLinks.GetSize(); ++i) {
+        const DeferredLink& link = m_kDeferredLinks[i];
+        link.m_pfnSet(link.m_pSlot, link.m_pkTarget);
+    }
 
     if (version < NiMakeVersion(4, 1, 0, 12) && s_pfnOldFileHook) {
         for (unsigned int i = 0; i < objectCount; ++i) {
@@ -567,6 +572,11 @@ NiObject* NiStream::GetNextChainHead(const NiTypeRecord* expected, const NiTypeR
         m_kChainTypes.Add(chain);
     }
     return target;
+}
+
+void NiStream::DeferLink(void* slot, NiObject* target, void (*set)(void*, NiObject*))
+{
+    m_kDeferredLinks.Add({slot, target, set});
 }
 
 unsigned int NiStream::TakeLinkIDCount()

@@ -200,6 +200,19 @@ public:
     {
         return static_cast<T*>(GetNextChainHead(&T::ms_kTypeRecord, chain));
     }
+    // The same for a counted link that may close a loop through the owners
+    // of the object being resolved (a camera's scene is mostly an ancestor of
+    // the camera): the slot is set once the whole load has succeeded, so that
+    // a failed load leaves no loop behind and releases every object it made.
+    template <class T>
+    void SetNextLinkedObjectOnSuccess(NiPointer<T>& slot)
+    {
+        slot = nullptr;
+        if (T* target = GetNextLinkedObject<T>())
+            DeferLink(&slot, target, [](void* at, NiObject* object) {
+                *static_cast<NiPointer<T>*>(at) = static_cast<T*>(object);
+            });
+    }
     unsigned int TakeLinkIDCount();
 
     // --- Saving (RegisterForSave and WriteToStream).
@@ -336,6 +349,15 @@ private:
     NiTValueArray<unsigned int> m_kPlainLinks;
     NiTValueArray<unsigned int> m_kChainLinks;
     NiTValueArray<const NiTypeRecord*> m_kChainTypes;
+    // Counted links set when the load succeeds (SetNextLinkedObjectOnSuccess).
+    // The slots lie in objects the load tables hold until then.
+    struct DeferredLink {
+        void* m_pSlot;
+        NiObject* m_pkTarget;
+        void (*m_pfnSet)(void* slot, NiObject* target);
+    };
+    NiTValueArray<DeferredLink> m_kDeferredLinks;
+    void DeferLink(void* slot, NiObject* target, void (*set)(void*, NiObject*));
 
     static NiStream* ms_pkActive;
 };

@@ -113,7 +113,9 @@ void NiCamera::ReadFromStream(NiStream& stream)
 void NiCamera::ResolveLinks(NiStream& stream)
 {
     NiAVObject::ResolveLinks(stream);
-    m_spScene = stream.GetNextLinkedObject<NiAVObject>();
+    // The scene is mostly an ancestor of the camera: a loop that only a
+    // successful load may close.
+    stream.SetNextLinkedObjectOnSuccess(m_spScene);
     ResolveOverlayLinks(stream, m_kScreenPolygons);
     if (stream.GetFileVersion() >= VERSION_SCREEN_TEXTURES)
         ResolveOverlayLinks(stream, m_kScreenTextures);

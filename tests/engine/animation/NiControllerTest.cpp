@@ -486,6 +486,28 @@ TEST_F(ControllerTest, LookAt)
     EXPECT_EQ(eye->GetRotate(), NiMatrix3::IDENTITY);
 }
 
+// The look-at object is not counted: a file whose look-at object nothing
+// keeps fails its load rather than leave the controller on a freed object.
+TEST_F(ControllerTest, LookAtObjectMustOutliveTheLoad)
+{
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiNode> stray = new NiNode;
+    NiPointer<NiLookAtController> look = new NiLookAtController;
+    look->SetLookAt(stray);
+    look->SetTargetObject(root);
+    NiStream stream;
+    EXPECT_FALSE(animtest::Load(stream, sceneio::SaveObjects({root})));
+    EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_LINK);
+
+    ASSERT_TRUE(animtest::Load(stream, sceneio::SaveObjects({root, stray})))
+        << NiStream::GetLastErrorMessage();
+    auto* loaded = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(loaded, nullptr);
+    auto* loadedLook = NiDynamicCast<NiLookAtController>(loaded->GetControllers());
+    ASSERT_NE(loadedLook, nullptr);
+    EXPECT_EQ(loadedLook->GetLookAt(), stream.GetObjectAt(1));
+}
+
 // Every controller class saves, loads, compares equal and saves again to
 // the same bytes, attached to a small scene.
 TEST_F(ControllerTest, ScenesWithEveryControllerRoundTrip)

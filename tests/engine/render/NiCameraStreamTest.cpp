@@ -186,17 +186,58 @@ TEST(NiCameraStreamTest, DamagedCameraRecordsFailCleanly)
     EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_LINK);
 }
 
+// A camera under a node whose scene is that node, and a second node that
+// claims the camera too: the load fails in link resolution after the camera's
+// scene link, and every object it made is released all the same.
+TEST(NiCameraStreamTest, FailedLoadsReleaseCameraSceneLoops)
+{
+    NiRegisterEngineClasses();
+    auto file = [](bool secondClaimsCamera) {
+        B b;
+        auto avObject = [&b] {
+            b.NamedFields("").U16(0).F32(0).F32(0).F32(0);
+            for (int i = 0; i < 9; ++i)
+                b.F32(i % 4 == 0 ? 1.0f : 0.0f);
+            b.F32(1).F32(0).F32(0).F32(0).Links({}).U8(0);
+        };
+        b.Object("NiNode");
+        avObject();
+        b.Links({1}).Links({});
+        b.Object("NiCamera");
+        avObject();
+        for (int i = 0; i < 11; ++i)
+            b.F32(1);
+        b.Link(0).U32(0).U32(0); // scene: the parent
+        b.Object("NiNode");
+        avObject();
+        if (secondClaimsCamera)
+            b.Links({1}).Links({});
+        else
+            b.Links({}).Links({});
+        return b.TopLevel({0, 2}).Build();
+    };
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    {
+        NiStream stream;
+        EXPECT_FALSE(sceneio::LoadBytes(stream, file(true)));
+        EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_GRAPH);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+
+    NiStream stream;
+    ASSERT_TRUE(sceneio::LoadBytes(stream, file(false))) << NiStream::GetLastErrorMessage();
+    auto* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(root, nullptr);
+    auto* camera = NiDynamicCast<NiCamera>(root->GetAt(0));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetScene(), root);
+    camera->SetScene(nullptr);
+}
+
 // Seeded random damage to a file of a camera with overlays: every load ends
 // with success or a clear error, never a crash or an overrun.
 TEST(NiCameraStreamTest, MutatedFilesLoadOrFail)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // A damaged file whose load fails after a camera's scene link closed a
-    // loop through its ancestors leaves that loop alive; the leak checker
-    // reports it. Known and open: the stream releases its objects without
-    // breaking such loops.
-    GTEST_SKIP() << "camera-scene loops of failed loads are not released yet";
-#endif
     NiRegisterEngineClasses();
     NiPointer<NiNode> root = new NiNode;
     NiPointer<NiCamera> camera = DressedCamera();
