@@ -163,8 +163,9 @@ u32 VoskHeap::NewNode()
     u64 need = (u64(m_nodeCount) + 2) * sizeof(Node);
     if (need > m_nodeCommitted) {
         u64 commit = RoundUp(need, kNodeCommitStep);
-        if (commit > m_nodeReserved || !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
-                                                             commit - m_nodeCommitted))
+        if (commit > m_nodeReserved ||
+            !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
+                                  commit - m_nodeCommitted))
             return 0;
         m_nodeCommitted = commit;
     }

@@ -988,7 +988,8 @@ DeviceDesc DescribeDevice(bool hardware)
 {
     Context* ctx = Context::Get();
     DeviceDesc d;
-    d.devCaps = hardware ? (DEVCAPS_HWRASTERIZATION | DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_TEXTUREVIDEOMEMORY) : 0;
+    d.devCaps =
+        hardware ? (DEVCAPS_HWRASTERIZATION | DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_TEXTUREVIDEOMEMORY) : 0;
     d.devCaps |= 0x1; // floating-point vertices
     d.renderBitDepth = BD_16 | BD_32;
     d.zBufferBitDepth = BD_16 | BD_24 | BD_32;

@@ -125,8 +125,9 @@ TEST_P(VoskNiFontTextTest, QuadsAreReusedAndShortTextsDeleteTheRest)
     ExpectCorner(*text, 0, 0.25f, 0.5f);
     EXPECT_TRUE(text->SetColor(0.0f, 1.0f, 0.0f, 1.0f));
     EXPECT_EQ(text->GetQuadCount(), 4u);
-    if (GetParam() == CVoskNiFontText::RENDER_SCREEN_POLYGONS)
+    if (GetParam() == CVoskNiFontText::RENDER_SCREEN_POLYGONS) {
         EXPECT_FLOAT_EQ(text->GetQuad(3).m_spPolygon->GetColors()[0].r, 0.0f);
+    }
 
     EXPECT_TRUE(text->SetText(""));
     EXPECT_EQ(text->GetQuadCount(), 0u);

@@ -6,8 +6,8 @@
 
 #include "engine/core/NiBound.h"
 #include "engine/core/NiPoint3.h"
-#include "engine/core/NiTransform.h"
 #include "engine/core/NiTMap.h"
+#include "engine/core/NiTransform.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/render/device/NiDX7Framebuffer.h"
 #include "engine/render/device/NiDX7TextureFormats.h"
