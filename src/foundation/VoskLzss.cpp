@@ -25,9 +25,10 @@ constexpr std::uint8_t kFirstEscape = 0xF8;
 // Bytes per token, by code - 248.
 constexpr std::uint8_t kTokenSize[8] = {4, 3, 2, 3, 4, 4, 3, 2};
 
-// Margins of the fast decoding loop: a token of at most four bytes behind a literal
-// word; the longest copy (255 bytes) and the wide stores' overshoot.
-constexpr std::ptrdiff_t kInMargin = 32;
+// Margins of the fast decoding loop: up to seven literals, then a run of escaped
+// literals read two words past its last pair (40 bytes at most); the longest copy
+// (255 bytes) and the wide stores' overshoot.
+constexpr std::ptrdiff_t kInMargin = 48;
 constexpr std::ptrdiff_t kOutMargin = 255 + 32;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;

@@ -485,3 +485,19 @@ TEST(VoskLzss, DecodingResumesAcrossPieces)
 }
 
 } // namespace
+
+// A run of escaped literals near the end of a short input must not read past it
+// (found by fuzzing; the input buffer is exactly the packed bytes).
+TEST(VoskLzss, EscapedLiteralRunsNearTheEndStayInsideTheInput)
+{
+    const std::vector<std::uint8_t> packed = {
+        0x01, 0x00, 0x62, 0x50, 0x00, 0x45, 0x89, 0x80, 0x04, 0x5b, 0x52, 0x61, 0x63, 0xff,
+        0xff, 0xff, 0xff, 0x63, 0x63, 0xff, 0xff, 0xff, 0xff, 0x63, 0x3b, 0xb6, 0xb6, 0xff,
+        0xdf, 0xff, 0x01, 0x0a, 0x01, 0x03, 0x63, 0x63, 0xb6, 0x96, 0xb6, 0xb6, 0xb6};
+    std::vector<std::uint8_t> in(packed);
+    std::vector<std::uint8_t> out(0x48 * 97 + 1, 0xEE);
+    CVoskLzssCodec codec;
+    const std::int32_t n = codec.Decompress(out.data(), in.data(), std::int32_t(in.size()), 0x48 * 97);
+    EXPECT_LE(n, 0x48 * 97);
+    EXPECT_EQ(out.back(), 0xEE);
+}
