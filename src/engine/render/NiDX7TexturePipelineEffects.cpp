@@ -346,3 +346,19 @@ NiSourceTexture* NiDX7TexturePipeline::GetMaskTexture() const
 {
     return static_cast<NiSourceTexture*>(m_spMaskTexture.Get());
 }
+
+const NiDX7TexturePipeline::Stage* NiDX7TexturePipeline::GetEffectRecords(std::uint32_t group) const
+{
+    const Stage* groups[GROUP_COUNT] = {m_akProjLights,   m_akPlaneLights, m_akLightMasks,
+                                        m_akPlaneShadows, m_akShadowMasks, m_akProjShadows};
+    return group < GROUP_COUNT ? groups[group] : nullptr;
+}
+
+std::uint32_t NiDX7TexturePipeline::GetEffectRecordCount(std::uint32_t group) const
+{
+    // A mask exists for every plane record of its kind.
+    const std::uint32_t counts[GROUP_COUNT] = {m_uiProjLightCount,   m_uiPlaneLightCount,
+                                               m_uiPlaneLightCount,  m_uiPlaneShadowCount,
+                                               m_uiPlaneShadowCount, m_uiProjShadowCount};
+    return group < GROUP_COUNT ? counts[group] : 0;
+}
