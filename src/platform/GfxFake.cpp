@@ -710,7 +710,13 @@ Result FakeDevice::DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const vo
                      count,
                      std::vector<std::uint8_t>(v, v + std::size_t(FvfStride(fvf)) * count),
                      {},
-                     nullptr});
+                     nullptr,
+                     {},
+                     {},
+                     0,
+                     0,
+                     0});
+    Snapshot(draws.back());
     return OK;
 }
 
@@ -739,7 +745,13 @@ Result FakeDevice::DrawPrimitiveVB(std::uint32_t type, VertexBuffer* buffer, std
                      count,
                      std::vector<std::uint8_t>(p, p + std::size_t(count) * vb->Stride()),
                      {},
-                     buffer});
+                     buffer,
+                     {},
+                     {},
+                     0,
+                     0,
+                     0});
+    Snapshot(draws.back());
     return OK;
 }
 
@@ -754,8 +766,21 @@ Result FakeDevice::DrawIndexedPrimitiveVB(std::uint32_t type, VertexBuffer* buff
     return OK;
 }
 
+void FakeDevice::Snapshot(FakeDraw& draw) const
+{
+    std::memcpy(draw.stageStates, stageStates, sizeof(draw.stageStates));
+    for (int s = 0; s < 3; ++s)
+        draw.textures[s] = textures[s];
+    draw.alphaBlend = renderStates[RS_ALPHABLENDENABLE];
+    draw.srcBlend = renderStates[RS_SRCBLEND];
+    draw.destBlend = renderStates[RS_DESTBLEND];
+}
+
 Result FakeDevice::ValidateDevice(std::uint32_t& passes)
 {
+    ++validateCalls;
+    if (m_kProfile.validator)
+        return m_kProfile.validator(*this, passes);
     passes = m_kProfile.validatePasses;
     return passes ? OK : ERR_UNSUPPORTEDCOLOROPERATION;
 }

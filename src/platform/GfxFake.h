@@ -6,10 +6,13 @@
 
 #include "platform/GfxBasic.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace gfx {
+
+class FakeDevice;
 
 struct FakeMode {
     std::uint32_t width, height, bits;
@@ -23,6 +26,9 @@ struct FakeDeviceProfile {
     std::vector<PixelFormat> zBufferFormats;
     // Passes ValidateDevice reports; 0 fails validation.
     std::uint32_t validatePasses = 1;
+    // When set, answers ValidateDevice instead, from the device's current
+    // stage states and bound textures.
+    std::function<Result(const FakeDevice& device, std::uint32_t& passes)> validator;
 };
 
 struct FakeDriverProfile {
@@ -97,6 +103,11 @@ struct FakeDraw {
     std::vector<std::uint8_t> vertices;
     std::vector<std::uint16_t> indices;
     VertexBuffer* buffer; // null for draws from user memory (not referenced)
+    // The first three texture stages, their bound textures (not referenced)
+    // and the frame-buffer blend at the time of the draw.
+    std::uint32_t stageStates[3][TSS_COUNT];
+    Surface* textures[3];
+    std::uint32_t alphaBlend, srcBlend, destBlend;
 };
 
 class FakeDevice;
@@ -186,8 +197,11 @@ public:
     bool inScene = false;
     std::uint32_t renderStateSets = 0;
     std::uint32_t stageStateSets = 0;
+    std::uint32_t validateCalls = 0;
 
 private:
+    void Snapshot(FakeDraw& draw) const;
+
     FakeSystem& m_kSystem;
     FakeDeviceProfile m_kProfile;
     Surface* m_pkTarget;

@@ -7,6 +7,7 @@
 #include "engine/render/NiDX7RenderState.h"
 #include "engine/render/NiDX7TextureData.h"
 #include "engine/render/NiDX7TextureManager.h"
+#include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/device/NiDX7BltData.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
@@ -187,11 +188,14 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
                   NiPoint3(0.0f, 0.0f, 1.0f), NiFrustum{-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 1.0f},
                   NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f});
 
-    // The texture pipeline (and its multitexture probe) is built with the
-    // texture machinery; until then every draw is one untextured pass, with
-    // the first stage switched off so that draws take the lit or vertex colour.
-    m_pkDevice->SetTextureStageState(0, gfx::TSS_COLOROP, gfx::TOP_DISABLE);
-    m_pkDevice->SetTextureStageState(0, gfx::TSS_ALPHAOP, gfx::TOP_DISABLE);
+    m_pkTexturePipeline = NiDX7TexturePipeline::Create(m_pkDevice, caps, m_pkRenderState, m_pkTextureManager,
+                                                       m_kFallbackFormat);
+    if (!m_pkTexturePipeline)
+        return false;
+    if (!(flags & CREATE_NO_MULTITEXTURE)) {
+        Progress("(Creation): Attempting to initialize multitexturing");
+        m_pkTexturePipeline->ProbeMultitexture(true);
+    }
 
     // The light state sets its states through the render-state cache, so the
     // two always agree on what the device holds.
@@ -242,6 +246,8 @@ NiDX7Renderer::~NiDX7Renderer()
     }
     delete m_pkLightState;
     m_pkLightState = nullptr;
+    delete m_pkTexturePipeline;
+    m_pkTexturePipeline = nullptr;
     Progress("(Shutdown): Destroying cached geometry data");
     ReleaseCachedGeometry();
     FreeBatch();
@@ -335,10 +341,20 @@ bool NiDX7Renderer::HasTextureFormat(const NiPixelFormat& format) const
     return m_kTextureFormats.HasFormat(format);
 }
 
-std::uint32_t NiDX7Renderer::GetUnsupportedFeatures(NiPropertyState* properties, NiDynamicEffectState*)
+std::uint32_t NiDX7Renderer::GetUnsupportedFeatures(NiPropertyState* properties,
+                                                    NiDynamicEffectState* effects)
 {
-    // The texture pipeline adds its own answer once it exists.
-    return m_pkRenderState && properties ? m_pkRenderState->GetUnsupportedFeatures(properties) : 0;
+    std::uint32_t bits =
+        m_pkTexturePipeline ? m_pkTexturePipeline->GetUnsupportedFeatures(properties, effects) : 0;
+    if (m_pkRenderState && properties)
+        bits |= m_pkRenderState->GetUnsupportedFeatures(properties);
+    return bits;
+}
+
+void NiDX7Renderer::SetWorldSpaceEnvMapping(bool worldSpace)
+{
+    if (m_pkTexturePipeline)
+        m_pkTexturePipeline->SetWorldSpaceEnvMapping(worldSpace);
 }
 
 bool NiDX7Renderer::GetMirrorMode() const { return m_pkRenderState && m_pkRenderState->GetMirrorMode(); }

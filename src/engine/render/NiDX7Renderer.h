@@ -139,6 +139,8 @@ public:
     // True when the device offers a texture format with the same channel
     // sizes and shifts.
     bool HasTextureFormat(const NiPixelFormat& format) const;
+    // Sphere maps reflect in world space (true) or in camera space.
+    void SetWorldSpaceEnvMapping(bool worldSpace);
 
     // The display's device name, interfaces and buffers (the video player draws
     // into the back buffer).
@@ -156,7 +158,6 @@ public:
     bool IsFrameOpen() const { return m_bFrameOpen; }
     bool GetClipPlaneHint() const { return m_bClipping; }
     std::uint32_t GetClearColor() const { return m_uiClearColor; }
-    // Seams for the texture machinery, which is not built yet: null.
     NiDX7TextureManager* GetTextureManager() const { return m_pkTextureManager; }
     NiDX7TexturePipeline* GetTexturePipeline() const { return m_pkTexturePipeline; }
     // Camera right and up taken into the space of the last model transform.
@@ -227,7 +228,7 @@ private:
     // saved transforms are put back by EndScreenSpace.
     void BeginScreenSpace(gfx::Matrix& savedView, gfx::Matrix& savedProjection);
     void EndScreenSpace(const gfx::Matrix& savedView, const gfx::Matrix& savedProjection);
-    // Whether the pass loop goes on (the texture pipeline's answer; one pass without it).
+    // Sets up the next texture pass; whether another follows (one pass without a pipeline).
     bool ApplyNextPass();
 
     // Queued batch records, in arrival order.

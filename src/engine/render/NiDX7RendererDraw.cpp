@@ -10,6 +10,7 @@
 #include "engine/render/NiDX7LightState.h"
 #include "engine/render/NiDX7RenderState.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/NiScreenPolygon.h"
 #include "engine/render/NiScreenTexture.h"
 #include "engine/render/device/NiDX7BltData.h"
@@ -49,8 +50,8 @@ void NiDX7Renderer::SetModelTransform(const NiTransform& world)
     m_kModelUp = m_kCameraUp * R;
 }
 
-void NiDX7Renderer::ApplyDrawStates(NiPropertyState* properties, NiDynamicEffectState* effects, bool,
-                                    std::uint32_t, std::uint32_t)
+void NiDX7Renderer::ApplyDrawStates(NiPropertyState* properties, NiDynamicEffectState* effects, bool normals,
+                                    std::uint32_t textureSets, std::uint32_t vertexCount)
 {
     if (!properties) {
         if (!m_spDefaultProperties)
@@ -59,7 +60,8 @@ void NiDX7Renderer::ApplyDrawStates(NiPropertyState* properties, NiDynamicEffect
     }
     if (m_pkRenderState)
         m_pkRenderState->SetProperties(properties);
-    // The texture pipeline builds its stages here once it exists.
+    if (m_pkTexturePipeline)
+        m_pkTexturePipeline->BuildStages(properties, effects, normals, textureSets, vertexCount);
     if (m_pkLightState) {
         m_pkLightState->SetLights(
             effects, static_cast<NiTexturingProperty*>(properties->GetProperty(NiProperty::TEXTURING)),
@@ -67,11 +69,7 @@ void NiDX7Renderer::ApplyDrawStates(NiPropertyState* properties, NiDynamicEffect
     }
 }
 
-bool NiDX7Renderer::ApplyNextPass()
-{
-    // Without the texture pipeline every draw is one untextured pass.
-    return false;
-}
+bool NiDX7Renderer::ApplyNextPass() { return m_pkTexturePipeline && m_pkTexturePipeline->ApplyNextPass(); }
 
 // ---------------------------------------------------------------------------
 // Vertex-buffer cache
@@ -149,12 +147,14 @@ void NiDX7Renderer::DrawGeometryList(std::uint32_t primitive, std::uint32_t vert
     gfx::VertexBuffer* buffer = GetCachedGeometryBuffer(data, skin);
     if (!buffer)
         return;
+    bool more;
     do {
+        more = ApplyNextPass();
         if (indices)
             m_pkDevice->DrawIndexedPrimitiveVB(primitive, buffer, 0, vertexCount, indices, indexCount, 0);
         else
             m_pkDevice->DrawPrimitiveVB(primitive, buffer, 0, vertexCount, 0);
-    } while (ApplyNextPass());
+    } while (more);
 }
 
 void NiDX7Renderer::DrawBufferList(std::uint32_t primitive, gfx::VertexBuffer* buffer,
@@ -165,12 +165,14 @@ void NiDX7Renderer::DrawBufferList(std::uint32_t primitive, gfx::VertexBuffer* b
         return;
     ApplyDrawStates(GetPropertyState(), GetEffectState(), normals, std::min<std::uint32_t>(textureSets, 8),
                     vertexCount);
+    bool more;
     do {
+        more = ApplyNextPass();
         if (indices)
             m_pkDevice->DrawIndexedPrimitiveVB(primitive, buffer, 0, vertexCount, indices, indexCount, 0);
         else
             m_pkDevice->DrawPrimitiveVB(primitive, buffer, 0, vertexCount, 0);
-    } while (ApplyNextPass());
+    } while (more);
 }
 
 void NiDX7Renderer::DrawStripList(std::uint32_t primitive, std::uint32_t vertexCount, std::uint32_t strips,
@@ -184,13 +186,15 @@ void NiDX7Renderer::DrawStripList(std::uint32_t primitive, std::uint32_t vertexC
     gfx::VertexBuffer* buffer = GetCachedGeometryBuffer(data, skin);
     if (!buffer)
         return;
+    bool more;
     do {
+        more = ApplyNextPass();
         const std::uint16_t* strip = indices;
         for (std::uint32_t i = 0; i < strips; ++i) {
             m_pkDevice->DrawIndexedPrimitiveVB(primitive, buffer, 0, vertexCount, strip, lengths[i], 0);
             strip += lengths[i];
         }
-    } while (ApplyNextPass());
+    } while (more);
 }
 
 void NiDX7Renderer::DrawTriShape(NiTriShapeData* data, NiSkinInstance* skin, const NiTransform& world,
@@ -274,6 +278,8 @@ void NiDX7Renderer::DrawParticles(NiParticlesData* data, const NiTransform& worl
     m_kModelBound = worldBound;
     const NiPoint3* normals = data->GetNormals();
     ApplyDrawStates(GetPropertyState(), GetEffectState(), normals != nullptr, 1, 4 * n);
+    // Particles are drawn in the first pass only.
+    ApplyNextPass();
     const std::uint16_t* quads = m_pkVBManager->GetQuadIndices(n);
     const std::uint32_t fvf =
         gfx::FVF_XYZ | gfx::FVF_DIFFUSE | gfx::FVF_TEX1 | (normals ? std::uint32_t(gfx::FVF_NORMAL) : 0u);
@@ -479,7 +485,9 @@ void NiDX7Renderer::FlushBatch()
     NiGeometryData* first = m_pkBatchHead->m_pkData;
     ApplyDrawStates(properties, effects, first->GetNormals() != nullptr,
                     std::min<std::uint32_t>(first->GetTextureSets(), 8), 0);
+    bool more;
     do {
+        more = ApplyNextPass();
         for (BatchRecord* record = m_pkBatchHead; record; record = record->m_pkNext) {
             if (record->m_usVertices == 0)
                 continue;
@@ -496,7 +504,7 @@ void NiDX7Renderer::FlushBatch()
                 indices += count;
             }
         }
-    } while (ApplyNextPass());
+    } while (more);
     m_spBatchProperties = nullptr;
     m_spBatchEffects = nullptr;
     FreeBatch();

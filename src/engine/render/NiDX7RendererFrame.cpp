@@ -7,6 +7,7 @@
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiDX7TextureData.h"
 #include "engine/render/NiDX7TextureManager.h"
+#include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/texture/NiRenderedTexture.h"
 
@@ -53,6 +54,8 @@ bool NiDX7Renderer::StartFrame()
         m_pkLightState->StartFrame();
     if (m_pkRenderState)
         m_pkRenderState->StartFrame();
+    if (m_pkTexturePipeline)
+        m_pkTexturePipeline->ForgetEffectState();
     if (!m_pkDevice || gfx::Failed(m_pkDevice->BeginScene()))
         return false;
     m_bFrameOpen = true;
@@ -159,7 +162,11 @@ void NiDX7Renderer::SetCameraView(const NiPoint3& location, const NiPoint3& dire
     m_kCameraRight = R;
     m_kCameraUp = U;
     // The texture pipeline takes the camera rotation for world-space
-    // environment maps once it exists.
+    // environment maps and projected effects.
+    if (m_pkTexturePipeline) {
+        const NiMatrix3 rotation(R.x, U.x, D.x, R.y, U.y, D.y, R.z, U.z, D.z);
+        m_pkTexturePipeline->SetCameraData(rotation, L);
+    }
 
     const float l = frustum.m_fLeft, r = frustum.m_fRight, t = frustum.m_fTop, b = frustum.m_fBottom;
     const float n = frustum.m_fNear, f = frustum.m_fFar;

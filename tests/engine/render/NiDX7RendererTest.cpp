@@ -72,9 +72,13 @@ protected:
         NiDX7Renderer::SetPresentClock(nullptr, nullptr);
     }
 
+    // The renderer, with the draws of its creation (the multitexture probe) forgotten.
     NiPointer<NiDX7Renderer> Make(std::uint32_t flags = NiDX7Renderer::CREATE_ZBUFFER_STENCIL)
     {
-        return NiDX7Renderer::Create(0, 0, 0, flags, window, nullptr, nullptr);
+        NiPointer<NiDX7Renderer> r = NiDX7Renderer::Create(0, 0, 0, flags, window, nullptr, nullptr);
+        if (r)
+            Device()->draws.clear();
+        return r;
     }
     gfx::FakeDevice* Device() { return scope.system->lastDevice; }
 
