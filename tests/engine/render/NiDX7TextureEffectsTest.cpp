@@ -454,4 +454,49 @@ TEST_F(NiDX7TextureEffectsTest, EnvironmentModeWordAndFogMap)
     EXPECT_EQ(pipeline->GetEffectCount(), 0u);
 }
 
+TEST_F(NiDX7TextureEffectsTest, EffectsLeftOutOrCutShortAreReported)
+{
+    SetDefaultCamera();
+    NiPointer<NiPropertyState> properties = new NiPropertyState;
+    struct Case {
+        const char* name;
+        unsigned plainLights, planeLights;
+        unsigned coord;
+        bool projectedCaps;
+        std::uint32_t set, clear;
+    } cases[] = {
+        {"nine plain lights", 9, 0, Effect::WORLD_PARALLEL, true, Pipeline::MISSING_PROJECTED_LIGHT,
+         Pipeline::MISSING_PLANE_MASK},
+        {"a plane light without room for its mask", 6, 1, Effect::WORLD_PARALLEL, true,
+         Pipeline::MISSING_PLANE_MASK, Pipeline::MISSING_PROJECTED_LIGHT},
+        {"a plane light beyond eight effect stages", 7, 1, Effect::WORLD_PARALLEL, true,
+         Pipeline::MISSING_PROJECTED_LIGHT, Pipeline::MISSING_PLANE_MASK},
+        {"a plane light with its mask", 0, 1, Effect::WORLD_PARALLEL, true, 0,
+         Pipeline::MISSING_PROJECTED_LIGHT | Pipeline::MISSING_PLANE_MASK},
+        {"perspective without projected coordinates", 1, 0, Effect::WORLD_PERSPECTIVE, false,
+         Pipeline::MISSING_PERSPECTIVE, Pipeline::MISSING_PROJECTED_LIGHT},
+        {"perspective with projected coordinates", 1, 0, Effect::WORLD_PERSPECTIVE, true, 0,
+         Pipeline::MISSING_PERSPECTIVE},
+    };
+    const std::uint32_t flags = pipeline->GetFlags();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pipeline->SetFlags(c.projectedCaps ? flags | Pipeline::FLAG_PROJECTED
+                                           : flags & ~Pipeline::FLAG_PROJECTED);
+        std::vector<Effect*> list;
+        for (unsigned i = 0; i < c.plainLights; ++i)
+            list.push_back(MakeEffect(Effect::PROJECTED_LIGHT, c.coord));
+        for (unsigned i = 0; i < c.planeLights; ++i)
+            list.push_back(MakeEffect(Effect::PROJECTED_LIGHT, c.coord, true));
+        NiPointer<NiDynamicEffectState> state = State(list);
+        const std::uint32_t bits = renderer->GetUnsupportedFeatures(properties, state);
+        EXPECT_EQ(bits & c.set, c.set);
+        EXPECT_EQ(bits & c.clear, 0u);
+        // The query leaves no records behind for the next draw.
+        EXPECT_EQ(pipeline->GetEffectState(), nullptr);
+        EXPECT_EQ(pipeline->GetEffectCount(), 0u);
+    }
+    pipeline->SetFlags(flags);
+}
+
 } // namespace
