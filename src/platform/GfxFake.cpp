@@ -606,6 +606,9 @@ Result FakeDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t type,
     if (stage >= 8 || type >= TSS_COUNT)
         return ERR_INVALIDPARAMS;
     stageStates[stage][type] = value;
+    // The combined address state sets both coordinates.
+    if (type == TSS_ADDRESS)
+        stageStates[stage][TSS_ADDRESSU] = stageStates[stage][TSS_ADDRESSV] = value;
     ++stageStateSets;
     return OK;
 }

@@ -369,6 +369,8 @@ void NiDX7TexturePipeline::BuildStages(NiPropertyState* properties, NiDynamicEff
     if (m_uiApplyMode == 2 && properties) {
         // A fading object takes its opacity from the vertex colour alone.
         const NiProperty* fade = properties->GetProperty(NiProperty::FADE);
+        if (!fade)
+            fade = NiFadeProperty::GetDefault();
         if (fade) {
             const unsigned int flags = fade->GetFlags();
             const unsigned int level = (flags & NiFadeProperty::LEVEL_MASK) >> NiFadeProperty::LEVEL_POS;

@@ -185,14 +185,19 @@ void NiTexturingProperty::SetBaseClampMode(unsigned int mode) { GetOrCreateBaseM
 
 void NiTexturingProperty::SetBaseFilterMode(unsigned int mode) { GetOrCreateBaseMap()->SetFilterMode(mode); }
 
-void NiTexturingProperty::SetGlowMap(Map* map)
+void NiTexturingProperty::SetGlowMap(Map* map) { SetMap(GLOW_INDEX, map); }
+
+void NiTexturingProperty::SetMap(unsigned int index, Map* map)
 {
-    Map* old = GetMap(GLOW_INDEX);
+    Map* old = GetMap(index);
     if (map != old) {
         delete old;
-        // Also raises the used size to hold the glow position.
-        m_kMaps.SetAtGrow(GLOW_INDEX, map);
+        // Also raises the used size to hold the position.
+        m_kMaps.SetAtGrow(index, map);
     }
+    m_uiDecalMapCount = 0;
+    for (unsigned int i = DECAL_BASE; i < m_kMaps.GetSize(); ++i)
+        m_uiDecalMapCount += m_kMaps.GetAt(i) != nullptr;
     UpdateMultiTexture();
 }
 

@@ -165,6 +165,9 @@ public:
     // Stores a caller-made map (or null) at the glow position and takes
     // ownership of it; the map that was there is deleted.
     void SetGlowMap(Map* map);
+    // The same at any position (a bump map must be a BumpMap); decals are
+    // counted again.
+    void SetMap(unsigned int index, Map* map);
 
     // Debug lines of an addressing or filter mode ("%s = WRAP_S_WRAP_T" with
     // the member name); an empty line for a value outside the table.
