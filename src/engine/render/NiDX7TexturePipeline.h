@@ -192,6 +192,22 @@ public:
     NiDynamicEffectState* GetEffectState() const { return m_spEffectState; }
     std::uint32_t GetEffectCount() const { return m_uiEffectCount; }
     NiSourceTexture* GetMaskTexture() const;
+    // Effect record groups, in the order the stage list takes them.
+    enum EffectGroup : std::uint32_t {
+        GROUP_PROJ_LIGHTS,
+        GROUP_PLANE_LIGHTS,
+        GROUP_LIGHT_MASKS,
+        GROUP_PLANE_SHADOWS,
+        GROUP_SHADOW_MASKS,
+        GROUP_PROJ_SHADOWS,
+        GROUP_COUNT,
+    };
+    // The records of a group (MAX_EFFECTS of them) and how many are built.
+    const Stage* GetEffectRecords(std::uint32_t group) const;
+    std::uint32_t GetEffectRecordCount(std::uint32_t group) const;
+    // The environment and fog records, null when not built.
+    const Stage* GetEnvironmentRecord() const { return m_bEnvironmentPresent ? &m_kEnvironment : nullptr; }
+    const Stage* GetFogMapRecord() const { return m_bFogMapPresent ? &m_kFogMap : nullptr; }
 
 private:
     NiDX7TexturePipeline(gfx::Device* device, const gfx::DeviceDesc& caps, NiDX7RenderState* renderState,
