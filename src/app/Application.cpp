@@ -11,6 +11,7 @@
 #include "app/VoskNiGeometryCache.h"
 #include "app/VoskNiTextureCache.h"
 #include "engine/render/NiClusterAccumulator.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskIniFile.h"
@@ -70,6 +71,8 @@ bool CApplication::CreateRenderer()
         CVoskNiApplication::CreateRenderer();
     if (!m_spRenderer)
         return false;
+    if (auto* device = NiDynamicCast<NiDX7Renderer>(m_spRenderer.Get()))
+        device->SetWorldSpaceEnvMapping(m_kRenderOptions.m_ucWorldSpaceEnvMapping != 0);
     NiTexture::SetDefaultMipmapping(false);
     m_spRenderer->SetAccumulator(new NiAlphaAccumulator);
     return true;
