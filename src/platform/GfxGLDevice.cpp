@@ -394,6 +394,10 @@ public:
             std::uint32_t op = m_aauiTSS[s][TSS_COLOROP];
             if (op == TOP_BUMPENVMAP || op == TOP_BUMPENVMAPLUMINANCE || op > TOP_DOTPRODUCT3)
                 return ERR_UNSUPPORTEDCOLOROPERATION;
+            // Without the three-argument combiner this op has no exact form:
+            // the caller draws it in passes instead.
+            if (op == TOP_MODULATEALPHA_ADDCOLOR && !Context::Get()->m_bCombine3)
+                return ERR_UNSUPPORTEDCOLOROPERATION;
         }
         passes = 1;
         return OK;
