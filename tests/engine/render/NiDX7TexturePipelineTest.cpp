@@ -11,7 +11,9 @@
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiDX7TextureManager.h"
+#include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiFadeProperty.h"
+#include "engine/scene/NiFogProperty.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
@@ -227,6 +229,34 @@ TEST_F(NiDX7TexturePipelineTest, MapsAreOrderedAndPairedAsTheDeviceAllows)
         }
         TearDown();
     }
+}
+
+TEST_F(NiDX7TexturePipelineTest, ReportsWhatSeveralPassesCannotKeepAndWhatDidNotFit)
+{
+    Start(false);
+    AddMaps("BD");
+    NiPointer<NiAlphaProperty> blend = new NiAlphaProperty;
+    blend->SetAlphaBlending(true);
+    state->SetProperty(blend);
+    NiPointer<NiFogProperty> fog = new NiFogProperty;
+    fog->SetFog(true);
+    state->SetProperty(fog);
+    EXPECT_EQ(pipeline->GetUnsupportedFeatures(state, nullptr), Pipeline::MISSING_MULTIPASS |
+                                                                    Pipeline::MISSING_MULTIPASS_BLEND |
+                                                                    Pipeline::MISSING_MULTIPASS_FOG);
+
+    // Base and eight decals: the list holds eight records, the last decal is dropped.
+    property = new Prop;
+    state = new NiPropertyState;
+    state->SetProperty(property);
+    AddMaps("B");
+    for (unsigned int i = 0; i < 8; ++i)
+        AddMap(Prop::DECAL_BASE + i, "decal" + std::to_string(i));
+    pipeline->BuildStages(state, nullptr, true, 1, 4);
+    EXPECT_EQ(pipeline->GetStageCount(), Pipeline::MAX_STAGES);
+    EXPECT_EQ(Layout(), "base|decal0|decal1|decal2|decal3|decal4|decal5|decal6");
+    EXPECT_EQ(pipeline->GetUnsupportedFeatures(state, nullptr),
+              Pipeline::MISSING_MULTIPASS | Pipeline::MISSING_GLOW_OR_DECAL | Pipeline::MISSING_STAGES_FULL);
 }
 
 TEST_F(NiDX7TexturePipelineTest, WithoutTextureCoordinatesNoMapIsDrawn)
