@@ -99,8 +99,6 @@ int NiAppMain(const char* commandLine, std::int32_t showCommand)
 
 int RunApplication(void* instance, const char* commandLine, std::int32_t showCommand)
 {
-    const unsigned int liveObjects = NiRefObject::GetTotalObjectCount();
-    (void)liveObjects;
     if (g_pkApplication || !plat::AcquireInstanceLock("Korvu04")) {
         NiMessageBox("Application already active", NI_APPLICATION_CLASS);
         return 0;
