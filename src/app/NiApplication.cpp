@@ -146,7 +146,6 @@ NiApplication::NiApplication(std::uint32_t platformMode, const char* caption, st
     m_bInputEvents = true;
     m_pkAppWindow = new NiAppWindow(caption, width, height, statusPanes,
                                     plat::STYLE_CAPTION | plat::STYLE_SYSMENU | plat::STYLE_MINIMIZEBOX);
-    m_pkMessageLoop = new bool(false);
     ms_bQuit = false;
     NiImageConverter::SetConverter(new NiDevImageConverter);
     NiTexture::SetDefaultMipmapping(false);
@@ -163,8 +162,6 @@ NiApplication::~NiApplication()
         delete m_pkAppWindow;
         m_pkAppWindow = nullptr;
     }
-    delete m_pkMessageLoop;
-    m_pkMessageLoop = nullptr;
     if (g_pkApplication == this)
         g_pkApplication = nullptr;
     if (GetInputManager() == &m_kInputManager)
