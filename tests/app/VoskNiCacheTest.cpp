@@ -5,9 +5,9 @@
 #include "app/VoskNiTextureCache.h"
 #include "app/VoskPreload.h"
 #include "engine/core/NiTextureFileMap.h"
-#include "engine/core/VoskNiFileCreator.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "support/EngineFileFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -170,11 +170,7 @@ protected:
     void SetUp() override
     {
         AppSceneTest::SetUp();
-        static bool s_bPushed = false;
-        if (!s_bPushed) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bPushed = true;
-        }
+        UseEngineFileCreator();
     }
     void TearDown() override
     {
