@@ -325,6 +325,8 @@ bool NiApplication::IsFrameDue()
     if (m_fAccumTime < m_fMinFramePeriod + m_fLastFrame)
         return false;
     m_fLastFrame = m_fAccumTime;
+    // The status-bar rate counts due frames against the accumulated time.
+    ++m_uiFrameCount;
     return true;
 }
 
