@@ -184,7 +184,8 @@ TEST_F(VoskPreloadTest, BatchesRunOnePerCallAcrossNumberingGaps)
     WriteFile("PreLoad.INI", "[Batch0]\nDestination=Geometry\nDefaultFolder=nif\nDefaultParam=p\n"
                              "0=a.nif\n1=b.nif,,q\n30=c.nif,bitmaps\n"
                              "[Batch3]\nDestination=Textures\n0=t.bmp\n"
-                             "[Batch30]\n0=../escape.nif\n1=x.nif,c:\\windows\n2=ok.nif\n"
+                             "[Batch30]\n0=../escape.nif\n1=x.nif,c:\\windows\n2=ok.nif\n3=..\\up.nif\n"
+                             "4=y.nif,nif\\..\\..\n5=/abs.nif\n6=z.nif,file:\n"
                              "[Batch60]\n0=never.nif\n");
     RecordingPreload preload;
     int cursor = -1;
