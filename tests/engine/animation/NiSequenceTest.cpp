@@ -229,3 +229,29 @@ TEST_F(SequenceFileTest, ManagerRefusesUnsafeSequenceFileNames)
         EXPECT_EQ(manager->GetSequenceCount(), std::string(file) == "run.kf" ? 1u : 0u) << file;
     }
 }
+
+// A controller bound to the manager's own target sits ahead of the manager in
+// that target's chain while the manager holds it through its sequence:
+// releasing the hierarchy must still free the manager, its sequences and
+// their controllers. A sequence kept by the caller outlives it unbound.
+TEST(SequenceTest, ReleasingTheHierarchyFreesItsManager)
+{
+    NiRegisterEngineClasses();
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    NiPointer<NiSequence> kept = SequenceOf("kept", {"root"});
+    const unsigned int keptObjects =
+        NiRefObject::GetTotalObjectCount() - before; // sequence, controller, data
+    {
+        Scene scene;
+        NiPointer<NiSequence> all = SequenceOf("all", {"root", "a"});
+        ASSERT_TRUE(scene.manager->AddSequence(all, true));
+        ASSERT_TRUE(scene.manager->AddSequence(kept, true));
+        ASSERT_EQ(scene.root->GetControllers(), kept->GetController(0));
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before + keptObjects);
+    EXPECT_EQ(kept->GetOwner(), nullptr);
+    EXPECT_EQ(kept->GetController(0)->GetTarget(), nullptr);
+    EXPECT_EQ(kept->GetController(0)->GetNext(), nullptr);
+    kept = nullptr;
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+}
