@@ -255,3 +255,28 @@ TEST(SequenceTest, ReleasingTheHierarchyFreesItsManager)
     kept = nullptr;
     EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
 }
+
+// A second blend from the current pose replaces the manager's temporary
+// source; the first blend, still running, loses its source and no longer
+// blends from it.
+TEST(SequenceTest, ReplacedBlendSourceLeavesNoPartnerBehind)
+{
+    Scene scene;
+    NiPointer<NiSequence> walk = SequenceOf("walk", {"a"});
+    NiPointer<NiSequence> wave = SequenceOf("wave", {"c"});
+    ASSERT_TRUE(scene.manager->AddSequence(walk, true));
+    ASSERT_TRUE(scene.manager->AddSequence(wave, true));
+    scene.manager->StartBlend(walk, NiSequence::BLEND_IN, 1.0f);
+    scene.manager->UpdateAtTime(0);
+    NiSequence* first = scene.manager->GetSequence("TempBlendSource");
+    ASSERT_EQ(walk->GetPartner(), first);
+
+    scene.manager->StartBlend(wave, NiSequence::BLEND_IN, 1.0f);
+    scene.manager->UpdateAtTime(0.25f);
+    ASSERT_NE(scene.manager->GetSequence("TempBlendSource"), first);
+    EXPECT_EQ(walk->GetPartner(), nullptr);
+    scene.manager->UpdateAtTime(0.5f);
+    scene.manager->UpdateAtTime(1.5f);
+    EXPECT_EQ(walk->GetState(), unsigned(NiSequence::PLAYING));
+    EXPECT_EQ(wave->GetState(), unsigned(NiSequence::PLAYING));
+}
