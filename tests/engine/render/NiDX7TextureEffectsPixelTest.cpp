@@ -63,11 +63,14 @@ NiTriShape* Quad(float y0, float y1, float z0, float z1, const NiColorA& c)
 }
 
 // A projection that maps the quad's z0..z1 to u 0..1 and y1..y0 to v 0..1.
+// A perspective projection gives the same coordinates times w = 2, which the
+// device divides out again.
 void ProjectOnto(NiTextureEffect* effect, float y0, float y1, float z0, float z1)
 {
-    const float su = 1.0f / (z1 - z0), sv = -1.0f / (y1 - y0);
+    const float w = effect->GetTextureCoordGen() == NiTextureEffect::WORLD_PERSPECTIVE ? 2.0f : 1.0f;
+    const float su = w / (z1 - z0), sv = -w / (y1 - y0);
     effect->SetModelProjectionMatrix(NiMatrix3(0, 0, su, 0, sv, 0, 0, 0, 0));
-    effect->SetModelProjectionTranslation(NiPoint3(-z0 * su, -y1 * sv, 0));
+    effect->SetModelProjectionTranslation(NiPoint3(-z0 * su, -y1 * sv, w > 1.0f ? w : 0.0f));
 }
 
 class NiDX7TextureEffectsPixelTest : public ::testing::Test {
@@ -162,7 +165,7 @@ TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvir
     NiPointer<NiNode> root = new NiNode;
     const NiColorA light(0.8f, 0.8f, 0.8f, 1.0f);
 
-    // Top left: a projected light of yellow and dim grey squares (4 x 4 over
+    // Top left: a perspective projected light of yellow and dim grey squares (4 x 4 over
     // the quad) lights a light grey quad.
     auto* lit = new NiNode;
     lit->AttachChild(Quad(0.25f, 2.0f, -2.8f, -0.25f, light));
@@ -171,6 +174,7 @@ TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvir
     projector->SetEffectTexture(
         Texture(4, 4, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFF00u : 0xFF333333u; }));
     projector->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
+    projector->SetTextureCoordGen(NiTextureEffect::WORLD_PERSPECTIVE);
     ProjectOnto(projector, 0.25f, 2.0f, -2.8f, -0.25f);
     lit->AttachChild(projector);
     lit->AttachEffect(projector);
