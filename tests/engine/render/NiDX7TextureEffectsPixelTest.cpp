@@ -165,8 +165,9 @@ TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvir
     NiPointer<NiNode> root = new NiNode;
     const NiColorA light(0.8f, 0.8f, 0.8f, 1.0f);
 
-    // Top left: a perspective projected light of yellow and dim grey squares (4 x 4 over
-    // the quad) lights a light grey quad.
+    // Top left: a perspective projected light of yellow and dim grey squares
+    // (4 x 4 over the quad) lights a light grey quad in front of the plane
+    // z = -1.2 (normal -z), through the third column of squares.
     auto* lit = new NiNode;
     lit->AttachChild(Quad(0.25f, 2.0f, -2.8f, -0.25f, light));
     auto* projector = new NiTextureEffect;
@@ -175,6 +176,8 @@ TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvir
         Texture(4, 4, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFF00u : 0xFF333333u; }));
     projector->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
     projector->SetTextureCoordGen(NiTextureEffect::WORLD_PERSPECTIVE);
+    projector->SetClippingPlaneEnable(true);
+    projector->SetModelClippingPlane(NiPlane(NiPoint3(0, 0, -1), 1.2f));
     ProjectOnto(projector, 0.25f, 2.0f, -2.8f, -0.25f);
     lit->AttachChild(projector);
     lit->AttachEffect(projector);
@@ -251,6 +254,11 @@ TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvir
     EXPECT_LT(yellow.b, 10);
     EXPECT_NEAR(dim.r, 41, 8);
     EXPECT_NEAR(dim.b, 41, 8);
+    const Rgb litPart = Split(At(image, 2.0f - 0.5f * sy, -2.8f + 2.2f * sq));
+    const Rgb maskedPart = Split(At(image, 2.0f - 0.5f * sy, -2.8f + 2.8f * sq));
+    const Rgb masked = Split(At(image, 2.0f - 0.5f * sy, -2.8f + 3.5f * sq));
+    EXPECT_NEAR(litPart.g, 41, 8);
+    EXPECT_LT(maskedPart.g + masked.g + masked.r, 10);
 
     // The shadow: left of the plane the quad is untouched; right of it the
     // dark squares darken it.
