@@ -8,9 +8,11 @@
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiTextureEffect.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
@@ -82,8 +84,8 @@ protected:
         gfx::SetSystem(nullptr);
         window = gfx::CreateGLWindow("effects", W, H, false);
         ASSERT_NE(window, nullptr) << "no offscreen GL window";
-        renderer =
-            NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, window, nullptr, nullptr);
+        renderer = NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL | m_uiExtraFlags,
+                                         window, nullptr, nullptr);
         ASSERT_NE(renderer, nullptr) << NiDX7Diagnostics::GetLastErrorString();
         NiDX7Renderer::SetFrameRateCap(0.0f);
         const NiDX7TextureFormat* argb = renderer->GetTextureFormats().Get(NiDX7TextureFormatTable::ARGB8888);
@@ -154,6 +156,89 @@ protected:
         return image.pixels[std::size_t(row) * W + std::size_t(x)];
     }
 
+    // Four quads, each under a node with its own texture effect.
+    NiPointer<NiNode> Scene()
+    {
+        NiPointer<NiNode> root = new NiNode;
+        const NiColorA light(0.8f, 0.8f, 0.8f, 1.0f);
+
+        // Top left: a perspective projected light of yellow and dim grey squares
+        // (4 x 4 over the quad) lights a light grey quad in front of the plane
+        // z = -1.2 (normal -z), through the third column of squares.
+        auto* lit = new NiNode;
+        lit->AttachChild(Quad(0.25f, 2.0f, -2.8f, -0.25f, light));
+        auto* projector = new NiTextureEffect;
+        projector->SetTextureMode(NiTextureEffect::PROJECTED_LIGHT);
+        projector->SetEffectTexture(
+            Texture(4, 4, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFF00u : 0xFF333333u; }));
+        projector->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
+        projector->SetTextureCoordGen(NiTextureEffect::WORLD_PERSPECTIVE);
+        projector->SetClippingPlaneEnable(true);
+        projector->SetModelClippingPlane(NiPlane(NiPoint3(0, 0, -1), 1.2f));
+        ProjectOnto(projector, 0.25f, 2.0f, -2.8f, -0.25f);
+        lit->AttachChild(projector);
+        lit->AttachEffect(projector);
+        root->AttachChild(lit);
+
+        // Top right: a projected shadow of dark squares, cut by the plane z = 1.2
+        // through the second column of squares: only the part right of it is
+        // shadowed.
+        auto* shaded = new NiNode;
+        shaded->AttachChild(Quad(0.25f, 2.0f, 0.25f, 2.8f, light));
+        auto* shadow = new NiTextureEffect;
+        shadow->SetTextureMode(NiTextureEffect::PROJECTED_SHADOW);
+        shadow->SetEffectTexture(
+            Texture(4, 4, [](int x, int y) { return (x + y) % 2 ? 0xFF202020u : 0xFFFFFFFFu; }));
+        ProjectOnto(shadow, 0.25f, 2.0f, 0.25f, 2.8f);
+        shadow->SetClippingPlaneEnable(true);
+        shadow->SetModelClippingPlane(NiPlane(NiPoint3(0, 0, 1), 1.2f));
+        shaded->AttachChild(shadow);
+        shaded->AttachEffect(shadow);
+        root->AttachChild(shaded);
+
+        // Bottom left: a blue base map with a gloss map white on its left half,
+        // and a red-to-green sphere environment map shining only there.
+        auto* glossy = new NiNode;
+        NiTriShape* glossQuad = Quad(-2.0f, -0.25f, -2.8f, -0.25f, NiColorA(1, 1, 1, 1));
+        auto* texturing = new NiTexturingProperty;
+        texturing->SetMap(
+            NiTexturingProperty::BASE_INDEX,
+            new NiTexturingProperty::Map(Texture(2, 2, [](int, int) { return 0xFF202080u; }), 0));
+        texturing->SetMap(NiTexturingProperty::GLOSS_INDEX,
+                          new NiTexturingProperty::Map(
+                              Texture(4, 4, [](int x, int) { return x < 2 ? 0xFFFFFFFFu : 0xFF000000u; }), 0,
+                              NiTexturingProperty::CLAMP_S_CLAMP_T));
+        glossQuad->AttachProperty(texturing);
+        glossy->AttachChild(glossQuad);
+        auto* environment = new NiTextureEffect;
+        environment->SetTextureMode(NiTextureEffect::ENVIRONMENT_MAP);
+        environment->SetTextureCoordGen(NiTextureEffect::SPHERE_MAP);
+        environment->SetEffectTexture(Texture(8, 8, [](int x, int) {
+            const std::uint32_t r = 255 - 32 * std::uint32_t(x), g = 32 * std::uint32_t(x);
+            return 0xFF000000u | r << 16 | g << 8;
+        }));
+        environment->SetTextureFilter(NiTexturingProperty::FILTER_BILERP);
+        glossy->AttachChild(environment);
+        glossy->AttachEffect(environment);
+        root->AttachChild(glossy);
+
+        // Bottom right: a white fog map whose opacity rises from left to right
+        // over a dark green quad.
+        auto* fogged = new NiNode;
+        fogged->AttachChild(Quad(-2.0f, -0.25f, 0.25f, 2.8f, NiColorA(0.0f, 0.4f, 0.0f, 1.0f)));
+        auto* fog = new NiTextureEffect;
+        fog->SetTextureMode(NiTextureEffect::FOG_MAP);
+        fog->SetEffectTexture(
+            Texture(4, 1, [](int x, int) { return std::uint32_t(x * 85) << 24 | 0xFFFFFFu; }));
+        fog->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
+        ProjectOnto(fog, -2.0f, -0.25f, 0.25f, 2.8f);
+        fogged->AttachChild(fog);
+        fogged->AttachEffect(fog);
+        root->AttachChild(fogged);
+        return root;
+    }
+
+    std::uint32_t m_uiExtraFlags = 0;
     gfx::Window window = nullptr;
     NiPointer<NiDX7Renderer> renderer;
     NiPointer<NiCamera> camera;
@@ -162,81 +247,7 @@ protected:
 
 TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvironmentAndFogMap)
 {
-    NiPointer<NiNode> root = new NiNode;
-    const NiColorA light(0.8f, 0.8f, 0.8f, 1.0f);
-
-    // Top left: a perspective projected light of yellow and dim grey squares
-    // (4 x 4 over the quad) lights a light grey quad in front of the plane
-    // z = -1.2 (normal -z), through the third column of squares.
-    auto* lit = new NiNode;
-    lit->AttachChild(Quad(0.25f, 2.0f, -2.8f, -0.25f, light));
-    auto* projector = new NiTextureEffect;
-    projector->SetTextureMode(NiTextureEffect::PROJECTED_LIGHT);
-    projector->SetEffectTexture(
-        Texture(4, 4, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFF00u : 0xFF333333u; }));
-    projector->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
-    projector->SetTextureCoordGen(NiTextureEffect::WORLD_PERSPECTIVE);
-    projector->SetClippingPlaneEnable(true);
-    projector->SetModelClippingPlane(NiPlane(NiPoint3(0, 0, -1), 1.2f));
-    ProjectOnto(projector, 0.25f, 2.0f, -2.8f, -0.25f);
-    lit->AttachChild(projector);
-    lit->AttachEffect(projector);
-    root->AttachChild(lit);
-
-    // Top right: a projected shadow of dark squares, cut by the plane z = 1.2
-    // through the second column of squares: only the part right of it is
-    // shadowed.
-    auto* shaded = new NiNode;
-    shaded->AttachChild(Quad(0.25f, 2.0f, 0.25f, 2.8f, light));
-    auto* shadow = new NiTextureEffect;
-    shadow->SetTextureMode(NiTextureEffect::PROJECTED_SHADOW);
-    shadow->SetEffectTexture(
-        Texture(4, 4, [](int x, int y) { return (x + y) % 2 ? 0xFF202020u : 0xFFFFFFFFu; }));
-    ProjectOnto(shadow, 0.25f, 2.0f, 0.25f, 2.8f);
-    shadow->SetClippingPlaneEnable(true);
-    shadow->SetModelClippingPlane(NiPlane(NiPoint3(0, 0, 1), 1.2f));
-    shaded->AttachChild(shadow);
-    shaded->AttachEffect(shadow);
-    root->AttachChild(shaded);
-
-    // Bottom left: a blue base map with a gloss map white on its left half,
-    // and a red-to-green sphere environment map shining only there.
-    auto* glossy = new NiNode;
-    NiTriShape* glossQuad = Quad(-2.0f, -0.25f, -2.8f, -0.25f, NiColorA(1, 1, 1, 1));
-    auto* texturing = new NiTexturingProperty;
-    texturing->SetMap(NiTexturingProperty::BASE_INDEX,
-                      new NiTexturingProperty::Map(Texture(2, 2, [](int, int) { return 0xFF202080u; }), 0));
-    texturing->SetMap(NiTexturingProperty::GLOSS_INDEX,
-                      new NiTexturingProperty::Map(
-                          Texture(4, 4, [](int x, int) { return x < 2 ? 0xFFFFFFFFu : 0xFF000000u; }), 0,
-                          NiTexturingProperty::CLAMP_S_CLAMP_T));
-    glossQuad->AttachProperty(texturing);
-    glossy->AttachChild(glossQuad);
-    auto* environment = new NiTextureEffect;
-    environment->SetTextureMode(NiTextureEffect::ENVIRONMENT_MAP);
-    environment->SetTextureCoordGen(NiTextureEffect::SPHERE_MAP);
-    environment->SetEffectTexture(Texture(8, 8, [](int x, int) {
-        const std::uint32_t r = 255 - 32 * std::uint32_t(x), g = 32 * std::uint32_t(x);
-        return 0xFF000000u | r << 16 | g << 8;
-    }));
-    environment->SetTextureFilter(NiTexturingProperty::FILTER_BILERP);
-    glossy->AttachChild(environment);
-    glossy->AttachEffect(environment);
-    root->AttachChild(glossy);
-
-    // Bottom right: a white fog map whose opacity rises from left to right
-    // over a dark green quad.
-    auto* fogged = new NiNode;
-    fogged->AttachChild(Quad(-2.0f, -0.25f, 0.25f, 2.8f, NiColorA(0.0f, 0.4f, 0.0f, 1.0f)));
-    auto* fog = new NiTextureEffect;
-    fog->SetTextureMode(NiTextureEffect::FOG_MAP);
-    fog->SetEffectTexture(Texture(4, 1, [](int x, int) { return std::uint32_t(x * 85) << 24 | 0xFFFFFFu; }));
-    fog->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
-    ProjectOnto(fog, -2.0f, -0.25f, 0.25f, 2.8f);
-    fogged->AttachChild(fog);
-    fogged->AttachEffect(fog);
-    root->AttachChild(fogged);
-
+    NiPointer<NiNode> root = Scene();
     Draw(root);
     const TestImage image = Capture();
     ASSERT_EQ(image.width, W);
@@ -289,6 +300,56 @@ TEST_F(NiDX7TextureEffectsPixelTest, ProjectedLightShadowWithPlaneGlossWithEnvir
     EXPECT_NEAR(clear.g, 102, 8);
     EXPECT_GT(fogged1.r, 240);
     EXPECT_GT(fogged1.g, 240);
+}
+
+// Without multitexturing every stage is a pass of its own, blended onto the
+// frame. Plane masks are drawn only in the pass of their effect, so here the
+// effects go without them (and the query says so); the rest matches.
+class NiDX7TextureEffectsOneStageTest : public NiDX7TextureEffectsPixelTest {
+protected:
+    NiDX7TextureEffectsOneStageTest() { m_uiExtraFlags = NiDX7Renderer::CREATE_NO_MULTITEXTURE; }
+};
+
+TEST_F(NiDX7TextureEffectsOneStageTest, EffectsMatchInSeparatePassesAndMasksAreReportedMissing)
+{
+    NiDX7TexturePipeline* pipeline = renderer->GetTexturePipeline();
+    ASSERT_NE(pipeline, nullptr);
+    const std::uint32_t slot = NiDX7TextureFormatTable::ARGB8888;
+    for (std::uint32_t op = 0; op < NiDX7TexturePipeline::OP_COUNT; ++op)
+        ASSERT_EQ(pipeline->GetPairing(op, slot, slot) & NiDX7TexturePipeline::PAIR_SINGLE_PASS, 0);
+
+    Draw(Scene());
+    const TestImage image = Capture();
+    TestImage golden;
+    ASSERT_TRUE(ReadPng(std::string(KORVU_TESTS_DIR) + "/engine/render/golden/texture_effects.png", golden));
+    ASSERT_EQ(image.pixels.size(), golden.pixels.size());
+    // The light left of its plane (z = -1.2 falls on column 48) and the fog
+    // map quarter, pixel for pixel.
+    std::size_t compared = 0, differing = 0;
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const bool light = x < 46 && y < H / 2, fog = x >= W / 2 && y >= H / 2;
+            if (!light && !fog)
+                continue;
+            ++compared;
+            const Rgb a = Split(image.pixels[y * W + x]), b = Split(golden.pixels[y * W + x]);
+            if (std::abs(a.r - b.r) > kTolerance || std::abs(a.g - b.g) > kTolerance ||
+                std::abs(a.b - b.b) > kTolerance)
+                ++differing;
+        }
+    EXPECT_GT(compared, 0u);
+    EXPECT_EQ(differing, 0u);
+    // Right of the plane the light shines on, unmasked.
+    EXPECT_GT(Split(At(image, 1.9f, -0.4f)).g, 150);
+
+    NiPointer<NiTextureEffect> effect = new NiTextureEffect;
+    effect->SetEffectTexture(Texture(2, 2, [](int, int) { return 0xFFFFFFFFu; }));
+    effect->SetClippingPlaneEnable(true);
+    NiPointer<NiDynamicEffectState> state = new NiDynamicEffectState;
+    state->AddEffect(effect);
+    NiPointer<NiPropertyState> properties = new NiPropertyState;
+    EXPECT_NE(renderer->GetUnsupportedFeatures(properties, state) & NiDX7TexturePipeline::MISSING_PLANE_MASK,
+              0u);
 }
 
 } // namespace
