@@ -499,4 +499,37 @@ TEST_F(NiDX7TextureEffectsTest, EffectsLeftOutOrCutShortAreReported)
     pipeline->SetFlags(flags);
 }
 
+TEST_F(NiDX7TextureEffectsTest, ModeWordOneAddsTheEnvironmentInTheBasePass)
+{
+    SetDefaultCamera();
+    NiPointer<NiPropertyState> properties = new NiPropertyState;
+    auto* texturing = new NiTexturingProperty;
+    texturing->SetMap(NiTexturingProperty::BASE_INDEX, new NiTexturingProperty::Map(texture, 0));
+    properties->SetProperty(texturing);
+    Effect* environment = MakeEffect(Effect::ENVIRONMENT_MAP, Effect::SPHERE_MAP);
+    NiPointer<NiDynamicEffectState> state = State({environment});
+    const Pipeline::Stage* record = nullptr;
+
+    // Mode word 2: the environment is its own record after the base, added.
+    pipeline->BuildStages(properties, state, true, 1, 4);
+    ASSERT_EQ(pipeline->GetStageCount(), 2u);
+    record = pipeline->GetStage(1);
+    EXPECT_EQ(record->m_pvSource, environment);
+    EXPECT_EQ(record->m_uiOperation, std::uint32_t(Pipeline::OP_ADD));
+    EXPECT_FALSE(record->m_bModeFlag);
+
+    // Mode word 1: it shares the base's pass as its second stage, added over
+    // the base scaled by the base's alpha.
+    environment->SetUserValue(1, 1);
+    renderer->StartFrame();
+    pipeline->BuildStages(properties, state, true, 1, 4);
+    renderer->FinishFrame();
+    ASSERT_EQ(pipeline->GetStageCount(), 2u);
+    EXPECT_EQ(pipeline->GetStage(0)->m_pvSource, texturing->GetMap(NiTexturingProperty::BASE_INDEX));
+    record = pipeline->GetStage(1);
+    EXPECT_EQ(record->m_pvSource, environment);
+    EXPECT_TRUE(record->m_bModeFlag);
+    EXPECT_EQ(record->m_uiOperation, std::uint32_t(Pipeline::OP_ENVIRONMENT));
+}
+
 } // namespace

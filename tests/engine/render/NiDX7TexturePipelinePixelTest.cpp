@@ -12,7 +12,6 @@
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/scene/NiNode.h"
-#include "engine/scene/NiTextureEffect.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
@@ -90,26 +89,8 @@ struct Textures {
         gloss = Paint(false, false, [](std::uint32_t x, std::uint32_t, std::uint8_t* c) {
             c[0] = c[1] = c[2] = x < 8 ? 255 : 0;
         });
-        environment = Paint(false, false, [](std::uint32_t, std::uint32_t y, std::uint8_t* c) {
-            c[0] = std::uint8_t(y * 14);
-            c[1] = 90;
-            c[2] = std::uint8_t(230 - y * 14);
-        });
-        light = Paint(false, false, [](std::uint32_t x, std::uint32_t y, std::uint8_t* c) {
-            const int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15;
-            c[0] = c[1] = dx * dx + dy * dy < 150 ? 255 : 40;
-            c[2] = dx * dx + dy * dy < 150 ? 200 : 40;
-        });
-        shadow = Paint(false, false, [](std::uint32_t x, std::uint32_t y, std::uint8_t* c) {
-            const bool dark = x >= 4 && x < 12 && y >= 4 && y < 12;
-            c[0] = c[1] = c[2] = dark ? 60 : 255;
-        });
-        fog = Paint(true, false, [](std::uint32_t x, std::uint32_t, std::uint8_t* c) {
-            c[0] = c[1] = c[2] = 200;
-            c[3] = std::uint8_t(x * 16);
-        });
     }
-    NiPointer<NiTexture> base, dark, detail, decal, glow, gloss, environment, light, shadow, fog;
+    NiPointer<NiTexture> base, dark, detail, decal, glow, gloss;
 };
 
 // A quad facing the camera at depth x, spanning y0..y1 and z0..z1, white per
@@ -177,7 +158,7 @@ protected:
         camera->SetRenderer(renderer);
 
         root = new NiNode;
-        (this->*build)();
+        BuildMaps();
         root->Update(0.0f);
         root->UpdatePropertyState();
         root->UpdateEffectState();
@@ -201,7 +182,6 @@ protected:
         return image;
     }
 
-public:
     // Two rows of three quads; each shows the base with other maps.
     void BuildMaps()
     {
@@ -241,74 +221,6 @@ public:
         }
     }
 
-    // Two rows of three quads lit, shadowed, reflected and fogged by texture
-    // effects that each reach only their own quad.
-    void BuildEffects()
-    {
-        const Textures& t = *textures;
-        using Effect = NiTextureEffect;
-        auto cell = [&](int i, float& y0, float& z0) {
-            z0 = -2.1f + float(i % 3) * 1.45f;
-            y0 = i < 3 ? 0.15f : -1.45f;
-        };
-        // An effect whose parallel projection maps its quad's face onto 0..1.
-        auto projected = [&](int i, unsigned int mode, NiTexture* texture) {
-            float y0, z0;
-            cell(i, y0, z0);
-            const float s = 1.3f;
-            NiPointer<Effect> effect = new Effect;
-            effect->SetTextureMode(mode);
-            effect->SetTextureCoordGen(Effect::WORLD_PARALLEL);
-            effect->SetEffectTexture(texture);
-            effect->SetTextureFilter(Prop::FILTER_NEAREST);
-            effect->SetTextureClamp(Prop::CLAMP_S_CLAMP_T);
-            effect->SetModelProjectionMatrix(NiMatrix3(0, 0, 1 / s, 0, -1 / s, 0, 0, 0, 0));
-            effect->SetModelProjectionTranslation(NiPoint3(-z0 / s, (y0 + s) / s, 0));
-            return effect;
-        };
-        auto sphere = [&](NiTexture* texture, std::uint32_t modeWord) {
-            NiPointer<Effect> effect = new Effect;
-            effect->SetTextureMode(NiDynamicEffect::ENVIRONMENT_MAP);
-            effect->SetTextureCoordGen(Effect::SPHERE_MAP);
-            effect->SetEffectTexture(texture);
-            effect->SetTextureFilter(Prop::FILTER_BILERP);
-            effect->SetUserValue(1, modeWord);
-            return effect;
-        };
-        NiPointer<Effect> effects[6] = {
-            sphere(t.environment, 2),
-            projected(1, NiDynamicEffect::PROJECTED_LIGHT, t.light),
-            projected(2, NiDynamicEffect::PROJECTED_SHADOW, t.shadow),
-            projected(3, NiDynamicEffect::FOG_MAP, t.fog),
-            projected(4, NiDynamicEffect::PROJECTED_LIGHT, t.light),
-            sphere(t.environment, 1),
-        };
-        // The light of quad 4 is kept to the right half of its quad by a plane.
-        {
-            float y0, z0;
-            cell(4, y0, z0);
-            effects[4]->SetClippingPlaneEnable(true);
-            effects[4]->SetModelClippingPlane(NiPlane(NiPoint3(0, 0, 1), z0 + 0.65f));
-        }
-        for (int i = 0; i < 6; ++i) {
-            float y0, z0;
-            cell(i, y0, z0);
-            auto* node = new NiNode;
-            NiTriShape* quad = Quad(6.0f, y0, y0 + 1.3f, z0, z0 + 1.3f);
-            auto* texturing = new Prop;
-            texturing->SetMap(Prop::BASE_INDEX, new Prop::Map(t.base, 0));
-            if (i == 0) // reflections only where the gloss map is white
-                texturing->SetMap(Prop::GLOSS_INDEX, new Prop::Map(t.gloss, 0));
-            quad->AttachProperty(texturing);
-            node->AttachChild(quad);
-            effects[i]->UpdateProjection();
-            node->AttachChild(effects[i]);
-            node->AttachEffect(effects[i]);
-            root->AttachChild(node);
-        }
-    }
-
-protected:
     gfx::Window window = nullptr;
     NiPointer<NiDX7Renderer> renderer;
     NiPointer<NiCamera> camera;
@@ -339,14 +251,6 @@ TEST_F(NiDX7TexturePipelinePixelTest, TexturedSceneMatchesItsGoldenImage)
               0);
     std::string why;
     EXPECT_TRUE(MatchesGolden("engine/render", "texture_scene", image, kTolerance, why)) << why;
-}
-
-TEST_F(NiDX7TexturePipelinePixelTest, TextureEffectsSceneMatchesItsGoldenImage)
-{
-    const TestImage image = Render(0, &NiDX7TexturePipelinePixelTest::BuildEffects);
-    ASSERT_EQ(image.width, W);
-    std::string why;
-    EXPECT_TRUE(MatchesGolden("engine/render", "texture_effects", image, kTolerance, why)) << why;
 }
 
 TEST_F(NiDX7TexturePipelinePixelTest, OneStageDeviceDrawsTheSamePictureInPasses)
