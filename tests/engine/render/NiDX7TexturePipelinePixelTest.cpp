@@ -140,10 +140,8 @@ protected:
         renderer = nullptr;
     }
 
-    // Draws a scene with a new renderer (flags as given) and captures it.
-    TestImage
-    Render(std::uint32_t flags,
-           void (NiDX7TexturePipelinePixelTest::*build)() = &NiDX7TexturePipelinePixelTest::BuildMaps)
+    // Draws the scene with a new renderer (flags as given) and captures it.
+    TestImage Render(std::uint32_t flags)
     {
         Release();
         renderer = NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL | flags, window,
