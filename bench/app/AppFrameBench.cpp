@@ -69,8 +69,8 @@ public:
     std::uint32_t ReservedE(std::uint32_t) override { return 0; }
 };
 
-NiPointer<NiRenderer> CreateNullRenderer(bool, std::uint32_t, std::uint32_t, std::uint32_t, void*, void*,
-                                         const void*)
+NiPointer<NiRenderer> CreateNullRenderer(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window,
+                                         gfx::Window, const NiDX7DeviceDesc*)
 {
     return NiPointer<NiRenderer>(new NullRenderer);
 }
