@@ -49,8 +49,10 @@ NiKeyframeManager::~NiKeyframeManager()
         const char* name;
         NiPointer<NiSequence> sequence;
         m_kSequences.GetNext(pos, name, sequence);
-        if (sequence && sequence->m_pkOwner == this)
+        if (sequence && sequence->m_pkOwner == this) {
             sequence->m_pkOwner = nullptr;
+            sequence->m_pkPartner = nullptr;
+        }
     }
     FreePending();
 }
@@ -93,10 +95,27 @@ bool NiKeyframeManager::AddSequence(NiSequence* sequence, bool bind)
         }
     }
     const char* name = sequence->GetName() ? sequence->GetName() : "";
-    if (NiSequence* old = GetSequence(name); old && old != sequence && old->m_pkOwner == this)
-        old->m_pkOwner = nullptr;
+    if (NiSequence* old = GetSequence(name); old && old != sequence)
+        Release(old);
     m_kSequences.SetAt(name, sequence);
     return true;
+}
+
+void NiKeyframeManager::Release(NiSequence* old)
+{
+    // Partners are not counted: a blend still running from a replaced
+    // temporary source must not keep pointing at it.
+    for (NiTMapIterator pos = m_kSequences.GetFirstPos(); pos;) {
+        const char* name;
+        NiPointer<NiSequence> sequence;
+        m_kSequences.GetNext(pos, name, sequence);
+        if (sequence && sequence->m_pkPartner == old)
+            sequence->m_pkPartner = nullptr;
+    }
+    if (old->m_pkOwner == this) {
+        old->m_pkOwner = nullptr;
+        old->m_pkPartner = nullptr;
+    }
 }
 
 void NiKeyframeManager::SetAccumulatedTransform(const NiMatrix3& rotate, const NiPoint3& translate)
