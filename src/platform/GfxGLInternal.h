@@ -36,6 +36,19 @@ public:
     std::shared_ptr<VideoMemory> m_spVideoMemory;
     GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
 
+    // The device whose states GL holds; null once anything else may have
+    // changed them. Devices apply only what changed while they own GL, and
+    // everything again after another user. Lifetime: a dying device clears it.
+    const void* m_pkStateOwner = nullptr;
+    // Called by every GL use outside a device's draws (texture uploads, locks,
+    // blits, attachments, presents, deleted textures and targets, outside GL
+    // code). Vertex buffer uploads need not: they leave no buffer bound.
+    static void ForgetDeviceStates()
+    {
+        if (ms_pkContext)
+            ms_pkContext->m_pkStateOwner = nullptr;
+    }
+
 private:
     static Context* ms_pkContext;
     static int ms_iRefs;
