@@ -539,9 +539,8 @@ private:
         if (std::uint64_t(start) + count > d.numVertices)
             return ERR_INVALIDPARAMS;
         // Screen vertices are rewritten on the CPU; the buffer keeps a copy.
-        if ((d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW)
-            return Draw(type, d.fvf, vb->Data(), start, count, indices, indexCount);
-        return Draw(type, d.fvf, nullptr, start, count, indices, indexCount, vb->Buffer());
+        const GLuint source = (d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW ? 0 : vb->DrawSource();
+        return Draw(type, d.fvf, source ? nullptr : vb->Data(), start, count, indices, indexCount, source);
     }
 
     void LoadMatrix(const Matrix& m) { glLoadMatrixf(&m.m[0][0]); }

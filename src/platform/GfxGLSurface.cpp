@@ -551,9 +551,6 @@ Result PrimarySurface::Flip(Surface*, std::uint32_t)
 VertexBufferGL::VertexBufferGL(const VertexBufferDesc& desc) : BasicVertexBuffer(desc)
 {
     glGenBuffers(1, &m_uiBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 VertexBufferGL::~VertexBufferGL()
@@ -562,15 +559,22 @@ VertexBufferGL::~VertexBufferGL()
         glDeleteBuffers(1, &m_uiBuffer);
 }
 
-Result VertexBufferGL::Unlock()
+GLuint VertexBufferGL::DrawSource()
 {
-    Result r = BasicVertexBuffer::Unlock();
-    if (Failed(r))
-        return r;
+    const std::uint32_t content = GetContentRevision();
+    if (m_bUploaded && m_uiUploaded == content)
+        return m_uiBuffer;
+    if (!m_bDrawn || m_uiDrawn != content) {
+        m_bDrawn = true;
+        m_uiDrawn = content;
+        return 0;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_kData.size()), m_kData.data());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), m_kData.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return OK;
+    m_bUploaded = true;
+    m_uiUploaded = content;
+    return m_uiBuffer;
 }
 
 } // namespace gfx::gl

@@ -539,6 +539,46 @@ TEST_F(GfxGLTest, DrawsSeeTheirOwnStatesAfterColourTrackingUploadsAndTargetSwitc
     EXPECT_EQ(PixelAt(back, 68, 4), 0xFFFF00u);
 }
 
+// A vertex buffer draws what it holds now, whether it is refilled before
+// every draw or drawn unchanged many times and then refilled.
+TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    VertexBufferDesc vd;
+    vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+    vd.numVertices = 4;
+    Ref<VertexBuffer> vb;
+    ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+    // The whole target in one colour.
+    auto fill = [&vb](std::uint32_t color) {
+        struct V {
+            float x, y, z;
+            std::uint32_t color;
+        };
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY | LOCK_DISCARDCONTENTS, &data, nullptr), OK);
+        const V square[4] = {
+            {-1, -1, 0.5f, color}, {-1, 1, 0.5f, color}, {1, -1, 0.5f, color}, {1, 1, 0.5f, color}};
+        std::memcpy(data, square, sizeof(square));
+        ASSERT_EQ(vb->Unlock(), OK);
+    };
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    // Each colour is drawn three times before the next fill, then each draw gets a fill of its own.
+    const std::uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        fill(colors[i]);
+        for (int draw = 0; draw < (i < 3 ? 3 : 1); ++draw) {
+            ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, idx, 6, 0), OK);
+            EXPECT_EQ(PixelAt(back, 80, 60), colors[i] & 0xFFFFFFu) << "draw " << draw;
+        }
+    }
+}
+
 TEST_F(GfxGLTest, LitTexturedSceneMatchesGolden)
 {
     MakeTarget(W, H, FormatXRGB8888());
