@@ -559,6 +559,9 @@ private:
         Switch normalArray = Switch::UNKNOWN, colorArray = Switch::UNKNOWN, secondaryArray = Switch::UNKNOWN;
         Switch unit[8] = {};     // a texture unit in use
         Switch texArray[8] = {}; // a unit's coordinate array
+        // The transforms GL holds for transformed vertices (when mode is 0).
+        Viewport viewport{};
+        Matrix projection{}, view{}, world{};
     };
 
     // Everything goes to GL again at the next draw.
@@ -818,9 +821,20 @@ private:
             glLoadIdentity();
             return;
         }
+        // Callers set and restore transforms around draws: what GL holds
+        // already is not loaded again.
+        auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
         const bool switched = m_kGL.mode != 0;
         m_kGL.mode = 0;
+        if ((m_uiDirty & DIRTY_PROJECTION) && !switched && same(m_kGL.viewport, m_kViewport) &&
+            same(m_kGL.projection, m_akTransforms[TS_PROJECTION]))
+            m_uiDirty &= ~DIRTY_PROJECTION;
+        if ((m_uiDirty & DIRTY_MODELVIEW) && !switched && same(m_kGL.view, m_akTransforms[TS_VIEW]) &&
+            same(m_kGL.world, m_akTransforms[TS_WORLD]))
+            m_uiDirty &= ~DIRTY_MODELVIEW;
         if (switched || (m_uiDirty & DIRTY_PROJECTION)) {
+            m_kGL.viewport = m_kViewport;
+            m_kGL.projection = m_akTransforms[TS_PROJECTION];
             const Viewport& v = m_kViewport;
             glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
             glDepthRange(v.minZ, v.maxZ);
@@ -833,11 +847,14 @@ private:
             m_uiDirty &= ~DIRTY_PROJECTION;
         }
         if (switched || (m_uiDirty & DIRTY_MODELVIEW)) {
+            m_kGL.view = m_akTransforms[TS_VIEW];
+            m_kGL.world = m_akTransforms[TS_WORLD];
             LoadMatrix(m_akTransforms[TS_VIEW]);
             MultMatrix(m_akTransforms[TS_WORLD]);
             m_uiDirty &= ~DIRTY_MODELVIEW;
         }
     }
+
     GLenum Source(std::uint32_t arg, std::uint32_t stage) const
     {
         switch (arg & 0xF) {
