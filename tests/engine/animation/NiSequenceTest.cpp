@@ -205,6 +205,37 @@ TEST_F(SequenceFileTest, CurrentAndOlderFilesLoadEqualSequences)
     EXPECT_STREQ(renamed->GetName(), "sprint");
 }
 
+// A bound sequence that animates the manager's own root puts its controller
+// ahead of the manager in the root's chain, so the controller owns the
+// manager that holds it through the sequence: a legal loop of counted links
+// that the save writes and the load must accept. Whoever lets such a scene go
+// detaches the manager first, which breaks the loop.
+TEST(SequenceTest, SequenceOfItsOwnRootSavesAndLoads)
+{
+    Scene scene;
+    NiPointer<NiSequence> spin = SequenceOf("spin", {"root", "a"});
+    ASSERT_TRUE(scene.manager->AddSequence(spin, true));
+    ASSERT_EQ(scene.root->GetControllers(), spin->GetController(0));
+    ASSERT_EQ(spin->GetController(0)->GetNext(), scene.manager.Get());
+
+    NiStream stream;
+    ASSERT_TRUE(animtest::Load(stream, sceneio::SaveObjects({scene.root})))
+        << NiStream::GetLastErrorMessage();
+    NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->IsSameAs(scene.root));
+    NiKeyframeController* first = NiDynamicCast<NiKeyframeController>(root->GetControllers());
+    ASSERT_TRUE(first);
+    NiKeyframeManager* manager = NiDynamicCast<NiKeyframeManager>(first->GetNext());
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(manager->GetSequence("spin"));
+    EXPECT_EQ(manager->GetSequence("spin")->GetController(0), first);
+    EXPECT_EQ(first->GetTarget(), root);
+
+    manager->SetTargetObject(nullptr);
+    scene.manager->SetTargetObject(nullptr);
+}
+
 // External sequence names from a scene file stay below the data roots.
 TEST_F(SequenceFileTest, ManagerRefusesUnsafeSequenceFileNames)
 {
