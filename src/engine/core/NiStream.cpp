@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -221,6 +222,7 @@ void NiStream::ClearLoadTables()
     m_kLinkIDCounts.RemoveAll();
     m_uiLinkIDCountIndex = 0;
     m_kPlainLinks.RemoveAll();
+    m_kCountedLinks.RemoveAll();
     m_kChainLinks.RemoveAll();
     m_kChainTypes.RemoveAll();
     m_kDeferredLinks.RemoveAll();
@@ -381,9 +383,14 @@ bool NiStream::LoadFromStream()
     }
     if (m_bFailed)
         return AbortLoad();
+    // A deferred link in an object the file leaves unreferenced would keep
+    // it, and what it links to, alive for good.
+    if (m_kDeferredLinks.GetSize())
+        MarkKeptObjects(objectCount);
     for (unsigned int i = 0; i < m_kDeferredLinks.GetSize(); ++i) {
         const DeferredLink& link = m_kDeferredLinks[i];
-        link.m_pfnSet(link.m_pSlot, link.m_pkTarget);
+        if (m_pucTop[link.m_uiObject] & KEPT)
+            link.m_pfnSet(link.m_pSlot, link.m_pkTarget);
     }
 
     if (version < NiMakeVersion(4, 1, 0, 12) && s_pfnOldFileHook) {
@@ -534,11 +541,16 @@ void NiStream::PushLinkIDCount(unsigned int count) { m_kLinkIDCounts.Add(count);
 // ---------------------------------------------------------------------------
 // Link resolution
 
-NiObject* NiStream::GetNextLinkedObject() { return TakeLinkedObject(nullptr, false); }
+NiObject* NiStream::GetNextLinkedObject() { return GetNextLinkedObject(nullptr); }
 
 NiObject* NiStream::GetNextLinkedObject(const NiTypeRecord* expected)
 {
-    return TakeLinkedObject(expected, false);
+    NiObject* target = TakeLinkedObject(expected, false);
+    if (target && m_uiCurrent < m_kObjects.GetSize()) {
+        m_kCountedLinks.Add(m_uiCurrent);
+        m_kCountedLinks.Add(m_kLinkIDs[m_uiLinkIDIndex - 1]);
+    }
+    return target;
 }
 
 NiObject* NiStream::GetNextOwnedObject(const NiTypeRecord* expected)
@@ -576,7 +588,12 @@ NiObject* NiStream::GetNextChainHead(const NiTypeRecord* expected, const NiTypeR
 
 void NiStream::DeferLink(void* slot, NiObject* target, void (*set)(void*, NiObject*))
 {
-    m_kDeferredLinks.Add({slot, target, set});
+    // Only a link just taken during link resolution: its id is the last one.
+    if (m_uiCurrent >= m_kObjects.GetSize()) {
+        Fail(ERROR_BAD_RECORD, "deferred link taken outside link resolution");
+        return;
+    }
+    m_kDeferredLinks.Add({m_uiCurrent, m_kLinkIDs[m_uiLinkIDIndex - 1], slot, target, set});
 }
 
 unsigned int NiStream::TakeLinkIDCount()
@@ -745,6 +762,49 @@ bool NiStream::CheckLinkLifetimes(unsigned int objectCount)
         }
     }
     return true;
+}
+
+void NiStream::MarkKeptObjects(unsigned int objectCount)
+{
+    // Edges grouped by their object (counting sort): owned links from the
+    // owner tables, then counted and deferred links.
+    const unsigned int counted = m_kCountedLinks.GetSize() / 2;
+    const unsigned int deferred = m_kDeferredLinks.GetSize();
+    std::vector<unsigned int> first(objectCount + 1, 0);
+    auto each = [&](auto&& edge) {
+        for (unsigned int i = 0; i < objectCount; ++i) {
+            if (m_puiOwner[i] != NULL_LINK_ID)
+                edge(m_puiOwner[i], i);
+        }
+        for (unsigned int k = 0; k < counted; ++k)
+            edge(m_kCountedLinks[2 * k], m_kCountedLinks[2 * k + 1]);
+        for (unsigned int k = 0; k < deferred; ++k)
+            edge(m_kDeferredLinks[k].m_uiObject, m_kDeferredLinks[k].m_uiTarget);
+    };
+    each([&](unsigned int from, unsigned int) { ++first[from + 1]; });
+    for (unsigned int i = 0; i < objectCount; ++i)
+        first[i + 1] += first[i];
+    std::vector<unsigned int> targets(first[objectCount]);
+    std::vector<unsigned int> fill(first.begin(), first.end() - 1);
+    each([&](unsigned int from, unsigned int to) { targets[fill[from]++] = to; });
+
+    std::vector<unsigned int> pending;
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        if (m_pucTop[i] & TOP_LEVEL) {
+            m_pucTop[i] |= KEPT;
+            pending.push_back(i);
+        }
+    }
+    while (!pending.empty()) {
+        const unsigned int at = pending.back();
+        pending.pop_back();
+        for (unsigned int e = first[at]; e < first[at + 1]; ++e) {
+            if (!(m_pucTop[targets[e]] & KEPT)) {
+                m_pucTop[targets[e]] |= KEPT;
+                pending.push_back(targets[e]);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
