@@ -2,11 +2,13 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
+#include "engine/core/NiObjectNET.h"
 #include "engine/core/NiPath.h"
 #include "engine/core/NiStreamOptions.h"
 #include "engine/core/NiSystem.h"
 #include "engine/core/NiTextureFileMap.h"
 #include "engine/core/NiTexturePrecache.h"
+#include "engine/scene/NiTimeController.h"
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskThreadCheck.h"
@@ -239,6 +241,7 @@ void NiStream::ResetLoadState()
 bool NiStream::AbortLoad()
 {
     m_kTopObjects.RemoveAll();
+    CutControllerChains(m_kObjects.GetSize(), true);
     ClearLoadTables();
     // Textures the partial load entered into the shared map go with it.
     NiPurgeTextureFileMap(false);
@@ -375,6 +378,8 @@ bool NiStream::LoadFromStream()
     m_uiCurrent = NULL_LINK_ID;
     if (m_bFailed || !CheckLinkLifetimes(objectCount))
         return AbortLoad();
+    MarkKeptObjects(objectCount);
+    CutControllerChains(objectCount, false);
 
     // A replaced entry's object was finished where it was read itself.
     for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i) {
@@ -385,8 +390,6 @@ bool NiStream::LoadFromStream()
         return AbortLoad();
     // A deferred link in an object the file leaves unreferenced would keep
     // it, and what it links to, alive for good.
-    if (m_kDeferredLinks.GetSize())
-        MarkKeptObjects(objectCount);
     for (unsigned int i = 0; i < m_kDeferredLinks.GetSize(); ++i) {
         const DeferredLink& link = m_kDeferredLinks[i];
         if (m_pucTop[link.m_uiObject] & KEPT)
@@ -804,6 +807,31 @@ void NiStream::MarkKeptObjects(unsigned int objectCount)
                 pending.push_back(targets[e]);
             }
         }
+    }
+}
+
+void NiStream::CutControllerChains(unsigned int objectCount, bool all)
+{
+    // Counted links close loops only through controller chains (a flip-book
+    // of the texture whose chain holds it, a sequence naming a controller
+    // ahead of its own manager) and through camera scenes, which are deferred.
+    // Objects the load lets go are cut out of their chains; their controllers
+    // first forget them as targets, as their destructors would have done.
+    // A replaced entry's own object is cut, never the object it stands for.
+    auto cut = [&](unsigned int i) { return all || !(m_pucTop[i] & KEPT); };
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        auto* net = cut(i) ? NiDynamicCast<NiObjectNET>(GetRecordObject(i)) : nullptr;
+        for (NiTimeController* c = net ? net->GetControllers() : nullptr; c; c = c->GetNext())
+            c->ForgetTarget(net);
+    }
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        if (!cut(i))
+            continue;
+        NiObject* object = GetRecordObject(i);
+        if (auto* net = NiDynamicCast<NiObjectNET>(object))
+            net->SetControllers(nullptr);
+        if (auto* controller = NiDynamicCast<NiTimeController>(object))
+            controller->SetNext(nullptr);
     }
 }
 

@@ -270,6 +270,9 @@ private:
     // Marks KEPT on every object the top-level objects hold through owned,
     // counted and deferred links, once the links are whole.
     void MarkKeptObjects(unsigned int objectCount);
+    // Cuts the controller chains of the load's own objects, all of them or
+    // those not KEPT, so that no loop through a chain outlives the load.
+    void CutControllerChains(unsigned int objectCount, bool all);
     bool WriteHeader();
     // The object whose record sits at the link id: its own object when the
     // list entry was replaced.
