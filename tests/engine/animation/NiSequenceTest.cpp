@@ -208,8 +208,8 @@ TEST_F(SequenceFileTest, CurrentAndOlderFilesLoadEqualSequences)
 // A bound sequence that animates the manager's own root puts its controller
 // ahead of the manager in the root's chain, so the controller owns the
 // manager that holds it through the sequence: a legal loop of counted links
-// that the save writes and the load must accept. Whoever lets such a scene go
-// detaches the manager first, which breaks the loop.
+// that the save writes, the load accepts and a copy repeats. Whoever lets such
+// a scene go detaches the manager first, which breaks the loop.
 TEST(SequenceTest, SequenceOfItsOwnRootSavesAndLoads)
 {
     Scene scene;
@@ -232,6 +232,23 @@ TEST(SequenceTest, SequenceOfItsOwnRootSavesAndLoads)
     EXPECT_EQ(manager->GetSequence("spin")->GetController(0), first);
     EXPECT_EQ(first->GetTarget(), root);
 
+    // A copy holds the same loop among its own objects.
+    const unsigned int mode = NiObject::GetCopyNameMode();
+    NiObject::SetCopyNameMode(NiObject::COPY_NAME_SAME);
+    NiPointer<NiNode> copy = NiDynamicCast<NiNode>(scene.root->Copy());
+    NiObject::SetCopyNameMode(mode);
+    ASSERT_TRUE(copy);
+    NiKeyframeController* copiedFirst = NiDynamicCast<NiKeyframeController>(copy->GetControllers());
+    ASSERT_TRUE(copiedFirst);
+    NiKeyframeManager* copiedManager = NiDynamicCast<NiKeyframeManager>(copiedFirst->GetNext());
+    ASSERT_TRUE(copiedManager);
+    ASSERT_EQ(copiedManager->GetSequenceCount(), 1u);
+    NiSequence* copiedSpin = copiedManager->GetSequence("spin");
+    ASSERT_TRUE(copiedSpin);
+    EXPECT_EQ(copiedSpin->GetController(0), copiedFirst);
+    EXPECT_EQ(copiedFirst->GetTarget(), copy.Get());
+
+    copiedManager->SetTargetObject(nullptr);
     manager->SetTargetObject(nullptr);
     scene.manager->SetTargetObject(nullptr);
 }
