@@ -19,8 +19,9 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# Benchmarks are compiled with the game (not run) so they keep building.
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo data set the game starts on, made by the project's content maker.

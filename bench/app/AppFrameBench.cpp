@@ -4,6 +4,7 @@
 // Also the time from the start of the program's run to its first presented
 // frame on the demo data set, through the device renderer on the offscreen
 // display. Goal: under 1 s.
+#include "../../tests/support/StubRenderer.h"
 #include "../BenchMain.h"
 
 #include "DataSet.h"
@@ -26,51 +27,20 @@
 
 namespace {
 
-// A renderer that accepts every call and draws nothing.
-class NullRenderer : public NiRenderer {
+// A renderer that accepts every call and draws nothing, shaped like a hardware
+// device of 640x480x32.
+class NullRenderer : public StubRenderer {
 public:
     const char* GetDeviceName() const override { return "null"; }
     std::uint32_t GetFlags() const override { return 0x8; }
-    const NiPixelFormat* FindTextureFormat(const NiTexture::FormatPreferences&) override { return nullptr; }
-    bool SetRenderTarget(NiRenderedTexture*) override { return true; }
-    bool PresentFrame() override { return true; }
-    bool ClearBuffers(const NiRect<float>*, std::uint32_t) override { return true; }
     unsigned int GetScreenWidth() const override { return 640; }
     unsigned int GetScreenHeight() const override { return 480; }
     unsigned int GetColorDepth() const override { return 32; }
-    NiPixelData* CaptureScreenRect(const NiRect<int>*) override { return nullptr; }
-    void DrawBlitSource(NiBltSource*, const NiRect<int>*, unsigned int, unsigned int) override {}
-    bool SetClearColor(const NiColor&) override { return true; }
-    bool PrecacheTexture(NiTexture*, bool, bool) override { return false; }
-    void PurgeAllTextures(std::uint32_t) override {}
-    void PurgeTexture(NiTexture*) override {}
-    bool SetTextureManagerMode(std::uint32_t) override { return false; }
-    std::uint32_t GetTextureManagerMode() const override { return 0; }
-    void SetCameraView(const NiPoint3&, const NiPoint3&, const NiPoint3&, const NiPoint3&, const NiFrustum&,
-                       const NiRect<float>&) override
-    {
-    }
-    void DrawTriShape(NiTriShapeData*, NiSkinInstance*, const NiTransform&, const NiBound&) override {}
-    void DrawTriangles(NiTrianglesData*, const NiTransform&, const NiBound&) override {}
-    void DrawTriStrip(NiTriStripData*, const NiTransform&, const NiBound&) override {}
-    void DrawTriStrips(NiTriStripsData*, NiSkinInstance*, const NiTransform&, const NiBound&) override {}
-    void DrawParticles(NiParticlesData*, const NiTransform&, const NiBound&) override {}
-    void DrawLines(NiLinesData*, const NiTransform&, const NiBound&) override {}
-    void DrawScreenPolygon(NiScreenPolygon*) override {}
-    void DrawScreenTexture(NiScreenTexture*) override {}
-    bool SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override
-    {
-        return false;
-    }
     bool CreateSourceTextureData(NiSourceTexture*) override { return true; }
-    bool CreateRenderedTextureData(NiRenderedTexture*) override { return false; }
-    NiPalette::RendererData* CreatePaletteData(NiPalette*) override { return nullptr; }
-    unsigned int GetCachedGeometrySize(NiGeometryData*) override { return 0; }
-    std::uint32_t ReservedE(std::uint32_t) override { return 0; }
 };
 
-NiPointer<NiRenderer> CreateNullRenderer(bool, std::uint32_t, std::uint32_t, std::uint32_t, void*, void*,
-                                         const void*)
+NiPointer<NiRenderer> CreateNullRenderer(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window,
+                                         gfx::Window, const NiDX7DeviceDesc*)
 {
     return NiPointer<NiRenderer>(new NullRenderer);
 }

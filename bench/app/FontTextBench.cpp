@@ -7,17 +7,11 @@
 #include "app/VoskNiEngineServices.h"
 #include "app/VoskNiFont.h"
 #include "app/VoskNiFontText.h"
-#include "app/VoskNiTextureCache.h"
 #include "engine/core/NiEngineRegistration.h"
-#include "engine/core/NiStream.h"
-#include "engine/core/NiTextureFileMap.h"
-#include "engine/core/VoskNiFileCreator.h"
 #include "engine/geometry/NiTriShape.h"
-#include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiDX7Renderer.h"
-#include "engine/render/NiScreenPolygon.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiNode.h"
@@ -25,7 +19,6 @@
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
 #include "engine/texture/NiSourceTexture.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "platform/GfxGL.h"
 
@@ -117,35 +110,48 @@ struct Setup {
         renderer = nullptr;
         NiDX7Devices::Shutdown();
     }
-    // Waits for the device to finish the frame.
-    void Sync()
+    // One frame: clear, draw the text, wait for the device to finish.
+    void DrawFrame(CVoskNiFontText& text)
     {
+        clearCamera->ClearViewport(NiRenderer::CLEAR_ALL);
+        text.Render();
         const NiRect<int> one{0, 1, 0, 1};
         NiPointer<NiPixelData> pixel = renderer->CaptureScreenRect(&one);
         benchmark::DoNotOptimize(pixel.Get());
     }
 };
 
-const NiRect<float> kScreen{0.0f, 1.0f, 1.0f, 0.0f};
+// The setup, or the benchmark skipped when no renderer can be made.
+bool Start(benchmark::State& state, Setup& s)
+{
+    if (s.Make())
+        return true;
+    state.SkipWithError("no renderer");
+    return false;
+}
+
+// The content laid out over the whole screen, word wrapped.
+CVoskRCPtr<CVoskNiFontText> MakeText(const Setup& s, const std::string& content, std::uint32_t mode)
+{
+    const NiRect<float> screen{0.0f, 1.0f, 1.0f, 0.0f};
+    CVoskRCPtr<CVoskNiFontText> text = new CVoskNiFontText(mode);
+    text->Set(content.c_str(), s.font.Get(), 0.0f, 0.98f, 0, kScale, 1, 1, 1, 1, 0, 0, 0, screen,
+              CVoskNiFontText::CLIP_WRAP);
+    return text;
+}
 
 // A new text every frame: layout of 10,000 glyphs, then the draw.
 void BM_FontTextLayoutAndDraw(benchmark::State& state)
 {
     Setup s;
-    if (!s.Make()) {
-        state.SkipWithError("no renderer");
+    if (!Start(state, s))
         return;
-    }
     const std::string texts[2] = {ConsoleText(0), ConsoleText(1)};
-    CVoskRCPtr<CVoskNiFontText> text = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
-    text->Set(texts[0].c_str(), s.font.Get(), 0.0f, 0.98f, 0, kScale, 1, 1, 1, 1, 0, 0, 0, kScreen,
-              CVoskNiFontText::CLIP_WRAP);
+    CVoskRCPtr<CVoskNiFontText> text = MakeText(s, texts[0], CVoskNiFontText::RENDER_SCREEN_POLYGONS);
     int frame = 0;
     for (auto _ : state) {
         text->SetText(texts[++frame & 1].c_str());
-        s.clearCamera->ClearViewport(NiRenderer::CLEAR_ALL);
-        text->Render();
-        s.Sync();
+        s.DrawFrame(*text);
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kGlyphs);
     text = nullptr;
@@ -156,14 +162,10 @@ BENCHMARK(BM_FontTextLayoutAndDraw)->Unit(benchmark::kMicrosecond);
 void BM_FontTextLayoutOnly(benchmark::State& state)
 {
     Setup s;
-    if (!s.Make()) {
-        state.SkipWithError("no renderer");
+    if (!Start(state, s))
         return;
-    }
     const std::string texts[2] = {ConsoleText(0), ConsoleText(1)};
-    CVoskRCPtr<CVoskNiFontText> text = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
-    text->Set(texts[0].c_str(), s.font.Get(), 0.0f, 0.98f, 0, kScale, 1, 1, 1, 1, 0, 0, 0, kScreen,
-              CVoskNiFontText::CLIP_WRAP);
+    CVoskRCPtr<CVoskNiFontText> text = MakeText(s, texts[0], CVoskNiFontText::RENDER_SCREEN_POLYGONS);
     int frame = 0;
     for (auto _ : state)
         text->SetText(texts[++frame & 1].c_str());
@@ -176,19 +178,13 @@ BENCHMARK(BM_FontTextLayoutOnly)->Unit(benchmark::kMicrosecond);
 void BM_FontTextDrawOnly(benchmark::State& state)
 {
     Setup s;
-    if (!s.Make()) {
-        state.SkipWithError("no renderer");
+    if (!Start(state, s))
         return;
-    }
     const std::string content = ConsoleText(0);
-    CVoskRCPtr<CVoskNiFontText> text = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
-    text->Set(content.c_str(), s.font.Get(), 0.0f, 0.98f, 0, kScale, 1, 1, 1, 1, 0, 0, 0, kScreen,
-              CVoskNiFontText::CLIP_WRAP);
+    CVoskRCPtr<CVoskNiFontText> text = MakeText(s, content, CVoskNiFontText::RENDER_SCREEN_POLYGONS);
     for (auto _ : state) {
         text->SetText(content.c_str());
-        s.clearCamera->ClearViewport(NiRenderer::CLEAR_ALL);
-        text->Render();
-        s.Sync();
+        s.DrawFrame(*text);
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kGlyphs);
     text = nullptr;
@@ -200,14 +196,10 @@ BENCHMARK(BM_FontTextDrawOnly)->Unit(benchmark::kMicrosecond);
 void BM_PreparedBuffer(benchmark::State& state)
 {
     Setup s;
-    if (!s.Make()) {
-        state.SkipWithError("no renderer");
+    if (!Start(state, s))
         return;
-    }
     const std::string content = ConsoleText(0);
-    CVoskRCPtr<CVoskNiFontText> text = new CVoskNiFontText(CVoskNiFontText::RENDER_TRI_STRIPS);
-    text->Set(content.c_str(), s.font.Get(), 0.0f, 0.98f, 0, kScale, 1, 1, 1, 1, 0, 0, 0, kScreen,
-              CVoskNiFontText::CLIP_WRAP);
+    CVoskRCPtr<CVoskNiFontText> text = MakeText(s, content, CVoskNiFontText::RENDER_TRI_STRIPS);
     const std::uint32_t quads = text->GetQuadCount();
     auto* positions = new NiPoint3[quads * 4];
     auto* colors = new NiColorA[quads * 4];
@@ -240,11 +232,8 @@ void BM_PreparedBuffer(benchmark::State& state)
     node->Update(0.0f);
     node->UpdatePropertyState();
     node->UpdateEffectState();
-    for (auto _ : state) {
-        s.clearCamera->ClearViewport(NiRenderer::CLEAR_ALL);
-        text->Render();
-        s.Sync();
-    }
+    for (auto _ : state)
+        s.DrawFrame(*text);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kGlyphs);
     node->DetachChild(shape);
     text = nullptr;

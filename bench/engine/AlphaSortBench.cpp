@@ -4,6 +4,7 @@
 // counts. The reference collects the same objects and sorts them by centre
 // depth with std::sort. Objects are spread through the view at a constant
 // density, so their screen boxes overlap heavily.
+#include "../../tests/support/StubRenderer.h"
 #include "engine/core/NiColor.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiCamera.h"
@@ -24,49 +25,20 @@
 namespace {
 
 // Draws nothing; counts the geometry it is asked to draw.
-class CountingRenderer : public NiRenderer {
+class CountingRenderer : public StubRenderer {
 public:
     const char* GetDeviceName() const override { return "counting"; }
-    std::uint32_t GetFlags() const override { return 0; }
-    const NiPixelFormat* FindTextureFormat(const NiTexture::FormatPreferences&) override { return nullptr; }
-    bool SetRenderTarget(NiRenderedTexture*) override { return true; }
-    bool PresentFrame() override { return true; }
-    bool ClearBuffers(const NiRect<float>*, std::uint32_t) override { return true; }
     unsigned int GetScreenWidth() const override { return 640; }
     unsigned int GetScreenHeight() const override { return 480; }
     unsigned int GetColorDepth() const override { return 32; }
-    NiPixelData* CaptureScreenRect(const NiRect<int>*) override { return nullptr; }
-    void DrawBlitSource(NiBltSource*, const NiRect<int>*, unsigned int, unsigned int) override {}
-    bool SetClearColor(const NiColor&) override { return true; }
-    bool PrecacheTexture(NiTexture*, bool, bool) override { return false; }
-    void PurgeAllTextures(std::uint32_t) override {}
-    void PurgeTexture(NiTexture*) override {}
-    bool SetTextureManagerMode(std::uint32_t) override { return false; }
-    std::uint32_t GetTextureManagerMode() const override { return 0; }
-    void SetCameraView(const NiPoint3&, const NiPoint3&, const NiPoint3&, const NiPoint3&, const NiFrustum&,
-                       const NiRect<float>&) override
-    {
-    }
     void DrawTriShape(NiTriShapeData*, NiSkinInstance*, const NiTransform&, const NiBound&) override
     {
         ++m_uiDraws;
     }
-    void DrawTriangles(NiTrianglesData*, const NiTransform&, const NiBound&) override {}
-    void DrawTriStrip(NiTriStripData*, const NiTransform&, const NiBound&) override {}
-    void DrawTriStrips(NiTriStripsData*, NiSkinInstance*, const NiTransform&, const NiBound&) override {}
-    void DrawParticles(NiParticlesData*, const NiTransform&, const NiBound&) override {}
-    void DrawLines(NiLinesData*, const NiTransform&, const NiBound&) override {}
-    void DrawScreenPolygon(NiScreenPolygon*) override {}
-    void DrawScreenTexture(NiScreenTexture*) override {}
     bool SetClipPlaneHint(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override
     {
         return true;
     }
-    bool CreateSourceTextureData(NiSourceTexture*) override { return false; }
-    bool CreateRenderedTextureData(NiRenderedTexture*) override { return false; }
-    NiPalette::RendererData* CreatePaletteData(NiPalette*) override { return nullptr; }
-    unsigned int GetCachedGeometrySize(NiGeometryData*) override { return 0; }
-    std::uint32_t ReservedE(std::uint32_t) override { return 0; }
 
     unsigned int m_uiDraws = 0;
 };

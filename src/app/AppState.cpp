@@ -60,10 +60,12 @@ void CAppState::Start()
 
 void CAppState::Stop()
 {
-    {
-        CVoskRCPtr<CAppState> sub(m_spSubState);
-        if (sub.IsValid())
-            sub->Stop();
+    // The stopped sub-state is detached before the hook but held until after
+    // it, so a hook that sets no sub-state does not stop it a second time.
+    CVoskRCPtr<CAppState> sub(m_spSubState);
+    if (sub.IsValid()) {
+        sub->Stop();
+        m_spSubState.Release();
     }
     OnStop();
     m_spSubState.Release();

@@ -30,8 +30,9 @@ public:
 
     // OnStart, then the finished flag is cleared.
     void Start();
-    // Deepest first: the sub-state is stopped, then OnStop runs, then the
-    // sub-state is released; the state is left finished.
+    // Deepest first: the sub-state is stopped and detached, then OnStop runs
+    // (the sub-state still alive but no longer current), then it is released;
+    // the state is left finished.
     void Stop();
 
     // Each does nothing while the state reports finished.

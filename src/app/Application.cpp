@@ -52,7 +52,6 @@ CApplication::~CApplication()
     Shutdown();
     delete m_pkGameClock;
     m_pkGameClock = nullptr;
-    m_spRootState = nullptr;
     if (GetAppGameServices().pfnReleasePhysicsData)
         GetAppGameServices().pfnReleasePhysicsData();
     delete m_pkDataManager;

@@ -28,13 +28,6 @@ VoskString CutBefore(const VoskString& name, const char* ending)
     return at < 0 ? name : name.Mid(0, at);
 }
 
-bool EqualNoCase(const VoskString& a, const VoskString& b)
-{
-    if (a.GetLength() != b.GetLength())
-        return false;
-    return a.FindNoCase(b) == 0;
-}
-
 } // namespace
 
 CGame::CGame()
@@ -98,7 +91,8 @@ VoskString CGame::FindTrackFolder(const VoskString& name, const CAppDataManagerB
     const std::uint32_t count = data->GetTrackCount();
     for (std::uint32_t i = 0; i < count; ++i) {
         VoskString fileName, folder;
-        if (data->GetTrack(i, fileName, folder) && EqualNoCase(CutBefore(fileName, ".opt"), wanted))
+        if (data->GetTrack(i, fileName, folder) &&
+            VoskCompareText(CutBefore(fileName, ".opt").GetChars(), wanted.GetChars(), 0) == 0)
             return folder;
     }
     return VoskString();

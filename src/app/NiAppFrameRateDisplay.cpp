@@ -226,6 +226,8 @@ void NiAppFrameRateDisplay::UpdateDigits()
         return;
     std::uint32_t glyphs[DIGITS];
     DigitsFor(m_iFramesPerSecond, glyphs);
+    // Runs every frame: only a digit that changed gets its properties again.
     for (std::uint32_t i = 0; i < DIGITS; ++i)
-        ApplyGlyph(i, glyphs[i]);
+        if (glyphs[i] != m_auiShown[i])
+            ApplyGlyph(i, glyphs[i]);
 }

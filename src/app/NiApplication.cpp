@@ -99,8 +99,6 @@ int NiAppMain(const char* commandLine, std::int32_t showCommand)
 
 int RunApplication(void* instance, const char* commandLine, std::int32_t showCommand)
 {
-    const unsigned int liveObjects = NiRefObject::GetTotalObjectCount();
-    (void)liveObjects;
     if (g_pkApplication || !plat::AcquireInstanceLock("Korvu04")) {
         NiMessageBox("Application already active", NI_APPLICATION_CLASS);
         return 0;
@@ -148,7 +146,6 @@ NiApplication::NiApplication(std::uint32_t platformMode, const char* caption, st
     m_bInputEvents = true;
     m_pkAppWindow = new NiAppWindow(caption, width, height, statusPanes,
                                     plat::STYLE_CAPTION | plat::STYLE_SYSMENU | plat::STYLE_MINIMIZEBOX);
-    m_pkMessageLoop = new bool(false);
     ms_bQuit = false;
     NiImageConverter::SetConverter(new NiDevImageConverter);
     NiTexture::SetDefaultMipmapping(false);
@@ -165,8 +162,6 @@ NiApplication::~NiApplication()
         delete m_pkAppWindow;
         m_pkAppWindow = nullptr;
     }
-    delete m_pkMessageLoop;
-    m_pkMessageLoop = nullptr;
     if (g_pkApplication == this)
         g_pkApplication = nullptr;
     if (GetInputManager() == &m_kInputManager)
@@ -330,6 +325,8 @@ bool NiApplication::IsFrameDue()
     if (m_fAccumTime < m_fMinFramePeriod + m_fLastFrame)
         return false;
     m_fLastFrame = m_fAccumTime;
+    // The status-bar rate counts due frames against the accumulated time.
+    ++m_uiFrameCount;
     return true;
 }
 

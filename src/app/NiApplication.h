@@ -157,7 +157,6 @@ protected:
     NiPointer<NiRenderer> m_spRenderer;
     std::uint32_t m_uiPlatformMode;
     NiAppWindow* m_pkAppWindow = nullptr;
-    bool* m_pkMessageLoop = nullptr; // the loop object keeps no state of its own
     std::uint32_t m_uiMenuId;
     std::uint32_t m_uiRendererType = 0;
     bool m_bFullscreen;

@@ -116,5 +116,4 @@ protected:
     CVoskRCPtr<CVoskIniFile> m_spRootIni;
     bool m_bRootIniChecked = false;
     bool m_bRootIniDamaged = false;
-    bool m_bRootIniSaved = false;
 };

@@ -1,21 +1,14 @@
 // Device selection dialog: model, front ends and the creation loop.
 #include "app/VoskNiDeviceDialog.h"
 
-#include "engine/render/NiRenderer.h"
+#include "app/NiApplication.h"
+#include "engine/render/NiDX7Renderer.h"
 #include "platform/DeviceDialogWindow.h"
 #include "platform/GfxDevice.h"
 
 #include <cstdio>
 
 namespace {
-
-constexpr std::uint32_t CREATE_ZBUFFER = 0x1;
-constexpr std::uint32_t CREATE_DEEP_ZBUFFER = 0x2;
-constexpr std::uint32_t CREATE_STENCIL = 0x4;
-constexpr std::uint32_t CREATE_16BIT = 0x8;
-constexpr std::uint32_t CREATE_32BIT = 0x10;
-constexpr std::uint32_t CREATE_NO_MULTITEXTURE = 0x40;
-constexpr std::uint32_t RENDERER_HARDWARE_FLAG = 0x8;
 
 const char* const FAILURE_CAPTION = "Renderer Creation Failure";
 
@@ -245,7 +238,7 @@ NiPointer<NiRenderer> ShowDeviceDialog(CVoskNiRendererHost& host, bool stencil, 
     const bool haveRect = gfx::GetSystem()->GetClientRect(main, remembered) &&
                           gfx::GetSystem()->ClientToScreen(main, left, top);
 
-    std::uint32_t base = stencil ? CREATE_STENCIL : 0;
+    std::uint32_t base = stencil ? std::uint32_t(NIAPP_CREATE_STENCIL) : 0u;
     for (std::uint32_t attempt = 0;; ++attempt) {
         // A dialog that answers by itself gets one attempt.
         if (attempt > 0 && !dialog.IsInteractive())
@@ -255,18 +248,22 @@ NiPointer<NiRenderer> ShowDeviceDialog(CVoskNiRendererHost& host, bool stencil, 
         if (!dialog.Run(model) || model.GetResult() != 1)
             return nullptr;
         fullscreen = model.IsFullscreen();
-        const std::uint32_t flags = base | (model.IsDeepZ() ? CREATE_DEEP_ZBUFFER : CREATE_ZBUFFER);
+        const std::uint32_t flags = base | (model.IsDeepZ() ? NIAPP_CREATE_DEEP_Z : NIAPP_CREATE_DEFAULT);
         NiPointer<NiRenderer> renderer;
         if (!fullscreen) {
             renderer = VoskNiCreateDeviceRenderer(0, 0, 0, flags, host.GetRenderWindow(), main,
                                                   model.GetSelectedDriver());
         } else if (const NiDX7DeviceDesc::DisplayMode* mode = model.GetSelectedMode()) {
             const std::uint32_t bits = mode->m_kFormat.GetBitsPerPixel();
-            const std::uint32_t depth = bits == 16 ? CREATE_16BIT : (bits == 32 ? CREATE_32BIT : 0);
+            std::uint32_t depth = 0;
+            if (bits == 16)
+                depth = NIAPP_CREATE_16BIT;
+            else if (bits == 32)
+                depth = NIAPP_CREATE_32BIT;
             renderer = VoskNiCreateDeviceRenderer(1, mode->m_uiWidth, mode->m_uiHeight, flags | depth, main,
                                                   main, model.GetSelectedDriver());
         } else {
-            renderer = VoskNiCreateDeviceRenderer(1, 640, 480, flags | CREATE_16BIT, main, main,
+            renderer = VoskNiCreateDeviceRenderer(1, 640, 480, flags | NIAPP_CREATE_16BIT, main, main,
                                                   model.GetSelectedDriver());
         }
         if (renderer)
@@ -293,11 +290,11 @@ void CreateRendererFromSettings(NiPointer<NiRenderer>& renderer, CVoskNiRenderer
     if (useDialog && bitDepth == 0) {
         renderer = ShowDeviceDialog(host, stencil, fullscreen, frontEnd);
     } else {
-        std::uint32_t flags = CREATE_ZBUFFER;
+        std::uint32_t flags = NIAPP_CREATE_DEFAULT;
         if (stencil)
-            flags |= CREATE_STENCIL;
+            flags |= NIAPP_CREATE_STENCIL;
         if (!multitexture)
-            flags |= CREATE_NO_MULTITEXTURE;
+            flags |= NIAPP_CREATE_NO_MULTITEXTURE;
         const NiDX7DeviceDesc* device = nullptr;
         if (hardware)
             device = fullscreen ? NiDX7Devices::GetDefaultFullscreenDevice()
@@ -307,12 +304,13 @@ void CreateRendererFromSettings(NiPointer<NiRenderer>& renderer, CVoskNiRenderer
         const gfx::Window main = host.GetMainWindow();
         if (bitDepth == 16 || bitDepth == 32)
             renderer = VoskNiCreateDeviceRenderer(
-                1, width, height, flags | (bitDepth == 16 ? CREATE_16BIT : CREATE_32BIT), main, main, device);
+                1, width, height, flags | (bitDepth == 16 ? NIAPP_CREATE_16BIT : NIAPP_CREATE_32BIT), main,
+                main, device);
         else if (fullscreen)
             renderer = VoskNiCreateDeviceRenderer(1, 640, 480, flags, main, main, device);
         else
             renderer = VoskNiCreateDeviceRenderer(0, 0, 0, flags, host.GetRenderWindow(), main, device);
     }
     if (renderer)
-        hardware = (renderer->GetFlags() & RENDERER_HARDWARE_FLAG) != 0;
+        hardware = (renderer->GetFlags() & NiDX7Renderer::CAPS_HARDWARE) != 0;
 }

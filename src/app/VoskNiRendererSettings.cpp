@@ -1,6 +1,7 @@
 // Renderer settings, their validation, and creating and changing the renderer.
 #include "app/VoskNiRendererSettings.h"
 
+#include "app/NiApplication.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/render/NiDX7Renderer.h"
@@ -9,15 +10,6 @@
 #include "engine/render/device/NiDX7Diagnostics.h"
 
 namespace {
-
-// Device renderer capability bit: rasterises in hardware.
-constexpr std::uint32_t RENDERER_HARDWARE_FLAG = 0x8;
-// Creation flags of the device renderer.
-constexpr std::uint32_t CREATE_ZBUFFER = 0x1;
-constexpr std::uint32_t CREATE_DEEP_ZBUFFER = 0x2;
-constexpr std::uint32_t CREATE_STENCIL = 0x4;
-constexpr std::uint32_t CREATE_16BIT = 0x8;
-constexpr std::uint32_t CREATE_32BIT = 0x10;
 
 NiPointer<NiRenderer> CreateDeviceRenderer(unsigned int fullscreen, unsigned int width, unsigned int height,
                                            std::uint32_t flags, gfx::Window deviceWindow,
@@ -202,15 +194,15 @@ std::uint32_t CVoskNiRendererSetup::CreateRendererFromSettings(const CVoskNiRend
     if (code > RENDERER_NOT_HARDWARE)
         return code;
 
-    std::uint32_t flags = CREATE_ZBUFFER;
+    std::uint32_t flags = NIAPP_CREATE_DEFAULT;
     if (settings.GetEffectiveZDepth() == 1)
-        flags |= CREATE_DEEP_ZBUFFER;
+        flags |= NIAPP_CREATE_DEEP_Z;
     if (settings.m_bStencil)
-        flags |= CREATE_STENCIL;
+        flags |= NIAPP_CREATE_STENCIL;
     if (settings.m_uiDepth == 0)
-        flags |= CREATE_16BIT;
+        flags |= NIAPP_CREATE_16BIT;
     else if (settings.m_uiDepth == 1)
-        flags |= CREATE_32BIT;
+        flags |= NIAPP_CREATE_32BIT;
 
     m_kHost.OnRendererReleasing();
     NiCamera::SetRendererForAll(nullptr);
@@ -243,7 +235,7 @@ std::uint32_t CVoskNiRendererSetup::CreateRendererFromSettings(const CVoskNiRend
     m_kCurrent = settings;
     renderer->SetClearColor(m_kHost.GetBackgroundColor());
     renderer->SetAccumulator(new NiAlphaAccumulator);
-    m_kCurrent.m_bHardware = (renderer->GetFlags() & RENDERER_HARDWARE_FLAG) != 0;
+    m_kCurrent.m_bHardware = (renderer->GetFlags() & NiDX7Renderer::CAPS_HARDWARE) != 0;
     m_kHost.SetFrameFields(m_kCurrent.m_bHardware, m_kCurrent.m_bFullscreen, DepthBits(m_kCurrent.m_uiDepth));
     m_kHost.ShowCursor(!m_kCurrent.m_bFullscreen);
     NiCamera::SetRendererForAll(renderer);

@@ -4,6 +4,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskRC.h"
+#include "foundation/VoskVfs.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,19 +54,9 @@ VoskString CVoskPreload::ResolvePath(const VoskString& fileName, const VoskStrin
 
 bool CVoskPreload::IsSafeDataName(const VoskString& name)
 {
+    // Besides staying below the data roots, a list name picks no prefix.
     const char* text = name.GetChars();
-    if (text[0] == '/' || text[0] == '\\' || std::strchr(text, ':'))
-        return false;
-    // A ".." part anywhere.
-    for (const char* p = text; *p;) {
-        const char* end = p;
-        while (*end && *end != '/' && *end != '\\')
-            ++end;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        p = *end ? end + 1 : end;
-    }
-    return true;
+    return VfsIsSafeRelative(text) && !std::strchr(text, ':');
 }
 
 void CVoskPreload::RunSection(const CVoskIniSection& section, int& errors)

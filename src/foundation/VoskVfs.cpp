@@ -157,9 +157,11 @@ bool HasLocation(const VfsPrefixEntry& e, const char* path)
     return false;
 }
 
+} // namespace
+
 // Names under a prefix come from data files: they must stay below the mounted
 // location, so absolute paths and ".." components are refused.
-bool IsSafeRelative(const char* rel)
+bool VfsIsSafeRelative(const char* rel)
 {
     if (rel[0] == '/' || rel[0] == '\\')
         return false;
@@ -177,6 +179,8 @@ bool IsSafeRelative(const char* rel)
     }
     return true;
 }
+
+namespace {
 
 // The parts of a prefixed path that the open and resolve functions need.
 struct SplitResult {
@@ -362,7 +366,7 @@ int VfsOpen(const char* path, int mode, int location)
     }
     if (slotIndex < 0)
         return Fail(VFS_ERR_TOO_MANY, "Too many files are open. (>32)");
-    if (!IsSafeRelative(split.rel))
+    if (!VfsIsSafeRelative(split.rel))
         return Fail(VFS_ERR_NOT_OPENED, "File not opened");
 
     std::int32_t first = 0, last = e->count - 1;
@@ -511,7 +515,7 @@ bool VfsResolvePath(const char* path, char* out, int outSize)
         return false;
     }
     ResetError();
-    if (!IsSafeRelative(split.rel))
+    if (!VfsIsSafeRelative(split.rel))
         return false;
     for (std::int32_t i = 0; i < e->count; ++i) {
         const VfsLocation& loc = e->locations[i];

@@ -65,6 +65,10 @@ void VfsSetWriteAllowed(bool allowed);
 int VfsGetLastError();
 const char* VfsGetLastErrorText();
 
+// Whether a name from data stays below the location it is looked up in: no
+// absolute path, no drive and no ".." part ("/" and "\\" both separate).
+bool VfsIsSafeRelative(const char* rel);
+
 // The prefixed path under which a name given by the game opens: a name without
 // a prefix, or a drive path ("c:\\..."), lies under "file:"; others stay as
 // they are.

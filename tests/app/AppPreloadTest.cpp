@@ -3,29 +3,14 @@
 #include "app/AppPreload.h"
 #include "app/VoskNiGeometryCache.h"
 #include "app/VoskNiTextureCache.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "foundation/VoskVfs.h"
-#include "support/TempDirFixture.h"
+#include "support/EngineFileFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class AppPreloadTest : public TempDirTest {
-protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        static bool s_bProvider = false;
-        if (!s_bProvider) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bProvider = true;
-        }
-        VfsAddPrefixDirectory("file:", "./");
-    }
-};
+class AppPreloadTest : public EngineFileTest {};
 
 TEST_F(AppPreloadTest, EntriesGoToTheirCachesAndUnknownOnesCountAsErrors)
 {

@@ -294,6 +294,22 @@ Log RunPhases(ScriptedApplication& app, int maxFrames, int* frames = nullptr)
     return started;
 }
 
+// A stop hook that sets no sub-state (as the phase machine's does) finds the
+// sub-state already stopped and detached: it is stopped once, not twice.
+TEST(AppStateTest, StopHookSettingNoSubStateStopsTheSubStateOnce)
+{
+    Log log;
+    CVoskRCPtr<ScriptedApplication> app = new ScriptedApplication(log);
+    app->m_scripts[0] = {{0, 0}};
+    app->Start();
+    ASSERT_NE(app->GetSubState(), nullptr);
+    log.clear();
+    app->Stop();
+    EXPECT_EQ(log, (Log{"boot.stop", "boot.dtor"}));
+    EXPECT_EQ(app->GetSubState(), nullptr);
+    EXPECT_TRUE(app->IsFinished());
+}
+
 TEST(AppStateTest, PhaseTableMovesByThePhaseStatesResults)
 {
     struct Case {

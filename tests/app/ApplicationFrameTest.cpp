@@ -147,6 +147,24 @@ TEST_F(FrameClockTest, StatusBarRateCountsDownItsPeriod)
     // First call updates at once; with no accumulated time the rate is 0.
     app.UpdateFrameRate();
     EXPECT_FLOAT_EQ(app.GetFramesPerSecond(), 0.0f);
+
+    // The limiter starts (one 2 ms step, no frame) within the first period,
+    // whose update still shows 0; then a frame every 20 ms: 30 in 0.6 s.
+    for (int call = 1; call < 30; ++call)
+        app.UpdateFrameRate();
+    EXPECT_FALSE(app.IsFrameDue());
+    app.UpdateFrameRate();
+    EXPECT_FLOAT_EQ(app.GetFramesPerSecond(), 0.0f);
+    for (int frame = 1; frame <= 30; ++frame) {
+        g_clock = 0.02 * frame;
+        EXPECT_TRUE(app.IsFrameDue());
+    }
+    EXPECT_EQ(app.GetFrameCount(), 30u);
+    for (int call = 1; call < 30; ++call)
+        app.UpdateFrameRate();
+    EXPECT_FLOAT_EQ(app.GetFramesPerSecond(), 0.0f) << "the rate waits for its period";
+    app.UpdateFrameRate();
+    EXPECT_NEAR(app.GetFramesPerSecond(), 50.0f, 0.1f);
 }
 
 // --- window procedure and loop over the offscreen display

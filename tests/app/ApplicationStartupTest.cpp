@@ -7,12 +7,10 @@
 #include "app/Application.h"
 #include "app/NiApplication.h"
 #include "app/VoskNiRendererSettings.h"
-#include "engine/core/VoskNiFileCreator.h"
 #include "engine/render/NiCamera.h"
-#include "foundation/VoskFileProvider.h"
 #include "platform/PlatformWindow.h"
+#include "support/EngineFileFixture.h"
 #include "support/StubRenderer.h"
-#include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -152,11 +150,7 @@ protected:
     {
         TempDirTest::SetUp();
         // The program's entry makes every file an engine file; so do the tests.
-        static bool s_bProvider = false;
-        if (!s_bProvider) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bProvider = true;
-        }
+        UseEngineFileCreator();
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", Dir().c_str(), 1);
         InputLayerUseScript(&script);

@@ -5,9 +5,9 @@
 #include "app/VoskNiTextureCache.h"
 #include "app/VoskPreload.h"
 #include "engine/core/NiTextureFileMap.h"
-#include "engine/core/VoskNiFileCreator.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "support/EngineFileFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -170,11 +170,7 @@ protected:
     void SetUp() override
     {
         AppSceneTest::SetUp();
-        static bool s_bPushed = false;
-        if (!s_bPushed) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bPushed = true;
-        }
+        UseEngineFileCreator();
     }
     void TearDown() override
     {
@@ -188,7 +184,8 @@ TEST_F(VoskPreloadTest, BatchesRunOnePerCallAcrossNumberingGaps)
     WriteFile("PreLoad.INI", "[Batch0]\nDestination=Geometry\nDefaultFolder=nif\nDefaultParam=p\n"
                              "0=a.nif\n1=b.nif,,q\n30=c.nif,bitmaps\n"
                              "[Batch3]\nDestination=Textures\n0=t.bmp\n"
-                             "[Batch30]\n0=../escape.nif\n1=x.nif,c:\\windows\n2=ok.nif\n"
+                             "[Batch30]\n0=../escape.nif\n1=x.nif,c:\\windows\n2=ok.nif\n3=..\\up.nif\n"
+                             "4=y.nif,nif\\..\\..\n5=/abs.nif\n6=z.nif,file:\n"
                              "[Batch60]\n0=never.nif\n");
     RecordingPreload preload;
     int cursor = -1;

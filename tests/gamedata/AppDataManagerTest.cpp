@@ -1,30 +1,15 @@
 // Data manager: its start values, the language names and the language texts.
 #include "gamedata/AppDataManager.h"
 #include "app/AppDataPath.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskLanguage.h"
-#include "foundation/VoskVfs.h"
-#include "support/TempDirFixture.h"
+#include "support/EngineFileFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Settings files are read through the engine's file creator, as in the game.
-class AppDataManagerTest : public TempDirTest {
-protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        static bool s_bProvider = false;
-        if (!s_bProvider) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bProvider = true;
-        }
-        VfsAddPrefixDirectory("file:", "./");
-    }
-};
+class AppDataManagerTest : public EngineFileTest {};
 
 TEST_F(AppDataManagerTest, StartValuesAndLanguageNames)
 {

@@ -6,14 +6,12 @@
 #include "app/Game.h"
 #include "app/NiApplication.h"
 #include "app/VoskNiRendererSettings.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 #include "race/AppStateGameFlow.h"
 #include "race/GameServices.h"
+#include "support/EngineFileFixture.h"
 #include "support/StubRenderer.h"
-#include "support/TempDirFixture.h"
 
 #include <cstdlib>
 #include <string>
@@ -95,11 +93,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        static bool s_bProvider = false;
-        if (!s_bProvider) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bProvider = true;
-        }
+        UseEngineFileCreator();
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", Dir().c_str(), 1);
         InputLayerUseScript(&script);

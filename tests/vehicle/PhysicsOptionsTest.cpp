@@ -1,9 +1,6 @@
 // Physics options from the main settings file and the cars' template names.
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
-#include "foundation/VoskVfs.h"
-#include "support/TempDirFixture.h"
+#include "support/EngineFileFixture.h"
 #include "vehicle/GOPhysicalVehicle.h"
 #include "vehicle/GlobalPhysicsOptions.h"
 
@@ -12,19 +9,7 @@
 namespace {
 
 // Settings files are read through the engine's file creator, as in the game.
-class PhysicsOptionsTest : public TempDirTest {
-protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        static bool s_bProvider = false;
-        if (!s_bProvider) {
-            VoskPushFileProvider(new CVoskNiFileCreator);
-            s_bProvider = true;
-        }
-        VfsAddPrefixDirectory("file:", "./");
-    }
-};
+class PhysicsOptionsTest : public EngineFileTest {};
 
 TEST_F(PhysicsOptionsTest, SectionIsReadAndDefaultsAdded)
 {

@@ -21,11 +21,11 @@ struct LinearTraits {
     }
 };
 
-NiAnimKey* LoadNone(NiStream&, unsigned int) { return nullptr; }
-void SaveNone(NiStream&, NiAnimKey*, unsigned int) {}
-void CopyNone(NiAnimKey*, const NiAnimKey*) {}
-NiAnimKey* CreateNone(unsigned int) { return nullptr; }
-void DeleteNone(NiAnimKey*) {}
+using NiKeyArray::CopyNone;
+using NiKeyArray::CreateNone;
+using NiKeyArray::DeleteNone;
+using NiKeyArray::LoadNone;
+using NiKeyArray::SaveNone;
 
 void InterpolateNone(float, NiAnimKey*, NiAnimKey*, void* out)
 {

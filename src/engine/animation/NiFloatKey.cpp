@@ -85,11 +85,11 @@ struct TCBTraits {
 
 // --- Row entries
 
-NiAnimKey* LoadNone(NiStream&, unsigned int) { return nullptr; }
-void SaveNone(NiStream&, NiAnimKey*, unsigned int) {}
-void CopyNone(NiAnimKey*, const NiAnimKey*) {}
-NiAnimKey* CreateNone(unsigned int) { return nullptr; }
-void DeleteNone(NiAnimKey*) {}
+using NiKeyArray::CopyNone;
+using NiKeyArray::CreateNone;
+using NiKeyArray::DeleteNone;
+using NiKeyArray::LoadNone;
+using NiKeyArray::SaveNone;
 void InterpolateNone(float, NiAnimKey*, NiAnimKey*, void*) {}
 
 void InterpolateLinear(float u, NiAnimKey* k0, NiAnimKey* k1, void* out)
@@ -132,46 +132,17 @@ void DerivedTCB(NiAnimKey* keys, unsigned int count)
 {
     if (!keys || count < 2)
         return;
-    NiTCBFloatKey* k = static_cast<NiTCBFloatKey*>(keys);
-    for (unsigned int i = 0; i < count; ++i) {
-        NiTCBFloatKey* key = NiAnimKey::At(k, i);
-        float prev, next, dPrev, dNext;
-        if (i == 0) {
-            const NiTCBFloatKey* k1 = NiAnimKey::At(k, 1);
-            prev = 2.0f * key->m_fValue - k1->m_fValue;
-            next = k1->m_fValue;
-            dPrev = dNext = 1.0f;
-        } else if (i == count - 1) {
-            const NiTCBFloatKey* kp = NiAnimKey::At(k, i - 1);
-            prev = kp->m_fValue;
-            next = 2.0f * key->m_fValue - kp->m_fValue;
-            dPrev = dNext = 1.0f;
-        } else {
-            const NiTCBFloatKey* kp = NiAnimKey::At(k, i - 1);
-            const NiTCBFloatKey* kn = NiAnimKey::At(k, i + 1);
-            prev = kp->m_fValue;
-            next = kn->m_fValue;
-            dPrev = key->m_fTime - kp->m_fTime;
-            dNext = kn->m_fTime - key->m_fTime;
-        }
-        NiKeyArray::TCBTangents(key->m_fValue, prev, next, dPrev, dNext, key->m_fTension, key->m_fContinuity,
-                                key->m_fBias, key->m_fInTan, key->m_fOutTan);
-    }
+    NiKeyArray::TCBArrayTangents<NiTCBFloatKey, float>(static_cast<NiTCBFloatKey*>(keys), count,
+                                                       &NiTCBFloatKey::m_fValue, &NiTCBFloatKey::m_fInTan,
+                                                       &NiTCBFloatKey::m_fOutTan);
 }
 
 // Value of the old array at t for a key inserted there.
 float ValueForInsert(NiAnimKey* keys, unsigned int count, NiKeyType type, float t)
 {
-    if (!keys || count == 0)
-        return 0.0f;
-    NiFloatKey* k = static_cast<NiFloatKey*>(keys);
-    if (t < k->m_fTime)
-        return k->m_fValue;
-    const NiFloatKey* last = NiAnimKey::At(k, count - 1);
-    if (t > last->m_fTime)
-        return last->m_fValue;
-    unsigned int hint = 0;
-    return NiFloatKey::InterpolateAtTime(t, k, type, count, hint);
+    return NiKeyArray::SampleClamped(
+        static_cast<NiFloatKey*>(keys), count, t, &NiFloatKey::m_fValue, 0.0f,
+        [type](float u, const NiFloatKey* k0, const NiFloatKey* k1) { return Segment(type, u, k0, k1); });
 }
 
 template <class K, NiKeyType TYPE>
@@ -233,15 +204,9 @@ NiKeyOps MakeRow(NiKeyOps::LoadFunc load, NiKeyOps::SaveFunc save, NiKeyOps::Cop
 float NiFloatKey::InterpolateAtTime(float t, NiFloatKey* keys, NiKeyType type, unsigned int count,
                                     unsigned int& hint)
 {
-    if (!keys || count == 0)
-        return 0.0f;
-    if (count == 1)
-        return keys->m_fValue;
-    NiFloatKey* k0;
-    NiFloatKey* k1;
-    if (!NiKeyArray::FindSegment(keys, count, t, hint, k0, k1))
-        return NiAnimKey::At(keys, count - 1)->m_fValue;
-    return Segment(type, NiKeyArray::SegmentParameter(t, k0->m_fTime, k1->m_fTime), k0, k1);
+    return NiKeyArray::Sample(
+        keys, count, t, hint, &NiFloatKey::m_fValue, 0.0f,
+        [type](float u, const NiFloatKey* k0, const NiFloatKey* k1) { return Segment(type, u, k0, k1); });
 }
 
 bool RegisterFloatKeyType()

@@ -28,6 +28,13 @@ NiAnimKey* Create(unsigned int count)
 
 inline void Delete(NiAnimKey* keys) { NiAnimKey::FreeArray(keys); }
 
+// Entries of the base rows, whose arrays are never made, loaded or saved.
+inline NiAnimKey* LoadNone(NiStream&, unsigned int) { return nullptr; }
+inline void SaveNone(NiStream&, NiAnimKey*, unsigned int) {}
+inline void CopyNone(NiAnimKey*, const NiAnimKey*) {}
+inline NiAnimKey* CreateNone(unsigned int) { return nullptr; }
+inline void DeleteNone(NiAnimKey*) {}
+
 // Copies every field but the size.
 template <class K>
 void Copy(NiAnimKey* dest, const NiAnimKey* src)
@@ -123,6 +130,38 @@ void TCBTangents(const V& value, const V& prev, const V& next, float dPrev, floa
     outTan = (c * (1.0f - bias) * b + m * (1.0f + bias) * a) * (s * dNext);
 }
 
+// Tangents of every key of a TCB array (at least two keys). An end key has
+// one neighbour: the other is its mirror image, both at unit spans.
+template <class K, class V>
+void TCBArrayTangents(K* keys, unsigned int count, V K::*value, V K::*inTan, V K::*outTan)
+{
+    for (unsigned int i = 0; i < count; ++i) {
+        K* key = NiAnimKey::At(keys, i);
+        V prev, next;
+        float dPrev, dNext;
+        if (i == 0) {
+            const K* k1 = NiAnimKey::At(keys, 1);
+            prev = 2.0f * key->*value - k1->*value;
+            next = k1->*value;
+            dPrev = dNext = 1.0f;
+        } else if (i == count - 1) {
+            const K* kp = NiAnimKey::At(keys, i - 1);
+            prev = kp->*value;
+            next = 2.0f * key->*value - kp->*value;
+            dPrev = dNext = 1.0f;
+        } else {
+            const K* kp = NiAnimKey::At(keys, i - 1);
+            const K* kn = NiAnimKey::At(keys, i + 1);
+            prev = kp->*value;
+            next = kn->*value;
+            dPrev = key->m_fTime - kp->m_fTime;
+            dNext = kn->m_fTime - key->m_fTime;
+        }
+        TCBTangents(key->*value, prev, next, dPrev, dNext, key->m_fTension, key->m_fContinuity, key->m_fBias,
+                    key->*inTan, key->*outTan);
+    }
+}
+
 // Parameter of t on the segment [t0, t1]; a zero-length segment gives 0.
 inline float SegmentParameter(float t, float t0, float t1)
 {
@@ -153,6 +192,36 @@ inline bool FindSegment(K* keys, unsigned int count, float t, unsigned int& hint
     key0 = reinterpret_cast<K*>(base + h * size);
     key1 = reinterpret_cast<K*>(base + (h + 1) * size);
     return true;
+}
+
+// The value of a sorted array at t, from the hint: none for an empty array,
+// the first key's value for one key, the last key's past the end; otherwise
+// segment(u, key0, key1) on the segment holding t.
+template <class K, class V, class SegmentFn>
+V Sample(K* keys, unsigned int count, float t, unsigned int& hint, V K::*value, const V& none,
+         SegmentFn segment)
+{
+    if (!keys || count == 0)
+        return none;
+    if (count == 1)
+        return keys->*value;
+    K* key0;
+    K* key1;
+    if (!FindSegment(keys, count, t, hint, key0, key1))
+        return NiAnimKey::At(keys, count - 1)->*value;
+    return segment(SegmentParameter(t, key0->m_fTime, key1->m_fTime), key0, key1);
+}
+
+// Sample for any time without a hint: before the first key its value.
+template <class K, class V, class SegmentFn>
+V SampleClamped(K* keys, unsigned int count, float t, V K::*value, const V& none, SegmentFn segment)
+{
+    if (!keys || count == 0)
+        return none;
+    if (t < keys->m_fTime)
+        return keys->*value;
+    unsigned int hint = 0;
+    return Sample(keys, count, t, hint, value, none, segment);
 }
 
 } // namespace NiKeyArray

@@ -5,6 +5,7 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiAVObject.h"
+#include "foundation/VoskVfs.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,22 +18,8 @@ constexpr unsigned int kSequenceRecordsSince = NiMakeVersion(4, 1, 0, 3);
 constexpr unsigned int kMaxObjects = 0xFFFF;
 
 // Names of sequence files come from scene files: like every name from data
-// they stay below the data roots (no absolute path, no "..").
-bool IsSafeDataName(const char* name)
-{
-    if (!name || !name[0] || name[0] == '/' || name[0] == '\\' || (name[1] == ':'))
-        return false;
-    for (const char* p = name; *p;) {
-        const char* end = std::strpbrk(p, "\\/");
-        const std::size_t length = end ? std::size_t(end - p) : std::strlen(p);
-        if (length == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        if (!end)
-            break;
-        p = end + 1;
-    }
-    return true;
-}
+// they stay below the data roots.
+bool IsSafeDataName(const char* name) { return name && name[0] && VfsIsSafeRelative(name); }
 
 } // namespace
 
@@ -49,8 +36,10 @@ NiKeyframeManager::~NiKeyframeManager()
         const char* name;
         NiPointer<NiSequence> sequence;
         m_kSequences.GetNext(pos, name, sequence);
-        if (sequence && sequence->m_pkOwner == this)
+        if (sequence && sequence->m_pkOwner == this) {
             sequence->m_pkOwner = nullptr;
+            sequence->m_pkPartner = nullptr;
+        }
     }
     FreePending();
 }
@@ -93,10 +82,27 @@ bool NiKeyframeManager::AddSequence(NiSequence* sequence, bool bind)
         }
     }
     const char* name = sequence->GetName() ? sequence->GetName() : "";
-    if (NiSequence* old = GetSequence(name); old && old != sequence && old->m_pkOwner == this)
-        old->m_pkOwner = nullptr;
+    if (NiSequence* old = GetSequence(name); old && old != sequence)
+        Release(old);
     m_kSequences.SetAt(name, sequence);
     return true;
+}
+
+void NiKeyframeManager::Release(NiSequence* old)
+{
+    // Partners are not counted: a blend still running from a replaced
+    // temporary source must not keep pointing at it.
+    for (NiTMapIterator pos = m_kSequences.GetFirstPos(); pos;) {
+        const char* name;
+        NiPointer<NiSequence> sequence;
+        m_kSequences.GetNext(pos, name, sequence);
+        if (sequence && sequence->m_pkPartner == old)
+            sequence->m_pkPartner = nullptr;
+    }
+    if (old->m_pkOwner == this) {
+        old->m_pkOwner = nullptr;
+        old->m_pkPartner = nullptr;
+    }
 }
 
 void NiKeyframeManager::SetAccumulatedTransform(const NiMatrix3& rotate, const NiPoint3& translate)

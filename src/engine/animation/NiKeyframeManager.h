@@ -63,6 +63,9 @@ private:
         std::vector<char*> m_kObjectNames;
     };
     void FreePending();
+    // A sequence leaving the map (replaced under its name): it forgets this
+    // manager and no sequence here keeps it as its partner.
+    void Release(NiSequence* old);
 
     NiTStringMap<NiPointer<NiSequence>> m_kSequences;
     NiMatrix3 m_kAccumRotate;

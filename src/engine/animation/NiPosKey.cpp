@@ -145,11 +145,11 @@ struct TCBTraits {
     }
 };
 
-NiAnimKey* LoadNone(NiStream&, unsigned int) { return nullptr; }
-void SaveNone(NiStream&, NiAnimKey*, unsigned int) {}
-void CopyNone(NiAnimKey*, const NiAnimKey*) {}
-NiAnimKey* CreateNone(unsigned int) { return nullptr; }
-void DeleteNone(NiAnimKey*) {}
+using NiKeyArray::CopyNone;
+using NiKeyArray::CreateNone;
+using NiKeyArray::DeleteNone;
+using NiKeyArray::LoadNone;
+using NiKeyArray::SaveNone;
 
 template <NiKeyType TYPE>
 void Interpolate(float u, NiAnimKey* k0, NiAnimKey* k1, void* out)
@@ -223,31 +223,8 @@ void DerivedTCB(NiAnimKey* keys, unsigned int count)
     if (!keys || count < 2)
         return;
     NiTCBPosKey* k = static_cast<NiTCBPosKey*>(keys);
-    for (unsigned int i = 0; i < count; ++i) {
-        NiTCBPosKey* key = NiAnimKey::At(k, i);
-        NiPoint3 prev, next;
-        float dPrev, dNext;
-        if (i == 0) {
-            const NiTCBPosKey* k1 = NiAnimKey::At(k, 1);
-            prev = 2.0f * key->m_Pos - k1->m_Pos;
-            next = k1->m_Pos;
-            dPrev = dNext = 1.0f;
-        } else if (i == count - 1) {
-            const NiTCBPosKey* kp = NiAnimKey::At(k, i - 1);
-            prev = kp->m_Pos;
-            next = 2.0f * key->m_Pos - kp->m_Pos;
-            dPrev = dNext = 1.0f;
-        } else {
-            const NiTCBPosKey* kp = NiAnimKey::At(k, i - 1);
-            const NiTCBPosKey* kn = NiAnimKey::At(k, i + 1);
-            prev = kp->m_Pos;
-            next = kn->m_Pos;
-            dPrev = key->m_fTime - kp->m_fTime;
-            dNext = kn->m_fTime - key->m_fTime;
-        }
-        NiKeyArray::TCBTangents(key->m_Pos, prev, next, dPrev, dNext, key->m_fTension, key->m_fContinuity,
-                                key->m_fBias, key->m_InTan, key->m_OutTan);
-    }
+    NiKeyArray::TCBArrayTangents<NiTCBPosKey, NiPoint3>(k, count, &NiTCBPosKey::m_Pos, &NiTCBPosKey::m_InTan,
+                                                        &NiTCBPosKey::m_OutTan);
     ComputeCoefficients(k, count);
 }
 
@@ -305,40 +282,16 @@ NiKeyOps MakeRow(NiKeyOps::LoadFunc load, NiKeyOps::SaveFunc save, NiKeyOps::Cop
 void NiPosKey::InterpolateAtTime(NiPoint3& out, float t, NiPosKey* keys, NiKeyType type, unsigned int count,
                                  unsigned int& hint)
 {
-    if (!keys || count == 0) {
-        out = NiPoint3::ZERO;
-        return;
-    }
-    if (count == 1) {
-        out = keys->m_Pos;
-        return;
-    }
-    NiPosKey* k0;
-    NiPosKey* k1;
-    if (!NiKeyArray::FindSegment(keys, count, t, hint, k0, k1)) {
-        out = NiAnimKey::At(keys, count - 1)->m_Pos;
-        return;
-    }
-    out = Segment(type, NiKeyArray::SegmentParameter(t, k0->m_fTime, k1->m_fTime), k0, k1);
+    out = NiKeyArray::Sample(
+        keys, count, t, hint, &NiPosKey::m_Pos, NiPoint3::ZERO,
+        [type](float u, const NiPosKey* k0, const NiPosKey* k1) { return Segment(type, u, k0, k1); });
 }
 
 void NiPosKey::InterpolateClamped(NiPoint3& out, float t, NiPosKey* keys, NiKeyType type, unsigned int count)
 {
-    if (!keys || count == 0) {
-        out = NiPoint3::ZERO;
-        return;
-    }
-    if (t < keys->m_fTime) {
-        out = keys->m_Pos;
-        return;
-    }
-    const NiPosKey* last = NiAnimKey::At(keys, count - 1);
-    if (t > last->m_fTime) {
-        out = last->m_Pos;
-        return;
-    }
-    unsigned int hint = 0;
-    InterpolateAtTime(out, t, keys, type, count, hint);
+    out = NiKeyArray::SampleClamped(
+        keys, count, t, &NiPosKey::m_Pos, NiPoint3::ZERO,
+        [type](float u, const NiPosKey* k0, const NiPosKey* k1) { return Segment(type, u, k0, k1); });
 }
 
 void NiPosKey::ComputeFrame(float u, const NiPosKey* key0, const NiPosKey* key1, NiKeyType type,

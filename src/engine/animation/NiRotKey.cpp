@@ -71,11 +71,11 @@ struct TCBTraits {
     }
 };
 
-NiAnimKey* LoadNone(NiStream&, unsigned int) { return nullptr; }
-void SaveNone(NiStream&, NiAnimKey*, unsigned int) {}
-void CopyNone(NiAnimKey*, const NiAnimKey*) {}
-NiAnimKey* CreateNone(unsigned int) { return nullptr; }
-void DeleteNone(NiAnimKey*) {}
+using NiKeyArray::CopyNone;
+using NiKeyArray::CreateNone;
+using NiKeyArray::DeleteNone;
+using NiKeyArray::LoadNone;
+using NiKeyArray::SaveNone;
 
 template <NiKeyType TYPE>
 void Interpolate(float u, NiAnimKey* k0, NiAnimKey* k1, void* out)
@@ -384,17 +384,9 @@ void NiRotKey::InterpolateAtTime(NiQuaternion& out, float t, NiRotKey* keys, NiK
         static_cast<NiEulerRotKey*>(keys)->Evaluate(t, out);
         return;
     }
-    if (count == 1) {
-        out = keys->m_quat;
-        return;
-    }
-    NiRotKey* k0;
-    NiRotKey* k1;
-    if (!NiKeyArray::FindSegment(keys, count, t, hint, k0, k1)) {
-        out = At(keys, count - 1)->m_quat;
-        return;
-    }
-    out = Segment(type, NiKeyArray::SegmentParameter(t, k0->m_fTime, k1->m_fTime), k0, k1);
+    out = NiKeyArray::Sample(
+        keys, count, t, hint, &NiRotKey::m_quat, NiQuaternion::IDENTITY,
+        [type](float u, const NiRotKey* k0, const NiRotKey* k1) { return Segment(type, u, k0, k1); });
 }
 
 void NiRotKey::InterpolateClamped(NiQuaternion& out, float t, NiRotKey* keys, NiKeyType type,
@@ -404,19 +396,13 @@ void NiRotKey::InterpolateClamped(NiQuaternion& out, float t, NiRotKey* keys, Ni
         out = NiQuaternion::IDENTITY;
         return;
     }
-    if (type != KEYTYPE_EULER) {
-        if (t < keys->m_fTime) {
-            out = keys->m_quat;
-            return;
-        }
-        const NiRotKey* last = At(keys, count - 1);
-        if (t > last->m_fTime) {
-            out = last->m_quat;
-            return;
-        }
+    if (type == KEYTYPE_EULER) {
+        static_cast<NiEulerRotKey*>(keys)->Evaluate(t, out);
+        return;
     }
-    unsigned int hint = 0;
-    InterpolateAtTime(out, t, keys, type, count, hint);
+    out = NiKeyArray::SampleClamped(
+        keys, count, t, &NiRotKey::m_quat, NiQuaternion::IDENTITY,
+        [type](float u, const NiRotKey* k0, const NiRotKey* k1) { return Segment(type, u, k0, k1); });
 }
 
 void NiEulerRotKey::ClearAxes()

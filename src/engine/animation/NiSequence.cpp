@@ -376,11 +376,8 @@ void NiSequence::UpdateBlend(float t)
                 source->m_kControllers.SetAtGrow(i, m_kControllers.GetAt(i));
             source->m_fTransitionTime = t;
             source->m_eState = BLEND_SOURCE;
-            if (m_pkOwner) {
-                if (NiSequence* old = m_pkOwner->GetSequence("TempBlendSource"))
-                    old->m_pkOwner = nullptr;
-                m_pkOwner->AddSequence(source, false);
-            }
+            if (m_pkOwner)
+                m_pkOwner->AddSequence(source, false); // replaces an earlier source
             m_pkPartner = source;
             source->SaveTransforms();
             SampleDestination(m_eState == BLEND_OUT ? end : m_fOffset + end);

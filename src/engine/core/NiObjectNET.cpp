@@ -15,9 +15,17 @@ NiObjectNET::NiObjectNET() : m_pName(nullptr) {}
 NiObjectNET::~NiObjectNET()
 {
     // Controllers do not count their target: one that outlives this object
-    // (held elsewhere) must not keep pointing at it.
-    for (NiTimeController* controller = m_spControllers; controller; controller = controller->GetNext())
+    // (held elsewhere, as a sequence holds its own) must not keep pointing at
+    // it, nor keep the rest of this object's chain alive. A chain link left in
+    // place could close a counted loop: a sequence's controller bound to its
+    // manager's own target sits ahead of the manager in that chain.
+    NiPointer<NiTimeController> controller = std::move(m_spControllers);
+    while (controller) {
         controller->ForgetTarget(this);
+        NiPointer<NiTimeController> next = controller->GetNext();
+        controller->SetNext(nullptr);
+        controller = std::move(next);
+    }
     delete[] m_pName;
 }
 

@@ -277,3 +277,54 @@ TEST_F(SequenceFileTest, ManagerRefusesUnsafeSequenceFileNames)
         EXPECT_EQ(manager->GetSequenceCount(), std::string(file) == "run.kf" ? 1u : 0u) << file;
     }
 }
+
+// A controller bound to the manager's own target sits ahead of the manager in
+// that target's chain while the manager holds it through its sequence:
+// releasing the hierarchy must still free the manager, its sequences and
+// their controllers. A sequence kept by the caller outlives it unbound.
+TEST(SequenceTest, ReleasingTheHierarchyFreesItsManager)
+{
+    NiRegisterEngineClasses();
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    NiPointer<NiSequence> kept = SequenceOf("kept", {"root"});
+    const unsigned int keptObjects =
+        NiRefObject::GetTotalObjectCount() - before; // sequence, controller, data
+    {
+        Scene scene;
+        NiPointer<NiSequence> all = SequenceOf("all", {"root", "a"});
+        ASSERT_TRUE(scene.manager->AddSequence(all, true));
+        ASSERT_TRUE(scene.manager->AddSequence(kept, true));
+        ASSERT_EQ(scene.root->GetControllers(), kept->GetController(0));
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before + keptObjects);
+    EXPECT_EQ(kept->GetOwner(), nullptr);
+    EXPECT_EQ(kept->GetController(0)->GetTarget(), nullptr);
+    EXPECT_EQ(kept->GetController(0)->GetNext(), nullptr);
+    kept = nullptr;
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+}
+
+// A second blend from the current pose replaces the manager's temporary
+// source; the first blend, still running, loses its source and no longer
+// blends from it.
+TEST(SequenceTest, ReplacedBlendSourceLeavesNoPartnerBehind)
+{
+    Scene scene;
+    NiPointer<NiSequence> walk = SequenceOf("walk", {"a"});
+    NiPointer<NiSequence> wave = SequenceOf("wave", {"c"});
+    ASSERT_TRUE(scene.manager->AddSequence(walk, true));
+    ASSERT_TRUE(scene.manager->AddSequence(wave, true));
+    scene.manager->StartBlend(walk, NiSequence::BLEND_IN, 1.0f);
+    scene.manager->UpdateAtTime(0);
+    NiSequence* first = scene.manager->GetSequence("TempBlendSource");
+    ASSERT_EQ(walk->GetPartner(), first);
+
+    scene.manager->StartBlend(wave, NiSequence::BLEND_IN, 1.0f);
+    scene.manager->UpdateAtTime(0.25f);
+    ASSERT_NE(scene.manager->GetSequence("TempBlendSource"), first);
+    EXPECT_EQ(walk->GetPartner(), nullptr);
+    scene.manager->UpdateAtTime(0.5f);
+    scene.manager->UpdateAtTime(1.5f);
+    EXPECT_EQ(walk->GetState(), unsigned(NiSequence::PLAYING));
+    EXPECT_EQ(wave->GetState(), unsigned(NiSequence::PLAYING));
+}
