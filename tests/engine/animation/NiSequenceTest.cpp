@@ -208,8 +208,8 @@ TEST_F(SequenceFileTest, CurrentAndOlderFilesLoadEqualSequences)
 // A bound sequence that animates the manager's own root puts its controller
 // ahead of the manager in the root's chain, so the controller owns the
 // manager that holds it through the sequence: a legal loop of counted links
-// that the save writes, the load accepts and a copy repeats. Whoever lets such
-// a scene go detaches the manager first, which breaks the loop.
+// that the save writes, the load accepts and a copy repeats. The root cuts
+// its chain when it goes, which releases the loop.
 TEST(SequenceTest, SequenceOfItsOwnRootSavesAndLoads)
 {
     Scene scene;
@@ -247,10 +247,6 @@ TEST(SequenceTest, SequenceOfItsOwnRootSavesAndLoads)
     ASSERT_TRUE(copiedSpin);
     EXPECT_EQ(copiedSpin->GetController(0), copiedFirst);
     EXPECT_EQ(copiedFirst->GetTarget(), copy.Get());
-
-    copiedManager->SetTargetObject(nullptr);
-    manager->SetTargetObject(nullptr);
-    scene.manager->SetTargetObject(nullptr);
 }
 
 // External sequence names from a scene file stay below the data roots.

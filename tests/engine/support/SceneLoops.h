@@ -1,7 +1,7 @@
-// Breaks the loops of counted links that a loaded or built scene may hold, as
-// whoever lets such a scene go does first: a camera naming an ancestor as its
-// scene, and controller chains (a bound sequence's controller ahead of its own
-// manager).
+// Breaks the loops of counted links that a loaded scene may hold and that
+// letting its roots go does not release, as whoever lets such a scene go does
+// first: a camera naming an ancestor as its scene, and a controller chain that
+// holds its own owner (through a sequence or a flip-book's textures).
 #pragma once
 
 #include "engine/core/NiObjectNET.h"

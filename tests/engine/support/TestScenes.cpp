@@ -175,10 +175,10 @@ NiNode* MakeTrack()
     return root;
 }
 
-// The loops of counted links a scene may legally hold: a camera below the
-// root that names the root as its scene, and a keyframe manager on the root
-// whose bound sequence animates the root itself, so the sequence's controller
-// sits ahead of the manager in the root's chain.
+// Loops of counted links a scene may legally hold: a camera below the root
+// that names the root as its scene, and a keyframe manager on the root whose
+// bound sequence animates the root itself, so the sequence's controller sits
+// ahead of the manager in the root's chain.
 NiNode* MakeAnimated()
 {
     NiNode* root = new NiNode;
