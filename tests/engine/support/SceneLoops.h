@@ -4,10 +4,12 @@
 // holds its own owner (through a sequence or a flip-book's textures).
 #pragma once
 
+#include "engine/animation/NiTextureControllers.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiAVObject.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiTimeController.h"
 
 #include <unordered_set>
@@ -16,8 +18,8 @@
 namespace sceneloops {
 
 // Cameras below the roots lose their scenes, and the chains of every object
-// reached through children, scenes and properties are cut, each controller
-// forgetting its target first.
+// reached through children, scenes, properties and textures are cut, each
+// controller forgetting its target first.
 inline void Release(const std::vector<NiPointer<NiObject>>& roots)
 {
     std::vector<NiPointer<NiObject>> pending(roots.begin(), roots.end());
@@ -41,8 +43,21 @@ inline void Release(const std::vector<NiPointer<NiObject>>& roots)
             for (NiTListIterator pos = properties.GetHeadPos(); pos;)
                 pending.push_back(properties.GetNext(pos).Get());
         }
-        if (auto* net = NiDynamicCast<NiObjectNET>(object.Get()))
+        if (auto* texturing = NiDynamicCast<NiTexturingProperty>(object.Get())) {
+            for (unsigned int m = 0; m < texturing->GetMaps().GetSize(); ++m) {
+                if (NiTexturingProperty::Map* map = texturing->GetMaps().GetAt(m))
+                    pending.push_back(map->GetTexture());
+            }
+        }
+        if (auto* net = NiDynamicCast<NiObjectNET>(object.Get())) {
             chained.push_back(net);
+            for (NiTimeController* c = net->GetControllers(); c; c = c->GetNext()) {
+                if (auto* flip = NiDynamicCast<NiFlipController>(c)) {
+                    for (unsigned int t = 0; t < flip->GetTextureCount(); ++t)
+                        pending.push_back(flip->GetTextureAt(t));
+                }
+            }
+        }
     }
     for (const NiPointer<NiObjectNET>& net : chained) {
         for (NiTimeController* c = net->GetControllers(); c; c = c->GetNext())
