@@ -115,6 +115,106 @@ void Color4(std::uint32_t argb, float out[4])
     out[3] = float(argb >> 24) / 255.0f;
 }
 
+// Groups of device state that reach GL together; a group is applied again
+// only after one of its values changed.
+enum : std::uint32_t {
+    DIRTY_DEPTH = 1u << 0,
+    DIRTY_BLEND = 1u << 1,
+    DIRTY_ALPHATEST = 1u << 2,
+    DIRTY_RASTER = 1u << 3, // fill, shading, dithering
+    DIRTY_STENCIL = 1u << 4,
+    DIRTY_FOG = 1u << 5,
+    DIRTY_LIGHTMODEL = 1u << 6,
+    DIRTY_CULL = 1u << 7,
+    DIRTY_RENDERSTATES = (1u << 8) - 1,
+    DIRTY_MATERIAL = 1u << 8,
+    DIRTY_LIGHTS = 1u << 9,      // the lights and the view they are placed under
+    DIRTY_PROJECTION = 1u << 10, // viewport, depth range, projection
+    DIRTY_MODELVIEW = 1u << 11,
+    DIRTY_STAGE0 = 1u << 16, // one bit per texture stage
+    DIRTY_STAGES = 0xFFu << 16,
+    DIRTY_ALL = ~0u,
+};
+
+// The groups a render state belongs to. States read at each draw (lighting,
+// colour sources, specular) and those this device ignores belong to none.
+std::uint32_t DirtyBitsOf(std::uint32_t state)
+{
+    switch (state) {
+    case RS_ZENABLE:
+    case RS_ZFUNC:
+    case RS_ZWRITEENABLE:
+        return DIRTY_DEPTH;
+    case RS_ALPHABLENDENABLE:
+    case RS_SRCBLEND:
+    case RS_DESTBLEND:
+        return DIRTY_BLEND;
+    case RS_ALPHATESTENABLE:
+    case RS_ALPHAFUNC:
+    case RS_ALPHAREF:
+        return DIRTY_ALPHATEST;
+    case RS_FILLMODE:
+    case RS_SHADEMODE:
+    case RS_DITHERENABLE:
+        return DIRTY_RASTER;
+    case RS_STENCILENABLE:
+    case RS_STENCILFAIL:
+    case RS_STENCILZFAIL:
+    case RS_STENCILPASS:
+    case RS_STENCILFUNC:
+    case RS_STENCILREF:
+    case RS_STENCILMASK:
+    case RS_STENCILWRITEMASK:
+        return DIRTY_STENCIL;
+    case RS_FOGENABLE:
+    case RS_FOGCOLOR:
+    case RS_FOGTABLEMODE:
+    case RS_FOGVERTEXMODE:
+    case RS_FOGSTART:
+    case RS_FOGEND:
+    case RS_FOGDENSITY:
+        return DIRTY_FOG;
+    case RS_NORMALIZENORMALS:
+    case RS_SPECULARENABLE:
+    case RS_LOCALVIEWER:
+    case RS_AMBIENT:
+        return DIRTY_LIGHTMODEL;
+    case RS_CULLMODE:
+        return DIRTY_CULL;
+    case RS_TEXTUREFACTOR:
+        return DIRTY_STAGES;
+    default:
+        return 0;
+    }
+}
+
+// A GL switch as last set by a device: unknown until first set.
+enum class Switch : std::uint8_t {
+    UNKNOWN,
+    OFF,
+    ON
+};
+
+// Turns a GL capability on or off unless GL holds that already.
+void Enable(Switch& shadow, GLenum cap, bool on)
+{
+    const Switch want = on ? Switch::ON : Switch::OFF;
+    if (shadow == want)
+        return;
+    on ? glEnable(cap) : glDisable(cap);
+    shadow = want;
+}
+
+// The same for a client array.
+void EnableArray(Switch& shadow, GLenum array, bool on)
+{
+    const Switch want = on ? Switch::ON : Switch::OFF;
+    if (shadow == want)
+        return;
+    on ? glEnableClientState(array) : glDisableClientState(array);
+    shadow = want;
+}
+
 Matrix Identity()
 {
     Matrix m{};
@@ -174,6 +274,8 @@ public:
     }
     ~DeviceGL() override
     {
+        if (Context* ctx = Context::Get(); ctx && ctx->m_pkStateOwner == this)
+            ctx->m_pkStateOwner = nullptr;
         for (Surface*& t : m_apkTextures)
             if (t)
                 t->Release();
@@ -207,23 +309,24 @@ public:
     Result Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color, float z,
                  std::uint32_t stencil) override
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, m_pkTarget->Framebuffer());
+        BeginGL();
         GLbitfield mask = 0;
         if (flags & CLEAR_TARGET) {
             float c[4];
             Color4(color, c);
             glClearColor(c[0], c[1], c[2], c[3]);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             mask |= GL_COLOR_BUFFER_BIT;
         }
         if (flags & CLEAR_ZBUFFER) {
             glClearDepth(z);
             glDepthMask(GL_TRUE);
+            m_uiDirty |= DIRTY_DEPTH;
             mask |= GL_DEPTH_BUFFER_BIT;
         }
         if ((flags & CLEAR_STENCIL) && m_pkTarget->HasStencil()) {
             glClearStencil(GLint(stencil));
             glStencilMask(0xFFFFFFFF);
+            m_uiDirty |= DIRTY_STENCIL;
             mask |= GL_STENCIL_BUFFER_BIT;
         }
         Rect vp{std::int32_t(m_kViewport.x), std::int32_t(m_kViewport.y),
@@ -242,15 +345,16 @@ public:
             glClear(mask);
         }
         glDisable(GL_SCISSOR_TEST);
-        m_bStatesDirty = true; // masks changed
         return OK;
     }
     Result SetRenderState(std::uint32_t state, std::uint32_t value) override
     {
         if (state >= RS_COUNT)
             return ERR_INVALIDPARAMS;
-        m_auiRS[state] = value;
-        m_bStatesDirty = true;
+        if (m_auiRS[state] != value) {
+            m_auiRS[state] = value;
+            m_uiDirty |= DirtyBitsOf(state);
+        }
         return OK;
     }
     Result GetRenderState(std::uint32_t state, std::uint32_t& value) override
@@ -267,6 +371,7 @@ public:
         m_aauiTSS[stage][type] = value;
         if (type == TSS_ADDRESS)
             m_aauiTSS[stage][TSS_ADDRESSU] = m_aauiTSS[stage][TSS_ADDRESSV] = value;
+        m_uiDirty |= DIRTY_STAGE0 << stage;
         return OK;
     }
     Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t& value) override
@@ -280,11 +385,14 @@ public:
     {
         if (stage >= 8)
             return ERR_INVALIDPARAMS;
+        if (texture == m_apkTextures[stage])
+            return OK;
         if (texture)
             texture->AddRef();
         if (m_apkTextures[stage])
             m_apkTextures[stage]->Release();
         m_apkTextures[stage] = texture;
+        m_uiDirty |= DIRTY_STAGE0 << stage;
         return OK;
     }
     Result SetTransform(std::uint32_t type, const Matrix& matrix) override
@@ -292,6 +400,14 @@ public:
         if (type >= 24)
             return ERR_INVALIDPARAMS;
         m_akTransforms[type] = matrix;
+        if (type == TS_WORLD)
+            m_uiDirty |= DIRTY_MODELVIEW;
+        else if (type == TS_VIEW)
+            m_uiDirty |= DIRTY_MODELVIEW | DIRTY_LIGHTS;
+        else if (type == TS_PROJECTION)
+            m_uiDirty |= DIRTY_PROJECTION;
+        else if (type >= TS_TEXTURE0)
+            m_uiDirty |= DIRTY_STAGE0 << (type - TS_TEXTURE0);
         return OK;
     }
     Result GetTransform(std::uint32_t type, Matrix& matrix) override
@@ -307,6 +423,7 @@ public:
         if (v.x + v.width > d.width || v.y + v.height > d.height)
             return ERR_INVALIDPARAMS;
         m_kViewport = v;
+        m_uiDirty |= DIRTY_PROJECTION;
         return OK;
     }
     Result GetViewport(Viewport& v) override
@@ -317,12 +434,14 @@ public:
     Result SetMaterial(const Material& m) override
     {
         m_kMaterial = m;
+        m_uiDirty |= DIRTY_MATERIAL;
         return OK;
     }
     Result SetLight(std::uint32_t index, const Light& light) override
     {
         m_kLights[index].light = light;
         m_kLights[index].set = true;
+        m_uiDirty |= DIRTY_LIGHTS;
         return OK;
     }
     Result LightEnable(std::uint32_t index, bool enable) override
@@ -339,6 +458,7 @@ public:
             m_kLights[index].set = true;
         }
         m_kLights[index].enabled = enable;
+        m_uiDirty |= DIRTY_LIGHTS;
         return OK;
     }
     Result SetRenderTarget(Surface* target, std::uint32_t) override
@@ -351,6 +471,8 @@ public:
         m_pkTarget = t;
         const SurfaceDesc& d = t->Desc();
         m_kViewport = {0, 0, d.width, d.height, 0.0f, 1.0f};
+        // Everything goes to GL again for the new target.
+        ForgetGL();
         return OK;
     }
     Result GetRenderTarget(Surface** out) override
@@ -417,79 +539,152 @@ private:
         if (std::uint64_t(start) + count > d.numVertices)
             return ERR_INVALIDPARAMS;
         // Screen vertices are rewritten on the CPU; the buffer keeps a copy.
-        if ((d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW)
-            return Draw(type, d.fvf, vb->Data(), start, count, indices, indexCount);
-        glBindBuffer(GL_ARRAY_BUFFER, vb->Buffer());
-        Result r = Draw(type, d.fvf, nullptr, start, count, indices, indexCount);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        return r;
+        const GLuint source = (d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW ? 0 : vb->DrawSource();
+        return Draw(type, d.fvf, source ? nullptr : vb->Data(), start, count, indices, indexCount, source);
     }
 
     void LoadMatrix(const Matrix& m) { glLoadMatrixf(&m.m[0][0]); }
     void MultMatrix(const Matrix& m) { glMultMatrixf(&m.m[0][0]); }
 
+    // What this device last handed GL, beyond its dirty groups. Reset to
+    // unknown whenever GL may hold something else.
+    struct Shadow {
+        bool fixed = false; // the states every draw expects are set
+        GLuint framebuffer = 0;
+        int mode = -1;                          // transforms set up for 0: transformed, 1: screen vertices
+        Switch stencilTarget = Switch::UNKNOWN; // whether the target had a stencil buffer
+        Switch lighting = Switch::UNKNOWN;
+        GLenum colorMaterial = ~0u; // the material colour tracking vertex colours, 0: none
+        Switch colorSum = Switch::UNKNOWN;
+        Switch normalArray = Switch::UNKNOWN, colorArray = Switch::UNKNOWN, secondaryArray = Switch::UNKNOWN;
+        Switch unit[8] = {};     // a texture unit in use
+        Switch texArray[8] = {}; // a unit's coordinate array
+        // The transforms GL holds for transformed vertices (when mode is 0).
+        Viewport viewport{};
+        Matrix projection{}, view{}, world{};
+    };
+
+    // Everything goes to GL again at the next draw.
+    void ForgetGL()
+    {
+        m_uiDirty = DIRTY_ALL;
+        m_kGL = Shadow{};
+    }
+
+    // Takes the shared context for this device's GL calls: after another
+    // user, nothing of what GL holds is trusted. Binds the target.
+    void BeginGL()
+    {
+        Context* ctx = Context::Get();
+        if (ctx->m_pkStateOwner != this) {
+            ctx->m_pkStateOwner = this;
+            ForgetGL();
+        }
+        if (!m_kGL.fixed) {
+            // States no draw changes; other users may have left them otherwise.
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDisable(GL_SCISSOR_TEST);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glActiveTexture(GL_TEXTURE0);
+            glClientActiveTexture(GL_TEXTURE0);
+            glMatrixMode(GL_MODELVIEW);
+            m_kGL.fixed = true;
+        }
+        if (m_kGL.framebuffer != m_pkTarget->Framebuffer()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, m_pkTarget->Framebuffer());
+            m_kGL.framebuffer = m_pkTarget->Framebuffer();
+        }
+    }
+
     void ApplyRenderStates()
     {
         const std::uint32_t* rs = m_auiRS;
-        bool depth = rs[RS_ZENABLE] != ZB_FALSE;
-        // Depth test off also turns depth writes off on this device.
-        depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-        glDepthFunc(CompareFunc(rs[RS_ZFUNC]));
-        glDepthMask(rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (rs[RS_ALPHABLENDENABLE]) {
-            glEnable(GL_BLEND);
-            if (rs[RS_SRCBLEND] == BLEND_SRCALPHASAT)
-                glBlendFunc(GL_SRC_ALPHA_SATURATE, BlendFactor(rs[RS_DESTBLEND]));
-            else
-                glBlendFunc(BlendFactor(rs[RS_SRCBLEND]), BlendFactor(rs[RS_DESTBLEND]));
-        } else {
-            glDisable(GL_BLEND);
+        // The stencil states do nothing on a target without a stencil buffer.
+        const bool stencilTarget = m_pkTarget->HasStencil();
+        if (m_kGL.stencilTarget != (stencilTarget ? Switch::ON : Switch::OFF)) {
+            m_kGL.stencilTarget = stencilTarget ? Switch::ON : Switch::OFF;
+            m_uiDirty |= DIRTY_STENCIL;
         }
-        if (rs[RS_ALPHATESTENABLE]) {
-            glEnable(GL_ALPHA_TEST);
-            glAlphaFunc(CompareFunc(rs[RS_ALPHAFUNC]), float(rs[RS_ALPHAREF] & 0xFF) / 255.0f);
-        } else {
-            glDisable(GL_ALPHA_TEST);
+        const std::uint32_t dirty = m_uiDirty & DIRTY_RENDERSTATES;
+        if (!dirty)
+            return;
+        m_uiDirty &= ~DIRTY_RENDERSTATES;
+        if (dirty & DIRTY_DEPTH) {
+            bool depth = rs[RS_ZENABLE] != ZB_FALSE;
+            // Depth test off also turns depth writes off on this device.
+            depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            glDepthFunc(CompareFunc(rs[RS_ZFUNC]));
+            glDepthMask(rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
         }
-        glPolygonMode(GL_FRONT_AND_BACK, rs[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE
-                                         : rs[RS_FILLMODE] == FILL_POINT   ? GL_POINT
-                                                                           : GL_FILL);
-        glShadeModel(rs[RS_SHADEMODE] == SHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-        rs[RS_DITHERENABLE] ? glEnable(GL_DITHER) : glDisable(GL_DITHER);
-        if (rs[RS_STENCILENABLE] && m_pkTarget->HasStencil()) {
-            glEnable(GL_STENCIL_TEST);
-            glStencilFunc(CompareFunc(rs[RS_STENCILFUNC]), GLint(rs[RS_STENCILREF]), rs[RS_STENCILMASK]);
-            glStencilOp(StencilOp(rs[RS_STENCILFAIL]), StencilOp(rs[RS_STENCILZFAIL]),
-                        StencilOp(rs[RS_STENCILPASS]));
-            glStencilMask(rs[RS_STENCILWRITEMASK]);
-        } else {
-            glDisable(GL_STENCIL_TEST);
+        if (dirty & DIRTY_BLEND) {
+            if (rs[RS_ALPHABLENDENABLE]) {
+                glEnable(GL_BLEND);
+                if (rs[RS_SRCBLEND] == BLEND_SRCALPHASAT)
+                    glBlendFunc(GL_SRC_ALPHA_SATURATE, BlendFactor(rs[RS_DESTBLEND]));
+                else
+                    glBlendFunc(BlendFactor(rs[RS_SRCBLEND]), BlendFactor(rs[RS_DESTBLEND]));
+            } else {
+                glDisable(GL_BLEND);
+            }
         }
-        if (rs[RS_FOGENABLE]) {
-            glEnable(GL_FOG);
-            float c[4];
-            Color4(rs[RS_FOGCOLOR] | 0xFF000000u, c);
-            glFogfv(GL_FOG_COLOR, c);
-            std::uint32_t mode = rs[RS_FOGTABLEMODE] != FOG_NONE ? rs[RS_FOGTABLEMODE] : rs[RS_FOGVERTEXMODE];
-            glFogi(GL_FOG_MODE, mode == FOG_EXP ? GL_EXP : mode == FOG_EXP2 ? GL_EXP2 : GL_LINEAR);
-            glFogf(GL_FOG_START, AsFloat(rs[RS_FOGSTART]));
-            glFogf(GL_FOG_END, AsFloat(rs[RS_FOGEND]));
-            glFogf(GL_FOG_DENSITY, AsFloat(rs[RS_FOGDENSITY]));
-            glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
-        } else {
-            glDisable(GL_FOG);
+        if (dirty & DIRTY_ALPHATEST) {
+            if (rs[RS_ALPHATESTENABLE]) {
+                glEnable(GL_ALPHA_TEST);
+                glAlphaFunc(CompareFunc(rs[RS_ALPHAFUNC]), float(rs[RS_ALPHAREF] & 0xFF) / 255.0f);
+            } else {
+                glDisable(GL_ALPHA_TEST);
+            }
         }
-        rs[RS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
-        glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
-                      rs[RS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
-        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[RS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
-        float amb[4];
-        Color4(rs[RS_AMBIENT], amb);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+        if (dirty & DIRTY_RASTER) {
+            glPolygonMode(GL_FRONT_AND_BACK, rs[RS_FILLMODE] == FILL_WIREFRAME ? GL_LINE
+                                             : rs[RS_FILLMODE] == FILL_POINT   ? GL_POINT
+                                                                               : GL_FILL);
+            glShadeModel(rs[RS_SHADEMODE] == SHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+            rs[RS_DITHERENABLE] ? glEnable(GL_DITHER) : glDisable(GL_DITHER);
+        }
+        if (dirty & DIRTY_STENCIL) {
+            if (rs[RS_STENCILENABLE] && stencilTarget) {
+                glEnable(GL_STENCIL_TEST);
+                glStencilFunc(CompareFunc(rs[RS_STENCILFUNC]), GLint(rs[RS_STENCILREF]), rs[RS_STENCILMASK]);
+                glStencilOp(StencilOp(rs[RS_STENCILFAIL]), StencilOp(rs[RS_STENCILZFAIL]),
+                            StencilOp(rs[RS_STENCILPASS]));
+                glStencilMask(rs[RS_STENCILWRITEMASK]);
+            } else {
+                glDisable(GL_STENCIL_TEST);
+            }
+        }
+        if (dirty & DIRTY_FOG) {
+            if (rs[RS_FOGENABLE]) {
+                glEnable(GL_FOG);
+                float c[4];
+                Color4(rs[RS_FOGCOLOR] | 0xFF000000u, c);
+                glFogfv(GL_FOG_COLOR, c);
+                std::uint32_t mode =
+                    rs[RS_FOGTABLEMODE] != FOG_NONE ? rs[RS_FOGTABLEMODE] : rs[RS_FOGVERTEXMODE];
+                glFogi(GL_FOG_MODE, mode == FOG_EXP ? GL_EXP : mode == FOG_EXP2 ? GL_EXP2 : GL_LINEAR);
+                glFogf(GL_FOG_START, AsFloat(rs[RS_FOGSTART]));
+                glFogf(GL_FOG_END, AsFloat(rs[RS_FOGEND]));
+                glFogf(GL_FOG_DENSITY, AsFloat(rs[RS_FOGDENSITY]));
+                glFogi(GL_FOG_COORD_SRC, GL_FRAGMENT_DEPTH);
+            } else {
+                glDisable(GL_FOG);
+            }
+        }
+        if (dirty & DIRTY_LIGHTMODEL) {
+            rs[RS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
+            glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
+                          rs[RS_SPECULARENABLE] ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+            glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[RS_LOCALVIEWER] ? GL_TRUE : GL_FALSE);
+            float amb[4];
+            Color4(rs[RS_AMBIENT], amb);
+            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+        }
+        if (dirty & DIRTY_CULL)
+            ApplyCulling();
     }
 
-    void ApplyCulling(bool pretransformed)
+    void ApplyCulling()
     {
         std::uint32_t cull = m_auiRS[RS_CULLMODE];
         if (cull == CULL_NONE) {
@@ -498,51 +693,67 @@ private:
         }
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        // Screen winding is judged in top-down rows; clip control flips what GL
-        // calls counter-clockwise for transformed vertices, not for screen ones.
-        bool cullCW = cull == CULL_CW;
-        (void)pretransformed;
-        glFrontFace(cullCW ? GL_CCW : GL_CW);
+        // Screen winding is judged in top-down rows, as clip control makes GL
+        // judge transformed vertices: one rule serves both.
+        glFrontFace(cull == CULL_CW ? GL_CCW : GL_CW);
     }
 
-    void ApplyLighting(std::uint32_t fvf)
+    // The material colour that vertex colours stand in for, 0 for none.
+    GLenum ColorMaterial(std::uint32_t fvf) const
     {
-        bool lighting = m_auiRS[RS_LIGHTING] && (fvf & FVF_POSITION_MASK) == FVF_XYZ;
-        if (!lighting) {
-            glDisable(GL_LIGHTING);
-            glDisable(GL_COLOR_MATERIAL);
-            return;
-        }
-        glEnable(GL_LIGHTING);
-        auto set = [](GLenum what, const ColorValue& c) {
-            float v[4] = {c.r, c.g, c.b, c.a};
-            glMaterialfv(GL_FRONT_AND_BACK, what, v);
-        };
-        set(GL_DIFFUSE, m_kMaterial.diffuse);
-        set(GL_AMBIENT, m_kMaterial.ambient);
-        set(GL_SPECULAR, m_kMaterial.specular);
-        set(GL_EMISSION, m_kMaterial.emissive);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_kMaterial.power, 0.0f, 128.0f));
-        // Vertex colours stand in for one material colour where the sources say so.
-        glDisable(GL_COLOR_MATERIAL);
-        if (m_auiRS[RS_COLORVERTEX] && (fvf & FVF_DIFFUSE)) {
-            GLenum what = 0;
-            if (m_auiRS[RS_EMISSIVEMATERIALSOURCE] == MCS_COLOR1)
-                what = GL_EMISSION;
-            else if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1 &&
-                     m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
-                what = GL_AMBIENT_AND_DIFFUSE;
-            else if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1)
-                what = GL_DIFFUSE;
-            else if (m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
-                what = GL_AMBIENT;
-            if (what) {
-                glColorMaterial(GL_FRONT_AND_BACK, what);
-                glEnable(GL_COLOR_MATERIAL);
+        if (!m_auiRS[RS_COLORVERTEX] || !(fvf & FVF_DIFFUSE))
+            return 0;
+        if (m_auiRS[RS_EMISSIVEMATERIALSOURCE] == MCS_COLOR1)
+            return GL_EMISSION;
+        if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1 &&
+            m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
+            return GL_AMBIENT_AND_DIFFUSE;
+        if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1)
+            return GL_DIFFUSE;
+        if (m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
+            return GL_AMBIENT;
+        return 0;
+    }
+
+    // Returns whether the draw is lit.
+    bool ApplyLighting(std::uint32_t fvf)
+    {
+        const bool lighting = m_auiRS[RS_LIGHTING] && (fvf & FVF_POSITION_MASK) == FVF_XYZ;
+        const GLenum tracked = lighting ? ColorMaterial(fvf) : 0;
+        Enable(m_kGL.lighting, GL_LIGHTING, lighting);
+        // A material colour that tracked vertex colours keeps the last of them
+        // once tracking stops: the material is set again.
+        if (m_kGL.colorMaterial != 0 && m_kGL.colorMaterial != tracked)
+            m_uiDirty |= DIRTY_MATERIAL;
+        if (lighting && (m_uiDirty & DIRTY_MATERIAL)) {
+            if (m_kGL.colorMaterial != 0) {
+                glDisable(GL_COLOR_MATERIAL);
+                m_kGL.colorMaterial = 0;
             }
+            auto set = [](GLenum what, const ColorValue& c) {
+                float v[4] = {c.r, c.g, c.b, c.a};
+                glMaterialfv(GL_FRONT_AND_BACK, what, v);
+            };
+            set(GL_DIFFUSE, m_kMaterial.diffuse);
+            set(GL_AMBIENT, m_kMaterial.ambient);
+            set(GL_SPECULAR, m_kMaterial.specular);
+            set(GL_EMISSION, m_kMaterial.emissive);
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_kMaterial.power, 0.0f, 128.0f));
+            m_uiDirty &= ~DIRTY_MATERIAL;
         }
+        if (m_kGL.colorMaterial != tracked) {
+            if (tracked) {
+                glColorMaterial(GL_FRONT_AND_BACK, tracked);
+                glEnable(GL_COLOR_MATERIAL);
+            } else {
+                glDisable(GL_COLOR_MATERIAL);
+            }
+            m_kGL.colorMaterial = tracked;
+        }
+        if (!lighting || !(m_uiDirty & DIRTY_LIGHTS))
+            return lighting;
+        m_uiDirty &= ~DIRTY_LIGHTS;
         // Lights are in world space: specify them under the view transform.
-        glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         LoadMatrix(m_akTransforms[TS_VIEW]);
         GLint maxLights = 8;
@@ -588,6 +799,60 @@ private:
         for (GLint i = used; i < maxLights; ++i)
             glDisable(GL_LIGHT0 + GLenum(i));
         glPopMatrix();
+        return true;
+    }
+
+    void ApplyTransforms(bool screen)
+    {
+        if (screen) {
+            if (m_kGL.mode == 1)
+                return;
+            m_kGL.mode = 1;
+            // Screen vertices are in target pixels; pixel centres sit on integers.
+            const SurfaceDesc& td = m_pkTarget->Desc();
+            glViewport(0, 0, GLsizei(td.width), GLsizei(td.height));
+            glDepthRange(0.0, 1.0);
+            float W = float(td.width), H = float(td.height);
+            float ortho[16] = {2.0f / W,        0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0, -1.0f + 1.0f / W,
+                               1.0f - 1.0f / H, 0, 1};
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(ortho);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            return;
+        }
+        // Callers set and restore transforms around draws: what GL holds
+        // already is not loaded again.
+        auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+        const bool switched = m_kGL.mode != 0;
+        m_kGL.mode = 0;
+        if ((m_uiDirty & DIRTY_PROJECTION) && !switched && same(m_kGL.viewport, m_kViewport) &&
+            same(m_kGL.projection, m_akTransforms[TS_PROJECTION]))
+            m_uiDirty &= ~DIRTY_PROJECTION;
+        if ((m_uiDirty & DIRTY_MODELVIEW) && !switched && same(m_kGL.view, m_akTransforms[TS_VIEW]) &&
+            same(m_kGL.world, m_akTransforms[TS_WORLD]))
+            m_uiDirty &= ~DIRTY_MODELVIEW;
+        if (switched || (m_uiDirty & DIRTY_PROJECTION)) {
+            m_kGL.viewport = m_kViewport;
+            m_kGL.projection = m_akTransforms[TS_PROJECTION];
+            const Viewport& v = m_kViewport;
+            glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+            glDepthRange(v.minZ, v.maxZ);
+            float W = float(std::max(1u, v.width)), H = float(std::max(1u, v.height));
+            float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f / W, -1.0f / H, 0, 1};
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(fix);
+            MultMatrix(m_akTransforms[TS_PROJECTION]);
+            glMatrixMode(GL_MODELVIEW);
+            m_uiDirty &= ~DIRTY_PROJECTION;
+        }
+        if (switched || (m_uiDirty & DIRTY_MODELVIEW)) {
+            m_kGL.view = m_akTransforms[TS_VIEW];
+            m_kGL.world = m_akTransforms[TS_WORLD];
+            LoadMatrix(m_akTransforms[TS_VIEW]);
+            MultMatrix(m_akTransforms[TS_WORLD]);
+            m_uiDirty &= ~DIRTY_MODELVIEW;
+        }
     }
 
     GLenum Source(std::uint32_t arg, std::uint32_t stage) const
@@ -702,7 +967,7 @@ private:
         }
     }
 
-    void Sampler(std::uint32_t stage, GLint* cache, bool mipmapped)
+    void SamplerValues(std::uint32_t stage, bool mipmapped, GLint v[4]) const
     {
         const std::uint32_t* t = m_aauiTSS[stage];
         bool linMin = t[TSS_MINFILTER] >= TFN_LINEAR, linMag = t[TSS_MAGFILTER] >= TFG_LINEAR;
@@ -711,8 +976,18 @@ private:
             min = linMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
         else if (mipmapped && t[TSS_MIPFILTER] == TFP_LINEAR)
             min = linMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        GLint v[4] = {min, linMag ? GL_LINEAR : GL_NEAREST, GLint(Wrap(t[TSS_ADDRESSU])),
-                      GLint(Wrap(t[TSS_ADDRESSV]))};
+        v[0] = min;
+        v[1] = linMag ? GL_LINEAR : GL_NEAREST;
+        v[2] = GLint(Wrap(t[TSS_ADDRESSU]));
+        v[3] = GLint(Wrap(t[TSS_ADDRESSV]));
+    }
+
+    // Sets the sampler of the texture bound to the current unit where its
+    // cache says it differs.
+    void Sampler(std::uint32_t stage, GLint* cache, bool mipmapped)
+    {
+        GLint v[4];
+        SamplerValues(stage, mipmapped, v);
         const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
                                  GL_TEXTURE_WRAP_T};
         for (int i = 0; i < 4; ++i) {
@@ -723,123 +998,195 @@ private:
         }
     }
 
-    // Sets up texture units; returns the number of active stages.
-    std::uint32_t ApplyStages(std::uint32_t fvf, const std::uint8_t* base, std::uint32_t stride,
-                              std::uint32_t texOffset)
+    // The GL texture a stage samples and its sampler cache; the white
+    // stand-in, without a cache, when the stage has no texture.
+    GLuint StageTexture(std::uint32_t stage, GLint*& cache, bool& mipmapped) const
     {
-        std::uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+        Surface* tex = m_apkTextures[stage];
+        if (auto* ts = dynamic_cast<TextureSurface*>(tex)) {
+            TextureSurface* top = ts->m_pkTop ? ts->m_pkTop : ts;
+            cache = top->m_aiSampler;
+            mipmapped = top->Desc().mipMapCount > 1;
+            return top->Texture();
+        }
+        mipmapped = false;
+        if (auto* rt = dynamic_cast<TargetSurface*>(tex)) {
+            cache = rt->m_aiSampler;
+            return rt->Texture();
+        }
+        cache = nullptr;
+        return Context::Get()->m_uiWhite;
+    }
+
+    // The leading stages that do something, as many as there are units.
+    std::uint32_t ActiveStages() const
+    {
         std::uint32_t active = 0;
         while (active < std::uint32_t(m_iUnits) && m_aauiTSS[active][TSS_COLOROP] != TOP_DISABLE)
             ++active;
-        float factor[4];
-        Color4(m_auiRS[RS_TEXTUREFACTOR], factor);
-        for (std::uint32_t s = 0; s < std::uint32_t(m_iUnits); ++s) {
-            glActiveTexture(GL_TEXTURE0 + s);
-            glClientActiveTexture(GL_TEXTURE0 + s);
-            if (s >= active) {
-                glDisable(GL_TEXTURE_2D);
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                glDisable(GL_TEXTURE_GEN_S);
-                glDisable(GL_TEXTURE_GEN_T);
-                glDisable(GL_TEXTURE_GEN_R);
-                glDisable(GL_TEXTURE_GEN_Q);
-                continue;
-            }
-            const std::uint32_t* t = m_aauiTSS[s];
-            glEnable(GL_TEXTURE_2D);
-            Surface* tex = m_apkTextures[s];
-            if (auto* ts = dynamic_cast<TextureSurface*>(tex)) {
-                TextureSurface* top = ts->m_pkTop ? ts->m_pkTop : ts;
-                top->RefreshPalette();
-                glBindTexture(GL_TEXTURE_2D, top->Texture());
-                Sampler(s, top->m_aiSampler, top->Desc().mipMapCount > 1);
-            } else if (auto* rt = dynamic_cast<TargetSurface*>(tex)) {
-                glBindTexture(GL_TEXTURE_2D, rt->Texture());
-                Sampler(s, rt->m_aiSampler, false);
-            } else {
-                glBindTexture(GL_TEXTURE_2D, Context::Get()->m_uiWhite);
-            }
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-            Combiner(s, false, t[TSS_COLOROP], t[TSS_COLORARG1], t[TSS_COLORARG2]);
-            std::uint32_t aop = t[TSS_ALPHAOP] == TOP_DISABLE ? TOP_SELECTARG2 : t[TSS_ALPHAOP];
-            std::uint32_t a1 = t[TSS_ALPHAARG1], a2 = t[TSS_ALPHAARG2];
-            if (t[TSS_ALPHAOP] == TOP_DISABLE)
-                a2 = TA_CURRENT;
-            Combiner(s, true, aop, a1, a2);
-
-            // Coordinates: a vertex set, or generated in camera space.
-            std::uint32_t index = t[TSS_TEXCOORDINDEX];
-            std::uint32_t gen = index & 0xFFFF0000u;
-            std::uint32_t set = index & 0xFFFF;
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
-            glDisable(GL_TEXTURE_GEN_Q);
-            if (gen == TCI_CAMERASPACEPOSITION || gen == TCI_CAMERASPACENORMAL ||
-                gen == TCI_CAMERASPACEREFLECTIONVECTOR) {
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                GLint g = gen == TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
-                          : gen == TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP
-                                                         : GL_REFLECTION_MAP;
-                glMatrixMode(GL_MODELVIEW);
-                glPushMatrix();
-                glLoadIdentity();
-                const float planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-                const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
-                const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
-                                           GL_TEXTURE_GEN_Q};
-                for (int c = 0; c < 4; ++c) {
-                    if (c == 3 && g != GL_EYE_LINEAR)
-                        continue;
-                    glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, g);
-                    if (g == GL_EYE_LINEAR)
-                        glTexGenfv(coords[c], GL_EYE_PLANE, planes[c]);
-                    glEnable(enables[c]);
-                }
-                glPopMatrix();
-            } else if (set < sets) {
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), base + texOffset + 8 * set);
-            } else {
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                glMultiTexCoord4f(GL_TEXTURE0 + s, 0, 0, 0, 1);
-            }
-            // Texture transform: the caller's row-vector matrix, with the count
-            // and projection flags deciding what reaches s, t and q.
-            glMatrixMode(GL_TEXTURE);
-            std::uint32_t flags = t[TSS_TEXTURETRANSFORMFLAGS];
-            std::uint32_t count = flags & 0xFF;
-            if (count == TTFF_DISABLE) {
-                glLoadIdentity();
-            } else {
-                const Matrix& m = m_akTransforms[TS_TEXTURE0 + s];
-                float g[16] = {};
-                // GL column-major: element (row r, column c) at g[c * 4 + r].
-                for (int c = 0; c < 4; ++c) {
-                    g[c * 4 + 0] = m.m[c][0];
-                    g[c * 4 + 1] = count >= 2 ? m.m[c][1] : 0.0f;
-                    bool projected = (flags & TTFF_PROJECTED) != 0;
-                    g[c * 4 + 3] = projected ? m.m[c][count - 1] : (c == 3 ? 1.0f : 0.0f);
-                }
-                // Two-element vertex sets come in as (u, v, 1, 0) on this device.
-                if (gen == 0) {
-                    float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0};
-                    glLoadMatrixf(g);
-                    glMultMatrixf(fix);
-                } else {
-                    glLoadMatrixf(g);
-                }
-            }
-            glMatrixMode(GL_MODELVIEW);
-        }
-        glActiveTexture(GL_TEXTURE0);
-        glClientActiveTexture(GL_TEXTURE0);
         return active;
     }
 
+    // Paletted textures whose palette changed are expanded again. An upload
+    // is a GL use of its own, so this runs before the draw takes GL.
+    void RefreshPalettes(std::uint32_t active)
+    {
+        for (std::uint32_t s = 0; s < active; ++s)
+            if (auto* ts = dynamic_cast<TextureSurface*>(m_apkTextures[s]))
+                (ts->m_pkTop ? ts->m_pkTop : ts)->RefreshPalette();
+    }
+
+    // A unit's texture, sampler, combiners, generated coordinates and
+    // texture transform; the unit is current.
+    void ApplyStage(std::uint32_t s)
+    {
+        const std::uint32_t* t = m_aauiTSS[s];
+        glEnable(GL_TEXTURE_2D);
+        GLint* cache = nullptr;
+        bool mipmapped = false;
+        glBindTexture(GL_TEXTURE_2D, StageTexture(s, cache, mipmapped));
+        if (cache)
+            Sampler(s, cache, mipmapped);
+        float factor[4];
+        Color4(m_auiRS[RS_TEXTUREFACTOR], factor);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        Combiner(s, false, t[TSS_COLOROP], t[TSS_COLORARG1], t[TSS_COLORARG2]);
+        std::uint32_t aop = t[TSS_ALPHAOP] == TOP_DISABLE ? TOP_SELECTARG2 : t[TSS_ALPHAOP];
+        std::uint32_t a1 = t[TSS_ALPHAARG1], a2 = t[TSS_ALPHAARG2];
+        if (t[TSS_ALPHAOP] == TOP_DISABLE)
+            a2 = TA_CURRENT;
+        Combiner(s, true, aop, a1, a2);
+
+        // Coordinates generated in camera space; vertex sets are bound per draw.
+        std::uint32_t gen = t[TSS_TEXCOORDINDEX] & 0xFFFF0000u;
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+        if (gen == TCI_CAMERASPACEPOSITION || gen == TCI_CAMERASPACENORMAL ||
+            gen == TCI_CAMERASPACEREFLECTIONVECTOR) {
+            GLint g = gen == TCI_CAMERASPACEPOSITION ? GL_EYE_LINEAR
+                      : gen == TCI_CAMERASPACENORMAL ? GL_NORMAL_MAP
+                                                     : GL_REFLECTION_MAP;
+            glPushMatrix();
+            glLoadIdentity();
+            const float planes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+            const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+            const GLenum enables[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                       GL_TEXTURE_GEN_Q};
+            for (int c = 0; c < 4; ++c) {
+                if (c == 3 && g != GL_EYE_LINEAR)
+                    continue;
+                glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, g);
+                if (g == GL_EYE_LINEAR)
+                    glTexGenfv(coords[c], GL_EYE_PLANE, planes[c]);
+                glEnable(enables[c]);
+            }
+            glPopMatrix();
+        }
+        // Texture transform: the caller's row-vector matrix, with the count
+        // and projection flags deciding what reaches s, t and q.
+        glMatrixMode(GL_TEXTURE);
+        std::uint32_t flags = t[TSS_TEXTURETRANSFORMFLAGS];
+        std::uint32_t count = flags & 0xFF;
+        if (count == TTFF_DISABLE) {
+            glLoadIdentity();
+        } else {
+            const Matrix& m = m_akTransforms[TS_TEXTURE0 + s];
+            float g[16] = {};
+            // GL column-major: element (row r, column c) at g[c * 4 + r].
+            for (int c = 0; c < 4; ++c) {
+                g[c * 4 + 0] = m.m[c][0];
+                g[c * 4 + 1] = count >= 2 ? m.m[c][1] : 0.0f;
+                bool projected = (flags & TTFF_PROJECTED) != 0;
+                g[c * 4 + 3] = projected ? m.m[c][count - 1] : (c == 3 ? 1.0f : 0.0f);
+            }
+            // Two-element vertex sets come in as (u, v, 1, 0) on this device.
+            if (gen == 0) {
+                float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0};
+                glLoadMatrixf(g);
+                glMultMatrixf(fix);
+            } else {
+                glLoadMatrixf(g);
+            }
+        }
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    // Sets up the texture units: what changed of each stage, and the
+    // coordinate arrays of this draw's vertices.
+    void ApplyStages(std::uint32_t active, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t stride,
+                     std::uint32_t texOffset)
+    {
+        const std::uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+        std::uint32_t current = 0; // unit 0 is current between draws
+        auto select = [&current](std::uint32_t s) {
+            if (current != s) {
+                glActiveTexture(GL_TEXTURE0 + s);
+                glClientActiveTexture(GL_TEXTURE0 + s);
+                current = s;
+            }
+        };
+        for (std::uint32_t s = 0; s < std::uint32_t(m_iUnits); ++s) {
+            Switch& unit = m_kGL.unit[s];
+            Switch& array = m_kGL.texArray[s];
+            if (s >= active) {
+                if (unit != Switch::OFF) {
+                    select(s);
+                    glDisable(GL_TEXTURE_2D);
+                    glDisable(GL_TEXTURE_GEN_S);
+                    glDisable(GL_TEXTURE_GEN_T);
+                    glDisable(GL_TEXTURE_GEN_R);
+                    glDisable(GL_TEXTURE_GEN_Q);
+                    unit = Switch::OFF;
+                }
+                if (array != Switch::OFF) {
+                    select(s);
+                    EnableArray(array, GL_TEXTURE_COORD_ARRAY, false);
+                }
+                continue;
+            }
+            const std::uint32_t bit = DIRTY_STAGE0 << s;
+            if (unit != Switch::ON || (m_uiDirty & bit)) {
+                select(s);
+                ApplyStage(s);
+                unit = Switch::ON;
+                m_uiDirty &= ~bit;
+            } else {
+                // The texture's sampler lives on the texture: another stage or
+                // device sampling it may have changed it.
+                GLint* cache = nullptr;
+                bool mipmapped = false;
+                StageTexture(s, cache, mipmapped);
+                GLint v[4];
+                if (cache && (SamplerValues(s, mipmapped, v), std::memcmp(v, cache, sizeof(v)) != 0)) {
+                    select(s);
+                    Sampler(s, cache, mipmapped);
+                }
+            }
+            // Coordinates: a vertex set, generated ones, or none.
+            const std::uint32_t index = m_aauiTSS[s][TSS_TEXCOORDINDEX];
+            const std::uint32_t set = index & 0xFFFF;
+            if ((index & 0xFFFF0000u) == 0 && set < sets) {
+                select(s);
+                EnableArray(array, GL_TEXTURE_COORD_ARRAY, true);
+                glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), base + texOffset + 8 * set);
+            } else {
+                if (array != Switch::OFF) {
+                    select(s);
+                    EnableArray(array, GL_TEXTURE_COORD_ARRAY, false);
+                }
+                if ((index & 0xFFFF0000u) == 0)
+                    glMultiTexCoord4f(GL_TEXTURE0 + s, 0, 0, 0, 1);
+            }
+        }
+        select(0);
+    }
+
     Result Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t start,
-                std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount)
+                std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
+                GLuint buffer = 0)
     {
         std::uint32_t stride = FvfStride(fvf);
         if (!stride || count == 0)
@@ -848,42 +1195,19 @@ private:
             for (std::uint32_t i = 0; i < indexCount; ++i)
                 if (indices[i] >= count)
                     return ERR_INVALIDPARAMS;
-        glBindFramebuffer(GL_FRAMEBUFFER, m_pkTarget->Framebuffer());
-        const SurfaceDesc& td = m_pkTarget->Desc();
+        const std::uint32_t active = ActiveStages();
+        RefreshPalettes(active);
+        BeginGL();
         base += std::size_t(start) * stride;
         bool screen = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
         ApplyRenderStates();
-        ApplyCulling(screen);
-        ApplyLighting(fvf);
+        const bool lit = ApplyLighting(fvf);
+        ApplyTransforms(screen);
 
-        // Transforms.
-        glMatrixMode(GL_PROJECTION);
-        if (screen) {
-            // Screen vertices are in target pixels; pixel centres sit on integers.
-            glViewport(0, 0, GLsizei(td.width), GLsizei(td.height));
-            glDepthRange(0.0, 1.0);
-            float W = float(td.width), H = float(td.height);
-            float ortho[16] = {2.0f / W,        0, 0, 0, 0, -2.0f / H, 0, 0, 0, 0, 1, 0, -1.0f + 1.0f / W,
-                               1.0f - 1.0f / H, 0, 1};
-            glLoadMatrixf(ortho);
-            glMatrixMode(GL_MODELVIEW);
-            glLoadIdentity();
-        } else {
-            const Viewport& v = m_kViewport;
-            glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
-            glDepthRange(v.minZ, v.maxZ);
-            float W = float(std::max(1u, v.width)), H = float(std::max(1u, v.height));
-            float fix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1.0f / W, -1.0f / H, 0, 1};
-            glLoadMatrixf(fix);
-            MultMatrix(m_akTransforms[TS_PROJECTION]);
-            glMatrixMode(GL_MODELVIEW);
-            LoadMatrix(m_akTransforms[TS_VIEW]);
-            MultMatrix(m_akTransforms[TS_WORLD]);
-        }
-
-        // Vertex arrays.
+        // Vertex arrays: from the buffer when one is given, else from memory.
         std::uint32_t offset = 0;
-        glEnableClientState(GL_VERTEX_ARRAY);
+        if (buffer)
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
         if (screen) {
             // x, y, z, rhw: send homogeneous (x, y, z, 1) / rhw for perspective-correct texturing.
             m_kScratch.resize(std::size_t(count) * 4);
@@ -896,43 +1220,35 @@ private:
                 m_kScratch[i * 4 + 2] = p[2] * w;
                 m_kScratch[i * 4 + 3] = w;
             }
-            GLint bound = 0;
-            glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
             glVertexPointer(4, GL_FLOAT, 0, m_kScratch.data());
-            glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
             offset = 16;
         } else {
             glVertexPointer(3, GL_FLOAT, GLsizei(stride), base);
             offset = 12;
         }
+        EnableArray(m_kGL.normalArray, GL_NORMAL_ARRAY, fvf & FVF_NORMAL);
         if (fvf & FVF_NORMAL) {
-            glEnableClientState(GL_NORMAL_ARRAY);
             glNormalPointer(GL_FLOAT, GLsizei(stride), base + offset);
             offset += 12;
         } else {
-            glDisableClientState(GL_NORMAL_ARRAY);
             glNormal3f(0, 0, 0);
         }
+        EnableArray(m_kGL.colorArray, GL_COLOR_ARRAY, fvf & FVF_DIFFUSE);
         if (fvf & FVF_DIFFUSE) {
-            glEnableClientState(GL_COLOR_ARRAY);
             glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), base + offset);
             offset += 4;
         } else {
-            glDisableClientState(GL_COLOR_ARRAY);
             glColor4f(1, 1, 1, 1);
         }
+        EnableArray(m_kGL.secondaryArray, GL_SECONDARY_COLOR_ARRAY, fvf & FVF_SPECULAR);
         if (fvf & FVF_SPECULAR) {
-            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
             glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), base + offset);
             offset += 4;
         } else {
-            glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
             glSecondaryColor3f(0, 0, 0);
         }
-        bool specularSum = m_auiRS[RS_SPECULARENABLE] && (fvf & FVF_SPECULAR) && !glIsEnabled(GL_LIGHTING);
-        specularSum ? glEnable(GL_COLOR_SUM) : glDisable(GL_COLOR_SUM);
-        ApplyStages(fvf, base, stride, offset);
+        Enable(m_kGL.colorSum, GL_COLOR_SUM, m_auiRS[RS_SPECULARENABLE] && (fvf & FVF_SPECULAR) && !lit);
+        ApplyStages(active, fvf, base, stride, offset);
 
         GLenum mode = GL_TRIANGLES;
         switch (type) {
@@ -959,8 +1275,9 @@ private:
         } else {
             glDrawArrays(mode, 0, GLsizei(count));
         }
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // Only draws from a buffer bind one.
+        if (buffer)
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
         m_pkTarget->MarkChanged();
         return OK;
     }
@@ -977,7 +1294,9 @@ private:
     std::map<std::uint32_t, LightSlot> m_kLights;
     std::vector<float> m_kScratch;
     bool m_bInScene = false;
-    bool m_bStatesDirty = true;
+    // State groups changed since they last reached GL, and what GL holds.
+    std::uint32_t m_uiDirty = DIRTY_ALL;
+    Shadow m_kGL;
     GLint m_iUnits = 4;
     ContextRef m_kRef;
 };

@@ -36,6 +36,19 @@ public:
     std::shared_ptr<VideoMemory> m_spVideoMemory;
     GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
 
+    // The device whose states GL holds; null once anything else may have
+    // changed them. Devices apply only what changed while they own GL, and
+    // everything again after another user. Lifetime: a dying device clears it.
+    const void* m_pkStateOwner = nullptr;
+    // Called by every GL use outside a device's draws (texture uploads, locks,
+    // blits, attachments, presents, deleted textures and targets, outside GL
+    // code). Vertex buffer uploads need not: they leave no buffer bound.
+    static void ForgetDeviceStates()
+    {
+        if (ms_pkContext)
+            ms_pkContext->m_pkStateOwner = nullptr;
+    }
+
 private:
     static Context* ms_pkContext;
     static int ms_iRefs;
@@ -154,16 +167,23 @@ private:
     Display* m_pkDisplay;
 };
 
+// Vertices in memory, with a GL copy made for content that is drawn more
+// than once.
 class VertexBufferGL : public BasicVertexBuffer {
 public:
     explicit VertexBufferGL(const VertexBufferDesc& desc);
     ~VertexBufferGL() override;
-    Result Unlock() override;
-    GLuint Buffer() const { return m_uiBuffer; }
+    // The GL buffer a draw reads, or 0 to draw from memory. Content refilled
+    // since its last draw streams from memory: refilling GL storage that
+    // queued draws still read would wait for them. Content drawn again
+    // unchanged is uploaded once and drawn from GL from then on.
+    GLuint DrawSource();
 
 private:
     ContextRef m_kRef;
     GLuint m_uiBuffer = 0;
+    bool m_bUploaded = false, m_bDrawn = false;
+    std::uint32_t m_uiUploaded = 0, m_uiDrawn = 0; // content revisions
 };
 
 class Display : public gfx::Display {

@@ -101,13 +101,16 @@ TextureSurface::TextureSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMem
 
 TextureSurface::~TextureSurface()
 {
-    if (m_bOwner && Context::Get())
+    if (m_bOwner && Context::Get()) {
         glDeleteTextures(1, &m_uiTexture);
+        Context::ForgetDeviceStates();
+    }
 }
 
 void TextureSurface::Upload(const std::uint8_t* pixels, std::int32_t pitch)
 {
     Context* ctx = Context::Get();
+    ctx->ForgetDeviceStates();
     GLFormat f;
     LookupFormat(m_kDesc.pixelFormat, f);
     glBindTexture(GL_TEXTURE_2D, m_uiTexture);
@@ -186,6 +189,8 @@ Result TextureSurface::Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t f
     std::size_t bytes = m_kDesc.pitch ? std::size_t(m_kDesc.pitch) * m_kDesc.height : m_kDesc.linearSize;
     if (m_kPixels.size() != bytes)
         m_kPixels.assign(bytes, 0);
+    if (!(flags & LOCK_WRITEONLY) && !f.paletted)
+        Context::ForgetDeviceStates();
     if (!(flags & LOCK_WRITEONLY) && !f.paletted && !f.compressed) {
         glBindTexture(GL_TEXTURE_2D, m_uiTexture);
         glPixelStorei(GL_PACK_ROW_LENGTH,
@@ -254,6 +259,7 @@ TargetSurface::TargetSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemor
     GLFormat f;
     if (!LookupFormat(m_kDesc.pixelFormat, f) || f.compressed || f.paletted)
         return;
+    Context::ForgetDeviceStates();
     glGenTextures(1, &m_uiTexture);
     glBindTexture(GL_TEXTURE_2D, m_uiTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(m_kDesc.width), GLsizei(m_kDesc.height), 0, f.format,
@@ -283,6 +289,7 @@ TargetSurface::TargetSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemor
 TargetSurface::~TargetSurface()
 {
     if (Context::Get()) {
+        Context::ForgetDeviceStates();
         if (m_uiFramebuffer)
             glDeleteFramebuffers(1, &m_uiFramebuffer);
         if (m_uiTexture)
@@ -296,6 +303,8 @@ void TargetSurface::Reattach()
     for (Surface* s : m_kAttached)
         if (auto* z = dynamic_cast<DepthSurface*>(s))
             depth = z;
+    // A new depth or stencil buffer changes what the device's states do.
+    Context::ForgetDeviceStates();
     glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -340,6 +349,7 @@ Result TargetSurface::Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t fl
     m_kPixels.assign(std::size_t(m_kDesc.pitch) * m_kDesc.height, 0);
     if (!(flags & LOCK_WRITEONLY)) {
         // Rows are stored top-down already.
+        Context::ForgetDeviceStates();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uiFramebuffer);
         glPixelStorei(GL_PACK_ROW_LENGTH,
                       GLint(m_kDesc.pitch / std::int32_t(BytesPerPixel(m_kDesc.pixelFormat))));
@@ -362,6 +372,7 @@ Result TargetSurface::Unlock(const Rect*)
     m_bLocked = false;
     GLFormat f;
     LookupFormat(m_kDesc.pixelFormat, f);
+    Context::ForgetDeviceStates();
     glBindTexture(GL_TEXTURE_2D, m_uiTexture);
     glPixelStorei(GL_UNPACK_ROW_LENGTH,
                   GLint(m_kDesc.pitch / std::int32_t(BytesPerPixel(m_kDesc.pixelFormat))));
@@ -386,6 +397,7 @@ Result TargetSurface::Blt(const Rect* dst, Surface* src, const Rect* srcRect, st
     if (flags & BLT_COLORFILL) {
         float c[4];
         UnpackColor(m_kDesc.pixelFormat, fx ? fx->fillColor : 0, c);
+        Context::ForgetDeviceStates();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uiFramebuffer);
         glEnable(GL_SCISSOR_TEST);
         glScissor(d.left, d.top, d.right - d.left, d.bottom - d.top);
@@ -407,6 +419,7 @@ Result TargetSurface::Blt(const Rect* dst, Surface* src, const Rect* srcRect, st
         return ERR_INVALIDPARAMS;
     if (source->IsLost() != OK)
         return ERR_SURFACELOST;
+    Context::ForgetDeviceStates();
     if (auto* target = dynamic_cast<TargetSurface*>(src)) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target->m_uiFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uiFramebuffer);
@@ -461,8 +474,10 @@ DepthSurface::DepthSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemory>
 
 DepthSurface::~DepthSurface()
 {
-    if (m_uiRenderbuffer && Context::Get())
+    if (m_uiRenderbuffer && Context::Get()) {
+        Context::ForgetDeviceStates();
         glDeleteRenderbuffers(1, &m_uiRenderbuffer);
+    }
 }
 
 PrimarySurface::PrimarySurface(const SurfaceDesc& desc, Display* display)
@@ -481,6 +496,7 @@ Result PrimarySurface::Present(SDL_Window* window, TargetSurface* source, const 
     Context* ctx = Context::Get();
     if (!window || !ctx->MakeCurrent(window))
         return ERR_GENERIC;
+    ctx->ForgetDeviceStates();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window, &ww, &wh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source->Framebuffer());
@@ -535,9 +551,6 @@ Result PrimarySurface::Flip(Surface*, std::uint32_t)
 VertexBufferGL::VertexBufferGL(const VertexBufferDesc& desc) : BasicVertexBuffer(desc)
 {
     glGenBuffers(1, &m_uiBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), nullptr, GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 VertexBufferGL::~VertexBufferGL()
@@ -546,15 +559,22 @@ VertexBufferGL::~VertexBufferGL()
         glDeleteBuffers(1, &m_uiBuffer);
 }
 
-Result VertexBufferGL::Unlock()
+GLuint VertexBufferGL::DrawSource()
 {
-    Result r = BasicVertexBuffer::Unlock();
-    if (Failed(r))
-        return r;
+    const std::uint32_t content = GetContentRevision();
+    if (m_bUploaded && m_uiUploaded == content)
+        return m_uiBuffer;
+    if (!m_bDrawn || m_uiDrawn != content) {
+        m_bDrawn = true;
+        m_uiDrawn = content;
+        return 0;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_kData.size()), m_kData.data());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), m_kData.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return OK;
+    m_bUploaded = true;
+    m_uiUploaded = content;
+    return m_uiBuffer;
 }
 
 } // namespace gfx::gl

@@ -345,6 +345,7 @@ Result Display::CreateSurface(const SurfaceDesc& in, Surface** out)
         if (!ctx->m_spVideoMemory->Charge(bytes))
             return ERR_OUTOFVIDEOMEMORY;
         GLuint tex = 0;
+        ctx->ForgetDeviceStates();
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
@@ -562,6 +563,7 @@ bool WithGLContext(void (*fn)(void*), void* context)
         return false;
     c->MakeCurrent();
     fn(context);
+    c->ForgetDeviceStates();
     gl::Context::ReleaseRef();
     return true;
 }
@@ -578,6 +580,7 @@ bool ReadWindowPixels(Window window, std::uint32_t& width, std::uint32_t& height
     width = std::uint32_t(dw);
     height = std::uint32_t(dh);
     pixels.assign(std::size_t(dw) * dh, 0);
+    c->ForgetDeviceStates();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_FRONT);
     std::vector<std::uint32_t> rows(pixels.size());

@@ -361,6 +361,224 @@ TEST_F(GfxGLTest, EveryTextureFormatUploadsAndSamplesBackTexelForTexel)
     EXPECT_EQ(ReadBack().pixels[4 * W + 4], 0xFFFFFFu);
 }
 
+// One pixel of a target, as 0xRRGGBB. Reading is a GL use of its own, so the
+// tests below read only after their last draw.
+std::uint32_t PixelAt(Surface* target, std::uint32_t x, std::uint32_t y)
+{
+    SurfaceDesc ld;
+    EXPECT_EQ(target->Lock(nullptr, ld, LOCK_WAIT | LOCK_READONLY), OK);
+    std::uint32_t v = 0;
+    std::memcpy(&v, static_cast<std::uint8_t*>(ld.surface) + y * ld.pitch + 4 * x, 4);
+    target->Unlock(nullptr);
+    return v & 0xFFFFFF;
+}
+
+// A 16 x 16 screen square at (x, 0), with texture coordinates.
+struct ScreenSquare {
+    struct V {
+        float x, y, z, rhw, u, v;
+    } v[4];
+    explicit ScreenSquare(float x)
+        : v{{x, 0, 0, 1, 0, 0}, {x, 16, 0, 1, 0, 1}, {x + 16, 0, 0, 1, 1, 0}, {x + 16, 16, 0, 1, 1, 1}}
+    {
+    }
+};
+const std::uint16_t kSquare[6] = {0, 1, 2, 2, 1, 3};
+
+// The device hands GL its render states again only when they may differ from
+// what GL holds: after a change, after another device drew, and after its
+// target gained a stencil buffer.
+TEST_F(GfxGLTest, RenderStatesReachGLAfterChangesOtherDevicesAndANewStencil)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    SurfaceDesc d;
+    d.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+    d.caps = SCAPS_3DDEVICE | SCAPS_VIDEOMEMORY;
+    d.width = W;
+    d.height = H;
+    d.pixelFormat = FormatXRGB8888();
+    Ref<Surface> other;
+    ASSERT_EQ(display->CreateSurface(d, &other), OK);
+    Ref<Device> otherDevice;
+    ASSERT_EQ(d3d->CreateDevice(DEVICE_TNLHAL, other, &otherDevice), OK);
+
+    // A white square at (x, 0); the pixel at (x + 4, 4) tells whether it landed.
+    auto drawWhite = [](Device* dev, float x) {
+        ScreenSquare square(x);
+        dev->SetRenderState(RS_ZENABLE, ZB_FALSE);
+        dev->SetRenderState(RS_CULLMODE, CULL_NONE);
+        dev->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+        return dev->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_TEX1, square.v, 4, kSquare, 6, 0);
+    };
+
+    // Blending that keeps the destination: the square leaves the target black.
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_ZERO);
+    device->SetRenderState(RS_DESTBLEND, BLEND_ONE);
+    ASSERT_EQ(drawWhite(device, 0), OK);
+    // Another device without blending draws in between; the first keeps its own states.
+    otherDevice->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(drawWhite(otherDevice, 0), OK);
+    ASSERT_EQ(drawWhite(device, 16), OK);
+    // A change after a draw reaches the next draw.
+    device->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    ASSERT_EQ(drawWhite(device, 32), OK);
+
+    // A stencil test that never passes does nothing without a stencil buffer...
+    otherDevice->SetRenderState(RS_STENCILENABLE, 1);
+    otherDevice->SetRenderState(RS_STENCILFUNC, CMP_NEVER);
+    ASSERT_EQ(drawWhite(otherDevice, 16), OK);
+    // ...and rejects every pixel once one is attached, no state having changed.
+    SurfaceDesc z = d;
+    z.caps = SCAPS_ZBUFFER | SCAPS_VIDEOMEMORY;
+    z.pixelFormat = FormatZ(24, 8);
+    Ref<Surface> stencil;
+    ASSERT_EQ(display->CreateSurface(z, &stencil), OK);
+    ASSERT_EQ(other->AddAttachedSurface(stencil), OK);
+    ASSERT_EQ(drawWhite(otherDevice, 32), OK);
+    otherDevice->SetRenderState(RS_STENCILENABLE, 0);
+    ASSERT_EQ(drawWhite(otherDevice, 48), OK);
+
+    EXPECT_EQ(PixelAt(back, 4, 4), 0u);
+    EXPECT_EQ(PixelAt(back, 20, 4), 0u);
+    EXPECT_EQ(PixelAt(back, 36, 4), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(other, 4, 4), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(other, 20, 4), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(other, 36, 4), 0u);
+    EXPECT_EQ(PixelAt(other, 52, 4), 0xFFFFFFu);
+}
+
+// What GL may hold besides the device's own states: a material colour left
+// by vertex colours, a texture unit an upload rebound, another target.
+TEST_F(GfxGLTest, DrawsSeeTheirOwnStatesAfterColourTrackingUploadsAndTargetSwitches)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+
+    // Lit halves of the target facing a white light: the left one takes its
+    // diffuse colour from red vertices, the right one from the green material.
+    struct Lit {
+        float x, y, z, nx, ny, nz;
+        std::uint32_t color;
+    } lit[4];
+    struct Plain {
+        float x, y, z, nx, ny, nz;
+    } plain[4];
+    for (int k = 0; k < 4; ++k) {
+        const float y = k & 1 ? 1.0f : -1.0f;
+        lit[k] = {k >= 2 ? 0.0f : -1.0f, y, 0.5f, 0, 0, -1, 0xFFFF0000};
+        plain[k] = {k >= 2 ? 1.0f : 0.0f, y, 0.5f, 0, 0, -1};
+    }
+    Material green{};
+    green.diffuse = {0, 1, 0, 1};
+    device->SetMaterial(green);
+    device->LightEnable(0, true);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE, lit, 4,
+                                           kSquare, 6, 0),
+              OK);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_NORMAL, plain, 4, kSquare, 6, 0),
+              OK);
+
+    // Textured squares; the texture is filled again between draws, and a new
+    // texture is made, both through the unit the device samples with.
+    SurfaceDesc td;
+    td.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+    td.caps = SCAPS_TEXTURE | SCAPS_VIDEOMEMORY;
+    td.width = td.height = 8;
+    td.pixelFormat = FormatXRGB8888();
+    Ref<Surface> texture;
+    ASSERT_EQ(display->CreateSurface(td, &texture), OK);
+    auto fill = [&texture](std::uint32_t color) {
+        SurfaceDesc ld;
+        ASSERT_EQ(texture->Lock(nullptr, ld, LOCK_WAIT | LOCK_WRITEONLY), OK);
+        for (std::uint32_t y = 0; y < 8; ++y)
+            for (std::uint32_t x = 0; x < 8; ++x)
+                std::memcpy(static_cast<std::uint8_t*>(ld.surface) + y * ld.pitch + 4 * x, &color, 4);
+        texture->Unlock(nullptr);
+    };
+    auto drawTextured = [this](float x) {
+        ScreenSquare square(x);
+        return device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_TEX1, square.v, 4, kSquare, 6,
+                                            0);
+    };
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    fill(0xFF0000FF);
+    ASSERT_EQ(drawTextured(0), OK);
+    fill(0xFFFFFF00);
+    ASSERT_EQ(drawTextured(16), OK);
+    Ref<Surface> another;
+    ASSERT_EQ(display->CreateSurface(td, &another), OK);
+    ASSERT_EQ(drawTextured(32), OK);
+
+    // The same draw on another target, then on the first again.
+    SurfaceDesc od = td;
+    od.caps = SCAPS_3DDEVICE | SCAPS_VIDEOMEMORY;
+    od.width = W;
+    od.height = H;
+    Ref<Surface> other;
+    ASSERT_EQ(display->CreateSurface(od, &other), OK);
+    ASSERT_EQ(device->SetRenderTarget(other, 0), OK);
+    ASSERT_EQ(drawTextured(48), OK);
+    ASSERT_EQ(device->SetRenderTarget(back, 0), OK);
+    ASSERT_EQ(drawTextured(64), OK);
+
+    EXPECT_EQ(PixelAt(back, 40, 100), 0xFF0000u);
+    EXPECT_EQ(PixelAt(back, 120, 100), 0x00FF00u);
+    EXPECT_EQ(PixelAt(back, 4, 4), 0x0000FFu);
+    EXPECT_EQ(PixelAt(back, 20, 4), 0xFFFF00u);
+    EXPECT_EQ(PixelAt(back, 36, 4), 0xFFFF00u);
+    EXPECT_EQ(PixelAt(back, 52, 4), 0xFF0000u);
+    EXPECT_EQ(PixelAt(other, 52, 4), 0xFFFF00u);
+    EXPECT_EQ(PixelAt(back, 68, 4), 0xFFFF00u);
+}
+
+// A vertex buffer draws what it holds now, whether it is refilled before
+// every draw or drawn unchanged many times and then refilled.
+TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    VertexBufferDesc vd;
+    vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+    vd.numVertices = 4;
+    Ref<VertexBuffer> vb;
+    ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+    // The whole target in one colour.
+    auto fill = [&vb](std::uint32_t color) {
+        struct V {
+            float x, y, z;
+            std::uint32_t color;
+        };
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY | LOCK_DISCARDCONTENTS, &data, nullptr), OK);
+        const V square[4] = {
+            {-1, -1, 0.5f, color}, {-1, 1, 0.5f, color}, {1, -1, 0.5f, color}, {1, 1, 0.5f, color}};
+        std::memcpy(data, square, sizeof(square));
+        ASSERT_EQ(vb->Unlock(), OK);
+    };
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    // Each colour is drawn three times before the next fill, then each draw gets a fill of its own.
+    const std::uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        fill(colors[i]);
+        for (int draw = 0; draw < (i < 3 ? 3 : 1); ++draw) {
+            ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, idx, 6, 0), OK);
+            EXPECT_EQ(PixelAt(back, 80, 60), colors[i] & 0xFFFFFFu) << "draw " << draw;
+        }
+    }
+}
+
 TEST_F(GfxGLTest, LitTexturedSceneMatchesGolden)
 {
     MakeTarget(W, H, FormatXRGB8888());

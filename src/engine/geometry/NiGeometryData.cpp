@@ -142,9 +142,7 @@ NiGeometryData::NiGeometryData(std::uint16_t count, NiPoint3* positions, NiPoint
 NiGeometryData::~NiGeometryData()
 {
     // No renderer may keep a cached copy of dead data.
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeGeometryData(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeGeometryData(this); });
     FreeArrays();
 }
 

@@ -84,9 +84,7 @@ NiSkinPartition::NiSkinPartition() : m_uiPartitionCount(0), m_pkPartitions(nullp
 
 NiSkinPartition::~NiSkinPartition()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeSkinPartition(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeSkinPartition(this); });
     delete[] m_pkPartitions;
 }
 

@@ -49,9 +49,7 @@ void NiPalette::ReplaceEntries(bool alpha, const NiPalEntry* entries)
 
 void NiPalette::CreateRendererDataOnAll()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->CreatePaletteData(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->CreatePaletteData(this); });
 }
 
 NiPalette::RendererData* NiPalette::FindRendererData(const NiRenderer* renderer) const

@@ -92,6 +92,7 @@ private:
     void ReleaseStaging();
     bool IsPalettizedFormat() const;
 
+    // Lifetime: the renderer deletes its records before it releases the manager.
     NiDX7TextureManager* m_pkManager;
     bool m_bMipmapped = false;
     bool m_bFallback = false;

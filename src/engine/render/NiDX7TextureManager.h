@@ -149,6 +149,8 @@ private:
     void LinkTail(Pool& pool, SurfaceItem& item);
     void Unlink(SurfaceItem& item);
 
+    // Lifetime: the renderer owns the manager and releases it in its
+    // destructor, after deleting every texture record made under its identity.
     NiRenderer* m_pkRenderer;
     std::uint32_t m_uiMaxWidth = 16384;
     std::uint32_t m_uiMaxHeight = 16384;

@@ -13,6 +13,7 @@
 #include "engine/texture/NiTexture.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class NiAccumulator;
 class NiAVObject;
@@ -210,6 +211,21 @@ public:
     // Head of the list of live renderers, oldest first; walks stop at the end
     // or at a node without a renderer.
     static NiRendererListNode* GetListHead() { return ms_pkListHead; }
+    // Calls visit(renderer) on every live renderer, oldest first. A visit that
+    // answers bool stops the walk with false; true when the walk reached the end.
+    template <class Visit>
+    static bool ForEachRenderer(Visit&& visit)
+    {
+        for (NiRendererListNode* node = ms_pkListHead; node && node->m_pkRenderer; node = node->m_pkNext) {
+            if constexpr (std::is_same_v<std::invoke_result_t<Visit&, NiRenderer*>, bool>) {
+                if (!visit(node->m_pkRenderer))
+                    return false;
+            } else {
+                visit(node->m_pkRenderer);
+            }
+        }
+        return true;
+    }
 
 protected:
     // A renderer joins the list when it is constructed.

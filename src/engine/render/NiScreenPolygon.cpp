@@ -70,9 +70,7 @@ NiScreenPolygon::NiScreenPolygon(unsigned int vertexCount, const NiPoint3* verti
 
 NiScreenPolygon::~NiScreenPolygon()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeScreenPolygon(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeScreenPolygon(this); });
     FreeArrays();
     m_spPropertyState = nullptr;
 }

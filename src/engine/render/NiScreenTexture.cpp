@@ -25,9 +25,7 @@ NiScreenTexture::NiScreenTexture(NiTexturingProperty* texturing) : m_spTexturing
 
 NiScreenTexture::~NiScreenTexture()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeScreenTexture(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeScreenTexture(this); });
     m_spTexturing = nullptr;
     delete[] m_pkRects;
 }

@@ -44,8 +44,8 @@ public:
     // The group a texture effect joins; texture effects override it.
     virtual unsigned int GetTextureMode() const { return PROJECTED_LIGHT; }
 
-    // Grows whenever the world transform changes, so that the renderer can
-    // tell that its device copy is stale.
+    // Grows whenever the world transform or a light's values change, so that
+    // the renderer can tell that its device copy is stale.
     std::uint32_t GetRevisionID() const { return m_uiRevisionID; }
     // Kept for the renderer's use.
     std::uint32_t GetRendererWord() const { return m_uiRendererWord; }

@@ -41,9 +41,7 @@ NiLight::NiLight(EffectType type)
 
 NiLight::~NiLight()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeLight(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeLight(this); });
 }
 
 void NiLight::CopyInto(NiLight* copy)

@@ -20,13 +20,13 @@ public:
     void AppendDebugStrings(NiTArray<char*>& strings) const override;
 
     float GetDimmer() const { return m_fDimmer; }
-    void SetDimmer(float dimmer) { m_fDimmer = dimmer; }
+    void SetDimmer(float dimmer) { SetValue(m_fDimmer, dimmer); }
     const NiColor& GetAmbientColor() const { return m_kAmb; }
-    void SetAmbientColor(const NiColor& color) { m_kAmb = color; }
+    void SetAmbientColor(const NiColor& color) { SetValue(m_kAmb, color); }
     const NiColor& GetDiffuseColor() const { return m_kDiff; }
-    void SetDiffuseColor(const NiColor& color) { m_kDiff = color; }
+    void SetDiffuseColor(const NiColor& color) { SetValue(m_kDiff, color); }
     const NiColor& GetSpecularColor() const { return m_kSpec; }
-    void SetSpecularColor(const NiColor& color) { m_kSpec = color; }
+    void SetSpecularColor(const NiColor& color) { SetValue(m_kSpec, color); }
     std::uint32_t GetLightRendererWord() const { return m_uiLightRendererWord; }
     void SetLightRendererWord(std::uint32_t word) { m_uiLightRendererWord = word; }
 
@@ -34,6 +34,14 @@ protected:
     explicit NiLight(EffectType type);
 
     void CopyInto(NiLight* copy);
+    // Sets a value the renderer copies to the device; a new revision tells it
+    // its copy is stale.
+    template <class T>
+    void SetValue(T& field, const T& value)
+    {
+        field = value;
+        ++m_uiRevisionID;
+    }
 
     float m_fDimmer;
     NiColor m_kAmb;
@@ -86,11 +94,11 @@ public:
 
     // Constant, linear and quadratic attenuation.
     float GetConstantAttenuation() const { return m_fAtten0; }
-    void SetConstantAttenuation(float value) { m_fAtten0 = value; }
+    void SetConstantAttenuation(float value) { SetValue(m_fAtten0, value); }
     float GetLinearAttenuation() const { return m_fAtten1; }
-    void SetLinearAttenuation(float value) { m_fAtten1 = value; }
+    void SetLinearAttenuation(float value) { SetValue(m_fAtten1, value); }
     float GetQuadraticAttenuation() const { return m_fAtten2; }
-    void SetQuadraticAttenuation(float value) { m_fAtten2 = value; }
+    void SetQuadraticAttenuation(float value) { SetValue(m_fAtten2, value); }
 
 protected:
     explicit NiPointLight(EffectType type);
@@ -118,9 +126,9 @@ public:
 
     const NiPoint3& GetWorldDirection() const { return m_kWorldDir; }
     float GetSpotAngle() const { return m_fSpotAngle; }
-    void SetSpotAngle(float angle) { m_fSpotAngle = angle; }
+    void SetSpotAngle(float angle) { SetValue(m_fSpotAngle, angle); }
     float GetSpotExponent() const { return m_fSpotExponent; }
-    void SetSpotExponent(float exponent) { m_fSpotExponent = exponent; }
+    void SetSpotExponent(float exponent) { SetValue(m_fSpotExponent, exponent); }
 
 protected:
     NiPoint3 m_kWorldDir;

@@ -42,9 +42,7 @@ NiMaterialProperty::NiMaterialProperty()
 
 NiMaterialProperty::~NiMaterialProperty()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeMaterial(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeMaterial(this); });
 }
 
 NiObject* NiMaterialProperty::CreateObject() { return new NiMaterialProperty; }

@@ -29,9 +29,7 @@ NiTextureEffect::NiTextureEffect()
 
 NiTextureEffect::~NiTextureEffect()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext)
-        node->m_pkRenderer->PurgeLight(this);
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { renderer->PurgeLight(this); });
     m_spTexture = nullptr;
 }
 

@@ -82,11 +82,7 @@ void NiBltSource::ResolveLinks(NiStream& stream)
     NiImageSourceRecord::ResolveLinks(stream, m_spPixelData);
     if (stream.HasFailed())
         return;
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext) {
-        if (!node->m_pkRenderer->CreateBltSourceData(this))
-            break;
-    }
+    NiRenderer::ForEachRenderer([this](NiRenderer* renderer) { return renderer->CreateBltSourceData(this); });
 }
 
 bool NiBltSource::RegisterForSave(NiStream& stream)

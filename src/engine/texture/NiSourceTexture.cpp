@@ -56,12 +56,8 @@ NiPointer<NiSourceTexture> NiSourceTexture::CreateFromPixelData(NiPixelData* pix
 
 bool NiSourceTexture::PrecacheOnAllRenderers()
 {
-    for (NiRendererListNode* node = NiRenderer::GetListHead(); node && node->m_pkRenderer;
-         node = node->m_pkNext) {
-        if (!node->m_pkRenderer->CreateSourceTextureData(this))
-            return false;
-    }
-    return true;
+    return NiRenderer::ForEachRenderer(
+        [this](NiRenderer* renderer) { return renderer->CreateSourceTextureData(this); });
 }
 
 unsigned int NiSourceTexture::GetWidth() const

@@ -739,6 +739,41 @@ TEST_F(NiDX7LightStateTest, LightRecordsFollowTheLight)
     lights->SetLights(effects, nullptr, nullptr);
     EXPECT_EQ(Count("SetLight "), 1u);
     EXPECT_EQ(fake->lights[spot->GetIndex()].position.x, 5.0f);
+
+    // So is a light whose values change where it stands.
+    struct Change {
+        const char* name;
+        void (*set)(NiSpotLight*);
+        float (*get)(const gfx::Light&);
+        float expected;
+    };
+    const Change changes[] = {
+        {"dimmer", [](NiSpotLight* s) { s->SetDimmer(1.0f); },
+         [](const gfx::Light& l) { return l.diffuse.r; }, 1.0f},
+        {"diffuse", [](NiSpotLight* s) { s->SetDiffuseColor(NiColor(0.0f, 1.0f, 0.0f)); },
+         [](const gfx::Light& l) { return l.diffuse.g; }, 1.0f},
+        {"specular", [](NiSpotLight* s) { s->SetSpecularColor(NiColor(0.5f, 0.0f, 0.0f)); },
+         [](const gfx::Light& l) { return l.specular.r; }, 0.5f},
+        {"ambient", [](NiSpotLight* s) { s->SetAmbientColor(NiColor(0.0f, 0.0f, 0.25f)); },
+         [](const gfx::Light& l) { return l.ambient.b; }, 0.25f},
+        {"constant", [](NiSpotLight* s) { s->SetConstantAttenuation(2.0f); },
+         [](const gfx::Light& l) { return l.attenuation0; }, 2.0f},
+        {"linear", [](NiSpotLight* s) { s->SetLinearAttenuation(0.5f); },
+         [](const gfx::Light& l) { return l.attenuation1; }, 0.5f},
+        {"quadratic", [](NiSpotLight* s) { s->SetQuadraticAttenuation(0.125f); },
+         [](const gfx::Light& l) { return l.attenuation2; }, 0.125f},
+        {"exponent", [](NiSpotLight* s) { s->SetSpotExponent(4.0f); },
+         [](const gfx::Light& l) { return l.falloff; }, 4.0f},
+        {"angle", [](NiSpotLight* s) { s->SetSpotAngle(90.0f); }, [](const gfx::Light& l) { return l.theta; },
+         3.14159265f},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.set(spot);
+        lights->StartFrame();
+        lights->SetLights(effects, nullptr, nullptr);
+        EXPECT_FLOAT_EQ(c.get(fake->lights[spot->GetIndex()]), c.expected);
+    }
 }
 
 TEST_F(NiDX7LightStateTest, TexturingAndVertexColoursChooseLightingAndSources)
