@@ -49,11 +49,11 @@ test-sanitize: deps
 
 # ThreadSanitizer over the test program whose tests run threads (the
 # foundation's heap and scratch pad); the other programs run on one thread.
-# Blocks go to the C runtime: the heap's header words are not yet read
-# atomically by threads that free blocks of the main thread's heaps.
+# Blocks stay in the program's own heap, whose header words other threads
+# read and update atomically when they free the main thread's blocks.
 test-thread: deps
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVU_THREAD_SANITIZE=ON -DKORVU_HEAP_CRT=ON
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVU_THREAD_SANITIZE=ON -DKORVU_HEAP_CRT=OFF
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests
 	TSAN_OPTIONS=halt_on_error=1 $(THREAD_BUILD)/tests/foundation_tests
 

@@ -3,9 +3,8 @@
 #include "FuzzCommon.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
-#include "engine/render/NiCamera.h"
 #include "engine/scene/NiAVObject.h"
-#include "engine/scene/NiNode.h"
+#include "engine/support/SceneLoops.h"
 #include "support/MemoryBinaryStream.h"
 
 #include <cstdint>
@@ -32,28 +31,6 @@ std::string Save(const std::vector<NiPointer<NiObject>>& objects, bool& ok)
     ok = stream.SaveToStream();
     stream.SetOutputStream(nullptr);
     return output.Written();
-}
-
-// A loaded camera may hold its own ancestor as its scene; whoever loads such a
-// file clears the scene before letting the objects go.
-void ReleaseCameraScenes(const std::vector<NiPointer<NiObject>>& roots)
-{
-    std::vector<NiPointer<NiObject>> pending(roots.begin(), roots.end());
-    while (!pending.empty()) {
-        NiPointer<NiObject> object = pending.back();
-        pending.pop_back();
-        if (auto* camera = NiDynamicCast<NiCamera>(object.Get())) {
-            if (camera->GetScene())
-                pending.push_back(camera->GetScene());
-            camera->SetScene(nullptr);
-        }
-        if (auto* node = NiDynamicCast<NiNode>(object.Get())) {
-            for (unsigned int c = 0; c < node->GetArrayCount(); ++c) {
-                if (node->GetAt(c))
-                    pending.push_back(node->GetAt(c));
-            }
-        }
-    }
 }
 
 } // namespace
@@ -91,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<NiPointer<NiObject>> reloaded;
         for (unsigned int i = 0; i < again.GetObjectCount(); ++i)
             reloaded.push_back(again.GetObjectAt(i));
-        ReleaseCameraScenes(reloaded);
+        sceneloops::Release(reloaded);
     }
-    ReleaseCameraScenes(roots);
+    sceneloops::Release(copies);
+    sceneloops::Release(roots);
     return 0;
 }

@@ -14,12 +14,7 @@ run_one() {
   mkdir -p "$corpus" "$build/crashes/$name"
   seeds="$build/seeds/$name"
   [ -d "$seeds" ] || seeds=""
-  # Scene files may legally hold counted reference loops (a camera naming an
-  # ancestor as its scene) that outlive a hostile load; until the stream breaks
-  # every such loop, leaks are not counted as findings for the scene reader.
-  local leaks=1
-  [ "$name" = FuzzSceneFile ] && leaks=0
-  if ASAN_OPTIONS=detect_leaks=$leaks UBSAN_OPTIONS=print_stacktrace=1 \
+  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/crashes/$name/" "$corpus" $seeds > "$build/$name.log" 2>&1; then
     echo "== $name: ${seconds}s, $(grep -oE 'number_of_executed_units: *[0-9]+' "$build/$name.log" |

@@ -5,9 +5,9 @@
 #include "foundation/VoskLzss.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
+#include "platform/PlatformFile.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace content {
 
@@ -68,7 +68,7 @@ bool PackArchive(const std::string& rootFolder, const std::vector<std::string>& 
             file->SetSizes(std::uint32_t(bytes.size()), std::uint32_t(packed.size()));
     }
     std::remove(temp.c_str());
-    ok = ::close(image) == 0 && ok;
+    ok = PlatformFileClose(image) == 0 && ok;
     return ok && CVoskResourceImage::WriteIndexFile((archiveBase + ".idx").c_str(), root);
 }
 

@@ -217,8 +217,11 @@ NiObject* NiKeyframeManager::CreateCopy()
         const char* name;
         NiPointer<NiSequence> sequence;
         m_kSequences.GetNext(pos, name, sequence);
-        if (sequence)
-            copy->AddSequence(static_cast<NiSequence*>(sequence->CreateCopy()), false);
+        if (!sequence)
+            continue;
+        // Copied already when the copy started from one of its controllers.
+        NiObject* made = GetCopyOf(sequence);
+        copy->AddSequence(static_cast<NiSequence*>(made ? made : sequence->CreateCopy()), false);
     }
     return copy;
 }

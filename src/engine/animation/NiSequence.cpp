@@ -644,9 +644,13 @@ NiObject* NiSequence::CreateCopy()
     const unsigned int mode = GetCopyNameMode();
     SetCopyNameMode(COPY_NAME_SAME);
     for (unsigned int i = 0; i < m_kObjectNames.GetSize(); ++i) {
+        // A bound controller may be copied already, from its target's chain,
+        // and may itself lead back here through the manager after it.
         NiKeyframeController* controller = GetController(i);
-        NiKeyframeController* controllerCopy =
-            controller ? NiDynamicCast<NiKeyframeController>(controller->CreateCopy()) : nullptr;
+        NiObject* made = controller ? GetCopyOf(controller) : nullptr;
+        if (controller && !made)
+            made = controller->CreateCopy();
+        NiKeyframeController* controllerCopy = NiDynamicCast<NiKeyframeController>(made);
         copy->AddObject(m_kObjectNames.GetAt(i), controllerCopy);
     }
     SetCopyNameMode(mode);

@@ -2,11 +2,13 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiBinaryStream.h"
 #include "engine/core/NiFile.h"
+#include "engine/core/NiObjectNET.h"
 #include "engine/core/NiPath.h"
 #include "engine/core/NiStreamOptions.h"
 #include "engine/core/NiSystem.h"
 #include "engine/core/NiTextureFileMap.h"
 #include "engine/core/NiTexturePrecache.h"
+#include "engine/scene/NiTimeController.h"
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskThreadCheck.h"
@@ -14,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -221,6 +224,7 @@ void NiStream::ClearLoadTables()
     m_kLinkIDCounts.RemoveAll();
     m_uiLinkIDCountIndex = 0;
     m_kPlainLinks.RemoveAll();
+    m_kCountedLinks.RemoveAll();
     m_kChainLinks.RemoveAll();
     m_kChainTypes.RemoveAll();
     m_kDeferredLinks.RemoveAll();
@@ -237,6 +241,7 @@ void NiStream::ResetLoadState()
 bool NiStream::AbortLoad()
 {
     m_kTopObjects.RemoveAll();
+    CutControllerChains(m_kObjects.GetSize(), true);
     ClearLoadTables();
     // Textures the partial load entered into the shared map go with it.
     NiPurgeTextureFileMap(false);
@@ -373,6 +378,8 @@ bool NiStream::LoadFromStream()
     m_uiCurrent = NULL_LINK_ID;
     if (m_bFailed || !CheckLinkLifetimes(objectCount))
         return AbortLoad();
+    MarkKeptObjects(objectCount);
+    CutControllerChains(objectCount, false);
 
     // A replaced entry's object was finished where it was read itself.
     for (unsigned int i = 0; i < objectCount && !m_bFailed; ++i) {
@@ -381,9 +388,12 @@ bool NiStream::LoadFromStream()
     }
     if (m_bFailed)
         return AbortLoad();
+    // A deferred link in an object the file leaves unreferenced would keep
+    // it, and what it links to, alive for good.
     for (unsigned int i = 0; i < m_kDeferredLinks.GetSize(); ++i) {
         const DeferredLink& link = m_kDeferredLinks[i];
-        link.m_pfnSet(link.m_pSlot, link.m_pkTarget);
+        if (m_pucTop[link.m_uiObject] & KEPT)
+            link.m_pfnSet(link.m_pSlot, link.m_pkTarget);
     }
 
     if (version < NiMakeVersion(4, 1, 0, 12) && s_pfnOldFileHook) {
@@ -534,11 +544,16 @@ void NiStream::PushLinkIDCount(unsigned int count) { m_kLinkIDCounts.Add(count);
 // ---------------------------------------------------------------------------
 // Link resolution
 
-NiObject* NiStream::GetNextLinkedObject() { return TakeLinkedObject(nullptr, false); }
+NiObject* NiStream::GetNextLinkedObject() { return GetNextLinkedObject(nullptr); }
 
 NiObject* NiStream::GetNextLinkedObject(const NiTypeRecord* expected)
 {
-    return TakeLinkedObject(expected, false);
+    NiObject* target = TakeLinkedObject(expected, false);
+    if (target && m_uiCurrent < m_kObjects.GetSize()) {
+        m_kCountedLinks.Add(m_uiCurrent);
+        m_kCountedLinks.Add(m_kLinkIDs[m_uiLinkIDIndex - 1]);
+    }
+    return target;
 }
 
 NiObject* NiStream::GetNextOwnedObject(const NiTypeRecord* expected)
@@ -576,7 +591,12 @@ NiObject* NiStream::GetNextChainHead(const NiTypeRecord* expected, const NiTypeR
 
 void NiStream::DeferLink(void* slot, NiObject* target, void (*set)(void*, NiObject*))
 {
-    m_kDeferredLinks.Add({slot, target, set});
+    // Only a link just taken during link resolution: its id is the last one.
+    if (m_uiCurrent >= m_kObjects.GetSize()) {
+        Fail(ERROR_BAD_RECORD, "deferred link taken outside link resolution");
+        return;
+    }
+    m_kDeferredLinks.Add({m_uiCurrent, m_kLinkIDs[m_uiLinkIDIndex - 1], slot, target, set});
 }
 
 unsigned int NiStream::TakeLinkIDCount()
@@ -745,6 +765,74 @@ bool NiStream::CheckLinkLifetimes(unsigned int objectCount)
         }
     }
     return true;
+}
+
+void NiStream::MarkKeptObjects(unsigned int objectCount)
+{
+    // Edges grouped by their object (counting sort): owned links from the
+    // owner tables, then counted and deferred links.
+    const unsigned int counted = m_kCountedLinks.GetSize() / 2;
+    const unsigned int deferred = m_kDeferredLinks.GetSize();
+    std::vector<unsigned int> first(objectCount + 1, 0);
+    auto each = [&](auto&& edge) {
+        for (unsigned int i = 0; i < objectCount; ++i) {
+            if (m_puiOwner[i] != NULL_LINK_ID)
+                edge(m_puiOwner[i], i);
+        }
+        for (unsigned int k = 0; k < counted; ++k)
+            edge(m_kCountedLinks[2 * k], m_kCountedLinks[2 * k + 1]);
+        for (unsigned int k = 0; k < deferred; ++k)
+            edge(m_kDeferredLinks[k].m_uiObject, m_kDeferredLinks[k].m_uiTarget);
+    };
+    each([&](unsigned int from, unsigned int) { ++first[from + 1]; });
+    for (unsigned int i = 0; i < objectCount; ++i)
+        first[i + 1] += first[i];
+    std::vector<unsigned int> targets(first[objectCount]);
+    std::vector<unsigned int> fill(first.begin(), first.end() - 1);
+    each([&](unsigned int from, unsigned int to) { targets[fill[from]++] = to; });
+
+    std::vector<unsigned int> pending;
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        if (m_pucTop[i] & TOP_LEVEL) {
+            m_pucTop[i] |= KEPT;
+            pending.push_back(i);
+        }
+    }
+    while (!pending.empty()) {
+        const unsigned int at = pending.back();
+        pending.pop_back();
+        for (unsigned int e = first[at]; e < first[at + 1]; ++e) {
+            if (!(m_pucTop[targets[e]] & KEPT)) {
+                m_pucTop[targets[e]] |= KEPT;
+                pending.push_back(targets[e]);
+            }
+        }
+    }
+}
+
+void NiStream::CutControllerChains(unsigned int objectCount, bool all)
+{
+    // Counted links close loops only through controller chains (a flip-book
+    // of the texture whose chain holds it, a sequence naming a controller
+    // ahead of its own manager) and through camera scenes, which are deferred.
+    // Objects the load lets go are cut out of their chains; their controllers
+    // first forget them as targets, as their destructors would have done.
+    // A replaced entry's own object is cut, never the object it stands for.
+    auto cut = [&](unsigned int i) { return all || !(m_pucTop[i] & KEPT); };
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        auto* net = cut(i) ? NiDynamicCast<NiObjectNET>(GetRecordObject(i)) : nullptr;
+        for (NiTimeController* c = net ? net->GetControllers() : nullptr; c; c = c->GetNext())
+            c->ForgetTarget(net);
+    }
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        if (!cut(i))
+            continue;
+        NiObject* object = GetRecordObject(i);
+        if (auto* net = NiDynamicCast<NiObjectNET>(object))
+            net->SetControllers(nullptr);
+        if (auto* controller = NiDynamicCast<NiTimeController>(object))
+            controller->SetNext(nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -202,8 +202,9 @@ public:
     }
     // The same for a counted link that may close a loop through the owners
     // of the object being resolved (a camera's scene is mostly an ancestor of
-    // the camera): the slot is set once the whole load has succeeded, so that
-    // a failed load leaves no loop behind and releases every object it made.
+    // the camera): the slot is set once the whole load has succeeded, and only
+    // in an object that the top-level objects keep, so that neither a failed
+    // load nor an object the file leaves unreferenced keeps a loop alive.
     template <class T>
     void SetNextLinkedObjectOnSuccess(NiPointer<T>& slot)
     {
@@ -266,6 +267,12 @@ private:
     void AllocateOwnerTables(unsigned int objectCount);
     // After the links: tree depths, plain links and chain heads.
     bool CheckLinkLifetimes(unsigned int objectCount);
+    // Marks KEPT on every object the top-level objects hold through owned,
+    // counted and deferred links, once the links are whole.
+    void MarkKeptObjects(unsigned int objectCount);
+    // Cuts the controller chains of the load's own objects, all of them or
+    // those not KEPT, so that no loop through a chain outlives the load.
+    void CutControllerChains(unsigned int objectCount, bool all);
     bool WriteHeader();
     // The object whose record sits at the link id: its own object when the
     // list entry was replaced.
@@ -334,10 +341,12 @@ private:
     // Ownership forest of the owned links: per object its owner (the null id
     // for none), its union-find parent and a scratch word for the checks
     // after the links, and whether it is a top-level object; allocated for the
-    // largest file read so far. Flag bits: TOP_LEVEL, NESTED (a child).
+    // largest file read so far. Flag bits: TOP_LEVEL, NESTED (a child), KEPT
+    // (held by the top-level objects after the load).
     enum : unsigned char {
         TOP_LEVEL = 1,
         NESTED = 2,
+        KEPT = 4,
     };
     unsigned int* m_puiOwnerSet;
     unsigned int* m_puiOwner;
@@ -347,11 +356,16 @@ private:
     // Deferred link checks: (object, target) pairs of plain links, and
     // (object, target) pairs of chain-head links with the chain's class.
     NiTValueArray<unsigned int> m_kPlainLinks;
+    // (object, target) pairs of counted links that own nothing, for finding
+    // the objects a load keeps.
+    NiTValueArray<unsigned int> m_kCountedLinks;
     NiTValueArray<unsigned int> m_kChainLinks;
     NiTValueArray<const NiTypeRecord*> m_kChainTypes;
     // Counted links set when the load succeeds (SetNextLinkedObjectOnSuccess).
     // The slots lie in objects the load tables hold until then.
     struct DeferredLink {
+        unsigned int m_uiObject;
+        unsigned int m_uiTarget;
         void* m_pSlot;
         NiObject* m_pkTarget;
         void (*m_pfnSet)(void* slot, NiObject* target);

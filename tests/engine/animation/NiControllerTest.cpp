@@ -18,6 +18,7 @@
 #include "engine/texture/NiSourceTexture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -506,6 +507,39 @@ TEST_F(ControllerTest, LookAtObjectMustOutliveTheLoad)
     auto* loadedLook = NiDynamicCast<NiLookAtController>(loaded->GetControllers());
     ASSERT_NE(loadedLook, nullptr);
     EXPECT_EQ(loadedLook->GetLookAt(), stream.GetObjectAt(1));
+}
+
+// A texture whose own chain holds a flip-book of itself: a loop of counted
+// links. Left unreferenced by the file, or linked by a load that then fails,
+// it is released with every other object the load made.
+TEST_F(ControllerTest, ChainLoopsALoadLetsGoAreReleased)
+{
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiTexture> texture = static_cast<NiTexture*>(NiSourceTexture::CreateObject());
+    NiPointer<NiFlipController> flip = new NiFlipController;
+    flip->AddTexture(texture);
+    flip->SetTargetObject(texture);
+    std::string unreferenced = sceneio::SaveObjects({root, texture});
+    const std::uint32_t none = NiStream::NULL_LINK_ID;
+    std::memcpy(&unreferenced[unreferenced.size() - 4], &none, 4); // the texture's top-level entry
+
+    // A look-at object that is not kept fails the load after the links.
+    NiPointer<NiLookAtController> look = new NiLookAtController;
+    look->SetLookAt(new NiNode);
+    look->SetTargetObject(root);
+    const std::string failing = sceneio::SaveObjects({root, texture});
+    look->SetTargetObject(nullptr);
+    flip->SetTargetObject(nullptr);
+
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    {
+        NiStream stream;
+        ASSERT_TRUE(animtest::Load(stream, unreferenced)) << NiStream::GetLastErrorMessage();
+        EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before + 1); // the root
+        EXPECT_FALSE(animtest::Load(stream, failing));
+        EXPECT_EQ(NiStream::GetLastError(), NiStream::ERROR_BAD_LINK);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
 }
 
 // Every controller class saves, loads, compares equal and saves again to

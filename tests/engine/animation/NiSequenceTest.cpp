@@ -205,6 +205,50 @@ TEST_F(SequenceFileTest, CurrentAndOlderFilesLoadEqualSequences)
     EXPECT_STREQ(renamed->GetName(), "sprint");
 }
 
+// A bound sequence that animates the manager's own root puts its controller
+// ahead of the manager in the root's chain, so the controller owns the
+// manager that holds it through the sequence: a legal loop of counted links
+// that the save writes, the load accepts and a copy repeats. The root cuts
+// its chain when it goes, which releases the loop.
+TEST(SequenceTest, SequenceOfItsOwnRootSavesAndLoads)
+{
+    Scene scene;
+    NiPointer<NiSequence> spin = SequenceOf("spin", {"root", "a"});
+    ASSERT_TRUE(scene.manager->AddSequence(spin, true));
+    ASSERT_EQ(scene.root->GetControllers(), spin->GetController(0));
+    ASSERT_EQ(spin->GetController(0)->GetNext(), scene.manager.Get());
+
+    NiStream stream;
+    ASSERT_TRUE(animtest::Load(stream, sceneio::SaveObjects({scene.root})))
+        << NiStream::GetLastErrorMessage();
+    NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->IsSameAs(scene.root));
+    NiKeyframeController* first = NiDynamicCast<NiKeyframeController>(root->GetControllers());
+    ASSERT_TRUE(first);
+    NiKeyframeManager* manager = NiDynamicCast<NiKeyframeManager>(first->GetNext());
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(manager->GetSequence("spin"));
+    EXPECT_EQ(manager->GetSequence("spin")->GetController(0), first);
+    EXPECT_EQ(first->GetTarget(), root);
+
+    // A copy holds the same loop among its own objects.
+    const unsigned int mode = NiObject::GetCopyNameMode();
+    NiObject::SetCopyNameMode(NiObject::COPY_NAME_SAME);
+    NiPointer<NiNode> copy = NiDynamicCast<NiNode>(scene.root->Copy());
+    NiObject::SetCopyNameMode(mode);
+    ASSERT_TRUE(copy);
+    NiKeyframeController* copiedFirst = NiDynamicCast<NiKeyframeController>(copy->GetControllers());
+    ASSERT_TRUE(copiedFirst);
+    NiKeyframeManager* copiedManager = NiDynamicCast<NiKeyframeManager>(copiedFirst->GetNext());
+    ASSERT_TRUE(copiedManager);
+    ASSERT_EQ(copiedManager->GetSequenceCount(), 1u);
+    NiSequence* copiedSpin = copiedManager->GetSequence("spin");
+    ASSERT_TRUE(copiedSpin);
+    EXPECT_EQ(copiedSpin->GetController(0), copiedFirst);
+    EXPECT_EQ(copiedFirst->GetTarget(), copy.Get());
+}
+
 // External sequence names from a scene file stay below the data roots.
 TEST_F(SequenceFileTest, ManagerRefusesUnsafeSequenceFileNames)
 {

@@ -234,6 +234,45 @@ TEST(NiCameraStreamTest, FailedLoadsReleaseCameraSceneLoops)
     camera->SetScene(nullptr);
 }
 
+// Cameras the file leaves unreferenced: one under a node that only it names
+// as its scene, one naming itself. A load that succeeds keeps the top-level
+// node alone and lets both loops go.
+TEST(NiCameraStreamTest, UnreferencedCameraLoopsAreReleased)
+{
+    NiRegisterEngineClasses();
+    B b;
+    auto avObject = [&b] {
+        b.NamedFields("").U16(0).F32(0).F32(0).F32(0);
+        for (int i = 0; i < 9; ++i)
+            b.F32(i % 4 == 0 ? 1.0f : 0.0f);
+        b.F32(1).F32(0).F32(0).F32(0).Links({}).U8(0);
+    };
+    auto camera = [&](unsigned int scene) {
+        b.Object("NiCamera");
+        avObject();
+        for (int i = 0; i < 11; ++i)
+            b.F32(1);
+        b.Link(scene).U32(0).U32(0);
+    };
+    b.Object("NiNode");
+    avObject();
+    b.Links({}).Links({});
+    b.Object("NiNode");
+    avObject();
+    b.Links({2}).Links({});
+    camera(1);
+    camera(3);
+    const std::string bytes = b.TopLevel({0}).Build();
+
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    {
+        NiStream stream;
+        ASSERT_TRUE(sceneio::LoadBytes(stream, bytes)) << NiStream::GetLastErrorMessage();
+        EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before + 1);
+    }
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+}
+
 // Seeded random damage to a file of a camera with overlays: every load ends
 // with success or a clear error, never a crash or an overrun.
 TEST(NiCameraStreamTest, MutatedFilesLoadOrFail)

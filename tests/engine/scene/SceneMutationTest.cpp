@@ -2,6 +2,7 @@
 // its load cleanly or loads into objects that update, copy, save and load again.
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiAVObject.h"
+#include "engine/support/SceneLoops.h"
 #include "engine/support/TestScenes.h"
 #include "support/SceneStreamTestIO.h"
 
@@ -56,6 +57,10 @@ TEST(SceneMutationTest, MutatedScenesFailCleanlyOrLiveThroughEveryPass)
         NiStream stream;
         EXPECT_TRUE(sceneio::LoadBytes(stream, scene.bytes))
             << scene.name << ": " << NiStream::GetLastErrorMessage();
+        std::vector<NiPointer<NiObject>> loaded;
+        for (unsigned int k = 0; k < stream.GetObjectCount(); ++k)
+            loaded.push_back(stream.GetObjectAt(k));
+        sceneloops::Release(loaded);
     }
 
     std::mt19937 rng(0x5CE4E5u);
@@ -95,11 +100,16 @@ TEST(SceneMutationTest, MutatedScenesFailCleanlyOrLiveThroughEveryPass)
             NiStream again;
             ASSERT_TRUE(sceneio::LoadBytes(again, output.Written()))
                 << scene.name << " case " << i << ": " << NiStream::GetLastErrorMessage();
+            std::vector<NiPointer<NiObject>> reloaded;
             for (unsigned int k = 0; k < again.GetObjectCount(); ++k) {
                 if (auto* object = NiDynamicCast<NiAVObject>(again.GetObjectAt(k)))
                     object->Update(1.0f);
+                reloaded.push_back(again.GetObjectAt(k));
             }
+            sceneloops::Release(reloaded);
         }
+        sceneloops::Release(copies);
+        sceneloops::Release(roots);
     }
     // Some mutations keep the file loadable, so the later passes run too.
     EXPECT_GT(loaded, CASES / 20);

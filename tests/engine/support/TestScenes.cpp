@@ -1,6 +1,10 @@
 // Test scenes built through the engine's own objects and saved by its stream.
 #include "engine/support/TestScenes.h"
 
+#include "engine/animation/NiAnimKey.h"
+#include "engine/animation/NiKeyData.h"
+#include "engine/animation/NiKeyframeController.h"
+#include "engine/animation/NiKeyframeManager.h"
 #include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
@@ -15,6 +19,7 @@
 #include "engine/geometry/NiTriStripsData.h"
 #include "engine/image/NiPalette.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/NiCamera.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiBillboardNode.h"
 #include "engine/scene/NiLight.h"
@@ -23,6 +28,7 @@
 #include "engine/scene/NiSwitchNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
+#include "engine/support/SceneLoops.h"
 #include "support/MemoryBinaryStream.h"
 
 #include <cstring>
@@ -169,6 +175,38 @@ NiNode* MakeTrack()
     return root;
 }
 
+// Loops of counted links a scene may legally hold: a camera below the root
+// that names the root as its scene, and a keyframe manager on the root whose
+// bound sequence animates the root itself, so the sequence's controller sits
+// ahead of the manager in the root's chain.
+NiNode* MakeAnimated()
+{
+    NiNode* root = new NiNode;
+    root->SetName("animated");
+    NiNode* arm = new NiNode;
+    arm->SetName("arm");
+    root->AttachChild(arm);
+    NiCamera* camera = new NiCamera;
+    root->AttachChild(camera);
+    camera->SetScene(root);
+    auto* manager = new NiKeyframeManager;
+    manager->SetTargetObject(root);
+    NiPointer<NiSequence> sequence = new NiSequence("wave");
+    for (const char* name : {"animated", "arm"}) {
+        auto* data = new NiKeyframeData;
+        auto* keys = static_cast<NiFloatKey*>(NiKeyOps::Get(KEY_FLOAT, KEYTYPE_LINEAR)->m_pfnCreate(2));
+        NiAnimKey::At(keys, 1)->m_fTime = 1.0f;
+        NiAnimKey::At(keys, 1)->m_fValue = 2.0f;
+        NiAnimKey::At(keys, 0)->m_fValue = 1.0f;
+        data->ReplaceScaleKeys(keys, 2, KEYTYPE_LINEAR);
+        auto* controller = new NiKeyframeController;
+        controller->SetData(data);
+        sequence->AddObject(name, controller);
+    }
+    manager->AddSequence(sequence, true);
+    return root;
+}
+
 } // namespace
 
 std::vector<Scene> MakeTestScenes()
@@ -197,6 +235,9 @@ std::vector<Scene> MakeTestScenes()
     NiPointer<NiNode> skinned = MakeSkinned();
     add("skinned", Save({skinned}));
     add("track-and-skinned", Save({track, skinned}));
+    NiPointer<NiNode> animated = MakeAnimated();
+    add("animated", Save({animated}));
+    sceneloops::Release({NiPointer<NiObject>(animated)});
     return scenes;
 }
 
