@@ -14,17 +14,12 @@
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "platform/GfxGL.h"
-#include "support/PngImage.h"
+#include "support/RendererPixels.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-struct OffscreenVideo : ::testing::Environment {
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-};
-const auto* const s_env = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
 
 constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
@@ -85,22 +80,7 @@ protected:
         camera->ClearViewport(NiRenderer::CLEAR_ALL);
     }
 
-    TestImage Capture()
-    {
-        TestImage image;
-        NiPointer<NiPixelData> pixels = renderer->CaptureScreenRect(nullptr);
-        if (!pixels)
-            return image;
-        image.width = pixels->GetWidth();
-        image.height = pixels->GetHeight();
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            for (std::uint32_t x = 0; x < image.width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, pixels->GetPixel(x, y), 4);
-                image.pixels.push_back(v & 0xFFFFFF);
-            }
-        return image;
-    }
+    TestImage Capture() { return CaptureScreenImage(*renderer); }
 
     CVoskRCPtr<CVoskNiFontText> Text(std::uint32_t mode, const char* text, float x, float y,
                                      std::uint32_t align, float r, float g, float b,

@@ -22,7 +22,7 @@
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
 #include "platform/GfxGL.h"
-#include "support/PngImage.h"
+#include "support/RendererPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +30,6 @@
 #include <cstring>
 
 namespace {
-
-struct OffscreenVideo : ::testing::Environment {
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-};
-const auto* const s_env = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
 
 constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
@@ -94,24 +89,7 @@ protected:
         NiDX7Devices::Shutdown();
     }
 
-    TestImage Capture(const NiRect<int>* rect = nullptr)
-    {
-        TestImage image;
-        NiPointer<NiPixelData> pixels = renderer->CaptureScreenRect(rect);
-        if (!pixels)
-            return image;
-        image.width = pixels->GetWidth();
-        image.height = pixels->GetHeight();
-        const NiPixelFormat& f = pixels->GetPixelFormat();
-        EXPECT_EQ(f.GetBitsPerPixel(), 32u);
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            for (std::uint32_t x = 0; x < image.width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, pixels->GetPixel(x, y), 4);
-                image.pixels.push_back(v & 0xFFFFFF);
-            }
-        return image;
-    }
+    TestImage Capture(const NiRect<int>* rect = nullptr) { return CaptureScreenImage(*renderer, rect); }
 
     void Expect(const std::string& name, const TestImage& image)
     {

@@ -18,7 +18,7 @@
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "platform/GfxGL.h"
-#include "support/PngImage.h"
+#include "support/RendererPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,6 @@
 #include <functional>
 
 namespace {
-
-struct OffscreenVideo : ::testing::Environment {
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-};
-const auto* const s_env = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
 
 constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
@@ -116,22 +111,7 @@ protected:
         return NiSourceTexture::CreateFromPixelData(pixels, NiTexture::FormatPreferences(5, 0, 3));
     }
 
-    TestImage Capture()
-    {
-        TestImage image;
-        NiPointer<NiPixelData> pixels = renderer->CaptureScreenRect(nullptr);
-        if (!pixels)
-            return image;
-        image.width = pixels->GetWidth();
-        image.height = pixels->GetHeight();
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            for (std::uint32_t x = 0; x < image.width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, pixels->GetPixel(x, y), 4);
-                image.pixels.push_back(v & 0xFFFFFF);
-            }
-        return image;
-    }
+    TestImage Capture() { return CaptureScreenImage(*renderer); }
 
     void Draw(NiNode* root)
     {

@@ -16,7 +16,7 @@
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "platform/GfxGL.h"
-#include "support/PngImage.h"
+#include "support/RendererPixels.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,6 @@
 #include <functional>
 
 namespace {
-
-struct OffscreenVideo : ::testing::Environment {
-    void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
-};
-const auto* const s_env = ::testing::AddGlobalTestEnvironment(new OffscreenVideo);
 
 constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
@@ -165,19 +160,7 @@ protected:
         camera->ClearViewport(NiRenderer::CLEAR_ALL);
         camera->RenderScene();
 
-        TestImage image;
-        NiPointer<NiPixelData> pixels = renderer->CaptureScreenRect(nullptr);
-        if (!pixels)
-            return image;
-        image.width = pixels->GetWidth();
-        image.height = pixels->GetHeight();
-        for (std::uint32_t y = 0; y < image.height; ++y)
-            for (std::uint32_t x = 0; x < image.width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, pixels->GetPixel(x, y), 4);
-                image.pixels.push_back(v & 0xFFFFFF);
-            }
-        return image;
+        return CaptureScreenImage(*renderer);
     }
 
     // Two rows of three quads; each shows the base with other maps.
