@@ -654,6 +654,9 @@ CInputLayerSystem* InputSdlCreateSystem()
     // SDL counts each subsystem's users, so the window code may start and stop the
     // same ones independently.
     const Uint32 all = SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+    // Whether a device reads while the window is out of focus is its
+    // cooperative level's choice, made above; SDL must not drop pad input then.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(all) == 0)
         return new CSdlSystem(all);
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) == 0)
