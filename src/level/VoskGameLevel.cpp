@@ -15,7 +15,7 @@ namespace {
 
 std::int32_t CompareNames(const VoskString& a, const VoskString& b)
 {
-    return VoskCompareCounted(a.GetChars(), a.GetLength(), b.GetChars(), b.GetLength(), 1);
+    return VoskCompareCounted(a.GetChars(), a.GetLength(), b.GetChars(), b.GetLength(), 0);
 }
 
 std::int32_t CompareTypes(CVoskGameObjectType* const& element, CVoskGameObjectType* const& key)
@@ -182,7 +182,8 @@ CVoskGameObjectType* CVoskGameLevel::FindType(const VoskString& name) const
     return found ? m_types[static_cast<std::uint32_t>(at)] : nullptr;
 }
 
-CVoskGameObjectType* CVoskGameLevel::FindTypeForNode(NiAVObject* node, CVoskRCPtr<CVoskIniFile>* parsedText) const
+CVoskGameObjectType* CVoskGameLevel::FindTypeForNode(NiAVObject* node,
+                                                     CVoskRCPtr<CVoskIniFile>* parsedText) const
 {
     if (!node)
         return nullptr;
@@ -249,8 +250,10 @@ void CVoskGameLevel::RemoveGameObject(CVoskGameObject* object)
     object->UnlinkAll();
     const std::int32_t slot = object->m_iLevelSlot;
     object->m_iLevelSlot = -1;
-    if (slot >= 0 && static_cast<std::uint32_t>(slot) < m_objects.GetSize() && m_objects[slot].Get() == object)
-        m_objects[static_cast<std::uint32_t>(slot)].Release(); // deletes the object when it was the last owner
+    if (slot >= 0 && static_cast<std::uint32_t>(slot) < m_objects.GetSize() &&
+        m_objects[slot].Get() == object)
+        m_objects[static_cast<std::uint32_t>(slot)]
+            .Release(); // deletes the object when it was the last owner
 }
 
 void CVoskGameLevel::RemoveMarkedObjects()
@@ -414,8 +417,8 @@ void CVoskGameLevel::Finalize(const CVoskGameFrameContext& context, bool release
 {
     CVoskRCPtr<CVoskGameLevel> self(this);
     for (CVoskGameObjectType* type : m_types) {
-        VoskString line = VoskString::Format("%s::Finalize() type '%s'", type->GetClassName(),
-                                             type->GetName().GetChars());
+        VoskString line =
+            VoskString::Format("%s::Finalize() type '%s'", type->GetClassName(), type->GetName().GetChars());
         (void)line;
         const CVoskGameFrameContext copy = context;
         type->Finalize(copy);

@@ -107,7 +107,8 @@ public:
     CVoskGameObjectType* FindType(const VoskString& name) const;
     // The type the node's [General] "Type" names, or null; the parsed node text
     // is handed out when asked for.
-    CVoskGameObjectType* FindTypeForNode(NiAVObject* node, CVoskRCPtr<CVoskIniFile>* parsedText = nullptr) const;
+    CVoskGameObjectType* FindTypeForNode(NiAVObject* node,
+                                         CVoskRCPtr<CVoskIniFile>* parsedText = nullptr) const;
     const TypeRegistry& GetTypeRegistry() const { return m_types; }
 
     void AddGameObject(CVoskGameObject* object);
@@ -140,6 +141,9 @@ public:
     void SetReportPhysicsOnDestruction(bool on) { m_ucReportPhysics = on ? 1 : 0; }
     // Reads "material.ini" into the physics world (nothing without one).
     void LoadMaterials();
+    // Registers the pre-built surfaces of the "PhysicsRoot" node's physics
+    // record with the world (nothing without a world).
+    void PreparePhysicsSurfaces(NiAVObject* physicsRoot);
 
     bool IsInitialized() const { return m_ucInitialized != 0; }
     bool IsFinalized() const { return m_ucFinalized != 0; }
@@ -155,7 +159,10 @@ public:
     static void GetPreSimulationSteps(float seconds, CVoskArray<float, std::int32_t>& steps);
 
     // List heads, for walks by other parts of the level code.
-    CVoskGameObject* GetFirstUpdateObject() const { return m_pUpdateHead ? m_pUpdateHead->m_pObject : nullptr; }
+    CVoskGameObject* GetFirstUpdateObject() const
+    {
+        return m_pUpdateHead ? m_pUpdateHead->m_pObject : nullptr;
+    }
 
 protected:
     // The physics world's steps; a level subclass may watch them.

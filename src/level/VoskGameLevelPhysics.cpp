@@ -12,3 +12,5 @@ void CVoskGameLevel::UpdatePhysics(float) {}
 float CVoskGameLevel::GetInitializeSimulationTime() const { return -1.0f; }
 
 void CVoskGameLevel::LoadMaterials() {}
+
+void CVoskGameLevel::PreparePhysicsSurfaces(NiAVObject*) {}

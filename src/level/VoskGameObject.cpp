@@ -25,7 +25,7 @@ std::uint32_t s_uiEventSend = 0;
 bool StartsWithNoCase(const char* text, std::uint32_t length, const char* prefix)
 {
     const std::uint32_t n = static_cast<std::uint32_t>(std::strlen(prefix));
-    return length >= n && VoskCompareCounted(text, n, prefix, n, 1) == 0;
+    return length >= n && VoskCompareCounted(text, n, prefix, n, 0) == 0;
 }
 
 void RemoveFromArray(CVoskArray<CVoskGameObject*>& array, CVoskGameObject* object)
@@ -63,7 +63,8 @@ CVoskGameObject::~CVoskGameObject()
     if (m_pLinks) {
         // Targets forget their source; the source forgets this target.
         for (CVoskGameObjectWeak& target : m_pLinks->m_aEventTargets)
-            if (CVoskGameObject* t = target.Get(); t && t->m_pLinks && t->m_pLinks->m_kEventSource.Get() == this)
+            if (CVoskGameObject* t = target.Get();
+                t && t->m_pLinks && t->m_pLinks->m_kEventSource.Get() == this)
                 t->m_pLinks->m_kEventSource.Reset();
         if (CVoskGameObject* source = m_pLinks->m_kEventSource.Get())
             for (CVoskGameObjectWeak& target : source->m_pLinks->m_aEventTargets)
@@ -522,7 +523,8 @@ void CVoskGameObject::HandleEvent(CVoskGameObject* sender, const VoskString& eve
             const char* p = text + 11;
             const char* end = text + length;
             while (p < end) {
-                const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
+                const char* comma =
+                    static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
                 const char* stop = comma ? comma : end;
                 VoskString name(p, 0, static_cast<int>(stop - p));
                 if (name.GetLength() > 0)
@@ -634,7 +636,7 @@ bool VoskEventTogglesState(bool state, const VoskString& event)
     const std::uint32_t length = event.GetLength();
     auto is = [&](const char* word) {
         const std::uint32_t n = static_cast<std::uint32_t>(std::strlen(word));
-        return length == n && VoskCompareCounted(text, n, word, n, 1) == 0;
+        return length == n && VoskCompareCounted(text, n, word, n, 0) == 0;
     };
     if (is("Collide"))
         return state;
@@ -662,7 +664,8 @@ void ActivateKeyframeControllers(NiAVObject* node)
             continue;
         const char* name = asNode->GetName();
         if (!name || std::strcmp(name, "Scene Root") != 0) {
-            if (NiTimeController* controller = asNode->FindControllerOfType(&NiKeyframeController::ms_kTypeRecord))
+            if (NiTimeController* controller =
+                    asNode->FindControllerOfType(&NiKeyframeController::ms_kTypeRecord))
                 controller->SetFlags(static_cast<std::uint16_t>((controller->GetFlags() & ~0x7u) | 0x8u));
         }
         for (unsigned int i = 0; i < asNode->GetArrayCount(); ++i)

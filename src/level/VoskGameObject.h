@@ -241,7 +241,10 @@ class CVoskGameObjectNiNodeExtraData : public NiExtraData {
 public:
     NiDeclareTypeRecord
 
-    explicit CVoskGameObjectNiNodeExtraData(CVoskGameObject* object = nullptr) : m_pkObject(object) {}
+        explicit CVoskGameObjectNiNodeExtraData(CVoskGameObject* object = nullptr)
+        : m_pkObject(object)
+    {
+    }
 
     CVoskGameObject* GetObject() const { return m_pkObject; }
     void SetObject(CVoskGameObject* object) { m_pkObject = object; }

@@ -16,7 +16,6 @@ class CVoskGameLevel;
 class CVoskInputDevice;
 class CVoskInputProperty;
 
-
 class CVoskGameState : public CVoskRC {
 public:
     // Flag bit: key, mouse and joystick events stop bubbling at this state.
