@@ -41,8 +41,14 @@ void CVoskGameLevelStateCreateObjects::DeleteRequests()
 void CVoskGameLevelStateCreateObjects::Update(const CVoskGameFrameContext& context)
 {
     CVoskRCPtr<CVoskGameState> self(this);
-    for (std::int32_t i = 0; i < m_iStepsPerUpdate && !IsFinished(); ++i)
+    // A collecting frame only collects: creation starts with the next frame,
+    // so that the frame budget holds for creation (collect, then 50, 50, 20).
+    for (std::int32_t i = 0; i < m_iStepsPerUpdate && !IsFinished(); ++i) {
+        const std::int32_t state = GetStateNumber();
         Advance(context);
+        if (state != STATE_CREATE && state != STATE_FINALIZE && state != STATE_FINISHED)
+            break;
+    }
 }
 
 void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& context)
