@@ -8,7 +8,7 @@
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
 #include "vehicle/GOPhysicalVehicle.h"
-#include "vehicle/GlobalPhysicsOptions.h"
+#include "physics/GlobalPhysicsOptions.h"
 
 namespace {
 
