@@ -1,6 +1,7 @@
 // Game objects (see VoskGameObject.h).
 #include "level/VoskGameObject.h"
 
+#include "app/SceneClassRegistration.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiNode.h"
@@ -672,4 +673,9 @@ void ActivateKeyframeControllers(NiAVObject* node)
             if (NiAVObject* child = asNode->GetAt(i))
                 pending.Add(child);
     }
+}
+
+void RegisterLevelSceneClasses()
+{
+    AddSceneClassRegistration(&CVoskGameObjectNiNodeExtraData::RegisterLoader);
 }

@@ -270,3 +270,6 @@ bool VoskEventTogglesState(bool state, const VoskString& event);
 // Every NiNode below (and at) the node except one named "Scene Root" gets its
 // keyframe controller set to loop and active.
 void ActivateKeyframeControllers(NiAVObject* node);
+
+// Adds the level's scene-file classes to the scene-class registration hook.
+void RegisterLevelSceneClasses();
