@@ -1,7 +1,7 @@
 // Physics options (see GlobalPhysicsOptions.h).
 #include "vehicle/GlobalPhysicsOptions.h"
 
-#include "app/Application.h"
+#include "app/frame/Application.h"
 #include "foundation/VoskIniFile.h"
 
 GlobalPhysicsOptions& GlobalPhysicsOptions::GetInstance()
