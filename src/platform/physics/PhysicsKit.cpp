@@ -1260,12 +1260,15 @@ bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const f
     const btVector3 dir = V(direction);
     if (dir.length2() < 1e-12f)
         return false;
+    // Started a hair behind the start, so a ray from a surface finds it.
+    const float back = 1e-4f;
+    const btVector3 origin = from - dir * back;
     const btVector3 to = from + dir * length;
-    KitRayCallback callback(from, to);
-    env->m_pkWorld->rayTest(from, to, callback);
+    KitRayCallback callback(origin, to);
+    env->m_pkWorld->rayTest(origin, to, callback);
     if (!callback.hasHit())
         return false;
-    hit.m_fDistance = callback.m_closestHitFraction * length;
+    hit.m_fDistance = std::max(0.0f, callback.m_closestHitFraction * (length + back) - back);
     hit.m_pkBody = BodyOf(callback.m_collisionObject);
     Out(callback.m_hitPointWorld, hit.m_afPoint);
     Out(callback.m_hitNormalWorld, hit.m_afNormal);
