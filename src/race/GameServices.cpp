@@ -4,11 +4,11 @@
 #include "app/AppGameServices.h"
 #include "app/Application.h"
 #include "gamedata/AppDataManager.h"
+#include "physics/GlobalPhysicsOptions.h"
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
 #include "vehicle/GOPhysicalVehicle.h"
-#include "physics/GlobalPhysicsOptions.h"
 
 namespace {
 
