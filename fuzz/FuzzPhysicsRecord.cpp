@@ -1,7 +1,7 @@
 // Scene files holding physics surface records: a file either fails its load or
 // gives records whose images build surfaces and save and load again equal.
 #include "FuzzCommon.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"

@@ -8,7 +8,7 @@ root="${1:-$(dirname "$0")/..}"
 cd "$root" || exit 2
 
 # Libraries, lowest first.
-order=(platform foundation engine app physics level effects vehicle gamedata ai race menu)
+order=(platform foundation engine app physics level effects vehicle gamedata trackside ai race menu)
 
 status=0
 

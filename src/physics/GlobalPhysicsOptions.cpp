@@ -1,7 +1,7 @@
 // Physics options (see GlobalPhysicsOptions.h).
 #include "physics/GlobalPhysicsOptions.h"
 
-#include "app/Application.h"
+#include "app/frame/Application.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLog.h"
 

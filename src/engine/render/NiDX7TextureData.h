@@ -9,7 +9,7 @@
 #include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/device/NiDX7TextureFormats.h"
 #include "engine/texture/NiTexture.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 

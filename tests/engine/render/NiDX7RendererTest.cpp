@@ -6,7 +6,7 @@
 #include "engine/scene/NiZBufferProperty.h"
 
 #include "device/FakeDeviceScope.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiLinesData.h"
 #include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTriShapeData.h"

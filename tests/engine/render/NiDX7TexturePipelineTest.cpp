@@ -5,7 +5,7 @@
 // validation answers.
 #include "engine/render/NiDX7TexturePipeline.h"
 #include "device/FakeDeviceScope.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
