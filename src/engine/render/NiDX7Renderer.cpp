@@ -21,6 +21,7 @@
 #include "foundation/VoskLog.h"
 
 #include <cstring>
+#include <string>
 
 using namespace NiDX7Diagnostics;
 
@@ -110,10 +111,15 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
 
     const gfx::Guid& deviceType = display->GetDeviceDesc().GetDeviceType();
     NiDX7Framebuffer::FindZBufferCandidates(m_pkDirect3D, deviceType, m_akZCandidates);
+    gfx::SetFailureText(nullptr);
     m_pkDevice = framebuffer->CreateDevice(m_pkDirect3D, deviceType, flags, m_akZCandidates,
                                            m_bHardwareDevice, m_kZBufferFormat);
     if (!m_pkDevice) {
-        Error("Creation failed: Cannot create D3D device");
+        // The device layer's reason, when it gave one, says what to change.
+        std::string text = "Creation failed: Cannot create D3D device";
+        if (*gfx::GetFailureText())
+            text = text + ": " + gfx::GetFailureText();
+        Error(text.c_str());
         return false;
     }
     Progress("(Creation): Direct3D device creation successful");

@@ -179,6 +179,12 @@ TEST_F(NiDX7RendererTest, FailedCreationLeavesNoRendererAndABoundedError)
     EXPECT_EQ(NiRenderer::GetListHead(), nullptr);
     EXPECT_EQ(NiDX7DirectDraw::GetCount(), 0u);
 
+    // The device layer's reason, when it gives one, ends the text.
+    scope.system->Profile().failures.createDeviceText = "the driver lacks clip control";
+    EXPECT_EQ(Make(), nullptr);
+    EXPECT_STREQ(NiDX7Diagnostics::GetLastErrorString(),
+                 "Creation failed: Cannot create D3D device: the driver lacks clip control");
+
     // Long texts are cut at 255 characters.
     std::string longText(600, 'x');
     NiDX7Diagnostics::Error(longText.c_str());

@@ -7,6 +7,7 @@
 #include "platform/gfx/gl/GfxGLDevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace gfx::gl {
@@ -178,46 +179,10 @@ Result DeviceGL::GetRenderTarget(Surface** out)
 DeviceDesc DescribeDevice(bool hardware)
 {
     Context* ctx = Context::Get();
-    DeviceDesc d;
-    d.devCaps =
-        hardware ? (DEVCAPS_HWRASTERIZATION | DEVCAPS_HWTRANSFORMANDLIGHT | DEVCAPS_TEXTUREVIDEOMEMORY) : 0;
-    d.devCaps |= 0x1; // floating-point vertices
-    d.renderBitDepth = BD_16 | BD_32;
-    d.zBufferBitDepth = BD_16 | BD_24 | BD_32;
-    for (PrimCaps* p : {&d.triCaps, &d.lineCaps}) {
-        p->rasterCaps = RASTERCAPS_DITHER | RASTERCAPS_ZTEST | RASTERCAPS_FOGVERTEX | RASTERCAPS_FOGTABLE |
-                        RASTERCAPS_ZFOG;
-        p->zCmpCaps = 0xFF;
-        p->alphaCmpCaps = 0xFF;
-        p->srcBlendCaps = 0x1FFF;
-        p->destBlendCaps = 0x3FF;
-        p->shadeCaps = SHADECAPS_COLORGOURAUDRGB;
-        p->textureCaps = TEXCAPS_PERSPECTIVE | TEXCAPS_POW2 | TEXCAPS_ALPHA | TEXCAPS_PROJECTED;
-        p->textureFilterCaps = FILTERCAPS_NEAREST | FILTERCAPS_LINEAR | FILTERCAPS_MIPNEAREST |
-                               FILTERCAPS_MIPLINEAR | FILTERCAPS_LINEARMIPNEAREST |
-                               FILTERCAPS_LINEARMIPLINEAR | FILTERCAPS_MINFPOINT | FILTERCAPS_MINFLINEAR |
-                               FILTERCAPS_MIPFPOINT | FILTERCAPS_MIPFLINEAR | FILTERCAPS_MAGFPOINT |
-                               FILTERCAPS_MAGFLINEAR;
-        p->textureBlendCaps = TBLENDCAPS_DECALALPHA | TBLENDCAPS_MODULATEALPHA | TBLENDCAPS_MODULATE;
-        p->textureAddressCaps =
-            TADDRESSCAPS_WRAP | TADDRESSCAPS_MIRROR | TADDRESSCAPS_CLAMP | TADDRESSCAPS_INDEPENDENTUV;
-    }
-    std::uint32_t size = ctx ? std::uint32_t(ctx->m_iMaxTextureSize) : 2048;
-    d.maxTextureWidth = d.maxTextureHeight = size;
-    d.maxTextureRepeat = 8192;
-    d.maxTextureAspectRatio = size;
-    d.stencilCaps = 0x3F;
-    d.fvfCaps = 8;
-    std::uint32_t ops = 0;
-    for (std::uint32_t op = TOP_DISABLE; op <= TOP_DOTPRODUCT3; ++op)
-        if (op != TOP_BUMPENVMAP && op != TOP_BUMPENVMAPLUMINANCE && op != TOP_PREMODULATE)
-            ops |= TexOpCap(op);
-    d.textureOpCaps = ops;
-    std::uint16_t units = ctx ? std::uint16_t(ctx->m_iMaxUnits) : 4;
-    d.maxTextureBlendStages = units;
-    d.maxSimultaneousTextures = units;
-    d.maxActiveLights = 8;
-    d.maxUserClipPlanes = 0;
+    const std::uint16_t units = ctx ? std::uint16_t(ctx->m_iMaxUnits) : 4;
+    const std::uint32_t size = ctx ? std::uint32_t(ctx->m_iMaxTextureSize) : 2048;
+    // The hardware device transforms and lights in GL, as the hardware one does.
+    DeviceDesc d = StandardDeviceDesc(hardware, hardware, units, size);
     d.deviceType = hardware ? DEVICE_TNLHAL : DEVICE_RGB;
     return d;
 }
@@ -249,6 +214,16 @@ Result CreateDevice(const Guid& type, Surface* target, Device** out)
     auto* t = dynamic_cast<TargetSurface*>(target);
     if (!t || !(type == DEVICE_TNLHAL || type == DEVICE_HAL || type == DEVICE_RGB))
         return ERR_INVALIDPARAMS;
+    Context* ctx = Context::Get();
+    if (!ctx->m_bClipControl) {
+        char text[400];
+        std::snprintf(
+            text, sizeof(text),
+            "the OpenGL driver (%s) lacks clip control: OpenGL 4.5 or GL_ARB_clip_control is needed",
+            ctx->m_acRenderer);
+        SetFailureText(text);
+        return ERR_UNSUPPORTED;
+    }
     *out = new DeviceGL(!(type == DEVICE_RGB), t);
     return OK;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/gfx/gl/GfxGLInternal.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -67,6 +68,19 @@ inline void EnableArray(Switch& shadow, GLenum array, bool on)
     on ? glEnableClientState(array) : glDisableClientState(array);
     shadow = want;
 }
+
+// Where a draw's vertex arrays are: an address in memory, or a byte offset
+// into the bound GL buffer (GL takes buffer offsets in its pointer arguments).
+struct VertexSource {
+    const std::uint8_t* memory = nullptr; // null: the bound buffer
+    std::size_t offset = 0;               // bytes from the start of the memory or buffer
+    const void* At(std::size_t bytes) const
+    {
+        if (memory)
+            return memory + offset + bytes;
+        return reinterpret_cast<const void*>(std::uintptr_t(offset + bytes));
+    }
+};
 
 class DeviceGL : public Device {
 public:
@@ -170,8 +184,8 @@ private:
     void ApplyStage(std::uint32_t s);
     // Sets up the texture units: what changed of each stage, and the
     // coordinate arrays of this draw's vertices.
-    void ApplyStages(std::uint32_t active, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t stride,
-                     std::uint32_t texOffset);
+    void ApplyStages(std::uint32_t active, std::uint32_t fvf, const VertexSource& source,
+                     std::uint32_t stride, std::uint32_t texOffset);
 
     Result DrawBuffer(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start, std::uint32_t count,
                       const std::uint16_t* indices, std::uint32_t indexCount);

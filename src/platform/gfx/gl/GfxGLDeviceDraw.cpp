@@ -61,7 +61,8 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
     const std::uint32_t active = ActiveStages();
     RefreshPalettes(active);
     BeginGL();
-    base += std::size_t(start) * stride;
+    // The first vertex: an address in memory, or a byte offset into the buffer.
+    const VertexSource source{buffer ? nullptr : base, std::size_t(start) * stride};
     bool screen = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
     ApplyRenderStates();
     const bool lit = ApplyLighting(fvf);
@@ -76,7 +77,7 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
         m_kScratch.resize(std::size_t(count) * 4);
         for (std::uint32_t i = 0; i < count; ++i) {
             float p[4];
-            std::memcpy(p, base + std::size_t(i) * stride, 16);
+            std::memcpy(p, base + source.offset + std::size_t(i) * stride, 16);
             float w = p[3] != 0.0f ? 1.0f / p[3] : 1.0f;
             m_kScratch[i * 4 + 0] = p[0] * w;
             m_kScratch[i * 4 + 1] = p[1] * w;
@@ -86,32 +87,32 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
         glVertexPointer(4, GL_FLOAT, 0, m_kScratch.data());
         offset = 16;
     } else {
-        glVertexPointer(3, GL_FLOAT, GLsizei(stride), base);
+        glVertexPointer(3, GL_FLOAT, GLsizei(stride), source.At(0));
         offset = 12;
     }
     EnableArray(m_kGL.normalArray, GL_NORMAL_ARRAY, fvf & FVF_NORMAL);
     if (fvf & FVF_NORMAL) {
-        glNormalPointer(GL_FLOAT, GLsizei(stride), base + offset);
+        glNormalPointer(GL_FLOAT, GLsizei(stride), source.At(offset));
         offset += 12;
     } else {
         glNormal3f(0, 0, 0);
     }
     EnableArray(m_kGL.colorArray, GL_COLOR_ARRAY, fvf & FVF_DIFFUSE);
     if (fvf & FVF_DIFFUSE) {
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), base + offset);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), source.At(offset));
         offset += 4;
     } else {
         glColor4f(1, 1, 1, 1);
     }
     EnableArray(m_kGL.secondaryArray, GL_SECONDARY_COLOR_ARRAY, fvf & FVF_SPECULAR);
     if (fvf & FVF_SPECULAR) {
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), base + offset);
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), source.At(offset));
         offset += 4;
     } else {
         glSecondaryColor3f(0, 0, 0);
     }
     Enable(m_kGL.colorSum, GL_COLOR_SUM, m_auiRS[RS_SPECULARENABLE] && (fvf & FVF_SPECULAR) && !lit);
-    ApplyStages(active, fvf, base, stride, offset);
+    ApplyStages(active, fvf, source, stride, offset);
 
     GLenum mode = GL_TRIANGLES;
     switch (type) {

@@ -340,7 +340,7 @@ void DeviceGL::ApplyStage(std::uint32_t s)
 
 // Sets up the texture units: what changed of each stage, and the
 // coordinate arrays of this draw's vertices.
-void DeviceGL::ApplyStages(std::uint32_t active, std::uint32_t fvf, const std::uint8_t* base,
+void DeviceGL::ApplyStages(std::uint32_t active, std::uint32_t fvf, const VertexSource& source,
                            std::uint32_t stride, std::uint32_t texOffset)
 {
     const std::uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
@@ -395,7 +395,7 @@ void DeviceGL::ApplyStages(std::uint32_t active, std::uint32_t fvf, const std::u
         if ((index & 0xFFFF0000u) == 0 && set < sets) {
             select(s);
             EnableArray(array, GL_TEXTURE_COORD_ARRAY, true);
-            glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), base + texOffset + 8 * set);
+            glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), source.At(texOffset + 8 * set));
         } else {
             if (array != Switch::OFF) {
                 select(s);
