@@ -2,6 +2,7 @@
 // its companions, the capability word, accessors, renderer records and shutdown.
 #include "engine/render/NiDX7Renderer.h"
 
+#include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiDX7LightState.h"
 #include "engine/render/NiDX7RenderState.h"
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 using namespace NiDX7Diagnostics;
 
@@ -68,6 +70,11 @@ NiPointer<NiDX7Renderer> NiDX7Renderer::Create(unsigned int fullscreen, unsigned
     if (!focusWindow)
         focusWindow = deviceWindow;
 
+    // The renderer converts texture pixels to device formats: the plain
+    // start-up converter cannot, so the full one is installed unless the
+    // program installed a converter of its own.
+    if (typeid(*NiImageConverter::GetConverter()) == typeid(NiImageConverter))
+        NiImageConverter::SetConverter(new NiDevImageConverter);
     NiPointer<NiDX7Renderer> renderer = new NiDX7Renderer;
     NiDX7DirectDraw* display = NiDX7DirectDraw::Create(*device, (flags & CREATE_PRESERVE_FPU) != 0);
     if (!display)

@@ -11,6 +11,7 @@
 #include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripsData.h"
+#include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiScreenPolygon.h"
 #include "engine/render/NiScreenTexture.h"
@@ -169,6 +170,25 @@ TEST_F(NiDX7RendererNoStencilTest, StencilWishFallsBackToAnotherZBuffer)
     EXPECT_EQ(r->GetFlags() & NiDX7Renderer::CAPS_STENCIL, 0u);
     EXPECT_GE(ReportIndex("Z-buffer format does NOT include a Stencil buffer"), 0);
     EXPECT_NE(r->GetCurrentFramebuffer()->GetZBuffer(), nullptr);
+}
+
+// A renderer converts texture pixels itself: it installs the full converter
+// in place of the plain start-up one, and keeps one the program installed.
+TEST_F(NiDX7RendererTest, CreationInstallsTheFullImageConverter)
+{
+    NiPointer<NiImageConverter> old = NiImageConverter::GetConverter();
+    NiImageConverter::SetConverter(new NiImageConverter);
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(dynamic_cast<NiDevImageConverter*>(NiImageConverter::GetConverter()), nullptr);
+    r = nullptr;
+    struct Own : NiImageConverter {};
+    NiPointer<NiImageConverter> own = new Own;
+    NiImageConverter::SetConverter(own);
+    r = Make();
+    EXPECT_EQ(NiImageConverter::GetConverter(), own);
+    r = nullptr;
+    NiImageConverter::SetConverter(old);
 }
 
 TEST_F(NiDX7RendererTest, FailedCreationLeavesNoRendererAndABoundedError)
