@@ -120,4 +120,26 @@ TEST_F(VoskVideoPlayerTest, MissingOrDamagedVideosAreReported)
     }
 }
 
+TEST_F(VoskVideoPlayerTest, OnlyAviFilesPlayNotPlaylistsOrOtherContainers)
+{
+    // Files named ".avi" that are not AVI: a playlist naming a video outside
+    // the data folders by absolute path, a concatenation script and an image.
+    const std::filesystem::path outside = Dir() / "outside/secret.avi";
+    std::filesystem::create_directories(outside.parent_path());
+    ASSERT_TRUE(WriteTestAvi(outside.string(), 32, 24, 25, colours));
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10,\n" +
+                                 std::filesystem::absolute(outside).string() + "\n#EXT-X-ENDLIST\n";
+    WriteFile("data/video/hls.avi", playlist);
+    WriteFile("data/video/concat.avi", "ffconcat version 1.0\nfile 'intro.avi'\n");
+    WriteFile("data/video/image.avi", std::string("P6\n2 2\n255\n") + std::string(12, '\x7f'));
+    CRecordingSink sink(16, 16);
+    for (const char* name : {"data/video/hls.avi", "data/video/concat.avi", "data/video/image.avi"}) {
+        CVoskVideoPlayerPC player;
+        EXPECT_FALSE(player.Open(name, &sink)) << name;
+    }
+    // The plain AVI beside them still plays.
+    CVoskVideoPlayerPC player;
+    EXPECT_TRUE(player.Open("data/video/intro.avi", &sink));
+}
+
 } // namespace
