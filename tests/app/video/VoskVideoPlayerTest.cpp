@@ -94,6 +94,38 @@ TEST_F(VoskVideoPlayerTest, PlaysItsFramesStretchedAndFinishes)
     player->Render(&sink);
 }
 
+double g_videoClock = 0.0;
+double VideoClock() { return g_videoClock; }
+
+TEST_F(VoskVideoPlayerTest, RealTimePlaybackKeepsUpWithTheVideosClock)
+{
+    // 30 frames a second, each frame its own colour; the game updates less often.
+    std::vector<std::uint32_t> frames;
+    for (std::uint32_t i = 0; i < 12; ++i)
+        frames.push_back((i * 20u) << 16 | (255u - i * 20u));
+    ASSERT_TRUE(WriteTestAvi((Dir() / "data/video/fast.avi").string(), 16, 16, 30, frames));
+    CVoskRCPtr<CVoskVideoPlayerPC> player(new CVoskVideoPlayerPC);
+    g_videoClock = 100.0;
+    player->SetClock(&VideoClock);
+    CRecordingSink sink(16, 16);
+    ASSERT_TRUE(player->Open("data/video/fast.avi", &sink));
+    // Video time -> the frame on show (frame i covers i/30 .. (i+1)/30 s).
+    const std::pair<double, int> steps[] = {{0.0, 0}, {0.01, 0}, {0.11, 3}, {0.135, 4}, {0.25, 7}, {0.39, 11}};
+    for (const auto& [time, frame] : steps) {
+        g_videoClock = 100.0 + time;
+        player->Update();
+        EXPECT_FALSE(player->IsFinished()) << time;
+        player->Render(&sink);
+        EXPECT_TRUE(Near(sink.At(8, 8), frames[frame])) << time << ": " << std::hex << sink.At(8, 8);
+    }
+    // Long after its end the next update finishes it, showing the last frame.
+    g_videoClock = 110.0;
+    player->Update();
+    EXPECT_TRUE(player->IsFinished());
+    player->Render(&sink);
+    EXPECT_TRUE(Near(sink.At(8, 8), frames.back()));
+}
+
 TEST_F(VoskVideoPlayerTest, MissingOrDamagedVideosAreReported)
 {
     std::string bytes = ReadFile("data/video/intro.avi");
