@@ -110,7 +110,8 @@ TEST_F(VoskVideoPlayerTest, RealTimePlaybackKeepsUpWithTheVideosClock)
     CRecordingSink sink(16, 16);
     ASSERT_TRUE(player->Open("data/video/fast.avi", &sink));
     // Video time -> the frame on show (frame i covers i/30 .. (i+1)/30 s).
-    const std::pair<double, int> steps[] = {{0.0, 0}, {0.01, 0}, {0.11, 3}, {0.135, 4}, {0.25, 7}, {0.39, 11}};
+    const std::pair<double, int> steps[] = {{0.0, 0},   {0.01, 0}, {0.11, 3},
+                                            {0.135, 4}, {0.25, 7}, {0.39, 11}};
     for (const auto& [time, frame] : steps) {
         g_videoClock = 100.0 + time;
         player->Update();
