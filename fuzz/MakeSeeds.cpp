@@ -11,8 +11,10 @@
 #include "foundation/VoskLzss.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"
+#include "platform/support/AviWriter.h"
 #include "support/MemoryBinaryStream.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -206,6 +208,22 @@ void PhysicsSeeds()
     PhysicsImageFree(soup);
 }
 
+// Small AVI videos from the test writer: exact pixels and a compressed codec.
+void VideoSeeds()
+{
+    const fs::path work = fs::temp_directory_path() /
+                          ("korvu-fuzz-video-seeds-" +
+                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(work);
+    const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (const char* codec : {"rawvideo", "mjpeg"}) {
+        const fs::path file = work / (std::string(codec) + ".avi");
+        if (WriteTestAvi(file.string(), 8, 6, 25, colours, codec))
+            Seed("FuzzVideo", codec, ReadAll(file));
+    }
+    fs::remove_all(work);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,5 +242,6 @@ int main(int argc, char** argv)
     TextSeeds();
     ArchiveSeeds();
     PathSeeds();
+    VideoSeeds();
     return 0;
 }
