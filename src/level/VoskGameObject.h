@@ -111,7 +111,8 @@ public:
 
     // --- Identity and state.
     const VoskString& GetName() const { return m_sName; }
-    CVoskGameObjectType* GetType() const { return m_pkType; }
+    // Null once the type is gone (an object held past its level's end).
+    CVoskGameObjectType* GetType() const { return m_kType.Get(); }
     CVoskGameLevel* GetLevel() const { return m_pkLevel; }
     std::uint32_t GetFlags() const { return m_uiFlags; }
     bool HasFlag(std::uint32_t flag) const { return (m_uiFlags & flag) != 0; }
@@ -218,7 +219,7 @@ private:
     SLinks* m_pLinks = nullptr;
     SVoskGameObjectLink m_kUpdateLink;
     SVoskGameObjectLink m_kPassLink;
-    CVoskGameObjectType* m_pkType;
+    CVoskWeakHandle<CVoskGameObjectType> m_kType;
     CVoskGameObject* m_pkParent = nullptr;
     CVoskGameLevel* m_pkLevel = nullptr;
     CVoskGameLevelVizMgr* m_pkVizMgr = nullptr;
