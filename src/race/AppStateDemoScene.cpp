@@ -8,6 +8,8 @@
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiNode.h"
 
+#include <cstdio>
+
 void CAppDemoSceneActionHandler::ProcessInput()
 {
     CVoskInputManager* input = GetInputManager();
@@ -31,10 +33,14 @@ void CAppStateDemoScene::OnStart()
     else
         path = VoskString("data/nif/") + kSceneFile;
     if (m_spScene->Load(path.GetChars(), m_kLoadError, true)) {
-        m_spCamera = m_spScene->AddDefaultCamera();
+        // The scene's own camera where it has one, else one aimed at it.
+        m_spCamera = m_spScene->GetCameras().GetCurrent();
+        if (!m_spCamera.IsValid())
+            m_spCamera = m_spScene->AddDefaultCamera();
         if (m_spCamera.IsValid() && app)
             m_spCamera->GetCamera()->SetRenderer(app->GetRenderer());
     } else {
+        std::fprintf(stderr, "korvu04: %s\n", m_kLoadError.GetChars());
         m_spScene = nullptr;
     }
     if (app)

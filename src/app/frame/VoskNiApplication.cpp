@@ -2,6 +2,7 @@
 #include "app/frame/VoskNiApplication.h"
 
 #include "app/frame/AppDataPath.h"
+#include "app/frame/AppScreenCapture.h"
 #include "app/input/VoskInputNames.h"
 #include "app/input/VoskInputProperty.h"
 #include "app/scene/VoskNiGeometryCache.h"
@@ -14,6 +15,7 @@
 #include "foundation/VoskVfs.h"
 #include "platform/system/PlatformFile.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -168,8 +170,28 @@ void CVoskNiApplication::RenderFrame()
     RenderPass(0);
     m_uiStartupState = state;
     RenderPass(1);
+    if (m_fFirstFrameTime < 0.0f)
+        m_fFirstFrameTime = GetCurrentTime();
+    if (!m_kCapturePath.IsEmpty() && GetCurrentTime() - m_fFirstFrameTime >= m_fCaptureAfter) {
+        VoskString error;
+        NiRenderer* renderer = GetRenderer();
+        if (!renderer)
+            error = "no renderer";
+        if (renderer && AppWriteScreenPng(*renderer, m_kCapturePath.GetChars(), error))
+            std::fprintf(stderr, "%s: screen written to %s\n", m_kAppName.GetChars(), m_kCapturePath.GetChars());
+        else
+            std::fprintf(stderr, "%s: screen capture failed: %s\n", m_kAppName.GetChars(), error.GetChars());
+        m_kCapturePath = VoskString();
+        PostQuit();
+    }
     if (m_spCamera)
         m_spCamera->Present();
+}
+
+void CVoskNiApplication::RequestScreenCapture(const VoskString& path, float afterSeconds)
+{
+    m_kCapturePath = path;
+    m_fCaptureAfter = afterSeconds;
 }
 
 bool CVoskNiApplication::OnKeyDown(CVoskInputDevice*, CVoskInputProperty* control)

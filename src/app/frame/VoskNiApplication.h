@@ -98,6 +98,10 @@ public:
     CVoskNiRendererSetup& GetRendererSetup() { return m_kRendererSetup; }
     const VoskString& GetLastRendererError() const { return m_kRendererSetup.GetErrorText(); }
 
+    // Writes the frame drawn once afterSeconds have passed since the first
+    // frame to a PNG file, then quits (the game's `--screenshot`).
+    void RequestScreenCapture(const VoskString& path, float afterSeconds);
+
 protected:
     // Notes whether the main settings file on disk is damaged (exists, but is
     // unreadable or no text); called when it is first opened.
@@ -116,4 +120,7 @@ protected:
     CVoskRCPtr<CVoskIniFile> m_spRootIni;
     bool m_bRootIniChecked = false;
     bool m_bRootIniDamaged = false;
+    VoskString m_kCapturePath;
+    float m_fCaptureAfter = 0.0f;
+    float m_fFirstFrameTime = -1.0f;
 };
