@@ -127,8 +127,9 @@ int main(int argc, char** argv)
     if (g_kOptions.listClasses)
         return ListSceneClasses();
     if (!plat::HasDisplay()) {
-        std::fprintf(stderr, "korvu04: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it "
-                             "on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
+        std::fprintf(stderr,
+                     "korvu04: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it "
+                     "on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
         return 1;
     }
     NiSetMessageBoxHandler(&plat::MessageBox);

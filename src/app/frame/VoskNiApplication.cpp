@@ -178,7 +178,8 @@ void CVoskNiApplication::RenderFrame()
         if (!renderer)
             error = "no renderer";
         if (renderer && AppWriteScreenPng(*renderer, m_kCapturePath.GetChars(), error))
-            std::fprintf(stderr, "%s: screen written to %s\n", m_kAppName.GetChars(), m_kCapturePath.GetChars());
+            std::fprintf(stderr, "%s: screen written to %s\n", m_kAppName.GetChars(),
+                         m_kCapturePath.GetChars());
         else
             std::fprintf(stderr, "%s: screen capture failed: %s\n", m_kAppName.GetChars(), error.GetChars());
         m_kCapturePath = VoskString();
