@@ -230,7 +230,8 @@ TEST_F(ApplicationRunTest, MissingSettingsAreCreatedDamagedOnesKept)
 TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
 {
     VoskNiSetRendererCreator(&CreateNoRenderer);
-    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    // A game that cannot start ends with a failure code.
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
     // Start-up stops at the renderer; terminate and destruction still run.
     const std::vector<std::string> expected = {"constructed", "create renderer", "terminate", "destroyed"};
     EXPECT_EQ(g_trace, expected);
@@ -239,14 +240,14 @@ TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
 TEST_F(ApplicationRunTest, NoApplicationAndSecondInstance)
 {
     NiSetApplicationFactory(nullptr);
-    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
     EXPECT_TRUE(g_trace.empty());
     // While an application object exists a second run is refused at once.
     NiSetApplicationFactory(&CreateTraceApp);
     {
         TraceApp app;
         g_trace.clear();
-        EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+        EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
         EXPECT_TRUE(g_trace.empty());
     }
 }
