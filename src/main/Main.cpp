@@ -1,6 +1,7 @@
 // The game's executable: installs the game's services and the message box,
 // then runs the game's application object through the
 // program entry. The data folders are found from the folder it is started in.
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
 #include "app/scene/SceneClassRegistration.h"
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
                      "on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
         return 1;
     }
+    // The player's settings live in their own folder, never in the data set.
+    AppSetSettingsFolder(AppDefaultSettingsFolder("korvu04"));
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
     NiSetApplicationFactory(&CreateGame);

@@ -222,7 +222,20 @@ void CVoskNiApplication::GetDataPath(VoskString& out, const VoskString& name, co
     ResolvePath(out, name, kind);
 }
 
-void CVoskNiApplication::GetRootIniPath(VoskString& out) { GetDataPath(out, m_kIniName, "root"); }
+void CVoskNiApplication::GetRootIniPath(VoskString& out)
+{
+    if (!m_kRootIniPath.IsEmpty())
+        out = m_kRootIniPath;
+    else
+        GetDataPath(out, m_kIniName, "root");
+}
+
+void CVoskNiApplication::SetRootIniPath(const VoskString& path, bool readOnly)
+{
+    m_kRootIniPath = path;
+    m_bRootIniReadOnly = readOnly;
+    m_bRootIniChecked = false;
+}
 
 void CVoskNiApplication::GetRootIni(CVoskRCPtr<CVoskIniFile>& out)
 {
@@ -256,6 +269,12 @@ void CVoskNiApplication::CheckRootIniOnDisk()
         m_bRootIniDamaged = true;
         return;
     }
+    // The player made it read-only: it is read, and never replaced.
+    if (!info.writable && !m_bRootIniReadOnly) {
+        m_bRootIniReadOnly = true;
+        std::fprintf(stderr, "%s: the settings file %s is read-only: it is read, changes are not saved\n",
+                     m_kAppName.GetChars(), real);
+    }
     const int fd = PlatformFileOpen(real, PlatformOpenRead);
     if (fd < 0) {
         m_bRootIniDamaged = true;
@@ -286,7 +305,7 @@ bool CVoskNiApplication::SaveRootIni()
         return false;
     if (!m_bRootIniChecked)
         CheckRootIniOnDisk();
-    if (m_bRootIniDamaged)
+    if (!IsRootIniWritable())
         return false;
     CVoskRCPtr<CVoskIniFile> ini;
     GetRootIni(ini);
