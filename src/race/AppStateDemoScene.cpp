@@ -7,6 +7,7 @@
 #include "app/input/VoskInputNames.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskLoadReport.h"
 
 #include <cstdio>
 
@@ -40,7 +41,7 @@ void CAppStateDemoScene::OnStart()
         if (m_spCamera.IsValid() && app)
             m_spCamera->GetCamera()->SetRenderer(app->GetRenderer());
     } else {
-        std::fprintf(stderr, "korvu04: %s\n", m_kLoadError.GetChars());
+        VoskReportLoadFailure("scene", path.GetChars(), m_kLoadError.GetChars());
         m_spScene = nullptr;
     }
     if (app)

@@ -201,9 +201,11 @@ class GamePictureTest : public GameEndToEndTest, public ::testing::WithParamInte
 TEST_P(GamePictureTest, ShowsTheDemoScene)
 {
     const PictureCase& c = GetParam();
-    if (c.fromArchive)
+    if (c.fromArchive) {
         ASSERT_TRUE(fs::remove(Game() / "data" / "nif" / "demo.nif"));
+    }
     const fs::path shot = Dir() / "shot.png";
+    const std::string dataSetSettings = Slurp(Game() / "korvu04.ini");
     ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after 3"), 0) << m_kOutput;
     TestImage image;
     ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
@@ -211,6 +213,14 @@ TEST_P(GamePictureTest, ShowsTheDemoScene)
     ASSERT_EQ(image.height, 480u);
     ExpectSceneShown(image);
     ExpectMatchesGolden(image, std::string(c.mode) + (c.fromArchive ? "-archive" : "-loose"));
+
+    // The settings are the player's, made from the data set's copy; the data
+    // set is left as it was, and every file of it loaded.
+    EXPECT_EQ(Slurp(Game() / "korvu04.ini"), dataSetSettings);
+    EXPECT_FALSE(fs::exists(Game() / "Korvu04.ini"));
+    EXPECT_NE(Slurp(Game() / "home" / "config" / "korvu04" / "korvu04.ini").find("[Fonts]"),
+              std::string::npos);
+    EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, GamePictureTest,
