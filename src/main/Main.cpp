@@ -7,9 +7,11 @@
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
+#include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
 #include "race/GameServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +133,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "korvu04: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it "
                      "on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
+        return 1;
+    }
+    // Without data/ or the archive here (and no -root) there is nothing to run.
+    PlatformEntryInfo info;
+    const bool hasData = PlatformPathInfo("data", info) && info.kind == PlatformEntryKind::Folder;
+    const bool hasArchive = PlatformPathInfo("korvu04.img", info) && info.kind == PlatformEntryKind::File;
+    const bool hasRoot = std::find(g_kOptions.gameWords.begin(), g_kOptions.gameWords.end(), "-root") !=
+                         g_kOptions.gameWords.end();
+    if (!hasData && !hasArchive && !hasRoot) {
+        std::fprintf(stderr,
+                     "korvu04: no data set in this folder (neither data/ nor korvu04.img); start it in "
+                     "the data set's folder or name one with -root.\n");
         return 1;
     }
     // The player's settings live in their own folder, never in the data set.

@@ -191,6 +191,14 @@ TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
     EXPECT_NE(m_kOutput.find("no display"), std::string::npos) << m_kOutput;
 }
 
+TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
+{
+    fs::remove_all(Game() / "data");
+    fs::remove(Game() / "korvu04.img");
+    EXPECT_EQ(Run("offscreen", ""), 1);
+    EXPECT_NE(m_kOutput.find("no data set"), std::string::npos) << m_kOutput;
+}
+
 struct PictureCase {
     const char* mode;
     bool fromArchive;
