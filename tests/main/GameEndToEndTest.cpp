@@ -18,6 +18,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef KORVU_GAME_SHOT_SECONDS
+#define KORVU_GAME_SHOT_SECONDS 3
+#endif
+
 namespace {
 
 std::string Quote(const std::string& text)
@@ -214,7 +218,7 @@ TEST_P(GamePictureTest, ShowsTheDemoScene)
     }
     const fs::path shot = Dir() / "shot.png";
     const std::string dataSetSettings = Slurp(Game() / "korvu04.ini");
-    ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after 3"), 0) << m_kOutput;
+    ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after " + std::to_string(KORVU_GAME_SHOT_SECONDS)), 0) << m_kOutput;
     TestImage image;
     ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
     ASSERT_EQ(image.width, 640u);
