@@ -203,6 +203,19 @@ TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
     EXPECT_NE(m_kOutput.find("no data set"), std::string::npos) << m_kOutput;
 }
 
+// The archive alone, damaged: nothing to run, and the game says why.
+TEST_F(GameEndToEndTest, RefusesAnArchiveThatCannotBeMounted)
+{
+    fs::remove_all(Game() / "data");
+    const std::string whole = Slurp(Game() / "korvu04.img");
+    ASSERT_GT(whole.size(), 1000u);
+    for (const std::string& damaged : {whole.substr(0, 1000), std::string(1000, '\x5A')}) {
+        std::ofstream(Game() / "korvu04.img", std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_EQ(Run("offscreen", ""), 1) << m_kOutput;
+        EXPECT_NE(m_kOutput.find("cannot be mounted"), std::string::npos) << m_kOutput;
+    }
+}
+
 // A scene that cannot be read leaves no black window: its error is on screen,
 // as on the terminal, and the game still runs and ends as it should.
 TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
