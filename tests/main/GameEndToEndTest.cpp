@@ -203,6 +203,15 @@ TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
     EXPECT_NE(m_kOutput.find("no data set"), std::string::npos) << m_kOutput;
 }
 
+// A screen capture asked for and not written is a failed run.
+TEST_F(GameEndToEndTest, AFailedScreenCaptureEndsWithOne)
+{
+    const fs::path shot = Dir() / "no-such-folder" / "shot.png";
+    EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1"), 1)
+        << m_kOutput;
+    EXPECT_NE(m_kOutput.find("screen capture failed"), std::string::npos) << m_kOutput;
+}
+
 // The archive alone, damaged: nothing to run, and the game says why.
 TEST_F(GameEndToEndTest, RefusesAnArchiveThatCannotBeMounted)
 {
