@@ -10,6 +10,8 @@ THREAD_BUILD ?= build-thread
 FUZZ_SECONDS ?= 20
 FUZZ_JOBS  ?= 2
 JOBS       ?= $(shell nproc)
+# ON compiles the benchmarks in the sanitizer build too (CI does).
+SAN_BENCH  ?= OFF
 CMAKE_GEN  := -G Ninja
 
 .PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
@@ -19,9 +21,10 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-# Benchmarks are compiled with the game (not run) so they keep building.
+# The game and its tests. Benchmarks build with `make bench`; CI compiles them
+# once more in the sanitizer build (SAN_BENCH=ON) so they keep building.
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=ON
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo data set the game starts on, made by the project's content maker.
@@ -37,7 +40,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON
+	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON -DKORVU_BUILD_BENCH=$(SAN_BENCH)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)

@@ -32,8 +32,19 @@ function(korvu_add_tests folder)
       target_link_libraries(${exe} PRIVATE ${dep})
     endif()
   endforeach()
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+  if(KORVU_TEST_SHARDS GREATER 0)
+    # Sanitizer and thread builds start each program a few times, each running
+    # a share of its cases, instead of one process per case.
+    math(EXPR last "${KORVU_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${exe}_${i} COMMAND ${exe})
+      set_tests_properties(${exe}_${i} PROPERTIES TIMEOUT 1800
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORVU_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # korvu_add_bench(<folder under bench/> [<linked targets>...]): one program per file.

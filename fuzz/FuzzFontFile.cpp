@@ -1,8 +1,8 @@
 // Font files: read as fonts, every glyph measured and a wrapped text laid out
 // with them; sizes stay finite and quads one per character.
 #include "FuzzCommon.h"
-#include "app/VoskNiFont.h"
-#include "app/VoskNiFontText.h"
+#include "app/text/VoskNiFont.h"
+#include "app/text/VoskNiFontText.h"
 #include "foundation/VoskIniFile.h"
 
 #include <cmath>

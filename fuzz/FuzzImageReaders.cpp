@@ -1,7 +1,7 @@
 // Image files and stored pixel data: the first byte picks the reader. An
 // accepted image converts to the formats the renderer asks for, bump maps too.
 #include "FuzzCommon.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiBMPReader.h"
 #include "engine/image/NiDDSReader.h"

@@ -1,7 +1,7 @@
 // Scene files over every registered class: a file either fails its load or
 // gives objects that update, copy, save and load again.
 #include "FuzzCommon.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiAVObject.h"
 #include "engine/support/SceneLoops.h"

@@ -8,16 +8,16 @@
 #include "../BenchMain.h"
 
 #include "DataSet.h"
-#include "app/AppState.h"
-#include "app/Application.h"
-#include "app/VoskNiCamera.h"
-#include "app/VoskNiRendererSettings.h"
-#include "app/VoskNiScene.h"
+#include "app/display/VoskNiRendererSettings.h"
+#include "app/frame/AppState.h"
+#include "app/frame/Application.h"
+#include "app/scene/VoskNiCamera.h"
+#include "app/scene/VoskNiScene.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiRenderer.h"
 #include "foundation/VoskFileProvider.h"
-#include "platform/PlatformWindow.h"
+#include "platform/window/PlatformWindow.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // keeps. Goal: a text frame within 2x of the prepared buffer.
 #include "../BenchMain.h"
 
-#include "app/VoskNiEngineServices.h"
-#include "app/VoskNiFont.h"
-#include "app/VoskNiFontText.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "app/frame/VoskNiEngineServices.h"
+#include "app/text/VoskNiFont.h"
+#include "app/text/VoskNiFontText.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
@@ -20,7 +20,7 @@
 #include "engine/scene/NiZBufferProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskIniFile.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/gl/GfxGL.h"
 
 #include <cstdlib>
 #include <cstring>

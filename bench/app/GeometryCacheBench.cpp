@@ -4,10 +4,10 @@
 // scene files read.
 #include "../BenchMain.h"
 
-#include "app/SceneClassRegistration.h"
-#include "app/VoskNiGeometryCache.h"
-#include "app/VoskNiSceneUtils.h"
-#include "app/VoskPreload.h"
+#include "app/frame/VoskPreload.h"
+#include "app/scene/SceneClassRegistration.h"
+#include "app/scene/VoskNiGeometryCache.h"
+#include "app/scene/VoskNiSceneUtils.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/VoskNiFileCreator.h"

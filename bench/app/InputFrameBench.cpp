@@ -4,9 +4,9 @@
 // key states and evaluates 200 two-key actions over plain arrays.
 #include "../BenchMain.h"
 
-#include "app/AppInputEvents.h"
-#include "app/VoskInputManager.h"
-#include "app/VoskInputNames.h"
+#include "app/input/AppInputEvents.h"
+#include "app/input/VoskInputManager.h"
+#include "app/input/VoskInputNames.h"
 #include "platform/input/InputScript.h"
 
 #include <SDL.h>

@@ -4,9 +4,9 @@
 // 200 microseconds.
 #include "../BenchMain.h"
 
-#include "app/SndEngine.h"
-#include "app/SndMemoryMgr.h"
-#include "app/SndSource.h"
+#include "app/sound/SndEngine.h"
+#include "app/sound/SndMemoryMgr.h"
+#include "app/sound/SndSource.h"
 #include "foundation/VoskIniFile.h"
 
 #include <cmath>

@@ -4,10 +4,10 @@
 // each; goal: at least 5x real time (125 fps for a 25 fps video).
 #include "../BenchMain.h"
 
-#include "app/VoskVideoPlayer.h"
+#include "app/video/VoskVideoPlayer.h"
 #include "foundation/VoskVfs.h"
-#include "platform/VideoDecoder.h"
 #include "platform/support/AviWriter.h"
+#include "platform/video/VideoDecoder.h"
 
 #include <filesystem>
 #include <vector>

@@ -2,9 +2,9 @@
 // (rotation, position and scale, 30 keys each) and a 5,000-vertex mesh
 // morphed from 4 targets, each beside a plain loop doing the same arithmetic
 // on flat arrays.
+#include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/animation/NiMorpherController.h"
-#include "engine/core/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 

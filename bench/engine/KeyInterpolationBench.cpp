@@ -1,8 +1,8 @@
 // Key interpolation throughput per key kind: a forward time sweep that uses
 // the last-key hint, and random times, beside a plain linear interpolation
 // loop over the same float arrays.
+#include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
-#include "engine/core/NiEngineRegistration.h"
 
 #include "../BenchMain.h"
 

@@ -8,8 +8,8 @@
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/render/device/NiDX7VBManager.h"
 #include "engine/scene/NiNode.h"
-#include "platform/GfxFake.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/fake/GfxFake.h"
+#include "platform/gfx/gl/GfxGL.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -4,7 +4,7 @@
 // same states; and the submission rate through cull, accumulate and draw on
 // the fake device.
 #include "../BenchMain.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
@@ -14,8 +14,8 @@
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiNode.h"
-#include "platform/GfxFake.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/fake/GfxFake.h"
+#include "platform/gfx/gl/GfxGL.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

@@ -7,7 +7,7 @@
 #include "engine/render/NiDX7TextureData.h"
 #include "engine/render/NiDX7TextureManager.h"
 #include "engine/texture/NiSourceTexture.h"
-#include "platform/GfxFake.h"
+#include "platform/gfx/fake/GfxFake.h"
 
 #include <cstring>
 #include <memory>

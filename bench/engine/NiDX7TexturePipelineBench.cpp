@@ -6,7 +6,7 @@
 // fake device drawing twice the textures its video memory holds, reporting
 // uploads per frame.
 #include "../BenchMain.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
@@ -18,8 +18,8 @@
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
-#include "platform/GfxFake.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/fake/GfxFake.h"
+#include "platform/gfx/gl/GfxGL.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>

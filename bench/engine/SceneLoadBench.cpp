@@ -5,7 +5,7 @@
 // vertex, normal, UV and triangle arrays) loaded from memory and through the
 // file path, beside a flat loader that reads the same arrays from a file of
 // counts and arrays and makes the same shapes. Reports MB/s and objects/s.
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiStream.h"

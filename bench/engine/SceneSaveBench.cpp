@@ -3,7 +3,7 @@
 // properties and a settings text). The figure to compare is the time per
 // object: a save should cost the same per object at both sizes.
 #include "../BenchMain.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiAlphaProperty.h"

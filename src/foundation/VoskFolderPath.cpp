@@ -4,7 +4,7 @@
 #include "foundation/VoskFolderPath.h"
 
 #include "foundation/VoskCompare.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/PlatformMemory.h"
+#include "platform/system/PlatformMemory.h"
 
 using namespace VoskHeapBits;
 using u32 = std::uint32_t;

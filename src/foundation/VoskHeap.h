@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/PlatformMemory.h"
+#include "platform/system/PlatformMemory.h"
 
 // Code that reads and writes the heap's own words inside blocks that the
 // address sanitizer sees as poisoned (free blocks, pool pieces). The heap's

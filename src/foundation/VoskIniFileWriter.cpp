@@ -7,7 +7,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskLog.h"
 #include "foundation/VoskVfs.h"
-#include "platform/PlatformFileSync.h"
+#include "platform/system/PlatformFileSync.h"
 
 #include <cstdio>
 #include <cstring>

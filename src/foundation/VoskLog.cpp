@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/PlatformDebug.h"
+#include "platform/system/PlatformDebug.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/PlatformThread.h"
+#include "platform/system/PlatformThread.h"
 
 #include "foundation/VoskAllocator.h"
 #include "foundation/VoskLog.h"

@@ -5,7 +5,7 @@
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskMem.h"
 #include "foundation/VoskVfs.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include "foundation/VoskMem.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskThreadCheck.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Data manager (see AppDataManager.h).
 #include "gamedata/AppDataManager.h"
 
-#include "app/AppDataPath.h"
+#include "app/frame/AppDataPath.h"
 #include "foundation/VoskIniFile.h"
 
 CAppDataManager::CAppDataManager() : m_spLanguages(new CVoskIntPairList(VoskString()))

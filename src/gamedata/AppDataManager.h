@@ -3,7 +3,7 @@
 // The fixed database, saved game and menu data join it as they are built.
 #pragma once
 
-#include "app/AppDataManagerBase.h"
+#include "app/frame/AppDataManagerBase.h"
 #include "foundation/VoskIntPair.h"
 #include "foundation/VoskLanguage.h"
 #include "foundation/VoskRC.h"

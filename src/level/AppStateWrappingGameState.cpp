@@ -1,9 +1,9 @@
 // Game state inside the application's state tree (see AppStateWrappingGameState.h).
 #include "level/AppStateWrappingGameState.h"
 
-#include "app/AppInputEvents.h"
-#include "app/Application.h"
-#include "app/VoskInputManager.h"
+#include "app/frame/Application.h"
+#include "app/input/AppInputEvents.h"
+#include "app/input/VoskInputManager.h"
 
 namespace {
 

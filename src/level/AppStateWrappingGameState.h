@@ -4,8 +4,8 @@
 // state finishes when the game state does.
 #pragma once
 
-#include "app/AppActionHandler.h"
-#include "app/AppState.h"
+#include "app/frame/AppState.h"
+#include "app/input/AppActionHandler.h"
 #include "level/VoskGameState.h"
 
 #include <cstdint>

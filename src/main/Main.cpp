@@ -1,10 +1,10 @@
 // The game's executable: installs the game's services and the message box,
 // then runs the game's application object through the
 // program entry. The data folders are found from the folder it is started in.
-#include "app/Game.h"
-#include "app/NiApplication.h"
+#include "app/frame/Game.h"
+#include "app/frame/NiApplication.h"
 #include "engine/core/NiSystem.h"
-#include "platform/PlatformWindow.h"
+#include "platform/window/PlatformWindow.h"
 #include "race/GameServices.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Demo-scene stand-in state (see AppStateDemoScene.h).
 #include "race/AppStateDemoScene.h"
 
-#include "app/Application.h"
-#include "app/VoskInputDevice.h"
-#include "app/VoskInputManager.h"
-#include "app/VoskInputNames.h"
+#include "app/frame/Application.h"
+#include "app/input/VoskInputDevice.h"
+#include "app/input/VoskInputManager.h"
+#include "app/input/VoskInputNames.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiNode.h"
 

@@ -4,11 +4,11 @@
 // pressed.
 #pragma once
 
-#include "app/AppActionHandler.h"
-#include "app/AppState.h"
-#include "app/VoskGameObjectScreenFade.h"
-#include "app/VoskNiCamera.h"
-#include "app/VoskNiScene.h"
+#include "app/frame/AppState.h"
+#include "app/frame/VoskGameObjectScreenFade.h"
+#include "app/input/AppActionHandler.h"
+#include "app/scene/VoskNiCamera.h"
+#include "app/scene/VoskNiScene.h"
 
 #include <cstdint>
 

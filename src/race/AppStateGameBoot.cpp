@@ -1,7 +1,7 @@
 // Boot phase (see AppStateGameBoot.h).
 #include "race/AppStateGameBoot.h"
 
-#include "app/Application.h"
+#include "app/frame/Application.h"
 #include "foundation/VoskIniFile.h"
 #include "gamedata/AppDataManager.h"
 

@@ -2,7 +2,7 @@
 // data manager, then runs its marker steps and finishes with result 0.
 #pragma once
 
-#include "app/AppState.h"
+#include "app/frame/AppState.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Game-flow states without menus or race (see AppStateGameFlow.h).
 #include "race/AppStateGameFlow.h"
 
-#include "app/Application.h"
+#include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
 
 CAppStateGameFinalize::CAppStateGameFinalize(std::uint32_t id)

@@ -3,7 +3,7 @@
 // the root's next phase, and the "fake" states that finish at once.
 #pragma once
 
-#include "app/AppState.h"
+#include "app/frame/AppState.h"
 
 #include <cstdint>
 

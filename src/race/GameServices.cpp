@@ -1,14 +1,14 @@
 // The game's services for the application frame (see GameServices.h).
 #include "race/GameServices.h"
 
-#include "app/AppGameServices.h"
-#include "app/Application.h"
+#include "app/frame/AppGameServices.h"
+#include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
+#include "physics/GlobalPhysicsOptions.h"
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
 #include "vehicle/GOPhysicalVehicle.h"
-#include "vehicle/GlobalPhysicsOptions.h"
 
 namespace {
 

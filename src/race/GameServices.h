@@ -4,7 +4,7 @@
 // creates the application object.
 #pragma once
 
-#include "app/AppState.h"
+#include "app/frame/AppState.h"
 #include "foundation/VoskRC.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Physical vehicle (see GOPhysicalVehicle.h).
 #include "vehicle/GOPhysicalVehicle.h"
 
-#include "app/AppDataPath.h"
+#include "app/frame/AppDataPath.h"
 #include "foundation/VoskIniFile.h"
 
 bool CGOPhysicalVehicle::ReadPhysicsTemplateName(VoskString& out, const VoskString& carName,

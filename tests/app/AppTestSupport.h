@@ -5,7 +5,7 @@
 
 #include "support/StubRenderer.h"
 
-#include "app/SceneClassRegistration.h"
+#include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTextureFileMap.h"

@@ -3,11 +3,11 @@
 // font file whose glyphs have known proportions.
 #pragma once
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 
-#include "app/VoskNiEngineServices.h"
-#include "app/VoskNiFont.h"
-#include "app/VoskNiTextureCache.h"
+#include "app/frame/VoskNiEngineServices.h"
+#include "app/scene/VoskNiTextureCache.h"
+#include "app/text/VoskNiFont.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskFileProvider.h"

@@ -2,9 +2,9 @@
 // and a fixture that runs the input manager over scripted devices.
 #pragma once
 
-#include "app/AppActionHandler.h"
-#include "app/VoskInputDevice.h"
-#include "app/VoskInputManager.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputDevice.h"
+#include "app/input/VoskInputManager.h"
 #include "platform/input/InputScript.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 
 #include "support/StubRenderer.h"
 
-#include "app/VoskNiRendererSettings.h"
+#include "app/display/VoskNiRendererSettings.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
-#include "platform/GfxFake.h"
+#include "platform/gfx/fake/GfxFake.h"
 
 #include <gtest/gtest.h>
 

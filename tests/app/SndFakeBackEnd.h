@@ -3,9 +3,9 @@
 // manager with a voice limit. Lets the engine's logic be tested without a device.
 #pragma once
 
-#include "app/SndEngine.h"
-#include "app/SndMemoryMgr.h"
-#include "app/SndSource.h"
+#include "app/sound/SndEngine.h"
+#include "app/sound/SndMemoryMgr.h"
+#include "app/sound/SndSource.h"
 
 #include <map>
 #include <string>

@@ -1,5 +1,5 @@
 #include "foundation/VoskFolderPath.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskResourceArchive.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
 #include <string>

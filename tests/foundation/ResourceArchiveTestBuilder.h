@@ -6,7 +6,7 @@
 #include "foundation/VoskLzss.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 #include "support/ByteBuilder.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskVfs.h"
-#include "platform/PlatformFileSync.h"
+#include "platform/system/PlatformFileSync.h"
 #include "support/TempDirFixture.h"
 
 #include <filesystem>

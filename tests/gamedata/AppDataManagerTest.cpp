@@ -1,6 +1,6 @@
 // Data manager: its start values, the language names and the language texts.
 #include "gamedata/AppDataManager.h"
-#include "app/AppDataPath.h"
+#include "app/frame/AppDataPath.h"
 #include "foundation/VoskLanguage.h"
 #include "support/EngineFileFixture.h"
 

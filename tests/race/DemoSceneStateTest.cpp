@@ -1,8 +1,8 @@
 // The demo-scene stand-in on its own: the scene and its camera, the fade out
 // of black, and Escape ending the state with result 0.
-#include "app/AppActionHandler.h"
 #include "app/AppTestSupport.h"
-#include "app/VoskInputManager.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputManager.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 #include "race/AppStateDemoScene.h"

@@ -1,11 +1,11 @@
 // The game flow's phase states: the factories by start-up mode, the boot and
 // finalise rules, and the whole game run from start-up to Escape on the
 // demo-scene stand-in.
-#include "app/AppGameServices.h"
-#include "app/AppState.h"
-#include "app/Game.h"
-#include "app/NiApplication.h"
-#include "app/VoskNiRendererSettings.h"
+#include "app/display/VoskNiRendererSettings.h"
+#include "app/frame/AppGameServices.h"
+#include "app/frame/AppState.h"
+#include "app/frame/Game.h"
+#include "app/frame/NiApplication.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 #include "race/AppStateGameFlow.h"

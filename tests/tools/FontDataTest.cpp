@@ -2,9 +2,9 @@
 // rectangle lies inside the atlas and covers drawn texels.
 #include "DataSet.h"
 
-#include "app/VoskNiEngineServices.h"
-#include "app/VoskNiFont.h"
-#include "app/VoskNiTextureCache.h"
+#include "app/frame/VoskNiEngineServices.h"
+#include "app/scene/VoskNiTextureCache.h"
+#include "app/text/VoskNiFont.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTextureFileMap.h"
 #include "engine/image/NiPixelData.h"

@@ -5,7 +5,7 @@
 #include "foundation/VoskLzss.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 
 #include <cstdio>
 

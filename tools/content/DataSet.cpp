@@ -7,7 +7,7 @@
 #include "SceneMaker.h"
 #include "VideoMaker.h"
 
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/scene/NiNode.h"

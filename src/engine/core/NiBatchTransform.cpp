@@ -1,7 +1,7 @@
 #include "engine/core/NiBatchTransform.h"
 
 #include "engine/core/NiTransform.h"
-#include "platform/PlatformCpu.h"
+#include "platform/system/PlatformCpu.h"
 
 void NiBatchTransformPointsFolded(unsigned short usCount, const NiPoint3* pkIn, NiPoint3* pkOut,
                                   const NiTransform& kXform)

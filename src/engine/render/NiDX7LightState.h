@@ -7,7 +7,7 @@
 #include "engine/core/NiRefObject.h"
 #include "engine/core/NiTMap.h"
 #include "engine/scene/NiDynamicEffectState.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/core/NiTMap.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 class NiMaterialProperty;
 

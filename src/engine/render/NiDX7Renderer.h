@@ -13,7 +13,7 @@
 #include "engine/render/device/NiDX7TextureFormats.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiPropertyState.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 #include <unordered_map>

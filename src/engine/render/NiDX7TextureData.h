@@ -9,7 +9,7 @@
 #include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/device/NiDX7TextureFormats.h"
 #include "engine/texture/NiTexture.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 
@@ -96,6 +96,7 @@ private:
     NiDX7TextureManager* m_pkManager;
     bool m_bMipmapped = false;
     bool m_bFallback = false;
+    bool m_bFallbackLogged = false; // the texture was named in the log once
     std::uint32_t m_uiLevels = 1;
     gfx::Surface* m_pkStaging = nullptr;
     std::uint32_t m_uiDataSize = 0;

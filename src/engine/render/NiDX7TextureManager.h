@@ -8,7 +8,7 @@
 #include "engine/image/NiPixelData.h"
 #include "engine/render/device/NiDX7TextureFormats.h"
 #include "engine/texture/NiTexture.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/texture/NiTexture.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // loading and saving scene files in memory, and vector comparisons.
 #pragma once
 
+#include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
 #include "engine/animation/NiKeyData.h"
-#include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"

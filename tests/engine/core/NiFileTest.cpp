@@ -4,7 +4,7 @@
 #include "engine/core/VoskNiFileCreator.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskVfs.h"
-#include "platform/PlatformFile.h"
+#include "platform/system/PlatformFile.h"
 #include "support/TempDirFixture.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 #include "engine/core/NiStream.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiStreamOptions.h"

@@ -3,7 +3,7 @@
 // field, and loading and saving through memory.
 #pragma once
 
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/geometry/NiTriangles.h"

@@ -1,6 +1,6 @@
 // Skinning: software deformation, vertex renumbering, the skin records with
 // their version branches and the refusal of inconsistent skins in files.
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"

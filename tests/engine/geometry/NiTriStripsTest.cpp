@@ -2,7 +2,7 @@
 // lights-only effect state of lines, records, copies, debug lines and the
 // refusal of malformed geometry in files.
 #include "engine/geometry/NiTriStrips.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiLines.h"
 #include "engine/geometry/NiTriStrip.h"

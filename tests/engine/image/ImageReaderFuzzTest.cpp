@@ -1,7 +1,7 @@
 // Seeded random mutation of small image files made here, fed to every reader:
 // no crash, no read past the data, and no pixel left unwritten in an image the
 // reader accepts (reading into pixel data prefilled two ways must agree).
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/image/NiBMPReader.h"
 #include "engine/image/NiDDSReader.h"

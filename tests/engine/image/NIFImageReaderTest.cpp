@@ -1,7 +1,7 @@
 #include "engine/image/NiNIFImageReader.h"
 
 #include "ImageFileBuilder.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "foundation/VoskVfs.h"

@@ -2,7 +2,7 @@
 // fogged, vertex-coloured and stencilled shapes, strips, lines, particles and
 // screen polygons, captured with CaptureScreenRect and compared with golden
 // images kept in tests/engine/render/golden/.
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiLines.h"
 #include "engine/geometry/NiLinesData.h"
 #include "engine/geometry/NiParticles.h"
@@ -12,6 +12,7 @@
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiScreenPolygon.h"
+#include "engine/render/RendererPixelFixture.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/scene/NiFogProperty.h"
@@ -21,7 +22,7 @@
 #include "engine/scene/NiStencilProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/gl/GfxGL.h"
 #include "support/RendererPixels.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
 
 // A quad facing the camera (normals along -x) at depth x, spanning y0..y1 and
@@ -64,51 +64,27 @@ NiVertexColorProperty* VertexColorsOnly()
     return v;
 }
 
-class NiDX7RendererPixelTest : public ::testing::Test {
+class NiDX7RendererPixelTest : public RendererPixelFixture {
 protected:
+    NiDX7RendererPixelTest() : RendererPixelFixture("renderer") {}
     void SetUp() override
     {
-        NiRegisterEngineClasses();
-        NiDX7Devices::Shutdown();
-        gfx::SetSystem(nullptr);
-        window = gfx::CreateGLWindow("renderer", W, H, false);
-        ASSERT_NE(window, nullptr) << "no offscreen GL window";
-        renderer =
-            NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, window, nullptr, nullptr);
-        ASSERT_NE(renderer, nullptr) << NiDX7Diagnostics::GetLastErrorString();
+        RendererPixelFixture::SetUp();
+        ASSERT_TRUE(CreateRenderer());
         ASSERT_EQ(renderer->GetScreenWidth(), W);
-        NiDX7Renderer::SetFrameRateCap(0.0f);
     }
-    void TearDown() override
-    {
-        NiDX7Renderer::SetFrameRateCap(25.0f);
-        camera = nullptr;
-        renderer = nullptr;
-        if (window)
-            gfx::DestroyGLWindow(window);
-        NiDX7Devices::Shutdown();
-    }
-
-    TestImage Capture(const NiRect<int>* rect = nullptr) { return CaptureScreenImage(*renderer, rect); }
 
     void Expect(const std::string& name, const TestImage& image)
     {
         std::string why;
         EXPECT_TRUE(MatchesGolden("engine/render", name, image, kTolerance, why)) << why;
     }
-
-    gfx::Window window = nullptr;
-    NiPointer<NiDX7Renderer> renderer;
-    NiPointer<NiCamera> camera;
 };
 
 TEST_F(NiDX7RendererPixelTest, SceneOfShapesStripsLinesParticlesStencilAndOverlays)
 {
     // Camera at the origin looking along +x, 4:3 frustum.
-    camera = new NiCamera;
-    camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 20.0f});
-    camera->Update(0.0f);
-    camera->SetRenderer(renderer);
+    MakeCamera();
 
     NiPointer<NiNode> root = new NiNode;
     auto* light = new NiDirectionalLight; // shines along +x, onto the quads
@@ -248,10 +224,7 @@ TEST_F(NiDX7RendererPixelTest, ClearOfAPortAndMirroredView)
     ASSERT_TRUE(renderer->ClearBuffers(&lowerRight, NiRenderer::CLEAR_BACKBUFFER));
 
     // A red quad left of centre, drawn mirrored: it appears right of centre.
-    camera = new NiCamera;
-    camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 20.0f});
-    camera->Update(0.0f);
-    camera->SetRenderer(renderer);
+    MakeCamera();
     const NiColorA red(1, 0, 0, 1);
     NiPointer<NiTriShape> quad = Quad(5.0f, 0.3f, 1.3f, -2.0f, -1.0f, &red);
     quad->AttachProperty(VertexColorsOnly());

@@ -3,12 +3,13 @@
 // map with an environment map and a fog map, each on its own quad, compared
 // with golden images kept in tests/engine/render/golden/ and checked by
 // meaning at a few pixels.
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiDX7TexturePipeline.h"
+#include "engine/render/RendererPixelFixture.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/scene/NiNode.h"
@@ -17,7 +18,7 @@
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/gl/GfxGL.h"
 #include "support/RendererPixels.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
 
 // The camera sits at the origin looking along +x (up +y, right +z); quads lie
@@ -70,31 +70,16 @@ void ProjectOnto(NiTextureEffect* effect, float y0, float y1, float z0, float z1
     effect->SetModelProjectionTranslation(NiPoint3(-z0 * su, -y1 * sv, w > 1.0f ? w : 0.0f));
 }
 
-class NiDX7TextureEffectsPixelTest : public ::testing::Test {
+class NiDX7TextureEffectsPixelTest : public RendererPixelFixture {
 protected:
+    NiDX7TextureEffectsPixelTest() : RendererPixelFixture("effects") {}
     void SetUp() override
     {
-        NiRegisterEngineClasses();
-        NiDX7Devices::Shutdown();
-        gfx::SetSystem(nullptr);
-        window = gfx::CreateGLWindow("effects", W, H, false);
-        ASSERT_NE(window, nullptr) << "no offscreen GL window";
-        renderer = NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL | m_uiExtraFlags,
-                                         window, nullptr, nullptr);
-        ASSERT_NE(renderer, nullptr) << NiDX7Diagnostics::GetLastErrorString();
-        NiDX7Renderer::SetFrameRateCap(0.0f);
+        RendererPixelFixture::SetUp();
+        ASSERT_TRUE(CreateRenderer(m_uiExtraFlags));
         const NiDX7TextureFormat* argb = renderer->GetTextureFormats().Get(NiDX7TextureFormatTable::ARGB8888);
         ASSERT_NE(argb, nullptr);
         format = argb->m_kFormat;
-    }
-    void TearDown() override
-    {
-        NiDX7Renderer::SetFrameRateCap(25.0f);
-        camera = nullptr;
-        renderer = nullptr;
-        if (window)
-            gfx::DestroyGLWindow(window);
-        NiDX7Devices::Shutdown();
     }
 
     // A texture of w x h texels in the device's ARGB 8888 format, coloured by
@@ -111,21 +96,10 @@ protected:
         return NiSourceTexture::CreateFromPixelData(pixels, NiTexture::FormatPreferences(5, 0, 3));
     }
 
-    TestImage Capture() { return CaptureScreenImage(*renderer); }
-
     void Draw(NiNode* root)
     {
-        camera = new NiCamera;
-        camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 20.0f});
-        camera->Update(0.0f);
-        camera->SetRenderer(renderer);
-        root->Update(0.0f);
-        root->UpdatePropertyState();
-        root->UpdateEffectState();
-        camera->SetScene(root);
-        renderer->SetClearColor(NiColor(0.0f, 0.0f, 0.0f));
-        camera->ClearViewport(NiRenderer::CLEAR_ALL);
-        camera->RenderScene();
+        MakeCamera();
+        DrawScene(root, NiColor(0.0f, 0.0f, 0.0f));
     }
 
     // Screen pixel of the point (y, z) on the quad plane.
@@ -219,9 +193,6 @@ protected:
     }
 
     std::uint32_t m_uiExtraFlags = 0;
-    gfx::Window window = nullptr;
-    NiPointer<NiDX7Renderer> renderer;
-    NiPointer<NiCamera> camera;
     NiPixelFormat format;
 };
 

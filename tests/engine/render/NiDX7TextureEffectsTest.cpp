@@ -6,7 +6,7 @@
 #include "engine/render/NiDX7TexturePipeline.h"
 
 #include "device/FakeDeviceScope.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiTextureEffect.h"

@@ -2,20 +2,21 @@
 // detail, decal, glow and gloss maps compared with golden images kept in
 // tests/engine/render/golden/, and the same scene drawn by a renderer that
 // pairs nothing (every map its own blended pass) giving the same picture.
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiDX7TexturePipeline.h"
+#include "engine/render/RendererPixelFixture.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/gl/GfxGL.h"
 #include "support/RendererPixels.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr std::uint32_t W = 160, H = 120;
 constexpr int kTolerance = 6;
 
 using Prop = NiTexturingProperty;
@@ -105,29 +105,21 @@ NiTriShape* Quad(float x, float y0, float y1, float z0, float z1)
     return shape;
 }
 
-class NiDX7TexturePipelinePixelTest : public ::testing::Test {
+class NiDX7TexturePipelinePixelTest : public RendererPixelFixture {
 protected:
+    NiDX7TexturePipelinePixelTest() : RendererPixelFixture("textures") {}
     void SetUp() override
     {
-        NiRegisterEngineClasses();
         plainConverter = NiImageConverter::GetConverter();
         NiImageConverter::SetConverter(new NiDevImageConverter);
-        NiDX7Devices::Shutdown();
-        gfx::SetSystem(nullptr);
-        window = gfx::CreateGLWindow("textures", W, H, false);
-        ASSERT_NE(window, nullptr) << "no offscreen GL window";
-        NiDX7Renderer::SetFrameRateCap(0.0f);
+        RendererPixelFixture::SetUp();
     }
     void TearDown() override
     {
-        Release();
-        NiDX7Renderer::SetFrameRateCap(25.0f);
-        if (window)
-            gfx::DestroyGLWindow(window);
-        NiDX7Devices::Shutdown();
+        RendererPixelFixture::TearDown();
         NiImageConverter::SetConverter(plainConverter);
     }
-    void Release()
+    void ReleaseRenderer() override
     {
         camera = nullptr;
         root = nullptr;
@@ -138,29 +130,14 @@ protected:
     // Draws the scene with a new renderer (flags as given) and captures it.
     TestImage Render(std::uint32_t flags)
     {
-        Release();
-        renderer = NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL | flags, window,
-                                         nullptr, nullptr);
-        EXPECT_NE(renderer, nullptr) << NiDX7Diagnostics::GetLastErrorString();
-        if (!renderer)
+        if (!CreateRenderer(flags))
             return {};
         textures = std::make_unique<Textures>();
-        camera = new NiCamera;
-        camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 20.0f});
-        camera->Update(0.0f);
-        camera->SetRenderer(renderer);
-
+        MakeCamera();
         root = new NiNode;
         BuildMaps();
-        root->Update(0.0f);
-        root->UpdatePropertyState();
-        root->UpdateEffectState();
-        camera->SetScene(root);
-        renderer->SetClearColor(NiColor(0.1f, 0.1f, 0.3f));
-        camera->ClearViewport(NiRenderer::CLEAR_ALL);
-        camera->RenderScene();
-
-        return CaptureScreenImage(*renderer);
+        DrawScene(root, NiColor(0.1f, 0.1f, 0.3f));
+        return Capture();
     }
 
     // Two rows of three quads; each shows the base with other maps.
@@ -202,9 +179,6 @@ protected:
         }
     }
 
-    gfx::Window window = nullptr;
-    NiPointer<NiDX7Renderer> renderer;
-    NiPointer<NiCamera> camera;
     NiPointer<NiNode> root;
     std::unique_ptr<Textures> textures;
     NiPointer<NiImageConverter> plainConverter;

@@ -3,7 +3,7 @@
 // shapes placed where a test needs their bounds.
 #pragma once
 
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiScreenPolygon.h"

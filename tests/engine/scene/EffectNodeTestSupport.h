@@ -4,9 +4,9 @@
 // leaf that records what is done to it.
 #pragma once
 
+#include "engine/NiEngineRegistration.h"
 #include "engine/collision/NiCollisionPair.h"
 #include "engine/collision/NiRayQuery.h"
-#include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiRenderer.h"

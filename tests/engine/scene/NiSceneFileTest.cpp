@@ -2,7 +2,7 @@
 // the records, and files whose links do not form a tree.
 #include "SceneTestDoubles.h"
 
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiDynamicEffect.h"
 #include "engine/scene/NiNode.h"

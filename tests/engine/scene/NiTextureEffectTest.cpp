@@ -2,7 +2,7 @@
 // groups, the record of each file version, copy, comparison, debug lines and
 // destruction.
 #include "engine/scene/NiTextureEffect.h"
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTextureFileMap.h"
 #include "engine/render/NiRenderer.h"

@@ -3,7 +3,7 @@
 // property adds after its class line.
 #pragma once
 
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiProperty.h"
 #include "support/MemoryBinaryStream.h"

@@ -1,11 +1,11 @@
 // Test scenes built through the engine's own objects and saved by its stream.
 #include "engine/support/TestScenes.h"
 
+#include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
 #include "engine/animation/NiKeyData.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/animation/NiKeyframeManager.h"
-#include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTransform.h"

@@ -3,7 +3,7 @@
 // blit sources and the precache pass after loads.
 #include "TextureTestSupport.h"
 
-#include "engine/core/NiEngineRegistration.h"
+#include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTextureFileMap.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/texture/NiBltSource.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 class NiDX7Renderer;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/image/NiPixelFormat.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 #include <list>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/render/device/NiDX7DeviceDesc.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 class NiDX7DirectDraw {
 public:

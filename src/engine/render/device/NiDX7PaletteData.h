@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/image/NiPalette.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 class NiDX7PaletteData : public NiPalette::RendererData {
 public:

@@ -5,7 +5,7 @@
 
 #include "engine/image/NiPixelFormat.h"
 #include "engine/texture/NiTexture.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiTMap.h"
 #include "engine/render/NiScreenTexture.h"
-#include "platform/GfxDevice.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
-#include "platform/GfxFake.h"
+#include "platform/gfx/fake/GfxFake.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // windowed and emulated full-screen framebuffers on the OpenGL back end.
 #include "engine/render/device/NiDX7Framebuffer.h"
 #include "FakeDeviceScope.h"
-#include "platform/GfxGL.h"
+#include "platform/gfx/gl/GfxGL.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,196 @@
+// Game framework application object (see Application.h).
+#include "app/frame/Application.h"
+
+#include "app/frame/AppDataManagerBase.h"
+#include "app/frame/AppDataPath.h"
+#include "app/frame/AppGameServices.h"
+#include "app/frame/AppOptions.h"
+#include "app/frame/AppState.h"
+#include "app/frame/VoskGameClock.h"
+#include "app/input/VoskKeyboardDevice.h"
+#include "app/scene/VoskNiGeometryCache.h"
+#include "app/scene/VoskNiTextureCache.h"
+#include "engine/render/NiClusterAccumulator.h"
+#include "engine/render/NiDX7Renderer.h"
+#include "engine/render/NiRenderer.h"
+#include "engine/texture/NiTexture.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+
+CApplication::CApplication(std::uint32_t platformMode, const char* appName, const char* archiveName,
+                           const char* iniName)
+    : CVoskNiApplication(platformMode, appName, iniName, 640, 480, 0),
+      m_kArchiveName(archiveName ? archiveName : "")
+{
+    m_kFrameTimer.m_pkApplication = this;
+    AppMountResources(platformMode, m_kArchiveName);
+    GetRootIni(m_spMainSettings);
+    const SAppGameServices& services = GetAppGameServices();
+    m_pkDataManager =
+        services.pfnCreateDataManager ? services.pfnCreateDataManager() : new CAppDataManagerBase;
+    // The general options: the game clock and three switches of [General].
+    m_pkGameClock = new CVoskGameClock(1.0f);
+    if (m_spMainSettings.IsValid()) {
+        SAppGeneralOptions general;
+        general.bScreenShotMode = m_bScreenShotMode;
+        general.bEnableScreenShot = m_bEnableScreenShot;
+        general.bDisableSound = m_bDisableSound;
+        AppReadGeneralOptions(*m_spMainSettings, general);
+        m_bScreenShotMode = general.bScreenShotMode;
+        m_bEnableScreenShot = general.bEnableScreenShot;
+        m_bDisableSound = general.bDisableSound;
+        if (services.pfnReadPhysicsOptions)
+            services.pfnReadPhysicsOptions(m_spMainSettings.Get());
+        m_kRenderOptions.Read(*m_spMainSettings);
+    }
+}
+
+CApplication::~CApplication()
+{
+    m_spMainSettings = nullptr;
+    m_spRootState = nullptr;
+    m_spRenderer = nullptr;
+    Shutdown();
+    delete m_pkGameClock;
+    m_pkGameClock = nullptr;
+    if (GetAppGameServices().pfnReleasePhysicsData)
+        GetAppGameServices().pfnReleasePhysicsData();
+    delete m_pkDataManager;
+    m_pkDataManager = nullptr;
+    ReleasePreload();
+}
+
+// ------------------------------------------------------------------ start-up
+
+bool CApplication::CreateRenderer()
+{
+    if (m_kRenderOptions.m_ucShowDialog)
+        NiApplication::CreateRenderer();
+    else
+        CVoskNiApplication::CreateRenderer();
+    if (!m_spRenderer)
+        return false;
+    if (auto* device = NiDynamicCast<NiDX7Renderer>(m_spRenderer.Get()))
+        device->SetWorldSpaceEnvMapping(m_kRenderOptions.m_ucWorldSpaceEnvMapping != 0);
+    NiTexture::SetDefaultMipmapping(false);
+    m_spRenderer->SetAccumulator(new NiAlphaAccumulator);
+    return true;
+}
+
+bool CApplication::AfterEngineInitialize()
+{
+    plat::ShowCursor(false);
+    PrepareDevices();
+    GrabKeyboard();
+    InitializeSound();
+    if (!m_spRootState.IsValid())
+        CreateRootState(m_spRootState);
+    if (m_spRootState.IsValid()) {
+        CVoskRCPtr<CAppState> root = m_spRootState;
+        root->Start();
+    }
+    return true;
+}
+
+void CApplication::CreateRootState(CVoskRCPtr<CAppState>& out) { out = new CAppStateNull(0); }
+
+void CApplication::SetRootState(CAppState* state) { m_spRootState = state; }
+
+void CApplication::PrepareDevices() {}
+
+void CApplication::InitializeGameData() {}
+
+void CApplication::GrabKeyboard()
+{
+    auto* keyboard = static_cast<CVoskKeyboardDevice*>(m_kInputManager.GetDevice(VOSK_DEVICE_KEYBOARD, 0));
+    if (!keyboard)
+        return;
+    keyboard->SetExclusive(plat::GetDeviceWindow(GetWindowReference()));
+    m_bKeyboardGrabbed = true;
+}
+
+void CApplication::InitializeSound()
+{
+    if (m_bDisableSound)
+        m_kSoundManager.Disable();
+    CVoskRCPtr<CVoskIniFile> groups;
+    OpenIniFile(groups, VoskString("SoundGroups.ini"), "Sound");
+    m_kSoundManager.Initialize(groups.Get(), plat::GetDeviceWindow(GetWindowReference()),
+                               m_spMainSettings.Get());
+}
+
+// ------------------------------------------------------------------ the frame
+
+const CApplication::FrameTimer& CApplication::GetFrameTimer(bool force)
+{
+    if (force || m_bTimerNotStarted) {
+        UpdateFrameTimer();
+        m_bTimerNotStarted = false;
+    }
+    return m_kFrameTimer;
+}
+
+void CApplication::UpdateFrameTimer()
+{
+    if (!m_pkGameClock)
+        return;
+    m_pkGameClock->Tick();
+    m_kFrameTimer.m_fTime = m_pkGameClock->GetGameTime();
+    m_kFrameTimer.m_fDelta = m_pkGameClock->GetDelta();
+}
+
+void CApplication::UpdateFrame()
+{
+    UpdateFrameTimer();
+    if (!m_bTimerNotStarted)
+        m_kSoundManager.Update(m_kFrameTimer.m_fDelta);
+    CVoskRCPtr<CAppState> root = m_spRootState;
+    if (!root.IsValid())
+        return;
+    root->PreUpdate();
+    root->Update();
+    root->PostUpdate();
+    if (root->IsFinished()) {
+        root->Stop();
+        PostQuit();
+    }
+}
+
+void CApplication::RenderPass(std::uint32_t pass)
+{
+    if (m_bTimerNotStarted)
+        return;
+    CVoskRCPtr<CAppState> root = m_spRootState;
+    if (root.IsValid())
+        root->Render(pass);
+}
+
+bool CApplication::OnKeyDown(CVoskInputDevice*, CVoskInputProperty*) { return true; }
+
+// ------------------------------------------------------------------ shut-down
+
+void CApplication::Shutdown()
+{
+    ShutdownAppData();
+    ShutdownInput();
+    ShutdownSound();
+}
+
+void CApplication::ShutdownAppData()
+{
+    if (m_pkDataManager && m_pkDataManager->IsLoaded())
+        m_pkDataManager->Shutdown();
+}
+
+void CApplication::ShutdownInput()
+{
+    if (m_bKeyboardGrabbed) {
+        if (auto* keyboard =
+                static_cast<CVoskKeyboardDevice*>(m_kInputManager.GetDevice(VOSK_DEVICE_KEYBOARD, 0)))
+            keyboard->SetNonExclusive(plat::GetDeviceWindow(GetWindowReference()));
+        m_bKeyboardGrabbed = false;
+    }
+    m_kInputManager.Shutdown();
+}
+
+void CApplication::ShutdownSound() { m_kSoundManager.Shutdown(); }

@@ -1,0 +1,29 @@
+// Game clock (see VoskGameClock.h).
+#include "app/frame/VoskGameClock.h"
+
+#include "engine/core/NiSystem.h"
+
+CVoskGameClock::CVoskGameClock(float maxStep) : m_fMaxStep(maxStep > 0.5f ? 0.5f : maxStep) {}
+
+double CVoskGameClock::GetSystemTime() { return NiGetFrameTime(); }
+
+void CVoskGameClock::Tick()
+{
+    const float raw = static_cast<float>(Update());
+    if (m_uiTicks == 0) {
+        m_fDelta = 0.0f;
+        m_fTime = raw;
+        m_fLastRawTime = raw;
+        m_uiTicks = 1;
+        return;
+    }
+    float step = raw - m_fLastRawTime;
+    if (step > m_fMaxStep) {
+        m_fExcess += step - m_fMaxStep;
+        step = m_fMaxStep;
+    }
+    m_fDelta = step;
+    ++m_uiTicks;
+    m_fTime += step;
+    m_fLastRawTime = raw;
+}

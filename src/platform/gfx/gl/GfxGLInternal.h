@@ -1,0 +1,232 @@
+// Private classes of the OpenGL back end: the shared context, the GL-backed
+// surfaces (textures, render targets, depth buffers, the primary surface) and
+// the vertex buffer. Coordinates: rows are stored top-down (row 0 is the top of
+// the image, as the device's callers address it); only presents flip.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "platform/gfx/GfxBasic.h"
+
+#include <memory>
+
+namespace gfx::gl {
+
+// The one GL context and its hidden window, made at first use and kept for
+// the life of the process.
+class Context {
+public:
+    static Context* Acquire(); // null when no context can be made
+    static void ReleaseRef();
+    static Context* Get() { return ms_pkContext; }
+
+    // Makes the hidden window current again (after a present to another window).
+    void MakeCurrent();
+    bool MakeCurrent(SDL_Window* window);
+
+    SDL_Window* m_pkHidden = nullptr;
+    SDL_GLContext m_pkGL = nullptr;
+    bool m_bS3TC = false;
+    bool m_bCombine3 = false;
+    // Depth 0..1 and top-left rows need clip control (GL 4.5 or its
+    // extension); without it every frame would come out upside down, so
+    // no device is made.
+    bool m_bClipControl = false;
+    GLint m_iMaxTextureSize = 2048;
+    GLint m_iMaxUnits = 4;
+    char m_acRenderer[256] = {};
+    std::shared_ptr<VideoMemory> m_spVideoMemory;
+    GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
+
+    // The device whose states GL holds; null once anything else may have
+    // changed them. Devices apply only what changed while they own GL, and
+    // everything again after another user. Lifetime: a dying device clears it.
+    const void* m_pkStateOwner = nullptr;
+    // Called by every GL use outside a device's draws (texture uploads, locks,
+    // blits, attachments, presents, deleted textures and targets, outside GL
+    // code). Vertex buffer uploads need not: they leave no buffer bound.
+    static void ForgetDeviceStates()
+    {
+        if (ms_pkContext)
+            ms_pkContext->m_pkStateOwner = nullptr;
+    }
+
+private:
+    static Context* ms_pkContext;
+    static int ms_iRefs;
+};
+
+// Keeps the context alive while a GL object that lives in it does.
+struct ContextRef {
+    ContextRef() { Context::Acquire(); }
+    ~ContextRef() { Context::ReleaseRef(); }
+    ContextRef(const ContextRef&) = delete;
+    ContextRef& operator=(const ContextRef&) = delete;
+};
+
+// How a device pixel format goes to GL.
+struct GLFormat {
+    GLenum internal = 0;
+    GLenum format = 0;
+    GLenum type = 0;
+    bool compressed = false;
+    bool paletted = false;
+};
+bool LookupFormat(const PixelFormat& format, GLFormat& out);
+
+// Converts a colour value in a surface's pixel format to RGBA floats.
+void UnpackColor(const PixelFormat& format, std::uint32_t value, float rgba[4]);
+
+class TargetSurface;
+
+// A texture in video memory: one GL texture shared by the levels of its chain.
+class TextureSurface : public BasicSurface {
+public:
+    TextureSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemory> memory, GLuint texture,
+                   std::uint32_t level, bool owner);
+    ~TextureSurface() override;
+
+    Result Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t flags) override;
+    Result Unlock(const Rect* rect) override;
+    Result Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
+               const BltFx* fx) override;
+    Result SetPalette(Palette* palette) override;
+
+    GLuint Texture() const { return m_uiTexture; }
+    // Re-expands a paletted texture whose palette changed since its upload.
+    void RefreshPalette();
+    // Sampler state of the GL texture, kept to skip redundant calls.
+    GLint m_aiSampler[4] = {-1, -1, -1, -1}; // min, mag, wrap s, wrap t
+    TextureSurface* m_pkTop = nullptr;
+
+private:
+    ContextRef m_kRef;
+    void Upload(const std::uint8_t* pixels, std::int32_t pitch);
+    std::uint32_t m_uiLevel;
+    GLuint m_uiTexture;
+    bool m_bOwner;
+    // A read-only lock leaves the texture as it was: its unlock uploads
+    // nothing (a compressed texture the driver cannot read back would be
+    // wiped by the blank copy the lock handed out).
+    bool m_bReadOnlyLock = false;
+    std::uint32_t m_uiPaletteRevision = 0;
+};
+
+// A colour render target (back buffer, offscreen target, rendered texture):
+// a GL texture attached to a framebuffer object.
+class TargetSurface : public BasicSurface {
+public:
+    TargetSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemory> memory);
+    ~TargetSurface() override;
+    bool Valid() const { return m_uiFramebuffer != 0; }
+
+    Result Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t flags) override;
+    Result Unlock(const Rect* rect) override;
+    Result Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
+               const BltFx* fx) override;
+    Result AddAttachedSurface(Surface* surface) override;
+    Result DeleteAttachedSurface(std::uint32_t flags, Surface* surface) override;
+
+    GLuint Framebuffer() const { return m_uiFramebuffer; }
+    GLuint Texture() const { return m_uiTexture; }
+    bool HasStencil() const { return m_bStencil; }
+    GLint m_aiSampler[4] = {-1, -1, -1, -1};
+
+private:
+    void Reattach();
+    ContextRef m_kRef;
+    GLuint m_uiTexture = 0;
+    GLuint m_uiFramebuffer = 0;
+    bool m_bStencil = false;
+    bool m_bWriteOnlyLock = false;
+};
+
+class DepthSurface : public BasicSurface {
+public:
+    DepthSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemory> memory);
+    ~DepthSurface() override;
+    Result Lock(const Rect*, SurfaceDesc&, std::uint32_t) override { return ERR_UNSUPPORTED; }
+    GLuint Renderbuffer() const { return m_uiRenderbuffer; }
+    bool HasStencil() const { return (m_kDesc.pixelFormat.flags & PF_STENCILBUFFER) != 0; }
+
+private:
+    ContextRef m_kRef;
+    GLuint m_uiRenderbuffer = 0;
+};
+
+class Display;
+
+// The visible screen: presents copy back buffers into the display's window.
+class PrimarySurface : public BasicSurface {
+public:
+    PrimarySurface(const SurfaceDesc& desc, Display* display);
+    ~PrimarySurface() override;
+    Result Lock(const Rect*, SurfaceDesc&, std::uint32_t) override { return ERR_UNSUPPORTED; }
+    Result Blt(const Rect* dst, Surface* src, const Rect* srcRect, std::uint32_t flags,
+               const BltFx* fx) override;
+    Result Flip(Surface* override, std::uint32_t flags) override;
+    Result IsLost() override;
+
+private:
+    Result Present(SDL_Window* window, TargetSurface* source, const Rect& srcRect, std::int32_t x,
+                   std::int32_t y);
+    Display* m_pkDisplay;
+};
+
+// Vertices in memory, with a GL copy made for content that is drawn more
+// than once.
+class VertexBufferGL : public BasicVertexBuffer {
+public:
+    explicit VertexBufferGL(const VertexBufferDesc& desc);
+    ~VertexBufferGL() override;
+    // The GL buffer a draw reads, or 0 to draw from memory. Content refilled
+    // since its last draw streams from memory: refilling GL storage that
+    // queued draws still read would wait for them. Content drawn again
+    // unchanged is uploaded once and drawn from GL from then on.
+    GLuint DrawSource();
+
+private:
+    ContextRef m_kRef;
+    GLuint m_uiBuffer = 0;
+    bool m_bUploaded = false, m_bDrawn = false;
+    std::uint32_t m_uiUploaded = 0, m_uiDrawn = 0; // content revisions
+};
+
+class Display : public gfx::Display {
+public:
+    Display();
+    ~Display() override;
+
+    Result GetCaps(DisplayCaps* hardware, DisplayCaps* emulation) override;
+    Result GetDeviceIdentifier(DeviceIdentifier& id, std::uint32_t flags) override;
+    Result EnumDisplayModes(std::uint32_t flags, ModeCallback callback, void* context) override;
+    Result GetDisplayMode(SurfaceDesc& mode) override;
+    Result SetCooperativeLevel(Window window, std::uint32_t flags) override;
+    Result SetDisplayMode(std::uint32_t width, std::uint32_t height, std::uint32_t bits,
+                          std::uint32_t refresh, std::uint32_t flags) override;
+    Result RestoreDisplayMode() override;
+    Result CreateSurface(const SurfaceDesc& desc, Surface** out) override;
+    Result CreateClipper(std::uint32_t flags, Clipper** out) override;
+    Result CreatePalette(std::uint32_t flags, const PaletteEntry* entries, Palette** out) override;
+    Result GetAvailableVidMem(std::uint32_t caps, std::uint32_t* total, std::uint32_t* free) override;
+    Result QueryDirect3D(Direct3D** out) override;
+
+    SDL_Window* CooperativeWindow() const { return m_pkWindow; }
+    bool IsFullscreen() const { return m_bFullscreen; }
+
+private:
+    SDL_Window* m_pkWindow = nullptr;
+    bool m_bFullscreen = false;
+    bool m_bModeSet = false;
+    std::uint32_t m_uiModeWidth = 0, m_uiModeHeight = 0, m_uiModeBits = 32;
+    int m_iSavedW = 0, m_iSavedH = 0;
+};
+
+// The 3D device (in GfxGLDevice.cpp).
+Result CreateDevice(const Guid& type, Surface* target, Device** out);
+DeviceDesc DescribeDevice(bool hardware);
+Result EnumTextureFormatsGL(TextureFormatCallback callback, void* context);
+
+} // namespace gfx::gl

@@ -1,0 +1,180 @@
+// Files and folders over POSIX descriptors (see PlatformFile.h).
+#include "platform/system/PlatformFile.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int SystemFlags(int flags)
+{
+    int r = O_CLOEXEC;
+    const bool read = flags & PlatformOpenRead, write = flags & PlatformOpenWrite;
+    r |= read && write ? O_RDWR : (write ? O_WRONLY : O_RDONLY);
+    if (flags & PlatformOpenCreate)
+        r |= O_CREAT;
+    if (flags & PlatformOpenTruncate)
+        r |= O_TRUNC;
+    if (flags & PlatformOpenAppend)
+        r |= O_APPEND;
+    return r;
+}
+
+void Fill(const struct stat& st, PlatformEntryInfo& out)
+{
+    out.kind = S_ISDIR(st.st_mode)   ? PlatformEntryKind::Folder
+               : S_ISREG(st.st_mode) ? PlatformEntryKind::File
+                                     : PlatformEntryKind::Other;
+    out.size = static_cast<std::int64_t>(st.st_size);
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.changedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    out.changedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+int PlatformFileOpen(const char* path, int flags, int permission)
+{
+    if (flags & PlatformOpenCreate)
+        return ::open(path, SystemFlags(flags), permission);
+    return ::open(path, SystemFlags(flags));
+}
+
+int PlatformFileClose(int fd) { return ::close(fd); }
+
+std::ptrdiff_t PlatformFileRead(int fd, void* buffer, std::size_t bytes) { return ::read(fd, buffer, bytes); }
+
+std::ptrdiff_t PlatformFileReadAt(int fd, void* buffer, std::size_t bytes, std::uint64_t offset)
+{
+    return ::pread(fd, buffer, bytes, static_cast<off_t>(offset));
+}
+
+std::ptrdiff_t PlatformFileWrite(int fd, const void* buffer, std::size_t bytes)
+{
+    return ::write(fd, buffer, bytes);
+}
+
+std::int64_t PlatformFileSeek(int fd, std::int64_t offset, int origin)
+{
+    int whence = origin == PlatformSeekCurrent ? SEEK_CUR : (origin == PlatformSeekEnd ? SEEK_END : SEEK_SET);
+    return static_cast<std::int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+
+bool PlatformPathInfo(const char* path, PlatformEntryInfo& out)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        out = PlatformEntryInfo{};
+        return false;
+    }
+    Fill(st, out);
+    return true;
+}
+
+bool PlatformFileInfo(int fd, PlatformEntryInfo& out)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        out = PlatformEntryInfo{};
+        return false;
+    }
+    Fill(st, out);
+    return true;
+}
+
+bool PlatformListFolder(const char* path, std::vector<std::string>& names)
+{
+    DIR* d = ::opendir(path);
+    if (!d)
+        return false;
+    names.clear();
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        names.emplace_back(name);
+    }
+    ::closedir(d);
+    return true;
+}
+
+bool PlatformListFolder(const char* path, std::vector<PlatformFolderName>& names)
+{
+    DIR* d = ::opendir(path);
+    if (!d)
+        return false;
+    names.clear();
+    while (dirent* e = ::readdir(d)) {
+        std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        using Kind = PlatformFolderName::Kind;
+        Kind kind = Kind::Unknown;
+        switch (e->d_type) {
+        case DT_DIR:
+            kind = Kind::Folder;
+            break;
+        case DT_REG:
+            kind = Kind::File;
+            break;
+        case DT_LNK:
+            kind = Kind::Link;
+            break;
+        case DT_UNKNOWN:
+            break;
+        default:
+            kind = Kind::Other;
+            break;
+        }
+        names.push_back(PlatformFolderName{std::string(name), kind});
+    }
+    ::closedir(d);
+    return true;
+}
+
+bool PlatformRealPath(const char* path, std::string& out)
+{
+    char* real = ::realpath(path, nullptr);
+    if (!real)
+        return false;
+    out = real;
+    std::free(real);
+    return true;
+}
+
+PlatformFileSizeLimit::PlatformFileSizeLimit(std::uint64_t bytes)
+{
+    auto* old = new struct sigaction();
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, old);
+    m_savedAction = old;
+    rlimit saved;
+    if (::getrlimit(RLIMIT_FSIZE, &saved) == 0) {
+        m_savedLimit = static_cast<std::uint64_t>(saved.rlim_cur);
+        rlimit small = saved;
+        small.rlim_cur = static_cast<rlim_t>(bytes);
+        m_set = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+}
+
+PlatformFileSizeLimit::~PlatformFileSizeLimit()
+{
+    if (m_set) {
+        rlimit r;
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = static_cast<rlim_t>(m_savedLimit);
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    auto* old = static_cast<struct sigaction*>(m_savedAction);
+    ::sigaction(SIGXFSZ, old, nullptr);
+    delete old;
+}

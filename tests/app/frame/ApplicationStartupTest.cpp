@@ -1,0 +1,291 @@
+// The application object from creation to deletion: start-up order and states,
+// the frame's update and render passes, shut-down order and the main settings
+// file written back.
+#include "app/InputTestSupport.h"
+
+#include "app/display/VoskNiRendererSettings.h"
+#include "app/frame/AppState.h"
+#include "app/frame/Application.h"
+#include "app/frame/NiApplication.h"
+#include "engine/render/NiCamera.h"
+#include "platform/window/PlatformWindow.h"
+#include "support/EngineFileFixture.h"
+#include "support/StubRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_trace;
+int g_finishAfter = 3;
+
+class TraceRenderer : public StubRenderer {
+public:
+    explicit TraceRenderer(bool fullScreen)
+    {
+        g_trace.push_back(fullScreen ? "renderer full" : "renderer window");
+    }
+    ~TraceRenderer() override { g_trace.push_back("renderer released"); }
+    bool PresentFrame() override
+    {
+        ++presents;
+        return true;
+    }
+    int presents = 0;
+};
+
+NiPointer<NiRenderer> CreateTraceRenderer(unsigned int fullScreen, unsigned int, unsigned int, std::uint32_t,
+                                          gfx::Window window, gfx::Window, const NiDX7DeviceDesc*)
+{
+    return window ? NiPointer<NiRenderer>(new TraceRenderer(fullScreen == 1)) : NiPointer<NiRenderer>();
+}
+
+NiPointer<NiRenderer> CreateNoRenderer(unsigned int, unsigned int, unsigned int, std::uint32_t, gfx::Window,
+                                       gfx::Window, const NiDX7DeviceDesc*)
+{
+    return NiPointer<NiRenderer>();
+}
+
+// Finishes after g_finishAfter updates; starts the frame timer in its first.
+class CountingState : public CAppState {
+public:
+    CountingState() : CAppState(VoskString("counting"), 7) {}
+    void DoUpdate() override
+    {
+        auto* app = static_cast<CApplication*>(GetApplication());
+        if (++m_updates == 1)
+            app->GetFrameTimer(false);
+        if (m_updates >= g_finishAfter)
+            SetFinished(true);
+    }
+    void DoRender(std::uint32_t pass) override
+    {
+        auto* app = static_cast<CApplication*>(GetApplication());
+        g_trace.push_back("pass " + std::to_string(pass) + " state " +
+                          std::to_string(app->GetStartupState()));
+    }
+    int m_updates = 0;
+};
+
+class TraceApp : public CApplication {
+public:
+    TraceApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { g_trace.push_back("constructed"); }
+    ~TraceApp() override { g_trace.push_back("destroyed"); }
+    bool CreateRenderer() override
+    {
+        g_trace.push_back("create renderer");
+        return CApplication::CreateRenderer();
+    }
+    bool CreateCamera() override
+    {
+        g_trace.push_back("create camera");
+        return CApplication::CreateCamera();
+    }
+    bool CreateScene() override
+    {
+        g_trace.push_back("create scene");
+        return CApplication::CreateScene();
+    }
+    void ConfigureInput(CVoskInputManager& manager) override
+    {
+        g_trace.push_back(std::string("input") + (GetFrameRateDisplay() ? " after display" : ""));
+        CApplication::ConfigureInput(manager);
+    }
+    void LoadFonts(CVoskNiFontMgr* fonts) override
+    {
+        g_trace.push_back("fonts in state " + std::to_string(GetStartupState()));
+        CApplication::LoadFonts(fonts);
+    }
+    void PrepareDevices() override
+    {
+        g_trace.push_back(std::string("devices, cursor ") +
+                          (plat::GetCursorCounter() < 0 ? "hidden" : "shown"));
+    }
+    void GrabKeyboard() override
+    {
+        g_trace.push_back("keyboard");
+        CApplication::GrabKeyboard();
+    }
+    void InitializeSound() override
+    {
+        g_trace.push_back("sound in state " + std::to_string(GetStartupState()));
+        CApplication::InitializeSound();
+    }
+    void CreateRootState(CVoskRCPtr<CAppState>& out) override
+    {
+        g_trace.push_back("root state");
+        out = new CountingState;
+    }
+    void Terminate() override
+    {
+        g_trace.push_back("terminate");
+        CApplication::Terminate();
+    }
+    void ShutdownAppData() override
+    {
+        g_trace.push_back("shutdown data");
+        CApplication::ShutdownAppData();
+    }
+    void ShutdownInput() override
+    {
+        g_trace.push_back("shutdown input");
+        CApplication::ShutdownInput();
+    }
+    void ShutdownSound() override
+    {
+        g_trace.push_back("shutdown sound");
+        CApplication::ShutdownSound();
+    }
+};
+
+NiApplication* CreateTraceApp() { return new TraceApp; }
+
+class ApplicationRunTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        // The program's entry makes every file an engine file; so do the tests.
+        UseEngineFileCreator();
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", Dir().c_str(), 1);
+        InputLayerUseScript(&script);
+        script.AddKeyboard();
+        g_trace.clear();
+        g_finishAfter = 3;
+        NiApplication::ResetFrameState();
+        NiSetApplicationFactory(&CreateTraceApp);
+        VoskNiSetRendererCreator(&CreateTraceRenderer);
+    }
+    void TearDown() override
+    {
+        plat::FlushMessages();
+        plat::CollectDestroyedWindows();
+        NiSetApplicationFactory(nullptr);
+        VoskNiSetRendererCreator(nullptr);
+        InputLayerUseScript(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+        TempDirTest::TearDown();
+    }
+    CInputScript script;
+};
+
+TEST_F(ApplicationRunTest, StartUpFrameAndShutDownOrder)
+{
+    WriteFile("Korvu04.ini", "[General]\r\nDisableSound=1\r\n");
+    EXPECT_EQ(RunApplication(nullptr, "PC", 1), 0);
+    const std::vector<std::string> expected = {
+        "constructed",
+        "create renderer",
+        "renderer full",
+        "create camera",
+        "create scene",
+        "input after display",
+        "fonts in state 3",
+        "devices, cursor hidden",
+        "keyboard",
+        "sound in state 3",
+        "root state",
+        // Two frames render both passes (state 5 in pass 0); the third update
+        // finishes the root state, which is stopped and the program ends.
+        "pass 0 state 5",
+        "pass 1 state 4",
+        "pass 0 state 5",
+        "pass 1 state 4",
+        "terminate",
+        "destroyed",
+        "renderer released",
+    };
+    EXPECT_EQ(g_trace, expected);
+    EXPECT_EQ(GetApplication(), nullptr);
+    EXPECT_EQ(NiApplication::GetCloseCount(), 0u);
+
+    // The main settings file is written back with the defaults added.
+    const std::string ini = ReadFile("Korvu04.ini");
+    EXPECT_NE(ini.find("DisableSound=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("ScreenShotMode=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("MipMapByDefault=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("WorldSpaceEnvMapping=1"), std::string::npos) << ini;
+}
+
+TEST_F(ApplicationRunTest, MissingSettingsAreCreatedDamagedOnesKept)
+{
+    g_finishAfter = 1;
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_NE(ReadFile("Korvu04.ini").find("[General]"), std::string::npos);
+
+    // A settings file that is not text is never overwritten with defaults.
+    const std::string damaged = std::string("[General]\r\nDisableSound=1\r\n\0\x01\x02garbage", 33);
+    WriteFile("Korvu04.ini", damaged);
+    g_trace.clear();
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_EQ(ReadFile("Korvu04.ini"), damaged);
+    EXPECT_EQ(g_trace.back(), "renderer released");
+}
+
+TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
+{
+    VoskNiSetRendererCreator(&CreateNoRenderer);
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    // Start-up stops at the renderer; terminate and destruction still run.
+    const std::vector<std::string> expected = {"constructed", "create renderer", "terminate", "destroyed"};
+    EXPECT_EQ(g_trace, expected);
+}
+
+TEST_F(ApplicationRunTest, NoApplicationAndSecondInstance)
+{
+    NiSetApplicationFactory(nullptr);
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_TRUE(g_trace.empty());
+    // While an application object exists a second run is refused at once.
+    NiSetApplicationFactory(&CreateTraceApp);
+    {
+        TraceApp app;
+        g_trace.clear();
+        EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+        EXPECT_TRUE(g_trace.empty());
+    }
+}
+
+TEST_F(ApplicationRunTest, BareApplicationQuitsOnItsFirstFrame)
+{
+    struct Bare : CApplication {
+        Bare() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") {}
+        void OnIdle() override
+        {
+            ++frames;
+            CApplication::OnIdle();
+        }
+        int frames = 0;
+    };
+    static int s_frames = 0;
+    NiSetApplicationFactory([]() -> NiApplication* {
+        struct Counted : Bare {
+            ~Counted() override { s_frames = frames; }
+        };
+        return new Counted;
+    });
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_EQ(s_frames, 1);
+}
+
+TEST_F(ApplicationRunTest, ShutDownsRepeatSafely)
+{
+    plat::RegisterWindowClass(NI_APPLICATION_CLASS, &NiApplication::WindowProc);
+    TraceApp app;
+    ASSERT_NE(app.GetAppWindow()->Create(1), nullptr);
+    ASSERT_TRUE(app.Initialize());
+    app.Shutdown();
+    app.Shutdown();
+    app.ShutdownInput();
+    app.ShutdownSound();
+    EXPECT_FALSE(app.GetEmbeddedInputManager().IsInitialized());
+    app.Terminate();
+    app.Terminate();
+}
+
+} // namespace
