@@ -3,12 +3,12 @@
 // A second pass releases each node of an animated, skinned scene between
 // updates, in every playing state: nothing may keep writing to or reading
 // from a node that is gone.
+#include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
 #include "engine/animation/NiKeyData.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/animation/NiKeyframeManager.h"
 #include "engine/animation/NiPathController.h"
-#include "engine/core/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
