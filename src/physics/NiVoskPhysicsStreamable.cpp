@@ -1,7 +1,7 @@
 // The physics scene-file record (see NiVoskPhysicsStreamable.h).
 #include "physics/NiVoskPhysicsStreamable.h"
 
-#include "app/SceneClassRegistration.h"
+#include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiStream.h"
 #include "physics/PhysicalSurface.h"
 

@@ -94,6 +94,9 @@ CPhysicalObject::~CPhysicalObject()
         if (m_pkConstraint && m_pkWorld->GetEnvironment())
             PhysKitDeleteConstraint(m_pkWorld->GetEnvironment(), m_pkConstraint);
         m_pkConstraint = nullptr;
+        // Partners and phantoms hear of the end while they can still name us.
+        if (m_pkBody && m_pkWorld->GetEnvironment())
+            PhysKitBodyEndReports(m_pkWorld->GetEnvironment(), m_pkBody);
         DestroyBody();
         m_pkWorld->DeleteObject(this);
     }

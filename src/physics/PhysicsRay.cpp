@@ -1,7 +1,7 @@
 // Ground ray cast and triangle collector (see PhysicsRay.h).
 #include "physics/PhysicsRay.h"
 
-#include "app/VoskNiSceneUtils.h"
+#include "app/scene/VoskNiSceneUtils.h"
 #include "engine/geometry/NiTriBasedGeom.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskLog.h"

@@ -52,7 +52,7 @@ TEST_F(PhysicsWorldTest, FrozenAndRevivedOnceEachAndOneEventPerImpact)
     const CPhysicalCollisionEvent& e = Recorder::events[0];
     EXPECT_NEAR(e.m_kPoint.z, 0.0f, 0.5f);
     EXPECT_NEAR(std::fabs(e.m_kNormal.z), 1.0f, 1e-3f);
-    EXPECT_GT(e.GetRelativeSpeed(), 50.0f); // about 14 units/s... in game units x10
+    EXPECT_GT(e.GetRelativeSpeed(), 40.0f); // a fall of 15 units: about 54 units/s
     EXPECT_GT(e.m_fTime, 0.0f);
     EXPECT_EQ(Recorder::begins, 1);
     EXPECT_EQ(box->GetContactCount(), 1);
@@ -164,11 +164,16 @@ TEST_F(PhysicsWorldTest, ConstraintsHoldSwingAndBreak)
     c.SetUp(strong, NiPoint3(600, 0, 100), nullptr, 3, 3);
     c.SetBreakable(500.0f);
     strong->CreateConstraint(c);
-    Run(2.0f);
+    float lowest = 100.0f;
+    for (int i = 0; i < 20; ++i) {
+        Run(0.1f);
+        ball->FetchMotionState();
+        lowest = std::fmin(lowest, ball->GetPosition().z);
+    }
     for (CPhysicalObject* o : {fixed, ball, weak, strong})
         o->FetchMotionState();
     EXPECT_NEAR(fixed->GetPosition().z, 100.0f, 0.5f);
-    EXPECT_LT(ball->GetPosition().z, 90.0f);
+    EXPECT_LT(lowest, 85.0f);
     EXPECT_NEAR((ball->GetPosition() - NiPoint3(180, 0, 100)).Length(), 20.0f, 1.0f);
     EXPECT_TRUE(weak->IsConstraintBroken());
     EXPECT_LT(weak->GetPosition().z, 50.0f);

@@ -77,6 +77,9 @@ struct PhysKitBody {
     bool m_bPinned = false;
     bool m_bCollision = true;
     bool m_bLastSleeping = false;
+    // Velocities at the start of the step: a contact reports its impact speed.
+    btVector3 m_kStepLinear{0, 0, 0};
+    btVector3 m_kStepAngular{0, 0, 0};
     std::vector<PhysKitBody*> m_kInside; // phantoms: bodies touching or inside
 };
 
@@ -279,7 +282,11 @@ void PhysKitEnvironment::PreTick(btDynamicsWorld* world, btScalar dt)
     // The kit's damping: linear, and rotational per own axis.
     for (PhysKitBody* body : env->m_kBodies) {
         btRigidBody* rigid = body->m_pkRigid;
-        if (!rigid || !rigid->isActive() || rigid->isStaticOrKinematicObject())
+        if (!rigid || rigid->isStaticOrKinematicObject())
+            continue;
+        body->m_kStepLinear = rigid->getLinearVelocity();
+        body->m_kStepAngular = rigid->getAngularVelocity();
+        if (!rigid->isActive())
             continue;
         if (body->m_fLinearDamping > 0.0f)
             rigid->setLinearVelocity(rigid->getLinearVelocity() *
@@ -336,11 +343,17 @@ void PhysKitEnvironment::ReportContacts()
         const btVector3 p = pt.getPositionWorldOnB();
         Out(p, c.m_afPoint);
         Out(pt.m_normalWorldOnB, c.m_afNormal);
-        btVector3 va(0, 0, 0), vb(0, 0, 0);
-        if (a->m_pkRigid)
-            va = a->m_pkRigid->getVelocityInLocalPoint(p - a->m_pkRigid->getCenterOfMassPosition());
-        if (b->m_pkRigid)
-            vb = b->m_pkRigid->getVelocityInLocalPoint(p - b->m_pkRigid->getCenterOfMassPosition());
+        // The velocities the bodies had when the step began (the solver has
+        // already resolved the impact).
+        auto velocity = [&](PhysKitBody* body) {
+            btRigidBody* rigid = body->m_pkRigid;
+            if (!rigid || rigid->isStaticObject())
+                return btVector3(0, 0, 0);
+            if (rigid->isKinematicObject())
+                return rigid->getVelocityInLocalPoint(p - rigid->getCenterOfMassPosition());
+            return body->m_kStepLinear + body->m_kStepAngular.cross(p - rigid->getCenterOfMassPosition());
+        };
+        const btVector3 va = velocity(a), vb = velocity(b);
         Out(va - vb, c.m_afRelativeVelocity);
         now.emplace(key, c);
     }
@@ -864,6 +877,12 @@ void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body)
     delete body;
 }
 
+void PhysKitBodyEndReports(PhysKitEnvironment* env, PhysKitBody* body)
+{
+    if (env && body && !body->m_pkGhost)
+        env->EndContactsOf(body);
+}
+
 void* PhysKitBodyGetUser(const PhysKitBody* body) { return body ? body->m_pvUser : nullptr; }
 void PhysKitBodySetUser(PhysKitBody* body, void* user)
 {
@@ -1241,12 +1260,15 @@ bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const f
     const btVector3 dir = V(direction);
     if (dir.length2() < 1e-12f)
         return false;
+    // Started a hair behind the start, so a ray from a surface finds it.
+    const float back = 1e-4f;
+    const btVector3 origin = from - dir * back;
     const btVector3 to = from + dir * length;
-    KitRayCallback callback(from, to);
-    env->m_pkWorld->rayTest(from, to, callback);
+    KitRayCallback callback(origin, to);
+    env->m_pkWorld->rayTest(origin, to, callback);
     if (!callback.hasHit())
         return false;
-    hit.m_fDistance = callback.m_closestHitFraction * length;
+    hit.m_fDistance = std::max(0.0f, callback.m_closestHitFraction * (length + back) - back);
     hit.m_pkBody = BodyOf(callback.m_collisionObject);
     Out(callback.m_hitPointWorld, hit.m_afPoint);
     Out(callback.m_hitNormalWorld, hit.m_afNormal);

@@ -126,6 +126,10 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
 // their left report first.
 void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body);
 
+// Ends the body's open contacts and phantom stays now, with their reports
+// (before its owner lets go of it).
+void PhysKitBodyEndReports(PhysKitEnvironment* env, PhysKitBody* body);
+
 void* PhysKitBodyGetUser(const PhysKitBody* body);
 void PhysKitBodySetUser(PhysKitBody* body, void* user);
 void* PhysKitBodyGetMaterial(const PhysKitBody* body);
