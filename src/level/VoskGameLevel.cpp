@@ -1,8 +1,8 @@
 // Game level (see VoskGameLevel.h).
 #include "level/VoskGameLevel.h"
 
-#include "app/VoskNiScene.h"
-#include "app/VoskNiSceneUtils.h"
+#include "app/scene/VoskNiScene.h"
+#include "app/scene/VoskNiSceneUtils.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFileSystem.h"

@@ -2,7 +2,7 @@
 // surfaces of "PhysicsRoot" (see VoskGameLevel.h).
 #include "level/VoskGameLevel.h"
 
-#include "app/AppDataPath.h"
+#include "app/frame/AppDataPath.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskLevelLog.h"

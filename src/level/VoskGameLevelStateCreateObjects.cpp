@@ -1,7 +1,7 @@
 // Level loading from annotated scene nodes (see VoskGameLevelStateCreateObjects.h).
 #include "level/VoskGameLevelStateCreateObjects.h"
 
-#include "app/VoskNiSceneUtils.h"
+#include "app/scene/VoskNiSceneUtils.h"
 #include "engine/geometry/NiGeometry.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskCompare.h"

@@ -1,7 +1,7 @@
 // Game objects (see VoskGameObject.h).
 #include "level/VoskGameObject.h"
 
-#include "app/SceneClassRegistration.h"
+#include "app/scene/SceneClassRegistration.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiNode.h"

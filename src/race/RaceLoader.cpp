@@ -1,8 +1,8 @@
 // The race's level set-up (see RaceLoader.h).
 #include "race/RaceLoader.h"
 
-#include "app/VoskGameClock.h"
-#include "app/VoskNiScene.h"
+#include "app/frame/VoskGameClock.h"
+#include "app/scene/VoskNiScene.h"
 #include "foundation/VoskArray.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelStateCreateObjects.h"

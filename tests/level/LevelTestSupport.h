@@ -2,7 +2,7 @@
 // root, a type that makes recording objects, and a shared trace of calls.
 #pragma once
 
-#include "app/VoskNiScene.h"
+#include "app/scene/VoskNiScene.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/scene/NiNode.h"
 #include "level/VoskGameLevel.h"

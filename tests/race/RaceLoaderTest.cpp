@@ -3,7 +3,7 @@
 #include "../level/LevelTestSupport.h"
 #include "support/SceneFileBuilder.h"
 
-#include "app/VoskGameClock.h"
+#include "app/frame/VoskGameClock.h"
 #include "level/VoskGameLevel.h"
 #include "race/RaceLoader.h"
 
