@@ -8,6 +8,19 @@
 #include "level/VoskSoundProperty.h"
 #include "physics/PhysicalObject.h"
 
+namespace {
+
+// A resting entity is out of the update list; its body's revival (a hit, a
+// push) brings it back.
+void OnEntityBodyNotify(int, CPhysicalObject* body)
+{
+    auto* entity = dynamic_cast<CVoskGameObjectEntity*>(body ? body->GetOwner() : nullptr);
+    if (entity && body->IsAwake() && !entity->IsActive() && entity->NeedsUpdate())
+        entity->SetActive(true);
+}
+
+} // namespace
+
 void VoskFollowBody(CVoskGameObject* object, CVoskGameObjectPhysics* physics)
 {
     CVoskGameLevel* level = object->GetLevel();
@@ -122,6 +135,8 @@ CVoskGameObject* CVoskGameObjectEntityType::CreateObject(NiAVObject* node, CVosk
         auto* physics = new CVoskGameObjectPhysics;
         object->SetPhysics(physics);
         physics->Create(object, nodeIni, level, application, GetPhysicsFlags());
+        if (CPhysicalObject* body = physics->GetPhysicalObject())
+            body->SetNotifyCallback(&OnEntityBodyNotify);
     }
     if (nodeIni && nodeIni->FindSection("Sound")) {
         CVoskRCPtr<CVoskSoundProperty> sound(new CVoskSoundProperty);

@@ -54,8 +54,7 @@ void CVoskGamePhantomListener::Report(CPhysicalObject* first, CPhysicalObject* s
 {
     if (!m_pkPhantom)
         return;
-    CPhysicalObject* intruder =
-        PickIntruder(m_pkPhantom->GetPhysics().GetPhysicalObject(), first, second);
+    CPhysicalObject* intruder = PickIntruder(m_pkPhantom->GetPhysics().GetPhysicalObject(), first, second);
     if (!intruder)
         return;
     if (entered)

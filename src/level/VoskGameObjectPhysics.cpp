@@ -1,9 +1,9 @@
 // The physics component (see VoskGameObjectPhysics.h).
 #include "level/VoskGameObjectPhysics.h"
 
+#include "app/scene/VoskNiSceneUtils.h"
 #include "engine/geometry/NiTriBasedGeom.h"
 #include "engine/scene/NiNode.h"
-#include "app/scene/VoskNiSceneUtils.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskGameObjectDummy.h"
@@ -44,7 +44,8 @@ float ConstraintNumber(const CVoskIniSection* section, const char* key, const ch
         return 0.0f;
     const float value = std::strtof(text.GetChars(), nullptr);
     if (!std::isfinite(value)) {
-        VoskLevelLog("Node '%s': [Constraint] %s='%s' is no finite number; 0 is used", node, key, text.GetChars());
+        VoskLevelLog("Node '%s': [Constraint] %s='%s' is no finite number; 0 is used", node, key,
+                     text.GetChars());
         return 0.0f;
     }
     return value;
@@ -52,8 +53,9 @@ float ConstraintNumber(const CVoskIniSection* section, const char* key, const ch
 
 NiNode* NodeOf(const CVoskGameObject* owner)
 {
-    return owner && owner->HasFlag(CVoskGameObject::FLAG_NODE_IS_NINODE) ? static_cast<NiNode*>(owner->GetNode())
-                                                                         : nullptr;
+    return owner && owner->HasFlag(CVoskGameObject::FLAG_NODE_IS_NINODE)
+               ? static_cast<NiNode*>(owner->GetNode())
+               : nullptr;
 }
 
 } // namespace
@@ -61,8 +63,8 @@ NiNode* NodeOf(const CVoskGameObject* owner)
 bool VoskStartsWithNoCase(const char* text, const char* prefix)
 {
     for (; *prefix; ++text, ++prefix)
-        if (!*text ||
-            std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix)))
+        if (!*text || std::tolower(static_cast<unsigned char>(*text)) !=
+                          std::tolower(static_cast<unsigned char>(*prefix)))
             return false;
     return true;
 }
@@ -180,7 +182,12 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
     }
 
     // 4.-5. Surface: shared by name, built by shape kind when new.
-    enum { FEED_HULL, FEED_BOX, FEED_TRIANGLES, FEED_BALL } kind = FEED_HULL;
+    enum {
+        FEED_HULL,
+        FEED_BOX,
+        FEED_TRIANGLES,
+        FEED_BALL
+    } kind = FEED_HULL;
     if (EqualsNoCase(feed, "box"))
         kind = FEED_BOX;
     else if (EqualsNoCase(feed, "triangles"))
@@ -196,11 +203,12 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
         // Geometry data addresses: keys inside this run only, never stored.
         VoskString name;
         if (node) {
-            collector.CollectGeometry(node);
-            for (std::uint32_t i = 0; i < collector.GetGeometryCount(); ++i) {
-                NiTriBasedGeom* geometry = collector.GetGeometry(i);
-                name = name + VoskString::Format("%p", static_cast<void*>(geometry ? geometry->GetModelData()
-                                                                                    : nullptr));
+            CTriangleCollector naming(node);
+            naming.CollectGeometry(node);
+            for (std::uint32_t i = 0; i < naming.GetGeometryCount(); ++i) {
+                NiTriBasedGeom* geometry = naming.GetGeometry(i);
+                name = name + VoskString::Format(
+                                  "%p", static_cast<void*>(geometry ? geometry->GetModelData() : nullptr));
             }
         }
         m_sSurfaceName = name + VoskString("Geom");
@@ -210,8 +218,8 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
         if (!surface) {
             switch (kind) {
             case FEED_BOX:
-                surface = world->BuildCompactSurface(m_sSurfaceName, 0,
-                                                     NiPoint3(2 * radius, 2 * radius, 2 * radius), NiPoint3(1, 1, 1));
+                surface = world->BuildCompactSurface(
+                    m_sSurfaceName, 0, NiPoint3(2 * radius, 2 * radius, 2 * radius), NiPoint3(1, 1, 1));
                 break;
             case FEED_HULL: {
                 const CVoskArray<NiPoint3, std::int32_t>& points =
@@ -284,7 +292,8 @@ void CVoskGameObjectPhysics::CreatePhysicalObject(CVoskGameLevel* level)
         return;
     }
     if (node && node->GetParent() && node->GetParent()->GetParent() &&
-        (node->GetTranslate() != node->GetWorldTranslate() || !(node->GetWorldRotate() == NiMatrix3::IDENTITY)))
+        (node->GetTranslate() != node->GetWorldTranslate() ||
+         !(node->GetWorldRotate() == NiMatrix3::IDENTITY)))
         m_pkPhysicalObject->BeamTo(node->GetWorldTranslate(), node->GetWorldRotate());
 }
 
@@ -346,7 +355,8 @@ void CVoskGameObjectPhysics::HandleEvent(CVoskGameObject*, const VoskString& eve
     } else if (VoskStartsWithNoCase(text, "beam_to")) {
         if (length <= 8 || !m_pkPhysicalObject || !m_pkOwner || !m_pkOwner->GetLevel())
             return;
-        auto* dummies = dynamic_cast<CVoskGameObjectDummyType*>(m_pkOwner->GetLevel()->FindType(VoskString("Dummy")));
+        auto* dummies =
+            dynamic_cast<CVoskGameObjectDummyType*>(m_pkOwner->GetLevel()->FindType(VoskString("Dummy")));
         const CVoskGameObjectDummyType::CEntry* entry =
             dummies ? dummies->FindEntry(VoskString(text + 8)) : nullptr;
         if (entry)
@@ -361,31 +371,38 @@ void CVoskGameObjectPhysics::CreateConstraint()
     NiAVObject* node = m_pkOwner->GetNode();
     const char* nodeName = node->GetName() ? node->GetName() : "";
     CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString(nodeName), GetNodeUserText(node)));
-    const CVoskIniSection* section = ini->FindSection("Constraint");
+    CPhysicalConstraintTemplate c;
+    if (ReadConstraint(ini->FindSection("Constraint"), m_pkPhysicalObject, c, nodeName))
+        m_pkPhysicalObject->CreateConstraint(c);
+}
+
+bool CVoskGameObjectPhysics::ReadConstraint(const CVoskIniSection* section, CPhysicalObject* body,
+                                            CPhysicalConstraintTemplate& c, const char* nodeName)
+{
     const VoskString type = CVoskIniSection::QueryString(section, "type", "");
     const bool fixed = type == VoskString("fixed");
     if (!fixed && !(type == VoskString("rotator")))
-        return;
-    const NiPoint3 anchor(ConstraintNumber(section, "posx", nodeName), ConstraintNumber(section, "posy", nodeName),
+        return false;
+    const NiPoint3 anchor(ConstraintNumber(section, "posx", nodeName),
+                          ConstraintNumber(section, "posy", nodeName),
                           ConstraintNumber(section, "posz", nodeName));
     const NiPoint3 limits(ConstraintNumber(section, "limitxrot", nodeName),
                           ConstraintNumber(section, "limityrot", nodeName),
                           ConstraintNumber(section, "limitzrot", nodeName));
     const float breakForce = ConstraintNumber(section, "breakforce", nodeName);
-    CPhysicalConstraintTemplate c;
     const int n = (limits.x != 0.0f) + (limits.y != 0.0f) + (limits.z != 0.0f);
     if (fixed || n == 3) {
-        c.SetUp(m_pkPhysicalObject, anchor, nullptr, 3, 3);
+        c.SetUp(body, anchor, nullptr, 3, 3);
     } else if (n == 0) {
-        c.SetUp(m_pkPhysicalObject, anchor, nullptr, 3, 0);
+        c.SetUp(body, anchor, nullptr, 3, 0);
     } else if (n == 1) {
-        c.SetUp(m_pkPhysicalObject, anchor, &limits, 3, 1);
+        c.SetUp(body, anchor, &limits, 3, 1);
     } else {
         const NiPoint3 axes(limits.x != 0.0f ? 1.0f : 0.0f, limits.y != 0.0f ? 1.0f : 0.0f,
                             limits.z != 0.0f ? 1.0f : 0.0f);
-        c.SetUp(m_pkPhysicalObject, anchor, &axes, 3, 2);
+        c.SetUp(body, anchor, &axes, 3, 2);
     }
     if (breakForce > 0.0f)
         c.SetBreakable(breakForce);
-    m_pkPhysicalObject->CreateConstraint(c);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CApplication;
+class CPhysicalConstraintTemplate;
 class CPhysicalObject;
 class CPhysicalObjectTemplate;
 class CVoskGameLevel;
@@ -55,6 +56,10 @@ public:
     // The surface name the last ReadSettings chose (tests and reports).
     const VoskString& GetSurfaceName() const { return m_sSurfaceName; }
 
+    // The constraint template of a [Constraint] section for the body; false
+    // when the section asks for none.
+    static bool ReadConstraint(const CVoskIniSection* section, CPhysicalObject* body,
+                               CPhysicalConstraintTemplate& out, const char* nodeName);
     // The game object that owns the kit body, or null.
     static CVoskGameObject* GetGameObjectOfBody(PhysKitBody* body);
     // The collision callback of every body the component makes.

@@ -147,16 +147,16 @@ CVoskGameObject* CVoskReplaceRequest::CreateGameObject(CVoskGameLevel* level, CA
         return nullptr;
     }
     if (s_iReplaceDepth >= kMaxDepth) {
-        VoskLevelLog("Placeholder '%s': replacements nested deeper than %d; '%s' is not loaded", holder, kMaxDepth,
-                     m_sFileName.GetChars());
+        VoskLevelLog("Placeholder '%s': replacements nested deeper than %d; '%s' is not loaded", holder,
+                     kMaxDepth, m_sFileName.GetChars());
         return nullptr;
     }
     VoskString path;
     AppGetDataPath(path, m_sFileName, "nif");
     m_sFileName = path;
     if (!Replace()) {
-        VoskLevelLog("Placeholder '%s': object '%s' of '%s' cannot be loaded", holder, m_sObjectName.GetChars(),
-                     m_sFileName.GetChars());
+        VoskLevelLog("Placeholder '%s': object '%s' of '%s' cannot be loaded", holder,
+                     m_sObjectName.GetChars(), m_sFileName.GetChars());
         return nullptr;
     }
     const char* resultName = m_spResult->GetName() ? m_spResult->GetName() : "";
@@ -186,7 +186,8 @@ CVoskGameObjectPlaceHolderType::CVoskGameObjectPlaceHolderType()
 CVoskGameObjectPlaceHolderType::~CVoskGameObjectPlaceHolderType() { m_spCache.Release(); }
 
 CVoskGameObject* CVoskGameObjectPlaceHolderType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni,
-                                                              CVoskGameLevel* level, CApplication* application)
+                                                              CVoskGameLevel* level,
+                                                              CApplication* application)
 {
     NiPointer<NiAVObject> hold(node);
     CVoskReplaceRequest request;

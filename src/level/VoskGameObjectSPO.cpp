@@ -140,13 +140,15 @@ CVoskGameObject* CVoskGameObjectSPOStartEndType::NewObject(const VoskString& nam
 }
 
 CVoskGameObject* CVoskGameObjectSPOStartEndType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni,
-                                                              CVoskGameLevel* level, CApplication* application)
+                                                              CVoskGameLevel* level,
+                                                              CApplication* application)
 {
     if (!nodeIni)
         return nullptr;
     // The body is built with the default kind (movable, awake).
     nodeIni->GetSection("Physics")->GetEntry("type", "")->SetValue("");
-    CVoskGameObject* created = CVoskGameObjectWithPhysicsType::CreateObject(node, nodeIni, level, application);
+    CVoskGameObject* created =
+        CVoskGameObjectWithPhysicsType::CreateObject(node, nodeIni, level, application);
     auto* object = dynamic_cast<CVoskGameObjectSPOStartEnd*>(created);
     if (!object) {
         CVoskGameObjectHandle drop(created); // another class: released here
@@ -166,8 +168,9 @@ void CVoskGameObjectSPOSimWait::ReadSettings(CVoskIniFile* ini)
     const char* node = NodeName(this);
     m_fForce = EntryFloat(section, "force", "0.0", node);
     m_fForceDelta = EntryFloat(section, "forcedelta", "0.0", node);
-    m_kDirection = NiPoint3(EntryFloat(section, "xdir", "0.0", node), EntryFloat(section, "ydir", "0.0", node),
-                            EntryFloat(section, "zdir", "0.0", node));
+    m_kDirection =
+        NiPoint3(EntryFloat(section, "xdir", "0.0", node), EntryFloat(section, "ydir", "0.0", node),
+                 EntryFloat(section, "zdir", "0.0", node));
 }
 
 float CVoskGameObjectSPOSimWait::DrawMagnitude() const
@@ -211,7 +214,8 @@ CVoskGameObject* CVoskGameObjectSPOSimWaitType::CreateObject(NiAVObject* node, C
 {
     if (!nodeIni)
         return nullptr;
-    CVoskGameObject* created = CVoskGameObjectWithPhysicsType::CreateObject(node, nodeIni, level, application);
+    CVoskGameObject* created =
+        CVoskGameObjectWithPhysicsType::CreateObject(node, nodeIni, level, application);
     auto* object = dynamic_cast<CVoskGameObjectSPOSimWait*>(created);
     if (!object) {
         CVoskGameObjectHandle drop(created); // another class: released here

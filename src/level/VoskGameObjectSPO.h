@@ -13,8 +13,14 @@
 
 class CVoskGameObjectSPOStartEnd : public CVoskGameObjectWithPhysics {
 public:
-    enum { TYPE_TRANSLATE = 0, TYPE_ROTATE = 1 };
-    enum { TARGET_START = 0, TARGET_END = 1 };
+    enum {
+        TYPE_TRANSLATE = 0,
+        TYPE_ROTATE = 1
+    };
+    enum {
+        TARGET_START = 0,
+        TARGET_END = 1
+    };
 
     CVoskGameObjectSPOStartEnd(const VoskString& name, CVoskGameObjectType* type);
     ~CVoskGameObjectSPOStartEnd() override;

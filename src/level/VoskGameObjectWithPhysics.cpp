@@ -58,9 +58,12 @@ void CVoskGameObjectWithPhysics::HandleEvent(CVoskGameObject* sender, const Vosk
 
 void CVoskGameObjectWithPhysics::OnLevelFinalized() { m_kPhysics.CreateConstraint(); }
 
-CVoskGameObjectWithPhysicsType::CVoskGameObjectWithPhysicsType() : CVoskGameObjectType(VoskString("Physics")) {}
+CVoskGameObjectWithPhysicsType::CVoskGameObjectWithPhysicsType() : CVoskGameObjectType(VoskString("Physics"))
+{
+}
 
-CVoskGameObjectWithPhysicsType::CVoskGameObjectWithPhysicsType(const VoskString& name) : CVoskGameObjectType(name)
+CVoskGameObjectWithPhysicsType::CVoskGameObjectWithPhysicsType(const VoskString& name)
+    : CVoskGameObjectType(name)
 {
 }
 
@@ -72,7 +75,8 @@ CVoskGameObject* CVoskGameObjectWithPhysicsType::NewObject(const VoskString& nam
 }
 
 CVoskGameObject* CVoskGameObjectWithPhysicsType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni,
-                                                              CVoskGameLevel* level, CApplication* application)
+                                                              CVoskGameLevel* level,
+                                                              CApplication* application)
 {
     NiPointer<NiAVObject> hold(node);
     // 1. Whether the node's geometry may go to the renderer as static.
