@@ -35,14 +35,15 @@ TEST_F(PhantomTest, ZoneReportsACrateFallingThroughAndKeepsItsBodyUnmovable)
 {
     Floor();
     auto* zones = new RecordingPhantomType;
-    NiNode* zoneNode = Cube("zone", "[Physics]\r\ntype=none\r\nfeed=box\r\n", {0, 0, 30}, 4.0f);
+    NiPointer<NiNode> zoneNode = Cube("zone", "[Physics]\r\ntype=none\r\nfeed=box\r\n", {0, 0, 30}, 4.0f);
     auto* zone = dynamic_cast<RecordingPhantom*>(Make(zones, zoneNode));
     ASSERT_NE(zone, nullptr);
     CPhysicalObject* body = zone->GetPhysics().GetPhysicalObject();
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->GetMovementState(), 4u);
     EXPECT_TRUE(body->IsPhantom());
-    EXPECT_EQ(zoneNode->GetChildCount(), 0u) << "geometry removed by default";
+    EXPECT_EQ(zoneNode->GetParent(), nullptr) << "geometry removed by default";
+    EXPECT_EQ(zone->GetNode(), nullptr);
 
     auto* crates = new FlaggedPhysicsType("Crate", 0x1000);
     CVoskGameObject* crate = Make(crates, Cube("crate", "[Physics]\r\nfeed=box\r\n", {0, 0, 80}, 1.0f));
