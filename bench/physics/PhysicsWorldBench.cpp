@@ -11,6 +11,7 @@
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 
+#include <LinearMath/btGeometryUtil.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -125,7 +126,7 @@ std::vector<BodySpec> DropBodies(int count)
         s.iVariant = (i / 3) % 4;
         const float x = (static_cast<float>(c) - 0.5f * static_cast<float>(columns - 1)) * 50.0f;
         const float y = (static_cast<float>(r) - 0.5f * static_cast<float>(columns - 1)) * 50.0f;
-        s.kPosition = NiPoint3(x, y, 40.0f + 30.0f + 8.0f * static_cast<float>(i % 7));
+        s.kPosition = NiPoint3(x, y, 35.0f + 5.0f * static_cast<float>(i % 7));
         s.bActuator = i % 10 == 0;
         s.bDoomed = i % 50 == 25;
         specs.push_back(s);
@@ -150,7 +151,7 @@ std::vector<BodySpec> Movers()
 NiPoint3 ActuatorForce(int i, int k)
 {
     const float a = 2.0f * kPi * static_cast<float>(k) * kStep / 3.0f + static_cast<float>(i);
-    return NiPoint3(150.0f * std::cos(a), 150.0f * std::sin(a), 0.0f);
+    return NiPoint3(100.0f * std::cos(a), 100.0f * std::sin(a), 0.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +295,9 @@ struct PlainScene {
     std::vector<int> aiPushed;
     std::vector<int> aiPushedIndex;
 
-    PlainScene()
+    // natural: the library's box shape for boxes and hulls of the points as
+    // given; otherwise the shapes the world builds (hulls shrunk by the margin).
+    explicit PlainScene(bool natural)
     {
         kWorld.setGravity(btVector3(0, 0, -9.81f));
         for (const NiPoint3& p : FloorSoup()) {
@@ -309,15 +312,21 @@ struct PlainScene {
         btCollisionShape* floor = Keep(new btBvhTriangleMeshShape(spMesh.get(), true));
         for (int v = 0; v < 4; v++) {
             const float h = 0.5f * kBoxSize[v] * kScale;
-            apkBox[v] = Keep(new btBoxShape(btVector3(h, h, h)));
-            apkBox[v]->setMargin(0.02f);
-            apkBall[v] = Keep(new btSphereShape(kBallRadius[v] * kScale));
-            auto* hull = new btConvexHullShape();
+            std::vector<btVector3> corners;
+            for (int i = 0; i < 8; i++)
+                corners.emplace_back(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
+            std::vector<btVector3> points;
             for (const NiPoint3& p : HullPoints(v))
-                hull->addPoint(btVector3(p.x * kScale, p.y * kScale, p.z * kScale), false);
-            hull->recalcLocalAabb();
-            hull->setMargin(0.02f);
-            apkHull[v] = Keep(hull);
+                points.emplace_back(p.x * kScale, p.y * kScale, p.z * kScale);
+            if (natural) {
+                apkBox[v] = Keep(new btBoxShape(btVector3(h, h, h)));
+                apkBox[v]->setMargin(0.02f);
+                apkHull[v] = Keep(Hull(points));
+            } else {
+                apkBox[v] = Keep(Hull(Shrunk(corners)));
+                apkHull[v] = Keep(Hull(Shrunk(points)));
+            }
+            apkBall[v] = Keep(new btSphereShape(kBallRadius[v] * kScale));
         }
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, floor);
         info.m_friction = 0.5f;
@@ -333,6 +342,32 @@ struct PlainScene {
                 kWorld.removeRigidBody(body);
                 delete body;
             }
+    }
+
+    static btConvexHullShape* Hull(const std::vector<btVector3>& points)
+    {
+        auto* hull = new btConvexHullShape();
+        for (const btVector3& p : points)
+            hull->addPoint(p, false);
+        hull->recalcLocalAabb();
+        hull->setMargin(0.02f);
+        return hull;
+    }
+    // The hull's planes moved in by the 2 cm margin, as the world's surfaces
+    // are built, so that the surface with its margin is where the points say.
+    static std::vector<btVector3> Shrunk(const std::vector<btVector3>& points)
+    {
+        btAlignedObjectArray<btVector3> corners, planes, shrunk;
+        for (const btVector3& p : points)
+            corners.push_back(p);
+        btGeometryUtil::getPlaneEquationsFromVertices(corners, planes);
+        for (int i = 0; i < planes.size(); ++i)
+            planes[i][3] += 0.02f;
+        btGeometryUtil::getVerticesFromPlaneEquations(planes, shrunk);
+        std::vector<btVector3> out;
+        for (int i = 0; i < shrunk.size(); ++i)
+            out.push_back(shrunk[i]);
+        return out;
     }
 
     btCollisionShape* Keep(btCollisionShape* shape)
@@ -431,14 +466,14 @@ void BM_StepManager(benchmark::State& state)
 }
 BENCHMARK(BM_StepManager)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
-void BM_StepPlain(benchmark::State& state)
+void RunPlainStep(benchmark::State& state, bool natural)
 {
     const std::vector<BodySpec> specs = DropBodies(kBodies);
     double sum = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            PlainScene scene;
+            PlainScene scene(natural);
             scene.Add(specs);
             state.ResumeTiming();
             for (int k = 0; k < kSteps; k++)
@@ -450,7 +485,13 @@ void BM_StepPlain(benchmark::State& state)
     }
     state.counters["mean height"] = sum / kBodies;
 }
+
+// The plain world with the shapes the world builds.
+void BM_StepPlain(benchmark::State& state) { RunPlainStep(state, false); }
 BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+// The plain world with the library's box shape and unshrunk hulls.
+void BM_StepPlainNatural(benchmark::State& state) { RunPlainStep(state, true); }
+BENCHMARK(BM_StepPlainNatural)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
 // ---------------------------------------------------------------------------
 // Ground rays: straight down from 30 m above the ground to 60 m below that,
@@ -489,7 +530,7 @@ BENCHMARK(BM_RaysManager)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetit
 
 void BM_RaysPlain(benchmark::State& state)
 {
-    PlainScene scene;
+    PlainScene scene(false);
     scene.Add(DropBodies(kBodies));
     scene.kWorld.updateAabbs();
     const std::vector<NiPoint3> starts = RayStarts();
@@ -694,13 +735,17 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nPhysics world beside a plain rigid-body world of the library it runs on\n"
-                "(fastest of %d repetitions, CPU time; the plain world uses the library's\n"
-                "box, sphere and hull shapes and its default dispatcher):\n",
+                "(fastest of %d repetitions, CPU time; the plain world holds the shapes\n"
+                "the world builds, with the library's default dispatcher):\n",
                 kRepetitions);
     const double stepOurs = reporter.Time("BM_StepManager") / kSteps;
     const double stepPlain = reporter.Time("BM_StepPlain") / kSteps;
     if (stepOurs > 0.0)
         Line("step, 1,000 bodies", stepOurs, stepPlain, "ms/step", 1.25);
+    const double stepNatural = reporter.Time("BM_StepPlainNatural") / kSteps;
+    if (stepOurs > 0.0 && stepNatural > 0.0)
+        std::printf("  %-22s %9.3f %-8s beside the library's box shape and unshrunk hulls: %.2fx\n", "",
+                    stepNatural, "ms/step", stepOurs / stepNatural);
     const double rayOurs = reporter.Time("BM_RaysManager") * 1e3 / kRays;
     const double rayPlain = reporter.Time("BM_RaysPlain") * 1e3 / kRays;
     if (rayOurs > 0.0)
