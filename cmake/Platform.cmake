@@ -10,6 +10,8 @@ pkg_check_modules(KORVU_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(KORVU_FFMPEG REQUIRED IMPORTED_TARGET
                   libavformat libavcodec libswscale libswresample libavutil)
 pkg_check_modules(KORVU_BULLET REQUIRED IMPORTED_TARGET bullet)
+# Convex hulls of the physics layer (reentrant qhull).
+pkg_check_modules(KORVU_QHULL REQUIRED IMPORTED_TARGET qhull_r)
 # Text of the device dialog window.
 pkg_check_modules(KORVU_PLATFORM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
@@ -18,7 +20,7 @@ function(korvu_platform_link target)
   if(TARGET ${target})
     target_link_libraries(${target} PUBLIC Threads::Threads PRIVATE
       PkgConfig::KORVU_SDL2 PkgConfig::KORVU_GL PkgConfig::KORVU_OPENAL
-      PkgConfig::KORVU_SNDFILE PkgConfig::KORVU_FFMPEG PkgConfig::KORVU_BULLET
+      PkgConfig::KORVU_SNDFILE PkgConfig::KORVU_FFMPEG PkgConfig::KORVU_BULLET PkgConfig::KORVU_QHULL
       PkgConfig::KORVU_PLATFORM_FREETYPE)
   endif()
 endfunction()

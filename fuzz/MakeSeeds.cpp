@@ -7,8 +7,12 @@
 #include "engine/support/TestScenes.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskLzss.h"
+#include "physics/NiVoskPhysicsStreamable.h"
+#include "physics/PhysicalSurface.h"
+#include "platform/support/AviWriter.h"
 #include "support/MemoryBinaryStream.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +148,46 @@ void PathSeeds()
     Seed("FuzzPath", "up", "../outside.txt");
 }
 
+// The physics surface record and images, made by their own writers.
+void PhysicsSeeds()
+{
+    const float v[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::uint32_t t[] = {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3};
+    unsigned char* hull = PhysicsImageBuild(PHYSICS_IMAGE_HULL, v, 4, nullptr, 0);
+    unsigned char* soup = PhysicsImageBuild(PHYSICS_IMAGE_MOVABLE_SOUP, v, 4, t, 4);
+    Seed("FuzzPhysicsImage", "hull", std::string(reinterpret_cast<char*>(hull), PhysicsImageGetSize(hull)));
+    Seed("FuzzPhysicsImage", "soup", std::string(reinterpret_cast<char*>(soup), PhysicsImageGetSize(soup)));
+    NiVoskPhysicsStreamable::RegisterStreamable();
+    NiPointer<NiVoskPhysicsStreamable> record = new NiVoskPhysicsStreamable();
+    record->AddEntry(VoskString("hull"), hull);
+    record->AddEntry(VoskString("soup"), soup);
+    NiStream stream;
+    stream.InsertObject(record);
+    MemoryBinaryStream output;
+    stream.SetOutputStream(&output);
+    if (stream.SaveToStream())
+        Seed("FuzzPhysicsRecord", "record", output.Written());
+    stream.SetOutputStream(nullptr);
+    PhysicsImageFree(hull);
+    PhysicsImageFree(soup);
+}
+
+// Small AVI videos from the test writer: exact pixels and a compressed codec.
+void VideoSeeds()
+{
+    const fs::path work = fs::temp_directory_path() /
+                          ("korvu-fuzz-video-seeds-" +
+                           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(work);
+    const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (const char* codec : {"rawvideo", "mjpeg"}) {
+        const fs::path file = work / (std::string(codec) + ".avi");
+        if (WriteTestAvi(file.string(), 8, 6, 25, colours, codec))
+            Seed("FuzzVideo", codec, ReadAll(file));
+    }
+    fs::remove_all(work);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,11 +198,13 @@ int main(int argc, char** argv)
     }
     s_out = fs::absolute(argv[1]);
     SceneSeeds();
+    PhysicsSeeds();
     ImageSeeds();
     DxtSeeds();
     LzssSeeds();
     TextSeeds();
     ArchiveSeeds();
     PathSeeds();
+    VideoSeeds();
     return 0;
 }

@@ -4,11 +4,11 @@
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
+#include "physics/GlobalPhysicsOptions.h"
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
 #include "vehicle/GOPhysicalVehicle.h"
-#include "vehicle/GlobalPhysicsOptions.h"
 
 namespace {
 

@@ -419,6 +419,10 @@ std::intptr_t NiApplication::WindowProc(plat::Window window, std::uint32_t messa
             return 0;
         break;
     case plat::MSG_SIZE:
+        // The render child shares this procedure; only the main window's size is
+        // the client size (resizing the child from OnSize sends the child one).
+        if (window != app->GetWindowReference())
+            break;
         if (app->OnSize(std::uint32_t(lParam) & 0xFFFFu, (std::uint32_t(lParam) >> 16) & 0xFFFFu,
                         std::uint32_t(wParam), 0))
             return 0;

@@ -6,11 +6,13 @@
 
 namespace {
 
-// Calls down or up for every control with a pressed or released edge. The control
-// list is walked by index and each control held: a handler may change the device.
+// Calls down or up for every control with a pressed or released edge. The device
+// and each control are held and the list is walked by index: a handler may change
+// or release the device (its list then empties) or re-create the devices.
 template <class Down, class Up>
 void ForEachEdge(CVoskInputDevice& device, Down down, Up up)
 {
+    const CVoskInputDeviceRef hold(&device);
     const auto& controls = device.GetControls();
     for (std::uint32_t i = 0; i < controls.GetSize(); ++i) {
         CVoskRCPtr<CVoskInputProperty> control = controls[i];

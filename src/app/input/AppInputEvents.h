@@ -1,6 +1,6 @@
 // Turns the edges of the frame's input into events, in the order the frame and the
 // state-wrapping handler deliver them: keyboard 0, mouse 0, joysticks 0 and 1, then
-// the bound actions. Each control or action is held while its event runs.
+// the bound actions. Each device, control or action is held while its events run.
 #pragma once
 
 #include "app/input/VoskInputAction.h"

@@ -17,9 +17,10 @@ enum : std::uint16_t {
     VOSK_DEVICE_PAD = 4,
 };
 
-// The input manager owns its devices and deletes them itself. Release below is the
-// device's own operation (it lets the controls go), not the count's: devices are
-// never held through counted pointers.
+// The input manager owns its devices: it holds one count on each and lets it go
+// when it releases them. Release below is the device's own operation (it lets
+// the controls go), not the count's, so devices are held through
+// CVoskInputDeviceRef, never through counted pointers.
 class CVoskInputDevice : public CVoskRC {
 public:
     using ControlArray = CVoskArray<CVoskRCPtr<CVoskInputProperty>>;
@@ -77,4 +78,25 @@ protected:
     std::uint32_t m_uiSearchPos = 0;
     ControlArray m_outputControls;
     ControlArray m_changedControls;
+};
+
+// Holds a device alive (its count, not its Release) while code that a handler may
+// re-enter walks it: the device events hold the device whose controls they walk.
+class CVoskInputDeviceRef {
+public:
+    explicit CVoskInputDeviceRef(CVoskInputDevice* device) : m_pkDevice(device)
+    {
+        if (m_pkDevice)
+            m_pkDevice->AddRef();
+    }
+    ~CVoskInputDeviceRef()
+    {
+        if (m_pkDevice)
+            static_cast<CVoskRC*>(m_pkDevice)->Release();
+    }
+    CVoskInputDeviceRef(const CVoskInputDeviceRef&) = delete;
+    CVoskInputDeviceRef& operator=(const CVoskInputDeviceRef&) = delete;
+
+private:
+    CVoskInputDevice* m_pkDevice;
 };

@@ -90,15 +90,18 @@ void CVoskInputManager::CreateDevices()
                 delete device;
                 break;
             }
+            device->AddRef(); // the manager's count
         }
     }
 }
 
 void CVoskInputManager::ReleaseDevices()
 {
+    // A device still held elsewhere (its events being delivered) dies with that
+    // hold; its controls are let go here all the same.
     for (CVoskInputDevice* device : m_devices) {
         device->Release();
-        delete device;
+        static_cast<CVoskRC*>(device)->Release(); // the manager's count
     }
     m_devices.RemoveAll(true);
     for (const CreatorEntry& entry : m_creators)

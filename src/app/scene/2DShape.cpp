@@ -103,6 +103,11 @@ void C2DShape::AddPoints(const NiPoint3* points, std::uint32_t count, bool inval
 
 void C2DShape::ComputeBox()
 {
+    // The points alone span the box; a box read earlier does not take part.
+    m_fMinX = 1e12f;
+    m_fMaxX = -1e12f;
+    m_fMinY = 1e12f;
+    m_fMaxY = -1e12f;
     for (const NiPoint3& p : m_kPoints) {
         m_fMinX = std::fmin(m_fMinX, p.x);
         m_fMaxX = std::fmax(m_fMaxX, p.x);

@@ -4,10 +4,25 @@
 #include "platform/video/VideoDecoder.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <string>
 
-CVoskVideoPlayerPC::CVoskVideoPlayerPC() : m_pDecoder(std::make_unique<CVideoDecoder>()) {}
+namespace {
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+CVoskVideoPlayerPC::CVoskVideoPlayerPC()
+    : m_pDecoder(std::make_unique<CVideoDecoder>()), m_pfnClock(&SteadySeconds)
+{
+}
+
+void CVoskVideoPlayerPC::SetClock(Clock clock) { m_pfnClock = clock ? clock : &SteadySeconds; }
 
 CVoskVideoPlayerPC::~CVoskVideoPlayerPC() { Close(); }
 
@@ -77,21 +92,41 @@ void CVoskVideoPlayerPC::Update()
             return;
         }
         m_ucRunning = 1;
-        m_start = std::chrono::steady_clock::now();
-    } else if (!m_bStepMode) {
-        // Real time: the next frame is due one frame after the current one.
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-        if (elapsed < m_pDecoder->GetFrameTime() + m_pDecoder->GetFrameDuration())
-            return;
-    }
-    const int result = m_pDecoder->DecodeNextFrame();
-    if (result == VIDEO_FRAME_OK)
+        // The video's clock starts at its first frame's time.
+        const double now = m_pfnClock();
+        if (DecodeFrame())
+            m_dStart = now - m_pDecoder->GetFrameTime();
         return;
+    }
+    if (m_bStepMode) {
+        DecodeFrame();
+        return;
+    }
+    // Real time: frames come at the video's own rate whatever the frame rate of
+    // the game, so a slow game skips frames rather than slowing the video down.
+    const double elapsed = m_pfnClock() - m_dStart;
+    const double duration = m_pDecoder->GetFrameDuration();
+    if (duration <= 0.0) {
+        // No rate to keep: one frame per update.
+        DecodeFrame();
+        return;
+    }
+    while (m_ucRunning && elapsed >= m_pDecoder->GetFrameTime() + duration) {
+        const double before = m_pDecoder->GetFrameTime();
+        if (!DecodeFrame() || m_pDecoder->GetFrameTime() <= before)
+            break; // the end, or a clock that does not advance: catch up next time
+    }
+}
+
+bool CVoskVideoPlayerPC::DecodeFrame()
+{
+    if (m_pDecoder->DecodeNextFrame() == VIDEO_FRAME_OK)
+        return true;
     m_ucRunning = 0;
     // The end of the stream finishes the video; so does a damaged stream
     // (starting it again would fail the same way for ever).
     m_ucFinished = 1;
+    return false;
 }
 
 void CVoskVideoPlayerPC::Render(CVoskVideoFrameSink* sink)

@@ -7,7 +7,6 @@
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,19 +41,27 @@ public:
 
     bool Open(const VoskString& name, CVoskVideoFrameSink* sink) override;
     void Close() override;
-    // Starts the stream on the first call and decodes the next frame (in real
-    // time: only once its time has come; in step mode: one frame per call).
+    // Starts the stream on the first call. In real time it then decodes until
+    // the current frame is the one the video's clock has reached, dropping the
+    // frames in between; in step mode it decodes one frame per call.
     void Update() override;
     void Render(CVoskVideoFrameSink* sink) override;
     bool IsFinished() const override { return m_ucFinished != 0; }
 
     void SetStepMode(bool step) { m_bStepMode = step; }
+    // The clock the video's time is measured on, in seconds (a steady clock
+    // unless set; tests drive their own).
+    using Clock = double (*)();
+    void SetClock(Clock clock);
     bool IsRunning() const { return m_ucRunning != 0; }
     int GetVideoWidth() const { return m_iWidth; }
     int GetVideoHeight() const { return m_iHeight; }
     const char* GetLastError() const;
 
 private:
+    // Decodes the next frame; at the end (or on damage) the video finishes.
+    bool DecodeFrame();
+
     std::uint8_t m_ucFinished = 0;
     std::uint8_t m_ucRunning = 0;
     int m_iWidth = 0;
@@ -62,6 +69,7 @@ private:
     std::unique_ptr<CVideoDecoder> m_pDecoder;
     bool m_bOpen = false;
     bool m_bStepMode = false;
-    std::chrono::steady_clock::time_point m_start;
+    Clock m_pfnClock;
+    double m_dStart = 0.0;
     std::vector<std::uint8_t> m_pixels;
 };

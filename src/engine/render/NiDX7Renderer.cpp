@@ -2,6 +2,7 @@
 // its companions, the capability word, accessors, renderer records and shutdown.
 #include "engine/render/NiDX7Renderer.h"
 
+#include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiDX7LightState.h"
 #include "engine/render/NiDX7RenderState.h"
@@ -21,6 +22,8 @@
 #include "foundation/VoskLog.h"
 
 #include <cstring>
+#include <string>
+#include <typeinfo>
 
 using namespace NiDX7Diagnostics;
 
@@ -67,6 +70,11 @@ NiPointer<NiDX7Renderer> NiDX7Renderer::Create(unsigned int fullscreen, unsigned
     if (!focusWindow)
         focusWindow = deviceWindow;
 
+    // The renderer converts texture pixels to device formats: the plain
+    // start-up converter cannot, so the full one is installed unless the
+    // program installed a converter of its own.
+    if (typeid(*NiImageConverter::GetConverter()) == typeid(NiImageConverter))
+        NiImageConverter::SetConverter(new NiDevImageConverter);
     NiPointer<NiDX7Renderer> renderer = new NiDX7Renderer;
     NiDX7DirectDraw* display = NiDX7DirectDraw::Create(*device, (flags & CREATE_PRESERVE_FPU) != 0);
     if (!display)
@@ -110,10 +118,15 @@ bool NiDX7Renderer::InitializeDevice(NiDX7DirectDraw* display, bool fullscreen, 
 
     const gfx::Guid& deviceType = display->GetDeviceDesc().GetDeviceType();
     NiDX7Framebuffer::FindZBufferCandidates(m_pkDirect3D, deviceType, m_akZCandidates);
+    gfx::SetFailureText(nullptr);
     m_pkDevice = framebuffer->CreateDevice(m_pkDirect3D, deviceType, flags, m_akZCandidates,
                                            m_bHardwareDevice, m_kZBufferFormat);
     if (!m_pkDevice) {
-        Error("Creation failed: Cannot create D3D device");
+        // The device layer's reason, when it gave one, says what to change.
+        std::string text = "Creation failed: Cannot create D3D device";
+        if (*gfx::GetFailureText())
+            text = text + ": " + gfx::GetFailureText();
+        Error(text.c_str());
         return false;
     }
     Progress("(Creation): Direct3D device creation successful");

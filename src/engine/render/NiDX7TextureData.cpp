@@ -6,8 +6,10 @@
 #include "engine/render/device/NiDX7PaletteData.h"
 #include "engine/texture/NiRenderedTexture.h"
 #include "engine/texture/NiSourceTexture.h"
+#include "foundation/VoskLog.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -132,6 +134,17 @@ void NiDX7SourceTextureData::Build(NiPixelData* source)
         m_bFallback = true;
         upload = m_pkManager->GetFallbackPixels();
         m_kFormat = m_pkManager->GetFallbackFormat();
+        // A placeholder on screen is hard to trace back: the texture is
+        // named in the log, once.
+        if (!m_bFallbackLogged) {
+            m_bFallbackLogged = true;
+            const char* path = texture ? texture->GetLoadPath() : nullptr;
+            const char* name = path && *path ? path : texture && texture->GetName() ? texture->GetName() : "";
+            std::string text = "Texture '";
+            text += name;
+            text += "' cannot be made for the device: drawn as the white placeholder";
+            VoskLogError(text.c_str());
+        }
     }
 
     ReleaseStaging();

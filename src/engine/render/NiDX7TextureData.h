@@ -96,6 +96,7 @@ private:
     NiDX7TextureManager* m_pkManager;
     bool m_bMipmapped = false;
     bool m_bFallback = false;
+    bool m_bFallbackLogged = false; // the texture was named in the log once
     std::uint32_t m_uiLevels = 1;
     gfx::Surface* m_pkStaging = nullptr;
     std::uint32_t m_uiDataSize = 0;

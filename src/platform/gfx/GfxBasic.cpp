@@ -1,6 +1,7 @@
 #include "platform/gfx/GfxBasic.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace gfx {
@@ -11,10 +12,17 @@ const Guid DEVICE_RGB = {0xa4665c60, 0x2673, 0x11cf, {0xa3, 0x1a, 0x00, 0xaa, 0x
 
 namespace {
 CompressedDecoder s_pfnDecoder = nullptr;
-}
+char s_acFailure[256] = {};
+} // namespace
 
 void SetCompressedDecoder(CompressedDecoder decoder) { s_pfnDecoder = decoder; }
 CompressedDecoder GetCompressedDecoder() { return s_pfnDecoder; }
+
+const char* GetFailureText() { return s_acFailure; }
+void SetFailureText(const char* text)
+{
+    std::snprintf(s_acFailure, sizeof(s_acFailure), "%s", text ? text : "");
+}
 
 std::uint32_t FvfStride(std::uint32_t fvf)
 {
@@ -57,6 +65,52 @@ std::uint64_t LevelBytes(const PixelFormat& format, std::uint32_t width, std::ui
         return blocks * (format.fourCC == FOURCC_DXT1 ? 8 : 16);
     }
     return std::uint64_t(width) * height * BytesPerPixel(format);
+}
+
+DeviceDesc StandardDeviceDesc(bool hardware, bool tnl, std::uint16_t units, std::uint32_t maxTextureSize)
+{
+    DeviceDesc d;
+    d.devCaps = (hardware ? std::uint32_t(DEVCAPS_HWRASTERIZATION | DEVCAPS_TEXTUREVIDEOMEMORY) : 0u) |
+                (tnl ? std::uint32_t(DEVCAPS_HWTRANSFORMANDLIGHT) : 0u) | 0x1u; // floating-point vertices
+    d.renderBitDepth = BD_16 | BD_32;
+    d.zBufferBitDepth = BD_16 | BD_24 | BD_32;
+    for (PrimCaps* p : {&d.triCaps, &d.lineCaps}) {
+        p->rasterCaps = RASTERCAPS_DITHER | RASTERCAPS_ZTEST | RASTERCAPS_FOGVERTEX | RASTERCAPS_FOGTABLE |
+                        RASTERCAPS_ZFOG;
+        p->zCmpCaps = 0xFF;
+        p->alphaCmpCaps = 0xFF;
+        // Every blend factor from zero to the saturated source alpha, which
+        // only a source takes; the two "both" factors have no GL form.
+        p->srcBlendCaps = 0x7FF;
+        p->destBlendCaps = 0x3FF;
+        p->shadeCaps = SHADECAPS_COLORGOURAUDRGB;
+        p->textureCaps = TEXCAPS_PERSPECTIVE | TEXCAPS_POW2 | TEXCAPS_ALPHA | TEXCAPS_PROJECTED;
+        p->textureFilterCaps = FILTERCAPS_NEAREST | FILTERCAPS_LINEAR | FILTERCAPS_MIPNEAREST |
+                               FILTERCAPS_MIPLINEAR | FILTERCAPS_LINEARMIPNEAREST |
+                               FILTERCAPS_LINEARMIPLINEAR | FILTERCAPS_MINFPOINT | FILTERCAPS_MINFLINEAR |
+                               FILTERCAPS_MIPFPOINT | FILTERCAPS_MIPFLINEAR | FILTERCAPS_MAGFPOINT |
+                               FILTERCAPS_MAGFLINEAR;
+        p->textureBlendCaps = TBLENDCAPS_DECALALPHA | TBLENDCAPS_MODULATEALPHA | TBLENDCAPS_MODULATE;
+        p->textureAddressCaps =
+            TADDRESSCAPS_WRAP | TADDRESSCAPS_MIRROR | TADDRESSCAPS_CLAMP | TADDRESSCAPS_INDEPENDENTUV;
+    }
+    d.maxTextureWidth = d.maxTextureHeight = maxTextureSize;
+    d.maxTextureRepeat = 8192;
+    d.maxTextureAspectRatio = maxTextureSize;
+    // Keep, zero, replace, saturating increment and decrement, invert.
+    d.stencilCaps = 0x3F;
+    d.fvfCaps = 8;
+    std::uint32_t ops = 0;
+    for (std::uint32_t op = TOP_DISABLE; op <= TOP_DOTPRODUCT3; ++op)
+        if (op != TOP_BUMPENVMAP && op != TOP_BUMPENVMAPLUMINANCE && op != TOP_PREMODULATE)
+            ops |= TexOpCap(op);
+    d.textureOpCaps = ops;
+    d.maxTextureBlendStages = units;
+    d.maxSimultaneousTextures = units;
+    d.maxActiveLights = 8;
+    d.maxUserClipPlanes = 0;
+    d.deviceType = hardware ? (tnl ? DEVICE_TNLHAL : DEVICE_HAL) : DEVICE_RGB;
+    return d;
 }
 
 BasicPalette::BasicPalette(const PaletteEntry* entries)

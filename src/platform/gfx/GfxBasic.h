@@ -16,6 +16,12 @@ bool IsCompressed(const PixelFormat& format);
 // Bytes of one level of a surface of that format and size (whole 4x4 blocks when compressed).
 std::uint64_t LevelBytes(const PixelFormat& format, std::uint32_t width, std::uint32_t height);
 
+// The capability record of the layer's fixed-function device, one for every
+// back end that offers it: what differs between them is only whether the
+// device is hardware, transforms and lights in hardware, how many texture
+// units it has and how large a texture may be.
+DeviceDesc StandardDeviceDesc(bool hardware, bool tnl, std::uint16_t units, std::uint32_t maxTextureSize);
+
 // Video memory of one display, shared by its surfaces: a surface in video
 // memory is charged at creation and refunded when it dies.
 struct VideoMemory {

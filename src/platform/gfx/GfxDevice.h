@@ -174,6 +174,11 @@ public:
 System* GetSystem();
 void SetSystem(System* system);
 
+// Why the back end last refused to make a device, in words (empty when it
+// gave no reason); callers add it to their own error text. Set by the back end.
+const char* GetFailureText();
+void SetFailureText(const char* text);
+
 // Decoder of block-compressed levels into 32-bit rows (bytes R, G, B, A),
 // used where the driver takes no compressed textures. The engine installs its own.
 using CompressedDecoder = bool (*)(std::uint32_t fourCC, const std::uint8_t* src, std::uint64_t srcBytes,

@@ -1,14 +1,85 @@
-// Video decoding on FFmpeg (libavformat, libavcodec, libswscale).
+// Video decoding on FFmpeg (libavformat, libavcodec, libswscale). The bytes
+// come through our own reader (a file or a memory block) and only the AVI
+// demuxer sees them: FFmpeg opens no file, protocol or playlist of its own.
 #include "platform/video/VideoDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kReadBufferSize = 32768;
+
+// The bytes of the open video: a file or a caller's memory block.
+struct Source {
+    std::FILE* file = nullptr;
+    const std::uint8_t* data = nullptr;
+    std::int64_t size = 0;
+    std::int64_t pos = 0;
+};
+
+int ReadSource(void* opaque, std::uint8_t* buffer, int size)
+{
+    Source& s = *static_cast<Source*>(opaque);
+    if (size <= 0)
+        return 0;
+    std::size_t n = 0;
+    if (s.file) {
+        n = std::fread(buffer, 1, static_cast<std::size_t>(size), s.file);
+    } else {
+        const std::int64_t left = s.size - s.pos;
+        n = static_cast<std::size_t>(left < size ? (left > 0 ? left : 0) : size);
+        if (n)
+            std::memcpy(buffer, s.data + s.pos, n);
+        s.pos += static_cast<std::int64_t>(n);
+    }
+    return n ? static_cast<int>(n) : AVERROR_EOF;
+}
+
+std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence)
+{
+    Source& s = *static_cast<Source*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return s.size;
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = s.file ? static_cast<std::int64_t>(std::ftell(s.file)) : s.pos;
+    else if (whence == SEEK_END)
+        base = s.size;
+    else if (whence != SEEK_SET)
+        return -1;
+    if (offset > INT64_MAX - base || offset < -base)
+        return -1;
+    const std::int64_t target = base + offset;
+    if (s.file) {
+        if (fseeko(s.file, static_cast<off_t>(target), SEEK_SET) != 0)
+            return -1;
+    } else {
+        s.pos = target;
+    }
+    return target;
+}
+
+// A demuxer that asks for a further file (a playlist, an index) gets none.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+} // namespace
+
 struct CVideoDecoder::Impl {
+    Source source;
+    AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVFrame* frame = nullptr;   // the current frame
@@ -34,9 +105,59 @@ bool CVideoDecoder::Open(const char* path)
 {
     Close();
     Impl& d = *m_pImpl;
-    if (!path || avformat_open_input(&d.format, path, nullptr, nullptr) < 0) {
-        d.format = nullptr;
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    std::int64_t size = -1;
+    if (file && fseeko(file, 0, SEEK_END) == 0)
+        size = static_cast<std::int64_t>(ftello(file));
+    if (!file || size < 0 || fseeko(file, 0, SEEK_SET) != 0) {
+        if (file)
+            std::fclose(file);
         d.error = "Video file not found or not readable";
+        return false;
+    }
+    d.source.file = file;
+    d.source.size = size;
+    return OpenSource();
+}
+
+bool CVideoDecoder::OpenMemory(const std::uint8_t* data, std::size_t size)
+{
+    Close();
+    Impl& d = *m_pImpl;
+    d.source.data = data;
+    d.source.size = data ? static_cast<std::int64_t>(size) : 0;
+    return OpenSource();
+}
+
+bool CVideoDecoder::OpenSource()
+{
+    Impl& d = *m_pImpl;
+    const AVInputFormat* avi = av_find_input_format("avi");
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kReadBufferSize));
+    if (buffer)
+        d.io = avio_alloc_context(buffer, kReadBufferSize, 0, &d.source, &ReadSource, nullptr, &SeekSource);
+    if (!d.io)
+        av_free(buffer);
+    d.format = avformat_alloc_context();
+    if (!avi || !d.io || !d.format) {
+        d.error = avi ? "Out of memory" : "No AVI reader";
+        Close();
+        return false;
+    }
+    d.format->pb = d.io;
+    d.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    d.format->io_open = &RefuseNestedOpen;
+    // The AVI demuxer is named, so nothing is probed; "avi" is also the only
+    // format and "file" the only protocol that anything behind it may use.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", "avi", 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&d.format, "", avi, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        d.format = nullptr; // freed by the failed open
+        d.error = "Video file is not an AVI file";
+        Close();
         return false;
     }
     if (avformat_find_stream_info(d.format, nullptr) < 0) {
@@ -81,6 +202,13 @@ void CVideoDecoder::Close()
     avcodec_free_context(&d.codec);
     if (d.format)
         avformat_close_input(&d.format);
+    if (d.io) {
+        av_freep(&d.io->buffer);
+        avio_context_free(&d.io);
+    }
+    if (d.source.file)
+        std::fclose(d.source.file);
+    d.source = Source{};
     d.stream = -1;
     d.haveFrame = false;
     d.draining = false;

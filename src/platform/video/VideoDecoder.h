@@ -3,6 +3,7 @@
 // frame into an RGBA picture of any size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum : int {
@@ -18,9 +19,12 @@ public:
     CVideoDecoder(const CVideoDecoder&) = delete;
     CVideoDecoder& operator=(const CVideoDecoder&) = delete;
 
-    // False (with a text in GetLastError) when the file is missing or holds
-    // no playable video stream.
+    // False (with a text in GetLastError) when the file is missing, is not an
+    // AVI file or holds no playable video stream. Only AVI is read: no other
+    // container, protocol or playlist.
     bool Open(const char* path);
+    // The same over a memory block, which must outlive the open decoder.
+    bool OpenMemory(const std::uint8_t* data, std::size_t size);
     void Close();
     bool IsOpen() const;
 
@@ -41,6 +45,8 @@ public:
     const char* GetLastError() const;
 
 private:
+    bool OpenSource();
+
     struct Impl;
     Impl* m_pImpl;
 };

@@ -279,6 +279,29 @@ TEST_F(WindowLoopTest, StatusBarOnlyForWindowedApplications)
     EXPECT_STREQ(windowed.GetAppWindow()->GetStatusText(), "fps: 0.0");
 }
 
+TEST_F(WindowLoopTest, SizingWithAStatusBarLeavesTheBarBelowTheRenderChild)
+{
+    NiApplication app(4, "bar", 64, 48, 0, 2, 0);
+    NiAppWindow* w = app.GetAppWindow();
+    ASSERT_NE(w->Create(1), nullptr);
+    ASSERT_TRUE(w->HasStatusBar());
+    // Resizing the render child sends it a size message of its own: that one
+    // must not count as a resize of the main window.
+    EXPECT_TRUE(app.OnSize(640, 480, plat::SIZE_RESTORED, 0));
+    EXPECT_EQ(w->GetParentWidth(), 640u);
+    EXPECT_EQ(w->GetParentHeight(), 480u);
+    EXPECT_EQ(w->GetWidth(), 640u);
+    EXPECT_EQ(w->GetHeight(), 480u - NiAppWindow::STATUS_BAR_HEIGHT);
+    // The same through the main window's own size message.
+    plat::MoveWindow(app.GetWindowReference(), 0, 0, 320, 240, false);
+    EXPECT_EQ(w->GetParentHeight(), 240u);
+    EXPECT_EQ(w->GetHeight(), 240u - NiAppWindow::STATUS_BAR_HEIGHT);
+    std::int32_t cw = 0, ch = 0;
+    ASSERT_TRUE(plat::GetWindowSize(app.GetRenderWindowReference(), cw, ch));
+    EXPECT_EQ(cw, 320);
+    EXPECT_EQ(ch, 240 - NiAppWindow::STATUS_BAR_HEIGHT);
+}
+
 TEST_F(WindowLoopTest, RefusedCreateFailsTheWindow)
 {
     struct Refusing : NiApplication {

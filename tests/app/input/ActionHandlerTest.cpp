@@ -222,4 +222,74 @@ TEST_F(SkipHandlerTest, EventsInDeviceOrderThenActions)
     EXPECT_EQ(sink.text, "ku29 mu11 mu4 j1u9 ar108 ");
 }
 
+// A handler that re-creates the devices while the events of one of them are
+// being delivered: the device it was handed stays alive until its loop is done,
+// and the events of the frame end with the devices that made them.
+TEST_F(SkipHandlerTest, HandlersMayRecreateTheDevicesMidLoop)
+{
+    struct RecreatingSink : CRecordingSink {
+        CVoskInputManager* manager = nullptr;
+        int* window = nullptr;
+        std::string trigger;
+        void Recreate(const char* kind, CVoskInputDevice* device)
+        {
+            if (trigger != kind)
+                return;
+            trigger.clear();
+            manager->Shutdown();
+            manager->Initialize(nullptr, window);
+            // The device handed to this handler is still readable.
+            EXPECT_EQ(device->GetIndex(), 0u);
+        }
+        void OnKeyDown(CVoskInputDevice* d, CVoskInputProperty* c) override
+        {
+            CRecordingSink::OnKeyDown(d, c);
+            Recreate("key", d);
+        }
+        void OnMouseButtonDown(CVoskInputDevice* d, CVoskInputProperty* c) override
+        {
+            CRecordingSink::OnMouseButtonDown(d, c);
+            Recreate("mouse", d);
+        }
+        void OnJoystickButtonDown(CVoskInputDevice* d, std::uint16_t i, CVoskInputProperty* c) override
+        {
+            CRecordingSink::OnJoystickButtonDown(d, i, c);
+            Recreate("joystick", d);
+        }
+    };
+    CInputScript::Device& keys = script.AddKeyboard();
+    CInputScript::Device& mouse = script.AddMouse();
+    CInputScript::Device& stick = script.AddJoystick();
+    stick.kJoystick.lX = stick.kJoystick.lY = stick.kJoystick.lZ = 32767;
+    const char* expected[][2] = {
+        {"key", "kd29 "},
+        {"mouse", "kd29 kd56 md4 "},
+        {"joystick", "kd29 kd56 md4 md5 j0d7 "},
+    };
+    for (const auto& [trigger, events] : expected) {
+        Start();
+        for (std::uint8_t scan : {kScanA, kScanSpace})
+            keys.SetKey(scan, true);
+        mouse.kMouse.rgbButtons[0] = mouse.kMouse.rgbButtons[1] = 0x80;
+        stick.kJoystick.rgbButtons[0] = stick.kJoystick.rgbButtons[1] = 0x80;
+        manager.Update(0.01f);
+        RecreatingSink sink;
+        sink.manager = &manager;
+        sink.window = &window;
+        sink.trigger = trigger;
+        DispatchInputEvents(manager, sink);
+        EXPECT_EQ(sink.text, events) << trigger;
+        // The new devices see the keys still held as fresh presses.
+        manager.Update(0.02f);
+        CRecordingSink next;
+        DispatchInputEvents(manager, next);
+        EXPECT_EQ(next.text, "kd29 kd56 md4 md5 j0d7 j0d8 ") << trigger;
+        for (std::uint8_t scan : {kScanA, kScanSpace})
+            keys.SetKey(scan, false);
+        mouse.kMouse.rgbButtons[0] = mouse.kMouse.rgbButtons[1] = 0;
+        stick.kJoystick.rgbButtons[0] = stick.kJoystick.rgbButtons[1] = 0;
+        manager.Shutdown();
+    }
+}
+
 } // namespace

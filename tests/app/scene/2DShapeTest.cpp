@@ -111,4 +111,20 @@ TEST(C2DShapeTest, BuildsHullPlanesFromOutlinePoints)
     EXPECT_TRUE(few->ContainsPoint(NiPoint3(9.9f, 7.0f, 0.0f), 0.0f));
 }
 
+TEST(C2DShapeTest, AnInvalidatedShapeTakesItsBoxFromThePointsAlone)
+{
+    // The box read from the text must not survive: Finish spans the points only.
+    NiPointer<NiNode> node = MakeNode("Road", kSquareText);
+    CVoskRCPtr<C2DShape> shape = new C2DShape;
+    ASSERT_TRUE(shape->ReadFromNode(node, false));
+    const std::vector<NiPoint3> points = Polygon(12, 10.0f, 100.0f, 50.0f);
+    shape->AddPoints(points.data(), 12, true);
+    shape->Finish(true);
+    EXPECT_NEAR(shape->GetMinX(), 90.0f, 1e-4f);
+    EXPECT_NEAR(shape->GetMaxX(), 110.0f, 1e-4f);
+    EXPECT_NEAR(shape->GetMinY(), 40.0f, 1e-4f);
+    EXPECT_NEAR(shape->GetMaxY(), 60.0f, 1e-4f);
+    EXPECT_FALSE(shape->ContainsPoint(NiPoint3(0.0f, 0.0f, 0.0f), 0.0f)) << "the old box is gone";
+}
+
 } // namespace

@@ -94,6 +94,39 @@ TEST_F(VoskVideoPlayerTest, PlaysItsFramesStretchedAndFinishes)
     player->Render(&sink);
 }
 
+double g_videoClock = 0.0;
+double VideoClock() { return g_videoClock; }
+
+TEST_F(VoskVideoPlayerTest, RealTimePlaybackKeepsUpWithTheVideosClock)
+{
+    // 30 frames a second, each frame its own colour; the game updates less often.
+    std::vector<std::uint32_t> frames;
+    for (std::uint32_t i = 0; i < 12; ++i)
+        frames.push_back((i * 20u) << 16 | (255u - i * 20u));
+    ASSERT_TRUE(WriteTestAvi((Dir() / "data/video/fast.avi").string(), 16, 16, 30, frames));
+    CVoskRCPtr<CVoskVideoPlayerPC> player(new CVoskVideoPlayerPC);
+    g_videoClock = 100.0;
+    player->SetClock(&VideoClock);
+    CRecordingSink sink(16, 16);
+    ASSERT_TRUE(player->Open("data/video/fast.avi", &sink));
+    // Video time -> the frame on show (frame i covers i/30 .. (i+1)/30 s).
+    const std::pair<double, int> steps[] = {{0.0, 0},   {0.01, 0}, {0.11, 3},
+                                            {0.135, 4}, {0.25, 7}, {0.39, 11}};
+    for (const auto& [time, frame] : steps) {
+        g_videoClock = 100.0 + time;
+        player->Update();
+        EXPECT_FALSE(player->IsFinished()) << time;
+        player->Render(&sink);
+        EXPECT_TRUE(Near(sink.At(8, 8), frames[frame])) << time << ": " << std::hex << sink.At(8, 8);
+    }
+    // Long after its end the next update finishes it, showing the last frame.
+    g_videoClock = 110.0;
+    player->Update();
+    EXPECT_TRUE(player->IsFinished());
+    player->Render(&sink);
+    EXPECT_TRUE(Near(sink.At(8, 8), frames.back()));
+}
+
 TEST_F(VoskVideoPlayerTest, MissingOrDamagedVideosAreReported)
 {
     std::string bytes = ReadFile("data/video/intro.avi");
@@ -118,6 +151,28 @@ TEST_F(VoskVideoPlayerTest, MissingOrDamagedVideosAreReported)
         }
         EXPECT_TRUE(player.IsFinished());
     }
+}
+
+TEST_F(VoskVideoPlayerTest, OnlyAviFilesPlayNotPlaylistsOrOtherContainers)
+{
+    // Files named ".avi" that are not AVI: a playlist naming a video outside
+    // the data folders by absolute path, a concatenation script and an image.
+    const std::filesystem::path outside = Dir() / "outside/secret.avi";
+    std::filesystem::create_directories(outside.parent_path());
+    ASSERT_TRUE(WriteTestAvi(outside.string(), 32, 24, 25, colours));
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:10,\n" +
+                                 std::filesystem::absolute(outside).string() + "\n#EXT-X-ENDLIST\n";
+    WriteFile("data/video/hls.avi", playlist);
+    WriteFile("data/video/concat.avi", "ffconcat version 1.0\nfile 'intro.avi'\n");
+    WriteFile("data/video/image.avi", std::string("P6\n2 2\n255\n") + std::string(12, '\x7f'));
+    CRecordingSink sink(16, 16);
+    for (const char* name : {"data/video/hls.avi", "data/video/concat.avi", "data/video/image.avi"}) {
+        CVoskVideoPlayerPC player;
+        EXPECT_FALSE(player.Open(name, &sink)) << name;
+    }
+    // The plain AVI beside them still plays.
+    CVoskVideoPlayerPC player;
+    EXPECT_TRUE(player.Open("data/video/intro.avi", &sink));
 }
 
 } // namespace

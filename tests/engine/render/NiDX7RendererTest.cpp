@@ -11,6 +11,7 @@
 #include "engine/geometry/NiParticles.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripsData.h"
+#include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiScreenPolygon.h"
 #include "engine/render/NiScreenTexture.h"
@@ -171,6 +172,25 @@ TEST_F(NiDX7RendererNoStencilTest, StencilWishFallsBackToAnotherZBuffer)
     EXPECT_NE(r->GetCurrentFramebuffer()->GetZBuffer(), nullptr);
 }
 
+// A renderer converts texture pixels itself: it installs the full converter
+// in place of the plain start-up one, and keeps one the program installed.
+TEST_F(NiDX7RendererTest, CreationInstallsTheFullImageConverter)
+{
+    NiPointer<NiImageConverter> old = NiImageConverter::GetConverter();
+    NiImageConverter::SetConverter(new NiImageConverter);
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(dynamic_cast<NiDevImageConverter*>(NiImageConverter::GetConverter()), nullptr);
+    r = nullptr;
+    struct Own : NiImageConverter {};
+    NiPointer<NiImageConverter> own = new Own;
+    NiImageConverter::SetConverter(own);
+    r = Make();
+    EXPECT_EQ(NiImageConverter::GetConverter(), own);
+    r = nullptr;
+    NiImageConverter::SetConverter(old);
+}
+
 TEST_F(NiDX7RendererTest, FailedCreationLeavesNoRendererAndABoundedError)
 {
     scope.system->Profile().failures.createDevice = gfx::ERR_GENERIC;
@@ -178,6 +198,12 @@ TEST_F(NiDX7RendererTest, FailedCreationLeavesNoRendererAndABoundedError)
     EXPECT_STREQ(NiDX7Diagnostics::GetLastErrorString(), "Creation failed: Cannot create D3D device");
     EXPECT_EQ(NiRenderer::GetListHead(), nullptr);
     EXPECT_EQ(NiDX7DirectDraw::GetCount(), 0u);
+
+    // The device layer's reason, when it gives one, ends the text.
+    scope.system->Profile().failures.createDeviceText = "the driver lacks clip control";
+    EXPECT_EQ(Make(), nullptr);
+    EXPECT_STREQ(NiDX7Diagnostics::GetLastErrorString(),
+                 "Creation failed: Cannot create D3D device: the driver lacks clip control");
 
     // Long texts are cut at 255 characters.
     std::string longText(600, 'x');

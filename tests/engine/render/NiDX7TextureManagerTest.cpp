@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -204,6 +206,18 @@ TEST_F(NiDX7TextureManagerTest, RecordsStageTexturesAndFallBackToWhite)
     EXPECT_EQ(FirstTexel(fb->GetStagingSurface()), 0xFFFF);
     fb->Refresh(); // seen: nothing more to do
     EXPECT_EQ(fb->GetDataRevision(), revision + 1);
+    // A texture that cannot be made is named in the log once, however often
+    // it falls back.
+    NiPointer<NiSourceTexture> missing = NiSourceTexture::Create("missing-sign-7f3a.nif");
+    NiDX7SourceTextureData* md = Data(missing);
+    ASSERT_NE(md, nullptr);
+    EXPECT_TRUE(md->IsFallback());
+    md->Refresh();
+    std::ifstream log("Error.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    const std::size_t first = text.find("missing-sign-7f3a.nif' cannot be made");
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("missing-sign-7f3a", first + 1), std::string::npos) << text;
 
     // Copies into a surface of another size are cut to what it holds.
     NiPointer<NiPixelData> big = new NiPixelData(64, 64, rgb565, 1);

@@ -546,7 +546,11 @@ TEST_F(NiDX7TexturePipelineTest, ProbeChoosesVertexLastOnlyWhenItPairsMore)
         passes = third ? 1 : 2;
         return gfx::Result(gfx::OK);
     };
-    Start(true, [&](gfx::FakeDeviceProfile& d) { d.validator = thirdStageOnly; });
+    // A device with more blend stages than textures it samples at once.
+    Start(true, [&](gfx::FakeDeviceProfile& d) {
+        d.validator = thirdStageOnly;
+        d.desc.maxTextureBlendStages = 8;
+    });
     EXPECT_TRUE(sawThirdStage);
     EXPECT_NE(pipeline->GetFlags() & Pipeline::FLAG_VERTEX_LAST, 0u);
     EXPECT_NE(pipeline->GetPairing(Pipeline::OP_MODULATE, Slots::RGB565, Slots::RGB565) & 0x80, 0);

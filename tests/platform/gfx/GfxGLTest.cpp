@@ -2,6 +2,7 @@
 // texture uploads in every device format and texel-exact screen-space copies.
 #include "platform/gfx/gl/GfxGL.h"
 #include "platform/gfx/fake/GfxFake.h"
+#include "platform/gfx/gl/GfxGLInternal.h"
 #include "support/PngImage.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,31 @@ TEST_F(GfxGLTest, EnumeratesOneDriverWithHardwareAndSoftwareDevicesAndModes)
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_TRUE(devices[0].devCaps & DEVCAPS_HWRASTERIZATION);
     EXPECT_FALSE(devices[1].devCaps & DEVCAPS_HWRASTERIZATION);
+    // The fake's hardware transform-and-light device is this one: the same
+    // record but for the texture units and size the GL driver reports.
+    DeviceDesc fake = FakeProfile::SingleCard().drivers[0].devices[2].desc;
+    const DeviceDesc& gl = devices[0];
+    fake.maxTextureBlendStages = gl.maxTextureBlendStages;
+    fake.maxSimultaneousTextures = gl.maxSimultaneousTextures;
+    fake.maxTextureWidth = fake.maxTextureHeight = fake.maxTextureAspectRatio = gl.maxTextureWidth;
+    const std::pair<const char*, std::uint32_t> fields[][2] = {
+        {{"devCaps", fake.devCaps}, {"", gl.devCaps}},
+        {{"rasterCaps", fake.triCaps.rasterCaps}, {"", gl.triCaps.rasterCaps}},
+        {{"srcBlendCaps", fake.triCaps.srcBlendCaps}, {"", gl.triCaps.srcBlendCaps}},
+        {{"destBlendCaps", fake.triCaps.destBlendCaps}, {"", gl.triCaps.destBlendCaps}},
+        {{"line destBlendCaps", fake.lineCaps.destBlendCaps}, {"", gl.lineCaps.destBlendCaps}},
+        {{"textureCaps", fake.triCaps.textureCaps}, {"", gl.triCaps.textureCaps}},
+        {{"textureFilterCaps", fake.triCaps.textureFilterCaps}, {"", gl.triCaps.textureFilterCaps}},
+        {{"textureAddressCaps", fake.triCaps.textureAddressCaps}, {"", gl.triCaps.textureAddressCaps}},
+        {{"maxTextureRepeat", fake.maxTextureRepeat}, {"", gl.maxTextureRepeat}},
+        {{"stencilCaps", fake.stencilCaps}, {"", gl.stencilCaps}},
+        {{"fvfCaps", fake.fvfCaps}, {"", gl.fvfCaps}},
+        {{"textureOpCaps", fake.textureOpCaps}, {"", gl.textureOpCaps}},
+        {{"maxActiveLights", fake.maxActiveLights}, {"", gl.maxActiveLights}},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(f[0].second, f[1].second) << f[0].first;
+    EXPECT_TRUE(fake.deviceType == gl.deviceType);
     std::vector<SurfaceDesc> modes;
     display->EnumDisplayModes(
         0,
@@ -579,6 +605,122 @@ TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
     }
 }
 
+// A buffer drawn from a later vertex, from memory and then from its GL copy
+// (made on its second unchanged draw), draws the vertices from there.
+TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    VertexBufferDesc vd;
+    vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+    vd.numVertices = 8;
+    Ref<VertexBuffer> vb;
+    ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+    struct V {
+        float x, y, z;
+        std::uint32_t color;
+    };
+    // Two whole-target squares: red, then green.
+    V squares[8];
+    for (int k = 0; k < 8; ++k)
+        squares[k] = {k & 2 ? 1.0f : -1.0f, k & 1 ? 1.0f : -1.0f, 0.5f, k < 4 ? 0xFFFF0000u : 0xFF00FF00u};
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY, &data, nullptr), OK);
+    std::memcpy(data, squares, sizeof(squares));
+    ASSERT_EQ(vb->Unlock(), OK);
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    for (int draw = 0; draw < 3; ++draw) {
+        SCOPED_TRACE(draw);
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 4, 4, idx, 6, 0), OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), 0x00FF00u);
+        ASSERT_EQ(device->DrawPrimitiveVB(PT_TRIANGLESTRIP, vb, 0, 4, 0), OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), 0xFF0000u);
+    }
+}
+
+// Without clip control every frame would come out upside down: no device is
+// made, and the back end says why.
+TEST_F(GfxGLTest, NoDeviceWithoutClipControl)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    gl::Context* ctx = gl::Context::Get();
+    ASSERT_TRUE(ctx->m_bClipControl) << "the test driver has clip control";
+    ctx->m_bClipControl = false;
+    Ref<Device> other;
+    const Result r = d3d->CreateDevice(DEVICE_TNLHAL, back, &other);
+    ctx->m_bClipControl = true;
+    EXPECT_EQ(r, ERR_UNSUPPORTED);
+    EXPECT_EQ(other.p, nullptr);
+    EXPECT_NE(std::strstr(GetFailureText(), "clip control"), nullptr) << GetFailureText();
+}
+
+// Blocks decode to the colour their first three bytes hold.
+bool DecodeFlat(std::uint32_t, const std::uint8_t* src, std::uint64_t srcBytes, std::uint32_t width,
+                std::uint32_t height, std::uint8_t* dst)
+{
+    if (srcBytes < 3)
+        return false;
+    for (std::uint32_t i = 0; i < width * height; ++i) {
+        dst[i * 4 + 0] = src[0];
+        dst[i * 4 + 1] = src[1];
+        dst[i * 4 + 2] = src[2];
+        dst[i * 4 + 3] = 255;
+    }
+    return true;
+}
+
+// On a driver without compressed textures the device decodes them: a
+// read-only lock, which cannot read them back, leaves them as they were.
+TEST_F(GfxGLTest, ReadOnlyLockKeepsACompressedTextureTheDriverCannotRead)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    gl::Context* ctx = gl::Context::Get();
+    const bool s3tc = ctx->m_bS3TC;
+    const CompressedDecoder decoder = GetCompressedDecoder();
+    ctx->m_bS3TC = false;
+    SetCompressedDecoder(DecodeFlat);
+    SurfaceDesc sd;
+    sd.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+    sd.caps = SCAPS_TEXTURE | SCAPS_SYSTEMMEMORY;
+    sd.width = sd.height = 16;
+    sd.pixelFormat = FormatFourCC(FOURCC_DXT1);
+    Ref<Surface> staging, texture;
+    ASSERT_EQ(display->CreateSurface(sd, &staging), OK);
+    sd.caps = SCAPS_TEXTURE | SCAPS_VIDEOMEMORY;
+    ASSERT_EQ(display->CreateSurface(sd, &texture), OK);
+    SurfaceDesc ld;
+    ASSERT_EQ(staging->Lock(nullptr, ld, LOCK_WAIT | LOCK_WRITEONLY), OK);
+    std::memset(ld.surface, 0, ld.linearSize);
+    static_cast<std::uint8_t*>(ld.surface)[0] = 0xFF; // red
+    staging->Unlock(nullptr);
+    ASSERT_EQ(texture->Blt(nullptr, staging, nullptr, 0, nullptr), OK);
+
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    const ScreenSquare square(0);
+    auto drawn = [&] {
+        device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        EXPECT_EQ(
+            device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_TEX1, square.v, 4, kSquare, 6, 0),
+            OK);
+        return PixelAt(back, 8, 8);
+    };
+    EXPECT_EQ(drawn(), 0xFF0000u);
+    ASSERT_EQ(texture->Lock(nullptr, ld, LOCK_WAIT | LOCK_READONLY), OK);
+    ASSERT_EQ(texture->Unlock(nullptr), OK);
+    EXPECT_EQ(drawn(), 0xFF0000u);
+    device->SetTexture(0, nullptr);
+    ctx->m_bS3TC = s3tc;
+    SetCompressedDecoder(decoder);
+}
+
 TEST_F(GfxGLTest, LitTexturedSceneMatchesGolden)
 {
     MakeTarget(W, H, FormatXRGB8888());
@@ -628,8 +770,66 @@ TEST_F(GfxGLTest, LitTexturedSceneMatchesGolden)
     // A counter-clockwise triangle is culled.
     const V back[3] = {{-1, -1, 2, 0, 0, -1}, {1, -1, 2, 0, 0, -1}, {-1, 1, 2, 0, 0, -1}};
     ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_NORMAL, back, 3, 0), OK);
+
+    // A dimmed light alone on a square below: a quarter of the light's colour
+    // over the ambient term.
+    Light dim{};
+    dim.type = LIGHT_DIRECTIONAL;
+    dim.diffuse = {0.25f, 0.25f, 0.25f, 1};
+    dim.direction = {0, 0, 1};
+    device->LightEnable(500, false);
+    device->SetLight(501, dim);
+    device->LightEnable(501, true);
+    const V dimmed[6] = {
+        {-0.5f, -2.5f, 4, 0, 0, -1}, {-0.5f, -1.5f, 4, 0, 0, -1}, {0.5f, -2.5f, 4, 0, 0, -1},
+        {0.5f, -2.5f, 4, 0, 0, -1},  {-0.5f, -1.5f, 4, 0, 0, -1}, {0.5f, -1.5f, 4, 0, 0, -1},
+    };
+    ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_NORMAL, dimmed, 6, 0), OK);
+
+    // A band of unlit white squares along the top, each farther away, under
+    // linear fog from 3 to 8: clear before the start, all fog past the end.
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetRenderState(RS_FOGENABLE, 1);
+    device->SetRenderState(RS_FOGCOLOR, 0x0000FF00);
+    device->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
+    const float fogStart = 3, fogEnd = 8;
+    std::uint32_t bits;
+    std::memcpy(&bits, &fogStart, 4);
+    device->SetRenderState(RS_FOGSTART, bits);
+    std::memcpy(&bits, &fogEnd, 4);
+    device->SetRenderState(RS_FOGEND, bits);
+    const float depths[5] = {2, 4, 5.5f, 7, 9};
+    struct C {
+        float x, y, z;
+        std::uint32_t color;
+    };
+    for (int i = 0; i < 5; ++i) {
+        // Squares a fifth of the screen wide at a fixed height on the screen.
+        const float z = depths[i], x0 = (-0.9f + 0.4f * float(i)) * z / 0.75f, x1 = x0 + 0.3f * z / 0.75f;
+        const float y0 = 0.6f * z, y1 = 0.9f * z;
+        const C sq[6] = {{x0, y0, z, ~0u}, {x0, y1, z, ~0u}, {x1, y0, z, ~0u},
+                         {x1, y0, z, ~0u}, {x0, y1, z, ~0u}, {x1, y1, z, ~0u}};
+        ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_DIFFUSE, sq, 6, 0), OK);
+    }
+    device->SetRenderState(RS_FOGENABLE, 0);
+    const TestImage img = ReadBack();
+    // Square centres: x at 12.5% + 20% i of the width, y at 12.5% of the height.
+    auto at = [&img](int i) {
+        return img.pixels[std::size_t(H / 8) * W + std::size_t(W * (125 + 200 * i) / 1000)];
+    };
+    // Fog factor (end - z) / (end - start): 1, 0.8, 0.5, 0.2, 0 (white to green).
+    const int expectRed[5] = {255, 204, 128, 51, 0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(int(at(i) >> 16), expectRed[i], 8) << "square " << i << std::hex << " " << at(i);
+        EXPECT_NEAR(int((at(i) >> 8) & 0xFF), 255, 8) << "square " << i;
+    }
+    // Dimmed square: ambient 0x20 plus a quarter of the material diffuse (1, 0.8, 0.2).
+    const std::uint32_t d = img.pixels[std::size_t(H * 3 / 4) * W + W / 2];
+    EXPECT_NEAR(int(d >> 16), 0x20 + 64, 4) << std::hex << d;
+    EXPECT_NEAR(int((d >> 8) & 0xFF), 0x20 + 51, 4) << std::hex << d;
+    EXPECT_NEAR(int(d & 0xFF), 0x20 + 13, 4) << std::hex << d;
     std::string why;
-    EXPECT_TRUE(MatchesGolden("platform", "lit_scene", ReadBack(), 2, why)) << why;
+    EXPECT_TRUE(MatchesGolden("platform", "lit_scene", img, 2, why)) << why;
 }
 
 } // namespace

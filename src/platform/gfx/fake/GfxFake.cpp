@@ -37,40 +37,8 @@ std::string Hex(std::uint32_t v)
     return b;
 }
 
-DeviceDesc FullDesc(bool hardware, bool tnl)
-{
-    DeviceDesc d;
-    d.devCaps = (hardware ? std::uint32_t(DEVCAPS_HWRASTERIZATION | DEVCAPS_TEXTUREVIDEOMEMORY) : 0u) |
-                (tnl ? std::uint32_t(DEVCAPS_HWTRANSFORMANDLIGHT) : 0u) | 0x1u;
-    d.renderBitDepth = BD_16 | BD_32;
-    d.zBufferBitDepth = BD_16 | BD_24 | BD_32;
-    for (PrimCaps* p : {&d.triCaps, &d.lineCaps}) {
-        p->rasterCaps = RASTERCAPS_DITHER | RASTERCAPS_ZTEST | RASTERCAPS_FOGVERTEX | RASTERCAPS_FOGTABLE |
-                        RASTERCAPS_ZFOG;
-        p->zCmpCaps = 0xFF;
-        p->alphaCmpCaps = 0xFF;
-        p->srcBlendCaps = 0x1FFF;
-        p->destBlendCaps = 0x1FFF;
-        p->shadeCaps = SHADECAPS_COLORGOURAUDRGB;
-        p->textureCaps = TEXCAPS_PERSPECTIVE | TEXCAPS_POW2 | TEXCAPS_ALPHA | TEXCAPS_PROJECTED;
-        p->textureFilterCaps = FILTERCAPS_NEAREST | FILTERCAPS_LINEAR | FILTERCAPS_MIPNEAREST |
-                               FILTERCAPS_MIPLINEAR | FILTERCAPS_LINEARMIPNEAREST |
-                               FILTERCAPS_LINEARMIPLINEAR | FILTERCAPS_MINFPOINT | FILTERCAPS_MINFLINEAR |
-                               FILTERCAPS_MIPFPOINT | FILTERCAPS_MIPFLINEAR | FILTERCAPS_MAGFPOINT |
-                               FILTERCAPS_MAGFLINEAR;
-        p->textureBlendCaps = TBLENDCAPS_DECALALPHA | TBLENDCAPS_MODULATEALPHA | TBLENDCAPS_MODULATE;
-        p->textureAddressCaps =
-            TADDRESSCAPS_WRAP | TADDRESSCAPS_MIRROR | TADDRESSCAPS_CLAMP | TADDRESSCAPS_INDEPENDENTUV;
-    }
-    d.maxTextureWidth = d.maxTextureHeight = 2048;
-    d.stencilCaps = 0xFF;
-    d.textureOpCaps = 0xFFFFFF;
-    d.maxTextureBlendStages = 8;
-    d.maxSimultaneousTextures = 4;
-    d.maxActiveLights = 8;
-    d.deviceType = hardware ? (tnl ? DEVICE_TNLHAL : DEVICE_HAL) : DEVICE_RGB;
-    return d;
-}
+// The record the GL back end gives its devices, with four texture units.
+DeviceDesc FullDesc(bool hardware, bool tnl) { return StandardDeviceDesc(hardware, tnl, 4, 2048); }
 
 FakeDeviceProfile MakeDevice(const char* name, bool hardware, bool tnl)
 {
@@ -394,8 +362,10 @@ public:
         const FakeDeviceProfile* d = Find(type);
         if (!d || !target)
             return ERR_INVALIDPARAMS;
-        if (Failed(sys.Profile().failures.createDevice))
+        if (Failed(sys.Profile().failures.createDevice)) {
+            SetFailureText(sys.Profile().failures.createDeviceText.c_str());
             return sys.Profile().failures.createDevice;
+        }
         auto* dev = new FakeDevice(sys, *d, target);
         sys.lastDevice = dev;
         *out = dev;

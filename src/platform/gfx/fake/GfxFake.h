@@ -54,6 +54,7 @@ struct FakeFailures {
     Result surface = ERR_OUTOFVIDEOMEMORY;
     std::uint32_t maxBackBuffers = 2; // flipping chains asking for more fail
     Result createDevice = OK;
+    std::string createDeviceText; // the back end's reason given with a failed CreateDevice
     Result createVertexBuffer = OK;
     Result lockVertexBuffer = OK;
     Result flip = OK;

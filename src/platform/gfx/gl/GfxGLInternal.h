@@ -30,6 +30,10 @@ public:
     SDL_GLContext m_pkGL = nullptr;
     bool m_bS3TC = false;
     bool m_bCombine3 = false;
+    // Depth 0..1 and top-left rows need clip control (GL 4.5 or its
+    // extension); without it every frame would come out upside down, so
+    // no device is made.
+    bool m_bClipControl = false;
     GLint m_iMaxTextureSize = 2048;
     GLint m_iMaxUnits = 4;
     char m_acRenderer[256] = {};
@@ -103,6 +107,10 @@ private:
     std::uint32_t m_uiLevel;
     GLuint m_uiTexture;
     bool m_bOwner;
+    // A read-only lock leaves the texture as it was: its unlock uploads
+    // nothing (a compressed texture the driver cannot read back would be
+    // wiped by the blank copy the lock handed out).
+    bool m_bReadOnlyLock = false;
     std::uint32_t m_uiPaletteRevision = 0;
 };
 

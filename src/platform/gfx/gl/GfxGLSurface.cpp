@@ -204,6 +204,7 @@ Result TextureSurface::Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t f
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     m_bLocked = true;
+    m_bReadOnlyLock = (flags & LOCK_READONLY) != 0;
     desc = m_kDesc;
     desc.surface = m_kPixels.data();
     return OK;
@@ -214,7 +215,8 @@ Result TextureSurface::Unlock(const Rect*)
     if (!m_bLocked)
         return ERR_NOTLOCKED;
     m_bLocked = false;
-    Upload(m_kPixels.data(), m_kDesc.pitch);
+    if (!m_bReadOnlyLock)
+        Upload(m_kPixels.data(), m_kDesc.pitch);
     // Only paletted textures keep their CPU copy.
     if (!(m_kDesc.pixelFormat.flags & PF_PALETTEINDEXED8))
         std::vector<std::uint8_t>().swap(m_kPixels);

@@ -69,6 +69,8 @@ Context* Context::Acquire()
             c->m_bS3TC = true;
         if (!std::strcmp(e, "GL_ATI_texture_env_combine3"))
             c->m_bCombine3 = true;
+        if (!std::strcmp(e, "GL_ARB_clip_control"))
+            c->m_bClipControl = true;
     }
     (void)ext;
     glGetError();
@@ -77,8 +79,14 @@ Context* Context::Acquire()
     c->m_iMaxUnits = std::clamp(c->m_iMaxUnits, 1, 8);
     std::snprintf(c->m_acRenderer, sizeof(c->m_acRenderer), "%s",
                   reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 5))
+        c->m_bClipControl = true;
     // Device conventions: depth 0..1 and the first row at the top.
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    if (c->m_bClipControl)
+        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -1,8 +1,9 @@
 // Physics options (see GlobalPhysicsOptions.h).
-#include "vehicle/GlobalPhysicsOptions.h"
+#include "physics/GlobalPhysicsOptions.h"
 
 #include "app/frame/Application.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLog.h"
 
 GlobalPhysicsOptions& GlobalPhysicsOptions::GetInstance()
 {
@@ -32,6 +33,12 @@ void GlobalPhysicsOptions::Read(CVoskIniFile& file)
     // A main settings file that exists but could not be read is never
     // overwritten: the player's file stays as it is.
     auto* app = dynamic_cast<CApplication*>(GetApplication());
-    if (!app || app->GetMainSettings() != &file || app->IsRootIniWritable())
-        file.Save();
+    if (!app || app->GetMainSettings() != &file || app->IsRootIniWritable()) {
+        // The writer goes through a temporary file and a rename; a failed
+        // save is logged and the start goes on.
+        if (!file.Save())
+            VoskLogError(
+                VoskString::Format("GlobalPhysicsOptions: could not save '%s'", file.GetName().GetChars())
+                    .GetChars());
+    }
 }

@@ -1,0 +1,281 @@
+// Surface records and compact images (see PhysicalSurface.h).
+#include "physics/PhysicalSurface.h"
+
+#include "physics/PhysicalWorldManager.h"
+#include "platform/physics/PhysicsKit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::uint32_t Word(const unsigned char* p, std::uint32_t offset)
+{
+    std::uint32_t w;
+    std::memcpy(&w, p + offset, 4);
+    return w;
+}
+
+void SetWord(unsigned char* p, std::uint32_t offset, std::uint32_t value)
+{
+    std::memcpy(p + offset, &value, 4);
+}
+
+std::uint64_t ImageSize(std::uint64_t vertexCount, std::uint64_t triangleCount)
+{
+    const std::uint64_t raw = PHYSICS_IMAGE_HEADER + vertexCount * 12 + triangleCount * 12;
+    return (raw + 15) & ~std::uint64_t(15);
+}
+
+} // namespace
+
+unsigned char* PhysicsImageAllocate(std::uint32_t size)
+{
+    const std::size_t rounded = (std::size_t(size) + 15) & ~std::size_t(15);
+    void* p = std::aligned_alloc(16, rounded ? rounded : 16);
+    if (p)
+        std::memset(p, 0, rounded ? rounded : 16);
+    return static_cast<unsigned char*>(p);
+}
+
+void PhysicsImageFree(unsigned char* image) { std::free(image); }
+
+std::uint32_t PhysicsImageGetSize(const unsigned char* image) { return image ? Word(image, 28) >> 8 : 0; }
+
+unsigned char* PhysicsImageBuild(std::uint32_t kind, const float* vertices, std::uint32_t vertexCount,
+                                 const std::uint32_t* indices, std::uint32_t triangleCount)
+{
+    if (kind > PHYSICS_IMAGE_MOVABLE_SOUP)
+        return nullptr;
+    const std::uint64_t size = ImageSize(vertexCount, triangleCount);
+    if (size > PHYSICS_IMAGE_MAX_SIZE)
+        return nullptr;
+    for (std::uint64_t i = 0; i < std::uint64_t(triangleCount) * 3; ++i)
+        if (indices[i] >= vertexCount)
+            return nullptr;
+    unsigned char* image = PhysicsImageAllocate(static_cast<std::uint32_t>(size));
+    if (!image)
+        return nullptr;
+    SetWord(image, 0, PHYSICS_IMAGE_IDENTIFIER);
+    SetWord(image, 4, PHYSICS_IMAGE_VERSION);
+    SetWord(image, 8, kind);
+    SetWord(image, 12, vertexCount);
+    SetWord(image, 16, triangleCount);
+    SetWord(image, 28, static_cast<std::uint32_t>(size) << 8);
+    if (vertexCount)
+        std::memcpy(image + PHYSICS_IMAGE_HEADER, vertices, std::size_t(vertexCount) * 12);
+    if (triangleCount)
+        std::memcpy(image + PHYSICS_IMAGE_HEADER + std::size_t(vertexCount) * 12, indices,
+                    std::size_t(triangleCount) * 12);
+    return image;
+}
+
+bool PhysicsImageCheck(const unsigned char* image, std::uint32_t byteSize, VoskString* error)
+{
+    auto fail = [&](const char* text) {
+        if (error)
+            *error = VoskString(text);
+        return false;
+    };
+    if (!image || byteSize < PHYSICS_IMAGE_HEADER)
+        return fail("surface image shorter than its header");
+    if (Word(image, 0) != PHYSICS_IMAGE_IDENTIFIER)
+        return fail("surface image has a wrong identifier");
+    if (Word(image, 4) != PHYSICS_IMAGE_VERSION)
+        return fail("surface image has an unknown version");
+    if (Word(image, 8) > PHYSICS_IMAGE_MOVABLE_SOUP)
+        return fail("surface image has an unknown shape kind");
+    const std::uint32_t vertices = Word(image, 12);
+    const std::uint32_t triangles = Word(image, 16);
+    const std::uint64_t size = ImageSize(vertices, triangles);
+    if (size > byteSize)
+        return fail("surface image counts go beyond its size");
+    if (PhysicsImageGetSize(image) != byteSize || size != byteSize)
+        return fail("surface image size does not match its counts");
+    if (vertices == 0)
+        return fail("surface image has no vertices");
+    if (Word(image, 8) != PHYSICS_IMAGE_HULL && triangles == 0)
+        return fail("surface soup image has no triangles");
+    const unsigned char* v = image + PHYSICS_IMAGE_HEADER;
+    for (std::uint64_t i = 0; i < std::uint64_t(vertices) * 3; ++i) {
+        float f;
+        std::memcpy(&f, v + i * 4, 4);
+        if (!std::isfinite(f) || std::fabs(f) > 1e7f)
+            return fail("surface image has a vertex that is not finite");
+    }
+    const unsigned char* t = v + std::size_t(vertices) * 12;
+    for (std::uint64_t i = 0; i < std::uint64_t(triangles) * 3; ++i)
+        if (Word(t, static_cast<std::uint32_t>(i * 4)) >= vertices)
+            return fail("surface image has an index past its vertices");
+    return true;
+}
+
+bool PhysicsImageView_Get(const unsigned char* image, PhysicsImageView& view)
+{
+    if (!image)
+        return false;
+    view.m_uiKind = Word(image, 8);
+    view.m_uiVertexCount = Word(image, 12);
+    view.m_uiTriangleCount = Word(image, 16);
+    view.m_pfVertices = reinterpret_cast<const float*>(image + PHYSICS_IMAGE_HEADER);
+    view.m_puiIndices = reinterpret_cast<const std::uint32_t*>(image + PHYSICS_IMAGE_HEADER +
+                                                               std::size_t(view.m_uiVertexCount) * 12);
+    return true;
+}
+
+// Surface record --------------------------------------------------------------------
+
+CPhysicalSurface::CPhysicalSurface(CPhysicalWorldManager* world) : m_pkWorld(world) {}
+
+CPhysicalSurface::~CPhysicalSurface()
+{
+    delete m_pkSoup;
+    PhysKitDeleteShape(m_pkShape);
+    PhysicsImageFree(m_pucData);
+}
+
+bool CPhysicalSurface::BuildBox(const NiPoint3& size)
+{
+    return BuildBoxFromCorners(size * -0.5f, size * 0.5f);
+}
+
+bool CPhysicalSurface::BuildBoxFromCorners(const NiPoint3& a, const NiPoint3& b)
+{
+    const NiPoint3 lo(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
+    const NiPoint3 hi(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
+    NiPoint3 corners[8];
+    for (int i = 0; i < 8; ++i)
+        corners[i] = NiPoint3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    return BuildConvex(8, corners);
+}
+
+bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
+{
+    if (!points || count == 0 || count > (1u << 22))
+        return false;
+    const float scale = GetPhysicsUnitScale();
+    std::vector<float> kit(std::size_t(count) * 3);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        kit[i * 3] = points[i].x * scale;
+        kit[i * 3 + 1] = points[i].y * scale;
+        kit[i * 3 + 2] = points[i].z * scale;
+    }
+    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count);
+    if (!shape)
+        return false;
+    PhysKitDeleteShape(m_pkShape);
+    m_pkShape = shape;
+    // The stored image: the hull's own points.
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    unsigned char* image = nullptr;
+    if (PhysKitBuildHull(kit.data(), count, vertices, triangles))
+        image = PhysicsImageBuild(PHYSICS_IMAGE_HULL, vertices.data(),
+                                  static_cast<std::uint32_t>(vertices.size() / 3), nullptr, 0);
+    else
+        image = PhysicsImageBuild(PHYSICS_IMAGE_HULL, kit.data(), count, nullptr, 0);
+    PhysicsImageFree(m_pucData);
+    m_pucData = image;
+    return true;
+}
+
+void CPhysicalSurface::BeginSoup()
+{
+    delete m_pkSoup;
+    m_pkSoup = new std::vector<float>();
+    m_bBuilding = true;
+}
+
+void CPhysicalSurface::AddSoupTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2)
+{
+    if (!m_bBuilding || !m_pkSoup)
+        return;
+    const float s = GetPhysicsUnitScale();
+    for (const NiPoint3* p : {&p0, &p1, &p2}) {
+        m_pkSoup->push_back(p->x * s);
+        m_pkSoup->push_back(p->y * s);
+        m_pkSoup->push_back(p->z * s);
+    }
+}
+
+bool CPhysicalSurface::EndSoup(bool movable)
+{
+    if (!m_bBuilding || !m_pkSoup) {
+        m_bBuilding = false;
+        return false;
+    }
+    const std::uint32_t vertexCount = static_cast<std::uint32_t>(m_pkSoup->size() / 3);
+    std::vector<std::uint32_t> indices(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i)
+        indices[i] = i;
+    bool ok = false;
+    if (vertexCount >= 3) {
+        unsigned char* image =
+            PhysicsImageBuild(movable ? PHYSICS_IMAGE_MOVABLE_SOUP : PHYSICS_IMAGE_STATIC_SOUP,
+                              m_pkSoup->data(), vertexCount, indices.data(), vertexCount / 3);
+        PhysKitShape* shape =
+            PhysKitCreateSoupShape(m_pkSoup->data(), vertexCount, indices.data(), vertexCount / 3, movable);
+        if (shape) {
+            PhysKitDeleteShape(m_pkShape);
+            m_pkShape = shape;
+            PhysicsImageFree(m_pucData);
+            m_pucData = image;
+            ok = true;
+        } else {
+            PhysicsImageFree(image);
+        }
+    }
+    delete m_pkSoup;
+    m_pkSoup = nullptr;
+    m_bBuilding = false;
+    return ok;
+}
+
+bool CPhysicalSurface::SetCompactSurface(unsigned char* data, VoskString* error)
+{
+    if (!data) {
+        if (error)
+            *error = VoskString("no surface image");
+        return false;
+    }
+    const std::uint32_t size = PhysicsImageGetSize(data);
+    if (!PhysicsImageCheck(data, size, error)) {
+        PhysicsImageFree(data);
+        return false;
+    }
+    return BuildFromImage(data);
+}
+
+bool CPhysicalSurface::SetCompactSurfaceCopy(const unsigned char* data, std::uint32_t size, VoskString* error)
+{
+    if (!PhysicsImageCheck(data, size, error))
+        return false;
+    unsigned char* copy = PhysicsImageAllocate(size);
+    if (!copy)
+        return false;
+    std::memcpy(copy, data, size);
+    return BuildFromImage(copy);
+}
+
+bool CPhysicalSurface::BuildFromImage(unsigned char* image)
+{
+    PhysicsImageView view;
+    PhysicsImageView_Get(image, view);
+    PhysKitShape* shape = nullptr;
+    if (view.m_uiKind == PHYSICS_IMAGE_HULL)
+        shape = PhysKitCreateHullShape(view.m_pfVertices, view.m_uiVertexCount);
+    else
+        shape = PhysKitCreateSoupShape(view.m_pfVertices, view.m_uiVertexCount, view.m_puiIndices,
+                                       view.m_uiTriangleCount, view.m_uiKind == PHYSICS_IMAGE_MOVABLE_SOUP);
+    if (!shape) {
+        PhysicsImageFree(image);
+        return false;
+    }
+    PhysKitDeleteShape(m_pkShape);
+    m_pkShape = shape;
+    PhysicsImageFree(m_pucData);
+    m_pucData = image;
+    return true;
+}

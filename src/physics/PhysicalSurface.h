@@ -1,0 +1,96 @@
+// Collision-surface records and their builders, and the compact
+// surface image: the project's own stored form of a surface.
+//
+// Image layout (little-endian, 16-byte aligned, all words u32):
+//   0 identifier "KPCS"   4 version (1)   8 shape kind (0 hull, 1 static soup,
+//   2 movable soup)   12 vertex count   16 triangle count   20, 24 reserved (0)
+//   28 image size << 8 (the upper 24 bits; the low byte is 0)
+// then the vertices (3 floats each, kit units) and the triangles (3 vertex
+// indices each), the size rounded up to 16 bytes. Images of 16 MiB or more
+// cannot be written.
+#pragma once
+
+#include "engine/core/NiPoint3.h"
+#include "foundation/VoskString.h"
+
+#include <cstdint>
+#include <vector>
+
+struct PhysKitShape;
+class CPhysicalWorldManager;
+
+enum : std::uint32_t {
+    PHYSICS_IMAGE_IDENTIFIER = 0x5343504Bu, // "KPCS"
+    PHYSICS_IMAGE_VERSION = 1,
+    PHYSICS_IMAGE_HEADER = 32,
+    PHYSICS_IMAGE_MAX_SIZE = (1u << 24) - 16,
+    PHYSICS_IMAGE_HULL = 0,
+    PHYSICS_IMAGE_STATIC_SOUP = 1,
+    PHYSICS_IMAGE_MOVABLE_SOUP = 2,
+};
+
+// A fresh 16-byte aligned image (free with PhysicsImageFree), or null when it
+// would reach 16 MiB or an index is past the vertices.
+unsigned char* PhysicsImageBuild(std::uint32_t kind, const float* vertices, std::uint32_t vertexCount,
+                                 const std::uint32_t* indices, std::uint32_t triangleCount);
+// An aligned copy of size bytes (null for no memory).
+unsigned char* PhysicsImageAllocate(std::uint32_t size);
+void PhysicsImageFree(unsigned char* image);
+// The size the image states: the upper 24 bits of the word at offset 28.
+std::uint32_t PhysicsImageGetSize(const unsigned char* image);
+// Checks an image of byteSize bytes: identifier, version, kind, counts within
+// the size, the stated size equal to byteSize, finite vertices, indices below
+// the vertex count. error receives the reason.
+bool PhysicsImageCheck(const unsigned char* image, std::uint32_t byteSize, VoskString* error);
+// The parts of a checked image.
+struct PhysicsImageView {
+    std::uint32_t m_uiKind = 0;
+    std::uint32_t m_uiVertexCount = 0;
+    std::uint32_t m_uiTriangleCount = 0;
+    const float* m_pfVertices = nullptr;
+    const std::uint32_t* m_puiIndices = nullptr;
+};
+bool PhysicsImageView_Get(const unsigned char* image, PhysicsImageView& view);
+
+// One surface record: a shape of the kit shared by name.
+class CPhysicalSurface {
+public:
+    explicit CPhysicalSurface(CPhysicalWorldManager* world);
+    ~CPhysicalSurface();
+    CPhysicalSurface(const CPhysicalSurface&) = delete;
+    CPhysicalSurface& operator=(const CPhysicalSurface&) = delete;
+
+    const VoskString& GetName() const { return m_kName; }
+    void SetName(const VoskString& name) { m_kName = name; }
+    CPhysicalWorldManager* GetWorld() const { return m_pkWorld; }
+    // The kit shape ("surface manager"), null until built.
+    PhysKitShape* GetShape() const { return m_pkShape; }
+    // The compact image the record keeps (owned), or null.
+    const unsigned char* GetData() const { return m_pucData; }
+    bool IsBuilding() const { return m_bBuilding; }
+
+    // Builders, all in game units (scaled on entry).
+    bool BuildBox(const NiPoint3& size);
+    bool BuildBoxFromCorners(const NiPoint3& a, const NiPoint3& b);
+    bool BuildConvex(std::uint32_t count, const NiPoint3* points);
+    // Polygon soup: BeginSoup replaces any builder; AddSoupTriangle adds while
+    // building; EndSoup (movable) compiles it into the record's shape.
+    void BeginSoup();
+    void AddSoupTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2);
+    bool EndSoup(bool movable);
+    // Takes the image over (freed with the record, also when it fails the
+    // check) and builds the shape from it; false with error for a bad image.
+    bool SetCompactSurface(unsigned char* data, VoskString* error = nullptr);
+    // The same from a copy of size bytes.
+    bool SetCompactSurfaceCopy(const unsigned char* data, std::uint32_t size, VoskString* error = nullptr);
+
+private:
+    bool BuildFromImage(unsigned char* image);
+
+    VoskString m_kName = VoskString("Undefined");
+    CPhysicalWorldManager* m_pkWorld = nullptr;
+    std::vector<float>* m_pkSoup = nullptr; // the soup builder, kit units
+    PhysKitShape* m_pkShape = nullptr;
+    unsigned char* m_pucData = nullptr;
+    bool m_bBuilding = false;
+};

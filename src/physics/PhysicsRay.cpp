@@ -1,0 +1,230 @@
+// Ground ray cast and triangle collector (see PhysicsRay.h).
+#include "physics/PhysicsRay.h"
+
+#include "app/scene/VoskNiSceneUtils.h"
+#include "engine/geometry/NiTriBasedGeom.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskLog.h"
+#include "physics/PhysicalWorldManager.h"
+#include "platform/physics/PhysicsKit.h"
+
+#include <cmath>
+#include <strings.h>
+
+NiPoint3 CastPhysicsRay(const NiPoint3& point, float drop, float raise, const CPhysicalWorldManager* world)
+{
+    if (!world || !world->GetEnvironment())
+        return point;
+    const float scale = GetPhysicsUnitScale();
+    const NiPoint3 start = point * scale;
+    const NiPoint3 end = (point - NiPoint3(0, 0, drop)) * scale;
+    NiPoint3 direction = end - start;
+    float length = direction.Length();
+    if (!(length > 1e-6f))
+        return point;
+    direction = direction / length;
+    const float s[3] = {start.x, start.y, start.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    PhysKitRayHit hit;
+    if (!PhysKitRayCast(world->GetEnvironment(), s, d, length, hit) || hit.m_fDistance >= 1e20f)
+        return point;
+    return NiPoint3(point.x, point.y, point.z - hit.m_fDistance / scale + raise);
+}
+
+NiAVObject* FindFirstGeometryChild(NiNode* node)
+{
+    if (!node)
+        return nullptr;
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i) {
+        NiAVObject* child = node->GetAt(i);
+        if (NiIsKindOf<NiGeometry>(child))
+            return child;
+    }
+    return nullptr;
+}
+
+// Collector -----------------------------------------------------------------------
+
+namespace {
+
+float Snap(float c) { return std::trunc((c + 0.05f) * 10.0f) * 0.1f; }
+
+float Distance2(const NiPoint3& a, const NiPoint3& b)
+{
+    const NiPoint3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+} // namespace
+
+bool CTriangleCollector::TriangleKey::operator==(const TriangleKey& o) const
+{
+    for (int i = 0; i < 9; ++i)
+        if (v[i] != o.v[i])
+            return false;
+    return true;
+}
+
+std::size_t CTriangleCollector::TriangleHash::operator()(const TriangleKey& k) const
+{
+    std::size_t h = 1469598103934665603ull;
+    for (int i = 0; i < 9; ++i)
+        h = (h ^ static_cast<std::uint32_t>(k.v[i])) * 1099511628211ull;
+    return h;
+}
+
+CTriangleCollector::TriangleKey CTriangleCollector::KeyOf(const NiPoint3& p0, const NiPoint3& p1,
+                                                          const NiPoint3& p2)
+{
+    // Corners on the 0.1 grid: tenths as integers (far values saturate).
+    auto tenth = [](float c) {
+        const double t = std::nearbyint(double(c) * 10.0);
+        return static_cast<std::int32_t>(t > 2e9 ? 2e9 : (t < -2e9 ? -2e9 : t));
+    };
+    TriangleKey key;
+    const NiPoint3* p[3] = {&p0, &p1, &p2};
+    for (int i = 0; i < 3; ++i) {
+        key.v[i * 3] = tenth(p[i]->x);
+        key.v[i * 3 + 1] = tenth(p[i]->y);
+        key.v[i * 3 + 2] = tenth(p[i]->z);
+    }
+    return key;
+}
+
+CTriangleCollector::CTriangleCollector(NiAVObject* root) : m_pkRoot(root) {}
+
+void CTriangleCollector::Reset(NiAVObject* root)
+{
+    m_pkRoot = root;
+    m_kName = VoskString();
+    m_kPoints.RemoveAll();
+    m_kGeometries.RemoveAll();
+    m_kTriangleSet.clear();
+    m_bCollected = false;
+    m_bIncludeExcluded = false;
+    m_bIgnoreRootScale = true;
+}
+
+void CTriangleCollector::CollectGeometry(NiAVObject* node)
+{
+    if (!node)
+        return;
+    if (NiIsKindOf<NiTriBasedGeom>(node)) {
+        m_kGeometries.Add(static_cast<NiTriBasedGeom*>(node));
+        return;
+    }
+    NiNode* group = NiDynamicCast<NiNode>(node);
+    if (!group)
+        return;
+    const VoskString type = GetNodeProperty(group, "General", "Type", "");
+    if (strcasecmp(type.GetChars(), "wheel") == 0)
+        return;
+    if (!m_bIncludeExcluded && GetNodeProperty(group, "Physics", "ExcludeGeometry", "0").ToBool())
+        return;
+    for (unsigned int i = 0; i < group->GetArrayCount(); ++i)
+        CollectGeometry(group->GetAt(i));
+}
+
+void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode, bool filter)
+{
+    if (!geometry)
+        return;
+    NiTriBasedGeomData* data = geometry->GetTriData();
+    const std::uint16_t triangles = data ? data->GetTriangleCount() : 0;
+    const NiPoint3* vertices = data ? data->GetVertices() : nullptr;
+    const std::uint16_t vertexCount = data ? data->GetVertexCount() : 0;
+    if (!data || !vertices || vertexCount == 0) {
+        if (triangles > 0)
+            VoskLogDebug(
+                VoskString::Format("geometry '%s' has %d triangles but no vertices (probably uploaded?)",
+                                   GetObjectDescription(geometry).GetChars(), static_cast<int>(triangles))
+                    .GetChars());
+        return;
+    }
+    // Into the root's frame (the root's scale taken as 1 when asked).
+    NiTransform rootWorld;
+    rootWorld.MakeIdentity();
+    if (m_pkRoot) {
+        rootWorld = m_pkRoot->GetWorldTransform();
+        if (m_bIgnoreRootScale)
+            rootWorld.m_fScale = 1.0f;
+    }
+    NiTransform inverse;
+    rootWorld.Inverted(inverse);
+    const NiTransform change = inverse * geometry->GetWorldTransform();
+    for (std::uint16_t t = 0; t < triangles; ++t) {
+        std::uint16_t i[3];
+        data->GetTriangleIndices(t, i[0], i[1], i[2]);
+        if (i[0] >= vertexCount || i[1] >= vertexCount || i[2] >= vertexCount)
+            continue;
+        NiPoint3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const NiPoint3 q = change * vertices[i[k]];
+            p[k] = NiPoint3(Snap(q.x), Snap(q.y), Snap(q.z));
+        }
+        if (mode == MODE_SOUP && filter) {
+            if (IsDegenerateTriangle(p[0], p[1], p[2]))
+                continue;
+            if (!m_kTriangleSet.insert(KeyOf(p[0], p[1], p[2])).second)
+                continue;
+            m_kPoints.Add(p[0]);
+            m_kPoints.Add(p[1]);
+            m_kPoints.Add(p[2]);
+        } else if (mode == MODE_HULL && filter) {
+            for (int k = 0; k < 2; ++k) {
+                const std::uint32_t n = m_kPoints.GetSize();
+                if (n == 0 || Distance2(m_kPoints[n - 1], p[k]) >= 1e-6f)
+                    m_kPoints.Add(p[k]);
+            }
+            if (!IsNearFirstPoint(p[2]))
+                m_kPoints.Add(p[2]);
+        } else {
+            m_kPoints.Add(p[0]);
+            m_kPoints.Add(p[1]);
+            m_kPoints.Add(p[2]);
+            if (mode != MODE_HULL)
+                m_kTriangleSet.insert(KeyOf(p[0], p[1], p[2]));
+        }
+    }
+}
+
+const CVoskArray<NiPoint3, std::int32_t>& CTriangleCollector::GetTriangles(std::int32_t mode, bool filter)
+{
+    if (!m_bCollected) {
+        CollectGeometry(m_pkRoot);
+        m_bCollected = true;
+    }
+    if (m_kPoints.IsEmpty())
+        for (NiTriBasedGeom* geometry : m_kGeometries)
+            AddGeometry(geometry, mode, filter);
+    return m_kPoints;
+}
+
+bool CTriangleCollector::IsDegenerateTriangle(const NiPoint3& p0, const NiPoint3& p1,
+                                              const NiPoint3& p2) const
+{
+    const NiPoint3 e1 = p1 - p0;
+    const NiPoint3 e2 = p2 - p0;
+    const NiPoint3 e3 = p2 - p1;
+    const float l1 = e1.x * e1.x + e1.y * e1.y + e1.z * e1.z;
+    const float l2 = e2.x * e2.x + e2.y * e2.y + e2.z * e2.z;
+    const float l3 = e3.x * e3.x + e3.y * e3.y + e3.z * e3.z;
+    if (l1 < 1e-30f || l2 < 1e-30f || l3 < 1e-30f)
+        return true;
+    const float ratio = l1 / l2;
+    if (ratio < 1e-7f || ratio > 1e7f)
+        return true;
+    const NiPoint3 c(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+    const float lc = c.x * c.x + c.y * c.y + c.z * c.z;
+    return lc <= 1e-7f * l1 * l2;
+}
+
+bool CTriangleCollector::IsDuplicateTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2) const
+{
+    return m_kTriangleSet.find(KeyOf(p0, p1, p2)) != m_kTriangleSet.end();
+}
+
+bool CTriangleCollector::IsNearFirstPoint(const NiPoint3& p) const
+{
+    return !m_kPoints.IsEmpty() && Distance2(m_kPoints[0], p) < 1e-6f;
+}

@@ -1,0 +1,76 @@
+// Ground ray cast through the physics world, and the collector of a scene
+// subtree's triangles or hull points in the frame of a reference node.
+#pragma once
+
+#include "engine/core/NiPoint3.h"
+#include "foundation/VoskArray.h"
+#include "foundation/VoskString.h"
+
+#include <cstdint>
+#include <unordered_set>
+
+class CPhysicalWorldManager;
+class NiAVObject;
+class NiNode;
+class NiTriBasedGeom;
+
+// The ground point below the point (raised by raise), or the point itself
+// when nothing lies within drop below it. Game units.
+NiPoint3 CastPhysicsRay(const NiPoint3& point, float drop, float raise, const CPhysicalWorldManager* world);
+
+// The first child of the node that is a geometry, or null.
+NiAVObject* FindFirstGeometryChild(NiNode* node);
+
+class CTriangleCollector {
+public:
+    enum Mode : std::int32_t {
+        MODE_TRIANGLES = 0,
+        MODE_SOUP = 1,
+        MODE_HULL = 2
+    };
+
+    explicit CTriangleCollector(NiAVObject* root);
+    CTriangleCollector(const CTriangleCollector&) = delete;
+    CTriangleCollector& operator=(const CTriangleCollector&) = delete;
+
+    // The same state as a new collector over root.
+    void Reset(NiAVObject* root);
+    // Walks the subtree and records its triangle geometries ("wheel" subtrees
+    // and, unless included, "ExcludeGeometry" subtrees skipped).
+    void CollectGeometry(NiAVObject* node);
+    // Appends one geometry's triangles (or points) in the root's frame.
+    void AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode, bool filter);
+    // Collects once, converts once; later calls return the same points.
+    const CVoskArray<NiPoint3, std::int32_t>& GetTriangles(std::int32_t mode, bool filter);
+
+    bool IsDegenerateTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2) const;
+    bool IsDuplicateTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2) const;
+    bool IsNearFirstPoint(const NiPoint3& p) const;
+
+    const CVoskArray<NiPoint3, std::int32_t>& GetPoints() const { return m_kPoints; }
+    std::uint32_t GetGeometryCount() const { return m_kGeometries.GetSize(); }
+    NiTriBasedGeom* GetGeometry(std::uint32_t index) const { return m_kGeometries[index]; }
+    void SetIncludeExcluded(bool on) { m_bIncludeExcluded = on; }
+    void SetIgnoreRootScale(bool on) { m_bIgnoreRootScale = on; }
+    const VoskString& GetName() const { return m_kName; }
+
+private:
+    struct TriangleKey {
+        std::int32_t v[9];
+        bool operator==(const TriangleKey& o) const;
+    };
+    struct TriangleHash {
+        std::size_t operator()(const TriangleKey& k) const;
+    };
+    static TriangleKey KeyOf(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2);
+
+    NiAVObject* m_pkRoot = nullptr;
+    VoskString m_kName;
+    CVoskArray<NiPoint3, std::int32_t> m_kPoints;
+    CVoskArray<NiTriBasedGeom*> m_kGeometries;
+    bool m_bCollected = false;
+    bool m_bIncludeExcluded = false;
+    bool m_bIgnoreRootScale = true;
+    // The collected triangles by their snapped corners (duplicate test).
+    std::unordered_set<TriangleKey, TriangleHash> m_kTriangleSet;
+};

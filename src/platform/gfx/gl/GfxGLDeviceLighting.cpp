@@ -1,0 +1,145 @@
+// The GL device's lights and material: fixed-function lighting, with vertex
+// colours standing in for material colours as the colour sources say.
+#include "platform/gfx/gl/GfxGLDevice.h"
+
+#include <algorithm>
+
+namespace gfx::gl {
+
+Result DeviceGL::SetMaterial(const Material& m)
+{
+    m_kMaterial = m;
+    m_uiDirty |= DIRTY_MATERIAL;
+    return OK;
+}
+
+Result DeviceGL::SetLight(std::uint32_t index, const Light& light)
+{
+    m_kLights[index].light = light;
+    m_kLights[index].set = true;
+    m_uiDirty |= DIRTY_LIGHTS;
+    return OK;
+}
+
+Result DeviceGL::LightEnable(std::uint32_t index, bool enable)
+{
+    if (!enable && m_kLights.find(index) == m_kLights.end())
+        return OK;
+    if (enable && !m_kLights[index].set) {
+        // An enabled light that was never set is a default white directional light.
+        Light l{};
+        l.type = LIGHT_DIRECTIONAL;
+        l.diffuse = {1, 1, 1, 0};
+        l.direction = {0, 0, 1};
+        m_kLights[index].light = l;
+        m_kLights[index].set = true;
+    }
+    m_kLights[index].enabled = enable;
+    m_uiDirty |= DIRTY_LIGHTS;
+    return OK;
+}
+
+// The material colour that vertex colours stand in for, 0 for none.
+GLenum DeviceGL::ColorMaterial(std::uint32_t fvf) const
+{
+    if (!m_auiRS[RS_COLORVERTEX] || !(fvf & FVF_DIFFUSE))
+        return 0;
+    if (m_auiRS[RS_EMISSIVEMATERIALSOURCE] == MCS_COLOR1)
+        return GL_EMISSION;
+    if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1 && m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
+        return GL_AMBIENT_AND_DIFFUSE;
+    if (m_auiRS[RS_DIFFUSEMATERIALSOURCE] == MCS_COLOR1)
+        return GL_DIFFUSE;
+    if (m_auiRS[RS_AMBIENTMATERIALSOURCE] == MCS_COLOR1)
+        return GL_AMBIENT;
+    return 0;
+}
+
+// Returns whether the draw is lit.
+bool DeviceGL::ApplyLighting(std::uint32_t fvf)
+{
+    const bool lighting = m_auiRS[RS_LIGHTING] && (fvf & FVF_POSITION_MASK) == FVF_XYZ;
+    const GLenum tracked = lighting ? ColorMaterial(fvf) : 0;
+    Enable(m_kGL.lighting, GL_LIGHTING, lighting);
+    // A material colour that tracked vertex colours keeps the last of them
+    // once tracking stops: the material is set again.
+    if (m_kGL.colorMaterial != 0 && m_kGL.colorMaterial != tracked)
+        m_uiDirty |= DIRTY_MATERIAL;
+    if (lighting && (m_uiDirty & DIRTY_MATERIAL)) {
+        if (m_kGL.colorMaterial != 0) {
+            glDisable(GL_COLOR_MATERIAL);
+            m_kGL.colorMaterial = 0;
+        }
+        auto set = [](GLenum what, const ColorValue& c) {
+            float v[4] = {c.r, c.g, c.b, c.a};
+            glMaterialfv(GL_FRONT_AND_BACK, what, v);
+        };
+        set(GL_DIFFUSE, m_kMaterial.diffuse);
+        set(GL_AMBIENT, m_kMaterial.ambient);
+        set(GL_SPECULAR, m_kMaterial.specular);
+        set(GL_EMISSION, m_kMaterial.emissive);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_kMaterial.power, 0.0f, 128.0f));
+        m_uiDirty &= ~DIRTY_MATERIAL;
+    }
+    if (m_kGL.colorMaterial != tracked) {
+        if (tracked) {
+            glColorMaterial(GL_FRONT_AND_BACK, tracked);
+            glEnable(GL_COLOR_MATERIAL);
+        } else {
+            glDisable(GL_COLOR_MATERIAL);
+        }
+        m_kGL.colorMaterial = tracked;
+    }
+    if (!lighting || !(m_uiDirty & DIRTY_LIGHTS))
+        return lighting;
+    m_uiDirty &= ~DIRTY_LIGHTS;
+    // Lights are in world space: specify them under the view transform.
+    glPushMatrix();
+    LoadMatrix(m_akTransforms[TS_VIEW]);
+    GLint maxLights = 8;
+    GLint used = 0;
+    for (const auto& entry : m_kLights) {
+        const LightSlot& slot = entry.second;
+        if (used >= maxLights)
+            break;
+        if (!slot.enabled)
+            continue;
+        const Light& l = slot.light;
+        GLenum id = GL_LIGHT0 + GLenum(used++);
+        glEnable(id);
+        float d[4] = {l.diffuse.r, l.diffuse.g, l.diffuse.b, l.diffuse.a};
+        float s[4] = {l.specular.r, l.specular.g, l.specular.b, l.specular.a};
+        float a[4] = {l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};
+        glLightfv(id, GL_DIFFUSE, d);
+        glLightfv(id, GL_SPECULAR, s);
+        glLightfv(id, GL_AMBIENT, a);
+        if (l.type == LIGHT_DIRECTIONAL) {
+            float p[4] = {-l.direction.x, -l.direction.y, -l.direction.z, 0.0f};
+            glLightfv(id, GL_POSITION, p);
+            glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            glLightf(id, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(id, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, 0.0f);
+        } else {
+            float p[4] = {l.position.x, l.position.y, l.position.z, 1.0f};
+            glLightfv(id, GL_POSITION, p);
+            glLightf(id, GL_CONSTANT_ATTENUATION, l.attenuation0);
+            glLightf(id, GL_LINEAR_ATTENUATION, l.attenuation1);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, l.attenuation2);
+            if (l.type == LIGHT_SPOT) {
+                float dir[3] = {l.direction.x, l.direction.y, l.direction.z};
+                glLightfv(id, GL_SPOT_DIRECTION, dir);
+                glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.phi * 0.5f * 57.29578f, 0.0f, 90.0f));
+                glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.falloff, 0.0f, 128.0f));
+            } else {
+                glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+            }
+        }
+    }
+    for (GLint i = used; i < maxLights; ++i)
+        glDisable(GL_LIGHT0 + GLenum(i));
+    glPopMatrix();
+    return true;
+}
+
+} // namespace gfx::gl

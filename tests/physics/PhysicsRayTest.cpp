@@ -1,0 +1,87 @@
+// Ground ray cast and triangle collector.
+#include "physics/PhysicsRay.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/scene/NiNode.h"
+#include "physics/PhysicsTestWorld.h"
+
+namespace {
+
+TEST_F(PhysicsWorldTest, GroundRayFindsTheFloorBelow)
+{
+    MakeFloor(2000.0f, 10.0f);
+    const NiPoint3 above(5, 5, 50);
+    NiPoint3 ground = CastPhysicsRay(above, 100.0f, 2.0f, m_pkWorld);
+    EXPECT_NEAR(ground.z, 12.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(ground.x, 5.0f);
+    // Started on the ground: the height plus the raise.
+    EXPECT_NEAR(CastPhysicsRay(NiPoint3(5, 5, 10.0f), 100.0f, 3.0f, m_pkWorld).z, 13.0f, 1e-2f);
+    // A zero drop casts nothing; nothing below gives the point back.
+    EXPECT_EQ(CastPhysicsRay(above, 0.0f, 2.0f, m_pkWorld).z, 50.0f);
+    EXPECT_EQ(CastPhysicsRay(NiPoint3(5, 5, 5), 100.0f, 2.0f, m_pkWorld).z, 5.0f);
+}
+
+NiTriShape* Shape(std::initializer_list<NiPoint3> corners)
+{
+    const std::uint16_t n = static_cast<std::uint16_t>(corners.size());
+    auto* points = new NiPoint3[n];
+    auto* list = new std::uint16_t[n];
+    std::uint16_t i = 0;
+    for (const NiPoint3& p : corners) {
+        points[i] = p;
+        list[i] = i;
+        ++i;
+    }
+    return new NiTriShape(n, points, nullptr, nullptr, nullptr, static_cast<std::uint16_t>(n / 3), list);
+}
+
+NiNode* Node(const char* text)
+{
+    auto* node = new NiNode();
+    if (text)
+        node->AddExtraData(new NiStringExtraData(text));
+    return node;
+}
+
+TEST(TriangleCollectorTest, SnapsFiltersAndSkipsMarkedSubtrees)
+{
+    NiPointer<NiNode> root = Node(nullptr);
+    root->AttachChild(Shape({{1.26f, 0, 0},
+                             {0, 1.24f, 0},
+                             {-1.26f, 0, 0}, // snapped
+                             {1.3f, 0, 0},
+                             {0, 1.2f, 0},
+                             {-1.26f, 0, 0}, // its duplicate
+                             {0, 0, 0},
+                             {1, 0, 0},
+                             {2, 0, 0}})); // degenerate
+    NiNode* wheel = Node("[General]\nType=Wheel\n");
+    wheel->AttachChild(Shape({{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}));
+    root->AttachChild(wheel);
+    NiNode* excluded = Node("[Physics]\nExcludeGeometry=1\n");
+    excluded->AttachChild(Shape({{7, 0, 0}, {8, 0, 0}, {7, 1, 0}}));
+    root->AttachChild(excluded);
+    root->Update(0.0f);
+
+    CTriangleCollector soup(root);
+    const auto& points = soup.GetTriangles(CTriangleCollector::MODE_SOUP, true);
+    ASSERT_EQ(points.GetSize(), 3u);
+    EXPECT_FLOAT_EQ(points[0].x, 1.3f);
+    EXPECT_FLOAT_EQ(points[1].y, 1.2f);
+    EXPECT_FLOAT_EQ(points[2].x, -1.2f);
+    EXPECT_EQ(soup.GetGeometryCount(), 1u);
+    EXPECT_EQ(&soup.GetTriangles(CTriangleCollector::MODE_SOUP, true), &points); // collected once
+
+    CTriangleCollector all(root);
+    all.SetIncludeExcluded(true);
+    EXPECT_EQ(all.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false).GetSize(), 12u);
+
+    // Hull mode: repeated and first points filtered.
+    NiPointer<NiNode> hullRoot = Node(nullptr);
+    hullRoot->AttachChild(Shape({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 0, 0}}));
+    hullRoot->Update(0.0f);
+    CTriangleCollector hull(hullRoot);
+    EXPECT_EQ(hull.GetTriangles(CTriangleCollector::MODE_HULL, true).GetSize(), 4u);
+}
+
+} // namespace
