@@ -1,11 +1,15 @@
 // Writes the starting corpus of every fuzz target, made with the project's own
 // writers: saved scenes, archives from the archive writer, packed streams from
 // the packer, image files and texts. Usage: fuzz_seeds <folder>.
+#include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/scene/NiNode.h"
 #include "engine/support/TestScenes.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"
@@ -44,6 +48,40 @@ std::string U32(std::uint32_t v)
 {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
+}
+
+// Annotated scenes for the level's creation state, saved by the stream.
+NiPointer<NiNode> SeedNode(const char* name, const char* text)
+{
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName(name);
+    if (text)
+        node->AddExtraData(new NiStringExtraData(text));
+    return node;
+}
+
+void LevelSeeds()
+{
+    NiPointer<NiNode> root = SeedNode("Scene Root", nullptr);
+    NiPointer<NiNode> body = SeedNode("body", "[General]\r\nType=Physics\r\nProcessChildren=1\r\n");
+    body->AttachChild(SeedNode("part", "[General]\r\nType=Thing\r\nPasses=1\r\n[Viz]\r\nType=1\r\n"));
+    body->AttachChild(SeedNode("xgone", "[General]\r\nType=Thing\r\n"));
+    root->AttachChild(body);
+    NiPointer<NiNode> refused = SeedNode("refused", "[General]\r\nType=Refuser\r\nProcessChildren=1\r\n");
+    refused->AttachChild(SeedNode("inner", "[General]\r\nType=Thing\r\n"));
+    root->AttachChild(refused);
+    root->AttachChild(SeedNode("odd", "[General]\r\nType=Unknown\r\n"));
+    root->AttachChild(
+        SeedNode("road", "[Viz]\r\nIsRoad=1\r\nIsShadowReceiver=2\r\n[PHYSICS]\r\nActive=1\r\n"));
+    for (int i = 0; i < 12; ++i)
+        root->AttachChild(SeedNode("thing", "[General]\r\nType=Thing\r\n"));
+    NiStream stream;
+    stream.InsertObject(root);
+    MemoryBinaryStream output;
+    stream.SetOutputStream(&output);
+    if (stream.SaveToStream())
+        Seed("FuzzLevelCreation", "track", output.Written());
+    stream.SetOutputStream(nullptr);
 }
 
 void SceneSeeds()
@@ -190,6 +228,38 @@ void VideoSeeds()
 
 } // namespace
 
+// Node texts of the level's object types, written by the ini writer; the
+// first byte picks the type (see FuzzLevelObjects.cpp).
+void LevelObjectSeeds()
+{
+    const struct {
+        char type;
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {0, "crate", "[Physics]\r\nfeed=hull\r\nmass=20\r\nMassCenterShift=0,0,-1\r\n"},
+        {0, "gate",
+         "[Physics]\r\n[Constraint]\r\ntype=rotator\r\nlimitzrot=1\r\nposx=-5\r\nbreakforce=100\r\n"},
+        {0, "floor", "[Physics]\r\nfeed=triangles\r\ntype=floor\r\nIsDrivable=0\r\n"},
+        {1, "entity", "[Physics]\r\nfeed=box\r\ntype=frozen\r\nTrackOptSkinID=sign\r\n"},
+        {2, "zone", "[Physics]\r\ntype=none\r\nRemoveGraphics=0\r\n"},
+        {3, "dummy", "[Dummy]\r\nName=noname\r\n"},
+        {4, "replace",
+         "[Replace]\r\nFileName=props/tree.nif\r\nObjectName=tree\r\nShareGeometry=0\r\n"
+         "[RandomTransform]\r\nMinRandomRotateZ=0\r\nMaxRandomRotateZ=360\r\n"},
+        {5, "startend",
+         "[Physics]\r\n[SPOStartEnd]\r\ntype=rotate\r\nzval=90\r\nresettime=0.1\r\nrespawn=1\r\n"},
+        {6, "simwait", "[Physics]\r\n[SPOSimWait]\r\nforce=10\r\nforcedelta=3\r\nzdir=1\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzLevelObjects", node.name,
+                 std::string(1, node.type) + std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -198,6 +268,7 @@ int main(int argc, char** argv)
     }
     s_out = fs::absolute(argv[1]);
     SceneSeeds();
+    LevelSeeds();
     PhysicsSeeds();
     ImageSeeds();
     DxtSeeds();
@@ -206,5 +277,6 @@ int main(int argc, char** argv)
     ArchiveSeeds();
     PathSeeds();
     VideoSeeds();
+    LevelObjectSeeds();
     return 0;
 }
