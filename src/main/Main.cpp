@@ -8,6 +8,8 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
 #include "foundation/VoskResourceArchive.h"
+#include "level/VoskGameObject.h"
+#include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
 #include "race/GameServices.h"
@@ -117,7 +119,10 @@ int ListSceneClasses()
 
 int main(int argc, char** argv)
 {
-    // Every class a scene file may name is known before the game reads one.
+    // Every class a scene file may name is known before the game reads one,
+    // the level's and the physics' records included.
+    RegisterPhysicsSceneClasses();
+    RegisterLevelSceneClasses();
     RegisterSceneFileClasses();
     g_kOptions = ReadOptions(argc, argv);
     if (!g_kOptions.error.empty()) {

@@ -173,8 +173,12 @@ TEST_F(GameEndToEndTest, RegistersEveryExistingSceneClassBeforeItsEntry)
             continue;
         EXPECT_TRUE(listed.count(name)) << name << " is not registered";
     }
+    // The level's node link record is registered by its library but has no
+    // stored form of its own among the file's classes.
     for (const std::string& name : listed)
-        EXPECT_TRUE(known.count(name)) << name << " is registered but no scene-file class";
+        EXPECT_TRUE(known.count(name) || name == "CVoskGameObjectNiNodeExtraData")
+            << name << " is registered but no scene-file class";
+    EXPECT_TRUE(listed.count("NiVoskPhysicsStreamable"));
     EXPECT_GE(listed.size(), 68u);
 }
 
