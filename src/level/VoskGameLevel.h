@@ -1,33 +1,210 @@
-// The game level: the registry of game-object types by name. Only the type
-// registry lives here so far; objects, lists and the physics world come with
-// the level code.
+// The game level: container and scheduler of one playing field. It owns its
+// game objects and registered types, links objects into its update, pass and
+// visibility lists, delivers timed messages, removes marked objects at two
+// fixed points of its frame, steps its physics world and updates everything
+// once per frame; update passes 0 and 1 run per rendered frame.
 #pragma once
 
+#include "foundation/VoskArray.h"
+#include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskSortedArray.h"
 #include "foundation/VoskString.h"
+#include "level/VoskGameFrameContext.h"
+#include "level/VoskGameObject.h"
 
 #include <cstdint>
 
+class CApplication;
+class CPhysicalWorldManager;
+class CVoskGameLevelVizMgr;
 class CVoskGameObjectType;
+class CVoskLevelLightingManager;
+class CVoskNiScene;
+class NiAVObject;
+class NiNode;
+
+// A group of game objects: direct members and sub-groups (messages reach the
+// members, then the members of each sub-group). Members are weak: a member
+// that dies reads null and is skipped.
+class CVoskGameObjectGroup : public CVoskRC {
+public:
+    explicit CVoskGameObjectGroup(const VoskString& name = VoskString()) : m_sName(name) {}
+
+    const VoskString& GetName() const { return m_sName; }
+    void AddMember(CVoskGameObject* object);
+    void RemoveMember(CVoskGameObject* object);
+    void AddSubGroup(CVoskGameObjectGroup* group);
+    std::uint32_t GetMemberCount() const { return m_aMembers.GetSize(); }
+    CVoskGameObject* GetMember(std::uint32_t i) const { return m_aMembers[i].Get(); }
+    std::uint32_t GetSubGroupCount() const { return m_aSubGroups.GetSize(); }
+    CVoskGameObjectGroup* GetSubGroup(std::uint32_t i) const { return m_aSubGroups[i].Get(); }
+
+private:
+    VoskString m_sName;
+    CVoskArray<CVoskGameObjectWeak> m_aMembers;
+    CVoskArray<CVoskRCPtr<CVoskGameObjectGroup>> m_aSubGroups;
+};
+
+// Named groups of the level's objects, ordered by name (case ignored).
+class CVoskGameObjectNamedCollections : public CVoskRC {
+public:
+    CVoskGameObjectNamedCollections();
+    CVoskGameObjectGroup* Find(const VoskString& name) const;
+    // The group of that name, created when missing.
+    CVoskGameObjectGroup* GetOrAdd(const VoskString& name);
+    std::uint32_t GetCount() const { return m_groups.GetSize(); }
+
+private:
+    CVoskSortedArray<CVoskRCPtr<CVoskGameObjectGroup>> m_groups;
+};
+
+// The queue of timed messages, earliest due time (send time + delay) first;
+// messages due at the same time keep their sending order.
+class CVoskGameLevelMessageBox : public CVoskRC {
+public:
+    ~CVoskGameLevelMessageBox() override;
+
+    void Send(CVoskGameObject* sender, CVoskGameObjectGroup* receivers, const CVoskGameMessageBody& body);
+    // Delivers every message due at the time (every message for -1.0); with no
+    // context the messages are dropped undelivered.
+    void DeliverDueMessages(float time, const CVoskGameFrameContext* context);
+    std::uint32_t GetCount() const { return m_aMessages.GetSize(); }
+
+private:
+    struct SMessage {
+        CVoskGameObjectWeak m_kSender;
+        CVoskRCPtr<CVoskGameObjectGroup> m_spReceivers;
+        CVoskGameMessageBody m_kBody;
+        float DueTime() const { return m_kBody.m_fSendTime + m_kBody.m_fDelay; }
+    };
+    CVoskArray<SMessage*, std::int32_t> m_aMessages;
+};
 
 class CVoskGameLevel : public CVoskRC {
 public:
     using TypeRegistry = CVoskSortedArray<CVoskGameObjectType*>;
 
-    CVoskGameLevel();
+    // Pre-simulation on the first physics frame stops at this many seconds (a
+    // huge "InitializeSimulationTime" would hold the first frame for long).
+    static constexpr float kMaxPreSimulationTime = 10.0f;
+    static constexpr float kPreSimulationStep = 0.05f;
+
+    explicit CVoskGameLevel(bool withPhysics = false, CVoskGameLevelVizMgr* vizMgr = nullptr);
     ~CVoskGameLevel() override;
 
-    // Enters the type at its place by name (ASCII case ignored) unless a type of
-    // that name is registered already; in every case the type's level becomes
-    // this level. The level does not own its types.
-    void RegisterGameObjectType(CVoskGameObjectType* type);
+    virtual void HookNoArgument() {}
+    virtual void HookOneArgument(std::uint32_t) {}
+    virtual void NotifyTypesAndObjects(std::uint32_t word);
+    virtual void EnableEventsAll(std::uint32_t word);
+    virtual void Update(const CVoskGameFrameContext& context);
+    virtual void UpdatePasses(const CVoskGameFrameContext& context, std::int32_t pass);
 
+    // Enters the type at its place by name (ASCII case ignored); the level owns
+    // every type handed to it and deletes it with itself. A type whose name is
+    // registered already is not entered (false) but still records the level.
+    bool RegisterGameObjectType(CVoskGameObjectType* type);
+    CVoskGameObjectType* FindType(const VoskString& name) const;
+    // The type the node's [General] "Type" names, or null; the parsed node text
+    // is handed out when asked for.
+    CVoskGameObjectType* FindTypeForNode(NiAVObject* node,
+                                         CVoskRCPtr<CVoskIniFile>* parsedText = nullptr) const;
     const TypeRegistry& GetTypeRegistry() const { return m_types; }
 
-    // The registry's order: the element type's name against a name key.
-    static std::int32_t CompareTypeName(const CVoskGameObjectType* element, const VoskString& key);
+    void AddGameObject(CVoskGameObject* object);
+    void RemoveGameObject(CVoskGameObject* object);
+    std::uint32_t GetObjectSlotCount() const { return m_objects.GetSize(); }
+    // Null for a dead slot (removed, not yet compacted).
+    CVoskGameObject* GetObjectAt(std::uint32_t i) const { return m_objects[i].Get(); }
+    std::int32_t GetRemovedCount() const { return m_iRemovedCount; }
+
+    void Initialize(const CVoskGameFrameContext& context);
+    void Finalize(const CVoskGameFrameContext& context, bool releaseTypeIniFiles);
+    void ReleaseIniFiles(bool alsoTypes);
+    void HoldIniFile(CVoskIniFile* file);
+
+    void SetVizMgr(CVoskGameLevelVizMgr* manager, std::uint32_t buildArgument);
+    CVoskGameLevelVizMgr* GetVizMgr() const { return m_spVizMgr.Get(); }
+
+    void CreateLightingManager(std::uint32_t word);
+    void DestroyLightingManager();
+    CVoskLevelLightingManager* GetLightingManager() const { return m_pkLightingManager; }
+
+    CVoskNiScene* GetScene() const { return m_spScene.Get(); }
+    void SetScene(CVoskNiScene* scene);
+    NiNode* GetSceneRoot() const;
+
+    CPhysicalWorldManager* GetPhysicsWorld() const { return m_pkPhysicsWorld; }
+    void SetPhysicsEnabled(bool on) { m_ucPhysicsEnabled = on ? 1 : 0; }
+    bool IsPhysicsEnabled() const { return m_ucPhysicsEnabled != 0; }
+    bool IsPhysicsStepped() const { return m_ucPhysicsStepped != 0; }
+    void SetReportPhysicsOnDestruction(bool on) { m_ucReportPhysics = on ? 1 : 0; }
+    // Reads "material.ini" into the physics world (nothing without one).
+    void LoadMaterials();
+    // True once LoadMaterials has set up the material handler.
+    bool HasMaterialHandler() const { return m_spMaterialHandler.IsValid(); }
+    // Registers the pre-built surfaces of the "PhysicsRoot" node's physics
+    // record with the world (nothing without a world).
+    void PreparePhysicsSurfaces(NiAVObject* physicsRoot);
+
+    bool IsInitialized() const { return m_ucInitialized != 0; }
+    bool IsFinalized() const { return m_ucFinalized != 0; }
+    std::int32_t GetFrameCounter() const { return m_iFrameCounter; }
+    float GetFrameTime() const { return m_fFrameTime; }
+    const CVoskGameFrameContext& GetCurrentFrameContext() const { return m_kFrameContext; }
+    CVoskGameLevelMessageBox* GetMessageBox() const { return m_spMessageBox.Get(); }
+    CVoskGameObjectNamedCollections* GetNamedCollections() const { return m_spCollections.Get(); }
+
+    // The pre-simulation steps for a time: steps of at most 0.05 s while more
+    // than 0.005 s is left, the time capped at kMaxPreSimulationTime (with a
+    // diagnostic); none for a time of 0 or less.
+    static void GetPreSimulationSteps(float seconds, CVoskArray<float, std::int32_t>& steps);
+
+    // List heads, for walks by other parts of the level code.
+    CVoskGameObject* GetFirstUpdateObject() const
+    {
+        return m_pUpdateHead ? m_pUpdateHead->m_pObject : nullptr;
+    }
+
+protected:
+    // The physics world's steps; a level subclass may watch them.
+    virtual void SimulatePhysics(float step);
+    virtual void UpdatePhysics(float delta);
+    // "InitializeSimulationTime" of the physics options.
+    virtual float GetInitializeSimulationTime() const;
 
 private:
-    TypeRegistry m_types; // ascending, unique
+    friend class CVoskGameObject;
+
+    void CreatePhysicsWorld();
+    void DestroyPhysicsWorld();
+    void RemoveMarkedObjects();
+    void CompactIfDue();
+    void Compact();
+
+    CVoskArray<CVoskGameObjectHandle> m_objects;
+    std::int32_t m_iRemovedCount = 0;
+    TypeRegistry m_types;
+    // Types handed over under a name that was taken: owned, never registered.
+    CVoskArray<CVoskGameObjectType*> m_rejectedTypes;
+    SVoskGameObjectLink* m_pUpdateHead = nullptr;
+    SVoskGameObjectLink* m_pPassHead = nullptr;
+    SVoskGameObjectLink* m_pVisibilityHead = nullptr;
+    SVoskGameObjectLink* m_pRemovalHead = nullptr;
+    CVoskRCPtr<CVoskGameObjectNamedCollections> m_spCollections;
+    CVoskRCPtr<CVoskGameLevelMessageBox> m_spMessageBox;
+    CPhysicalWorldManager* m_pkPhysicsWorld = nullptr;
+    CVoskRCPtr<CVoskRC> m_spMaterialHandler;
+    std::uint8_t m_ucPhysicsEnabled = 0;
+    std::uint8_t m_ucPhysicsStepped = 0;
+    std::uint8_t m_ucInitialized = 0;
+    std::uint8_t m_ucFinalized = 0;
+    std::uint8_t m_ucReportPhysics = 0;
+    std::int32_t m_iFrameCounter = 0;
+    float m_fFrameTime = -1.0f;
+    CVoskGameFrameContext m_kFrameContext;
+    CVoskLevelLightingManager* m_pkLightingManager = nullptr;
+    CVoskRCPtr<CVoskNiScene> m_spScene;
+    CVoskRCPtr<CVoskGameLevelVizMgr> m_spVizMgr;
+    CVoskSortedArray<CVoskRCPtr<CVoskIniFile>> m_heldIniFiles;
 };

@@ -6,6 +6,7 @@
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
+#include "level/VoskGameFrameContext.h"
 
 #include <cstdint>
 
@@ -14,16 +15,6 @@ class CVoskBindedAction;
 class CVoskGameLevel;
 class CVoskInputDevice;
 class CVoskInputProperty;
-
-// What a level-side state gets each frame: the frame's game time and step,
-// the application and the level (null outside a level).
-struct CVoskGameFrameContext {
-    float m_fTime = 0.0f;
-    float m_fDelta = 0.0f;
-    CApplication* m_pkApplication = nullptr;
-    CVoskGameLevel* m_pkLevel = nullptr;
-    std::uint32_t m_uiSpare = 0;
-};
 
 class CVoskGameState : public CVoskRC {
 public:

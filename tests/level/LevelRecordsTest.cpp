@@ -13,23 +13,21 @@ TEST(LevelRecordsTest, CoronaTypeIsFoundWhateverItsCase)
 {
     EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(nullptr), nullptr);
     for (const char* name : {"Corona", "CORONA", "corona"}) {
-        CVoskGameLevel level;
-        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(&level), nullptr);
-        std::vector<std::unique_ptr<CVoskGameObjectType>> types;
-        for (const char* other : {"Tree", "Barrier", "Cone", "Zebra", "Camera"}) {
-            types.push_back(std::make_unique<CVoskGameObjectType>(other));
-            level.RegisterGameObjectType(types.back().get());
-        }
-        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(&level), nullptr);
-        types.push_back(std::make_unique<CVoskGameObjectType>(name));
-        level.RegisterGameObjectType(types.back().get());
-        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(&level), types.back().get()) << name;
-        // A second type of the same name is not entered, but knows its level.
-        CVoskGameObjectCoronaType again;
-        level.RegisterGameObjectType(&again);
-        EXPECT_EQ(level.GetTypeRegistry().GetSize(), 6u);
-        EXPECT_EQ(again.GetLevel(), &level);
-        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(&level), types.back().get());
+        CVoskRCPtr<CVoskGameLevel> level(new CVoskGameLevel);
+        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(level.Get()), nullptr);
+        for (const char* other : {"Tree", "Barrier", "Cone", "Zebra", "Camera"})
+            EXPECT_TRUE(level->RegisterGameObjectType(new CVoskGameObjectType(other)));
+        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(level.Get()), nullptr);
+        auto* corona = new CVoskGameObjectType(name);
+        EXPECT_TRUE(level->RegisterGameObjectType(corona));
+        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(level.Get()), corona) << name;
+        // A second type of the same name is not entered, but knows its level
+        // (and the level still deletes it).
+        auto* again = new CVoskGameObjectCoronaType;
+        EXPECT_FALSE(level->RegisterGameObjectType(again));
+        EXPECT_EQ(level->GetTypeRegistry().GetSize(), 6u);
+        EXPECT_EQ(again->GetLevel(), level.Get());
+        EXPECT_EQ(CVoskGameObjectCoronaType::FindInLevel(level.Get()), corona);
     }
 }
 

@@ -9,7 +9,7 @@
 
 class CVoskGameClock : public CVoskClock {
 public:
-    // A maximum step above 0.5 s is taken as 0.5 s.
+    // A maximum step above 0.5 s is taken as 0.5 s; 0 or less means no cap.
     explicit CVoskGameClock(float maxStep);
 
     // Seconds of the engine frame clock.

@@ -43,6 +43,16 @@ public:
     bool Close();
 
     int GetFileHandle() const { return m_iHandle; }
+    unsigned int GetMode() const { return m_uiMode; }
+    // Bytes written into the buffer and not yet handed to the file.
+    unsigned int GetPendingBytes() const { return m_uiMode == READ_ONLY ? 0 : m_uiBufferPos; }
+    // Read mode: forgets what the buffer holds (the next read refills it from
+    // the file's position). Packed items keep their decoder's input.
+    void DiscardReadBuffer()
+    {
+        if (m_uiMode == READ_ONLY && !m_bPacked)
+            m_uiBufferFill = m_uiBufferPos = 0;
+    }
     bool IsPacked() const { return m_bPacked; }
 
     // The shared ring of 64 KB file buffers.

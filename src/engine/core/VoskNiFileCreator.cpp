@@ -41,7 +41,20 @@ std::uint32_t CVoskNiFile::Write(const void* buffer, std::uint32_t bytes)
     return m_file.Write(buffer, bytes);
 }
 
-bool CVoskNiFile::Flush() { return m_file.Flush(); }
+bool CVoskNiFile::Flush()
+{
+    // Read mode: what was buffered is discarded. Writing: nothing pending is a
+    // success that leaves the handle alone; a short write marks the file bad.
+    if (m_file.GetMode() == NiFile::READ_ONLY) {
+        m_file.DiscardReadBuffer();
+        return true;
+    }
+    if (m_file.GetPendingBytes() == 0)
+        return true;
+    if (m_file.GetFileHandle() < 0)
+        return false;
+    return m_file.Flush();
+}
 
 bool CVoskNiFile::Close() { return m_file.Close(); }
 

@@ -17,8 +17,12 @@ public:
     std::int32_t GetSize() override;
     std::uint32_t Read(void* buffer, std::uint32_t bytes) override;
     std::uint32_t Write(const void* buffer, std::uint32_t bytes) override;
+    // Read mode: discards the buffer, true. Writing: true when every pending
+    // byte was written or none was pending; a short write makes the file bad.
     bool Flush() override;
     bool Close() override;
+
+    int GetHandleForTests() const { return m_file.GetFileHandle(); }
 
 private:
     NiFile m_file;

@@ -35,3 +35,32 @@ TEST(VoskGameClockTest, StepsAreCappedAndTheExcessIsKeptApart)
 }
 
 } // namespace
+
+namespace {
+
+TEST(VoskGameClockTest, MaximumOfTwoCapsAHitchAtHalfASecond)
+{
+    ScriptedClock clock(2.0f);
+    EXPECT_EQ(clock.GetMaxStep(), 0.5f);
+    clock.Tick();
+    clock.m_dNow += 1.2;
+    clock.Tick();
+    EXPECT_FLOAT_EQ(clock.GetDelta(), 0.5f);
+    EXPECT_FLOAT_EQ(clock.GetGameTime(), 10.5f);
+    EXPECT_NEAR(clock.GetExcess(), 0.7f, 1e-5f);
+}
+
+TEST(VoskGameClockTest, NonPositiveMaximumMeansNoCapAndNeverRunsBackwards)
+{
+    for (float maxStep : {-1.0f, 0.0f}) {
+        ScriptedClock clock(maxStep);
+        clock.Tick();
+        clock.m_dNow += 0.75;
+        clock.Tick();
+        EXPECT_FLOAT_EQ(clock.GetDelta(), 0.75f) << maxStep;
+        EXPECT_FLOAT_EQ(clock.GetGameTime(), 10.75f) << maxStep;
+        EXPECT_EQ(clock.GetExcess(), 0.0f) << maxStep;
+    }
+}
+
+} // namespace

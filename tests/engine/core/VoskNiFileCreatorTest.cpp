@@ -61,4 +61,36 @@ TEST_F(VoskNiFileCreatorTest, FrameworkFilesAreEngineFilesOverTheFileSystem)
     EXPECT_EQ(ReadFile("data/ini/Saved.ini"), "[A]\r\nk=1\r\nx");
 }
 
+TEST_F(VoskNiFileCreatorTest, FlushDiscardsReadsAndReportsShortWrites)
+{
+    WriteFile("data/ini/Read.ini", "abcdefgh");
+    ASSERT_EQ(VfsAddPrefixDirectory("file:", ".\\"), 0);
+    VoskPushFileProvider(new CVoskNiFileCreator());
+
+    // Reading: the buffered rest is discarded, the flush succeeds.
+    std::unique_ptr<CVoskFileBase> in(VoskOpenFile("data/ini/Read.ini", 0));
+    ASSERT_TRUE(in && in->IsGood());
+    char buf[8];
+    EXPECT_EQ(in->Read(buf, 2), 2u);
+    EXPECT_TRUE(in->Flush());
+    EXPECT_EQ(in->Read(buf, sizeof(buf)), 0u); // the file's position is past the buffered bytes
+    EXPECT_TRUE(in->IsGood());
+
+    // Nothing pending: success without touching the file.
+    std::unique_ptr<CVoskFileBase> out(VoskOpenFile("data/ini/Out.ini", 1));
+    ASSERT_TRUE(out && out->IsGood());
+    EXPECT_TRUE(out->Flush());
+    EXPECT_EQ(ReadFile("data/ini/Out.ini"), "");
+
+    // A write that falls short (the handle is closed behind the file's back,
+    // so the file system takes no bytes): the flush fails and the file turns bad.
+    auto* full = new CVoskNiFile("data/ini/Full.ini", 1);
+    std::unique_ptr<CVoskFileBase> owner(full);
+    ASSERT_TRUE(full->IsGood());
+    EXPECT_EQ(full->Write("xyz", 3), 3u); // buffered
+    VfsClose(full->GetHandleForTests());
+    EXPECT_FALSE(full->Flush());
+    EXPECT_FALSE(full->IsGood());
+}
+
 } // namespace

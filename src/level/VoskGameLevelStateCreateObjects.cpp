@@ -1,0 +1,303 @@
+// Level loading from annotated scene nodes (see VoskGameLevelStateCreateObjects.h).
+#include "level/VoskGameLevelStateCreateObjects.h"
+
+#include "app/scene/VoskNiSceneUtils.h"
+#include "engine/geometry/NiGeometry.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskCompare.h"
+#include "level/VoskGameLevel.h"
+#include "level/VoskGameObjectType.h"
+#include "level/VoskLevelLog.h"
+
+namespace {
+
+bool EqualsNoCase(const VoskString& a, const VoskString& b)
+{
+    return VoskCompareCounted(a.GetChars(), a.GetLength(), b.GetChars(), b.GetLength(), 0) == 0;
+}
+
+CVoskIniFile* ParseNodeText(NiAVObject* node)
+{
+    const char* name = node->GetName();
+    return new CVoskIniFakeFile(VoskString(name ? name : ""), GetNodeUserText(node));
+}
+
+} // namespace
+
+CVoskGameLevelStateCreateObjects::CVoskGameLevelStateCreateObjects(CVoskGameLevel* level)
+    : CVoskGameState(STATE_COLLECT, nullptr), m_spLevel(level)
+{
+}
+
+CVoskGameLevelStateCreateObjects::~CVoskGameLevelStateCreateObjects() { DeleteRequests(); }
+
+void CVoskGameLevelStateCreateObjects::DeleteRequests()
+{
+    for (SRequest* request : m_aRequests)
+        delete request;
+    m_aRequests.RemoveAll(true);
+}
+
+void CVoskGameLevelStateCreateObjects::Update(const CVoskGameFrameContext& context)
+{
+    CVoskRCPtr<CVoskGameState> self(this);
+    // A collecting frame only collects: creation starts with the next frame,
+    // so that the frame budget holds for creation (collect, then 50, 50, 20).
+    for (std::int32_t i = 0; i < m_iStepsPerUpdate && !IsFinished(); ++i) {
+        const std::int32_t state = GetStateNumber();
+        Advance(context);
+        if (state != STATE_CREATE && state != STATE_FINALIZE && state != STATE_FINISHED)
+            break;
+    }
+}
+
+void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& context)
+{
+    switch (GetStateNumber()) {
+    case STATE_CREATE:
+        for (std::int32_t n = 0; n < m_iCreationBudget; ++n) {
+            if (m_iCurrent >= static_cast<std::int32_t>(m_aRequests.GetSize())) {
+                SetState(STATE_FINALIZE, GetSubState());
+                return;
+            }
+            CreateRequest(*m_aRequests[static_cast<std::uint32_t>(m_iCurrent)], context.m_pkApplication);
+            ++m_iCreated;
+            ++m_iCurrent;
+        }
+        return;
+    case STATE_FINALIZE: {
+        LinkObjects();
+        CVoskGameFrameContext copy = context;
+        copy.m_pkLevel = m_spLevel.Get();
+        copy.m_uiSpare = reinterpret_cast<std::uintptr_t>(this);
+        if (m_spLevel.IsValid())
+            m_spLevel->Finalize(copy, false);
+        SetState(STATE_FINISHED, GetSubState());
+        [[fallthrough]];
+    }
+    case STATE_FINISHED:
+        SetFinished(true);
+        return;
+    default: // collect, and any unknown number
+        PreparePhysicsRoot(m_spLevel.Get());
+        DeleteRequests();
+        Collect(m_spLevel.IsValid() ? m_spLevel->GetSceneRoot() : nullptr);
+        ReorderByPriority();
+        m_iTotal = static_cast<std::int32_t>(m_aRequests.GetSize());
+        m_iCreated = 0;
+        SetState(STATE_CREATE, GetSubState());
+        m_iCurrent = 0;
+        return;
+    }
+}
+
+void CVoskGameLevelStateCreateObjects::CreateAllNow(CApplication* application)
+{
+    PreparePhysicsRoot(m_spLevel.Get());
+    DeleteRequests();
+    Collect(m_spLevel.IsValid() ? m_spLevel->GetSceneRoot() : nullptr);
+    ReorderByPriority();
+    for (SRequest* request : m_aRequests)
+        CreateRequest(*request, application);
+    LinkObjects();
+    DeleteRequests();
+}
+
+void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)
+{
+    if (!root || m_spLevel.IsNull())
+        return;
+    // Depth first in child order with an explicit stack (tree depth comes from
+    // the file); each entry carries the request its children inherit.
+    struct SPending {
+        NiNode* m_pkNode;
+        SRequest* m_pParent;
+        std::uint32_t m_uiDepth;
+    };
+    CVoskArray<SPending, std::int32_t> stack;
+    stack.Add(SPending{root, nullptr, 0});
+    bool depthReported = false;
+    while (!stack.IsEmpty()) {
+        const SPending entry = stack[stack.GetSize() - 1];
+        stack.RemoveAt(stack.GetSize() - 1);
+        NiNode* node = entry.m_pkNode;
+        SRequest* inherited = entry.m_pParent;
+        CVoskRCPtr<CVoskIniFile> ini(ParseNodeText(node));
+        const VoskString typeName = ini->GetString("General", "Type", "");
+        if (typeName.GetLength() > 0) {
+            CVoskGameObjectType* type = m_spLevel->FindType(typeName);
+            if (!type) {
+                const char* nodeName = node->GetName();
+                VoskString error = VoskString::Format("Node '%s' references unknown gameobjecttype '%s'",
+                                                      nodeName ? nodeName : "", typeName.GetChars());
+                VoskLevelLog("%s", error.GetChars());
+                m_aErrors.Add(error);
+            } else {
+                auto* request = new SRequest;
+                request->m_spNode = node;
+                request->m_pkType = type;
+                request->m_pParent = inherited;
+                if (!m_aRequests.Add(request)) {
+                    delete request;
+                    VoskLevelLog("Too many typed nodes: node '%s' is left out", node->GetName());
+                    continue;
+                }
+                inherited = request;
+                if (!m_ucProcessAllChildren) {
+                    const CVoskIniSection* general = ini->FindSection("General");
+                    if (!CVoskIniSection::QueryBool(general, "ProcessChildren", false))
+                        continue;
+                }
+            }
+        }
+        if (entry.m_uiDepth >= kMaxCollectDepth) {
+            if (!depthReported)
+                VoskLevelLog("Scene nodes nested deeper than %u are not searched for game objects",
+                             kMaxCollectDepth);
+            depthReported = true;
+            continue;
+        }
+        // Children pushed last first, so that they are visited in child order.
+        for (unsigned int i = node->GetArrayCount(); i-- > 0;)
+            if (NiNode* child = NiDynamicCast<NiNode>(node->GetAt(i)))
+                stack.Add(SPending{child, inherited, entry.m_uiDepth + 1});
+    }
+}
+
+void CVoskGameLevelStateCreateObjects::ReorderByPriority()
+{
+    if (m_aPriorityTypes.IsEmpty() || m_aRequests.IsEmpty())
+        return;
+    const std::uint32_t count = m_aRequests.GetSize();
+    CVoskArray<SRequest*, std::int32_t> ordered;
+    CVoskArray<std::uint8_t, std::int32_t> taken;
+    for (std::uint32_t i = 0; i < count; ++i)
+        taken.Add(0);
+    for (const VoskString& name : m_aPriorityTypes)
+        for (std::uint32_t i = 0; i < count; ++i) {
+            SRequest* request = m_aRequests[i];
+            if (taken[i] || request->m_pParent || !EqualsNoCase(request->m_pkType->GetName(), name))
+                continue;
+            taken[i] = 1;
+            ordered.Add(request);
+            // Its collected subtree: the requests right after it that have a parent.
+            for (std::uint32_t j = i + 1; j < count && m_aRequests[j]->m_pParent && !taken[j]; ++j) {
+                taken[j] = 1;
+                ordered.Add(m_aRequests[j]);
+            }
+        }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!taken[i])
+            ordered.Add(m_aRequests[i]);
+    m_aRequests = std::move(ordered);
+}
+
+void CVoskGameLevelStateCreateObjects::CreateRequest(SRequest& request, CApplication* application)
+{
+    if (m_spLevel.IsNull() || !request.m_pkType)
+        return;
+    CVoskRCPtr<CVoskIniFile> ini(ParseNodeText(request.m_spNode));
+    CVoskGameObject* object =
+        request.m_pkType->Create(request.m_spNode, ini.Get(), m_spLevel.Get(), application);
+    if (!object)
+        return;
+    request.m_spObject = object;
+    m_spLevel->AddGameObject(object);
+}
+
+void CVoskGameLevelStateCreateObjects::LinkObjects()
+{
+    for (SRequest* request : m_aRequests) {
+        CVoskGameObject* object = request->m_spObject.Get();
+        if (!object)
+            continue;
+        SRequest* ancestor = request->m_pParent;
+        while (ancestor && ancestor->m_spObject.IsNull())
+            ancestor = ancestor->m_pParent;
+        if (!ancestor)
+            continue;
+        CVoskGameObject* enclosing = ancestor->m_spObject.Get();
+        enclosing->AddEventTarget(object);
+        object->SetOwner(enclosing);
+    }
+}
+
+void CVoskGameLevelStateCreateObjects::PreparePhysicsRoot(CVoskGameLevel* level)
+{
+    NiNode* root = level ? level->GetSceneRoot() : nullptr;
+    if (!root)
+        return;
+    NiAVObject* physicsRoot = root->FindByName("PhysicsRoot");
+    if (!physicsRoot)
+        return;
+    NiPointer<NiAVObject> hold(physicsRoot);
+    level->PreparePhysicsSurfaces(physicsRoot);
+    if (NiNode* parent = physicsRoot->GetParent())
+        parent->DetachChild(physicsRoot);
+}
+
+// --- Node info.
+
+CVoskGameLevelNodeInfo::CVoskGameLevelNodeInfo(NiAVObject* node, const CVoskGameLevel* level)
+{
+    if (!node)
+        return;
+    if (level)
+        m_pkType = level->FindTypeForNode(node, &m_spIni);
+    else
+        m_spIni = ParseNodeText(node);
+    m_pkObject = CVoskGameObjectNiNodeExtraData::FindGameObject(node);
+    if (m_pkObject)
+        m_pkType = m_pkObject->GetType();
+    if (m_spIni.IsValid()) {
+        m_ucOwnsIni = 1;
+        std::int32_t shadowOverride = -1;
+        if (const CVoskIniSection* viz = m_spIni->FindSection("Viz")) {
+            m_ucInvisible = viz->GetBool("Invisible", false);
+            m_ucOccluder = viz->GetBool("Occluder", false);
+            m_ucIgnore = viz->GetBool("Ignore", false);
+            m_ucRoad = viz->GetBool("IsRoad", false);
+            m_ucHidden = m_ucInvisible || m_ucOccluder || m_ucIgnore;
+            shadowOverride = viz->GetInt("IsShadowReceiver", -1);
+        }
+        if (const CVoskIniSection* physics = m_spIni->FindSection("PHYSICS")) {
+            const VoskString feed = physics->GetString("feed", "none");
+            const VoskString type = physics->GetString("type", "none");
+            (void)physics->GetBool("IsSolid", false);
+            m_ucShadowReceiver =
+                physics->GetBool("Active", false) && physics->GetBool("RemoveGraphics", false) &&
+                EqualsNoCase(feed, VoskString("triangles")) && physics->GetBool("IsDrivable", true) &&
+                EqualsNoCase(type, VoskString("floor"));
+            if (shadowOverride == 0 || shadowOverride == 1)
+                m_ucShadowReceiver = shadowOverride == 1;
+        }
+    }
+    m_ucGeometryLeaf = IsGeometryLeaf(node);
+}
+
+CVoskIniFile* CVoskGameLevelNodeInfo::TakeIni(bool take)
+{
+    CVoskIniFile* ini = m_spIni.Get();
+    if (take && ini) {
+        ini->AddRef();
+        m_ucOwnsIni = 0;
+    }
+    return ini;
+}
+
+bool CVoskGameLevelNodeInfo::IsGeometryLeaf(const NiAVObject* node)
+{
+    const NiNode* asNode = NiDynamicCast<NiNode>(node);
+    if (!asNode)
+        return false;
+    bool any = false;
+    for (unsigned int i = 0; i < asNode->GetArrayCount(); ++i) {
+        const NiAVObject* child = asNode->GetAt(i);
+        if (!child)
+            continue;
+        if (!NiIsKindOf<NiGeometry>(child))
+            return false;
+        any = true;
+    }
+    return any;
+}

@@ -1,0 +1,100 @@
+// Sound property and remove-graphics pass (see VoskSoundProperty.h).
+#include "level/VoskSoundProperty.h"
+
+#include "app/sound/SndEngine.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "engine/scene/NiNode.h"
+
+CVoskSoundProperty::CVoskSoundProperty() = default;
+
+CVoskSoundProperty::~CVoskSoundProperty() = default;
+
+void CVoskSoundProperty::Load(CVoskIniFile* ini)
+{
+    CVoskIniSection* section = ini ? ini->GetSection("Sound") : nullptr;
+    if (!section)
+        return;
+    m_ucEnabled = section->GetOrAddBool("enabled", false);
+    (void)section->GetOrAddBool("debug", false);
+    m_uc3D = section->GetOrAddBool("3D", true);
+    m_sSoundType = section->GetOrAddString("SoundType", "");
+    m_ucFrameCalled = section->GetOrAddBool("FrameCalled", true);
+    if (!m_ucEnabled)
+        return;
+    CSndEngine* engine = GetSoundEngine();
+    CVoskRCPtr<CSndSource> source;
+    if (engine)
+        source = engine->CreateSource(m_sSoundType.GetChars(), m_uc3D != 0, 0);
+    m_spSource = source;
+}
+
+void CVoskSoundProperty::Start()
+{
+    if (m_ucEnabled && m_ucFrameCalled && m_spSource.IsValid())
+        m_spSource->Play(true);
+}
+
+void CVoskSoundProperty::SetPosition(const float* point)
+{
+    if (m_ucEnabled && m_uc3D && m_spSource.IsValid())
+        m_spSource->SetPosition(point);
+}
+
+void CVoskSoundProperty::SetVelocity(const float* vector)
+{
+    if (m_ucEnabled && m_uc3D && m_spSource.IsValid())
+        m_spSource->SetVelocity(vector);
+}
+
+void CVoskSoundProperty::SetEnabled(bool on)
+{
+    if (on) {
+        if (m_spSource.IsValid()) {
+            m_spSource->Play(true);
+            m_ucEnabled = 1;
+        } else {
+            m_ucEnabled = 0;
+        }
+        return;
+    }
+    if (m_spSource.IsValid())
+        m_spSource->Stop();
+    m_ucEnabled = 0;
+}
+
+bool CVoskSoundProperty::IsActive() const { return m_ucEnabled && m_spSource.IsValid() && m_ucFrameCalled; }
+
+void CVoskNiObjectIteratorRemoveGraphics::Visit(NiAVObject* object, bool& descend)
+{
+    NiNode* node = NiDynamicCast<NiNode>(object);
+    if (!node) {
+        descend = true;
+        m_bFirstNode = false;
+        return;
+    }
+    CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString(""), GetNodeUserText(node)));
+    const bool remove = ini->GetBool("Physics", "RemoveGraphics", m_bDefault);
+    if (remove) {
+        if (m_bFirstNode)
+            m_bRootRemoved = true;
+        if (NiNode* parent = node->GetParent()) {
+            NiPointer<NiNode> hold(node);
+            parent->DetachChild(node);
+            if (!IsLargeRootNode(parent))
+                parent->Update(-1.0f, true);
+        }
+        descend = false;
+    } else {
+        descend = true;
+    }
+    m_bFirstNode = false;
+}
+
+bool VoskRemoveGraphics(NiAVObject* node, bool defaultRemove)
+{
+    if (!node)
+        return false;
+    CVoskNiObjectIteratorRemoveGraphics pass(defaultRemove);
+    pass.Traverse(node);
+    return pass.m_bRootRemoved;
+}

@@ -1,0 +1,109 @@
+// Sound property against a recording sound engine; the remove-graphics pass.
+#include "../app/SndFakeBackEnd.h"
+#include "level/LevelTestSupport.h"
+#include "level/VoskSoundProperty.h"
+
+#include <gtest/gtest.h>
+
+using namespace level_test;
+
+namespace {
+
+class SoundPropertyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CSndEngine::DestroyInstance();
+        engine = new CFakeSndEngine;
+        CSndEngine::InstallInstance(engine);
+        ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
+        CVoskRCPtr<CVoskIniFile> types(new CVoskIniFakeFile(
+            "types.ini", "[SndTypeGeneral]\nNrSndTypes=1\n"
+                         "[SndType0]\nName=HUM\nFileName=hum\nVolume=1\nPreloadOnSndTypeCreate=0\n"));
+        engine->LoadSoundTypes(types.Get(), "Sound", 0);
+    }
+    void TearDown() override { CSndEngine::DestroyInstance(); }
+
+    CVoskRCPtr<CVoskSoundProperty> Load(const char* sound)
+    {
+        ini = new CVoskIniFakeFile("node", sound);
+        CVoskRCPtr<CVoskSoundProperty> property(new CVoskSoundProperty);
+        property->Load(ini.Get());
+        return property;
+    }
+
+    CFakeSndEngine* engine = nullptr;
+    CVoskRCPtr<CVoskIniFile> ini;
+};
+
+TEST_F(SoundPropertyTest, DisabledSoundHasNoSourceAndDefaultsAreWritten)
+{
+    CVoskRCPtr<CVoskSoundProperty> off = Load("[Sound]\r\nSoundType=HUM\r\n");
+    EXPECT_EQ(off->GetSource(), nullptr);
+    EXPECT_FALSE(off->IsActive());
+    off->SetEnabled(true); // no source: stays disabled
+    EXPECT_FALSE(off->IsEnabled());
+    const CVoskIniSection* section = ini->FindSection("Sound");
+    for (const char* key : {"enabled", "debug", "3D", "FrameCalled"})
+        EXPECT_NE(section->FindEntry(key), nullptr) << key;
+}
+
+TEST_F(SoundPropertyTest, EnabledSoundPlaysWithTheEntity)
+{
+    CVoskRCPtr<CVoskSoundProperty> on = Load("[Sound]\r\nenabled=1\r\nSoundType=HUM\r\n");
+    ASSERT_NE(on->GetSource(), nullptr);
+    EXPECT_TRUE(on->IsActive());
+    on->Start();
+    auto* source = static_cast<CFakeSndSource*>(on->GetSource());
+    EXPECT_TRUE(source->playing);
+    EXPECT_TRUE(source->looping);
+    on->SetEnabled(false);
+    EXPECT_EQ(source->stops, 1);
+    EXPECT_FALSE(on->IsActive());
+}
+
+TEST_F(SoundPropertyTest, NotFrameCalledNeverStartsAndIsNotActive)
+{
+    CVoskRCPtr<CVoskSoundProperty> idle = Load("[Sound]\r\nenabled=1\r\nSoundType=HUM\r\nFrameCalled=0\r\n");
+    ASSERT_NE(idle->GetSource(), nullptr);
+    idle->Start();
+    EXPECT_EQ(static_cast<CFakeSndSource*>(idle->GetSource())->plays, 0);
+    EXPECT_FALSE(idle->IsActive());
+}
+
+TEST_F(SoundPropertyTest, FlatSoundIgnoresPositions)
+{
+    const float where[3] = {1, 2, 3};
+    CVoskRCPtr<CVoskSoundProperty> flat = Load("[Sound]\r\nenabled=1\r\nSoundType=HUM\r\n3D=0\r\n");
+    ASSERT_NE(flat->GetSource(), nullptr);
+    EXPECT_FALSE(flat->Is3D());
+    flat->SetPosition(where); // ignored: the source stays where it was made
+    CVoskRCPtr<CVoskSoundProperty> spatial = Load("[Sound]\r\nenabled=1\r\nSoundType=HUM\r\n");
+    spatial->SetPosition(where);
+    EXPECT_TRUE(spatial->Is3D());
+}
+
+TEST(RemoveGraphicsTest, HullChildrenGoAndTheEntityNodeStays)
+{
+    NiPointer<NiNode> root(MakeNode("root"));
+    NiNode* entity = MakeNode("entity", "[Physics]\r\nActive=1\r\n", root);
+    NiPointer<NiNode> hull(MakeNode("hull", "[Physics]\r\nRemoveGraphics=1\r\n", entity));
+    NiNode* visual = MakeNode("visual", nullptr, entity);
+    EXPECT_FALSE(VoskRemoveGraphics(entity, false));
+    EXPECT_EQ(hull->GetParent(), nullptr);
+    EXPECT_EQ(visual->GetParent(), entity);
+    EXPECT_EQ(entity->GetParent(), root.Get());
+
+    // An entity whose own node says so loses it; a phantom's default removes
+    // every node without a text.
+    NiPointer<NiNode> self(MakeNode("self", "[Physics]\r\nRemoveGraphics=1\r\n", root));
+    EXPECT_TRUE(VoskRemoveGraphics(self, false));
+    EXPECT_EQ(self->GetParent(), nullptr);
+    NiPointer<NiNode> phantom(MakeNode("phantom", nullptr, root));
+    EXPECT_TRUE(VoskRemoveGraphics(phantom, true));
+    NiPointer<NiNode> kept(MakeNode("kept", "[Physics]\r\nRemoveGraphics=0\r\n", root));
+    EXPECT_FALSE(VoskRemoveGraphics(kept, true));
+    EXPECT_EQ(kept->GetParent(), root.Get());
+}
+
+} // namespace
