@@ -267,9 +267,9 @@ void PhysKitCar::Step(float dt)
         } else {
             const float before = w.m_fOmega;
             float after = before + w.m_fTorque * dt / inertia;
-            // A torque against the spin stops the wheel; it does not turn it round
-            // within one step.
-            if (before != 0.0f && (after > 0.0f) != (before > 0.0f) && (w.m_fTorque > 0.0f) != (before > 0.0f))
+            // A torque against a real spin (a brake) stops the wheel; it does not
+            // turn it round within one step.
+            if (std::fabs(before) > 1.0f && (after > 0.0f) != (before > 0.0f))
                 after = 0.0f;
             w.m_fOmega = std::clamp(after, -maxSpin, maxSpin);
         }
