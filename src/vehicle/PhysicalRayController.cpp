@@ -64,7 +64,10 @@ void CPhysicalRayController::SetWheelTorque(std::int32_t wheel, float torque)
     PhysKitCarSetWheelTorque(m_pkCar, wheel, torque);
 }
 void CPhysicalRayController::SetBodyDownforce(float force) { PhysKitCarSetBodyDownforce(m_pkCar, force); }
-void CPhysicalRayController::FixWheel(std::int32_t wheel, bool fixed) { PhysKitCarFixWheel(m_pkCar, wheel, fixed); }
+void CPhysicalRayController::FixWheel(std::int32_t wheel, bool fixed)
+{
+    PhysKitCarFixWheel(m_pkCar, wheel, fixed);
+}
 float CPhysicalRayController::GetWheelAngularVelocity(std::int32_t wheel) const
 {
     return PhysKitCarGetWheelAngularVelocity(m_pkCar, wheel);
@@ -121,7 +124,10 @@ float CPhysicalRayController::GetGroundFriction(std::int32_t wheel) const
 }
 void CPhysicalRayController::ResetContacts() { PhysKitCarResetContacts(m_pkCar); }
 void CPhysicalRayController::UpdateWheelTransforms() { PhysKitCarUpdateWheelTransforms(m_pkCar); }
-float CPhysicalRayController::GetBodySpeed(std::int32_t axis) const { return PhysKitCarGetBodySpeed(m_pkCar, axis); }
+float CPhysicalRayController::GetBodySpeed(std::int32_t axis) const
+{
+    return PhysKitCarGetBodySpeed(m_pkCar, axis);
+}
 NiPoint3 CPhysicalRayController::GetChassisVelocityAt(const NiPoint3& worldPoint) const
 {
     NiPoint3 v(0, 0, 0);

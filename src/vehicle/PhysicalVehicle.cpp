@@ -209,12 +209,14 @@ void CPhysicalVehicle::BuildWithCarSystem(const CPhysicalVehicleTemplate& t, CVe
     for (int k = 0; k < 6; ++k)
         anyZero = anyZero || t.m_afClip[k] == 0.0f;
     static const float kTransDefaults[6] = {80.0f, 80.0f, 30.0f, 12.5f, 12.5f, 10.0f};
-    std::copy(anyZero ? kTransDefaults : t.m_afClip, (anyZero ? kTransDefaults : t.m_afClip) + 6, m_afTransClip);
+    std::copy(anyZero ? kTransDefaults : t.m_afClip, (anyZero ? kTransDefaults : t.m_afClip) + 6,
+              m_afTransClip);
     anyZero = false;
     for (int k = 6; k < 12; ++k)
         anyZero = anyZero || t.m_afClip[k] == 0.0f;
     static const float kRotDefaults[6] = {10.0f, 10.0f, 10.0f, 0.45f, 0.45f, 0.0825f};
-    std::copy(anyZero ? kRotDefaults : t.m_afClip + 6, (anyZero ? kRotDefaults : t.m_afClip + 6) + 6, m_afRotClip);
+    std::copy(anyZero ? kRotDefaults : t.m_afClip + 6, (anyZero ? kRotDefaults : t.m_afClip + 6) + 6,
+              m_afRotClip);
     car->SetRotationLimits(NiPoint3(m_afRotClip[0], m_afRotClip[1], m_afRotClip[2]),
                            NiPoint3(m_afRotClip[3], m_afRotClip[4], m_afRotClip[5]));
     car->SetTorqueFactors(t.m_fTorquePitchFactor, t.m_fTorqueRollFactor, t.m_fTorqueYawFactor);

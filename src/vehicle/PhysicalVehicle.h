@@ -108,13 +108,15 @@ public:
 
     // Tuning read by the handling model and the vehicle core.
     float m_fMaxSteerLo = 0, m_fMaxSteerHi = 0, m_fMaxTurboBoostFactor = 1.0f;
-    float m_fMaxSteerAngleLo = 1.0f, m_fMaxSteerAngleHi = 1.0f, m_fMinSteerAngleLo = 0, m_fMinSteerAngleHi = 0;
+    float m_fMaxSteerAngleLo = 1.0f, m_fMaxSteerAngleHi = 1.0f, m_fMinSteerAngleLo = 0,
+          m_fMinSteerAngleHi = 0;
     float m_afSteeringParam[4] = {0, 0, 0, 0};
     float m_fEngineHP = 0, m_fMaxRPM = 0, m_fMinRPM = 0;
     std::int32_t m_iGearCount = 0;
     float m_afGearRatios[CPhysicalVehicleTemplate::kMaxGears] = {0, 0, 0, 0, 0, 0, 0, 0};
     float m_fAxleTorqueRatio = 0, m_fAxleRatio = 0, m_fLowSpeedRatio = 0, m_fHighSpeedRatio = 0;
-    float m_fStartChangeRatio = 0, m_fStopChangeRatio = 0, m_fFrontBrake = 0, m_fRearBrake = 0, m_fHandBrake = 0;
+    float m_fStartChangeRatio = 0, m_fStopChangeRatio = 0, m_fFrontBrake = 0, m_fRearBrake = 0,
+          m_fHandBrake = 0;
     float m_fFWheelFricFactor = 0, m_fRWheelFricFactor = 0, m_fFWheelFricOffset = 0, m_fRWheelFricOffset = 0;
     float m_fDownforceA = 0, m_fDownforceB = 0, m_fLinearDamping = 0;
     float m_afTyre[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

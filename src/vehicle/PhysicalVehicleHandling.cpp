@@ -74,7 +74,8 @@ void CPhysicalVehicle::ApplyDownforce()
     if (m_iWheelsOnGround == 0) {
         m_fBodyDownforce = 0.0f;
         m_pkCarSystem->SetBodyDownforce(0.0f);
-        SetChassisForce(m_pkCarSystem->GetChassisRotation().Transposed() * NiPoint3(0.0f, 0.0f, -6.0f * m) * 0.9f);
+        SetChassisForce(m_pkCarSystem->GetChassisRotation().Transposed() * NiPoint3(0.0f, 0.0f, -6.0f * m) *
+                        0.9f);
         return;
     }
     if (m_fDownforceB >= 0.0f)
@@ -135,8 +136,7 @@ void CPhysicalVehicle::Step(float steering, float fastTurn, float dt, float assi
     m_pkDriveTrain->Step(m_fForwardSpeed, dt);
     if (full && assist >= 0.001f && turbo < 0.5f && m_fForwardSpeed > 0.18f) {
         const std::int32_t gear = m_pkDriveTrain->GetCurrentGear();
-        if (m_iGearCount > 0 && m_afGearRatios[gear] > 0.0f &&
-            m_fAssistThrottle > 0.5f)
+        if (m_iGearCount > 0 && m_afGearRatios[gear] > 0.0f && m_fAssistThrottle > 0.5f)
             ApplyBoost(true, assist * 0.25f);
     }
     ApplyBoost(turbo > 0.05f, turbo);
@@ -176,8 +176,8 @@ void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
     }
     const float throttle = Finite01(c.m_fThrottle, 0.0f);
     m_fAssistThrottle = throttle;
-    m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares, c.m_iGear,
-                              c.m_fTurbo >= 0.5f);
+    m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares,
+                              c.m_iGear, c.m_fTurbo >= 0.5f);
     Step(Finite01(c.m_fSteering, 0.0f), Finite01(c.m_fFastTurn, 0.0f), dt, Finite01(c.m_fAssist, 0.0f),
          Finite01(c.m_fTurbo, 0.0f), true);
 }
@@ -198,7 +198,8 @@ void CPhysicalVehicle::UpdateDrivingSimple(const SVehicleControlsSimple& c, floa
     const float shares[4] = {0.25f, 0.25f, 0.25f, 0.25f};
     const float throttle = Finite01(c.m_fThrottle, 0.0f);
     m_fAssistThrottle = throttle;
-    m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares, c.m_iGear,
-                              c.m_fTurbo > 0.5f);
-    Step(Finite01(c.m_fSteering, 0.0f), Finite01(c.m_fFastTurn, 0.0f), dt, 0.0f, Finite01(c.m_fTurbo, 0.0f), false);
+    m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares,
+                              c.m_iGear, c.m_fTurbo > 0.5f);
+    Step(Finite01(c.m_fSteering, 0.0f), Finite01(c.m_fFastTurn, 0.0f), dt, 0.0f, Finite01(c.m_fTurbo, 0.0f),
+         false);
 }

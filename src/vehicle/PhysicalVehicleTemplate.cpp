@@ -5,8 +5,8 @@
 
 CPhysicalVehicleTemplate::CPhysicalVehicleTemplate()
 {
-    static const NiPoint3 kPositions[4] = {NiPoint3(-15, -2, 15), NiPoint3(15, -2, 15), NiPoint3(-15, -2, -15),
-                                           NiPoint3(15, -2, -15)};
+    static const NiPoint3 kPositions[4] = {NiPoint3(-15, -2, 15), NiPoint3(15, -2, 15),
+                                           NiPoint3(-15, -2, -15), NiPoint3(15, -2, -15)};
     for (int i = 0; i < 4; ++i) {
         m_akWheelPositions[i] = kPositions[i];
         m_afSpringConstant[i] = 15000.0f;

@@ -13,7 +13,10 @@ struct SVehicleCurvePoint {
 
 class CPhysicalVehicleTemplate : public CPhysicalObjectTemplate {
 public:
-    enum { kCurvePoints = 10, kMaxGears = 8 };
+    enum {
+        kCurvePoints = 10,
+        kMaxGears = 8
+    };
 
     CPhysicalVehicleTemplate();
     ~CPhysicalVehicleTemplate() override = default;
@@ -22,7 +25,8 @@ public:
     void ApplyBuiltInValues();
     // Every vehicle value, not the wheel templates, positions, wheel model,
     // car-system factor or wheel count. False for a null record.
-    static bool CopyVehicleData(CPhysicalVehicleTemplate* destination, const CPhysicalVehicleTemplate* source);
+    static bool CopyVehicleData(CPhysicalVehicleTemplate* destination,
+                                const CPhysicalVehicleTemplate* source);
 
     CPhysicalObjectTemplate m_akWheelTemplates[4];
     NiPoint3 m_akWheelPositions[4];

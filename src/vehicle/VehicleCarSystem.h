@@ -40,7 +40,11 @@ public:
     virtual NiPoint3 GetWheelPoint(std::int32_t wheel) const = 0; // world
     virtual NiMatrix3 GetWheelRotation(std::int32_t wheel) const = 0;
     // The object the wheel's ray hit in the last step, or null.
-    virtual CPhysicalObject* GetHitObject(std::int32_t wheel) const { (void)wheel; return nullptr; }
+    virtual CPhysicalObject* GetHitObject(std::int32_t wheel) const
+    {
+        (void)wheel;
+        return nullptr;
+    }
     virtual void ResetContacts() = 0;
     virtual void UpdateWheelTransforms() = 0;
 

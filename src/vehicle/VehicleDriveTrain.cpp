@@ -17,8 +17,8 @@ CVehicleDriveTrain::CVehicleDriveTrain(CPhysicalVehicle* vehicle, std::int32_t p
                                        const SVehicleCurvePoint* points, std::int32_t gearCount,
                                        const float* gearRatios, float axleRatio, std::int32_t wheelCount)
     : m_pkVehicle(vehicle), m_iWheelCount(std::clamp(wheelCount, 0, 4)), m_fMaxRPM(vehicle->m_fMaxRPM),
-      m_fEngineHP(vehicle->m_fEngineHP), m_iGearCount(std::clamp<std::int32_t>(gearCount, 0,
-                                                                                 CPhysicalVehicleTemplate::kMaxGears)),
+      m_fEngineHP(vehicle->m_fEngineHP),
+      m_iGearCount(std::clamp<std::int32_t>(gearCount, 0, CPhysicalVehicleTemplate::kMaxGears)),
       m_fAxleRatio(axleRatio)
 {
     // The power curve over x = engine speed / MaxRPM.

@@ -13,7 +13,8 @@ class CPhysicalVehicle;
 class CVehicleDriveTrain {
 public:
     CVehicleDriveTrain(CPhysicalVehicle* vehicle, std::int32_t pointCount, const SVehicleCurvePoint* points,
-                       std::int32_t gearCount, const float* gearRatios, float axleRatio, std::int32_t wheelCount);
+                       std::int32_t gearCount, const float* gearRatios, float axleRatio,
+                       std::int32_t wheelCount);
 
     // The controls of one step.
     void SetInputs(float throttle, bool handbrake, const float* brakes, float clutch, const float* shares,

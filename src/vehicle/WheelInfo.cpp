@@ -62,11 +62,17 @@ const NiPoint3& CRayCastWheelInfo::GetGroundNormal()
     return m_kGroundNormal;
 }
 
-float CRayCastWheelInfo::GetAngularVelocity() { return -m_pkOwner->GetCarSystem()->GetWheelAngularVelocity(m_iIndex); }
+float CRayCastWheelInfo::GetAngularVelocity()
+{
+    return -m_pkOwner->GetCarSystem()->GetWheelAngularVelocity(m_iIndex);
+}
 float CRayCastWheelInfo::GetMass() { return m_pkOwner->GetCarSystem()->GetChassisMass() * 0.05f; }
 float CRayCastWheelInfo::GetRadius() { return m_pkOwner->GetCarSystem()->GetWheelRadius(m_iIndex); }
 float CRayCastWheelInfo::GetFriction() { return m_pkOwner->GetCarSystem()->GetWheelFriction(m_iIndex); }
-void CRayCastWheelInfo::SetFriction(float friction) { m_pkOwner->GetCarSystem()->SetWheelFriction(m_iIndex, friction); }
+void CRayCastWheelInfo::SetFriction(float friction)
+{
+    m_pkOwner->GetCarSystem()->SetWheelFriction(m_iIndex, friction);
+}
 
 void CRayCastWheelInfo::SetTransform(const NiPoint3& position, const NiMatrix3& rotation)
 {

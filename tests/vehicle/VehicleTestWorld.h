@@ -28,8 +28,8 @@ protected:
 
     CPhysicalVehicle* MakeCar(const NiPoint3& at = NiPoint3(0, 0, 12))
     {
-        CPhysicalSurface* s = m_pkWorld->BuildCompactSurface(VoskString("chassis"), 0, NiPoint3(16, 30, 4),
-                                                             NiPoint3(1, 1, 1));
+        CPhysicalSurface* s =
+            m_pkWorld->BuildCompactSurface(VoskString("chassis"), 0, NiPoint3(16, 30, 4), NiPoint3(1, 1, 1));
         CPhysicalVehicleTemplate t;
         MakeCarTemplate(t, s);
         m_pkWorld->RegisterCreator(&m_kCreator);

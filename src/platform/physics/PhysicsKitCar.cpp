@@ -52,7 +52,8 @@ struct KitWheel {
 struct PhysKitCar : public btRaycastVehicle {
     PhysKitCar(PhysKitEnvironment* env, const PhysKitCarDesc& desc, btRigidBody* chassis,
                btVehicleRaycaster* raycaster)
-        : btRaycastVehicle(DefaultTuning(), chassis, raycaster), m_pkEnv(env), m_pkBody(desc.m_pkChassis), m_kDesc(desc)
+        : btRaycastVehicle(DefaultTuning(), chassis, raycaster), m_pkEnv(env), m_pkBody(desc.m_pkChassis),
+          m_kDesc(desc)
     {
         setCoordinateSystem(0, 2, 1);
         m_kShift = PhysKitBulletShift(desc.m_pkChassis);
@@ -77,8 +78,8 @@ struct PhysKitCar : public btRaycastVehicle {
             tuning.m_suspensionCompression = w.m_fCompressionDampening * invMass;
             tuning.m_maxSuspensionForce = w.m_fMaxBodyForce;
             tuning.m_maxSuspensionTravelCm = desc.m_fSuspensionTravel * 100.0f;
-            addWheel(k.m_kHardPoint - m_kShift, btVector3(0, 0, -1), btVector3(-1, 0, 0), desc.m_fSuspensionRest,
-                     w.m_fRadius, tuning, i < 2);
+            addWheel(k.m_kHardPoint - m_kShift, btVector3(0, 0, -1), btVector3(-1, 0, 0),
+                     desc.m_fSuspensionRest, w.m_fRadius, tuning, i < 2);
         }
         UpdateTransforms();
     }
@@ -188,7 +189,8 @@ void PhysKitCar::Step(float dt)
         for (int k = 0; k < 3; ++k) {
             if (m_afRotAccel[k] > 0.0f) {
                 const float lim = m_afRotAccel[k] * scale;
-                local[k] = std::clamp<float>(local[k], m_kLastLocalAngular[k] - lim, m_kLastLocalAngular[k] + lim);
+                local[k] =
+                    std::clamp<float>(local[k], m_kLastLocalAngular[k] - lim, m_kLastLocalAngular[k] + lim);
             }
             if (m_afRotSpeed[k] > 0.0f)
                 local[k] = std::clamp<float>(local[k], -m_afRotSpeed[k], m_afRotSpeed[k]);
@@ -239,8 +241,8 @@ void PhysKitCar::Step(float dt)
         const int l = axle * 2, r = l + 1;
         if (r >= m_iCount || m_afStabilizer[axle] == 0.0f)
             continue;
-        const float d = m_afStabilizer[axle] *
-                        (m_akWheels[l].m_fCompressionLength - m_akWheels[r].m_fCompressionLength);
+        const float d =
+            m_afStabilizer[axle] * (m_akWheels[l].m_fCompressionLength - m_akWheels[r].m_fCompressionLength);
         if (m_akWheels[l].m_bContact)
             forces[l] += d;
         if (m_akWheels[r].m_bContact)
@@ -327,18 +329,20 @@ PhysKitCar* PhysKitCreateRaycastCar(PhysKitEnvironment* env, const PhysKitCarDes
     const int count = desc.m_iWheelCount;
     if (count < 1 || count > 4)
         return nullptr;
-    const float scalars[] = {desc.m_afStabilizer[0], desc.m_afStabilizer[1], desc.m_afMaxWheelRotation[0],
-                             desc.m_afMaxWheelRotation[1], desc.m_fExtraGravityForce, desc.m_fDownforceOffset,
-                             desc.m_fRayStartHeight, desc.m_fSuspensionRest, desc.m_fSuspensionTravel,
-                             desc.m_fMaxSteerAngle, desc.m_fWheelInertia};
+    const float scalars[] = {
+        desc.m_afStabilizer[0],       desc.m_afStabilizer[1],    desc.m_afMaxWheelRotation[0],
+        desc.m_afMaxWheelRotation[1], desc.m_fExtraGravityForce, desc.m_fDownforceOffset,
+        desc.m_fRayStartHeight,       desc.m_fSuspensionRest,    desc.m_fSuspensionTravel,
+        desc.m_fMaxSteerAngle,        desc.m_fWheelInertia};
     for (float v : scalars)
         if (!Finite(v))
             return nullptr;
     for (int i = 0; i < count; ++i) {
         const PhysKitCarWheelDesc& w = desc.m_akWheels[i];
-        const float values[] = {w.m_afPosition[0], w.m_afPosition[1], w.m_afPosition[2], w.m_fRadius, w.m_fFriction,
-                                w.m_fSpringConstant, w.m_fReboundDampening, w.m_fCompressionDampening,
-                                w.m_fMaxBodyForce};
+        const float values[] = {
+            w.m_afPosition[0], w.m_afPosition[1],   w.m_afPosition[2],     w.m_fRadius,
+            w.m_fFriction,     w.m_fSpringConstant, w.m_fReboundDampening, w.m_fCompressionDampening,
+            w.m_fMaxBodyForce};
         for (float v : values)
             if (!Finite(v))
                 return nullptr;
@@ -416,7 +420,8 @@ void PhysKitCarSetBodyDownforce(PhysKitCar* car, float force)
         car->m_fDownforce = force;
 }
 
-void PhysKitCarSetSpring(PhysKitCar* car, std::int32_t wheel, float springConstant, float rebound, float compression)
+void PhysKitCarSetSpring(PhysKitCar* car, std::int32_t wheel, float springConstant, float rebound,
+                         float compression)
 {
     if (!Valid(car, wheel) || !Finite(springConstant) || !Finite(rebound) || !Finite(compression))
         return;
@@ -540,7 +545,8 @@ void PhysKitCarUpdateWheelTransforms(PhysKitCar* car)
         car->UpdateTransforms();
 }
 
-void PhysKitCarGetWheelTransform(const PhysKitCar* car, std::int32_t wheel, float position[3], float rotation[9])
+void PhysKitCarGetWheelTransform(const PhysKitCar* car, std::int32_t wheel, float position[3],
+                                 float rotation[9])
 {
     btTransform xf = btTransform::getIdentity();
     if (Valid(car, wheel))

@@ -30,7 +30,7 @@ struct PhysKitCarDesc {
     PhysKitBody* m_pkChassis = nullptr;
     std::int32_t m_iWheelCount = 4; // 1 .. 4; wheels 0, 1 front axle, 2, 3 rear
     PhysKitCarWheelDesc m_akWheels[4];
-    float m_afStabilizer[2] = {0, 0};                    // per axle (N/m)
+    float m_afStabilizer[2] = {0, 0};                   // per axle (N/m)
     float m_afMaxWheelRotation[2] = {1000.0f, 1000.0f}; // per axle (rad/s)
     // Force along the chassis' down axis (N), every step.
     float m_fExtraGravityForce = 0.0f;
