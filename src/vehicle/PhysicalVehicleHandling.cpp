@@ -163,6 +163,10 @@ void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
     if (!m_pkCarSystem || !m_pkDriveTrain || !(dt >= 0.0f))
         return;
     SetChassisForce(NiPoint3(0, 0, 0));
+    // The wheel spin and skid of the last update cached the wheels before the
+    // physics stepped: drop that, so this step reads the state after it.
+    for (int i = 0; i < m_iWheelCount; ++i)
+        m_apkWheelInfos[i]->ResetCache();
     m_fForwardSpeed = m_pkCarSystem->GetBodySpeed(1);
     UpdateFriction();
     m_iWheelsOnGround = 0;
@@ -187,6 +191,10 @@ void CPhysicalVehicle::UpdateDrivingSimple(const SVehicleControlsSimple& c, floa
     if (!m_pkCarSystem || !m_pkDriveTrain || !(dt >= 0.0f))
         return;
     SetChassisForce(NiPoint3(0, 0, 0));
+    // The wheel spin and skid of the last update cached the wheels before the
+    // physics stepped: drop that, so this step reads the state after it.
+    for (int i = 0; i < m_iWheelCount; ++i)
+        m_apkWheelInfos[i]->ResetCache();
     m_fForwardSpeed = m_pkCarSystem->GetBodySpeed(1);
     UpdateFriction();
     m_iWheelsOnGround = 0;
