@@ -1,9 +1,11 @@
 // Writes the starting corpus of every fuzz target, made with the project's own
 // writers: saved scenes, archives from the archive writer, packed streams from
 // the packer, image files and texts. Usage: fuzz_seeds <folder>.
+#include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/scene/NiNode.h"
 #include "engine/support/TestScenes.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskLzss.h"
@@ -44,6 +46,40 @@ std::string U32(std::uint32_t v)
 {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                        static_cast<char>(v >> 24)};
+}
+
+// Annotated scenes for the level's creation state, saved by the stream.
+NiPointer<NiNode> SeedNode(const char* name, const char* text)
+{
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName(name);
+    if (text)
+        node->AddExtraData(new NiStringExtraData(text));
+    return node;
+}
+
+void LevelSeeds()
+{
+    NiPointer<NiNode> root = SeedNode("Scene Root", nullptr);
+    NiPointer<NiNode> body = SeedNode("body", "[General]\r\nType=Physics\r\nProcessChildren=1\r\n");
+    body->AttachChild(SeedNode("part", "[General]\r\nType=Thing\r\nPasses=1\r\n[Viz]\r\nType=1\r\n"));
+    body->AttachChild(SeedNode("xgone", "[General]\r\nType=Thing\r\n"));
+    root->AttachChild(body);
+    NiPointer<NiNode> refused = SeedNode("refused", "[General]\r\nType=Refuser\r\nProcessChildren=1\r\n");
+    refused->AttachChild(SeedNode("inner", "[General]\r\nType=Thing\r\n"));
+    root->AttachChild(refused);
+    root->AttachChild(SeedNode("odd", "[General]\r\nType=Unknown\r\n"));
+    root->AttachChild(
+        SeedNode("road", "[Viz]\r\nIsRoad=1\r\nIsShadowReceiver=2\r\n[PHYSICS]\r\nActive=1\r\n"));
+    for (int i = 0; i < 12; ++i)
+        root->AttachChild(SeedNode("thing", "[General]\r\nType=Thing\r\n"));
+    NiStream stream;
+    stream.InsertObject(root);
+    MemoryBinaryStream output;
+    stream.SetOutputStream(&output);
+    if (stream.SaveToStream())
+        Seed("FuzzLevelCreation", "track", output.Written());
+    stream.SetOutputStream(nullptr);
 }
 
 void SceneSeeds()
@@ -198,6 +234,7 @@ int main(int argc, char** argv)
     }
     s_out = fs::absolute(argv[1]);
     SceneSeeds();
+    LevelSeeds();
     PhysicsSeeds();
     ImageSeeds();
     DxtSeeds();

@@ -1,11 +1,14 @@
-// The device renderer. Frame time of a scene of 200 shapes (100,000
-// triangles, 30 materials, 8 lights, 20% alpha-blended) at 640x480 on the
-// OpenGL back end, beside direct GL drawing the same vertex buffers with the
-// same states; and the submission rate through cull, accumulate and draw on
-// the fake device.
+// The device renderer at track scale. Frame time of 128, 512 and 2,048
+// textured, lit shapes (256 triangles each, 60 textures of 256x256 with
+// mipmaps, 30 materials, 8 lights, a fifth alpha-blended) at 640x480 on the
+// OpenGL back end through the camera draw and the alpha accumulator, beside a
+// plain GL program drawing the same geometry with the same textures and
+// states; and the submission rate through cull, accumulate and draw on the
+// fake device.
 #include "../BenchMain.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
+#include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/render/NiDX7Renderer.h"
@@ -14,6 +17,8 @@
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "engine/texture/NiSourceTexture.h"
 #include "platform/gfx/fake/GfxFake.h"
 #include "platform/gfx/gl/GfxGL.h"
 
@@ -24,30 +29,37 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr unsigned kShapes = 200, kMaterials = 30, kLights = 8;
-constexpr unsigned kCols = 25, kRows = 10; // quads per shape: 500 triangles
+constexpr unsigned kMaxShapes = 2048, kMaterials = 30, kLights = 8, kTextures = 60, kTextureSize = 256;
+constexpr unsigned kCols = 16, kRows = 8; // quads per shape: 256 triangles
 constexpr unsigned kVerts = (kCols + 1) * (kRows + 1);
+constexpr unsigned kSlotCols = 64, kSlotRows = 32; // one slot per shape, facing the camera
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
 
 struct SceneData {
     std::vector<NiPoint3> positions, normals;
+    std::vector<NiPoint2> uvs;
     std::vector<std::uint16_t> indices;
+    std::vector<std::uint32_t> texels[kTextures]; // RGBA bytes of each texture's top level
     NiColor diffuse[kMaterials];
-    NiPoint3 offsets[kShapes];
+    NiPoint3 offsets[kMaxShapes];
     NiPoint3 lightDirections[kLights];
-    bool alpha[kShapes];
+    bool alpha[kMaxShapes];
 
     SceneData()
     {
+        // A small curved sheet in the y-z plane, seen from -x.
+        const float w = 9.0f / kSlotCols, h = 7.0f / kSlotRows;
         for (unsigned r = 0; r <= kRows; ++r)
             for (unsigned c = 0; c <= kCols; ++c) {
-                const float y = float(r) / kRows, z = float(c) / kCols;
-                positions.emplace_back(0.1f * std::sin(7.0f * z), y, z);
+                const float v = float(r) / kRows, u = float(c) / kCols;
+                positions.emplace_back(0.05f * std::sin(7.0f * u), v * h * 0.9f, u * w * 0.9f);
                 normals.emplace_back(-1.0f, 0.0f, 0.0f);
+                uvs.emplace_back(u, v);
             }
         for (unsigned r = 0; r < kRows; ++r)
             for (unsigned c = 0; c < kCols; ++c) {
@@ -55,10 +67,18 @@ struct SceneData {
                                     d = std::uint16_t(a + kCols + 1), e = std::uint16_t(d + 1);
                 indices.insert(indices.end(), {a, b, e, a, e, d});
             }
+        for (unsigned t = 0; t < kTextures; ++t) {
+            texels[t].resize(kTextureSize * kTextureSize);
+            for (unsigned y = 0; y < kTextureSize; ++y)
+                for (unsigned x = 0; x < kTextureSize; ++x)
+                    texels[t][y * kTextureSize + x] = 0xFF000000u | ((x * 7 + t * 13) & 0xFF) << 16 |
+                                                      ((y * 5 + t * 29) & 0xFF) << 8 | (((x ^ y) + t) & 0xFF);
+        }
         for (unsigned m = 0; m < kMaterials; ++m)
-            diffuse[m] = NiColor(float(m % 3) / 2, float(m % 5) / 4, float(m % 7) / 6);
-        for (unsigned s = 0; s < kShapes; ++s) {
-            offsets[s] = NiPoint3(12.0f + 0.01f * s, -5.0f + float(s / 20), -9.0f + 0.9f * float(s % 20));
+            diffuse[m] = NiColor(0.5f + float(m % 3) / 4, 0.5f + float(m % 5) / 8, 0.5f + float(m % 7) / 12);
+        for (unsigned s = 0; s < kMaxShapes; ++s) {
+            offsets[s] = NiPoint3(10.0f + 0.001f * float(s), -3.5f + h * float(s / kSlotCols % kSlotRows),
+                                  -4.5f + w * float(s % kSlotCols));
             alpha[s] = s % 5 == 0;
         }
         for (unsigned l = 0; l < kLights; ++l)
@@ -72,10 +92,21 @@ const SceneData& Data()
     return data;
 }
 
-NiPointer<NiNode> BuildScene()
+NiPointer<NiNode> BuildScene(unsigned shapes)
 {
     const SceneData& d = Data();
     NiPointer<NiNode> root = new NiNode;
+    NiTexturingProperty* texturing[kTextures];
+    const NiTexture::FormatPreferences mipmapped(NiTexture::FormatPreferences::PIXEL_LAYOUT_DEFAULT,
+                                                 NiTexture::FormatPreferences::MIPMAP_YES,
+                                                 NiTexture::FormatPreferences::ALPHA_DEFAULT);
+    for (unsigned t = 0; t < kTextures; ++t) {
+        NiPointer<NiPixelData> pixels = new NiPixelData(kTextureSize, kTextureSize, NiPixelFormat::RGBA32, 1);
+        std::memcpy(pixels->GetPixels(0), d.texels[t].data(), d.texels[t].size() * 4);
+        texturing[t] = new NiTexturingProperty;
+        texturing[t]->SetBaseTexture(NiSourceTexture::CreateFromPixelData(pixels, mipmapped));
+        texturing[t]->SetBaseFilterMode(NiTexturingProperty::FILTER_TRILERP);
+    }
     NiMaterialProperty* materials[kMaterials];
     for (unsigned m = 0; m < kMaterials; ++m) {
         materials[m] = new NiMaterialProperty;
@@ -87,17 +118,19 @@ NiPointer<NiNode> BuildScene()
     blend->SetAlphaBlending(true);
     blend->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
     blend->SetDestBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA);
-    for (unsigned s = 0; s < kShapes; ++s) {
+    for (unsigned s = 0; s < shapes; ++s) {
         auto* p = new NiPoint3[kVerts];
         auto* n = new NiPoint3[kVerts];
+        auto* uv = new NiPoint2[kVerts];
         auto* list = new std::uint16_t[d.indices.size()];
         std::copy(d.positions.begin(), d.positions.end(), p);
         std::copy(d.normals.begin(), d.normals.end(), n);
+        std::copy(d.uvs.begin(), d.uvs.end(), uv);
         std::copy(d.indices.begin(), d.indices.end(), list);
-        auto* shape =
-            new NiTriShape(kVerts, p, n, nullptr, nullptr, std::uint16_t(d.indices.size() / 3), list);
+        auto* shape = new NiTriShape(kVerts, p, n, nullptr, uv, std::uint16_t(d.indices.size() / 3), list);
         shape->SetTranslate(d.offsets[s]);
         shape->AttachProperty(materials[s % kMaterials]);
+        shape->AttachProperty(texturing[s % kTextures]);
         if (d.alpha[s])
             shape->AttachProperty(blend);
         root->AttachChild(shape);
@@ -138,24 +171,27 @@ void BM_RendererFrame(benchmark::State& state)
         return;
     }
     renderer->SetAccumulator(new NiAlphaAccumulator);
-    NiPointer<NiNode> scene = BuildScene();
+    const unsigned shapes = unsigned(state.range(0));
+    NiPointer<NiNode> scene = BuildScene(shapes);
     NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
     for (auto _ : state) {
         camera->ClearViewport(NiRenderer::CLEAR_ALL);
         camera->RenderScene();
         glFinish();
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kShapes);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * shapes);
     camera = nullptr;
     renderer = nullptr;
     NiDX7Devices::Shutdown();
 }
 
-// The same frame with direct GL calls: one buffer per shape, fixed-function
+// The same frame with direct GL calls: vertex and index buffers per shape
+// uploaded once, the same mipmapped textures modulated by fixed-function
 // lights and materials, the alpha shapes last with blending.
 void BM_DirectFrame(benchmark::State& state)
 {
     const SceneData& d = Data();
+    const unsigned shapes = unsigned(state.range(0));
     GLuint fbo = 0, color = 0, depth = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -170,15 +206,21 @@ void BM_DirectFrame(benchmark::State& state)
     std::vector<float> interleaved;
     for (unsigned v = 0; v < kVerts; ++v) {
         const NiPoint3 &p = d.positions[v], &n = d.normals[v];
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, 0.0f, 0.0f});
+        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, d.uvs[v].x, d.uvs[v].y});
     }
-    std::vector<GLuint> buffers(kShapes);
-    glGenBuffers(GLsizei(kShapes), buffers.data());
-    for (GLuint b : buffers) {
-        glBindBuffer(GL_ARRAY_BUFFER, b);
+    std::vector<GLuint> buffers(shapes), indexBuffers(shapes);
+    glGenBuffers(GLsizei(shapes), buffers.data());
+    glGenBuffers(GLsizei(shapes), indexBuffers.data());
+    for (unsigned s = 0; s < shapes; ++s) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[s]);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(),
                      GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[s]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * 2), d.indices.data(),
+                     GL_STATIC_DRAW);
     }
+    GLuint textures[kTextures];
+    glGenTextures(GLsizei(kTextures), textures);
     // Whatever state an earlier benchmark left behind is reset first.
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
@@ -194,6 +236,18 @@ void BM_DirectFrame(benchmark::State& state)
     for (GLenum cap :
          {GL_FOG, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_SUM, GL_COLOR_MATERIAL, GL_SCISSOR_TEST})
         glDisable(cap);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    for (unsigned t = 0; t < kTextures; ++t) {
+        glBindTexture(GL_TEXTURE_2D, textures[t]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     d.texels[t].data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glColor4f(1, 1, 1, 1);
@@ -229,7 +283,7 @@ void BM_DirectFrame(benchmark::State& state)
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
                 glDepthMask(GL_FALSE);
             }
-            for (unsigned s = 0; s < kShapes; ++s) {
+            for (unsigned s = 0; s < shapes; ++s) {
                 if (d.alpha[s] != (pass == 1))
                     continue;
                 const NiColor& c = d.diffuse[s % kMaterials];
@@ -237,12 +291,16 @@ void BM_DirectFrame(benchmark::State& state)
                 glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, material);
                 glPushMatrix();
                 glTranslatef(d.offsets[s].x, d.offsets[s].y, d.offsets[s].z);
+                glBindTexture(GL_TEXTURE_2D, textures[s % kTextures]);
                 glBindBuffer(GL_ARRAY_BUFFER, buffers[s]);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[s]);
                 glEnableClientState(GL_VERTEX_ARRAY);
                 glEnableClientState(GL_NORMAL_ARRAY);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
                 glVertexPointer(3, GL_FLOAT, 32, nullptr);
                 glNormalPointer(GL_FLOAT, 32, reinterpret_cast<const void*>(12));
-                glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_SHORT, d.indices.data());
+                glTexCoordPointer(2, GL_FLOAT, 32, reinterpret_cast<const void*>(24));
+                glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_SHORT, nullptr);
                 glPopMatrix();
             }
         }
@@ -250,12 +308,18 @@ void BM_DirectFrame(benchmark::State& state)
         glDepthMask(GL_TRUE);
         glFinish();
     }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kShapes);
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * shapes);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_LIGHTING);
-    glDeleteBuffers(GLsizei(kShapes), buffers.data());
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(GLsizei(kTextures), textures);
+    glDeleteBuffers(GLsizei(shapes), buffers.data());
+    glDeleteBuffers(GLsizei(shapes), indexBuffers.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &color);
@@ -280,7 +344,7 @@ void BM_FakeSubmission(benchmark::State& state)
             return;
         }
         renderer->SetAccumulator(new NiAlphaAccumulator);
-        NiPointer<NiNode> scene = BuildScene();
+        NiPointer<NiNode> scene = BuildScene(512);
         NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
         gfx::FakeDevice* device = system.lastDevice;
         std::uint64_t states = 0, draws = 0;
@@ -291,7 +355,7 @@ void BM_FakeSubmission(benchmark::State& state)
             draws += device->draws.size();
             device->draws.clear();
         }
-        state.SetItemsProcessed(std::int64_t(state.iterations()) * kShapes);
+        state.SetItemsProcessed(std::int64_t(state.iterations()) * 512);
         state.counters["states/frame"] = double(states) / double(state.iterations());
         state.counters["draws/frame"] = double(draws) / double(state.iterations());
     }
@@ -299,8 +363,10 @@ void BM_FakeSubmission(benchmark::State& state)
     gfx::SetSystem(nullptr);
 }
 
-BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_DirectFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Each size renderer then plain GL, so the two share the machine's state.
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(128)->Arg(512)->Arg(2048); }
+BENCHMARK(BM_RendererFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DirectFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FakeSubmission)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -320,10 +386,11 @@ int main(int argc, char** argv)
     }
     const int result = RunBenchmarksWithLegend(
         argc, argv,
-        "Device renderer. Frame of 200 shapes (100,000 triangles, 30 materials, 8 lights, 20% "
-        "alpha-blended)\n"
-        "at 640x480 on the OpenGL back end (BM_RendererFrame: clear, camera draw, sorted alpha) beside\n"
-        "direct GL drawing the same buffers with the same states (BM_DirectFrame). Goal: within 1.25x.\n"
+        "Device renderer at track scale. Frame of 128, 512 and 2,048 shapes (256 triangles each, 60\n"
+        "textures 256x256 mipmapped, 30 materials, 8 lights, a fifth alpha-blended) at 640x480 on the\n"
+        "OpenGL back end (BM_RendererFrame: clear, camera draw, sorted alpha) beside a plain GL program\n"
+        "drawing the same geometry from buffer objects with the same textures and states (BM_DirectFrame).\n"
+        "Goal: at most 1.25x plain GL at every size; growth 512 -> 2,048 within 1.2x of plain GL's.\n"
         "Submission on the fake device (BM_FakeSubmission): shapes per second through cull, accumulate\n"
         "and draw; goal at least 500,000 shapes/s. states/frame counts render states reaching the device\n"
         "after the caches; an uncached renderer would set about 30 per draw (draws/frame x 30).\n");

@@ -81,8 +81,12 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
     if (m_base) {
         m_nodeReserved = RoundUp((m_reserved / (25 * 16) + 2) * sizeof(Node), PageSize());
         m_nodes = static_cast<Node*>(PlatformReserveMemory(m_nodeReserved));
-        if (m_nodes && PlatformCommitMemory(m_nodes, kNodeCommitStep)) {
-            m_nodeCommitted = kNodeCommitStep;
+        // A small heap reserves less than one commit step for its nodes: never
+        // commit past the reservation, or the pages of whatever is mapped next
+        // (such as a JIT's code) lose their protection.
+        const u64 first = std::min<u64>(kNodeCommitStep, m_nodeReserved);
+        if (m_nodes && PlatformCommitMemory(m_nodes, first)) {
+            m_nodeCommitted = first;
             m_nodes[0] = Node{};
             m_indexOn = true;
         }
@@ -162,10 +166,9 @@ u32 VoskHeap::NewNode()
     }
     u64 need = (u64(m_nodeCount) + 2) * sizeof(Node);
     if (need > m_nodeCommitted) {
-        u64 commit = RoundUp(need, kNodeCommitStep);
-        if (commit > m_nodeReserved ||
-            !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
-                                  commit - m_nodeCommitted))
+        u64 commit = std::min<u64>(RoundUp(need, kNodeCommitStep), m_nodeReserved);
+        if (need > commit || !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
+                                                   commit - m_nodeCommitted))
             return 0;
         m_nodeCommitted = commit;
     }

@@ -334,7 +334,9 @@ void CVoskGameLevel::Update(const CVoskGameFrameContext& context)
     const std::int32_t frame = m_iFrameCounter;
     for (SVoskGameObjectLink* link = m_pUpdateHead; link;) {
         CVoskGameObject* object = link->m_pObject;
-        if (!object->m_pkParent && object->IsUpdateDue(frame))
+        // The update list holds top-level objects only (children live in
+        // their parent's child list).
+        if (object->IsUpdateDue(frame))
             object->RunUpdate(context, frame);
         link = object->m_kUpdateLink.m_pNext;
     }

@@ -137,6 +137,7 @@ void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)
                 request->m_spNode = node;
                 request->m_pkType = type;
                 request->m_pParent = inherited;
+                request->m_spIni = ini;
                 if (!m_aRequests.Add(request)) {
                     delete request;
                     VoskLevelLog("Too many typed nodes: node '%s' is left out", node->GetName());
@@ -196,7 +197,10 @@ void CVoskGameLevelStateCreateObjects::CreateRequest(SRequest& request, CApplica
 {
     if (m_spLevel.IsNull() || !request.m_pkType)
         return;
-    CVoskRCPtr<CVoskIniFile> ini(ParseNodeText(request.m_spNode));
+    CVoskRCPtr<CVoskIniFile> ini(request.m_spIni);
+    request.m_spIni.Release();
+    if (ini.IsNull())
+        ini = ParseNodeText(request.m_spNode);
     CVoskGameObject* object =
         request.m_pkType->Create(request.m_spNode, ini.Get(), m_spLevel.Get(), application);
     if (!object)

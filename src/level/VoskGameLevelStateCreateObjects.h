@@ -70,6 +70,9 @@ private:
         CVoskGameObjectType* m_pkType = nullptr;
         CVoskGameObjectHandle m_spObject;
         SRequest* m_pParent = nullptr;
+        // The node text parsed while collecting, handed to the type and
+        // dropped after creation (the text is parsed once per load).
+        CVoskRCPtr<CVoskIniFile> m_spIni;
     };
 
     void DeleteRequests();

@@ -39,14 +39,14 @@ void RemoveFromArray(CVoskArray<CVoskGameObject*>& array, CVoskGameObject* objec
 } // namespace
 
 CVoskGameObject::CVoskGameObject(const VoskString& name, CVoskGameObjectType* type)
-    : m_pkType(type), m_sName(name)
+    : m_kType(type), m_sName(name)
 {
     m_kVisibilityLink.m_pObject = this;
     m_kUpdateLink.m_pObject = this;
     m_kPassLink.m_pObject = this;
     m_kRemovalLink.m_pObject = this;
-    if (m_pkType)
-        m_pkType->OnObjectConstructed();
+    if (type)
+        type->OnObjectConstructed();
     ++s_iLiveObjects;
 }
 
@@ -93,8 +93,8 @@ CVoskGameObject::~CVoskGameObject()
             node->GetGameObjectList().Remove(this);
     m_aTestedNodes.RemoveAll(true);
     m_spNode = nullptr;
-    if (m_pkType)
-        m_pkType->OnObjectDestroyed();
+    if (CVoskGameObjectType* type = m_kType.Get())
+        type->OnObjectDestroyed();
     if (m_pLinks) {
         delete m_pLinks;
         m_pLinks = nullptr;
@@ -134,8 +134,8 @@ CVoskGameObject* CVoskGameObject::GetFirstChild() const
 
 void CVoskGameObject::RunUpdate(const CVoskGameFrameContext& context, std::int32_t frame)
 {
-    if (m_pkType)
-        m_pkType->CountUpdate();
+    if (CVoskGameObjectType* type = m_kType.Get())
+        type->CountUpdate();
     m_iUpdateStamp = frame;
     Update(context);
     m_uiFlags &= ~FLAG_NOT_YET_UPDATED;

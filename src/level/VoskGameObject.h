@@ -111,7 +111,8 @@ public:
 
     // --- Identity and state.
     const VoskString& GetName() const { return m_sName; }
-    CVoskGameObjectType* GetType() const { return m_pkType; }
+    // Null once the type is gone (an object held past its level's end).
+    CVoskGameObjectType* GetType() const { return m_kType.Get(); }
     CVoskGameLevel* GetLevel() const { return m_pkLevel; }
     std::uint32_t GetFlags() const { return m_uiFlags; }
     bool HasFlag(std::uint32_t flag) const { return (m_uiFlags & flag) != 0; }
@@ -210,23 +211,25 @@ private:
     void UnlinkFromUpdateList();
     void UnlinkFromLevelLists();
 
+    // What the level's per-frame walks read comes first, so that a walk
+    // touches as few cache lines of each object as it can.
     std::uint32_t m_uiFlags = kInitialFlags;
+    std::int32_t m_iUpdateStamp = -1;
+    std::int32_t m_aiPassStamps[2] = {-1, -1};
     SLinks* m_pLinks = nullptr;
+    SVoskGameObjectLink m_kUpdateLink;
+    SVoskGameObjectLink m_kPassLink;
+    CVoskWeakHandle<CVoskGameObjectType> m_kType;
+    CVoskGameObject* m_pkParent = nullptr;
     CVoskGameLevel* m_pkLevel = nullptr;
     CVoskGameLevelVizMgr* m_pkVizMgr = nullptr;
     std::int32_t m_iVizType = 2;
     CVoskRCPtr<CVoskGameObjectVizInfo> m_spVizRecord;
     SVoskGameObjectLink m_kVisibilityLink;
-    SVoskGameObjectLink m_kUpdateLink;
-    SVoskGameObjectLink m_kPassLink;
     SVoskGameObjectLink m_kRemovalLink;
-    CVoskGameObjectType* m_pkType;
     VoskString m_sName;
     CVoskArray<NiPointer<NiAVObject>> m_aTestedNodes;
     NiPointer<NiAVObject> m_spNode;
-    CVoskGameObject* m_pkParent = nullptr;
-    std::int32_t m_iUpdateStamp = -1;
-    std::int32_t m_aiPassStamps[2] = {-1, -1};
     CVoskRCPtr<CVoskWeakAnchor<CVoskGameObject>> m_spAnchor;
     // The send of an event that is running through this object (a cycle of
     // event targets reaches an object at most once per send).

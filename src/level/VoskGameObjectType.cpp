@@ -6,7 +6,18 @@
 
 CVoskGameObjectType::CVoskGameObjectType(const VoskString& name) : m_name(name) {}
 
-CVoskGameObjectType::~CVoskGameObjectType() = default;
+CVoskGameObjectType::~CVoskGameObjectType()
+{
+    if (m_spAnchor.IsValid())
+        m_spAnchor->Clear();
+}
+
+CVoskWeakAnchor<CVoskGameObjectType>* CVoskGameObjectType::GetWeakAnchor()
+{
+    if (m_spAnchor.IsNull())
+        m_spAnchor = new CVoskWeakAnchor<CVoskGameObjectType>(this);
+    return m_spAnchor.Get();
+}
 
 CVoskGameObject* CVoskGameObjectType::CreateObject(NiAVObject*, CVoskIniFile*, CVoskGameLevel*, CApplication*)
 {

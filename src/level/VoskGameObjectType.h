@@ -8,6 +8,7 @@
 #include "foundation/VoskSortedArray.h"
 #include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
+#include "level/VoskWeakHandle.h"
 
 #include <cstdint>
 
@@ -66,6 +67,9 @@ public:
     void ReleaseIniFiles() { m_heldIniFiles.RemoveAll(true); }
     std::uint32_t GetHeldIniFileCount() const { return m_heldIniFiles.GetSize(); }
 
+    // The anchor of the objects' weak links to their type.
+    CVoskWeakAnchor<CVoskGameObjectType>* GetWeakAnchor();
+
 private:
     std::uint32_t m_uiUpdateCount = 0;
     VoskString m_name;
@@ -74,4 +78,5 @@ private:
     std::uint8_t m_ucWantsUpdate = 0;
     CVoskSortedArray<CVoskRCPtr<CVoskIniFile>> m_heldIniFiles;
     CVoskGameLevel* m_pLevel = nullptr;
+    CVoskRCPtr<CVoskWeakAnchor<CVoskGameObjectType>> m_spAnchor;
 };

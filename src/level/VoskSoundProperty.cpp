@@ -1,8 +1,8 @@
 // Sound property and remove-graphics pass (see VoskSoundProperty.h).
 #include "level/VoskSoundProperty.h"
 
-#include "app/sound/SndEngine.h"
 #include "app/scene/VoskNiSceneUtils.h"
+#include "app/sound/SndEngine.h"
 #include "engine/scene/NiNode.h"
 
 CVoskSoundProperty::CVoskSoundProperty() = default;

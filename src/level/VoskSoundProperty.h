@@ -5,8 +5,8 @@
 // that only shapes a physical body).
 #pragma once
 
-#include "app/sound/SndSource.h"
 #include "app/scene/VoskNiObjectIterator.h"
+#include "app/sound/SndSource.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"

@@ -250,6 +250,22 @@ TEST(GameLevelTest, LinksOfADeletedObjectReadNull)
     EXPECT_EQ(other->GetUpdateStamp(), 2);
 }
 
+TEST(GameLevelTest, ObjectHeldPastTheLevelLosesItsType)
+{
+    CVoskGameObjectHandle survivor;
+    {
+        CVoskRCPtr<CVoskGameLevel> level = MakeLevel();
+        auto* type = new TraceType("Thing", nullptr);
+        level->RegisterGameObjectType(type);
+        survivor = AddObject(level.Get(), type, "survivor", nullptr);
+        EXPECT_EQ(survivor->GetType(), type);
+    }
+    ASSERT_TRUE(survivor.IsValid());
+    EXPECT_EQ(survivor->GetLevel(), nullptr);
+    EXPECT_EQ(survivor->GetType(), nullptr); // the level deleted its types
+    survivor.Release();                      // and the object dies without touching them
+}
+
 TEST(GameLevelTest, EventKeywordsAndForwarding)
 {
     Trace trace;

@@ -78,9 +78,11 @@ TEST_F(SoundPropertyTest, FlatSoundIgnoresPositions)
     ASSERT_NE(flat->GetSource(), nullptr);
     EXPECT_FALSE(flat->Is3D());
     flat->SetPosition(where); // ignored: the source stays where it was made
+    EXPECT_EQ(flat->GetSource()->GetPosition()[0], 0.0f);
     CVoskRCPtr<CVoskSoundProperty> spatial = Load("[Sound]\r\nenabled=1\r\nSoundType=HUM\r\n");
     spatial->SetPosition(where);
     EXPECT_TRUE(spatial->Is3D());
+    EXPECT_EQ(spatial->GetSource()->GetPosition()[2], 3.0f);
 }
 
 TEST(RemoveGraphicsTest, HullChildrenGoAndTheEntityNodeStays)

@@ -10,6 +10,7 @@
 #include "engine/core/NiTexturePrecache.h"
 #include "engine/scene/NiTimeController.h"
 #include "engine/texture/NiTexture.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskThreadCheck.h"
 
@@ -196,6 +197,7 @@ bool NiStream::Load(const char* fileName)
     NiFile* file = fileName ? new NiFile(fileName, NiFile::READ_ONLY) : nullptr;
     if (!file || !file->IsGood()) {
         SetLastError(ERROR_CANNOT_OPEN, "%s %s", fileName ? fileName : "(null)", "cannot load file");
+        VoskReportLoadFailure("scene", fileName, "missing or unreadable");
         // Nothing of an earlier load survives a failed one.
         m_kTopObjects.RemoveAll();
         delete file;
@@ -207,6 +209,8 @@ bool NiStream::Load(const char* fileName)
     m_pkInput = nullptr;
     delete file;
     NiTexture::SetPrecache(precache);
+    if (!result)
+        VoskReportLoadFailure("scene", fileName, GetLastErrorMessage());
 
     RaiseProgressSuppression();
     if (NiTexturePrecacheFunction precacheTextures = NiGetTexturePrecacheFunction())
