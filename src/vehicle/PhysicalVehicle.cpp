@@ -1,6 +1,7 @@
 // The physical vehicle: building it from its template (see PhysicalVehicle.h).
 #include "vehicle/PhysicalVehicle.h"
 
+#include "foundation/VoskLog.h"
 #include "physics/GlobalPhysicsOptions.h"
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
@@ -234,6 +235,8 @@ bool CPhysicalVehicle::BuildFromTemplate(const CPhysicalVehicleTemplate& t, cons
         return false;
     const float scale = GetPhysicsUnitScale();
     // Real wheels are not built on this kit: every car runs on rays.
+    if (!t.m_bRayCastWheels || !GlobalPhysicsOptions::GetInstance().m_bRayCastCars)
+        VoskLogDebug("Physics: real-wheel cars are not built; the car gets ray-cast wheels");
     PhysKitCarDesc desc;
     desc.m_pkChassis = m_pkBody;
     desc.m_iWheelCount = std::clamp<std::int32_t>(t.m_iWheelCount, 1, 4);
