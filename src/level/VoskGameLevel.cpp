@@ -296,7 +296,15 @@ void CVoskGameLevel::Compact()
 namespace {
 
 // How far ahead a frame walk asks for the objects' memory.
-constexpr std::uint32_t kWalkPrefetch = 4;
+constexpr std::uint32_t kWalkPrefetch = 8;
+
+// Asks for the first two cache lines of an object: what the walks read (flags,
+// stamps, links, type) lies there.
+inline void PrefetchObject(const CVoskGameObject* object)
+{
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+}
 
 void EnterOrder(CVoskArray<CVoskGameObject*, std::int32_t>& order, CVoskGameObject* object,
                 std::int32_t& slot)
@@ -420,7 +428,7 @@ void CVoskGameLevel::Update(const CVoskGameFrameContext& context)
     ++m_iWalks;
     for (std::uint32_t i = m_aUpdateOrder.GetSize(); i-- > 0;) {
         if (i >= kWalkPrefetch)
-            __builtin_prefetch(m_aUpdateOrder[i - kWalkPrefetch]);
+            PrefetchObject(m_aUpdateOrder[i - kWalkPrefetch]);
         CVoskGameObject* object = m_aUpdateOrder[i];
         if (object && object->IsUpdateDue(frame))
             object->RunUpdate(context, frame);
@@ -451,7 +459,7 @@ void CVoskGameLevel::UpdatePasses(const CVoskGameFrameContext& context, std::int
     ++m_iWalks;
     for (std::uint32_t i = m_aPassOrder.GetSize(); i-- > 0;) {
         if (i >= kWalkPrefetch)
-            __builtin_prefetch(m_aPassOrder[i - kWalkPrefetch]);
+            PrefetchObject(m_aPassOrder[i - kWalkPrefetch]);
         CVoskGameObject* object = m_aPassOrder[i];
         if (object && !object->GetPassParent() && !(object->m_uiFlags & waiting) &&
             object->IsPassDue(frame, pass))
