@@ -196,6 +196,7 @@ void CVoskGameObject::LinkIntoUpdateList()
         VoskListPushFront(links->m_pChildHead, &m_kUpdateLink);
     } else if (m_pkLevel) {
         VoskListPushFront(m_pkLevel->m_pUpdateHead, &m_kUpdateLink);
+        m_pkLevel->EnterUpdateOrder(this);
     }
 }
 
@@ -206,6 +207,7 @@ void CVoskGameObject::UnlinkFromUpdateList()
             VoskListRemove(m_pkParent->m_pLinks->m_pChildHead, &m_kUpdateLink);
     } else if (m_pkLevel) {
         VoskListRemove(m_pkLevel->m_pUpdateHead, &m_kUpdateLink);
+        m_pkLevel->LeaveUpdateOrder(this);
     }
     m_kUpdateLink.m_pPrev = nullptr;
 }
@@ -217,8 +219,10 @@ void CVoskGameObject::UnlinkFromLevelLists()
         UnlinkFromUpdateList();
     if (m_uiFlags & FLAG_REMOVED)
         VoskListRemove(level->m_pRemovalHead, &m_kRemovalLink);
-    if (m_uiFlags & FLAG_PASSES)
+    if (m_uiFlags & FLAG_PASSES) {
         VoskListRemove(level->m_pPassHead, &m_kPassLink);
+        level->LeavePassOrder(this);
+    }
     if (m_uiFlags & FLAG_VISIBILITY_NOTIFY)
         VoskListRemove(level->m_pVisibilityHead, &m_kVisibilityLink);
 }
@@ -306,10 +310,13 @@ void CVoskGameObject::SetPassEnabled(bool on)
     SetFlag(FLAG_PASSES, on);
     if (!m_pkLevel)
         return;
-    if (on)
+    if (on) {
         VoskListPushFront(m_pkLevel->m_pPassHead, &m_kPassLink);
-    else
+        m_pkLevel->EnterPassOrder(this);
+    } else {
         VoskListRemove(m_pkLevel->m_pPassHead, &m_kPassLink);
+        m_pkLevel->LeavePassOrder(this);
+    }
 }
 
 void CVoskGameObject::SetVisibilityNotify(bool on)
