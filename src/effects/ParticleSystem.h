@@ -116,6 +116,8 @@ public:
 
     std::uint32_t GetParticleCount() const { return m_aParticles.GetSize(); }
     CParticleRecord* GetParticle(std::uint32_t i) const { return m_aParticles[i]; }
+    // The live records in emission order (tests and tools fill it directly).
+    CVoskArray<CParticleRecord*, std::int32_t>& GetParticles() { return m_aParticles; }
     std::uint32_t GetShapeCount() const { return m_aShapes.GetSize(); }
     CNiDirectedTriangles* GetShape(std::uint32_t i) const { return m_aShapes[i]; }
     std::uint32_t GetColorSetCount() const { return m_aStartColors.GetSize(); }
