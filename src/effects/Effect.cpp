@@ -140,7 +140,8 @@ void CEffect::ApplyZBufferSettings(NiAVObject* node, const CVoskIniSection* sect
         return;
     bool write = true;
     bool test = true;
-    const NiZBufferProperty* current = static_cast<const NiZBufferProperty*>(node->GetProperty(NiProperty::ZBUFFER));
+    const NiZBufferProperty* current =
+        static_cast<const NiZBufferProperty*>(node->GetProperty(NiProperty::ZBUFFER));
     if (!current)
         if (const NiPropertyState* state = node->GetPropertyState())
             current = static_cast<const NiZBufferProperty*>(state->GetProperty(NiProperty::ZBUFFER));
@@ -293,7 +294,8 @@ CVoskGameObject* CEffectType::CreateObject(NiAVObject* node, CVoskIniFile* nodeI
     if (const CVoskIniSection* effect = nodeIni ? nodeIni->FindSection("Effect") : nullptr)
         if (CVoskIniSection::QueryBool(effect, "NewRandomSeed", false))
             VoskRandomTableNext();
-    CVoskGameObject* object = NewObject(VoskString::Format(m_pszNameFormat, static_cast<int>(GetInstanceCount())));
+    CVoskGameObject* object =
+        NewObject(VoskString::Format(m_pszNameFormat, static_cast<int>(GetInstanceCount())));
     CEffect* effect = dynamic_cast<CEffect*>(object);
     if (!effect) {
         delete object;

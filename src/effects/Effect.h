@@ -153,7 +153,10 @@ public:
 class CEffectRealTimeEnvMapType : public CEffectType {
 public:
     CEffectRealTimeEnvMapType() : CEffectType("EffectRealTimeEnvMap", "EffectRealTimeEnvMap%d", true) {}
-    CVoskGameObject* NewObject(const VoskString& name) override { return new CEffectRealTimeEnvMap(name, this); }
+    CVoskGameObject* NewObject(const VoskString& name) override
+    {
+        return new CEffectRealTimeEnvMap(name, this);
+    }
     const char* GetClassName() const override { return "CEffectRealTimeEnvMapType"; }
     NiPointer<NiObject> m_spEnvironment;
 };

@@ -1,10 +1,10 @@
 // Particle drawing: the placeholder node, the per-camera visibility test that
 // freezes far systems, and the camera-facing quads written into a pooled
 // shape and drawn with back-face culling off.
+#include "app/scene/VoskNiTextureCache.h"
 #include "effects/ParticleNodes.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemType.h"
-#include "app/scene/VoskNiTextureCache.h"
 #include "engine/geometry/NiTriShapeDynamicData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiDX7RenderState.h"
@@ -100,7 +100,8 @@ bool CParticleSystem::TestVisibility(NiAVObject* node, NiCamera* camera)
     if (m_kFaceNormal.x != 0.0f || m_kFaceNormal.y != 0.0f || m_kFaceNormal.z != 0.0f) {
         facing = m_kFaceMatrix;
     } else {
-        facing.SetColumns(camera->GetWorldDirection(), camera->GetWorldRightVector(), camera->GetWorldUpVector());
+        facing.SetColumns(camera->GetWorldDirection(), camera->GetWorldRightVector(),
+                          camera->GetWorldUpVector());
         const NiPlane& plane = camera->GetPlane(NiCamera::NEAR_PLANE);
         if (plane.Distance(m_kEmitterPosition) - 2.0f * m_fBoundRadius < 0.0f)
             nearDistance = 2.0f;
@@ -141,7 +142,8 @@ std::uint32_t CParticleSystem::BuildBillboards(CNiDirectedTriangles* shape, cons
     const std::uint32_t capacity = data->GetVertexCount() / 6u;
     NiPoint3* vertex = data->GetVertices();
     NiColorA* color = data->GetColors();
-    const NiPlane* nearPlane = (nearDistance > 0.0f && camera) ? &camera->GetPlane(NiCamera::NEAR_PLANE) : nullptr;
+    const NiPlane* nearPlane =
+        (nearDistance > 0.0f && camera) ? &camera->GetPlane(NiCamera::NEAR_PLANE) : nullptr;
     std::uint32_t written = 0;
     for (const CParticleRecord* p : m_aParticles) {
         if (written >= capacity)

@@ -538,8 +538,9 @@ void CParticleSystem::StepParticle(CParticleRecord* p, float dt)
         const NiColorA& s = m_aStartColors[p->m_ucColorSet < sets ? p->m_ucColorSet : 0];
         const NiColorA& e = m_aEndColors[p->m_ucColorSet < sets ? p->m_ucColorSet : 0];
         if (m_ucForceConstantDelay) {
-            const float f =
-                p->m_fJitterPeriod != 0.0f ? (p->m_fJitterPeriod - p->m_fJitterTimer) / p->m_fJitterPeriod : 0.0f;
+            const float f = p->m_fJitterPeriod != 0.0f
+                                ? (p->m_fJitterPeriod - p->m_fJitterTimer) / p->m_fJitterPeriod
+                                : 0.0f;
             p->m_kColor = NiColorA(s.r + (e.r - s.r) * f, s.g + (e.g - s.g) * f, s.b + (e.b - s.b) * f,
                                    s.a + (e.a - s.a) * f);
         } else {
@@ -575,7 +576,8 @@ void CParticleSystem::StepParticle(CParticleRecord* p, float dt)
     if (m_ucDistortion) {
         const float s = std::sin((2.0f + 0.00015f * static_cast<float>(m_kRandom.Next() % 10000)) *
                                  p->m_fRemaining * kPi);
-        p->m_kPosition += NiPoint3(p->m_kVelocity.z * s, p->m_kVelocity.y * s, 0.25f * p->m_kVelocity.x * s) * dt;
+        p->m_kPosition +=
+            NiPoint3(p->m_kVelocity.z * s, p->m_kVelocity.y * s, 0.25f * p->m_kVelocity.x * s) * dt;
     }
     if ((1.0f - p->m_fRemaining) * p->m_fLife > m_fStretchTime) {
         p->m_kTailVelocity.z -= dt * m_fGravity;

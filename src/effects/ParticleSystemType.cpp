@@ -89,7 +89,10 @@ void CParticleSystemType::ReadTrackSettings(const CVoskIniFile* trackIni)
                             : 0;
 }
 
-CVoskGameObject* CParticleSystemType::NewObject(const VoskString& name) { return new CParticleSystem(name, this); }
+CVoskGameObject* CParticleSystemType::NewObject(const VoskString& name)
+{
+    return new CParticleSystem(name, this);
+}
 
 bool CParticleSystemType::IsSafeDataName(const VoskString& name)
 {
@@ -127,8 +130,8 @@ NiColorA CParticleSystemType::ParseColor(const char* text)
     return NiColorA(c[0], c[1], c[2], c[3]);
 }
 
-CVoskGameObject* CParticleSystemType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni, CVoskGameLevel* level,
-                                                   CApplication*)
+CVoskGameObject* CParticleSystemType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni,
+                                                   CVoskGameLevel* level, CApplication*)
 {
     NiPointer<NiAVObject> hold(node); // released at the end of the call
     if (!node || !nodeIni)
@@ -144,8 +147,9 @@ CVoskGameObject* CParticleSystemType::CreateObject(NiAVObject* node, CVoskIniFil
                 settings = file.Get();
             }
         } else {
-            VoskLevelLog("ParticleSystem: \"IniFile\" %s leaves the data folders; the node's own settings are used",
-                         iniName.GetChars());
+            VoskLevelLog(
+                "ParticleSystem: \"IniFile\" %s leaves the data folders; the node's own settings are used",
+                iniName.GetChars());
         }
     }
     if (CVoskIniSection::QueryBool(settings->FindSection("Effect"), "NewRandomSeed", false))
@@ -156,8 +160,8 @@ CVoskGameObject* CParticleSystemType::CreateObject(NiAVObject* node, CVoskIniFil
     if (extra < 0)
         return nullptr;
     if (extra > kMaxLayers - 1) {
-        VoskLevelLog("ParticleSystem: \"LayerCount\" %d is more than %d; %d layers are made", extra, kMaxLayers - 1,
-                     kMaxLayers);
+        VoskLevelLog("ParticleSystem: \"LayerCount\" %d is more than %d; %d layers are made", extra,
+                     kMaxLayers - 1, kMaxLayers);
         extra = kMaxLayers - 1;
     }
     CParticleSystem* first = nullptr;
@@ -171,8 +175,9 @@ CVoskGameObject* CParticleSystemType::CreateObject(NiAVObject* node, CVoskIniFil
     return first;
 }
 
-CParticleSystem* CParticleSystemType::CreateLayer(std::int32_t layer, NiAVObject* node, CVoskIniFile* settings,
-                                                  CVoskGameLevel* level, CParticleSystem* previous)
+CParticleSystem* CParticleSystemType::CreateLayer(std::int32_t layer, NiAVObject* node,
+                                                  CVoskIniFile* settings, CVoskGameLevel* level,
+                                                  CParticleSystem* previous)
 {
     const char* nodeName = node->GetName() ? node->GetName() : "";
     auto* system = static_cast<CParticleSystem*>(
@@ -201,8 +206,10 @@ CParticleSystem* CParticleSystemType::CreateLayer(std::int32_t layer, NiAVObject
     const bool morph = m_pColorSource->IsInUse() &&
                        CVoskIniSection::QueryBool(systemKeys, "UseColorMorph", m_ucUseColorMorph != 0);
     auto addColors = [&](const CVoskIniSection* section) {
-        NiColorA start = ParseColor(CVoskIniSection::QueryString(section, "StartColorRGBA", "1,1,1,1").GetChars());
-        NiColorA end = ParseColor(CVoskIniSection::QueryString(section, "EndColorRGBA", "1,1,1,1").GetChars());
+        NiColorA start =
+            ParseColor(CVoskIniSection::QueryString(section, "StartColorRGBA", "1,1,1,1").GetChars());
+        NiColorA end =
+            ParseColor(CVoskIniSection::QueryString(section, "EndColorRGBA", "1,1,1,1").GetChars());
         if (morph) {
             start = m_pColorSource->MorphColour(start);
             end = m_pColorSource->MorphColour(end);

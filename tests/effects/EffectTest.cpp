@@ -30,8 +30,13 @@ TEST(EffectTest, VizTypeWords)
         const char* text;
         std::int32_t viz;
     } cases[] = {
-        {"", 2}, {"VizType=dynamic\r\n", 1}, {"VizType=\r\n", 2}, {"VizType=bogus\r\n", 2},
-        {"VizType=IGNORE\r\n", 0}, {"VizType=Permanent\r\n", 3}, {"VizType=static\r\n", 2},
+        {"", 2},
+        {"VizType=dynamic\r\n", 1},
+        {"VizType=\r\n", 2},
+        {"VizType=bogus\r\n", 2},
+        {"VizType=IGNORE\r\n", 0},
+        {"VizType=Permanent\r\n", 3},
+        {"VizType=static\r\n", 2},
     };
     CEffectRealTimeEnvMapType type;
     for (const auto& c : cases) {
@@ -50,8 +55,9 @@ TEST(EffectTest, EventsAreTranslatedFirstLineWinsAndPassedOn)
     Trace trace;
     TraceType targetType("T", &trace);
     CEffectDummyType type;
-    CVoskRCPtr<CVoskIniFile> ini = Ini("[Effect]\r\nInitiallyEnabled=1\r\n[EffectEvents]\r\nfire=on\r\nFIRE=off\r\n"
-                                       "kick=toggle\r\n");
+    CVoskRCPtr<CVoskIniFile> ini =
+        Ini("[Effect]\r\nInitiallyEnabled=1\r\n[EffectEvents]\r\nfire=on\r\nFIRE=off\r\n"
+            "kick=toggle\r\n");
     CEffect* effect = static_cast<CEffect*>(type.Create(nullptr, ini.Get(), nullptr, nullptr));
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetName(), "EffectDummy0");
@@ -140,9 +146,15 @@ TEST(EffectTest, RelativeReferencesAndSearchByEffectName)
 
 TEST(EffectTest, RegistrationOrderAndNames)
 {
-    const char* expected[] = {"EffectBolt",          "EffectGlowableTexture",     "EffectAnimatedCorona",
-                              "EffectAnimatedLight", "EffectAnimationController", "EffectPhysics",
-                              "EffectAnimatedSound", "EffectDummy",               "EffectRealTimeEnvMap"};
+    const char* expected[] = {"EffectBolt",
+                              "EffectGlowableTexture",
+                              "EffectAnimatedCorona",
+                              "EffectAnimatedLight",
+                              "EffectAnimationController",
+                              "EffectPhysics",
+                              "EffectAnimatedSound",
+                              "EffectDummy",
+                              "EffectRealTimeEnvMap"};
     for (std::uint32_t i = 0; i < CEffect::kTypeCount; ++i)
         EXPECT_STREQ(CEffect::GetTypeName(i), expected[i]);
     EXPECT_EQ(CEffect::GetTypeName(9), nullptr);

@@ -82,7 +82,8 @@ TEST(ParticleDrawingTest, QuadCornersNearPlaneStretchAndRotation)
     CNiDirectedTriangles* shape = w.type->AcquireShape(24);
     NiPointer<NiCamera> camera = CameraAt(NiPoint3(0.0f, 0.0f, 0.0f));
     // Particles are taken from the system's array: fill it through the pool.
-    CParticleRecord particles[] = {Particle(NiPoint3(1.0f, 0.0f, 0.0f)), Particle(NiPoint3(10.0f, 0.0f, 0.0f))};
+    CParticleRecord particles[] = {Particle(NiPoint3(1.0f, 0.0f, 0.0f)),
+                                   Particle(NiPoint3(10.0f, 0.0f, 0.0f))};
     std::vector<CParticleRecord*> records;
     for (CParticleRecord& p : particles) {
         CParticleRecord* r = w.type->AllocParticle();
@@ -114,6 +115,6 @@ TEST(ParticleDrawingTest, QuadCornersNearPlaneStretchAndRotation)
     s->m_fStretchTime = 0.5f;
     records[0]->m_kTailPosition = NiPoint3(1.0f, 0.0f, 5.0f);
     s->BuildBillboards(shape, camera, -1.0f, Facing());
-    EXPECT_EQ(v[0], NiPoint3(1.0f, 1.0f, 6.0f)); // tail - V + U
+    EXPECT_EQ(v[0], NiPoint3(1.0f, 1.0f, 6.0f));  // tail - V + U
     EXPECT_EQ(v[1], NiPoint3(1.0f, 1.0f, -1.0f)); // particle - V - U
 }

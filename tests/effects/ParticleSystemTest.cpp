@@ -145,10 +145,11 @@ TEST(ParticleSystemTest, ZeroDirectionGivesZeroVelocity)
 TEST(ParticleSystemTest, RaisedEmitterBouncesAtTheWorldGroundHeight)
 {
     World w;
-    CParticleSystem* s = w.Make("[ParticleSystem]\r\nGroundPlaneType=1\r\nGroundPlaneZ=0\r\nGravity=200\r\n"
-                                "MaximumNumber=40\r\nDirectionXYZ=0,0,-1\r\n[Particle]\r\nMinimumLifeTime=5\r\n"
-                                "MaximumLifeTime=5\r\nStartSize=1\r\nEndSize=1\r\n",
-                                NiPoint3(0.0f, 0.0f, 30.0f));
+    CParticleSystem* s =
+        w.Make("[ParticleSystem]\r\nGroundPlaneType=1\r\nGroundPlaneZ=0\r\nGravity=200\r\n"
+               "MaximumNumber=40\r\nDirectionXYZ=0,0,-1\r\n[Particle]\r\nMinimumLifeTime=5\r\n"
+               "MaximumLifeTime=5\r\nStartSize=1\r\nEndSize=1\r\n",
+               NiPoint3(0.0f, 0.0f, 30.0f));
     float lowest = 1e9f;
     for (int i = 0; i < 200; ++i) {
         w.Step(0.02f);
@@ -164,9 +165,10 @@ TEST(ParticleSystemTest, SeededRunsAreReproducible)
 {
     auto run = [](std::vector<float>& out) {
         World w;
-        CParticleSystem* s = w.Make("[ParticleSystem]\r\nMaximumNumber=200\r\nGroundPlaneType=1\r\nDistortion=1\r\n"
-                                    "[Particle]\r\nColorJitter=1\r\nMaximumRotationSpeed=90\r\n"
-                                    "[ExtraColorSet0]\r\nStartColorRGBA=1,0,0,1\r\n");
+        CParticleSystem* s =
+            w.Make("[ParticleSystem]\r\nMaximumNumber=200\r\nGroundPlaneType=1\r\nDistortion=1\r\n"
+                   "[Particle]\r\nColorJitter=1\r\nMaximumRotationSpeed=90\r\n"
+                   "[ExtraColorSet0]\r\nStartColorRGBA=1,0,0,1\r\n");
         s->SetRandomSeed(1234);
         for (int i = 0; i < 300; ++i)
             w.Step(1.0f / 30.0f);

@@ -10,10 +10,11 @@ using particle_test::World;
 TEST(ParticleSystemTypeTest, LayersAreChainedWithTheirOwnSections)
 {
     World w;
-    CParticleSystem* first = w.Make("[ParticleSystem]\r\nLayerCount=2\r\nMaximumNumber=11\r\n"
-                                    "[ParticleSystem1]\r\nMaximumNumber=12\r\n[ParticleSystem2]\r\nMaximumNumber=13\r\n"
-                                    "[Particle]\r\nStartSize=1\r\n[Particle1]\r\nStartSize=2\r\n"
-                                    "[Particle2]\r\nStartSize=3\r\n");
+    CParticleSystem* first =
+        w.Make("[ParticleSystem]\r\nLayerCount=2\r\nMaximumNumber=11\r\n"
+               "[ParticleSystem1]\r\nMaximumNumber=12\r\n[ParticleSystem2]\r\nMaximumNumber=13\r\n"
+               "[Particle]\r\nStartSize=1\r\n[Particle1]\r\nStartSize=2\r\n"
+               "[Particle2]\r\nStartSize=3\r\n");
     ASSERT_NE(first, nullptr);
     CParticleSystem* second = first->GetNext();
     ASSERT_NE(second, nullptr);
@@ -70,9 +71,10 @@ TEST(ParticleSystemTypeTest, Colours)
 TEST(ParticleSystemTypeTest, SettingsOutsideTheirRange)
 {
     World w;
-    CParticleSystem* s = w.Make("[ParticleSystem]\r\nBlendMode=2\r\nInterpolatePosition=7\r\nMaxVisibleRangeMeters=0\r\n"
-                                "MaximumNumber=50000\r\nLayerCount=1\r\n[ParticleSystem1]\r\nBlendMode=7\r\n"
-                                "MaxVisibleRangeMeters=5\r\nInterpolatePosition=3\r\n");
+    CParticleSystem* s =
+        w.Make("[ParticleSystem]\r\nBlendMode=2\r\nInterpolatePosition=7\r\nMaxVisibleRangeMeters=0\r\n"
+               "MaximumNumber=50000\r\nLayerCount=1\r\n[ParticleSystem1]\r\nBlendMode=7\r\n"
+               "MaxVisibleRangeMeters=5\r\nInterpolatePosition=3\r\n");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_iBlendMode, 2);
     EXPECT_EQ(s->m_iInterpolatePosition, 0);
@@ -91,7 +93,8 @@ TEST(ParticleSystemTypeTest, ColourSets)
     EXPECT_EQ(one->GetColorSetCount(), 1u);
     EXPECT_EQ(one->m_iColorJitter, 0);
     EXPECT_EQ(one->GetStartColor(0).r, 1.0f);
-    CParticleSystem* two = w.Make("[Particle]\r\nColorJitter=2\r\n[ExtraColorSet3]\r\nEndColorRGBA=0,0,1,1\r\n");
+    CParticleSystem* two =
+        w.Make("[Particle]\r\nColorJitter=2\r\n[ExtraColorSet3]\r\nEndColorRGBA=0,0,1,1\r\n");
     EXPECT_EQ(two->GetColorSetCount(), 2u);
     EXPECT_EQ(two->m_iColorJitter, 2);
     EXPECT_EQ(two->GetEndColor(1).b, 1.0f);
@@ -104,8 +107,9 @@ TEST(ParticleSystemTypeTest, FileNamesStayInTheData)
         const char* name;
         bool safe;
     } cases[] = {
-        {"Smoke.tga", true}, {"fx/spark.tga", true}, {"a..b.tga", true}, {"../x.ini", false},
-        {"fx\\..\\..\\x", false}, {"/etc/x", false}, {"\\x", false}, {"c:x.ini", false}, {"file:x", false},
+        {"Smoke.tga", true}, {"fx/spark.tga", true},   {"a..b.tga", true},
+        {"../x.ini", false}, {"fx\\..\\..\\x", false}, {"/etc/x", false},
+        {"\\x", false},      {"c:x.ini", false},       {"file:x", false},
         {"", false},
     };
     for (const auto& c : cases)
