@@ -90,11 +90,40 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
             m_nodes[0] = Node{};
             m_indexOn = true;
         }
+        AddRange();
     }
+}
+
+void VoskHeap::AddRange()
+{
+    // An entry is claimed by its base (0 while free); its size is stored once
+    // the base is set, so a reader sees no range or the whole one.
+    for (u32 i = 0; i < kRangeSlots; ++i) {
+        std::uintptr_t expected = 0;
+        if (s_rangeBase[i].compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(m_base))) {
+            s_rangeSize[i].store(m_reserved, std::memory_order_relaxed);
+            u32 count = s_rangeCount.load(std::memory_order_relaxed);
+            while (count < i + 1 &&
+                   !s_rangeCount.compare_exchange_weak(count, i + 1, std::memory_order_release)) {
+            }
+            m_rangeSlot = i;
+            return;
+        }
+    }
+    s_rangeOverflow.store(true, std::memory_order_relaxed);
+}
+
+void VoskHeap::RemoveRange()
+{
+    if (m_rangeSlot == kNoRangeSlot)
+        return;
+    s_rangeSize[m_rangeSlot].store(0, std::memory_order_relaxed);
+    s_rangeBase[m_rangeSlot].store(0, std::memory_order_release);
 }
 
 VoskHeap::~VoskHeap()
 {
+    RemoveRange();
     if (m_nodes)
         PlatformReleaseMemory(m_nodes, m_nodeReserved);
     if (m_base) {

@@ -222,7 +222,10 @@ TEST_P(GamePictureTest, ShowsTheDemoScene)
     }
     const fs::path shot = Dir() / "shot.png";
     const std::string dataSetSettings = Slurp(Game() / "korvu04.ini");
-    ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after " + std::to_string(KORVU_GAME_SHOT_SECONDS)), 0) << m_kOutput;
+    ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after " +
+                              std::to_string(KORVU_GAME_SHOT_SECONDS)),
+              0)
+        << m_kOutput;
     TestImage image;
     ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
     ASSERT_EQ(image.width, 640u);

@@ -16,6 +16,7 @@
 #include "platform/system/PlatformFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -187,6 +188,16 @@ void CVoskNiApplication::RenderFrame()
     }
     if (m_spCamera)
         m_spCamera->Present();
+    // A start-up measurement from outside the process asks for one line on
+    // the error stream once the first frame has been presented.
+    static bool s_bFirstPresentTold = false;
+    if (m_spCamera && !s_bFirstPresentTold) {
+        s_bFirstPresentTold = true;
+        if (std::getenv("KORVU_TELL_FIRST_FRAME")) {
+            std::fputs("korvu: first frame presented\n", stderr);
+            std::fflush(stderr);
+        }
+    }
 }
 
 void CVoskNiApplication::RequestScreenCapture(const VoskString& path, float afterSeconds)
