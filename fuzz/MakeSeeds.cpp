@@ -316,6 +316,33 @@ void LevelObjectSeeds()
     }
 }
 
+// Particle node texts of the kinds the demo track uses, written by the ini
+// writer (see FuzzParticleSystem.cpp).
+void ParticleSeeds()
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {"smoke",
+         "[General]\r\nType=ParticleSystem\r\n[ParticleSystem]\r\nLayerCount=2\r\nMaximumNumber=40\r\n"
+         "[ParticleSystem1]\r\nBlendMode=1\r\n[Particle]\r\nStartColorRGBA=255,128,0,255\r\n"},
+        {"sparks",
+         "[ParticleSystem]\r\nGroundPlaneType=1\r\nGroundPlaneZ=0\r\nStretchTime=0.1\r\n"
+         "DirectionXYZ=0,0,1\r\n[Particle]\r\nMaximumAngle=60\r\nColorJitter=3\r\n"
+         "[ExtraColorSet0]\r\nStartColorRGBA=1,1,0,1\r\n[ExtraColorSet1]\r\nEndColorRGBA=1,0,0,0\r\n"},
+        {"dust", "[ParticleSystem]\r\nCollideResponse=toggle\r\nMaxEnableCount=3\r\nEnable=0\r\n"
+                 "MinimumLifeTime=1\r\nMaximumLifeTime=2\r\nInterpolatePosition=2\r\nFaceNormal=0,0,1\r\n"
+                 "[ParticleSystemEnableAnimation]\r\nValues=0,1,1,0\r\nDuration=1\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzParticleSystem", node.name, std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -334,5 +361,6 @@ int main(int argc, char** argv)
     PathSeeds();
     VideoSeeds();
     LevelObjectSeeds();
+    ParticleSeeds();
     return 0;
 }

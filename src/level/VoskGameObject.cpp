@@ -4,6 +4,7 @@
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/core/NiStream.h"
+#include "engine/scene/NiGameObjectHook.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskMessageIDAdmin.h"
@@ -474,6 +475,11 @@ void CVoskGameObject::RegisterNode(NiAVObject* node)
         return;
     m_aTestedNodes.Add(NiPointer<NiAVObject>(node));
     node->GetGameObjectList().AddHead(this);
+    // The engine asks the objects of a node through this hook before drawing it.
+    if (!NiGameObjectHook::GetAllowDraw())
+        NiGameObjectHook::SetAllowDraw([](CVoskGameObject* object, NiAVObject* drawn, NiCamera* camera) {
+            return object->TestVisibility(drawn, camera);
+        });
 }
 
 // --- Events.
