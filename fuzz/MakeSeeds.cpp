@@ -8,6 +8,8 @@
 #include "engine/scene/NiNode.h"
 #include "engine/support/TestScenes.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"
@@ -226,6 +228,38 @@ void VideoSeeds()
 
 } // namespace
 
+// Node texts of the level's object types, written by the ini writer; the
+// first byte picks the type (see FuzzLevelObjects.cpp).
+void LevelObjectSeeds()
+{
+    const struct {
+        char type;
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {0, "crate", "[Physics]\r\nfeed=hull\r\nmass=20\r\nMassCenterShift=0,0,-1\r\n"},
+        {0, "gate",
+         "[Physics]\r\n[Constraint]\r\ntype=rotator\r\nlimitzrot=1\r\nposx=-5\r\nbreakforce=100\r\n"},
+        {0, "floor", "[Physics]\r\nfeed=triangles\r\ntype=floor\r\nIsDrivable=0\r\n"},
+        {1, "entity", "[Physics]\r\nfeed=box\r\ntype=frozen\r\nTrackOptSkinID=sign\r\n"},
+        {2, "zone", "[Physics]\r\ntype=none\r\nRemoveGraphics=0\r\n"},
+        {3, "dummy", "[Dummy]\r\nName=noname\r\n"},
+        {4, "replace",
+         "[Replace]\r\nFileName=props/tree.nif\r\nObjectName=tree\r\nShareGeometry=0\r\n"
+         "[RandomTransform]\r\nMinRandomRotateZ=0\r\nMaxRandomRotateZ=360\r\n"},
+        {5, "startend",
+         "[Physics]\r\n[SPOStartEnd]\r\ntype=rotate\r\nzval=90\r\nresettime=0.1\r\nrespawn=1\r\n"},
+        {6, "simwait", "[Physics]\r\n[SPOSimWait]\r\nforce=10\r\nforcedelta=3\r\nzdir=1\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzLevelObjects", node.name,
+                 std::string(1, node.type) + std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -243,5 +277,6 @@ int main(int argc, char** argv)
     ArchiveSeeds();
     PathSeeds();
     VideoSeeds();
+    LevelObjectSeeds();
     return 0;
 }

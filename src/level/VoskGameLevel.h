@@ -144,6 +144,8 @@ public:
     void SetReportPhysicsOnDestruction(bool on) { m_ucReportPhysics = on ? 1 : 0; }
     // Reads "material.ini" into the physics world (nothing without one).
     void LoadMaterials();
+    // True once LoadMaterials has set up the material handler.
+    bool HasMaterialHandler() const { return m_spMaterialHandler.IsValid(); }
     // Registers the pre-built surfaces of the "PhysicsRoot" node's physics
     // record with the world (nothing without a world).
     void PreparePhysicsSurfaces(NiAVObject* physicsRoot);
