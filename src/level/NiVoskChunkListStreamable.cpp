@@ -97,14 +97,15 @@ void NiVoskChunkListStreamable::ReadFromStream(NiStream& stream)
                     break;
                 }
                 CVoskRCPtr<CChunkColorList> list = new CChunkColorList;
-                if (!list->m_aPoints.Reserve(static_cast<std::uint32_t>(points))) {
+                if (!list->m_aPoints.Insert(0, static_cast<std::uint32_t>(points), SChunkColorPoint())) {
                     delete[] bytes;
                     stream.Fail(NiStream::ERROR_BAD_RECORD, "chunk list '%s': no memory", name);
                     break;
                 }
+                SChunkColorPoint* out = list->m_aPoints.GetData();
                 for (std::int32_t p = 0; p < points; ++p) {
                     const std::uint8_t* b = bytes + static_cast<std::uint32_t>(p) * pointBytes;
-                    SChunkColorPoint point;
+                    SChunkColorPoint& point = out[p];
                     point.x = static_cast<std::int16_t>(b[0] | (b[1] << 8));
                     point.y = static_cast<std::int16_t>(b[2] | (b[3] << 8));
                     point.z = static_cast<std::int16_t>(b[4] | (b[5] << 8));
@@ -112,7 +113,6 @@ void NiVoskChunkListStreamable::ReadFromStream(NiStream& stream)
                     point.g = b[7];
                     point.b = b[8];
                     point.flag = pointBytes == 10 ? b[9] : 0;
-                    list->m_aPoints.Add(point);
                 }
                 delete[] bytes;
                 entry.m_spColors = list;

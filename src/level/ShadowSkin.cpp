@@ -8,7 +8,23 @@
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "physics/PhysicsRay.h"
 
+#include <bit>
+#include <cstring>
+
 NiImplementTypeRecord(NiVoskShadowSkinStreamable, NiAVObject);
+
+namespace {
+
+[[maybe_unused]] float SwapFloat(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    bits = __builtin_bswap32(bits);
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------- triangle sets
 
@@ -175,22 +191,26 @@ void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
         stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': bad vertex count %d", name, vertices);
         return;
     }
-    if (vertices > 0) {
-        // Read in pieces: a count past the data costs no more than the data.
-        float* data = stream.ReadNewArray<float>(static_cast<std::uint32_t>(vertices) * 3u);
-        if (!data || stream.HasFailed()) {
-            delete[] data;
-            return;
-        }
-        if (!m_aVertices.Reserve(static_cast<std::uint32_t>(vertices))) {
-            delete[] data;
+    // Read in pieces of at most kPiece vertices straight into the array: a
+    // count past the data costs no more than one piece beyond the data.
+    constexpr std::uint32_t kPiece = 1u << 20;
+    for (std::uint32_t done = 0; done < static_cast<std::uint32_t>(vertices);) {
+        const std::uint32_t left = static_cast<std::uint32_t>(vertices) - done;
+        const std::uint32_t piece = left < kPiece ? left : kPiece;
+        if (!m_aVertices.Insert(done, piece, NiPoint3(0.0f, 0.0f, 0.0f))) {
             stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': no memory", name);
             return;
         }
-        for (std::int32_t i = 0; i < vertices; ++i)
-            m_aVertices.Add(NiPoint3(data[3 * i], data[3 * i + 1], data[3 * i + 2]));
-        delete[] data;
+        static_assert(sizeof(NiPoint3) == 3 * sizeof(float));
+        if (!stream.Read(m_aVertices.GetData() + done, piece * static_cast<std::uint32_t>(sizeof(NiPoint3)))) {
+            m_aVertices.RemoveAll(true);
+            return;
+        }
+        done += piece;
     }
+    if constexpr (std::endian::native == std::endian::big)
+        for (NiPoint3& v : m_aVertices)
+            v = NiPoint3(SwapFloat(v.x), SwapFloat(v.y), SwapFloat(v.z));
     std::int32_t chunks = 0;
     if (!stream.ReadArray(&chunks, 1))
         return;
@@ -209,24 +229,18 @@ void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
         }
         CVoskRCPtr<CShadowSkinTriangles> set = new CShadowSkinTriangles;
         if (count > 0) {
-            std::int32_t* indices = stream.ReadNewArray<std::int32_t>(static_cast<std::uint32_t>(count));
-            if (!indices || stream.HasFailed()) {
-                delete[] indices;
+            // At most 65,535 indices: read straight into the set, then check.
+            if (!set->m_aTriangles.Insert(0, static_cast<std::uint32_t>(count), 0) ||
+                !stream.ReadArray(set->m_aTriangles.GetData(), static_cast<std::uint32_t>(count)))
                 return false;
-            }
-            set->m_aTriangles.Reserve(static_cast<std::uint32_t>(count));
-            for (std::int32_t i = 0; i < count; ++i) {
-                const std::int32_t index = indices[i];
+            for (std::int32_t index : set->m_aTriangles) {
                 if (index < 0 || index % 3 != 0 || static_cast<std::int64_t>(index) + 2 >= vertices) {
-                    delete[] indices;
                     stream.Fail(NiStream::ERROR_BAD_RECORD,
                                 "shadow skin '%s': chunk %d names triangle index %d of %d vertices", name, chunk,
                                 index, vertices);
                     return false;
                 }
-                set->m_aTriangles.Add(index);
             }
-            delete[] indices;
         }
         return sets.Add(set) != nullptr;
     };
