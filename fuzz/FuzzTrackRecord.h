@@ -10,6 +10,31 @@
 #include <cstdint>
 #include <string>
 
+// Saves an object through a memory stream; empty when the save is refused.
+inline std::string FuzzSaveObject(NiObject* object)
+{
+    NiStream out;
+    out.InsertObject(object);
+    MemoryBinaryStream output;
+    out.SetOutputStream(&output);
+    const bool saved = out.SaveToStream();
+    out.SetOutputStream(nullptr);
+    return saved ? output.Written() : std::string();
+}
+
+// Loads the bytes a save gave; they must load, as one object.
+inline NiPointer<NiObject> FuzzLoadSaved(const std::string& bytes)
+{
+    NiStream again;
+    MemoryBinaryStream back(bytes.data(), bytes.size());
+    again.SetInputStream(&back);
+    FUZZ_CHECK(again.LoadFromStream() && again.GetObjectCount() == 1);
+    again.SetInputStream(nullptr);
+    return again.GetObjectAt(0);
+}
+
+// A saved record loads again and saves to the same bytes from then on (the
+// first save may normalise: placeholders, absolute colour positions).
 template <class Record, class Use>
 int FuzzTrackRecord(const std::uint8_t* data, std::size_t size, Use use)
 {
@@ -26,26 +51,13 @@ int FuzzTrackRecord(const std::uint8_t* data, std::size_t size, Use use)
         auto* record = NiDynamicCast<Record>(stream.GetObjectAt(i));
         if (!record)
             continue;
-        NiStream out;
-        out.InsertObject(record);
-        MemoryBinaryStream output;
-        out.SetOutputStream(&output);
-        const bool saved = out.SaveToStream();
-        out.SetOutputStream(nullptr);
-        if (saved) {
-            const std::string bytes = output.Written();
-            NiStream again;
-            MemoryBinaryStream back(bytes.data(), bytes.size());
-            again.SetInputStream(&back);
-            FUZZ_CHECK(again.LoadFromStream() && again.GetObjectCount() == 1);
-            again.SetInputStream(nullptr);
-            NiStream twice;
-            twice.InsertObject(again.GetObjectAt(0));
-            MemoryBinaryStream output2;
-            twice.SetOutputStream(&output2);
-            FUZZ_CHECK(twice.SaveToStream());
-            twice.SetOutputStream(nullptr);
-            FUZZ_CHECK(output2.Written() == bytes);
+        const std::string first = FuzzSaveObject(record);
+        if (!first.empty()) {
+            NiPointer<NiObject> once = FuzzLoadSaved(first);
+            const std::string second = FuzzSaveObject(once);
+            FUZZ_CHECK(!second.empty());
+            NiPointer<NiObject> twice = FuzzLoadSaved(second);
+            FUZZ_CHECK(FuzzSaveObject(twice) == second);
         }
         use(record);
     }
