@@ -241,7 +241,8 @@ void TrackSeeds()
         w[i]->m_sNumber = static_cast<std::int16_t>(i);
         w[i]->m_sChunk = static_cast<std::int16_t>(i / 2);
         w[i]->m_cRoad = static_cast<std::int8_t>(i % 2);
-        w[i]->m_usFlags = CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+        w[i]->m_usFlags =
+            CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
         w[i]->m_kPosition = NiPoint3(10.0f * static_cast<float>(i), 3.0f * static_cast<float>(i % 2), 0.0f);
         waypoints->AddWaypoint(w[i]);
     }

@@ -91,7 +91,8 @@ void BM_BruteForceSlabTest(benchmark::State& state)
             for (int i = 0; i < kChunks; ++i) {
                 const CVoskRaceChunk* c = system->GetChunk(i);
                 const CVoskRaceChunk* n = system->GetChunk(system->WrapIndex(i, 1));
-                if ((p - c->m_kOrigin).Dot(c->m_kNormal) >= 0.0f && (p - n->m_kOrigin).Dot(n->m_kNormal) < 0.0f) {
+                if ((p - c->m_kOrigin).Dot(c->m_kNormal) >= 0.0f &&
+                    (p - n->m_kOrigin).Dot(n->m_kNormal) < 0.0f) {
                     found = i;
                     break;
                 }

@@ -86,12 +86,13 @@ void NiVoskChunkListStreamable::ReadFromStream(NiStream& stream)
             if (!stream.ReadArray(&points, 1))
                 break;
             if (points > static_cast<std::int32_t>(CVoskArray<SChunkColorPoint>::kMaxCount)) {
-                stream.Fail(NiStream::ERROR_BAD_RECORD, "chunk list '%s': entry %d has %d colour points", name,
-                            i, points);
+                stream.Fail(NiStream::ERROR_BAD_RECORD, "chunk list '%s': entry %d has %d colour points",
+                            name, i, points);
                 break;
             }
             if (points > 0) {
-                std::uint8_t* bytes = stream.ReadNewArray<std::uint8_t>(static_cast<std::uint32_t>(points) * pointBytes);
+                std::uint8_t* bytes =
+                    stream.ReadNewArray<std::uint8_t>(static_cast<std::uint32_t>(points) * pointBytes);
                 if (!bytes || stream.HasFailed()) {
                     delete[] bytes;
                     break;
@@ -152,10 +153,11 @@ void NiVoskChunkListStreamable::WriteToStream(NiStream& stream) const
                 for (int k = 0; k < 3; ++k) {
                     const double rel = std::lround(double(xyz[k]) - double(origin[k]));
                     if (!(rel >= -32768.0 && rel <= 32767.0)) {
-                        stream.Fail(NiStream::ERROR_CANNOT_SAVE,
-                                    "chunk list: colour point %u of entry %d lies outside the 16-bit range of "
-                                    "its chunk origin",
-                                    p, entry.m_iIndex);
+                        stream.Fail(
+                            NiStream::ERROR_CANNOT_SAVE,
+                            "chunk list: colour point %u of entry %d lies outside the 16-bit range of "
+                            "its chunk origin",
+                            p, entry.m_iIndex);
                         return;
                     }
                     xyz[k] = static_cast<std::int32_t>(rel);

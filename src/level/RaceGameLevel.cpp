@@ -16,15 +16,18 @@ void CTimeOfDaySettings::Read(CVoskIniSection* section)
     if (!section)
         return;
     m_ucNightTime = section->GetOrAddBool("NightTime", m_ucNightTime != 0) ? 1 : 0;
-    m_ucNightTimeForVehicleLighting = section->GetBool("NightTimeForVehicleLighting", m_ucNightTime != 0) ? 1 : 0;
+    m_ucNightTimeForVehicleLighting =
+        section->GetBool("NightTimeForVehicleLighting", m_ucNightTime != 0) ? 1 : 0;
 }
 
 void CTimeOfDaySettings::AddSceneVariables(CVoskIniVariableDefinition* variables) const
 {
     if (!variables)
         return;
-    variables->AddVariable(new CVoskIniVariable(VoskString("NightTime"), VoskString::Format("%d", m_ucNightTime ? 1 : 0)));
-    variables->AddVariable(new CVoskIniVariable(VoskString("DayTime"), VoskString::Format("%d", m_ucNightTime ? 0 : 1)));
+    variables->AddVariable(
+        new CVoskIniVariable(VoskString("NightTime"), VoskString::Format("%d", m_ucNightTime ? 1 : 0)));
+    variables->AddVariable(
+        new CVoskIniVariable(VoskString("DayTime"), VoskString::Format("%d", m_ucNightTime ? 0 : 1)));
 }
 
 std::int32_t CTimeOfDaySettings::ApplyToScene(NiNode* root, bool recursive) const
@@ -58,7 +61,8 @@ void FogSettings::Read(const CVoskIniSection* section)
     m_ucEnabled = CVoskIniSection::QueryString(section, "FogEnabled", "0").ToBool() ? 1 : 0;
     if (m_ucEnabled) {
         const CVoskIniFile* main = VoskGetMainSettingsFile();
-        const VoskString global = main ? main->GetString("General", "GlobalFogEnabledFlag", "1") : VoskString("1");
+        const VoskString global =
+            main ? main->GetString("General", "GlobalFogEnabledFlag", "1") : VoskString("1");
         m_ucEnabled = global.ToBool() ? 1 : 0;
     }
     const CVoskIniEntry* colour = section ? section->FindEntry("FogColorRGB") : nullptr;

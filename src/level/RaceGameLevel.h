@@ -87,7 +87,10 @@ public:
 
 class CRaceGameObjectEntity : public CVoskGameObjectEntity {
 public:
-    CRaceGameObjectEntity(const VoskString& name, CVoskGameObjectType* type) : CVoskGameObjectEntity(name, type) {}
+    CRaceGameObjectEntity(const VoskString& name, CVoskGameObjectType* type)
+        : CVoskGameObjectEntity(name, type)
+    {
+    }
     ~CRaceGameObjectEntity() override;
 
     std::uint32_t m_uiRaceWord = 0;

@@ -108,7 +108,8 @@ CShadowSkin* CShadowSkin::Create(NiNode* sceneRoot, CVoskGameLevel* level)
 void CShadowSkin::AddNodeTriangles(NiAVObject* node)
 {
     CTriangleCollector collector(node);
-    const CVoskArray<NiPoint3, std::int32_t>& points = collector.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false);
+    const CVoskArray<NiPoint3, std::int32_t>& points =
+        collector.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false);
     const NiMatrix3& rotate = node->GetWorldRotate();
     const NiPoint3& translate = node->GetWorldTranslate();
     const std::uint32_t whole = points.GetSize() - points.GetSize() % 3;
@@ -118,8 +119,9 @@ void CShadowSkin::AddNodeTriangles(NiAVObject* node)
         m_aVertices.Add(rotate * points[i] + translate);
 }
 
-void CShadowSkin::BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin, const NiPoint3& startNormal,
-                            const NiPoint3& endOrigin, const NiPoint3& endNormal) const
+void CShadowSkin::BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin,
+                            const NiPoint3& startNormal, const NiPoint3& endOrigin,
+                            const NiPoint3& endNormal) const
 {
     const std::uint32_t triangles = GetTriangleCount();
     for (std::uint32_t t = 0; t < triangles; ++t) {
@@ -202,7 +204,8 @@ void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
             return;
         }
         static_assert(sizeof(NiPoint3) == 3 * sizeof(float));
-        if (!stream.Read(m_aVertices.GetData() + done, piece * static_cast<std::uint32_t>(sizeof(NiPoint3)))) {
+        if (!stream.Read(m_aVertices.GetData() + done,
+                         piece * static_cast<std::uint32_t>(sizeof(NiPoint3)))) {
             m_aVertices.RemoveAll(true);
             return;
         }
@@ -214,7 +217,8 @@ void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
     std::int32_t chunks = 0;
     if (!stream.ReadArray(&chunks, 1))
         return;
-    if (chunks < 0 || static_cast<std::uint32_t>(chunks) > CVoskArray<CVoskRCPtr<CShadowSkinTriangles>>::kMaxCount) {
+    if (chunks < 0 ||
+        static_cast<std::uint32_t>(chunks) > CVoskArray<CVoskRCPtr<CShadowSkinTriangles>>::kMaxCount) {
         stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': bad chunk count %d", name, chunks);
         return;
     }
@@ -223,8 +227,8 @@ void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
         if (!stream.ReadArray(&count, 1))
             return false;
         if (count < 0 || static_cast<std::uint32_t>(count) > CVoskArray<std::int32_t>::kMaxCount) {
-            stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': chunk %d has a set of %d triangles", name,
-                        chunk, count);
+            stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': chunk %d has a set of %d triangles",
+                        name, chunk, count);
             return false;
         }
         CVoskRCPtr<CShadowSkinTriangles> set = new CShadowSkinTriangles;
@@ -236,8 +240,8 @@ void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
             for (std::int32_t index : set->m_aTriangles) {
                 if (index < 0 || index % 3 != 0 || static_cast<std::int64_t>(index) + 2 >= vertices) {
                     stream.Fail(NiStream::ERROR_BAD_RECORD,
-                                "shadow skin '%s': chunk %d names triangle index %d of %d vertices", name, chunk,
-                                index, vertices);
+                                "shadow skin '%s': chunk %d names triangle index %d of %d vertices", name,
+                                chunk, index, vertices);
                     return false;
                 }
             }

@@ -92,7 +92,8 @@ public:
     // point less the offset); each returns the chunk found (-1 for none), which
     // callers keep as their next hint. Without a track: nothing found.
     virtual std::int32_t GetShadowSkinTriangles(const NiPoint3& point, const NiPoint3& offset,
-                                                CShadowSkinTriangles** sets, std::int32_t& count, std::int32_t hint)
+                                                CShadowSkinTriangles** sets, std::int32_t& count,
+                                                std::int32_t hint)
     {
         (void)point, (void)offset, (void)sets, (void)hint;
         count = 0;

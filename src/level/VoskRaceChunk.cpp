@@ -43,7 +43,8 @@ CRoadNode::~CRoadNode() = default;
 
 void CVoskRaceChunkDelimiter::PushState()
 {
-    m_aSaved.Add(SLookValues{{m_iLookAheadUntil, m_iLookAheadNrChunks, m_iLookBackUntil, m_iLookBackNrChunks}});
+    m_aSaved.Add(
+        SLookValues{{m_iLookAheadUntil, m_iLookAheadNrChunks, m_iLookBackUntil, m_iLookBackNrChunks}});
 }
 
 void CVoskRaceChunkDelimiter::PopState()

@@ -52,7 +52,8 @@ std::int32_t CVoskRaceChunkSystem::WrapIndex(std::int32_t index, std::int32_t of
 
 bool CVoskRaceChunkSystem::HasChunk(std::int32_t index) const
 {
-    return index >= 0 && static_cast<std::uint32_t>(index) < m_aChunks.GetSize() && m_aChunks[index] != nullptr;
+    return index >= 0 && static_cast<std::uint32_t>(index) < m_aChunks.GetSize() &&
+           m_aChunks[index] != nullptr;
 }
 
 CVoskRaceChunk* CVoskRaceChunkSystem::AddChunk(const NiPoint3& origin, NiNode* root)
@@ -159,8 +160,9 @@ void CVoskRaceChunkSystem::BuildChunks(NiNode* sceneRoot)
     if (!list) {
         m_sBuildDiagnostic = VoskString("the scene has no chunk list \"ChunkDefList\"");
     } else if (list->GetCount() != roots.GetSize()) {
-        m_sBuildDiagnostic = VoskString::Format("the chunk list has %u entries but the scene %u chunk root slots",
-                                                list->GetCount(), roots.GetSize());
+        m_sBuildDiagnostic =
+            VoskString::Format("the chunk list has %u entries but the scene %u chunk root slots",
+                               list->GetCount(), roots.GetSize());
     } else if (holes > 0) {
         m_sBuildDiagnostic = VoskString::Format("%d chunk numbers have no \"ChunkRoot\" node", holes);
     }
@@ -292,7 +294,11 @@ void CVoskRaceChunkSystem::PopDelimiterStates()
 
 namespace {
 
-enum class RangeMode { Default, Fixed, Counting };
+enum class RangeMode {
+    Default,
+    Fixed,
+    Counting
+};
 
 } // namespace
 
@@ -438,7 +444,8 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
     if (NiVoskShadowSkinStreamable* stream = skin->m_spStream) {
         skin->m_aVertices = stream->m_aVertices;
         stream->m_aVertices.RemoveAll(true);
-        const bool matches = stream->m_aFirstSets.GetSize() == count && stream->m_aSecondSets.GetSize() == count;
+        const bool matches =
+            stream->m_aFirstSets.GetSize() == count && stream->m_aSecondSets.GetSize() == count;
         if (m_ucCulling && !matches) {
             VoskLevelLog("Stored shadow skin has %u chunk sets for %u chunks; the whole track's set is used",
                          stream->m_aFirstSets.GetSize(), count);

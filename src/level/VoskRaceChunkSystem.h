@@ -58,7 +58,10 @@ public:
     std::int32_t WrapIndex(std::int32_t index, std::int32_t offset) const;
     bool HasChunk(std::int32_t index) const;
     std::int32_t GetChunkCount() const { return static_cast<std::int32_t>(m_aChunks.GetSize()); }
-    CVoskRaceChunk* GetChunk(std::int32_t index) const { return HasChunk(index) ? m_aChunks[index] : nullptr; }
+    CVoskRaceChunk* GetChunk(std::int32_t index) const
+    {
+        return HasChunk(index) ? m_aChunks[index] : nullptr;
+    }
     // Appends a chunk at the next number (set-up without a scene, tests).
     CVoskRaceChunk* AddChunk(const NiPoint3& origin, NiNode* root = nullptr);
 

@@ -106,7 +106,7 @@ bool CVoskRaceChunkSystemIteratorStaticGeom::ParseChunkTextureName(const char* n
 }
 
 void CVoskRaceChunkSystemIteratorStaticGeom::ReadLandmarkRanges(const CVoskIniFile& text,
-                                                               CVoskArray<CVoskRaceChunkSystem::SRange>& out)
+                                                                CVoskArray<CVoskRaceChunkSystem::SRange>& out)
 {
     std::int32_t misses = 0;
     for (std::int32_t n = 0; misses < 10; ++n) {

@@ -15,7 +15,8 @@ class NiNode;
 
 class CVoskRaceChunkSystemIteratorStaticGeom : public CVoskNiObjectIterator {
 public:
-    CVoskRaceChunkSystemIteratorStaticGeom(CVoskRaceChunkSystem* system, CVoskGameLevel* level, bool building);
+    CVoskRaceChunkSystemIteratorStaticGeom(CVoskRaceChunkSystem* system, CVoskGameLevel* level,
+                                           bool building);
 
     void Visit(NiAVObject* object, bool& descend) override;
     void VisitNode(NiNode* node, bool& descend);

@@ -35,7 +35,8 @@ void CVoskRaceGameObjectVizInfo::Detach(CVoskGameObject* object)
 // ---------------------------------------------------------------- manager
 
 CVoskRaceChunkVizMgr::CVoskRaceChunkVizMgr(bool culling, bool mirror)
-    : CVoskGameLevelVizMgr(VoskString("CRaceChunkVizMgr"), mirror), m_spSystem(new CVoskRaceChunkSystem(culling))
+    : CVoskGameLevelVizMgr(VoskString("CRaceChunkVizMgr"), mirror),
+      m_spSystem(new CVoskRaceChunkSystem(culling))
 {
     m_aucFlags[1] = 0;
 }
@@ -143,9 +144,11 @@ void CVoskRaceChunkVizMgr::ComputeVisibleRange(NiCamera* camera, float time)
     std::int32_t back = chunk->m_iLookBack;
     const std::int32_t minimum = chunk->m_iMinimum;
     if (d > 0.0f)
-        back = static_cast<std::int32_t>((1.0f - d) * static_cast<float>(back) + d * static_cast<float>(minimum));
+        back = static_cast<std::int32_t>((1.0f - d) * static_cast<float>(back) +
+                                         d * static_cast<float>(minimum));
     else if (d < 0.0f)
-        ahead = static_cast<std::int32_t>((1.0f + d) * static_cast<float>(ahead) - d * static_cast<float>(minimum));
+        ahead = static_cast<std::int32_t>((1.0f + d) * static_cast<float>(ahead) -
+                                          d * static_cast<float>(minimum));
     const std::int32_t first = current - back;
     const std::int32_t last = current + ahead;
     system.m_iFirstVisible = first;
@@ -207,7 +210,8 @@ void CVoskRaceChunkVizMgr::RegisterObject(CVoskGameObject* object)
     if (!object)
         return;
     CVoskRaceChunkSystem& system = *m_spSystem;
-    CVoskRCPtr<CVoskRaceGameObjectVizInfo> record = static_cast<CVoskRaceGameObjectVizInfo*>(CreateObjectVizData());
+    CVoskRCPtr<CVoskRaceGameObjectVizInfo> record =
+        static_cast<CVoskRaceGameObjectVizInfo*>(CreateObjectVizData());
     NiAVObject* node = object->GetNode();
     std::int32_t chunk = -1;
     if (node && (object->GetVizType() == 2 || object->GetVizType() == 3) && NiIsKindOf<NiNode>(node)) {
@@ -234,7 +238,8 @@ void CVoskRaceChunkVizMgr::OnObjectMoved(CVoskGameObject* object)
     if (!record || !object->GetNode())
         return;
     CVoskRaceChunkSystem& system = *m_spSystem;
-    const std::int32_t chunk = system.FindChunkIndex(object->GetNode()->GetWorldBound().GetCenter(), record->m_iChunk);
+    const std::int32_t chunk =
+        system.FindChunkIndex(object->GetNode()->GetWorldBound().GetCenter(), record->m_iChunk);
     if (chunk != record->m_iChunk) {
         if (record->m_ucRegistered)
             if (CVoskRaceChunk* old = system.GetChunk(record->m_iChunk)) {
@@ -270,7 +275,8 @@ bool CVoskRaceChunkVizMgr::QualifiesAsLarge(const CVoskGameObject* object, float
         return false;
     if (object->HasFlag(CVoskGameObject::FLAG_FORCE_DYNAMIC))
         return true;
-    return object->GetVizType() == 1 && object->GetNode() && object->GetNode()->GetWorldBound().GetRadius() >= radius;
+    return object->GetVizType() == 1 && object->GetNode() &&
+           object->GetNode()->GetWorldBound().GetRadius() >= radius;
 }
 
 void CVoskRaceChunkVizMgr::ApplyLargeObjectRule(CVoskGameObject* object)
@@ -336,7 +342,8 @@ float CVoskRaceChunkVizMgr::GetCameraCeiling(NiAVObject* node)
     // carries before the first delimiter.
     if (!node)
         return 0.0f;
-    const CVoskRaceChunk* chunk = m_spSystem->GetChunk(m_spSystem->FindNearestChunk(node->GetWorldTranslate()));
+    const CVoskRaceChunk* chunk =
+        m_spSystem->GetChunk(m_spSystem->FindNearestChunk(node->GetWorldTranslate()));
     return chunk ? chunk->m_fCameraCeiling : 0.0f;
 }
 
@@ -367,9 +374,10 @@ std::int32_t CVoskRaceChunkVizMgr::GetShadowSkinTriangles(const NiPoint3& point,
     return current;
 }
 
-std::int32_t CVoskRaceChunkVizMgr::CollectRoadNodeObjects(const NiPoint3& point, const NiPoint3& offset, float margin,
-                                                          std::int32_t capacity, NiNode** objects,
-                                                          std::int32_t& count, std::int32_t hint)
+std::int32_t CVoskRaceChunkVizMgr::CollectRoadNodeObjects(const NiPoint3& point, const NiPoint3& offset,
+                                                          float margin, std::int32_t capacity,
+                                                          NiNode** objects, std::int32_t& count,
+                                                          std::int32_t hint)
 {
     count = 0;
     CVoskRaceChunkSystem& system = *m_spSystem;
@@ -391,8 +399,9 @@ std::int32_t CVoskRaceChunkVizMgr::CollectRoadNodeObjects(const NiPoint3& point,
     return current;
 }
 
-std::int32_t CVoskRaceChunkVizMgr::GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
-                                                     NiPoint3& position, std::int32_t hint)
+std::int32_t CVoskRaceChunkVizMgr::GetGroundLighting(const NiPoint3& point, NiColorA& colour,
+                                                     std::uint8_t& flag, NiPoint3& position,
+                                                     std::int32_t hint)
 {
     position = NiPoint3(point.x, point.y, point.z - 20.0f);
     colour = NiColorA(0.6f, 0.6f, 0.6f, 1.0f);
@@ -413,9 +422,9 @@ std::int32_t CVoskRaceChunkVizMgr::GetGroundLighting(const NiPoint3& point, NiCo
                     !road->GetShape()->ContainsPoint(point, 20.0f))
                     continue;
                 for (unsigned int v = 0; v < data->GetVertexCount(); ++v) {
-                    const NiPoint3 world = geometry->GetWorldRotate() * data->GetVertices()[v] *
-                                               geometry->GetWorldScale() +
-                                           geometry->GetWorldTranslate();
+                    const NiPoint3 world =
+                        geometry->GetWorldRotate() * data->GetVertices()[v] * geometry->GetWorldScale() +
+                        geometry->GetWorldTranslate();
                     const float d = (world - point).SqrLength();
                     if (d < best) {
                         best = d;

@@ -48,13 +48,14 @@ public:
     void DestroyEffectCone(CEffectCone* cone) override;
     void ReloadDelimiters() override;
     float GetCameraCeiling(NiAVObject* node) override;
-    std::int32_t GetShadowSkinTriangles(const NiPoint3& point, const NiPoint3& offset, CShadowSkinTriangles** sets,
-                                        std::int32_t& count, std::int32_t hint) override;
+    std::int32_t GetShadowSkinTriangles(const NiPoint3& point, const NiPoint3& offset,
+                                        CShadowSkinTriangles** sets, std::int32_t& count,
+                                        std::int32_t hint) override;
     std::int32_t CollectRoadNodeObjects(const NiPoint3& point, const NiPoint3& offset, float margin,
                                         std::int32_t capacity, NiNode** objects, std::int32_t& count,
                                         std::int32_t hint) override;
-    std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag, NiPoint3& position,
-                                   std::int32_t hint) override;
+    std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
+                                   NiPoint3& position, std::int32_t hint) override;
 
     CVoskRaceChunkSystem* GetChunkSystem() const { return m_spSystem.Get(); }
     // Reads [ChunkSystem] of the track ini file into the chunk system, adding

@@ -48,7 +48,8 @@ struct Fixture {
         n.Normalize();
         // Exact directions for the three views, so the agreement is exactly
         // 1, -1 or 0.
-        NiPoint3 dir(n.x * std::cos(angle) - n.y * std::sin(angle), n.x * std::sin(angle) + n.y * std::cos(angle), 0);
+        NiPoint3 dir(n.x * std::cos(angle) - n.y * std::sin(angle),
+                     n.x * std::sin(angle) + n.y * std::cos(angle), 0);
         if (angle == kAcross)
             dir = NiPoint3(-n.y, n.x, 0);
         else if (angle == kBack)
@@ -237,8 +238,8 @@ TEST(ChunkVizMgrTest, GroundLightingFromColourLists)
 TEST(ChunkVizMgrTest, SettingsAreClampedAndAddedToTheTrackFile)
 {
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
-    CVoskRCPtr<CVoskIniFile> ini =
-        new CVoskIniFakeFile(VoskString(""), VoskString("[ChunkSystem]\r\nLookAheadNrChunks=0\r\nMinimumNrChunks=30\r\n"));
+    CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(
+        VoskString(""), VoskString("[ChunkSystem]\r\nLookAheadNrChunks=0\r\nMinimumNrChunks=30\r\n"));
     manager->ReadSettings(ini.Get());
     EXPECT_EQ(manager->GetChunkSystem()->GetDefaultLookAhead(), 50);
     EXPECT_EQ(manager->GetChunkSystem()->GetDefaultMinimum(), 30);

@@ -185,7 +185,8 @@ struct TrackScene {
         for (int i = 0; i < roots; ++i) {
             if (i == skip)
                 continue;
-            NiNode* chunk = level_test::MakeNode(VoskString::Format("ChunkRoot[%02d]", i).GetChars(), nullptr, root);
+            NiNode* chunk =
+                level_test::MakeNode(VoskString::Format("ChunkRoot[%02d]", i).GetChars(), nullptr, root);
             level_test::MakeNode(VoskString::Format("CHC%d", i).GetChars(), nullptr, chunk);
         }
         for (int i = 0; i < entries; ++i)
@@ -253,11 +254,13 @@ TEST(RaceChunkTest, DelimitersFromSceneAndIni)
     CVoskRCPtr<CVoskGameLevel> level = new CVoskGameLevel;
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
     NiNode* marker = level_test::MakeNode(
-        "Delimiter", "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadUntil=3\r\nCameraCeiling=4\r\n",
+        "Delimiter",
+        "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadUntil=3\r\nCameraCeiling=4\r\n",
         scene.root);
     marker->SetTranslate(RingPoint(1, 10, 800.0f) + NiPoint3(5, 5, 0));
     // A delimiter inside an ignored subtree is never seen.
-    NiNode* ignored = level_test::MakeNode("Ignored", "[VizMgr]\r\nTrackOptIgnoreRecursive=1\r\n", scene.root);
+    NiNode* ignored =
+        level_test::MakeNode("Ignored", "[VizMgr]\r\nTrackOptIgnoreRecursive=1\r\n", scene.root);
     level_test::MakeNode("Hidden", "[General]\r\nType=VoskChunkDelimiter\r\n", ignored)
         ->SetTranslate(RingPoint(6, 10, 800.0f));
     scene.root->Update(0.0f);
@@ -328,7 +331,8 @@ TEST(RaceChunkTest, ScanCountsOnlyGeometryOutsideChunkNodes)
     addShape(chunkGeometry);
     NiNode* loose = level_test::MakeNode("Loose", nullptr, root);
     addShape(loose);
-    NiNode* landmark = level_test::MakeNode("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nToChunk=2\r\n", root);
+    NiNode* landmark =
+        level_test::MakeNode("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nToChunk=2\r\n", root);
     addShape(landmark);
     addShape(root);
     CVoskRaceChunkSystem system(true);

@@ -8,8 +8,8 @@
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/scene/NiFogProperty.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
@@ -19,11 +19,17 @@
 
 namespace {
 
-CVoskRCPtr<CVoskIniFile> Ini(const char* text) { return new CVoskIniFakeFile(VoskString(""), VoskString(text)); }
+CVoskRCPtr<CVoskIniFile> Ini(const char* text)
+{
+    return new CVoskIniFakeFile(VoskString(""), VoskString(text));
+}
 
 class MainSettings {
 public:
-    explicit MainSettings(const char* text) : m_spFile(Ini(text)) { VoskSetMainSettingsFileOverride(m_spFile.Get()); }
+    explicit MainSettings(const char* text) : m_spFile(Ini(text))
+    {
+        VoskSetMainSettingsFileOverride(m_spFile.Get());
+    }
     ~MainSettings() { VoskSetMainSettingsFileOverride(nullptr); }
 
 private:
@@ -43,7 +49,8 @@ TEST(RaceLevelTest, FogSettings)
         {"[General]\r\nGlobalFogEnabledFlag=0\r\n", "[Fog]\r\nFogEnabled=1\r\n", false, 1, 1, 1, 1},
         {"", "[Fog]\r\nFogEnabled=1\r\nFogIntensity=2.5\r\n", true, 1, 1, 1, 1},
         {"", "[Fog]\r\nFogIntensity=-1\r\n", false, 1, 1, 1, 0},
-        {"", "[Fog]\r\nFogEnabled=1\r\nFogColorRGB=128,0,255\r\nFogIntensity=0.25\r\n", true, 0.502f, 0, 1, 0.25f},
+        {"", "[Fog]\r\nFogEnabled=1\r\nFogColorRGB=128,0,255\r\nFogIntensity=0.25\r\n", true, 0.502f, 0, 1,
+         0.25f},
         {"", "[Fog]\r\nFogColorRGB=51\r\n", false, 0.2f, 0, 0, 1},
     };
     for (const Case& c : cases) {

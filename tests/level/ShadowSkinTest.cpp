@@ -26,8 +26,10 @@ TEST(ShadowSkinTest, SlabTakesTrianglesBetweenTheTwoPlanes)
 {
     CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
     const NiPoint3 x(1, 0, 0);
-    AddTriangle(*skin, NiPoint3(120, 0, 0), NiPoint3(130, 5, 0), NiPoint3(125, -5, 0));  // beyond the next plane
-    AddTriangle(*skin, NiPoint3(-30, 0, 0), NiPoint3(-20, 5, 0), NiPoint3(-25, -5, 0)); // behind its own plane
+    AddTriangle(*skin, NiPoint3(120, 0, 0), NiPoint3(130, 5, 0),
+                NiPoint3(125, -5, 0)); // beyond the next plane
+    AddTriangle(*skin, NiPoint3(-30, 0, 0), NiPoint3(-20, 5, 0),
+                NiPoint3(-25, -5, 0)); // behind its own plane
     AddTriangle(*skin, NiPoint3(-10, 0, 0), NiPoint3(110, 5, 0), NiPoint3(-10, -5, 0)); // across both
     AddTriangle(*skin, NiPoint3(40, 0, 0), NiPoint3(50, 5, 0), NiPoint3(45, -5, 0));    // inside
     AddTriangle(*skin, NiPoint3(100, 0, 0), NiPoint3(110, 5, 0), NiPoint3(105, -5, 0)); // on the next plane
@@ -60,7 +62,8 @@ TEST(ShadowSkinTest, SplitSetsCoverEachTriangleOnceAroundEveryChunk)
     // A strip of triangles along the ring, and one long triangle spanning
     // chunks 4 and 5.
     for (int i = 0; i < 40; ++i) {
-        const NiPoint3 a = RingPoint(i, 40, 990.0f), b = RingPoint(i, 40, 1010.0f), c = RingPoint(i + 1, 40, 1000.0f);
+        const NiPoint3 a = RingPoint(i, 40, 990.0f), b = RingPoint(i, 40, 1010.0f),
+                       c = RingPoint(i + 1, 40, 1000.0f);
         AddTriangle(*skin, a, b, c);
     }
     const std::int32_t spanning = static_cast<std::int32_t>(skin->m_aVertices.GetSize());

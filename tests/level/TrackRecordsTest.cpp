@@ -16,7 +16,10 @@ protected:
     static void SetUpTestSuite() { RegisterRecords(); }
 };
 
-std::string Bytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
+std::string Bytes(const void* data, std::size_t size)
+{
+    return std::string(static_cast<const char*>(data), size);
+}
 
 // Replaces the record payload (everything the record writes after its base
 // object) of a saved file; the payload must occur once.
@@ -109,7 +112,7 @@ TEST_F(TrackRecordsTest, WaypointForwardLinkIsFilledByTheLaterRecordAndHighBitsA
     EXPECT_EQ(back->GetAt(5)->m_sNumber, 5);
     EXPECT_EQ(back->GetAt(5)->m_pkPrev, back->GetAt(0));
     EXPECT_EQ(back->GetAt(0)->m_usFlags, 0x7FF);
-    EXPECT_EQ(back->GetAt(0)->m_cRoad, -1); // low byte 0xFF
+    EXPECT_EQ(back->GetAt(0)->m_cRoad, -1);   // low byte 0xFF
     EXPECT_EQ(back->GetAt(3)->m_sNumber, -1); // a placeholder
 }
 
@@ -132,7 +135,8 @@ TEST_F(TrackRecordsTest, HostileWaypointRecordsFailTheLoad)
         {"negative count", -1, {0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
-        const std::string file = PatchLast(emptyFile, 4, Bytes(&c.count, 4) + Bytes(c.record, sizeof(c.record)));
+        const std::string file =
+            PatchLast(emptyFile, 4, Bytes(&c.count, 4) + Bytes(c.record, sizeof(c.record)));
         EXPECT_FALSE(Load(file).Get()) << c.what;
         EXPECT_NE(NiStream::GetLastError(), 0u) << c.what;
     }
@@ -176,7 +180,8 @@ TEST_F(TrackRecordsTest, OldAndAbsoluteChunkListFormats)
     // Old format: the head is the count; no colour lists, mode -1.
     const std::int32_t count = 2;
     const float origins[6] = {1, 2, 3, 4, 5, 6};
-    NiPointer<NiObject> oldHeld = Load(Patch(emptyFile, emptyPayload, Bytes(&count, 4) + Bytes(origins, sizeof(origins))));
+    NiPointer<NiObject> oldHeld =
+        Load(Patch(emptyFile, emptyPayload, Bytes(&count, 4) + Bytes(origins, sizeof(origins))));
     auto* old = NiDynamicCast<NiVoskChunkListStreamable>(oldHeld.Get());
     ASSERT_TRUE(old);
     EXPECT_EQ(old->GetPositionMode(), -1);

@@ -47,7 +47,8 @@ TEST(WaypointSystemTest, SideFilterAppliesFromThirtyWaypoints)
     for (int n : {29, 30}) {
         CVoskRCPtr<CVoskWaypointSystem> system = Ring(n);
         // Nearest to waypoint 4 (road 0), asking for road 1.
-        const CVoskGameObjectWaypoint* found = system->FindNearestWaypoint(RingPoint(4, n, 1000.0f), system->GetAt(0), 1);
+        const CVoskGameObjectWaypoint* found =
+            system->FindNearestWaypoint(RingPoint(4, n, 1000.0f), system->GetAt(0), 1);
         ASSERT_TRUE(found);
         // From 30 on only road 1: 5 and 3 are as near, and the window looks
         // ahead first.
@@ -94,7 +95,8 @@ TEST(WaypointSystemTest, TurnRadii)
 
 TEST(WaypointSystemTest, BritishModeReversesChainsAndFlipSwapsSides)
 {
-    CVoskRCPtr<CVoskWaypointSystem> system = Ring(3, "[WaypointSystem]\r\nBritishMode=1\r\nFlipRoadSide=1\r\n");
+    CVoskRCPtr<CVoskWaypointSystem> system =
+        Ring(3, "[WaypointSystem]\r\nBritishMode=1\r\nFlipRoadSide=1\r\n");
     EXPECT_TRUE(system->IsBritishMode());
     EXPECT_EQ(system->GetAt(2)->m_pkNext, system->GetAt(1));
     EXPECT_EQ(system->GetAt(1)->m_pkNext, system->GetAt(0));
@@ -112,7 +114,8 @@ TEST(WaypointSystemTest, BritishModeReversesChainsAndFlipSwapsSides)
         list.Add(w);
     }
     odd->AdoptWaypoints(list);
-    CVoskRCPtr<CVoskIniFile> file = new CVoskIniFakeFile(VoskString("t"), VoskString("[WaypointSystem]\r\nFlipRoadSide=1\r\nHideWaypoints=7\r\n"));
+    CVoskRCPtr<CVoskIniFile> file = new CVoskIniFakeFile(
+        VoskString("t"), VoskString("[WaypointSystem]\r\nFlipRoadSide=1\r\nHideWaypoints=7\r\n"));
     odd->Init(nullptr, file.Get(), nullptr, false);
     EXPECT_EQ(odd->GetAt(0)->m_cRoad, -1);
     EXPECT_EQ(odd->GetAt(1)->m_cRoad, -1);
@@ -148,7 +151,8 @@ TEST(WaypointSystemTest, VehiclesAndNextWaypointChoice)
 
 TEST(WaypointSystemTest, GlobalDebugFlagShowsWaypointsAndIsAddedOnce)
 {
-    CVoskRCPtr<CVoskIniFile> main = new CVoskIniFakeFile(VoskString(""), VoskString("[General]\r\nGlobalWaypointDebugFlag=2\r\n"));
+    CVoskRCPtr<CVoskIniFile> main =
+        new CVoskIniFakeFile(VoskString(""), VoskString("[General]\r\nGlobalWaypointDebugFlag=2\r\n"));
     VoskSetMainSettingsFileOverride(main.Get());
     CVoskRCPtr<CVoskWaypointSystem> system = Ring(3);
     EXPECT_EQ(system->GetHideMode(), 0);
