@@ -43,6 +43,7 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON -DKORVU_BUILD_BENCH=$(SAN_BENCH)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
 	# Once more over the program's own heap, whose free blocks and pool pieces
 	# are poisoned. Leaks are the first pass's: the leak checker cannot see

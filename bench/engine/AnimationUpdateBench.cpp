@@ -1,4 +1,4 @@
-// Per-frame animation cost: 1,000 nodes driven by keyframe controllers
+// Per-frame animation cost: 1,000 to 30,000 nodes driven by keyframe controllers
 // (rotation, position and scale, 30 keys each) and a 5,000-vertex mesh
 // morphed from 4 targets, each beside a plain loop doing the same arithmetic
 // on flat arrays.
@@ -50,10 +50,11 @@ NiKeyframeData* MakeData(std::mt19937& rng)
 void BM_KeyframeNodes(benchmark::State& state)
 {
     NiRegisterEngineClasses();
+    const auto tracks = static_cast<unsigned int>(state.range(0));
     std::mt19937 rng(3);
     std::vector<NiPointer<NiNode>> nodes;
     std::vector<NiPointer<NiKeyframeController>> controllers;
-    for (unsigned int i = 0; i < NODES; ++i) {
+    for (unsigned int i = 0; i < tracks; ++i) {
         NiNode* node = new NiNode;
         NiKeyframeController* controller = new NiKeyframeController;
         controller->SetData(MakeData(rng));
@@ -69,8 +70,9 @@ void BM_KeyframeNodes(benchmark::State& state)
             controller->UpdateAtTime(time);
     }
     benchmark::DoNotOptimize(nodes[0]->GetTranslate());
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tracks));
 }
-BENCHMARK(BM_KeyframeNodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyframeNodes)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 // The reference: the same keys as flat arrays, a forward segment search,
 // slerp by normalised lerp, two lerps and the rotation matrix per node.
@@ -85,7 +87,8 @@ void BM_Reference_FlatKeyframes(benchmark::State& state)
     };
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<Track> tracks(NODES);
+    const auto count = static_cast<unsigned int>(state.range(0));
+    std::vector<Track> tracks(count);
     for (Track& track : tracks) {
         for (unsigned int i = 0; i < KEYS; ++i) {
             track.times[i] = float(i) / 10.0f;
@@ -94,15 +97,15 @@ void BM_Reference_FlatKeyframes(benchmark::State& state)
             track.scale[i] = 1.0f + 0.5f * dist(rng);
         }
     }
-    std::vector<NiMatrix3> rotate(NODES);
-    std::vector<NiPoint3> translate(NODES);
-    std::vector<float> scale(NODES);
+    std::vector<NiMatrix3> rotate(count);
+    std::vector<NiPoint3> translate(count);
+    std::vector<float> scale(count);
     const float span = float(KEYS - 1) / 10.0f;
     float time = 0.0f;
     for (auto _ : state) {
         time += FRAME;
         const float t = std::fmod(time, span);
-        for (unsigned int n = 0; n < NODES; ++n) {
+        for (unsigned int n = 0; n < count; ++n) {
             Track& track = tracks[n];
             unsigned int& s = track.segment;
             if (t < track.times[s])
@@ -119,8 +122,14 @@ void BM_Reference_FlatKeyframes(benchmark::State& state)
         benchmark::DoNotOptimize(translate.data());
         benchmark::DoNotOptimize(scale.data());
     }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_Reference_FlatKeyframes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reference_FlatKeyframes)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MorphMesh(benchmark::State& state)
 {

@@ -39,6 +39,7 @@ constexpr unsigned kCols = 16, kRows = 8; // quads per shape: 256 triangles
 constexpr unsigned kVerts = (kCols + 1) * (kRows + 1);
 constexpr unsigned kSlotCols = 64, kSlotRows = 32; // one slot per shape, facing the camera
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
+constexpr unsigned kWarmFrames = 2; // untimed frames before the timed ones
 
 struct SceneData {
     std::vector<NiPoint3> positions, normals;
@@ -174,6 +175,13 @@ void BM_RendererFrame(benchmark::State& state)
     const unsigned shapes = unsigned(state.range(0));
     NiPointer<NiNode> scene = BuildScene(shapes);
     NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
+    // Frames before the timed ones: textures, buffers and the driver's
+    // compiled state variants are made once, as in a running game.
+    for (unsigned frame = 0; frame < kWarmFrames; ++frame) {
+        camera->ClearViewport(NiRenderer::CLEAR_ALL);
+        camera->RenderScene();
+        glFinish();
+    }
     for (auto _ : state) {
         camera->ClearViewport(NiRenderer::CLEAR_ALL);
         camera->RenderScene();
@@ -185,9 +193,12 @@ void BM_RendererFrame(benchmark::State& state)
     NiDX7Devices::Shutdown();
 }
 
-// The same frame with direct GL calls: vertex and index buffers per shape
-// uploaded once, the same mipmapped textures modulated by fixed-function
-// lights and materials, the alpha shapes last with blending.
+// The same frame with direct GL calls, as a GL programmer would write it:
+// every shape's vertices in one buffer object and its indices in another,
+// uploaded once and addressed by offsets; the same mipmapped textures
+// modulated by fixed-function lights and materials; the alpha shapes last
+// with blending. (A buffer object per shape costs the software driver far
+// more in its first frames and makes the figure swing from run to run.)
 void BM_DirectFrame(benchmark::State& state)
 {
     const SceneData& d = Data();
@@ -208,17 +219,21 @@ void BM_DirectFrame(benchmark::State& state)
         const NiPoint3 &p = d.positions[v], &n = d.normals[v];
         interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, d.uvs[v].x, d.uvs[v].y});
     }
-    std::vector<GLuint> buffers(shapes), indexBuffers(shapes);
-    glGenBuffers(GLsizei(shapes), buffers.data());
-    glGenBuffers(GLsizei(shapes), indexBuffers.data());
+    // Each shape's own copy of its vertices and indices, as the renderer's shapes have.
+    const std::size_t vertexBytes = interleaved.size() * sizeof(float), indexBytes = d.indices.size() * 2;
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexBytes * shapes), nullptr, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indexBytes * shapes), nullptr, GL_STATIC_DRAW);
     for (unsigned s = 0; s < shapes; ++s) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[s]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(),
-                     GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[s]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * 2), d.indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(vertexBytes * s), GLsizeiptr(vertexBytes),
+                        interleaved.data());
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, GLintptr(indexBytes * s), GLsizeiptr(indexBytes),
+                        d.indices.data());
     }
+    auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     GLuint textures[kTextures];
     glGenTextures(GLsizei(kTextures), textures);
     // Whatever state an earlier benchmark left behind is reset first.
@@ -261,7 +276,10 @@ void BM_DirectFrame(benchmark::State& state)
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
-    for (auto _ : state) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    auto frame = [&] {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         // Camera looking along +x with up +y and right +z.
@@ -292,22 +310,24 @@ void BM_DirectFrame(benchmark::State& state)
                 glPushMatrix();
                 glTranslatef(d.offsets[s].x, d.offsets[s].y, d.offsets[s].z);
                 glBindTexture(GL_TEXTURE_2D, textures[s % kTextures]);
-                glBindBuffer(GL_ARRAY_BUFFER, buffers[s]);
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffers[s]);
-                glEnableClientState(GL_VERTEX_ARRAY);
-                glEnableClientState(GL_NORMAL_ARRAY);
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glVertexPointer(3, GL_FLOAT, 32, nullptr);
-                glNormalPointer(GL_FLOAT, 32, reinterpret_cast<const void*>(12));
-                glTexCoordPointer(2, GL_FLOAT, 32, reinterpret_cast<const void*>(24));
-                glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+                const std::size_t base = vertexBytes * s;
+                glVertexPointer(3, GL_FLOAT, 32, offset(base));
+                glNormalPointer(GL_FLOAT, 32, offset(base + 12));
+                glTexCoordPointer(2, GL_FLOAT, 32, offset(base + 24));
+                glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_SHORT,
+                               offset(indexBytes * s));
                 glPopMatrix();
             }
         }
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glFinish();
-    }
+    };
+    // Untimed frames first, as for the renderer.
+    for (unsigned f = 0; f < kWarmFrames; ++f)
+        frame();
+    for (auto _ : state)
+        frame();
     state.SetItemsProcessed(std::int64_t(state.iterations()) * shapes);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -318,8 +338,7 @@ void BM_DirectFrame(benchmark::State& state)
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(GLsizei(kTextures), textures);
-    glDeleteBuffers(GLsizei(shapes), buffers.data());
-    glDeleteBuffers(GLsizei(shapes), indexBuffers.data());
+    glDeleteBuffers(2, buffers);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &color);

@@ -81,16 +81,49 @@ VoskHeap::VoskHeap(u32 maxTotal, u32 growth, u32 poolPageSize)
     if (m_base) {
         m_nodeReserved = RoundUp((m_reserved / (25 * 16) + 2) * sizeof(Node), PageSize());
         m_nodes = static_cast<Node*>(PlatformReserveMemory(m_nodeReserved));
-        if (m_nodes && PlatformCommitMemory(m_nodes, kNodeCommitStep)) {
-            m_nodeCommitted = kNodeCommitStep;
+        // A small heap reserves less than one commit step for its nodes: never
+        // commit past the reservation, or the pages of whatever is mapped next
+        // (such as a JIT's code) lose their protection.
+        const u64 first = std::min<u64>(kNodeCommitStep, m_nodeReserved);
+        if (m_nodes && PlatformCommitMemory(m_nodes, first)) {
+            m_nodeCommitted = first;
             m_nodes[0] = Node{};
             m_indexOn = true;
         }
+        AddRange();
     }
+}
+
+void VoskHeap::AddRange()
+{
+    // An entry is claimed by its base (0 while free); its size is stored once
+    // the base is set, so a reader sees no range or the whole one.
+    for (u32 i = 0; i < kRangeSlots; ++i) {
+        std::uintptr_t expected = 0;
+        if (s_rangeBase[i].compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(m_base))) {
+            s_rangeSize[i].store(m_reserved, std::memory_order_relaxed);
+            u32 count = s_rangeCount.load(std::memory_order_relaxed);
+            while (count < i + 1 &&
+                   !s_rangeCount.compare_exchange_weak(count, i + 1, std::memory_order_release)) {
+            }
+            m_rangeSlot = i;
+            return;
+        }
+    }
+    s_rangeOverflow.store(true, std::memory_order_relaxed);
+}
+
+void VoskHeap::RemoveRange()
+{
+    if (m_rangeSlot == kNoRangeSlot)
+        return;
+    s_rangeSize[m_rangeSlot].store(0, std::memory_order_relaxed);
+    s_rangeBase[m_rangeSlot].store(0, std::memory_order_release);
 }
 
 VoskHeap::~VoskHeap()
 {
+    RemoveRange();
     if (m_nodes)
         PlatformReleaseMemory(m_nodes, m_nodeReserved);
     if (m_base) {
@@ -162,10 +195,9 @@ u32 VoskHeap::NewNode()
     }
     u64 need = (u64(m_nodeCount) + 2) * sizeof(Node);
     if (need > m_nodeCommitted) {
-        u64 commit = RoundUp(need, kNodeCommitStep);
-        if (commit > m_nodeReserved ||
-            !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
-                                  commit - m_nodeCommitted))
+        u64 commit = std::min<u64>(RoundUp(need, kNodeCommitStep), m_nodeReserved);
+        if (need > commit || !PlatformCommitMemory(reinterpret_cast<char*>(m_nodes) + m_nodeCommitted,
+                                                   commit - m_nodeCommitted))
             return 0;
         m_nodeCommitted = commit;
     }

@@ -176,6 +176,23 @@ public:
     {
         return static_cast<std::uint64_t>(static_cast<const char*>(p) - m_base) < m_reserved;
     }
+    // False when p lies in no live heap's address range: a block that other
+    // threads may free at once without asking which heap holds it. True for a
+    // heap's range, and for any address once more heaps lived at one time than
+    // the table of ranges holds.
+    static bool MaybeInAnyHeap(const void* p)
+    {
+        if (s_rangeOverflow.load(std::memory_order_relaxed)) [[unlikely]]
+            return true;
+        auto a = reinterpret_cast<std::uintptr_t>(p);
+        u32 n = s_rangeCount.load(std::memory_order_acquire);
+        for (u32 i = 0; i < n; ++i) {
+            if (a - s_rangeBase[i].load(std::memory_order_relaxed) <
+                s_rangeSize[i].load(std::memory_order_relaxed))
+                return true;
+        }
+        return false;
+    }
 
     // Used header blocks carrying heapId, newest chunk first, in address order.
     bool WalkFirst(u32 heapId, VoskHeapBlockInfo* info) const;
@@ -244,6 +261,18 @@ private:
     void ReleasePoolPages();
 
     bool FindUsed(u32 chunk, u32 block, u32 heapId, VoskHeapBlockInfo* info) const;
+
+    // The address ranges of the live heaps, for MaybeInAnyHeap. An entry's size
+    // is 0 while it is free; m_rangeSlot is this heap's entry (or kNoRangeSlot).
+    static constexpr u32 kRangeSlots = 64;
+    static constexpr u32 kNoRangeSlot = 0xFFFFFFFFu;
+    void AddRange();
+    void RemoveRange();
+    static inline std::atomic<std::uintptr_t> s_rangeBase[kRangeSlots] = {};
+    static inline std::atomic<std::uint64_t> s_rangeSize[kRangeSlots] = {};
+    static inline std::atomic<u32> s_rangeCount{0};
+    static inline std::atomic<bool> s_rangeOverflow{false};
+    u32 m_rangeSlot = kNoRangeSlot;
 
     // Address range: reserved, committed up to m_committed, chunks up to m_top.
     char* m_base = nullptr;

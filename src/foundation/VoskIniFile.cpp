@@ -506,7 +506,14 @@ bool CVoskIniFile::Parse(CVoskIniFileReaderInterface& reader)
             current->AddParsedLines(pending.data(), static_cast<std::uint32_t>(pending.size()));
         pending.clear();
     };
+    std::uint32_t lineNumber = 0;
+    // A section name or setting longer than a counted string is kept cut short.
+    auto noteCut = [&](std::uint64_t length) {
+        if (length > std::uint64_t(VoskString::kMaxLength) && m_uiFirstCutLine == 0)
+            m_uiFirstCutLine = lineNumber;
+    };
     while (reader.ReadLine()) {
+        ++lineNumber;
         const char* p = reader.GetLine();
         const char* end = p + reader.GetLineLength();
         while (p < end && IsBlank(*p))
@@ -521,6 +528,7 @@ bool CVoskIniFile::Parse(CVoskIniFileReaderInterface& reader)
             const char* nameEnd = close;
             while (nameEnd > nameStart && IsBlank(nameEnd[-1]))
                 --nameEnd;
+            noteCut(std::uint64_t(nameEnd - nameStart));
             flush();
             // A section that cannot be added takes no settings either.
             current = AddSection(nameStart, static_cast<std::uint32_t>(nameEnd - nameStart));
@@ -540,6 +548,7 @@ bool CVoskIniFile::Parse(CVoskIniFileReaderInterface& reader)
         const char* valueEnd = end;
         while (valueEnd > value && IsBlank(valueEnd[-1]))
             --valueEnd;
+        noteCut(std::uint64_t(keyEnd - p) + 1 + std::uint64_t(valueEnd - value));
         pending.push_back(
             {p, static_cast<std::uint32_t>(keyEnd - p), value, static_cast<std::uint32_t>(valueEnd - value)});
     }

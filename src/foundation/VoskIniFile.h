@@ -150,8 +150,12 @@ public:
     // cannot be opened or any line, or the writer's closing, fails.
     bool Write(CVoskIniFileWriterInterface& writer);
     // Writes the file under its own name (see CVoskIniFileWriter); false when it
-    // could not be written completely (the copy on disk is then unchanged).
+    // could not be written completely (the copy on disk is then unchanged), or
+    // when a line read was longer than a setting may be: writing it back would
+    // cut it, so the file is left as it is and the reason logged.
     bool Save();
+    // The first line Parse had to cut (1-based), or 0.
+    std::uint32_t GetFirstCutLine() const { return m_uiFirstCutLine; }
 
     const VoskString& GetName() const { return m_name; }
     CVoskIniFileSystem* GetFileSystem() const { return m_pFileSystem; }
@@ -179,6 +183,7 @@ protected:
     CVoskIniFileSystem* m_pFileSystem = nullptr;
     VoskString m_name;
     CVoskArray<CVoskIniSection*> m_sections;
+    std::uint32_t m_uiFirstCutLine = 0;
 
 private:
     void IndexSections() const;

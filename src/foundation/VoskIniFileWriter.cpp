@@ -203,6 +203,14 @@ bool CVoskIniFileWriter::Close()
 
 bool CVoskIniFile::Save()
 {
+    if (m_uiFirstCutLine != 0) {
+        const std::string reason = std::string("Not saved: ") + m_name.GetChars() + ", line " +
+                                   std::to_string(m_uiFirstCutLine) + ", is longer than " +
+                                   std::to_string(VoskString::kMaxLength) +
+                                   " characters and would be written back cut short";
+        VoskDebugOutput(reason.c_str());
+        return false;
+    }
     CVoskIniFileWriter writer(m_name);
     return Write(writer);
 }

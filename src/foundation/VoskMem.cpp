@@ -34,6 +34,8 @@ struct ThreadState {
     VoskHeap* allocHeap; // the same when no byte limit applies, else null
     u64* bytesInUse;     // its byte count when it keeps one, else unusedBytes
     u32 heapId;          // its heap id (kNoHeapId when none)
+    bool crtDirect;      // its blocks come straight from the C runtime: no heap,
+                         // no limit, no byte count (the thread allocator)
     int count;
     bool known;
     bool main;
@@ -234,6 +236,7 @@ struct HandleAccess {
         s.allocHeap = h && !h->m_appliedLimit ? h->m_heap : nullptr;
         s.bytesInUse = h && h->m_shared ? &h->m_bytesInUse : &s.unusedBytes;
         s.heapId = h ? h->m_heapId : kNoHeapId;
+        s.crtDirect = h && !h->m_heap && h->m_crt && !h->m_shared && !h->m_crtLimit && h->IsRegistered();
     }
 };
 
@@ -283,6 +286,28 @@ void DrainDeferred()
         p = next;
     }
 }
+// Blocks of a C runtime handle without limit or byte count, taken and given
+// back as CHeapHandle::CrtTake and CrtGive do: the user bytes sit 16 bytes into
+// the malloc block, behind the offset word and the header.
+inline void* CrtTakeDirect(u32 heapId, u32 units, u32 bytes)
+{
+    char* base = static_cast<char*>(std::malloc(16 + std::size_t(bytes)));
+    if (!base) [[unlikely]]
+        return nullptr;
+    u32* words = reinterpret_cast<u32*>(base + 16);
+    words[-1] = units | kUsed | (heapId << kIdShift);
+    words[-2] = 16;
+    return words;
+}
+
+inline void CrtGiveDirect(void* p, u32 header)
+{
+    u32* words = static_cast<u32*>(p);
+    u32 front = words[-2];
+    words[-1] = header & ~kUsed;
+    std::free(static_cast<char*>(p) - front);
+}
+
 } // namespace
 
 // ---- Block operations of a handle ----------------------------------------
@@ -556,6 +581,10 @@ void* Alloc(u32 size)
         *s.bytesInUse += units * 16;
         return p;
     }
+    if (s.crtDirect && size - 1 < kMaxUnits * 16 - 4) [[likely]] {
+        u32 units = (size + 19) >> 4;
+        return CrtTakeDirect(s.heapId, units, units * 16 - 4);
+    }
     return AllocFull(size);
 }
 
@@ -577,6 +606,14 @@ void Free(void* p)
             heap->FreeUserInline(p, header);
             return;
         }
+    } else if (s.crtDirect && !VoskHeap::MaybeInAnyHeap(p)) {
+        // Outside every heap: a C runtime block, whose header only its holder
+        // touches.
+        u32 header = VoskHeap::Header(p);
+        if ((header >> kIdShift) == s.heapId && (header & kUsed)) [[likely]] {
+            CrtGiveDirect(p, header);
+            return;
+        }
     }
     FreeFull(p);
 }
@@ -593,6 +630,14 @@ inline void* AllocSizedInline(u32 size, u32* realSize)
         *s.bytesInUse += real;
         if (realSize)
             *realSize = real;
+        return p;
+    }
+    if (s.crtDirect && size - 1 < kPoolMaxBytes) [[likely]] {
+        // As the handle's own path: the piece carries a header on the C runtime.
+        u32 words = (size + 3) >> 2;
+        void* p = CrtTakeDirect(s.heapId, VoskHeap::UnitsForSize(words * 4), words * 4);
+        if (realSize)
+            *realSize = p ? words * 4 : 0;
         return p;
     }
     return AllocSizedFull(size, realSize);
@@ -620,6 +665,13 @@ void FreeSized(void* p, u32 size)
         heap->PoolGive(p, words);
         *s.bytesInUse -= words * 4;
         return;
+    }
+    if (!heap && s.crtDirect && !VoskHeap::MaybeInAnyHeap(p)) {
+        u32 header = VoskHeap::Header(p);
+        if ((header >> kIdShift) == s.heapId && (header & kUsed)) [[likely]] {
+            CrtGiveDirect(p, header);
+            return;
+        }
     }
     FreeSizedFull(p, size);
 }

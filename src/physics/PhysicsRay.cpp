@@ -65,12 +65,69 @@ bool CTriangleCollector::TriangleKey::operator==(const TriangleKey& o) const
     return true;
 }
 
-std::size_t CTriangleCollector::TriangleHash::operator()(const TriangleKey& k) const
+std::uint64_t CTriangleCollector::HashOf(const TriangleKey& k)
 {
-    std::size_t h = 1469598103934665603ull;
+    std::uint64_t h = 1469598103934665603ull;
     for (int i = 0; i < 9; ++i)
         h = (h ^ static_cast<std::uint32_t>(k.v[i])) * 1099511628211ull;
-    return h;
+    // Mixed so that both halves (slot and tag) depend on every word.
+    h ^= h >> 31;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 29);
+}
+
+void CTriangleCollector::ReserveKeys(std::size_t count)
+{
+    std::size_t size = m_kSlots.empty() ? 1024 : m_kSlots.size();
+    while (size < 2 * count + 2)
+        size *= 2;
+    if (size == m_kSlots.size())
+        return;
+    m_kKeys.reserve(size / 2);
+    m_kSlots.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < m_kKeys.size(); ++i) {
+        const std::uint64_t h = HashOf(m_kKeys[i]);
+        std::size_t slot = h & mask;
+        while (m_kSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_kSlots[slot] = (h & 0xffffffff00000000ull) | (i + 1);
+    }
+}
+
+bool CTriangleCollector::InsertKey(const TriangleKey& k)
+{
+    if (2 * m_kKeys.size() + 2 > m_kSlots.size())
+        ReserveKeys(m_kKeys.size() + 1);
+    const std::uint64_t h = HashOf(k);
+    const std::uint64_t tag = h & 0xffffffff00000000ull;
+    const std::size_t mask = m_kSlots.size() - 1;
+    for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t entry = m_kSlots[slot];
+        if (entry == 0) {
+            m_kKeys.push_back(k);
+            m_kSlots[slot] = tag | m_kKeys.size();
+            return true;
+        }
+        if ((entry & 0xffffffff00000000ull) == tag && m_kKeys[(entry & 0xffffffffu) - 1] == k)
+            return false;
+    }
+}
+
+bool CTriangleCollector::HasKey(const TriangleKey& k) const
+{
+    if (m_kSlots.empty())
+        return false;
+    const std::uint64_t h = HashOf(k);
+    const std::uint64_t tag = h & 0xffffffff00000000ull;
+    const std::size_t mask = m_kSlots.size() - 1;
+    for (std::size_t slot = h & mask;; slot = (slot + 1) & mask) {
+        const std::uint64_t entry = m_kSlots[slot];
+        if (entry == 0)
+            return false;
+        if ((entry & 0xffffffff00000000ull) == tag && m_kKeys[(entry & 0xffffffffu) - 1] == k)
+            return true;
+    }
 }
 
 CTriangleCollector::TriangleKey CTriangleCollector::KeyOf(const NiPoint3& p0, const NiPoint3& p1,
@@ -99,7 +156,8 @@ void CTriangleCollector::Reset(NiAVObject* root)
     m_kName = VoskString();
     m_kPoints.RemoveAll();
     m_kGeometries.RemoveAll();
-    m_kTriangleSet.clear();
+    m_kKeys.clear();
+    m_kSlots.clear();
     m_bCollected = false;
     m_bIncludeExcluded = false;
     m_bIgnoreRootScale = true;
@@ -152,6 +210,8 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
     NiTransform inverse;
     rootWorld.Inverted(inverse);
     const NiTransform change = inverse * geometry->GetWorldTransform();
+    if (mode != MODE_HULL)
+        ReserveKeys(m_kKeys.size() + triangles);
     for (std::uint16_t t = 0; t < triangles; ++t) {
         std::uint16_t i[3];
         data->GetTriangleIndices(t, i[0], i[1], i[2]);
@@ -165,7 +225,7 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
         if (mode == MODE_SOUP && filter) {
             if (IsDegenerateTriangle(p[0], p[1], p[2]))
                 continue;
-            if (!m_kTriangleSet.insert(KeyOf(p[0], p[1], p[2])).second)
+            if (!InsertKey(KeyOf(p[0], p[1], p[2])))
                 continue;
             m_kPoints.Add(p[0]);
             m_kPoints.Add(p[1]);
@@ -183,7 +243,7 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
             m_kPoints.Add(p[1]);
             m_kPoints.Add(p[2]);
             if (mode != MODE_HULL)
-                m_kTriangleSet.insert(KeyOf(p[0], p[1], p[2]));
+                InsertKey(KeyOf(p[0], p[1], p[2]));
         }
     }
 }
@@ -194,9 +254,17 @@ const CVoskArray<NiPoint3, std::int32_t>& CTriangleCollector::GetTriangles(std::
         CollectGeometry(m_pkRoot);
         m_bCollected = true;
     }
-    if (m_kPoints.IsEmpty())
+    if (m_kPoints.IsEmpty()) {
+        if (mode != MODE_HULL) {
+            std::size_t triangles = 0;
+            for (NiTriBasedGeom* geometry : m_kGeometries)
+                if (NiTriBasedGeomData* data = geometry->GetTriData())
+                    triangles += data->GetTriangleCount();
+            ReserveKeys(m_kKeys.size() + triangles);
+        }
         for (NiTriBasedGeom* geometry : m_kGeometries)
             AddGeometry(geometry, mode, filter);
+    }
     return m_kPoints;
 }
 
@@ -221,7 +289,7 @@ bool CTriangleCollector::IsDegenerateTriangle(const NiPoint3& p0, const NiPoint3
 
 bool CTriangleCollector::IsDuplicateTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2) const
 {
-    return m_kTriangleSet.find(KeyOf(p0, p1, p2)) != m_kTriangleSet.end();
+    return HasKey(KeyOf(p0, p1, p2));
 }
 
 bool CTriangleCollector::IsNearFirstPoint(const NiPoint3& p) const

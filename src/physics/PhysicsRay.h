@@ -7,7 +7,7 @@
 #include "foundation/VoskString.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <vector>
 
 class CPhysicalWorldManager;
 class NiAVObject;
@@ -59,10 +59,13 @@ private:
         std::int32_t v[9];
         bool operator==(const TriangleKey& o) const;
     };
-    struct TriangleHash {
-        std::size_t operator()(const TriangleKey& k) const;
-    };
     static TriangleKey KeyOf(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2);
+    static std::uint64_t HashOf(const TriangleKey& k);
+    // True when the key is new (it is added).
+    bool InsertKey(const TriangleKey& k);
+    bool HasKey(const TriangleKey& k) const;
+    // Room for count keys at most half the table full.
+    void ReserveKeys(std::size_t count);
 
     NiAVObject* m_pkRoot = nullptr;
     VoskString m_kName;
@@ -71,6 +74,9 @@ private:
     bool m_bCollected = false;
     bool m_bIncludeExcluded = false;
     bool m_bIgnoreRootScale = true;
-    // The collected triangles by their snapped corners (duplicate test).
-    std::unordered_set<TriangleKey, TriangleHash> m_kTriangleSet;
+    // The collected triangles by their snapped corners (duplicate test): the
+    // keys in order, and an open-addressed table of slots holding the upper
+    // half of a key's hash and its index + 1 (0 for an empty slot).
+    std::vector<TriangleKey> m_kKeys;
+    std::vector<std::uint64_t> m_kSlots;
 };

@@ -7,6 +7,9 @@
 #include "app/input/VoskInputNames.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskLoadReport.h"
+
+#include <cstdio>
 
 void CAppDemoSceneActionHandler::ProcessInput()
 {
@@ -31,10 +34,14 @@ void CAppStateDemoScene::OnStart()
     else
         path = VoskString("data/nif/") + kSceneFile;
     if (m_spScene->Load(path.GetChars(), m_kLoadError, true)) {
-        m_spCamera = m_spScene->AddDefaultCamera();
+        // The scene's own camera where it has one, else one aimed at it.
+        m_spCamera = m_spScene->GetCameras().GetCurrent();
+        if (!m_spCamera.IsValid())
+            m_spCamera = m_spScene->AddDefaultCamera();
         if (m_spCamera.IsValid() && app)
             m_spCamera->GetCamera()->SetRenderer(app->GetRenderer());
     } else {
+        VoskReportLoadFailure("scene", path.GetChars(), m_kLoadError.GetChars());
         m_spScene = nullptr;
     }
     if (app)

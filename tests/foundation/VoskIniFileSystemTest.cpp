@@ -324,6 +324,33 @@ TEST_F(VoskIniFileSystemTest, FailedSavesKeepThePreviousFile)
     EXPECT_EQ(FilesIn("data/ini"), 1u);
 }
 
+// A setting or section name longer than a counted string is read cut short;
+// saving would write the cut copy over the player's file, so nothing is saved.
+TEST_F(VoskIniFileSystemTest, OverLongLinesAreNeverWrittenBackCut)
+{
+    const std::string longValue(std::size_t(VoskString::kMaxLength) + 10, 'x');
+    const std::string longName(std::size_t(VoskString::kMaxLength) + 1, 'S');
+    const std::string texts[] = {"[S]\nshort=1\nlong=" + longValue + "\n", "[" + longName + "]\nv=1\n",
+                                 "[S]\n" + longValue + "=1\n"};
+    for (const std::string& text : texts) {
+        const std::string path = "data/ini/Long" + std::to_string(&text - texts) + ".ini";
+        WriteFile(path, text);
+        CVoskIniFile* file = CVoskIniFileSystem::Open(path.c_str());
+        ASSERT_NE(file, nullptr);
+        EXPECT_NE(file->GetFirstCutLine(), 0u) << path;
+        file->GetSection("S")->GetOrAddInt("added", 7);
+        EXPECT_FALSE(file->Save()) << path;
+        EXPECT_EQ(ReadFile(path), text) << path;
+    }
+    // Exactly as long as a setting may be: kept whole and saved.
+    const std::string fits = "[S]\nk=" + std::string(std::size_t(VoskString::kMaxLength) - 2, 'y') + "\n";
+    WriteFile("data/ini/Fits.ini", fits);
+    CVoskIniFile* file = CVoskIniFileSystem::Open("data/ini/Fits.ini");
+    EXPECT_EQ(file->GetFirstCutLine(), 0u);
+    EXPECT_TRUE(file->Save());
+    EXPECT_NE(ReadFile("data/ini/Fits.ini").find(fits.substr(4, 100)), std::string::npos);
+}
+
 // What the fake flush saw: each path and the saved file's text at that moment.
 std::vector<std::pair<std::string, std::string>> g_syncs;
 std::string g_syncWatched;

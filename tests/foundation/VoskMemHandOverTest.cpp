@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -91,4 +92,47 @@ TEST(VoskMemHandOverTest, HandedOverFreesDoNotOutliveTheirHeap)
     char why[160] = "";
     VoskHeap* heap = CHeapRegistry::Get()->DefaultHeap();
     EXPECT_TRUE(!heap || heap->Verify(nullptr, why, sizeof(why))) << why;
+}
+
+// Blocks a worker takes come from the C runtime: they may be freed on the
+// worker, on another worker or on the main thread, sized pieces too, and carry
+// the usable size their header tells.
+TEST(VoskMemHandOverTest, WorkerBlocksAreFreedOnAnyThread)
+{
+    std::vector<Handed> blocks;
+    blocks.reserve(900);
+    std::thread([&] {
+        TakeMix(blocks, 900);
+        std::uint32_t real = 0;
+        void* piece = AllocSizedEx(13, &real);
+        EXPECT_EQ(real, 16u);
+        FreeSized(piece, real);
+        for (const Handed& b : blocks) {
+            if (!b.sized) {
+                EXPECT_GE(VoskHeap::UsableSize(b.p), b.size);
+            }
+        }
+        FreeAll(blocks, 0, 3);
+    }).join();
+    std::thread([&] { FreeAll(blocks, 1, 3); }).join();
+    FreeAll(blocks, 2, 3);
+    FlushDeferredFrees();
+}
+
+// The table of heap ranges that lets other threads free C runtime blocks at
+// once names a heap's range only while the heap lives.
+TEST(VoskMemHandOverTest, HeapRangesLastAsLongAsTheirHeap)
+{
+    char* inside = nullptr;
+    {
+        VoskHeap heap(0, 1 << 16);
+        ASSERT_TRUE(heap.IsValid());
+        inside = static_cast<char*>(heap.TakeUnits(4, 1));
+        ASSERT_NE(inside, nullptr);
+        EXPECT_TRUE(VoskHeap::MaybeInAnyHeap(inside));
+    }
+    void* outside = std::malloc(64);
+    EXPECT_FALSE(VoskHeap::MaybeInAnyHeap(outside));
+    EXPECT_FALSE(VoskHeap::MaybeInAnyHeap(inside));
+    std::free(outside);
 }

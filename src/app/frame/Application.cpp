@@ -5,6 +5,7 @@
 #include "app/frame/AppDataPath.h"
 #include "app/frame/AppGameServices.h"
 #include "app/frame/AppOptions.h"
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/AppState.h"
 #include "app/frame/VoskGameClock.h"
 #include "app/input/VoskKeyboardDevice.h"
@@ -17,6 +18,8 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 
+#include <cstdio>
+
 CApplication::CApplication(std::uint32_t platformMode, const char* appName, const char* archiveName,
                            const char* iniName)
     : CVoskNiApplication(platformMode, appName, iniName, 640, 480, 0),
@@ -24,6 +27,14 @@ CApplication::CApplication(std::uint32_t platformMode, const char* appName, cons
 {
     m_kFrameTimer.m_pkApplication = this;
     AppMountResources(platformMode, m_kArchiveName);
+    if (!AppGetSettingsFolder().IsEmpty()) {
+        VoskString path, error;
+        const bool ready = AppPrepareSettingsFile(m_kIniName, path, error);
+        if (!ready)
+            std::fprintf(stderr, "%s: %s; the settings are read from the data set and not saved\n",
+                         m_kAppName.GetChars(), error.GetChars());
+        SetRootIniPath(path, !ready);
+    }
     GetRootIni(m_spMainSettings);
     const SAppGameServices& services = GetAppGameServices();
     m_pkDataManager =

@@ -25,6 +25,7 @@
 #include "foundation/VoskString.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -101,7 +102,7 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
 {
     if (g_pkApplication || !plat::AcquireInstanceLock("Korvu04")) {
         NiMessageBox("Application already active", NI_APPLICATION_CLASS);
-        return 0;
+        return 1;
     }
     {
         VoskString text(commandLine ? commandLine : "");
@@ -111,7 +112,7 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
     if (!app) {
         NiMessageBox("Unable to create application", NI_APPLICATION_CLASS);
         plat::ReleaseInstanceLock();
-        return 0;
+        return 1;
     }
     app->ProcessCommandLine(GetCommandLineText().GetChars());
     NiApplication::SetInstanceReference(instance);
@@ -120,7 +121,8 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
     plat::RegisterWindowClass(NI_APPLICATION_CLASS, &NiApplication::WindowProc);
     app->GetAppWindow()->Create(showCommand);
 
-    int exitCode = 0;
+    // An application that cannot start (no renderer, no data) ends in failure.
+    int exitCode = 1;
     if (app->Initialize())
         exitCode = app->MainLoop();
     app->Terminate();
@@ -131,7 +133,9 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
     plat::UnregisterWindowClass(NI_APPLICATION_CLASS);
     plat::ReleaseInstanceLock();
     // A program closed through its window skips the heap report.
-    if (NiApplication::GetCloseCount() == 0)
+    // The report is for leak checks: printed only when KORVU_HEAP_REPORT asks.
+    const char* report = std::getenv("KORVU_HEAP_REPORT");
+    if (NiApplication::GetCloseCount() == 0 && report && *report && *report != '0')
         ReportHeapStatistics();
     return exitCode;
 }

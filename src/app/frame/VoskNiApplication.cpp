@@ -2,6 +2,7 @@
 #include "app/frame/VoskNiApplication.h"
 
 #include "app/frame/AppDataPath.h"
+#include "app/frame/AppScreenCapture.h"
 #include "app/input/VoskInputNames.h"
 #include "app/input/VoskInputProperty.h"
 #include "app/scene/VoskNiGeometryCache.h"
@@ -14,6 +15,8 @@
 #include "foundation/VoskVfs.h"
 #include "platform/system/PlatformFile.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -168,8 +171,39 @@ void CVoskNiApplication::RenderFrame()
     RenderPass(0);
     m_uiStartupState = state;
     RenderPass(1);
+    if (m_fFirstFrameTime < 0.0f)
+        m_fFirstFrameTime = GetCurrentTime();
+    if (!m_kCapturePath.IsEmpty() && GetCurrentTime() - m_fFirstFrameTime >= m_fCaptureAfter) {
+        VoskString error;
+        NiRenderer* renderer = GetRenderer();
+        if (!renderer)
+            error = "no renderer";
+        if (renderer && AppWriteScreenPng(*renderer, m_kCapturePath.GetChars(), error))
+            std::fprintf(stderr, "%s: screen written to %s\n", m_kAppName.GetChars(),
+                         m_kCapturePath.GetChars());
+        else
+            std::fprintf(stderr, "%s: screen capture failed: %s\n", m_kAppName.GetChars(), error.GetChars());
+        m_kCapturePath = VoskString();
+        PostQuit();
+    }
     if (m_spCamera)
         m_spCamera->Present();
+    // A start-up measurement from outside the process asks for one line on
+    // the error stream once the first frame has been presented.
+    static bool s_bFirstPresentTold = false;
+    if (m_spCamera && !s_bFirstPresentTold) {
+        s_bFirstPresentTold = true;
+        if (std::getenv("KORVU_TELL_FIRST_FRAME")) {
+            std::fputs("korvu: first frame presented\n", stderr);
+            std::fflush(stderr);
+        }
+    }
+}
+
+void CVoskNiApplication::RequestScreenCapture(const VoskString& path, float afterSeconds)
+{
+    m_kCapturePath = path;
+    m_fCaptureAfter = afterSeconds;
 }
 
 bool CVoskNiApplication::OnKeyDown(CVoskInputDevice*, CVoskInputProperty* control)
@@ -199,7 +233,20 @@ void CVoskNiApplication::GetDataPath(VoskString& out, const VoskString& name, co
     ResolvePath(out, name, kind);
 }
 
-void CVoskNiApplication::GetRootIniPath(VoskString& out) { GetDataPath(out, m_kIniName, "root"); }
+void CVoskNiApplication::GetRootIniPath(VoskString& out)
+{
+    if (!m_kRootIniPath.IsEmpty())
+        out = m_kRootIniPath;
+    else
+        GetDataPath(out, m_kIniName, "root");
+}
+
+void CVoskNiApplication::SetRootIniPath(const VoskString& path, bool readOnly)
+{
+    m_kRootIniPath = path;
+    m_bRootIniReadOnly = readOnly;
+    m_bRootIniChecked = false;
+}
 
 void CVoskNiApplication::GetRootIni(CVoskRCPtr<CVoskIniFile>& out)
 {
@@ -233,6 +280,12 @@ void CVoskNiApplication::CheckRootIniOnDisk()
         m_bRootIniDamaged = true;
         return;
     }
+    // The player made it read-only: it is read, and never replaced.
+    if (!info.writable && !m_bRootIniReadOnly) {
+        m_bRootIniReadOnly = true;
+        std::fprintf(stderr, "%s: the settings file %s is read-only: it is read, changes are not saved\n",
+                     m_kAppName.GetChars(), real);
+    }
     const int fd = PlatformFileOpen(real, PlatformOpenRead);
     if (fd < 0) {
         m_bRootIniDamaged = true;
@@ -263,7 +316,7 @@ bool CVoskNiApplication::SaveRootIni()
         return false;
     if (!m_bRootIniChecked)
         CheckRootIniOnDisk();
-    if (m_bRootIniDamaged)
+    if (!IsRootIniWritable())
         return false;
     CVoskRCPtr<CVoskIniFile> ini;
     GetRootIni(ini);

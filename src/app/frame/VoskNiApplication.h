@@ -61,8 +61,9 @@ public:
     void GetRootIni(CVoskRCPtr<CVoskIniFile>& out);
     void GetRootIniPath(VoskString& out);
     // False when the main settings file on disk exists but could not be read as
-    // a settings text: it is then never written back (the player's file stays).
-    bool IsRootIniWritable() const { return !m_bRootIniDamaged; }
+    // a settings text, or is read-only: it is then never written back (the
+    // player's file stays).
+    bool IsRootIniWritable() const { return !m_bRootIniDamaged && !m_bRootIniReadOnly; }
     // Writes the main settings file back (through a temporary file and a
     // rename); false when nothing was written.
     bool SaveRootIni();
@@ -98,10 +99,17 @@ public:
     CVoskNiRendererSetup& GetRendererSetup() { return m_kRendererSetup; }
     const VoskString& GetLastRendererError() const { return m_kRendererSetup.GetErrorText(); }
 
+    // Writes the frame drawn once afterSeconds have passed since the first
+    // frame to a PNG file, then quits (the game's `--screenshot`).
+    void RequestScreenCapture(const VoskString& path, float afterSeconds);
+
 protected:
     // Notes whether the main settings file on disk is damaged (exists, but is
     // unreadable or no text); called when it is first opened.
     void CheckRootIniOnDisk();
+    // Opens the main settings file at path instead of by the "root" kind's
+    // rule; readOnly: it is read, never written back.
+    void SetRootIniPath(const VoskString& path, bool readOnly);
 
     VoskString m_kAppName;
     VoskString m_kIniName;
@@ -116,4 +124,9 @@ protected:
     CVoskRCPtr<CVoskIniFile> m_spRootIni;
     bool m_bRootIniChecked = false;
     bool m_bRootIniDamaged = false;
+    bool m_bRootIniReadOnly = false;
+    VoskString m_kRootIniPath;
+    VoskString m_kCapturePath;
+    float m_fCaptureAfter = 0.0f;
+    float m_fFirstFrameTime = -1.0f;
 };

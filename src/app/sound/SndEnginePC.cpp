@@ -1,8 +1,10 @@
 #include "app/sound/SndEnginePC.h"
 
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskStringHash.h"
 #include "foundation/VoskVfs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -116,8 +118,14 @@ bool CSndEnginePC::StartDevice()
         return false;
     SndOutputFormatOf(m_iQuality, &m_iRate, &m_iBits, &m_iChannels);
     m_hDriver = SndOpenDigitalDriver(m_iRate, m_iBits, m_iChannels);
-    if (!m_hDriver)
+    if (!m_hDriver) {
+        static bool s_bSaid = false;
+        if (!s_bSaid) {
+            s_bSaid = true;
+            std::fprintf(stderr, "Sound: %s; the game runs silent.\n", SndLastError());
+        }
         return false;
+    }
     if (m_ucRunning) {
         SetSpeakerType(0);
         SetRoomType(0);
@@ -322,8 +330,10 @@ bool CSndSourcePC::DevicePlay(bool loop)
     if (IsStreamed()) {
         if (!m_hStream)
             m_hStream = SndOpenStream(engine->GetDriver(), m_spType->GetFileName().GetChars(), 0);
-        if (!m_hStream)
+        if (!m_hStream) {
+            VoskReportLoadFailure("sound", m_spType->GetFileName().GetChars(), SndLastError());
             return false;
+        }
         SndSetStreamLoopCount(m_hStream, loopCount);
         SetDeviceVolume(GetEffectiveVolume());
         SetDevicePan(m_fPan);
@@ -337,8 +347,10 @@ bool CSndSourcePC::DevicePlay(bool loop)
     const auto* data = static_cast<const SndSampleData*>(m_pSample->ranges[0]->m_pData);
     if (!m_uc3D) {
         SndInitSample(h);
-        if (!SndSetSampleFile(h, data))
+        if (!SndSetSampleFile(h, data)) {
+            VoskReportLoadFailure("sound", m_spType->GetFileName().GetChars(), SndLastError());
             return false;
+        }
         SndSetSampleLoopCount(h, loopCount);
         SetDeviceVolume(GetEffectiveVolume());
         SetDevicePan(m_fPan);
@@ -346,8 +358,10 @@ bool CSndSourcePC::DevicePlay(bool loop)
         SndStartSample(h);
         return true;
     }
-    if (!SndSet3DSampleFile(h, data))
+    if (!SndSet3DSampleFile(h, data)) {
+        VoskReportLoadFailure("sound", m_spType->GetFileName().GetChars(), SndLastError());
         return false;
+    }
     SndSet3DSampleLoopCount(h, loopCount);
     SndSet3DSampleDistances(h, m_spType->m_fMaxRange, m_spType->m_fMinRange);
     SetDeviceVolume3D(GetEffectiveVolume());

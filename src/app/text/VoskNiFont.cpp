@@ -10,6 +10,7 @@
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskMem.h"
 
 #include <cstring>
@@ -51,7 +52,11 @@ CVoskNiFont* CVoskNiFont::Load(const char* fileName, CVoskNiEngineServices* serv
     const VoskString path = ResolvePath(services, fileName, FONT_FILE_KIND);
     CVoskRCPtr<CVoskIniFile> file;
     CVoskIniFileSystem::GetFile(file, path.GetChars());
-    return file.Get() ? Read(fileName, *file, services) : nullptr;
+    CVoskNiFont* font = file.Get() ? Read(fileName, *file, services) : nullptr;
+    if (!font)
+        VoskReportLoadFailure("font", path.GetChars(),
+                              file.Get() ? "not a font description" : "missing or unreadable");
+    return font;
 }
 
 CVoskNiFont* CVoskNiFont::Read(const char* fileName, CVoskIniFile& file, CVoskNiEngineServices* services)

@@ -1,5 +1,6 @@
 #include "app/video/VoskVideoPlayer.h"
 
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
 #include "platform/video/VideoDecoder.h"
 
@@ -62,10 +63,14 @@ bool CVoskVideoPlayerPC::Open(const VoskString& name, CVoskVideoFrameSink* /*sin
     VoskString path = MakeVideoPath(name.GetChars());
     // Only a file in a plain folder can be played, not one inside an archive.
     char real[512];
-    if (!VfsResolvePath(path.GetChars(), real, sizeof(real)))
+    if (!VfsResolvePath(path.GetChars(), real, sizeof(real))) {
+        VoskReportLoadFailure("video", path.GetChars(), "missing (or inside an archive)");
         return false;
-    if (!m_pDecoder->Open(real))
+    }
+    if (!m_pDecoder->Open(real)) {
+        VoskReportLoadFailure("video", real, m_pDecoder->GetLastError());
         return false;
+    }
     m_iWidth = m_pDecoder->GetWidth();
     m_iHeight = m_pDecoder->GetHeight();
     m_bOpen = true;

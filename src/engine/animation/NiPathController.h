@@ -7,6 +7,7 @@
 #include "engine/animation/NiKeyData.h"
 #include "engine/core/NiMatrix3.h"
 #include "engine/scene/NiTimeController.h"
+#include "engine/scene/NiWeakLink.h"
 
 class NiAVObject;
 
@@ -107,7 +108,7 @@ public:
 
     // The object looked at; not counted: the caller keeps it alive as long
     // as this controller runs (scene files link objects of one scene).
-    NiAVObject* GetLookAt() const { return m_pkLookAt; }
+    NiAVObject* GetLookAt() const { return m_pkLookAt.Get(); }
     void SetLookAt(NiAVObject* object) { m_pkLookAt = object; }
     unsigned int GetAxis() const { return (m_usFlags & AXIS_MASK) >> 5; }
     void SetAxis(unsigned int axis)
@@ -120,5 +121,7 @@ public:
     }
 
 private:
-    NiAVObject* m_pkLookAt = nullptr;
+    // The scene graph owns the object looked at: a weak link that reads null
+    // once it is released, which stops the turning.
+    NiWeakLink m_pkLookAt;
 };

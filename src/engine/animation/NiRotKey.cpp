@@ -320,12 +320,13 @@ void DerivedEuler(NiAnimKey* keys, unsigned int count)
 
 bool InsertEuler(float t, NiAnimKey*& keys, unsigned int& count)
 {
+    // An empty array gets one Euler key with empty axes; the result tells
+    // whether an axis took a key, which none of those does.
     bool inserted = false;
     if (!keys || count == 0) {
         NiAnimKey::FreeArray(keys);
         keys = NiKeyArray::Create<NiEulerRotKey>(1);
         count = 1;
-        inserted = true;
     }
     NiEulerRotKey* key = static_cast<NiEulerRotKey*>(keys);
     for (int axis = 0; axis < 3; ++axis) {

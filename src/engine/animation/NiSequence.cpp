@@ -61,9 +61,8 @@ bool IsMorphKey(const NiTextKeyExtraData::Key& key)
 
 NiSequence::NiSequence(const char* name, unsigned int size, unsigned int growBy)
     : m_pcName(NiCopyText(name)), m_kObjectNames(size, growBy), m_kControllers(size, growBy),
-      m_kObjects(size, growBy), m_fLastAnchorTime(-FLT_MAX), m_kLoopRotate(NiMatrix3::IDENTITY),
-      m_kLoopTranslate(NiPoint3::ZERO), m_kSavedRootRotate(NiMatrix3::IDENTITY),
-      m_kSavedRootTranslate(NiPoint3::ZERO)
+      m_fLastAnchorTime(-FLT_MAX), m_kLoopRotate(NiMatrix3::IDENTITY), m_kLoopTranslate(NiPoint3::ZERO),
+      m_kSavedRootRotate(NiMatrix3::IDENTITY), m_kSavedRootTranslate(NiPoint3::ZERO)
 {
 }
 
@@ -120,7 +119,9 @@ bool NiSequence::BindToScene(NiAVObject* root, unsigned int& index)
             visit = false;
             const char* name = object->GetName();
             if (index < count && name && SameText(name, m_kObjectNames.GetAt(index))) {
-                m_kObjects.SetAtGrow(index, object);
+                if (m_kObjects.size() <= index)
+                    m_kObjects.resize(index + 1);
+                m_kObjects[index] = object;
                 if (NiKeyframeController* controller = GetController(index)) {
                     controller->SetTargetObject(object);
                     controller->SetActive(false); // runs only through the sequence
@@ -199,14 +200,14 @@ bool NiSequence::Deactivate(bool keepRoot)
         const float scaled = anchor->MapTime(anchor->GetLastTime());
         m_fOffset += scaled / anchor->GetFrequency() - anchor->GetLastTime();
     }
-    for (unsigned int i = 0; i < m_kObjects.GetSize(); ++i) {
-        NiAVObject* object = m_kObjects.GetAt(i);
+    for (unsigned int i = 0; i < m_kObjects.size(); ++i) {
+        NiAVObject* object = m_kObjects[i];
         NiKeyframeController* controller = GetController(i);
         if (!object || !controller)
             continue;
         controller->SetTargetObject(nullptr); // leaves the object's chain
     }
-    m_kObjects.RemoveAll();
+    m_kObjects.clear();
     m_eState = INACTIVE;
     return true;
 }
@@ -285,10 +286,11 @@ void NiSequence::UpdateControllers(float time)
     }
 }
 
-void NiSequence::AppendCurrent(NiAVObject* object, std::vector<SavedTransform>& list) const
+void NiSequence::AppendCurrent(NiKeyframeController* controller, std::vector<SavedTransform>& list) const
 {
+    NiAVObject* object = controller ? NiDynamicCast<NiAVObject>(controller->GetTarget()) : nullptr;
     if (object)
-        list.push_back({object, object->GetRotate(), object->GetTranslate(), object->GetScale()});
+        list.push_back({controller, object->GetRotate(), object->GetTranslate(), object->GetScale()});
     else
         list.push_back({nullptr, NiMatrix3::IDENTITY, NiPoint3::ZERO, 1.0f});
 }
@@ -296,11 +298,8 @@ void NiSequence::AppendCurrent(NiAVObject* object, std::vector<SavedTransform>& 
 void NiSequence::SaveTransforms()
 {
     m_kSavedTransforms.clear();
-    for (unsigned int i = 0; i < m_kControllers.GetSize(); ++i) {
-        NiKeyframeController* controller = GetController(i);
-        AppendCurrent(controller ? NiDynamicCast<NiAVObject>(controller->GetTarget()) : nullptr,
-                      m_kSavedTransforms);
-    }
+    for (unsigned int i = 0; i < m_kControllers.GetSize(); ++i)
+        AppendCurrent(GetController(i), m_kSavedTransforms);
 }
 
 void NiSequence::SampleInto(unsigned int i, float time, std::vector<SavedTransform>& list)
@@ -309,8 +308,7 @@ void NiSequence::SampleInto(unsigned int i, float time, std::vector<SavedTransfo
     if (anchor)
         RestoreRootToOwner();
     UpdateController(time, i);
-    NiKeyframeController* controller = GetController(i);
-    AppendCurrent(controller ? NiDynamicCast<NiAVObject>(controller->GetTarget()) : nullptr, list);
+    AppendCurrent(GetController(i), list);
     if (anchor)
         SaveRootFromOwner();
 }
@@ -331,10 +329,12 @@ void NiSequence::BlendTransforms(float f)
     for (std::size_t k = 0; k < n; ++k) {
         const SavedTransform& s = source[k];
         const SavedTransform& d = m_kSavedTransforms[k];
-        if (!d.m_pkObject)
+        NiKeyframeController* controller = d.m_spController;
+        NiAVObject* object = controller ? NiDynamicCast<NiAVObject>(controller->GetTarget()) : nullptr;
+        if (!object)
             continue;
-        BlendPose(d.m_pkObject, s.m_kRotate, s.m_kTranslate, s.m_fScale, d.m_kRotate, d.m_kTranslate,
-                  d.m_fScale, f);
+        BlendPose(object, s.m_kRotate, s.m_kTranslate, s.m_fScale, d.m_kRotate, d.m_kTranslate, d.m_fScale,
+                  f);
     }
 }
 
@@ -419,19 +419,19 @@ void NiSequence::ReblendFromSource(float time, NiSequence* partner, float partne
         NiAVObject* oa = a < na ? targetOf(this, a) : nullptr;
         NiAVObject* ob = b < nb ? targetOf(partner, b) : nullptr;
         if (a < na && b >= nb) {
-            AppendCurrent(oa, partner->m_kSavedTransforms);
+            AppendCurrent(GetController(a), partner->m_kSavedTransforms);
             SampleInto(a++, time, m_kSavedTransforms);
         } else if (a >= na) {
-            AppendCurrent(ob, m_kSavedTransforms);
+            AppendCurrent(partner->GetController(b), m_kSavedTransforms);
             partner->SampleInto(b++, partnerTime, partner->m_kSavedTransforms);
         } else if (oa == ob) {
             SampleInto(a++, time, m_kSavedTransforms);
             partner->SampleInto(b++, partnerTime, partner->m_kSavedTransforms);
         } else if (partnerAnimates(oa)) {
-            AppendCurrent(ob, m_kSavedTransforms);
+            AppendCurrent(partner->GetController(b), m_kSavedTransforms);
             partner->SampleInto(b++, partnerTime, partner->m_kSavedTransforms);
         } else {
-            AppendCurrent(oa, partner->m_kSavedTransforms);
+            AppendCurrent(GetController(a), partner->m_kSavedTransforms);
             SampleInto(a++, time, m_kSavedTransforms);
         }
     }

@@ -8,6 +8,7 @@
 #include "engine/core/NiMatrix3.h"
 #include "engine/core/NiObjectNET.h"
 #include "engine/core/NiTArray.h"
+#include "engine/scene/NiWeakLink.h"
 
 #include <vector>
 
@@ -30,9 +31,12 @@ public:
         MORPHING = 8,
     };
 
-    // A local transform kept by a pose snapshot.
+    // A local transform kept by a pose snapshot, with the controller whose
+    // target it belongs to. Only the pose is kept, never the object: a blend
+    // writes through the controller's live target, which reads null once the
+    // object is gone or the controller unbound.
     struct SavedTransform {
-        NiAVObject* m_pkObject;
+        NiPointer<NiKeyframeController> m_spController;
         NiMatrix3 m_kRotate;
         NiPoint3 m_kTranslate;
         float m_fScale;
@@ -67,7 +71,11 @@ public:
     NiKeyframeController* GetController(unsigned int i) const;
     // The object bound to name i; not counted: it lives in the hierarchy the
     // sequence was bound to, which must be bound again after it changes.
-    NiAVObject* GetObject(unsigned int i) const { return m_kObjects.GetAt(i); }
+    // Null once the object is gone.
+    NiAVObject* GetObject(unsigned int i) const
+    {
+        return i < m_kObjects.size() ? m_kObjects[i].Get() : nullptr;
+    }
     NiTextKeyExtraData* GetTextKeys() const { return m_spTextKeys; }
     void SetTextKeys(NiTextKeyExtraData* keys) { m_spTextKeys = keys; }
     unsigned int GetAnchorIndex() const { return m_uiAnchorIndex; }
@@ -109,7 +117,8 @@ private:
     // Samples controller i at the time into the snapshot list, with the
     // accumulated root handed over around the anchor.
     void SampleInto(unsigned int i, float time, std::vector<SavedTransform>& list);
-    void AppendCurrent(NiAVObject* object, std::vector<SavedTransform>& list) const;
+    // Appends the current pose of the controller's live target.
+    void AppendCurrent(NiKeyframeController* controller, std::vector<SavedTransform>& list) const;
     // Key-time span of the anchor controller.
     float AnchorSpan() const;
     void SaveRootFromOwner();
@@ -120,7 +129,8 @@ private:
     unsigned int m_uiFileIndex = 0;
     NiTArray<char*> m_kObjectNames;
     NiTArray<NiPointer<NiKeyframeController>> m_kControllers;
-    NiTArray<NiAVObject*> m_kObjects;
+    // Weak links into the bound hierarchy, which owns the objects.
+    std::vector<NiWeakLink> m_kObjects;
     std::vector<SavedTransform> m_kSavedTransforms;
     NiPointer<NiTextKeyExtraData> m_spTextKeys;
     unsigned int m_uiAnchorIndex = 0;

@@ -14,6 +14,12 @@ NiObjectNET::NiObjectNET() : m_pName(nullptr) {}
 
 NiObjectNET::~NiObjectNET()
 {
+    CutControllerChain();
+    delete[] m_pName;
+}
+
+void NiObjectNET::CutControllerChain()
+{
     // Controllers do not count their target: one that outlives this object
     // (held elsewhere, as a sequence holds its own) must not keep pointing at
     // it, nor keep the rest of this object's chain alive. A chain link left in
@@ -26,7 +32,6 @@ NiObjectNET::~NiObjectNET()
         controller->SetNext(nullptr);
         controller = std::move(next);
     }
-    delete[] m_pName;
 }
 
 void NiObjectNET::SetName(const char* name)

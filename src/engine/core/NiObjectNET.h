@@ -38,6 +38,10 @@ public:
     void RemoveController(NiTimeController* controller);
     // The first controller of the chain whose class is or derives from the record.
     NiTimeController* FindControllerOfType(const NiTypeRecord* record) const;
+    // Takes the chain apart link by link, each controller forgetting this
+    // object as its target: what a dying object does to its chain, so that a
+    // controller held elsewhere keeps neither this object nor the rest.
+    void CutControllerChain();
 
     // Copies this part into a new object of the caller's class; every
     // subclass's CreateCopy calls it first.

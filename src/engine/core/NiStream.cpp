@@ -10,6 +10,7 @@
 #include "engine/core/NiTexturePrecache.h"
 #include "engine/scene/NiTimeController.h"
 #include "engine/texture/NiTexture.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskString.h"
 #include "foundation/VoskThreadCheck.h"
 
@@ -196,6 +197,7 @@ bool NiStream::Load(const char* fileName)
     NiFile* file = fileName ? new NiFile(fileName, NiFile::READ_ONLY) : nullptr;
     if (!file || !file->IsGood()) {
         SetLastError(ERROR_CANNOT_OPEN, "%s %s", fileName ? fileName : "(null)", "cannot load file");
+        VoskReportLoadFailure("scene", fileName, "missing or unreadable");
         // Nothing of an earlier load survives a failed one.
         m_kTopObjects.RemoveAll();
         delete file;
@@ -207,6 +209,8 @@ bool NiStream::Load(const char* fileName)
     m_pkInput = nullptr;
     delete file;
     NiTexture::SetPrecache(precache);
+    if (!result)
+        VoskReportLoadFailure("scene", fileName, GetLastErrorMessage());
 
     RaiseProgressSuppression();
     if (NiTexturePrecacheFunction precacheTextures = NiGetTexturePrecacheFunction())
@@ -718,6 +722,19 @@ bool NiStream::CheckLinkLifetimes(unsigned int objectCount)
         }
     }
 
+    // A chain of controllers belongs to the object that heads it, which takes
+    // the chain apart when it goes; a chain without one could close a counted
+    // loop (through a manager and its sequence) that nothing ever breaks. The
+    // engine never keeps such a chain, so no save of its own writes one.
+    for (unsigned int i = 0; i < objectCount; ++i) {
+        const unsigned int owner = m_puiOwner[i];
+        if (owner != NULL_LINK_ID && m_puiOwner[owner] == NULL_LINK_ID &&
+            GetRecordObject(owner)->DerivesFrom(&NiTimeController::ms_kTypeRecord)) {
+            Fail(ERROR_BAD_GRAPH, "controller %u chains controller %u but heads no object's chain", owner, i);
+            return false;
+        }
+    }
+
     // Plain links must reach objects the file keeps after the load.
     for (unsigned int k = 0; k + 1 < m_kPlainLinks.GetSize(); k += 2) {
         const unsigned int from = m_kPlainLinks[k];
@@ -815,21 +832,18 @@ void NiStream::CutControllerChains(unsigned int objectCount, bool all)
     // Counted links close loops only through controller chains (a flip-book
     // of the texture whose chain holds it, a sequence naming a controller
     // ahead of its own manager) and through camera scenes, which are deferred.
-    // Objects the load lets go are cut out of their chains; their controllers
-    // first forget them as targets, as their destructors would have done.
+    // Objects the load lets go take their chains apart link by link, as their
+    // destructors would have done: a controller of such a chain that the file
+    // keeps (top-level, or held by a sequence) must not keep the rest of the
+    // chain, which may lead back to it through a manager and its sequence.
     // A replaced entry's own object is cut, never the object it stands for.
     auto cut = [&](unsigned int i) { return all || !(m_pucTop[i] & KEPT); };
-    for (unsigned int i = 0; i < objectCount; ++i) {
-        auto* net = cut(i) ? NiDynamicCast<NiObjectNET>(GetRecordObject(i)) : nullptr;
-        for (NiTimeController* c = net ? net->GetControllers() : nullptr; c; c = c->GetNext())
-            c->ForgetTarget(net);
-    }
     for (unsigned int i = 0; i < objectCount; ++i) {
         if (!cut(i))
             continue;
         NiObject* object = GetRecordObject(i);
         if (auto* net = NiDynamicCast<NiObjectNET>(object))
-            net->SetControllers(nullptr);
+            net->CutControllerChain();
         if (auto* controller = NiDynamicCast<NiTimeController>(object))
             controller->SetNext(nullptr);
     }

@@ -34,7 +34,7 @@ SkinServicesInstaller s_kSkinServicesInstaller;
 
 } // namespace
 
-NiSkinInstance::NiSkinInstance() : m_pkRootParent(nullptr), m_ppkBones(nullptr), m_uiBoneCount(0) {}
+NiSkinInstance::NiSkinInstance() : m_ppkBones(nullptr), m_uiBoneCount(0) {}
 
 NiSkinInstance::NiSkinInstance(NiSkinData* data, NiAVObject* rootParent, NiAVObject* const* bones)
     : m_spSkinData(data), m_pkRootParent(rootParent), m_ppkBones(nullptr), m_uiBoneCount(0)
@@ -53,7 +53,7 @@ NiObject* NiSkinInstance::CreateObject() { return new NiSkinInstance; }
 void NiSkinInstance::AllocateBones(std::uint32_t count)
 {
     delete[] m_ppkBones;
-    m_ppkBones = count ? new NiAVObject*[count] : nullptr;
+    m_ppkBones = count ? new NiWeakLink[count] : nullptr;
     m_uiBoneCount = count;
     for (std::uint32_t b = 0; b < count; ++b)
         m_ppkBones[b] = nullptr;
@@ -82,11 +82,11 @@ NiObject* NiSkinInstance::CreateCopy()
     AddToCopyMap(copy);
     copy->m_spSkinData = m_spSkinData;
     NiObject* root = GetCopyOf(m_pkRootParent);
-    copy->m_pkRootParent = root ? static_cast<NiAVObject*>(root) : m_pkRootParent;
+    copy->m_pkRootParent = root ? static_cast<NiAVObject*>(root) : m_pkRootParent.Get();
     copy->AllocateBones(m_uiBoneCount);
     for (std::uint32_t b = 0; b < m_uiBoneCount; ++b) {
         NiObject* bone = GetCopyOf(m_ppkBones[b]);
-        copy->m_ppkBones[b] = bone ? static_cast<NiAVObject*>(bone) : m_ppkBones[b];
+        copy->m_ppkBones[b] = bone ? static_cast<NiAVObject*>(bone) : m_ppkBones[b].Get();
     }
     return copy;
 }

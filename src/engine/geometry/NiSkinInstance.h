@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/NiObject.h"
+#include "engine/scene/NiWeakLink.h"
 
 #include <cstdint>
 
@@ -36,8 +37,11 @@ public:
     NiSkinData* GetSkinData() const { return m_spSkinData; }
     NiAVObject* GetRootParent() const { return m_pkRootParent; }
     void SetRootParent(NiAVObject* rootParent) { m_pkRootParent = rootParent; }
-    // The bone objects, in the skin data's bone order.
-    NiAVObject* const* GetBones() const { return m_ppkBones; }
+    // Bone b in the skin data's bone order; null once that object is gone.
+    NiAVObject* GetBone(std::uint32_t bone) const
+    {
+        return bone < m_uiBoneCount ? m_ppkBones[bone].Get() : nullptr;
+    }
     std::uint32_t GetBoneCount() const { return m_uiBoneCount; }
     void SetBone(std::uint32_t bone, NiAVObject* object);
 
@@ -65,8 +69,11 @@ private:
     void AllocateBones(std::uint32_t count);
 
     NiPointer<NiSkinData> m_spSkinData;
-    NiAVObject* m_pkRootParent;
-    NiAVObject** m_ppkBones;
+    // Root parent and bones live in the scene graph, which owns them: weak
+    // links that read null once the object is released, and deformation and
+    // bounds skip what is gone.
+    NiWeakLink m_pkRootParent;
+    NiWeakLink* m_ppkBones;
     // Length of the bone array: the skin data's bone count.
     std::uint32_t m_uiBoneCount;
 };

@@ -190,10 +190,12 @@ public:
         gfx::VertexBuffer* m_pkBuffer;
     };
 
-    // A queued draw of a batch.
+    // A queued draw of a batch. It holds its geometry data and skin counted:
+    // the caller may release the geometry between queuing and the flush,
+    // and the draw still finds both (the index arrays live in the data).
     struct BatchRecord {
-        NiGeometryData* m_pkData;
-        NiSkinInstance* m_pkSkin;
+        NiPointer<NiGeometryData> m_spData;
+        NiPointer<NiSkinInstance> m_spSkin;
         NiTransform m_kWorld;
         std::uint16_t m_usVertices;
         std::uint32_t m_uiPrimitive;

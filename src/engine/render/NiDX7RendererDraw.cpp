@@ -3,6 +3,7 @@
 // and screen overlays, batches of triangle geometry, and blit sources.
 #include "engine/geometry/NiLinesData.h"
 #include "engine/geometry/NiParticles.h"
+#include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripData.h"
 #include "engine/geometry/NiTriStripsData.h"
@@ -111,11 +112,11 @@ void NiDX7Renderer::PurgeGeometryData(NiGeometryData* data)
             found->second.m_pkBuffer->Release();
         m_kCachedGeometry.erase(found);
     }
-    // A queued draw of data that is going away is dropped with it.
+    // A queued draw of purged data is dropped with its buffer.
     BatchRecord** link = &m_pkBatchHead;
     m_pkBatchTail = nullptr;
     while (BatchRecord* record = *link) {
-        if (record->m_pkData == data) {
+        if (record->m_spData == data) {
             *link = record->m_pkNext;
             delete record;
         } else {
@@ -482,7 +483,7 @@ void NiDX7Renderer::FlushBatch()
         return;
     NiPropertyState* properties = m_spBatchProperties ? m_spBatchProperties.Get() : GetPropertyState();
     NiDynamicEffectState* effects = m_spBatchEffects ? m_spBatchEffects.Get() : GetEffectState();
-    NiGeometryData* first = m_pkBatchHead->m_pkData;
+    NiGeometryData* first = m_pkBatchHead->m_spData;
     ApplyDrawStates(properties, effects, first->GetNormals() != nullptr,
                     std::min<std::uint32_t>(first->GetTextureSets(), 8), 0);
     bool more;
@@ -492,7 +493,7 @@ void NiDX7Renderer::FlushBatch()
             if (record->m_usVertices == 0)
                 continue;
             SetModelTransform(record->m_kWorld);
-            gfx::VertexBuffer* buffer = GetCachedGeometryBuffer(record->m_pkData, record->m_pkSkin);
+            gfx::VertexBuffer* buffer = GetCachedGeometryBuffer(record->m_spData, record->m_spSkin);
             if (!buffer)
                 continue;
             const std::uint16_t* indices = record->m_pusIndices;

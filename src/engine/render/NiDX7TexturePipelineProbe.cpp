@@ -6,6 +6,7 @@
 #include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
+#include "engine/scene/NiAlphaProperty.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,17 +38,19 @@ std::uint8_t NiDX7TexturePipeline::GetOpSupport(std::uint32_t operation) const
 {
     const std::uint32_t src = m_pkRenderState->GetSrcBlendMask();
     const std::uint32_t dest = m_pkRenderState->GetDestBlendMask();
-    auto has = [](std::uint32_t mask, std::uint32_t blend) { return (mask & gfx::BlendCap(blend)) != 0; };
+    // The masks hold one bit per entry of the engine's blend table (the alpha
+    // property's blend functions), not the device's capability bits.
+    auto has = [](std::uint32_t mask, unsigned int blend) { return (mask & (1u << blend)) != 0; };
     bool ok = false;
     switch (operation) {
     case OP_ADD:
-        ok = has(src, gfx::BLEND_ONE) && has(dest, gfx::BLEND_ONE);
+        ok = has(src, NiAlphaProperty::ALPHA_ONE) && has(dest, NiAlphaProperty::ALPHA_ONE);
         break;
     case OP_DECAL:
-        ok = has(src, gfx::BLEND_SRCALPHA) && has(dest, gfx::BLEND_INVSRCALPHA);
+        ok = has(src, NiAlphaProperty::ALPHA_SRCALPHA) && has(dest, NiAlphaProperty::ALPHA_INVSRCALPHA);
         break;
     case OP_MODULATE:
-        ok = has(src, gfx::BLEND_ZERO) && has(dest, gfx::BLEND_SRCCOLOR);
+        ok = has(src, NiAlphaProperty::ALPHA_ZERO) && has(dest, NiAlphaProperty::ALPHA_SRCCOLOR);
         break;
     case OP_ENVIRONMENT:
         ok = m_bDisableOp;

@@ -48,11 +48,36 @@ NiAVObject::NiAVObject()
 
 NiAVObject::~NiAVObject()
 {
+    // Links that do not own this object read null from now on.
+    while (m_pkWeakLinks)
+        m_pkWeakLinks->Set(nullptr);
     m_kPropertyList.RemoveAll();
     m_kGameObjectList.RemoveAll();
     m_kEffectList.RemoveAll();
     delete m_pkModelABV;
     delete m_pkWorldABV;
+}
+
+void NiWeakLink::Set(NiAVObject* object)
+{
+    if (object == m_pkObject)
+        return;
+    if (m_pkObject) {
+        if (m_pkPrev)
+            m_pkPrev->m_pkNext = m_pkNext;
+        else
+            m_pkObject->m_pkWeakLinks = m_pkNext;
+        if (m_pkNext)
+            m_pkNext->m_pkPrev = m_pkPrev;
+        m_pkPrev = m_pkNext = nullptr;
+    }
+    m_pkObject = object;
+    if (object) {
+        m_pkNext = object->m_pkWeakLinks;
+        if (m_pkNext)
+            m_pkNext->m_pkPrev = this;
+        object->m_pkWeakLinks = this;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "engine/core/NiTList.h"
 #include "engine/core/NiTransform.h"
 #include "engine/scene/NiProperty.h"
+#include "engine/scene/NiWeakLink.h"
 
 #include <cstdint>
 
@@ -245,6 +246,9 @@ protected:
 
 private:
     friend class NiNode;
+    friend class NiWeakLink;
 
     static FadeLevelFunction ms_pfnFadeLevel;
+    // Head of the links to this object that do not own it; cleared when it dies.
+    NiWeakLink* m_pkWeakLinks = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "engine/render/NiRenderer.h"
 #include "engine/texture/NiImageSourceRecord.h"
 #include "engine/texture/NiTextureServices.h"
+#include "foundation/VoskLoadReport.h"
 
 #include <cstring>
 
@@ -80,6 +81,8 @@ void NiSourceTexture::LoadPixelData()
         return;
     NiImageConverter* converter = NiImageConverter::GetConverter();
     m_spPixelData = converter ? converter->ReadImageFile(m_pcLoadPath, m_spPixelData) : nullptr;
+    if (!m_spPixelData && converter)
+        VoskReportLoadFailure("texture", m_pcLoadPath, "missing, of an unknown kind or damaged");
 }
 
 void NiSourceTexture::DestroyPixelData() { m_spPixelData = nullptr; }

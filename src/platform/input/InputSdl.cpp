@@ -130,6 +130,11 @@ class CSdlSystem;
 // State common to the devices of one system, fed by the event watch.
 struct SharedState {
     bool abKeyDown[SDL_NUM_SCANCODES] = {};
+    // Presses counted per key: a press and release between two reads of the
+    // keyboard still shows the key down for one read.
+    std::uint32_t auKeyPresses[SDL_NUM_SCANCODES] = {};
+    // The counts when the focus was last lost: earlier presses went with it.
+    std::uint32_t auKeyPressesAtLoss[SDL_NUM_SCANCODES] = {};
     std::int32_t iMouseDx = 0;
     std::int32_t iMouseDy = 0;
     std::int32_t iWheel = 0;
@@ -278,7 +283,16 @@ public:
         const ScanTable& table = Scans();
         for (std::uint32_t s = 0; s < INPUT_KEYBOARD_STATE_SIZE; ++s) {
             const SDL_Scancode sdl = table.toSdl[s];
-            keys[s] = sdl != SDL_SCANCODE_UNKNOWN && m_shared.abKeyDown[sdl] ? 0x80 : 0;
+            if (sdl == SDL_SCANCODE_UNKNOWN) {
+                keys[s] = 0;
+                continue;
+            }
+            // Counts only grow (a wrap takes 2^32 presses).
+            if (m_auPressesSeen[sdl] < m_shared.auKeyPressesAtLoss[sdl])
+                m_auPressesSeen[sdl] = m_shared.auKeyPressesAtLoss[sdl];
+            const bool pressedSince = m_shared.auKeyPresses[sdl] != m_auPressesSeen[sdl];
+            m_auPressesSeen[sdl] = m_shared.auKeyPresses[sdl];
+            keys[s] = m_shared.abKeyDown[sdl] || pressedSince ? 0x80 : 0;
         }
         return INPUT_OK;
     }
@@ -295,6 +309,8 @@ private:
     }
 
     Uint32 m_uiGrabbedId = 0;
+    // The press counts this device last reported.
+    std::uint32_t m_auPressesSeen[SDL_NUM_SCANCODES] = {};
 };
 
 class CSdlMouse final : public CSdlDevice {
@@ -586,8 +602,11 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Scancode sc = event.key.keysym.scancode;
-            if (sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES)
+            if (sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES) {
                 s.abKeyDown[sc] = event.type == SDL_KEYDOWN;
+                if (event.type == SDL_KEYDOWN && !event.key.repeat)
+                    ++s.auKeyPresses[sc];
+            }
             break;
         }
         case SDL_MOUSEMOTION:
@@ -632,6 +651,7 @@ private:
                 s.bFocus = false;
                 ++s.uiFocusLosses;
                 std::memset(s.abKeyDown, 0, sizeof(s.abKeyDown));
+                std::memcpy(s.auKeyPressesAtLoss, s.auKeyPresses, sizeof(s.auKeyPresses));
                 s.ucMouseButtons = 0;
                 s.iMouseDx = s.iMouseDy = s.iWheel = 0;
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {

@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include <dlfcn.h>
 
 const char* const kSndFast2DProviderName = "Miles Fast 2D";
 
@@ -434,8 +437,36 @@ bool SndRenderLoopback(float* out, int frames)
     return true;
 }
 
+namespace {
+
+// ALSA's own error lines (a missing "default" device and the like) say
+// nothing a player can act on; the game says once that it runs silent.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Keeps the audio libraries' own log lines off the terminal: OpenAL's log
+// level (unless the user set one) and the error handler of the ALSA library
+// it loads.
+void QuietAudioLibraries()
+{
+    static bool s_bDone = false;
+    if (s_bDone)
+        return;
+    s_bDone = true;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+        using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(ErrorHandler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&SilentAlsaError);
+        // Kept loaded: the handler stays installed while OpenAL uses it.
+    }
+}
+
+} // namespace
+
 bool SndStartup()
 {
+    QuietAudioLibraries();
     State().started = true;
     return true;
 }

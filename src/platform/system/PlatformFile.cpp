@@ -1,8 +1,10 @@
 // Files and folders over POSIX descriptors (see PlatformFile.h).
 #include "platform/system/PlatformFile.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include <dirent.h>
@@ -37,6 +39,7 @@ void Fill(const struct stat& st, PlatformEntryInfo& out)
     out.inode = static_cast<std::uint64_t>(st.st_ino);
     out.changedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
     out.changedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    out.writable = (st.st_mode & 0222) != 0;
 }
 
 } // namespace
@@ -177,4 +180,26 @@ PlatformFileSizeLimit::~PlatformFileSizeLimit()
     auto* old = static_cast<struct sigaction*>(m_savedAction);
     ::sigaction(SIGXFSZ, old, nullptr);
     delete old;
+}
+
+bool PlatformMakeFolders(const char* path, int permission)
+{
+    if (!path || !*path)
+        return false;
+    const std::string full = path;
+    for (std::size_t at = 1; at <= full.size(); ++at) {
+        if (at < full.size() && full[at] != '/')
+            continue;
+        const std::string part = full.substr(0, at);
+        struct stat st;
+        if (::stat(part.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            continue;
+        }
+        if (::mkdir(part.c_str(), static_cast<mode_t>(permission)) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -40,6 +40,8 @@ struct PlatformEntryInfo {
     std::uint64_t inode = 0;
     std::int64_t changedSeconds = 0;
     std::int64_t changedNanoseconds = 0;
+    // Whether any write permission bit is set (false: the owner made it read-only).
+    bool writable = false;
 };
 
 // Opens a file (never inherited by child processes); the descriptor or -1.
@@ -76,6 +78,10 @@ struct PlatformFolderName {
     Kind kind = Kind::Unknown;
 };
 bool PlatformListFolder(const char* path, std::vector<PlatformFolderName>& names);
+
+// Makes a folder and the missing folders above it with the permission given;
+// true when the folder exists afterwards.
+bool PlatformMakeFolders(const char* path, int permission = 0700);
 
 // The absolute path with every link, "." and ".." resolved; false when the
 // path does not exist or cannot be read.

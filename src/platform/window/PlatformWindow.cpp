@@ -433,6 +433,14 @@ bool HasDisplay()
 {
     if (VideoRunning())
         return true;
+    // Without a named driver SDL falls back to its offscreen one, which would
+    // run the game invisibly: a desktop needs an X or a Wayland display.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+        return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -122,7 +122,8 @@ void MessageBox(const char* text, const char* caption);
 bool AcquireInstanceLock(const char* name);
 void ReleaseInstanceLock();
 
-// Whether SDL's video can start at all (a display, or the offscreen driver).
+// Whether SDL's video can start: an X or Wayland display, or a driver named
+// through SDL_VIDEODRIVER (such as offscreen).
 bool HasDisplay();
 
 } // namespace plat

@@ -4,6 +4,7 @@
 #include "app/InputTestSupport.h"
 
 #include "app/display/VoskNiRendererSettings.h"
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/AppState.h"
 #include "app/frame/Application.h"
 #include "app/frame/NiApplication.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,10 +229,45 @@ TEST_F(ApplicationRunTest, MissingSettingsAreCreatedDamagedOnesKept)
     EXPECT_EQ(g_trace.back(), "renderer released");
 }
 
+// With a settings folder (the game's executable sets one) the settings are
+// made there from the data set's copy on the first start and written there;
+// the data set's copy is never touched. A copy the player made read-only is
+// read, never replaced, and said so once.
+TEST_F(ApplicationRunTest, SettingsLiveInThePlayersFolder)
+{
+    g_finishAfter = 1;
+    const std::string dataSet = "[General]\r\nDisableSound=1\r\n";
+    WriteFile("Korvu04.ini", dataSet);
+    AppSetSettingsFolder(VoskString((Dir() / "config" / "korvu04").string().append("/").c_str()));
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_EQ(ReadFile("Korvu04.ini"), dataSet);
+    const std::string made = ReadFile("config/korvu04/korvu04.ini");
+    EXPECT_NE(made.find("DisableSound=1"), std::string::npos) << made;
+    EXPECT_NE(made.find("MipMapByDefault=1"), std::string::npos) << made;
+
+    const std::string mine = "[General]\r\nDisableSound=1\r\nMine=1\r\n";
+    WriteFile("config/korvu04/korvu04.ini", mine);
+    const std::filesystem::path path = Dir() / "config/korvu04/korvu04.ini";
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    AppSetSettingsFolder(VoskString());
+    EXPECT_EQ(ReadFile("config/korvu04/korvu04.ini"), mine);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    EXPECT_EQ(ReadFile("Korvu04.ini"), dataSet);
+    const std::size_t first = said.find("read-only");
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("read-only", first + 1), std::string::npos) << said;
+}
+
 TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
 {
     VoskNiSetRendererCreator(&CreateNoRenderer);
-    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    // A game that cannot start ends with a failure code.
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
     // Start-up stops at the renderer; terminate and destruction still run.
     const std::vector<std::string> expected = {"constructed", "create renderer", "terminate", "destroyed"};
     EXPECT_EQ(g_trace, expected);
@@ -239,14 +276,14 @@ TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
 TEST_F(ApplicationRunTest, NoApplicationAndSecondInstance)
 {
     NiSetApplicationFactory(nullptr);
-    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
     EXPECT_TRUE(g_trace.empty());
     // While an application object exists a second run is refused at once.
     NiSetApplicationFactory(&CreateTraceApp);
     {
         TraceApp app;
         g_trace.clear();
-        EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+        EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
         EXPECT_TRUE(g_trace.empty());
     }
 }

@@ -428,11 +428,14 @@ TEST_F(AnimKeyTest, InsertAtEndsAndIntoEmptyArrays)
     ExpectSameRotation(static_cast<NiRotKey*>(keys)->m_quat, NiQuaternion::IDENTITY);
     Delete(KEY_ROT, KEYTYPE_TCB, keys);
 
-    // An empty Euler array gets its key and reports it.
+    // An empty Euler array gets one key whose axes stay empty: no axis took
+    // a key, so nothing was inserted.
     keys = nullptr;
     count = 0;
-    EXPECT_TRUE(NiKeyOps::Get(KEY_ROT, KEYTYPE_EULER)->m_pfnInsert(0, keys, count));
-    EXPECT_EQ(count, 1u);
+    EXPECT_FALSE(NiKeyOps::Get(KEY_ROT, KEYTYPE_EULER)->m_pfnInsert(0, keys, count));
+    ASSERT_EQ(count, 1u);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_EQ(static_cast<NiEulerRotKey*>(keys)->m_uiNumKeys[axis], 0u) << axis;
     Delete(KEY_ROT, KEYTYPE_EULER, keys);
 }
 

@@ -300,6 +300,76 @@ TEST(SequenceTest, ReleasingTheHierarchyFreesItsManager)
     EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
 }
 
+// A file that keeps only the first controller of such a root's chain and
+// lets the root go: the load takes the root's whole chain apart as the
+// root's own release does, so the controller the file keeps holds neither
+// the manager nor, through it, itself. Before, the load cut the root from
+// its chain but left the controller's link to the manager, a counted loop
+// through the manager's sequence that nothing released.
+TEST(SequenceTest, LoadLettingTheRootGoTakesItsChainApart)
+{
+    NiRegisterEngineClasses();
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    std::string bytes;
+    {
+        Scene scene;
+        NiPointer<NiSequence> wave = SequenceOf("wave", {"root", "a"});
+        ASSERT_TRUE(scene.manager->AddSequence(wave, true));
+        NiTimeController* first = scene.root->GetControllers();
+        ASSERT_EQ(first, wave->GetController(0));
+        // Saved with the root and its first controller at the top, then the
+        // top-level list cut down to the controller alone.
+        bytes = sceneio::SaveObjects({scene.root, first});
+        ASSERT_GE(bytes.size(), 12u);
+        const std::string controllerId = bytes.substr(bytes.size() - 4);
+        bytes.resize(bytes.size() - 12);
+        AppendU32(bytes, 1);
+        bytes += controllerId;
+    }
+    ASSERT_EQ(NiRefObject::GetTotalObjectCount(), before);
+
+    NiPointer<NiObject> kept;
+    {
+        NiStream stream;
+        ASSERT_TRUE(animtest::Load(stream, bytes)) << NiStream::GetLastErrorMessage();
+        ASSERT_EQ(stream.GetObjectCount(), 1u);
+        kept = stream.GetObjectAt(0);
+    }
+    NiKeyframeController* controller = NiDynamicCast<NiKeyframeController>(kept.Get());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->GetTarget(), nullptr);
+    EXPECT_EQ(controller->GetNext(), nullptr);
+    kept = nullptr;
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+}
+
+// A chain of controllers that no object heads has nobody to take it apart:
+// here its first controller is held by a sequence of the manager further
+// down the chain, a loop built by hand. Its file fails the load and leaves
+// nothing behind.
+TEST(SequenceTest, ChainWithoutItsObjectFailsTheLoad)
+{
+    NiRegisterEngineClasses();
+    const unsigned int before = NiRefObject::GetTotalObjectCount();
+    std::string bytes;
+    {
+        NiPointer<NiKeyframeController> first = Mover(NiPoint3(0, 0, 0), NiPoint3(1, 0, 0));
+        NiPointer<NiKeyframeManager> manager = new NiKeyframeManager;
+        NiPointer<NiSequence> wave = new NiSequence("wave");
+        wave->AddObject("root", first);
+        ASSERT_TRUE(manager->AddSequence(wave, false));
+        first->SetNext(manager);
+        bytes = sceneio::SaveObjects({first});
+        first->SetNext(nullptr);
+    }
+    ASSERT_EQ(NiRefObject::GetTotalObjectCount(), before);
+
+    NiStream stream;
+    EXPECT_FALSE(animtest::Load(stream, bytes));
+    EXPECT_EQ(stream.GetObjectCount(), 0u);
+    EXPECT_EQ(NiRefObject::GetTotalObjectCount(), before);
+}
+
 // A second blend from the current pose replaces the manager's temporary
 // source; the first blend, still running, loses its source and no longer
 // blends from it.

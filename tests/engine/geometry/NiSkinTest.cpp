@@ -313,7 +313,7 @@ TEST_F(NiSkinTest, SavedSkinLoadsEqualAndSavesTheSameBytes)
     EXPECT_TRUE(loaded->IsSameAs(skin));
     EXPECT_EQ(loaded->GetRootParent(), root);
     ASSERT_EQ(loaded->GetBoneCount(), 2u);
-    EXPECT_EQ(loaded->GetBones()[1], root->GetAt(1));
+    EXPECT_EQ(loaded->GetBone(1), root->GetAt(1));
     EXPECT_TRUE(loaded->GetSkinData()->GetSkinPartition()->IsSameAs(partition));
     EXPECT_EQ(Save({root, loaded}), bytes);
 
@@ -516,7 +516,7 @@ TEST_F(NiSkinTest, BonesKeptByTheFileAsTopLevelObjectsLoad)
     ASSERT_TRUE(Load(stream, b.TopLevel({0, 4, 2}).Build())) << NiStream::GetLastErrorMessage();
     auto* skin = NiDynamicCast<NiSkinInstance>(stream.GetObjectAt(1));
     ASSERT_NE(skin, nullptr);
-    EXPECT_EQ(skin->GetBones()[1], stream.GetObjectAt(2));
+    EXPECT_EQ(skin->GetBone(1), stream.GetObjectAt(2));
 }
 
 TEST_F(NiSkinTest, DebugLinesNameTheRootParentAndBoneCount)
@@ -610,8 +610,8 @@ TEST_F(NiSkinTest, CopiesRebindOnlyWhenTheBonesWereCopied)
     EXPECT_NE(skin, scene.skin.Get());
     EXPECT_EQ(skin->GetSkinData(), scene.data.Get());
     EXPECT_EQ(skin->GetRootParent(), rootCopy.Get());
-    EXPECT_EQ(skin->GetBones()[0], rootCopy->GetAt(0));
-    EXPECT_EQ(skin->GetBones()[1], rootCopy->GetAt(1));
+    EXPECT_EQ(skin->GetBone(0), rootCopy->GetAt(0));
+    EXPECT_EQ(skin->GetBone(1), rootCopy->GetAt(1));
     EXPECT_TRUE(rootCopy->IsSameAs(scene.skeleton.root));
 
     // The geometry alone keeps the source skeleton.

@@ -9,6 +9,7 @@
 #include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiLinesData.h"
 #include "engine/geometry/NiParticles.h"
+#include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/geometry/NiTriStripsData.h"
 #include "engine/image/NiDevImageConverter.h"
@@ -592,6 +593,29 @@ TEST_F(NiDX7RendererTest, BatchesDrawQueuedGeometryInOrderOnFlush)
     r->FlushBatch();
     r->FinishFrame();
     EXPECT_EQ(Device()->draws.size(), 4u);
+}
+
+// A queued draw holds its geometry data and skin: geometry the caller
+// releases before the flush is still drawn, and both go with the record.
+TEST_F(NiDX7RendererTest, BatchRecordsHoldTheirDataAndSkinUntilTheFlush)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->StartFrame());
+    NiPointer<NiTriShapeData> quad = Quad();
+    NiPointer<NiSkinInstance> skin = new NiSkinInstance;
+    r->BatchTriShape(quad, skin, identity, bound);
+    r->BatchTriShape(quad, nullptr, identity, bound);
+    EXPECT_EQ(quad->GetRefCount(), 3u);
+    EXPECT_EQ(skin->GetRefCount(), 2u);
+    // The caller lets the skin go before the flush: the queue still has it.
+    NiSkinInstance* queuedSkin = skin;
+    skin = nullptr;
+    EXPECT_EQ(queuedSkin->GetRefCount(), 1u);
+    r->FlushBatch();
+    r->FinishFrame();
+    EXPECT_EQ(Device()->draws.size(), 2u);
+    EXPECT_EQ(quad->GetRefCount(), 1u);
 }
 
 TEST_F(NiDX7RendererTest, BlitSourcesAreClippedOnEverySide)

@@ -648,3 +648,34 @@ TEST_F(NiDX7TexturePipelineTest, DeviceWithoutUntexturedDrawingIsRefused)
 }
 
 } // namespace
+
+// Each of the first three operations needs one source and one destination
+// blend function; a device lacking either cannot do it. The masks are read by
+// the engine's blend-table entry, not the device's capability bit.
+TEST_F(NiDX7TexturePipelineTest, OpSupportFollowsTheDeviceBlendFunctions)
+{
+    struct Case {
+        bool source;
+        std::uint32_t blend;
+        std::uint8_t add, decal, modulate;
+    };
+    const Case cases[] = {
+        {true, gfx::BLEND_ONE, 0, 2, 2},       {false, gfx::BLEND_ONE, 0, 2, 2},
+        {true, gfx::BLEND_SRCALPHA, 2, 0, 2},  {false, gfx::BLEND_INVSRCALPHA, 2, 0, 2},
+        {true, gfx::BLEND_ZERO, 2, 2, 0},      {false, gfx::BLEND_SRCCOLOR, 2, 2, 0},
+        {false, gfx::BLEND_ZERO, 2, 2, 2},     {true, gfx::BLEND_INVSRCALPHA, 2, 2, 2},
+        {true, gfx::BLEND_DESTCOLOR, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        Start(true, [&](gfx::FakeDeviceProfile& d) {
+            std::uint32_t& caps = c.source ? d.desc.triCaps.srcBlendCaps : d.desc.triCaps.destBlendCaps;
+            caps &= ~gfx::BlendCap(c.blend);
+        });
+        const std::string which =
+            std::string(c.source ? "source " : "destination ") + std::to_string(c.blend);
+        EXPECT_EQ(pipeline->GetOpSupport(Pipeline::OP_ADD), c.add) << which;
+        EXPECT_EQ(pipeline->GetOpSupport(Pipeline::OP_DECAL), c.decal) << which;
+        EXPECT_EQ(pipeline->GetOpSupport(Pipeline::OP_MODULATE), c.modulate) << which;
+        TearDown();
+    }
+}

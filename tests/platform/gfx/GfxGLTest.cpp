@@ -641,6 +641,51 @@ TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
     }
 }
 
+// Index lists drawn with vertices in GL are kept in GL: a list the caller
+// rewrites in place draws its new indices, and one that reaches past the
+// vertices drawn is refused however often it was drawn before.
+TEST_F(GfxGLTest, KeptIndexListsFollowTheCallersList)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    VertexBufferDesc vd;
+    vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+    vd.numVertices = 8;
+    Ref<VertexBuffer> vb;
+    ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+    struct V {
+        float x, y, z;
+        std::uint32_t color;
+    };
+    // Two whole-target squares: red (vertices 0-3), then green (4-7).
+    V squares[8];
+    for (int k = 0; k < 8; ++k)
+        squares[k] = {k & 2 ? 1.0f : -1.0f, k & 1 ? 1.0f : -1.0f, 0.5f, k < 4 ? 0xFFFF0000u : 0xFF00FF00u};
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY, &data, nullptr), OK);
+    std::memcpy(data, squares, sizeof(squares));
+    ASSERT_EQ(vb->Unlock(), OK);
+    std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    const std::uint16_t other[6] = {4, 5, 6, 6, 5, 7};
+    for (int draw = 0; draw < 2; ++draw) {
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 8, idx, 6, 0), OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), 0xFF0000u);
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 8, other, 6, 0), OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), 0x00FF00u);
+    }
+    std::memcpy(idx, other, sizeof(idx));
+    ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 8, other, 6, 0), OK);
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 8, idx, 6, 0), OK);
+    EXPECT_EQ(PixelAt(back, 80, 60), 0x00FF00u);
+    // The green indices reach past four vertices.
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, idx, 6, 0), ERR_INVALIDPARAMS);
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, other, 6, 0), ERR_INVALIDPARAMS);
+}
+
 // Without clip control every frame would come out upside down: no device is
 // made, and the back end says why.
 TEST_F(GfxGLTest, NoDeviceWithoutClipControl)

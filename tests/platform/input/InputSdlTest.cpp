@@ -105,6 +105,37 @@ TEST_F(InputSdlTest, KeyboardFollowsKeyEvents)
     EXPECT_EQ(keyboard->GetDeviceState(10, keys), INPUT_ERR_INVALIDPARAM);
 }
 
+// A quick tap (pressed and released between two frames' reads) shows the key
+// down for one read; a held key stays down; auto-repeat adds no press.
+TEST_F(InputSdlTest, QuickTapsCountAsOnePress)
+{
+    auto keyboard = Open(INPUT_DEVTYPE_KEYBOARD, INPUT_FORMAT_KEYBOARD);
+    ASSERT_NE(keyboard, nullptr);
+    std::uint8_t keys[INPUT_KEYBOARD_STATE_SIZE];
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), INPUT_OK);
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_A, false);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), INPUT_OK);
+    EXPECT_EQ(keys[kScanA], 0x80);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), INPUT_OK);
+    EXPECT_EQ(keys[kScanA], 0);
+
+    Key(SDL_SCANCODE_UP, true);
+    SDL_Event repeat = {};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.state = SDL_PRESSED;
+    repeat.key.repeat = 1;
+    repeat.key.keysym.scancode = SDL_SCANCODE_UP;
+    Push(repeat);
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), INPUT_OK);
+        EXPECT_EQ(keys[kScanUp], 0x80) << read;
+    }
+    Key(SDL_SCANCODE_UP, false);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), INPUT_OK);
+    EXPECT_EQ(keys[kScanUp], 0);
+}
+
 TEST_F(InputSdlTest, LostFocusEndsAcquisitionUntilRegained)
 {
     auto keyboard = Open(INPUT_DEVTYPE_KEYBOARD, INPUT_FORMAT_KEYBOARD);

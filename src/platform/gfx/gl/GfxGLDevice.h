@@ -144,6 +144,10 @@ private:
         Switch normalArray = Switch::UNKNOWN, colorArray = Switch::UNKNOWN, secondaryArray = Switch::UNKNOWN;
         Switch unit[8] = {};     // a texture unit in use
         Switch texArray[8] = {}; // a unit's coordinate array
+        // The material GL holds, as handed to it (valid with material set).
+        bool material = false;
+        ColorValue materialColors[4]{}; // diffuse, ambient, specular, emission
+        float shininess = 0;
         // The transforms GL holds for transformed vertices (when mode is 0).
         Viewport viewport{};
         Matrix projection{}, view{}, world{};
@@ -191,7 +195,7 @@ private:
                       const std::uint16_t* indices, std::uint32_t indexCount);
     Result Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t start,
                 std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
-                GLuint buffer = 0);
+                GLuint buffer = 0, GLuint elements = 0, std::size_t elementOffset = 0);
 
     bool m_bHardware;
     TargetSurface* m_pkTarget;

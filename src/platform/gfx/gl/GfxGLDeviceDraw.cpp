@@ -43,18 +43,23 @@ Result DeviceGL::DrawBuffer(std::uint32_t type, VertexBuffer* buffer, std::uint3
     if (std::uint64_t(start) + count > d.numVertices)
         return ERR_INVALIDPARAMS;
     // Screen vertices are rewritten on the CPU; the buffer keeps a copy.
-    const GLuint source = (d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW ? 0 : vb->DrawSource();
-    return Draw(type, d.fvf, source ? nullptr : vb->Data(), start, count, indices, indexCount, source);
+    const GLuint source = (d.fvf & FVF_POSITION_MASK) == FVF_XYZRHW || count == 0 ? 0 : vb->DrawSource();
+    // Indices drawn with vertices in GL are kept in GL beside them.
+    std::size_t offset = 0;
+    const GLuint elements = source && indices ? vb->Elements(indices, indexCount, count, offset) : 0;
+    return Draw(type, d.fvf, source ? nullptr : vb->Data(), start, count, indices, indexCount, source,
+                elements, offset);
 }
 
 Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t start,
                       std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
-                      GLuint buffer)
+                      GLuint buffer, GLuint elements, std::size_t elementOffset)
 {
     std::uint32_t stride = FvfStride(fvf);
     if (!stride || count == 0)
         return count == 0 ? OK : ERR_INVALIDPARAMS;
-    if (indices)
+    // A kept element list was checked when it was kept.
+    if (indices && !elements)
         for (std::uint32_t i = 0; i < indexCount; ++i)
             if (indices[i] >= count)
                 return ERR_INVALIDPARAMS;
@@ -134,7 +139,12 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
     default:
         break;
     }
-    if (indices) {
+    if (elements) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+        glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(std::uintptr_t(elementOffset)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else if (indices) {
         glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT, indices);
     } else {
         glDrawArrays(mode, 0, GLsizei(count));

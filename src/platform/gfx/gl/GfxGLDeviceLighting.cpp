@@ -70,21 +70,38 @@ bool DeviceGL::ApplyLighting(std::uint32_t fvf)
             glDisable(GL_COLOR_MATERIAL);
             m_kGL.colorMaterial = 0;
         }
-        auto set = [](GLenum what, const ColorValue& c) {
-            float v[4] = {c.r, c.g, c.b, c.a};
-            glMaterialfv(GL_FRONT_AND_BACK, what, v);
-        };
-        set(GL_DIFFUSE, m_kMaterial.diffuse);
-        set(GL_AMBIENT, m_kMaterial.ambient);
-        set(GL_SPECULAR, m_kMaterial.specular);
-        set(GL_EMISSION, m_kMaterial.emissive);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_kMaterial.power, 0.0f, 128.0f));
+        // Only the colours GL does not hold already are handed over.
+        const GLenum names[4] = {GL_DIFFUSE, GL_AMBIENT, GL_SPECULAR, GL_EMISSION};
+        const ColorValue colors[4] = {m_kMaterial.diffuse, m_kMaterial.ambient, m_kMaterial.specular,
+                                      m_kMaterial.emissive};
+        for (int i = 0; i < 4; ++i) {
+            const ColorValue& c = colors[i];
+            const ColorValue& held = m_kGL.materialColors[i];
+            if (m_kGL.material && c.r == held.r && c.g == held.g && c.b == held.b && c.a == held.a)
+                continue;
+            const float v[4] = {c.r, c.g, c.b, c.a};
+            glMaterialfv(GL_FRONT_AND_BACK, names[i], v);
+            m_kGL.materialColors[i] = c;
+        }
+        // A black specular colour adds nothing at any power: with power 0 the
+        // driver leaves the specular term out of its vertex program.
+        const ColorValue& spec = m_kMaterial.specular;
+        const float shininess = spec.r == 0.0f && spec.g == 0.0f && spec.b == 0.0f
+                                    ? 0.0f
+                                    : std::clamp(m_kMaterial.power, 0.0f, 128.0f);
+        if (!m_kGL.material || shininess != m_kGL.shininess) {
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+            m_kGL.shininess = shininess;
+        }
+        m_kGL.material = true;
         m_uiDirty &= ~DIRTY_MATERIAL;
     }
     if (m_kGL.colorMaterial != tracked) {
         if (tracked) {
             glColorMaterial(GL_FRONT_AND_BACK, tracked);
             glEnable(GL_COLOR_MATERIAL);
+            // Vertex colours now write into GL's material.
+            m_kGL.material = false;
         } else {
             glDisable(GL_COLOR_MATERIAL);
         }

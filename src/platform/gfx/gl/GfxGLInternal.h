@@ -10,7 +10,9 @@
 
 #include "platform/gfx/GfxBasic.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace gfx::gl {
 
@@ -175,23 +177,44 @@ private:
     Display* m_pkDisplay;
 };
 
-// Vertices in memory, with a GL copy made for content that is drawn more
-// than once.
+// Vertices in memory with a GL copy, and the index lists drawn with them
+// kept in a GL element buffer.
 class VertexBufferGL : public BasicVertexBuffer {
 public:
     explicit VertexBufferGL(const VertexBufferDesc& desc);
     ~VertexBufferGL() override;
-    // The GL buffer a draw reads, or 0 to draw from memory. Content refilled
-    // since its last draw streams from memory: refilling GL storage that
-    // queued draws still read would wait for them. Content drawn again
-    // unchanged is uploaded once and drawn from GL from then on.
+    // The GL buffer a draw reads, or 0 to draw from memory. Content is
+    // uploaded at its first draw and drawn from GL from then on. A buffer
+    // refilled after an upload holds changing content: each new fill streams
+    // from memory at its first draw (refilling GL storage that queued draws
+    // still read would wait for them) and is uploaded when drawn again.
     GLuint DrawSource();
+    // The element buffer holding a copy of indices[0, count) and the byte
+    // offset of that copy, or 0 when the list is not kept (the draw then reads
+    // it from memory). The copy is checked against the list at every draw and
+    // made again when the caller changed it. Lists with an index at or past
+    // vertexCount are never kept.
+    GLuint Elements(const std::uint16_t* indices, std::uint32_t count, std::uint32_t vertexCount,
+                    std::size_t& offset);
 
 private:
+    // One index list as the caller passed it: where it lives, its length, its
+    // place in m_kIndices and its largest index.
+    struct IndexList {
+        const std::uint16_t* source;
+        std::uint32_t count;
+        std::size_t first;
+        std::uint16_t largest;
+    };
+    void UploadIndices();
+
     ContextRef m_kRef;
     GLuint m_uiBuffer = 0;
     bool m_bUploaded = false, m_bDrawn = false;
     std::uint32_t m_uiUploaded = 0, m_uiDrawn = 0; // content revisions
+    GLuint m_uiElements = 0;
+    std::vector<IndexList> m_kLists;
+    std::vector<std::uint16_t> m_kIndices; // what the element buffer holds
 };
 
 class Display : public gfx::Display {

@@ -557,8 +557,11 @@ VertexBufferGL::VertexBufferGL(const VertexBufferDesc& desc) : BasicVertexBuffer
 
 VertexBufferGL::~VertexBufferGL()
 {
-    if (Context::Get())
+    if (Context::Get()) {
         glDeleteBuffers(1, &m_uiBuffer);
+        if (m_uiElements)
+            glDeleteBuffers(1, &m_uiElements);
+    }
 }
 
 GLuint VertexBufferGL::DrawSource()
@@ -566,17 +569,68 @@ GLuint VertexBufferGL::DrawSource()
     const std::uint32_t content = GetContentRevision();
     if (m_bUploaded && m_uiUploaded == content)
         return m_uiBuffer;
-    if (!m_bDrawn || m_uiDrawn != content) {
+    // Content refilled after an upload streams from memory at its first draw.
+    if (m_bUploaded && (!m_bDrawn || m_uiDrawn != content)) {
         m_bDrawn = true;
         m_uiDrawn = content;
         return 0;
     }
+    // A new GL store: draws still queued keep reading the old one.
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), m_kData.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_bUploaded = true;
     m_uiUploaded = content;
     return m_uiBuffer;
+}
+
+GLuint VertexBufferGL::Elements(const std::uint16_t* indices, std::uint32_t count, std::uint32_t vertexCount,
+                                std::size_t& offset)
+{
+    // Lists beyond these bounds are drawn from memory: the element buffer
+    // stays small, and one that keeps changing is not rebuilt without end.
+    constexpr std::size_t kMaxLists = 64, kMaxIndices = std::size_t(1) << 20;
+    if (count == 0)
+        return 0;
+    const std::size_t bytes = std::size_t(count) * sizeof(std::uint16_t);
+    for (IndexList& list : m_kLists) {
+        if (list.source != indices || list.count != count)
+            continue;
+        std::uint16_t* copy = m_kIndices.data() + list.first;
+        if (std::memcmp(copy, indices, bytes) != 0) {
+            // The caller rewrote the list in place.
+            std::memcpy(copy, indices, bytes);
+            list.largest = *std::max_element(copy, copy + count);
+            UploadIndices();
+        }
+        if (list.largest >= vertexCount)
+            return 0;
+        offset = list.first * sizeof(std::uint16_t);
+        return m_uiElements;
+    }
+    if (m_kLists.size() >= kMaxLists || m_kIndices.size() + count > kMaxIndices)
+        return 0;
+    const std::size_t first = m_kIndices.size();
+    m_kIndices.insert(m_kIndices.end(), indices, indices + count);
+    const std::uint16_t largest =
+        *std::max_element(m_kIndices.begin() + std::ptrdiff_t(first), m_kIndices.end());
+    m_kLists.push_back({indices, count, first, largest});
+    UploadIndices();
+    if (largest >= vertexCount)
+        return 0;
+    offset = first * sizeof(std::uint16_t);
+    return m_uiElements;
+}
+
+void VertexBufferGL::UploadIndices()
+{
+    if (!m_uiElements)
+        glGenBuffers(1, &m_uiElements);
+    // A new GL store each time, so draws still queued keep reading the old one.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiElements);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m_kIndices.size() * sizeof(std::uint16_t)),
+                 m_kIndices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 } // namespace gfx::gl

@@ -1,0 +1,199 @@
+// Start-up of the game's process measured from outside: from the exec of
+// korvu04 on the demo data set to the line it writes once its first frame is
+// presented, and its resident memory then and a second later, beside a
+// minimal SDL2 and OpenGL program that opens a window of the same size,
+// clears it and presents it. Both run on the same video driver, alternately,
+// five times each; medians are printed. Goals: at most 1.5x the minimal
+// program's time to the first frame, and at most 1.3x its resident memory plus
+// the data the demo scene holds.
+#include "DataSet.h"
+
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kMarker = "first frame presented";
+constexpr int kRuns = 5;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+// The minimal program: this same executable started with --minimal-window.
+int RunMinimalWindow()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_Window* window = SDL_CreateWindow("minimal", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
+                                          kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context)
+        return 1;
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    std::fprintf(stderr, "minimal: %s\n", kMarker);
+    std::fflush(stderr);
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        SDL_Delay(16);
+    }
+}
+
+double ResidentMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0.0;
+}
+
+struct Run {
+    double seconds = 0.0; // exec to the marker; negative when it never came
+    double residentAtFirst = 0.0;
+    double residentLater = 0.0;
+};
+
+// Starts the program with stderr on a pipe, waits for the marker, samples its
+// memory, then stops it (this process started it: it is ended by its id).
+Run Measure(const std::vector<std::string>& args, const std::string& folder)
+{
+    Run run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    std::filesystem::current_path(before);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        run.seconds = -1.0;
+        return run;
+    }
+    std::string text;
+    char buffer[4096];
+    run.seconds = -1.0;
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.find(kMarker) != std::string::npos) {
+            run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            break;
+        }
+    }
+    if (run.seconds > 0.0) {
+        run.residentAtFirst = ResidentMiB(pid);
+        // Keep reading its errors meanwhile, so that it never blocks on them.
+        fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < until) {
+            while (read(pipeFds[0], buffer, sizeof(buffer)) > 0) {
+            }
+            usleep(20000);
+        }
+        run.residentLater = ResidentMiB(pid);
+    } else {
+        std::fprintf(stderr, "%s ended without presenting a frame:\n%s\n", args[0].c_str(), text.c_str());
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(pipeFds[0]);
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0)
+        return RunMinimalWindow();
+    std::printf("Start-up from outside the process: exec to the first presented frame and resident memory,\n"
+                "korvu04 on the demo data set beside a minimal SDL2+GL program opening a %dx%d window.\n"
+                "Goals: time at most 1.5x, memory at most 1.3x plus the demo scene's data.\n",
+                kWidth, kHeight);
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const auto folder = std::filesystem::temp_directory_path() / "korvu-firstframe-process";
+    std::filesystem::remove_all(folder);
+    std::string error;
+    if (!content::MakeDataSet(folder.string(), error)) {
+        std::fprintf(stderr, "demo data: %s\n", error.c_str());
+        return 1;
+    }
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("KORVU_TELL_FIRST_FRAME", "1", 1);
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::vector<double> gameTimes, minimalTimes, gameFirst, gameLater, minimalFirst, minimalLater;
+    for (int i = 0; i < kRuns; ++i) {
+        Run game = Measure({KORVU_GAME_PATH}, folder.string());
+        Run minimal = Measure({self, "--minimal-window"}, folder.string());
+        if (game.seconds < 0.0 || minimal.seconds < 0.0)
+            return 1;
+        gameTimes.push_back(game.seconds);
+        minimalTimes.push_back(minimal.seconds);
+        gameFirst.push_back(game.residentAtFirst);
+        gameLater.push_back(game.residentLater);
+        minimalFirst.push_back(minimal.residentAtFirst);
+        minimalLater.push_back(minimal.residentLater);
+    }
+    const double gt = Median(gameTimes), mt = Median(minimalTimes);
+    std::printf("first frame   korvu04 %7.0f ms   minimal %7.0f ms   ratio %.2f\n", gt * 1e3, mt * 1e3,
+                gt / mt);
+    std::printf("resident      korvu04 %7.1f MiB  minimal %7.1f MiB  ratio %.2f (at the first frame)\n",
+                Median(gameFirst), Median(minimalFirst), Median(gameFirst) / Median(minimalFirst));
+    std::printf("resident      korvu04 %7.1f MiB  minimal %7.1f MiB  ratio %.2f (a second later)\n",
+                Median(gameLater), Median(minimalLater), Median(gameLater) / Median(minimalLater));
+    std::printf("runs (ms): korvu04");
+    for (double t : gameTimes)
+        std::printf(" %.0f", t * 1e3);
+    std::printf("; minimal");
+    for (double t : minimalTimes)
+        std::printf(" %.0f", t * 1e3);
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,251 @@
+// The game's own executable, started as a player starts it, on the demo data
+// set the content maker writes: its command line and exit codes, the classes
+// it can read, and the picture it shows in a real X window (under Xvfb) and
+// offscreen, from loose files and from the resource archive.
+#include "app/scene/SceneClassRegistration.h"
+#include "support/PngImage.h"
+#include "support/TempDirFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+#ifndef KORVU_GAME_SHOT_SECONDS
+#define KORVU_GAME_SHOT_SECONDS 3
+#endif
+
+namespace {
+
+std::string Quote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Where pictures that do not match are kept for a look: the folder the test
+// program started in.
+fs::path g_kStartFolder;
+
+class GameEndToEndTest : public TempDirTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_kStartFolder = fs::current_path();
+        std::string folder = (fs::temp_directory_path() / "korvu-e2e-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            return;
+        ms_kDataSet = fs::path(folder) / "demo";
+        const std::string command =
+            Quote(KORVU_CONTENT_MAKER) + " " + Quote(ms_kDataSet.string()) + " >/dev/null 2>&1";
+        ms_bDataMade = std::system(command.c_str()) == 0 && fs::exists(ms_kDataSet / "korvu04.img");
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        if (!ms_kDataSet.empty())
+            fs::remove_all(ms_kDataSet.parent_path(), ec);
+    }
+
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(ms_bDataMade) << "the content maker did not write the demo data set";
+        fs::copy(ms_kDataSet, Dir() / "game", fs::copy_options::recursive);
+    }
+
+    fs::path Game() const { return Dir() / "game"; }
+
+    // Runs the game in mode (x11, offscreen, none) with the arguments; returns
+    // its exit code and keeps what it printed in m_kOutput.
+    int Run(const std::string& mode, const std::string& arguments)
+    {
+        const fs::path log = Dir() / "game.log";
+        const std::string command = std::string("bash ") + Quote(KORVU_RUN_GAME) + " " + mode + " " +
+                                    Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
+                                    Quote(log.string()) + " " + arguments;
+        const int status = std::system(command.c_str());
+        m_kOutput = Slurp(log);
+        return (status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF;
+    }
+
+    static inline fs::path ms_kDataSet;
+    static inline bool ms_bDataMade = false;
+    std::string m_kOutput;
+};
+
+// What a frame of the demo scene must show. The frame-rate counter's corner
+// is left out: its digits follow the machine's speed.
+bool InCounterCorner(const TestImage& image, std::uint32_t x, std::uint32_t y)
+{
+    return x >= image.width - 100 && y < 50;
+}
+
+// Fails on a black or counter-only frame: most of the picture lit, in many
+// colours.
+void ExpectSceneShown(const TestImage& image)
+{
+    std::size_t lit = 0, counted = 0;
+    std::set<std::uint32_t> colours;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (InCounterCorner(image, x, y))
+                continue;
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            ++counted;
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 30)
+                ++lit;
+            if (colours.size() < 1000)
+                colours.insert(p);
+        }
+    EXPECT_GT(lit * 100, counted * 40) << "the frame is mostly black";
+    EXPECT_GE(colours.size(), 200u) << "the frame holds few colours";
+}
+
+// Compares with the golden frame: the scene moves (animated nodes, sparks),
+// so a share of the pixels may differ; the rest must match closely.
+void ExpectMatchesGolden(const TestImage& image, const std::string& label)
+{
+    const std::string golden = std::string(KORVU_TESTS_DIR) + "/main/golden/demo-scene.png";
+    const char* update = std::getenv("KORVU_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(WritePng(golden, image));
+        return;
+    }
+    TestImage expected;
+    ASSERT_TRUE(ReadPng(golden, expected)) << "no golden image " << golden;
+    ASSERT_EQ(expected.width, image.width);
+    ASSERT_EQ(expected.height, image.height);
+    std::size_t bad = 0, counted = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            if (InCounterCorner(image, x, y))
+                continue;
+            ++counted;
+            const std::size_t i = std::size_t(y) * image.width + x;
+            for (int s = 0; s < 24; s += 8) {
+                const int d = int((image.pixels[i] >> s) & 0xFF) - int((expected.pixels[i] >> s) & 0xFF);
+                if (d > 24 || d < -24) {
+                    ++bad;
+                    break;
+                }
+            }
+        }
+    if (bad * 100 > counted * 6) {
+        const fs::path actual = g_kStartFolder / ("demo-scene-" + label + ".actual.png");
+        WritePng(actual.string(), image);
+        ADD_FAILURE() << bad << " of " << counted << " pixels differ from " << golden << "; wrote " << actual;
+    }
+}
+
+} // namespace
+
+TEST_F(GameEndToEndTest, RegistersEveryExistingSceneClassBeforeItsEntry)
+{
+    ASSERT_EQ(Run("none", "--scene-classes"), 0) << m_kOutput;
+    std::set<std::string> listed;
+    std::istringstream lines(m_kOutput);
+    for (std::string line; std::getline(lines, line);)
+        listed.insert(line);
+    unsigned int count = 0;
+    const char* const* names = GetSceneFileClassNames(count);
+    std::set<std::string> known(names, names + count);
+    for (const std::string& name : known) {
+        // The level's and the physics' records come with their libraries.
+        if (name.rfind("NiVosk", 0) == 0)
+            continue;
+        EXPECT_TRUE(listed.count(name)) << name << " is not registered";
+    }
+    // The level's node link record is registered by its library but has no
+    // stored form of its own among the file's classes.
+    for (const std::string& name : listed)
+        EXPECT_TRUE(known.count(name) || name == "CVoskGameObjectNiNodeExtraData")
+            << name << " is registered but no scene-file class";
+    EXPECT_TRUE(listed.count("NiVoskPhysicsStreamable"));
+    EXPECT_GE(listed.size(), 68u);
+}
+
+TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
+{
+    for (const char* word : {"-h", "--help"}) {
+        EXPECT_EQ(Run("none", word), 0) << word;
+        EXPECT_NE(m_kOutput.find("-root"), std::string::npos) << m_kOutput;
+        EXPECT_NE(m_kOutput.find("--screenshot"), std::string::npos) << m_kOutput;
+    }
+    EXPECT_EQ(Run("none", "--screenshot-after soon"), 2);
+    EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << m_kOutput;
+}
+
+TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
+{
+    EXPECT_EQ(Run("none", ""), 1);
+    EXPECT_NE(m_kOutput.find("no display"), std::string::npos) << m_kOutput;
+}
+
+TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
+{
+    fs::remove_all(Game() / "data");
+    fs::remove(Game() / "korvu04.img");
+    EXPECT_EQ(Run("offscreen", ""), 1);
+    EXPECT_NE(m_kOutput.find("no data set"), std::string::npos) << m_kOutput;
+}
+
+struct PictureCase {
+    const char* mode;
+    bool fromArchive;
+};
+
+class GamePictureTest : public GameEndToEndTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(GamePictureTest, ShowsTheDemoScene)
+{
+    const PictureCase& c = GetParam();
+    if (c.fromArchive) {
+        ASSERT_TRUE(fs::remove(Game() / "data" / "nif" / "demo.nif"));
+    }
+    const fs::path shot = Dir() / "shot.png";
+    const std::string dataSetSettings = Slurp(Game() / "korvu04.ini");
+    ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after " +
+                              std::to_string(KORVU_GAME_SHOT_SECONDS)),
+              0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    ExpectSceneShown(image);
+    ExpectMatchesGolden(image, std::string(c.mode) + (c.fromArchive ? "-archive" : "-loose"));
+
+    // The settings are the player's, made from the data set's copy; the data
+    // set is left as it was, and every file of it loaded.
+    EXPECT_EQ(Slurp(Game() / "korvu04.ini"), dataSetSettings);
+    EXPECT_FALSE(fs::exists(Game() / "Korvu04.ini"));
+    EXPECT_NE(Slurp(Game() / "home" / "config" / "korvu04" / "korvu04.ini").find("[Fonts]"),
+              std::string::npos);
+    EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, GamePictureTest,
+                         ::testing::Values(PictureCase{"offscreen", false}, PictureCase{"x11", false},
+                                           PictureCase{"offscreen", true}, PictureCase{"x11", true}),
+                         [](const ::testing::TestParamInfo<PictureCase>& info) {
+                             return std::string(info.param.mode) +
+                                    (info.param.fromArchive ? "Archive" : "Loose");
+                         });

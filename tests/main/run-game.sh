@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts the game's executable as a player would, for the end-to-end tests:
+#   run-game.sh x11|offscreen|none FOLDER EXE LOG [game arguments...]
+# x11 gives it a real X window on a private Xvfb display; offscreen runs it on
+# SDL's offscreen driver; none leaves it without any display. The game runs in
+# FOLDER with its own settings and runtime folders below FOLDER/home, no audio
+# device, and at most KORVU_GAME_TIMEOUT (120) seconds. Exits with the game's
+# exit code (124 on the time limit, 128+n on signal n). Ends only the
+# processes it started.
+set -u
+mode=$1 folder=$2 exe=$3 log=$4
+shift 4
+home=$folder/home
+mkdir -p "$home/config" "$home/runtime" && chmod 700 "$home/runtime"
+export XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime HOME=$home
+export ALSOFT_DRIVERS=null
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+xpid=
+case $mode in
+x11)
+  command -v Xvfb >/dev/null || { echo "Xvfb is not installed (make deps installs it)" >"$log"; exit 90; }
+  fifo=$home/displayfd
+  rm -f "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$home/xvfb.log" 2>&1 &
+  xpid=$!
+  for _ in $(seq 100); do [ -s "$fifo" ] && break; sleep 0.1; done
+  number=$(head -n1 "$fifo" 2>/dev/null)
+  [ -n "$number" ] || { kill "$xpid" 2>/dev/null; echo "Xvfb did not start" >"$log"; exit 91; }
+  export DISPLAY=:$number
+  ;;
+offscreen) export SDL_VIDEODRIVER=offscreen ;;
+none) ;;
+*) echo "unknown mode $mode" >&2; exit 92 ;;
+esac
+( cd "$folder" && exec timeout -k 5 "${KORVU_GAME_TIMEOUT:-120}" "$exe" "$@" ) >"$log" 2>&1 </dev/null
+rc=$?
+if [ -n "$xpid" ]; then
+  kill "$xpid" 2>/dev/null
+  wait "$xpid" 2>/dev/null
+fi
+exit "$rc"
