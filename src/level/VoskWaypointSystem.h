@@ -123,5 +123,4 @@ private:
     std::uint8_t m_ucFlipRoadSide = 0;
     std::int32_t m_iHideMode = 1;
     std::uint8_t m_ucShown = 0;
-    std::uint8_t m_ucSpare = 1;
 };
