@@ -212,7 +212,8 @@ TEST(ChunkVizMgrTest, ZeroChunksAnswerNothing)
     EXPECT_EQ(colour.r, 0.6f);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(position, NiPoint3(1, 2, 10));
-    EXPECT_EQ(manager->GetCameraCeiling(level_test::MakeNode("x")), 0.0f);
+    NiPointer<NiNode> somewhere = level_test::MakeNode("x");
+    EXPECT_EQ(manager->GetCameraCeiling(somewhere), 0.0f);
 }
 
 TEST(ChunkVizMgrTest, GroundLightingFromColourLists)

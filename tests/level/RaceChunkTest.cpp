@@ -253,7 +253,7 @@ TEST(RaceChunkTest, DelimitersFromSceneAndIni)
     TrackScene scene(10, 10);
     CVoskRCPtr<CVoskGameLevel> level = new CVoskGameLevel;
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
-    NiNode* marker = level_test::MakeNode(
+    NiPointer<NiNode> marker = level_test::MakeNode(
         "Delimiter",
         "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadUntil=3\r\nCameraCeiling=4\r\n",
         scene.root);
