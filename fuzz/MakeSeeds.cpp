@@ -150,6 +150,61 @@ void LzssSeeds()
              std::string(1, static_cast<char>(text.size() / 97 + 1)) + packed.substr(0, n));
 }
 
+// A car file and an engine-sound file, written by the ini writer.
+void VehicleSeeds()
+{
+    CVoskIniFakeFile car("car.ini", "");
+    car.GetSection("GENERAL")->GetOrAddFloat("Mass", 1200.0f);
+    car.GetSection("GENERAL")->GetOrAddFloat("MaxTurboBoostFactor", 1.5f);
+    car.GetSection("ENGINEDATA")->GetOrAddFloat("MaxRPM", 6500.0f);
+    car.GetSection("GEARBOXDATA")->GetOrAddInt("GearCount", 5);
+    for (int g = 0; g < 5; ++g)
+        car.GetSection("GEARBOXDATA")
+            ->GetOrAddFloat(VoskString::Format("Gear%d", g).GetChars(), 3.0f - 0.5f * g);
+    car.GetSection("WHEELDATA")->GetOrAddFloat("WheelRadius", 3.2f);
+    car.GetSection("SPLINE_ENGINEPOWER")->GetOrAddInt("numpoints", 3);
+    for (int i = 0; i < 3; ++i)
+        car.GetSection("SPLINE_ENGINEPOWER")
+            ->GetOrAddString(VoskString::Format("%d", i).GetChars(),
+                             VoskString::Format("%g,%g", 0.4 * i, 0.3 + 0.3 * i).GetChars());
+    CVoskIniStringWriter carText;
+    if (car.Write(carText))
+        Seed("FuzzVehicleParameters", "car", std::string(carText.GetData(), carText.GetLength()));
+
+    static const char* const kCurves[16] = {
+        "VolumeUp",      "VolumeDown",      "PitchUp",       "PitchDown",
+        "CutOffFreqUp",  "CutOffFreqDown",  "ResonanceUp",   "ResonanceDown",
+        "DistortionUp",  "DistortionDown",  "MixLowPassUp",  "MixLowPassDown",
+        "MixBandPassUp", "MixBandPassDown", "MixOriginalUp", "MixOriginalDown"};
+    CVoskIniFakeFile engine("engine.ini", "");
+    CVoskIniSection* general = engine.GetSection("general");
+    general->GetOrAddInt("NrGears", 2);
+    general->GetOrAddBool("Is3DSound", false);
+    general->GetOrAddString("MinRPMRanges", "800,1500");
+    general->GetOrAddString("MaxRPMRanges", "6000,6500");
+    general->GetOrAddInt("NrLayers", 2);
+    for (int l = 0; l < 2; ++l) {
+        CVoskIniSection* layer = engine.GetSection(VoskString::Format("Layer%d", l).GetChars());
+        layer->GetOrAddString("SoundNamePCM", "engine_low");
+        layer->GetOrAddString("SoundNameVAG", "engine_low");
+        layer->GetOrAddBool("Enabled", l == 0);
+        for (int g = 0; g < 2; ++g) {
+            CVoskIniSection* gear = engine.GetSection(VoskString::Format("Layer%d_Gear%d", l, g).GetChars());
+            for (const char* curve : kCurves) {
+                gear->GetOrAddInt(VoskString::Format("Nr%sCtrlPoints", curve).GetChars(), 3);
+                gear->GetOrAddString(VoskString::Format("X%sCtrlPoints", curve).GetChars(), "0,50,100");
+                gear->GetOrAddString(VoskString::Format("Y%sCtrlPoints", curve).GetChars(), "10,60,-20");
+            }
+            for (const char* key : {"RpmPopsBorder", "RpmPopsBorderRand", "RpmPopsBorderAmount",
+                                    "RpmPopsDescendRand", "RpmPopsDescendAmount", "CutOffFreqRandomness"})
+                gear->GetOrAddInt(key, 50);
+        }
+    }
+    CVoskIniStringWriter engineText;
+    if (engine.Write(engineText))
+        Seed("FuzzVehicleEngineSound", "engine", std::string(engineText.GetData(), engineText.GetLength()));
+}
+
 void TextSeeds()
 {
     Seed("FuzzIniText", "ini", "; comment\r\n[Section]\r\nKey = 12\r\nName=car\r\n\r\n[Track]\nLaps=3\n");
@@ -159,6 +214,7 @@ void TextSeeds()
          "[TEXCOORDS]\nG65=65,1,1,16,30\nG32=32,18,1,24,30\nG84=84,26,1,40,30\nCOUNT=3\n"
          "[KERNING]\nK0=65,86,-2\n");
     Seed("FuzzNumbers", "keys", "0,0;0.5,12;1.25e2,-4;-3.5 7");
+    VehicleSeeds();
 }
 
 void ArchiveSeeds()
@@ -332,6 +388,33 @@ void LevelObjectSeeds()
     }
 }
 
+// Particle node texts of the kinds the demo track uses, written by the ini
+// writer (see FuzzParticleSystem.cpp).
+void ParticleSeeds()
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {"smoke",
+         "[General]\r\nType=ParticleSystem\r\n[ParticleSystem]\r\nLayerCount=2\r\nMaximumNumber=40\r\n"
+         "[ParticleSystem1]\r\nBlendMode=1\r\n[Particle]\r\nStartColorRGBA=255,128,0,255\r\n"},
+        {"sparks",
+         "[ParticleSystem]\r\nGroundPlaneType=1\r\nGroundPlaneZ=0\r\nStretchTime=0.1\r\n"
+         "DirectionXYZ=0,0,1\r\n[Particle]\r\nMaximumAngle=60\r\nColorJitter=3\r\n"
+         "[ExtraColorSet0]\r\nStartColorRGBA=1,1,0,1\r\n[ExtraColorSet1]\r\nEndColorRGBA=1,0,0,0\r\n"},
+        {"dust", "[ParticleSystem]\r\nCollideResponse=toggle\r\nMaxEnableCount=3\r\nEnable=0\r\n"
+                 "MinimumLifeTime=1\r\nMaximumLifeTime=2\r\nInterpolatePosition=2\r\nFaceNormal=0,0,1\r\n"
+                 "[ParticleSystemEnableAnimation]\r\nValues=0,1,1,0\r\nDuration=1\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzParticleSystem", node.name, std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -351,5 +434,6 @@ int main(int argc, char** argv)
     PathSeeds();
     VideoSeeds();
     LevelObjectSeeds();
+    ParticleSeeds();
     return 0;
 }

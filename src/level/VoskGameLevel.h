@@ -184,6 +184,12 @@ private:
     void RemoveMarkedObjects();
     void CompactIfDue();
     void Compact();
+    // The walk orders (see m_aUpdateOrder).
+    void EnterUpdateOrder(CVoskGameObject* object);
+    void LeaveUpdateOrder(CVoskGameObject* object);
+    void EnterPassOrder(CVoskGameObject* object);
+    void LeavePassOrder(CVoskGameObject* object);
+    void PackOrdersIfDue();
 
     CVoskArray<CVoskGameObjectHandle> m_objects;
     std::int32_t m_iRemovedCount = 0;
@@ -194,6 +200,17 @@ private:
     SVoskGameObjectLink* m_pPassHead = nullptr;
     SVoskGameObjectLink* m_pVisibilityHead = nullptr;
     SVoskGameObjectLink* m_pRemovalHead = nullptr;
+    // The update and pass lists again as dense arrays, oldest first (the
+    // frame walks them from the end: the lists' newest-first order). A walk
+    // reads the next object's address from the array instead of waiting for
+    // the current object's links, so the objects' memory is fetched ahead. An
+    // object that leaves clears its slot; the arrays are packed between walks.
+    CVoskArray<CVoskGameObject*, std::int32_t> m_aUpdateOrder;
+    CVoskArray<CVoskGameObject*, std::int32_t> m_aPassOrder;
+    std::uint32_t m_uiUpdateOrderHoles = 0;
+    std::uint32_t m_uiPassOrderHoles = 0;
+    // Running walks (no packing meanwhile).
+    std::int32_t m_iWalks = 0;
     CVoskRCPtr<CVoskGameObjectNamedCollections> m_spCollections;
     CVoskRCPtr<CVoskGameLevelMessageBox> m_spMessageBox;
     CPhysicalWorldManager* m_pkPhysicsWorld = nullptr;
