@@ -11,6 +11,10 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
+#include "level/NiVoskChunkListStreamable.h"
+#include "level/NiVoskWaypointsStreamable.h"
+#include "level/ShadowSkin.h"
+#include "level/VoskWaypointSystem.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"
 #include "platform/support/AviWriter.h"
@@ -266,6 +270,74 @@ void PhysicsSeeds()
     PhysicsImageFree(soup);
 }
 
+std::string SaveRecord(NiObject* record)
+{
+    NiStream stream;
+    stream.InsertObject(record);
+    MemoryBinaryStream output;
+    stream.SetOutputStream(&output);
+    const bool ok = stream.SaveToStream();
+    stream.SetOutputStream(nullptr);
+    return ok ? output.Written() : std::string();
+}
+
+// The three track records, made by their own writers: a small waypoint ring
+// with side links, a chunk list with colour points, a split shadow skin.
+void TrackSeeds()
+{
+    NiVoskWaypointsStreamable::RegisterStreamable();
+    NiVoskChunkListStreamable::RegisterStreamable();
+    NiVoskShadowSkinStreamable::RegisterStreamable();
+
+    NiPointer<NiVoskWaypointsStreamable> waypoints = new NiVoskWaypointsStreamable;
+    waypoints->SetName("WaypointCollection");
+    CVoskGameObjectWaypoint* w[6];
+    for (int i = 0; i < 6; ++i) {
+        w[i] = new CVoskGameObjectWaypoint;
+        w[i]->m_sNumber = static_cast<std::int16_t>(i);
+        w[i]->m_sChunk = static_cast<std::int16_t>(i / 2);
+        w[i]->m_cRoad = static_cast<std::int8_t>(i % 2);
+        w[i]->m_usFlags =
+            CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+        w[i]->m_kPosition = NiPoint3(10.0f * static_cast<float>(i), 3.0f * static_cast<float>(i % 2), 0.0f);
+        waypoints->AddWaypoint(w[i]);
+    }
+    for (int i = 0; i < 6; ++i) {
+        w[i]->m_pkNext = w[(i + 2) % 6];
+        w[i]->m_pkPrev = w[(i + 4) % 6];
+        w[i]->m_pkLeft = (i % 2) ? w[i - 1] : nullptr;
+        w[i]->m_pkRight = (i % 2) ? nullptr : w[i + 1];
+    }
+    Seed("FuzzTrackWaypoints", "ring", SaveRecord(waypoints));
+
+    NiPointer<NiVoskChunkListStreamable> list = new NiVoskChunkListStreamable;
+    list->SetName("ChunkDefList");
+    list->SetPositionMode(NiVoskChunkListStreamable::MARKER_RELATIVE_FLAGS);
+    for (int i = 0; i < 3; ++i) {
+        CVoskRCPtr<CChunkColorList> colours;
+        if (i != 1) {
+            colours = new CChunkColorList;
+            colours->m_aPoints.Add(SChunkColorPoint{static_cast<std::int16_t>(i), 2, 3, 200, 100, 50, 1});
+            colours->m_aPoints.Add(SChunkColorPoint{-40, 5, 0, 0, 0, 255, 0});
+        }
+        list->AddEntry(NiPoint3(100.0f * static_cast<float>(i), 0.0f, 5.0f), colours.Get());
+    }
+    Seed("FuzzTrackChunkList", "relative", SaveRecord(list));
+
+    NiPointer<NiVoskShadowSkinStreamable> skin = new NiVoskShadowSkinStreamable;
+    for (int i = 0; i < 12; ++i)
+        skin->m_aVertices.Add(NiPoint3(10.0f * static_cast<float>(i), static_cast<float>(i % 3), 0.0f));
+    for (int c = 0; c < 2; ++c) {
+        CVoskRCPtr<CShadowSkinTriangles> first = new CShadowSkinTriangles;
+        CVoskRCPtr<CShadowSkinTriangles> second = new CShadowSkinTriangles;
+        first->m_aTriangles.Add(3 * c);
+        second->m_aTriangles.Add(6 + 3 * c);
+        skin->m_aFirstSets.Add(first);
+        skin->m_aSecondSets.Add(second);
+    }
+    Seed("FuzzTrackShadowSkin", "two-chunks", SaveRecord(skin));
+}
+
 // Small AVI videos from the test writer: exact pixels and a compressed codec.
 void VideoSeeds()
 {
@@ -353,6 +425,7 @@ int main(int argc, char** argv)
     SceneSeeds();
     LevelSeeds();
     PhysicsSeeds();
+    TrackSeeds();
     ImageSeeds();
     DxtSeeds();
     LzssSeeds();

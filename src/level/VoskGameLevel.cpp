@@ -10,6 +10,7 @@
 #include "level/VoskGameObjectType.h"
 #include "level/VoskLevelLightingManager.h"
 #include "level/VoskLevelLog.h"
+#include "level/VoskWaypointSystem.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void CVoskGameLevelMessageBox::DeliverDueMessages(float time, const CVoskGameFra
 
 CVoskGameLevel::CVoskGameLevel(bool withPhysics, CVoskGameLevelVizMgr* vizMgr)
     : m_types(&CompareTypes, false, true), m_spCollections(new CVoskGameObjectNamedCollections),
-      m_spMessageBox(new CVoskGameLevelMessageBox), m_spVizMgr(vizMgr)
+      m_spMessageBox(new CVoskGameLevelMessageBox), m_spVizMgr(vizMgr), m_spWaypoints(new CVoskWaypointSystem)
 {
     if (withPhysics)
         CreatePhysicsWorld();

@@ -21,6 +21,7 @@ class CVoskGameLevelVizMgr;
 class CVoskGameObjectType;
 class CVoskLevelLightingManager;
 class CVoskNiScene;
+class CVoskWaypointSystem;
 class NiAVObject;
 class NiNode;
 
@@ -125,6 +126,8 @@ public:
 
     void SetVizMgr(CVoskGameLevelVizMgr* manager, std::uint32_t buildArgument);
     CVoskGameLevelVizMgr* GetVizMgr() const { return m_spVizMgr.Get(); }
+    // The track's waypoints, created with the level and filled by the chunk set-up.
+    CVoskWaypointSystem* GetWaypointSystem() const { return m_spWaypoints.Get(); }
 
     void CreateLightingManager(std::uint32_t word);
     void DestroyLightingManager();
@@ -223,5 +226,6 @@ private:
     CVoskLevelLightingManager* m_pkLightingManager = nullptr;
     CVoskRCPtr<CVoskNiScene> m_spScene;
     CVoskRCPtr<CVoskGameLevelVizMgr> m_spVizMgr;
+    CVoskRCPtr<CVoskWaypointSystem> m_spWaypoints;
     CVoskSortedArray<CVoskRCPtr<CVoskIniFile>> m_heldIniFiles;
 };

@@ -8,6 +8,9 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskMessageIDAdmin.h"
+#include "level/NiVoskChunkListStreamable.h"
+#include "level/NiVoskWaypointsStreamable.h"
+#include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "level/VoskGameObjectType.h"
@@ -691,4 +694,8 @@ void ActivateKeyframeControllers(NiAVObject* node)
 void RegisterLevelSceneClasses()
 {
     AddSceneClassRegistration(&CVoskGameObjectNiNodeExtraData::RegisterLoader);
+    // The track's records: waypoints, chunk list and shadow skin.
+    AddSceneClassRegistration(&NiVoskWaypointsStreamable::RegisterStreamable);
+    AddSceneClassRegistration(&NiVoskChunkListStreamable::RegisterStreamable);
+    AddSceneClassRegistration(&NiVoskShadowSkinStreamable::RegisterStreamable);
 }
