@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 2000.0f});
         camera->SetTranslate(NiPoint3(-30.0f, 0.0f, 10.0f));
         camera->Update(0.0f);
+        // The level deletes layers whose enable budget ran out: hold the head weakly.
+        const CVoskGameObjectWeak head(system);
         float time = 0.0f;
         for (int frame = 0; frame < 8; ++frame) {
             time += 0.1f;
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             context.m_pkLevel = level.Get();
             level->Update(context);
             level->UpdatePasses(context, 0);
-            for (CParticleSystem* s = system; s; s = s->GetNext())
+            for (auto* s = static_cast<CParticleSystem*>(head.Get()); s; s = s->GetNext())
                 if (!s->IsMarkedForRemoval() && s->GetParticleNode())
                     s->TestVisibility(s->GetParticleNode(), camera);
         }

@@ -92,7 +92,7 @@ void CParticleSystem::SetRotationFactor(float factor) { m_fRotationFactor = fact
 void CParticleSystem::SetEnabled(bool enabled)
 {
     bool value = enabled;
-    for (CParticleSystem* s = this; s; s = s->m_pkNext) {
+    for (CParticleSystem* s = this; s; s = s->GetNext()) {
         if ((s->m_ucEnabled != 0) != value) {
             if (value && s->m_iEnableBudget >= 0) {
                 if (s->m_iEnableBudget == 0) {
@@ -117,7 +117,7 @@ void CParticleSystem::SetEnabled(bool enabled)
 
 void CParticleSystem::Restart()
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext)
+    for (CParticleSystem* s = this; s; s = s->GetNext())
         s->ResetRun();
 }
 
@@ -133,19 +133,19 @@ void CParticleSystem::ResetRun()
 
 void CParticleSystem::SetStopped(bool stopped)
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext)
+    for (CParticleSystem* s = this; s; s = s->GetNext())
         s->m_ucStopped = stopped ? 1 : 0;
 }
 
 void CParticleSystem::SetMoving(bool moving)
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext)
+    for (CParticleSystem* s = this; s; s = s->GetNext())
         s->m_ucMoving = moving ? 1 : 0;
 }
 
 void CParticleSystem::SetOffset(const NiPoint3& position)
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext) {
+    for (CParticleSystem* s = this; s; s = s->GetNext()) {
         s->m_kEmitterPosition = position;
         s->m_kPreviousStepPosition = position;
     }
@@ -153,7 +153,7 @@ void CParticleSystem::SetOffset(const NiPoint3& position)
 
 void CParticleSystem::SetColor(const NiColor& color)
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext) {
+    for (CParticleSystem* s = this; s; s = s->GetNext()) {
         if (s->m_aStartColors.IsEmpty())
             continue;
         s->m_aStartColors[0].r = s->m_aEndColors[0].r = color.r;
@@ -164,7 +164,7 @@ void CParticleSystem::SetColor(const NiColor& color)
 
 void CParticleSystem::SetVisibilityOwner(CVoskGameObject* owner)
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext) {
+    for (CParticleSystem* s = this; s; s = s->GetNext()) {
         s->m_kVisibilityOwner = owner;
         s->SetVisibilityNotify(false);
     }
@@ -172,7 +172,7 @@ void CParticleSystem::SetVisibilityOwner(CVoskGameObject* owner)
 
 void CParticleSystem::SetSharedProperty(CParticleSystemDirector* director)
 {
-    for (CParticleSystem* s = this; s; s = s->m_pkNext)
+    for (CParticleSystem* s = this; s; s = s->GetNext())
         s->m_spDirector = director;
 }
 
@@ -190,8 +190,8 @@ void CParticleSystem::OnAddedToLevel()
     m_kSpreadAxis1 = reference.Cross(d);
     m_kSpreadAxis2 = m_kSpreadAxis1.Cross(d);
     m_iVerticesPerShape = m_iMaximumNumber * 6;
-    if (m_pkNext && GetLevel())
-        GetLevel()->AddGameObject(m_pkNext);
+    if (CParticleSystem* next = GetNext(); next && GetLevel())
+        GetLevel()->AddGameObject(next);
 }
 
 bool CParticleSystem::IsEffectivelyVisible() const
@@ -302,15 +302,15 @@ void CParticleSystem::HandleEvent(CVoskGameObject* sender, const VoskString& eve
         } else {
             SetEnabled(false);
             ResetRun();
-            if (m_pkNext)
-                m_pkNext->Restart();
+            if (CParticleSystem* next = GetNext())
+                next->Restart();
             SetEnabled(true);
         }
     }
     if (m_spEnableAnimation.IsValid() && VoskEventTogglesState(m_spEnableAnimation->IsActive(), e))
         m_spEnableAnimation->SetActive(!m_spEnableAnimation->IsActive());
-    if (m_pkNext)
-        m_pkNext->HandleEvent(sender, event);
+    if (CParticleSystem* next = GetNext())
+        next->HandleEvent(sender, event);
     CVoskGameObject::HandleEvent(sender, event);
 }
 
@@ -399,8 +399,8 @@ void CParticleSystem::Simulate(const CVoskGameFrameContext& context)
     if (m_ucStopped && m_aParticles.IsEmpty()) {
         SetEnabled(false);
         ResetRun();
-        if (m_pkNext)
-            m_pkNext->Restart();
+        if (CParticleSystem* next = GetNext())
+            next->Restart();
     }
     m_kPreviousStepPosition = m_kEmitterPosition;
     RefreshBound();

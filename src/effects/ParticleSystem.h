@@ -88,8 +88,9 @@ public:
     void SetRotationFactor(float factor);
     void SetSpeedCompensationFactor(float factor) { m_fSpeedCompensation = factor < 0.0f ? 0.0f : factor; }
     void SetRandomSeed(std::uint32_t seed) { m_kRandom.Seed(seed); }
-    void SetNext(CParticleSystem* next) { m_pkNext = next; }
-    CParticleSystem* GetNext() const { return m_pkNext; }
+    void SetNext(CParticleSystem* next) { m_kNext = next; }
+    // The next layer of the chain; null once the level has deleted it.
+    CParticleSystem* GetNext() const { return static_cast<CParticleSystem*>(m_kNext.Get()); }
     CParticleSystemType* GetParticleType() const { return m_pkType; }
     void SetParticleNode(NiParticleSystemNode* node);
     NiParticleSystemNode* GetParticleNode() const { return m_spParticleNode; }
@@ -213,7 +214,9 @@ private:
     void ChainSetEnabled(bool enabled);
 
     CParticleSystemType* m_pkType;
-    CParticleSystem* m_pkNext = nullptr;
+    // The chain does not own its next layer (the level does, and may delete a
+    // layer whose enable budget ran out): a weak handle that reads null then.
+    CVoskGameObjectWeak m_kNext;
     CVoskArray<NiColorA> m_aStartColors;
     CVoskArray<NiColorA> m_aEndColors;
     CVoskArray<CNiDirectedTriangles*, std::int32_t> m_aShapes;

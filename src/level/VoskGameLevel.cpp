@@ -303,6 +303,8 @@ constexpr std::uint32_t kWalkPrefetch = 8;
 // stamps, links, type) lies there.
 inline void PrefetchObject(const CVoskGameObject* object)
 {
+    if (!object) // an emptied slot of the walk
+        return;
     __builtin_prefetch(object);
     __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
 }

@@ -46,6 +46,28 @@ TEST(ParticleSystemTest, EnableBudget)
     EXPECT_EQ(zero->m_iEnableBudget, -1);
 }
 
+// A layer whose enable budget ran out is deleted by the level; the layer in
+// front of it reads its next layer as gone and the chain goes on working.
+TEST(ParticleSystemTest, ChainOutlivesADeletedLayer)
+{
+    World w;
+    CParticleSystem* head =
+        w.Make("[ParticleSystem]\r\nLayerCount=1\r\n[ParticleSystem1]\r\nMaxEnableCount=1\r\n");
+    ASSERT_NE(head, nullptr);
+    CParticleSystem* second = head->GetNext();
+    ASSERT_NE(second, nullptr);
+    second->SetEnabled(false);
+    second->SetEnabled(true);
+    ASSERT_TRUE(second->IsMarkedForRemoval());
+    w.Step();
+    EXPECT_EQ(head->GetNext(), nullptr);
+    head->SetEnabled(false);
+    head->SetEnabled(true);
+    head->Restart();
+    w.Step();
+    EXPECT_TRUE(head->IsEnabled());
+}
+
 TEST(ParticleSystemTest, InterpolatedPositionsOfOneStep)
 {
     World w;
