@@ -7,6 +7,7 @@
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
+#include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/system/PlatformFile.h"
@@ -151,6 +152,19 @@ int main(int argc, char** argv)
                      "korvu04: no data set in this folder (neither data/ nor korvu04.img); start it in "
                      "the data set's folder or name one with -root.\n");
         return 1;
+    }
+    // The archive alone holds the data set here: one that cannot be opened
+    // leaves nothing to run.
+    if (!hasData && hasArchive && !hasRoot) {
+        CVoskResourceImage archive;
+        if (archive.Open("korvu04.img", 0) != 0) {
+            std::fprintf(stderr,
+                         "korvu04: the data set cannot be mounted: korvu04.img: %s (and there is no data/ "
+                         "folder).\n",
+                         archive.GetErrorText());
+            return 1;
+        }
+        archive.Close();
     }
     // The player's settings live in their own folder, never in the data set.
     AppSetSettingsFolder(AppDefaultSettingsFolder("korvu04"));

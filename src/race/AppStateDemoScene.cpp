@@ -43,6 +43,7 @@ void CAppStateDemoScene::OnStart()
     } else {
         VoskReportLoadFailure("scene", path.GetChars(), m_kLoadError.GetChars());
         m_spScene = nullptr;
+        ShowLoadError(path);
     }
     if (app)
         app->SetFrameRateDisplay(true);
@@ -52,6 +53,22 @@ void CAppStateDemoScene::OnStart()
     SetActionHandler(m_spHandler.Get());
 }
 
+void CAppStateDemoScene::ShowLoadError(const VoskString& path)
+{
+    auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication());
+    CVoskNiFont* font = app ? app->FindFont("deffont") : nullptr;
+    if (!font)
+        return;
+    const VoskString text = VoskString("Cannot load the scene ") + path + ": " + m_kLoadError;
+    m_spErrorText = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
+    // Lines run down from the top of the rectangle; the text's origin is the
+    // rectangle's lower-left corner.
+    const NiRect<float> rect{0.05f, 0.95f, 0.95f, 0.05f};
+    const float firstLine = rect.m_top - rect.m_bottom - CVoskNiFont::GLYPH_HEIGHT;
+    m_spErrorText->Set(text.GetChars(), font, 0.0f, firstLine, CVoskNiFontText::ALIGN_LEFT, 1.0f, 1.0f, 1.0f,
+                       1.0f, 1.0f, 0.0f, 0.0f, 0.0f, rect, CVoskNiFontText::CLIP_WRAP);
+}
+
 void CAppStateDemoScene::OnStop()
 {
     SetActionHandler(nullptr);
@@ -59,6 +76,7 @@ void CAppStateDemoScene::OnStop()
     m_kFade.Stop();
     m_spCamera = nullptr;
     m_spScene = nullptr;
+    m_spErrorText = nullptr;
 }
 
 void CAppStateDemoScene::DoUpdate()
@@ -82,6 +100,8 @@ void CAppStateDemoScene::DoRender(std::uint32_t pass)
         if (m_spCamera.IsValid())
             m_spCamera->GetCamera()->RenderScene();
     } else if (pass == 1) {
+        if (m_spErrorText.IsValid())
+            m_spErrorText->Render();
         m_kFade.Render(pass);
         if (NiCamera* camera = GetApplication() ? GetApplication()->GetCamera() : nullptr)
             camera->RenderScene();

@@ -9,6 +9,7 @@
 #include "app/input/AppActionHandler.h"
 #include "app/scene/VoskNiCamera.h"
 #include "app/scene/VoskNiScene.h"
+#include "app/text/VoskNiFontText.h"
 
 #include <cstdint>
 
@@ -45,11 +46,18 @@ public:
     bool HasScene() const { return m_spScene.IsValid() && m_spScene->GetRoot() != nullptr; }
     const VoskString& GetLoadError() const { return m_kLoadError; }
     const CVoskGameObjectScreenFade& GetFade() const { return m_kFade; }
+    // The load error on screen, or null while the scene loaded or no font
+    // could show it.
+    const CVoskNiFontText* GetErrorText() const { return m_spErrorText.Get(); }
 
 private:
     CVoskRCPtr<CVoskNiScene> m_spScene;
     CVoskRCPtr<CVoskNiCamera> m_spCamera;
     CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
+    // Lays the load error out in the default font over the whole screen.
+    void ShowLoadError(const VoskString& path);
+
     VoskString m_kLoadError;
+    CVoskRCPtr<CVoskNiFontText> m_spErrorText;
     CVoskGameObjectScreenFade m_kFade;
 };

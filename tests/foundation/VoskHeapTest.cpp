@@ -2,9 +2,12 @@
 // small-block pool, aligned blocks and the walk.
 #include "foundation/VoskHeap.h"
 
+#include "platform/system/PlatformMemory.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <string>
@@ -22,7 +25,91 @@ std::string Check(const VoskHeap& heap, VoskHeapStats* stats = nullptr)
 
 std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
+// One line of the process's memory map: an address range and its access.
+struct Mapping {
+    std::uintptr_t start;
+    std::uintptr_t end;
+    std::string access;
+};
+
+std::vector<Mapping> ReadMemoryMap()
+{
+    std::vector<Mapping> map;
+    std::ifstream in("/proc/self/maps");
+    std::string range, access, rest;
+    while (in >> range >> access && std::getline(in, rest)) {
+        const std::size_t dash = range.find('-');
+        map.push_back({std::stoull(range.substr(0, dash), nullptr, 16),
+                       std::stoull(range.substr(dash + 1), nullptr, 16), access.substr(0, 3)});
+    }
+    return map;
+}
+
+// Fills the small gaps of the address space with single reserved pages, top
+// down as new mappings are placed, until pages come one below the other: what
+// is reserved next then lies right below what was reserved before it.
+class AddressGapFiller {
+public:
+    AddressGapFiller()
+    {
+        std::size_t run = 0;
+        for (int i = 0; i < 20000 && run < 64; ++i) {
+            void* page = PlatformReserveMemory(4096);
+            if (!page)
+                break;
+            run = !m_pages.empty() && Addr(page) + 4096 == Addr(m_pages.back()) ? run + 1 : 0;
+            m_pages.push_back(page);
+        }
+    }
+    ~AddressGapFiller()
+    {
+        for (void* page : m_pages)
+            PlatformReleaseMemory(page, 4096);
+    }
+    AddressGapFiller(const AddressGapFiller&) = delete;
+    AddressGapFiller& operator=(const AddressGapFiller&) = delete;
+
+private:
+    std::vector<void*> m_pages;
+};
+
 } // namespace
+
+// A small heap reserves less room for its index nodes than one commit step.
+// Its index nodes are reserved right below its range: making the heap commits
+// nothing of that range, and leaves every page mapped before as it was (a
+// neighbour's code must stay executable).
+TEST(VoskHeapTest, ASmallHeapCommitsNoPagesPastItsReservations)
+{
+    AddressGapFiller filler;
+    const std::vector<Mapping> before = ReadMemoryMap();
+    ASSERT_FALSE(before.empty()) << "no memory map to read";
+    VoskHeap heap(64 * 1024, 16 * 1024);
+    ASSERT_TRUE(heap.IsValid());
+    const std::vector<Mapping> after = ReadMemoryMap();
+    // Reserved ranges ("---") of other allocators may be committed meanwhile;
+    // pages in use keep their access.
+    for (const Mapping& old : before) {
+        if (old.access == "---")
+            continue;
+        for (const Mapping& now : after) {
+            if (now.start < old.end && old.start < now.end) {
+                EXPECT_EQ(now.access, old.access)
+                    << std::hex << "pages at " << std::max(old.start, now.start);
+            }
+        }
+    }
+    for (const Mapping& now : after) {
+        if (now.access != "---") {
+            EXPECT_FALSE(heap.Contains(reinterpret_cast<const void*>(now.start)) ||
+                         heap.Contains(reinterpret_cast<const void*>(now.end - 1)))
+                << std::hex << "heap pages " << now.start << "-" << now.end << " committed before any chunk";
+        }
+    }
+    void* block = heap.TakeUnits(VoskHeap::UnitsForSize(100), 1);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(Check(heap), "");
+}
 
 TEST(VoskHeapTest, UnitsCoverTheHeaderWord)
 {

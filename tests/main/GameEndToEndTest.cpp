@@ -207,6 +207,61 @@ TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
     EXPECT_NE(m_kOutput.find("no data set"), std::string::npos) << m_kOutput;
 }
 
+// A screen capture asked for and not written is a failed run.
+TEST_F(GameEndToEndTest, AFailedScreenCaptureEndsWithOne)
+{
+    const fs::path shot = Dir() / "no-such-folder" / "shot.png";
+    EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1"), 1)
+        << m_kOutput;
+    EXPECT_NE(m_kOutput.find("screen capture failed"), std::string::npos) << m_kOutput;
+}
+
+// The archive alone, damaged: nothing to run, and the game says why.
+TEST_F(GameEndToEndTest, RefusesAnArchiveThatCannotBeMounted)
+{
+    fs::remove_all(Game() / "data");
+    const std::string whole = Slurp(Game() / "korvu04.img");
+    ASSERT_GT(whole.size(), 1000u);
+    for (const std::string& damaged : {whole.substr(0, 1000), std::string(1000, '\x5A')}) {
+        std::ofstream(Game() / "korvu04.img", std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_EQ(Run("offscreen", ""), 1) << m_kOutput;
+        EXPECT_NE(m_kOutput.find("cannot be mounted"), std::string::npos) << m_kOutput;
+    }
+}
+
+// A scene that cannot be read leaves no black window: its error is on screen,
+// as on the terminal, and the game still runs and ends as it should.
+TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
+{
+    fs::remove(Game() / "korvu04.img");
+    const fs::path scene = Game() / "data" / "nif" / "demo.nif";
+    const std::string whole = Slurp(scene);
+    ASSERT_GT(whole.size(), 300u);
+    std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole.substr(0, 300);
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after " +
+                                   std::to_string(KORVU_GAME_SHOT_SECONDS)),
+              0)
+        << m_kOutput;
+    EXPECT_NE(m_kOutput.find("Cannot load the scene"), std::string::npos) << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    // White text on black, in the upper part of the screen.
+    std::size_t white = 0, upper = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            if (InCounterCorner(image, x, y) || ((p >> 16) & 0xFF) < 160 || ((p >> 8) & 0xFF) < 160 ||
+                (p & 0xFF) < 160)
+                continue;
+            ++white;
+            if (y < image.height / 2)
+                ++upper;
+        }
+    EXPECT_GT(white, 1000u) << "no text on the screen";
+    EXPECT_EQ(upper, white);
+}
+
 struct PictureCase {
     const char* mode;
     bool fromArchive;

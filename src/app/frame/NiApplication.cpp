@@ -384,7 +384,7 @@ void NiApplication::SetFrameRateDisplay(bool show)
 int NiApplication::MainLoop()
 {
     if (ms_bQuit)
-        return 0;
+        return m_iExitCode;
     while (!ms_bQuit) {
         plat::Message message;
         if (!plat::PeekMessage(message)) {
@@ -394,12 +394,12 @@ int NiApplication::MainLoop()
         }
         if (message.message == plat::MSG_QUIT) {
             ms_bQuit = true;
-            return 0;
+            return m_iExitCode;
         }
         // No accelerator table is loaded, so nothing is translated.
         plat::DispatchMessage(message);
     }
-    return 0;
+    return m_iExitCode;
 }
 
 std::intptr_t NiApplication::WindowProc(plat::Window window, std::uint32_t message, std::uintptr_t wParam,

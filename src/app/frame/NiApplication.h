@@ -95,6 +95,9 @@ public:
                                     std::intptr_t lParam);
     // Asks the program to end: posts the destroy message to the main window.
     void PostQuit();
+    // The process exit code the loop returns (0 unless a failure ends the run).
+    void SetExitCode(int code) { m_iExitCode = code; }
+    int GetExitCode() const { return m_iExitCode; }
     // The engine road of renderer creation from the frame's own fields.
     bool CreateDefaultRenderer();
 
@@ -182,6 +185,7 @@ protected:
     float m_fLastFrame = 0.0f;
     CVoskInputManager m_kInputManager;
     bool m_bInputEvents = true;
+    int m_iExitCode = 0;
 
     static bool ms_bQuit;
     static std::uint32_t ms_uiCloseCount;

@@ -181,8 +181,10 @@ void CVoskNiApplication::RenderFrame()
         if (renderer && AppWriteScreenPng(*renderer, m_kCapturePath.GetChars(), error))
             std::fprintf(stderr, "%s: screen written to %s\n", m_kAppName.GetChars(),
                          m_kCapturePath.GetChars());
-        else
+        else {
             std::fprintf(stderr, "%s: screen capture failed: %s\n", m_kAppName.GetChars(), error.GetChars());
+            SetExitCode(1);
+        }
         m_kCapturePath = VoskString();
         PostQuit();
     }

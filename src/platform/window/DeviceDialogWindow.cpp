@@ -392,12 +392,32 @@ bool IsHeadlessDriver(const char* driver)
     return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
 }
 
+// Puts back the GL context that was current when it was made: the dialog's
+// and the message box's windows leave none current, and the renderer made
+// after the dialog needs the game's.
+class KeepCurrentGLContext {
+public:
+    KeepCurrentGLContext() : m_pkWindow(SDL_GL_GetCurrentWindow()), m_pkContext(SDL_GL_GetCurrentContext()) {}
+    ~KeepCurrentGLContext()
+    {
+        if (m_pkContext && SDL_GL_GetCurrentContext() != m_pkContext)
+            SDL_GL_MakeCurrent(m_pkWindow, m_pkContext);
+    }
+    KeepCurrentGLContext(const KeepCurrentGLContext&) = delete;
+    KeepCurrentGLContext& operator=(const KeepCurrentGLContext&) = delete;
+
+private:
+    SDL_Window* m_pkWindow;
+    SDL_GLContext m_pkContext;
+};
+
 } // namespace
 
 Outcome RunDialog(Controller& controller)
 {
     if (!StartVideo())
         return Outcome::Unavailable;
+    const KeepCurrentGLContext keep;
     View view;
     controller.Describe(view);
     SDL_Window* window = SDL_CreateWindow(view.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -427,6 +447,7 @@ bool HasDisplay()
 
 void ShowMessage(const char* caption, const char* text)
 {
+    const KeepCurrentGLContext keep;
     if (!HasDisplay() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
         std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
 }

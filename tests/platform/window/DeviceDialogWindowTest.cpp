@@ -2,6 +2,8 @@
 // keyboard and mouse events.
 #include "platform/window/DeviceDialogWindow.h"
 
+#include "platform/gfx/gl/GfxGL.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -137,4 +139,19 @@ TEST_F(DeviceDialogWindowTest, MouseOpensListsAndDoubleClickConfirms)
     EXPECT_EQ(devdlg::RunDialog(controller), devdlg::Outcome::Cancel);
     Click(250, 200);
     EXPECT_EQ(devdlg::RunDialog(controller), devdlg::Outcome::Cancel);
+}
+
+// The renderer is made right after the dialog closes, on the GL context that
+// was current before it opened.
+TEST_F(DeviceDialogWindowTest, LeavesTheGLContextCurrent)
+{
+    gfx::Window game = gfx::CreateGLWindow("game", 64, 48, false);
+    ASSERT_NE(game, nullptr);
+    SDL_GLContext before = SDL_GL_GetCurrentContext();
+    ASSERT_NE(before, nullptr);
+    RecordingController controller;
+    Key(SDLK_RETURN);
+    EXPECT_EQ(devdlg::RunDialog(controller), devdlg::Outcome::Ok);
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), before);
+    gfx::DestroyGLWindow(game);
 }

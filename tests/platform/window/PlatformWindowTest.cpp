@@ -1,6 +1,8 @@
-// The window layer's cursor counter, instance lock and message queue.
+// The window layer's cursor counter, instance lock, message queue and fixed
+// window size.
 #include "platform/window/PlatformWindow.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +59,10 @@ TEST(PlatformWindowTest, ChildWindowsAndTheQueue)
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(plat::GetDeviceWindow(child), plat::GetDeviceWindow(main));
     EXPECT_EQ(plat::GetParent(child), main);
+    // The picture keeps the size the renderer was made for: the player cannot
+    // resize a top-level window.
+    EXPECT_EQ(
+        SDL_GetWindowFlags(static_cast<SDL_Window*>(plat::GetDeviceWindow(main))) & SDL_WINDOW_RESIZABLE, 0u);
     // A refused creation gives no window.
     EXPECT_EQ(plat::CreateWindow("test class", nullptr, 0, 0, 0, 8, 8, nullptr, reinterpret_cast<void*>(1)),
               nullptr);
