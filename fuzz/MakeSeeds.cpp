@@ -11,6 +11,10 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
+#include "level/NiVoskChunkListStreamable.h"
+#include "level/NiVoskWaypointsStreamable.h"
+#include "level/ShadowSkin.h"
+#include "level/VoskWaypointSystem.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"
 #include "platform/support/AviWriter.h"
@@ -146,6 +150,61 @@ void LzssSeeds()
              std::string(1, static_cast<char>(text.size() / 97 + 1)) + packed.substr(0, n));
 }
 
+// A car file and an engine-sound file, written by the ini writer.
+void VehicleSeeds()
+{
+    CVoskIniFakeFile car("car.ini", "");
+    car.GetSection("GENERAL")->GetOrAddFloat("Mass", 1200.0f);
+    car.GetSection("GENERAL")->GetOrAddFloat("MaxTurboBoostFactor", 1.5f);
+    car.GetSection("ENGINEDATA")->GetOrAddFloat("MaxRPM", 6500.0f);
+    car.GetSection("GEARBOXDATA")->GetOrAddInt("GearCount", 5);
+    for (int g = 0; g < 5; ++g)
+        car.GetSection("GEARBOXDATA")
+            ->GetOrAddFloat(VoskString::Format("Gear%d", g).GetChars(), 3.0f - 0.5f * g);
+    car.GetSection("WHEELDATA")->GetOrAddFloat("WheelRadius", 3.2f);
+    car.GetSection("SPLINE_ENGINEPOWER")->GetOrAddInt("numpoints", 3);
+    for (int i = 0; i < 3; ++i)
+        car.GetSection("SPLINE_ENGINEPOWER")
+            ->GetOrAddString(VoskString::Format("%d", i).GetChars(),
+                             VoskString::Format("%g,%g", 0.4 * i, 0.3 + 0.3 * i).GetChars());
+    CVoskIniStringWriter carText;
+    if (car.Write(carText))
+        Seed("FuzzVehicleParameters", "car", std::string(carText.GetData(), carText.GetLength()));
+
+    static const char* const kCurves[16] = {
+        "VolumeUp",      "VolumeDown",      "PitchUp",       "PitchDown",
+        "CutOffFreqUp",  "CutOffFreqDown",  "ResonanceUp",   "ResonanceDown",
+        "DistortionUp",  "DistortionDown",  "MixLowPassUp",  "MixLowPassDown",
+        "MixBandPassUp", "MixBandPassDown", "MixOriginalUp", "MixOriginalDown"};
+    CVoskIniFakeFile engine("engine.ini", "");
+    CVoskIniSection* general = engine.GetSection("general");
+    general->GetOrAddInt("NrGears", 2);
+    general->GetOrAddBool("Is3DSound", false);
+    general->GetOrAddString("MinRPMRanges", "800,1500");
+    general->GetOrAddString("MaxRPMRanges", "6000,6500");
+    general->GetOrAddInt("NrLayers", 2);
+    for (int l = 0; l < 2; ++l) {
+        CVoskIniSection* layer = engine.GetSection(VoskString::Format("Layer%d", l).GetChars());
+        layer->GetOrAddString("SoundNamePCM", "engine_low");
+        layer->GetOrAddString("SoundNameVAG", "engine_low");
+        layer->GetOrAddBool("Enabled", l == 0);
+        for (int g = 0; g < 2; ++g) {
+            CVoskIniSection* gear = engine.GetSection(VoskString::Format("Layer%d_Gear%d", l, g).GetChars());
+            for (const char* curve : kCurves) {
+                gear->GetOrAddInt(VoskString::Format("Nr%sCtrlPoints", curve).GetChars(), 3);
+                gear->GetOrAddString(VoskString::Format("X%sCtrlPoints", curve).GetChars(), "0,50,100");
+                gear->GetOrAddString(VoskString::Format("Y%sCtrlPoints", curve).GetChars(), "10,60,-20");
+            }
+            for (const char* key : {"RpmPopsBorder", "RpmPopsBorderRand", "RpmPopsBorderAmount",
+                                    "RpmPopsDescendRand", "RpmPopsDescendAmount", "CutOffFreqRandomness"})
+                gear->GetOrAddInt(key, 50);
+        }
+    }
+    CVoskIniStringWriter engineText;
+    if (engine.Write(engineText))
+        Seed("FuzzVehicleEngineSound", "engine", std::string(engineText.GetData(), engineText.GetLength()));
+}
+
 void TextSeeds()
 {
     Seed("FuzzIniText", "ini", "; comment\r\n[Section]\r\nKey = 12\r\nName=car\r\n\r\n[Track]\nLaps=3\n");
@@ -155,6 +214,7 @@ void TextSeeds()
          "[TEXCOORDS]\nG65=65,1,1,16,30\nG32=32,18,1,24,30\nG84=84,26,1,40,30\nCOUNT=3\n"
          "[KERNING]\nK0=65,86,-2\n");
     Seed("FuzzNumbers", "keys", "0,0;0.5,12;1.25e2,-4;-3.5 7");
+    VehicleSeeds();
 }
 
 void ArchiveSeeds()
@@ -210,6 +270,74 @@ void PhysicsSeeds()
     PhysicsImageFree(soup);
 }
 
+std::string SaveRecord(NiObject* record)
+{
+    NiStream stream;
+    stream.InsertObject(record);
+    MemoryBinaryStream output;
+    stream.SetOutputStream(&output);
+    const bool ok = stream.SaveToStream();
+    stream.SetOutputStream(nullptr);
+    return ok ? output.Written() : std::string();
+}
+
+// The three track records, made by their own writers: a small waypoint ring
+// with side links, a chunk list with colour points, a split shadow skin.
+void TrackSeeds()
+{
+    NiVoskWaypointsStreamable::RegisterStreamable();
+    NiVoskChunkListStreamable::RegisterStreamable();
+    NiVoskShadowSkinStreamable::RegisterStreamable();
+
+    NiPointer<NiVoskWaypointsStreamable> waypoints = new NiVoskWaypointsStreamable;
+    waypoints->SetName("WaypointCollection");
+    CVoskGameObjectWaypoint* w[6];
+    for (int i = 0; i < 6; ++i) {
+        w[i] = new CVoskGameObjectWaypoint;
+        w[i]->m_sNumber = static_cast<std::int16_t>(i);
+        w[i]->m_sChunk = static_cast<std::int16_t>(i / 2);
+        w[i]->m_cRoad = static_cast<std::int8_t>(i % 2);
+        w[i]->m_usFlags =
+            CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+        w[i]->m_kPosition = NiPoint3(10.0f * static_cast<float>(i), 3.0f * static_cast<float>(i % 2), 0.0f);
+        waypoints->AddWaypoint(w[i]);
+    }
+    for (int i = 0; i < 6; ++i) {
+        w[i]->m_pkNext = w[(i + 2) % 6];
+        w[i]->m_pkPrev = w[(i + 4) % 6];
+        w[i]->m_pkLeft = (i % 2) ? w[i - 1] : nullptr;
+        w[i]->m_pkRight = (i % 2) ? nullptr : w[i + 1];
+    }
+    Seed("FuzzTrackWaypoints", "ring", SaveRecord(waypoints));
+
+    NiPointer<NiVoskChunkListStreamable> list = new NiVoskChunkListStreamable;
+    list->SetName("ChunkDefList");
+    list->SetPositionMode(NiVoskChunkListStreamable::MARKER_RELATIVE_FLAGS);
+    for (int i = 0; i < 3; ++i) {
+        CVoskRCPtr<CChunkColorList> colours;
+        if (i != 1) {
+            colours = new CChunkColorList;
+            colours->m_aPoints.Add(SChunkColorPoint{static_cast<std::int16_t>(i), 2, 3, 200, 100, 50, 1});
+            colours->m_aPoints.Add(SChunkColorPoint{-40, 5, 0, 0, 0, 255, 0});
+        }
+        list->AddEntry(NiPoint3(100.0f * static_cast<float>(i), 0.0f, 5.0f), colours.Get());
+    }
+    Seed("FuzzTrackChunkList", "relative", SaveRecord(list));
+
+    NiPointer<NiVoskShadowSkinStreamable> skin = new NiVoskShadowSkinStreamable;
+    for (int i = 0; i < 12; ++i)
+        skin->m_aVertices.Add(NiPoint3(10.0f * static_cast<float>(i), static_cast<float>(i % 3), 0.0f));
+    for (int c = 0; c < 2; ++c) {
+        CVoskRCPtr<CShadowSkinTriangles> first = new CShadowSkinTriangles;
+        CVoskRCPtr<CShadowSkinTriangles> second = new CShadowSkinTriangles;
+        first->m_aTriangles.Add(3 * c);
+        second->m_aTriangles.Add(6 + 3 * c);
+        skin->m_aFirstSets.Add(first);
+        skin->m_aSecondSets.Add(second);
+    }
+    Seed("FuzzTrackShadowSkin", "two-chunks", SaveRecord(skin));
+}
+
 // Small AVI videos from the test writer: exact pixels and a compressed codec.
 void VideoSeeds()
 {
@@ -260,6 +388,33 @@ void LevelObjectSeeds()
     }
 }
 
+// Particle node texts of the kinds the demo track uses, written by the ini
+// writer (see FuzzParticleSystem.cpp).
+void ParticleSeeds()
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {"smoke",
+         "[General]\r\nType=ParticleSystem\r\n[ParticleSystem]\r\nLayerCount=2\r\nMaximumNumber=40\r\n"
+         "[ParticleSystem1]\r\nBlendMode=1\r\n[Particle]\r\nStartColorRGBA=255,128,0,255\r\n"},
+        {"sparks",
+         "[ParticleSystem]\r\nGroundPlaneType=1\r\nGroundPlaneZ=0\r\nStretchTime=0.1\r\n"
+         "DirectionXYZ=0,0,1\r\n[Particle]\r\nMaximumAngle=60\r\nColorJitter=3\r\n"
+         "[ExtraColorSet0]\r\nStartColorRGBA=1,1,0,1\r\n[ExtraColorSet1]\r\nEndColorRGBA=1,0,0,0\r\n"},
+        {"dust", "[ParticleSystem]\r\nCollideResponse=toggle\r\nMaxEnableCount=3\r\nEnable=0\r\n"
+                 "MinimumLifeTime=1\r\nMaximumLifeTime=2\r\nInterpolatePosition=2\r\nFaceNormal=0,0,1\r\n"
+                 "[ParticleSystemEnableAnimation]\r\nValues=0,1,1,0\r\nDuration=1\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzParticleSystem", node.name, std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -270,6 +425,7 @@ int main(int argc, char** argv)
     SceneSeeds();
     LevelSeeds();
     PhysicsSeeds();
+    TrackSeeds();
     ImageSeeds();
     DxtSeeds();
     LzssSeeds();
@@ -278,5 +434,6 @@ int main(int argc, char** argv)
     PathSeeds();
     VideoSeeds();
     LevelObjectSeeds();
+    ParticleSeeds();
     return 0;
 }

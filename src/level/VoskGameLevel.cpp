@@ -10,6 +10,7 @@
 #include "level/VoskGameObjectType.h"
 #include "level/VoskLevelLightingManager.h"
 #include "level/VoskLevelLog.h"
+#include "level/VoskWaypointSystem.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void CVoskGameLevelMessageBox::DeliverDueMessages(float time, const CVoskGameFra
 
 CVoskGameLevel::CVoskGameLevel(bool withPhysics, CVoskGameLevelVizMgr* vizMgr)
     : m_types(&CompareTypes, false, true), m_spCollections(new CVoskGameObjectNamedCollections),
-      m_spMessageBox(new CVoskGameLevelMessageBox), m_spVizMgr(vizMgr)
+      m_spMessageBox(new CVoskGameLevelMessageBox), m_spVizMgr(vizMgr), m_spWaypoints(new CVoskWaypointSystem)
 {
     if (withPhysics)
         CreatePhysicsWorld();
@@ -208,10 +209,14 @@ void CVoskGameLevel::AddGameObject(CVoskGameObject* object)
         VoskLevelLog("Game object '%s' cannot be added: the level is full", object->GetName().GetChars());
         return;
     }
-    if (object->IsActive() && !object->m_pkParent)
+    if (object->IsActive() && !object->m_pkParent) {
         VoskListPushFront(m_pUpdateHead, &object->m_kUpdateLink);
-    if (object->HasFlag(CVoskGameObject::FLAG_PASSES))
+        EnterUpdateOrder(object);
+    }
+    if (object->HasFlag(CVoskGameObject::FLAG_PASSES)) {
         VoskListPushFront(m_pPassHead, &object->m_kPassLink);
+        EnterPassOrder(object);
+    }
     if (object->HasFlag(CVoskGameObject::FLAG_VISIBILITY_NOTIFY))
         VoskListPushFront(m_pVisibilityHead, &object->m_kVisibilityLink);
     if (object->IsMarkedForRemoval())
@@ -289,6 +294,93 @@ void CVoskGameLevel::Compact()
     m_iRemovedCount = 0;
 }
 
+namespace {
+
+// How far ahead a frame walk asks for the objects' memory.
+constexpr std::uint32_t kWalkPrefetch = 8;
+
+// Asks for the first two cache lines of an object: what the walks read (flags,
+// stamps, links, type) lies there.
+inline void PrefetchObject(const CVoskGameObject* object)
+{
+    if (!object) // an emptied slot of the walk
+        return;
+    __builtin_prefetch(object);
+    __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+}
+
+void EnterOrder(CVoskArray<CVoskGameObject*, std::int32_t>& order, CVoskGameObject* object,
+                std::int32_t& slot)
+{
+    const std::uint32_t at = order.GetSize();
+    slot = order.Add(object) ? static_cast<std::int32_t>(at) : -1;
+    if (slot < 0)
+        VoskLevelLog("Game object '%s' cannot be listed for the frame: no memory",
+                     object->GetName().GetChars());
+}
+
+void LeaveOrder(CVoskArray<CVoskGameObject*, std::int32_t>& order, CVoskGameObject* object,
+                std::int32_t& slot, std::uint32_t& holes)
+{
+    if (slot >= 0 && static_cast<std::uint32_t>(slot) < order.GetSize() &&
+        order[static_cast<std::uint32_t>(slot)] == object) {
+        order[static_cast<std::uint32_t>(slot)] = nullptr;
+        ++holes;
+    }
+    slot = -1;
+}
+
+// Drops the cleared slots, keeping the order, and renumbers the objects.
+template <class SlotOf>
+void PackOrder(CVoskArray<CVoskGameObject*, std::int32_t>& order, std::uint32_t& holes, SlotOf slotOf)
+{
+    std::uint32_t to = 0;
+    const std::uint32_t count = order.GetSize();
+    for (std::uint32_t from = 0; from < count; ++from)
+        if (CVoskGameObject* object = order[from]) {
+            order[to] = object;
+            slotOf(object) = static_cast<std::int32_t>(to);
+            ++to;
+        }
+    if (to < count)
+        order.RemoveAt(to, count - to);
+    holes = 0;
+}
+
+} // namespace
+
+void CVoskGameLevel::EnterUpdateOrder(CVoskGameObject* object)
+{
+    EnterOrder(m_aUpdateOrder, object, object->m_iUpdateOrderSlot);
+}
+
+void CVoskGameLevel::LeaveUpdateOrder(CVoskGameObject* object)
+{
+    LeaveOrder(m_aUpdateOrder, object, object->m_iUpdateOrderSlot, m_uiUpdateOrderHoles);
+}
+
+void CVoskGameLevel::EnterPassOrder(CVoskGameObject* object)
+{
+    EnterOrder(m_aPassOrder, object, object->m_iPassOrderSlot);
+}
+
+void CVoskGameLevel::LeavePassOrder(CVoskGameObject* object)
+{
+    LeaveOrder(m_aPassOrder, object, object->m_iPassOrderSlot, m_uiPassOrderHoles);
+}
+
+void CVoskGameLevel::PackOrdersIfDue()
+{
+    if (m_iWalks != 0)
+        return;
+    if (m_uiUpdateOrderHoles * 4 > m_aUpdateOrder.GetSize())
+        PackOrder(m_aUpdateOrder, m_uiUpdateOrderHoles,
+                  [](CVoskGameObject* o) -> std::int32_t& { return o->m_iUpdateOrderSlot; });
+    if (m_uiPassOrderHoles * 4 > m_aPassOrder.GetSize())
+        PackOrder(m_aPassOrder, m_uiPassOrderHoles,
+                  [](CVoskGameObject* o) -> std::int32_t& { return o->m_iPassOrderSlot; });
+}
+
 void CVoskGameLevel::GetPreSimulationSteps(float seconds, CVoskArray<float, std::int32_t>& steps)
 {
     steps.RemoveAll();
@@ -319,6 +411,7 @@ void CVoskGameLevel::Update(const CVoskGameFrameContext& context)
 
     RemoveMarkedObjects();
     CompactIfDue();
+    PackOrdersIfDue();
 
     if (m_ucPhysicsEnabled && m_pkPhysicsWorld) {
         if (m_iFrameCounter == 1) {
@@ -332,17 +425,22 @@ void CVoskGameLevel::Update(const CVoskGameFrameContext& context)
     }
 
     const std::int32_t frame = m_iFrameCounter;
-    for (SVoskGameObjectLink* link = m_pUpdateHead; link;) {
-        CVoskGameObject* object = link->m_pObject;
-        // The update list holds top-level objects only (children live in
-        // their parent's child list).
-        if (object->IsUpdateDue(frame))
+    // The update list holds top-level objects only (children live in their
+    // parent's child list). Objects listed during the walk go behind its end,
+    // as they go in front of the list: they wait for the next frame.
+    ++m_iWalks;
+    for (std::uint32_t i = m_aUpdateOrder.GetSize(); i-- > 0;) {
+        if (i >= kWalkPrefetch)
+            PrefetchObject(m_aUpdateOrder[i - kWalkPrefetch]);
+        CVoskGameObject* object = m_aUpdateOrder[i];
+        if (object && object->IsUpdateDue(frame))
             object->RunUpdate(context, frame);
-        link = object->m_kUpdateLink.m_pNext;
     }
+    --m_iWalks;
 
     RemoveMarkedObjects();
     CompactIfDue();
+    PackOrdersIfDue();
 
     for (CVoskGameObjectType* type : m_types)
         if (type->WantsUpdate())
@@ -360,12 +458,17 @@ void CVoskGameLevel::UpdatePasses(const CVoskGameFrameContext& context, std::int
             link->m_pObject->m_uiFlags &= ~CVoskGameObject::FLAG_VISIBLE_THIS_FRAME;
 
     const std::uint32_t waiting = CVoskGameObject::FLAG_NOT_YET_UPDATED;
-    for (SVoskGameObjectLink* link = m_pPassHead; link;) {
-        CVoskGameObject* object = link->m_pObject;
-        if (!object->GetPassParent() && !(object->m_uiFlags & waiting) && object->IsPassDue(frame, pass))
+    PackOrdersIfDue();
+    ++m_iWalks;
+    for (std::uint32_t i = m_aPassOrder.GetSize(); i-- > 0;) {
+        if (i >= kWalkPrefetch)
+            PrefetchObject(m_aPassOrder[i - kWalkPrefetch]);
+        CVoskGameObject* object = m_aPassOrder[i];
+        if (object && !object->GetPassParent() && !(object->m_uiFlags & waiting) &&
+            object->IsPassDue(frame, pass))
             object->RunPass(context, pass, frame);
-        link = object->m_kPassLink.m_pNext;
     }
+    --m_iWalks;
     if (pass != 0)
         return;
 

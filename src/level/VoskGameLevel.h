@@ -21,6 +21,7 @@ class CVoskGameLevelVizMgr;
 class CVoskGameObjectType;
 class CVoskLevelLightingManager;
 class CVoskNiScene;
+class CVoskWaypointSystem;
 class NiAVObject;
 class NiNode;
 
@@ -125,6 +126,8 @@ public:
 
     void SetVizMgr(CVoskGameLevelVizMgr* manager, std::uint32_t buildArgument);
     CVoskGameLevelVizMgr* GetVizMgr() const { return m_spVizMgr.Get(); }
+    // The track's waypoints, created with the level and filled by the chunk set-up.
+    CVoskWaypointSystem* GetWaypointSystem() const { return m_spWaypoints.Get(); }
 
     void CreateLightingManager(std::uint32_t word);
     void DestroyLightingManager();
@@ -181,6 +184,12 @@ private:
     void RemoveMarkedObjects();
     void CompactIfDue();
     void Compact();
+    // The walk orders (see m_aUpdateOrder).
+    void EnterUpdateOrder(CVoskGameObject* object);
+    void LeaveUpdateOrder(CVoskGameObject* object);
+    void EnterPassOrder(CVoskGameObject* object);
+    void LeavePassOrder(CVoskGameObject* object);
+    void PackOrdersIfDue();
 
     CVoskArray<CVoskGameObjectHandle> m_objects;
     std::int32_t m_iRemovedCount = 0;
@@ -191,6 +200,17 @@ private:
     SVoskGameObjectLink* m_pPassHead = nullptr;
     SVoskGameObjectLink* m_pVisibilityHead = nullptr;
     SVoskGameObjectLink* m_pRemovalHead = nullptr;
+    // The update and pass lists again as dense arrays, oldest first (the
+    // frame walks them from the end: the lists' newest-first order). A walk
+    // reads the next object's address from the array instead of waiting for
+    // the current object's links, so the objects' memory is fetched ahead. An
+    // object that leaves clears its slot; the arrays are packed between walks.
+    CVoskArray<CVoskGameObject*, std::int32_t> m_aUpdateOrder;
+    CVoskArray<CVoskGameObject*, std::int32_t> m_aPassOrder;
+    std::uint32_t m_uiUpdateOrderHoles = 0;
+    std::uint32_t m_uiPassOrderHoles = 0;
+    // Running walks (no packing meanwhile).
+    std::int32_t m_iWalks = 0;
     CVoskRCPtr<CVoskGameObjectNamedCollections> m_spCollections;
     CVoskRCPtr<CVoskGameLevelMessageBox> m_spMessageBox;
     CPhysicalWorldManager* m_pkPhysicsWorld = nullptr;
@@ -206,5 +226,6 @@ private:
     CVoskLevelLightingManager* m_pkLightingManager = nullptr;
     CVoskRCPtr<CVoskNiScene> m_spScene;
     CVoskRCPtr<CVoskGameLevelVizMgr> m_spVizMgr;
+    CVoskRCPtr<CVoskWaypointSystem> m_spWaypoints;
     CVoskSortedArray<CVoskRCPtr<CVoskIniFile>> m_heldIniFiles;
 };

@@ -4,6 +4,8 @@
 // effect cone of a dynamic light, and the settings record read from ini text.
 #pragma once
 
+#include "engine/core/NiColor.h"
+#include "engine/core/NiPoint3.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 
+class CShadowSkinTriangles;
 class CVoskGameLevel;
 class CVoskGameLevelNodeInfo;
 class CVoskGameObject;
@@ -85,6 +88,36 @@ public:
     virtual void DestroyEffectCone(CEffectCone* cone);
     virtual void ReloadDelimiters() {}
     virtual float GetCameraCeiling(NiAVObject*) { return 0.0f; }
+    // Track queries of dynamic shadows and vehicle lighting near a point (the
+    // point less the offset); each returns the chunk found (-1 for none), which
+    // callers keep as their next hint. Without a track: nothing found.
+    virtual std::int32_t GetShadowSkinTriangles(const NiPoint3& point, const NiPoint3& offset,
+                                                CShadowSkinTriangles** sets, std::int32_t& count,
+                                                std::int32_t hint)
+    {
+        (void)point, (void)offset, (void)sets, (void)hint;
+        count = 0;
+        return -1;
+    }
+    virtual std::int32_t CollectRoadNodeObjects(const NiPoint3& point, const NiPoint3& offset, float margin,
+                                                std::int32_t capacity, NiNode** objects, std::int32_t& count,
+                                                std::int32_t hint)
+    {
+        (void)point, (void)offset, (void)margin, (void)capacity, (void)objects, (void)hint;
+        count = 0;
+        return -1;
+    }
+    // Colour (0.6 grey by default), surface flag and position of the ground
+    // below a point.
+    virtual std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
+                                           NiPoint3& position, std::int32_t hint)
+    {
+        (void)hint;
+        colour = NiColorA(0.6f, 0.6f, 0.6f, 1.0f);
+        flag = 0;
+        position = NiPoint3(point.x, point.y, point.z - 20.0f);
+        return -1;
+    }
     // A new record from [VizMgr] of the file (see CVizMgrUserDataInterpretation).
     virtual void CreateUserDataInterpretation(CVoskRCPtr<CVizMgrUserDataInterpretation>& out,
                                               const CVoskIniFile* file);

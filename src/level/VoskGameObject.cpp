@@ -4,9 +4,13 @@
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/animation/NiKeyframeController.h"
 #include "engine/core/NiStream.h"
+#include "engine/scene/NiGameObjectHook.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskMessageIDAdmin.h"
+#include "level/NiVoskChunkListStreamable.h"
+#include "level/NiVoskWaypointsStreamable.h"
+#include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "level/VoskGameObjectType.h"
@@ -196,6 +200,7 @@ void CVoskGameObject::LinkIntoUpdateList()
         VoskListPushFront(links->m_pChildHead, &m_kUpdateLink);
     } else if (m_pkLevel) {
         VoskListPushFront(m_pkLevel->m_pUpdateHead, &m_kUpdateLink);
+        m_pkLevel->EnterUpdateOrder(this);
     }
 }
 
@@ -206,6 +211,7 @@ void CVoskGameObject::UnlinkFromUpdateList()
             VoskListRemove(m_pkParent->m_pLinks->m_pChildHead, &m_kUpdateLink);
     } else if (m_pkLevel) {
         VoskListRemove(m_pkLevel->m_pUpdateHead, &m_kUpdateLink);
+        m_pkLevel->LeaveUpdateOrder(this);
     }
     m_kUpdateLink.m_pPrev = nullptr;
 }
@@ -217,8 +223,10 @@ void CVoskGameObject::UnlinkFromLevelLists()
         UnlinkFromUpdateList();
     if (m_uiFlags & FLAG_REMOVED)
         VoskListRemove(level->m_pRemovalHead, &m_kRemovalLink);
-    if (m_uiFlags & FLAG_PASSES)
+    if (m_uiFlags & FLAG_PASSES) {
         VoskListRemove(level->m_pPassHead, &m_kPassLink);
+        level->LeavePassOrder(this);
+    }
     if (m_uiFlags & FLAG_VISIBILITY_NOTIFY)
         VoskListRemove(level->m_pVisibilityHead, &m_kVisibilityLink);
 }
@@ -306,10 +314,13 @@ void CVoskGameObject::SetPassEnabled(bool on)
     SetFlag(FLAG_PASSES, on);
     if (!m_pkLevel)
         return;
-    if (on)
+    if (on) {
         VoskListPushFront(m_pkLevel->m_pPassHead, &m_kPassLink);
-    else
+        m_pkLevel->EnterPassOrder(this);
+    } else {
         VoskListRemove(m_pkLevel->m_pPassHead, &m_kPassLink);
+        m_pkLevel->LeavePassOrder(this);
+    }
 }
 
 void CVoskGameObject::SetVisibilityNotify(bool on)
@@ -467,6 +478,11 @@ void CVoskGameObject::RegisterNode(NiAVObject* node)
         return;
     m_aTestedNodes.Add(NiPointer<NiAVObject>(node));
     node->GetGameObjectList().AddHead(this);
+    // The engine asks the objects of a node through this hook before drawing it.
+    if (!NiGameObjectHook::GetAllowDraw())
+        NiGameObjectHook::SetAllowDraw([](CVoskGameObject* object, NiAVObject* drawn, NiCamera* camera) {
+            return object->TestVisibility(drawn, camera);
+        });
 }
 
 // --- Events.
@@ -678,4 +694,8 @@ void ActivateKeyframeControllers(NiAVObject* node)
 void RegisterLevelSceneClasses()
 {
     AddSceneClassRegistration(&CVoskGameObjectNiNodeExtraData::RegisterLoader);
+    // The track's records: waypoints, chunk list and shadow skin.
+    AddSceneClassRegistration(&NiVoskWaypointsStreamable::RegisterStreamable);
+    AddSceneClassRegistration(&NiVoskChunkListStreamable::RegisterStreamable);
+    AddSceneClassRegistration(&NiVoskShadowSkinStreamable::RegisterStreamable);
 }

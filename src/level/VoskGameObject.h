@@ -236,6 +236,10 @@ private:
     std::uint32_t m_uiEventSend = 0;
     // The object's slot in its level's object array (-1 outside a level).
     std::int32_t m_iLevelSlot = -1;
+    // The object's slots in its level's update and pass walk orders (-1 when
+    // not listed there).
+    std::int32_t m_iUpdateOrderSlot = -1;
+    std::int32_t m_iPassOrderSlot = -1;
 };
 
 // The back link from a scene node to its game object (not counted). It has no

@@ -168,8 +168,9 @@ TEST_F(EntityTest, ConstraintSectionToTemplate)
         EXPECT_EQ(t.m_iFixedTranslations, 3) << c.text;
         EXPECT_EQ(t.m_iFixedRotations, c.rotations) << c.text;
         EXPECT_EQ(t.m_bHasAxis, c.hasAxis) << c.text;
-        if (c.hasAxis)
+        if (c.hasAxis) {
             EXPECT_EQ(t.m_kAxis, c.axis) << c.text;
+        }
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(t.m_aiLimitMode[i], c.breakable ? CPhysicalConstraintTemplate::LIMIT_BREAKABLE : 0)
                 << c.text;

@@ -1,46 +1,15 @@
-// Screen capture to PNG (see AppScreenCapture.h). Stored deflate blocks keep
-// the writer free of a compression library; a 640x480 frame is under 1 MB.
+// Screen capture to PNG (see AppScreenCapture.h); a 640x480 frame is under 1 MB.
 #include "app/frame/AppScreenCapture.h"
 
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiRenderer.h"
+#include "foundation/VoskPngWriter.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-std::uint32_t Crc(const std::uint8_t* data, std::size_t n)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(std::uint8_t(v >> s));
-}
-
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data)
-{
-    Put32(out, std::uint32_t(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start));
-}
-
-} // namespace
 
 bool AppWriteScreenPng(NiRenderer& renderer, const char* path, VoskString& error)
 {
@@ -51,45 +20,15 @@ bool AppWriteScreenPng(NiRenderer& renderer, const char* path, VoskString& error
     }
     const std::uint32_t width = pixels->GetWidth();
     const std::uint32_t height = pixels->GetHeight();
-    std::vector<std::uint8_t> raw;
-    raw.reserve((std::size_t(width) * 3 + 1) * height);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0); // no filter
+    std::vector<std::uint32_t> rgb;
+    rgb.reserve(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x) {
             std::uint32_t v;
             std::memcpy(&v, pixels->GetPixel(x, y), 4);
-            raw.push_back(std::uint8_t(v >> 16));
-            raw.push_back(std::uint8_t(v >> 8));
-            raw.push_back(std::uint8_t(v));
+            rgb.push_back(v & 0xFFFFFF);
         }
-    }
-    std::vector<std::uint8_t> z = {0x78, 0x01};
-    std::size_t pos = 0;
-    do {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-        z.push_back(pos + n == raw.size() ? 1 : 0);
-        z.push_back(std::uint8_t(n));
-        z.push_back(std::uint8_t(n >> 8));
-        z.push_back(std::uint8_t(~n));
-        z.push_back(std::uint8_t(~n >> 8));
-        z.insert(z.end(), raw.begin() + std::ptrdiff_t(pos), raw.begin() + std::ptrdiff_t(pos + n));
-        pos += n;
-    } while (pos < raw.size());
-    std::uint32_t a = 1, b = 0;
-    for (std::uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    Put32(z, b << 16 | a);
-
-    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    Put32(header, width);
-    Put32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    Chunk(out, "IHDR", header);
-    Chunk(out, "IDAT", z);
-    Chunk(out, "IEND", {});
+    const std::vector<std::uint8_t> out = VoskEncodePngRgb(width, height, rgb.data());
 
     std::FILE* file = std::fopen(path, "wb");
     if (!file) {

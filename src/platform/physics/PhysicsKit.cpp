@@ -1,6 +1,8 @@
 // The physics kit over Bullet and qhull (see PhysicsKit.h).
 #include "platform/physics/PhysicsKit.h"
 
+#include "platform/physics/PhysicsKitInternal.h"
+
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/Gimpact/btGImpactCollisionAlgorithm.h>
 #include <BulletCollision/Gimpact/btGImpactShape.h>
@@ -512,6 +514,7 @@ void PhysKitDeleteEnvironment(PhysKitEnvironment* env)
     if (!env)
         return;
     env->m_pkListener = nullptr;
+    PhysKitDeleteCarsOf(env, nullptr);
     while (!env->m_kBodies.empty())
         PhysKitDeleteBody(env, env->m_kBodies.back());
     delete env;
@@ -837,7 +840,8 @@ void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body)
 {
     if (!env || !body)
         return;
-    // Its constraints, actuators and motion controller first.
+    // Its cars, constraints, actuators and motion controller first.
+    PhysKitDeleteCarsOf(env, body);
     for (std::size_t i = env->m_kConstraints.size(); i-- > 0;)
         if (env->m_kConstraints[i]->m_pkBody == body)
             PhysKitDeleteConstraint(env, env->m_kConstraints[i]);
@@ -1234,7 +1238,8 @@ void PhysKitDeleteMotion(PhysKitEnvironment* env, PhysKitMotion* motion)
 namespace {
 
 struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    KitRayCallback(const btVector3& from, const btVector3& to) : ClosestRayResultCallback(from, to)
+    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr)
+        : ClosestRayResultCallback(from, to), m_pkExcept(except)
     {
         m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
         m_collisionFilterMask = kAll & ~kGroupPhantom;
@@ -1244,14 +1249,21 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (!ClosestRayResultCallback::needsCollision(proxy))
             return false;
         PhysKitBody* body = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return body && !body->m_pkGhost && body->m_bCollision;
+        return body && body != m_pkExcept && !body->m_pkGhost && body->m_bCollision;
     }
+    const PhysKitBody* m_pkExcept;
 };
 
 } // namespace
 
 bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const float direction[3],
                     float length, PhysKitRayHit& hit)
+{
+    return PhysKitRayCastExcept(env, start, direction, length, hit, nullptr);
+}
+
+bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], const float direction[3],
+                          float length, PhysKitRayHit& hit, const PhysKitBody* except)
 {
     hit = PhysKitRayHit();
     if (!env || !Finite3(start) || !Finite3(direction) || !std::isfinite(length) || length <= 0.0f)
@@ -1264,7 +1276,7 @@ bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const f
     const float back = 1e-4f;
     const btVector3 origin = from - dir * back;
     const btVector3 to = from + dir * length;
-    KitRayCallback callback(origin, to);
+    KitRayCallback callback(origin, to, except);
     env->m_pkWorld->rayTest(origin, to, callback);
     if (!callback.hasHit())
         return false;
@@ -1281,3 +1293,8 @@ void PhysKitRayCast4(const PhysKitEnvironment* env, const float starts[4][3], co
     for (int i = 0; i < 4; ++i)
         PhysKitRayCast(env, starts[i], directions[i], lengths[i], hits[i]);
 }
+
+// Bullet behind the handles, for the car systems (PhysicsKitInternal.h).
+btDiscreteDynamicsWorld* PhysKitBulletWorld(PhysKitEnvironment* env) { return env->m_pkWorld.get(); }
+btRigidBody* PhysKitBulletBody(PhysKitBody* body) { return body ? body->m_pkRigid : nullptr; }
+btVector3 PhysKitBulletShift(const PhysKitBody* body) { return body->m_kShift; }

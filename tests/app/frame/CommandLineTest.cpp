@@ -10,6 +10,8 @@ namespace {
 
 class CommandLineTest : public ::testing::Test {
 protected:
+    // The command line is process-wide: other tests of the program parse one.
+    void SetUp() override { ClearCommandLine(); }
     void TearDown() override { ClearCommandLine(); }
 
     static std::vector<std::string> Tokens()

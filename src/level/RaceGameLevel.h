@@ -1,0 +1,97 @@
+// The level a race runs in: the game level with physics, a traffic generator
+// updated after each frame's objects, the track's time of day and a texture
+// cache; the time-of-day record (night or day, and the "NightTime"/"DayTime"
+// variables of the scene's node texts), the fog record applied to the scene
+// root, and the entity bases of the race's own object kinds.
+#pragma once
+
+#include "engine/core/NiColor.h"
+#include "foundation/VoskRC.h"
+#include "level/VoskGameLevel.h"
+#include "level/VoskGameObjectEntity.h"
+
+#include <cstdint>
+
+class CVoskIniSection;
+class CVoskIniVariableDefinition;
+class CVoskNiTextureCache;
+class NiAVObject;
+class NiNode;
+
+// What the race level needs of its traffic: an update after the level's own
+// frame. The AI library's generator derives from it; the level owns it.
+class CVoskTrafficGeneratorBase {
+public:
+    virtual ~CVoskTrafficGeneratorBase() = default;
+    virtual void Update(const CVoskGameFrameContext& context) = 0;
+};
+
+class CTimeOfDaySettings : public CVoskRC {
+public:
+    // "NightTime" (added when missing, default the current value) and
+    // "NightTimeForVehicleLighting" (default the night time just read).
+    void Read(CVoskIniSection* section);
+    // "NightTime" as "1"/"0" and "DayTime" as its negation.
+    void AddSceneVariables(CVoskIniVariableDefinition* variables) const;
+    // Expands the variables in the node texts of the root (and, when
+    // recursive, every node below); returns the number of nodes changed.
+    std::int32_t ApplyToScene(NiNode* root, bool recursive) const;
+
+    bool IsNightTime() const { return m_ucNightTime != 0; }
+    bool IsNightTimeForVehicleLighting() const { return m_ucNightTimeForVehicleLighting != 0; }
+
+    std::uint8_t m_ucNightTime = 0;
+    std::uint8_t m_ucNightTimeForVehicleLighting = 0;
+};
+
+struct FogSettings {
+    std::uint8_t m_ucEnabled = 0;
+    NiColor m_kColor = NiColor(1.0f, 1.0f, 1.0f);
+    float m_fIntensity = 1.0f;
+
+    // Fog is on only when the main settings file's [General]
+    // "GlobalFogEnabledFlag" is on too.
+    void Read(const CVoskIniSection* section);
+    // Attaches a fog property to the node and updates its property state.
+    void ApplyToNode(NiAVObject* node) const;
+};
+
+class CRaceGameLevel : public CVoskGameLevel {
+public:
+    // The level owns the traffic generator (may be null); the word is unused.
+    CRaceGameLevel(CVoskTrafficGeneratorBase* traffic, std::uint32_t word);
+    ~CRaceGameLevel() override;
+
+    void Update(const CVoskGameFrameContext& context) override;
+    void UpdatePasses(const CVoskGameFrameContext& context, std::int32_t pass) override;
+    virtual void* QueryExtension() { return nullptr; }
+
+    CVoskTrafficGeneratorBase* GetTrafficGenerator() const { return m_pkTraffic; }
+    CTimeOfDaySettings* GetTimeOfDay() const { return m_spTimeOfDay.Get(); }
+    CVoskNiTextureCache* GetTextureCache() const { return m_spTextureCache.Get(); }
+
+private:
+    CVoskTrafficGeneratorBase* m_pkTraffic;
+    CVoskRCPtr<CTimeOfDaySettings> m_spTimeOfDay;
+    CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
+};
+
+// The bases of every entity kind of a race level (vehicles, bonus spawn
+// points, dedicated objects).
+class CRaceGameObjectEntityType : public CVoskGameObjectEntityType {
+public:
+    explicit CRaceGameObjectEntityType(const VoskString& name) : CVoskGameObjectEntityType(name) {}
+    ~CRaceGameObjectEntityType() override = default;
+    const char* GetClassName() const override { return "CRaceGameObjectEntityType"; }
+};
+
+class CRaceGameObjectEntity : public CVoskGameObjectEntity {
+public:
+    CRaceGameObjectEntity(const VoskString& name, CVoskGameObjectType* type)
+        : CVoskGameObjectEntity(name, type)
+    {
+    }
+    ~CRaceGameObjectEntity() override;
+
+    std::uint32_t m_uiRaceWord = 0;
+};

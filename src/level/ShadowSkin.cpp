@@ -1,0 +1,286 @@
+// Shadow skins and their scene-file record (see ShadowSkin.h).
+#include "level/ShadowSkin.h"
+
+#include "app/scene/VoskNiObjectIterator.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "engine/core/NiStream.h"
+#include "engine/scene/NiNode.h"
+#include "level/VoskGameLevelStateCreateObjects.h"
+#include "physics/PhysicsRay.h"
+
+#include <bit>
+#include <cstring>
+
+NiImplementTypeRecord(NiVoskShadowSkinStreamable, NiAVObject);
+
+namespace {
+
+[[maybe_unused]] float SwapFloat(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    bits = __builtin_bswap32(bits);
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- triangle sets
+
+CShadowSkinTriangles::~CShadowSkinTriangles() { SetSkin(nullptr); }
+
+void CShadowSkinTriangles::SetSkin(CShadowSkin* skin)
+{
+    if (skin == m_spSkin.Get())
+        return;
+    if (m_spSkin.IsValid())
+        --m_spSkin->m_iUserCount;
+    if (skin)
+        ++skin->m_iUserCount;
+    m_spSkin = skin;
+}
+
+// ---------------------------------------------------------------- skin
+
+namespace {
+
+// Collects the shadow receivers of a scene: a receiving node gives its whole
+// subtree and is not descended into.
+class CVoskShadowSkinIterator : public CVoskNiObjectIterator {
+public:
+    CVoskShadowSkinIterator(CShadowSkin* skin, CVoskGameLevel* level) : m_pkSkin(skin), m_pkLevel(level) {}
+
+    void Visit(NiAVObject* object, bool& descend) override
+    {
+        if (!NiIsKindOf<NiNode>(object))
+            return;
+        CVoskGameLevelNodeInfo info(object, m_pkLevel);
+        if (info.m_ucShadowReceiver) {
+            m_pkSkin->AddNodeTriangles(object);
+            descend = false;
+        }
+    }
+
+private:
+    CShadowSkin* m_pkSkin;
+    CVoskGameLevel* m_pkLevel;
+};
+
+NiVoskShadowSkinStreamable* FindStoredSkin(NiAVObject* root)
+{
+    CVoskArray<NiAVObject*, std::int32_t> pending;
+    pending.Add(root);
+    while (!pending.IsEmpty()) {
+        NiAVObject* object = pending[pending.GetSize() - 1];
+        pending.RemoveAt(pending.GetSize() - 1);
+        if (auto* skin = NiDynamicCast<NiVoskShadowSkinStreamable>(object))
+            return skin;
+        if (auto* node = NiDynamicCast<NiNode>(object))
+            for (unsigned int i = node->GetArrayCount(); i-- > 0;)
+                if (NiAVObject* child = node->GetAt(i))
+                    pending.Add(child);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CShadowSkin::CShadowSkin() = default;
+
+CShadowSkin::~CShadowSkin() = default;
+
+CShadowSkin* CShadowSkin::Create(NiNode* sceneRoot, CVoskGameLevel* level)
+{
+    auto* skin = new CShadowSkin;
+    if (!sceneRoot)
+        return skin;
+    if (NiVoskShadowSkinStreamable* stored = FindStoredSkin(sceneRoot)) {
+        skin->m_spStream = stored;
+        DetachFromParent(stored);
+        return skin;
+    }
+    CVoskShadowSkinIterator walk(skin, level);
+    walk.Traverse(sceneRoot);
+    return skin;
+}
+
+void CShadowSkin::AddNodeTriangles(NiAVObject* node)
+{
+    CTriangleCollector collector(node);
+    const CVoskArray<NiPoint3, std::int32_t>& points =
+        collector.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false);
+    const NiMatrix3& rotate = node->GetWorldRotate();
+    const NiPoint3& translate = node->GetWorldTranslate();
+    const std::uint32_t whole = points.GetSize() - points.GetSize() % 3;
+    if (!m_aVertices.Reserve(m_aVertices.GetSize() + whole))
+        return;
+    for (std::uint32_t i = 0; i < whole; ++i)
+        m_aVertices.Add(rotate * points[i] + translate);
+}
+
+void CShadowSkin::BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin,
+                            const NiPoint3& startNormal, const NiPoint3& endOrigin,
+                            const NiPoint3& endNormal) const
+{
+    const std::uint32_t triangles = GetTriangleCount();
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        const NiPoint3* v = &m_aVertices[3 * t];
+        const NiPoint3 centre = (v[0] + v[1] + v[2]) * (1.0f / 3.0f);
+        float r2 = 0.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float d = (v[k] - centre).SqrLength();
+            if (d > r2)
+                r2 = d;
+        }
+        if (r2 + kSlabReachSquared < (centre - startOrigin).SqrLength())
+            continue;
+        bool frontStart[3];
+        bool frontEnd[3];
+        for (int k = 0; k < 3; ++k) {
+            frontStart[k] = (v[k] - startOrigin).Dot(startNormal) >= 0.0f;
+            frontEnd[k] = (v[k] - endOrigin).Dot(endNormal) >= 0.0f;
+        }
+        bool take = false;
+        for (int k = 0; k < 3 && !take; ++k) {
+            const int n = (k + 1) % 3;
+            take = (frontStart[k] && !frontEnd[k]) || (!frontStart[k] && frontEnd[n]) ||
+                   (frontEnd[k] && !frontStart[n]);
+        }
+        if (take && !out.m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
+            return;
+    }
+}
+
+CShadowSkinTriangles* CShadowSkin::MakeWholeSet()
+{
+    auto* set = new CShadowSkinTriangles;
+    set->SetSkin(this);
+    const std::uint32_t triangles = GetTriangleCount();
+    for (std::uint32_t t = 0; t < triangles; ++t)
+        if (!set->m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
+            break;
+    return set;
+}
+
+// ---------------------------------------------------------------- record
+
+NiVoskShadowSkinStreamable::NiVoskShadowSkinStreamable() = default;
+
+NiVoskShadowSkinStreamable::~NiVoskShadowSkinStreamable() = default;
+
+NiObject* NiVoskShadowSkinStreamable::CreateObject() { return new NiVoskShadowSkinStreamable(); }
+
+void NiVoskShadowSkinStreamable::RegisterStreamable()
+{
+    NiStream::RegisterLoader("NiVoskShadowSkinStreamable", &NiVoskShadowSkinStreamable::CreateObject);
+}
+
+void NiVoskShadowSkinStreamable::ReadFromStream(NiStream& stream)
+{
+    NiAVObject::ReadFromStream(stream);
+    m_aVertices.RemoveAll(true);
+    m_aFirstSets.RemoveAll(true);
+    m_aSecondSets.RemoveAll(true);
+    const char* name = GetName() ? GetName() : "";
+    std::int32_t marker = 0;
+    if (!stream.ReadArray(&marker, 1) || marker != kMarker)
+        return;
+    std::int32_t vertices = 0;
+    if (!stream.ReadArray(&vertices, 1))
+        return;
+    if (vertices < 0 || static_cast<std::uint32_t>(vertices) > kMaxVertices) {
+        stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': bad vertex count %d", name, vertices);
+        return;
+    }
+    // Read in pieces of at most kPiece vertices straight into the array: a
+    // count past the data costs no more than one piece beyond the data.
+    constexpr std::uint32_t kPiece = 1u << 20;
+    for (std::uint32_t done = 0; done < static_cast<std::uint32_t>(vertices);) {
+        const std::uint32_t left = static_cast<std::uint32_t>(vertices) - done;
+        const std::uint32_t piece = left < kPiece ? left : kPiece;
+        if (!m_aVertices.Insert(done, piece, NiPoint3(0.0f, 0.0f, 0.0f))) {
+            stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': no memory", name);
+            return;
+        }
+        static_assert(sizeof(NiPoint3) == 3 * sizeof(float));
+        if (!stream.Read(m_aVertices.GetData() + done,
+                         piece * static_cast<std::uint32_t>(sizeof(NiPoint3)))) {
+            m_aVertices.RemoveAll(true);
+            return;
+        }
+        done += piece;
+    }
+    if constexpr (std::endian::native == std::endian::big)
+        for (NiPoint3& v : m_aVertices)
+            v = NiPoint3(SwapFloat(v.x), SwapFloat(v.y), SwapFloat(v.z));
+    std::int32_t chunks = 0;
+    if (!stream.ReadArray(&chunks, 1))
+        return;
+    if (chunks < 0 ||
+        static_cast<std::uint32_t>(chunks) > CVoskArray<CVoskRCPtr<CShadowSkinTriangles>>::kMaxCount) {
+        stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': bad chunk count %d", name, chunks);
+        return;
+    }
+    auto readSet = [&](std::int32_t chunk, CVoskArray<CVoskRCPtr<CShadowSkinTriangles>>& sets) -> bool {
+        std::int32_t count = 0;
+        if (!stream.ReadArray(&count, 1))
+            return false;
+        if (count < 0 || static_cast<std::uint32_t>(count) > CVoskArray<std::int32_t>::kMaxCount) {
+            stream.Fail(NiStream::ERROR_BAD_RECORD, "shadow skin '%s': chunk %d has a set of %d triangles",
+                        name, chunk, count);
+            return false;
+        }
+        CVoskRCPtr<CShadowSkinTriangles> set = new CShadowSkinTriangles;
+        if (count > 0) {
+            // At most 65,535 indices: read straight into the set, then check.
+            if (!set->m_aTriangles.Insert(0, static_cast<std::uint32_t>(count), 0) ||
+                !stream.ReadArray(set->m_aTriangles.GetData(), static_cast<std::uint32_t>(count)))
+                return false;
+            for (std::int32_t index : set->m_aTriangles) {
+                if (index < 0 || index % 3 != 0 || static_cast<std::int64_t>(index) + 2 >= vertices) {
+                    stream.Fail(NiStream::ERROR_BAD_RECORD,
+                                "shadow skin '%s': chunk %d names triangle index %d of %d vertices", name,
+                                chunk, index, vertices);
+                    return false;
+                }
+            }
+        }
+        return sets.Add(set) != nullptr;
+    };
+    for (std::int32_t c = 0; c < chunks; ++c)
+        if (!readSet(c, m_aFirstSets) || !readSet(c, m_aSecondSets))
+            break;
+    if (!stream.HasFailed()) {
+        std::int32_t end = 0;
+        stream.ReadArray(&end, 1);
+    }
+    if (stream.HasFailed()) {
+        m_aVertices.RemoveAll(true);
+        m_aFirstSets.RemoveAll(true);
+        m_aSecondSets.RemoveAll(true);
+    }
+}
+
+void NiVoskShadowSkinStreamable::WriteToStream(NiStream& stream) const
+{
+    NiAVObject::WriteToStream(stream);
+    stream.Write(kMarker);
+    stream.Write(static_cast<std::int32_t>(m_aVertices.GetSize()));
+    for (const NiPoint3& v : m_aVertices) {
+        const float xyz[3] = {v.x, v.y, v.z};
+        stream.WriteArray(xyz, 3);
+    }
+    const std::uint32_t chunks =
+        m_aFirstSets.GetSize() < m_aSecondSets.GetSize() ? m_aFirstSets.GetSize() : m_aSecondSets.GetSize();
+    stream.Write(static_cast<std::int32_t>(chunks));
+    for (std::uint32_t c = 0; c < chunks; ++c) {
+        for (const CShadowSkinTriangles* set : {m_aFirstSets[c].Get(), m_aSecondSets[c].Get()}) {
+            const std::uint32_t count = set ? set->m_aTriangles.GetSize() : 0;
+            stream.Write(static_cast<std::int32_t>(count));
+            if (count)
+                stream.WriteArray(set->m_aTriangles.GetData(), count);
+        }
+    }
+    stream.Write(kMarker);
+}

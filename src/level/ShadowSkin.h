@@ -1,0 +1,86 @@
+// The track's shadow-receiving surface as a world-space triangle soup (three
+// vertices per triangle), the per-chunk sets of triangle indices into it, and
+// the scene-file record that stores a precomputed skin with its sets.
+//
+// Record data after the base object: i32 marker 100 (any other value ends the
+// data), i32 vertex count V, V x 3 x f32, i32 chunk count C, per chunk an i32
+// count and the i32 first-vertex indices of the first set (shared with the
+// previous chunk), then those of the second set (the chunk's own), and an end
+// marker i32 100. Every index is a multiple of 3 with index + 2 below V.
+#pragma once
+
+#include "engine/core/NiPoint3.h"
+#include "engine/scene/NiAVObject.h"
+#include "foundation/VoskArray.h"
+#include "foundation/VoskRC.h"
+
+#include <cstdint>
+
+class CShadowSkin;
+class CVoskGameLevel;
+class NiNode;
+class NiVoskShadowSkinStreamable;
+
+class CShadowSkinTriangles : public CVoskRC {
+public:
+    ~CShadowSkinTriangles() override;
+
+    // Sets the skin the indices point into; the skins' user counts follow.
+    void SetSkin(CShadowSkin* skin);
+    CShadowSkin* GetSkin() const { return m_spSkin.Get(); }
+
+    CVoskArray<std::int32_t> m_aTriangles;
+
+private:
+    CVoskRCPtr<CShadowSkin> m_spSkin;
+};
+
+class CShadowSkin : public CVoskRC {
+public:
+    // A triangle farther than this (squared, beyond its own extent) from the
+    // chunk origin is never in the chunk's slab.
+    static constexpr float kSlabReachSquared = 6250000.0f;
+
+    CShadowSkin();
+    ~CShadowSkin() override;
+
+    // The scene's stored skin (taken out of the scene) or one collected from
+    // its shadow-receiver nodes.
+    static CShadowSkin* Create(NiNode* sceneRoot, CVoskGameLevel* level);
+    // Appends the node's triangles, rotated and moved into world space.
+    void AddNodeTriangles(NiAVObject* node);
+    // The triangles between the start plane and the end plane.
+    void BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin, const NiPoint3& startNormal,
+                   const NiPoint3& endOrigin, const NiPoint3& endNormal) const;
+    // A set holding every triangle.
+    CShadowSkinTriangles* MakeWholeSet();
+
+    std::uint32_t GetTriangleCount() const { return m_aVertices.GetSize() / 3; }
+
+    CVoskArray<NiPoint3, std::int32_t> m_aVertices;
+    NiPointer<NiVoskShadowSkinStreamable> m_spStream;
+    std::int32_t m_iUserCount = 0;
+};
+
+class NiVoskShadowSkinStreamable : public NiAVObject {
+public:
+    NiDeclareTypeRecord;
+
+    static constexpr std::int32_t kMarker = 100;
+    // The most vertices a record may hold (their bytes fit a 32-bit size).
+    static constexpr std::uint32_t kMaxVertices = 0x7FFFFFF0u / 12u;
+
+    NiVoskShadowSkinStreamable();
+    ~NiVoskShadowSkinStreamable() override;
+
+    static NiObject* CreateObject();
+    static void RegisterStreamable();
+
+    void ReadFromStream(NiStream& stream) override;
+    void WriteToStream(NiStream& stream) const override;
+    bool IsSameAs(const NiObject*) const override { return false; }
+
+    CVoskArray<NiPoint3, std::int32_t> m_aVertices;
+    CVoskArray<CVoskRCPtr<CShadowSkinTriangles>> m_aFirstSets;
+    CVoskArray<CVoskRCPtr<CShadowSkinTriangles>> m_aSecondSets;
+};

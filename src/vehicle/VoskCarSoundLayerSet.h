@@ -1,0 +1,120 @@
+// The engine sound of one car: looping layers whose volume and pitch follow
+// per-gear curves of engine speed, read from the car's engine-sound ini file
+// and updated every frame with gear, engine speed and throttle.
+#pragma once
+
+#include "app/sound/SndSource.h"
+#include "engine/core/NiPoint3.h"
+#include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
+
+#include <cstdint>
+#include <vector>
+
+class CVoskIniFile;
+class CVoskIniSection;
+
+// Control points (x, y) in file order; evaluation interpolates and
+// extrapolates the end segments.
+class CVoskCarSoundCurve {
+public:
+    struct SPoint {
+        std::int32_t x;
+        std::int32_t y;
+    };
+    // The value at x truncated toward zero and limited to the i32 range; 0
+    // with fewer than two points. A segment of zero width gives its left value.
+    std::int32_t Evaluate(std::int32_t x) const;
+    void Add(std::int32_t x, std::int32_t y) { m_kPoints.push_back({x, y}); }
+    std::uint32_t GetSize() const { return static_cast<std::uint32_t>(m_kPoints.size()); }
+
+private:
+    std::vector<SPoint> m_kPoints;
+};
+
+// Two ramps that bring a layer in gradually, ticked with the engine frame time.
+class CVoskCarSoundLayerUserSettings : public CVoskRC {
+public:
+    struct SRamp {
+        float m_fElapsed = 0.0f;
+        float m_fStart = 1.0f;
+        float m_fDuration = 0.0f;
+        float Value() const;
+    };
+    void Tick();
+    SRamp m_kPitch;
+    SRamp m_kVolume;
+    float m_fLastTick = -1.0f;
+};
+
+class CVoskCarSoundLayerSet {
+public:
+    enum Curve {
+        VOLUME_UP,
+        VOLUME_DOWN,
+        PITCH_UP,
+        PITCH_DOWN,
+        CURVE_COUNT = 16
+    };
+    struct SGear {
+        CVoskCarSoundCurve m_akCurves[CURVE_COUNT];
+        std::int32_t m_iRpmPopsBorder = 90;
+        std::int32_t m_iRpmPopsBorderThreshold = 128;
+        std::int32_t m_iRpmPopsBorderFactor = 25;
+        std::int32_t m_iRpmPopsDescendThreshold = 128;
+        std::int32_t m_iRpmPopsDescendFactor = 25;
+        std::int32_t m_iCutOffFreqRandomness = 10;
+    };
+    struct SLayer {
+        std::vector<SGear> m_kGears;
+        VoskString m_kSoundNamePCM;
+        VoskString m_kSoundNameVAG;
+        CVoskRCPtr<CSndSource> m_spSound;
+        std::uint8_t m_ucIndex = 0;
+        std::uint8_t m_ucEnabled = 1;
+        std::uint8_t m_ucPlaying = 0;
+        std::uint8_t m_ucFilter = 0;
+        CVoskRCPtr<CVoskCarSoundLayerUserSettings> m_spUserSettings;
+    };
+
+    CVoskCarSoundLayerSet();
+    ~CVoskCarSoundLayerSet();
+    CVoskCarSoundLayerSet(const CVoskCarSoundLayerSet&) = delete;
+    CVoskCarSoundLayerSet& operator=(const CVoskCarSoundLayerSet&) = delete;
+
+    // False with the reason in GetLastError; layers already loaded stay.
+    bool Load(const char* fileName, bool prefer2D, std::int32_t context);
+    void Start();
+    void Update(std::int32_t gear, std::int32_t engineSpeed, bool accelerating);
+    void SetPosition(const NiPoint3& position);
+    void SetVelocity(const NiPoint3& velocity);
+    void SetRunning(bool running);
+
+    bool IsLoaded() const { return m_bLoaded; }
+    bool Is3D() const { return m_uc3D != 0; }
+    std::int32_t GetGearCount() const { return m_iGearCount; }
+    std::int32_t GetLayerCount() const { return m_iLayerCount; }
+    std::uint32_t GetLayerRecordCount() const { return static_cast<std::uint32_t>(m_kLayers.size()); }
+    const SLayer& GetLayer(std::uint32_t i) const { return m_kLayers[i]; }
+    std::int32_t GetPreviousSpeedPercentage() const { return m_iPreviousSpeed; }
+
+    static const VoskString& GetLastError();
+    // Restarts the process-wide fader at that level (0 brings the engines in
+    // from silence over a second).
+    static void ResetFader(float current = 0.0f);
+
+private:
+    bool LoadLayer(CVoskIniFile* file, std::int32_t index, bool reload, std::int32_t context);
+    bool LoadGear(const CVoskIniSection* section, SGear& gear);
+    void UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t percentage, bool accelerating);
+
+    std::vector<SLayer> m_kLayers;
+    std::int32_t m_iGearCount = 0;
+    std::int32_t m_iLayerCount = 0;
+    std::vector<std::int32_t> m_kMinSpeeds;
+    std::vector<std::int32_t> m_kMaxSpeeds;
+    bool m_bLoaded = false;
+    std::uint8_t m_ucPrefer2D = 1;
+    std::uint8_t m_uc3D = 0;
+    std::int32_t m_iPreviousSpeed = 0;
+};

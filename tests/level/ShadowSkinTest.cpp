@@ -1,0 +1,113 @@
+// Shadow skins: slab membership, the far-triangle skip, the split into shared
+// and own sets, and stored skins whose sets do not match the chunks.
+#include "level/TrackTestSupport.h"
+#include "level/VoskRaceChunkVizMgr.h"
+
+#include "engine/scene/NiNode.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace track_test;
+
+namespace {
+
+void AddTriangle(CShadowSkin& skin, const NiPoint3& a, const NiPoint3& b, const NiPoint3& c)
+{
+    skin.m_aVertices.Add(a);
+    skin.m_aVertices.Add(b);
+    skin.m_aVertices.Add(c);
+}
+
+} // namespace
+
+TEST(ShadowSkinTest, SlabTakesTrianglesBetweenTheTwoPlanes)
+{
+    CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
+    const NiPoint3 x(1, 0, 0);
+    AddTriangle(*skin, NiPoint3(120, 0, 0), NiPoint3(130, 5, 0),
+                NiPoint3(125, -5, 0)); // beyond the next plane
+    AddTriangle(*skin, NiPoint3(-30, 0, 0), NiPoint3(-20, 5, 0),
+                NiPoint3(-25, -5, 0)); // behind its own plane
+    AddTriangle(*skin, NiPoint3(-10, 0, 0), NiPoint3(110, 5, 0), NiPoint3(-10, -5, 0)); // across both
+    AddTriangle(*skin, NiPoint3(40, 0, 0), NiPoint3(50, 5, 0), NiPoint3(45, -5, 0));    // inside
+    AddTriangle(*skin, NiPoint3(100, 0, 0), NiPoint3(110, 5, 0), NiPoint3(105, -5, 0)); // on the next plane
+    CShadowSkinTriangles slab;
+    skin->BuildSlab(slab, NiPoint3(0, 0, 0), x, NiPoint3(100, 0, 0), x);
+    ASSERT_EQ(slab.m_aTriangles.GetSize(), 2u);
+    EXPECT_EQ(slab.m_aTriangles[0], 6);
+    EXPECT_EQ(slab.m_aTriangles[1], 9);
+}
+
+TEST(ShadowSkinTest, FarTrianglesAreSkipped)
+{
+    CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
+    // Centroid 2600 from the start origin, vertices within 100 of it: skipped
+    // although it lies between the planes.
+    AddTriangle(*skin, NiPoint3(2600, 100, 0), NiPoint3(2600, -50, 86.6f), NiPoint3(2600, -50, -86.6f));
+    AddTriangle(*skin, NiPoint3(2400, 100, 0), NiPoint3(2400, -50, 86.6f), NiPoint3(2400, -50, -86.6f));
+    CShadowSkinTriangles slab;
+    skin->BuildSlab(slab, NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(5000, 0, 0), NiPoint3(1, 0, 0));
+    ASSERT_EQ(slab.m_aTriangles.GetSize(), 1u);
+    EXPECT_EQ(slab.m_aTriangles[0], 3);
+}
+
+TEST(ShadowSkinTest, SplitSetsCoverEachTriangleOnceAroundEveryChunk)
+{
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
+    CVoskRaceChunkSystem& system = *manager->GetChunkSystem();
+    MakeRing(system, 10, 1000.0f);
+    CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
+    // A strip of triangles along the ring, and one long triangle spanning
+    // chunks 4 and 5.
+    for (int i = 0; i < 40; ++i) {
+        const NiPoint3 a = RingPoint(i, 40, 990.0f), b = RingPoint(i, 40, 1010.0f),
+                       c = RingPoint(i + 1, 40, 1000.0f);
+        AddTriangle(*skin, a, b, c);
+    }
+    const std::int32_t spanning = static_cast<std::int32_t>(skin->m_aVertices.GetSize());
+    AddTriangle(*skin, RingPoint(40, 100, 995.0f), RingPoint(40, 100, 1005.0f), RingPoint(58, 100, 1000.0f));
+    manager->SetShadowSkin(skin.Get());
+    EXPECT_EQ(skin->m_iUserCount, 20);
+    for (int chunk = 0; chunk < 10; ++chunk) {
+        CShadowSkinTriangles* sets[4];
+        std::int32_t count = 0;
+        const NiPoint3 at = RingPoint(4 * chunk + 1, 40, 1000.0f);
+        ASSERT_EQ(manager->GetShadowSkinTriangles(at, NiPoint3(0, 0, 0), sets, count, -1), chunk);
+        ASSERT_EQ(count, 4);
+        std::multiset<std::int32_t> seen;
+        for (CShadowSkinTriangles* set : sets)
+            for (std::int32_t t : set->m_aTriangles)
+                seen.insert(t);
+        for (std::int32_t t : seen)
+            EXPECT_EQ(seen.count(t), 1u) << "chunk " << chunk << " triangle " << t;
+        if (chunk == 5) {
+            EXPECT_EQ(seen.count(spanning), 1u);
+            EXPECT_LT(system.GetChunk(5)->m_spOwnTriangles->m_aTriangles.Find(spanning), 0);
+        }
+    }
+}
+
+TEST(ShadowSkinTest, StoredSkinWithTheWrongSetCountUsesTheWholeTrack)
+{
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
+    MakeRing(*manager->GetChunkSystem(), 3, 100.0f);
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiVoskShadowSkinStreamable> stored = new NiVoskShadowSkinStreamable;
+    for (int i = 0; i < 6; ++i)
+        stored->m_aVertices.Add(NiPoint3(static_cast<float>(i), 0, 0));
+    stored->m_aFirstSets.Add(new CShadowSkinTriangles);
+    stored->m_aSecondSets.Add(new CShadowSkinTriangles);
+    root->AttachChild(stored);
+    CVoskRCPtr<CShadowSkin> skin = CShadowSkin::Create(root, nullptr);
+    EXPECT_EQ(stored->GetParent(), nullptr);
+    manager->SetShadowSkin(skin.Get());
+    EXPECT_EQ(skin->m_aVertices.GetSize(), 6u);
+    EXPECT_FALSE(skin->m_spStream);
+    CShadowSkinTriangles* sets[4];
+    std::int32_t count = 0;
+    manager->GetShadowSkinTriangles(NiPoint3(0, 0, 0), NiPoint3(0, 0, 0), sets, count, -1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(sets[0]->m_aTriangles.GetSize(), 2u);
+}
