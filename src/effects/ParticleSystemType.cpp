@@ -15,6 +15,7 @@
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskVfs.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRandom.h"
@@ -96,19 +97,9 @@ CVoskGameObject* CParticleSystemType::NewObject(const VoskString& name)
 
 bool CParticleSystemType::IsSafeDataName(const VoskString& name)
 {
+    // Below the data roots, and no prefix of its own.
     const char* text = name.GetChars();
-    if (!*text || text[0] == '/' || text[0] == '\\' || std::strchr(text, ':'))
-        return false;
-    // No ".." path element.
-    for (const char* p = text; *p;) {
-        const char* end = p;
-        while (*end && *end != '/' && *end != '\\')
-            ++end;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        p = *end ? end + 1 : end;
-    }
-    return true;
+    return *text && VfsIsSafeRelative(text) && !std::strchr(text, ':');
 }
 
 NiColorA CParticleSystemType::ParseColor(const char* text)

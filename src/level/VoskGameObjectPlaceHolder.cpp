@@ -5,6 +5,7 @@
 #include "app/scene/VoskNiGeometryCache.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskVfs.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskGameObjectDummy.h"
@@ -59,20 +60,9 @@ bool ApplyRandomTransform(const SVoskRandomTransform& settings, NiAVObject* obje
 
 bool CVoskReplaceRequest::IsSafeFileName(const VoskString& name)
 {
-    const char* s = name.GetChars();
-    if (!*s || *s == '/' || *s == '\\' || std::strchr(s, ':'))
-        return false;
-    // No ".." path part.
-    const char* p = s;
-    while (*p) {
-        const char* end = p;
-        while (*end && *end != '/' && *end != '\\')
-            ++end;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        p = *end ? end + 1 : end;
-    }
-    return true;
+    // Below the data roots, and no prefix of its own.
+    const char* text = name.GetChars();
+    return *text && VfsIsSafeRelative(text) && !std::strchr(text, ':');
 }
 
 void CVoskReplaceRequest::Read(NiNode* node, CVoskIniFile* ini, CVoskNiGeometryCache* cache)
