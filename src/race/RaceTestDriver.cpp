@@ -1,8 +1,10 @@
 // The test driver (see RaceTestDriver.h).
 #include "race/RaceTestDriver.h"
 
+#include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/PhysicalVehicle.h"
+#include "vehicle/Vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,4 +121,32 @@ void CRaceTestDriver::Think(SVehicleControls& controls)
     ChooseGear(speed);
     controls.m_iGear = m_iGear;
     controls.m_fClutch = 1.0f;
+}
+
+CRaceTestVehicleDriver::CRaceTestVehicleDriver(const VoskString& name, CVoskGameObjectType* type)
+    : CVehicleDriver(name, type)
+{
+}
+
+CRaceTestVehicleDriver::~CRaceTestVehicleDriver() = default;
+
+void CRaceTestVehicleDriver::Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float)
+{
+    CPhysicalVehicle* car = vehicle.GetPhysicalVehicle();
+    CVoskGameLevel* level = vehicle.GetLevel();
+    if (!car || !level)
+        return;
+    if (!m_pkDriver)
+        m_pkDriver = std::make_unique<CRaceTestDriver>(level->GetWaypointSystem(), car);
+    SVehicleControls full;
+    m_pkDriver->Think(full);
+    controls.m_fSteering = full.m_fSteering;
+    controls.m_fFastTurn = 0.0f;
+    controls.m_fThrottle = full.m_fThrottle;
+    controls.m_fClutch = full.m_fClutch;
+    controls.m_iGear = full.m_iGear;
+    controls.m_fTurbo = 0.0f;
+    controls.m_ucHandbrake = 0;
+    controls.m_fBrake = std::max(std::max(full.m_afBrake[0], full.m_afBrake[1]),
+                                 std::max(full.m_afBrake[2], full.m_afBrake[3]));
 }

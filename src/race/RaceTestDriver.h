@@ -6,8 +6,11 @@
 #pragma once
 
 #include "engine/core/NiPoint3.h"
+#include "vehicle/Vehicle.h"
+#include "vehicle/VehicleDriver.h"
 
 #include <cstdint>
+#include <memory>
 
 class CPhysicalVehicle;
 class CVoskGameObjectWaypoint;
@@ -46,4 +49,20 @@ private:
     std::int32_t m_iPassed = 0;
     std::int32_t m_iGear = 1;
     float m_fTargetSpeed = 0.0f;
+};
+
+// The test driver as the driver of a vehicle (the game's switch for the
+// captured frame): its record becomes the vehicle's short record, which the
+// vehicle's controller strategy turns into the full one.
+class CRaceTestVehicleDriver : public CVehicleDriver {
+public:
+    CRaceTestVehicleDriver(const VoskString& name, CVoskGameObjectType* type);
+    ~CRaceTestVehicleDriver() override;
+    const CRaceTestDriver* GetTestDriver() const { return m_pkDriver.get(); }
+
+protected:
+    void Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float dt) override;
+
+private:
+    std::unique_ptr<CRaceTestDriver> m_pkDriver;
 };

@@ -3,12 +3,14 @@
 // same chunks, waypoints and surfaces; the car is built from its parameter
 // set on both upgrade levels and settles on its wheels; the test driver takes
 // it once round the ring on the road; its engine sound loads.
+#include "../app/InputTestSupport.h"
 #include "../app/SndFakeBackEnd.h"
 #include "CarMaker.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
 
 #include "app/frame/VoskGameClock.h"
+#include "app/input/VoskInputNames.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -21,6 +23,7 @@
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
 #include "physics/PhysicalWorldManager.h"
+#include "race/AppStateRaceStandIn.h"
 #include "race/RaceLoader.h"
 #include "race/RaceStandInCar.h"
 #include "race/RaceTestDriver.h"
@@ -30,6 +33,7 @@
 #include "vehicle/PhysicalVehicle.h"
 #include "vehicle/PhysicsDataLibrary.h"
 #include "vehicle/VehicleCarSystem.h"
+#include "vehicle/VehicleDriveTrain.h"
 #include "vehicle/VoskCarSoundLayerSet.h"
 #include "vehicle/WheelInfo.h"
 
@@ -341,6 +345,63 @@ TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
     EXPECT_LT(first, 60.0f);
     lap(second, trace);
     EXPECT_EQ(first, second) << "the same lap twice";
+}
+
+// The stand-in race with the player's car: scripted key presses through the
+// input layer make the human-driven car accelerate, steer and brake.
+TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
+{
+    CInputScript script;
+    InputLayerUseScript(&script);
+    CInputScript::Device& keys = script.AddKeyboard();
+    CVoskInputManager input;
+    int window = 0;
+    input.Initialize(nullptr, &window);
+    SetInputManager(&input);
+    {
+        CVoskRCPtr<CAppStateRaceStandIn> state =
+            new CAppStateRaceStandIn(VoskString("AppStateGameInitialize"), 1, false);
+        state->SetClock(std::make_unique<FixedClock>());
+        state->OnStart();
+        ASSERT_TRUE(state->IsLoaded()) << state->GetLoadError().GetChars();
+        CVehicle* car = state->GetVehicle();
+        ASSERT_NE(car, nullptr);
+        CPhysicalVehicle* vehicle = car->GetPhysicalVehicle();
+        ASSERT_NE(vehicle, nullptr);
+        float time = 0.0f;
+        auto run = [&](float seconds, std::initializer_list<std::int32_t> held) {
+            for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT})
+                keys.SetKey(VoskKeyScanCode(key), false);
+            for (std::int32_t key : held)
+                keys.SetKey(VoskKeyScanCode(key), true);
+            for (int frame = 0; frame < int(seconds * 60.0f); ++frame) {
+                time += kFrame;
+                input.Update(time);
+                state->DoUpdate();
+            }
+            vehicle->RefreshTransform();
+        };
+        run(1.0f, {});
+        EXPECT_LT(std::fabs(vehicle->GetForwardSpeed()), 0.5f) << "standing at the start";
+        const NiPoint3 start = vehicle->GetPosition();
+        const NiPoint3 heading = vehicle->GetRotation() * NiPoint3(0, 1, 0);
+        run(2.0f, {KEYB_UP});
+        EXPECT_GT(vehicle->GetForwardSpeed(), 6.0f) << "accelerates";
+        EXPECT_GT((vehicle->GetPosition() - start).Dot(heading), 60.0f) << "forward along the road";
+        run(0.3f, {KEYB_UP, KEYB_RIGHT});
+        run(0.3f, {KEYB_UP});
+        const NiPoint3 turned = vehicle->GetRotation() * NiPoint3(0, 1, 0);
+        EXPECT_LT(heading.Cross(turned).z, -0.02f) << "turns right";
+        const float before = vehicle->GetForwardSpeed();
+        run(1.0f, {KEYB_DOWN});
+        EXPECT_LT(vehicle->GetForwardSpeed(), before - 4.0f) << "brakes";
+        run(2.0f, {KEYB_DOWN});
+        EXPECT_LT(vehicle->GetForwardSpeed(), before * 0.6f) << "keeps braking";
+        state->OnStop();
+    }
+    SetInputManager(nullptr);
+    input.Shutdown();
+    InputLayerUseScript(nullptr);
 }
 
 TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)

@@ -117,16 +117,16 @@ IniText CarFile(int level)
                                 {"CenterMassX", "0"},
                                 {"CenterMassY", "1"},
                                 {"CenterMassZ", "-2"},
-                                {"MaxSteerLo", "200"},
-                                {"MaxSteerHi", "120"},
+                                {"MaxSteerLo", "2"},
+                                {"MaxSteerHi", "6"},
                                 {"MaxTurboBoostFactor", "1.2"},
                                 {"MaxSteerAngleLo", "1"},
-                                {"MaxSteerAngleHi", "0.45"},
+                                {"MaxSteerAngleHi", "0.2"},
                                 {"MinSteerAngleLo", "0.15"},
                                 {"MinSteerAngleHi", "0.08"},
                                 {"BodyExtraG", "-1.0"},
-                                {"FrontBrake", "30"},
-                                {"RearBrake", "12"},
+                                {"FrontBrake", "8"},
+                                {"RearBrake", "5"},
                                 {"HandBrake", "2.5"},
                                 {"DownforceA", "1"},
                                 {"DownforceB", up ? "1.5" : "1"},
@@ -139,9 +139,9 @@ IniText CarFile(int level)
                                 {"InertiaY", "850"},
                                 {"InertiaZ", "2300"},
                                 {"SteeringParamA", "1"},
-                                {"SteeringParamB", "0.8"},
-                                {"SteeringParamC", "0.5"},
-                                {"SteeringParamD", "0.25"}};
+                                {"SteeringParamB", "0.6"},
+                                {"SteeringParamC", "1"},
+                                {"SteeringParamD", "0.5"}};
     ini.Add("ENGINEDATA").lines = {{"EngineHP", up ? "175" : "150"},
                                    {"MaxRPM", "6500"},
                                    {"MinRPM", "1000"},
@@ -260,24 +260,26 @@ NiPointer<NiNode> MakeCarModel()
     NiPointer<NiNode> car = new NiNode;
     car->SetName("Kestrel");
     car->AddExtraData(new NiStringExtraData(
+        "[Vehicle]\r\nCar=kestrel\r\nUpgradeLevel=0\r\nEngineSound=data/vehicle/"
+        "kestrelengine.ini\r\nPrefer2D=1\r\n"
         "[Physics]\r\nfeed=hull\r\nmass=1200\r\nIsSolid=1\r\nmaterial=vehicle_body\r\n"
         "[Lighting]\r\nMaxNumShadows=1\r\nReceiveRuntimeNimbusLighting=1\r\nShadowMode=DynamicTexture\r\n"
         "ShadowType=Volume\r\nFakeShadowMapCasterWidth=18\r\nFakeShadowMapCasterHeight=42\r\n"
         "ShadowNif=shadow.nif\r\nShadowNodeName=ShadowNode\r\nShadowMinHeight=40\r\nShadowMaxHeight="
         "100\r\n"));
-    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-9, -21, -2), NiPoint3(9, 21, 5));
+    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-7.5f, -21, -2), NiPoint3(7.5f, 21, 5));
     body->AttachProperty(Paint(NiColor(0.85f, 0.12f, 0.1f), 30.0f));
     car->AttachChild(body);
-    NiPointer<NiTriShape> cabin = Box("Cabin", NiPoint3(-8, -9, 5), NiPoint3(8, 7, 10.5f));
+    NiPointer<NiTriShape> cabin = Box("Cabin", NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));
     cabin->AttachProperty(Paint(NiColor(0.2f, 0.25f, 0.35f), 60.0f));
     car->AttachChild(cabin);
     const struct {
         const char* name;
         float x, y;
-    } wheels[4] = {{"WheelFL", -8.0f, 13.0f},
-                   {"WheelFR", 8.0f, 13.0f},
-                   {"WheelRL", -8.0f, -13.0f},
-                   {"WheelRR", 8.0f, -13.0f}};
+    } wheels[4] = {{"VEHICLEwheelFL", -8.8f, 13.0f},
+                   {"VEHICLEwheelFR", 8.8f, 13.0f},
+                   {"VEHICLEwheelRL", -8.8f, -13.0f},
+                   {"VEHICLEwheelRR", 8.8f, -13.0f}};
     NiPointer<NiMaterialProperty> rubber = Paint(NiColor(0.08f, 0.08f, 0.08f), 5.0f);
     for (const auto& w : wheels) {
         NiPointer<NiNode> node = new NiNode;

@@ -19,8 +19,9 @@ inline constexpr const char* kCarModelFile = "data/nif/kestrel.nif";
 inline constexpr const char* kCarEngineSoundFile = "data/vehicle/kestrelengine.ini";
 inline constexpr int kCarUpgradeLevels = 2;
 
-// The model: "Kestrel" with the body geometry and the wheel nodes "WheelFL",
-// "WheelFR", "WheelRL", "WheelRR" (typed "VEHICLEwheel"), forward +y, up +z.
+// The model: "Kestrel" with the body geometry and the wheel nodes
+// "VEHICLEwheelFL", "...FR", "...RL", "...RR" (typed "VEHICLEwheel"), forward
+// +y, up +z; its text names the car, its upgrade level and engine sound.
 NiPointer<NiNode> MakeCarModel();
 
 // Every ini file of the car, by its name in the data set.

@@ -47,7 +47,7 @@ constexpr float kChicaneStart = 3750.0f, kChicaneLength = 700.0f, kChicaneOffset
 // Rows of road geometry along a chunk.
 constexpr float kRowStep = 25.0f;
 constexpr float kBarrierPiece = 100.0f;
-constexpr float kBarrierHeight = 10.0f, kBarrierThickness = 4.0f;
+constexpr float kBarrierHeight = 16.0f, kBarrierThickness = 4.0f;
 
 float Smooth(float t)
 {
@@ -198,6 +198,15 @@ void AddWall(Mesh& mesh, const NiPoint3& a, const NiPoint3& b, const NiPoint3& a
     }
 }
 
+// Lit vertex colours: the ground's colours stand for its ambient and diffuse.
+NiPointer<NiVertexColorProperty> LitVertexColours()
+{
+    NiPointer<NiVertexColorProperty> lit = new NiVertexColorProperty;
+    lit->SetSourceMode(NiVertexColorProperty::SOURCE_AMB_DIFF);
+    lit->SetLightingMode(NiVertexColorProperty::LIGHTING_E_A_D);
+    return lit;
+}
+
 NiPointer<NiTexturingProperty> Texture(const char* file)
 {
     NiPointer<NiTexturingProperty> texturing = new NiTexturingProperty;
@@ -316,6 +325,7 @@ NiPointer<NiNode> MakeChunk(int chunk)
     NiPointer<NiTriShape> roadShape = road.Shape("RoadSurface" + std::to_string(chunk));
     roadShape->AttachProperty(Texture("data/bitmaps/asphalt.nif"));
     roadShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    roadShape->AttachProperty(LitVertexColours());
     NiPointer<NiNode> roadNode = Node("CHC" + std::to_string(chunk),
                                       "[Viz]\r\nIsRoad=1\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
     roadNode->AttachChild(roadShape);
@@ -323,6 +333,7 @@ NiPointer<NiNode> MakeChunk(int chunk)
     NiPointer<NiTriShape> vergeShape = verges.Shape("Verges" + std::to_string(chunk));
     vergeShape->AttachProperty(Texture("data/bitmaps/grass.nif"));
     vergeShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    vergeShape->AttachProperty(LitVertexColours());
     NiPointer<NiNode> vergeNode = Node("Ch" + std::to_string(chunk) + "Tex1",
                                        "[Viz]\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
     vergeNode->AttachChild(vergeShape);
@@ -349,6 +360,7 @@ NiPointer<NiNode> MakeChunk(int chunk)
     // Barriers: straight pieces along both verges, each a static hull.
     NiPointer<NiTexturingProperty> stripes = Texture("data/bitmaps/barrier.nif");
     NiPointer<NiMaterialProperty> white = Material(NiColor(1, 1, 1));
+    NiPointer<NiVertexColorProperty> lit = LitVertexColours();
     const int pieces = int(kTrackChunkLength / kBarrierPiece);
     for (int side = 0; side < 2; ++side) {
         const float lateral = side == 0 ? -kBarrierOffset : kBarrierOffset;
@@ -369,6 +381,7 @@ NiPointer<NiNode> MakeChunk(int chunk)
             NiPointer<NiTriShape> shape = wall.Shape(name + "Wall");
             shape->AttachProperty(stripes);
             shape->AttachProperty(white);
+            shape->AttachProperty(lit);
             piece->AttachChild(shape);
             root->AttachChild(piece);
         }
@@ -699,10 +712,6 @@ TrackScene MakeTrackScene(TrackVariant variant)
     depth->SetZBufferTest(true);
     depth->SetZBufferWrite(true);
     track.root->AttachProperty(depth);
-    NiPointer<NiVertexColorProperty> lit = new NiVertexColorProperty;
-    lit->SetSourceMode(NiVertexColorProperty::SOURCE_AMB_DIFF);
-    lit->SetLightingMode(NiVertexColorProperty::LIGHTING_E_A_D);
-    track.root->AttachProperty(lit);
     AddLights(track.root);
     for (int i = 0; i < kTrackChunks; ++i) {
         track.chunks.push_back(MakeChunk(i));
