@@ -211,8 +211,7 @@ void Check(CRaceTrackSession* session, TrackSummary& summary)
     std::set<std::int32_t> covered;
     for (int i = 0; i < chunks->GetChunkCount(); ++i)
         for (const CShadowSkinTriangles* set :
-             {chunks->GetChunk(i)->m_spSharedTriangles.Get(), chunks->GetChunk(i)->m_spOwnTriangles.Get()})
-        {
+             {chunks->GetChunk(i)->m_spSharedTriangles.Get(), chunks->GetChunk(i)->m_spOwnTriangles.Get()}) {
             summary.chunkSets.emplace_back();
             if (set)
                 for (std::int32_t t : set->m_aTriangles) {
