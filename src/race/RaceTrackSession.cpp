@@ -7,6 +7,8 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameObjectDummy.h"
+#include "level/VoskGameObjectPhantom.h"
+#include "level/VoskGameObjectPlaceHolder.h"
 #include "level/VoskGameObjectWithPhysics.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunk.h"
@@ -26,6 +28,9 @@ void RegisterTypes(CVoskGameLevel* level)
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
     level->RegisterGameObjectType(new CVoskGameObjectWaypointType);
     level->RegisterGameObjectType(new CVoskGameObjectWithVehiclePhysicsWheelType);
+    level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("Dummy")));
+    level->RegisterGameObjectType(new CVoskGameObjectPhantomType(VoskString("Phantom")));
+    level->RegisterGameObjectType(new CVoskGameObjectPlaceHolderType);
 }
 
 } // namespace

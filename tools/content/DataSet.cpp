@@ -272,6 +272,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     std::string error;
     for (const TrackTexture& texture : TrackTextures())
         check(WritePixelDataFile(texture.file, texture.image, true), texture.file);
+    check(SaveScene(MakeTrackProps(), kTrackPropsFile, error), error);
     TrackScene track = MakeTrackScene(TrackVariant::Plain);
     check(SaveScene(track.root, kTrackSceneFile, error), error);
     AddStoredRecords(track);
