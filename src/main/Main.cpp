@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "                           the run mode (one word; PC when none is given)\n"
     "  --screenshot FILE        write the frame shown after a few seconds to FILE\n"
     "                           as PNG, then quit\n"
-    "  --screenshot-after SEC   seconds after the first frame to take it (default 3)\n"
+    "  --screenshot-after SEC   seconds after the first frame to take it (default 3;\n"
+    "                           with --test-driver, seconds of race time)\n"
     "  --test-driver            the test driver drives the car instead of the player\n"
     "  --demo-scene             show the engine's demo scene instead of the track\n"
     "  --scene-classes          list the classes scene files may hold, then quit\n"
@@ -94,7 +95,9 @@ Options ReadOptions(int argc, char** argv)
 NiApplication* CreateGame()
 {
     CGame* game = CGame::Create();
-    if (game && !g_kOptions.screenshot.empty())
+    // The test driver's race takes its own capture after that much race time.
+    const bool raceCapture = g_kOptions.testDriver && !g_kOptions.demoScene;
+    if (game && !g_kOptions.screenshot.empty() && !raceCapture)
         game->RequestScreenCapture(VoskString(g_kOptions.screenshot.c_str()), g_kOptions.screenshotAfter);
     return game;
 }
@@ -181,6 +184,10 @@ int main(int argc, char** argv)
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;
     standIn.m_bDemoScene = g_kOptions.demoScene;
+    if (g_kOptions.testDriver && !g_kOptions.screenshot.empty()) {
+        standIn.m_kCaptureFile = VoskString(g_kOptions.screenshot.c_str());
+        standIn.m_fCaptureAfter = g_kOptions.screenshotAfter;
+    }
     SetStandInOptions(standIn);
     NiSetApplicationFactory(&CreateGame);
     return NiAppMain(JoinArguments(g_kOptions.gameWords).c_str(), 1);

@@ -2,6 +2,7 @@
 #include "race/AppStateRaceStandIn.h"
 
 #include "app/frame/Application.h"
+#include "app/frame/VoskNiApplication.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/render/NiRenderer.h"
@@ -18,6 +19,27 @@
 #include "vehicle/VehicleDriver.h"
 
 #include <cmath>
+
+namespace {
+
+// The test driver's race time: a fixed step per frame, the present's pace.
+class CFrameStepClock : public CVoskGameClock {
+public:
+    static constexpr double kStep = 1.0 / 26.0;
+    CFrameStepClock() : CVoskGameClock(0.1f) {}
+    double GetSystemTime() override { return m_dNow += kStep; }
+
+private:
+    double m_dNow = 0.0;
+};
+
+void RequestCapture(const VoskString& file, float seconds)
+{
+    if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+        app->RequestScreenCapture(file, seconds);
+}
+
+} // namespace
 
 CAppStateRaceStandIn::CAppStateRaceStandIn(const VoskString& name, std::uint32_t id, bool testDriver)
     : CAppState(name, id), m_bTestDriver(testDriver)
@@ -42,9 +64,11 @@ bool CAppStateRaceStandIn::LoadTrack()
     CRaceTrackSession::SSettings settings;
     settings.m_kSceneFile = path(kTrackScene, "nif");
     settings.m_kTrackIniFile = path(kTrackSettings, "ini");
-    CRaceLoader::AddTypeRegistrar(&RegisterVehicleTypes);
+    settings.m_pfnPlayerTypes = &RegisterVehicleTypes;
     m_spSession = new CRaceTrackSession(settings);
-    if (!m_pkClock)
+    if (!m_pkClock && m_bTestDriver)
+        m_pkClock = std::make_unique<CFrameStepClock>();
+    else if (!m_pkClock)
         m_pkClock = std::make_unique<CVoskGameClock>(0.1f);
     if (!m_spSession->Load(*m_pkClock, app)) {
         m_kLoadError = m_spSession->GetError();
@@ -121,8 +145,13 @@ void CAppStateRaceStandIn::OnStart()
     auto* app = dynamic_cast<CApplication*>(GetApplication());
     if (app)
         app->InitializeGameData();
-    if (!LoadTrack())
+    if (!LoadTrack()) {
         m_spCamera = nullptr;
+        if (!m_kCaptureFile.IsEmpty()) {
+            RequestCapture(m_kCaptureFile, m_fCaptureAfter);
+            m_kCaptureFile = VoskString();
+        }
+    }
     if (app)
         app->SetFrameRateDisplay(true);
     m_kFade.Stop();
@@ -171,6 +200,10 @@ void CAppStateRaceStandIn::DoUpdate()
         const CVoskGameFrameContext context = CRaceLoader::MakeFrameContext(*m_pkClock, false, app, level);
         level->Update(context);
         PlaceCamera();
+        if (!m_kCaptureFile.IsEmpty() && m_pkClock->GetGameTime() >= m_fCaptureAfter) {
+            RequestCapture(m_kCaptureFile, 0.0f);
+            m_kCaptureFile = VoskString();
+        }
     }
     CAppState::DoUpdate();
     if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) {

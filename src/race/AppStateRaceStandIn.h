@@ -39,8 +39,16 @@ public:
     // Pass 0 shows the visible chunks, pass 1 the fade and the overlays.
     void DoRender(std::uint32_t pass) override;
 
-    // The race's clock (a real-time one unless given before the start).
+    // The race's clock (a real-time one unless given before the start; the
+    // test driver's race steps a fixed 1/26 s per frame).
     void SetClock(std::unique_ptr<CVoskGameClock> clock) { m_pkClock = std::move(clock); }
+    // Asks the application for a screen capture once the race has run that
+    // many seconds (at once when the track cannot be loaded).
+    void SetCapture(const VoskString& file, float raceSeconds)
+    {
+        m_kCaptureFile = file;
+        m_fCaptureAfter = raceSeconds;
+    }
 
     bool IsLoaded() const { return m_spCamera != nullptr; }
     const VoskString& GetLoadError() const { return m_kLoadError; }
@@ -60,4 +68,6 @@ private:
     NiPointer<NiCamera> m_spCamera;
     CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
     CVoskGameObjectScreenFade m_kFade;
+    VoskString m_kCaptureFile;
+    float m_fCaptureAfter = 0.0f;
 };

@@ -23,7 +23,10 @@ CAppState* NewStandIn(const char* name, std::uint32_t phase)
 {
     if (s_kStandIn.m_bDemoScene)
         return new CAppStateDemoScene(VoskString(name), phase);
-    return new CAppStateRaceStandIn(VoskString(name), phase, s_kStandIn.m_bTestDriver);
+    auto* state = new CAppStateRaceStandIn(VoskString(name), phase, s_kStandIn.m_bTestDriver);
+    if (s_kStandIn.m_bTestDriver && !s_kStandIn.m_kCaptureFile.IsEmpty())
+        state->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
+    return state;
 }
 
 void ReadPhysicsOptions(CVoskIniFile* mainSettings)

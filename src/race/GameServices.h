@@ -6,6 +6,7 @@
 
 #include "app/frame/AppState.h"
 #include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
 
 #include <cstdint>
 
@@ -17,6 +18,11 @@ void RegisterGameServices();
 struct SStandInOptions {
     bool m_bDemoScene = false;
     bool m_bTestDriver = false;
+    // With the test driver, a screen capture is taken after this much race
+    // time (frames of a fixed step), so the frame does not depend on the
+    // machine's speed; empty for none.
+    VoskString m_kCaptureFile;
+    float m_fCaptureAfter = 0.0f;
 };
 void SetStandInOptions(const SStandInOptions& options);
 const SStandInOptions& GetStandInOptions();

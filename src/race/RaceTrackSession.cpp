@@ -14,7 +14,6 @@
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskWaypointSystem.h"
-#include "race/RaceLoader.h"
 
 namespace {
 
@@ -22,7 +21,9 @@ const char* const kTimeOfDaySections[4] = {"TimeOfDaySettings", "TimeOfDaySettin
                                            "TimeOfDaySettings4"};
 const char* const kFogSections[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
 
-void RegisterTypes(CVoskGameLevel* level)
+} // namespace
+
+void CRaceTrackSession::RegisterTrackTypes(CVoskGameLevel* level)
 {
     level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
@@ -33,13 +34,9 @@ void RegisterTypes(CVoskGameLevel* level)
     level->RegisterGameObjectType(new CVoskGameObjectPlaceHolderType);
 }
 
-} // namespace
-
 CRaceTrackSession::CRaceTrackSession(const SSettings& settings) : m_kSettings(settings) {}
 
 CRaceTrackSession::~CRaceTrackSession() = default;
-
-void CRaceTrackSession::RegisterTrackTypes() { CRaceLoader::AddTypeRegistrar(&RegisterTypes); }
 
 CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 {
@@ -48,7 +45,20 @@ CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 
 bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
 {
-    RegisterTrackTypes();
+    // The registrars of this load only: other races (and tests) bring theirs.
+    struct SRegistrars {
+        CRaceLoader::TypeRegistrar m_pfnPlayers;
+        explicit SRegistrars(CRaceLoader::TypeRegistrar players) : m_pfnPlayers(players)
+        {
+            CRaceLoader::AddTypeRegistrar(&CRaceTrackSession::RegisterTrackTypes);
+            CRaceLoader::AddTypeRegistrar(m_pfnPlayers);
+        }
+        ~SRegistrars()
+        {
+            CRaceLoader::RemoveTypeRegistrar(&CRaceTrackSession::RegisterTrackTypes);
+            CRaceLoader::RemoveTypeRegistrar(m_pfnPlayers);
+        }
+    } registrars(m_kSettings.m_pfnPlayerTypes);
     CRaceLoader loader(m_kSettings.m_kSceneFile);
     if (!loader.LoadAll(clock, application)) {
         m_kError =

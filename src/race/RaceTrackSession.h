@@ -10,6 +10,7 @@
 #include "foundation/VoskString.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameFrameContext.h"
+#include "race/RaceLoader.h"
 
 #include <cstdint>
 
@@ -25,14 +26,17 @@ public:
         VoskString m_kTrackIniFile;    // e.g. "data/ini/track.ini"
         std::int32_t m_iTimeOfDay = 0; // 0 .. 3: the time-of-day and fog sections
         bool m_bCulling = true;
+        // Types of the cars and players the race adds (run after the
+        // track's types); registered for this load only.
+        CRaceLoader::TypeRegistrar m_pfnPlayerTypes = nullptr;
     };
 
     explicit CRaceTrackSession(const SSettings& settings);
     ~CRaceTrackSession() override;
 
-    // The object types a track names, registered with every race level the
-    // race loader makes (added once per run).
-    static void RegisterTrackTypes();
+    // The object types a track names (the race loader's registrar, which
+    // Load adds for its own load and removes again).
+    static void RegisterTrackTypes(CVoskGameLevel* level);
 
     // Runs the whole load; false with GetError() when it fails.
     bool Load(CVoskGameClock& clock, CApplication* application);

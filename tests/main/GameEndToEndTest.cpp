@@ -329,8 +329,9 @@ void ExpectCarOnRoad(const TestImage& image)
     EXPECT_GT(road * 100, band * 30) << "no road below the car";
 }
 
-// `make run` on the demo track with the test driver: after ten seconds the
-// car is on the road, in a real X window and offscreen.
+// `make run` on the demo track with the test driver: after ten seconds of
+// race time (frames of a fixed step, so the frame is the same on any
+// machine) the car is on the road, in a real X window and offscreen.
 class GameTrackPictureTest : public GameEndToEndTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
@@ -345,7 +346,7 @@ TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
     ASSERT_EQ(image.height, 480u);
     ExpectSceneShown(image);
     ExpectCarOnRoad(image);
-    ExpectMatchesGolden(image, GetParam(), "track-drive", 25);
+    ExpectMatchesGolden(image, GetParam(), "track-drive", 6);
     EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
 }
 
