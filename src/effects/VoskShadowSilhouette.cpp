@@ -109,25 +109,18 @@ NiPointer<NiTriShape> BuildCasterBox(float width, float length)
     return box;
 }
 
-NiPointer<NiTriShape> BuildCasterMesh(const VoskString& modelFile, const VoskString& nodeName, float width,
-                                      float length)
+NiPointer<NiTriShape> BuildCasterFromModel(NiAVObject* model, float width, float length)
 {
     SHullList hulls;
-    // A model name from data stays inside the data roots.
-    if (!modelFile.IsBlank() && VfsIsSafeRelative(modelFile.GetChars())) {
-        VoskString path;
-        AppGetDataPath(path, modelFile, "nif");
-        NiPointer<NiNode> model;
-        const char* node = nodeName.IsBlank() ? "ShadowNode" : nodeName.GetChars();
-        if (LoadObjectFromNif(path.GetChars(), nullptr, node, model)) {
-            SceneWalkRecord record;
-            WalkScene(model, CollectHull, &hulls, &record);
-        }
+    if (model) {
+        SceneWalkRecord record;
+        WalkScene(model, CollectHull, &hulls, &record);
     }
     NiPointer<NiTriShape> merged;
     if (!hulls.m_kHulls.empty()) {
-        NiTArray<NiTriShape*> shapes(static_cast<unsigned int>(hulls.m_kHulls.size()));
-        for (std::size_t i = 0; i < hulls.m_kHulls.size() && i < 0xFFFFu; ++i)
+        const std::size_t count = std::min<std::size_t>(hulls.m_kHulls.size(), 0xFFFFu);
+        NiTArray<NiTriShape*> shapes(static_cast<unsigned int>(count));
+        for (std::size_t i = 0; i < count; ++i)
             shapes.SetAtGrow(static_cast<unsigned int>(i), hulls.m_kHulls[i]);
         merged = MergeTriShapes(shapes, 0);
     }
@@ -136,6 +129,21 @@ NiPointer<NiTriShape> BuildCasterMesh(const VoskString& modelFile, const VoskStr
         return BuildCasterBox(width, length);
     merged->SetName(kCasterName);
     return merged;
+}
+
+NiPointer<NiTriShape> BuildCasterMesh(const VoskString& modelFile, const VoskString& nodeName, float width,
+                                      float length)
+{
+    NiPointer<NiNode> model;
+    // A model name from data stays inside the data roots.
+    if (!modelFile.IsBlank() && VfsIsSafeRelative(modelFile.GetChars())) {
+        VoskString path;
+        AppGetDataPath(path, modelFile, "nif");
+        const char* node = nodeName.IsBlank() ? "ShadowNode" : nodeName.GetChars();
+        if (!LoadObjectFromNif(path.GetChars(), nullptr, node, model))
+            model = nullptr;
+    }
+    return BuildCasterFromModel(model, width, length);
 }
 
 // Silhouette ------------------------------------------------------------------

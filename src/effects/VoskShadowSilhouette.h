@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class NiAVObject;
 class NiTriShape;
 
 // The caster mesh "ShadowVolumeCaster": the convex hulls of the triangle
@@ -26,6 +27,9 @@ class NiTriShape;
 // or yields no hull. Its vertices are in the model's own frame.
 NiPointer<NiTriShape> BuildCasterMesh(const VoskString& modelFile, const VoskString& nodeName, float width,
                                       float length);
+// The caster of a loaded model (its triangle geometry is moved into world
+// positions); the box for none.
+NiPointer<NiTriShape> BuildCasterFromModel(NiAVObject* model, float width, float length);
 // The box caster alone (see above).
 NiPointer<NiTriShape> BuildCasterBox(float width, float length);
 
