@@ -12,6 +12,7 @@
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/render/RendererPixelFixture.h"
 #include "engine/scene/NiLight.h"
+#include "engine/scene/NiTextureEffect.h"
 #include "engine/scene/NiVertexColorProperty.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,40 @@ TEST_F(ShadowScenePixelTest, ShadowMapsOnTheGround)
         map->Activate(scene.body, scene.manager);
         map->UpdateFade(1.0f);
         Expect(target ? "shadow_scene_map_target" : "shadow_scene_map_software", Draw(scene));
+        map.reset();
+    }
+}
+
+TEST_F(ShadowScenePixelTest, ShadowMapProjectedOnAReceiver)
+{
+    ASSERT_TRUE(CreateRenderer());
+    for (bool target : {false, true}) {
+        CVoskNiRealDynamicShadowMap::SetRenderTargetsAllowed(target);
+        ShadowScene scene;
+        Build(scene);
+        auto map = std::make_unique<CVoskNiRealDynamicShadowMap>(128, 128, renderer, scene.object);
+        map->m_kLightPosition = m_spSun->GetWorldTranslate();
+        map->Activate(scene.body, scene.manager);
+        map->UpdateFade(1.0f);
+        // The visibility manager's part: the effect goes onto the receivers
+        // in its cone (here the ground, under a node of its own).
+        NiNode* root = scene.level->GetSceneRoot();
+        NiPointer<NiNode> receiver = new NiNode;
+        for (unsigned int i = 0; i < root->GetArrayCount(); ++i) {
+            if (NiIsKindOf<NiTriShape>(root->GetAt(i))) {
+                NiPointer<NiAVObject> ground = root->GetAt(i);
+                root->DetachChild(ground);
+                receiver->AttachChild(ground);
+                break;
+            }
+        }
+        root->AttachChild(receiver);
+        receiver->AttachEffect(map->GetEffect());
+        ASSERT_TRUE(map->AddReceiver(receiver));
+        Expect(target ? "shadow_scene_projected_target" : "shadow_scene_projected_software", Draw(scene));
+        // The next frame takes the effect off its receivers again.
+        map->UpdateFade(0.1f);
+        EXPECT_TRUE(receiver->GetEffectList().IsEmpty());
         map.reset();
     }
 }
