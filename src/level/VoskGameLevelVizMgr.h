@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CShadowSkinTriangles;
+class CVoskSpecularInfo;
 class CVoskGameLevel;
 class CVoskGameLevelNodeInfo;
 class CVoskGameObject;
@@ -70,6 +71,8 @@ public:
     CVoskGameLevelVizMgr(const VoskString& name, bool mirror);
     ~CVoskGameLevelVizMgr() override;
 
+    // A new sun specular record with the default parameters.
+    virtual CVoskSpecularInfo* CreateSpecularInfo();
     virtual void Build(NiNode* sceneRoot, CVoskGameLevel* level) = 0;
     virtual void Shutdown() = 0;
     virtual void Reserved4(CVoskRC* argument);
@@ -142,6 +145,7 @@ public:
     void SetBuilt(bool built) { m_ucBuilt = built ? 1 : 0; }
     bool IsShutDown() const { return m_ucShutDown != 0; }
     const VoskString& GetSettingsFileName() const { return m_sSettingsFileName; }
+    CVoskSpecularInfo* GetSpecularInfo() const { return m_spSpecularInfo.Get(); }
     void SetSettingsFileName(const VoskString& name) { m_sSettingsFileName = name; }
 
     // True when the object is registered with managers: it has a node and a
@@ -156,4 +160,5 @@ protected:
     std::uint8_t m_aucFlags[2] = {1, 1};
     std::int32_t m_iPhase = PHASE_IDLE;
     VoskString m_sSettingsFileName;
+    CVoskRCPtr<CVoskSpecularInfo> m_spSpecularInfo;
 };
