@@ -52,6 +52,11 @@ bool ReadList(const char* text, const char* key, CVoskArray<float>& out)
     out.RemoveAll(true);
     CVoskIniEntry entry(VoskString::Format("%s=%s", key, text ? text : ""));
     const int count = entry.GetListCount();
+    if (count == 0) {
+        VoskLevelLog("Value[0] (zero-based) of setting '%s' in section [%s] is not a valid number", key,
+                     kSection);
+        return false;
+    }
     for (int i = 0; i < count; ++i) {
         float value = 0.0f;
         if (!ParseNumber(entry.GetListString(i), value)) {
