@@ -6,6 +6,7 @@
 
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint3.h"
+#include "engine/scene/NiDynamicEffect.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
@@ -66,6 +67,9 @@ public:
         float m_afDirection[3] = {0.0f, 0.0f, 1.0f};
         float m_fParameter = 0.0f;
         float m_afSecondPoint[3] = {0.0f, 0.0f, 0.0f};
+        // The engine light or texture effect the manager spreads over the
+        // geometry the cone reaches (null: none).
+        NiPointer<NiDynamicEffect> m_spLight;
     };
 
     CVoskGameLevelVizMgr(const VoskString& name, bool mirror);

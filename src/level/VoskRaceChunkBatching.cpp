@@ -181,3 +181,38 @@ void CVoskRaceChunkSystem::RenderBatches(NiCamera* camera)
     renderer->SetAccumulator(accumulator);
     renderer->FinishFrame();
 }
+
+void CVoskRaceChunkSystem::DetachEffectCone(CVoskChunkEffectCone* cone)
+{
+    NiDynamicEffect* light = cone->m_spLight;
+    for (const CVoskRCPtr<CBatchMgr>& manager : cone->m_aBatchRecords)
+        for (const CBatchMgr::SEntry& entry : manager->m_aBatches)
+            if (entry.m_spBatch->m_ucLit && entry.m_spBatch->m_spEffects && light)
+                entry.m_spBatch->m_spEffects->RemoveEffect(light);
+    cone->m_aBatchRecords.RemoveAll(true);
+}
+
+void CVoskRaceChunkSystem::AttachEffectCones()
+{
+    for (const CVoskRCPtr<CVoskChunkEffectCone>& cone : m_aEffectCones) {
+        DetachEffectCone(cone.Get());
+        NiDynamicEffect* light = cone->m_spLight;
+        for (CVoskRaceChunk* chunk : m_aChunks) {
+            CBatchMgr* manager = chunk->m_spBatch.Get();
+            if (chunk->m_ucHidden || !manager ||
+                cone->m_aBatchRecords.Find(CVoskRCPtr<CBatchMgr>(manager)) >= 0)
+                continue;
+            cone->m_aBatchRecords.Add(CVoskRCPtr<CBatchMgr>(manager));
+            if (!light)
+                continue;
+            for (const CBatchMgr::SEntry& entry : manager->m_aBatches) {
+                CBatch* batch = entry.m_spBatch.Get();
+                if (!batch->m_ucLit)
+                    continue;
+                if (!batch->m_spEffects)
+                    batch->m_spEffects = new NiDynamicEffectState;
+                batch->m_spEffects->AddEffect(light);
+            }
+        }
+    }
+}

@@ -33,7 +33,8 @@ class NiNode;
 class CVoskChunkEffectCone : public CVoskGameLevelVizMgr::CEffectCone {
 public:
     explicit CVoskChunkEffectCone(CVoskRC* owner) : CEffectCone(owner) {}
-    CVoskArray<void*> m_aBatchRecords;
+    // The batch groups whose lit batches carry the cone's light.
+    CVoskArray<CVoskRCPtr<CBatchMgr>, std::int32_t> m_aBatchRecords;
 };
 
 class CVoskRaceChunkSystem : public CVoskRC {
@@ -129,6 +130,11 @@ public:
     void UpdateBatchVisibility();
     // Draws the batches of the visible chunks through the camera's renderer.
     void RenderBatches(NiCamera* camera);
+    // Binds each effect cone's light to the lit batches of the visible
+    // chunks, after taking it from those of the last frame.
+    void AttachEffectCones();
+    // Takes the cone's light from every batch it was given to.
+    static void DetachEffectCone(CVoskChunkEffectCone* cone);
     // Puts a batch root taken out of the scene back under the scene root.
     void ReattachBatchRoot();
     const SBatchingSettings& GetBatchingSettings() const { return m_kBatching; }

@@ -118,6 +118,7 @@ void CVoskRaceChunkVizMgr::UpdateVisibility(NiCamera* camera, void* cameraData, 
         system.GetChunk(i)->ApplyVisibility();
     system.UpdateBatchVisibility();
     UpdateLargeObjects(false);
+    system.AttachEffectCones();
 }
 
 void CVoskRaceChunkVizMgr::ComputeVisibleRange(NiCamera* camera, float time)
@@ -331,6 +332,8 @@ void CVoskRaceChunkVizMgr::DestroyEffectCone(CEffectCone* cone)
     CVoskArray<CVoskRCPtr<CVoskChunkEffectCone>>& cones = m_spSystem->m_aEffectCones;
     for (std::uint32_t i = 0; i < cones.GetSize(); ++i)
         if (cones[i].Get() == cone) {
+            // The batches list the light uncounted: it leaves them first.
+            CVoskRaceChunkSystem::DetachEffectCone(cones[i].Get());
             cones.RemoveAt(i);
             return;
         }

@@ -7,9 +7,13 @@
 
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiFrustum.h"
+#include "engine/scene/NiAlphaProperty.h"
+#include "engine/scene/NiTextureEffect.h"
 #include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using batch_test::KeyTexture;
 using batch_test::Track;
@@ -58,9 +62,11 @@ struct Fixture {
     NiPointer<NiCamera> camera = new NiCamera;
 
     Fixture(int chunks, const char* text, const std::vector<std::pair<int, int>>& layout,
-            std::vector<NiPointer<NiTexture>> keys = {})
+            std::vector<NiPointer<NiTexture>> keys = {}, const std::function<void(Track&)>& prepare = {})
         : track(chunks, text, layout, std::move(keys))
     {
+        if (prepare)
+            prepare(track);
         renderer->quads = &track.quads;
         manager->Build(track.root, level.Get());
         camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 20.0f});
@@ -209,4 +215,59 @@ TEST(RenderBatchingTest, BatchRootReturnsToTheSceneAtShutdown)
     EXPECT_EQ(off.renderer->Count("batch "), 0);
     off.manager->Shutdown();
     EXPECT_EQ(off.track.batchRoot->GetParent(), off.track.root.Get());
+}
+
+TEST(RenderBatchingTest, EffectConesLightTheLitBatchesOfVisibleChunks)
+{
+    std::vector<NiPointer<NiTexture>> keys = {KeyTexture("a.tga"), KeyTexture("b.tga")};
+    // Key b carries alpha and its geometry blends: that batch takes no lights.
+    keys[1] = NiSourceTexture::Create("b.tga", NiTexture::FormatPreferences());
+    Fixture f(8, "[ChunkBatching]\r\n", {{0, 0}, {0, 1}, {1, 0}}, keys, [](Track& track) {
+        auto* blend = new NiAlphaProperty;
+        blend->SetAlphaBlending(true);
+        track.quads[1]->AttachProperty(blend);
+        track.root->UpdatePropertyState();
+    });
+    CBatchMgr* first = f.system.GetBatchManager(0);
+    ASSERT_EQ(first->m_aBatches.GetSize(), 2u);
+    auto batchOf = [&](CBatchMgr* manager, NiTexture* key) -> CBatch* {
+        for (const CBatchMgr::SEntry& e : manager->m_aBatches)
+            if (e.m_pkKey == key)
+                return e.m_spBatch.Get();
+        return nullptr;
+    };
+    CBatch* litA = batchOf(first, keys[0]);
+    CBatch* unlit = batchOf(first, keys[1]);
+    ASSERT_TRUE(litA && unlit);
+    EXPECT_EQ(litA->m_ucLit, 1);
+    EXPECT_EQ(unlit->m_ucLit, 0);
+
+    NiPointer<NiTextureEffect> light = new NiTextureEffect;
+    auto* cone = f.manager->CreateEffectCone(nullptr);
+    cone->m_spLight = light;
+    auto holds = [&](CBatch* batch) {
+        if (!batch->m_spEffects)
+            return false;
+        for (const NiDynamicEffectState::ListNode* n = batch->m_spEffects->GetProjectedLightList(); n;
+             n = n->m_pkNext)
+            if (n->m_pkEffect == light.Get())
+                return true;
+        return false;
+    };
+    f.Frame();
+    EXPECT_TRUE(holds(litA));
+    EXPECT_FALSE(holds(unlit));
+    EXPECT_TRUE(holds(batchOf(f.system.GetBatchManager(1), keys[0])));
+    EXPECT_EQ(static_cast<CVoskChunkEffectCone*>(cone)->m_aBatchRecords.GetSize(), 2u);
+
+    // A group whose chunks are all hidden loses the light the next frame.
+    for (int i = 0; i < 4; ++i)
+        f.system.GetChunk(i)->m_ucHidden = 1;
+    f.system.AttachEffectCones();
+    EXPECT_FALSE(holds(litA));
+    EXPECT_TRUE(holds(batchOf(f.system.GetBatchManager(1), keys[0])));
+
+    // A destroyed cone takes its light from every batch.
+    f.manager->DestroyEffectCone(cone);
+    EXPECT_FALSE(holds(batchOf(f.system.GetBatchManager(1), keys[0])));
 }
