@@ -9,6 +9,7 @@
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/VoskTrackSettingsFile.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -43,8 +44,12 @@ bool IsExcluded(const NiNode* node)
 
 VoskNiSceneColorMorpherData::CGeomElement::CGeomElement(NiGeometryData* data) : m_spData(data)
 {
-    if (const NiColorA* colours = data->GetColors())
-        m_aSaved = CVoskArray<NiColorA>(colours, data->GetVertexCount());
+    if (const NiColorA* colours = data->GetColors()) {
+        m_aSaved.assign(colours, colours + data->GetVertexCount());
+        for (const NiColorA& c : m_aSaved)
+            if (!(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a)))
+                m_ucFinite = 0;
+    }
 }
 
 VoskNiSceneColorMorpherData::CGeomElement::~CGeomElement() = default;
@@ -78,7 +83,11 @@ void VoskNiSceneColorMorpherData::CollectGeometry(NiNode* start)
                 if (!data)
                     continue;
                 CVoskRCPtr<CGeomElement> element = new CGeomElement(data);
-                m_aElements.Add(element); // refused when the data is listed already
+                // Refused when the data is listed already; the walk's order
+                // is kept for applying, which then runs through memory in
+                // the order the scene was loaded.
+                if (m_aElements.Add(element) >= 0)
+                    m_aInOrder.Add(element.Get());
             } else if (auto* list = NiDynamicCast<NiVoskChunkListStreamable>(child)) {
                 for (std::uint32_t e = 0; e < list->GetCount(); ++e) {
                     CChunkColorList* live = list->GetEntry(e).m_spColors.Get();
@@ -138,7 +147,7 @@ NiColorA VoskNiSceneColorMorpher::MorphColour(const NiColorA& colour) const
     // Colours from scene data: a component that is no number counts as 0.
     const float r = Finite(colour.r, 0.0f), g = Finite(colour.g, 0.0f), b = Finite(colour.b, 0.0f);
     if (!m_ucOverLightingAllowed)
-        return NiColorA(r * v, g * v, b * v, colour.a);
+        return NiColorA(r * v, g * v, b * v, Finite(colour.a, 0.0f));
     const float cap = v > 1.0f ? v : 1.0f;
     const float budget = (r + g + b) * v;
     float x[3] = {m_kColor.r * v * r, m_kColor.g * v * g, m_kColor.b * v * b};
@@ -155,7 +164,24 @@ NiColorA VoskNiSceneColorMorpher::MorphColour(const NiColorA& colour) const
     for (float& c : x)
         if (c > 1.0f)
             c = 1.0f;
-    return NiColorA(x[0], x[1], x[2], colour.a);
+    return NiColorA(x[0], x[1], x[2], Finite(colour.a, 0.0f));
+}
+
+void VoskNiSceneColorMorpher::MorphColours(const NiColorA* in, NiColorA* out, std::uint32_t count) const
+{
+    if (m_ucOverLightingAllowed) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            out[i] = MorphColour(in[i]);
+        return;
+    }
+    // The plain scaling: a component that is no finite number counts as 0,
+    // as in MorphColour.
+    const float v = m_fCurrentValue;
+    auto finite = [](float c) { return std::fabs(c) <= FLT_MAX ? c : 0.0f; };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const NiColorA c = in[i];
+        out[i] = NiColorA(finite(c.r) * v, finite(c.g) * v, finite(c.b) * v, finite(c.a));
+    }
 }
 
 void VoskNiSceneColorMorpher::MorphBytes(const std::uint8_t in[3], std::uint8_t out[3]) const
@@ -175,16 +201,23 @@ void VoskNiSceneColorMorpher::Apply(NiNode* sceneRoot)
             m_pkData = new Data(sceneRoot);
             m_pkData->CollectGeometry(sceneRoot);
         }
-        for (const CVoskRCPtr<Data::CGeomElement>& element : m_pkData->m_aElements) {
+        for (Data::CGeomElement* element : m_pkData->m_aInOrder) {
             NiGeometryData* data = element->m_spData;
             NiColorA* colours = data->GetColors();
             if (!colours)
                 continue;
             std::uint32_t n = data->GetVertexCount();
-            if (n > element->m_aSaved.GetSize())
-                n = element->m_aSaved.GetSize();
-            for (std::uint32_t i = 0; i < n; ++i)
-                colours[i] = MorphColour(element->m_aSaved[i]);
+            if (n > static_cast<std::uint32_t>(element->m_aSaved.size()))
+                n = static_cast<std::uint32_t>(element->m_aSaved.size());
+            if (element->m_ucFinite && !m_ucOverLightingAllowed) {
+                // Known finite colours: the plain scaling without checks.
+                const NiColorA* from = element->m_aSaved.data();
+                const float v = m_fCurrentValue;
+                for (std::uint32_t i = 0; i < n; ++i)
+                    colours[i] = NiColorA(from[i].r * v, from[i].g * v, from[i].b * v, from[i].a);
+            } else {
+                MorphColours(element->m_aSaved.data(), colours, n);
+            }
             data->MarkChanged(NiGeometryData::COLOR_MASK);
         }
         for (const Data::SColorListPair& pair : m_pkData->m_aColorLists) {
@@ -208,8 +241,8 @@ void VoskNiSceneColorMorpher::Apply(NiNode* sceneRoot)
         if (!colours)
             continue;
         std::uint32_t n = data->GetVertexCount();
-        if (n > element->m_aSaved.GetSize())
-            n = element->m_aSaved.GetSize();
+        if (n > static_cast<std::uint32_t>(element->m_aSaved.size()))
+            n = static_cast<std::uint32_t>(element->m_aSaved.size());
         for (std::uint32_t i = 0; i < n; ++i)
             colours[i] = element->m_aSaved[i];
         data->MarkChanged(NiGeometryData::COLOR_MASK);

@@ -12,6 +12,7 @@
 #include "foundation/VoskSortedArray.h"
 
 #include <cstdint>
+#include <vector>
 
 class CChunkColorList;
 class CVoskIniFile;
@@ -30,7 +31,11 @@ public:
         ~CGeomElement() override;
 
         NiPointer<NiGeometryData> m_spData;
-        CVoskArray<NiColorA> m_aSaved;
+        // The unmorphed colours. A plain vector: the morph streams through
+        // these every apply, and the pool heap's placement of blocks this
+        // size halves the speed of that stream.
+        std::vector<NiColorA> m_aSaved;
+        std::uint8_t m_ucFinite = 1; // every saved component is a finite number
     };
     struct SColorListPair {
         CVoskRCPtr<CChunkColorList> m_spLive;
@@ -48,6 +53,7 @@ public:
 
     NiPointer<NiNode> m_spRoot;
     CVoskSortedArray<CVoskRCPtr<CGeomElement>> m_aElements;
+    CVoskArray<CGeomElement*, std::int32_t> m_aInOrder; // the same, in the order found
     CVoskArray<SColorListPair, std::int32_t> m_aColorLists;
 };
 
@@ -68,6 +74,8 @@ public:
     void ReadFromIni(CVoskIniFile* file, bool save);
 
     NiColorA MorphColour(const NiColorA& colour) const;
+    // MorphColour over an array.
+    void MorphColours(const NiColorA* in, NiColorA* out, std::uint32_t count) const;
     // A colour-list point's bytes through the morph.
     void MorphBytes(const std::uint8_t in[3], std::uint8_t out[3]) const;
 

@@ -160,3 +160,28 @@ TEST(SceneColorMorpherTest, ApplyMorphsOnceReplacesAndRestoresExactly)
     EXPECT_EQ(colours->m_aPoints[0].b, 0);
     EXPECT_EQ(colours->m_aPoints[0].flag, 7);
 }
+
+TEST(SceneColorMorpherTest, ColoursThatAreNoNumbersComeOutAsNumbers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const NiColorA source[3] = {NiColorA(nan, 0.5f, 0.5f, 1.0f), NiColorA(0.2f, 0.2f, 0.2f, nan),
+                                NiColorA(std::numeric_limits<float>::infinity(), 0.1f, 0.1f, 1.0f)};
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiTriShapeData> data = MakeData(source, 3);
+    root->AttachChild(new NiTriShape(data));
+    for (std::uint8_t over : {0, 1}) {
+        VoskNiSceneColorMorpher m;
+        m.m_ucUsed = 1;
+        m.m_ucOverLightingAllowed = over;
+        m.m_fCurrentValue = 0.0f;
+        m.Apply(root);
+        for (int i = 0; i < 3; ++i) {
+            const NiColorA& c = data->GetColors()[i];
+            EXPECT_TRUE(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a))
+                << i << " over lighting " << int(over);
+        }
+        m.m_ucUsed = 0;
+        m.Apply(root);
+        EXPECT_EQ(std::memcmp(data->GetColors(), source, sizeof(source)), 0) << "restored bit for bit";
+    }
+}
