@@ -23,8 +23,12 @@ NiParticleSystemNode::NiParticleSystemNode(CParticleSystem* system) : m_pkSystem
 
 void NiParticleSystemNode::FollowSystem()
 {
-    if (m_pkSystem)
-        SetWorldBound(NiBound(m_pkSystem->m_kEmitterPosition, m_pkSystem->m_fBoundRadius));
+    if (!m_pkSystem)
+        return;
+    SetWorldBound(NiBound(m_pkSystem->m_kEmitterPosition, m_pkSystem->m_fBoundRadius));
+    // The node has no children, yet its bound is the system's: valid, so the
+    // parents merge it and draw a subtree that holds nothing else.
+    SetFlagBits(BOUND_VALID_MASK, true);
 }
 
 void NiParticleSystemNode::UpdateDownward(float time, bool runControllers)
