@@ -79,7 +79,7 @@ protected:
         return image;
     }
 
-    NiImageConverter* plainConverter = nullptr;
+    NiPointer<NiImageConverter> plainConverter;
 };
 
 int Differing(const TestImage& a, const TestImage& b)
