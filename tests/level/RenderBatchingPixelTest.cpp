@@ -4,11 +4,13 @@
 // by the scene, and with batching off; the picture is kept as a golden image.
 #include "level/BatchTestSupport.h"
 #include "level/VoskRaceChunkVizMgr.h"
+#include "level/VoskSpecularInfo.h"
 
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/render/RendererPixelFixture.h"
+#include "engine/scene/NiTextureEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +20,26 @@ namespace {
 
 constexpr int kTolerance = 6;
 
-// A 16x16 texture of two colours in 4x4 squares.
-NiPointer<NiTexture> Checker(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+// A 16x16 texture of two colours in 4x4 squares; with alpha (opaque) it
+// carries the alpha mode that takes the sun's specular.
+NiPointer<NiTexture> Checker(std::uint8_t r, std::uint8_t g, std::uint8_t b, bool alpha = false)
 {
-    NiPointer<NiPixelData> pixels = new NiPixelData(16, 16, NiPixelFormat::RGB24, 1);
+    const std::uint32_t bytes = alpha ? 4 : 3;
+    NiPointer<NiPixelData> pixels =
+        new NiPixelData(16, 16, alpha ? NiPixelFormat::RGBA32 : NiPixelFormat::RGB24, 1);
     for (std::uint32_t y = 0; y < 16; ++y)
         for (std::uint32_t x = 0; x < 16; ++x) {
             const bool light = ((x / 4) + (y / 4)) & 1;
-            std::uint8_t* texel = pixels->GetPixels() + (y * 16 + x) * 3;
+            std::uint8_t* texel = pixels->GetPixels() + (y * 16 + x) * bytes;
             texel[0] = light ? 255 : r;
             texel[1] = light ? 255 : g;
             texel[2] = light ? 255 : b;
+            if (alpha)
+                texel[3] = 255;
         }
     NiTexture::FormatPreferences prefs(NiTexture::FormatPreferences::PIXEL_LAYOUT_DEFAULT,
-                                       NiTexture::FormatPreferences::MIPMAP_NO, 0);
+                                       NiTexture::FormatPreferences::MIPMAP_NO,
+                                       alpha ? unsigned(NiTexture::FormatPreferences::ALPHA_DEFAULT) : 0u);
     return NiSourceTexture::CreateFromPixelData(pixels, prefs);
 }
 
@@ -126,4 +134,52 @@ TEST_F(RenderBatchingPixelTest, BatchingOnAndOffGivesTheSamePicture)
 
     // "HideBatches" leaves only the chunk geometry.
     EXPECT_GT(Differing(DrawTrack("[ChunkBatching]\r\nHideBatches=1\r\n"), smart), int(W * H / 4));
+}
+
+// The sun's specular map shows on the batched geometry whose texture carries
+// alpha (bright vertex colours give it strength) and on no other.
+TEST_F(RenderBatchingPixelTest, SunSpecularShowsOnTheGeometryThatTakesIt)
+{
+    ASSERT_TRUE(CreateRenderer());
+    auto draw = [&](bool withMap) {
+        std::vector<NiPointer<NiTexture>> keys = {Checker(200, 60, 40), Checker(90, 90, 90, true)};
+        batch_test::Track track(4, "[ChunkBatching]\r\n", {{0, 0}, {0, 1}, {0, 0}, {0, 1}}, keys);
+        CVoskRCPtr<CVoskGameLevel> level = level_test::MakeLevel();
+        CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
+        manager->Build(track.root, level.Get());
+        // A bright map in place of the track's (absent) specular map file.
+        NiPointer<NiTexture> map = Checker(255, 255, 255);
+        NiTextureEffect* effect = manager->GetSpecularInfo()->GetEffect();
+        effect->SetEffectTexture(withMap ? map.Get() : nullptr);
+        if (!camera)
+            MakeCamera();
+        camera->SetScene(track.root);
+        renderer->SetClearColor(NiColor(0.1f, 0.1f, 0.15f));
+        camera->ClearViewport(NiRenderer::CLEAR_ALL);
+        manager->UpdateVisibility(camera, nullptr, 1.0f);
+        manager->RenderVisibleChunks(camera, nullptr);
+        TestImage image = Capture();
+        manager->Shutdown();
+        camera->SetScene(nullptr);
+        return image;
+    };
+    const TestImage plain = draw(false);
+    const TestImage lit = draw(true);
+    ASSERT_EQ(plain.width, W);
+    // The quads of the alpha texture brighten; the others stay as they were.
+    int brighter = 0, changedElsewhere = 0;
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const std::uint32_t a = plain.pixels[y * W + x], b = lit.pixels[y * W + x];
+            if (a == b)
+                continue;
+            const int before = int(a & 0xFF) + int((a >> 8) & 0xFF) + int((a >> 16) & 0xFF);
+            const int after = int(b & 0xFF) + int((b >> 8) & 0xFF) + int((b >> 16) & 0xFF);
+            if (after > before + 3 * kTolerance)
+                ++brighter;
+            else
+                ++changedElsewhere;
+        }
+    EXPECT_GT(brighter, 100);
+    EXPECT_LT(changedElsewhere, 20);
 }
