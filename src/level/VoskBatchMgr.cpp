@@ -21,7 +21,11 @@ void SBatchingSettings::Read(NiNode* batchRoot)
 {
     const VoskString text = GetNodeUserText(batchRoot);
     CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString("batchRoot"), text);
-    CVoskIniSection* section = ini->GetSection("ChunkBatching");
+    Read(ini->GetSection("ChunkBatching"));
+}
+
+void SBatchingSettings::Read(CVoskIniSection* section)
+{
     if (!section)
         return;
     auto flag = [&](const char* key, std::uint8_t& value) {

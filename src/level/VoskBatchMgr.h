@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class CVoskIniSection;
 class CVoskSpecularInfo;
 class NiCamera;
 class NiGeometry;
@@ -35,9 +36,12 @@ struct SBatchingSettings {
     std::uint8_t m_ucStripify = 1;
     std::int32_t m_iCombineChunks = kDefaultCombineChunks;
 
-    // Reads the keys from the node text (adding missing ones to it); a
-    // "CombineChunks" outside 1..100 becomes 4 and is written back.
+    // Reads [ChunkBatching] of the node text (adding missing keys to the
+    // text's in-memory copy).
     void Read(NiNode* batchRoot);
+    // Reads the section, adding missing keys; a "CombineChunks" outside
+    // 1..100 becomes 4 and is written back.
+    void Read(CVoskIniSection* section);
     // Batches are drawn past the scene graph.
     bool DrawsSeparately() const { return m_ucUseBatching && m_ucRenderBatchesSeparately; }
 };

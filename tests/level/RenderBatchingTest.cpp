@@ -9,6 +9,7 @@
 #include "engine/render/NiFrustum.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiTextureEffect.h"
+#include "foundation/VoskIniFile.h"
 #include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,18 @@ TEST(RenderBatchingTest, ChunksAreGroupedByCombineChunks)
         // Geometry goes to the manager its name numbers; an unknown number to none.
         EXPECT_EQ(f.system.GetBatchManager(0)->GetGeometryCount(), 1u);
         EXPECT_EQ(f.system.GetBatchManager(2)->GetGeometryCount(), 2u);
+    }
+    // The value that was replaced is written back.
+    for (const char* value : {"0", "101", "-3"}) {
+        CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(
+            VoskString("batchRoot"),
+            VoskString((std::string("[ChunkBatching]\r\nCombineChunks=") + value).c_str()));
+        SBatchingSettings settings;
+        settings.Read(ini->GetSection("ChunkBatching"));
+        EXPECT_EQ(settings.m_iCombineChunks, 4);
+        EXPECT_EQ(ini->GetString("ChunkBatching", "CombineChunks", ""), VoskString("4")) << value;
+        EXPECT_EQ(ini->GetString("ChunkBatching", "RenderSmart", ""), VoskString("1"))
+            << "missing keys added";
     }
     // Without a batch root the managers are made and stay empty.
     Fixture none(6, nullptr, {});
