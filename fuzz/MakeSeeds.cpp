@@ -438,6 +438,31 @@ void ParticleSeeds()
     }
 }
 
+// Track ini texts with the look sections, written by the ini writer (see
+// FuzzTrackLook.cpp).
+void TrackLookSeeds()
+{
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"defaults", "[Specular]\r\nm_RedFactor=0.30\r\nm_GreenFactor=0.59\r\nm_BlueFactor=0.11\r\n"
+                     "InputIntensity=0.0, 0.5, 0.51, 1.0\r\nOutputAlpha=0.0, 0.0, 0.51, 1.0\r\n"
+                     "[ChunkBatching]\r\nUseBatching=1\r\nRenderSmart=1\r\nCombineChunks=4\r\n"
+                     "[MorphColor]\r\nMorphColorRGB=255, 255, 255\r\nUse=0\r\nCurrentValue=1.00\r\n"},
+        {"night", "[Specular]\r\nInputIntensity=0, 0.2, 0.2, 1\r\nOutputAlpha=0, 0.1, 0.4, 0.9\r\n"
+                  "[ChunkBatching]\r\nRenderBatchesSeparately=0\r\nHideBatches=1\r\nCombineChunks=101\r\n"
+                  "[MorphColor]\r\nMorphColorRGB=60, 80, 160\r\nUse=1\r\nMorphOverLightingAllowed=1\r\n"
+                  "CurrentValue=0.45\r\n"},
+    };
+    for (const auto& file : files) {
+        CVoskIniFakeFile ini("track", VoskString(file.text));
+        CVoskIniStringWriter writer;
+        if (ini.Write(writer))
+            Seed("FuzzTrackLook", file.name, std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -459,5 +484,6 @@ int main(int argc, char** argv)
     LevelObjectSeeds();
     ParticleSeeds();
     ShadowSeeds();
+    TrackLookSeeds();
     return 0;
 }
