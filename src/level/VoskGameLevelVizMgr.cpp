@@ -5,6 +5,7 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskLevelLightingManager.h"
+#include "level/VoskSpecularInfo.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ void CVoskGameLevelVizMgr::CEffectCone::SetParameter(float value)
 }
 
 CVoskGameLevelVizMgr::CVoskGameLevelVizMgr(const VoskString& name, bool mirror)
-    : m_sName(name), m_ucMirror(mirror ? 1 : 0)
+    : m_sName(name), m_ucMirror(mirror ? 1 : 0), m_spSpecularInfo(new CVoskSpecularInfo)
 {
 }
+
+CVoskSpecularInfo* CVoskGameLevelVizMgr::CreateSpecularInfo() { return new CVoskSpecularInfo; }
 
 CVoskGameLevelVizMgr::~CVoskGameLevelVizMgr() = default;
 
@@ -80,6 +83,7 @@ void CVoskGameLevelVizMgr::Cull(NiCamera* camera, void* cameraData, float time)
 void CVoskGameLevelVizMgr::PrepareRender(NiCamera* camera, void* argument)
 {
     m_iPhase = PHASE_PREPARE;
+    m_spRenderCamera = camera;
     NiPointer<NiCamera> hold(camera);
     RenderVisibleChunks(camera, argument);
 }
@@ -89,9 +93,11 @@ void CVoskGameLevelVizMgr::Render(CVoskRC* argument, const CVoskGameFrameContext
     CVoskRCPtr<CVoskGameLevelVizMgr> self(this);
     m_iPhase = PHASE_RENDER;
     FinishRender(argument);
+    NiPointer<NiCamera> camera = m_spRenderCamera;
+    m_spRenderCamera = nullptr;
     if (context.m_pkLevel)
         if (CVoskLevelLightingManager* lighting = context.m_pkLevel->GetLightingManager())
-            lighting->RenderFrame(context.m_fDelta);
+            lighting->RenderFrame(context.m_fDelta, camera);
     m_iPhase = PHASE_IDLE;
 }
 

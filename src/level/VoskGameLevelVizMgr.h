@@ -6,6 +6,8 @@
 
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint3.h"
+#include "engine/core/NiRefObject.h"
+#include "engine/scene/NiDynamicEffect.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 
 class CShadowSkinTriangles;
+class CVoskSpecularInfo;
 class CVoskGameLevel;
 class CVoskGameLevelNodeInfo;
 class CVoskGameObject;
@@ -65,11 +68,16 @@ public:
         float m_afDirection[3] = {0.0f, 0.0f, 1.0f};
         float m_fParameter = 0.0f;
         float m_afSecondPoint[3] = {0.0f, 0.0f, 0.0f};
+        // The engine light or texture effect the manager spreads over the
+        // geometry the cone reaches (null: none).
+        NiPointer<NiDynamicEffect> m_spLight;
     };
 
     CVoskGameLevelVizMgr(const VoskString& name, bool mirror);
     ~CVoskGameLevelVizMgr() override;
 
+    // A new sun specular record with the default parameters.
+    virtual CVoskSpecularInfo* CreateSpecularInfo();
     virtual void Build(NiNode* sceneRoot, CVoskGameLevel* level) = 0;
     virtual void Shutdown() = 0;
     virtual void Reserved4(CVoskRC* argument);
@@ -123,7 +131,9 @@ public:
                                               const CVoskIniFile* file);
     virtual void ReleaseUserData(CVoskRC* argument);
 
-    // The three render phases, once per rendered frame in this order.
+    // The three render phases, once per rendered frame in this order. The
+    // camera of the prepare phase is held until the render phase has handed
+    // it to the level's lighting manager.
     void Cull(NiCamera* camera, void* cameraData, float time);
     void PrepareRender(NiCamera* camera, void* argument);
     void Render(CVoskRC* argument, const CVoskGameFrameContext& context);
@@ -142,6 +152,7 @@ public:
     void SetBuilt(bool built) { m_ucBuilt = built ? 1 : 0; }
     bool IsShutDown() const { return m_ucShutDown != 0; }
     const VoskString& GetSettingsFileName() const { return m_sSettingsFileName; }
+    CVoskSpecularInfo* GetSpecularInfo() const { return m_spSpecularInfo.Get(); }
     void SetSettingsFileName(const VoskString& name) { m_sSettingsFileName = name; }
 
     // True when the object is registered with managers: it has a node and a
@@ -156,4 +167,6 @@ protected:
     std::uint8_t m_aucFlags[2] = {1, 1};
     std::int32_t m_iPhase = PHASE_IDLE;
     VoskString m_sSettingsFileName;
+    NiPointer<NiCamera> m_spRenderCamera;
+    CVoskRCPtr<CVoskSpecularInfo> m_spSpecularInfo;
 };
