@@ -29,7 +29,7 @@ constexpr float kScale = 0.1f; // game units to metres
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSteps = 600;
 constexpr int kCars = 8;
-constexpr int kGrid = 100;     // 100 x 100 quads, two triangles each
+constexpr int kGrid = 100;      // 100 x 100 quads, two triangles each
 constexpr float kCell = 100.0f; // 10 m quads: a 1 km square
 // The chassis box (game units, full size) and the wheel hard points.
 const NiPoint3 kChassis(16.0f, 30.0f, 4.0f);
