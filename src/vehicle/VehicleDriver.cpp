@@ -116,6 +116,9 @@ void CVehicleDriver::SetVehicle(CVehicle* vehicle)
     if (CVehicle* old = m_kVehicle.Get())
         if (old->GetDriver() == this)
             old->SetDriver(nullptr);
+    // An owning release: a vehicle only this driver still held goes with it.
+    if (m_kVehicle.Get() != vehicle)
+        m_kVehicle.Release();
     m_kVehicle = vehicle;
     if (vehicle)
         vehicle->SetDriver(this);
