@@ -357,8 +357,11 @@ void CPhysicsDataSet::LoadCurves(std::int32_t level)
     for (int c = 0; c < 3; ++c) {
         CVoskIniSection* section = file->GetSection(kCurveSections[c]);
         section->GetOrAddInt("numpoints", 0);
+        static const char* const kPointKeys[CPhysicalVehicleTemplate::kCurvePoints] = {
+            "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        static_assert(CPhysicalVehicleTemplate::kCurvePoints == 10, "one key per curve point");
         for (int i = 0; i < CPhysicalVehicleTemplate::kCurvePoints; ++i) {
-            CVoskIniEntry* entry = section->GetEntry(VoskString::Format("%d", i).GetChars(), "0.0");
+            CVoskIniEntry* entry = section->GetEntry(kPointKeys[i], "0.0");
             if (!entry || entry->GetListCount() != 2)
                 continue;
             const float x = entry->GetListFloat(0), y = entry->GetListFloat(1);
