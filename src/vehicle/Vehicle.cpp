@@ -314,6 +314,8 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
         m_kPositionBlock.m_kPosition = node->GetWorldTranslate();
     }
     UpdateSound();
+    // The objects whose update parent this is.
+    CVoskGameObject::Update(context);
 }
 
 void CVehicle::OnRemovedFromLevel()

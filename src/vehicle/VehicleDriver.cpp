@@ -105,11 +105,9 @@ CVehicleDriver::CVehicleDriver(const VoskString& name, CVoskGameObjectType* type
 {
 }
 
-CVehicleDriver::~CVehicleDriver()
-{
-    if (auto* race = dynamic_cast<CRaceGameLevel*>(GetLevel()))
-        race->RemoveDriver(this);
-}
+// The race level's lists lose the driver when it leaves the level; a driver
+// deleted directly reads null there from then on (weak entries).
+CVehicleDriver::~CVehicleDriver() = default;
 
 void CVehicleDriver::SetVehicle(CVehicle* vehicle)
 {
