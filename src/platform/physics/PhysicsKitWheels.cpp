@@ -29,10 +29,10 @@ bool Finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1
 btVector3 V(const float v[3]) { return btVector3(v[0], v[1], v[2]); }
 
 // Index of the hinge-2 axes in its six-axis base: linear z of frame A is the
-// suspension, angular x the axle, angular z the steering.
+// suspension, angular x the axle (angular z, the steering, is set through the
+// constraint's own limit calls).
 constexpr int kSuspension = 2;
 constexpr int kAxle = 3;
-constexpr int kSteering = 5;
 
 void Destroy(PhysKitEnvironment* env, PhysKitWheelJoint* joint)
 {
