@@ -259,6 +259,19 @@ TEST_F(VehicleLevelTest, ModelBecomesACarThatDrivesForward)
     EXPECT_FLOAT_EQ(car->GetPositionBlock().m_kPosition.y, model->GetWorldTranslate().y);
     EXPECT_LT(car->GetPositionBlock().m_kPreviousPosition.y, car->GetPositionBlock().m_kPosition.y);
     EXPECT_FLOAT_EQ(car->GetFullControls().m_fThrottle, 1.0f);
+
+    // The wheel nodes: all spin; the front ones turn right with the steering.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT((car->GetWheelNode(i)->GetRotate() * NiPoint3(0, 0, 1)).z, 0.9999f) << "spun " << i;
+    car->GetControls().m_fSteering = 1.0f;
+    Run(0.5f);
+    for (int i = 0; i < 4; ++i) {
+        const NiPoint3 axle = car->GetWheelNode(i)->GetRotate() * NiPoint3(1, 0, 0);
+        if (car->GetWheelNodeWheel(i) < 2)
+            EXPECT_LT(axle.y, -0.3f) << "front wheel " << i << " turned right";
+        else
+            EXPECT_NEAR(axle.y, 0.0f, 1e-4f) << "rear wheel " << i;
+    }
 }
 
 TEST_F(VehicleLevelTest, RegistrationAddsTypesCreatorAndGlowables)
