@@ -44,9 +44,14 @@ bool MissingSetting(const char* key, const char* section)
 }
 
 // Seconds since the last tick: 0 on the first tick or when time ran back,
-// at most 0.1 s.
+// at most 0.1 s. A negative time (no clock read: nothing was moving) forgets
+// the last tick, so that what starts moving next starts from 0.
 float TickDelta(float& lastTick, float now)
 {
+    if (now < 0.0f) {
+        lastTick = -1.0f;
+        return 0.0f;
+    }
     float dt = lastTick < 0.0f ? 0.0f : now - lastTick;
     lastTick = now;
     if (!(dt > 0.0f))
@@ -318,10 +323,16 @@ void CVoskCarSoundLayerSet::Update(std::int32_t gear, std::int32_t engineSpeed, 
         p = 100;
     else
         p = static_cast<std::int32_t>(double(above) / double(range) * 100.0);
-    // One clock read per update: every layer's ramps and the fader step by it.
-    const float now = static_cast<float>(NiGetFrameTime());
-    for (std::size_t i = 0; i < m_kLayers.size() && i < static_cast<std::size_t>(std::max(m_iLayerCount, 0));
-         ++i)
+    // The clock is read once per update, and only while the fader or a
+    // layer's ramp moves: every layer's ramps and the fader step by it.
+    const std::size_t count =
+        std::min(m_kLayers.size(), static_cast<std::size_t>(std::max(m_iLayerCount, 0)));
+    bool moving = s_kFader.m_fCurrent != s_kFader.m_fTarget;
+    for (std::size_t i = 0; i < count && !moving; ++i)
+        if (const CVoskCarSoundLayerUserSettings* user = m_kLayers[i].m_spUserSettings.Get())
+            moving = user->m_kPitch.IsMoving() || user->m_kVolume.IsMoving();
+    const float now = moving ? static_cast<float>(NiGetFrameTime()) : -1.0f;
+    for (std::size_t i = 0; i < count; ++i)
         UpdateLayer(m_kLayers[i], gear, p, accelerating, now);
     m_iPreviousSpeed = p;
 }

@@ -61,6 +61,7 @@ public:
         float m_fStart = 1.0f;
         float m_fDuration = 0.0f;
         float Value() const;
+        bool IsMoving() const { return m_fDuration > 0.0f && m_fElapsed < m_fDuration; }
     };
     void Tick();
     // The same at a frame time already read.
