@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -334,9 +335,20 @@ void ExpectCarOnRoad(const TestImage& image)
 // machine) the car is on the road, in a real X window and offscreen.
 class GameTrackPictureTest : public GameEndToEndTest, public ::testing::WithParamInterface<const char*> {};
 
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> Files(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).generic_string()] = Slurp(entry.path());
+    return files;
+}
+
 TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
 {
     const fs::path shot = Dir() / "shot.png";
+    const std::map<std::string, std::string> before = Files(Game() / "data");
     ASSERT_EQ(
         Run(GetParam(), "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 10"), 0)
         << m_kOutput;
@@ -348,6 +360,7 @@ TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
     ExpectCarOnRoad(image);
     ExpectMatchesGolden(image, GetParam(), "track-drive", 6);
     EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
+    EXPECT_TRUE(Files(Game() / "data") == before) << "the game wrote into its data set";
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, GameTrackPictureTest, ::testing::Values("offscreen", "x11"),

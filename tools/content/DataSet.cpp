@@ -281,6 +281,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
+    check(WriteIni("data/ini/specular.ini", SpecularIni()), "specular.ini");
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())

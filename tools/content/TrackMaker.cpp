@@ -835,6 +835,18 @@ IniText TrackIni(bool night)
     return ini;
 }
 
+IniText SpecularIni()
+{
+    // The sun specular's defaults, so that the game finds every key.
+    IniText ini;
+    ini.Add("Specular").lines = {{"m_RedFactor", "0.30"},
+                                 {"m_GreenFactor", "0.59"},
+                                 {"m_BlueFactor", "0.11"},
+                                 {"InputIntensity", "0.0, 0.5, 0.51, 1.0"},
+                                 {"OutputAlpha", "0.0, 0.0, 0.51, 1.0"}};
+    return ini;
+}
+
 IniText MaterialIni()
 {
     IniText ini;

@@ -73,6 +73,8 @@ NiPointer<NiNode> MakeTrackProps();
 // The track ini file (day, or the night variant) and "material.ini".
 IniText TrackIni(bool night);
 IniText MaterialIni();
+// The sun specular settings of the track ("Specular.ini").
+IniText SpecularIni();
 
 // File names in the data set.
 inline constexpr const char* kTrackSceneFile = "data/nif/track.nif";
