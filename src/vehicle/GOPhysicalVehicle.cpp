@@ -10,6 +10,7 @@
 #include "level/VoskLevelLog.h"
 #include "physics/PhysicalWorldManager.h"
 #include "vehicle/GlowableObject.h"
+#include "vehicle/PhysicalRealWheelController.h"
 #include "vehicle/PhysicalVehicle.h"
 #include "vehicle/PhysicalVehicleTemplate.h"
 #include "vehicle/PhysicsDataLibrary.h"
@@ -199,6 +200,11 @@ void CGOPhysicalVehicle::CreatePhysicalObject(CVoskGameLevel* level)
         return;
     }
     vehicle->SetOwner(m_pkOwner);
+    // Wheel bodies answer for the car too (triggers and contacts ask the owner).
+    if (auto* real = dynamic_cast<CPhysicalRealWheelController*>(vehicle->GetCarSystem()))
+        for (std::int32_t i = 0; i < real->GetWheelCount(); ++i)
+            if (CPhysicalObject* wheel = real->GetWheelObject(i))
+                wheel->SetOwner(m_pkOwner);
     m_pkPhysicalObject = vehicle;
     BeamToNode();
 }

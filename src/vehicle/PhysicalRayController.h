@@ -46,7 +46,7 @@ public:
 
     PhysKitCar* GetKitCar() const { return m_pkCar; }
     // The kit deleted the car with its environment.
-    void Forget() { m_pkCar = nullptr; }
+    void Forget() override { m_pkCar = nullptr; }
 
 private:
     CPhysicalRayController(CPhysicalObject* chassis, PhysKitCar* car);

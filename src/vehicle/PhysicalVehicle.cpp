@@ -7,6 +7,7 @@
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsKitCar.h"
 #include "vehicle/PhysicalRayController.h"
+#include "vehicle/PhysicalRealWheelController.h"
 #include "vehicle/VehicleCarSystem.h"
 #include "vehicle/VehicleDriveTrain.h"
 #include "vehicle/WheelInfo.h"
@@ -42,9 +43,8 @@ CPhysicalVehicle::~CPhysicalVehicle()
     m_pkDriveTrain = nullptr;
     // The kit ends the car with its environment; otherwise it goes before the chassis.
     if (m_pkCarSystem) {
-        if (auto* ray = dynamic_cast<CPhysicalRayController*>(m_pkCarSystem))
-            if (!m_pkBody || !m_pkWorld || m_pkWorld->IsShuttingDown())
-                ray->Forget();
+        if (!m_pkBody || !m_pkWorld || m_pkWorld->IsShuttingDown())
+            m_pkCarSystem->Forget();
         delete m_pkCarSystem;
         m_pkCarSystem = nullptr;
     }
@@ -71,8 +71,10 @@ void CPhysicalVehicle::BeamTo(const NiPoint3& position, const NiMatrix3& rotatio
     if (m_pkCarSystem)
         m_pkCarSystem->ResetContacts();
     CPhysicalObject::BeamTo(position, rotation);
-    if (m_pkCarSystem)
+    if (m_pkCarSystem) {
         m_pkCarSystem->UpdateWheelTransforms();
+        m_pkCarSystem->OnChassisBeamed();
+    }
     for (CWheelInfo* info : m_apkWheelInfos)
         if (info)
             info->ResetCache();
@@ -83,8 +85,10 @@ void CPhysicalVehicle::BeamToEuler(const NiPoint3& position, const NiPoint3& ang
     if (m_pkCarSystem)
         m_pkCarSystem->ResetContacts();
     CPhysicalObject::BeamToEuler(position, angles);
-    if (m_pkCarSystem)
+    if (m_pkCarSystem) {
         m_pkCarSystem->UpdateWheelTransforms();
+        m_pkCarSystem->OnChassisBeamed();
+    }
     for (CWheelInfo* info : m_apkWheelInfos)
         if (info)
             info->ResetCache();
@@ -175,8 +179,13 @@ void CPhysicalVehicle::BuildWithCarSystem(const CPhysicalVehicleTemplate& t, CVe
         const float radius = radii[std::min(axle * 2, m_iWheelCount - 1)];
         m_afMaxWheelRotation[axle] = radius > 0.0f ? m_fWheelSpeedLimit / radius * (1.0f / 3.6f) : 1000.0f;
     }
-    for (int i = 0; i < m_iWheelCount; ++i)
-        m_apkWheelInfos[i] = new CRayCastWheelInfo(this, i);
+    auto* real = dynamic_cast<CPhysicalRealWheelController*>(car);
+    for (int i = 0; i < m_iWheelCount; ++i) {
+        if (real)
+            m_apkWheelInfos[i] = new CRealWheelInfo(this, i, real->GetWheelGroup(i));
+        else
+            m_apkWheelInfos[i] = new CRayCastWheelInfo(this, i);
+    }
     car->SetSteering(0.0f, 0.0f);
 
     // Spring pre-tension: the static compression that holds the chassis level,
@@ -234,9 +243,24 @@ bool CPhysicalVehicle::BuildFromTemplate(const CPhysicalVehicleTemplate& t, cons
     if (m_pkCarSystem || !CreateBody(t, position))
         return false;
     const float scale = GetPhysicsUnitScale();
-    // Real wheels are not built on this kit: every car runs on rays.
-    if (!t.m_bRayCastWheels || !GlobalPhysicsOptions::GetInstance().m_bRayCastCars)
-        VoskLogDebug("Physics: real-wheel cars are not built; the car gets ray-cast wheels");
+    // Real wheels (the option "RayCastCars" 0, or a template without ray-cast
+    // wheels): the reduced car of wheel bodies on joints.
+    if (!t.m_bRayCastWheels || !GlobalPhysicsOptions::GetInstance().m_bRayCastCars) {
+        if (CPhysicalRealWheelController* real = CPhysicalRealWheelController::Create(this, t)) {
+            CPhysicalVehicleTemplate copy;
+            CPhysicalVehicleTemplate::CopyVehicleData(&copy, &t);
+            copy.m_iWheelCount = real->GetWheelCount();
+            copy.m_bRayCastWheels = false;
+            float radii[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 4; ++i) {
+                copy.m_akWheelPositions[i] = t.m_akWheelPositions[i];
+                radii[i] = real->GetWheelRadius(i);
+            }
+            BuildWithCarSystem(copy, real, radii);
+            return true;
+        }
+        VoskLogDebug("Physics: the real-wheel car could not be built; the car gets ray-cast wheels");
+    }
     PhysKitCarDesc desc;
     desc.m_pkChassis = m_pkBody;
     desc.m_iWheelCount = std::clamp<std::int32_t>(t.m_iWheelCount, 1, 4);

@@ -175,12 +175,50 @@ CPhysicsDataLevel::~CPhysicsDataLevel()
         delete e;
 }
 
+namespace {
+
+// FNV-1a over the section, a separator and the key.
+std::uint32_t ElementHash(const char* section, const char* key)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char* p = section; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    h = (h ^ 0xFFu) * 16777619u;
+    for (const char* p = key; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
 const CPhysicsDataElement* CPhysicsDataLevel::FindElement(const char* section, const char* key) const
 {
-    for (const CPhysicsDataElement* e : m_kElements)
-        if (std::strcmp(e->m_kSection.GetChars(), section) == 0 &&
-            std::strcmp(e->m_kKey.GetChars(), key) == 0)
+    // An open-addressed table of element numbers by name hash, at most half
+    // full; rebuilt when elements were added since (they are only appended).
+    // Entries hold number + 1, 0 is empty. Probing meets an earlier element of
+    // a name before a later one, so the first element of a name wins.
+    const std::uint32_t n = m_kElements.GetSize();
+    if (m_uiIndexed != n) {
+        std::size_t size = 16;
+        while (size < 2u * n)
+            size *= 2;
+        m_kTable.assign(size, 0u);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const CPhysicsDataElement* e = m_kElements[i];
+            std::size_t slot = ElementHash(e->m_kSection.GetChars(), e->m_kKey.GetChars()) & (size - 1);
+            while (m_kTable[slot] != 0)
+                slot = (slot + 1) & (size - 1);
+            m_kTable[slot] = i + 1;
+        }
+        m_uiIndexed = n;
+    }
+    const std::size_t mask = m_kTable.size() - 1;
+    for (std::size_t slot = ElementHash(section, key) & mask; m_kTable[slot] != 0; slot = (slot + 1) & mask) {
+        const CPhysicsDataElement* e = m_kElements[m_kTable[slot] - 1];
+        if (std::strcmp(e->m_kKey.GetChars(), key) == 0 &&
+            std::strcmp(e->m_kSection.GetChars(), section) == 0)
             return e;
+    }
     return nullptr;
 }
 
@@ -229,12 +267,17 @@ bool CPhysicsDataSet::ReadUpgradeDataFromFile(const VoskString& carName, CVoskIn
         VoskLogDebug(VoskString::Format("Physics data: [%s] numupgrades %d limited to %d", carName.GetChars(),
                                         count, m_iLevelCount)
                          .GetChars());
+    // The files stay open until the templates are built: the curves are read
+    // from them again, and a file nobody holds would be parsed a second time.
+    CVoskArray<CVoskRCPtr<CVoskIniFile>> open;
     for (int i = 0; i < m_iLevelCount; ++i) {
         const VoskString name =
             section->GetOrAddString(VoskString::Format("%s%d", "upgrade", i).GetChars(), "");
         Trace(
             VoskString::Format(">>CPhysicsDataSet::ReadUpgradeDataFromFile: %s", name.GetChars()).GetChars());
-        m_kLevels.Add(ReadLevelFile(name));
+        CVoskRCPtr<CVoskIniFile> file;
+        m_kLevels.Add(ReadLevelFile(name, file));
+        open.Add(file);
     }
     // The curves are read per level from the same file names.
     for (int i = 0; i < m_iLevelCount; ++i)
@@ -249,7 +292,10 @@ void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, co
     CVoskIniSection* s = file->GetSection(section);
     float value = defaultValue;
     if (s) {
-        CVoskIniEntry* entry = s->GetEntry(key, VoskString::Format("%f", double(defaultValue)).GetChars());
+        // The default's text is made only for a key that is missing.
+        CVoskIniEntry* entry = s->FindEntry(key);
+        if (!entry)
+            entry = s->GetEntry(key, VoskString::Format("%f", double(defaultValue)).GetChars());
         value = entry ? entry->GetFloat() : defaultValue;
     }
     if (!std::isfinite(value)) {
@@ -259,18 +305,20 @@ void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, co
                          .GetChars());
         value = defaultValue;
     }
-    Trace(VoskString::Format("Loading [%s], %s, %f", section, key, double(value)).GetChars());
+    if (PhysicsTraceEnabled)
+        Trace(VoskString::Format("Loading [%s], %s, %f", section, key, double(value)).GetChars());
     level->m_kElements.Add(new CPhysicsDataElement(section, key, value));
     ++level->m_iValueCount;
 }
 
-CPhysicsDataLevel* CPhysicsDataSet::ReadLevelFile(const VoskString& name)
+CPhysicsDataLevel* CPhysicsDataSet::ReadLevelFile(const VoskString& name, CVoskRCPtr<CVoskIniFile>& file)
 {
     auto* level = new CPhysicsDataLevel(m_kCarName);
     Trace("===================================================================");
     Trace(VoskString::Format("===> %s", name.GetChars()).GetChars());
-    CVoskRCPtr<CVoskIniFile> file;
-    OpenByPath(file, name, "Vehicle");
+    // Kinds "Vehicle" and "vehicle" name one folder; one spelling for every
+    // car file, so that the curves below find the file already parsed.
+    OpenByPath(file, name, "vehicle");
     if (!file.IsValid())
         file = CVoskRCPtr<CVoskIniFile>(new CVoskIniFile(name));
     for (const SKey& k : kKeys)
@@ -309,8 +357,11 @@ void CPhysicsDataSet::LoadCurves(std::int32_t level)
     for (int c = 0; c < 3; ++c) {
         CVoskIniSection* section = file->GetSection(kCurveSections[c]);
         section->GetOrAddInt("numpoints", 0);
+        static const char* const kPointKeys[CPhysicalVehicleTemplate::kCurvePoints] = {
+            "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        static_assert(CPhysicalVehicleTemplate::kCurvePoints == 10, "one key per curve point");
         for (int i = 0; i < CPhysicalVehicleTemplate::kCurvePoints; ++i) {
-            CVoskIniEntry* entry = section->GetEntry(VoskString::Format("%d", i).GetChars(), "0.0");
+            CVoskIniEntry* entry = section->GetEntry(kPointKeys[i], "0.0");
             if (!entry || entry->GetListCount() != 2)
                 continue;
             const float x = entry->GetListFloat(0), y = entry->GetListFloat(1);

@@ -6,11 +6,13 @@
 
 #include "foundation/VoskArray.h"
 #include "foundation/VoskObject.h"
+#include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "vehicle/PhysicalVehicleTemplate.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class CVoskIniFile;
 
@@ -39,6 +41,11 @@ public:
     CVoskArray<CPhysicsDataElement*> m_kElements;
     VoskString m_kCarName;
     std::int32_t m_iValueCount = 0;
+
+private:
+    // FindElement's hash table and the element count it covers.
+    mutable std::vector<std::uint32_t> m_kTable;
+    mutable std::uint32_t m_uiIndexed = 0xFFFFFFFFu;
 };
 
 // The trace of a car's reading; off unless PhysicsTraceEnabled is set (no
@@ -79,7 +86,8 @@ public:
     const CPhysicsDataLevel* GetLevel(std::int32_t level) const;
 
 private:
-    CPhysicsDataLevel* ReadLevelFile(const VoskString& path);
+    // The level's values; the file stays in file for the caller.
+    CPhysicsDataLevel* ReadLevelFile(const VoskString& path, CVoskRCPtr<CVoskIniFile>& file);
     void LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, const char* section, const char* key,
                    float defaultValue);
     void BuildTemplates();

@@ -6,20 +6,20 @@
 #include "foundation/VoskIniFile.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "level/VoskGameObjectPhysics.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalWorldManager.h"
 #include "vehicle/AudibleVehicle.h"
 #include "vehicle/GOPhysicalVehicle.h"
 #include "vehicle/GlowableObject.h"
+#include "vehicle/VehicleCarSystem.h"
 #include "vehicle/VehicleControllerStrategy.h"
 #include "vehicle/VehicleDriveTrain.h"
 #include "vehicle/VehicleDriver.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -29,6 +29,18 @@ constexpr float kRespawnLift = 10.0f;
 // The collision group of vehicle bodies (the first of the vehicle bits).
 constexpr std::uint32_t kVehicleGroup = 0x800;
 constexpr const char* kWheelNodePrefix = "VEHICLEwheel";
+
+// The wheel nodes' steering at full lock (radians), as the physical car's.
+constexpr float kWheelNodeSteerAngle = 0.55f;
+
+// A turn by the angle (counter-clockwise seen along the axis) about x (0) or z (2).
+NiMatrix3 Rotation(int axis, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    if (axis == 0)
+        return NiMatrix3(1, 0, 0, 0, c, -s, 0, s, c);
+    return NiMatrix3(c, -s, 0, s, c, 0, 0, 0, 1);
+}
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
@@ -104,8 +116,11 @@ std::int32_t CVehicle::FindWheelNodes()
         NiAVObject* object = stack[stack.GetSize() - 1];
         stack.RemoveAt(stack.GetSize() - 1);
         const char* name = object->GetName();
-        if (object != model && name &&
-            strncasecmp(name, kWheelNodePrefix, std::strlen(kWheelNodePrefix)) == 0) {
+        if (object != model && name && VoskStartsWithNoCase(name, kWheelNodePrefix)) {
+            const NiPoint3 p = PositionInModel(object, model);
+            m_aiWheelNodeWheel[m_iWheelNodeCount] = (p.x < 0.0f ? 0 : 1) + (p.y >= 0.0f ? 0 : 2);
+            m_akWheelNodeRest[m_iWheelNodeCount] = object->GetRotate();
+            m_afWheelSpin[m_iWheelNodeCount] = 0.0f;
             m_aspWheelNodes[m_iWheelNodeCount++] = object;
             continue;
         }
@@ -291,6 +306,26 @@ void CVehicle::UpdateSound()
     m_pkAudible->SetVelocity(m_kVelocity);
 }
 
+void CVehicle::UpdateWheelNodes(float dt)
+{
+    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
+    CVehicleCarSystem* car = vehicle ? vehicle->GetCarSystem() : nullptr;
+    if (!car || !(dt >= 0.0f))
+        return;
+    const float steer = -vehicle->GetSteeringInput() * kWheelNodeSteerAngle;
+    for (std::int32_t i = 0; i < m_iWheelNodeCount; ++i) {
+        const std::int32_t wheel = m_aiWheelNodeWheel[i];
+        if (wheel >= vehicle->GetWheelCount())
+            continue;
+        // Rolling forward turns the wheel backwards about the right axis (x).
+        const float spin = car->GetWheelAngularVelocity(wheel) * dt;
+        if (std::isfinite(spin))
+            m_afWheelSpin[i] = std::fmod(m_afWheelSpin[i] - spin, 6.2831853f);
+        const NiMatrix3 turn = wheel < 2 ? Rotation(2, steer) : NiMatrix3::IDENTITY;
+        m_aspWheelNodes[i]->SetRotate(turn * Rotation(0, m_afWheelSpin[i]) * m_akWheelNodeRest[i]);
+    }
+}
+
 void CVehicle::Update(const CVoskGameFrameContext& context)
 {
     if (m_ucRespawnPending)
@@ -302,6 +337,7 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
     CVoskGameLevel* level = GetLevel();
     if (vehicle && node && vehicle->IsEnabled() && (!level || level->IsPhysicsEnabled())) {
         m_pkVehiclePhysics->SyncNode();
+        UpdateWheelNodes(context.m_fDelta);
         node->UpdateDownward(context.m_fTime, true);
         const NiPoint3& v = vehicle->GetVelocity(); // kit units: metres per second
         if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
@@ -314,6 +350,8 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
         m_kPositionBlock.m_kPosition = node->GetWorldTranslate();
     }
     UpdateSound();
+    // The objects whose update parent this is.
+    CVoskGameObject::Update(context);
 }
 
 void CVehicle::OnRemovedFromLevel()

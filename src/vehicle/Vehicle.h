@@ -76,6 +76,9 @@ public:
     std::int32_t FindWheelNodes();
     NiAVObject* GetWheelNode(std::int32_t i) const;
     std::int32_t GetWheelNodeCount() const { return m_iWheelNodeCount; }
+    // The physical wheel a wheel node shows (by the signs of its position:
+    // 0 front left, 1 front right, 2 rear left, 3 rear right).
+    std::int32_t GetWheelNodeWheel(std::int32_t i) const { return m_aiWheelNodeWheel[i & 3]; }
     // Creates the physics component and the physical vehicle at the node's
     // pose; the node's ini text (may be null) gives its [Physics] keys. False
     // when no physical vehicle could be made.
@@ -150,6 +153,8 @@ public:
 
 protected:
     void UpdateSound();
+    // Front wheel nodes turn with the steering; every wheel node spins with its wheel.
+    void UpdateWheelNodes(float dt);
 
     CGOPhysicalVehicle* m_pkVehiclePhysics = nullptr; // owned by the entity
     CVoskRCPtr<CVehicleControllerStrategy> m_spStrategy;
@@ -161,6 +166,10 @@ protected:
     std::int32_t m_iUpgradeLevel = 0;
     NiPointer<NiAVObject> m_aspWheelNodes[kWheelCount];
     std::int32_t m_iWheelNodeCount = 0;
+    // Per wheel node: its wheel, its rotation as modelled and its spin so far.
+    std::int32_t m_aiWheelNodeWheel[kWheelCount] = {0, 1, 2, 3};
+    NiMatrix3 m_akWheelNodeRest[kWheelCount];
+    float m_afWheelSpin[kWheelCount] = {0, 0, 0, 0};
 
     std::int32_t m_iMoney = 0;
     float m_fNitro = 0.0f;

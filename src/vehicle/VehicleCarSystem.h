@@ -47,6 +47,10 @@ public:
     }
     virtual void ResetContacts() = 0;
     virtual void UpdateWheelTransforms() = 0;
+    // The chassis was put somewhere new (wheels that are bodies follow it).
+    virtual void OnChassisBeamed() {}
+    // The kit ended the car with its environment: nothing of it may be touched.
+    virtual void Forget() {}
 
     // Chassis.
     virtual float GetBodySpeed(std::int32_t axis) const = 0;

@@ -105,17 +105,18 @@ CVehicleDriver::CVehicleDriver(const VoskString& name, CVoskGameObjectType* type
 {
 }
 
-CVehicleDriver::~CVehicleDriver()
-{
-    if (auto* race = dynamic_cast<CRaceGameLevel*>(GetLevel()))
-        race->RemoveDriver(this);
-}
+// The race level's lists lose the driver when it leaves the level; a driver
+// deleted directly reads null there from then on (weak entries).
+CVehicleDriver::~CVehicleDriver() = default;
 
 void CVehicleDriver::SetVehicle(CVehicle* vehicle)
 {
     if (CVehicle* old = m_kVehicle.Get())
         if (old->GetDriver() == this)
             old->SetDriver(nullptr);
+    // An owning release: a vehicle only this driver still held goes with it.
+    if (m_kVehicle.Get() != vehicle)
+        m_kVehicle.Release();
     m_kVehicle = vehicle;
     if (vehicle)
         vehicle->SetDriver(this);

@@ -44,10 +44,14 @@ bool MissingSetting(const char* key, const char* section)
 }
 
 // Seconds since the last tick: 0 on the first tick or when time ran back,
-// at most 0.1 s.
-float TickDelta(float& lastTick)
+// at most 0.1 s. A negative time (no clock read: nothing was moving) forgets
+// the last tick, so that what starts moving next starts from 0.
+float TickDelta(float& lastTick, float now)
 {
-    const float now = static_cast<float>(NiGetFrameTime());
+    if (now < 0.0f) {
+        lastTick = -1.0f;
+        return 0.0f;
+    }
     float dt = lastTick < 0.0f ? 0.0f : now - lastTick;
     lastTick = now;
     if (!(dt > 0.0f))
@@ -130,22 +134,6 @@ bool ReadCurve(const CVoskIniSection* section, const char* sectionName, const ch
 
 } // namespace
 
-std::int32_t CVoskCarSoundCurve::Evaluate(std::int32_t x) const
-{
-    const std::size_t n = m_kPoints.size();
-    if (n < 2)
-        return 0;
-    std::size_t i = 1;
-    while (i < n - 1 && !(x < m_kPoints[i].x))
-        ++i;
-    const SPoint& a = m_kPoints[i - 1];
-    const SPoint& b = m_kPoints[i];
-    if (a.x == b.x)
-        return a.y;
-    const double t = (double(x) - double(a.x)) / (double(b.x) - double(a.x));
-    return ToInt32(std::trunc(double(a.y) + t * (double(b.y) - double(a.y))));
-}
-
 float CVoskCarSoundLayerUserSettings::SRamp::Value() const
 {
     if (m_fDuration <= 0.0f || m_fElapsed >= m_fDuration)
@@ -153,9 +141,11 @@ float CVoskCarSoundLayerUserSettings::SRamp::Value() const
     return m_fStart + (1.0f - m_fStart) * m_fElapsed / m_fDuration;
 }
 
-void CVoskCarSoundLayerUserSettings::Tick()
+void CVoskCarSoundLayerUserSettings::Tick() { Tick(static_cast<float>(NiGetFrameTime())); }
+
+void CVoskCarSoundLayerUserSettings::Tick(float now)
 {
-    const float dt = TickDelta(m_fLastTick);
+    const float dt = TickDelta(m_fLastTick, now);
     m_kPitch.m_fElapsed = std::min(m_kPitch.m_fElapsed + dt, std::max(m_kPitch.m_fDuration, 0.0f));
     m_kVolume.m_fElapsed = std::min(m_kVolume.m_fElapsed + dt, std::max(m_kVolume.m_fDuration, 0.0f));
 }
@@ -333,24 +323,33 @@ void CVoskCarSoundLayerSet::Update(std::int32_t gear, std::int32_t engineSpeed, 
         p = 100;
     else
         p = static_cast<std::int32_t>(double(above) / double(range) * 100.0);
-    for (std::size_t i = 0; i < m_kLayers.size() && i < static_cast<std::size_t>(std::max(m_iLayerCount, 0));
-         ++i)
-        UpdateLayer(m_kLayers[i], gear, p, accelerating);
+    // The clock is read once per update, and only while the fader or a
+    // layer's ramp moves: every layer's ramps and the fader step by it.
+    const std::size_t count =
+        std::min(m_kLayers.size(), static_cast<std::size_t>(std::max(m_iLayerCount, 0)));
+    bool moving = s_kFader.m_fCurrent != s_kFader.m_fTarget;
+    for (std::size_t i = 0; i < count && !moving; ++i)
+        if (const CVoskCarSoundLayerUserSettings* user = m_kLayers[i].m_spUserSettings.Get())
+            moving = user->m_kPitch.IsMoving() || user->m_kVolume.IsMoving();
+    const float now = moving ? static_cast<float>(NiGetFrameTime()) : -1.0f;
+    for (std::size_t i = 0; i < count; ++i)
+        UpdateLayer(m_kLayers[i], gear, p, accelerating, now);
     m_iPreviousSpeed = p;
 }
 
-void CVoskCarSoundLayerSet::UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t p, bool accelerating)
+void CVoskCarSoundLayerSet::UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t p, bool accelerating,
+                                        float now)
 {
     if (!layer.m_ucEnabled || static_cast<std::size_t>(gear) >= layer.m_kGears.size())
         return;
     CVoskCarSoundLayerUserSettings& user = *layer.m_spUserSettings;
-    user.Tick();
+    user.Tick(now);
     const SGear& record = layer.m_kGears[static_cast<std::size_t>(gear)];
     const int up = accelerating ? 0 : 1;
     float volume = static_cast<float>(record.m_akCurves[VOLUME_UP + up].Evaluate(p)) * 0.01f;
     float pitch = (static_cast<float>(record.m_akCurves[PITCH_UP + up].Evaluate(p)) + 100.0f) * 0.01f;
 
-    const float dt = TickDelta(s_kFader.m_fLastTick);
+    const float dt = TickDelta(s_kFader.m_fLastTick, now);
     if (s_kFader.m_fCurrent != s_kFader.m_fTarget) {
         if (s_kFader.m_fSecondsPerUnit < 0.001f) {
             s_kFader.m_fCurrent = s_kFader.m_fTarget;

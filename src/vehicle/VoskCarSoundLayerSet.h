@@ -8,6 +8,7 @@
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,27 @@ public:
     };
     // The value at x truncated toward zero and limited to the i32 range; 0
     // with fewer than two points. A segment of zero width gives its left value.
-    std::int32_t Evaluate(std::int32_t x) const;
+    // Inline: every layer evaluates two curves per frame.
+    std::int32_t Evaluate(std::int32_t x) const
+    {
+        const std::size_t n = m_kPoints.size();
+        if (n < 2)
+            return 0;
+        const SPoint* p = m_kPoints.data();
+        std::size_t i = 1;
+        while (i < n - 1 && !(x < p[i].x))
+            ++i;
+        const SPoint& a = p[i - 1];
+        const SPoint& b = p[i];
+        if (a.x == b.x)
+            return a.y;
+        const double t = (double(x) - double(a.x)) / (double(b.x) - double(a.x));
+        // Whole numbers are exact in double: the result is limited before it is
+        // truncated to the i32 range.
+        const double y =
+            std::clamp(double(a.y) + t * (double(b.y) - double(a.y)), -2147483648.0, 2147483647.0);
+        return static_cast<std::int32_t>(y);
+    }
     void Add(std::int32_t x, std::int32_t y) { m_kPoints.push_back({x, y}); }
     std::uint32_t GetSize() const { return static_cast<std::uint32_t>(m_kPoints.size()); }
 
@@ -40,8 +61,11 @@ public:
         float m_fStart = 1.0f;
         float m_fDuration = 0.0f;
         float Value() const;
+        bool IsMoving() const { return m_fDuration > 0.0f && m_fElapsed < m_fDuration; }
     };
     void Tick();
+    // The same at a frame time already read.
+    void Tick(float now);
     SRamp m_kPitch;
     SRamp m_kVolume;
     float m_fLastTick = -1.0f;
@@ -106,7 +130,7 @@ public:
 private:
     bool LoadLayer(CVoskIniFile* file, std::int32_t index, bool reload, std::int32_t context);
     bool LoadGear(const CVoskIniSection* section, SGear& gear);
-    void UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t percentage, bool accelerating);
+    void UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t percentage, bool accelerating, float now);
 
     std::vector<SLayer> m_kLayers;
     std::int32_t m_iGearCount = 0;

@@ -80,3 +80,18 @@ private:
     NiPoint3 m_kGroundNormal = NiPoint3(0, 0, 1);
     bool m_bOnGround = false;
 };
+
+// A wheel that is a body (the real-wheel car): the ray-cast wheel's readings
+// through the car system, and the wheel body's collision group.
+class CRealWheelInfo : public CRayCastWheelInfo {
+public:
+    CRealWheelInfo(CPhysicalVehicle* owner, std::int32_t index, std::int32_t group)
+        : CRayCastWheelInfo(owner, index), m_iGroup(group)
+    {
+    }
+    std::int32_t GetCollisionGroup() override { return m_iGroup; }
+    void SetCollisionGroup(std::int32_t bits) override { m_iGroup = bits; }
+
+private:
+    std::int32_t m_iGroup;
+};

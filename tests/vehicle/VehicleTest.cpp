@@ -10,6 +10,7 @@
 #include "physics/PhysicalSurface.h"
 #include "support/EngineFileFixture.h"
 #include "vehicle/GOPhysicalVehicle.h"
+#include "vehicle/PhysicalRealWheelController.h"
 #include "vehicle/PhysicsDataLibrary.h"
 #include "vehicle/VehicleControllerStrategy.h"
 #include "vehicle/VehicleDriver.h"
@@ -258,6 +259,19 @@ TEST_F(VehicleLevelTest, ModelBecomesACarThatDrivesForward)
     EXPECT_FLOAT_EQ(car->GetPositionBlock().m_kPosition.y, model->GetWorldTranslate().y);
     EXPECT_LT(car->GetPositionBlock().m_kPreviousPosition.y, car->GetPositionBlock().m_kPosition.y);
     EXPECT_FLOAT_EQ(car->GetFullControls().m_fThrottle, 1.0f);
+
+    // The wheel nodes: all spin; the front ones turn right with the steering.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT((car->GetWheelNode(i)->GetRotate() * NiPoint3(0, 0, 1)).z, 0.9999f) << "spun " << i;
+    car->GetControls().m_fSteering = 1.0f;
+    Run(0.5f);
+    for (int i = 0; i < 4; ++i) {
+        const NiPoint3 axle = car->GetWheelNode(i)->GetRotate() * NiPoint3(1, 0, 0);
+        if (car->GetWheelNodeWheel(i) < 2)
+            EXPECT_LT(axle.y, -0.3f) << "front wheel " << i << " turned right";
+        else
+            EXPECT_NEAR(axle.y, 0.0f, 1e-4f) << "rear wheel " << i;
+    }
 }
 
 TEST_F(VehicleLevelTest, RegistrationAddsTypesCreatorAndGlowables)
@@ -294,6 +308,37 @@ TEST_F(VehicleLevelTest, ParameterLibraryIsReleasedAtApplicationShutdown)
     EXPECT_EQ(GetAppShutdownHookCount(), 1u);
     RunAppShutdownHooks();
     EXPECT_EQ(CPhysicsDataLibrary::GetInstance(), nullptr);
+}
+
+TEST_F(VehicleLevelTest, RealWheelCarsWheelsAnswerForTheVehicle)
+{
+    GlobalPhysicsOptions::GetInstance().m_bRayCastCars = false;
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    auto* real = dynamic_cast<CPhysicalRealWheelController*>(car->GetPhysicalVehicle()->GetCarSystem());
+    ASSERT_NE(real, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(real->GetWheelObject(i), nullptr);
+        EXPECT_EQ(CVoskGameObjectPhysics::GetGameObjectOfBody(real->GetWheelObject(i)->GetBody()), car);
+    }
+    car->GetControls().m_fThrottle = 1.0f;
+    Run(2.0f);
+    EXPECT_GT(car->GetNode()->GetTranslate().y, 5.0f);
+}
+
+TEST_F(VehicleLevelTest, HumanDriverMakesTheCarAHumanPlayers)
+{
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    EXPECT_FALSE(car->IsHumanPlayer());
+    auto* drivers = new CVehicleDriverType;
+    Level()->RegisterGameObjectType(drivers);
+    CAppHumanVehicleDriver* driver = drivers->CreateHumanDriver(car);
+    EXPECT_TRUE(car->IsHumanPlayer());
+    EXPECT_EQ(driver->GetLevel(), Level());
+    EXPECT_EQ(car->GetDriver(), driver);
+    Run(0.1f); // no input manager: the driver lets go of everything
+    EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 0.0f);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/physics/PhysicsKitCar.h"
 
 #include "platform/physics/PhysicsKitInternal.h"
+#include "platform/physics/PhysicsKitWheels.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -375,6 +376,8 @@ void PhysKitDeleteCar(PhysKitEnvironment* env, PhysKitCar* car)
 
 void PhysKitDeleteCarsOf(PhysKitEnvironment* env, PhysKitBody* body)
 {
+    // The real-wheel joints go with either of their bodies too.
+    PhysKitDeleteWheelJointsOf(env, body);
     auto found = Cars().find(env);
     if (found == Cars().end())
         return;
