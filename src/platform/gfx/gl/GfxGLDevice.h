@@ -193,9 +193,14 @@ private:
 
     Result DrawBuffer(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start, std::uint32_t count,
                       const std::uint16_t* indices, std::uint32_t indexCount);
+    // Draws vertices [start, start + count) of base, or of buffer where
+    // vertex start lies at vertexOffset; indices from memory, or from
+    // elements at elementOffset. What GL does not hold goes through the
+    // stream ring.
     Result Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t start,
                 std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
-                GLuint buffer = 0, GLuint elements = 0, std::size_t elementOffset = 0);
+                GLuint buffer = 0, std::size_t vertexOffset = 0, GLuint elements = 0,
+                std::size_t elementOffset = 0);
 
     bool m_bHardware;
     TargetSurface* m_pkTarget;

@@ -16,6 +16,38 @@
 
 namespace gfx::gl {
 
+// Vertices and indices that GL reads once (draws from memory, buffers
+// refilled since their upload) reach it through one buffer written front to
+// back. Writes never wait for queued draws: each range of a store is written
+// once, and a full ring takes a new store while the driver keeps the old one
+// for the draws that still read it.
+class StreamRing {
+public:
+    StreamRing() = default;
+    StreamRing(const StreamRing&) = delete;
+    StreamRing& operator=(const StreamRing&) = delete;
+    ~StreamRing();
+    // Room for bytes at a byte offset of Buffer() aligned to 16, written
+    // through the returned pointer until Unmap; the ring stays bound to
+    // GL_ARRAY_BUFFER till then. Null when the ring cannot take them (the
+    // caller draws from memory).
+    void* Map(std::size_t bytes, std::size_t& offset);
+    // Ends a write and leaves no buffer bound; false when GL lost what was
+    // written.
+    bool Unmap();
+    GLuint Buffer() const { return m_uiBuffer; }
+    // Changes with every new store: offsets of earlier writes then name
+    // nothing.
+    std::uint32_t Generation() const { return m_uiGeneration; }
+
+    static constexpr std::size_t kBytes = std::size_t(8) << 20;
+
+private:
+    GLuint m_uiBuffer = 0;
+    std::size_t m_uiHead = kBytes; // full: the first write takes a store
+    std::uint32_t m_uiGeneration = 0;
+};
+
 // The one GL context and its hidden window, made at first use and kept for
 // the life of the process.
 class Context {
@@ -41,6 +73,7 @@ public:
     char m_acRenderer[256] = {};
     std::shared_ptr<VideoMemory> m_spVideoMemory;
     GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
+    StreamRing m_kStream;
 
     // The device whose states GL holds; null once anything else may have
     // changed them. Devices apply only what changed while they own GL, and
@@ -183,12 +216,14 @@ class VertexBufferGL : public BasicVertexBuffer {
 public:
     explicit VertexBufferGL(const VertexBufferDesc& desc);
     ~VertexBufferGL() override;
-    // The GL buffer a draw reads, or 0 to draw from memory. Content is
+    // The GL buffer a draw of vertices [start, start + count) reads and the
+    // byte offset of vertex start in it, or 0 to draw from memory. Content is
     // uploaded at its first draw and drawn from GL from then on. A buffer
-    // refilled after an upload holds changing content: each new fill streams
-    // from memory at its first draw (refilling GL storage that queued draws
-    // still read would wait for them) and is uploaded when drawn again.
-    GLuint DrawSource();
+    // refilled after an upload holds changing content: each new fill goes
+    // through the context's stream ring (refilling GL storage that queued
+    // draws still read would wait for them) and is drawn from there while the
+    // ring holds it; a fill that outlives its ring copy is uploaded again.
+    GLuint DrawSource(std::uint32_t start, std::uint32_t count, std::size_t& offset);
     // The element buffer holding a copy of indices[0, count) and the byte
     // offset of that copy, or 0 when the list is not kept (the draw then reads
     // it from memory). The copy is checked against the list at every draw and
@@ -210,8 +245,14 @@ private:
 
     ContextRef m_kRef;
     GLuint m_uiBuffer = 0;
-    bool m_bUploaded = false, m_bDrawn = false;
-    std::uint32_t m_uiUploaded = 0, m_uiDrawn = 0; // content revisions
+    bool m_bUploaded = false;
+    std::uint32_t m_uiUploaded = 0; // content revision of the GL copy
+    // The ring copy of vertices [m_uiStreamFirst, + m_uiStreamCount) of a
+    // content revision, valid while the ring keeps its generation.
+    bool m_bStreamed = false;
+    std::uint32_t m_uiStreamed = 0, m_uiStreamGeneration = 0;
+    std::uint32_t m_uiStreamFirst = 0, m_uiStreamCount = 0;
+    std::size_t m_uiStreamOffset = 0;
     GLuint m_uiElements = 0;
     std::vector<IndexList> m_kLists;
     std::vector<std::uint16_t> m_kIndices; // what the element buffer holds
