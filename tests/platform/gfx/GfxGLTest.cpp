@@ -668,8 +668,8 @@ TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
     }
 }
 
-// A buffer drawn from a later vertex, from memory and then from its GL copy
-// (made on its second unchanged draw), draws the vertices from there.
+// A buffer drawn from a later vertex, from its GL copy made at its first
+// draw, draws the vertices from there.
 TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
 {
     MakeTarget(W, H, FormatXRGB8888());

@@ -17,10 +17,12 @@
 namespace gfx::gl {
 
 // Vertices and indices that GL reads once (draws from memory, buffers
-// refilled since their upload) reach it through one buffer written front to
-// back. Writes never wait for queued draws: each range of a store is written
-// once, and a full ring takes a new store while the driver keeps the old one
-// for the draws that still read it.
+// refilled since their upload) reach it through a ring of two GL stores,
+// each written front to back. Writes never wait for queued draws: a range is
+// written once per use of its store, and a full store is left for the other
+// one, which is written again from its start when a fence placed after its
+// last write has passed, and takes new storage otherwise (the driver keeps
+// the old one for the draws that read it).
 class StreamRing {
 public:
     StreamRing() = default;
@@ -35,15 +37,26 @@ public:
     // Ends a write and leaves no buffer bound; false when GL lost what was
     // written.
     bool Unmap();
-    GLuint Buffer() const { return m_uiBuffer; }
-    // Changes with every new store: offsets of earlier writes then name
-    // nothing.
+    // Fences the stores written since their last fence; called where the
+    // commands are flushed anyway (the end of a scene).
+    void Fence();
+    GLuint Buffer() const { return m_akStores[m_uiCurrent].buffer; }
+    // Changes whenever writing moves to the other store: offsets of earlier
+    // writes then name nothing.
     std::uint32_t Generation() const { return m_uiGeneration; }
 
-    static constexpr std::size_t kBytes = std::size_t(8) << 20;
+    static constexpr std::size_t kBytes = std::size_t(4) << 20; // each store
 
 private:
-    GLuint m_uiBuffer = 0;
+    // Moves writing to the other store, ready for writes from its start.
+    void NextStore();
+    struct Store {
+        GLuint buffer = 0;
+        GLsync fence = nullptr; // placed after the last write, when set
+        bool written = false;   // written since its fence
+    };
+    Store m_akStores[2];
+    unsigned m_uiCurrent = 0;
     std::size_t m_uiHead = kBytes; // full: the first write takes a store
     std::uint32_t m_uiGeneration = 0;
 };

@@ -1,29 +1,69 @@
-// The stream ring: one GL buffer that vertices and indices read once are
-// written into front to back, unsynchronized, with a new store when full.
+// The stream ring: two GL stores that vertices and indices read once are
+// written into front to back, unsynchronized; a store is written again from
+// its start once a fence after its last write has passed, else it takes new
+// storage.
 #include "platform/gfx/gl/GfxGLInternal.h"
 
 namespace gfx::gl {
 
 StreamRing::~StreamRing()
 {
-    if (m_uiBuffer)
-        glDeleteBuffers(1, &m_uiBuffer);
+    for (Store& store : m_akStores) {
+        if (store.fence)
+            glDeleteSync(store.fence);
+        if (store.buffer)
+            glDeleteBuffers(1, &store.buffer);
+    }
+}
+
+void StreamRing::Fence()
+{
+    for (Store& store : m_akStores) {
+        if (!store.written)
+            continue;
+        if (store.fence)
+            glDeleteSync(store.fence);
+        store.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        store.written = false;
+    }
+}
+
+void StreamRing::NextStore()
+{
+    m_uiCurrent ^= 1;
+    Store& store = m_akStores[m_uiCurrent];
+    bool done = false;
+    if (!store.buffer) {
+        glGenBuffers(1, &store.buffer);
+    } else if (store.fence && !store.written) {
+        // A look, not a wait.
+        const GLenum state = glClientWaitSync(store.fence, 0, 0);
+        done = state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+    }
+    if (store.fence) {
+        glDeleteSync(store.fence);
+        store.fence = nullptr;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, store.buffer);
+    // Draws still queued keep reading the old storage.
+    if (!done)
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBytes), nullptr, GL_STREAM_DRAW);
+    store.written = false;
+    ++m_uiGeneration;
+    m_uiHead = 0;
 }
 
 void* StreamRing::Map(std::size_t bytes, std::size_t& offset)
 {
-    // Half the ring at most: larger writes would take a store each.
+    // Half a store at most: larger writes would leave much of it unused.
     if (bytes == 0 || bytes > kBytes / 2)
         return nullptr;
-    if (!m_uiBuffer)
-        glGenBuffers(1, &m_uiBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
     std::size_t head = (m_uiHead + 15) & ~std::size_t(15);
     if (head > kBytes || kBytes - head < bytes) {
-        // A new store: draws still queued keep reading the old one.
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBytes), nullptr, GL_STREAM_DRAW);
-        ++m_uiGeneration;
+        NextStore();
         head = 0;
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, Buffer());
     }
     // Nothing queued reads this range of the store: no wait for the driver.
     void* memory =
@@ -33,6 +73,8 @@ void* StreamRing::Map(std::size_t bytes, std::size_t& offset)
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         return nullptr;
     }
+    // A fence placed before this write no longer covers the store.
+    m_akStores[m_uiCurrent].written = true;
     m_uiHead = head + bytes;
     offset = head;
     return memory;
@@ -43,7 +85,7 @@ bool StreamRing::Unmap()
     const bool kept = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!kept) {
-        // The store's content is undefined: the next write takes a new one.
+        // The store's content is undefined: the next write takes the other.
         m_uiHead = kBytes;
     }
     return kept;
