@@ -638,7 +638,7 @@ TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
         square(static_cast<V*>(data), color);
         ASSERT_EQ(vb->Unlock(), OK);
     };
-    constexpr std::uint32_t kLarge = 50000; // 800 KB a draw: the ring wraps every ten
+    constexpr std::uint32_t kLarge = 50000; // 800 KB a draw: a store fills every five
     Ref<VertexBuffer> large, small;
     makeBuffer(kLarge, large);
     makeBuffer(4, small);
@@ -650,11 +650,20 @@ TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         const std::uint32_t color = colors[i % 4];
+        // Scenes end now and then: their fences let the ring write a store again
+        // from its start.
+        const bool scene = i % 3 != 0;
+        if (scene) {
+            ASSERT_EQ(device->BeginScene(), OK);
+        }
         fill(large, color);
         ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, large, 0, kLarge, idx, 6, 0), OK);
         EXPECT_EQ(PixelAt(back, 80, 60), color & 0xFFFFFFu);
         ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, small, 0, 4, idx, 6, 0), OK);
         EXPECT_EQ(PixelAt(back, 80, 60), 0x0000FFu);
+        if (scene) {
+            ASSERT_EQ(device->EndScene(), OK);
+        }
     }
     // From memory: within the ring, and beyond half of it.
     for (std::uint32_t count : {4u, 300000u}) {
