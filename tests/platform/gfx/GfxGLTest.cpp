@@ -638,7 +638,7 @@ TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
         square(static_cast<V*>(data), color);
         ASSERT_EQ(vb->Unlock(), OK);
     };
-    constexpr std::uint32_t kLarge = 50000; // 800 KB a draw: a store fills every five
+    constexpr std::uint32_t kLarge = 50000; // 800 KB a draw: the stores grow, fill and take turns
     Ref<VertexBuffer> large, small;
     makeBuffer(kLarge, large);
     makeBuffer(4, small);

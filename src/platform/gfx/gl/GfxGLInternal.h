@@ -22,7 +22,8 @@ namespace gfx::gl {
 // written once per use of its store, and a full store is left for the other
 // one, which is written again from its start when a fence placed after its
 // last write has passed, and takes new storage otherwise (the driver keeps
-// the old one for the draws that read it).
+// the old one for the draws that read it). Stores start small and grow while
+// writing comes back to one whose draws are not done.
 class StreamRing {
 public:
     StreamRing() = default;
@@ -45,19 +46,21 @@ public:
     // writes then name nothing.
     std::uint32_t Generation() const { return m_uiGeneration; }
 
-    static constexpr std::size_t kBytes = std::size_t(4) << 20; // each store
+    static constexpr std::size_t kMinBytes = std::size_t(256) << 10, kMaxBytes = std::size_t(4) << 20;
 
 private:
-    // Moves writing to the other store, ready for writes from its start.
-    void NextStore();
+    // Moves writing to the other store, ready for writes of at least bytes
+    // from its start.
+    void NextStore(std::size_t bytes);
     struct Store {
         GLuint buffer = 0;
+        std::size_t size = 0;
         GLsync fence = nullptr; // placed after the last write, when set
         bool written = false;   // written since its fence
     };
     Store m_akStores[2];
     unsigned m_uiCurrent = 0;
-    std::size_t m_uiHead = kBytes; // full: the first write takes a store
+    std::size_t m_uiHead = 0; // the current store is full while its size is 0
     std::uint32_t m_uiGeneration = 0;
 };
 

@@ -4,6 +4,8 @@
 // storage.
 #include "platform/gfx/gl/GfxGLInternal.h"
 
+#include <algorithm>
+
 namespace gfx::gl {
 
 StreamRing::~StreamRing()
@@ -28,8 +30,9 @@ void StreamRing::Fence()
     }
 }
 
-void StreamRing::NextStore()
+void StreamRing::NextStore(std::size_t bytes)
 {
+    const std::size_t filled = m_akStores[m_uiCurrent].size;
     m_uiCurrent ^= 1;
     Store& store = m_akStores[m_uiCurrent];
     bool done = false;
@@ -45,9 +48,16 @@ void StreamRing::NextStore()
         store.fence = nullptr;
     }
     glBindBuffer(GL_ARRAY_BUFFER, store.buffer);
-    // Draws still queued keep reading the old storage.
-    if (!done)
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(kBytes), nullptr, GL_STREAM_DRAW);
+    if (!done || store.size < bytes) {
+        // New storage; draws still queued keep reading the old. A store
+        // needed again before its draws are done grows: what a frame streams
+        // then fits in one store and the other is free when writing returns.
+        std::size_t size = std::max({store.size, std::min(kMaxBytes, filled * 2), kMinBytes});
+        while (size < bytes)
+            size *= 2;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size), nullptr, GL_STREAM_DRAW);
+        store.size = size;
+    }
     store.written = false;
     ++m_uiGeneration;
     m_uiHead = 0;
@@ -55,12 +65,13 @@ void StreamRing::NextStore()
 
 void* StreamRing::Map(std::size_t bytes, std::size_t& offset)
 {
-    // Half a store at most: larger writes would leave much of it unused.
-    if (bytes == 0 || bytes > kBytes / 2)
+    // Half the largest store at most: larger writes draw from memory.
+    if (bytes == 0 || bytes > kMaxBytes / 2)
         return nullptr;
+    const std::size_t size = m_akStores[m_uiCurrent].size;
     std::size_t head = (m_uiHead + 15) & ~std::size_t(15);
-    if (head > kBytes || kBytes - head < bytes) {
-        NextStore();
+    if (head > size || size - head < bytes) {
+        NextStore(bytes);
         head = 0;
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, Buffer());
@@ -86,7 +97,7 @@ bool StreamRing::Unmap()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!kept) {
         // The store's content is undefined: the next write takes the other.
-        m_uiHead = kBytes;
+        m_uiHead = m_akStores[m_uiCurrent].size + 16;
     }
     return kept;
 }
