@@ -142,6 +142,10 @@ private:
         GLenum colorMaterial = ~0u; // the material colour tracking vertex colours, 0: none
         Switch colorSum = Switch::UNKNOWN;
         Switch normalArray = Switch::UNKNOWN, colorArray = Switch::UNKNOWN, secondaryArray = Switch::UNKNOWN;
+        // The current normal (0, 0, 0), colour white and secondary colour
+        // black, as draws without those arrays want them. A draw with the
+        // array leaves the current value undefined.
+        bool zeroNormal = false, whiteColor = false, blackSecondary = false;
         Switch unit[8] = {};     // a texture unit in use
         Switch texArray[8] = {}; // a unit's coordinate array
         // The material GL holds, as handed to it (valid with material set).

@@ -160,22 +160,28 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
     if (fvf & FVF_NORMAL) {
         glNormalPointer(GL_FLOAT, GLsizei(stride), source.At(offset));
         offset += 12;
-    } else {
+        m_kGL.zeroNormal = false;
+    } else if (!m_kGL.zeroNormal) {
         glNormal3f(0, 0, 0);
+        m_kGL.zeroNormal = true;
     }
     EnableArray(m_kGL.colorArray, GL_COLOR_ARRAY, fvf & FVF_DIFFUSE);
     if (fvf & FVF_DIFFUSE) {
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), source.At(offset));
         offset += 4;
-    } else {
+        m_kGL.whiteColor = false;
+    } else if (!m_kGL.whiteColor) {
         glColor4f(1, 1, 1, 1);
+        m_kGL.whiteColor = true;
     }
     EnableArray(m_kGL.secondaryArray, GL_SECONDARY_COLOR_ARRAY, fvf & FVF_SPECULAR);
     if (fvf & FVF_SPECULAR) {
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), source.At(offset));
         offset += 4;
-    } else {
+        m_kGL.blackSecondary = false;
+    } else if (!m_kGL.blackSecondary) {
         glSecondaryColor3f(0, 0, 0);
+        m_kGL.blackSecondary = true;
     }
     Enable(m_kGL.colorSum, GL_COLOR_SUM, m_auiRS[RS_SPECULARENABLE] && (fvf & FVF_SPECULAR) && !lit);
     ApplyStages(active, fvf, source, stride, offset);
