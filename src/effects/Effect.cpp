@@ -5,6 +5,7 @@
 #include "effects/EffectAnimatedCorona.h"
 #include "effects/EffectAnimatedLight.h"
 #include "effects/EffectAnimationController.h"
+#include "effects/EffectBolt.h"
 #include "effects/EffectGlowableTexture.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiPropertyState.h"
@@ -38,7 +39,7 @@ struct SEffectTypeSlot {
 };
 
 const SEffectTypeSlot kEffectTypes[CEffect::kTypeCount] = {
-    {"EffectBolt", nullptr},
+    {"EffectBolt", [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectBoltType; }},
     {"EffectGlowableTexture",
      [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectGlowableTextureType; }},
     {"EffectAnimatedCorona",
