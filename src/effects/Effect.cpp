@@ -4,9 +4,11 @@
 #include "app/scene/VoskNiSceneUtils.h"
 #include "effects/EffectAnimatedCorona.h"
 #include "effects/EffectAnimatedLight.h"
+#include "effects/EffectAnimatedSound.h"
 #include "effects/EffectAnimationController.h"
 #include "effects/EffectBolt.h"
 #include "effects/EffectGlowableTexture.h"
+#include "effects/EffectPhysics.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiZBufferProperty.h"
@@ -29,8 +31,7 @@ bool SameNoCase(const VoskString& a, const VoskString& b)
     return VoskCompareCounted(a.GetChars(), a.GetLength(), b.GetChars(), b.GetLength(), 0) == 0;
 }
 
-// The nine effect types in registration order. A slot without a maker is a
-// type not built yet: it is skipped until its maker is entered here.
+// The nine effect types in registration order.
 using EffectTypeMaker = CVoskGameObjectType* (*)(const CEffectPhysicsRecord& physics);
 
 struct SEffectTypeSlot {
@@ -48,8 +49,12 @@ const SEffectTypeSlot kEffectTypes[CEffect::kTypeCount] = {
      [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimatedLightType; }},
     {"EffectAnimationController",
      [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimationControllerType; }},
-    {"EffectPhysics", nullptr},
-    {"EffectAnimatedSound", nullptr},
+    {"EffectPhysics",
+     [](const CEffectPhysicsRecord& physics) -> CVoskGameObjectType* {
+         return new CEffectPhysicsType(physics);
+     }},
+    {"EffectAnimatedSound",
+     [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimatedSoundType; }},
     {"EffectDummy", [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectDummyType; }},
     {"EffectRealTimeEnvMap",
      [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectRealTimeEnvMapType; }},
