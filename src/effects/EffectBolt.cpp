@@ -346,6 +346,8 @@ void CEffectBolt::UpdateSkins(float dt, const NiPoint3& view)
             continue;
         if (i == 0) {
             BuildRibbon(view, data->GetVertices());
+            if (skin.m_spGeometry->GetAppCulled())
+                m_ucBoundPassed = 0;
             skin.m_spGeometry->SetAppCulled(false);
             skin.m_ucShown = 1;
             const NiPoint3 middle = m_aPositions[n - 1] * 0.5f;
@@ -366,15 +368,26 @@ void CEffectBolt::UpdateSkins(float dt, const NiPoint3& view)
             NiGeometryData* from = previous.m_spGeometry->GetModelData();
             std::memcpy(data->GetVertices(), from->GetVertices(), sizeof(NiPoint3) * count);
             data->SetBound(from->GetBound());
+            if (skin.m_spGeometry->GetAppCulled())
+                m_ucBoundPassed = 0; // a skin appears: the bounds above take it in
             skin.m_spGeometry->SetAppCulled(false);
             skin.m_ucShown = 1;
         }
         data->MarkChanged(NiGeometryData::VERTEX_MASK);
+        skin.m_spGeometry->UpdateDownward(-1.0f, false);
         changed = true;
     }
-    // One bound pass for all the skins that changed.
-    if (changed)
+    // The bounds above the source change only when the ray's bound does (its
+    // ends moved, or a skin appeared): one pass up to the root then.
+    const NiBound& bound = m_aSkins.IsEmpty() || !m_aSkins[0].m_spGeometry
+                               ? m_kPassedBound
+                               : m_aSkins[0].m_spGeometry->GetModelData()->GetBound();
+    if (changed && (m_ucBoundPassed == 0 || !(bound.m_kCenter == m_kPassedBound.m_kCenter) ||
+                    bound.m_fRadius != m_kPassedBound.m_fRadius)) {
         m_spSource->Update(-1.0f);
+        m_kPassedBound = bound;
+        m_ucBoundPassed = 1;
+    }
 }
 
 // --- Type.

@@ -103,6 +103,9 @@ private:
     CVoskArray<NiPoint3> m_aPositions;
     SSettings m_kSettings;
     CVoskRandom m_kRandom;
+    // The ray's bound when the source last passed bounds up to the root.
+    NiBound m_kPassedBound;
+    std::uint8_t m_ucBoundPassed = 0;
 };
 
 class CEffectBoltType : public CEffectType {
