@@ -21,7 +21,7 @@ bool SameNoCase(const VoskString& a, const char* b)
 }
 
 // The unit vector, or zero for one shorter than the limit.
-NiPoint3 Normalised(const NiPoint3& v, float limit = 1e-6f)
+inline NiPoint3 Normalised(const NiPoint3& v, float limit = 1e-6f)
 {
     const float length = std::sqrt(v.SqrLength());
     if (!(length > limit))
@@ -243,27 +243,28 @@ void CEffectBolt::UpdatePoints(float dt, const NiPoint3& axis, const NiPoint3& a
 void CEffectBolt::BuildRibbon(const NiPoint3& view, NiPoint3* out) const
 {
     const std::uint32_t n = m_aPositions.GetSize();
+    const NiPoint3* positions = m_aPositions.GetData();
     const float width = m_kSettings.m_fWidth;
     if (m_kSettings.m_ucSingleStrip) {
         NiPoint3 previous(0.0f, 0.0f, 0.0f);
         for (std::uint32_t i = 0; i < n; ++i) {
             const bool last = i + 1 == n;
-            const NiPoint3 d = last ? Normalised(m_aPositions[i] - m_aPositions[i - 1])
-                                    : Normalised(m_aPositions[i + 1] - m_aPositions[i]);
+            const NiPoint3 d = last ? Normalised(positions[i] - positions[i - 1])
+                                    : Normalised(positions[i + 1] - positions[i]);
             const NiPoint3 offset = Normalised(d.Cross(view)) * width;
             NiPoint3 s = offset;
             if (i > 0 && !last)
                 s = (previous + offset) * 0.5f;
             previous = offset;
-            out[2 * i] = m_aPositions[i] + s;
-            out[2 * i + 1] = m_aPositions[i] - s;
+            out[2 * i] = positions[i] + s;
+            out[2 * i + 1] = positions[i] - s;
         }
         return;
     }
     NiPoint3 previousDirection(0.0f, 0.0f, 0.0f);
     for (std::uint32_t i = 0; i + 1 < n; ++i) {
-        const NiPoint3& start = m_aPositions[i];
-        const NiPoint3& end = m_aPositions[i + 1];
+        const NiPoint3& start = positions[i];
+        const NiPoint3& end = positions[i + 1];
         const NiPoint3 d = Normalised(end - start);
         const NiPoint3 s = Normalised(d.Cross(view)) * width;
         NiPoint3 shift(0.0f, 0.0f, 0.0f);
