@@ -1,11 +1,13 @@
 // Animated corona effect (see EffectAnimatedCorona.h).
 #include "effects/EffectAnimatedCorona.h"
 
+#include "effects/VoskGameObjectCorona.h"
+#include "effects/VoskNiCorona.h"
+
 #include "app/frame/AppDataPath.h"
 #include "engine/scene/NiAVObject.h"
 #include "foundation/VoskVfs.h"
 #include "level/VoskGameLevel.h"
-#include "level/VoskGameObjectCoronaType.h"
 
 #include <cstring>
 
@@ -39,8 +41,18 @@ void CEffectAnimatedCorona::Setup(NiAVObject* node, CVoskIniFile* settings, CVos
 void CEffectAnimatedCorona::SwitchCorona(bool on)
 {
     CVoskGameObject* corona = m_kCorona.Get();
+    if (!corona)
+        return;
     const std::int32_t value = on ? 1 : 0;
-    if (!corona || value == m_iSwitch)
+    // A corona object of this library: its node's switch is set directly.
+    if (auto* own = dynamic_cast<CVoskGameObjectCorona*>(corona)) {
+        if (CVoskNiCorona* node = own->GetCorona())
+            node->m_ucSwitchedOn = static_cast<std::uint8_t>(value);
+        m_iSwitch = value;
+        return;
+    }
+    // Another "Corona" type: through its events, sent when the switch changes.
+    if (value == m_iSwitch)
         return;
     m_iSwitch = value;
     corona->HandleEvent(this, VoskString(on ? "on" : "off"));

@@ -1,8 +1,7 @@
 // The animated corona effect: makes a corona object of the level's "Corona"
 // type on its node, binds itself to the corona's node, passes its events on to
-// the corona and blinks it by a keyed animation. The corona is switched
-// through its events ("on", "off"), so this library needs nothing of the
-// corona classes above it.
+// the corona and blinks it by a keyed animation. A corona object of another
+// kind than this library's is switched through its events ("on", "off").
 #pragma once
 
 #include "effects/Effect.h"

@@ -4,6 +4,8 @@
 #include "effects/EffectAnimatedCorona.h"
 #include "effects/EffectGlowableTexture.h"
 #include "effects/EffectTestSupport.h"
+#include "effects/VoskGameObjectCorona.h"
+#include "effects/VoskNiCorona.h"
 #include "engine/geometry/NiTriShape.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,30 @@ TEST(EffectAnimatedCoronaTest, BlinksItsCoronaThroughEvents)
     // Translated events reach the corona.
     effect->ReceiveEvent(nullptr, VoskString("blink"));
     EXPECT_EQ(Events(trace).back(), "event:toggle beacon");
+}
+
+TEST(EffectAnimatedCoronaTest, SwitchesTheCoronaNodeOfTheLevelsCoronaType)
+{
+    World world;
+    world.level->RegisterGameObjectType(new CVoskGameObjectCoronaType);
+    NiNode* beacon = world.Node("beacon");
+    auto* effect =
+        world.Make<CEffectAnimatedCorona>("EffectAnimatedCorona", beacon,
+                                          "[Effect]\r\nInitiallyEnabled=1\r\n[CoronaEnableAnimation]"
+                                          "\r\nValues=1,0\r\nDuration=1\r\nInterpolate=0\r\n");
+    auto* corona = dynamic_cast<CVoskGameObjectCorona*>(effect->GetCorona());
+    ASSERT_NE(corona, nullptr);
+    ASSERT_NE(corona->GetCorona(), nullptr);
+    EXPECT_EQ(effect->GetNode(), corona->GetCorona());
+    EXPECT_EQ(corona->GetCorona()->m_ucSwitchedOn, 1);
+    world.Step(0.6f);
+    EXPECT_EQ(corona->GetCorona()->m_ucSwitchedOn, 0);
+    world.Step(0.5f);
+    EXPECT_EQ(corona->GetCorona()->m_ucSwitchedOn, 1);
+    // Events reach the corona object: "off" puts it out.
+    effect->SetEnabled(false, false);
+    effect->ReceiveEvent(nullptr, VoskString("off"));
+    EXPECT_EQ(corona->GetCorona()->m_ucSwitchedOn, 0);
 }
 
 TEST(EffectAnimatedCoronaTest, SingleKeySetsTheCoronaOnceAndNeedsNoUpdate)
