@@ -96,10 +96,17 @@ TEST_F(EffectPhysicsTest, NoDelayAndNegativeFadeTimeRemoveAtOnce)
     ASSERT_NE(sign, nullptr);
     EXPECT_FLOAT_EQ(sign->GetFade().m_fFadeTime, 0.0f);
     CVoskGameObjectWeak link(sign);
-    RunUntil([&] { return sign->GetFade().m_ucDone != 0; }, 20.0f);
-    EXPECT_EQ(sign->GetFade().m_iPhase, SEffectFade::PHASE_NONE);
-    Run(2.0f / 60.0f);
+    bool waitedOrFaded = false;
+    RunUntil(
+        [&] {
+            if (link.IsNull())
+                return true;
+            waitedOrFaded = waitedOrFaded || sign->GetFade().m_iPhase != SEffectFade::PHASE_NONE;
+            return false;
+        },
+        20.0f);
     EXPECT_TRUE(link.IsNull());
+    EXPECT_FALSE(waitedOrFaded);
 }
 
 TEST_F(EffectPhysicsTest, CollisionLimitLetsMovableBodiesThroughButNotTheGround)
