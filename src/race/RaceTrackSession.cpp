@@ -2,6 +2,7 @@
 #include "race/RaceTrackSession.h"
 
 #include "app/frame/VoskGameClock.h"
+#include "effects/Effect.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -26,6 +27,10 @@ void RegisterTypes(CVoskGameLevel* level)
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
     level->RegisterGameObjectType(new CVoskGameObjectWaypointType);
     level->RegisterGameObjectType(new CVoskGameObjectWithVehiclePhysicsWheelType);
+    // The node effects; debris may be removed unseen and stops colliding with
+    // cars after one hit.
+    const CEffectPhysicsRecord effects{true, 1, 0, 0};
+    CEffect::RegisterTypes(level, &effects);
 }
 
 } // namespace

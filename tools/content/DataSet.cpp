@@ -6,6 +6,7 @@
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "SceneMaker.h"
+#include "TrackEffects.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
 
@@ -277,6 +278,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
+    check(WriteIni(kEffectFadeFile, EffectFadeIni()), kEffectFadeFile);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())
         check(WriteIni(name, ini), name);
