@@ -1,6 +1,7 @@
 // The node effects made from a mutated node text, then 100 frames updated and
 // drawn for a camera near the node. Input: one byte choosing the effect type
-// (its registration slot, modulo nine), then the node text. The node has a
+// (its registration slot, modulo nine) and, above that, the level's corona
+// type (this library's or a plain stand-in), then the node text. The node has a
 // light, a projected texture, geometry, a time controller and named children
 // the text's references may find.
 #include "FuzzCommon.h"
@@ -10,6 +11,7 @@
 #include "effects/Effect.h"
 #include "effects/EffectBolt.h"
 #include "effects/GlowableObject.h"
+#include "effects/VoskGameObjectCorona.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiCamera.h"
@@ -93,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 4096)
         return 0;
     const std::uint32_t slot = data[0] % CEffect::kTypeCount;
+    const bool realCorona = ((data[0] / CEffect::kTypeCount) & 1) != 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static CFakeSndEngine* s_pSound = [] {
@@ -117,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         level->SetScene(scene.Get());
         const CEffectPhysicsRecord record{true, 1, 0x40000, 0};
         CEffect::RegisterTypes(level.Get(), &record);
-        level->RegisterGameObjectType(new FuzzCoronaType);
+        if (realCorona)
+            level->RegisterGameObjectType(new CVoskGameObjectCoronaType);
+        else
+            level->RegisterGameObjectType(new FuzzCoronaType);
 
         NiNode* holder = Node("holder", "[Effect]\r\nEffectName=Holder\r\n", root);
         NiNode* node = Node("fuzz", text.c_str(), holder);

@@ -434,6 +434,9 @@ void NodeEffectSeeds()
         {1, "windows",
          "[Effect]\r\nInitiallyEnabled=1\r\nTargetName=Target\r\n[GlowAnimation]\r\nValues=0,1,0.2\r\n"
          "Duration=2\r\n[EffectEvents]\r\nnight=on\r\n"},
+        {2 + 9, "beacon-corona",
+         "[Effect]\r\nInitiallyEnabled=1\r\n[CoronaEnableAnimation]\r\nValues=1,0\r\nInterpolate=0\r\n"
+         "[CORONA]\r\nColor.R=255\r\nVisibilityTest=ZBuffer\r\n"},
         {2, "beacon",
          "[Effect]\r\nInitiallyEnabled=1\r\n[CoronaEnableAnimation]\r\nValuesAZ=azaz\r\nDuration=1\r\n"},
         {3, "lamp",
