@@ -157,10 +157,11 @@ void AddTrackEffects(TrackScene& track)
     place(transformer, 5, 6.0f);
     transformer->AttachChild(Box("TransformerBox", NiPoint3(6, 4, 6), NiColorA(0.2f, 0.35f, 0.2f, 1)));
 
-    // A sign that falls when hit, then fades out by the settings file.
+    // A sign that falls when hit, then fades out by the settings file; it
+    // stays while nobody looks at it.
     NiNode* falling = EffectNode("FallingSign01",
                                  "[General]\r\nType=EffectPhysics\r\n[Physics]\r\nfeed=box\r\nmass=15\r\n"
-                                 "MaxCollisionsWithVehicles=1\r\n",
+                                 "MaxCollisionsWithVehicles=1\r\nAllowAggressiveRemoval=0\r\n",
                                  row);
     place(falling, 6, 12.0f);
     falling->AttachChild(Box("FallingSignBoard", NiPoint3(1, 10, 12), NiColorA(0.9f, 0.9f, 0.2f, 1)));
