@@ -273,8 +273,11 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     std::string error;
     for (const TrackTexture& texture : TrackTextures())
         check(WritePixelDataFile(texture.file, texture.image, true), texture.file);
-    check(SaveScene(MakeTrackScene(TrackVariant::Plain).root, kTrackSceneFile, error), error);
-    check(SaveScene(MakeTrackScene(TrackVariant::Stored).root, kTrackStoredSceneFile, error), error);
+    check(SaveScene(MakeTrackProps(), kTrackPropsFile, error), error);
+    TrackScene track = MakeTrackScene(TrackVariant::Plain);
+    check(SaveScene(track.root, kTrackSceneFile, error), error);
+    AddStoredRecords(track);
+    check(SaveScene(track.root, kTrackStoredSceneFile, error), error);
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");

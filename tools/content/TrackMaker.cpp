@@ -411,6 +411,15 @@ NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, co
     return mesh.Shape(name);
 }
 
+// The start's orientation: model forward (+y) along the start straight.
+NiMatrix3 StartRotation()
+{
+    const TrackFrame frame = TrackFrameAt(0.0f);
+    NiMatrix3 rotation;
+    rotation.SetColumns(NiPoint3(frame.forward.y, -frame.forward.x, 0.0f), frame.forward, NiPoint3(0, 0, 1));
+    return rotation;
+}
+
 // Scenery seen from everywhere: lights, landmarks, the delimiter and props.
 NiPointer<NiNode> MakeScenery()
 {
@@ -480,10 +489,30 @@ NiPointer<NiNode> MakeScenery()
     banner->AttachChild(bannerShape);
     scenery->AttachChild(banner);
 
-    // The start place of the player's car, a locator the race may look up.
-    NiPointer<NiNode> grid = Node("StartGrid0", "[Locator]\r\nKind=StartPosition\r\n");
-    grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f));
+    // The start place of the player's car: a locator objects can be beamed to.
+    NiPointer<NiNode> grid = Node("StartGrid0", "[General]\r\nType=Dummy\r\n[Dummy]\r\nName=StartGrid0\r\n");
+    grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f, 8.0f));
+    grid->SetRotate(StartRotation());
     scenery->AttachChild(grid);
+
+    // A phantom zone outside the barrier of the start straight (the pits to
+    // come), not drawn.
+    NiPointer<NiNode> pits = Node("PitZone", "[General]\r\nType=Phantom\r\n[Physics]\r\nfeed=hull\r\n");
+    pits->SetTranslate(TrackFrameAt(700.0f).Across(kBarrierOffset + 60.0f, 10.0f));
+    pits->AttachChild(BoxShape("PitZoneVolume", NiPoint3(30, 200, 10), NiColorA(1, 1, 1, 1)));
+    scenery->AttachChild(pits);
+
+    // Cones on the outer verge of the chicane, each a placeholder for the
+    // cone of the props file.
+    for (int i = 0; i < 4; ++i) {
+        const TrackFrame frame = TrackFrameAt(kChicaneStart + 100.0f + 150.0f * i);
+        NiPointer<NiNode> cone =
+            Node("ConeHolder" + std::to_string(i),
+                 "[General]\r\nType=Replace\r\n[Replace]\r\nFileName=" + std::string(kTrackPropsName) +
+                     "\r\nObjectName=Cone\r\nCopyTransform=1\r\n");
+        cone->SetTranslate(frame.Across(i % 2 ? kRoadHalfWidth + 25.0f : -kRoadHalfWidth - 25.0f, 4.0f));
+        scenery->AttachChild(cone);
+    }
     return scenery;
 }
 
@@ -626,24 +655,51 @@ NiPointer<NiVoskShadowSkinStreamable> MakeStoredShadowSkin(const TrackScene& tra
                          (name[0] == 'C' && name[1] == 'h' && std::isdigit(name[2]))))
                 skin->AddNodeTriangles(node);
         }
+    // The game's split (see CVoskRaceChunkSystem::SetShadowSkin) with the
+    // same result, by marks instead of searches: each chunk's slab, then what
+    // chunk i+1's slab shares with chunk i stays in its first set, in order,
+    // and the rest moves to its own set, in reverse order.
     CVoskRCPtr<CVoskRaceChunkSystem> system = MakeChunkPlanes();
-    system->SetShadowSkin(skin.Get());
+    const int n = kTrackChunks;
+    std::vector<std::vector<std::int32_t>> first(n), own(n);
+    std::vector<bool> hasOwn(n, false);
+    for (int i = 0; i < n; ++i) {
+        const CVoskRaceChunk* chunk = system->GetChunk(i);
+        const CVoskRaceChunk* next = system->GetChunk(system->WrapIndex(i, 1));
+        CVoskRCPtr<CShadowSkinTriangles> slab = new CShadowSkinTriangles;
+        skin->BuildSlab(*slab, chunk->m_kOrigin, chunk->m_kNormal, next->m_kOrigin, next->m_kNormal);
+        first[i].assign(slab->m_aTriangles.begin(), slab->m_aTriangles.end());
+    }
+    std::vector<std::uint32_t> mark(skin->GetTriangleCount(), 0);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const std::uint32_t stamp = std::uint32_t(i + 1);
+        if (i != j)
+            for (std::int32_t t : first[i])
+                mark[std::size_t(t / 3)] = stamp;
+        if (hasOwn[i])
+            for (std::int32_t t : own[i])
+                mark[std::size_t(t / 3)] = stamp;
+        std::vector<std::int32_t> kept, moved;
+        for (std::size_t k = first[j].size(); k-- > 0;) {
+            const std::int32_t t = first[j][k];
+            (mark[std::size_t(t / 3)] == stamp ? kept : moved).push_back(t);
+        }
+        first[j].assign(kept.rbegin(), kept.rend());
+        own[j] = std::move(moved);
+        hasOwn[j] = true;
+    }
     NiPointer<NiVoskShadowSkinStreamable> record = new NiVoskShadowSkinStreamable;
     record->SetName("ShadowSkin");
     for (std::int32_t v = 0; v < std::int32_t(skin->m_aVertices.GetSize()); ++v)
         record->m_aVertices.Add(skin->m_aVertices[v]);
-    for (int i = 0; i < kTrackChunks; ++i) {
-        const CVoskRaceChunk* chunk = system->GetChunk(i);
+    for (int i = 0; i < n; ++i)
         for (int which = 0; which < 2; ++which) {
-            const CShadowSkinTriangles* from =
-                which == 0 ? chunk->m_spSharedTriangles.Get() : chunk->m_spOwnTriangles.Get();
-            CVoskRCPtr<CShadowSkinTriangles> copy = new CShadowSkinTriangles;
-            if (from)
-                for (std::int32_t t : from->m_aTriangles)
-                    copy->m_aTriangles.Add(t);
-            (which == 0 ? record->m_aFirstSets : record->m_aSecondSets).Add(copy);
+            CVoskRCPtr<CShadowSkinTriangles> set = new CShadowSkinTriangles;
+            for (std::int32_t t : which == 0 ? first[i] : own[i])
+                set->m_aTriangles.Add(t);
+            (which == 0 ? record->m_aFirstSets : record->m_aSecondSets).Add(set);
         }
-    }
     return record;
 }
 
@@ -724,12 +780,29 @@ TrackScene MakeTrackScene(TrackVariant variant)
     track.root->AttachChild(MakeChunkList());
     track.root->AttachChild(MakeWaypoints());
     track.root->Update(0.0f);
-    if (variant == TrackVariant::Stored) {
-        track.root->AttachChild(MakePhysicsRoot(track.root));
-        track.root->AttachChild(MakeStoredShadowSkin(track));
-    }
-    track.root->Update(0.0f);
+    if (variant == TrackVariant::Stored)
+        AddStoredRecords(track);
     return track;
+}
+
+void AddStoredRecords(TrackScene& track)
+{
+    track.root->AttachChild(MakePhysicsRoot(track.root));
+    track.root->AttachChild(MakeStoredShadowSkin(track));
+    track.root->Update(0.0f);
+}
+
+NiPointer<NiNode> MakeTrackProps()
+{
+    NiPointer<NiNode> props = Node("TrackProps");
+    NiPointer<NiNode> cone = Node("Cone", "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=4\r\n");
+    NiPointer<NiTriShape> body =
+        BoxShape("ConeBody", NiPoint3(2.5f, 2.5f, 4.0f), NiColorA(1.0f, 0.45f, 0.05f, 1));
+    body->AttachProperty(Material(NiColor(1, 1, 1)));
+    cone->AttachChild(body);
+    props->AttachChild(cone);
+    props->Update(0.0f);
+    return props;
 }
 
 IniText TrackIni(bool night)

@@ -58,12 +58,17 @@ struct TrackScene {
 // The track as the game loads it, nodes of the later issues included (see
 // AddTrackExtras).
 TrackScene MakeTrackScene(TrackVariant variant);
+// Turns a plain track into the stored variant.
+void AddStoredRecords(TrackScene& track);
 
 // Adds the demo nodes of the other track features (lights, coronas, effects,
 // track objects): each feature keeps its maker in a file of its own and is
 // called from here. Runs before the chunk list, skin and physics records are
 // made.
 void AddTrackExtras(TrackScene& track);
+
+// The props the track's placeholders name ("Cone").
+NiPointer<NiNode> MakeTrackProps();
 
 // The track ini file (day, or the night variant) and "material.ini".
 IniText TrackIni(bool night);
@@ -72,6 +77,8 @@ IniText MaterialIni();
 // File names in the data set.
 inline constexpr const char* kTrackSceneFile = "data/nif/track.nif";
 inline constexpr const char* kTrackStoredSceneFile = "data/nif/trackstored.nif";
+inline constexpr const char* kTrackPropsName = "trackprops.nif";
+inline constexpr const char* kTrackPropsFile = "data/nif/trackprops.nif";
 inline constexpr const char* kTrackIniFile = "data/ini/track.ini";
 inline constexpr const char* kTrackNightIniFile = "data/ini/tracknight.ini";
 
