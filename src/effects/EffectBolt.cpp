@@ -412,7 +412,6 @@ void CEffectBoltType::DescribeSettings(CVoskIniFile* templateFile)
     bolt->GetOrAddBool("SingleStrip", false);
     bolt->GetOrAddInt("NrSkins", 3);
     bolt->GetOrAddBool("SmoothMovement", false);
-    bolt->GetEntryFloat("CullDistanceMeters", CEffectBolt::SSettings().m_fCullDistance * 0.1f, 2);
     for (int i = 0; i < 3; ++i) {
         char name[32];
         std::snprintf(name, sizeof(name), "BoltSkin%d", i);

@@ -205,7 +205,7 @@ TEST(EffectBoltTest, SettingsWordsBoundsAndMaterial)
         EXPECT_LE(bolt.GetSkinVertexCount(), 65535u);
         EXPECT_FLOAT_EQ(bolt.GetSettings().m_fCullDistance, 500.0f);
     }
-    // A vector of another length is not taken; the template writes metres.
+    // A vector of another length is not taken.
     CEffectBolt bolt(VoskString("b"), nullptr);
     CVoskRCPtr<CVoskIniFile> ini = Ini("[BOLT]\r\nAmplitudeVector=1,2\r\n");
     bolt.ReadSettings(ini->FindSection("BOLT"));
@@ -213,7 +213,8 @@ TEST(EffectBoltTest, SettingsWordsBoundsAndMaterial)
     CEffectBoltType type;
     CVoskRCPtr<CVoskIniFile> described = Ini("");
     type.DescribeSettings(described.Get());
-    EXPECT_FLOAT_EQ(described->GetFloat("BOLT", "CullDistanceMeters", 0.0f), 50.0f);
+    EXPECT_FLOAT_EQ(described->GetFloat("BOLT", "Frequency", 0.0f), 20.0f);
+    EXPECT_EQ(described->GetString("BoltSkin2", "CloneMaterialFrom", ""), "BoltMaterial2");
     EXPECT_EQ(described->GetInt("BOLT", "NrSkins", 0), 3);
 
     // A skin takes the properties of its material node's children.
