@@ -63,7 +63,7 @@ void BM_LoadTrackAndCar(benchmark::State& state)
         return;
     }
     std::vector<std::string> scenes = {content::kTrackSceneFile, content::kTrackStoredSceneFile,
-                                       content::kCarModelFile};
+                                       content::kCarModelFile, content::kTrackPropsFile};
     for (const content::TrackTexture& texture : content::TrackTextures())
         scenes.push_back(texture.file);
     std::vector<std::string> inis = {content::kTrackIniFile, content::kTrackNightIniFile,

@@ -2,11 +2,14 @@
 #include "race/RaceTrackSession.h"
 
 #include "app/frame/VoskGameClock.h"
+#include "effects/Effect.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameObjectDummy.h"
+#include "level/VoskGameObjectPhantom.h"
+#include "level/VoskGameObjectPlaceHolder.h"
 #include "level/VoskGameObjectWithPhysics.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunk.h"
@@ -26,6 +29,13 @@ void RegisterTypes(CVoskGameLevel* level)
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
     level->RegisterGameObjectType(new CVoskGameObjectWaypointType);
     level->RegisterGameObjectType(new CVoskGameObjectWithVehiclePhysicsWheelType);
+    level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("Dummy")));
+    level->RegisterGameObjectType(new CVoskGameObjectPhantomType(VoskString("Phantom")));
+    level->RegisterGameObjectType(new CVoskGameObjectPlaceHolderType);
+    // The node effects; debris may be removed unseen and stops colliding with
+    // cars after one hit.
+    const CEffectPhysicsRecord effects{true, 1, 0, 0};
+    CEffect::RegisterTypes(level, &effects);
 }
 
 } // namespace

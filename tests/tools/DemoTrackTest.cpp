@@ -16,6 +16,7 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
+#include "level/VoskGameObjectDummy.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystem.h"
 #include "level/VoskRaceChunkVizMgr.h"
@@ -197,13 +198,28 @@ void Check(CRaceTrackSession* session, TrackSummary& summary)
             summary.surfaces[name] = std::string(reinterpret_cast<const char*>(surface->GetData()),
                                                  PhysicsImageGetSize(surface->GetData()));
         }
-    // The floors are static: every object on a floor surface is unmovable.
-    std::uint32_t floors = 0;
+    // Objects by the start of their names: floors, barrier pieces, props,
+    // the placeholders' cones and the phantom zone.
+    std::map<std::string, int> kinds;
     for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
-        if (CVoskGameObject* object = level->GetObjectAt(i))
-            if (std::string(object->GetName().GetChars()).find("Floor") != std::string::npos)
-                ++floors;
-    EXPECT_EQ(floors, 2u * content::kTrackChunks);
+        if (CVoskGameObject* object = level->GetObjectAt(i)) {
+            const std::string name = object->GetName().GetChars();
+            for (const char* kind :
+                 {"RoadFloor", "VergeFloor", "Barrier", "TyreStack", "GatePost", "Cone", "PitZone"})
+                if (name.rfind(kind, 0) == 0)
+                    ++kinds[kind];
+        }
+    const std::map<std::string, int> expected = {{"RoadFloor", content::kTrackChunks},
+                                                 {"VergeFloor", content::kTrackChunks},
+                                                 {"Barrier", 120},
+                                                 {"TyreStack", 3},
+                                                 {"GatePost", 2},
+                                                 {"Cone", 4},
+                                                 {"PitZone", 1}};
+    EXPECT_EQ(kinds, expected);
+    auto* locators = dynamic_cast<CVoskGameObjectDummyType*>(level->FindType(VoskString("Dummy")));
+    ASSERT_NE(locators, nullptr);
+    EXPECT_NE(locators->FindEntry(VoskString("StartGrid0")), nullptr);
 
     // The skin's chunk sets together hold every triangle of the skin.
     CShadowSkin* skin = session->GetShadowSkin();

@@ -7,6 +7,7 @@
 #include "FontAtlas.h"
 #include "SceneMaker.h"
 #include "ShadowModelMaker.h"
+#include "TrackEffects.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
 
@@ -273,6 +274,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     std::string error;
     for (const TrackTexture& texture : TrackTextures())
         check(WritePixelDataFile(texture.file, texture.image, true), texture.file);
+    check(SaveScene(MakeTrackProps(), kTrackPropsFile, error), error);
     TrackScene track = MakeTrackScene(TrackVariant::Plain);
     check(SaveScene(track.root, kTrackSceneFile, error), error);
     AddStoredRecords(track);
@@ -280,6 +282,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
+    check(WriteIni(kEffectFadeFile, EffectFadeIni()), kEffectFadeFile);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())

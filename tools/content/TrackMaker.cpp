@@ -411,6 +411,15 @@ NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, co
     return mesh.Shape(name);
 }
 
+// The start's orientation: model forward (+y) along the start straight.
+NiMatrix3 StartRotation()
+{
+    const TrackFrame frame = TrackFrameAt(0.0f);
+    NiMatrix3 rotation;
+    rotation.SetColumns(NiPoint3(frame.forward.y, -frame.forward.x, 0.0f), frame.forward, NiPoint3(0, 0, 1));
+    return rotation;
+}
+
 // Scenery seen from everywhere: lights, landmarks, the delimiter and props.
 NiPointer<NiNode> MakeScenery()
 {
@@ -480,10 +489,30 @@ NiPointer<NiNode> MakeScenery()
     banner->AttachChild(bannerShape);
     scenery->AttachChild(banner);
 
-    // The start place of the player's car, a locator the race may look up.
-    NiPointer<NiNode> grid = Node("StartGrid0", "[Locator]\r\nKind=StartPosition\r\n");
-    grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f));
+    // The start place of the player's car: a locator objects can be beamed to.
+    NiPointer<NiNode> grid = Node("StartGrid0", "[General]\r\nType=Dummy\r\n[Dummy]\r\nName=StartGrid0\r\n");
+    grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f, 8.0f));
+    grid->SetRotate(StartRotation());
     scenery->AttachChild(grid);
+
+    // A phantom zone outside the barrier of the start straight (the pits to
+    // come), not drawn.
+    NiPointer<NiNode> pits = Node("PitZone", "[General]\r\nType=Phantom\r\n[Physics]\r\nfeed=hull\r\n");
+    pits->SetTranslate(TrackFrameAt(700.0f).Across(kBarrierOffset + 60.0f, 10.0f));
+    pits->AttachChild(BoxShape("PitZoneVolume", NiPoint3(30, 200, 10), NiColorA(1, 1, 1, 1)));
+    scenery->AttachChild(pits);
+
+    // Cones on the outer verge of the chicane, each a placeholder for the
+    // cone of the props file.
+    for (int i = 0; i < 4; ++i) {
+        const TrackFrame frame = TrackFrameAt(kChicaneStart + 100.0f + 150.0f * i);
+        NiPointer<NiNode> cone =
+            Node("ConeHolder" + std::to_string(i),
+                 "[General]\r\nType=Replace\r\n[Replace]\r\nFileName=" + std::string(kTrackPropsName) +
+                     "\r\nObjectName=Cone\r\nCopyTransform=1\r\n");
+        cone->SetTranslate(frame.Across(i % 2 ? kRoadHalfWidth + 25.0f : -kRoadHalfWidth - 25.0f, 4.0f));
+        scenery->AttachChild(cone);
+    }
     return scenery;
 }
 
@@ -761,6 +790,19 @@ void AddStoredRecords(TrackScene& track)
     track.root->AttachChild(MakePhysicsRoot(track.root));
     track.root->AttachChild(MakeStoredShadowSkin(track));
     track.root->Update(0.0f);
+}
+
+NiPointer<NiNode> MakeTrackProps()
+{
+    NiPointer<NiNode> props = Node("TrackProps");
+    NiPointer<NiNode> cone = Node("Cone", "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=4\r\n");
+    NiPointer<NiTriShape> body =
+        BoxShape("ConeBody", NiPoint3(2.5f, 2.5f, 4.0f), NiColorA(1.0f, 0.45f, 0.05f, 1));
+    body->AttachProperty(Material(NiColor(1, 1, 1)));
+    cone->AttachChild(body);
+    props->AttachChild(cone);
+    props->Update(0.0f);
+    return props;
 }
 
 IniText TrackIni(bool night)

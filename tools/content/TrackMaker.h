@@ -67,6 +67,9 @@ void AddStoredRecords(TrackScene& track);
 // made.
 void AddTrackExtras(TrackScene& track);
 
+// The props the track's placeholders name ("Cone").
+NiPointer<NiNode> MakeTrackProps();
+
 // The track ini file (day, or the night variant) and "material.ini".
 IniText TrackIni(bool night);
 IniText MaterialIni();
@@ -74,6 +77,8 @@ IniText MaterialIni();
 // File names in the data set.
 inline constexpr const char* kTrackSceneFile = "data/nif/track.nif";
 inline constexpr const char* kTrackStoredSceneFile = "data/nif/trackstored.nif";
+inline constexpr const char* kTrackPropsName = "trackprops.nif";
+inline constexpr const char* kTrackPropsFile = "data/nif/trackprops.nif";
 inline constexpr const char* kTrackIniFile = "data/ini/track.ini";
 inline constexpr const char* kTrackNightIniFile = "data/ini/tracknight.ini";
 
