@@ -44,8 +44,6 @@ CRaceTrackSession::CRaceTrackSession(const SSettings& settings) : m_kSettings(se
 
 CRaceTrackSession::~CRaceTrackSession() = default;
 
-void CRaceTrackSession::RegisterTrackTypes() { CRaceLoader::AddTypeRegistrar(&RegisterTypes); }
-
 CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 {
     return m_spLevel.IsValid() ? dynamic_cast<CVoskRaceChunkVizMgr*>(m_spLevel->GetVizMgr()) : nullptr;
@@ -53,9 +51,13 @@ CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 
 bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
 {
-    RegisterTrackTypes();
+    // The track's types are offered only to the level this session loads, so
+    // other loaders in the process keep their own registrations.
+    CRaceLoader::AddTypeRegistrar(&RegisterTypes);
     CRaceLoader loader(m_kSettings.m_kSceneFile);
-    if (!loader.LoadAll(clock, application)) {
+    const bool loaded = loader.LoadAll(clock, application);
+    CRaceLoader::RemoveTypeRegistrar(&RegisterTypes);
+    if (!loaded) {
         m_kError =
             loader.GetError().IsEmpty() ? VoskString("the race loader did not finish") : loader.GetError();
         return false;

@@ -30,10 +30,6 @@ public:
     explicit CRaceTrackSession(const SSettings& settings);
     ~CRaceTrackSession() override;
 
-    // The object types a track names, registered with every race level the
-    // race loader makes (added once per run).
-    static void RegisterTrackTypes();
-
     // Runs the whole load; false with GetError() when it fails.
     bool Load(CVoskGameClock& clock, CApplication* application);
     const VoskString& GetError() const { return m_kError; }
