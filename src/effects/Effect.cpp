@@ -2,7 +2,6 @@
 #include "effects/Effect.h"
 
 #include "app/scene/VoskNiSceneUtils.h"
-#include "effects/VoskNiDynamicShadowMap.h"
 #include "effects/EffectAnimatedCorona.h"
 #include "effects/EffectAnimatedLight.h"
 #include "effects/EffectAnimatedSound.h"
@@ -10,6 +9,7 @@
 #include "effects/EffectBolt.h"
 #include "effects/EffectGlowableTexture.h"
 #include "effects/EffectPhysics.h"
+#include "effects/VoskNiDynamicShadowMap.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiPropertyState.h"
