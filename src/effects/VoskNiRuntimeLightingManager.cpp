@@ -145,6 +145,14 @@ void CVoskNiRuntimeLightingManager::SetVizMgr(CVoskGameLevelVizMgr* vizMgr)
 
 CVoskGameLevelVizMgr* CVoskNiRuntimeLightingManager::GetVizMgr() const { return m_spVizMgr.Get(); }
 
+NiRenderer* CVoskNiRuntimeLightingManager::GetRenderer() const
+{
+    if (m_spRenderer)
+        return m_spRenderer;
+    NiRendererListNode* head = NiRenderer::GetListHead();
+    return head ? head->m_pkRenderer : nullptr;
+}
+
 CVoskNiTextureCache* CVoskNiRuntimeLightingManager::GetTextureCache()
 {
     if (m_spTextureCache.IsNull())

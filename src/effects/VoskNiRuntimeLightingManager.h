@@ -103,7 +103,9 @@ public:
     CVoskGameLevelVizMgr* GetVizMgr() const;
     // The visibility manager when it is a race-chunk one, else null.
     CVoskRaceChunkVizMgr* GetRaceVizMgr() const { return m_pkRaceVizMgr; }
-    NiRenderer* GetRenderer() const { return m_spRenderer; }
+    // The renderer given to the constructor; without one the oldest live
+    // renderer of the process (the game has one), looked up at each call.
+    NiRenderer* GetRenderer() const;
     CVoskNiTextureCache* GetTextureCache();
 
     // --- Sun light levels: level k (1..8) has dimmer k/8; attachments made

@@ -271,6 +271,9 @@ TEST_F(ZBufferProbePixelTest, HiddenPointAnswersFalseAndLeavesTheFrameUnchanged)
     const TestImage before = Capture();
 
     CVoskNiRuntimeLightingManager manager(renderer, nullptr, nullptr);
+    // A manager made without a renderer (as levels make theirs) uses the live one.
+    CVoskNiRuntimeLightingManager bare(nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare.GetRenderer(), static_cast<NiRenderer*>(renderer));
     struct Case {
         NiPoint3 point;
         float bias;
