@@ -2,6 +2,7 @@
 #include "race/RaceTrackSession.h"
 
 #include "app/frame/VoskGameClock.h"
+#include "effects/TrackLightTypes.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -39,7 +40,11 @@ CRaceTrackSession::CRaceTrackSession(const SSettings& settings) : m_kSettings(se
 
 CRaceTrackSession::~CRaceTrackSession() = default;
 
-void CRaceTrackSession::RegisterTrackTypes() { CRaceLoader::AddTypeRegistrar(&RegisterTypes); }
+void CRaceTrackSession::RegisterTrackTypes()
+{
+    CRaceLoader::AddTypeRegistrar(&RegisterTypes);
+    CRaceLoader::AddTypeRegistrar(&RegisterTrackLightTypes);
+}
 
 CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 {
@@ -82,6 +87,9 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     }
     m_kFog.Read(trackIni->FindSection(kFogSections[time]));
     m_kFog.ApplyToNode(root);
+    // The sky of the chosen time, with its sun corona.
+    LoadTrackSky(m_spLevel.Get(), trackIni.Get(), time,
+                 CRaceLoader::MakeFrameContext(clock, false, application, m_spLevel.Get()));
 
     // The chunks, their delimiters and waypoints; then the shadow skin.
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);

@@ -6,6 +6,7 @@
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "SceneMaker.h"
+#include "TrackLights.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
 
@@ -280,6 +281,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
+    check(WriteTrackLightFiles(root, error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())
         check(WriteIni(name, ini), name);
