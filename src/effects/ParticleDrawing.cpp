@@ -23,8 +23,12 @@ NiParticleSystemNode::NiParticleSystemNode(CParticleSystem* system) : m_pkSystem
 
 void NiParticleSystemNode::FollowSystem()
 {
-    if (m_pkSystem)
-        SetWorldBound(NiBound(m_pkSystem->m_kEmitterPosition, m_pkSystem->m_fBoundRadius));
+    if (!m_pkSystem)
+        return;
+    SetWorldBound(NiBound(m_pkSystem->m_kEmitterPosition, m_pkSystem->m_fBoundRadius));
+    // The node has no children, yet its bound is the system's: valid, so the
+    // parents merge it and draw a subtree that holds nothing else.
+    SetFlagBits(BOUND_VALID_MASK, true);
 }
 
 void NiParticleSystemNode::UpdateDownward(float time, bool runControllers)
@@ -145,7 +149,20 @@ std::uint32_t CParticleSystem::BuildBillboards(CNiDirectedTriangles* shape, cons
     const NiPlane* nearPlane =
         (nearDistance > 0.0f && camera) ? &camera->GetPlane(NiCamera::NEAR_PLANE) : nullptr;
     std::uint32_t written = 0;
-    for (const CParticleRecord* p : m_aParticles) {
+    // The bound's radius: the farthest corner from the emitter, taken while
+    // the corners are at hand.
+    float largest = 0.0f;
+    const NiPoint3 centre = m_kEmitterPosition;
+    auto reach = [&largest, &centre](const NiPoint3& corner) {
+        const float d2 = (corner - centre).SqrLength();
+        if (d2 > largest)
+            largest = d2;
+    };
+    const std::uint32_t count = m_aParticles.GetSize();
+    for (std::uint32_t at = 0; at < count; ++at) {
+        const CParticleRecord* p = m_aParticles[at];
+        if (at + kPrefetchAhead < count)
+            __builtin_prefetch(m_aParticles[at + kPrefetchAhead]);
         if (written >= capacity)
             break;
         if (nearPlane && nearPlane->Distance(p->m_kPosition) < nearDistance)
@@ -170,14 +187,20 @@ std::uint32_t CParticleSystem::BuildBillboards(CNiDirectedTriangles* shape, cons
             u = u * turn;
             v = v * turn;
         }
-        vertex[0] = top - v + u;
-        vertex[1] = bottom - v - u;
-        vertex[2] = top + v + u;
-        vertex[3] = vertex[2];
-        vertex[4] = vertex[1];
-        vertex[5] = bottom + v - u;
+        const NiPoint3 c0 = top - v + u, c1 = bottom - v - u, c2 = top + v + u, c3 = bottom + v - u;
+        vertex[0] = c0;
+        vertex[1] = c1;
+        vertex[2] = c2;
+        vertex[3] = c2;
+        vertex[4] = c1;
+        vertex[5] = c3;
+        reach(c0);
+        reach(c1);
+        reach(c2);
+        reach(c3);
+        const NiColorA c = p->m_kColor;
         for (int i = 0; i < 6; ++i)
-            color[i] = p->m_kColor;
+            color[i] = c;
         vertex += 6;
         color += 6;
         ++written;
@@ -187,13 +210,6 @@ std::uint32_t CParticleSystem::BuildBillboards(CNiDirectedTriangles* shape, cons
     dynamic->SetActiveVertexCount(static_cast<std::uint16_t>(6 * written));
     data->SetChangeFlags(0xFFFF);
 
-    float largest = 0.0f;
-    const NiPoint3* all = data->GetVertices();
-    for (std::uint32_t i = 0; i < 6 * written; ++i) {
-        const float d2 = (all[i] - m_kEmitterPosition).SqrLength();
-        if (d2 > largest)
-            largest = d2;
-    }
     m_fBoundRadius = std::sqrt(largest) + 10.0f;
     const NiBound bound(m_kEmitterPosition, m_fBoundRadius);
     shape->SetWorldBound(bound);

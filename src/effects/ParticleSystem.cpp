@@ -366,6 +366,10 @@ void CParticleSystem::Simulate(const CVoskGameFrameContext& context)
             continue;
         }
         CParticleRecord* p = m_aParticles[i];
+        // Records are single blocks from the type's pool, spread over the
+        // heap: ask for the ones a few steps on while this one is worked.
+        if (i + kPrefetchAhead < m_aParticles.GetSize())
+            __builtin_prefetch(m_aParticles[i + kPrefetchAhead]);
         if (p->m_fLife != -1.0f) {
             if (p->m_fEnd == -1.0f) {
                 p->m_fEnd = m_fClock + p->m_fLife;

@@ -27,6 +27,9 @@ class NiNode;
 class NiParticleSystemNode;
 
 // One particle (pooled by the type).
+// How many records ahead the per-frame walks ask the memory for.
+inline constexpr std::uint32_t kPrefetchAhead = 8;
+
 struct CParticleRecord {
     NiPoint3 m_kPosition{0.0f, 0.0f, 0.0f};
     NiPoint3 m_kVelocity{0.0f, 0.0f, 0.0f};

@@ -54,7 +54,7 @@ NiPoint3 ReadPoint(const CVoskIniSection* section, const char* key, const NiPoin
 } // namespace
 
 CParticleSystemType::CParticleSystemType(CVoskNiTextureCache* textureCache)
-    : CVoskGameObjectType(VoskString("ParticleSystem")), m_pColorSource(&m_kNeutralColors),
+    : CVoskGameObjectType(VoskString("ParticleSystem")),
       m_spTextureCache(textureCache ? textureCache : new CVoskNiTextureCache("CParticleSystemType"))
 {
     SetWantsUpdate(true);
@@ -74,16 +74,11 @@ CParticleSystemType::~CParticleSystemType()
     m_kTexturing.RemoveAll();
 }
 
-void CParticleSystemType::SetColorSource(IParticleColorSource* source)
-{
-    m_pColorSource = source ? source : &m_kNeutralColors;
-}
-
-void CParticleSystemType::ReadTrackSettings(const CVoskIniFile* trackIni)
+void CParticleSystemType::ReadTrackSettings(CVoskIniFile* trackIni)
 {
     if (!trackIni)
         return;
-    m_pColorSource->ReadFromIni(trackIni);
+    m_kColorMorph.ReadFromIni(trackIni, false);
     m_ucUseColorMorph = CVoskIniSection::QueryBool(trackIni->FindSection("ParticleSystem"),
                                                    "UseColorMorphByDefault", m_ucUseColorMorph != 0)
                             ? 1
@@ -194,7 +189,7 @@ CParticleSystem* CParticleSystemType::CreateLayer(std::int32_t layer, NiAVObject
     ReadSystemSection(system, systemKeys);
     ReadParticleSection(system, particleKeys);
 
-    const bool morph = m_pColorSource->IsInUse() &&
+    const bool morph = m_kColorMorph.m_ucUsed &&
                        CVoskIniSection::QueryBool(systemKeys, "UseColorMorph", m_ucUseColorMorph != 0);
     auto addColors = [&](const CVoskIniSection* section) {
         NiColorA start =
@@ -202,8 +197,8 @@ CParticleSystem* CParticleSystemType::CreateLayer(std::int32_t layer, NiAVObject
         NiColorA end =
             ParseColor(CVoskIniSection::QueryString(section, "EndColorRGBA", "1,1,1,1").GetChars());
         if (morph) {
-            start = m_pColorSource->MorphColour(start);
-            end = m_pColorSource->MorphColour(end);
+            start = m_kColorMorph.MorphColour(start);
+            end = m_kColorMorph.MorphColour(end);
         }
         system->AddColorSet(start, end);
     };

@@ -5,13 +5,13 @@
 // triangle shapes (shapes given back during a frame are reused the next).
 #pragma once
 
-#include "effects/ParticleColorSource.h"
 #include "effects/ParticleSystem.h"
 #include "engine/core/NiRefObject.h"
 #include "engine/core/NiTMap.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskIniFile.h"
 #include "level/VoskGameObjectType.h"
+#include "level/VoskNiSceneColorMorpher.h"
 
 #include <cstdint>
 
@@ -40,10 +40,11 @@ public:
     CVoskGameObject* NewObject(const VoskString& name) override;
     const char* GetClassName() const override { return "CParticleSystemType"; }
 
-    void ReadTrackSettings(const CVoskIniFile* trackIni);
-    // The morph the systems' colours pass through (not owned; null: neutral).
-    void SetColorSource(IParticleColorSource* source);
-    IParticleColorSource* GetColorSource() const { return m_pColorSource; }
+    // The track's colour morph ([MorphColor], read without saving) and
+    // [ParticleSystem] "UseColorMorphByDefault".
+    void ReadTrackSettings(CVoskIniFile* trackIni);
+    // The morph the systems' colours pass through while it is in use.
+    VoskNiSceneColorMorpher& GetColorMorph() { return m_kColorMorph; }
     bool GetUseColorMorphByDefault() const { return m_ucUseColorMorph != 0; }
     void SetDefaultMaxVisibleRange(float range) { m_fDefaultMaxVisibleRange = range; }
     void SetDefaultMinCameraLODAdjust(float adjust) { m_fDefaultMinCameraLODAdjust = adjust; }
@@ -80,8 +81,7 @@ private:
     void ReadSystemSection(CParticleSystem* system, const CVoskIniSection* section);
     void ReadParticleSection(CParticleSystem* system, const CVoskIniSection* section);
 
-    CNeutralParticleColorSource m_kNeutralColors;
-    IParticleColorSource* m_pColorSource;
+    VoskNiSceneColorMorpher m_kColorMorph;
     std::uint8_t m_ucUseColorMorph = 1;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     NiPointer<NiZBufferProperty> m_spZBuffer;

@@ -69,6 +69,10 @@ public:
     CVoskTrafficGeneratorBase* GetTrafficGenerator() const { return m_pkTraffic; }
     CTimeOfDaySettings* GetTimeOfDay() const { return m_spTimeOfDay.Get(); }
     CVoskNiTextureCache* GetTextureCache() const { return m_spTextureCache.Get(); }
+    // The time of day the race loader chose, 0 to 3 (its sections carry no
+    // suffix for 0 and "2" to "4" for 1 to 3).
+    std::int32_t GetTimeOfDayIndex() const { return m_iTimeOfDayIndex; }
+    void SetTimeOfDayIndex(std::int32_t index) { m_iTimeOfDayIndex = index >= 0 && index <= 3 ? index : 0; }
 
     // The race's drivers in entry order, and the human players' among them
     // (the drivers enter and leave themselves). A dead driver's entry reads null.
@@ -85,6 +89,7 @@ private:
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     CVoskArray<CVoskGameObjectWeak> m_aDrivers;
     CVoskArray<CVoskGameObjectWeak> m_aHumanDrivers;
+    std::int32_t m_iTimeOfDayIndex = 0;
 };
 
 // The bases of every entity kind of a race level (vehicles, bonus spawn

@@ -5,6 +5,7 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskLevelLightingManager.h"
+#include "level/VoskSpecularInfo.h"
 
 namespace {
 
@@ -41,9 +42,11 @@ void CVoskGameLevelVizMgr::CEffectCone::SetParameter(float value)
 }
 
 CVoskGameLevelVizMgr::CVoskGameLevelVizMgr(const VoskString& name, bool mirror)
-    : m_sName(name), m_ucMirror(mirror ? 1 : 0)
+    : m_sName(name), m_ucMirror(mirror ? 1 : 0), m_spSpecularInfo(new CVoskSpecularInfo)
 {
 }
+
+CVoskSpecularInfo* CVoskGameLevelVizMgr::CreateSpecularInfo() { return new CVoskSpecularInfo; }
 
 CVoskGameLevelVizMgr::~CVoskGameLevelVizMgr() = default;
 

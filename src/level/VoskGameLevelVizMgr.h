@@ -7,6 +7,7 @@
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiRefObject.h"
+#include "engine/scene/NiDynamicEffect.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 
 class CShadowSkinTriangles;
+class CVoskSpecularInfo;
 class CVoskGameLevel;
 class CVoskGameLevelNodeInfo;
 class CVoskGameObject;
@@ -66,11 +68,16 @@ public:
         float m_afDirection[3] = {0.0f, 0.0f, 1.0f};
         float m_fParameter = 0.0f;
         float m_afSecondPoint[3] = {0.0f, 0.0f, 0.0f};
+        // The engine light or texture effect the manager spreads over the
+        // geometry the cone reaches (null: none).
+        NiPointer<NiDynamicEffect> m_spLight;
     };
 
     CVoskGameLevelVizMgr(const VoskString& name, bool mirror);
     ~CVoskGameLevelVizMgr() override;
 
+    // A new sun specular record with the default parameters.
+    virtual CVoskSpecularInfo* CreateSpecularInfo();
     virtual void Build(NiNode* sceneRoot, CVoskGameLevel* level) = 0;
     virtual void Shutdown() = 0;
     virtual void Reserved4(CVoskRC* argument);
@@ -145,6 +152,7 @@ public:
     void SetBuilt(bool built) { m_ucBuilt = built ? 1 : 0; }
     bool IsShutDown() const { return m_ucShutDown != 0; }
     const VoskString& GetSettingsFileName() const { return m_sSettingsFileName; }
+    CVoskSpecularInfo* GetSpecularInfo() const { return m_spSpecularInfo.Get(); }
     void SetSettingsFileName(const VoskString& name) { m_sSettingsFileName = name; }
 
     // True when the object is registered with managers: it has a node and a
@@ -160,4 +168,5 @@ protected:
     std::int32_t m_iPhase = PHASE_IDLE;
     VoskString m_sSettingsFileName;
     NiPointer<NiCamera> m_spRenderCamera;
+    CVoskRCPtr<CVoskSpecularInfo> m_spSpecularInfo;
 };

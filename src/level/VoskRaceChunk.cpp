@@ -8,6 +8,7 @@
 #include "engine/scene/NiNode.h"
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/ShadowSkin.h"
+#include "level/VoskBatchMgr.h"
 
 // ---------------------------------------------------------------- road node
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class C2DShape;
+class CBatchMgr;
 class CChunkColorList;
 class CShadowSkinTriangles;
 class CVoskGameObjectWaypoint;
@@ -101,7 +102,7 @@ public:
     std::int32_t m_iMinimum = 0;
     float m_fCameraCeiling = 0.0f;
     NiPoint3 m_kNormal = NiPoint3(1.0f, 0.0f, 0.0f);
-    void* m_pvBatch = nullptr;
+    CVoskRCPtr<CBatchMgr> m_spBatch; // the render batches of the chunk's group
     CVoskRCPtr<CShadowSkinTriangles> m_spSharedTriangles;
     CVoskRCPtr<CShadowSkinTriangles> m_spOwnTriangles;
     CVoskRCPtr<CChunkColorList> m_spColors;

@@ -1,15 +1,19 @@
 // The race chunk system (see VoskRaceChunkSystem.h).
 #include "level/VoskRaceChunkSystem.h"
 
+#include "app/frame/NiApplication.h"
 #include "app/scene/VoskNiSceneUtils.h"
+#include "app/scene/VoskNiTextureCache.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "level/NiVoskChunkListStreamable.h"
+#include "level/RaceGameLevel.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystemScan.h"
+#include "level/VoskSpecularInfo.h"
 #include "level/VoskWaypointSystem.h"
 
 #include <cfloat>
@@ -92,8 +96,17 @@ void CVoskRaceChunkSystem::Init(NiNode* sceneRoot, CVoskIniFile* trackIni, CVosk
 {
     m_spSceneRoot = sceneRoot;
     m_sSceneName = trackIni ? trackIni->GetName() : VoskString();
+    SetUpBatching();
     BuildChunks(sceneRoot);
     ComputeChunkPlanes();
+    if (!m_spTextureCache.IsValid())
+        m_spTextureCache = new CVoskNiTextureCache("CVoskRaceChunkSystem");
+    if (!m_spSpecularInfo.IsValid())
+        m_spSpecularInfo = new CVoskSpecularInfo;
+    const auto* race = dynamic_cast<const CRaceGameLevel*>(level);
+    m_spSpecularInfo->Init(m_sSceneName.GetChars(), m_spTextureCache.Get(),
+                           race ? race->GetTimeOfDayIndex() : 0);
+    CreateBatchManagers();
     if (sceneRoot)
         ScanStaticGeometry(this, level, sceneRoot);
     AttachChunkRoots();
@@ -112,6 +125,11 @@ void CVoskRaceChunkSystem::Init(NiNode* sceneRoot, CVoskIniFile* trackIni, CVosk
                 chunk->m_aWaypoints.Add(w);
         }
     }
+    NiApplication* app = GetApplication();
+    UploadStaticBatches(app ? app->GetRenderer() : nullptr);
+    // Batches the scene draws itself stay in it.
+    if (!m_kBatching.DrawsSeparately())
+        ReattachBatchRoot();
 }
 
 void CVoskRaceChunkSystem::BuildChunks(NiNode* sceneRoot)

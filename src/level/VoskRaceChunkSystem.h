@@ -11,6 +11,7 @@
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
+#include "level/VoskBatchMgr.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "level/VoskGameObject.h"
 
@@ -20,7 +21,11 @@ class CShadowSkin;
 class CShadowSkinTriangles;
 class CVoskGameLevel;
 class CVoskIniFile;
+class CVoskNiTextureCache;
 class CVoskRaceChunk;
+class CVoskSpecularInfo;
+class NiCamera;
+class NiRenderer;
 class NiAVObject;
 class NiNode;
 
@@ -28,7 +33,8 @@ class NiNode;
 class CVoskChunkEffectCone : public CVoskGameLevelVizMgr::CEffectCone {
 public:
     explicit CVoskChunkEffectCone(CVoskRC* owner) : CEffectCone(owner) {}
-    CVoskArray<void*> m_aBatchRecords;
+    // The batch groups whose lit batches carry the cone's light.
+    CVoskArray<CVoskRCPtr<CBatchMgr>, std::int32_t> m_aBatchRecords;
 };
 
 class CVoskRaceChunkSystem : public CVoskRC {
@@ -113,6 +119,35 @@ public:
     // Why the last build gave no chunks (empty when it gave some).
     const VoskString& GetBuildDiagnostic() const { return m_sBuildDiagnostic; }
 
+    // Render batching (VoskRaceChunkBatching.cpp). Set-up takes ":BatchRoot"
+    // out of the scene and reads its settings; the managers are made after the
+    // chunk planes; the geometry goes to the renderer at the end of Init.
+    void SetUpBatching();
+    void CreateBatchManagers();
+    void UploadStaticBatches(NiRenderer* renderer);
+    // The visibility update's part: with separate drawing the batch root
+    // stays hidden; otherwise the groups with a visible chunk are shown.
+    void UpdateBatchVisibility();
+    // Draws the batches of the visible chunks through the camera's renderer.
+    void RenderBatches(NiCamera* camera);
+    // Binds each effect cone's light to the lit batches of the visible
+    // chunks, after taking it from those of the last frame.
+    void AttachEffectCones();
+    // Takes the cone's light from every batch it was given to.
+    static void DetachEffectCone(CVoskChunkEffectCone* cone);
+    // Puts a batch root taken out of the scene back under the scene root.
+    void ReattachBatchRoot();
+    const SBatchingSettings& GetBatchingSettings() const { return m_kBatching; }
+    SBatchingSettings& GetBatchingSettings() { return m_kBatching; }
+    NiNode* GetBatchRoot() const { return m_spBatchRoot; }
+    std::uint32_t GetBatchManagerCount() const { return m_aBatchManagers.GetSize(); }
+    CBatchMgr* GetBatchManager(std::uint32_t i) const { return m_aBatchManagers[i].Get(); }
+    const SBatchDrawCounters& GetBatchCounters() const { return m_kBatchCounters; }
+    void ClearBatchCounters() { m_kBatchCounters = SBatchDrawCounters(); }
+
+    void SetSpecularInfo(CVoskSpecularInfo* info);
+    CVoskSpecularInfo* GetSpecularInfo() const { return m_spSpecularInfo.Get(); }
+
 private:
     void BuildChunks(NiNode* sceneRoot);
     void ClearChunks();
@@ -129,4 +164,13 @@ private:
     std::uint8_t m_ucWholeSkinOnly = 0;
     VoskString m_sSceneName;
     VoskString m_sBuildDiagnostic;
+
+    SBatchingSettings m_kBatching;
+    NiPointer<NiNode> m_spBatchRoot;
+    std::uint8_t m_ucBatchRootDetached = 0;
+    CVoskArray<CVoskRCPtr<CBatchMgr>, std::int32_t> m_aBatchManagers;
+    SBatchDrawCounters m_kBatchCounters;
+    std::int32_t m_iBatchFrame = 0;
+    CVoskRCPtr<CVoskSpecularInfo> m_spSpecularInfo;
+    CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
 };

@@ -38,6 +38,7 @@ CVoskRaceChunkVizMgr::CVoskRaceChunkVizMgr(bool culling, bool mirror)
     : CVoskGameLevelVizMgr(VoskString("CRaceChunkVizMgr"), mirror),
       m_spSystem(new CVoskRaceChunkSystem(culling))
 {
+    m_spSystem->SetSpecularInfo(GetSpecularInfo());
     m_aucFlags[1] = 0;
 }
 
@@ -85,6 +86,7 @@ void CVoskRaceChunkVizMgr::Shutdown()
         root->UpdatePropertyState();
         root->UpdateEffectState();
     }
+    m_spSystem->ReattachBatchRoot();
     m_spSystem->DetachChunkRoots();
 }
 
@@ -98,8 +100,12 @@ void CVoskRaceChunkVizMgr::UpdateVisibility(NiCamera* camera, void* cameraData, 
 {
     CVoskRaceChunkSystem& system = *m_spSystem;
     const std::int32_t count = system.GetChunkCount();
-    for (std::int32_t i = 0; i < count; ++i)
-        system.GetChunk(i)->SetHidden(true, -1.0f);
+    for (std::int32_t i = 0; i < count; ++i) {
+        CVoskRaceChunk* chunk = system.GetChunk(i);
+        chunk->SetHidden(true, -1.0f);
+        if (chunk->m_spBatch.IsValid())
+            chunk->m_spBatch->m_ucRefresh = 1;
+    }
     for (CVoskRaceChunkSystem::SLandmark* landmark : system.m_aLandmarks)
         landmark->m_spNode->SetAppCulled(true);
     if (camera) {
@@ -110,7 +116,9 @@ void CVoskRaceChunkVizMgr::UpdateVisibility(NiCamera* camera, void* cameraData, 
     }
     for (std::int32_t i = 0; i < count; ++i)
         system.GetChunk(i)->ApplyVisibility();
+    system.UpdateBatchVisibility();
     UpdateLargeObjects(false);
+    system.AttachEffectCones();
 }
 
 void CVoskRaceChunkVizMgr::ComputeVisibleRange(NiCamera* camera, float time)
@@ -196,6 +204,11 @@ void CVoskRaceChunkVizMgr::ShowAllChunks(NiCamera* camera, void* cameraData)
 
 void CVoskRaceChunkVizMgr::RenderVisibleChunks(NiCamera* camera, void*)
 {
+    CVoskRaceChunkSystem& system = *m_spSystem;
+    if (system.GetBatchingSettings().DrawsSeparately() && !system.GetBatchingSettings().m_ucHideBatches)
+        system.RenderBatches(camera);
+    else
+        system.ClearBatchCounters();
     if (camera)
         camera->RenderScene();
 }
@@ -319,6 +332,8 @@ void CVoskRaceChunkVizMgr::DestroyEffectCone(CEffectCone* cone)
     CVoskArray<CVoskRCPtr<CVoskChunkEffectCone>>& cones = m_spSystem->m_aEffectCones;
     for (std::uint32_t i = 0; i < cones.GetSize(); ++i)
         if (cones[i].Get() == cone) {
+            // The batches list the light uncounted: it leaves them first.
+            CVoskRaceChunkSystem::DetachEffectCone(cones[i].Get());
             cones.RemoveAt(i);
             return;
         }

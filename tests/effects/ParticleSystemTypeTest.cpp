@@ -101,6 +101,33 @@ TEST(ParticleSystemTypeTest, ColourSets)
     EXPECT_EQ(two->GetEndColor(1).r, 0.0f);
 }
 
+// The particle colours pass through the track's colour morph while it is in
+// use and the system does not opt out.
+TEST(ParticleSystemTypeTest, ColoursFollowTheTrackMorph)
+{
+    World w;
+    CVoskRCPtr<CVoskIniFile> track(new CVoskIniFakeFile(
+        VoskString("track"), VoskString("[MorphColor]\r\nUse=1\r\nCurrentValue=0.5\r\n"
+                                        "MorphOverLightingAllowed=0\r\n[ParticleSystem]\r\n"
+                                        "UseColorMorphByDefault=1\r\n")));
+    w.type->ReadTrackSettings(track.Get());
+    EXPECT_EQ(track->FindSection("MorphColor")->GetEntryCount(), 4u) << "missing keys added in memory";
+    CParticleSystem* morphed = w.Make("[Particle]\r\nStartColorRGBA=1,0.5,0,1\r\n");
+    EXPECT_FLOAT_EQ(morphed->GetStartColor(0).r, 0.5f);
+    EXPECT_FLOAT_EQ(morphed->GetStartColor(0).g, 0.25f);
+    EXPECT_FLOAT_EQ(morphed->GetStartColor(0).a, 1.0f);
+    EXPECT_FLOAT_EQ(morphed->GetEndColor(0).r, 0.5f);
+    CParticleSystem* plain =
+        w.Make("[ParticleSystem]\r\nUseColorMorph=0\r\n[Particle]\r\nStartColorRGBA=1,0.5,0,1\r\n");
+    EXPECT_FLOAT_EQ(plain->GetStartColor(0).r, 1.0f);
+
+    World off;
+    CVoskRCPtr<CVoskIniFile> unused(
+        new CVoskIniFakeFile(VoskString("track"), VoskString("[MorphColor]\r\nCurrentValue=0.5\r\n")));
+    off.type->ReadTrackSettings(unused.Get());
+    EXPECT_FLOAT_EQ(off.Make("[Particle]\r\nStartColorRGBA=1,0.5,0,1\r\n")->GetStartColor(0).r, 1.0f);
+}
+
 TEST(ParticleSystemTypeTest, FileNamesStayInTheData)
 {
     const struct {

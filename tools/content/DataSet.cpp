@@ -6,6 +6,7 @@
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "SceneMaker.h"
+#include "ShadowModelMaker.h"
 #include "TrackLights.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
@@ -283,6 +284,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
     check(WriteTrackLightFiles(root, error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
+    check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())
         check(WriteIni(name, ini), name);
     for (const CarSample& sample : CarSamples())
