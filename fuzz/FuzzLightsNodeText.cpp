@@ -11,6 +11,7 @@
 #include "effects/VoskNiCorona.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/render/NiCamera.h"
+#include "engine/render/NiScreenPolygon.h"
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"

@@ -3,6 +3,7 @@
 
 #include "app/frame/VoskGameClock.h"
 #include "effects/Effect.h"
+#include "effects/TrackLightTypes.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -54,8 +55,10 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     // The track's types are offered only to the level this session loads, so
     // other loaders in the process keep their own registrations.
     CRaceLoader::AddTypeRegistrar(&RegisterTypes);
+    CRaceLoader::AddTypeRegistrar(&RegisterTrackLightTypes);
     CRaceLoader loader(m_kSettings.m_kSceneFile);
     const bool loaded = loader.LoadAll(clock, application);
+    CRaceLoader::RemoveTypeRegistrar(&RegisterTrackLightTypes);
     CRaceLoader::RemoveTypeRegistrar(&RegisterTypes);
     if (!loaded) {
         m_kError =
@@ -89,6 +92,9 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     }
     m_kFog.Read(trackIni->FindSection(kFogSections[time]));
     m_kFog.ApplyToNode(root);
+    // The sky of the chosen time, with its sun corona.
+    LoadTrackSky(m_spLevel.Get(), trackIni.Get(), time,
+                 CRaceLoader::MakeFrameContext(clock, false, application, m_spLevel.Get()));
 
     // The chunks, their delimiters and waypoints; then the shadow skin.
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);

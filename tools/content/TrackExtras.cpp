@@ -2,10 +2,15 @@
 // feature writes its maker in a file of its own (a function taking the
 // TrackScene) and adds one call below.
 #include "TrackEffects.h"
+#include "TrackLights.h"
 #include "TrackMaker.h"
 
 namespace content {
 
-void AddTrackExtras(TrackScene& track) { AddTrackEffects(track); }
+void AddTrackExtras(TrackScene& track)
+{
+    AddTrackEffects(track);
+    AddTrackLights(track);
+}
 
 } // namespace content

@@ -458,6 +458,51 @@ struct ScreenSquare {
 };
 const std::uint16_t kSquare[6] = {0, 1, 2, 2, 1, 3};
 
+// Visibility queries count the samples of the draws between begin and end
+// that pass the depth test; misuse is refused.
+TEST_F(GfxGLTest, VisibilityQueriesCountSamplesPassingTheDepthTest)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_ZENABLE, ZB_TRUE);
+    device->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+    device->SetRenderState(RS_ZWRITEENABLE, 1);
+    // A wall at depth 0.5 over the left half.
+    struct P {
+        float x, y, z, rhw;
+    };
+    const float half = float(W) / 2.0f;
+    P wall[4] = {{0, 0, 0.5f, 1}, {0, float(H), 0.5f, 1}, {half, 0, 0.5f, 1}, {half, float(H), 0.5f, 1}};
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW, wall, 4, kSquare, 6, 0), OK);
+    device->SetRenderState(RS_ZWRITEENABLE, 0);
+    struct Case {
+        float x, z;
+        std::uint32_t samples;
+    };
+    const Case cases[] = {{10, 0.7f, 0}, {10, 0.3f, 16}, {100, 0.7f, 16}, {half - 2, 0.7f, 8}};
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        const Case& c = cases[slot];
+        P square[4] = {{c.x, 10, c.z, 1}, {c.x, 14, c.z, 1}, {c.x + 4, 10, c.z, 1}, {c.x + 4, 14, c.z, 1}};
+        ASSERT_EQ(device->BeginVisibilityQuery(slot), OK);
+        EXPECT_EQ(device->BeginVisibilityQuery(slot + 1), ERR_INVALIDPARAMS); // one open at a time
+        ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW, square, 4, kSquare, 6, 0), OK);
+        EXPECT_EQ(device->EndVisibilityQuery(slot + 1), ERR_INVALIDPARAMS);
+        ASSERT_EQ(device->EndVisibilityQuery(slot), OK);
+    }
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        std::uint32_t samples = 99;
+        ASSERT_EQ(device->GetVisibilityQueryResult(slot, samples), OK);
+        EXPECT_EQ(samples, cases[slot].samples) << slot;
+    }
+    std::uint32_t samples = 99;
+    EXPECT_EQ(device->GetVisibilityQueryResult(10, samples), ERR_INVALIDPARAMS); // never asked
+    EXPECT_EQ(samples, 0u);
+    EXPECT_EQ(device->BeginVisibilityQuery(VISIBILITY_QUERY_SLOTS), ERR_INVALIDPARAMS);
+    EXPECT_EQ(device->EndVisibilityQuery(0), ERR_INVALIDPARAMS);
+}
+
 // The device hands GL its render states again only when they may differ from
 // what GL holds: after a change, after another device drew, and after its
 // target gained a stencil buffer.

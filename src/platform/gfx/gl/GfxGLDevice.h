@@ -122,8 +122,20 @@ public:
     Result DrawIndexedPrimitiveVB(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start,
                                   std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
                                   std::uint32_t) override;
+    Result BeginVisibilityQuery(std::uint32_t slot) override;
+    Result EndVisibilityQuery(std::uint32_t slot) override;
+    Result GetVisibilityQueryResult(std::uint32_t slot, std::uint32_t& samples) override;
 
 private:
+    // GL occlusion queries of the visibility slots, made on first use.
+    struct QueryPool {
+        GLuint ids[VISIBILITY_QUERY_SLOTS] = {};
+        bool ended[VISIBILITY_QUERY_SLOTS] = {};
+        bool made = false;
+        std::int32_t open = -1;
+        ~QueryPool();
+    };
+
     struct LightSlot {
         Light light{};
         bool set = false;
@@ -223,6 +235,7 @@ private:
     Shadow m_kGL;
     GLint m_iUnits = 4;
     ContextRef m_kRef;
+    QueryPool m_kQueries;
 };
 
 } // namespace gfx::gl
