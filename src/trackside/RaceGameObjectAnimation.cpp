@@ -271,9 +271,12 @@ void CGOTimeControllerAnimation::Update(const CVoskGameFrameContext& context)
         // Wraps by whole ranges in one step: a long pause (or a range tiny
         // beside the time) never turns into a long or endless loop.
         const float range = (m_fEndTime - m_fStartTime) / f;
-        if (f * m_fAnimationTime >= m_fEndTime && range > 0.0f) {
-            const float over = m_fAnimationTime - m_fEndTime / f;
-            m_fAnimationTime -= (std::floor(over / range) + 1.0f) * range;
+        if (f * m_fAnimationTime >= m_fEndTime) {
+            if (range > 0.0f) {
+                const float over = m_fAnimationTime - m_fEndTime / f;
+                m_fAnimationTime -= (std::floor(over / range) + 1.0f) * range;
+            }
+            // A range lost to float precision starts over.
             if (!(f * m_fAnimationTime < m_fEndTime) || !std::isfinite(m_fAnimationTime))
                 m_fAnimationTime = m_fStartTime / f;
         }
