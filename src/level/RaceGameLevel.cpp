@@ -103,6 +103,36 @@ CRaceGameLevel::CRaceGameLevel(CVoskTrafficGeneratorBase* traffic, std::uint32_t
 
 CRaceGameLevel::~CRaceGameLevel() { delete m_pkTraffic; }
 
+namespace {
+
+// Drops the driver's entry and those of drivers that have died.
+void RemoveFromDriverList(CVoskArray<CVoskGameObjectWeak>& list, CVoskGameObject* driver)
+{
+    for (std::uint32_t i = list.GetSize(); i-- > 0;) {
+        CVoskGameObject* entry = list[i].Get();
+        if (!entry || entry == driver)
+            list.RemoveAt(i);
+    }
+}
+
+} // namespace
+
+void CRaceGameLevel::AddDriver(CVoskGameObject* driver, bool human)
+{
+    if (!driver)
+        return;
+    RemoveDriver(driver);
+    m_aDrivers.Add(CVoskGameObjectWeak(driver));
+    if (human)
+        m_aHumanDrivers.Add(CVoskGameObjectWeak(driver));
+}
+
+void CRaceGameLevel::RemoveDriver(CVoskGameObject* driver)
+{
+    RemoveFromDriverList(m_aDrivers, driver);
+    RemoveFromDriverList(m_aHumanDrivers, driver);
+}
+
 void CRaceGameLevel::Update(const CVoskGameFrameContext& context)
 {
     CVoskGameLevel::Update(context);

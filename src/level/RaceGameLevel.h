@@ -70,10 +70,21 @@ public:
     CTimeOfDaySettings* GetTimeOfDay() const { return m_spTimeOfDay.Get(); }
     CVoskNiTextureCache* GetTextureCache() const { return m_spTextureCache.Get(); }
 
+    // The race's drivers in entry order, and the human players' among them
+    // (the drivers enter and leave themselves). A dead driver's entry reads null.
+    void AddDriver(CVoskGameObject* driver, bool human);
+    void RemoveDriver(CVoskGameObject* driver);
+    std::uint32_t GetDriverCount() const { return m_aDrivers.GetSize(); }
+    CVoskGameObject* GetDriver(std::uint32_t i) const { return m_aDrivers[i].Get(); }
+    std::uint32_t GetHumanDriverCount() const { return m_aHumanDrivers.GetSize(); }
+    CVoskGameObject* GetHumanDriver(std::uint32_t i) const { return m_aHumanDrivers[i].Get(); }
+
 private:
     CVoskTrafficGeneratorBase* m_pkTraffic;
     CVoskRCPtr<CTimeOfDaySettings> m_spTimeOfDay;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
+    CVoskArray<CVoskGameObjectWeak> m_aDrivers;
+    CVoskArray<CVoskGameObjectWeak> m_aHumanDrivers;
 };
 
 // The bases of every entity kind of a race level (vehicles, bonus spawn

@@ -8,7 +8,9 @@
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
+#include "race/RaceLoader.h"
 #include "vehicle/GOPhysicalVehicle.h"
+#include "vehicle/Vehicle.h"
 
 namespace {
 
@@ -79,4 +81,5 @@ void RegisterGameServices()
     services.pfnReadPhysicsTemplateName = &CGOPhysicalVehicle::ReadPhysicsTemplateName;
     services.pfnCreatePhaseState = &CreatePhaseState;
     SetAppGameServices(services);
+    CRaceLoader::AddTypeRegistrar(&RegisterVehicleTypes);
 }

@@ -9,6 +9,7 @@
 #include "level/VoskGameObject.h"
 #include "level/VoskLevelLog.h"
 #include "physics/PhysicalWorldManager.h"
+#include "vehicle/GlowableObject.h"
 #include "vehicle/PhysicalVehicle.h"
 #include "vehicle/PhysicalVehicleTemplate.h"
 #include "vehicle/PhysicsDataLibrary.h"
@@ -78,6 +79,8 @@ std::int32_t CGOPhysicalVehicle::GetWheelCounter() { return s_iWheelCounter; }
 
 void CGOPhysicalVehicle::RegisterVehicleCreator(CPhysicalWorldManager* world)
 {
+    // The vehicle library's glowable objects go with its types.
+    CGlowableObject::InstallFactory();
     if (world && !world->FindCreator("VehicleObject"))
         world->RegisterCreator(&s_kVehicleCreator);
 }

@@ -2,6 +2,7 @@
 #include "vehicle/PhysicsDataLibrary.h"
 
 #include "app/frame/AppDataPath.h"
+#include "app/frame/AppShutdownHooks.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLog.h"
@@ -493,6 +494,8 @@ CPhysicsDataLibrary* CPhysicsDataLibrary::GetInstance() { return g_pkLibrary; }
 CPhysicsDataLibrary* CPhysicsDataLibrary::GetOrCreate()
 {
     if (!g_pkLibrary) {
+        // Released at the application's shut-down (or by a direct destroy first).
+        AddAppShutdownHook(&DestroyPhysicsDataLibrary);
         g_pkLibrary = new CPhysicsDataLibrary();
         g_pkLibrary->Load();
         g_pkLibrary->SetLoaded();

@@ -6,6 +6,7 @@
 #include "app/frame/AppGameServices.h"
 #include "app/frame/AppOptions.h"
 #include "app/frame/AppSettingsFile.h"
+#include "app/frame/AppShutdownHooks.h"
 #include "app/frame/AppState.h"
 #include "app/frame/VoskGameClock.h"
 #include "app/input/VoskKeyboardDevice.h"
@@ -182,6 +183,8 @@ bool CApplication::OnKeyDown(CVoskInputDevice*, CVoskInputProperty*) { return tr
 
 void CApplication::Shutdown()
 {
+    // The higher libraries' clean-up first: it may still use data, input or sound.
+    RunAppShutdownHooks();
     ShutdownAppData();
     ShutdownInput();
     ShutdownSound();

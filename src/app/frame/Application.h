@@ -44,7 +44,8 @@ public:
 
     // --- the layer's own virtual interface, in slot order
     virtual void InitializeGameData();
-    // Shuts down the data manager, the input and the sound, in this order.
+    // Runs the shut-down hooks (AppShutdownHooks.h), then shuts down the data
+    // manager, the input and the sound, in this order.
     virtual void Shutdown();
     // A null state with id 0: a bare application ends on its first frame.
     virtual void CreateRootState(CVoskRCPtr<CAppState>& out);

@@ -1,0 +1,51 @@
+// A geometry whose glow texture can be switched: the glow map of its texturing
+// property is taken out (off) and put back (on). Binding makes the property
+// the geometry's own, so that switching one car's lights leaves the other
+// users of a shared property alone.
+#pragma once
+
+#include "effects/GlowableObject.h"
+#include "engine/scene/NiAVObject.h"
+
+#include <cstdint>
+
+class NiTexture;
+class NiTexturingProperty;
+
+class CGlowableObject : public CGlowableObjectInterface {
+public:
+    CGlowableObject() = default;
+    ~CGlowableObject() override;
+
+    // Binds the geometry (null unbinds). Its texturing property, its own or
+    // the nearest one above it, is copied onto it when anything else uses it.
+    void SetGeometry(NiGeometry* geometry) override;
+    // Off removes the glow map, on restores it; nothing when unchanged or when
+    // the property has no glow map.
+    void SetOn(bool on) override;
+
+    bool IsOn() const { return m_bOn; }
+    bool HasGlowMap() const { return m_bHasGlow; }
+    NiGeometry* GetGeometry() const;
+    NiTexturingProperty* GetTexturingProperty() const;
+
+    // Installs the factory of the glowable effect (the vehicle library's
+    // registration calls it).
+    static void InstallFactory();
+
+private:
+    NiPointer<NiAVObject> m_spGeometry;
+    NiPointer<NiProperty> m_spProperty;
+    // The glow map while it is switched off.
+    NiPointer<NiTexture> m_spGlowTexture;
+    unsigned int m_uiGlowClamp = 0;
+    unsigned int m_uiGlowFilter = 0;
+    unsigned int m_uiGlowTexCoord = 0;
+    std::int16_t m_sGlowL = 0;
+    std::int16_t m_sGlowK = 0;
+    bool m_bHasGlow = false;
+    bool m_bOn = true;
+};
+
+// The first texturing property of a property list (a derived class counts), or null.
+NiTexturingProperty* FindTexturingProperty(const NiAVObject::PropertyList& properties);
