@@ -9,6 +9,7 @@
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
 #include "race/RaceLoader.h"
+#include "trackside/TracksideTypes.h"
 #include "vehicle/GOPhysicalVehicle.h"
 #include "vehicle/Vehicle.h"
 
@@ -82,4 +83,5 @@ void RegisterGameServices()
     services.pfnCreatePhaseState = &CreatePhaseState;
     SetAppGameServices(services);
     CRaceLoader::AddTypeRegistrar(&RegisterVehicleTypes);
+    CRaceLoader::AddTypeRegistrar(static_cast<CRaceLoader::ContextTypeRegistrar>(&RegisterTracksideTypes));
 }

@@ -475,7 +475,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
     if (settings.m_iMaxCollisionsWithVehicles >= 0 && body)
         body->SetFilterCallback(&CAppGameObjectDedicated::CollisionLimitReached);
 
-    handle.Release(); // the caller takes the object over
+    handle = static_cast<CVoskGameObject*>(nullptr); // let go without deleting: the caller takes it over
     return object;
 }
 

@@ -17,7 +17,8 @@ class AnimatedObjectsTest : public ::testing::Test {
 protected:
     CGOTimeControllerAnimation* TimeAnimation(const std::string& animation)
     {
-        NiNode* node = level_test::MakeNode("arm", ("[Animation]\r\n" + animation).c_str(), m_spLevel->GetSceneRoot());
+        NiNode* node =
+            level_test::MakeNode("arm", ("[Animation]\r\n" + animation).c_str(), m_spLevel->GetSceneRoot());
         MoveAlongX(node, 100.0f);
         auto* object = dynamic_cast<CGOTimeControllerAnimation*>(Make(m_spLevel.Get(), m_pkTimeType, node));
         EXPECT_NE(object, nullptr);
@@ -37,7 +38,8 @@ protected:
 
 TEST_F(AnimatedObjectsTest, ForwardsPlaysItsFrameRangeAndStops)
 {
-    CGOTimeControllerAnimation* arm = TimeAnimation("UseGameTime=0\r\nAnimType=forwards\r\nStart=30\r\nDuration=61\r\n");
+    CGOTimeControllerAnimation* arm =
+        TimeAnimation("UseGameTime=0\r\nAnimType=forwards\r\nStart=30\r\nDuration=61\r\n");
     ASSERT_NE(arm, nullptr);
     EXPECT_STREQ(arm->GetName().GetChars(), "GOTimeControllerAnimation_0");
     EXPECT_EQ(arm->GetControllerCount(), 1u);
@@ -68,14 +70,17 @@ TEST_F(AnimatedObjectsTest, LoopedWrapsAtTheEndTimeOverTheFrequency)
 
 TEST_F(AnimatedObjectsTest, LoopedWithAnEmptyRangeOrNoFrequencyStillWraps)
 {
-    for (const char* text : {"Duration=0\r\nfrequency=0\r\n", "Duration=1\r\n", "Start=2000000000\r\nDuration=2\r\n"}) {
-        CGOTimeControllerAnimation* arm = TimeAnimation(std::string("UseGameTime=0\r\nAnimType=Looped\r\n") + text);
+    for (const char* text :
+         {"Duration=0\r\nfrequency=0\r\n", "Duration=1\r\n", "Start=2000000000\r\nDuration=2\r\n"}) {
+        CGOTimeControllerAnimation* arm =
+            TimeAnimation(std::string("UseGameTime=0\r\nAnimType=Looped\r\n") + text);
         ASSERT_NE(arm, nullptr);
         const auto started = std::chrono::steady_clock::now();
         Step(arm, 1.0e6f);
         Step(arm, 0.5f);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << text;
-        EXPECT_GE(arm->GetAnimationTime(), arm->GetStartTime() / arm->GetController(0)->GetFrequency()) << text;
+        EXPECT_GE(arm->GetAnimationTime(), arm->GetStartTime() / arm->GetController(0)->GetFrequency())
+            << text;
         EXPECT_LE(arm->GetAnimationTime() * arm->GetController(0)->GetFrequency(), arm->GetEndTime()) << text;
     }
 }

@@ -35,8 +35,8 @@ inline CVoskGameObject* Make(CVoskGameLevel* level, CVoskGameObjectType* type, N
 inline NiKeyframeController* MoveAlongX(NiAVObject* node, float end)
 {
     NiPointer<NiKeyframeData> data = new NiKeyframeData;
-    data->ReplacePosKeys(animtest::LinearPositions({{0.0f, NiPoint3(0, 0, 0)}, {end, NiPoint3(end, 0, 0)}}), 2,
-                         KEYTYPE_LINEAR);
+    data->ReplacePosKeys(animtest::LinearPositions({{0.0f, NiPoint3(0, 0, 0)}, {end, NiPoint3(end, 0, 0)}}),
+                         2, KEYTYPE_LINEAR);
     auto* keys = new NiKeyframeController;
     keys->SetData(data);
     keys->SetTargetObject(node);
