@@ -415,6 +415,38 @@ void ParticleSeeds()
     }
 }
 
+// Lamp, sun and sky texts of the kinds the demo track uses, written by the
+// ini writer; the first byte chooses the kind (see FuzzLightsNodeText.cpp).
+void LightsSeeds()
+{
+    const struct {
+        const char* name;
+        std::uint8_t kind;
+        const char* text;
+    } nodes[] = {
+        {"lamp", 0x00,
+         "[General]\r\nType=Corona\r\n[CORONA]\r\nVisibilityTest=RayCast\r\nRayCastZBias=0.5\r\n"},
+        {"lamp-replaced", 0x42,
+         "[CORONA]\r\nRemoveChildren=1\r\nOverrideLightColor=1\r\nColor.R=255\r\nColor.G=200\r\n"
+         "InfluenceDistanceOnSize.Constant=0.2\r\nMinSize=0.05\r\nMinOpacity=0.1\r\n"},
+        {"sign", 0x84,
+         "[CORONA]\r\nVisibilityTest=ZBuffer\r\nOverrideLightDirection=1\r\nDirection.X=-1\r\n"
+         "Enable=0\r\nFadeInSpeed=3\r\n"},
+        {"sun", 0x01,
+         "[General]\r\nType=Sun\r\n[LIGHTING]\r\nDynamic=1\r\nCastRuntimeNiLightingOnDynamic=1\r\n"},
+        {"sky", 0x02,
+         "[SkyBox]\r\nFilename=data\\nif\\sky.nif\r\nRotate=90\r\nHeight=-50\r\n"
+         "[SkyBox4]\r\nFilename=night.nif\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzLightsNodeText", node.name,
+                 std::string(1, char(node.kind)) + std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
 // Track-object node texts and settings texts, written by the ini writer: the
 // type byte, the run flags byte, the node text, a NUL, the settings text (see
 // FuzzTracksideObjects.cpp).
@@ -487,6 +519,7 @@ int main(int argc, char** argv)
     VideoSeeds();
     LevelObjectSeeds();
     ParticleSeeds();
+    LightsSeeds();
     TracksideSeeds();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "effects/Effect.h"
 
 #include "app/scene/VoskNiSceneUtils.h"
+#include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/NiZBufferProperty.h"
@@ -165,6 +166,10 @@ std::uint32_t CEffect::RegisterTypes(CVoskGameLevel* level, const CEffectPhysics
 {
     if (!level)
         return 0;
+    // Every level from now on gets the runtime lighting manager; this one too.
+    CVoskNiRuntimeLightingManager::InstallFactory();
+    if (!level->GetLightingManager())
+        level->CreateLightingManager(0);
     const CEffectPhysicsRecord record = physics ? *physics : CEffectPhysicsRecord();
     std::uint32_t registered = 0;
     for (const SEffectTypeSlot& slot : kEffectTypes) {

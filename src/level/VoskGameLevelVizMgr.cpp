@@ -80,6 +80,7 @@ void CVoskGameLevelVizMgr::Cull(NiCamera* camera, void* cameraData, float time)
 void CVoskGameLevelVizMgr::PrepareRender(NiCamera* camera, void* argument)
 {
     m_iPhase = PHASE_PREPARE;
+    m_spRenderCamera = camera;
     NiPointer<NiCamera> hold(camera);
     RenderVisibleChunks(camera, argument);
 }
@@ -89,9 +90,11 @@ void CVoskGameLevelVizMgr::Render(CVoskRC* argument, const CVoskGameFrameContext
     CVoskRCPtr<CVoskGameLevelVizMgr> self(this);
     m_iPhase = PHASE_RENDER;
     FinishRender(argument);
+    NiPointer<NiCamera> camera = m_spRenderCamera;
+    m_spRenderCamera = nullptr;
     if (context.m_pkLevel)
         if (CVoskLevelLightingManager* lighting = context.m_pkLevel->GetLightingManager())
-            lighting->RenderFrame(context.m_fDelta);
+            lighting->RenderFrame(context.m_fDelta, camera);
     m_iPhase = PHASE_IDLE;
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint3.h"
+#include "engine/core/NiRefObject.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
@@ -123,7 +124,9 @@ public:
                                               const CVoskIniFile* file);
     virtual void ReleaseUserData(CVoskRC* argument);
 
-    // The three render phases, once per rendered frame in this order.
+    // The three render phases, once per rendered frame in this order. The
+    // camera of the prepare phase is held until the render phase has handed
+    // it to the level's lighting manager.
     void Cull(NiCamera* camera, void* cameraData, float time);
     void PrepareRender(NiCamera* camera, void* argument);
     void Render(CVoskRC* argument, const CVoskGameFrameContext& context);
@@ -156,4 +159,5 @@ protected:
     std::uint8_t m_aucFlags[2] = {1, 1};
     std::int32_t m_iPhase = PHASE_IDLE;
     VoskString m_sSettingsFileName;
+    NiPointer<NiCamera> m_spRenderCamera;
 };

@@ -10,13 +10,15 @@
 class CApplication;
 class CVoskGameLevel;
 class CVoskGameLevelVizMgr;
+class NiCamera;
 
 class CVoskLevelLightingManager : public CVoskObjectVirtualNoCopy {
 public:
     // Per-frame work of pass 0.
     virtual void Update() {}
-    // Corona instances with the frame's delta, then the frame counter and end of render.
-    virtual void RenderFrame(float) {}
+    // Corona instances with the frame's delta for the frame's camera (null:
+    // none drawn), then the frame counter and end of render.
+    virtual void RenderFrame(float, NiCamera*) {}
     virtual void SetVizMgr(CVoskGameLevelVizMgr*) {}
 
     using Factory = CVoskLevelLightingManager* (*)(CVoskGameLevel* level, CApplication* application,

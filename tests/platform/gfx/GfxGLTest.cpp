@@ -195,6 +195,52 @@ TEST_F(GfxGLTest, ClearedRectangleReadsBackExactly)
     }
 }
 
+// A rectangle lock reads only its pixels, rows top-down like a whole lock;
+// rectangles outside the surface or empty are refused, and a read-only
+// unlock leaves the target as it was.
+TEST_F(GfxGLTest, RectangleLockReadsOnePixelAsTheWholeLockDoes)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER | CLEAR_STENCIL, 0xFF000000, 1.0f, 0);
+    Rect red{10, 20, 50, 40};
+    device->Clear(1, &red, CLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    struct Case {
+        std::int32_t x, y;
+        std::uint32_t expected;
+    };
+    for (Case c : {Case{10, 20, 0xFF0000u}, Case{49, 39, 0xFF0000u}, Case{50, 39, 0u}, Case{10, 19, 0u},
+                   Case{0, 0, 0u}, Case{std::int32_t(W) - 1, std::int32_t(H) - 1, 0u}}) {
+        Rect one{c.x, c.y, c.x + 1, c.y + 1};
+        SurfaceDesc d;
+        ASSERT_EQ(back->Lock(&one, d, LOCK_WAIT | LOCK_READONLY), OK);
+        EXPECT_EQ(d.width, 1u);
+        EXPECT_EQ(d.height, 1u);
+        std::uint32_t v = 0;
+        std::memcpy(&v, d.surface, 4);
+        // A second lock while locked is refused.
+        SurfaceDesc again;
+        EXPECT_EQ(back->Lock(nullptr, again, LOCK_WAIT | LOCK_READONLY), ERR_SURFACEBUSY);
+        EXPECT_EQ(back->Unlock(&one), OK);
+        EXPECT_EQ(v & 0xFFFFFF, c.expected) << c.x << "," << c.y;
+    }
+    for (Rect bad :
+         {Rect{-1, 0, 1, 1}, Rect{0, 0, std::int32_t(W) + 1, 1}, Rect{5, 5, 5, 6}, Rect{5, 6, 6, 5}}) {
+        SurfaceDesc d;
+        EXPECT_EQ(back->Lock(&bad, d, LOCK_WAIT | LOCK_READONLY), ERR_INVALIDPARAMS);
+    }
+    // A writing rectangle lock puts its pixels back.
+    Rect patch{60, 60, 62, 61};
+    SurfaceDesc d;
+    ASSERT_EQ(back->Lock(&patch, d, LOCK_WAIT), OK);
+    const std::uint32_t green = 0xFF00FF00u;
+    std::memcpy(static_cast<std::uint8_t*>(d.surface) + 4, &green, 4);
+    ASSERT_EQ(back->Unlock(&patch), OK);
+    TestImage img = ReadBack();
+    EXPECT_EQ(img.pixels[60 * W + 60], 0u);
+    EXPECT_EQ(img.pixels[60 * W + 61], 0x00FF00u);
+    EXPECT_EQ(img.pixels[25 * W + 15], 0xFF0000u);
+}
+
 TEST_F(GfxGLTest, WindowedPresentCopiesUnscaledToTheClientArea)
 {
     MakeTarget(W / 2, H / 2, FormatXRGB8888());

@@ -143,6 +143,9 @@ private:
     GLuint m_uiFramebuffer = 0;
     bool m_bStencil = false;
     bool m_bWriteOnlyLock = false;
+    bool m_bReadOnlyLock = false;
+    Rect m_kLockRect{0, 0, 0, 0};
+    std::int32_t m_iLockPitch = 0;
 };
 
 class DepthSurface : public BasicSurface {

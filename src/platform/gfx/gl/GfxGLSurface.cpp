@@ -342,28 +342,44 @@ Result TargetSurface::DeleteAttachedSurface(std::uint32_t flags, Surface* surfac
 
 Result TargetSurface::Lock(const Rect* rect, SurfaceDesc& desc, std::uint32_t flags)
 {
-    if (rect)
-        return ERR_INVALIDPARAMS;
     if (m_bLocked)
         return ERR_SURFACEBUSY;
+    // A rectangle locks only its pixels (a one-pixel read costs one pixel);
+    // it must lie inside the surface and not be empty.
+    Rect r{0, 0, std::int32_t(m_kDesc.width), std::int32_t(m_kDesc.height)};
+    if (rect) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > r.right || rect->bottom > r.bottom ||
+            rect->right <= rect->left || rect->bottom <= rect->top)
+            return ERR_INVALIDPARAMS;
+        r = *rect;
+    }
     GLFormat f;
     LookupFormat(m_kDesc.pixelFormat, f);
-    m_kPixels.assign(std::size_t(m_kDesc.pitch) * m_kDesc.height, 0);
+    const std::uint32_t bpp = BytesPerPixel(m_kDesc.pixelFormat);
+    const std::int32_t pitch = rect ? (r.right - r.left) * std::int32_t(bpp) : m_kDesc.pitch;
+    m_kPixels.assign(std::size_t(pitch) * std::size_t(r.bottom - r.top), 0);
     if (!(flags & LOCK_WRITEONLY)) {
         // Rows are stored top-down already.
         Context::ForgetDeviceStates();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uiFramebuffer);
-        glPixelStorei(GL_PACK_ROW_LENGTH,
-                      GLint(m_kDesc.pitch / std::int32_t(BytesPerPixel(m_kDesc.pixelFormat))));
-        glReadPixels(0, 0, GLsizei(m_kDesc.width), GLsizei(m_kDesc.height), f.format, f.type,
+        glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pitch / std::int32_t(bpp)));
+        glReadPixels(r.left, r.top, GLsizei(r.right - r.left), GLsizei(r.bottom - r.top), f.format, f.type,
                      m_kPixels.data());
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
     m_bLocked = true;
     m_bWriteOnlyLock = false;
+    m_bReadOnlyLock = (flags & LOCK_READONLY) != 0;
+    m_kLockRect = r;
+    m_iLockPitch = pitch;
     desc = m_kDesc;
     desc.surface = m_kPixels.data();
+    if (rect) {
+        desc.width = std::uint32_t(r.right - r.left);
+        desc.height = std::uint32_t(r.bottom - r.top);
+        desc.pitch = pitch;
+    }
     return OK;
 }
 
@@ -372,18 +388,22 @@ Result TargetSurface::Unlock(const Rect*)
     if (!m_bLocked)
         return ERR_NOTLOCKED;
     m_bLocked = false;
-    GLFormat f;
-    LookupFormat(m_kDesc.pixelFormat, f);
-    Context::ForgetDeviceStates();
-    glBindTexture(GL_TEXTURE_2D, m_uiTexture);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                  GLint(m_kDesc.pitch / std::int32_t(BytesPerPixel(m_kDesc.pixelFormat))));
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_kDesc.width), GLsizei(m_kDesc.height), f.format, f.type,
-                    m_kPixels.data());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // A read-only lock changed nothing: nothing goes back.
+    if (!m_bReadOnlyLock) {
+        GLFormat f;
+        LookupFormat(m_kDesc.pixelFormat, f);
+        const Rect& r = m_kLockRect;
+        Context::ForgetDeviceStates();
+        glBindTexture(GL_TEXTURE_2D, m_uiTexture);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                      GLint(m_iLockPitch / std::int32_t(BytesPerPixel(m_kDesc.pixelFormat))));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, GLsizei(r.right - r.left), GLsizei(r.bottom - r.top),
+                        f.format, f.type, m_kPixels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        TouchContent();
+    }
     std::vector<std::uint8_t>().swap(m_kPixels);
-    TouchContent();
     return OK;
 }
 
