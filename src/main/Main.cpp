@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  --screenshot FILE        write the frame shown after a few seconds to FILE\n"
     "                           as PNG, then quit\n"
     "  --screenshot-after SEC   seconds after the first frame to take it (default 3)\n"
+    "  --test-driver            the test driver drives the car instead of the player\n"
+    "  --demo-scene             show the engine's demo scene instead of the track\n"
     "  --scene-classes          list the classes scene files may hold, then quit\n"
     "  -h, --help               show this text and quit\n"
     "\n"
@@ -44,6 +46,8 @@ struct Options {
     std::string screenshot;
     float screenshotAfter = 3.0f;
     bool listClasses = false;
+    bool testDriver = false;
+    bool demoScene = false;
     bool help = false;
     std::string error;
     std::vector<std::string> gameWords;
@@ -60,6 +64,10 @@ Options ReadOptions(int argc, char** argv)
             options.help = true;
         } else if (word == "--scene-classes") {
             options.listClasses = true;
+        } else if (word == "--test-driver") {
+            options.testDriver = true;
+        } else if (word == "--demo-scene") {
+            options.demoScene = true;
         } else if (word == "--screenshot" || word == "--screenshot-after") {
             if (i + 1 >= argc) {
                 options.error = word + " needs a value";
@@ -170,6 +178,10 @@ int main(int argc, char** argv)
     AppSetSettingsFolder(AppDefaultSettingsFolder("korvu04"));
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
+    SStandInOptions standIn;
+    standIn.m_bTestDriver = g_kOptions.testDriver;
+    standIn.m_bDemoScene = g_kOptions.demoScene;
+    SetStandInOptions(standIn);
     NiSetApplicationFactory(&CreateGame);
     return NiAppMain(JoinArguments(g_kOptions.gameWords).c_str(), 1);
 }

@@ -8,6 +8,7 @@
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
+#include "race/AppStateRaceStandIn.h"
 #include "race/RaceLoader.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/GOPhysicalVehicle.h"
@@ -15,7 +16,16 @@
 
 namespace {
 
+SStandInOptions s_kStandIn;
+
 CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
+
+CAppState* NewStandIn(const char* name, std::uint32_t phase)
+{
+    if (s_kStandIn.m_bDemoScene)
+        return new CAppStateDemoScene(VoskString(name), phase);
+    return new CAppStateRaceStandIn(VoskString(name), phase, s_kStandIn.m_bTestDriver);
+}
 
 void ReadPhysicsOptions(CVoskIniFile* mainSettings)
 {
@@ -43,11 +53,11 @@ void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::
         break;
     case CAppStateApplication::PHASE_INITIALIZE:
         // The front-end menus and the quick-start text menus are stood in for
-        // by the demo scene until they exist.
+        // by the demo track (or the demo scene) until they exist.
         if (menuMode == 0)
-            out = new CAppStateDemoScene(VoskString("AppStateGameInitialize"), phase);
+            out = NewStandIn("AppStateGameInitialize", phase);
         else if (menuMode == 1)
-            out = new CAppStateDemoScene(VoskString("AppStateFakeGameInitialize"), phase);
+            out = NewStandIn("AppStateFakeGameInitialize", phase);
         else if (menuMode == 2) {
             CAppStateNull* marker = new CAppStateNull(phase);
             marker->SetResult(1);
@@ -73,6 +83,10 @@ void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::
         break;
     }
 }
+
+void SetStandInOptions(const SStandInOptions& options) { s_kStandIn = options; }
+
+const SStandInOptions& GetStandInOptions() { return s_kStandIn; }
 
 void RegisterGameServices()
 {

@@ -11,6 +11,16 @@
 
 void RegisterGameServices();
 
+// What the stand-in for the menus and the race shows: the demo track with the
+// player's car (driven by the player, or by the test driver), or the demo
+// scene. The program's command line sets them before the game starts.
+struct SStandInOptions {
+    bool m_bDemoScene = false;
+    bool m_bTestDriver = false;
+};
+void SetStandInOptions(const SStandInOptions& options);
+const SStandInOptions& GetStandInOptions();
+
 // The state of a phase (boot 0, initialise 1, run 2, finalise 3) for a menu
 // mode and game mode: the boot state always; initialise and finalise by the
 // menu mode (0 full, 1 quick start, 2 empty markers, others none); run by the

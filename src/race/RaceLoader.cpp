@@ -4,6 +4,7 @@
 #include "app/frame/VoskGameClock.h"
 #include "app/scene/VoskNiScene.h"
 #include "foundation/VoskArray.h"
+#include "level/RaceGameLevel.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "level/VoskLevelLog.h"
@@ -77,7 +78,7 @@ bool CRaceLoader::LoadStep(const CVoskGameFrameContext& context)
     levelContext.m_pkLevel = m_spLevel.Get();
     switch (m_eStep) {
     case STEP_CREATE_LEVEL:
-        m_spLevel = new CVoskGameLevel(true);
+        m_spLevel = new CRaceGameLevel(nullptr, 0);
         m_eStep = STEP_REGISTER_TYPES;
         return true;
     case STEP_REGISTER_TYPES:
@@ -114,6 +115,9 @@ bool CRaceLoader::LoadStep(const CVoskGameFrameContext& context)
     case STEP_CREATE_OBJECTS:
         m_spCreation->Update(levelContext);
         if (m_spCreation->IsFinished()) {
+            m_aCreationErrors.RemoveAll();
+            for (const VoskString& error : m_spCreation->GetErrors())
+                m_aCreationErrors.Add(error);
             m_spCreation.Release();
             m_eStep = STEP_ENABLE_PHYSICS;
         }

@@ -1,10 +1,11 @@
-// The race's level set-up, one step per call in a fixed order: the level with
-// physics, the game-object types (every library that brings types adds a
+// The race's level set-up, one step per call in a fixed order: the race level
+// (with physics), the game-object types (every library that brings types adds a
 // registrar here), the scene, Initialize, the scene file, object creation to
 // its end (collect, then at most 50 objects per frame) and physics on. Also
 // the frame context the race fills from its game clock.
 #pragma once
 
+#include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
@@ -58,6 +59,8 @@ public:
     const VoskString& GetError() const { return m_sError; }
     CVoskGameLevel* GetLevel() const { return m_spLevel.Get(); }
     CVoskGameLevelStateCreateObjects* GetCreationState() const { return m_spCreation.Get(); }
+    // The creation state's diagnostics (unknown types), kept after it is gone.
+    const CVoskArray<VoskString>& GetCreationErrors() const { return m_aCreationErrors; }
 
     // The race's frame context: time from the game clock, delta 0 while paused.
     static CVoskGameFrameContext MakeFrameContext(const CVoskGameClock& clock, bool paused,
@@ -69,4 +72,5 @@ private:
     VoskString m_sError;
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
     CVoskRCPtr<CVoskGameLevelStateCreateObjects> m_spCreation;
+    CVoskArray<VoskString> m_aCreationErrors;
 };

@@ -283,6 +283,9 @@ CAppHumanVehicleDriver* CVehicleDriverType::CreateHumanDriver(CVehicle* vehicle)
     auto* driver = new CAppHumanVehicleDriver(
         VoskString::Format("%s_driver", vehicle ? vehicle->GetName().GetChars() : "nobody"), this);
     driver->SetVehicle(vehicle);
+    // The car of a human player: the pick-up threshold and trigger informant read this.
+    if (vehicle)
+        vehicle->SetHumanPlayer(true);
     if (CVoskGameLevel* level = vehicle ? vehicle->GetLevel() : nullptr)
         level->AddGameObject(driver);
     return driver;

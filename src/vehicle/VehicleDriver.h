@@ -89,6 +89,7 @@ public:
     CVehicleDriverType();
     CVoskGameObject* NewObject(const VoskString& name) override;
     const char* GetClassName() const override { return "CVehicleDriverType"; }
-    // A human driver for the vehicle, added to the vehicle's level.
+    // A human driver for the vehicle, added to the vehicle's level; the
+    // vehicle becomes a human player's.
     CAppHumanVehicleDriver* CreateHumanDriver(CVehicle* vehicle);
 };

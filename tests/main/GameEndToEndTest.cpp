@@ -119,11 +119,13 @@ void ExpectSceneShown(const TestImage& image)
     EXPECT_GE(colours.size(), 200u) << "the frame holds few colours";
 }
 
-// Compares with the golden frame: the scene moves (animated nodes, sparks),
-// so a share of the pixels may differ; the rest must match closely.
-void ExpectMatchesGolden(const TestImage& image, const std::string& label)
+// Compares with a golden frame: the scene moves (animated nodes, sparks, a
+// car driven in real time), so a share of the pixels may differ; the rest
+// must match closely.
+void ExpectMatchesGolden(const TestImage& image, const std::string& label, const char* name = "demo-scene",
+                         std::size_t percentMayDiffer = 6)
 {
-    const std::string golden = std::string(KORVU_TESTS_DIR) + "/main/golden/demo-scene.png";
+    const std::string golden = std::string(KORVU_TESTS_DIR) + "/main/golden/" + name + ".png";
     const char* update = std::getenv("KORVU_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
         ASSERT_TRUE(WritePng(golden, image));
@@ -148,8 +150,8 @@ void ExpectMatchesGolden(const TestImage& image, const std::string& label)
                 }
             }
         }
-    if (bad * 100 > counted * 6) {
-        const fs::path actual = g_kStartFolder / ("demo-scene-" + label + ".actual.png");
+    if (bad * 100 > counted * percentMayDiffer) {
+        const fs::path actual = g_kStartFolder / (std::string(name) + "-" + label + ".actual.png");
         WritePng(actual.string(), image);
         ADD_FAILURE() << bad << " of " << counted << " pixels differ from " << golden << "; wrote " << actual;
     }
@@ -239,7 +241,7 @@ TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
     ASSERT_GT(whole.size(), 300u);
     std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole.substr(0, 300);
     const fs::path shot = Dir() / "shot.png";
-    ASSERT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after " +
+    ASSERT_EQ(Run("offscreen", "--demo-scene --screenshot " + Quote(shot.string()) + " --screenshot-after " +
                                    std::to_string(KORVU_GAME_SHOT_SECONDS)),
               0)
         << m_kOutput;
@@ -277,7 +279,7 @@ TEST_P(GamePictureTest, ShowsTheDemoScene)
     }
     const fs::path shot = Dir() / "shot.png";
     const std::string dataSetSettings = Slurp(Game() / "korvu04.ini");
-    ASSERT_EQ(Run(c.mode, "--screenshot " + Quote(shot.string()) + " --screenshot-after " +
+    ASSERT_EQ(Run(c.mode, "--demo-scene --screenshot " + Quote(shot.string()) + " --screenshot-after " +
                               std::to_string(KORVU_GAME_SHOT_SECONDS)),
               0)
         << m_kOutput;
@@ -303,4 +305,51 @@ INSTANTIATE_TEST_SUITE_P(Game, GamePictureTest,
                          [](const ::testing::TestParamInfo<PictureCase>& info) {
                              return std::string(info.param.mode) +
                                     (info.param.fromArchive ? "Archive" : "Loose");
+                         });
+
+// The car in the middle of the lower half, on grey road: red body pixels
+// there, and road below and beside it.
+void ExpectCarOnRoad(const TestImage& image)
+{
+    std::size_t red = 0, road = 0, band = 0;
+    for (std::uint32_t y = image.height / 3; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+            const bool middle = x > image.width / 4 && x < image.width * 3 / 4;
+            if (middle && r > 110 && g < 70 && b < 70)
+                ++red;
+            if (y > image.height * 5 / 6) {
+                ++band;
+                if (std::abs(r - g) < 25 && std::abs(g - b) < 30 && r > 40 && r < 200)
+                    ++road;
+            }
+        }
+    EXPECT_GT(red, 2000u) << "no car in the middle of the picture";
+    EXPECT_GT(road * 100, band * 30) << "no road below the car";
+}
+
+// `make run` on the demo track with the test driver: after ten seconds the
+// car is on the road, in a real X window and offscreen.
+class GameTrackPictureTest : public GameEndToEndTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
+{
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(
+        Run(GetParam(), "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 10"), 0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    ExpectSceneShown(image);
+    ExpectCarOnRoad(image);
+    ExpectMatchesGolden(image, GetParam(), "track-drive", 25);
+    EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, GameTrackPictureTest, ::testing::Values("offscreen", "x11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
                          });

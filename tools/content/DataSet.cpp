@@ -2,9 +2,11 @@
 #include "DataSet.h"
 
 #include "ArchivePacker.h"
+#include "CarMaker.h"
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "SceneMaker.h"
+#include "TrackMaker.h"
 #include "VideoMaker.h"
 
 #include "engine/NiEngineRegistration.h"
@@ -12,6 +14,10 @@
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskFileProvider.h"
+#include "level/NiVoskChunkListStreamable.h"
+#include "level/NiVoskWaypointsStreamable.h"
+#include "level/ShadowSkin.h"
+#include "physics/NiVoskPhysicsStreamable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,10 +186,21 @@ Image Stripes(std::uint32_t w, std::uint32_t h)
 IniText MainSettings()
 {
     IniText ini;
-    ini.Add("General").lines = {{"DisableSound", "0"}, {"ScreenShotMode", "0"}, {"EnableScreenShot", "0"}};
+    ini.Add("General").lines = {{"DisableSound", "0"},
+                                {"ScreenShotMode", "0"},
+                                {"EnableScreenShot", "0"},
+                                {"GlobalWaypointDebugFlag", "0"},
+                                {"GlobalFogEnabledFlag", "1"}};
     ini.Add("RenderOptionsGeneral").lines = {{"MipMapByDefault", "1"}};
     ini.Add("RenderOptionsPC").lines = {{"WorldSpaceEnvMapping", "1"}, {"ShowDialog", "0"}};
     ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}};
+    // The race's settings at their defaults.
+    ini.Add("GlobalPhysicsOptionsPC").lines = {{"RayCastCars", "1"},     {"PhysicsFrameRate", "60"},
+                                               {"MinDeltaT", "0.01"},    {"InitializeSimulationTime", "-1"},
+                                               {"Gravity", "0,0,-9.81"}, {"SimulateFixedTimeStep", "1"}};
+    ini.Add("Optimize").lines = {{"CoronaRayCastAllowed", "1"}, {"CoronaVisibilityPercentage", "100"}};
+    ini.Add("ChunkSystem").lines = {
+        {"IgoreUnknownChunks", "1"}, {"UploadUnknownNodes", "0"}, {"UploadUnknownGeometry", "0"}};
     return ini;
 }
 
@@ -227,7 +244,46 @@ IniText PreloadList()
     return ini;
 }
 
+bool SaveScene(NiObject* object, const std::string& file, std::string& error)
+{
+    NiStream stream;
+    stream.InsertObject(object);
+    if (stream.Save(("file:" + file).c_str()))
+        return true;
+    error = file + ": " + NiStream::GetLastErrorMessage();
+    return false;
+}
+
 } // namespace
+
+bool MakeTrackAndCar(const std::string& root, std::string& failed)
+{
+    bool ok = true;
+    auto check = [&](bool made, const std::string& name) {
+        if (!made && ok) {
+            ok = false;
+            failed = name;
+        }
+    };
+    NiVoskChunkListStreamable::RegisterStreamable();
+    NiVoskWaypointsStreamable::RegisterStreamable();
+    NiVoskShadowSkinStreamable::RegisterStreamable();
+    NiVoskPhysicsStreamable::RegisterStreamable();
+    std::string error;
+    for (const TrackTexture& texture : TrackTextures())
+        check(WritePixelDataFile(texture.file, texture.image, true), texture.file);
+    check(SaveScene(MakeTrackScene(TrackVariant::Plain).root, kTrackSceneFile, error), error);
+    check(SaveScene(MakeTrackScene(TrackVariant::Stored).root, kTrackStoredSceneFile, error), error);
+    check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
+    check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
+    check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
+    check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
+    for (const auto& [name, ini] : CarIniFiles())
+        check(WriteIni(name, ini), name);
+    for (const CarSample& sample : CarSamples())
+        check(WriteWave(root + "/" + sample.file, sample.rate, 1, sample.samples), sample.file);
+    return ok;
+}
 
 std::vector<std::string> ListDataFiles(const std::string& root)
 {
@@ -291,13 +347,18 @@ bool MakeDataSet(const std::string& root, std::string& error)
     for (const SoundSpec& sound : Sounds())
         check(MakeSound(data + "/sound", sound), sound.file);
     check(WriteIni("data/sound/soundgroups.ini", SoundGroups()), "soundgroups.ini");
-    check(WriteIni("data/sound/soundeffects.ini",
-                   SoundTypes({{"CLICK", "click", "NORMAL", 1.0f, 10, 1.0f, 30.0f, "SFX", true},
-                               {"HORN", "horn", "NORMAL", 0.8f, 20, 2.0f, 60.0f, "SFX,GAMESOUND", false},
-                               {"ENGINE", "engine", "NORMAL", 0.7f, 50, 3.0f, 80.0f, "GAMESOUND", true},
-                               {"WIND", "wind", "NORMAL", 0.4f, 5, 1.0f, 40.0f, "WIND", false},
-                               {"TONE", "tone440", "NORMAL", 0.5f, 1, 1.0f, 20.0f, "GAMEFX", false}})),
-          "soundeffects.ini");
+    check(
+        WriteIni("data/sound/soundeffects.ini",
+                 SoundTypes(
+                     {{"CLICK", "click", "NORMAL", 1.0f, 10, 1.0f, 30.0f, "SFX", true},
+                      {"HORN", "horn", "NORMAL", 0.8f, 20, 2.0f, 60.0f, "SFX,GAMESOUND", false},
+                      {"ENGINE", "engine", "NORMAL", 0.7f, 50, 3.0f, 80.0f, "GAMESOUND", true},
+                      {"WIND", "wind", "NORMAL", 0.4f, 5, 1.0f, 40.0f, "WIND", false},
+                      {"TONE", "tone440", "NORMAL", 0.5f, 1, 1.0f, 20.0f, "GAMEFX", false},
+                      {"KESTREL_IDLE", "kestrel_idle", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
+                      {"KESTREL_LOW", "kestrel_low", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
+                      {"KESTREL_HIGH", "kestrel_high", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true}})),
+        "soundeffects.ini");
     check(WriteIni("data/sound/soundmenu.ini",
                    SoundTypes({{"MENU_MOVE", "menumove", "NORMAL", 0.8f, 10, 1.0f, 10.0f, "SFX", true},
                                {"MENU_SELECT", "menuselect", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true}})),
@@ -337,6 +398,11 @@ bool MakeDataSet(const std::string& root, std::string& error)
         save(scene.externalSequence, kDemoSequenceFile);
         save(scene.root, "data/nif/demo.nif");
         check(WriteOlderSceneFile(data + "/nif/demo.nif", data + "/nif/demoold.nif"), "demoold.nif");
+    }
+
+    {
+        std::string failed;
+        check(MakeTrackAndCar(root, failed), failed);
     }
 
     // The same data packed into the archive beside the folders.

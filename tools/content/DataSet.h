@@ -12,6 +12,10 @@ namespace content {
 // failure, error names the file that could not be made.
 bool MakeDataSet(const std::string& root, std::string& error);
 
+// Writes the race track and the demo car below root, which must be the
+// mounted output (MountOutput); on failure, failed names the file.
+bool MakeTrackAndCar(const std::string& root, std::string& failed);
+
 // The data files below root, relative with "/" separators, sorted.
 std::vector<std::string> ListDataFiles(const std::string& root);
 

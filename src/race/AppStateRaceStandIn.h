@@ -1,0 +1,63 @@
+// Stand-in for the race until race control exists: loads the demo track
+// through the race loader, puts the player's car on the start waypoint and
+// shows it through the chunk visibility manager with a camera behind the car.
+// The player drives with the keyboard or a pad (the human driver), or the
+// test driver drives; Escape ends the state (result 0, so the game ends).
+#pragma once
+
+#include "app/frame/AppState.h"
+#include "app/frame/VoskGameClock.h"
+#include "app/frame/VoskGameObjectScreenFade.h"
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskRC.h"
+#include "level/VoskGameObject.h"
+#include "race/AppStateDemoScene.h"
+
+#include <cstdint>
+#include <memory>
+
+class CRaceTrackSession;
+class CVehicle;
+
+class CAppStateRaceStandIn : public CAppState {
+public:
+    static constexpr const char* kTrackScene = "track.nif";
+    static constexpr const char* kTrackSettings = "track.ini";
+    static constexpr const char* kCarModel = "kestrel.nif";
+    static constexpr float kFadeSeconds = 1.0f;
+    // The chase camera: behind and above the car, looking a little ahead.
+    static constexpr float kCameraBehind = 75.0f;
+    static constexpr float kCameraAbove = 24.0f;
+
+    CAppStateRaceStandIn(const VoskString& name, std::uint32_t id, bool testDriver);
+    ~CAppStateRaceStandIn() override;
+
+    void OnStart() override;
+    void OnStop() override;
+    // One race frame: the level (drivers, physics, the car), the camera.
+    void DoUpdate() override;
+    // Pass 0 shows the visible chunks, pass 1 the fade and the overlays.
+    void DoRender(std::uint32_t pass) override;
+
+    // The race's clock (a real-time one unless given before the start).
+    void SetClock(std::unique_ptr<CVoskGameClock> clock) { m_pkClock = std::move(clock); }
+
+    bool IsLoaded() const { return m_spCamera != nullptr; }
+    const VoskString& GetLoadError() const { return m_kLoadError; }
+    CRaceTrackSession* GetSession() const { return m_spSession.Get(); }
+    CVehicle* GetVehicle() const;
+    NiCamera* GetCamera() const { return m_spCamera; }
+
+private:
+    bool LoadTrack();
+    void PlaceCamera();
+
+    bool m_bTestDriver;
+    VoskString m_kLoadError;
+    CVoskRCPtr<CRaceTrackSession> m_spSession;
+    std::unique_ptr<CVoskGameClock> m_pkClock;
+    CVoskGameObjectWeak m_kVehicle;
+    NiPointer<NiCamera> m_spCamera;
+    CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
+    CVoskGameObjectScreenFade m_kFade;
+};

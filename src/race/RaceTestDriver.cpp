@@ -1,0 +1,152 @@
+// The test driver (see RaceTestDriver.h).
+#include "race/RaceTestDriver.h"
+
+#include "level/VoskGameLevel.h"
+#include "level/VoskWaypointSystem.h"
+#include "vehicle/PhysicalVehicle.h"
+#include "vehicle/Vehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Wheel base (game units) and the largest wheel angle the kit steers to.
+constexpr float kWheelBase = 26.0f;
+constexpr float kMaxWheelAngle = 0.55f;
+// A waypoint counts as reached this near (game units), or once it is behind.
+constexpr float kReachDistance = 150.0f;
+
+} // namespace
+
+CRaceTestDriver::CRaceTestDriver(CVoskWaypointSystem* waypoints, CPhysicalVehicle* vehicle)
+    : m_pkWaypoints(waypoints), m_pkVehicle(vehicle)
+{
+    if (m_pkWaypoints && m_pkVehicle) {
+        m_pkVehicle->RefreshTransform();
+        // The left waypoint of the nearest pair.
+        const CVoskGameObjectWaypoint* nearest =
+            m_pkWaypoints->FindNearestWaypointAll(m_pkVehicle->GetPosition(), -1);
+        while (nearest && nearest->m_pkLeft)
+            nearest = nearest->m_pkLeft;
+        m_pkTarget = nearest;
+    }
+}
+
+NiPoint3 CRaceTestDriver::Middle(const CVoskGameObjectWaypoint* waypoint)
+{
+    if (!waypoint)
+        return NiPoint3(0, 0, 0);
+    return waypoint->m_pkRight ? (waypoint->m_kPosition + waypoint->m_pkRight->m_kPosition) * 0.5f
+                               : waypoint->m_kPosition;
+}
+
+void CRaceTestDriver::Advance(const NiPoint3& position)
+{
+    // Reached when near, or when the car is past the line across the road
+    // through it (the direction from this waypoint to its next one).
+    for (int guard = 0; guard < 4 && m_pkTarget && m_pkTarget->m_pkNext; ++guard) {
+        const NiPoint3 middle = Middle(m_pkTarget);
+        NiPoint3 along = Middle(m_pkTarget->m_pkNext) - middle;
+        along.z = 0.0f;
+        NiPoint3 offset = position - middle;
+        offset.z = 0.0f;
+        if (offset.Length() > kReachDistance && offset.Dot(along) < 0.0f)
+            break;
+        m_pkTarget = m_pkTarget->m_pkNext;
+        ++m_iPassed;
+    }
+}
+
+float CRaceTestDriver::SpeedAhead() const
+{
+    // The tightest turn of the next three waypoints sets the speed.
+    float radius = CVoskGameObjectWaypoint::kStraightRadius;
+    const CVoskGameObjectWaypoint* w = m_pkTarget;
+    for (int i = 0; i < 3 && w; ++i, w = w->m_pkNext)
+        radius = std::min(radius, w->m_fNextRadius);
+    const float metres = radius * 0.1f;
+    return std::clamp(std::sqrt(kCornerGrip * metres), kMinSpeed, kMaxSpeed);
+}
+
+void CRaceTestDriver::ChooseGear(float speed)
+{
+    const std::int32_t top = m_pkVehicle->m_iGearCount - 1;
+    if (top < 1) {
+        m_iGear = 0;
+        return;
+    }
+    const float radius = std::max(m_pkVehicle->GetMeanWheelRadius(), 0.05f);
+    auto rpm = [&](std::int32_t gear) {
+        return std::fabs(speed) / radius * 9.5492966f * m_pkVehicle->m_afGearRatios[gear] *
+               m_pkVehicle->m_fAxleRatio;
+    };
+    const float maxRpm = m_pkVehicle->m_fMaxRPM > 0.0f ? m_pkVehicle->m_fMaxRPM : 6000.0f;
+    m_iGear = std::clamp(m_iGear, 1, top);
+    if (m_iGear < top && rpm(m_iGear) > 0.85f * maxRpm)
+        ++m_iGear;
+    else if (m_iGear > 1 && rpm(m_iGear - 1) < 0.7f * maxRpm)
+        --m_iGear;
+}
+
+void CRaceTestDriver::Think(SVehicleControls& controls)
+{
+    controls = SVehicleControls();
+    if (!m_pkVehicle || !m_pkTarget)
+        return;
+    m_pkVehicle->RefreshTransform();
+    const NiPoint3 position = m_pkVehicle->GetPosition();
+    Advance(position);
+
+    // Steer for a point between the target and the one after it.
+    const NiPoint3 aim = Middle(m_pkTarget);
+    const NiPoint3 local = m_pkVehicle->GetRotation().Transposed() * (aim - position);
+    const float distanceSquared = std::max(local.x * local.x + local.y * local.y, 1.0f);
+    const float curvature = 2.0f * local.x / distanceSquared;
+    const float wheelAngle = std::atan(curvature * kWheelBase);
+    controls.m_fSteering = std::clamp(wheelAngle / kMaxWheelAngle, -1.0f, 1.0f);
+
+    // Speed: throttle below the target, brakes well above it.
+    const float speed = m_pkVehicle->GetForwardSpeed();
+    m_fTargetSpeed = SpeedAhead();
+    const float error = m_fTargetSpeed - speed;
+    controls.m_fThrottle = std::clamp(error * 0.4f + 0.2f, 0.0f, 1.0f);
+    const float brake = error < -1.5f ? std::clamp(-error * 0.25f, 0.0f, 1.0f) : 0.0f;
+    if (brake > 0.0f)
+        controls.m_fThrottle = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        controls.m_afBrake[i] = brake;
+        controls.m_afDriveShare[i] = 0.25f;
+    }
+    ChooseGear(speed);
+    controls.m_iGear = m_iGear;
+    controls.m_fClutch = 1.0f;
+}
+
+CRaceTestVehicleDriver::CRaceTestVehicleDriver(const VoskString& name, CVoskGameObjectType* type)
+    : CVehicleDriver(name, type)
+{
+}
+
+CRaceTestVehicleDriver::~CRaceTestVehicleDriver() = default;
+
+void CRaceTestVehicleDriver::Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float)
+{
+    CPhysicalVehicle* car = vehicle.GetPhysicalVehicle();
+    CVoskGameLevel* level = vehicle.GetLevel();
+    if (!car || !level)
+        return;
+    if (!m_pkDriver)
+        m_pkDriver = std::make_unique<CRaceTestDriver>(level->GetWaypointSystem(), car);
+    SVehicleControls full;
+    m_pkDriver->Think(full);
+    controls.m_fSteering = full.m_fSteering;
+    controls.m_fFastTurn = 0.0f;
+    controls.m_fThrottle = full.m_fThrottle;
+    controls.m_fClutch = full.m_fClutch;
+    controls.m_iGear = full.m_iGear;
+    controls.m_fTurbo = 0.0f;
+    controls.m_ucHandbrake = 0;
+    controls.m_fBrake = std::max(std::max(full.m_afBrake[0], full.m_afBrake[1]),
+                                 std::max(full.m_afBrake[2], full.m_afBrake[3]));
+}

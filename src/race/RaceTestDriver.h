@@ -1,0 +1,68 @@
+// A simple driver for tests and the captured frame (tooling: the AI drivers
+// replace it in the game): it follows the middle of the road between each
+// pair of waypoints, steers towards a point ahead, picks its speed from the
+// turn radii of the next waypoints, brakes when too fast and shifts its five
+// forward gears by engine speed. It writes the full control record.
+#pragma once
+
+#include "engine/core/NiPoint3.h"
+#include "vehicle/Vehicle.h"
+#include "vehicle/VehicleDriver.h"
+
+#include <cstdint>
+#include <memory>
+
+class CPhysicalVehicle;
+class CVoskGameObjectWaypoint;
+class CVoskWaypointSystem;
+struct SVehicleControls;
+
+class CRaceTestDriver {
+public:
+    // Lateral grip the speed rule counts on (m/s^2) and the speed limits.
+    static constexpr float kCornerGrip = 6.0f;
+    static constexpr float kMinSpeed = 9.0f;  // m/s
+    static constexpr float kMaxSpeed = 38.0f; // m/s
+
+    // Starts at the waypoint nearest to the vehicle.
+    CRaceTestDriver(CVoskWaypointSystem* waypoints, CPhysicalVehicle* vehicle);
+
+    // This frame's controls.
+    void Think(SVehicleControls& controls);
+
+    // Waypoint pairs reached since the start (a lap is the pair count).
+    std::int32_t GetPassed() const { return m_iPassed; }
+    float GetTargetSpeed() const { return m_fTargetSpeed; }
+    std::int32_t GetGear() const { return m_iGear; }
+    const CVoskGameObjectWaypoint* GetTarget() const { return m_pkTarget; }
+
+private:
+    // The middle of the road at a waypoint (between it and its right one).
+    static NiPoint3 Middle(const CVoskGameObjectWaypoint* waypoint);
+    void Advance(const NiPoint3& position);
+    float SpeedAhead() const;
+    void ChooseGear(float speed);
+
+    CVoskWaypointSystem* m_pkWaypoints;
+    CPhysicalVehicle* m_pkVehicle;
+    const CVoskGameObjectWaypoint* m_pkTarget = nullptr;
+    std::int32_t m_iPassed = 0;
+    std::int32_t m_iGear = 1;
+    float m_fTargetSpeed = 0.0f;
+};
+
+// The test driver as the driver of a vehicle (the game's switch for the
+// captured frame): its record becomes the vehicle's short record, which the
+// vehicle's controller strategy turns into the full one.
+class CRaceTestVehicleDriver : public CVehicleDriver {
+public:
+    CRaceTestVehicleDriver(const VoskString& name, CVoskGameObjectType* type);
+    ~CRaceTestVehicleDriver() override;
+    const CRaceTestDriver* GetTestDriver() const { return m_pkDriver.get(); }
+
+protected:
+    void Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float dt) override;
+
+private:
+    std::unique_ptr<CRaceTestDriver> m_pkDriver;
+};

@@ -1,0 +1,90 @@
+// A track loaded for driving (see RaceTrackSession.h).
+#include "race/RaceTrackSession.h"
+
+#include "app/frame/VoskGameClock.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "level/ShadowSkin.h"
+#include "level/VoskGameObjectDummy.h"
+#include "level/VoskGameObjectWithPhysics.h"
+#include "level/VoskLevelLog.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkVizMgr.h"
+#include "level/VoskWaypointSystem.h"
+#include "race/RaceLoader.h"
+
+namespace {
+
+const char* const kTimeOfDaySections[4] = {"TimeOfDaySettings", "TimeOfDaySettings2", "TimeOfDaySettings3",
+                                           "TimeOfDaySettings4"};
+const char* const kFogSections[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
+
+void RegisterTypes(CVoskGameLevel* level)
+{
+    level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
+    level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
+    level->RegisterGameObjectType(new CVoskGameObjectWaypointType);
+    level->RegisterGameObjectType(new CVoskGameObjectWithVehiclePhysicsWheelType);
+}
+
+} // namespace
+
+CRaceTrackSession::CRaceTrackSession(const SSettings& settings) : m_kSettings(settings) {}
+
+CRaceTrackSession::~CRaceTrackSession() = default;
+
+void CRaceTrackSession::RegisterTrackTypes() { CRaceLoader::AddTypeRegistrar(&RegisterTypes); }
+
+CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
+{
+    return m_spLevel.IsValid() ? dynamic_cast<CVoskRaceChunkVizMgr*>(m_spLevel->GetVizMgr()) : nullptr;
+}
+
+bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
+{
+    RegisterTrackTypes();
+    CRaceLoader loader(m_kSettings.m_kSceneFile);
+    if (!loader.LoadAll(clock, application)) {
+        m_kError =
+            loader.GetError().IsEmpty() ? VoskString("the race loader did not finish") : loader.GetError();
+        return false;
+    }
+    for (const VoskString& error : loader.GetCreationErrors())
+        m_aCreationErrors.Add(error);
+    m_spLevel = dynamic_cast<CRaceGameLevel*>(loader.GetLevel());
+    if (!m_spLevel.IsValid()) {
+        m_kError = VoskString("the race loader made no race level");
+        return false;
+    }
+    NiNode* root = m_spLevel->GetSceneRoot();
+
+    // Time of day and fog of the chosen time.
+    const std::int32_t time = m_kSettings.m_iTimeOfDay & 3;
+    CVoskRCPtr<CVoskIniFile> trackIni;
+    CVoskIniFileSystem::OpenRef(trackIni, m_kSettings.m_kTrackIniFile.GetChars());
+    if (!trackIni.IsValid() || trackIni->GetSectionCount() == 0) {
+        m_kError =
+            VoskString::Format("Track settings '%s' cannot be read", m_kSettings.m_kTrackIniFile.GetChars());
+        VoskLevelLog("%s", m_kError.GetChars());
+        return false;
+    }
+    if (CVoskIniSection* section = trackIni->FindSection(kTimeOfDaySections[time])) {
+        m_spLevel->GetTimeOfDay()->Read(section);
+        CVoskRCPtr<CTimeOfDaySettings> fresh = new CTimeOfDaySettings;
+        fresh->Read(section);
+        fresh->ApplyToScene(root, true);
+    }
+    m_kFog.Read(trackIni->FindSection(kFogSections[time]));
+    m_kFog.ApplyToNode(root);
+
+    // The chunks, their delimiters and waypoints; then the shadow skin.
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);
+    manager->SetSettingsFileName(m_kSettings.m_kTrackIniFile);
+    m_spLevel->SetVizMgr(manager.Get(), 0);
+    m_spSkin = CShadowSkin::Create(root, m_spLevel.Get());
+    if (m_spSkin.IsValid())
+        manager->SetShadowSkin(m_spSkin.Get());
+    root->Update(0.0f, true);
+    return true;
+}

@@ -1,0 +1,430 @@
+// The demo track and car of the data set, loaded and driven by the game's own
+// code: the race loader takes both track variants to race levels with the
+// same chunks, waypoints and surfaces; the car is built from its parameter
+// set on both upgrade levels and settles on its wheels; the test driver takes
+// it once round the ring on the road; its engine sound loads.
+#include "../app/InputTestSupport.h"
+#include "../app/SndFakeBackEnd.h"
+#include "CarMaker.h"
+#include "DataSet.h"
+#include "TrackMaker.h"
+
+#include "app/frame/VoskGameClock.h"
+#include "app/input/VoskInputNames.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "level/ShadowSkin.h"
+#include "level/VoskGameLevel.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkSystem.h"
+#include "level/VoskRaceChunkVizMgr.h"
+#include "level/VoskWaypointSystem.h"
+#include "physics/PhysicalObject.h"
+#include "physics/PhysicalSurface.h"
+#include "physics/PhysicalWorldManager.h"
+#include "race/AppStateRaceStandIn.h"
+#include "race/RaceLoader.h"
+#include "race/RaceStandInCar.h"
+#include "race/RaceTestDriver.h"
+#include "race/RaceTrackSession.h"
+#include "support/EngineFileFixture.h"
+#include "vehicle/GOPhysicalVehicle.h"
+#include "vehicle/PhysicalVehicle.h"
+#include "vehicle/PhysicsDataLibrary.h"
+#include "vehicle/VehicleCarSystem.h"
+#include "vehicle/VehicleDriveTrain.h"
+#include "vehicle/VoskCarSoundLayerSet.h"
+#include "vehicle/WheelInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Frames of exactly 1/60 s.
+class FixedClock : public CVoskGameClock {
+public:
+    FixedClock() : CVoskGameClock(0.5f) {}
+    double GetSystemTime() override { return m_dNow += double(kFrame); }
+    double m_dNow = 0.0;
+};
+
+bool Finite(const NiPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+class DemoTrackTest : public EngineFileTest {
+protected:
+    void SetUp() override
+    {
+        EngineFileTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
+        VfsShutdown();
+        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+    }
+    void TearDown() override
+    {
+        m_aCars.clear();
+        m_aSessions.clear();
+        DestroyPhysicsDataLibrary();
+        CVoskIniFileSystem::PurgeUnused();
+        EngineFileTest::TearDown();
+    }
+
+    CRaceTrackSession* LoadTrack(const char* scene, const char* ini = content::kTrackIniFile)
+    {
+        CRaceTrackSession::SSettings settings;
+        settings.m_kSceneFile = VoskString(scene);
+        settings.m_kTrackIniFile = VoskString(ini);
+        m_aSessions.push_back(new CRaceTrackSession(settings));
+        CRaceTrackSession* session = m_aSessions.back().Get();
+        EXPECT_TRUE(session->Load(*m_pkClock, nullptr)) << session->GetError().GetChars();
+        return session;
+    }
+
+    CRaceStandInCar* PlaceCar(CRaceTrackSession* session, int level)
+    {
+        CVoskWaypointSystem* waypoints = session->GetLevel()->GetWaypointSystem();
+        NiPoint3 at;
+        NiMatrix3 facing;
+        CRaceStandInCar::PoseOnWaypoint(waypoints->GetAt(0), 6.0f, at, facing);
+        CRaceStandInCar::SSettings settings;
+        settings.m_kModelFile = VoskString(content::kCarModelFile);
+        settings.m_kCarName = VoskString(content::kCarName);
+        settings.m_iUpgradeLevel = level;
+        m_aCars.push_back(std::make_unique<CRaceStandInCar>());
+        VoskString error;
+        EXPECT_TRUE(m_aCars.back()->Create(session->GetLevel(), nullptr, settings, at, facing, error))
+            << error.GetChars();
+        return m_aCars.back().get();
+    }
+
+    // One race frame: the level (physics with the last controls), the car's
+    // node, then the next controls.
+    void Frame(CRaceTrackSession* session, CRaceStandInCar* car, const SVehicleControls* controls)
+    {
+        m_pkClock->Tick();
+        CVoskGameLevel* level = session->GetLevel();
+        level->Update(CRaceLoader::MakeFrameContext(*m_pkClock, false, nullptr, level));
+        car->FollowBody(m_pkClock->GetGameTime());
+        if (controls)
+            car->Drive(*controls, kFrame);
+    }
+
+    // A fresh clock gives the same frame deltas again.
+    void ResetClock() { m_pkClock = std::make_unique<FixedClock>(); }
+    std::unique_ptr<FixedClock> m_pkClock = std::make_unique<FixedClock>();
+    std::vector<CVoskRCPtr<CRaceTrackSession>> m_aSessions;
+    std::vector<std::unique_ptr<CRaceStandInCar>> m_aCars;
+};
+
+// What a loaded track is made of, for comparing the variants.
+struct TrackSummary {
+    std::vector<std::tuple<float, float, float>> origins;
+    std::vector<std::tuple<int, int, int, int, int, int>> links; // number, chunk, next, prev, left, right
+    std::map<std::string, std::string> surfaces;                 // name -> compact image
+    std::set<std::vector<float>> skin;                           // every triangle's corners
+};
+
+int Number(const CVoskGameObjectWaypoint* w) { return w ? w->m_sNumber : -1; }
+
+void Check(CRaceTrackSession* session, TrackSummary& summary)
+{
+    EXPECT_EQ(session->GetCreationErrors().GetSize(), 0u)
+        << (session->GetCreationErrors().GetSize() ? session->GetCreationErrors()[0].GetChars() : "");
+    CVoskGameLevel* level = session->GetLevel();
+    CVoskRaceChunkSystem* chunks = session->GetVizMgr()->GetChunkSystem();
+    EXPECT_EQ(chunks->GetChunkCount(), content::kTrackChunks);
+    for (int i = 0; i < chunks->GetChunkCount(); ++i) {
+        const CVoskRaceChunk* chunk = chunks->GetChunk(i);
+        const CVoskRaceChunk* next = chunks->GetChunk(chunks->WrapIndex(i, 1));
+        summary.origins.emplace_back(chunk->m_kOrigin.x, chunk->m_kOrigin.y, chunk->m_kOrigin.z);
+        // Horizontal unit planes that face along the ring; the chunk's
+        // middle lies in the chunk, its road outline was taken.
+        EXPECT_NEAR(chunk->m_kNormal.Length(), 1.0f, 1e-4f) << i;
+        EXPECT_EQ(chunk->m_kNormal.z, 0.0f) << i;
+        EXPECT_GT((next->m_kOrigin - chunk->m_kOrigin).Dot(chunk->m_kNormal), 0.0f) << i;
+        const NiPoint3 middle = content::TrackFrameAt((i + 0.5f) * content::kTrackChunkLength).centre;
+        EXPECT_EQ(chunks->FindChunkIndex(middle, i), i);
+        EXPECT_EQ(chunks->FindChunkIndex(middle, chunks->WrapIndex(i, 3)), i);
+        EXPECT_EQ(chunks->FindChunkIndex(middle, chunks->WrapIndex(i, -2)), i);
+        EXPECT_EQ(chunk->m_aRoadNodes.GetSize(), 1u) << i;
+        EXPECT_TRUE(chunk->m_spColors.IsValid()) << i;
+    }
+    EXPECT_EQ(chunks->m_aLandmarks.GetSize(), 2u);
+    EXPECT_NE(chunks->GetChunk(6)->m_pkDelimiter, nullptr);
+    EXPECT_NE(chunks->GetChunk(0)->m_pkDelimiter, nullptr);
+
+    CVoskWaypointSystem* waypoints = level->GetWaypointSystem();
+    EXPECT_EQ(waypoints->GetCount(), 2u * content::kTrackStations);
+    for (std::uint32_t i = 0; i < waypoints->GetCount(); ++i) {
+        const CVoskGameObjectWaypoint* w = waypoints->GetAt(i);
+        ASSERT_NE(w->m_pkNext, nullptr);
+        ASSERT_NE(w->m_pkPrev, nullptr);
+        EXPECT_EQ(w->m_pkNext->m_pkPrev, w);
+        EXPECT_EQ(w->m_pkPrev->m_pkNext, w);
+        EXPECT_EQ(w->m_pkNext->m_cRoad, w->m_cRoad);
+        const CVoskGameObjectWaypoint* across = w->m_pkRight ? w->m_pkRight : w->m_pkLeft;
+        ASSERT_NE(across, nullptr);
+        EXPECT_EQ(w->m_pkRight ? across->m_pkLeft : across->m_pkRight, w);
+        EXPECT_EQ(w->m_sChunk, chunks->FindChunkIndex(w->m_kPosition, chunks->WrapIndex(w->m_sChunk, 2)))
+            << i;
+        summary.links.emplace_back(w->m_sNumber, w->m_sChunk, Number(w->m_pkNext), Number(w->m_pkPrev),
+                                   Number(w->m_pkLeft), Number(w->m_pkRight));
+    }
+
+    CPhysicalWorldManager* world = level->GetPhysicsWorld();
+    for (const char* material : {"rails", "debris", "vehicle_body", "asphalt", "grass", "DefaultMaterial"})
+        EXPECT_NE(world->FindMaterial(VoskString(material)), nullptr) << material;
+    for (int i = 0; i < content::kTrackChunks; ++i)
+        for (const char* kind : {"roadfloor", "vergefloor"}) {
+            const std::string name = kind + std::to_string(i) + "triangles";
+            CPhysicalSurface* surface = world->FindSurface(VoskString(name.c_str()));
+            ASSERT_NE(surface, nullptr) << name;
+            ASSERT_NE(surface->GetData(), nullptr) << name;
+            summary.surfaces[name] = std::string(reinterpret_cast<const char*>(surface->GetData()),
+                                                 PhysicsImageGetSize(surface->GetData()));
+        }
+    // The floors are static: every object on a floor surface is unmovable.
+    std::uint32_t floors = 0;
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
+        if (CVoskGameObject* object = level->GetObjectAt(i))
+            if (std::string(object->GetName().GetChars()).find("Floor") != std::string::npos)
+                ++floors;
+    EXPECT_EQ(floors, 2u * content::kTrackChunks);
+
+    // The skin's chunk sets together hold every triangle of the skin.
+    CShadowSkin* skin = session->GetShadowSkin();
+    EXPECT_GT(skin->GetTriangleCount(), 1000u);
+    std::set<std::int32_t> covered;
+    for (int i = 0; i < chunks->GetChunkCount(); ++i)
+        for (const CShadowSkinTriangles* set :
+             {chunks->GetChunk(i)->m_spSharedTriangles.Get(), chunks->GetChunk(i)->m_spOwnTriangles.Get()})
+            if (set)
+                for (std::int32_t t : set->m_aTriangles)
+                    covered.insert(t);
+    EXPECT_EQ(covered.size(), skin->GetTriangleCount());
+    for (std::uint32_t t = 0; t < skin->GetTriangleCount(); ++t) {
+        std::vector<float> corners;
+        for (int k = 0; k < 3; ++k) {
+            const NiPoint3& p = skin->m_aVertices[3 * t + k];
+            corners.insert(corners.end(), {p.x, p.y, p.z});
+        }
+        summary.skin.insert(corners);
+    }
+}
+
+TEST_F(DemoTrackTest, BothVariantsLoadIntoTheSameRaceLevel)
+{
+    CRaceTrackSession* plain = LoadTrack(content::kTrackSceneFile);
+    ASSERT_TRUE(plain->GetLevel());
+    CRaceTrackSession* stored = LoadTrack(content::kTrackStoredSceneFile);
+    ASSERT_TRUE(stored->GetLevel());
+    TrackSummary a, b;
+    Check(plain, a);
+    Check(stored, b);
+    EXPECT_EQ(a.origins, b.origins);
+    EXPECT_EQ(a.links, b.links);
+    EXPECT_EQ(a.surfaces, b.surfaces);
+    EXPECT_EQ(a.skin, b.skin);
+    // The stored variant's record left the scene; the plain one has none.
+    EXPECT_EQ(stored->GetLevel()->GetSceneRoot()->FindByName("PhysicsRoot"), nullptr);
+    EXPECT_EQ(stored->GetShadowSkin()->m_spStream, nullptr);
+
+    // Day fog from the track file; the night file makes the track dark.
+    EXPECT_TRUE(plain->GetFog().m_ucEnabled);
+    EXPECT_FALSE(plain->GetLevel()->GetTimeOfDay()->IsNightTime());
+    CRaceTrackSession* night = LoadTrack(content::kTrackSceneFile, content::kTrackNightIniFile);
+    ASSERT_TRUE(night->GetLevel());
+    EXPECT_TRUE(night->GetLevel()->GetTimeOfDay()->IsNightTime());
+    EXPECT_TRUE(night->GetLevel()->GetTimeOfDay()->IsNightTimeForVehicleLighting());
+}
+
+TEST_F(DemoTrackTest, CarIsBuiltFromItsSetAndSettlesOnTheStartWaypoint)
+{
+    CRaceTrackSession* session = LoadTrack(content::kTrackSceneFile);
+    ASSERT_TRUE(session->GetLevel());
+    const float masses[2] = {1200.0f, 1150.0f};
+    const float power[2] = {150.0f, 175.0f};
+    for (int level = 0; level < content::kCarUpgradeLevels; ++level) {
+        SCOPED_TRACE("upgrade level " + std::to_string(level));
+        CRaceStandInCar* car = PlaceCar(session, level);
+        CPhysicalVehicle* vehicle = car->GetVehicle();
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_TRUE(CGOPhysicalVehicle::IsValidLevel(content::kCarName, level));
+        EXPECT_FLOAT_EQ(vehicle->GetCarSystem()->GetChassisMass(), masses[level]);
+        EXPECT_FLOAT_EQ(vehicle->m_fEngineHP, power[level]);
+        EXPECT_EQ(vehicle->m_iGearCount, 6);
+        EXPECT_LT(vehicle->m_afGearRatios[0], 0.0f) << "reverse first";
+        EXPECT_NEAR(vehicle->GetMeanWheelRadius(), 0.33f, 1e-5f);
+        vehicle->RefreshTransform();
+        const NiPoint3 start = vehicle->GetPosition();
+        SVehicleControls hold;
+        for (int i = 0; i < 4; ++i)
+            hold.m_afBrake[i] = 1.0f;
+        // Dropped a little above its rest height, it is still within the
+        // last quarter of its first second.
+        NiPoint3 quarter(0, 0, 0);
+        for (int frame = 0; frame < 60; ++frame) {
+            Frame(session, car, &hold);
+            vehicle->RefreshTransform();
+            if (frame == 44)
+                quarter = vehicle->GetPosition();
+        }
+        EXPECT_EQ(vehicle->GetWheelsOnGround(), 4);
+        EXPECT_LT((vehicle->GetPosition() - quarter).Length(), 0.1f) << "still moving after a second";
+        const NiPoint3 moved = vehicle->GetPosition() - start;
+        EXPECT_LT(NiPoint3(moved.x, moved.y, 0).Length(), 2.0f);
+        EXPECT_GT(vehicle->GetRotation().GetEntry(2, 2), 0.99f) << "upright";
+        // Off the track before the next one is placed.
+        session->GetLevel()->RemoveGameObject(car->GetObject());
+    }
+}
+
+TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
+{
+    auto lap = [&](float& seconds, std::string& trace) {
+        ResetClock();
+        CRaceTrackSession* session = LoadTrack(content::kTrackSceneFile);
+        ASSERT_TRUE(session->GetLevel());
+        CRaceStandInCar* car = PlaceCar(session, 0);
+        CPhysicalVehicle* vehicle = car->GetVehicle();
+        ASSERT_NE(vehicle, nullptr);
+        CPhysicalWorldManager* world = session->GetLevel()->GetPhysicsWorld();
+        CRaceTestDriver driver(session->GetLevel()->GetWaypointSystem(), vehicle);
+        SVehicleControls controls;
+        const std::int32_t pairs = content::kTrackStations;
+        int frames = 0;
+        int offRoad = 0;
+        float topSpeed = 0.0f;
+        const std::uint32_t firstStep = world->GetStepCounter();
+        for (; frames < 60 * 120 && driver.GetPassed() <= pairs; ++frames) {
+            driver.Think(controls);
+            ASSERT_TRUE(std::isfinite(controls.m_fSteering) && std::isfinite(controls.m_fThrottle));
+            Frame(session, car, &controls);
+            ASSERT_TRUE(Finite(vehicle->GetPosition())) << "frame " << frames;
+            ASSERT_TRUE(Finite(vehicle->GetCarSystem()->GetChassisVelocity())) << "frame " << frames;
+            topSpeed = std::max(topSpeed, vehicle->GetForwardSpeed());
+            if (frames < 60)
+                continue; // dropping onto its wheels
+            for (int w = 0; w < 4; ++w) {
+                CPhysicalObject* hit = vehicle->GetCarSystem()->GetHitObject(w);
+                CPhysicalSurface* surface = hit ? hit->GetSurface() : nullptr;
+                const std::string name = surface ? surface->GetName().GetChars() : "";
+                if (name.rfind("roadfloor", 0) != 0 && name.rfind("vergefloor", 0) != 0) {
+                    if (offRoad++ == 0)
+                        trace = "frame " + std::to_string(frames) + " wheel " + std::to_string(w) + " on '" +
+                                name + "' near waypoint " + std::to_string(Number(driver.GetTarget()));
+                }
+            }
+        }
+        seconds = frames * kFrame;
+        EXPECT_GT(driver.GetPassed(), pairs) << "no lap in two minutes; " << trace;
+        EXPECT_EQ(offRoad, 0) << trace;
+        // One fixed step of the world per frame, all the way.
+        EXPECT_EQ(world->GetStepCounter() - firstStep, std::uint32_t(frames));
+        EXPECT_NEAR(world->GetSimulatedTime(), frames * kFrame, 0.01f);
+        EXPECT_GT(topSpeed, 20.0f);
+    };
+    float first = 0.0f, second = 0.0f;
+    std::string trace;
+    lap(first, trace);
+    // A lap of 600 m at a steady pace.
+    EXPECT_GT(first, 20.0f);
+    EXPECT_LT(first, 60.0f);
+    lap(second, trace);
+    EXPECT_EQ(first, second) << "the same lap twice";
+}
+
+// The stand-in race with the player's car: scripted key presses through the
+// input layer make the human-driven car accelerate, steer and brake.
+TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
+{
+    CInputScript script;
+    InputLayerUseScript(&script);
+    CInputScript::Device& keys = script.AddKeyboard();
+    CVoskInputManager input;
+    int window = 0;
+    input.Initialize(nullptr, &window);
+    SetInputManager(&input);
+    {
+        CVoskRCPtr<CAppStateRaceStandIn> state =
+            new CAppStateRaceStandIn(VoskString("AppStateGameInitialize"), 1, false);
+        state->SetClock(std::make_unique<FixedClock>());
+        state->OnStart();
+        ASSERT_TRUE(state->IsLoaded()) << state->GetLoadError().GetChars();
+        CVehicle* car = state->GetVehicle();
+        ASSERT_NE(car, nullptr);
+        CPhysicalVehicle* vehicle = car->GetPhysicalVehicle();
+        ASSERT_NE(vehicle, nullptr);
+        float time = 0.0f;
+        auto run = [&](float seconds, std::initializer_list<std::int32_t> held) {
+            for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT})
+                keys.SetKey(VoskKeyScanCode(key), false);
+            for (std::int32_t key : held)
+                keys.SetKey(VoskKeyScanCode(key), true);
+            for (int frame = 0; frame < int(seconds * 60.0f); ++frame) {
+                time += kFrame;
+                input.Update(time);
+                state->DoUpdate();
+            }
+            vehicle->RefreshTransform();
+        };
+        run(1.0f, {});
+        EXPECT_LT(std::fabs(vehicle->GetForwardSpeed()), 0.5f) << "standing at the start";
+        const NiPoint3 start = vehicle->GetPosition();
+        const NiPoint3 heading = vehicle->GetRotation() * NiPoint3(0, 1, 0);
+        run(2.0f, {KEYB_UP});
+        EXPECT_GT(vehicle->GetForwardSpeed(), 6.0f) << "accelerates";
+        EXPECT_GT((vehicle->GetPosition() - start).Dot(heading), 60.0f) << "forward along the road";
+        run(0.3f, {KEYB_UP, KEYB_RIGHT});
+        run(0.3f, {KEYB_UP});
+        const NiPoint3 turned = vehicle->GetRotation() * NiPoint3(0, 1, 0);
+        EXPECT_LT(heading.Cross(turned).z, -0.02f) << "turns right";
+        const float before = vehicle->GetForwardSpeed();
+        run(1.0f, {KEYB_DOWN});
+        EXPECT_LT(vehicle->GetForwardSpeed(), before - 4.0f) << "brakes";
+        run(2.0f, {KEYB_DOWN});
+        EXPECT_LT(vehicle->GetForwardSpeed(), before * 0.6f) << "keeps braking";
+        state->OnStop();
+    }
+    SetInputManager(nullptr);
+    input.Shutdown();
+    InputLayerUseScript(nullptr);
+}
+
+TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)
+{
+    CSndEngine::DestroyInstance();
+    auto* engine = new CFakeSndEngine;
+    CSndEngine::InstallInstance(engine);
+    ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
+    CVoskRCPtr<CVoskIniFile> types;
+    CVoskIniFileSystem::OpenRef(types, "data/sound/soundeffects.ini");
+    ASSERT_TRUE(types.IsValid());
+    engine->LoadSoundTypes(types.Get(), "Sound", 0);
+    {
+        CVoskCarSoundLayerSet set;
+        ASSERT_TRUE(set.Load(content::kCarEngineSoundFile, true, 0))
+            << CVoskCarSoundLayerSet::GetLastError().GetChars();
+        EXPECT_EQ(set.GetLayerCount(), 3);
+        for (int l = 0; l < 3; ++l)
+            EXPECT_TRUE(set.GetLayer(l).m_spSound.IsValid()) << l;
+        set.Start();
+        set.Update(2, 4000, true);
+    }
+    CSndEngine::DestroyInstance();
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// The demo car (see the header).
+#include "CarMaker.h"
+
+#include "engine/core/NiExtraData.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/scene/NiMaterialProperty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace content {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Num(double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+NiPointer<NiMaterialProperty> Paint(const NiColor& c, float shine)
+{
+    NiPointer<NiMaterialProperty> material = new NiMaterialProperty;
+    material->SetAmbientColor(NiColor(c.r * 0.5f, c.g * 0.5f, c.b * 0.5f));
+    material->SetDiffuseColor(c);
+    material->SetSpecularColor(NiColor(0.6f, 0.6f, 0.6f));
+    material->SetEmittance(NiColor(0, 0, 0));
+    material->SetShineness(shine);
+    material->SetAlpha(1.0f);
+    return material;
+}
+
+// A box from min to max corners with face normals.
+NiPointer<NiTriShape> Box(const char* name, const NiPoint3& lo, const NiPoint3& hi)
+{
+    auto* p = new NiPoint3[24];
+    auto* n = new NiPoint3[24];
+    auto* list = new std::uint16_t[36];
+    const NiPoint3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const NiPoint3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
+    for (int f = 0; f < 6; ++f) {
+        const NiPoint3 nn = normals[f];
+        const NiPoint3 u = std::fabs(nn.z) > 0.5f ? NiPoint3(1, 0, 0) : NiPoint3(0, 0, 1);
+        const NiPoint3 v = nn.Cross(u);
+        const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (int k = 0; k < 4; ++k) {
+            const NiPoint3 q = nn + u * c[k][0] + v * c[k][1];
+            p[f * 4 + k] = centre + NiPoint3(q.x * half.x, q.y * half.y, q.z * half.z);
+            n[f * 4 + k] = nn;
+        }
+        const std::uint16_t t[6] = {0, 1, 2, 0, 2, 3};
+        for (int i = 0; i < 6; ++i)
+            list[f * 6 + i] = std::uint16_t(f * 4 + t[i]);
+    }
+    NiPointer<NiTriShape> shape = new NiTriShape(24, p, n, nullptr, nullptr, 12, list);
+    shape->SetName(name);
+    return shape;
+}
+
+// A wheel: a short cylinder about the x axis.
+NiPointer<NiTriShape> Tyre(const char* name, float radius, float width)
+{
+    constexpr int kSides = 12;
+    const std::uint16_t count = kSides * 4;
+    auto* p = new NiPoint3[count];
+    auto* n = new NiPoint3[count];
+    auto* list = new std::uint16_t[kSides * 12];
+    int t = 0;
+    for (int i = 0; i < kSides; ++i) {
+        const float a = float(2 * kPi * i / kSides);
+        const float y = radius * std::cos(a), z = radius * std::sin(a);
+        // Rim vertices (outward normals) and side vertices (axial normals).
+        p[i * 4 + 0] = NiPoint3(-width / 2, y, z);
+        p[i * 4 + 1] = NiPoint3(width / 2, y, z);
+        n[i * 4 + 0] = n[i * 4 + 1] = NiPoint3(0, std::cos(a), std::sin(a));
+        p[i * 4 + 2] = NiPoint3(-width / 2, y, z);
+        p[i * 4 + 3] = NiPoint3(width / 2, y, z);
+        n[i * 4 + 2] = NiPoint3(-1, 0, 0);
+        n[i * 4 + 3] = NiPoint3(1, 0, 0);
+        const int j = (i + 1) % kSides;
+        const std::uint16_t a0 = std::uint16_t(i * 4), a1 = std::uint16_t(i * 4 + 1);
+        const std::uint16_t b0 = std::uint16_t(j * 4), b1 = std::uint16_t(j * 4 + 1);
+        for (std::uint16_t v : {a0, b0, b1, a0, b1, a1})
+            list[t++] = v;
+        // Caps as fans around vertex 0's side copies.
+        if (i > 0 && j != 0) {
+            for (std::uint16_t v : {std::uint16_t(2), std::uint16_t(j * 4 + 2), std::uint16_t(i * 4 + 2)})
+                list[t++] = v;
+            for (std::uint16_t v : {std::uint16_t(3), std::uint16_t(i * 4 + 3), std::uint16_t(j * 4 + 3)})
+                list[t++] = v;
+        }
+    }
+    NiPointer<NiTriShape> shape = new NiTriShape(count, p, n, nullptr, nullptr, std::uint16_t(t / 3), list);
+    shape->SetName(name);
+    return shape;
+}
+
+// Ten points x = 0, 0.1, ..., 0.8, 1.0 with the given y values.
+void Curve(IniText::Section& s, const float (&y)[10])
+{
+    s.lines.push_back({"numpoints", "10"});
+    for (int i = 0; i < 10; ++i)
+        s.lines.push_back({std::to_string(i), Num(i == 9 ? 1.0 : 0.1 * i) + "," + Num(y[i])});
+}
+
+// The car file of one upgrade level: the second level has more power, a
+// higher top speed and a little more grip.
+IniText CarFile(int level)
+{
+    const bool up = level > 0;
+    IniText ini;
+    ini.Add("GENERAL").lines = {{"Mass", up ? "1150" : "1200"},
+                                {"CenterMassX", "0"},
+                                {"CenterMassY", "1"},
+                                {"CenterMassZ", "-2"},
+                                {"MaxSteerLo", "2"},
+                                {"MaxSteerHi", "6"},
+                                {"MaxTurboBoostFactor", "1.2"},
+                                {"MaxSteerAngleLo", "1"},
+                                {"MaxSteerAngleHi", "0.2"},
+                                {"MinSteerAngleLo", "0.15"},
+                                {"MinSteerAngleHi", "0.08"},
+                                {"BodyExtraG", "-1.0"},
+                                {"FrontBrake", "8"},
+                                {"RearBrake", "5"},
+                                {"HandBrake", "2.5"},
+                                {"DownforceA", "1"},
+                                {"DownforceB", up ? "1.5" : "1"},
+                                {"DfOffset", "0.5"},
+                                {"MinWheelD", "0.1"},
+                                {"MaxWheelD", "0.45"},
+                                {"GraphWheelOff", "0.05"},
+                                {"StableWheelPos", "0.2"},
+                                {"InertiaX", "1900"},
+                                {"InertiaY", "850"},
+                                {"InertiaZ", "2300"},
+                                {"SteeringParamA", "1"},
+                                {"SteeringParamB", "0.6"},
+                                {"SteeringParamC", "1"},
+                                {"SteeringParamD", "0.5"}};
+    ini.Add("ENGINEDATA").lines = {{"EngineHP", up ? "175" : "150"},
+                                   {"MaxRPM", "6500"},
+                                   {"MinRPM", "1000"},
+                                   {"MaxSpeed", up ? "205" : "190"},
+                                   {"MaxRevSpeed", "-40"},
+                                   {"AxleTorqueRatio", "0.6"},
+                                   {"AxleRatio", "3.9"},
+                                   {"LowSpeedRatio", "0.85"},
+                                   {"HighSpeedRatio", "0.55"},
+                                   {"StartChangeRatio", "0.2"},
+                                   {"StopChangeRatio", "0.9"}};
+    ini.Add("WHEELDATA").lines = {{"FwheelParA", "0.01"},
+                                  {"FwheelParB", "0.18"},
+                                  {"FwheelParC", "0.8"},
+                                  {"FwheelParD", "0.5"},
+                                  {"FwheelFactor", "5"},
+                                  {"RwheelParA", "0.01"},
+                                  {"RwheelParB", "0.18"},
+                                  {"RwheelParC", "0.8"},
+                                  {"RwheelParD", "0.5"},
+                                  {"RwheelFactor", "7"},
+                                  {"WheelRadius", "3.3"},
+                                  {"FWheelFricFactor", "4"},
+                                  {"RWheelFricFactor", up ? "5.2" : "5"},
+                                  {"FWheelFricOffset", "0"},
+                                  {"RWheelFricOffset", "0"}};
+    ini.Add("SUSPENSION").lines = {{"FwheelSpringConst", "60000"}, {"FwheelDampening", "6000"},
+                                   {"FwheelStabilizer", "50000"},  {"RwheelSpringConst", "55000"},
+                                   {"RwheelDampening", "5500"},    {"RwheelStabilizer", "40000"}};
+    ini.Add("CLIPPING").lines = {
+        {"RotClipSpeedX", "8"},      {"RotClipSpeedY", "8"},      {"RotClipSpeedZ", "6"},
+        {"RotClipAccelX", "0.45"},   {"RotClipAccelY", "0.45"},   {"RotClipAccelZ", "0.1"},
+        {"TransClipSpeedX", "60"},   {"TransClipSpeedY", "80"},   {"TransClipSpeedZ", "30"},
+        {"TransClipAccelX", "12.5"}, {"TransClipAccelY", "12.5"}, {"TransClipAccelZ", "10"},
+        {"TorquePitchFactor", "1"},  {"TorqueRollFactor", "0.8"}, {"TorqueYawFactor", "1"}};
+    // Reverse first, then five forward gears.
+    ini.Add("GEARBOXDATA").lines = {{"GearCount", "6"}, {"Gear0", "-3.2"}, {"Gear1", "3.3"}, {"Gear2", "2.1"},
+                                    {"Gear3", "1.5"},   {"Gear4", "1.15"}, {"Gear5", "0.9"}};
+    const float front[10] = {0.45f, 0.55f, 0.62f, 0.66f, 0.68f, 0.66f, 0.62f, 0.58f, 0.55f, 0.52f};
+    const float rear[10] = {0.5f, 0.6f, 0.66f, 0.7f, 0.7f, 0.67f, 0.63f, 0.6f, 0.57f, 0.55f};
+    const float power[10] = {0.25f, 0.38f, 0.5f, 0.62f, 0.72f, 0.8f, 0.86f, 0.9f, 0.88f, 0.78f};
+    Curve(ini.Add("SPLINE_FRONTWHEELFRICTION"), front);
+    Curve(ini.Add("SPLINE_REARWHEELFRICTION"), rear);
+    Curve(ini.Add("SPLINE_ENGINEPOWER"), power);
+    return ini;
+}
+
+// Engine layers: idle, low and high revs. Per gear and layer the curves map
+// the engine speed percentage to volume and pitch (in percent).
+struct LayerShape {
+    const char* name;
+    int volume[5]; // at 0, 25, 50, 75, 100 %
+    int pitch[5];  // pitch offset in percent
+};
+const LayerShape kLayers[3] = {
+    {"IDLE", {90, 60, 20, 0, 0}, {-10, 10, 30, 50, 70}},
+    {"LOW", {10, 70, 90, 50, 20}, {-30, -10, 10, 30, 50}},
+    {"HIGH", {0, 10, 40, 90, 100}, {-40, -20, 0, 20, 45}},
+};
+
+void CtrlCurve(IniText::Section& s, const char* name, const int (&y)[5], int shift)
+{
+    s.lines.push_back({std::string("Nr") + name + "CtrlPoints", "5"});
+    s.lines.push_back({std::string("X") + name + "CtrlPoints", "0,25,50,75,100"});
+    std::string ys;
+    for (int i = 0; i < 5; ++i)
+        ys += (i ? "," : "") + std::to_string(y[i] + shift);
+    s.lines.push_back({std::string("Y") + name + "CtrlPoints", ys});
+}
+
+IniText EngineSound()
+{
+    IniText ini;
+    ini.Add("general").lines = {{"NrGears", "5"},
+                                {"Is3DSound", "0"},
+                                {"MinRPMRanges", "1000,2500,3000,3200,3400"},
+                                {"MaxRPMRanges", "6500,6500,6500,6500,6500"},
+                                {"NrLayers", "3"}};
+    for (int l = 0; l < 3; ++l) {
+        const std::string type = std::string("KESTREL_") + kLayers[l].name;
+        ini.Add("Layer" + std::to_string(l)).lines = {
+            {"SoundNamePCM", type}, {"SoundNameVAG", type}, {"Enabled", "1"}};
+        for (int g = 0; g < 5; ++g) {
+            IniText::Section& s = ini.Add("Layer" + std::to_string(l) + "_Gear" + std::to_string(g));
+            // Higher gears are a little quieter off throttle and lower in pitch.
+            const int flat[5] = {0, 0, 0, 0, 0};
+            const int mix[5] = {100, 100, 100, 100, 100};
+            const int quiet[5] = {kLayers[l].volume[0] * 7 / 10, kLayers[l].volume[1] * 7 / 10,
+                                  kLayers[l].volume[2] * 7 / 10, kLayers[l].volume[3] * 7 / 10,
+                                  kLayers[l].volume[4] * 7 / 10};
+            CtrlCurve(s, "VolumeUp", kLayers[l].volume, 0);
+            CtrlCurve(s, "VolumeDown", quiet, 0);
+            CtrlCurve(s, "PitchUp", kLayers[l].pitch, -3 * g);
+            CtrlCurve(s, "PitchDown", kLayers[l].pitch, -3 * g - 5);
+            for (const char* filter :
+                 {"CutOffFreqUp", "CutOffFreqDown", "ResonanceUp", "ResonanceDown", "DistortionUp",
+                  "DistortionDown", "MixLowPassUp", "MixLowPassDown", "MixBandPassUp", "MixBandPassDown"})
+                CtrlCurve(s, filter, flat, 0);
+            CtrlCurve(s, "MixOriginalUp", mix, 0);
+            CtrlCurve(s, "MixOriginalDown", mix, 0);
+            s.lines.insert(s.lines.end(), {{"RpmPopsBorder", "90"},
+                                           {"RpmPopsBorderRand", "50"},
+                                           {"RpmPopsBorderAmount", "75"},
+                                           {"RpmPopsDescendRand", "50"},
+                                           {"RpmPopsDescendAmount", "75"},
+                                           {"CutOffFreqRandomness", "10"}});
+        }
+    }
+    return ini;
+}
+
+} // namespace
+
+NiPointer<NiNode> MakeCarModel()
+{
+    NiPointer<NiNode> car = new NiNode;
+    car->SetName("Kestrel");
+    car->AddExtraData(new NiStringExtraData(
+        "[Vehicle]\r\nCar=kestrel\r\nUpgradeLevel=0\r\nEngineSound=data/vehicle/"
+        "kestrelengine.ini\r\nPrefer2D=1\r\n"
+        "[Physics]\r\nfeed=hull\r\nmass=1200\r\nIsSolid=1\r\nmaterial=vehicle_body\r\n"
+        "[Lighting]\r\nMaxNumShadows=1\r\nReceiveRuntimeNimbusLighting=1\r\nShadowMode=DynamicTexture\r\n"
+        "ShadowType=Volume\r\nFakeShadowMapCasterWidth=18\r\nFakeShadowMapCasterHeight=42\r\n"
+        "ShadowNif=shadow.nif\r\nShadowNodeName=ShadowNode\r\nShadowMinHeight=40\r\nShadowMaxHeight="
+        "100\r\n"));
+    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-7.5f, -21, -2), NiPoint3(7.5f, 21, 5));
+    body->AttachProperty(Paint(NiColor(0.85f, 0.12f, 0.1f), 30.0f));
+    car->AttachChild(body);
+    NiPointer<NiTriShape> cabin = Box("Cabin", NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));
+    cabin->AttachProperty(Paint(NiColor(0.2f, 0.25f, 0.35f), 60.0f));
+    car->AttachChild(cabin);
+    const struct {
+        const char* name;
+        float x, y;
+    } wheels[4] = {{"VEHICLEwheelFL", -8.8f, 13.0f},
+                   {"VEHICLEwheelFR", 8.8f, 13.0f},
+                   {"VEHICLEwheelRL", -8.8f, -13.0f},
+                   {"VEHICLEwheelRR", 8.8f, -13.0f}};
+    NiPointer<NiMaterialProperty> rubber = Paint(NiColor(0.08f, 0.08f, 0.08f), 5.0f);
+    for (const auto& w : wheels) {
+        NiPointer<NiNode> node = new NiNode;
+        node->SetName(w.name);
+        node->AddExtraData(
+            new NiStringExtraData("[General]\r\nType=VEHICLEwheel\r\n[Physics]\r\nExcludeGeometry=1\r\n"));
+        node->SetTranslate(NiPoint3(w.x, w.y, -1.0f));
+        NiPointer<NiTriShape> tyre = Tyre((std::string(w.name) + "Tyre").c_str(), 3.3f, 2.4f);
+        tyre->AttachProperty(rubber);
+        node->AttachChild(tyre);
+        car->AttachChild(node);
+    }
+    car->Update(0.0f);
+    return car;
+}
+
+std::vector<std::pair<std::string, IniText>> CarIniFiles()
+{
+    std::vector<std::pair<std::string, IniText>> files;
+    IniText meta;
+    meta.Add("VEHICLES").lines = {{"count", "1"}, {"0", kCarName}};
+    IniText::Section& car = meta.Add(kCarName);
+    car.lines.push_back({"numupgrades", std::to_string(kCarUpgradeLevels)});
+    for (int level = 0; level < kCarUpgradeLevels; ++level)
+        car.lines.push_back({"upgrade" + std::to_string(level),
+                             std::string(kCarName) + "phys" + std::to_string(level) + ".ini"});
+    files.push_back({"data/vehicle/metaphysics.ini", meta});
+    for (int level = 0; level < kCarUpgradeLevels; ++level) {
+        files.push_back({"data/vehicle/" + std::string(kCarName) + "phys" + std::to_string(level) + ".ini",
+                         CarFile(level)});
+        IniText named;
+        named.Add("physics").lines = {{"physicstemplatename", kCarName}};
+        files.push_back(
+            {"data/vehicle/" + std::string(kCarName) + "_" + std::to_string(level) + ".ini", named});
+    }
+    files.push_back({kCarEngineSoundFile, EngineSound()});
+    return files;
+}
+
+std::vector<CarSample> CarSamples()
+{
+    // Whole numbers of firing cycles in each loop, so it joins without a click.
+    const struct {
+        const char* file;
+        double fundamental;
+        double seconds;
+        double rasp;
+    } layers[3] = {{"data/sound/kestrel_idle.wav", 40.0, 0.5, 0.15},
+                   {"data/sound/kestrel_low.wav", 80.0, 0.5, 0.3},
+                   {"data/sound/kestrel_high.wav", 160.0, 0.5, 0.5}};
+    std::vector<CarSample> samples;
+    for (const auto& l : layers) {
+        CarSample sample{l.file, 22050, {}};
+        const int frames = int(l.seconds * sample.rate);
+        std::uint32_t noise = 977u;
+        for (int i = 0; i < frames; ++i) {
+            const double t = double(i) / sample.rate;
+            const double phase = std::fmod(t * l.fundamental, 1.0);
+            noise = noise * 1664525u + 1013904223u;
+            const double grit = (double(noise >> 8) / double(1u << 24) - 0.5) * l.rasp * 0.3;
+            const double v = 0.45 * std::sin(2 * kPi * l.fundamental * t) +
+                             0.25 * std::sin(4 * kPi * l.fundamental * t) +
+                             0.2 * (phase < 0.15 ? 1.0 : -0.18) + grit;
+            sample.samples.push_back(std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 30000.0)));
+        }
+        samples.push_back(std::move(sample));
+    }
+    return samples;
+}
+
+std::vector<std::pair<std::string, std::string>> CarSoundTypes()
+{
+    return {
+        {"KESTREL_IDLE", "kestrel_idle"}, {"KESTREL_LOW", "kestrel_low"}, {"KESTREL_HIGH", "kestrel_high"}};
+}
+
+} // namespace content

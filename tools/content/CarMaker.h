@@ -1,0 +1,42 @@
+// The demo car: its model scene (body and four wheel nodes), its parameter
+// files for two upgrade levels, the car ini files naming its set, its engine
+// sound (three looping layers over five gears) and the samples of the layers.
+#pragma once
+
+#include "ContentWriters.h"
+
+#include "engine/core/NiRefObject.h"
+#include "engine/scene/NiNode.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace content {
+
+inline constexpr const char* kCarName = "kestrel";
+inline constexpr const char* kCarModelFile = "data/nif/kestrel.nif";
+inline constexpr const char* kCarEngineSoundFile = "data/vehicle/kestrelengine.ini";
+inline constexpr int kCarUpgradeLevels = 2;
+
+// The model: "Kestrel" with the body geometry and the wheel nodes
+// "VEHICLEwheelFL", "...FR", "...RL", "...RR" (typed "VEHICLEwheel"), forward
+// +y, up +z; its text names the car, its upgrade level and engine sound.
+NiPointer<NiNode> MakeCarModel();
+
+// Every ini file of the car, by its name in the data set.
+std::vector<std::pair<std::string, IniText>> CarIniFiles();
+
+// The engine layers' samples: one looping wave per layer.
+struct CarSample {
+    std::string file;
+    int rate;
+    std::vector<std::int16_t> samples;
+};
+std::vector<CarSample> CarSamples();
+
+// The sound types of the samples (rows of the sound-effects file): name, file
+// without extension.
+std::vector<std::pair<std::string, std::string>> CarSoundTypes();
+
+} // namespace content

@@ -1,0 +1,10 @@
+// The place where the track's other features add their demo nodes: each
+// feature writes its maker in a file of its own (a function taking the
+// TrackScene) and adds one call below.
+#include "TrackMaker.h"
+
+namespace content {
+
+void AddTrackExtras(TrackScene& track) { (void)track; }
+
+} // namespace content

@@ -1,0 +1,814 @@
+// The demo race track (see the header).
+#include "TrackMaker.h"
+
+#include "app/scene/2DShape.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/core/NiMath.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
+#include "engine/scene/NiLight.h"
+#include "engine/scene/NiMaterialProperty.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "engine/scene/NiVertexColorProperty.h"
+#include "engine/scene/NiZBufferProperty.h"
+#include "engine/texture/NiSourceTexture.h"
+#include "level/NiVoskChunkListStreamable.h"
+#include "level/NiVoskWaypointsStreamable.h"
+#include "level/ShadowSkin.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkSystem.h"
+#include "level/VoskWaypointSystem.h"
+#include "physics/NiVoskPhysicsStreamable.h"
+#include "physics/PhysicalSurface.h"
+#include "physics/PhysicsRay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace content {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The two straights and the two half circles are 150 m each.
+constexpr float kStraight = 1500.0f;
+constexpr float kCurveRadius = float(1500.0 / kPi);
+// Banked first curve: the inside edge lower, ramped in and out.
+constexpr float kBankDegrees = 8.0f;
+constexpr float kBankRamp = 150.0f;
+// The back straight: a hill, then a chicane.
+constexpr float kHillStart = 3050.0f, kHillLength = 650.0f, kHillHeight = 40.0f;
+constexpr float kChicaneStart = 3750.0f, kChicaneLength = 700.0f, kChicaneOffset = 40.0f;
+// Rows of road geometry along a chunk.
+constexpr float kRowStep = 25.0f;
+constexpr float kBarrierPiece = 100.0f;
+constexpr float kBarrierHeight = 16.0f, kBarrierThickness = 4.0f;
+
+float Smooth(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float Wrap(float s)
+{
+    s = std::fmod(s, kTrackLength);
+    return s < 0.0f ? s + kTrackLength : s;
+}
+
+// The stadium's centre line without the hill and the chicane.
+NiPoint3 BasePoint(float s)
+{
+    const float r = kCurveRadius;
+    if (s < kStraight)
+        return NiPoint3(0.0f, s - 750.0f, 0.0f);
+    if (s < 2 * kStraight) {
+        const float a = (s - kStraight) / r;
+        return NiPoint3(r - r * std::cos(a), 750.0f + r * std::sin(a), 0.0f);
+    }
+    if (s < 3 * kStraight)
+        return NiPoint3(2 * r, 750.0f - (s - 2 * kStraight), 0.0f);
+    const float a = (s - 3 * kStraight) / r;
+    return NiPoint3(r + r * std::cos(a), -750.0f - r * std::sin(a), 0.0f);
+}
+
+float HillHeight(float s)
+{
+    const float u = (s - kHillStart) / kHillLength;
+    if (u <= 0.0f || u >= 1.0f)
+        return 0.0f;
+    return kHillHeight * 0.5f * (1.0f - std::cos(float(2 * kPi) * u));
+}
+
+// Sideways offset of the chicane (to the right of the back straight, which
+// runs along -y, is -x): left, then right, smooth at both ends.
+float ChicaneOffset(float s)
+{
+    const float u = (s - kChicaneStart) / kChicaneLength;
+    if (u <= 0.0f || u >= 1.0f)
+        return 0.0f;
+    const float p = std::sin(float(kPi) * u);
+    return kChicaneOffset * std::sin(float(2 * kPi) * u) * p * p;
+}
+
+float BankAngle(float s)
+{
+    if (s < kStraight || s >= 2 * kStraight)
+        return 0.0f;
+    const float in = Smooth((s - kStraight) / kBankRamp);
+    const float out = Smooth((2 * kStraight - s) / kBankRamp);
+    return kBankDegrees * float(kPi / 180.0) * std::min(in, out);
+}
+
+NiPoint3 CentrePoint(float s)
+{
+    s = Wrap(s);
+    NiPoint3 p = BasePoint(s);
+    p.x -= ChicaneOffset(s);
+    p.z += HillHeight(s);
+    return p;
+}
+
+NiPoint3 Normalised(const NiPoint3& v)
+{
+    const float length = v.Length();
+    return length > 1e-6f ? v / length : NiPoint3(0, 0, 0);
+}
+
+NiPointer<NiStringExtraData> Text(const std::string& text) { return new NiStringExtraData(text.c_str()); }
+
+NiPointer<NiNode> Node(const std::string& name, const std::string& text = std::string())
+{
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName(name.c_str());
+    if (!text.empty())
+        node->AddExtraData(Text(text));
+    return node;
+}
+
+std::string Number(float v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", double(v));
+    return buffer;
+}
+
+// Triangle lists grown vertex by vertex.
+struct Mesh {
+    std::vector<NiPoint3> positions;
+    std::vector<NiPoint3> normals;
+    std::vector<NiColorA> colours;
+    std::vector<NiPoint2> uvs;
+    std::vector<std::uint16_t> triangles;
+
+    std::uint16_t Add(const NiPoint3& p, const NiPoint3& n, const NiColorA& c, const NiPoint2& uv)
+    {
+        positions.push_back(p);
+        normals.push_back(n);
+        colours.push_back(c);
+        uvs.push_back(uv);
+        return std::uint16_t(positions.size() - 1);
+    }
+    void Quad(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
+    {
+        triangles.insert(triangles.end(), {a, b, c, a, c, d});
+    }
+    NiPointer<NiTriShape> Shape(const std::string& name) const
+    {
+        const std::uint16_t count = std::uint16_t(positions.size());
+        auto* p = new NiPoint3[count];
+        auto* n = new NiPoint3[count];
+        auto* c = new NiColorA[count];
+        auto* t = new NiPoint2[count];
+        std::copy(positions.begin(), positions.end(), p);
+        std::copy(normals.begin(), normals.end(), n);
+        std::copy(colours.begin(), colours.end(), c);
+        std::copy(uvs.begin(), uvs.end(), t);
+        auto* list = new std::uint16_t[triangles.size()];
+        std::copy(triangles.begin(), triangles.end(), list);
+        NiPointer<NiTriShape> shape =
+            new NiTriShape(count, p, n, c, t, std::uint16_t(triangles.size() / 3), list);
+        shape->SetName(name.c_str());
+        return shape;
+    }
+};
+
+// A box between two points of the ground (a wall piece): its base runs from a
+// to b, thickness across, height up.
+void AddWall(Mesh& mesh, const NiPoint3& a, const NiPoint3& b, const NiPoint3& across, const NiPoint3& up,
+             const NiColorA& colour)
+{
+    const NiPoint3 h = across * (kBarrierThickness * 0.5f);
+    const NiPoint3 corners[8] = {a - h, b - h, b + h, a + h, a - h + up, b - h + up, b + h + up, a + h + up};
+    const int faces[6][4] = {{0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},
+                             {3, 0, 4, 7}, {4, 5, 6, 7}, {3, 2, 1, 0}};
+    const float length = (b - a).Length() / 20.0f;
+    for (const auto& f : faces) {
+        const NiPoint3 n = Normalised((corners[f[1]] - corners[f[0]]).Cross(corners[f[3]] - corners[f[0]]));
+        const std::uint16_t v0 = mesh.Add(corners[f[0]], n, colour, NiPoint2(0, 0));
+        const std::uint16_t v1 = mesh.Add(corners[f[1]], n, colour, NiPoint2(length, 0));
+        const std::uint16_t v2 = mesh.Add(corners[f[2]], n, colour, NiPoint2(length, 1));
+        const std::uint16_t v3 = mesh.Add(corners[f[3]], n, colour, NiPoint2(0, 1));
+        mesh.Quad(v0, v1, v2, v3);
+    }
+}
+
+// Lit vertex colours: the ground's colours stand for its ambient and diffuse.
+NiPointer<NiVertexColorProperty> LitVertexColours()
+{
+    NiPointer<NiVertexColorProperty> lit = new NiVertexColorProperty;
+    lit->SetSourceMode(NiVertexColorProperty::SOURCE_AMB_DIFF);
+    lit->SetLightingMode(NiVertexColorProperty::LIGHTING_E_A_D);
+    return lit;
+}
+
+NiPointer<NiTexturingProperty> Texture(const char* file)
+{
+    NiPointer<NiTexturingProperty> texturing = new NiTexturingProperty;
+    texturing->SetBaseTexture(NiSourceTexture::Create(file));
+    texturing->SetBaseFilterMode(NiTexturingProperty::FILTER_TRILERP);
+    texturing->SetApplyMode(2); // modulate with the lit vertex colour
+    return texturing;
+}
+
+NiPointer<NiMaterialProperty> Material(const NiColor& diffuse)
+{
+    NiPointer<NiMaterialProperty> material = new NiMaterialProperty;
+    material->SetAmbientColor(NiColor(diffuse.r * 0.6f, diffuse.g * 0.6f, diffuse.b * 0.6f));
+    material->SetDiffuseColor(diffuse);
+    material->SetSpecularColor(NiColor(0, 0, 0));
+    material->SetEmittance(NiColor(0, 0, 0));
+    material->SetShineness(1.0f);
+    material->SetAlpha(1.0f);
+    return material;
+}
+
+// The lit colour of the ground: a slow brightness swell along the ring, so the
+// colour lists and vertex colours are not flat.
+NiColorA GroundLight(float s, float lateral)
+{
+    const float swell = 0.85f + 0.15f * std::sin(float(2 * kPi) * s / 1000.0f);
+    const float edge = 1.0f - 0.1f * std::fabs(lateral) / (kRoadHalfWidth + kVergeWidth);
+    const float v = std::clamp(swell * edge, 0.0f, 1.0f);
+    return NiColorA(v, v, v * 0.95f, 1.0f);
+}
+
+// One strip of ground across [from, to] (lateral offsets) over the chunk.
+Mesh GroundStrip(int chunk, const std::vector<float>& columns, float uScale, float vScale)
+{
+    Mesh mesh;
+    const float s0 = chunk * kTrackChunkLength;
+    const int rows = int(kTrackChunkLength / kRowStep);
+    const std::uint16_t width = std::uint16_t(columns.size());
+    for (int r = 0; r <= rows; ++r) {
+        const float s = s0 + r * kRowStep;
+        const TrackFrame frame = TrackFrameAt(s);
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            mesh.Add(frame.Across(columns[c]), frame.up, GroundLight(s, columns[c]),
+                     NiPoint2((columns[c] - columns[0]) * uScale, (s - s0) * vScale));
+    }
+    for (int r = 0; r < rows; ++r)
+        for (std::uint16_t c = 0; c + 1 < width; ++c) {
+            const std::uint16_t a = std::uint16_t(r * width + c);
+            const std::uint16_t b = std::uint16_t(a + width);
+            // Counter-clockwise seen from above: right, ahead, left.
+            mesh.Quad(a, std::uint16_t(a + 1), std::uint16_t(b + 1), b);
+        }
+    return mesh;
+}
+
+// The road outline of a chunk as the [Planes] text of its "Road_Node".
+std::string RoadOutlineText(int chunk)
+{
+    CVoskRCPtr<C2DShape> shape = new C2DShape;
+    std::vector<NiPoint3> points;
+    for (float s : {chunk * kTrackChunkLength, (chunk + 1) * kTrackChunkLength}) {
+        const TrackFrame frame = TrackFrameAt(s);
+        points.push_back(frame.Across(-kRoadHalfWidth));
+        points.push_back(frame.Across(kRoadHalfWidth));
+    }
+    shape->AddPoints(points.data(), std::uint32_t(points.size()), false);
+    shape->Finish(true);
+    std::string text = "[Planes]\r\nCount=" + std::to_string(shape->GetPlaneCount()) + "\r\n";
+    for (std::uint32_t i = 0; i < shape->GetPlaneCount(); ++i) {
+        const NiPlane& plane = shape->GetPlane(i);
+        const NiPoint3 n = plane.GetNormal();
+        text += std::to_string(i) + "=" + Number(n.x) + ", " + Number(n.y) + ", " + Number(n.z) + ", " +
+                Number(plane.GetConstant()) + "\r\n";
+    }
+    text += "BBox=" + Number(shape->GetMinX()) + ", " + Number(shape->GetMaxX()) + ", " +
+            Number(shape->GetMinY()) + ", " + Number(shape->GetMaxY()) + "\r\n";
+    const NiBound& sphere = shape->GetSphere();
+    text += "WB=" + Number(sphere.GetCenter().x) + ", " + Number(sphere.GetCenter().y) + ", " +
+            Number(sphere.GetCenter().z) + ", " + Number(sphere.GetRadius()) + "\r\n";
+    return text;
+}
+
+std::string FloorText(const std::string& skin, const char* material)
+{
+    return "[General]\r\nType=Physics\r\n[Physics]\r\nActive=1\r\nfeed=triangles\r\ntype=floor\r\n"
+           "IsDrivable=1\r\nmaterial=" +
+           std::string(material) + "\r\nRemoveGraphics=1\r\nTrackOptSkinID=" + skin + "\r\n";
+}
+
+// A chunk: visible road and verges (shadow receivers), its road outline, the
+// collision floors and the barrier pieces on both sides.
+NiPointer<NiNode> MakeChunk(int chunk)
+{
+    NiPointer<NiNode> root = Node("ChunkRoot[" + std::to_string(chunk) + "]");
+
+    const Mesh road = GroundStrip(chunk, {-kRoadHalfWidth, -30.0f, 0.0f, 30.0f, kRoadHalfWidth},
+                                  1.0f / 120.0f, 1.0f / 100.0f);
+    Mesh verges =
+        GroundStrip(chunk, {-kRoadHalfWidth - kVergeWidth, -kRoadHalfWidth - 20.0f, -kRoadHalfWidth},
+                    1.0f / 40.0f, 1.0f / 40.0f);
+    {
+        const Mesh right =
+            GroundStrip(chunk, {kRoadHalfWidth, kRoadHalfWidth + 20.0f, kRoadHalfWidth + kVergeWidth},
+                        1.0f / 40.0f, 1.0f / 40.0f);
+        const std::uint16_t base = std::uint16_t(verges.positions.size());
+        verges.positions.insert(verges.positions.end(), right.positions.begin(), right.positions.end());
+        verges.normals.insert(verges.normals.end(), right.normals.begin(), right.normals.end());
+        verges.colours.insert(verges.colours.end(), right.colours.begin(), right.colours.end());
+        verges.uvs.insert(verges.uvs.end(), right.uvs.begin(), right.uvs.end());
+        for (std::uint16_t i : right.triangles)
+            verges.triangles.push_back(std::uint16_t(base + i));
+    }
+
+    // Visible ground, named by both chunk-geometry patterns; the road also
+    // receives the cars' shadows.
+    NiPointer<NiTriShape> roadShape = road.Shape("RoadSurface" + std::to_string(chunk));
+    roadShape->AttachProperty(Texture("data/bitmaps/asphalt.nif"));
+    roadShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    roadShape->AttachProperty(LitVertexColours());
+    NiPointer<NiNode> roadNode = Node("CHC" + std::to_string(chunk),
+                                      "[Viz]\r\nIsRoad=1\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
+    roadNode->AttachChild(roadShape);
+    root->AttachChild(roadNode);
+    NiPointer<NiTriShape> vergeShape = verges.Shape("Verges" + std::to_string(chunk));
+    vergeShape->AttachProperty(Texture("data/bitmaps/grass.nif"));
+    vergeShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    vergeShape->AttachProperty(LitVertexColours());
+    NiPointer<NiNode> vergeNode = Node("Ch" + std::to_string(chunk) + "Tex1",
+                                       "[Viz]\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
+    vergeNode->AttachChild(vergeShape);
+    root->AttachChild(vergeNode);
+
+    // The outline the chunk's road queries test points against.
+    NiPointer<NiNode> outline = Node("Road_Node");
+    NiPointer<NiTriShape> outlineShape = road.Shape("RoadOutline" + std::to_string(chunk));
+    outlineShape->AddExtraData(Text(RoadOutlineText(chunk)));
+    outline->AttachChild(outlineShape);
+    root->AttachChild(outline);
+
+    // Collision floors: the same ground, not drawn.
+    NiPointer<NiNode> roadFloor =
+        Node("RoadFloor" + std::to_string(chunk), FloorText("roadfloor" + std::to_string(chunk), "asphalt"));
+    roadFloor->AttachChild(new NiTriShape(
+        roadShape->GetModelData() ? NiDynamicCast<NiTriShapeData>(roadShape->GetModelData()) : nullptr));
+    root->AttachChild(roadFloor);
+    NiPointer<NiNode> vergeFloor =
+        Node("VergeFloor" + std::to_string(chunk), FloorText("vergefloor" + std::to_string(chunk), "grass"));
+    vergeFloor->AttachChild(new NiTriShape(NiDynamicCast<NiTriShapeData>(vergeShape->GetModelData())));
+    root->AttachChild(vergeFloor);
+
+    // Barriers: straight pieces along both verges, each a static hull.
+    NiPointer<NiTexturingProperty> stripes = Texture("data/bitmaps/barrier.nif");
+    NiPointer<NiMaterialProperty> white = Material(NiColor(1, 1, 1));
+    NiPointer<NiVertexColorProperty> lit = LitVertexColours();
+    const int pieces = int(kTrackChunkLength / kBarrierPiece);
+    for (int side = 0; side < 2; ++side) {
+        const float lateral = side == 0 ? -kBarrierOffset : kBarrierOffset;
+        for (int p = 0; p < pieces; ++p) {
+            const float s0 = chunk * kTrackChunkLength + p * kBarrierPiece;
+            const TrackFrame a = TrackFrameAt(s0);
+            const TrackFrame b = TrackFrameAt(s0 + kBarrierPiece);
+            const NiPoint3 pa = a.Across(lateral), pb = b.Across(lateral);
+            const NiPoint3 along = Normalised(pb - pa);
+            const NiPoint3 across = Normalised(along.Cross(NiPoint3(0, 0, 1)));
+            Mesh wall;
+            AddWall(wall, pa - along * 1.0f, pb + along * 1.0f, across, NiPoint3(0, 0, kBarrierHeight),
+                    GroundLight(s0, lateral));
+            const std::string name =
+                "Barrier" + std::to_string(chunk) + (side == 0 ? "L" : "R") + std::to_string(p);
+            NiPointer<NiNode> piece = Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\n"
+                                                 "type=floor\r\nIsDrivable=0\r\nIsSolid=1\r\n");
+            NiPointer<NiTriShape> shape = wall.Shape(name + "Wall");
+            shape->AttachProperty(stripes);
+            shape->AttachProperty(white);
+            shape->AttachProperty(lit);
+            piece->AttachChild(shape);
+            root->AttachChild(piece);
+        }
+    }
+    return root;
+}
+
+// A box-shaped node of its own (props, landmarks), centred on its origin.
+NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, const NiColorA& colour)
+{
+    Mesh mesh;
+    const NiPoint3 axes[3] = {NiPoint3(1, 0, 0), NiPoint3(0, 1, 0), NiPoint3(0, 0, 1)};
+    for (int a = 0; a < 3; ++a)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            const NiPoint3 n = axes[a] * float(sign);
+            const NiPoint3 u = axes[(a + 1) % 3] * float(sign);
+            const NiPoint3 v = axes[(a + 2) % 3];
+            std::uint16_t corner[4];
+            const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (int k = 0; k < 4; ++k) {
+                const NiPoint3 p = n + u * c[k][0] + v * c[k][1];
+                corner[k] = mesh.Add(NiPoint3(p.x * half.x, p.y * half.y, p.z * half.z), n, colour,
+                                     NiPoint2(c[k][0] * 0.5f + 0.5f, c[k][1] * 0.5f + 0.5f));
+            }
+            mesh.Quad(corner[0], corner[1], corner[2], corner[3]);
+        }
+    return mesh.Shape(name);
+}
+
+// Scenery seen from everywhere: lights, landmarks, the delimiter and props.
+NiPointer<NiNode> MakeScenery()
+{
+    NiPointer<NiNode> scenery = Node("Scenery");
+
+    // A tower in the infield, seen from the start straight and the last curve;
+    // a hoarding beside the back straight.
+    NiPointer<NiNode> tower =
+        Node("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=0\r\nToChunk=3\r\n"
+                      "[LandmarkRange1]\r\nFromChunk=9\r\nToChunk=11\r\n");
+    tower->SetTranslate(NiPoint3(kCurveRadius, 0.0f, 150.0f));
+    NiPointer<NiTriShape> towerShape =
+        BoxShape("TowerBody", NiPoint3(30, 30, 150), NiColorA(0.8f, 0.3f, 0.2f, 1));
+    towerShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    tower->AttachChild(towerShape);
+    scenery->AttachChild(tower);
+    NiPointer<NiNode> hoarding =
+        Node("Hoarding", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=5\r\nToChunk=8\r\n");
+    hoarding->SetTranslate(NiPoint3(2 * kCurveRadius + 200.0f, 0.0f, 60.0f));
+    NiPointer<NiTriShape> hoardingShape =
+        BoxShape("HoardingBoard", NiPoint3(3, 120, 40), NiColorA(1, 1, 1, 1));
+    hoardingShape->AttachProperty(Texture("data/bitmaps/barrier.nif"));
+    hoardingShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    hoarding->AttachChild(hoardingShape);
+    scenery->AttachChild(hoarding);
+
+    // The back straight shows fewer chunks ahead: the hill hides them.
+    NiPointer<NiNode> delimiter = Node(
+        "Delimiter6", "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=3\r\n"
+                      "LookBackNrChunks=2\r\nCameraCeiling=300\r\n");
+    delimiter->SetTranslate(TrackFrameAt(6 * kTrackChunkLength).centre);
+    scenery->AttachChild(delimiter);
+
+    // Tyre stacks on the outer verge of the first curve: movable boxes.
+    for (int i = 0; i < 3; ++i) {
+        const TrackFrame frame = TrackFrameAt(1700.0f + 150.0f * i);
+        NiPointer<NiNode> stack = Node("TyreStack" + std::to_string(i),
+                                       "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=60\r\n");
+        stack->SetTranslate(frame.Across(-kRoadHalfWidth - 25.0f, 5.0f));
+        NiPointer<NiTriShape> shape =
+            BoxShape("TyreStackBody", NiPoint3(4, 4, 4), NiColorA(0.15f, 0.15f, 0.15f, 1));
+        shape->AttachProperty(Material(NiColor(1, 1, 1)));
+        stack->AttachChild(shape);
+        scenery->AttachChild(stack);
+    }
+
+    // The start gate: two posts (static hulls) and a banner over the road.
+    const TrackFrame start = TrackFrameAt(0.0f);
+    for (int side = 0; side < 2; ++side) {
+        const std::string name = side == 0 ? "GatePostL" : "GatePostR";
+        NiPointer<NiNode> post =
+            Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
+                       "IsDrivable=0\r\n");
+        post->SetTranslate(start.Across(side == 0 ? -kRoadHalfWidth - 12.0f : kRoadHalfWidth + 12.0f, 30.0f));
+        NiPointer<NiTriShape> shape =
+            BoxShape(name + "Body", NiPoint3(3, 3, 30), NiColorA(0.9f, 0.9f, 0.9f, 1));
+        shape->AttachProperty(Material(NiColor(1, 1, 1)));
+        post->AttachChild(shape);
+        scenery->AttachChild(post);
+    }
+    NiPointer<NiNode> banner = Node("GateBanner");
+    banner->SetTranslate(start.Across(0.0f, 62.0f));
+    NiPointer<NiTriShape> bannerShape =
+        BoxShape("GateBannerBody", NiPoint3(kRoadHalfWidth + 15.0f, 2, 6), NiColorA(1, 1, 1, 1));
+    bannerShape->AttachProperty(Texture("data/bitmaps/barrier.nif"));
+    bannerShape->AttachProperty(Material(NiColor(1, 1, 1)));
+    banner->AttachChild(bannerShape);
+    scenery->AttachChild(banner);
+
+    // The start place of the player's car, a locator the race may look up.
+    NiPointer<NiNode> grid = Node("StartGrid0", "[Locator]\r\nKind=StartPosition\r\n");
+    grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f));
+    scenery->AttachChild(grid);
+    return scenery;
+}
+
+// The chunks' origins and planes as the game computes them.
+CVoskRCPtr<CVoskRaceChunkSystem> MakeChunkPlanes()
+{
+    CVoskRCPtr<CVoskRaceChunkSystem> system = new CVoskRaceChunkSystem(true);
+    for (int i = 0; i < kTrackChunks; ++i)
+        system->AddChunk(TrackFrameAt(i * kTrackChunkLength).centre);
+    system->ComputeChunkPlanes();
+    return system;
+}
+
+// The waypoint record: a pair of waypoints (left and right lane) at each of
+// the stations, linked ahead and behind along their lane and across.
+NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
+{
+    NiPointer<NiVoskWaypointsStreamable> record = new NiVoskWaypointsStreamable;
+    record->SetName("WaypointCollection");
+    std::vector<CVoskGameObjectWaypoint*> all(2 * kTrackStations);
+    for (auto& w : all)
+        w = new CVoskGameObjectWaypoint;
+    const float step = kTrackLength / kTrackStations;
+    // Each waypoint names the chunk whose planes hold it, as the game finds it.
+    CVoskRCPtr<CVoskRaceChunkSystem> chunks = MakeChunkPlanes();
+    for (int k = 0; k < kTrackStations; ++k) {
+        const float s = k * step;
+        const TrackFrame frame = TrackFrameAt(s);
+        for (int side = 0; side < 2; ++side) {
+            CVoskGameObjectWaypoint* w = all[2 * k + side];
+            w->m_sNumber = std::int16_t(2 * k + side);
+            w->m_cRoad = std::int8_t(side);
+            w->m_usFlags = CVoskGameObjectWaypoint::WT_ALLOW_RACERS |
+                           CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC |
+                           (k == 0 ? CVoskGameObjectWaypoint::WT_SPAWN_RACERS : 0);
+            w->m_kPosition = frame.Across(side == 0 ? -30.0f : 30.0f, 2.0f);
+            w->m_sChunk = std::int16_t(chunks->FindChunkIndex(w->m_kPosition, int(s / kTrackChunkLength)));
+            w->m_pkNext = all[2 * ((k + 1) % kTrackStations) + side];
+            w->m_pkPrev = all[2 * ((k + kTrackStations - 1) % kTrackStations) + side];
+            if (side == 0)
+                w->m_pkRight = all[2 * k + 1];
+            else
+                w->m_pkLeft = all[2 * k];
+        }
+    }
+    for (CVoskGameObjectWaypoint* w : all)
+        record->AddWaypoint(w);
+    return record;
+}
+
+// The chunk list: origins at the start of each chunk and a colour list of
+// lit points on the road and verges.
+NiPointer<NiVoskChunkListStreamable> MakeChunkList()
+{
+    NiPointer<NiVoskChunkListStreamable> list = new NiVoskChunkListStreamable;
+    list->SetName("ChunkDefList");
+    list->SetPositionMode(NiVoskChunkListStreamable::MARKER_RELATIVE_FLAGS);
+    for (int i = 0; i < kTrackChunks; ++i) {
+        const NiPoint3 origin = TrackFrameAt(i * kTrackChunkLength).centre;
+        CVoskRCPtr<CChunkColorList> colours = new CChunkColorList;
+        for (float s = i * kTrackChunkLength; s < (i + 1) * kTrackChunkLength; s += 100.0f) {
+            const TrackFrame frame = TrackFrameAt(s);
+            for (float lateral : {-80.0f, -30.0f, 30.0f, 80.0f}) {
+                SChunkColorPoint point;
+                std::int16_t q[3];
+                CChunkColorList::QuantisePoint(frame.Across(lateral) - origin, q);
+                point.x = q[0];
+                point.y = q[1];
+                point.z = q[2];
+                const NiColorA c = GroundLight(s, lateral);
+                point.r = CChunkColorList::EncodeColor(c.r);
+                point.g = CChunkColorList::EncodeColor(c.g);
+                point.b = CChunkColorList::EncodeColor(c.b);
+                point.flag = std::fabs(lateral) < kRoadHalfWidth ? 1 : 2; // road, verge
+                colours->m_aPoints.Add(point);
+            }
+        }
+        list->AddEntry(origin, colours.Get());
+    }
+    return list;
+}
+
+// Every collision floor node below the root, in scene order.
+void CollectFloors(NiNode* node, std::vector<NiNode*>& out)
+{
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i) {
+        NiNode* child = NiDynamicCast<NiNode>(node->GetAt(i));
+        if (!child)
+            continue;
+        const char* name = child->GetName();
+        if (name && (std::strncmp(name, "RoadFloor", 9) == 0 || std::strncmp(name, "VergeFloor", 10) == 0))
+            out.push_back(child);
+        else
+            CollectFloors(child, out);
+    }
+}
+
+// The pre-built surfaces of the floors: the triangles the game would collect
+// from each floor node, as static soups under the names the nodes ask for.
+NiPointer<NiNode> MakePhysicsRoot(NiNode* root)
+{
+    NiPointer<NiVoskPhysicsStreamable> record = new NiVoskPhysicsStreamable;
+    record->SetName("TrackSurfaces");
+    std::vector<NiNode*> floors;
+    CollectFloors(root, floors);
+    for (NiNode* floor : floors) {
+        CTriangleCollector collector(floor);
+        const CVoskArray<NiPoint3, std::int32_t>& points =
+            collector.GetTriangles(CTriangleCollector::MODE_SOUP, true);
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> indices;
+        for (std::int32_t i = 0; i < std::int32_t(points.GetSize()); ++i) {
+            vertices.insert(vertices.end(), {points[i].x * 0.1f, points[i].y * 0.1f, points[i].z * 0.1f});
+            indices.push_back(std::uint32_t(i));
+        }
+        unsigned char* image =
+            PhysicsImageBuild(PHYSICS_IMAGE_STATIC_SOUP, vertices.data(), std::uint32_t(points.GetSize()),
+                              indices.data(), std::uint32_t(points.GetSize() / 3));
+        std::string name = floor->GetName();
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+        if (image)
+            record->AddEntry(VoskString((name + "triangles").c_str()), image);
+        PhysicsImageFree(image);
+    }
+    NiPointer<NiNode> physicsRoot = Node("PhysicsRoot");
+    physicsRoot->AttachChild(record);
+    return physicsRoot;
+}
+
+// The shadow skin the game would collect from the receivers, split per chunk
+// as the game splits it, stored as the scene's record.
+NiPointer<NiVoskShadowSkinStreamable> MakeStoredShadowSkin(const TrackScene& track)
+{
+    CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
+    for (const NiPointer<NiNode>& chunk : track.chunks)
+        for (unsigned int i = 0; i < chunk->GetArrayCount(); ++i) {
+            NiNode* node = NiDynamicCast<NiNode>(chunk->GetAt(i));
+            const char* name = node ? node->GetName() : nullptr;
+            if (name && (std::strncmp(name, "CHC", 3) == 0 ||
+                         (name[0] == 'C' && name[1] == 'h' && std::isdigit(name[2]))))
+                skin->AddNodeTriangles(node);
+        }
+    CVoskRCPtr<CVoskRaceChunkSystem> system = MakeChunkPlanes();
+    system->SetShadowSkin(skin.Get());
+    NiPointer<NiVoskShadowSkinStreamable> record = new NiVoskShadowSkinStreamable;
+    record->SetName("ShadowSkin");
+    for (std::int32_t v = 0; v < std::int32_t(skin->m_aVertices.GetSize()); ++v)
+        record->m_aVertices.Add(skin->m_aVertices[v]);
+    for (int i = 0; i < kTrackChunks; ++i) {
+        const CVoskRaceChunk* chunk = system->GetChunk(i);
+        for (int which = 0; which < 2; ++which) {
+            const CShadowSkinTriangles* from =
+                which == 0 ? chunk->m_spSharedTriangles.Get() : chunk->m_spOwnTriangles.Get();
+            CVoskRCPtr<CShadowSkinTriangles> copy = new CShadowSkinTriangles;
+            if (from)
+                for (std::int32_t t : from->m_aTriangles)
+                    copy->m_aTriangles.Add(t);
+            (which == 0 ? record->m_aFirstSets : record->m_aSecondSets).Add(copy);
+        }
+    }
+    return record;
+}
+
+void AddLights(NiNode* root)
+{
+    NiPointer<NiAmbientLight> ambient = new NiAmbientLight;
+    ambient->SetName("TrackAmbient");
+    ambient->SetAmbientColor(NiColor(0.45f, 0.45f, 0.5f));
+    ambient->SetDiffuseColor(NiColor(0, 0, 0));
+    ambient->SetSpecularColor(NiColor(0, 0, 0));
+    ambient->SetDimmer(1.0f);
+    NiPointer<NiDirectionalLight> sun = new NiDirectionalLight;
+    sun->SetName("TrackSun");
+    sun->SetDiffuseColor(NiColor(1.0f, 0.95f, 0.85f));
+    sun->SetAmbientColor(NiColor(0, 0, 0));
+    sun->SetSpecularColor(NiColor(1, 1, 1));
+    sun->SetDimmer(1.0f);
+    // Light from high in the south-west.
+    NiMatrix3 tilt;
+    tilt.SetRotationAxis(0.9f, 0.7071068f, -0.7071068f, 0.0f);
+    sun->SetRotate(tilt);
+    for (NiLight* light : {static_cast<NiLight*>(ambient), static_cast<NiLight*>(sun)}) {
+        root->AttachChild(light);
+        root->AttachEffect(light);
+    }
+}
+
+Image Noise(std::uint32_t size, std::uint32_t seed, const std::uint8_t base[3], int spread)
+{
+    Image image(size, size);
+    std::uint32_t state = seed;
+    for (std::uint32_t y = 0; y < size; ++y)
+        for (std::uint32_t x = 0; x < size; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int((state >> 24) % std::uint32_t(2 * spread + 1)) - spread;
+            std::uint8_t* p = image.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(std::clamp(int(base[c]) + n, 0, 255));
+            p[3] = 255;
+        }
+    return image;
+}
+
+} // namespace
+
+TrackFrame TrackFrameAt(float s)
+{
+    s = Wrap(s);
+    TrackFrame frame;
+    frame.centre = CentrePoint(s);
+    const NiPoint3 ahead = CentrePoint(s + 1.0f), behind = CentrePoint(s - 1.0f);
+    frame.forward = Normalised(NiPoint3(ahead.x - behind.x, ahead.y - behind.y, 0.0f));
+    const NiPoint3 tangent = Normalised(ahead - behind);
+    const NiPoint3 flatRight(frame.forward.y, -frame.forward.x, 0.0f);
+    const float bank = BankAngle(s);
+    frame.right = flatRight * std::cos(bank) - NiPoint3(0, 0, 1) * std::sin(bank);
+    frame.up = Normalised(frame.right.Cross(tangent));
+    return frame;
+}
+
+TrackScene MakeTrackScene(TrackVariant variant)
+{
+    TrackScene track;
+    track.root = Node("TrackRoot");
+    NiPointer<NiZBufferProperty> depth = new NiZBufferProperty;
+    depth->SetZBufferTest(true);
+    depth->SetZBufferWrite(true);
+    track.root->AttachProperty(depth);
+    AddLights(track.root);
+    for (int i = 0; i < kTrackChunks; ++i) {
+        track.chunks.push_back(MakeChunk(i));
+        track.root->AttachChild(track.chunks.back());
+    }
+    track.scenery = MakeScenery();
+    track.root->AttachChild(track.scenery);
+    AddTrackExtras(track);
+
+    track.root->AttachChild(MakeChunkList());
+    track.root->AttachChild(MakeWaypoints());
+    track.root->Update(0.0f);
+    if (variant == TrackVariant::Stored) {
+        track.root->AttachChild(MakePhysicsRoot(track.root));
+        track.root->AttachChild(MakeStoredShadowSkin(track));
+    }
+    track.root->Update(0.0f);
+    return track;
+}
+
+IniText TrackIni(bool night)
+{
+    IniText ini;
+    ini.Add("ChunkSystem").lines = {{"LookAheadNrChunks", "6"},
+                                    {"LookBackNrChunks", "3"},
+                                    {"MinimumNrChunks", "3"},
+                                    {"DebugLeaveDelimitersInScene", "0"}};
+    // The start straight sees the whole first curve.
+    ini.Add("ChunkDelimiter0").lines = {{"LookAheadNrChunks", "7"}, {"LookAheadUntil", "-2"},
+                                        {"LookBackNrChunks", "-2"}, {"LookBackUntil", "-2"},
+                                        {"MinimumNrChunks", "4"},   {"CameraCeiling", "400"}};
+    ini.Add("WaypointSystem").lines = {{"BritishMode", "0"}, {"FlipRoadSide", "0"}, {"HideWaypoints", "1"}};
+    const char* times[4] = {"TimeOfDaySettings", "TimeOfDaySettings2", "TimeOfDaySettings3",
+                            "TimeOfDaySettings4"};
+    const char* fogs[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
+    // Day, dusk, dawn, night; the night file makes every time dark.
+    const char* fogColours[4] = {"170, 185, 205", "190, 150, 120", "200, 180, 170", "20, 25, 45"};
+    const char* intensity[4] = {"0.35", "0.5", "0.45", "0.7"};
+    for (int i = 0; i < 4; ++i) {
+        const bool dark = night || i == 3;
+        ini.Add(times[i]).lines = {{"NightTime", dark ? "1" : "0"},
+                                   {"NightTimeForVehicleLighting", dark ? "1" : "0"}};
+    }
+    for (int i = 0; i < 4; ++i)
+        ini.Add(fogs[i]).lines = {{"FogEnabled", "1"},
+                                  {"FogColorRGB", night ? fogColours[3] : fogColours[i]},
+                                  {"FogIntensity", night ? intensity[3] : intensity[i]}};
+    return ini;
+}
+
+IniText MaterialIni()
+{
+    IniText ini;
+    const struct {
+        const char* name;
+        const char* friction;
+        const char* elasticity;
+    } materials[] = {{"rails", "0.3", "0.5"},   {"debris", "0.6", "0.3"}, {"vehicle_body", "0.4", "0.2"},
+                     {"asphalt", "1.0", "0.1"}, {"grass", "0.6", "0.1"},  {"tyres", "0.9", "0.6"}};
+    int n = 1;
+    for (const auto& m : materials)
+        ini.Add("material" + std::to_string(n++)).lines = {
+            {"name", m.name}, {"friction", m.friction}, {"elasticity", m.elasticity}};
+    return ini;
+}
+
+std::vector<TrackTexture> TrackTextures()
+{
+    std::vector<TrackTexture> textures;
+    // Asphalt: grey noise with white edge lines and a dashed centre line
+    // (u across the road, v along it).
+    const std::uint8_t grey[3] = {92, 92, 96};
+    Image asphalt = Noise(64, 7u, grey, 12);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            const bool edge = x < 2 || x > 61;
+            const bool centre = (x == 31 || x == 32) && (y % 32) < 16;
+            if (edge || centre) {
+                std::uint8_t* p = asphalt.At(x, y);
+                p[0] = p[1] = p[2] = 235;
+            }
+        }
+    textures.push_back({"data/bitmaps/asphalt.nif", asphalt});
+    const std::uint8_t green[3] = {70, 130, 50};
+    textures.push_back({"data/bitmaps/grass.nif", Noise(64, 11u, green, 20)});
+    Image barrier(64, 16);
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            std::uint8_t* p = barrier.At(x, y);
+            const bool red = (x / 8) % 2 == 0;
+            p[0] = red ? 210 : 240;
+            p[1] = red ? 40 : 240;
+            p[2] = red ? 30 : 240;
+            p[3] = 255;
+        }
+    textures.push_back({"data/bitmaps/barrier.nif", barrier});
+    return textures;
+}
+
+} // namespace content

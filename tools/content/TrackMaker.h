@@ -1,0 +1,85 @@
+// The demo race track: a closed ring road of about 600 m (a long straight, a
+// banked curve, a hill with a chicane, a flat curve) cut into twelve race
+// chunks, with its chunk list, waypoints, delimiter, landmarks, collision
+// floors, barriers and props, and the track's ini files. Everything is built
+// from the layout below, so two runs give the same scene.
+#pragma once
+
+#include "ContentWriters.h"
+
+#include "engine/core/NiPoint3.h"
+#include "engine/core/NiRefObject.h"
+#include "engine/scene/NiNode.h"
+
+#include <string>
+#include <vector>
+
+namespace content {
+
+// Scene units: 10 per metre. The ring is driven with s growing.
+inline constexpr float kTrackLength = 6000.0f;
+inline constexpr int kTrackChunks = 12;
+inline constexpr float kTrackChunkLength = kTrackLength / kTrackChunks;
+inline constexpr float kRoadHalfWidth = 60.0f;  // 12 m of road
+inline constexpr float kVergeWidth = 40.0f;     // 4 m of grass each side
+inline constexpr float kBarrierOffset = 104.0f; // barrier centre from the middle
+inline constexpr int kTrackStations = 20;       // waypoint pairs round the ring
+
+// The road at a distance along the ring: centre, horizontal forward, the
+// banked right axis across the road and the road's up axis.
+struct TrackFrame {
+    NiPoint3 centre;
+    NiPoint3 forward;
+    NiPoint3 right;
+    NiPoint3 up;
+    // Point across the road: lateral offset along the banked right axis.
+    NiPoint3 Across(float lateral, float height = 0.0f) const
+    {
+        return centre + right * lateral + up * height;
+    }
+};
+TrackFrame TrackFrameAt(float s);
+
+// The scene files of the track. The stored variant carries a "PhysicsRoot"
+// with pre-built collision surfaces and the precomputed shadow skin.
+enum class TrackVariant {
+    Plain,
+    Stored
+};
+
+struct TrackScene {
+    NiPointer<NiNode> root;
+    // "ChunkRoot[n]": nodes that belong to one stretch of road go here.
+    std::vector<NiPointer<NiNode>> chunks;
+    // Nodes seen from everywhere (landmarks, markers) go here.
+    NiPointer<NiNode> scenery;
+};
+
+// The track as the game loads it, nodes of the later issues included (see
+// AddTrackExtras).
+TrackScene MakeTrackScene(TrackVariant variant);
+
+// Adds the demo nodes of the other track features (lights, coronas, effects,
+// track objects): each feature keeps its maker in a file of its own and is
+// called from here. Runs before the chunk list, skin and physics records are
+// made.
+void AddTrackExtras(TrackScene& track);
+
+// The track ini file (day, or the night variant) and "material.ini".
+IniText TrackIni(bool night);
+IniText MaterialIni();
+
+// File names in the data set.
+inline constexpr const char* kTrackSceneFile = "data/nif/track.nif";
+inline constexpr const char* kTrackStoredSceneFile = "data/nif/trackstored.nif";
+inline constexpr const char* kTrackIniFile = "data/ini/track.ini";
+inline constexpr const char* kTrackNightIniFile = "data/ini/tracknight.ini";
+
+// The textures the track names (written by the data set).
+struct TrackTexture {
+    const char* file;
+    Image image;
+};
+std::vector<TrackTexture> TrackTextures();
+
+} // namespace content
