@@ -1,6 +1,8 @@
 // Lanterns (see GOLantern.h).
 #include "trackside/GOLantern.h"
 
+#include "effects/VoskGameObjectCorona.h"
+#include "effects/VoskNiCorona.h"
 #include "engine/scene/NiNode.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
@@ -11,10 +13,19 @@
 
 namespace {
 
-// The scene node that shows the corona of a corona object.
-NiAVObject* LanternCoronaNode(CVoskGameObject* corona) { return corona ? corona->GetNode() : nullptr; }
+// The corona node of a corona object, or null.
+NiAVObject* LanternCoronaNode(CVoskGameObject* object)
+{
+    auto* corona = dynamic_cast<CVoskGameObjectCorona*>(object);
+    return corona ? corona->GetCorona() : nullptr;
+}
 
-void LanternSetCoronaDistance(CVoskGameObject*, float) {}
+void LanternSetCoronaDistance(CVoskGameObject* object, float distance)
+{
+    if (auto* corona = dynamic_cast<CVoskGameObjectCorona*>(object))
+        if (CVoskNiCorona* node = corona->GetCorona())
+            node->m_fMaxRange = distance;
+}
 
 } // namespace
 

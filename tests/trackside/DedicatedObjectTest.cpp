@@ -2,6 +2,8 @@
 // companions, the removal policy and the collision limit.
 #include "trackside/TracksideTestSupport.h"
 
+#include "effects/VoskGameObjectCorona.h"
+#include "effects/VoskNiCorona.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "physics/PhysicalObject.h"
@@ -255,34 +257,9 @@ TEST_F(DedicatedObjectTest, UnseenMovingObjectIsRemovedAtOnce)
     EXPECT_FALSE(keepBlockade->IsMarkedForRemoval()) << "a police blockade stays when unseen";
 }
 
-// A corona double: the corona node is a child of the holder node.
-class CoronaDouble : public CVoskGameObject {
-public:
-    using CVoskGameObject::CVoskGameObject;
-    void HandleEvent(CVoskGameObject* sender, const VoskString& event) override
-    {
-        if (event == "off")
-            m_bOn = false;
-        CVoskGameObject::HandleEvent(sender, event);
-    }
-    bool m_bOn = true;
-};
-
-class CoronaDoubleType : public CVoskGameObjectType {
-public:
-    CoronaDoubleType() : CVoskGameObjectType(VoskString("Corona")) {}
-    CVoskGameObject* CreateObject(NiAVObject* node, CVoskIniFile*, CVoskGameLevel*, CApplication*) override
-    {
-        auto* object = new CoronaDouble(VoskString("corona"), this);
-        NiNode* glow = level_test::MakeNode("glow", nullptr, NiDynamicCast<NiNode>(node));
-        object->SetNode(glow, 0);
-        return object;
-    }
-};
-
 TEST_F(DedicatedObjectTest, CompanionsAndTheLanternGatheringItsCoronas)
 {
-    Level()->RegisterGameObjectType(new CoronaDoubleType);
+    Level()->RegisterGameObjectType(new CVoskGameObjectCoronaType);
     Level()->RegisterGameObjectType(new CVoskGameObjectTriggerType);
     Level()->RegisterGameObjectType(new CVoskGameObjectWaterType);
     Level()->RegisterGameObjectType(new CGOTimeControllerAnimationType);
@@ -338,11 +315,13 @@ TEST_F(DedicatedObjectTest, CompanionsAndTheLanternGatheringItsCoronas)
     CGOLantern* lantern = post->m_spLantern.Get();
     ASSERT_EQ(lantern->GetCoronaCount(), 2u);
     EXPECT_EQ(lantern->GetAssignedCount(), 2);
-    auto* first = static_cast<CoronaDouble*>(lantern->GetCorona(0));
-    auto* second = static_cast<CoronaDouble*>(lantern->GetCorona(1));
-    EXPECT_EQ(first->GetNode()->GetParent(), lamp);
-    EXPECT_EQ(first->GetNode()->GetTranslate(), NiPoint3(0, 0, 10));
-    EXPECT_EQ(second->GetNode()->GetTranslate(), NiPoint3(0, 0, 12));
+    CVoskNiCorona* first = dynamic_cast<CVoskGameObjectCorona*>(lantern->GetCorona(0))->GetCorona();
+    CVoskNiCorona* second = dynamic_cast<CVoskGameObjectCorona*>(lantern->GetCorona(1))->GetCorona();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetParent(), lamp);
+    EXPECT_EQ(first->GetTranslate(), NiPoint3(0, 0, 10));
+    EXPECT_EQ(second->GetTranslate(), NiPoint3(0, 0, 12));
+    EXPECT_EQ(first->m_fMaxRange, 80.0f) << "the lantern's viewing distance";
     EXPECT_TRUE(holders[0]->IsMarkedForRemoval());
     EXPECT_FALSE(holders[1]->IsMarkedForRemoval()) << "outside the bound";
     EXPECT_TRUE(holders[2]->IsMarkedForRemoval());
@@ -352,8 +331,8 @@ TEST_F(DedicatedObjectTest, CompanionsAndTheLanternGatheringItsCoronas)
     // A hit puts the lamp out.
     CPhysicalCollisionEvent hit;
     post->OnCollision(&hit);
-    EXPECT_FALSE(first->m_bOn);
-    EXPECT_FALSE(second->m_bOn);
+    EXPECT_EQ(first->m_ucSwitchedOn, 0);
+    EXPECT_EQ(second->m_ucSwitchedOn, 0);
 }
 
 } // namespace
