@@ -153,7 +153,7 @@ struct RaceScene {
         }
         for (int c = 0; c < kCars; ++c) {
             NiNode* node =
-                Node(root, "car" + std::to_string(c), "", NiPoint3(c * 150.0f, 500.0f, 12.0f), 10.0f);
+                Node(root, "car" + std::to_string(c), "", NiPoint3(-1000.0f, c * 700.0f, 12.0f), 10.0f);
             auto* car = new CVehicle(VoskString("car"), nullptr);
             car->SetNode(node, 1);
             car->SetHumanPlayer(c == 0);
@@ -189,8 +189,20 @@ void BM_SpawnPointPickUps(benchmark::State& state)
     int active = 0;
     for (CAppGOESpawnPoint* spawn : scene.spawnPoints)
         active += spawn->GetState() == CAppGOESpawnPoint::STATE_ACTIVE ? 1 : 0;
-    if (active != kSpawnPoints)
-        state.SkipWithError("spawn points not active");
+    if (active != kSpawnPoints) {
+        static std::string s_why;
+        s_why = "spawn points not active: " + std::to_string(active) + " of " +
+                std::to_string(scene.spawnPoints.size());
+        for (CAppGOESpawnPoint* spawn : scene.spawnPoints) {
+            const NiPoint3& at = spawn->GetModel()->GetWorldTranslate();
+            s_why += " " + std::to_string(spawn->GetState()) + "@" + std::to_string(int(at.x)) + "," +
+                     std::to_string(int(at.y));
+        }
+        for (CVehicle* car : scene.cars)
+            s_why += " car@" + std::to_string(int(car->GetNode()->GetWorldTranslate().x)) + "," +
+                     std::to_string(int(car->GetNode()->GetWorldTranslate().y));
+        state.SkipWithError(s_why.c_str());
+    }
     for (auto _ : state) {
         for (CAppGOESpawnPoint* spawn : scene.spawnPoints)
             spawn->Update(context);
@@ -293,6 +305,14 @@ void BM_FnmatchReference(benchmark::State& state)
 void BM_RaceFrameObjects(benchmark::State& state)
 {
     RaceScene scene(kSpawnPoints, kDedicated, kFading, kTriggers);
+    int fading = 0, active = 0;
+    for (std::uint32_t i = 0; i < scene.level->GetObjectSlotCount(); ++i)
+        if (auto* prop = dynamic_cast<CAppGameObjectDedicated*>(scene.level->GetObjectAt(i))) {
+            fading += prop->m_iFadePhase == 2 ? 1 : 0;
+            active += prop->IsActive() ? 1 : 0;
+        }
+    state.counters["fading"] = fading;
+    state.counters["activeProps"] = active;
     float time = 1.0f;
     for (auto _ : state) {
         time += 0.02f;

@@ -192,30 +192,29 @@ void CAppGOESpawnPoint::GiveBonus(CVehicle* vehicle, bool playSound, const CVosk
 
 void CAppGOESpawnPoint::CheckPickUps(const CVoskGameFrameContext& context)
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(context.m_pkLevel);
-    if (!level || !m_spModel)
+    CVoskGameLevel* level = context.m_pkLevel;
+    CAppGOESpawnPointType* type = m_pkSpawnType;
+    if (!level || !type || GetType() != type || !m_spModel)
         return;
     const bool money = IsMoneyKind();
     const NiPoint3& at = m_spModel->GetWorldTranslate();
-    const std::uint32_t count = money ? level->GetHumanDriverCount() : level->GetDriverCount();
     const float carThreshold = std::trunc(m_fCarThreshold);
     const float aiThreshold = std::trunc(m_fAIThreshold);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        auto* driver = dynamic_cast<CVehicleDriver*>(money ? level->GetHumanDriver(i) : level->GetDriver(i));
-        CVehicle* vehicle = driver ? driver->GetVehicle() : nullptr;
-        NiAVObject* node = vehicle ? vehicle->GetNode() : nullptr;
-        if (!node)
-            continue;
-        const NiPoint3 d = node->GetWorldTranslate() - at;
+    const CVoskArray<CAppGOESpawnPointType::SPickupCar>& cars = type->GetPickupCars(level, money);
+    for (std::uint32_t i = 0; i < cars.GetSize(); ++i) {
+        const CAppGOESpawnPointType::SPickupCar& car = cars[i];
+        const NiPoint3 d = car.m_spNode->GetWorldTranslate() - at;
         const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (!(squared < (vehicle->IsHumanPlayer() ? carThreshold : aiThreshold)))
+        if (!(squared < (car.m_ucHumanPlayer ? carThreshold : aiThreshold)))
             continue;
-        const bool playSound = money || dynamic_cast<CAppHumanVehicleDriver*>(driver) != nullptr;
+        auto* vehicle = static_cast<CVehicle*>(car.m_kVehicle.Get());
+        if (!vehicle)
+            continue;
         if (m_iState != STATE_FADING_OUT) {
             m_kFadeOut.Start(m_fFadeOutTime);
             m_iState = STATE_FADING_OUT;
         }
-        GiveBonus(vehicle, playSound, context);
+        GiveBonus(vehicle, money || car.m_ucHumanDriver, context);
     }
 }
 
@@ -223,12 +222,13 @@ void CAppGOESpawnPoint::Update(const CVoskGameFrameContext& context)
 {
     m_fFrameTime = context.m_fTime;
     m_ucHoverPending = 1;
-    auto* particles = static_cast<CParticleSystem*>(m_kParticles.Get());
-    if (CVehicle* vehicle = GetCollectingVehicle(); vehicle && particles && particles->IsEnabled()) {
-        particles->SetOffset(vehicle->GetPositionBlock().m_kPosition);
-        for (CParticleSystem* layer = particles; layer; layer = layer->GetNext())
-            layer->m_kEmitterVelocity = vehicle->GetVelocity() * kUnitsPerMetre;
-    }
+    if (auto* particles = static_cast<CParticleSystem*>(m_kParticles.Get());
+        particles && particles->IsEnabled())
+        if (CVehicle* vehicle = GetCollectingVehicle()) {
+            particles->SetOffset(vehicle->GetPositionBlock().m_kPosition);
+            for (CParticleSystem* layer = particles; layer; layer = layer->GetNext())
+                layer->m_kEmitterVelocity = vehicle->GetVelocity() * kUnitsPerMetre;
+        }
     switch (m_iState) {
     case STATE_WAITING_TO_SPAWN:
         Spawn(context.m_fTime);
@@ -313,6 +313,48 @@ CVoskNiGeometryCache* CAppGOESpawnPointType::GetGeometryCache()
     if (m_spCache.IsNull())
         m_spCache = new CVoskNiGeometryCache("CAppGOESpawnPointType", false, false);
     return m_spCache.Get();
+}
+
+void CAppGOESpawnPointType::CollectCars(CRaceGameLevel* level, bool humanDrivers, CVoskArray<SPickupCar>& out)
+{
+    out.RemoveAll();
+    const std::uint32_t count = humanDrivers ? level->GetHumanDriverCount() : level->GetDriverCount();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        auto* driver =
+            dynamic_cast<CVehicleDriver*>(humanDrivers ? level->GetHumanDriver(i) : level->GetDriver(i));
+        CVehicle* vehicle = driver ? driver->GetVehicle() : nullptr;
+        if (!vehicle || !vehicle->GetNode())
+            continue;
+        SPickupCar car;
+        car.m_spNode = vehicle->GetNode();
+        car.m_kVehicle = vehicle;
+        car.m_ucHumanPlayer = vehicle->IsHumanPlayer() ? 1 : 0;
+        car.m_ucHumanDriver = dynamic_cast<CAppHumanVehicleDriver*>(driver) ? 1 : 0;
+        out.Add(car);
+    }
+}
+
+const CVoskArray<CAppGOESpawnPointType::SPickupCar>&
+CAppGOESpawnPointType::GetPickupCars(CVoskGameLevel* level, bool humanDrivers)
+{
+    const int list = humanDrivers ? 1 : 0;
+    auto driverCount = [humanDrivers](const CRaceGameLevel* race) -> std::uint32_t {
+        return !race ? 0 : humanDrivers ? race->GetHumanDriverCount() : race->GetDriverCount();
+    };
+    // Within a frame only a change of the driver lists makes a new list.
+    if (m_apCarsLevel[list] == level && m_aiCarsFrame[list] == level->GetFrameCounter() &&
+        driverCount(m_apCarsRace[list]) == m_auiCarsDrivers[list])
+        return m_aCars[list];
+    auto* race = dynamic_cast<CRaceGameLevel*>(level);
+    if (race)
+        CollectCars(race, humanDrivers, m_aCars[list]);
+    else
+        m_aCars[list].RemoveAll();
+    m_apCarsLevel[list] = level;
+    m_apCarsRace[list] = race;
+    m_aiCarsFrame[list] = level->GetFrameCounter();
+    m_auiCarsDrivers[list] = driverCount(race);
+    return m_aCars[list];
 }
 
 void CAppGOESpawnPointType::LoadSounds()
@@ -475,6 +517,7 @@ CVoskGameObject* CAppGOESpawnPointType::CreateObject(NiAVObject* avNode, CVoskIn
     // 15.-16. The model's animations run; the bonus waits to spawn.
     StartSubtreeAnimations(node);
     object->m_iState = CAppGOESpawnPoint::STATE_WAITING_TO_SPAWN;
+    object->m_pkSpawnType = this;
     handle = static_cast<CVoskGameObject*>(nullptr); // let go without deleting: the caller takes it over
     return object;
 }

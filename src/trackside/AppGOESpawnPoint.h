@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+class CAppGOESpawnPointType;
+class CRaceGameLevel;
 class CSndSource;
 class CVehicle;
 class CVoskNiGeometryCache;
@@ -83,6 +85,8 @@ private:
     CVoskGameObjectWeak m_kParticles;
     CVoskGameObjectWeak m_kCollectingVehicle;
     std::uint32_t m_uiPickupSounds = 0;
+    // The type that made the object (valid while GetType() still returns it).
+    CAppGOESpawnPointType* m_pkSpawnType = nullptr;
 };
 
 class CAppGOESpawnPointType : public CRaceGameObjectEntityType {
@@ -121,12 +125,33 @@ public:
     // settings' when there is an application).
     void SetPlayMode(std::int32_t mode) { m_iPlayMode = mode; }
 
+    // A driver's car as the pick-up checks see it.
+    struct SPickupCar {
+        NiPointer<NiAVObject> m_spNode;
+        CVoskGameObjectWeak m_kVehicle;
+        std::uint8_t m_ucHumanPlayer = 0;
+        std::uint8_t m_ucHumanDriver = 0;
+    };
+    // The cars of the level's drivers (of its human drivers when asked), in
+    // list order: resolved once per frame for every spawn point, the nodes
+    // read live.
+    // Empty outside a race level.
+    const CVoskArray<SPickupCar>& GetPickupCars(CVoskGameLevel* level, bool humanDrivers);
+
 private:
     void LoadSounds();
+    void CollectCars(CRaceGameLevel* level, bool humanDrivers, CVoskArray<SPickupCar>& out);
 
     CVoskRCPtr<CVoskNiGeometryCache> m_spCache;
     CVoskRCPtr<CSndSource> m_aspSounds[kKindCount];
     std::uint8_t m_ucSoundsLoaded = 0;
     std::uint32_t m_uiKindMask;
     std::int32_t m_iPlayMode = 0;
+    // The cars of the current frame: all drivers' and human drivers'.
+    CVoskArray<SPickupCar> m_aCars[2];
+    const CVoskGameLevel* m_apCarsLevel[2] = {nullptr, nullptr};
+    // The same level as a race level, or null.
+    const CRaceGameLevel* m_apCarsRace[2] = {nullptr, nullptr};
+    std::int32_t m_aiCarsFrame[2] = {-1, -1};
+    std::uint32_t m_auiCarsDrivers[2] = {0, 0};
 };
