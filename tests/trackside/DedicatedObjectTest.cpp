@@ -257,6 +257,34 @@ TEST_F(DedicatedObjectTest, UnseenMovingObjectIsRemovedAtOnce)
     EXPECT_FALSE(keepBlockade->IsMarkedForRemoval()) << "a police blockade stays when unseen";
 }
 
+TEST_F(DedicatedObjectTest, HitPropWaitsAtRestThenFades)
+{
+    // Dropped onto the floor: the landing is its hit.
+    Floor();
+    CAppGameObjectDedicated* barrel =
+        Prop("Barrel", "[general]\nPhysics=1\nPoliceBlockade=1\n[Physics]\nfeed=box\n", {0, 0, 4.0f});
+    ASSERT_NE(barrel, nullptr);
+    CVoskGameObjectHandle keep(barrel);
+    CPhysicalObject* body = barrel->GetPhysics()->GetPhysicalObject();
+    body->Wake();
+    Run(0.5f);
+    EXPECT_EQ(barrel->m_ucHasCollided, 1);
+    float waited = 0.0f;
+    while (barrel->GetPhysics()->IsAwake() && waited < 10.0f) {
+        Run(0.1f);
+        waited += 0.1f;
+    }
+    ASSERT_FALSE(barrel->GetPhysics()->IsAwake()) << "the kit puts the resting barrel to sleep";
+    EXPECT_EQ(barrel->m_iFadePhase, 1) << "at rest after a hit: the wait before fading";
+    EXPECT_TRUE(barrel->IsActive());
+    Run(2.9f);
+    EXPECT_EQ(barrel->m_iFadePhase, 1);
+    Run(0.3f);
+    EXPECT_EQ(barrel->m_iFadePhase, 2);
+    Run(3.1f);
+    EXPECT_TRUE(keep.IsNull() || keep->IsMarkedForRemoval());
+}
+
 TEST_F(DedicatedObjectTest, CompanionsAndTheLanternGatheringItsCoronas)
 {
     Level()->RegisterGameObjectType(new CVoskGameObjectCoronaType);
