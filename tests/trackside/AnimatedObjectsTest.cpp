@@ -15,6 +15,8 @@ namespace {
 
 class AnimatedObjectsTest : public ::testing::Test {
 protected:
+    // The level owns the type.
+    AnimatedObjectsTest() { m_spLevel->RegisterGameObjectType(m_pkTimeType); }
     CGOTimeControllerAnimation* TimeAnimation(const std::string& animation)
     {
         NiNode* node =
