@@ -57,7 +57,9 @@ const SSettingKey kSettingKeys[] = {
     {"MinInVisibleTime", KEY_FLOAT, SDedicatedSettings::FLAG_MIN_INVISIBLE_TIME},
 };
 
-std::uint8_t* BoolSlot(SDedicatedSettings& s, std::uint32_t flag)
+// The record's field of a flag bit (S: the record, const or not).
+template <class S>
+auto* BoolSlot(S& s, std::uint32_t flag)
 {
     switch (flag) {
     case SDedicatedSettings::FLAG_REMOVE_PHYSICS_OBJECT:
@@ -69,7 +71,8 @@ std::uint8_t* BoolSlot(SDedicatedSettings& s, std::uint32_t flag)
     }
 }
 
-float* FloatSlot(SDedicatedSettings& s, std::uint32_t flag)
+template <class S>
+auto* FloatSlot(S& s, std::uint32_t flag)
 {
     switch (flag) {
     case SDedicatedSettings::FLAG_MAX_SIMULATION_TIME:
@@ -93,11 +96,11 @@ void CopyFlagged(const SDedicatedSettings& from, std::uint32_t flags, SDedicated
         if (!(flags & key.m_uiFlag))
             continue;
         if (key.m_eType == KEY_BOOL)
-            *BoolSlot(to, key.m_uiFlag) = *BoolSlot(const_cast<SDedicatedSettings&>(from), key.m_uiFlag);
+            *BoolSlot(to, key.m_uiFlag) = *BoolSlot(from, key.m_uiFlag);
         else if (key.m_eType == KEY_INT)
             to.m_iMaxCollisionsWithVehicles = from.m_iMaxCollisionsWithVehicles;
         else
-            *FloatSlot(to, key.m_uiFlag) = *FloatSlot(const_cast<SDedicatedSettings&>(from), key.m_uiFlag);
+            *FloatSlot(to, key.m_uiFlag) = *FloatSlot(from, key.m_uiFlag);
     }
 }
 
