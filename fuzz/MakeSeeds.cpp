@@ -3,6 +3,7 @@
 // the packer, image files and texts. Usage: fuzz_seeds <folder>.
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiTriShape.h"
 #include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/scene/NiNode.h"
@@ -338,6 +339,28 @@ void TrackSeeds()
     Seed("FuzzTrackShadowSkin", "two-chunks", SaveRecord(skin));
 }
 
+// A shadow model as the content maker writes it: a root holding "ShadowNode"
+// with two box-like parts, followed by two light positions (6 floats).
+void ShadowSeeds()
+{
+    NiPointer<NiNode> root = new NiNode;
+    root->SetName("ShadowRoot");
+    NiNode* node = new NiNode;
+    node->SetName("ShadowNode");
+    root->AttachChild(node);
+    const float parts[2][6] = {{-20, -40, 2, 20, 10, 14}, {-18, 10, 2, 18, 38, 12}};
+    for (const auto& b : parts) {
+        auto* p = new NiPoint3[8];
+        for (int i = 0; i < 8; ++i)
+            p[i] = NiPoint3((i & 1) ? b[3] : b[0], (i & 2) ? b[4] : b[1], (i & 4) ? b[5] : b[2]);
+        node->AttachChild(new NiTriShape(8, p, nullptr, nullptr, nullptr, 1, new std::uint16_t[3]{0, 1, 2}));
+    }
+    const float lights[6] = {100.0f, 50.0f, 5000.0f, -2000.0f, 10.0f, 300.0f};
+    std::string bytes = SaveRecord(root);
+    bytes.append(reinterpret_cast<const char*>(lights), sizeof(lights));
+    Seed("FuzzShadowCaster", "two-parts", bytes);
+}
+
 // Small AVI videos from the test writer: exact pixels and a compressed codec.
 void VideoSeeds()
 {
@@ -521,5 +544,6 @@ int main(int argc, char** argv)
     ParticleSeeds();
     LightsSeeds();
     TracksideSeeds();
+    ShadowSeeds();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "effects/Effect.h"
 
 #include "app/scene/VoskNiSceneUtils.h"
+#include "effects/VoskNiDynamicShadowMap.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiPropertyState.h"
@@ -168,6 +169,7 @@ std::uint32_t CEffect::RegisterTypes(CVoskGameLevel* level, const CEffectPhysics
         return 0;
     // Every level from now on gets the runtime lighting manager; this one too.
     CVoskNiRuntimeLightingManager::InstallFactory();
+    CVoskNiRealDynamicShadowMap::InstallMaker();
     if (!level->GetLightingManager())
         level->CreateLightingManager(0);
     const CEffectPhysicsRecord record = physics ? *physics : CEffectPhysicsRecord();

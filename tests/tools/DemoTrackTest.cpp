@@ -135,6 +135,7 @@ struct TrackSummary {
     std::vector<std::tuple<int, int, int, int, int, int>> links; // number, chunk, next, prev, left, right
     std::map<std::string, std::string> surfaces;                 // name -> compact image
     std::set<std::vector<float>> skin;                           // every triangle's corners
+    std::vector<std::vector<float>> chunkSets; // per chunk and set: its triangles' corners in order
 };
 
 int Number(const CVoskGameObjectWaypoint* w) { return w ? w->m_sNumber : -1; }
@@ -210,10 +211,17 @@ void Check(CRaceTrackSession* session, TrackSummary& summary)
     std::set<std::int32_t> covered;
     for (int i = 0; i < chunks->GetChunkCount(); ++i)
         for (const CShadowSkinTriangles* set :
-             {chunks->GetChunk(i)->m_spSharedTriangles.Get(), chunks->GetChunk(i)->m_spOwnTriangles.Get()})
+             {chunks->GetChunk(i)->m_spSharedTriangles.Get(), chunks->GetChunk(i)->m_spOwnTriangles.Get()}) {
+            summary.chunkSets.emplace_back();
             if (set)
-                for (std::int32_t t : set->m_aTriangles)
+                for (std::int32_t t : set->m_aTriangles) {
                     covered.insert(t);
+                    for (int k = 0; k < 3; ++k) {
+                        const NiPoint3& p = skin->m_aVertices[std::uint32_t(t + k)];
+                        summary.chunkSets.back().insert(summary.chunkSets.back().end(), {p.x, p.y, p.z});
+                    }
+                }
+        }
     EXPECT_EQ(covered.size(), skin->GetTriangleCount());
     for (std::uint32_t t = 0; t < skin->GetTriangleCount(); ++t) {
         std::vector<float> corners;
@@ -238,6 +246,7 @@ TEST_F(DemoTrackTest, BothVariantsLoadIntoTheSameRaceLevel)
     EXPECT_EQ(a.links, b.links);
     EXPECT_EQ(a.surfaces, b.surfaces);
     EXPECT_EQ(a.skin, b.skin);
+    EXPECT_TRUE(a.chunkSets == b.chunkSets) << "the stored skin is split as the game splits it";
     // The stored variant's record left the scene; the plain one has none.
     EXPECT_EQ(stored->GetLevel()->GetSceneRoot()->FindByName("PhysicsRoot"), nullptr);
     EXPECT_EQ(stored->GetShadowSkin()->m_spStream, nullptr);
@@ -340,9 +349,10 @@ TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
     float first = 0.0f, second = 0.0f;
     std::string trace;
     lap(first, trace);
-    // A lap of 600 m at a steady pace.
-    EXPECT_GT(first, 20.0f);
-    EXPECT_LT(first, 60.0f);
+    // A lap of 600 m at 15 to 24 m/s on average.
+    RecordProperty("lap_seconds", std::to_string(first));
+    EXPECT_GT(first, 25.0f);
+    EXPECT_LT(first, 40.0f);
     lap(second, trace);
     EXPECT_EQ(first, second) << "the same lap twice";
 }

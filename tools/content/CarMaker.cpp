@@ -207,8 +207,11 @@ void CtrlCurve(IniText::Section& s, const char* name, const int (&y)[5], int shi
     s.lines.push_back({std::string("Nr") + name + "CtrlPoints", "5"});
     s.lines.push_back({std::string("X") + name + "CtrlPoints", "0,25,50,75,100"});
     std::string ys;
-    for (int i = 0; i < 5; ++i)
-        ys += (i ? "," : "") + std::to_string(y[i] + shift);
+    for (int i = 0; i < 5; ++i) {
+        if (i)
+            ys += ',';
+        ys += std::to_string(y[i] + shift);
+    }
     s.lines.push_back({std::string("Y") + name + "CtrlPoints", ys});
 }
 
@@ -334,16 +337,24 @@ std::vector<CarSample> CarSamples()
     for (const auto& l : layers) {
         CarSample sample{l.file, 22050, {}};
         const int frames = int(l.seconds * sample.rate);
+        // Two oscillators by rotation (the fundamental and its octave): no
+        // sine per sample.
+        const double step = 2 * kPi * l.fundamental / sample.rate;
+        double c1 = std::cos(step), s1 = std::sin(step), x1 = 1.0, y1 = 0.0;
+        double c2 = std::cos(2 * step), s2 = std::sin(2 * step), x2 = 1.0, y2 = 0.0;
         std::uint32_t noise = 977u;
         for (int i = 0; i < frames; ++i) {
-            const double t = double(i) / sample.rate;
-            const double phase = std::fmod(t * l.fundamental, 1.0);
+            const double phase = std::fmod(double(i) / sample.rate * l.fundamental, 1.0);
             noise = noise * 1664525u + 1013904223u;
             const double grit = (double(noise >> 8) / double(1u << 24) - 0.5) * l.rasp * 0.3;
-            const double v = 0.45 * std::sin(2 * kPi * l.fundamental * t) +
-                             0.25 * std::sin(4 * kPi * l.fundamental * t) +
-                             0.2 * (phase < 0.15 ? 1.0 : -0.18) + grit;
+            const double v = 0.45 * y1 + 0.25 * y2 + 0.2 * (phase < 0.15 ? 1.0 : -0.18) + grit;
             sample.samples.push_back(std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 30000.0)));
+            const double nx1 = x1 * c1 - y1 * s1, ny1 = x1 * s1 + y1 * c1;
+            const double nx2 = x2 * c2 - y2 * s2, ny2 = x2 * s2 + y2 * c2;
+            x1 = nx1;
+            y1 = ny1;
+            x2 = nx2;
+            y2 = ny2;
         }
         samples.push_back(std::move(sample));
     }

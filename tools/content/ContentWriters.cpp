@@ -7,6 +7,7 @@
 #include "engine/image/NiPixelFormat.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskVfs.h"
+#include "platform/system/PlatformFileSync.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,9 +41,18 @@ std::string g_root; // the mounted output folder, with a trailing "/"
 
 } // namespace
 
+namespace {
+
+// The data set is made whole on every run: its ini files need no flush to
+// disk one by one, as the player's settings do.
+bool NoFlush(const char*) { return true; }
+
+} // namespace
+
 bool MountOutput(const std::string& root)
 {
     VfsShutdown();
+    PlatformSetSyncFunction(&NoFlush);
     g_root = root + "/";
     std::filesystem::create_directories(root);
     VfsSetWriteAllowed(true);
@@ -51,6 +61,7 @@ bool MountOutput(const std::string& root)
 
 void UnmountOutput()
 {
+    PlatformSetSyncFunction(nullptr);
     VfsShutdown();
     g_root.clear();
 }

@@ -6,6 +6,7 @@
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "SceneMaker.h"
+#include "ShadowModelMaker.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
 
@@ -272,12 +273,15 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     std::string error;
     for (const TrackTexture& texture : TrackTextures())
         check(WritePixelDataFile(texture.file, texture.image, true), texture.file);
-    check(SaveScene(MakeTrackScene(TrackVariant::Plain).root, kTrackSceneFile, error), error);
-    check(SaveScene(MakeTrackScene(TrackVariant::Stored).root, kTrackStoredSceneFile, error), error);
+    TrackScene track = MakeTrackScene(TrackVariant::Plain);
+    check(SaveScene(track.root, kTrackSceneFile, error), error);
+    AddStoredRecords(track);
+    check(SaveScene(track.root, kTrackStoredSceneFile, error), error);
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
+    check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())
         check(WriteIni(name, ini), name);
     for (const CarSample& sample : CarSamples())

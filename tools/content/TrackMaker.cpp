@@ -626,24 +626,51 @@ NiPointer<NiVoskShadowSkinStreamable> MakeStoredShadowSkin(const TrackScene& tra
                          (name[0] == 'C' && name[1] == 'h' && std::isdigit(name[2]))))
                 skin->AddNodeTriangles(node);
         }
+    // The game's split (see CVoskRaceChunkSystem::SetShadowSkin) with the
+    // same result, by marks instead of searches: each chunk's slab, then what
+    // chunk i+1's slab shares with chunk i stays in its first set, in order,
+    // and the rest moves to its own set, in reverse order.
     CVoskRCPtr<CVoskRaceChunkSystem> system = MakeChunkPlanes();
-    system->SetShadowSkin(skin.Get());
+    const int n = kTrackChunks;
+    std::vector<std::vector<std::int32_t>> first(n), own(n);
+    std::vector<bool> hasOwn(n, false);
+    for (int i = 0; i < n; ++i) {
+        const CVoskRaceChunk* chunk = system->GetChunk(i);
+        const CVoskRaceChunk* next = system->GetChunk(system->WrapIndex(i, 1));
+        CVoskRCPtr<CShadowSkinTriangles> slab = new CShadowSkinTriangles;
+        skin->BuildSlab(*slab, chunk->m_kOrigin, chunk->m_kNormal, next->m_kOrigin, next->m_kNormal);
+        first[i].assign(slab->m_aTriangles.begin(), slab->m_aTriangles.end());
+    }
+    std::vector<std::uint32_t> mark(skin->GetTriangleCount(), 0);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const std::uint32_t stamp = std::uint32_t(i + 1);
+        if (i != j)
+            for (std::int32_t t : first[i])
+                mark[std::size_t(t / 3)] = stamp;
+        if (hasOwn[i])
+            for (std::int32_t t : own[i])
+                mark[std::size_t(t / 3)] = stamp;
+        std::vector<std::int32_t> kept, moved;
+        for (std::size_t k = first[j].size(); k-- > 0;) {
+            const std::int32_t t = first[j][k];
+            (mark[std::size_t(t / 3)] == stamp ? kept : moved).push_back(t);
+        }
+        first[j].assign(kept.rbegin(), kept.rend());
+        own[j] = std::move(moved);
+        hasOwn[j] = true;
+    }
     NiPointer<NiVoskShadowSkinStreamable> record = new NiVoskShadowSkinStreamable;
     record->SetName("ShadowSkin");
     for (std::int32_t v = 0; v < std::int32_t(skin->m_aVertices.GetSize()); ++v)
         record->m_aVertices.Add(skin->m_aVertices[v]);
-    for (int i = 0; i < kTrackChunks; ++i) {
-        const CVoskRaceChunk* chunk = system->GetChunk(i);
+    for (int i = 0; i < n; ++i)
         for (int which = 0; which < 2; ++which) {
-            const CShadowSkinTriangles* from =
-                which == 0 ? chunk->m_spSharedTriangles.Get() : chunk->m_spOwnTriangles.Get();
-            CVoskRCPtr<CShadowSkinTriangles> copy = new CShadowSkinTriangles;
-            if (from)
-                for (std::int32_t t : from->m_aTriangles)
-                    copy->m_aTriangles.Add(t);
-            (which == 0 ? record->m_aFirstSets : record->m_aSecondSets).Add(copy);
+            CVoskRCPtr<CShadowSkinTriangles> set = new CShadowSkinTriangles;
+            for (std::int32_t t : which == 0 ? first[i] : own[i])
+                set->m_aTriangles.Add(t);
+            (which == 0 ? record->m_aFirstSets : record->m_aSecondSets).Add(set);
         }
-    }
     return record;
 }
 
@@ -724,12 +751,16 @@ TrackScene MakeTrackScene(TrackVariant variant)
     track.root->AttachChild(MakeChunkList());
     track.root->AttachChild(MakeWaypoints());
     track.root->Update(0.0f);
-    if (variant == TrackVariant::Stored) {
-        track.root->AttachChild(MakePhysicsRoot(track.root));
-        track.root->AttachChild(MakeStoredShadowSkin(track));
-    }
-    track.root->Update(0.0f);
+    if (variant == TrackVariant::Stored)
+        AddStoredRecords(track);
     return track;
+}
+
+void AddStoredRecords(TrackScene& track)
+{
+    track.root->AttachChild(MakePhysicsRoot(track.root));
+    track.root->AttachChild(MakeStoredShadowSkin(track));
+    track.root->Update(0.0f);
 }
 
 IniText TrackIni(bool night)

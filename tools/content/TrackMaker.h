@@ -58,6 +58,8 @@ struct TrackScene {
 // The track as the game loads it, nodes of the later issues included (see
 // AddTrackExtras).
 TrackScene MakeTrackScene(TrackVariant variant);
+// Turns a plain track into the stored variant.
+void AddStoredRecords(TrackScene& track);
 
 // Adds the demo nodes of the other track features (lights, coronas, effects,
 // track objects): each feature keeps its maker in a file of its own and is
