@@ -547,6 +547,58 @@ void LightsSeeds()
     }
 }
 
+// Track-object node texts and settings texts, written by the ini writer: the
+// type byte, the run flags byte, the node text, a NUL, the settings text (see
+// FuzzTracksideObjects.cpp).
+void TracksideSeeds()
+{
+    const char* const settings =
+        "[BonusPropertiesRace]\r\nRespawnTime=4.5\r\nCarBonusThresh=700\r\nHoverRadius=50\r\n"
+        "[BonusFiles]\r\nNitroBig=NitroBig.nif\r\n[WaypointSystem]\r\nFlipRoadSide=1\r\n"
+        "[DedicatedObjectSettings0]\r\nWildCard=fu*\r\nDelayBeforeFade=0.5\r\nFadeTime=1\r\n"
+        "[DedicatedObjectSettings150]\r\nWildCard=*zz\r\nMaxCollisionsWithVehicles=2\r\nMass=50\r\n";
+    const struct {
+        char type;
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {0, "nitro", "[SpawnProperties]\r\nSpawnThis=NitroBig\r\n"},
+        {0, "repair", "[SpawnProperties]\r\nSpawnThis=repairbig\r\n"},
+        {1, "cone",
+         "[General]\r\nPhysics=1\r\nCollisionTrigger=1\r\nTrigger=1\r\nWater=1\r\nTimeAnimation=1\r\n"
+         "Lantern=1\r\n[Physics]\r\nfeed=box\r\nRemoveGraphics=0\r\n[lantern]\r\nhasCoronas=1\r\n"
+         "coronacount=2\r\n[TriggerTargets]\r\n1=Gate\r\n[Animation]\r\nUseGameTime=0\r\n"
+         "AnimType=Looped\r\nDuration=31\r\n"},
+        {2, "trigger",
+         "[Physics]\r\nfeed=box\r\n[Trigger]\r\nCustomValue=stop\r\n[TriggerTargets]\r\n1=Gate\r\n"},
+        {3, "respawn",
+         "[Physics]\r\nfeed=box\r\n[Optional]\r\nRespawnAtWayPoint=2\r\nDirection=Backward\r\n"},
+        {4, "ford", "[Physics]\r\nfeed=box\r\n[Surface]\r\nType=water\r\n"},
+        {5, "tunnel", "[Properties]\r\nReverbType=3\r\n"},
+        {6, "windmill", ""},
+        {7, "intro", ""},
+        {8, "arm",
+         "[Animation]\r\nUseGameTime=0\r\nAnimType=Forwards\r\nStart=30\r\nDuration=61\r\nLifeTime=1\r\n"},
+        {9, "pond", "[Water]\r\nwaveamp=5\r\nwavetime=5\r\n"},
+        {10, "arrow",
+         "[ReplaceNormal]\r\nFileName=arrows.nif\r\nObjectName=ArrowLeft\r\n"
+         "[ReplaceReversed]\r\nFileName=arrows.nif\r\nObjectName=ArrowLeft\r\n"},
+    };
+    CVoskIniFakeFile settingsFile("settings", VoskString(settings));
+    CVoskIniStringWriter settingsWriter;
+    if (!settingsFile.Write(settingsWriter))
+        return;
+    const std::string settingsText(settingsWriter.GetData(), settingsWriter.GetLength());
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzTracksideObjects", node.name,
+                 std::string(1, node.type) + std::string(1, '\0') +
+                     std::string(writer.GetData(), writer.GetLength()) + std::string(1, '\0') + settingsText);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -571,5 +623,6 @@ int main(int argc, char** argv)
     TrackLookSeeds();
     NodeEffectSeeds();
     LightsSeeds();
+    TracksideSeeds();
     return 0;
 }
