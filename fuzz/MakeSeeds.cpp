@@ -463,6 +463,142 @@ void TrackLookSeeds()
     }
 }
 
+// Node effect texts, one or more per effect type, written by the ini writer
+// after the byte that chooses the type (see FuzzNodeEffects.cpp).
+void NodeEffectSeeds()
+{
+    const struct {
+        char slot;
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {0, "bolt",
+         "[Effect]\r\nInitiallyEnabled=1\r\nTargetName=.\\Target\r\nSourceName=..\\Source\r\n[BOLT]\r\n"
+         "NrPoints=12\r\nNrSkins=3\r\nSmoothMovement=1\r\nAmplitudeVectorSpace=WS\r\n"
+         "AmplitudeVector=0,0,1\r\nCullDistanceMeters=100\r\n[BoltSkin1]\r\nFrequency=5\r\n"},
+        {0, "bolt-strip",
+         "[Effect]\r\nInitiallyEnabled=1\r\nTargetName=Target\r\n[BOLT]\r\nSingleStrip=1\r\nNrPoints=2\r\n"
+         "AmplitudeVectorSpace=cs\r\n[BoltSkin0]\r\nCloneMaterialFrom=BoltMaterial0\r\n"},
+        {1, "windows",
+         "[Effect]\r\nInitiallyEnabled=1\r\nTargetName=Target\r\n[GlowAnimation]\r\nValues=0,1,0.2\r\n"
+         "Duration=2\r\n[EffectEvents]\r\nnight=on\r\n"},
+        {2 + 9, "beacon-corona",
+         "[Effect]\r\nInitiallyEnabled=1\r\n[CoronaEnableAnimation]\r\nValues=1,0\r\nInterpolate=0\r\n"
+         "[CORONA]\r\nColor.R=255\r\nVisibilityTest=ZBuffer\r\n"},
+        {2, "beacon",
+         "[Effect]\r\nInitiallyEnabled=1\r\n[CoronaEnableAnimation]\r\nValuesAZ=azaz\r\nDuration=1\r\n"},
+        {3, "lamp",
+         "[Effect]\r\nInitiallyEnabled=1\r\n[LightEnableAnimation]\r\nValues=0,1\r\n"
+         "[LightDimmerAnimation]\r\nValues=0.5,1\r\nCycleType=1\r\n[AffectedNodes]\r\nClear=1\r\n"
+         "AffectedNode0=..\\Holder\r\nAffectedNode4=Target\r\nAutoUpdate=1\r\nAutoUpdateRadius=200\r\n"},
+        {4, "windmill",
+         "[Effect]\r\nInitiallyEnabled=1\r\n[Animation]\r\nStartDelay=2\r\nStopDelay=1\r\n"
+         "MaxAnimationTime=3\r\nCycleType=1\r\nFrequency=2\r\n"},
+        {4, "windmill-range",
+         "[Effect]\r\nInitiallyEnabled=1\r\nVizType=dynamic\r\n[Animation]\r\nUseGameTime=0\r\n"
+         "AnimType=Looped\r\nStart=10\r\nDuration=31\r\n"},
+        {5, "sign",
+         "[Physics]\r\nfeed=box\r\nmass=5\r\nMaxCollisionsWithVehicles=0\r\n[EffectFade]\r\n"
+         "DelayBeforeFade=0.5\r\nFadeTime=1\r\nMaxSimulationTime=2\r\n[EffectEvents]\r\nCollide=hit\r\n"},
+        {6, "hum",
+         "[Effect]\r\nInitiallyEnabled=1\r\n[Sound]\r\nSoundType=HUM\r\nDuration=2\r\nLooping=1\r\n"},
+        {7, "relay", "[EffectEvents]\r\nfire=toggle\r\n[Effect]\r\nVizType=ignore\r\n"},
+        {8, "envmap",
+         "[Effect]\r\nEffectChildrenAction=Remove\r\n[EffectNiProperties]\r\nZBufferWrite=0\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzNodeEffects", node.name,
+                 std::string(1, node.slot) + std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
+// Lamp, sun and sky texts of the kinds the demo track uses, written by the
+// ini writer; the first byte chooses the kind (see FuzzLightsNodeText.cpp).
+void LightsSeeds()
+{
+    const struct {
+        const char* name;
+        std::uint8_t kind;
+        const char* text;
+    } nodes[] = {
+        {"lamp", 0x00,
+         "[General]\r\nType=Corona\r\n[CORONA]\r\nVisibilityTest=RayCast\r\nRayCastZBias=0.5\r\n"},
+        {"lamp-replaced", 0x42,
+         "[CORONA]\r\nRemoveChildren=1\r\nOverrideLightColor=1\r\nColor.R=255\r\nColor.G=200\r\n"
+         "InfluenceDistanceOnSize.Constant=0.2\r\nMinSize=0.05\r\nMinOpacity=0.1\r\n"},
+        {"sign", 0x84,
+         "[CORONA]\r\nVisibilityTest=ZBuffer\r\nOverrideLightDirection=1\r\nDirection.X=-1\r\n"
+         "Enable=0\r\nFadeInSpeed=3\r\n"},
+        {"sun", 0x01,
+         "[General]\r\nType=Sun\r\n[LIGHTING]\r\nDynamic=1\r\nCastRuntimeNiLightingOnDynamic=1\r\n"},
+        {"sky", 0x02,
+         "[SkyBox]\r\nFilename=data\\nif\\sky.nif\r\nRotate=90\r\nHeight=-50\r\n"
+         "[SkyBox4]\r\nFilename=night.nif\r\n"},
+    };
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzLightsNodeText", node.name,
+                 std::string(1, char(node.kind)) + std::string(writer.GetData(), writer.GetLength()));
+    }
+}
+
+// Track-object node texts and settings texts, written by the ini writer: the
+// type byte, the run flags byte, the node text, a NUL, the settings text (see
+// FuzzTracksideObjects.cpp).
+void TracksideSeeds()
+{
+    const char* const settings =
+        "[BonusPropertiesRace]\r\nRespawnTime=4.5\r\nCarBonusThresh=700\r\nHoverRadius=50\r\n"
+        "[BonusFiles]\r\nNitroBig=NitroBig.nif\r\n[WaypointSystem]\r\nFlipRoadSide=1\r\n"
+        "[DedicatedObjectSettings0]\r\nWildCard=fu*\r\nDelayBeforeFade=0.5\r\nFadeTime=1\r\n"
+        "[DedicatedObjectSettings150]\r\nWildCard=*zz\r\nMaxCollisionsWithVehicles=2\r\nMass=50\r\n";
+    const struct {
+        char type;
+        const char* name;
+        const char* text;
+    } nodes[] = {
+        {0, "nitro", "[SpawnProperties]\r\nSpawnThis=NitroBig\r\n"},
+        {0, "repair", "[SpawnProperties]\r\nSpawnThis=repairbig\r\n"},
+        {1, "cone",
+         "[General]\r\nPhysics=1\r\nCollisionTrigger=1\r\nTrigger=1\r\nWater=1\r\nTimeAnimation=1\r\n"
+         "Lantern=1\r\n[Physics]\r\nfeed=box\r\nRemoveGraphics=0\r\n[lantern]\r\nhasCoronas=1\r\n"
+         "coronacount=2\r\n[TriggerTargets]\r\n1=Gate\r\n[Animation]\r\nUseGameTime=0\r\n"
+         "AnimType=Looped\r\nDuration=31\r\n"},
+        {2, "trigger",
+         "[Physics]\r\nfeed=box\r\n[Trigger]\r\nCustomValue=stop\r\n[TriggerTargets]\r\n1=Gate\r\n"},
+        {3, "respawn",
+         "[Physics]\r\nfeed=box\r\n[Optional]\r\nRespawnAtWayPoint=2\r\nDirection=Backward\r\n"},
+        {4, "ford", "[Physics]\r\nfeed=box\r\n[Surface]\r\nType=water\r\n"},
+        {5, "tunnel", "[Properties]\r\nReverbType=3\r\n"},
+        {6, "windmill", ""},
+        {7, "intro", ""},
+        {8, "arm",
+         "[Animation]\r\nUseGameTime=0\r\nAnimType=Forwards\r\nStart=30\r\nDuration=61\r\nLifeTime=1\r\n"},
+        {9, "pond", "[Water]\r\nwaveamp=5\r\nwavetime=5\r\n"},
+        {10, "arrow",
+         "[ReplaceNormal]\r\nFileName=arrows.nif\r\nObjectName=ArrowLeft\r\n"
+         "[ReplaceReversed]\r\nFileName=arrows.nif\r\nObjectName=ArrowLeft\r\n"},
+    };
+    CVoskIniFakeFile settingsFile("settings", VoskString(settings));
+    CVoskIniStringWriter settingsWriter;
+    if (!settingsFile.Write(settingsWriter))
+        return;
+    const std::string settingsText(settingsWriter.GetData(), settingsWriter.GetLength());
+    for (const auto& node : nodes) {
+        CVoskIniFakeFile file("node", VoskString(node.text));
+        CVoskIniStringWriter writer;
+        if (file.Write(writer))
+            Seed("FuzzTracksideObjects", node.name,
+                 std::string(1, node.type) + std::string(1, '\0') +
+                     std::string(writer.GetData(), writer.GetLength()) + std::string(1, '\0') + settingsText);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -485,5 +621,8 @@ int main(int argc, char** argv)
     ParticleSeeds();
     ShadowSeeds();
     TrackLookSeeds();
+    NodeEffectSeeds();
+    LightsSeeds();
+    TracksideSeeds();
     return 0;
 }

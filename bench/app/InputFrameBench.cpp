@@ -130,6 +130,119 @@ void BM_ReferenceFlatLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceFlatLoop);
 
+// The like-for-like reference: a plain SDL program reading the same devices
+// (keyboard, mouse and the two virtual pads) each frame into one value per
+// control, and updating 200 actions of the same shape over the same controls
+// (one or two combos of one or two controls, drawn with the same generator
+// over the same devices), counting the presses and releases.
+void BM_ReferenceSdlFrame(benchmark::State& state)
+{
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
+    std::vector<SDL_Joystick*> pads;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickIsVirtual(i))
+            pads.push_back(SDL_JoystickOpen(i));
+    // The devices and control counts the manager finds, in its order.
+    struct Device {
+        std::uint16_t kind;
+        std::size_t first, count; // the device's values in the value array
+        SDL_Joystick* pad;
+    };
+    std::vector<Device> devices;
+    std::size_t values = 0;
+    {
+        CVoskInputManager manager;
+        manager.Initialize(nullptr, nullptr);
+        std::size_t padIndex = 0;
+        for (std::uint32_t d = 0; d < manager.GetDeviceCount(); ++d) {
+            CVoskInputDevice* device = manager.GetDeviceAt(d);
+            const std::size_t count = device->GetControls().GetSize();
+            SDL_Joystick* pad = nullptr;
+            if (device->GetKind() == VOSK_DEVICE_JOYSTICK || device->GetKind() == VOSK_DEVICE_PAD)
+                pad = padIndex < pads.size() ? pads[padIndex++] : nullptr;
+            devices.push_back({device->GetKind(), values, count, pad});
+            values += count;
+        }
+        manager.Shutdown();
+    }
+    // The actions: the same draws as BindActions, as indices into the values.
+    struct Combo {
+        std::size_t a, b; // b == a for a combo of one control
+    };
+    std::vector<std::vector<Combo>> actions(kActions);
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < kActions && !devices.empty(); ++i) {
+        const std::uint32_t combos = 1 + next(2);
+        for (std::uint32_t c = 0; c < combos; ++c) {
+            const Device& device = devices[next(std::uint32_t(devices.size()))];
+            const std::size_t a = device.first + next(std::uint32_t(device.count));
+            std::size_t b = a;
+            if (next(2))
+                b = device.first + next(std::uint32_t(device.count));
+            actions[std::size_t(i)].push_back({a, b});
+        }
+    }
+    std::vector<float> now(values, 0.0f);
+    std::vector<std::uint8_t> pressed(kActions, 0);
+    std::uint64_t events = 0;
+    for (auto _ : state) {
+        SDL_PumpEvents();
+        int keyCount = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&keyCount);
+        int dx = 0, dy = 0;
+        const Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
+        for (const Device& device : devices) {
+            float* out = now.data() + device.first;
+            switch (device.kind) {
+            case VOSK_DEVICE_KEYBOARD:
+                for (std::size_t k = 0; k < device.count; ++k)
+                    out[k] = keys[(k + 4) % std::size_t(keyCount)] ? 1.0f : 0.0f;
+                break;
+            case VOSK_DEVICE_MOUSE:
+                for (std::size_t k = 0; k < device.count; ++k)
+                    out[k] = k == 0 ? float(dx) : k == 1 ? float(dy) : (buttons >> (k - 2)) & 1 ? 1.0f : 0.0f;
+                break;
+            default: {
+                if (!device.pad)
+                    break;
+                const std::size_t axes = std::size_t(SDL_JoystickNumAxes(device.pad));
+                const std::size_t count = std::size_t(SDL_JoystickNumButtons(device.pad));
+                for (std::size_t k = 0; k < device.count; ++k) {
+                    if (k < axes)
+                        out[k] = float(SDL_JoystickGetAxis(device.pad, int(k))) / 32767.0f;
+                    else if (k - axes < count)
+                        out[k] = SDL_JoystickGetButton(device.pad, int(k - axes)) ? 1.0f : 0.0f;
+                }
+                break;
+            }
+            }
+        }
+        for (std::size_t i = 0; i < actions.size(); ++i) {
+            bool down = false;
+            for (const Combo& combo : actions[i])
+                down = down || (now[combo.a] > 0.5f && now[combo.b] > 0.5f);
+            events += down != (pressed[i] != 0);
+            pressed[i] = down;
+        }
+    }
+    benchmark::DoNotOptimize(events);
+    state.counters["devices"] = double(devices.size());
+    for (SDL_Joystick* pad : pads)
+        SDL_JoystickClose(pad);
+    for (int i = SDL_NumJoysticks() - 1; i >= 0; --i) {
+        if (SDL_JoystickIsVirtual(i))
+            SDL_JoystickDetachVirtual(i);
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
+BENCHMARK(BM_ReferenceSdlFrame);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +250,8 @@ int main(int argc, char** argv)
     return RunBenchmarksWithLegend(
         argc, argv,
         "Input frame: all devices read, 200 actions updated and the frame's events\n"
-        "delivered. Goal: under 50 us per frame. Reference: a flat loop over plain\n"
-        "arrays (106 keys, 200 two-key actions), the least any input code must do.\n");
+        "delivered. Goal: under 50 us per frame. References: a flat loop over plain\n"
+        "arrays (106 keys, 200 two-key actions), the least any input code must do; and\n"
+        "BM_ReferenceSdlFrame beside BM_InputFrameSdl: plain SDL reading the same devices\n"
+        "(keyboard, mouse, two virtual pads) and updating 200 actions of the same shape.\n");
 }

@@ -193,13 +193,66 @@ void BM_RendererFrame(benchmark::State& state)
     NiDX7Devices::Shutdown();
 }
 
+// The vertices of every shape as they move in a dynamic frame: the sheet's
+// ripple shifts with the frame number.
+void Ripple(NiPoint3* out, unsigned frame)
+{
+    const SceneData& d = Data();
+    const float phase = 0.1f * float(frame % 64);
+    for (unsigned v = 0; v < kVerts; ++v) {
+        out[v] = d.positions[v];
+        out[v].x = 0.05f * std::sin(7.0f * float(v % (kCols + 1)) / kCols + phase);
+    }
+}
+
+// The renderer's frame with every shape's vertices rewritten before it, as
+// morphs and skins do: the vertex buffers are refilled each frame and
+// stream to GL.
+void BM_RendererDynamicFrame(benchmark::State& state)
+{
+    NiDX7Devices::Shutdown();
+    gfx::SetSystem(nullptr);
+    NiPointer<NiDX7Renderer> renderer =
+        NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, s_pkWindow, nullptr, nullptr);
+    if (!renderer) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    renderer->SetAccumulator(new NiAlphaAccumulator);
+    const unsigned shapes = unsigned(state.range(0));
+    NiPointer<NiNode> scene = BuildScene(shapes);
+    NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
+    std::vector<NiGeometryData*> data;
+    for (unsigned s = 0; s < shapes; ++s)
+        data.push_back(static_cast<NiTriShape*>(scene->GetAt(s))->GetModelData());
+    unsigned frame = 0;
+    auto draw = [&] {
+        ++frame;
+        for (NiGeometryData* shape : data) {
+            Ripple(shape->GetVertices(), frame);
+            shape->SetChangeFlags(NiGeometryData::VERTEX_MASK);
+        }
+        camera->ClearViewport(NiRenderer::CLEAR_ALL);
+        camera->RenderScene();
+        glFinish();
+    };
+    for (unsigned f = 0; f < kWarmFrames; ++f)
+        draw();
+    for (auto _ : state)
+        draw();
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * shapes);
+    camera = nullptr;
+    renderer = nullptr;
+    NiDX7Devices::Shutdown();
+}
+
 // The same frame with direct GL calls, as a GL programmer would write it:
 // every shape's vertices in one buffer object and its indices in another,
 // uploaded once and addressed by offsets; the same mipmapped textures
 // modulated by fixed-function lights and materials; the alpha shapes last
 // with blending. (A buffer object per shape costs the software driver far
 // more in its first frames and makes the figure swing from run to run.)
-void BM_DirectFrame(benchmark::State& state)
+void DirectFrame(benchmark::State& state, bool dynamic)
 {
     const SceneData& d = Data();
     const unsigned shapes = unsigned(state.range(0));
@@ -279,7 +332,26 @@ void BM_DirectFrame(benchmark::State& state)
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // A dynamic frame writes every shape's moved vertices into one array and
+    // hands it to a new store of the vertex buffer object.
+    std::vector<float> moving(interleaved.size() * shapes);
+    std::vector<NiPoint3> rippled(kVerts);
+    unsigned number = 0;
     auto frame = [&] {
+        if (dynamic) {
+            ++number;
+            for (unsigned s = 0; s < shapes; ++s) {
+                Ripple(rippled.data(), number);
+                float* out = moving.data() + interleaved.size() * s;
+                for (unsigned v = 0; v < kVerts; ++v, out += 8) {
+                    const NiPoint3 &p = rippled[v], &n = d.normals[v];
+                    const float vertex[8] = {p.x, p.y, p.z, n.x, n.y, n.z, d.uvs[v].x, d.uvs[v].y};
+                    std::memcpy(out, vertex, sizeof(vertex));
+                }
+            }
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(moving.size() * sizeof(float)), moving.data(),
+                         GL_STREAM_DRAW);
+        }
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         // Camera looking along +x with up +y and right +z.
@@ -345,6 +417,9 @@ void BM_DirectFrame(benchmark::State& state)
     glDeleteRenderbuffers(1, &depth);
 }
 
+void BM_DirectFrame(benchmark::State& state) { DirectFrame(state, false); }
+void BM_DirectDynamicFrame(benchmark::State& state) { DirectFrame(state, true); }
+
 // Submission through cull, accumulate and draw on the fake device; the
 // device's record of draws is emptied each frame. Also counts the render
 // states that reach the device per frame, and the draws.
@@ -386,6 +461,8 @@ void BM_FakeSubmission(benchmark::State& state)
 void Sizes(benchmark::internal::Benchmark* b) { b->Arg(128)->Arg(512)->Arg(2048); }
 BENCHMARK(BM_RendererFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DirectFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_RendererDynamicFrame)->Arg(512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DirectDynamicFrame)->Arg(512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FakeSubmission)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -410,6 +487,9 @@ int main(int argc, char** argv)
         "OpenGL back end (BM_RendererFrame: clear, camera draw, sorted alpha) beside a plain GL program\n"
         "drawing the same geometry from buffer objects with the same textures and states (BM_DirectFrame).\n"
         "Goal: at most 1.25x plain GL at every size; growth 512 -> 2,048 within 1.2x of plain GL's.\n"
+        "Dynamic frames (BM_RendererDynamicFrame, BM_DirectDynamicFrame): 512 shapes whose vertices move\n"
+        "every frame; the renderer refills its vertex buffers and streams them through the GL back end's\n"
+        "ring, plain GL hands one array of all moved vertices to a new buffer store.\n"
         "Submission on the fake device (BM_FakeSubmission): shapes per second through cull, accumulate\n"
         "and draw; goal at least 500,000 shapes/s. states/frame counts render states reaching the device\n"
         "after the caches; an uncached renderer would set about 30 per draw (draws/frame x 30).\n");

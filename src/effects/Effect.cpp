@@ -2,6 +2,13 @@
 #include "effects/Effect.h"
 
 #include "app/scene/VoskNiSceneUtils.h"
+#include "effects/EffectAnimatedCorona.h"
+#include "effects/EffectAnimatedLight.h"
+#include "effects/EffectAnimatedSound.h"
+#include "effects/EffectAnimationController.h"
+#include "effects/EffectBolt.h"
+#include "effects/EffectGlowableTexture.h"
+#include "effects/EffectPhysics.h"
 #include "effects/VoskNiDynamicShadowMap.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/scene/NiNode.h"
@@ -26,8 +33,7 @@ bool SameNoCase(const VoskString& a, const VoskString& b)
     return VoskCompareCounted(a.GetChars(), a.GetLength(), b.GetChars(), b.GetLength(), 0) == 0;
 }
 
-// The nine effect types in registration order. A slot without a maker is a
-// type not built yet: it is skipped until its maker is entered here.
+// The nine effect types in registration order.
 using EffectTypeMaker = CVoskGameObjectType* (*)(const CEffectPhysicsRecord& physics);
 
 struct SEffectTypeSlot {
@@ -36,19 +42,46 @@ struct SEffectTypeSlot {
 };
 
 const SEffectTypeSlot kEffectTypes[CEffect::kTypeCount] = {
-    {"EffectBolt", nullptr},
-    {"EffectGlowableTexture", nullptr},
-    {"EffectAnimatedCorona", nullptr},
-    {"EffectAnimatedLight", nullptr},
-    {"EffectAnimationController", nullptr},
-    {"EffectPhysics", nullptr},
-    {"EffectAnimatedSound", nullptr},
+    {"EffectBolt", [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectBoltType; }},
+    {"EffectGlowableTexture",
+     [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectGlowableTextureType; }},
+    {"EffectAnimatedCorona",
+     [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimatedCoronaType; }},
+    {"EffectAnimatedLight",
+     [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimatedLightType; }},
+    {"EffectAnimationController",
+     [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimationControllerType; }},
+    {"EffectPhysics",
+     [](const CEffectPhysicsRecord& physics) -> CVoskGameObjectType* {
+         return new CEffectPhysicsType(physics);
+     }},
+    {"EffectAnimatedSound",
+     [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectAnimatedSoundType; }},
     {"EffectDummy", [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectDummyType; }},
     {"EffectRealTimeEnvMap",
      [](const CEffectPhysicsRecord&) -> CVoskGameObjectType* { return new CEffectRealTimeEnvMapType; }},
 };
 
 } // namespace
+
+// --- Timer.
+
+bool SEffectTimer::Tick(float time)
+{
+    if (m_fDuration == -1.0f)
+        return true;
+    if (m_fEndTime == -1.0f) {
+        m_fFraction = 1.0f;
+        m_fEndTime = time + m_fDuration;
+    } else if (time <= m_fEndTime) {
+        m_ucRunning = 1;
+        m_fFraction = m_fDuration > 0.0f ? (m_fEndTime - time) / m_fDuration : 0.0f;
+    } else {
+        m_ucRunning = 0;
+        m_fFraction = 0.0f;
+    }
+    return m_ucRunning != 0;
+}
 
 // --- Translation list.
 
@@ -95,12 +128,23 @@ void CEffect::SetEnabled(bool enabled, bool recursive)
                 effect->SetEnabled(enabled, true);
 }
 
-void CEffect::HandleEvent(CVoskGameObject* sender, const VoskString& event)
+VoskString CEffect::TranslateEvent(const VoskString& event) const
 {
-    VoskString translated = event;
     if (m_spTranslations.IsValid())
         if (const CEffectEventTranslation* entry = m_spTranslations->Find(event))
-            translated = entry->m_sOutgoing;
+            return entry->m_sOutgoing;
+    return event;
+}
+
+const CVoskGameFrameContext& CEffect::GetLevelFrame() const
+{
+    static const CVoskGameFrameContext s_kStill;
+    return GetLevel() ? GetLevel()->GetCurrentFrameContext() : s_kStill;
+}
+
+void CEffect::HandleEvent(CVoskGameObject* sender, const VoskString& event)
+{
+    const VoskString translated = TranslateEvent(event);
     if (VoskEventTogglesState(IsEnabled(), translated)) {
         m_ucEnabled = IsEnabled() ? 0 : 1;
         OnEnabledChanged();
@@ -268,6 +312,24 @@ NiAVObject* CEffect::FindNodeByEffectName(const VoskString& name, NiAVObject* no
                 if (NiNode* child = NiDynamicCast<NiNode>(asNode->GetAt(i)))
                     pending.Add(child);
     }
+    return nullptr;
+}
+
+NiAVObject* CEffect::FindReferencedNode(NiAVObject* node, const VoskString& reference)
+{
+    if (!node || reference.IsEmpty())
+        return nullptr;
+    VoskString name;
+    NiAVObject* start = ResolveRelativeName(node, reference, name);
+    if (!start)
+        return nullptr;
+    if (HasEffectName(start, name))
+        return start;
+    if (NiNode* asNode = NiDynamicCast<NiNode>(start))
+        for (unsigned int i = 0; i < asNode->GetArrayCount(); ++i)
+            if (NiNode* child = NiDynamicCast<NiNode>(asNode->GetAt(i)))
+                if (NiAVObject* found = FindNodeByEffectName(name, child))
+                    return found;
     return nullptr;
 }
 

@@ -42,6 +42,26 @@ private:
     CVoskArray<CVoskRCPtr<CEffectEventTranslation>> m_aEntries;
 };
 
+// The countdown of delays and fades: a duration, the end time it reaches
+// (set on the first tick) and the fraction of it that remains.
+struct SEffectTimer {
+    float m_fDuration = -1.0f; // -1: runs forever
+    float m_fEndTime = -1.0f;  // -1: not started
+    float m_fFraction = 1.0f;
+    std::uint8_t m_ucRunning = 1;
+
+    void Reset() { Start(-1.0f); }
+    void Start(float duration)
+    {
+        m_fDuration = duration;
+        m_fEndTime = -1.0f;
+        m_fFraction = 1.0f;
+        m_ucRunning = 1;
+    }
+    // One step at the time; false once the timer has run out.
+    bool Tick(float time);
+};
+
 // What the physics effect type takes over from its registration.
 struct CEffectPhysicsRecord {
     bool m_bAllowAggressiveRemoval = false;
@@ -92,11 +112,20 @@ public:
     static NiAVObject* ResolveRelativeName(NiAVObject* node, const VoskString& reference, VoskString& name);
     // The node or the first NiNode below it (depth first) with that effect name.
     static NiAVObject* FindNodeByEffectName(const VoskString& name, NiAVObject* node);
+    // The node a "TargetName"-like reference names, seen from the node: the
+    // start node when its effect name matches, else the first match among its
+    // NiNode children; null for an empty reference or no match.
+    static NiAVObject* FindReferencedNode(NiAVObject* node, const VoskString& reference);
     // Fills the list from the section's lines (created when the section has lines).
     static void ReadEventTranslations(CVoskRCPtr<CEffectEventTranslationList>& holder,
                                       const CVoskIniSection* section);
 
 protected:
+    // The level's frame being run (time and delta), or a still frame outside a level.
+    const CVoskGameFrameContext& GetLevelFrame() const;
+    // The translated form of an incoming event.
+    VoskString TranslateEvent(const VoskString& event) const;
+
     std::uint8_t m_ucEnabled = 0;
     VoskString m_sEffectName;
     std::int32_t m_iEffectVizType = 2;

@@ -3,6 +3,7 @@
 
 #include "app/frame/AppDataPath.h"
 #include "app/scene/VoskNiTextureCache.h"
+#include "effects/VoskNiOverlayFrame.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/core/NiPoint2.h"
 #include "engine/render/NiCamera.h"
@@ -140,7 +141,7 @@ void CVoskNiCoronaInstance::UpdateVisibility(float delta)
     }
     bool visible = true;
     if (corona->m_ucSwitchedOn && corona->GetVisibilityTest() == CVoskNiCorona::TEST_RAYCAST)
-        visible = corona->DecideRayCastVisibility(m_spCamera);
+        visible = corona->DecideRayCastVisibility(m_spCamera, this);
     m_ucVisible = visible ? 1 : 0;
     if (visible && m_iState == STATE_FADING_OUT)
         m_iState = STATE_FADING_IN;
@@ -158,7 +159,14 @@ void CVoskNiCoronaInstance::UpdateVisibility(float delta)
     }
 }
 
-void CVoskNiCoronaInstance::Draw()
+bool CVoskNiCoronaInstance::WillProbe(std::uint32_t frame) const
+{
+    const CVoskNiCorona* corona = m_spCorona;
+    return m_iState != STATE_FREE && corona && m_uiStamp == frame && corona->m_ucSwitchedOn &&
+           corona->GetVisibilityTest() == CVoskNiCorona::TEST_RAYCAST;
+}
+
+void CVoskNiCoronaInstance::Draw(CVoskNiOverlayFrame* frame)
 {
     if (m_iState == STATE_FREE || !m_spCorona || !m_spCamera)
         return;
@@ -229,10 +237,14 @@ void CVoskNiCoronaInstance::Draw()
 
     if (!corona->m_ucSwitchedOn || !(m_fIntensity > 0.0f))
         return;
+    m_spSpriteTexturing->SetBaseTexture(corona->GetTexture());
+    if (frame && frame->Serves(camera)) {
+        frame->Draw(m_spSprite);
+        return;
+    }
     m_spSpriteCamera->SetRenderer(camera->GetRenderer());
     m_spSpriteCamera->SetViewPort(camera->GetViewPort());
     m_spSpriteCamera->SetFrustum(frustum);
-    m_spSpriteTexturing->SetBaseTexture(corona->GetTexture());
     m_spSpriteCamera->Update(0.0f);
     m_spSpriteCamera->RenderScene();
     m_spSpriteCamera->SetRenderer(nullptr);
@@ -394,11 +406,11 @@ void CVoskNiCorona::SetRayCastSettings(bool allowed, float percentage)
 
 void CVoskNiCorona::ForgetRayCastSettings() { RayCastSettings() = SRayCastSettings(); }
 
-bool CVoskNiCorona::DecideRayCastVisibility(NiCamera* camera)
+bool CVoskNiCorona::DecideRayCastVisibility(NiCamera* camera, const CVoskNiCoronaInstance* instance)
 {
     if (IsRayCastAllowed()) {
         CVoskNiRuntimeLightingManager* manager = m_kManager.Get();
-        return manager && manager->IsPointVisible(GetWorldTranslate(), m_fDepthBias, camera);
+        return manager && manager->ProbeVisibility(instance, GetWorldTranslate(), m_fDepthBias, camera);
     }
     const float percentage = GetVisibilityPercentage();
     if (percentage <= 0.0f)

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class CVoskNiCorona;
+class CVoskNiOverlayFrame;
 class CVoskNiRuntimeLightingManager;
 class NiCamera;
 class NiNode;
@@ -45,10 +46,14 @@ public:
     // Hidden test and fade step; frees an instance whose corona was not
     // drawn in the manager's current frame.
     void UpdateVisibility(float delta);
-    // Places, colours and draws the sprite through its own camera.
-    void Draw();
+    // Places, colours and draws the sprite: into the shared draw when it
+    // serves this instance's camera, else through the sprite's own camera.
+    void Draw(CVoskNiOverlayFrame* frame = nullptr);
 
     bool IsFree() const { return m_iState == STATE_FREE; }
+    // True when this frame's visibility update will run the hidden-point
+    // probe (claimed, drawn in the frame, switched on, "RayCast").
+    bool WillProbe(std::uint32_t frame) const;
     CVoskNiCorona* GetCorona() const;
     NiCamera* GetCamera() const { return m_spCamera; }
     NiScreenPolygon* GetSprite() const { return m_spSprite; }
@@ -138,8 +143,9 @@ public:
     static float GetVisibilityPercentage();
     static void SetRayCastSettings(bool allowed, float percentage);
     static void ForgetRayCastSettings();
-    // The decision of the hidden-point test ("RayCast") for this frame.
-    bool DecideRayCastVisibility(NiCamera* camera);
+    // The decision of the hidden-point test ("RayCast") for this frame, for
+    // the instance that asks (null: a probe made now).
+    bool DecideRayCastVisibility(NiCamera* camera, const CVoskNiCoronaInstance* instance = nullptr);
 
     // Written directly by their users.
     NiPoint3 m_kDirection = NiPoint3(0.0f, 0.0f, 0.0f);

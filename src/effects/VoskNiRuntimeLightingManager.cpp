@@ -5,6 +5,7 @@
 #include "app/scene/VoskNiTextureCache.h"
 #include "effects/VoskNiCorona.h"
 #include "effects/VoskNiDynamicShadow.h"
+#include "effects/VoskNiOverlayFrame.h"
 #include "effects/VoskNiZBufferProbe.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiRenderer.h"
@@ -102,6 +103,8 @@ CVoskNiRuntimeLightingManager::CVoskNiRuntimeLightingManager(NiRenderer* rendere
     // A failed allocation would leave a null slot, which the passes skip.
     for (CVoskNiCoronaInstance*& instance : m_apCoronaInstances)
         instance = new CVoskNiCoronaInstance(this);
+    for (std::int32_t& state : m_aiProbeQueries)
+        state = CVoskNiZBufferProbe::QUERY_NONE;
 }
 
 CVoskNiRuntimeLightingManager::~CVoskNiRuntimeLightingManager()
@@ -141,6 +144,14 @@ void CVoskNiRuntimeLightingManager::SetVizMgr(CVoskGameLevelVizMgr* vizMgr)
 }
 
 CVoskGameLevelVizMgr* CVoskNiRuntimeLightingManager::GetVizMgr() const { return m_spVizMgr.Get(); }
+
+NiRenderer* CVoskNiRuntimeLightingManager::GetRenderer() const
+{
+    if (m_spRenderer)
+        return m_spRenderer;
+    NiRendererListNode* head = NiRenderer::GetListHead();
+    return head ? head->m_pkRenderer : nullptr;
+}
 
 CVoskNiTextureCache* CVoskNiRuntimeLightingManager::GetTextureCache()
 {
@@ -253,18 +264,63 @@ void CVoskNiRuntimeLightingManager::UpdateCoronaInstances(float delta, NiCamera*
 {
     if (!camera)
         return;
+    IssueProbeQueries(camera);
     for (CVoskNiCoronaInstance* instance : m_apCoronaInstances)
         if (instance && Qualifies(instance, camera))
             instance->UpdateVisibility(delta);
+    for (std::int32_t& state : m_aiProbeQueries)
+        state = CVoskNiZBufferProbe::QUERY_NONE;
+}
+
+void CVoskNiRuntimeLightingManager::IssueProbeQueries(NiCamera* camera)
+{
+    CVoskNiZBufferProbe* probe = CVoskNiZBufferProbe::Get();
+    if (!ms_bProbeQueries || !probe || !CVoskNiCorona::IsRayCastAllowed())
+        return;
+    // The depth buffer does not change between the queries and the updates
+    // that read them: the answers are those of probes made one by one.
+    for (std::uint32_t i = 0; i < kCoronaInstanceCount; ++i) {
+        CVoskNiCoronaInstance* instance = m_apCoronaInstances[i];
+        if (!instance || !Qualifies(instance, camera) || !instance->WillProbe(m_uiFrameCounter))
+            continue;
+        const CVoskNiCorona* corona = instance->GetCorona();
+        const auto state =
+            probe->IssueQuery(i, corona->GetWorldTranslate(), corona->m_fDepthBias, instance->GetCamera());
+        if (state == CVoskNiZBufferProbe::QUERY_UNSUPPORTED)
+            break;
+        m_aiProbeQueries[i] = state;
+    }
+    probe->EndQueries();
+}
+
+bool CVoskNiRuntimeLightingManager::ProbeVisibility(const CVoskNiCoronaInstance* instance,
+                                                    const NiPoint3& point, float depthBias, NiCamera* camera)
+{
+    for (std::uint32_t i = 0; i < kCoronaInstanceCount; ++i) {
+        if (!instance || m_apCoronaInstances[i] != instance)
+            continue;
+        const std::int32_t state = m_aiProbeQueries[i];
+        m_aiProbeQueries[i] = CVoskNiZBufferProbe::QUERY_NONE;
+        if (state == CVoskNiZBufferProbe::QUERY_HIDDEN)
+            return false;
+        if (state == CVoskNiZBufferProbe::QUERY_ISSUED) {
+            CVoskNiZBufferProbe* probe = CVoskNiZBufferProbe::Get();
+            return probe && probe->ResolveQuery(i, camera);
+        }
+        break;
+    }
+    return IsPointVisible(point, depthBias, camera);
 }
 
 void CVoskNiRuntimeLightingManager::DrawCoronaInstances(NiCamera* camera)
 {
     if (!camera)
         return;
+    // The sprites seen through this camera share one draw.
+    CVoskNiOverlayFrame frame(camera);
     for (CVoskNiCoronaInstance* instance : m_apCoronaInstances)
         if (instance && Qualifies(instance, camera))
-            instance->Draw();
+            instance->Draw(&frame);
 }
 
 void CVoskNiRuntimeLightingManager::EndRender()

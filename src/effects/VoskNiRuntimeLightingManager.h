@@ -103,7 +103,9 @@ public:
     CVoskGameLevelVizMgr* GetVizMgr() const;
     // The visibility manager when it is a race-chunk one, else null.
     CVoskRaceChunkVizMgr* GetRaceVizMgr() const { return m_pkRaceVizMgr; }
-    NiRenderer* GetRenderer() const { return m_spRenderer; }
+    // The renderer given to the constructor; without one the oldest live
+    // renderer of the process (the game has one), looked up at each call.
+    NiRenderer* GetRenderer() const;
     CVoskNiTextureCache* GetTextureCache();
 
     // --- Sun light levels: level k (1..8) has dimmer k/8; attachments made
@@ -151,6 +153,15 @@ public:
     // True when the point passes the depth test of the current frame at its
     // pixel: the depth probe of every manager of the process.
     bool IsPointVisible(const NiPoint3& point, float depthBias, NiCamera* camera);
+    // The probe's answer for an instance's visibility update: the query
+    // issued for it at the start of this frame's update pass where the device
+    // has queries, else a probe made now.
+    bool ProbeVisibility(const CVoskNiCoronaInstance* instance, const NiPoint3& point, float depthBias,
+                         NiCamera* camera);
+    // Whether the update pass may ask all its probes as device queries first
+    // (on by default; off, every probe reads its pixel).
+    static void SetProbeQueriesAllowed(bool allowed) { ms_bProbeQueries = allowed; }
+    static bool GetProbeQueriesAllowed() { return ms_bProbeQueries; }
 
     // Candidate triangles the shadows examined this frame (reset by EndRender).
     static std::uint32_t GetShadowTriangleCount() { return ms_uiShadowTriangles; }
@@ -161,6 +172,8 @@ public:
 
 private:
     bool Qualifies(const CVoskNiCoronaInstance* instance, const NiCamera* camera) const;
+    // Issues the queries of the instances that will probe in this pass.
+    void IssueProbeQueries(NiCamera* camera);
 
     std::uint32_t m_uiFrameCounter = 0;
     CVoskRCPtr<CVoskGameLevelVizMgr> m_spVizMgr;
@@ -172,10 +185,13 @@ private:
     std::uint32_t m_uiSunFlags = 0;
     CVoskArray<CVoskNiDynamicShadow*> m_aShadowMaps;
     CVoskNiCoronaInstance* m_apCoronaInstances[kCoronaInstanceCount] = {};
+    // Per instance: the probe query state of the running update pass.
+    std::int32_t m_aiProbeQueries[kCoronaInstanceCount] = {};
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     NiPointer<NiRenderer> m_spRenderer;
     CVoskRCPtr<CVoskWeakAnchor<CVoskNiRuntimeLightingManager>> m_spAnchor;
 
     static inline ShadowMapMaker ms_pfnShadowMapMaker = nullptr;
     static inline std::uint32_t ms_uiShadowTriangles = 0;
+    static inline bool ms_bProbeQueries = true;
 };

@@ -1,6 +1,7 @@
 // Depth probe (see VoskNiZBufferProbe.h).
 #include "effects/VoskNiZBufferProbe.h"
 
+#include "effects/VoskNiOverlayFrame.h"
 #include "engine/core/NiPoint2.h"
 #include "engine/core/NiPoint3.h"
 #include "engine/image/NiPixelData.h"
@@ -11,6 +12,7 @@
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
+#include "platform/gfx/GfxDevice.h"
 
 #include <cmath>
 
@@ -19,6 +21,8 @@ namespace {
 // Blending on, source factor inverse destination colour, destination factor
 // zero: white maps each colour c to 1 - c.
 constexpr std::uint16_t kInvertFlags = 0x002B;
+// Blending on, source factor zero, destination factor one: the colour stays.
+constexpr std::uint16_t kKeepFlags = 0x0003;
 // Half the square's side is 5 pixels' worth of the screen width.
 constexpr float kHalfSize = 5.0f;
 
@@ -97,48 +101,110 @@ CVoskNiZBufferProbe::CVoskNiZBufferProbe()
     m_spCamera = new NiCamera;
     m_spCamera->AddScreenPolygon(m_spPolygon);
     m_spCamera->Update(0.0f);
+
+    m_spQueryPolygon = new NiScreenPolygon(4, corners, uv, colors);
+    m_spQueryPolygon->SetProperty(z);
+    m_spQueryPolygon->SetProperty(vertexColor);
+    auto* keep = new NiAlphaProperty;
+    keep->SetFlags(kKeepFlags);
+    m_spQueryPolygon->SetProperty(keep);
 }
 
 CVoskNiZBufferProbe::~CVoskNiZBufferProbe()
 {
     if (m_spCamera)
         m_spCamera->RemoveScreenPolygon(m_spPolygon);
+    EndQueries();
 }
 
-bool CVoskNiZBufferProbe::IsPointVisible(const NiPoint3& point, float depthBias, NiCamera* camera)
+void CVoskNiZBufferProbe::EndQueries()
 {
-    if (!camera)
-        return false;
-    NiRenderer* renderer = camera->GetRenderer();
+    delete m_pkQueryFrame;
+    m_pkQueryFrame = nullptr;
+}
+
+bool CVoskNiZBufferProbe::Place(const NiPoint3& point, float depthBias, NiCamera* camera, float& x, float& y,
+                                float& depth, std::uint32_t& column, std::uint32_t& row) const
+{
+    NiRenderer* renderer = camera ? camera->GetRenderer() : nullptr;
     if (!renderer)
         return false;
-    float x = 0.0f, y = 0.0f;
     if (!camera->WorldToScreen(point, x, y))
         return false;
     const NiFrustum& frustum = camera->GetFrustum();
     const float range = frustum.m_fFar - frustum.m_fNear;
     const float along = camera->GetWorldDirection().Dot(point - camera->GetWorldLocation());
-    const float depth = range > 0.0f ? (along + depthBias - frustum.m_fNear) / range : 0.0f;
+    depth = range > 0.0f ? (along + depthBias - frustum.m_fNear) / range : 0.0f;
     const unsigned int width = renderer->GetScreenWidth(), height = renderer->GetScreenHeight();
     if (width == 0 || height == 0 || !std::isfinite(depth))
         return false;
+    // Rows counted from the top of the screen.
+    const float fx = float(width) * x, fy = (1.0f - y) * float(height);
+    if (!(fx >= 0.0f) || !(fy >= 0.0f) || fx >= float(width) || fy >= float(height))
+        return false;
+    column = std::uint32_t(fx);
+    row = std::uint32_t(fy);
+    return true;
+}
 
-    const float h = kHalfSize / float(width);
+CVoskNiZBufferProbe::QueryState CVoskNiZBufferProbe::IssueQuery(std::uint32_t slot, const NiPoint3& point,
+                                                                float depthBias, NiCamera* camera)
+{
+    auto* device = NiDynamicCast<NiDX7Renderer>(camera ? camera->GetRenderer() : nullptr);
+    gfx::Device* d3d = device ? device->GetD3DDevice() : nullptr;
+    if (!d3d || slot >= gfx::VISIBILITY_QUERY_SLOTS)
+        return QUERY_UNSUPPORTED;
+    float x = 0.0f, y = 0.0f, depth = 0.0f;
+    std::uint32_t column = 0, row = 0;
+    if (!Place(point, depthBias, camera, x, y, depth, column, row))
+        return QUERY_HIDDEN;
+    // A half-pixel square around the centre of the pixel the inverting probe
+    // would read: screen positions put pixel centres on whole pixels, so it
+    // covers that one centre whatever the edge rules.
+    const float width = float(device->GetScreenWidth()), height = float(device->GetScreenHeight());
+    const float left = (float(column) - 0.25f) / width, right = (float(column) + 0.25f) / width;
+    const float top = 1.0f - (float(row) - 0.25f) / height, bottom = 1.0f - (float(row) + 0.25f) / height;
+    NiPoint3* v = m_spQueryPolygon->GetVertices();
+    v[0] = NiPoint3(left, bottom, depth);
+    v[1] = NiPoint3(right, bottom, depth);
+    v[2] = NiPoint3(right, top, depth);
+    v[3] = NiPoint3(left, top, depth);
+    if (m_pkQueryFrame && !m_pkQueryFrame->Serves(camera))
+        EndQueries();
+    if (!m_pkQueryFrame)
+        m_pkQueryFrame = new CVoskNiOverlayFrame(camera);
+    if (gfx::Failed(d3d->BeginVisibilityQuery(slot)))
+        return QUERY_UNSUPPORTED;
+    m_pkQueryFrame->Draw(m_spQueryPolygon);
+    d3d->EndVisibilityQuery(slot);
+    return QUERY_ISSUED;
+}
+
+bool CVoskNiZBufferProbe::ResolveQuery(std::uint32_t slot, NiCamera* camera)
+{
+    auto* device = NiDynamicCast<NiDX7Renderer>(camera ? camera->GetRenderer() : nullptr);
+    gfx::Device* d3d = device ? device->GetD3DDevice() : nullptr;
+    std::uint32_t samples = 0;
+    return d3d && gfx::Succeeded(d3d->GetVisibilityQueryResult(slot, samples)) && samples > 0;
+}
+
+bool CVoskNiZBufferProbe::IsPointVisible(const NiPoint3& point, float depthBias, NiCamera* camera)
+{
+    float x = 0.0f, y = 0.0f, depth = 0.0f;
+    std::uint32_t column = 0, row = 0;
+    if (!Place(point, depthBias, camera, x, y, depth, column, row))
+        return false;
+    NiRenderer* renderer = camera->GetRenderer();
+    const float h = kHalfSize / float(renderer->GetScreenWidth());
     NiPoint3* v = m_spPolygon->GetVertices();
     v[0] = NiPoint3(x - h, y - h, depth);
     v[1] = NiPoint3(x + h, y - h, depth);
     v[2] = NiPoint3(x + h, y + h, depth);
     v[3] = NiPoint3(x - h, y + h, depth);
     m_spCamera->SetViewPort(camera->GetViewPort());
-    m_spCamera->SetFrustum(frustum);
+    m_spCamera->SetFrustum(camera->GetFrustum());
     m_spCamera->SetRenderer(renderer);
     m_spCamera->Update(0.0f);
-
-    // Rows counted from the top of the screen.
-    const float fx = float(width) * x, fy = (1.0f - y) * float(height);
-    if (!(fx >= 0.0f) || !(fy >= 0.0f) || fx >= float(width) || fy >= float(height))
-        return false;
-    const std::uint32_t column = std::uint32_t(fx), row = std::uint32_t(fy);
 
     const std::uint8_t before = ReadPixelByte(renderer, column, row);
     m_spCamera->RenderScene();

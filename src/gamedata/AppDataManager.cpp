@@ -4,7 +4,8 @@
 #include "app/frame/AppDataPath.h"
 #include "foundation/VoskIniFile.h"
 
-CAppDataManager::CAppDataManager() : m_spLanguages(new CVoskIntPairList(VoskString()))
+CAppDataManager::CAppDataManager()
+    : m_spLanguages(new CVoskIntPairList(VoskString())), m_spRunSettings(new CGameRunSettings)
 {
     static const char* const kNames[] = {"dutch", "english", "french", "german"};
     for (std::int32_t id = 0; id < 4; ++id)

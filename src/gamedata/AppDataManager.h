@@ -7,6 +7,7 @@
 #include "foundation/VoskIntPair.h"
 #include "foundation/VoskLanguage.h"
 #include "foundation/VoskRC.h"
+#include "gamedata/GameRunSettings.h"
 
 #include <cstdint>
 
@@ -54,6 +55,9 @@ public:
     std::uint32_t GetAfterRaceChoice() const { return m_uiAfterRaceChoice; }
     void SetAfterRaceChoice(std::uint32_t choice) { m_uiAfterRaceChoice = choice; }
 
+    // The settings of the next (or running) race.
+    CGameRunSettings* GetGameRunSettings() const { return m_spRunSettings.Get(); }
+
 private:
     CVoskLanguage m_kMemoryCardTexts;
     std::uint32_t m_uiMenuMode = 2;
@@ -62,4 +66,5 @@ private:
     CVoskRCPtr<CVoskIntPairList> m_spLanguages;
     std::uint32_t m_uiMilesFlag = 0;
     std::uint32_t m_uiAfterRaceChoice = 0;
+    CVoskRCPtr<CGameRunSettings> m_spRunSettings;
 };

@@ -10,6 +10,7 @@
 #include "race/AppStateGameFlow.h"
 #include "race/AppStateRaceStandIn.h"
 #include "race/RaceLoader.h"
+#include "trackside/TracksideTypes.h"
 #include "vehicle/GOPhysicalVehicle.h"
 #include "vehicle/Vehicle.h"
 
@@ -99,4 +100,5 @@ void RegisterGameServices()
     services.pfnCreatePhaseState = &CreatePhaseState;
     SetAppGameServices(services);
     CRaceLoader::AddTypeRegistrar(&RegisterVehicleTypes);
+    CRaceLoader::AddTypeRegistrar(static_cast<CRaceLoader::ContextTypeRegistrar>(&RegisterTracksideTypes));
 }

@@ -18,7 +18,26 @@ CVoskArray<CRaceLoader::TypeRegistrar>& Registrars()
     return s_registrars;
 }
 
+CVoskArray<CRaceLoader::ContextTypeRegistrar>& ContextRegistrars()
+{
+    static CVoskArray<CRaceLoader::ContextTypeRegistrar> s_registrars;
+    return s_registrars;
+}
+
 } // namespace
+
+void CRaceLoader::AddTypeRegistrar(ContextTypeRegistrar registrar)
+{
+    if (registrar && ContextRegistrars().Find(registrar) < 0)
+        ContextRegistrars().Add(registrar);
+}
+
+void CRaceLoader::RemoveTypeRegistrar(ContextTypeRegistrar registrar)
+{
+    const std::int32_t at = ContextRegistrars().Find(registrar);
+    if (at >= 0)
+        ContextRegistrars().RemoveAt(static_cast<std::uint32_t>(at));
+}
 
 void CRaceLoader::AddTypeRegistrar(TypeRegistrar registrar)
 {
@@ -65,6 +84,8 @@ bool CRaceLoader::LoadStep(const CVoskGameFrameContext& context)
     case STEP_REGISTER_TYPES:
         for (TypeRegistrar registrar : Registrars())
             registrar(m_spLevel.Get());
+        for (ContextTypeRegistrar registrar : ContextRegistrars())
+            registrar(m_spLevel.Get(), levelContext);
         m_eStep = STEP_CREATE_SCENE;
         return true;
     case STEP_CREATE_SCENE:

@@ -33,9 +33,13 @@ public:
 
     // Registers the types of one library with a new race level.
     using TypeRegistrar = void (*)(CVoskGameLevel* level);
+    // The same for types that read the run (the application of the frame).
+    using ContextTypeRegistrar = void (*)(CVoskGameLevel* level, const CVoskGameFrameContext& context);
     // Added once per library at start-up; run in the order added.
     static void AddTypeRegistrar(TypeRegistrar registrar);
     static void RemoveTypeRegistrar(TypeRegistrar registrar);
+    static void AddTypeRegistrar(ContextTypeRegistrar registrar);
+    static void RemoveTypeRegistrar(ContextTypeRegistrar registrar);
 
     explicit CRaceLoader(const VoskString& sceneFile);
     ~CRaceLoader();

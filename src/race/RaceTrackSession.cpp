@@ -2,6 +2,8 @@
 #include "race/RaceTrackSession.h"
 
 #include "app/frame/VoskGameClock.h"
+#include "effects/Effect.h"
+#include "effects/TrackLightTypes.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -14,6 +16,7 @@
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskWaypointSystem.h"
+#include "race/RaceLoader.h"
 
 namespace {
 
@@ -21,9 +24,7 @@ const char* const kTimeOfDaySections[4] = {"TimeOfDaySettings", "TimeOfDaySettin
                                            "TimeOfDaySettings4"};
 const char* const kFogSections[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
 
-} // namespace
-
-void CRaceTrackSession::RegisterTrackTypes(CVoskGameLevel* level)
+void RegisterTypes(CVoskGameLevel* level)
 {
     level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
@@ -32,7 +33,13 @@ void CRaceTrackSession::RegisterTrackTypes(CVoskGameLevel* level)
     level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("Dummy")));
     level->RegisterGameObjectType(new CVoskGameObjectPhantomType(VoskString("Phantom")));
     level->RegisterGameObjectType(new CVoskGameObjectPlaceHolderType);
+    // The node effects; debris may be removed unseen and stops colliding with
+    // cars after one hit.
+    const CEffectPhysicsRecord effects{true, 1, 0, 0};
+    CEffect::RegisterTypes(level, &effects);
 }
+
+} // namespace
 
 CRaceTrackSession::CRaceTrackSession(const SSettings& settings) : m_kSettings(settings) {}
 
@@ -45,22 +52,17 @@ CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 
 bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
 {
-    // The registrars of this load only: other races (and tests) bring theirs.
-    struct SRegistrars {
-        CRaceLoader::TypeRegistrar m_pfnPlayers;
-        explicit SRegistrars(CRaceLoader::TypeRegistrar players) : m_pfnPlayers(players)
-        {
-            CRaceLoader::AddTypeRegistrar(&CRaceTrackSession::RegisterTrackTypes);
-            CRaceLoader::AddTypeRegistrar(m_pfnPlayers);
-        }
-        ~SRegistrars()
-        {
-            CRaceLoader::RemoveTypeRegistrar(&CRaceTrackSession::RegisterTrackTypes);
-            CRaceLoader::RemoveTypeRegistrar(m_pfnPlayers);
-        }
-    } registrars(m_kSettings.m_pfnPlayerTypes);
+    // The track's types are offered only to the level this session loads, so
+    // other loaders in the process keep their own registrations.
+    CRaceLoader::AddTypeRegistrar(&RegisterTypes);
+    CRaceLoader::AddTypeRegistrar(&RegisterTrackLightTypes);
+    CRaceLoader::AddTypeRegistrar(m_kSettings.m_pfnPlayerTypes);
     CRaceLoader loader(m_kSettings.m_kSceneFile);
-    if (!loader.LoadAll(clock, application)) {
+    const bool loaded = loader.LoadAll(clock, application);
+    CRaceLoader::RemoveTypeRegistrar(m_kSettings.m_pfnPlayerTypes);
+    CRaceLoader::RemoveTypeRegistrar(&RegisterTrackLightTypes);
+    CRaceLoader::RemoveTypeRegistrar(&RegisterTypes);
+    if (!loaded) {
         m_kError =
             loader.GetError().IsEmpty() ? VoskString("the race loader did not finish") : loader.GetError();
         return false;
@@ -92,6 +94,9 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     }
     m_kFog.Read(trackIni->FindSection(kFogSections[time]));
     m_kFog.ApplyToNode(root);
+    // The sky of the chosen time, with its sun corona.
+    LoadTrackSky(m_spLevel.Get(), trackIni.Get(), time,
+                 CRaceLoader::MakeFrameContext(clock, false, application, m_spLevel.Get()));
 
     // The chunks, their delimiters and waypoints; then the shadow skin.
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);

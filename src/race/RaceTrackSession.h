@@ -27,16 +27,12 @@ public:
         std::int32_t m_iTimeOfDay = 0; // 0 .. 3: the time-of-day and fog sections
         bool m_bCulling = true;
         // Types of the cars and players the race adds (run after the
-        // track's types); registered for this load only.
+        // track's types); offered for this load only.
         CRaceLoader::TypeRegistrar m_pfnPlayerTypes = nullptr;
     };
 
     explicit CRaceTrackSession(const SSettings& settings);
     ~CRaceTrackSession() override;
-
-    // The object types a track names (the race loader's registrar, which
-    // Load adds for its own load and removes again).
-    static void RegisterTrackTypes(CVoskGameLevel* level);
 
     // Runs the whole load; false with GetError() when it fails.
     bool Load(CVoskGameClock& clock, CApplication* application);

@@ -160,10 +160,9 @@ TEST(EffectTest, RegistrationOrderAndNames)
     EXPECT_EQ(CEffect::GetTypeName(9), nullptr);
 
     CVoskRCPtr<CVoskGameLevel> level = MakeLevel();
-    // The types built so far: the dummy and the environment map.
-    EXPECT_EQ(CEffect::RegisterTypes(level.Get(), nullptr), 2u);
-    EXPECT_NE(level->FindType(VoskString("EffectDummy")), nullptr);
-    EXPECT_NE(level->FindType(VoskString("EffectRealTimeEnvMap")), nullptr);
+    EXPECT_EQ(CEffect::RegisterTypes(level.Get(), nullptr), CEffect::kTypeCount);
+    for (const char* name : expected)
+        EXPECT_NE(level->FindType(VoskString(name)), nullptr) << name;
 }
 
 TEST(EffectTest, ZBufferPropertiesFromSettings)

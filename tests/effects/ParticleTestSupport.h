@@ -6,6 +6,7 @@
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemType.h"
 #include "level/LevelTestSupport.h"
+#include "level/VoskRandom.h"
 
 #include <string>
 
@@ -18,6 +19,9 @@ struct World {
 
     World()
     {
+        // Particles draw from the project generator: each test starts it alike,
+        // whatever ran before it in the process.
+        VoskRandomGlobal().Seed(1);
         type = new CParticleSystemType;
         level->RegisterGameObjectType(type);
     }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // A shadow kind that counts its calls.
@@ -269,6 +271,9 @@ TEST_F(ZBufferProbePixelTest, HiddenPointAnswersFalseAndLeavesTheFrameUnchanged)
     const TestImage before = Capture();
 
     CVoskNiRuntimeLightingManager manager(renderer, nullptr, nullptr);
+    // A manager made without a renderer (as levels make theirs) uses the live one.
+    CVoskNiRuntimeLightingManager bare(nullptr, nullptr, nullptr);
+    EXPECT_EQ(bare.GetRenderer(), static_cast<NiRenderer*>(renderer));
     struct Case {
         NiPoint3 point;
         float bias;
@@ -287,6 +292,72 @@ TEST_F(ZBufferProbePixelTest, HiddenPointAnswersFalseAndLeavesTheFrameUnchanged)
     const TestImage after = Capture();
     ASSERT_EQ(after.pixels.size(), before.pixels.size());
     EXPECT_TRUE(after.pixels == before.pixels);
+}
+
+// The same question asked as device queries, all issued before the first
+// answer is read, gives the answers of the pixel reads, also at the wall's
+// edge; and the corona pass gives the same visibility either way.
+TEST_F(ZBufferProbePixelTest, QueriesAnswerAsThePixelReadsDo)
+{
+    ASSERT_TRUE(CreateRenderer());
+    NiPointer<NiNode> root = new NiNode;
+    root->AttachChild(Wall(6.0f, NiColorA(0.8f, 0.2f, 0.1f, 1.0f)));
+    DrawScene(root, NiColor(0.0f, 0.0f, 0.3f));
+    const TestImage before = Capture();
+
+    CVoskNiRuntimeLightingManager manager(renderer, nullptr, nullptr);
+    CVoskNiZBufferProbe* probe = CVoskNiZBufferProbe::Get();
+    ASSERT_NE(probe, nullptr);
+    std::vector<NiPoint3> points;
+    for (int i = 0; i < 40; ++i) // across the wall's lower edge (y = 0) and its depth
+        points.emplace_back(i % 2 ? 10.0f : 5.9f, -0.4f + 0.02f * float(i), -1.0f + 0.05f * float(i));
+    points.emplace_back(-3.0f, 0.0f, 0.0f); // behind the camera
+    points.emplace_back(3.0f, 0.0f, 9.0f);  // off the screen
+    std::vector<int> issued;
+    for (std::uint32_t i = 0; i < points.size(); ++i)
+        issued.push_back(probe->IssueQuery(i, points[i], 0.0f, camera));
+    probe->EndQueries();
+    int hidden = 0, shown = 0;
+    for (std::uint32_t i = 0; i < points.size(); ++i) {
+        const bool queried = issued[i] == CVoskNiZBufferProbe::QUERY_ISSUED && probe->ResolveQuery(i, camera);
+        const bool read = manager.IsPointVisible(points[i], 0.0f, camera);
+        EXPECT_EQ(queried, read) << i << ": " << points[i].x << "," << points[i].y << "," << points[i].z;
+        (read ? shown : hidden) += 1;
+    }
+    EXPECT_GT(hidden, 10);
+    EXPECT_GT(shown, 10);
+    EXPECT_EQ(issued[40], CVoskNiZBufferProbe::QUERY_HIDDEN);
+    EXPECT_EQ(issued[41], CVoskNiZBufferProbe::QUERY_HIDDEN);
+    EXPECT_TRUE(Capture().pixels == before.pixels);
+
+    // Coronas on those points: one frame with queries, one with pixel reads.
+    CVoskNiCorona::SetRayCastSettings(true, 100.0f);
+    std::vector<CVoskNiCorona*> coronas;
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        auto* corona = new CVoskNiCorona(root, "", &manager);
+        corona->SetTranslation(points[i]);
+        corona->SetVisibilityTest(CVoskNiCorona::TEST_RAYCAST);
+        corona->m_ucSwitchedOn = 1;
+        coronas.push_back(corona);
+    }
+    auto frame = [&](bool queries) {
+        CVoskNiRuntimeLightingManager::SetProbeQueriesAllowed(queries);
+        for (CVoskNiCorona* corona : coronas)
+            corona->Draw(camera);
+        manager.UpdateCoronaInstances(0.02f, camera);
+        std::vector<bool> visible;
+        for (CVoskNiCorona* corona : coronas)
+            visible.push_back(corona->GetInstance(0) && corona->GetInstance(0)->IsVisible());
+        manager.AdvanceFrame();
+        return visible;
+    };
+    const std::vector<bool> withQueries = frame(true);
+    const std::vector<bool> withReads = frame(false);
+    CVoskNiRuntimeLightingManager::SetProbeQueriesAllowed(true);
+    EXPECT_EQ(withQueries, withReads);
+    for (std::uint32_t i = 0; i < 32; ++i)
+        EXPECT_EQ(withQueries[i], manager.IsPointVisible(points[i], 0.0f, camera)) << i;
+    CVoskNiCorona::ForgetRayCastSettings();
 }
 
 } // namespace

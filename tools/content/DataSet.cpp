@@ -7,6 +7,8 @@
 #include "FontAtlas.h"
 #include "SceneMaker.h"
 #include "ShadowModelMaker.h"
+#include "TrackEffects.h"
+#include "TrackLights.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
 
@@ -282,6 +284,8 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
     check(WriteIni("data/ini/specular.ini", SpecularIni()), "specular.ini");
+    check(WriteIni(kEffectFadeFile, EffectFadeIni()), kEffectFadeFile);
+    check(WriteTrackLightFiles(root, error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())

@@ -1,10 +1,16 @@
 // The place where the track's other features add their demo nodes: each
 // feature writes its maker in a file of its own (a function taking the
 // TrackScene) and adds one call below.
+#include "TrackEffects.h"
+#include "TrackLights.h"
 #include "TrackMaker.h"
 
 namespace content {
 
-void AddTrackExtras(TrackScene& track) { (void)track; }
+void AddTrackExtras(TrackScene& track)
+{
+    AddTrackEffects(track);
+    AddTrackLights(track);
+}
 
 } // namespace content

@@ -1,6 +1,7 @@
 // The demo race track (see the header).
 #include "TrackMaker.h"
 
+#include "TrackLights.h"
 #include "app/scene/2DShape.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiMath.h"
@@ -832,6 +833,7 @@ IniText TrackIni(bool night)
         ini.Add(fogs[i]).lines = {{"FogEnabled", "1"},
                                   {"FogColorRGB", night ? fogColours[3] : fogColours[i]},
                                   {"FogIntensity", night ? intensity[3] : intensity[i]}};
+    AddSkySections(ini, night);
     return ini;
 }
 

@@ -96,22 +96,39 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
     std::sort(m_kSpans.begin(), m_kSpans.end(),
               [](const Span& a, const Span& b) { return a.m_fMinX < b.m_fMinX; });
     const Span* spans = m_kSpans.data();
-    for (unsigned int a = 0; a < k; ++a) {
-        const Span first = spans[a];
-        for (unsigned int b = a + 1; b < k && spans[b].m_fMinX <= first.m_fMaxX; ++b) {
-            const Span& second = spans[b];
-            if (second.m_fMaxY < first.m_fMinY || first.m_fMaxY < second.m_fMinY)
-                continue;
-            std::uint32_t i = first.m_uiIndex, j = second.m_uiIndex;
-            if (i > j)
-                std::swap(i, j);
-            int r = compare(*elements[i], *elements[j], eye);
-            if (r < 0)
-                addEdge(j, i);
-            else if (r > 0)
-                addEdge(i, j);
+    m_kCandidates.resize(k);
+    std::uint32_t* candidates = m_kCandidates.data();
+    auto sweep = [&](auto compareFn) {
+        for (unsigned int a = 0; a < k; ++a) {
+            const Span first = spans[a];
+            // The spans that overlap this one in y, gathered without a branch
+            // on the overlap: it is taken about as often as not.
+            unsigned int found = 0;
+            for (unsigned int b = a + 1; b < k && spans[b].m_fMinX <= first.m_fMaxX; ++b) {
+                candidates[found] = b;
+                found += unsigned(!(spans[b].m_fMaxY < first.m_fMinY)) &
+                         unsigned(!(first.m_fMaxY < spans[b].m_fMinY));
+            }
+            for (unsigned int c = 0; c < found; ++c) {
+                const Span& second = spans[candidates[c]];
+                std::uint32_t i = first.m_uiIndex, j = second.m_uiIndex;
+                if (i > j)
+                    std::swap(i, j);
+                int r = compareFn(*elements[i], *elements[j], eye);
+                if (r < 0)
+                    addEdge(j, i);
+                else if (r > 0)
+                    addEdge(i, j);
+            }
         }
-    }
+    };
+    // The sorter's own comparison is inlined into the sweep.
+    if (compare == &NiClusterSorter::CompareDepth)
+        sweep([](const Record& a, const Record& b, const NiPoint3& e) {
+            return NiClusterSorter::CompareDepth(a, b, e);
+        });
+    else
+        sweep(compare);
 
     // Successor lists grouped by the element that comes first.
     m_kSuccessorStart.assign(k + 1, 0);

@@ -82,6 +82,7 @@ private:
         std::uint32_t m_uiIndex;
     };
     std::vector<Span> m_kSpans;
+    std::vector<std::uint32_t> m_kCandidates; // spans overlapping one span in x and y
 };
 
 class NiClusterSorter {

@@ -46,6 +46,12 @@ NiNode::NiNode() : m_kChildren(1, 1), m_kModelBound(NiPoint3::ZERO, 0.0f)
 
 NiNode::~NiNode()
 {
+    // The states below keep raw pointers to the effects: an effect that
+    // outlives the node may still die before a child held elsewhere.
+    while (NiDynamicEffect* effect = m_kEffectList.GetHead()) {
+        DetachEffect(effect);
+        NiDynamicEffect::RemoveFromSubtreeStates(this, effect, nullptr);
+    }
     DetachAllEffects();
     for (unsigned int i = 0; i < m_kChildren.GetSize(); ++i) {
         NiAVObject* child = m_kChildren.GetAt(i);

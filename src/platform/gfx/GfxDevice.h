@@ -120,7 +120,21 @@ public:
                                           std::uint32_t indexCount, std::uint32_t flags) = 0;
     // Whether the current texture-stage set-up draws, and in how many passes.
     virtual Result ValidateDevice(std::uint32_t& passes) = 0;
+
+    // Visibility queries, an addition of this layer: the samples of the draws
+    // between Begin and End that pass the depth test are counted in the slot
+    // (0 to VISIBILITY_QUERY_SLOTS - 1, one query open at a time). The result
+    // waits for the draws. Devices without them answer ERR_UNSUPPORTED.
+    virtual Result BeginVisibilityQuery(std::uint32_t) { return ERR_UNSUPPORTED; }
+    virtual Result EndVisibilityQuery(std::uint32_t) { return ERR_UNSUPPORTED; }
+    virtual Result GetVisibilityQueryResult(std::uint32_t, std::uint32_t& samples)
+    {
+        samples = 0;
+        return ERR_UNSUPPORTED;
+    }
 };
+
+inline constexpr std::uint32_t VISIBILITY_QUERY_SLOTS = 64;
 
 using DeviceCallback = bool (*)(const char* description, const char* name, const DeviceDesc& desc,
                                 void* context);

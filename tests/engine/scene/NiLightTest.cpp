@@ -236,6 +236,29 @@ TEST(NiLightTest, DestroyingALightLeavesNoTrace)
     EXPECT_EQ(renderer2->m_apkPurged, (std::vector<NiDynamicEffect*>{doomed}));
 }
 
+TEST(NiLightTest, ANodeDyingTakesItsEffectsOutOfTheStatesBelow)
+{
+    // A child held elsewhere outlives its parent; the parent's light dies
+    // with the parent and the child's state must not list it any more.
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiNode> inner = new NiNode;
+    NiPointer<StateLeaf> deep = new StateLeaf;
+    root->AttachChild(inner);
+    inner->AttachChild(deep);
+    auto* ambient = new NiAmbientLight;
+    root->AttachChild(ambient);
+    root->AttachEffect(ambient);
+    NiPointer<NiPointLight> kept = new NiPointLight;
+    inner->AttachEffect(kept);
+    root->UpdateEffectState();
+    EXPECT_EQ(Effects(deep->m_spState->GetLightList()).size(), 2u);
+
+    root = nullptr; // the ambient light dies with its node
+    EXPECT_EQ(Effects(deep->m_spState->GetLightList()), (std::vector<NiDynamicEffect*>{kept}));
+    kept = nullptr; // walks the state it is in: no dead light left there
+    EXPECT_EQ(deep->m_spState->GetLightList(), nullptr);
+}
+
 TEST(NiLightTest, CopyAndCompare)
 {
     NiPointer<NiSpotLight> spot = new NiSpotLight;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using namespace gfx;
 
@@ -457,6 +458,51 @@ struct ScreenSquare {
 };
 const std::uint16_t kSquare[6] = {0, 1, 2, 2, 1, 3};
 
+// Visibility queries count the samples of the draws between begin and end
+// that pass the depth test; misuse is refused.
+TEST_F(GfxGLTest, VisibilityQueriesCountSamplesPassingTheDepthTest)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_ZENABLE, ZB_TRUE);
+    device->SetRenderState(RS_ZFUNC, CMP_LESSEQUAL);
+    device->SetRenderState(RS_ZWRITEENABLE, 1);
+    // A wall at depth 0.5 over the left half.
+    struct P {
+        float x, y, z, rhw;
+    };
+    const float half = float(W) / 2.0f;
+    P wall[4] = {{0, 0, 0.5f, 1}, {0, float(H), 0.5f, 1}, {half, 0, 0.5f, 1}, {half, float(H), 0.5f, 1}};
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW, wall, 4, kSquare, 6, 0), OK);
+    device->SetRenderState(RS_ZWRITEENABLE, 0);
+    struct Case {
+        float x, z;
+        std::uint32_t samples;
+    };
+    const Case cases[] = {{10, 0.7f, 0}, {10, 0.3f, 16}, {100, 0.7f, 16}, {half - 2, 0.7f, 8}};
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        const Case& c = cases[slot];
+        P square[4] = {{c.x, 10, c.z, 1}, {c.x, 14, c.z, 1}, {c.x + 4, 10, c.z, 1}, {c.x + 4, 14, c.z, 1}};
+        ASSERT_EQ(device->BeginVisibilityQuery(slot), OK);
+        EXPECT_EQ(device->BeginVisibilityQuery(slot + 1), ERR_INVALIDPARAMS); // one open at a time
+        ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW, square, 4, kSquare, 6, 0), OK);
+        EXPECT_EQ(device->EndVisibilityQuery(slot + 1), ERR_INVALIDPARAMS);
+        ASSERT_EQ(device->EndVisibilityQuery(slot), OK);
+    }
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        std::uint32_t samples = 99;
+        ASSERT_EQ(device->GetVisibilityQueryResult(slot, samples), OK);
+        EXPECT_EQ(samples, cases[slot].samples) << slot;
+    }
+    std::uint32_t samples = 99;
+    EXPECT_EQ(device->GetVisibilityQueryResult(10, samples), ERR_INVALIDPARAMS); // never asked
+    EXPECT_EQ(samples, 0u);
+    EXPECT_EQ(device->BeginVisibilityQuery(VISIBILITY_QUERY_SLOTS), ERR_INVALIDPARAMS);
+    EXPECT_EQ(device->EndVisibilityQuery(0), ERR_INVALIDPARAMS);
+}
+
 // The device hands GL its render states again only when they may differ from
 // what GL holds: after a change, after another device drew, and after its
 // target gained a stencil buffer.
@@ -651,8 +697,79 @@ TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
     }
 }
 
-// A buffer drawn from a later vertex, from memory and then from its GL copy
-// (made on its second unchanged draw), draws the vertices from there.
+// Content that GL reads once goes through the stream ring: a large buffer
+// refilled before every draw wraps the ring many times, a refilled small one
+// drawn unchanged meanwhile outlives its ring copy, and memory draws too large
+// for the ring are drawn from memory; each draw shows its own content.
+TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    struct V {
+        float x, y, z;
+        std::uint32_t color;
+    };
+    // A whole-target square in the first four vertices of count.
+    auto square = [](V* out, std::uint32_t color) {
+        for (int k = 0; k < 4; ++k)
+            out[k] = {k & 2 ? 1.0f : -1.0f, k & 1 ? 1.0f : -1.0f, 0.5f, color};
+    };
+    auto makeBuffer = [&](std::uint32_t vertices, Ref<VertexBuffer>& vb) {
+        VertexBufferDesc vd;
+        vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+        vd.numVertices = vertices;
+        ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+    };
+    auto fill = [&square](VertexBuffer* vb, std::uint32_t color) {
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY | LOCK_DISCARDCONTENTS, &data, nullptr), OK);
+        square(static_cast<V*>(data), color);
+        ASSERT_EQ(vb->Unlock(), OK);
+    };
+    constexpr std::uint32_t kLarge = 50000; // 800 KB a draw: the stores grow, fill and take turns
+    Ref<VertexBuffer> large, small;
+    makeBuffer(kLarge, large);
+    makeBuffer(4, small);
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    fill(small, 0xFF00FF00);
+    ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, small, 0, 4, idx, 6, 0), OK);
+    fill(small, 0xFF0000FF);
+    const std::uint32_t colors[] = {0xFFFF0000, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t color = colors[i % 4];
+        // Scenes end now and then: their fences let the ring write a store again
+        // from its start.
+        const bool scene = i % 3 != 0;
+        if (scene) {
+            ASSERT_EQ(device->BeginScene(), OK);
+        }
+        fill(large, color);
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, large, 0, kLarge, idx, 6, 0), OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), color & 0xFFFFFFu);
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, small, 0, 4, idx, 6, 0), OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), 0x0000FFu);
+        if (scene) {
+            ASSERT_EQ(device->EndScene(), OK);
+        }
+    }
+    // From memory: within the ring, and beyond half of it.
+    for (std::uint32_t count : {4u, 300000u}) {
+        SCOPED_TRACE(count);
+        std::vector<V> vertices(count);
+        square(vertices.data(), count == 4 ? 0xFFFF0000u : 0xFF00FF00u);
+        ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_DIFFUSE, vertices.data(), count,
+                                               idx, 6, 0),
+                  OK);
+        EXPECT_EQ(PixelAt(back, 80, 60), count == 4 ? 0xFF0000u : 0x00FF00u);
+    }
+}
+
+// A buffer drawn from a later vertex, from its GL copy made at its first
+// draw, draws the vertices from there.
 TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
 {
     MakeTarget(W, H, FormatXRGB8888());

@@ -108,6 +108,8 @@ Result DeviceGL::EndScene()
     if (!m_bInScene)
         return ERR_GENERIC;
     m_bInScene = false;
+    // The flush that ends the scene also passes the stream ring's fence.
+    Context::Get()->m_kStream.Fence();
     glFlush();
     return OK;
 }

@@ -122,8 +122,20 @@ public:
     Result DrawIndexedPrimitiveVB(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start,
                                   std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
                                   std::uint32_t) override;
+    Result BeginVisibilityQuery(std::uint32_t slot) override;
+    Result EndVisibilityQuery(std::uint32_t slot) override;
+    Result GetVisibilityQueryResult(std::uint32_t slot, std::uint32_t& samples) override;
 
 private:
+    // GL occlusion queries of the visibility slots, made on first use.
+    struct QueryPool {
+        GLuint ids[VISIBILITY_QUERY_SLOTS] = {};
+        bool ended[VISIBILITY_QUERY_SLOTS] = {};
+        bool made = false;
+        std::int32_t open = -1;
+        ~QueryPool();
+    };
+
     struct LightSlot {
         Light light{};
         bool set = false;
@@ -142,6 +154,10 @@ private:
         GLenum colorMaterial = ~0u; // the material colour tracking vertex colours, 0: none
         Switch colorSum = Switch::UNKNOWN;
         Switch normalArray = Switch::UNKNOWN, colorArray = Switch::UNKNOWN, secondaryArray = Switch::UNKNOWN;
+        // The current normal (0, 0, 0), colour white and secondary colour
+        // black, as draws without those arrays want them. A draw with the
+        // array leaves the current value undefined.
+        bool zeroNormal = false, whiteColor = false, blackSecondary = false;
         Switch unit[8] = {};     // a texture unit in use
         Switch texArray[8] = {}; // a unit's coordinate array
         // The material GL holds, as handed to it (valid with material set).
@@ -193,9 +209,14 @@ private:
 
     Result DrawBuffer(std::uint32_t type, VertexBuffer* buffer, std::uint32_t start, std::uint32_t count,
                       const std::uint16_t* indices, std::uint32_t indexCount);
+    // Draws vertices [start, start + count) of base, or of buffer where
+    // vertex start lies at vertexOffset; indices from memory, or from
+    // elements at elementOffset. What GL does not hold goes through the
+    // stream ring.
     Result Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t* base, std::uint32_t start,
                 std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
-                GLuint buffer = 0, GLuint elements = 0, std::size_t elementOffset = 0);
+                GLuint buffer = 0, std::size_t vertexOffset = 0, GLuint elements = 0,
+                std::size_t elementOffset = 0);
 
     bool m_bHardware;
     TargetSurface* m_pkTarget;
@@ -214,6 +235,7 @@ private:
     Shadow m_kGL;
     GLint m_iUnits = 4;
     ContextRef m_kRef;
+    QueryPool m_kQueries;
 };
 
 } // namespace gfx::gl

@@ -16,6 +16,54 @@
 
 namespace gfx::gl {
 
+// Vertices and indices that GL reads once (draws from memory, buffers
+// refilled since their upload) reach it through a ring of two GL stores,
+// each written front to back. Writes never wait for queued draws: a range is
+// written once per use of its store, and a full store is left for the other
+// one, which is written again from its start when a fence placed after its
+// last write has passed, and takes new storage otherwise (the driver keeps
+// the old one for the draws that read it). Stores start small and grow while
+// writing comes back to one whose draws are not done.
+class StreamRing {
+public:
+    StreamRing() = default;
+    StreamRing(const StreamRing&) = delete;
+    StreamRing& operator=(const StreamRing&) = delete;
+    ~StreamRing();
+    // Room for bytes at a byte offset of Buffer() aligned to 16, written
+    // through the returned pointer until Unmap; the ring stays bound to
+    // GL_ARRAY_BUFFER till then. Null when the ring cannot take them (the
+    // caller draws from memory).
+    void* Map(std::size_t bytes, std::size_t& offset);
+    // Ends a write and leaves no buffer bound; false when GL lost what was
+    // written.
+    bool Unmap();
+    // Fences the stores written since their last fence; called where the
+    // commands are flushed anyway (the end of a scene).
+    void Fence();
+    GLuint Buffer() const { return m_akStores[m_uiCurrent].buffer; }
+    // Changes whenever writing moves to the other store: offsets of earlier
+    // writes then name nothing.
+    std::uint32_t Generation() const { return m_uiGeneration; }
+
+    static constexpr std::size_t kMinBytes = std::size_t(256) << 10, kMaxBytes = std::size_t(4) << 20;
+
+private:
+    // Moves writing to the other store, ready for writes of at least bytes
+    // from its start.
+    void NextStore(std::size_t bytes);
+    struct Store {
+        GLuint buffer = 0;
+        std::size_t size = 0;
+        GLsync fence = nullptr; // placed after the last write, when set
+        bool written = false;   // written since its fence
+    };
+    Store m_akStores[2];
+    unsigned m_uiCurrent = 0;
+    std::size_t m_uiHead = 0; // the current store is full while its size is 0
+    std::uint32_t m_uiGeneration = 0;
+};
+
 // The one GL context and its hidden window, made at first use and kept for
 // the life of the process.
 class Context {
@@ -41,6 +89,7 @@ public:
     char m_acRenderer[256] = {};
     std::shared_ptr<VideoMemory> m_spVideoMemory;
     GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
+    StreamRing m_kStream;
 
     // The device whose states GL holds; null once anything else may have
     // changed them. Devices apply only what changed while they own GL, and
@@ -186,12 +235,14 @@ class VertexBufferGL : public BasicVertexBuffer {
 public:
     explicit VertexBufferGL(const VertexBufferDesc& desc);
     ~VertexBufferGL() override;
-    // The GL buffer a draw reads, or 0 to draw from memory. Content is
+    // The GL buffer a draw of vertices [start, start + count) reads and the
+    // byte offset of vertex start in it, or 0 to draw from memory. Content is
     // uploaded at its first draw and drawn from GL from then on. A buffer
-    // refilled after an upload holds changing content: each new fill streams
-    // from memory at its first draw (refilling GL storage that queued draws
-    // still read would wait for them) and is uploaded when drawn again.
-    GLuint DrawSource();
+    // refilled after an upload holds changing content: each new fill goes
+    // through the context's stream ring (refilling GL storage that queued
+    // draws still read would wait for them) and is drawn from there while the
+    // ring holds it; a fill that outlives its ring copy is uploaded again.
+    GLuint DrawSource(std::uint32_t start, std::uint32_t count, std::size_t& offset);
     // The element buffer holding a copy of indices[0, count) and the byte
     // offset of that copy, or 0 when the list is not kept (the draw then reads
     // it from memory). The copy is checked against the list at every draw and
@@ -213,8 +264,14 @@ private:
 
     ContextRef m_kRef;
     GLuint m_uiBuffer = 0;
-    bool m_bUploaded = false, m_bDrawn = false;
-    std::uint32_t m_uiUploaded = 0, m_uiDrawn = 0; // content revisions
+    bool m_bUploaded = false;
+    std::uint32_t m_uiUploaded = 0; // content revision of the GL copy
+    // The ring copy of vertices [m_uiStreamFirst, + m_uiStreamCount) of a
+    // content revision, valid while the ring keeps its generation.
+    bool m_bStreamed = false;
+    std::uint32_t m_uiStreamed = 0, m_uiStreamGeneration = 0;
+    std::uint32_t m_uiStreamFirst = 0, m_uiStreamCount = 0;
+    std::size_t m_uiStreamOffset = 0;
     GLuint m_uiElements = 0;
     std::vector<IndexList> m_kLists;
     std::vector<std::uint16_t> m_kIndices; // what the element buffer holds

@@ -584,16 +584,42 @@ VertexBufferGL::~VertexBufferGL()
     }
 }
 
-GLuint VertexBufferGL::DrawSource()
+GLuint VertexBufferGL::DrawSource(std::uint32_t start, std::uint32_t count, std::size_t& offset)
 {
     const std::uint32_t content = GetContentRevision();
-    if (m_bUploaded && m_uiUploaded == content)
+    if (m_bUploaded && m_uiUploaded == content) {
+        offset = std::size_t(start) * m_uiStride;
         return m_uiBuffer;
-    // Content refilled after an upload streams from memory at its first draw.
-    if (m_bUploaded && (!m_bDrawn || m_uiDrawn != content)) {
-        m_bDrawn = true;
-        m_uiDrawn = content;
-        return 0;
+    }
+    StreamRing& ring = Context::Get()->m_kStream;
+    if (m_bUploaded) {
+        // Content refilled after an upload: drawn from its ring copy while
+        // the ring holds one, copied there at its first draw.
+        const bool current = m_bStreamed && m_uiStreamed == content;
+        if (current && m_uiStreamGeneration == ring.Generation() && start >= m_uiStreamFirst &&
+            std::uint64_t(start) + count <= std::uint64_t(m_uiStreamFirst) + m_uiStreamCount) {
+            offset = m_uiStreamOffset + std::size_t(start - m_uiStreamFirst) * m_uiStride;
+            return ring.Buffer();
+        }
+        if (!current) {
+            const std::size_t bytes = std::size_t(count) * m_uiStride;
+            std::size_t at = 0;
+            if (void* memory = ring.Map(bytes, at)) {
+                std::memcpy(memory, m_kData.data() + std::size_t(start) * m_uiStride, bytes);
+                if (ring.Unmap()) {
+                    m_bStreamed = true;
+                    m_uiStreamed = content;
+                    m_uiStreamGeneration = ring.Generation();
+                    m_uiStreamFirst = start;
+                    m_uiStreamCount = count;
+                    m_uiStreamOffset = at;
+                    offset = at;
+                    return ring.Buffer();
+                }
+            }
+        }
+        // A fill that outlived its ring copy, or one the ring cannot take,
+        // is uploaded below.
     }
     // A new GL store: draws still queued keep reading the old one.
     glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
@@ -601,6 +627,7 @@ GLuint VertexBufferGL::DrawSource()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_bUploaded = true;
     m_uiUploaded = content;
+    offset = std::size_t(start) * m_uiStride;
     return m_uiBuffer;
 }
 

@@ -1,0 +1,156 @@
+// The demo track's lights, sun and sky as the content maker writes them and
+// as the track session loads them: lamps become coronas (one replacing its
+// node, one keeping its two lights), the sun hands its light and flags to
+// the lighting manager, and the sky of each time of day loads with its two
+// cameras and its sun corona.
+#include "TrackLights.h"
+#include "ContentWriters.h"
+#include "DataSet.h"
+#include "TrackMaker.h"
+
+#include "app/frame/VoskGameClock.h"
+#include "app/scene/VoskNiCamera.h"
+#include "app/scene/VoskNiScene.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "effects/VoskGameObjectCorona.h"
+#include "effects/VoskGameObjectSkyBox.h"
+#include "effects/VoskNiCorona.h"
+#include "effects/VoskNiRuntimeLightingManager.h"
+#include "engine/NiEngineRegistration.h"
+#include "engine/render/NiCamera.h"
+#include "engine/scene/NiLight.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "race/RaceTrackSession.h"
+#include "support/EngineFileFixture.h"
+#include "vehicle/PhysicsDataLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(TrackLightsTest, TrackIniNamesTheSkyForEveryTimeOfDay)
+{
+    for (bool night : {false, true}) {
+        const content::IniText ini = content::TrackIni(night);
+        int found = 0;
+        for (const auto& section : ini.sections)
+            if (section.name.rfind("SkyBox", 0) == 0) {
+                ++found;
+                EXPECT_EQ(section.lines.front(),
+                          (std::pair<std::string, std::string>("Filename", "sky.nif")));
+            }
+        EXPECT_EQ(found, 4);
+    }
+    const NiPointer<NiNode> sky = content::MakeSkyScene();
+    int cameras = 0;
+    for (unsigned int i = 0; i < sky->GetArrayCount(); ++i)
+        cameras += NiIsKindOf<NiCamera>(sky->GetAt(i)) ? 1 : 0;
+    EXPECT_EQ(cameras, 2);
+    EXPECT_STREQ(GetNodeProperty(sky->FindByName("SunGlow"), "CORONA", "Texture", "").GetChars(),
+                 "corona.tga");
+    const content::Image glow = content::CoronaImage();
+    EXPECT_EQ(glow.width, 64u);
+    EXPECT_GT(glow.rgba[(32 * 64 + 32) * 4 + 3], 200);
+    EXPECT_EQ(glow.rgba[3], 0);
+}
+
+class TrackLightsLoadTest : public EngineFileTest {
+protected:
+    void SetUp() override
+    {
+        EngineFileTest::SetUp();
+        NiRegisterEngineClasses();
+        std::string failed;
+        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
+            std::filesystem::create_directories(Dir() / folder);
+        ASSERT_TRUE(content::MountOutput(Dir().string()));
+        ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
+        content::UnmountOutput();
+        VfsShutdown();
+        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+    }
+    void TearDown() override
+    {
+        m_spSession = nullptr;
+        DestroyPhysicsDataLibrary();
+        CVoskIniFileSystem::PurgeUnused();
+        EngineFileTest::TearDown();
+    }
+
+    CRaceTrackSession* Load(std::int32_t timeOfDay)
+    {
+        CRaceTrackSession::SSettings settings;
+        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+        settings.m_iTimeOfDay = timeOfDay;
+        m_spSession = new CRaceTrackSession(settings);
+        CVoskGameClock clock(0.1f);
+        EXPECT_TRUE(m_spSession->Load(clock, nullptr)) << m_spSession->GetError().GetChars();
+        return m_spSession.Get();
+    }
+
+    CVoskRCPtr<CRaceTrackSession> m_spSession;
+};
+
+TEST_F(TrackLightsLoadTest, LampsSunAndSkyComeAlive)
+{
+    CRaceTrackSession* session = Load(0);
+    CRaceGameLevel* level = session->GetLevel();
+    ASSERT_NE(level, nullptr);
+    for (const VoskString& error : session->GetCreationErrors())
+        ADD_FAILURE() << error.GetChars();
+    NiNode* root = level->GetSceneRoot();
+
+    // Lamp 0 keeps its node with the corona as its only child; lamp 1's
+    // corona took its node's place and name; lamp 3 keeps both lights.
+    auto* lamp0 = NiDynamicCast<NiNode>(root->FindByName("StreetLight0"));
+    ASSERT_NE(lamp0, nullptr);
+    ASSERT_EQ(lamp0->GetChildCount(), 1u);
+    CVoskNiCorona* corona0 = nullptr;
+    for (unsigned int i = 0; i < lamp0->GetArrayCount(); ++i)
+        if (auto* c = NiDynamicCast<CVoskNiCorona>(lamp0->GetAt(i)))
+            corona0 = c;
+    ASSERT_NE(corona0, nullptr);
+    EXPECT_EQ(corona0->GetVisibilityTest(), CVoskNiCorona::TEST_RAYCAST);
+    EXPECT_NE(corona0->GetTexture(), nullptr); // corona.tga
+    auto* lamp1 = NiDynamicCast<CVoskNiCorona>(root->FindByName("StreetLight1"));
+    ASSERT_NE(lamp1, nullptr);
+    EXPECT_EQ(lamp1->GetVisibilityTest(), CVoskNiCorona::TEST_ZBUFFER);
+    auto* lamp3 = NiDynamicCast<NiNode>(root->FindByName("StreetLight3"));
+    ASSERT_NE(lamp3, nullptr);
+    EXPECT_EQ(lamp3->GetChildCount(), 3u);
+
+    auto* manager = dynamic_cast<CVoskNiRuntimeLightingManager*>(level->GetLightingManager());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->GetSunFlags(), 0x40002u | 0x80000u);
+    ASSERT_NE(manager->GetSunLevel(8), nullptr);
+    EXPECT_STREQ(manager->GetSunLevel(1)->GetName(), "SunLight");
+
+    auto* sky = dynamic_cast<CVoskGameObjectSkyBoxType*>(level->FindType(VoskString("SkyBox")));
+    ASSERT_NE(sky, nullptr);
+    ASSERT_NE(sky->GetSkyScene(), nullptr);
+    EXPECT_EQ(sky->GetSkyScene()->GetCameras().GetCount(), 2u);
+    ASSERT_NE(sky->GetSkyCorona(), nullptr);
+    EXPECT_TRUE(sky->GetSkyCorona()->GetCorona()->m_ucShare);
+    // Named after the sky's corona node, numbered after the track's other coronas.
+    EXPECT_EQ(std::string(sky->GetSkyCorona()->GetName().GetChars()).rfind("SunGlow_", 0), 0u);
+}
+
+TEST_F(TrackLightsLoadTest, EachTimeOfDayTurnsTheSky)
+{
+    for (std::int32_t time = 0; time < 4; ++time) {
+        CRaceTrackSession* session = Load(time);
+        auto* sky =
+            dynamic_cast<CVoskGameObjectSkyBoxType*>(session->GetLevel()->FindType(VoskString("SkyBox")));
+        ASSERT_NE(sky, nullptr);
+        EXPECT_FLOAT_EQ(sky->GetRotate(), 90.0f * float(time)) << time;
+        EXPECT_FLOAT_EQ(sky->GetHeight(), time == 3 ? -200.0f : 0.0f) << time;
+        EXPECT_NE(sky->GetSkyScene(), nullptr) << time;
+    }
+}
+
+} // namespace

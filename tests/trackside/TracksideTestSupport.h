@@ -1,0 +1,179 @@
+// Helpers of the track-object tests: node texts parsed as the loader parses
+// them, objects made through their types into a level, and keyframed nodes.
+#pragma once
+
+#include "app/scene/VoskNiSceneUtils.h"
+#include "engine/NiEngineRegistration.h"
+#include "engine/animation/AnimationTestSupport.h"
+#include "engine/animation/NiKeyframeController.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "level/EntityTestSupport.h"
+#include "level/LevelTestSupport.h"
+#include "level/RaceGameLevel.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "support/EngineFileFixture.h"
+#include "vehicle/Vehicle.h"
+#include "vehicle/VehicleDriver.h"
+
+#include <filesystem>
+#include <string>
+
+namespace trackside_test {
+
+// The node's own text as the loader hands it to a type.
+inline CVoskRCPtr<CVoskIniFile> NodeText(NiAVObject* node)
+{
+    return CVoskRCPtr<CVoskIniFile>(new CVoskIniFakeFile(VoskString(node->GetName()), GetNodeUserText(node)));
+}
+
+// Creates the node's object through the type (registered with the level on
+// first use) and adds it to the level.
+inline CVoskGameObject* Make(CVoskGameLevel* level, CVoskGameObjectType* type, NiAVObject* node)
+{
+    if (!type->GetLevel())
+        level->RegisterGameObjectType(type);
+    CVoskRCPtr<CVoskIniFile> ini = NodeText(node);
+    CVoskGameObject* object = type->Create(node, ini.Get(), level, nullptr);
+    if (object)
+        level->AddGameObject(object);
+    return object;
+}
+
+// A keyframe controller on the node moving it along X: x = t over [0, end].
+inline NiKeyframeController* MoveAlongX(NiAVObject* node, float end)
+{
+    NiPointer<NiKeyframeData> data = new NiKeyframeData;
+    data->ReplacePosKeys(animtest::LinearPositions({{0.0f, NiPoint3(0, 0, 0)}, {end, NiPoint3(end, 0, 0)}}),
+                         2, KEYTYPE_LINEAR);
+    auto* keys = new NiKeyframeController;
+    keys->SetData(data);
+    keys->SetTargetObject(node);
+    return keys;
+}
+
+// A race level with physics over a temporary data folder ("file:" on it, as
+// the game reads its files), with a floor, props and car doubles: cars with a
+// box body driven along scripted paths, each with a driver in the level's
+// driver lists.
+class RaceLevelTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        NiRegisterEngineClasses();
+        UseEngineFileCreator();
+        VfsShutdown();
+        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+        CloseSettingsFiles();
+        m_kSaved = GlobalPhysicsOptions::GetInstance();
+        GlobalPhysicsOptions::GetInstance().m_fInitializeSimulationTime = 0.0f;
+        m_spRoot = level_test::MakeNode("Scene Root");
+        m_spLevel = new CRaceGameLevel(nullptr, 0);
+        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
+        scene->SetRoot(m_spRoot);
+        m_spLevel->SetScene(scene.Get());
+        m_spLevel->LoadMaterials();
+    }
+    void TearDown() override
+    {
+        m_spLevel.Release();
+        m_spRoot = nullptr;
+        GlobalPhysicsOptions::GetInstance() = m_kSaved;
+        CloseSettingsFiles();
+        VfsShutdown();
+        TempDirTest::TearDown();
+    }
+    // Settings files are cached by path across tests.
+    static void CloseSettingsFiles()
+    {
+        for (const char* path : {"data/ini/bonus.ini", "track.ini", "Korvu04.ini"})
+            CVoskIniFileSystem::CloseFile(path);
+    }
+
+    CRaceGameLevel* Level() { return m_spLevel.Get(); }
+
+    // A node under the root (or the parent) at the point.
+    NiNode* Node(const char* name, const std::string& text, const NiPoint3& at = NiPoint3(0, 0, 0),
+                 NiNode* parent = nullptr)
+    {
+        NiNode* node = level_test::MakeNode(name, text.empty() ? nullptr : text.c_str(),
+                                            parent ? parent : m_spRoot.Get());
+        node->SetTranslate(at);
+        m_spRoot->Update(0.0f, true);
+        return node;
+    }
+    // The same with a cube of half-size h under it.
+    NiNode* Cube(const char* name, const std::string& text, const NiPoint3& at, float h = 5.0f)
+    {
+        NiNode* node = Node(name, text, at);
+        node->AttachChild(entity_test::MakeCubeShape(h));
+        m_spRoot->Update(0.0f, true);
+        return node;
+    }
+    // A large static floor at height 0.
+    void Floor()
+    {
+        NiNode* node = Node("Floor", "[Physics]\r\nfeed=triangles\r\ntype=floor\r\n");
+        auto* points =
+            new NiPoint3[4]{{-5000, -5000, 0}, {5000, -5000, 0}, {5000, 5000, 0}, {-5000, 5000, 0}};
+        auto* list = new std::uint16_t[6]{0, 1, 2, 0, 2, 3};
+        node->AttachChild(new NiTriShape(4, points, nullptr, nullptr, nullptr, 2, list));
+        m_spRoot->Update(0.0f, true);
+        Make(new entity_test::FlaggedPhysicsType("FloorPhysics", 0x20000), node);
+    }
+    CVoskGameObject* Make(CVoskGameObjectType* type, NiAVObject* node)
+    {
+        return trackside_test::Make(m_spLevel.Get(), type, node);
+    }
+
+    // A car double at the point: a box body, a driver (human or not) in the
+    // level's lists, the human-player flag as asked.
+    CVehicle* Car(const char* name, const NiPoint3& at, bool humanPlayer, bool humanDriver = false)
+    {
+        NiNode* node = Cube(name, "[Physics]\r\nfeed=box\r\nmass=1000\r\n", at, 10.0f);
+        auto* car = new CVehicle(VoskString(name), nullptr);
+        car->SetNode(node, 1);
+        auto* physics = new CVoskGameObjectPhysics;
+        car->SetPhysics(physics);
+        CVoskRCPtr<CVoskIniFile> ini = NodeText(node);
+        physics->Create(car, ini.Get(), m_spLevel.Get(), nullptr, 0x10000);
+        car->SetHumanPlayer(humanPlayer);
+        car->EnableDamage();
+        m_spLevel->AddGameObject(car);
+        CVehicleDriver* driver = humanDriver ? new CAppHumanVehicleDriver(VoskString("driver"), nullptr)
+                                             : new CVehicleDriver(VoskString("driver"), nullptr);
+        driver->SetVehicle(car);
+        m_spLevel->AddGameObject(driver);
+        return car;
+    }
+    // Puts the car (body and node) at the point.
+    void Place(CVehicle* car, const NiPoint3& at)
+    {
+        if (CVoskGameObjectPhysics* physics = car->GetPhysics())
+            if (CPhysicalObject* body = physics->GetPhysicalObject())
+                body->BeamTo(at, NiMatrix3::IDENTITY);
+        car->GetNode()->SetTranslate(at);
+        car->GetNode()->Update(m_fTime, true);
+    }
+    // Runs the level's frames for the time.
+    void Run(float seconds, float dt = 1.0f / 60.0f)
+    {
+        m_spLevel->SetPhysicsEnabled(true);
+        for (float t = 0; t < seconds - 1e-4f; t += dt)
+            Frame(dt);
+    }
+    void Frame(float dt = 1.0f / 60.0f)
+    {
+        m_spLevel->SetPhysicsEnabled(true);
+        m_fTime += dt;
+        m_spLevel->Update(level_test::Frame(m_spLevel.Get(), m_fTime, dt));
+    }
+
+    NiPointer<NiNode> m_spRoot;
+    CVoskRCPtr<CRaceGameLevel> m_spLevel;
+    GlobalPhysicsOptions m_kSaved;
+    float m_fTime = 0.0f;
+};
+
+} // namespace trackside_test
