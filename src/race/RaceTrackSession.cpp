@@ -3,6 +3,7 @@
 
 #include "app/frame/VoskGameClock.h"
 #include "effects/Effect.h"
+#include "effects/ParticleSystemType.h"
 #include "effects/TrackLightTypes.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
@@ -24,6 +25,11 @@ const char* const kTimeOfDaySections[4] = {"TimeOfDaySettings", "TimeOfDaySettin
                                            "TimeOfDaySettings4"};
 const char* const kFogSections[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
 
+// The track ini of the load in progress: the particle type takes the track's
+// colour morph before the scene's systems are made, since their colours are
+// morphed as they are read.
+CVoskIniFile* s_pkLoadingTrackIni = nullptr;
+
 void RegisterTypes(CVoskGameLevel* level)
 {
     level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
@@ -37,6 +43,9 @@ void RegisterTypes(CVoskGameLevel* level)
     // cars after one hit.
     const CEffectPhysicsRecord effects{true, 1, 0, 0};
     CEffect::RegisterTypes(level, &effects);
+    auto* particles = new CParticleSystemType;
+    particles->ReadTrackSettings(s_pkLoadingTrackIni);
+    level->RegisterGameObjectType(particles);
 }
 
 } // namespace
@@ -52,6 +61,9 @@ CVoskRaceChunkVizMgr* CRaceTrackSession::GetVizMgr() const
 
 bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
 {
+    CVoskRCPtr<CVoskIniFile> trackIni;
+    CVoskIniFileSystem::OpenRef(trackIni, m_kSettings.m_kTrackIniFile.GetChars());
+    s_pkLoadingTrackIni = trackIni.Get();
     // The track's types are offered only to the level this session loads, so
     // other loaders in the process keep their own registrations.
     CRaceLoader::AddTypeRegistrar(&RegisterTypes);
@@ -62,6 +74,7 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     CRaceLoader::RemoveTypeRegistrar(m_kSettings.m_pfnPlayerTypes);
     CRaceLoader::RemoveTypeRegistrar(&RegisterTrackLightTypes);
     CRaceLoader::RemoveTypeRegistrar(&RegisterTypes);
+    s_pkLoadingTrackIni = nullptr;
     if (!loaded) {
         m_kError =
             loader.GetError().IsEmpty() ? VoskString("the race loader did not finish") : loader.GetError();
@@ -76,10 +89,10 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     }
     NiNode* root = m_spLevel->GetSceneRoot();
 
-    // Time of day and fog of the chosen time.
+    // Time of day and fog of the chosen time. The level keeps the index: the
+    // chunk system below picks the sun of the specular highlight by it.
     const std::int32_t time = m_kSettings.m_iTimeOfDay & 3;
-    CVoskRCPtr<CVoskIniFile> trackIni;
-    CVoskIniFileSystem::OpenRef(trackIni, m_kSettings.m_kTrackIniFile.GetChars());
+    m_spLevel->SetTimeOfDayIndex(time);
     if (!trackIni.IsValid() || trackIni->GetSectionCount() == 0) {
         m_kError =
             VoskString::Format("Track settings '%s' cannot be read", m_kSettings.m_kTrackIniFile.GetChars());
@@ -97,6 +110,12 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
     // The sky of the chosen time, with its sun corona.
     LoadTrackSky(m_spLevel.Get(), trackIni.Get(), time,
                  CRaceLoader::MakeFrameContext(clock, false, application, m_spLevel.Get()));
+
+    // The scene colour morph of the track; it changes colours only when the
+    // file's [MorphColor] is in use. Applied before the chunk system takes
+    // the scene's colour lists, so that they are tinted too.
+    m_kColorMorph.ReadFromIni(trackIni.Get(), false);
+    m_kColorMorph.Apply(root);
 
     // The chunks, their delimiters and waypoints; then the shadow skin.
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);

@@ -1,8 +1,9 @@
 // A track loaded for driving, as race control will load one (it stands in
 // until race control exists): the race loader takes the scene to a race
-// level with the track's object types; then the time of day and fog of the
-// track ini file, the chunk visibility manager with its delimiters and
-// waypoints, and the shadow skin. Cars are placed on it afterwards.
+// level with the track's object types; then the time of day (its index set
+// on the level) and fog of the track ini file, the scene colour morph, the
+// chunk visibility manager with its delimiters and waypoints, and the shadow
+// skin. Cars are placed on it afterwards.
 #pragma once
 
 #include "foundation/VoskArray.h"
@@ -10,6 +11,7 @@
 #include "foundation/VoskString.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameFrameContext.h"
+#include "level/VoskNiSceneColorMorpher.h"
 #include "race/RaceLoader.h"
 
 #include <cstdint>
@@ -43,6 +45,7 @@ public:
     CVoskRaceChunkVizMgr* GetVizMgr() const;
     CShadowSkin* GetShadowSkin() const { return m_spSkin.Get(); }
     const FogSettings& GetFog() const { return m_kFog; }
+    const VoskNiSceneColorMorpher& GetColorMorph() const { return m_kColorMorph; }
     const SSettings& GetSettings() const { return m_kSettings; }
 
 private:
@@ -52,4 +55,6 @@ private:
     CVoskRCPtr<CRaceGameLevel> m_spLevel;
     CVoskRCPtr<CShadowSkin> m_spSkin;
     FogSettings m_kFog;
+    // Declared last: it lets go of the scene before the level does.
+    VoskNiSceneColorMorpher m_kColorMorph;
 };

@@ -9,6 +9,7 @@
 #include "ShadowModelMaker.h"
 #include "TrackEffects.h"
 #include "TrackLights.h"
+#include "TrackLook.h"
 #include "TrackMaker.h"
 #include "VideoMaker.h"
 
@@ -286,6 +287,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni("data/ini/specular.ini", SpecularIni()), "specular.ini");
     check(WriteIni(kEffectFadeFile, EffectFadeIni()), kEffectFadeFile);
     check(WriteTrackLightFiles(root, error), error);
+    check(WriteTrackLookFiles(root, error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())

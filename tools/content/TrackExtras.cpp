@@ -3,6 +3,7 @@
 // TrackScene) and adds one call below.
 #include "TrackEffects.h"
 #include "TrackLights.h"
+#include "TrackLook.h"
 #include "TrackMaker.h"
 
 namespace content {
@@ -11,6 +12,7 @@ void AddTrackExtras(TrackScene& track)
 {
     AddTrackEffects(track);
     AddTrackLights(track);
+    AddTrackLook(track);
 }
 
 } // namespace content
