@@ -10,6 +10,7 @@
 #include "TrackEffects.h"
 #include "TrackLights.h"
 #include "TrackMaker.h"
+#include "TrackObjects.h"
 #include "VideoMaker.h"
 
 #include "engine/NiEngineRegistration.h"
@@ -204,6 +205,7 @@ IniText MainSettings()
     ini.Add("Optimize").lines = {{"CoronaRayCastAllowed", "1"}, {"CoronaVisibilityPercentage", "100"}};
     ini.Add("ChunkSystem").lines = {
         {"IgoreUnknownChunks", "1"}, {"UploadUnknownNodes", "0"}, {"UploadUnknownGeometry", "0"}};
+    AddDedicatedObjectSettings(ini, false);
     return ini;
 }
 
@@ -286,6 +288,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni("data/ini/specular.ini", SpecularIni()), "specular.ini");
     check(WriteIni(kEffectFadeFile, EffectFadeIni()), kEffectFadeFile);
     check(WriteTrackLightFiles(root, error), error);
+    check(WriteTrackObjectFiles(error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())

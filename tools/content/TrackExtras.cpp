@@ -4,6 +4,7 @@
 #include "TrackEffects.h"
 #include "TrackLights.h"
 #include "TrackMaker.h"
+#include "TrackObjects.h"
 
 namespace content {
 
@@ -11,6 +12,7 @@ void AddTrackExtras(TrackScene& track)
 {
     AddTrackEffects(track);
     AddTrackLights(track);
+    AddTrackObjects(track);
 }
 
 } // namespace content

@@ -2,6 +2,7 @@
 #include "TrackMaker.h"
 
 #include "TrackLights.h"
+#include "TrackObjects.h"
 #include "app/scene/2DShape.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiMath.h"
@@ -834,6 +835,7 @@ IniText TrackIni(bool night)
                                   {"FogColorRGB", night ? fogColours[3] : fogColours[i]},
                                   {"FogIntensity", night ? intensity[3] : intensity[i]}};
     AddSkySections(ini, night);
+    AddDedicatedObjectSettings(ini, true);
     return ini;
 }
 
