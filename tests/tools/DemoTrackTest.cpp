@@ -30,6 +30,7 @@
 #include "race/RaceTestDriver.h"
 #include "race/RaceTrackSession.h"
 #include "support/EngineFileFixture.h"
+#include "trackside/TracksideTypes.h"
 #include "vehicle/GOPhysicalVehicle.h"
 #include "vehicle/PhysicalVehicle.h"
 #include "vehicle/PhysicsDataLibrary.h"
@@ -62,6 +63,8 @@ public:
     double m_dNow = 0.0;
 };
 
+const CRaceLoader::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
+
 bool Finite(const NiPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 class DemoTrackTest : public EngineFileTest {
@@ -73,9 +76,12 @@ protected:
         ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+        // The track objects' types, as the game's services offer them.
+        CRaceLoader::AddTypeRegistrar(kTracksideTypes);
     }
     void TearDown() override
     {
+        CRaceLoader::RemoveTypeRegistrar(kTracksideTypes);
         m_aCars.clear();
         m_aSessions.clear();
         DestroyPhysicsDataLibrary();

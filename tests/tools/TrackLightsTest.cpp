@@ -21,8 +21,10 @@
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "race/RaceLoader.h"
 #include "race/RaceTrackSession.h"
 #include "support/EngineFileFixture.h"
+#include "trackside/TracksideTypes.h"
 #include "vehicle/PhysicsDataLibrary.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,8 @@ TEST(TrackLightsTest, TrackIniNamesTheSkyForEveryTimeOfDay)
     EXPECT_EQ(glow.rgba[3], 0);
 }
 
+const CRaceLoader::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
+
 class TrackLightsLoadTest : public EngineFileTest {
 protected:
     void SetUp() override
@@ -72,9 +76,12 @@ protected:
         content::UnmountOutput();
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+        // The track objects' types, as the game's services offer them.
+        CRaceLoader::AddTypeRegistrar(kTracksideTypes);
     }
     void TearDown() override
     {
+        CRaceLoader::RemoveTypeRegistrar(kTracksideTypes);
         m_spSession = nullptr;
         DestroyPhysicsDataLibrary();
         CVoskIniFileSystem::PurgeUnused();

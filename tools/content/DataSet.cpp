@@ -11,6 +11,7 @@
 #include "TrackLights.h"
 #include "TrackLook.h"
 #include "TrackMaker.h"
+#include "TrackObjects.h"
 #include "VideoMaker.h"
 
 #include "engine/NiEngineRegistration.h"
@@ -205,6 +206,7 @@ IniText MainSettings()
     ini.Add("Optimize").lines = {{"CoronaRayCastAllowed", "1"}, {"CoronaVisibilityPercentage", "100"}};
     ini.Add("ChunkSystem").lines = {
         {"IgoreUnknownChunks", "1"}, {"UploadUnknownNodes", "0"}, {"UploadUnknownGeometry", "0"}};
+    AddDedicatedObjectSettings(ini, false);
     return ini;
 }
 
@@ -288,6 +290,7 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteIni(kEffectFadeFile, EffectFadeIni()), kEffectFadeFile);
     check(WriteTrackLightFiles(root, error), error);
     check(WriteTrackLookFiles(root, error), error);
+    check(WriteTrackObjectFiles(error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())

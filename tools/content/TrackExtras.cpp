@@ -5,6 +5,7 @@
 #include "TrackLights.h"
 #include "TrackLook.h"
 #include "TrackMaker.h"
+#include "TrackObjects.h"
 
 namespace content {
 
@@ -13,6 +14,7 @@ void AddTrackExtras(TrackScene& track)
     AddTrackEffects(track);
     AddTrackLights(track);
     AddTrackLook(track);
+    AddTrackObjects(track);
 }
 
 } // namespace content

@@ -3,6 +3,7 @@
 
 #include "TrackLights.h"
 #include "TrackLook.h"
+#include "TrackObjects.h"
 #include "app/scene/2DShape.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiMath.h"
@@ -836,6 +837,7 @@ IniText TrackIni(bool night)
                                   {"FogIntensity", night ? intensity[3] : intensity[i]}};
     AddSkySections(ini, night);
     AddTrackLookSections(ini, night);
+    AddDedicatedObjectSettings(ini, true);
     return ini;
 }
 
