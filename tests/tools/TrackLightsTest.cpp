@@ -6,6 +6,7 @@
 #include "TrackLights.h"
 #include "ContentWriters.h"
 #include "DataSet.h"
+#include "TrackFilesFixture.h"
 #include "TrackMaker.h"
 
 #include "app/frame/VoskGameClock.h"
@@ -60,43 +61,17 @@ TEST(TrackLightsTest, TrackIniNamesTheSkyForEveryTimeOfDay)
     EXPECT_EQ(glow.rgba[3], 0);
 }
 
-const CRaceLoader::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
-
-class TrackLightsLoadTest : public EngineFileTest {
+class TrackLightsLoadTest : public TrackFilesTest {
 protected:
-    void SetUp() override
-    {
-        EngineFileTest::SetUp();
-        NiRegisterEngineClasses();
-        std::string failed;
-        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
-            std::filesystem::create_directories(Dir() / folder);
-        ASSERT_TRUE(content::MountOutput(Dir().string()));
-        ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
-        content::UnmountOutput();
-        VfsShutdown();
-        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
-        // The track objects' types, as the game's services offer them.
-        CRaceLoader::AddTypeRegistrar(kTracksideTypes);
-    }
     void TearDown() override
     {
-        CRaceLoader::RemoveTypeRegistrar(kTracksideTypes);
         m_spSession = nullptr;
-        DestroyPhysicsDataLibrary();
-        CVoskIniFileSystem::PurgeUnused();
-        EngineFileTest::TearDown();
+        TrackFilesTest::TearDown();
     }
 
     CRaceTrackSession* Load(std::int32_t timeOfDay)
     {
-        CRaceTrackSession::SSettings settings;
-        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
-        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        settings.m_iTimeOfDay = timeOfDay;
-        m_spSession = new CRaceTrackSession(settings);
-        CVoskGameClock clock(0.1f);
-        EXPECT_TRUE(m_spSession->Load(clock, nullptr)) << m_spSession->GetError().GetChars();
+        m_spSession = NewLoadedSession(content::kTrackIniFile, timeOfDay);
         return m_spSession.Get();
     }
 

@@ -6,6 +6,7 @@
 #include "TrackLook.h"
 #include "ContentWriters.h"
 #include "DataSet.h"
+#include "TrackFilesFixture.h"
 #include "TrackMaker.h"
 
 #include "app/frame/VoskGameClock.h"
@@ -31,39 +32,18 @@
 
 namespace {
 
-class TrackLookTest : public EngineFileTest {
+class TrackLookTest : public TrackFilesTest {
 protected:
-    void SetUp() override
-    {
-        EngineFileTest::SetUp();
-        NiRegisterEngineClasses();
-        std::string failed;
-        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
-            std::filesystem::create_directories(Dir() / folder);
-        ASSERT_TRUE(content::MountOutput(Dir().string()));
-        ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
-        content::UnmountOutput();
-        VfsShutdown();
-        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
-    }
     void TearDown() override
     {
         m_aSessions.clear();
-        DestroyPhysicsDataLibrary();
-        CVoskIniFileSystem::PurgeUnused();
-        EngineFileTest::TearDown();
+        TrackFilesTest::TearDown();
     }
 
     CRaceTrackSession* Load(const char* ini, std::int32_t timeOfDay)
     {
-        CRaceTrackSession::SSettings settings;
-        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
-        settings.m_kTrackIniFile = VoskString(ini);
-        settings.m_iTimeOfDay = timeOfDay;
-        m_aSessions.push_back(new CRaceTrackSession(settings));
+        m_aSessions.push_back(NewLoadedSession(ini, timeOfDay));
         CRaceTrackSession* session = m_aSessions.back().Get();
-        CVoskGameClock clock(0.1f);
-        EXPECT_TRUE(session->Load(clock, nullptr)) << session->GetError().GetChars();
         for (const VoskString& error : session->GetCreationErrors())
             ADD_FAILURE() << error.GetChars();
         return session;

@@ -1,0 +1,62 @@
+// A folder holding the demo track and car as the content maker writes them,
+// with the track objects' types offered to race loads as the game's services
+// offer them. Fixtures keep their sessions and release them before TearDown.
+#pragma once
+
+#include "DataSet.h"
+#include "TrackMaker.h"
+
+#include "app/frame/VoskGameClock.h"
+#include "engine/NiEngineRegistration.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "race/RaceLoader.h"
+#include "race/RaceTrackSession.h"
+#include "support/EngineFileFixture.h"
+#include "trackside/TracksideTypes.h"
+#include "vehicle/PhysicsDataLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+class TrackFilesTest : public EngineFileTest {
+protected:
+    void SetUp() override
+    {
+        EngineFileTest::SetUp();
+        NiRegisterEngineClasses();
+        std::string failed;
+        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
+            std::filesystem::create_directories(Dir() / folder);
+        ASSERT_TRUE(content::MountOutput(Dir().string()));
+        ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
+        content::UnmountOutput();
+        VfsShutdown();
+        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+        CRaceLoader::AddTypeRegistrar(kTracksideTypes);
+    }
+    void TearDown() override
+    {
+        CRaceLoader::RemoveTypeRegistrar(kTracksideTypes);
+        DestroyPhysicsDataLibrary();
+        CVoskIniFileSystem::PurgeUnused();
+        EngineFileTest::TearDown();
+    }
+
+    // A session over the demo track scene with the given track ini and time of
+    // day, loaded; a failed load is a test failure.
+    static CRaceTrackSession* NewLoadedSession(const char* ini, std::int32_t timeOfDay)
+    {
+        CRaceTrackSession::SSettings settings;
+        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+        settings.m_kTrackIniFile = VoskString(ini);
+        settings.m_iTimeOfDay = timeOfDay;
+        auto* session = new CRaceTrackSession(settings);
+        CVoskGameClock clock(0.1f);
+        EXPECT_TRUE(session->Load(clock, nullptr)) << session->GetError().GetChars();
+        return session;
+    }
+
+    static constexpr CRaceLoader::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
+};
