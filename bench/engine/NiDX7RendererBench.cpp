@@ -140,35 +140,6 @@ NiPointer<NiNode> BuildScene(unsigned shapes)
     return root;
 }
 
-void BM_RendererFrame(benchmark::State& state)
-{
-    NiPointer<NiDX7Renderer> renderer = bench_gl::CreateRenderer();
-    if (!renderer) {
-        state.SkipWithError("no renderer");
-        return;
-    }
-    renderer->SetAccumulator(new NiAlphaAccumulator);
-    const unsigned shapes = unsigned(state.range(0));
-    NiPointer<NiNode> scene = BuildScene(shapes);
-    NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, scene);
-    // Frames before the timed ones: textures, buffers and the driver's
-    // compiled state variants are made once, as in a running game.
-    for (unsigned frame = 0; frame < kWarmFrames; ++frame) {
-        camera->ClearViewport(NiRenderer::CLEAR_ALL);
-        camera->RenderScene();
-        glFinish();
-    }
-    for (auto _ : state) {
-        camera->ClearViewport(NiRenderer::CLEAR_ALL);
-        camera->RenderScene();
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * shapes);
-    camera = nullptr;
-    renderer = nullptr;
-    NiDX7Devices::Shutdown();
-}
-
 // The vertices of every shape as they move in a dynamic frame: the sheet's
 // ripple shifts with the frame number.
 void Ripple(NiPoint3* out, unsigned frame)
@@ -181,10 +152,10 @@ void Ripple(NiPoint3* out, unsigned frame)
     }
 }
 
-// The renderer's frame with every shape's vertices rewritten before it, as
-// morphs and skins do: the vertex buffers are refilled each frame and
+// The renderer's frame; a dynamic one rewrites every shape's vertices before
+// it, as morphs and skins do: the vertex buffers are refilled each frame and
 // stream to GL.
-void BM_RendererDynamicFrame(benchmark::State& state)
+void RendererFrame(benchmark::State& state, bool dynamic)
 {
     NiPointer<NiDX7Renderer> renderer = bench_gl::CreateRenderer();
     if (!renderer) {
@@ -196,8 +167,9 @@ void BM_RendererDynamicFrame(benchmark::State& state)
     NiPointer<NiNode> scene = BuildScene(shapes);
     NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, scene);
     std::vector<NiGeometryData*> data;
-    for (unsigned s = 0; s < shapes; ++s)
-        data.push_back(static_cast<NiTriShape*>(scene->GetAt(s))->GetModelData());
+    if (dynamic)
+        for (unsigned s = 0; s < shapes; ++s)
+            data.push_back(static_cast<NiTriShape*>(scene->GetAt(s))->GetModelData());
     unsigned frame = 0;
     auto draw = [&] {
         ++frame;
@@ -209,6 +181,8 @@ void BM_RendererDynamicFrame(benchmark::State& state)
         camera->RenderScene();
         glFinish();
     };
+    // Frames before the timed ones: textures, buffers and the driver's
+    // compiled state variants are made once, as in a running game.
     for (unsigned f = 0; f < kWarmFrames; ++f)
         draw();
     for (auto _ : state)
@@ -218,6 +192,9 @@ void BM_RendererDynamicFrame(benchmark::State& state)
     renderer = nullptr;
     NiDX7Devices::Shutdown();
 }
+
+void BM_RendererFrame(benchmark::State& state) { RendererFrame(state, false); }
+void BM_RendererDynamicFrame(benchmark::State& state) { RendererFrame(state, true); }
 
 // The same frame with direct GL calls, as a GL programmer would write it:
 // every shape's vertices in one buffer object and its indices in another,
