@@ -7,21 +7,12 @@
 // same wall, a small square per point at its depth, all issued and then all
 // read (BM_GLOcclusionQueries), and the same followed by a blended sprite per
 // visible point (BM_GLQueriesAndSprites).
-#include "../BenchMain.h"
+#include "../BenchGL.h"
 #include "effects/VoskNiCorona.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
-#include "engine/render/NiCamera.h"
-#include "engine/render/NiDX7Renderer.h"
-#include "engine/render/device/NiDX7DeviceDesc.h"
-#include "engine/scene/NiNode.h"
 #include "engine/scene/NiVertexColorProperty.h"
-#include "platform/gfx/gl/GfxGL.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +26,6 @@ constexpr int kCoronas = 32;
 // x = 20 covers the right half of the view.
 constexpr float kWall = 20.0f;
 constexpr float kNear = 1.0f, kFar = 1000.0f;
-
-gfx::Window s_pkWindow = nullptr;
 
 // The corona points: a grid of 8 x 4, half of them behind the wall.
 std::vector<NiPoint3> Points()
@@ -73,10 +62,7 @@ struct CoronaScene {
 
     bool Make()
     {
-        NiDX7Devices::Shutdown();
-        gfx::SetSystem(nullptr);
-        renderer = NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, s_pkWindow, nullptr,
-                                         nullptr);
+        renderer = bench_gl::CreateRenderer();
         if (!renderer)
             return false;
         root = new NiNode;
@@ -93,11 +79,7 @@ struct CoronaScene {
         root->Update(0.0f);
         root->UpdatePropertyState();
         root->UpdateEffectState();
-        camera = new NiCamera;
-        camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, kNear, kFar});
-        camera->Update(0.0f);
-        camera->SetRenderer(renderer);
-        camera->SetScene(root);
+        camera = bench_gl::MakeCamera(renderer, root, kFar);
         return true;
     }
     // The scene without its coronas' passes: the wall and its depth.
@@ -167,17 +149,7 @@ void BM_ProbeTests(benchmark::State& state)
 // the queries and the frame is finished, as the corona passes do.
 void GLOcclusionQueries(benchmark::State& state, bool sprites)
 {
-    GLuint fbo = 0, color = 0, depth = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bench_gl::OffscreenFramebuffer target(kWidth, kHeight);
     glViewport(0, 0, kWidth, kHeight);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
@@ -265,10 +237,6 @@ void GLOcclusionQueries(benchmark::State& state, bool sprites)
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kCoronas);
     glDeleteQueries(kCoronas, queries);
     glDisable(GL_DEPTH_TEST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
 }
 
 void BM_GLOcclusionQueries(benchmark::State& state) { GLOcclusionQueries(state, false); }
@@ -283,19 +251,9 @@ BENCHMARK(BM_GLQueriesAndSprites)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     NiRegisterEngineClasses();
-    s_pkWindow = gfx::CreateGLWindow("bench", kWidth, kHeight, false);
-    // A display held for the whole run keeps the shared GL context current
-    // for the direct calls.
-    gfx::Display* display = nullptr;
-    if (!s_pkWindow || gfx::Failed(gfx::GetGLSystem()->CreateDisplay(nullptr, &display))) {
-        std::printf("no OpenGL context\n");
-        return 1;
-    }
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
+    return bench_gl::RunGLBenchmarks(
+        argc, argv, kWidth, kHeight,
         "Corona passes at 640x480 on the OpenGL back end: 32 coronas with the hidden-point test, half\n"
         "of them behind a wall. BM_CoronaPasses: per frame each corona's draw (claiming its instance)\n"
         "and the manager's passes (one depth probe per instance, asked as device queries, then the\n"
@@ -305,7 +263,4 @@ int main(int argc, char** argv)
         "against the same wall, all issued and then all read; BM_GLQueriesAndSprites adds a blended\n"
         "sprite per visible point. Goal: the corona passes at most 1.5x the occlusion queries.\n"
         "\"visible\" counts the points found visible (16 expected).\n");
-    display->Release();
-    gfx::DestroyGLWindow(s_pkWindow);
-    return result;
 }

@@ -5,26 +5,17 @@
 // plain GL program drawing the same geometry with the same textures and
 // states; and the submission rate through cull, accumulate and draw on the
 // fake device.
-#include "../BenchMain.h"
+#include "../BenchGL.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
-#include "engine/render/NiDX7Renderer.h"
-#include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiMaterialProperty.h"
-#include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "platform/gfx/fake/GfxFake.h"
-#include "platform/gfx/gl/GfxGL.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <cmath>
 #include <cstdio>
@@ -149,50 +140,6 @@ NiPointer<NiNode> BuildScene(unsigned shapes)
     return root;
 }
 
-NiPointer<NiCamera> MakeCamera(NiRenderer* renderer, NiNode* scene)
-{
-    NiPointer<NiCamera> camera = new NiCamera;
-    camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 40.0f});
-    camera->Update(0.0f);
-    camera->SetRenderer(renderer);
-    camera->SetScene(scene);
-    return camera;
-}
-
-gfx::Window s_pkWindow = nullptr;
-
-void BM_RendererFrame(benchmark::State& state)
-{
-    NiDX7Devices::Shutdown();
-    gfx::SetSystem(nullptr);
-    NiPointer<NiDX7Renderer> renderer =
-        NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, s_pkWindow, nullptr, nullptr);
-    if (!renderer) {
-        state.SkipWithError("no renderer");
-        return;
-    }
-    renderer->SetAccumulator(new NiAlphaAccumulator);
-    const unsigned shapes = unsigned(state.range(0));
-    NiPointer<NiNode> scene = BuildScene(shapes);
-    NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
-    // Frames before the timed ones: textures, buffers and the driver's
-    // compiled state variants are made once, as in a running game.
-    for (unsigned frame = 0; frame < kWarmFrames; ++frame) {
-        camera->ClearViewport(NiRenderer::CLEAR_ALL);
-        camera->RenderScene();
-        glFinish();
-    }
-    for (auto _ : state) {
-        camera->ClearViewport(NiRenderer::CLEAR_ALL);
-        camera->RenderScene();
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * shapes);
-    camera = nullptr;
-    renderer = nullptr;
-    NiDX7Devices::Shutdown();
-}
-
 // The vertices of every shape as they move in a dynamic frame: the sheet's
 // ripple shifts with the frame number.
 void Ripple(NiPoint3* out, unsigned frame)
@@ -205,15 +152,12 @@ void Ripple(NiPoint3* out, unsigned frame)
     }
 }
 
-// The renderer's frame with every shape's vertices rewritten before it, as
-// morphs and skins do: the vertex buffers are refilled each frame and
+// The renderer's frame; a dynamic one rewrites every shape's vertices before
+// it, as morphs and skins do: the vertex buffers are refilled each frame and
 // stream to GL.
-void BM_RendererDynamicFrame(benchmark::State& state)
+void RendererFrame(benchmark::State& state, bool dynamic)
 {
-    NiDX7Devices::Shutdown();
-    gfx::SetSystem(nullptr);
-    NiPointer<NiDX7Renderer> renderer =
-        NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, s_pkWindow, nullptr, nullptr);
+    NiPointer<NiDX7Renderer> renderer = bench_gl::CreateRenderer();
     if (!renderer) {
         state.SkipWithError("no renderer");
         return;
@@ -221,10 +165,11 @@ void BM_RendererDynamicFrame(benchmark::State& state)
     renderer->SetAccumulator(new NiAlphaAccumulator);
     const unsigned shapes = unsigned(state.range(0));
     NiPointer<NiNode> scene = BuildScene(shapes);
-    NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
+    NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, scene);
     std::vector<NiGeometryData*> data;
-    for (unsigned s = 0; s < shapes; ++s)
-        data.push_back(static_cast<NiTriShape*>(scene->GetAt(s))->GetModelData());
+    if (dynamic)
+        for (unsigned s = 0; s < shapes; ++s)
+            data.push_back(static_cast<NiTriShape*>(scene->GetAt(s))->GetModelData());
     unsigned frame = 0;
     auto draw = [&] {
         ++frame;
@@ -236,6 +181,8 @@ void BM_RendererDynamicFrame(benchmark::State& state)
         camera->RenderScene();
         glFinish();
     };
+    // Frames before the timed ones: textures, buffers and the driver's
+    // compiled state variants are made once, as in a running game.
     for (unsigned f = 0; f < kWarmFrames; ++f)
         draw();
     for (auto _ : state)
@@ -245,6 +192,9 @@ void BM_RendererDynamicFrame(benchmark::State& state)
     renderer = nullptr;
     NiDX7Devices::Shutdown();
 }
+
+void BM_RendererFrame(benchmark::State& state) { RendererFrame(state, false); }
+void BM_RendererDynamicFrame(benchmark::State& state) { RendererFrame(state, true); }
 
 // The same frame with direct GL calls, as a GL programmer would write it:
 // every shape's vertices in one buffer object and its indices in another,
@@ -256,17 +206,7 @@ void DirectFrame(benchmark::State& state, bool dynamic)
 {
     const SceneData& d = Data();
     const unsigned shapes = unsigned(state.range(0));
-    GLuint fbo = 0, color = 0, depth = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bench_gl::OffscreenFramebuffer target(kWidth, kHeight);
     std::vector<float> interleaved;
     for (unsigned v = 0; v < kVerts; ++v) {
         const NiPoint3 &p = d.positions[v], &n = d.normals[v];
@@ -292,20 +232,10 @@ void DirectFrame(benchmark::State& state, bool dynamic)
     // Whatever state an earlier benchmark left behind is reset first.
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-    for (int unit = 7; unit >= 0; --unit) {
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-    }
+    bench_gl::ResetTextureUnits();
     for (GLenum cap :
          {GL_FOG, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_SUM, GL_COLOR_MATERIAL, GL_SCISSOR_TEST})
         glDisable(cap);
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
     for (unsigned t = 0; t < kTextures; ++t) {
         glBindTexture(GL_TEXTURE_2D, textures[t]);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -411,10 +341,6 @@ void DirectFrame(benchmark::State& state, bool dynamic)
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(GLsizei(kTextures), textures);
     glDeleteBuffers(2, buffers);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
 }
 
 void BM_DirectFrame(benchmark::State& state) { DirectFrame(state, false); }
@@ -439,7 +365,7 @@ void BM_FakeSubmission(benchmark::State& state)
         }
         renderer->SetAccumulator(new NiAlphaAccumulator);
         NiPointer<NiNode> scene = BuildScene(512);
-        NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
+        NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, scene);
         gfx::FakeDevice* device = system.lastDevice;
         std::uint64_t states = 0, draws = 0;
         for (auto _ : state) {
@@ -469,19 +395,9 @@ BENCHMARK(BM_FakeSubmission)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     NiRegisterEngineClasses();
-    s_pkWindow = gfx::CreateGLWindow("bench", kWidth, kHeight, false);
-    // A display held for the whole run keeps the shared GL context current
-    // for the direct calls.
-    gfx::Display* display = nullptr;
-    if (!s_pkWindow || gfx::Failed(gfx::GetGLSystem()->CreateDisplay(nullptr, &display))) {
-        std::printf("no OpenGL context\n");
-        return 1;
-    }
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
+    return bench_gl::RunGLBenchmarks(
+        argc, argv, kWidth, kHeight,
         "Device renderer at track scale. Frame of 128, 512 and 2,048 shapes (256 triangles each, 60\n"
         "textures 256x256 mipmapped, 30 materials, 8 lights, a fifth alpha-blended) at 640x480 on the\n"
         "OpenGL back end (BM_RendererFrame: clear, camera draw, sorted alpha) beside a plain GL program\n"
@@ -493,7 +409,4 @@ int main(int argc, char** argv)
         "Submission on the fake device (BM_FakeSubmission): shapes per second through cull, accumulate\n"
         "and draw; goal at least 500,000 shapes/s. states/frame counts render states reaching the device\n"
         "after the caches; an uncached renderer would set about 30 per draw (draws/frame x 30).\n");
-    display->Release();
-    gfx::DestroyGLWindow(s_pkWindow);
-    return result;
 }

@@ -5,25 +5,16 @@
 // binding the same textures in the same passes; and a thrash frame on the
 // fake device drawing twice the textures its video memory holds, reporting
 // uploads per frame.
-#include "../BenchMain.h"
+#include "../BenchGL.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiCamera.h"
-#include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiDX7TextureManager.h"
-#include "engine/render/device/NiDX7DeviceDesc.h"
-#include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "platform/gfx/fake/GfxFake.h"
-#include "platform/gfx/gl/GfxGL.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -141,31 +132,16 @@ NiPointer<NiNode> BuildScene(bool textured, unsigned textureCount = kBases + kDa
     return root;
 }
 
-NiPointer<NiCamera> MakeCamera(NiRenderer* renderer, NiNode* scene)
-{
-    NiPointer<NiCamera> camera = new NiCamera;
-    camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 40.0f});
-    camera->Update(0.0f);
-    camera->SetRenderer(renderer);
-    camera->SetScene(scene);
-    return camera;
-}
-
-gfx::Window s_pkWindow = nullptr;
-
 void RendererFrame(benchmark::State& state, bool textured)
 {
-    NiDX7Devices::Shutdown();
-    gfx::SetSystem(nullptr);
-    NiPointer<NiDX7Renderer> renderer =
-        NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, s_pkWindow, nullptr, nullptr);
+    NiPointer<NiDX7Renderer> renderer = bench_gl::CreateRenderer();
     if (!renderer) {
         state.SkipWithError("no renderer");
         return;
     }
     {
         NiPointer<NiNode> scene = BuildScene(textured);
-        NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
+        NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, scene);
         // The first frame places the textures.
         camera->ClearViewport(NiRenderer::CLEAR_ALL);
         camera->RenderScene();
@@ -188,17 +164,7 @@ void BM_UntexturedFrame(benchmark::State& state) { RendererFrame(state, false); 
 void BM_DirectTexturedFrame(benchmark::State& state)
 {
     const SceneData& d = Data();
-    GLuint fbo = 0, color = 0, depth = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bench_gl::OffscreenFramebuffer target(kWidth, kHeight);
 
     // Textures with their mipmap chains, box-filtered as the engine does.
     const unsigned count = kBases + kDarks + kGlows;
@@ -341,10 +307,6 @@ void BM_DirectTexturedFrame(benchmark::State& state)
     glDisableClientState(GL_COLOR_ARRAY);
     glDeleteTextures(GLsizei(count), names.data());
     glDeleteBuffers(GLsizei(kShapes), buffers.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
 }
 
 // Twice the textures that fit in the fake's video memory, drawn every frame:
@@ -367,7 +329,7 @@ void BM_ThrashFrame(benchmark::State& state)
             return;
         }
         NiPointer<NiNode> scene = BuildScene(true, 2 * resident);
-        NiPointer<NiCamera> camera = MakeCamera(renderer, scene);
+        NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, scene);
         gfx::FakeDevice* device = system.lastDevice;
         const NiDX7TextureManager* manager = renderer->GetTextureManager();
         std::uint64_t uploads = 0, worst = 0;
@@ -397,18 +359,10 @@ BENCHMARK(BM_ThrashFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     NiRegisterEngineClasses();
     NiImageConverter::SetConverter(new NiDevImageConverter);
-    s_pkWindow = gfx::CreateGLWindow("bench", kWidth, kHeight, false);
-    gfx::Display* display = nullptr;
-    if (!s_pkWindow || gfx::Failed(gfx::GetGLSystem()->CreateDisplay(nullptr, &display))) {
-        std::printf("no OpenGL context\n");
-        return 1;
-    }
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
+    const int result = bench_gl::RunGLBenchmarks(
+        argc, argv, kWidth, kHeight,
         "Texture-stage pipeline. Frame of 120 shapes (24,000 triangles) with 60 textures of 256x256 with\n"
         "mipmaps, base and dark maps paired on every shape and a glow pass on every other, at 640x480 on\n"
         "the OpenGL back end (BM_TexturedFrame), beside the same shapes untextured (BM_UntexturedFrame)\n"
@@ -416,8 +370,6 @@ int main(int argc, char** argv)
         "Goal: BM_TexturedFrame within 1.3x of BM_DirectTexturedFrame.\n"
         "BM_ThrashFrame: the fake device holds 30 such textures and every frame draws 60; uploads/frame\n"
         "counts placements into texture memory, at most one per binding (bindings/frame).\n");
-    display->Release();
-    gfx::DestroyGLWindow(s_pkWindow);
     NiImageConverter::SetConverter(nullptr);
     return result;
 }

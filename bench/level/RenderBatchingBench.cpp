@@ -4,27 +4,18 @@
 // manager and the renderer's batch interface (one flush per texture), beside a
 // plain GL program drawing the same geometry merged per texture from buffer
 // objects with one draw per texture.
-#include "../BenchMain.h"
+#include "../BenchGL.h"
 #include "app/scene/VoskNiScene.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiCamera.h"
-#include "engine/render/NiDX7Renderer.h"
-#include "engine/render/device/NiDX7DeviceDesc.h"
-#include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskRaceChunkVizMgr.h"
-#include "platform/gfx/gl/GfxGL.h"
-
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/gl.h>
-#include <GL/glext.h>
 
 #include <cmath>
 #include <cstdio>
@@ -144,14 +135,9 @@ NiPointer<NiNode> BuildTrack()
     return root;
 }
 
-gfx::Window s_pkWindow = nullptr;
-
 void BM_BatchedFrame(benchmark::State& state)
 {
-    NiDX7Devices::Shutdown();
-    gfx::SetSystem(nullptr);
-    NiPointer<NiDX7Renderer> renderer =
-        NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_STENCIL, s_pkWindow, nullptr, nullptr);
+    NiPointer<NiDX7Renderer> renderer = bench_gl::CreateRenderer();
     if (!renderer) {
         state.SkipWithError("no renderer");
         return;
@@ -161,11 +147,7 @@ void BM_BatchedFrame(benchmark::State& state)
         CVoskRCPtr<CVoskGameLevel> level = new CVoskGameLevel(false);
         CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
         manager->Build(track, level.Get());
-        NiPointer<NiCamera> camera = new NiCamera;
-        camera->SetFrustum({-0.5f, 0.5f, 0.375f, -0.375f, 1.0f, 40.0f});
-        camera->Update(0.0f);
-        camera->SetRenderer(renderer);
-        camera->SetScene(track);
+        NiPointer<NiCamera> camera = bench_gl::MakeCamera(renderer, track);
         auto frame = [&] {
             camera->ClearViewport(NiRenderer::CLEAR_ALL);
             manager->UpdateVisibility(camera, nullptr, 1.0f);
@@ -192,17 +174,7 @@ void BM_BatchedFrame(benchmark::State& state)
 void BM_DirectMergedFrame(benchmark::State& state)
 {
     const TrackData& d = Data();
-    GLuint fbo = 0, color = 0, depth = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bench_gl::OffscreenFramebuffer target(kWidth, kHeight);
 
     std::vector<float> vertices;
     std::vector<std::uint32_t> indices;
@@ -234,20 +206,10 @@ void BM_DirectMergedFrame(benchmark::State& state)
     glGenTextures(GLsizei(kTextures), textures);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
-    for (int unit = 7; unit >= 0; --unit) {
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-    }
+    bench_gl::ResetTextureUnits();
     for (GLenum cap : {GL_FOG, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_SUM, GL_COLOR_MATERIAL,
                        GL_SCISSOR_TEST, GL_LIGHTING})
         glDisable(cap);
-    glActiveTexture(GL_TEXTURE0);
-    glClientActiveTexture(GL_TEXTURE0);
     for (unsigned t = 0; t < kTextures; ++t) {
         glBindTexture(GL_TEXTURE_2D, textures[t]);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -300,10 +262,6 @@ void BM_DirectMergedFrame(benchmark::State& state)
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(GLsizei(kTextures), textures);
     glDeleteBuffers(2, buffers);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
 }
 
 BENCHMARK(BM_BatchedFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -313,25 +271,14 @@ BENCHMARK(BM_DirectMergedFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     NiRegisterEngineClasses();
     NiVoskChunkListStreamable::RegisterStreamable();
-    s_pkWindow = gfx::CreateGLWindow("bench", kWidth, kHeight, false);
-    gfx::Display* display = nullptr;
-    if (!s_pkWindow || gfx::Failed(gfx::GetGLSystem()->CreateDisplay(nullptr, &display))) {
-        std::printf("no OpenGL context\n");
-        return 1;
-    }
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
+    return bench_gl::RunGLBenchmarks(
+        argc, argv, kWidth, kHeight,
         "Render batching at track scale: 40 chunks in 10 groups, 160 batch geometries of 256 triangles\n"
         "with pre-lit vertex colours and 8 textures of 64x64, at 640x480 on the OpenGL back end.\n"
         "BM_BatchedFrame: clear, visibility update and the batches drawn through the renderer's batch\n"
         "interface, one flush per texture. BM_DirectMergedFrame: a plain GL program drawing the same\n"
         "geometry merged per texture from buffer objects, one draw per texture.\n"
         "Goal: BM_BatchedFrame at most 1.3x BM_DirectMergedFrame.\n");
-    display->Release();
-    gfx::DestroyGLWindow(s_pkWindow);
-    return result;
 }

@@ -4,6 +4,7 @@
 // that floor; 100 phantoms among 300 moving bodies beside the same scene
 // without them; and the triangle collector over a 100,000-triangle subtree
 // beside a plain loop that transforms and copies the same triangles.
+#include "../BenchPhysics.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 #include "physics/PhysicalObject.h"
@@ -61,17 +62,7 @@ NiPoint3 FloorPoint(int i, int j)
 // Three corners per triangle, unindexed like the world's soup builder.
 const std::vector<NiPoint3>& FloorSoup()
 {
-    static const std::vector<NiPoint3> s_kSoup = [] {
-        std::vector<NiPoint3> soup;
-        for (int i = 0; i < kGrid; i++)
-            for (int j = 0; j < kGrid; j++) {
-                const NiPoint3 a = FloorPoint(i, j), b = FloorPoint(i + 1, j), c = FloorPoint(i + 1, j + 1),
-                               d = FloorPoint(i, j + 1);
-                for (const NiPoint3& p : {a, b, c, a, c, d})
-                    soup.push_back(p);
-            }
-        return soup;
-    }();
+    static const std::vector<NiPoint3> s_kSoup = bench_physics::GridSoup(kGrid, FloorPoint);
     return s_kSoup;
 }
 
@@ -186,13 +177,7 @@ struct ManagerScene {
         spWorld = std::make_unique<CPhysicalWorldManager>();
         spWorld->SetUp(kStep);
         spWorld->SetGravity(0.0f, 0.0f, -9.81f);
-        CPhysicalSurface* floor =
-            spWorld->BuildCompactSurface(VoskString("floor"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        floor->BeginSoup();
-        const std::vector<NiPoint3>& soup = FloorSoup();
-        for (std::size_t i = 0; i < soup.size(); i += 3)
-            floor->AddSoupTriangle(soup[i], soup[i + 1], soup[i + 2]);
-        floor->EndSoup(false);
+        CPhysicalSurface* floor = bench_physics::BuildSoupSurface(*spWorld, "floor", FloorSoup());
         CPhysicalObjectTemplate t;
         t.m_pkSurface = floor;
         t.m_bUnmovable = true;
@@ -284,9 +269,7 @@ struct PlainScene {
     btDbvtBroadphase kBroadphase;
     btSequentialImpulseConstraintSolver kSolver;
     btDiscreteDynamicsWorld kWorld{&kDispatcher, &kBroadphase, &kSolver, &kConfig};
-    std::vector<float> afVertex;
-    std::vector<int> aiIndex;
-    std::unique_ptr<btTriangleIndexVertexArray> spMesh;
+    bench_physics::LibraryMesh kMesh{FloorSoup(), kScale};
     std::vector<std::unique_ptr<btCollisionShape>> aspShapes;
     btCollisionShape* apkBox[4] = {};
     btCollisionShape* apkBall[4] = {};
@@ -300,16 +283,7 @@ struct PlainScene {
     explicit PlainScene(bool natural)
     {
         kWorld.setGravity(btVector3(0, 0, -9.81f));
-        for (const NiPoint3& p : FloorSoup()) {
-            aiIndex.push_back(static_cast<int>(afVertex.size() / 3));
-            afVertex.push_back(p.x * kScale);
-            afVertex.push_back(p.y * kScale);
-            afVertex.push_back(p.z * kScale);
-        }
-        spMesh = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(aiIndex.size() / 3), aiIndex.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(afVertex.size() / 3), afVertex.data(), 3 * static_cast<int>(sizeof(float)));
-        btCollisionShape* floor = Keep(new btBvhTriangleMeshShape(spMesh.get(), true));
+        btCollisionShape* floor = Keep(new btBvhTriangleMeshShape(kMesh.spMesh.get(), true));
         for (int v = 0; v < 4; v++) {
             const float h = 0.5f * kBoxSize[v] * kScale;
             std::vector<btVector3> corners;

@@ -5,6 +5,7 @@
 // sources of the same engine, in the same run. Goal: at
 // most 1.5 times the plain loop, and under 20 microseconds per car.
 #include "../BenchMain.h"
+#include "../BenchSndEngine.h"
 
 #include "app/sound/SndEngine.h"
 #include "app/sound/SndMemoryMgr.h"
@@ -37,63 +38,7 @@ constexpr int kFramesPerIteration = 1000;
 double g_fLayersPerCar = 0.0; // microseconds per car and frame
 double g_fPlainPerCar = 0.0;
 
-class CBenchSource : public CSndSource {
-public:
-    using CSndSource::CSndSource;
-    bool DevicePlay(bool) override { return playing = true; }
-    void DeviceStop() override
-    {
-        playing = false;
-        ReleaseVoices();
-    }
-    void SetDeviceVolume(float) override {}
-    void SetDevicePitch(float) override {}
-    void SetDevicePan(float) override {}
-    bool IsPlaying() override { return playing; }
-    bool playing = false;
-};
-
-class CBenchMemory : public CSndMemoryMgr {
-public:
-    using CSndMemoryMgr::CSndMemoryMgr;
-    SSndSampleBlock* Load(CSndType* type, bool* loaded) override
-    {
-        SSndSampleBlock* b = Allocate(64 * 1024, type);
-        *loaded = b != nullptr;
-        return b;
-    }
-    void Free(CSndType*, SSndSampleBlock*) override {}
-    void MergeFreeRanges() override
-    {
-        std::uint32_t total = 0;
-        for (CSndMemoryBlock* r : m_freeRanges) {
-            total += r->m_uiSize;
-            delete r;
-        }
-        m_freeRanges.RemoveAll();
-        m_freeRanges.Add(NewRange(total));
-    }
-};
-
-class CBenchVoices : public CSndVoiceMgr {
-public:
-    CSndVoice* Allocate(CSndSource* s, CSndType*) override { return new CSndVoice(s); }
-    void Release(CSndVoice* v) override { delete v; }
-};
-
-class CBenchEngine : public CSndEngine {
-public:
-    ~CBenchEngine() override { Shutdown(); }
-    CSndSource* CreateSourceForType(CSndType* t, bool is3D, std::int32_t l) override
-    {
-        return new CBenchSource(this, t, is3D, l);
-    }
-    CSndMemoryMgr* CreateMemoryMgr() override { return new CBenchMemory(this); }
-    CSndVoiceMgr* CreateVoiceMgr() override { return new CBenchVoices; }
-    void SetRoomType(std::int32_t) override {}
-    std::int32_t ChooseProvider() override { return 0; }
-    bool SelectProvider(std::int32_t) override { return true; }
-};
+using bench_snd::CBenchEngine;
 
 // Curve points: x 0, 14, 28 ... 98; y a wave that differs per layer, gear and curve.
 int PointY(int layer, int gear, int curve, int i)

@@ -5,6 +5,7 @@
 // run. Both worlds hold only the track and the cars. Goal: at most 1.5 times
 // the library's vehicle per step.
 #include "../BenchMain.h"
+#include "../BenchPhysics.h"
 
 #include "foundation/VoskCreator.h"
 #include "physics/PhysicalObject.h"
@@ -50,17 +51,7 @@ NiPoint3 Corner(int i, int j)
 
 const std::vector<NiPoint3>& TrackSoup()
 {
-    static const std::vector<NiPoint3> s_kSoup = [] {
-        std::vector<NiPoint3> soup;
-        for (int i = 0; i < kGrid; i++)
-            for (int j = 0; j < kGrid; j++) {
-                const NiPoint3 a = Corner(i, j), b = Corner(i + 1, j), c = Corner(i + 1, j + 1),
-                               d = Corner(i, j + 1);
-                for (const NiPoint3& p : {a, b, c, a, c, d})
-                    soup.push_back(p);
-            }
-        return soup;
-    }();
+    static const std::vector<NiPoint3> s_kSoup = bench_physics::GridSoup(kGrid, Corner);
     return s_kSoup;
 }
 
@@ -117,13 +108,7 @@ struct SOurScene {
     {
         spWorld->SetUp(kStep);
         spWorld->SetGravity(0.0f, 0.0f, -9.81f);
-        CPhysicalSurface* floor =
-            spWorld->BuildCompactSurface(VoskString("track"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        floor->BeginSoup();
-        const std::vector<NiPoint3>& soup = TrackSoup();
-        for (std::size_t i = 0; i < soup.size(); i += 3)
-            floor->AddSoupTriangle(soup[i], soup[i + 1], soup[i + 2]);
-        floor->EndSoup(false);
+        CPhysicalSurface* floor = bench_physics::BuildSoupSurface(*spWorld, "track", TrackSoup());
         CPhysicalObjectTemplate track;
         track.m_pkSurface = floor;
         track.m_bUnmovable = true;
@@ -196,9 +181,7 @@ struct SLibraryScene {
     btSequentialImpulseConstraintSolver kSolver;
     btDiscreteDynamicsWorld kWorld{&kDispatcher, &kBroadphase, &kSolver, &kConfig};
     btDefaultVehicleRaycaster kRaycaster{&kWorld};
-    std::vector<float> afVertex;
-    std::vector<int> aiIndex;
-    std::unique_ptr<btTriangleIndexVertexArray> spMesh;
+    bench_physics::LibraryMesh kMesh{TrackSoup(), kScale};
     std::unique_ptr<btBvhTriangleMeshShape> spTrack;
     std::unique_ptr<btBoxShape> spChassis;
     std::vector<std::unique_ptr<btRigidBody>> aspBodies;
@@ -210,16 +193,7 @@ struct SLibraryScene {
     SLibraryScene()
     {
         kWorld.setGravity(btVector3(0, 0, -9.81f));
-        for (const NiPoint3& p : TrackSoup()) {
-            aiIndex.push_back(static_cast<int>(afVertex.size() / 3));
-            afVertex.push_back(p.x * kScale);
-            afVertex.push_back(p.y * kScale);
-            afVertex.push_back(p.z * kScale);
-        }
-        spMesh = std::make_unique<btTriangleIndexVertexArray>(
-            static_cast<int>(aiIndex.size() / 3), aiIndex.data(), 3 * static_cast<int>(sizeof(int)),
-            static_cast<int>(afVertex.size() / 3), afVertex.data(), 3 * static_cast<int>(sizeof(float)));
-        spTrack = std::make_unique<btBvhTriangleMeshShape>(spMesh.get(), true);
+        spTrack = std::make_unique<btBvhTriangleMeshShape>(kMesh.spMesh.get(), true);
         btRigidBody::btRigidBodyConstructionInfo trackInfo(0.0f, nullptr, spTrack.get());
         aspBodies.push_back(std::make_unique<btRigidBody>(trackInfo));
         kWorld.addRigidBody(aspBodies.back().get());

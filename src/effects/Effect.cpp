@@ -351,6 +351,16 @@ void CEffect::ReadEventTranslations(CVoskRCPtr<CEffectEventTranslationList>& hol
 
 // --- Effect types.
 
+CVoskIniSection* CEffectType::DescribeEffectNames(CVoskIniFile* templateFile)
+{
+    if (!templateFile)
+        return nullptr;
+    CVoskIniSection* effect = templateFile->GetSection("Effect");
+    effect->GetOrAddString("EffectName", "");
+    effect->GetOrAddString("TargetName", "");
+    return effect;
+}
+
 CEffectType::CEffectType(const char* typeName, const char* nameFormat, bool bindsNode)
     : CVoskGameObjectType(VoskString(typeName)), m_pszNameFormat(nameFormat), m_bBindsNode(bindsNode)
 {

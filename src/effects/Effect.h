@@ -148,6 +148,10 @@ public:
     const char* GetClassName() const override { return "CEffectType"; }
 
 protected:
+    // Adds the Effect section's EffectName and TargetName to a settings
+    // template; returns the section, or null without a template.
+    static CVoskIniSection* DescribeEffectNames(CVoskIniFile* templateFile);
+
     // The type's own creation steps; false drops the object.
     virtual bool CreateOwnParts(CEffect*, NiAVObject*, CVoskIniFile*, CVoskGameLevel*, CApplication*)
     {

@@ -114,11 +114,7 @@ CVoskGameObject* CEffectAnimatedCoronaType::CreateObject(NiAVObject* node, CVosk
 
 void CEffectAnimatedCoronaType::DescribeSettings(CVoskIniFile* templateFile)
 {
-    if (!templateFile)
-        return;
-    CVoskIniSection* effect = templateFile->GetSection("Effect");
-    effect->GetOrAddString("EffectName", "");
-    effect->GetOrAddString("TargetName", "");
+    DescribeEffectNames(templateFile);
 }
 
 bool CEffectAnimatedCoronaType::CreateOwnParts(CEffect* effect, NiAVObject* node, CVoskIniFile* ini,

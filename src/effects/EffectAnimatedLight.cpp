@@ -195,11 +195,7 @@ CVoskGameObject* CEffectAnimatedLightType::NewObject(const VoskString& name)
 
 void CEffectAnimatedLightType::DescribeSettings(CVoskIniFile* templateFile)
 {
-    if (!templateFile)
-        return;
-    CVoskIniSection* effect = templateFile->GetSection("Effect");
-    effect->GetOrAddString("EffectName", "");
-    effect->GetOrAddString("TargetName", "");
+    DescribeEffectNames(templateFile);
 }
 
 bool CEffectAnimatedLightType::CreateOwnParts(CEffect* effect, NiAVObject* node, CVoskIniFile* ini,

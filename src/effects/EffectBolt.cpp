@@ -397,11 +397,9 @@ CVoskGameObject* CEffectBoltType::NewObject(const VoskString& name) { return new
 
 void CEffectBoltType::DescribeSettings(CVoskIniFile* templateFile)
 {
-    if (!templateFile)
+    CVoskIniSection* effect = DescribeEffectNames(templateFile);
+    if (!effect)
         return;
-    CVoskIniSection* effect = templateFile->GetSection("Effect");
-    effect->GetOrAddString("EffectName", "");
-    effect->GetOrAddString("TargetName", "");
     effect->GetOrAddString("SourceName", "");
     CVoskIniSection* bolt = templateFile->GetSection("BOLT");
     bolt->GetOrAddBool("AdjustJointLength", true);

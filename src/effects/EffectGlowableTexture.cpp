@@ -98,11 +98,7 @@ CVoskGameObject* CEffectGlowableTextureType::NewObject(const VoskString& name)
 
 void CEffectGlowableTextureType::DescribeSettings(CVoskIniFile* templateFile)
 {
-    if (!templateFile)
-        return;
-    CVoskIniSection* effect = templateFile->GetSection("Effect");
-    effect->GetOrAddString("EffectName", "");
-    effect->GetOrAddString("TargetName", "");
+    DescribeEffectNames(templateFile);
 }
 
 bool CEffectGlowableTextureType::CreateOwnParts(CEffect* effect, NiAVObject* node, CVoskIniFile* ini,

@@ -83,6 +83,20 @@ CVoskNiPolygon* MakePolygon(const std::vector<NiPoint3>& points, const NiPlane* 
     return ok ? polygon : nullptr;
 }
 
+// A run of count items from the free part of one of the fixed pools; null,
+// with the pools marked exhausted, when too few are left.
+template <class T, std::size_t N>
+T* TakeRun(SPools& pools, T (&items)[N], std::uint32_t& used, std::uint32_t count)
+{
+    if (count > N - used) {
+        pools.m_bExhausted = true;
+        return nullptr;
+    }
+    T* run = items + used;
+    used += count;
+    return run;
+}
+
 } // namespace
 
 CVoskNiPolygon::~CVoskNiPolygon() { ReleaseHeapVertices(); }
@@ -297,25 +311,13 @@ CVoskNiPolygon* CVoskNiPolygonPool::TakePolygon()
 NiPoint3* CVoskNiPolygonPool::TakeVertices(std::uint32_t count)
 {
     SPools& pools = Pools();
-    if (count > kVertexCapacity - pools.m_uiVertices) {
-        pools.m_bExhausted = true;
-        return nullptr;
-    }
-    NiPoint3* run = pools.m_akVertices + pools.m_uiVertices;
-    pools.m_uiVertices += count;
-    return run;
+    return TakeRun(pools, pools.m_akVertices, pools.m_uiVertices, count);
 }
 
 NiPlane* CVoskNiPolygonPool::TakePlanes(std::uint32_t count)
 {
     SPools& pools = Pools();
-    if (count > kPlaneCapacity - pools.m_uiPlanes) {
-        pools.m_bExhausted = true;
-        return nullptr;
-    }
-    NiPlane* run = pools.m_akPlanes + pools.m_uiPlanes;
-    pools.m_uiPlanes += count;
-    return run;
+    return TakeRun(pools, pools.m_akPlanes, pools.m_uiPlanes, count);
 }
 
 CVoskNiPolygonRecord* CVoskNiPolygonPool::TakeRecord()

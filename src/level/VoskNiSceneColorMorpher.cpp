@@ -29,6 +29,17 @@ std::int32_t CompareElements(const CVoskRCPtr<VoskNiSceneColorMorpherData::CGeom
     return (x > y) - (x < y);
 }
 
+// The live colours of an element's geometry and how many of them have a saved
+// colour; null when the geometry has none.
+NiColorA* LiveColours(const VoskNiSceneColorMorpherData::CGeomElement& element, std::uint32_t& count)
+{
+    NiColorA* colours = element.m_spData->GetColors();
+    count = element.m_spData->GetVertexCount();
+    if (count > static_cast<std::uint32_t>(element.m_aSaved.size()))
+        count = static_cast<std::uint32_t>(element.m_aSaved.size());
+    return colours;
+}
+
 bool IsExcluded(const NiNode* node)
 {
     const char* text = GetNodeUserTextPtr(node);
@@ -202,13 +213,10 @@ void VoskNiSceneColorMorpher::Apply(NiNode* sceneRoot)
             m_pkData->CollectGeometry(sceneRoot);
         }
         for (Data::CGeomElement* element : m_pkData->m_aInOrder) {
-            NiGeometryData* data = element->m_spData;
-            NiColorA* colours = data->GetColors();
+            std::uint32_t n = 0;
+            NiColorA* colours = LiveColours(*element, n);
             if (!colours)
                 continue;
-            std::uint32_t n = data->GetVertexCount();
-            if (n > static_cast<std::uint32_t>(element->m_aSaved.size()))
-                n = static_cast<std::uint32_t>(element->m_aSaved.size());
             if (element->m_ucFinite && !m_ucOverLightingAllowed) {
                 // Known finite colours: the plain scaling without checks.
                 const NiColorA* from = element->m_aSaved.data();
@@ -218,7 +226,7 @@ void VoskNiSceneColorMorpher::Apply(NiNode* sceneRoot)
             } else {
                 MorphColours(element->m_aSaved.data(), colours, n);
             }
-            data->MarkChanged(NiGeometryData::COLOR_MASK);
+            element->m_spData->MarkChanged(NiGeometryData::COLOR_MASK);
         }
         for (const Data::SColorListPair& pair : m_pkData->m_aColorLists) {
             CVoskArray<SChunkColorPoint>& live = pair.m_spLive->m_aPoints;
@@ -236,16 +244,13 @@ void VoskNiSceneColorMorpher::Apply(NiNode* sceneRoot)
     if (!m_pkData)
         return;
     for (const CVoskRCPtr<Data::CGeomElement>& element : m_pkData->m_aElements) {
-        NiGeometryData* data = element->m_spData;
-        NiColorA* colours = data->GetColors();
+        std::uint32_t n = 0;
+        NiColorA* colours = LiveColours(*element, n);
         if (!colours)
             continue;
-        std::uint32_t n = data->GetVertexCount();
-        if (n > static_cast<std::uint32_t>(element->m_aSaved.size()))
-            n = static_cast<std::uint32_t>(element->m_aSaved.size());
         for (std::uint32_t i = 0; i < n; ++i)
             colours[i] = element->m_aSaved[i];
-        data->MarkChanged(NiGeometryData::COLOR_MASK);
+        element->m_spData->MarkChanged(NiGeometryData::COLOR_MASK);
     }
     for (const Data::SColorListPair& pair : m_pkData->m_aColorLists)
         pair.m_spLive->m_aPoints = pair.m_spSaved->m_aPoints;

@@ -180,6 +180,18 @@ void CollectGeometry(NiAVObject* root, CVoskArray<NiPointer<NiGeometry>>& out)
     }
 }
 
+// The companion made for a key as the class the key asks for; one of another
+// class is let go.
+template <class T>
+T* CompanionAs(CVoskGameObject* made)
+{
+    auto* typed = dynamic_cast<T*>(made);
+    if (made && !typed) {
+        CVoskGameObjectHandle drop(made);
+    }
+    return typed;
+}
+
 } // namespace
 
 std::int32_t ReadDedicatedSettings(const CVoskIniSection* section, SDedicatedSettings& settings,
@@ -381,15 +393,17 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         CVoskGameObjectType* type = level->FindType(VoskString(typeName));
         return type ? type->Create(node, nodeIni, level, application) : nullptr;
     };
-    if (CVoskGameObject* made = companion("Particles", "ParticleSystem")) {
-        if (auto* particles = dynamic_cast<CParticleSystem*>(made)) {
-            particles->SetParent(object);
-            particles->SetOwner(object);
-            level->AddGameObject(particles);
-            object->m_kParticles = particles;
-        } else {
-            CVoskGameObjectHandle drop(made);
-        }
+    // A companion joins the level owned by the object and, unless it runs on
+    // its own, as its child.
+    auto join = [&](CVoskGameObject* child, bool parented) {
+        if (parented)
+            child->SetParent(object);
+        child->SetOwner(object);
+        level->AddGameObject(child);
+    };
+    if (auto* particles = CompanionAs<CParticleSystem>(companion("Particles", "ParticleSystem"))) {
+        join(particles, true);
+        object->m_kParticles = particles;
     }
     if (CVoskGameObject* corona = companion("Coronas", "Corona")) {
         level->AddGameObject(corona);
@@ -399,39 +413,22 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         CVoskGameObject* made = companion("TimeAnimation", "GOTimeControllerAnimation");
         if (!made)
             made = companion("Animation", "GOTimeControllerAnimation");
-        if (auto* animation = dynamic_cast<CGOTimeControllerAnimation*>(made)) {
-            if (!animation->UpdatesAlways())
-                animation->SetParent(object);
-            animation->SetOwner(object);
-            level->AddGameObject(animation);
+        if (auto* animation = CompanionAs<CGOTimeControllerAnimation>(made)) {
+            join(animation, !animation->UpdatesAlways());
             object->m_kTimeAnimation = animation;
-        } else if (made) {
-            CVoskGameObjectHandle drop(made);
         }
     }
     if (CVoskIniSection::QueryBool(general, "Lantern", false) && level)
         if (auto* lanterns = dynamic_cast<CGOLanternType*>(level->FindType(VoskString("Lantern"))))
             object->m_spLantern = lanterns->CreateLantern(node, nodeIni, level, application);
-    if (CVoskGameObject* made = companion("Water", "Water")) {
-        if (auto* water = dynamic_cast<CVoskGameObjectWater*>(made)) {
-            water->SetParent(object);
-            water->SetOwner(object);
-            level->AddGameObject(water);
-            object->m_kWater = water;
-        } else {
-            CVoskGameObjectHandle drop(made);
-        }
+    if (auto* water = CompanionAs<CVoskGameObjectWater>(companion("Water", "Water"))) {
+        join(water, true);
+        object->m_kWater = water;
     }
-    if (CVoskGameObject* made = companion("Trigger", "Trigger")) {
-        if (auto* trigger = dynamic_cast<CVoskGameObjectTrigger*>(made)) {
-            trigger->SetInformant(m_spInformant.Get());
-            trigger->SetParent(object);
-            trigger->SetOwner(object);
-            level->AddGameObject(trigger);
-            object->m_kTrigger = trigger;
-        } else {
-            CVoskGameObjectHandle drop(made);
-        }
+    if (auto* trigger = CompanionAs<CVoskGameObjectTrigger>(companion("Trigger", "Trigger"))) {
+        trigger->SetInformant(m_spInformant.Get());
+        join(trigger, true);
+        object->m_kTrigger = trigger;
     }
 
     // 7. Graphics removed, the body kept.

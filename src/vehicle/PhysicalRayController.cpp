@@ -5,6 +5,7 @@
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsKitCar.h"
+#include "vehicle/ChassisBody.h"
 
 namespace {
 
@@ -134,10 +135,7 @@ NiPoint3 CPhysicalRayController::GetChassisVelocityAt(const NiPoint3& worldPoint
     PhysKitCarGetChassisVelocityAt(m_pkCar, &worldPoint.x, &v.x);
     return v;
 }
-float CPhysicalRayController::GetChassisMass() const
-{
-    return m_pkChassis->GetBody() ? PhysKitBodyGetMass(m_pkChassis->GetBody()) : 0.0f;
-}
+float CPhysicalRayController::GetChassisMass() const { return GetChassisBodyMass(m_pkChassis); }
 NiMatrix3 CPhysicalRayController::GetChassisRotation() const
 {
     NiPoint3 p;
@@ -146,19 +144,8 @@ NiMatrix3 CPhysicalRayController::GetChassisRotation() const
         PhysKitBodyGetPose(m_pkChassis->GetBody(), &p.x, r);
     return NiMatrix3(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
 }
-NiPoint3 CPhysicalRayController::GetChassisVelocity() const
-{
-    NiPoint3 v(0, 0, 0);
-    if (m_pkChassis->GetBody())
-        PhysKitBodyGetVelocity(m_pkChassis->GetBody(), &v.x);
-    return v;
-}
+NiPoint3 CPhysicalRayController::GetChassisVelocity() const { return GetChassisBodyVelocity(m_pkChassis); }
 void CPhysicalRayController::SetChassisVelocity(const NiPoint3& velocity)
 {
-    PhysKitBody* body = m_pkChassis->GetBody();
-    if (!body)
-        return;
-    NiPoint3 angular(0, 0, 0);
-    PhysKitBodyGetAngularVelocity(body, &angular.x);
-    PhysKitBodySetVelocities(body, &velocity.x, &angular.x);
+    SetChassisBodyVelocity(m_pkChassis, velocity);
 }

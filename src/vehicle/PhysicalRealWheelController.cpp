@@ -5,6 +5,7 @@
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsKitWheels.h"
+#include "vehicle/ChassisBody.h"
 #include "vehicle/PhysicalVehicleTemplate.h"
 
 #include <algorithm>
@@ -252,27 +253,16 @@ NiPoint3 CPhysicalRealWheelController::GetChassisVelocityAt(const NiPoint3& worl
     return GetChassisVelocity() + angular.Cross(worldPoint - PoseOf(m_pkChassis).kPosition);
 }
 
-float CPhysicalRealWheelController::GetChassisMass() const
-{
-    return m_pkChassis->GetBody() ? PhysKitBodyGetMass(m_pkChassis->GetBody()) : 0.0f;
-}
+float CPhysicalRealWheelController::GetChassisMass() const { return GetChassisBodyMass(m_pkChassis); }
 
 NiMatrix3 CPhysicalRealWheelController::GetChassisRotation() const { return PoseOf(m_pkChassis).Rotation(); }
 
 NiPoint3 CPhysicalRealWheelController::GetChassisVelocity() const
 {
-    NiPoint3 v(0, 0, 0);
-    if (m_pkChassis->GetBody())
-        PhysKitBodyGetVelocity(m_pkChassis->GetBody(), &v.x);
-    return v;
+    return GetChassisBodyVelocity(m_pkChassis);
 }
 
 void CPhysicalRealWheelController::SetChassisVelocity(const NiPoint3& velocity)
 {
-    PhysKitBody* body = m_pkChassis->GetBody();
-    if (!body)
-        return;
-    NiPoint3 angular(0, 0, 0);
-    PhysKitBodyGetAngularVelocity(body, &angular.x);
-    PhysKitBodySetVelocities(body, &velocity.x, &angular.x);
+    SetChassisBodyVelocity(m_pkChassis, velocity);
 }

@@ -1,11 +1,8 @@
 // The vehicle physics component: tuning choice, wheel templates, materials,
 // the group mask, the library's vehicle creator, driving and node sync.
-#include "level/EntityTestSupport.h"
-#include "physics/PhysicalSurface.h"
-#include "support/EngineFileFixture.h"
+#include "VehicleLevelFixture.h"
 #include "vehicle/GOPhysicalVehicle.h"
 #include "vehicle/PhysicalVehicle.h"
-#include "vehicle/PhysicsDataLibrary.h"
 #include "vehicle/WheelInfo.h"
 
 #include <gtest/gtest.h>
@@ -30,38 +27,12 @@ public:
 NiPoint3 ScaleBox(const NiPoint3& p) { return NiPoint3(p.x * 16.0f, p.y * 30.0f, p.z * 4.0f); }
 
 // Data files in a temporary folder beside a level with a physics world.
-class VehicleComponentTest : public entity_test::EntityLevelTest {
+class VehicleComponentTest : public VehicleLevelTest {
 protected:
-    struct Files : EngineFileTest {
-        void TestBody() override {}
-        using EngineFileTest::SetUp;
-        using EngineFileTest::TearDown;
-        using TempDirTest::WriteFile;
-    };
-    void SetUp() override
-    {
-        m_kFiles.SetUp();
-        EntityLevelTest::SetUp();
-        // A flat kit floor at height 0.
-        CPhysicalSurface* floor =
-            World()->BuildCompactSurface(VoskString("floor"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        floor->BeginSoup();
-        const float h = 5000.0f;
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0));
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, h, 0), NiPoint3(-h, h, 0));
-        floor->EndSoup(false);
-        CPhysicalObjectTemplate t;
-        t.m_pkSurface = floor;
-        t.m_bUnmovable = true;
-        t.m_bCollisionDetection = true;
-        World()->CreateObject("MapObject", t, NiPoint3(0, 0, 0));
-    }
     void TearDown() override
     {
         m_akCars.clear();
-        EntityLevelTest::TearDown();
-        DestroyPhysicsDataLibrary();
-        m_kFiles.TearDown();
+        VehicleLevelTest::TearDown();
     }
     // A car component over a box node at the position.
     ProbeVehicle* MakeCar(const char* car, std::int32_t level, const NiPoint3& at = NiPoint3(0, 0, 20))
@@ -96,7 +67,6 @@ protected:
         car->CreatePhysicalVehicle(owner, nullptr, m_spLevel.Get(), nullptr, flags);
     }
 
-    Files m_kFiles;
     std::vector<std::unique_ptr<ProbeVehicle>> m_akCars;
     std::vector<CVoskGameObject*> m_akOwners;
 };

@@ -17,6 +17,7 @@ protected:
         void TestBody() override {}
         using EngineFileTest::SetUp;
         using EngineFileTest::TearDown;
+        using TempDirTest::WriteFile;
     };
     void SetUp() override
     {
