@@ -444,7 +444,12 @@ std::int32_t CParticleSystem::ComputeEmissionCount()
 void CParticleSystem::InitParticle(CParticleRecord* p, float w)
 {
     const float r = m_fGenerationRadius;
-    NiPoint3 o(m_kRandom.Range(-r, r), m_kRandom.Range(-r, r), m_kRandom.Range(-r, r));
+    // Drawn one by one: the order of a call's arguments differs between
+    // compilers, and a seeded system must give the same particles everywhere.
+    NiPoint3 o;
+    o.x = m_kRandom.Range(-r, r);
+    o.y = m_kRandom.Range(-r, r);
+    o.z = m_kRandom.Range(-r, r);
     const NiPoint3& normal = m_kFaceNormal;
     if (normal.x != 0.0f || normal.y != 0.0f || normal.z != 0.0f)
         o -= normal * o.Dot(normal);

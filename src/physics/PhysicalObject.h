@@ -131,7 +131,7 @@ public:
 private:
     CPhysicalObject* m_pkObject;
     CPhysicalWorldManager* m_pkWorld;
-    NiPoint3 m_kAttach;
+    [[maybe_unused]] NiPoint3 m_kAttach;
     NiPoint3 m_kForce = NiPoint3(0, 0, 0);
     NiPoint3 m_kSimForce = NiPoint3(0, 0, 0);
     bool m_bActive = false;

@@ -261,7 +261,8 @@ TEST(VoskHeapTest, PoolCarvesAlignedPiecesAndReturnsItsPagesWhenEmpty)
     EXPECT_EQ(s.poolLive, pieces.size());
     for (auto [p, words] : pieces) {
         const auto* b = static_cast<const unsigned char*>(p);
-        EXPECT_TRUE(std::all_of(b, b + words * 4, [&](unsigned char c) { return c == words; }));
+        const auto fill = words;
+        EXPECT_TRUE(std::all_of(b, b + fill * 4, [fill](unsigned char c) { return c == fill; }));
     }
     std::shuffle(pieces.begin(), pieces.end(), std::mt19937(3));
     for (auto [p, words] : pieces)

@@ -71,7 +71,8 @@ TEST_F(VoskRCTest, AssignmentAddsTheNewReferenceBeforeReleasingTheOld)
     CVoskRCPtr<Counted> p(new Counted);
     Counted* child = new Counted;
     p->m_child = child;
-    p = p; // self-assignment keeps the object
+    const auto& self = p;
+    p = self; // self-assignment keeps the object
     EXPECT_EQ(p->GetRefCount(), 1);
     // The parent holds the only other reference to the child: releasing the
     // parent first would destroy the child before it is stored.
@@ -133,7 +134,8 @@ TEST_F(VoskRCTest, ReassigningAHandleNeverDeletes)
     h = static_cast<Handled*>(nullptr);
     EXPECT_EQ(g_destroyed, 0);
     EXPECT_TRUE(h.IsNull());
-    h = h; // self-assignment of a null handle
+    const auto& same = h;
+    h = same; // self-assignment of a null handle
     CVoskObjectWithRefProp::Delete(x);
     delete y; // plain delete clears the record's owner too
     EXPECT_EQ(g_destroyed, 2);

@@ -65,7 +65,8 @@ TEST(VoskStringTest, CopyOnWrite)
         VoskString c;
         c = a;
         EXPECT_EQ(a.GetRefCount(), 2);
-        c = c;
+        const VoskString& same = c;
+        c = same;
         EXPECT_EQ(a.GetRefCount(), 2);
         c.MakeUpper();
         EXPECT_STREQ(c.GetChars(), "HELLO");

@@ -46,7 +46,7 @@ public:
     float GetFadeRate() const { return m_fFadeRate; }
 
 private:
-    CAppSoundManager* m_pOwner; // owns this channel
+    [[maybe_unused]] CAppSoundManager* m_pOwner; // owns this channel
     CVoskRCPtr<CSndSource> m_spSource;
     std::uint8_t m_ucFading = 0;
     float m_fFadeTarget = 1.0f;
@@ -67,9 +67,9 @@ public:
     void Update();
 
 private:
-    CAppSoundManager* m_pOwner;
+    [[maybe_unused]] CAppSoundManager* m_pOwner;
     CVoskRCPtr<CSndSource> m_spSource;
-    float m_fMusicFade = 1.0f;
+    [[maybe_unused]] float m_fMusicFade = 1.0f;
 };
 
 class CAppSoundManager : public CVoskObjectNoCopy {

@@ -73,7 +73,8 @@ NiPointer<NiDX7Renderer> NiDX7Renderer::Create(unsigned int fullscreen, unsigned
     // The renderer converts texture pixels to device formats: the plain
     // start-up converter cannot, so the full one is installed unless the
     // program installed a converter of its own.
-    if (typeid(*NiImageConverter::GetConverter()) == typeid(NiImageConverter))
+    const NiImageConverter* current = NiImageConverter::GetConverter();
+    if (typeid(*current) == typeid(NiImageConverter))
         NiImageConverter::SetConverter(new NiDevImageConverter);
     NiPointer<NiDX7Renderer> renderer = new NiDX7Renderer;
     NiDX7DirectDraw* display = NiDX7DirectDraw::Create(*device, (flags & CREATE_PRESERVE_FPU) != 0);
