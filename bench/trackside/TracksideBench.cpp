@@ -7,6 +7,7 @@
 // - Race frame: the game-object update of a level with 8 cars, 300 dedicated
 //   objects (100 of them fading), 60 spawn points and 40 triggers. Goal:
 //   under 1 ms on one core.
+#include "../../tests/support/CubeShape.h"
 #include "../BenchMain.h"
 
 #include "app/scene/VoskNiScene.h"
@@ -45,18 +46,7 @@ constexpr int kTriggers = 40;
 constexpr int kNames = 2000;
 constexpr int kModifiers = 100;
 
-NiTriShape* Cube(float h)
-{
-    NiPoint3* p = new NiPoint3[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = NiPoint3((i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h);
-    static const std::uint16_t kList[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    return new NiTriShape(8, p, nullptr, nullptr, nullptr, 12, list);
-}
+NiTriShape* Cube(float h) { return MakeCubeShape(h); }
 
 NiNode* Node(NiNode* parent, const std::string& name, const std::string& text, const NiPoint3& at, float cube)
 {

@@ -10,10 +10,13 @@
 #include "physics/GlobalPhysicsOptions.h"
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalWorldManager.h"
+#include "support/CubeShape.h"
 
 #include <gtest/gtest.h>
 
 namespace entity_test {
+
+using ::MakeCubeShape;
 
 // Bodies of equal flags words share a no-collision group and never collide:
 // test types give their bodies distinct flags.
@@ -26,20 +29,6 @@ public:
     std::uint32_t GetPhysicsFlags() const override { return m_uiFlags; }
     std::uint32_t m_uiFlags;
 };
-
-// A closed cube of half-size h around the origin (12 triangles).
-inline NiTriShape* MakeCubeShape(float h)
-{
-    NiPoint3* p = new NiPoint3[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = NiPoint3((i & 1) ? h : -h, (i & 2) ? h : -h, (i & 4) ? h : -h);
-    static const std::uint16_t kList[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    return new NiTriShape(8, p, nullptr, nullptr, nullptr, 12, list);
-}
 
 class EntityLevelTest : public ::testing::Test {
 protected:

@@ -601,4 +601,25 @@ bool WriteOlderSceneFile(const std::string& from, const std::string& to)
     return out.good();
 }
 
+NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const NiPoint3& hi,
+                                   const NiColorA* lower, const NiColorA* upper, bool inward)
+{
+    auto* p = new NiPoint3[8];
+    NiColorA* c = lower || upper ? new NiColorA[8] : nullptr;
+    for (int i = 0; i < 8; ++i) {
+        p[i] = NiPoint3((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
+        if (c)
+            c[i] = (i & 4) ? (upper ? *upper : *lower) : (lower ? *lower : *upper);
+    }
+    static constexpr std::uint16_t kOutward[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                                   2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    static constexpr std::uint16_t kInward[36] = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
+                                                  2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7};
+    auto* list = new std::uint16_t[36];
+    std::copy(inward ? kInward : kOutward, (inward ? kInward : kOutward) + 36, list);
+    NiPointer<NiTriShape> shape = new NiTriShape(8, p, nullptr, c, nullptr, 12, list);
+    shape->SetName(name);
+    return shape;
+}
+
 } // namespace content

@@ -7,6 +7,7 @@
 
 #include "engine/animation/NiSequence.h"
 #include "engine/core/NiRefObject.h"
+#include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 
 #include <string>
@@ -29,5 +30,13 @@ DemoScene MakeDemoScene();
 // it: the oldest version that lays out the records of the demo's classes as
 // the current one does.
 bool WriteOlderSceneFile(const std::string& from, const std::string& to);
+
+// A box between the corners lo and hi (corner i takes hi on x, y and z where
+// bit 0, 1 and 2 of i is set), with the colours of its lower and upper
+// corners or none, its faces turned outwards or, for a box seen from inside,
+// inwards.
+NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const NiPoint3& hi,
+                                   const NiColorA* lower = nullptr, const NiColorA* upper = nullptr,
+                                   bool inward = false);
 
 } // namespace content

@@ -1,6 +1,7 @@
 // The shadow model of the demo car: two corner boxes a little inside the
 // car's body and cabin, so the shadow hugs the car.
 #include "ShadowModelMaker.h"
+#include "SceneMaker.h"
 
 #include "engine/geometry/NiTriShape.h"
 
@@ -12,17 +13,7 @@ namespace {
 // their convex hull).
 NiPointer<NiTriShape> Corners(const char* name, const NiPoint3& lo, const NiPoint3& hi)
 {
-    auto* p = new NiPoint3[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = NiPoint3((i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z);
-    static constexpr std::uint16_t kFaces[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                                 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kFaces[i];
-    NiPointer<NiTriShape> shape = new NiTriShape(8, p, nullptr, nullptr, nullptr, 12, list);
-    shape->SetName(name);
-    return shape;
+    return MakeBoxShape(name, lo, hi);
 }
 
 } // namespace

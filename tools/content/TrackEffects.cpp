@@ -2,6 +2,7 @@
 // the outer verge before the start line, where the start of a race looks away
 // from them.
 #include "TrackEffects.h"
+#include "SceneMaker.h"
 
 #include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
@@ -33,20 +34,7 @@ NiPointer<NiNode> EffectNode(const std::string& name, const std::string& text, N
 // A box of the half sizes around the origin, one colour.
 NiPointer<NiTriShape> Box(const std::string& name, const NiPoint3& half, const NiColorA& colour)
 {
-    auto* p = new NiPoint3[8];
-    auto* c = new NiColorA[8];
-    for (int i = 0; i < 8; ++i) {
-        p[i] = NiPoint3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z);
-        c[i] = colour;
-    }
-    static const std::uint16_t kList[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    NiPointer<NiTriShape> shape = new NiTriShape(8, p, nullptr, c, nullptr, 12, list);
-    shape->SetName(name.c_str());
-    return shape;
+    return MakeBoxShape(name.c_str(), -half, half, &colour);
 }
 
 // A keyframe controller turning the node once about its x axis in four seconds.

@@ -2,6 +2,7 @@
 // on the outer verge behind the start line, where the start of a race looks
 // away from them.
 #include "TrackLights.h"
+#include "SceneMaker.h"
 
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
@@ -40,20 +41,10 @@ NiPointLight* Lamp(const NiPoint3& at, NiNode* parent)
 // the horizon, drawn with its own colours.
 NiPointer<NiTriShape> Dome(float half)
 {
-    auto* p = new NiPoint3[8];
-    auto* c = new NiColorA[8];
-    for (int i = 0; i < 8; ++i) {
-        p[i] = NiPoint3((i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half * 0.2f);
-        c[i] = (i & 4) ? NiColorA(0.25f, 0.45f, 0.85f, 1.0f) : NiColorA(0.75f, 0.8f, 0.88f, 1.0f);
-    }
-    // The outward faces of a box with every triangle turned round.
-    static const std::uint16_t kList[36] = {0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7, 0, 4, 1, 1, 4, 5,
-                                            2, 3, 6, 3, 7, 6, 0, 2, 4, 2, 6, 4, 1, 5, 3, 3, 5, 7};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    NiPointer<NiTriShape> shape = new NiTriShape(8, p, nullptr, c, nullptr, 12, list);
-    shape->SetName("DomeShape");
+    const NiColorA horizon(0.75f, 0.8f, 0.88f, 1.0f);
+    const NiColorA above(0.25f, 0.45f, 0.85f, 1.0f);
+    NiPointer<NiTriShape> shape = MakeBoxShape("DomeShape", NiPoint3(-half, -half, -half * 0.2f),
+                                               NiPoint3(half, half, half), &horizon, &above, true);
     auto* colours = new NiVertexColorProperty;
     colours->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
     colours->SetLightingMode(NiVertexColorProperty::LIGHTING_E);

@@ -2,6 +2,7 @@
 // verge behind the start line, where the start of a race looks away from it;
 // its smoke freezes beyond 60 m, so a lap elsewhere never simulates it.
 #include "TrackLook.h"
+#include "SceneMaker.h"
 
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
@@ -16,20 +17,7 @@ namespace {
 // A box standing on the origin, one colour.
 NiPointer<NiTriShape> Column(const char* name, float half, float height, const NiColorA& colour)
 {
-    auto* p = new NiPoint3[8];
-    auto* c = new NiColorA[8];
-    for (int i = 0; i < 8; ++i) {
-        p[i] = NiPoint3((i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? height : 0.0f);
-        c[i] = colour;
-    }
-    static const std::uint16_t kList[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    NiPointer<NiTriShape> shape = new NiTriShape(8, p, nullptr, c, nullptr, 12, list);
-    shape->SetName(name);
-    return shape;
+    return MakeBoxShape(name, NiPoint3(-half, -half, 0.0f), NiPoint3(half, half, height), &colour);
 }
 
 // Thick dark smoke low down, thinning light smoke above it; both rise, drift

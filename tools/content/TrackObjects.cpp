@@ -3,6 +3,7 @@
 // the driving line; the triggers, the fixed props and the animated objects
 // stand behind the barriers, where a car on the road never reaches them.
 #include "TrackObjects.h"
+#include "SceneMaker.h"
 
 #include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
@@ -54,20 +55,7 @@ NiPointer<NiNode> ObjectNode(const std::string& name, const std::string& text, N
 NiTriShape* Box(const std::string& name, const NiPoint3& half, const NiColorA& colour, NiNode* parent,
                 const NiPoint3& offset = NiPoint3(0, 0, 0))
 {
-    auto* p = new NiPoint3[8];
-    auto* c = new NiColorA[8];
-    for (int i = 0; i < 8; ++i) {
-        p[i] = NiPoint3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y, (i & 4) ? half.z : -half.z) +
-               offset;
-        c[i] = colour;
-    }
-    static const std::uint16_t kList[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    auto* shape = new NiTriShape(8, p, nullptr, c, nullptr, 12, list);
-    shape->SetName(name.c_str());
+    NiPointer<NiTriShape> shape = MakeBoxShape(name.c_str(), -half + offset, half + offset, &colour);
     parent->AttachChild(shape);
     return shape;
 }
