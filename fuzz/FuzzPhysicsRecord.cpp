@@ -1,6 +1,6 @@
 // Scene files holding physics surface records: a file either fails its load or
 // gives records whose images build surfaces and save and load again equal.
-#include "FuzzCommon.h"
+#include "FuzzTrackRecord.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "physics/NiVoskPhysicsStreamable.h"
@@ -32,21 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto* record = NiDynamicCast<NiVoskPhysicsStreamable>(stream.GetObjectAt(i));
         if (!record)
             continue;
-        NiStream out;
-        out.InsertObject(record);
-        MemoryBinaryStream output;
-        out.SetOutputStream(&output);
-        FUZZ_CHECK(out.SaveToStream());
-        out.SetOutputStream(nullptr);
-        const std::string bytes = output.Written();
-        NiStream again;
-        MemoryBinaryStream back(bytes.data(), bytes.size());
-        again.SetInputStream(&back);
-        FUZZ_CHECK(again.LoadFromStream() && again.GetObjectCount() == 1);
-        again.SetInputStream(nullptr);
+        const std::string saved = FuzzSaveObject(record);
+        FUZZ_CHECK(!saved.empty());
         // The surfaces come back as they were (the base object's own data is
         // the scene-file target's matter).
-        auto* copy = NiDynamicCast<NiVoskPhysicsStreamable>(again.GetObjectAt(0));
+        NiPointer<NiObject> loaded = FuzzLoadSaved(saved);
+        auto* copy = NiDynamicCast<NiVoskPhysicsStreamable>(loaded);
         FUZZ_CHECK(copy && copy->GetEntryCount() == record->GetEntryCount());
         for (std::uint32_t e = 0; e < record->GetEntryCount(); ++e) {
             const auto* a = record->GetEntry(e);
