@@ -169,6 +169,13 @@ public:
 
     void EnsureRangeKeys(const NiAnimKey::Range& range);
 
+    // Lays the key arrays of these data objects out in one block in the
+    // order given (rotation, position, scale of each), the order an update
+    // walks them. The keys keep their values; arrays already in a shared
+    // block and Euler rotation keys stay where they are. Pointers to the old
+    // arrays are no longer valid afterwards.
+    static void PackKeys(NiKeyframeData* const* data, unsigned int count);
+
 private:
     NiKeyGroup m_kRot;
     NiKeyGroup m_kPos;
