@@ -47,13 +47,17 @@ NiKeyframeData* MakeData(std::mt19937& rng)
     return data;
 }
 
-void BM_KeyframeNodes(benchmark::State& state)
+// Nodes each driven by its own controller, updated in creation order. With
+// packed keys the key arrays of all the data lie in one block in that order,
+// as a keyframe manager lays out the keys of a sequence it binds.
+void RunKeyframeNodes(benchmark::State& state, bool packed)
 {
     NiRegisterEngineClasses();
     const auto tracks = static_cast<unsigned int>(state.range(0));
     std::mt19937 rng(3);
     std::vector<NiPointer<NiNode>> nodes;
     std::vector<NiPointer<NiKeyframeController>> controllers;
+    std::vector<NiKeyframeData*> data;
     for (unsigned int i = 0; i < tracks; ++i) {
         NiNode* node = new NiNode;
         NiKeyframeController* controller = new NiKeyframeController;
@@ -62,7 +66,10 @@ void BM_KeyframeNodes(benchmark::State& state)
         controller->SetTargetObject(node);
         nodes.push_back(node);
         controllers.push_back(controller);
+        data.push_back(controller->GetData());
     }
+    if (packed)
+        NiKeyframeData::PackKeys(data.data(), tracks);
     float time = 0.0f;
     for (auto _ : state) {
         time += FRAME;
@@ -72,7 +79,12 @@ void BM_KeyframeNodes(benchmark::State& state)
     benchmark::DoNotOptimize(nodes[0]->GetTranslate());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tracks));
 }
+
+void BM_KeyframeNodes(benchmark::State& state) { RunKeyframeNodes(state, false); }
 BENCHMARK(BM_KeyframeNodes)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyframeNodesPacked(benchmark::State& state) { RunKeyframeNodes(state, true); }
+BENCHMARK(BM_KeyframeNodesPacked)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 // The reference: the same keys as flat arrays, a forward segment search,
 // slerp by normalised lerp, two lerps and the rotation matrix per node.

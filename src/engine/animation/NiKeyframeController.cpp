@@ -198,6 +198,8 @@ void NiKeyframeController::ReadFromStream(NiStream& stream)
 void NiKeyframeController::ResolveLinks(NiStream& stream)
 {
     NiTimeController::ResolveLinks(stream);
+    m_pkCastFrom = nullptr;
+    m_pkCastTarget = nullptr;
     m_spData = stream.GetNextLinkedObject<NiKeyframeData>();
     m_uiLastRotIdx = m_uiLastPosIdx = m_uiLastScaleIdx = 0;
     if (m_spData && stream.GetFileVersion() <= kRangeKeysUpTo)
