@@ -177,9 +177,20 @@ template <class K>
 inline bool FindSegment(K* keys, unsigned int count, float t, unsigned int& hint, K*& key0, K*& key1)
 {
     const unsigned int last = count - 1;
-    unsigned int h = hint < last ? hint : 0;
     const std::size_t size = keys->m_uiSize;
     char* base = reinterpret_cast<char*>(keys);
+    // Most calls stay on the hinted segment: the first two tests of the
+    // search below decide that, and it leaves the hint as it is.
+    if (hint < last) {
+        K* a = reinterpret_cast<K*>(base + hint * size);
+        K* b = reinterpret_cast<K*>(reinterpret_cast<char*>(a) + size);
+        if (!(t < a->m_fTime) && !(t > b->m_fTime)) {
+            key0 = a;
+            key1 = b;
+            return true;
+        }
+    }
+    unsigned int h = hint < last ? hint : 0;
     if (t < reinterpret_cast<K*>(base + h * size)->m_fTime)
         h = 0;
     while (h < last && t > reinterpret_cast<K*>(base + (h + 1) * size)->m_fTime)
