@@ -84,7 +84,12 @@ void BM_KeyframeNodes(benchmark::State& state) { RunKeyframeNodes(state, false);
 BENCHMARK(BM_KeyframeNodes)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyframeNodesPacked(benchmark::State& state) { RunKeyframeNodes(state, true); }
-BENCHMARK(BM_KeyframeNodesPacked)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyframeNodesPacked)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The reference: the same keys as flat arrays, a forward segment search,
 // slerp by normalised lerp, two lerps and the rotation matrix per node.
