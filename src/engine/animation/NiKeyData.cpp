@@ -22,6 +22,7 @@ void NiKeyGroup::Free(NiKeyContent content)
     NiKeyOps::Delete(content, m_eKeyType, m_pkKeys);
     m_pkKeys = nullptr;
     m_uiNumKeys = 0;
+    m_uiKeySize = 0;
     m_eKeyType = KEYTYPE_NONE;
 }
 
@@ -30,10 +31,12 @@ void NiKeyGroup::Install(NiAnimKey* keys, unsigned int count, NiKeyType type)
     if (keys && count) {
         m_pkKeys = keys;
         m_uiNumKeys = count;
+        m_uiKeySize = keys->m_uiSize;
         m_eKeyType = type;
     } else {
         m_pkKeys = nullptr;
         m_uiNumKeys = 0;
+        m_uiKeySize = 0;
         m_eKeyType = KEYTYPE_NONE;
     }
 }
@@ -87,6 +90,7 @@ void NiKeyGroup::EnsureRangeKeys(NiKeyContent content, const NiAnimKey::Range& r
     if (m_uiNumKeys == 0 || !m_pkKeys)
         return;
     NiAnimKey::EnsureRangeKeys(content, m_eKeyType, m_pkKeys, m_uiNumKeys, range);
+    m_uiKeySize = m_pkKeys ? m_pkKeys->m_uiSize : 0;
 }
 
 // ---------------------------------------------------------------------------

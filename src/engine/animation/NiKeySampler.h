@@ -2,7 +2,8 @@
 // Bezier and TCB rotation, position and float keys) evaluated inline with no
 // per-key dispatch, the rest handed to the generic key interpolation. Each
 // result is the generic one bit for bit: the same segment search from the
-// hint, the same formulas in the same order.
+// hint, the same formulas in the same order. size is the keys' size (the one
+// key 0 carries), passed in so that key 0 need not be read.
 #pragma once
 
 #include "engine/animation/NiAnimKey.h"
@@ -18,15 +19,15 @@ namespace NiKeySampler {
 // is the result (one key, or t past the last key), true with key0, key1 and
 // the parameter u on the segment.
 template <class K>
-NI_KEY_SAMPLER_INLINE bool Locate(K* keys, unsigned int count, float t, unsigned int& hint, K*& key0,
-                                  K*& key1, float& u)
+NI_KEY_SAMPLER_INLINE bool Locate(K* keys, unsigned int count, std::size_t size, float t, unsigned int& hint,
+                                  K*& key0, K*& key1, float& u)
 {
     if (count == 1) {
         key0 = keys;
         return false;
     }
-    if (!NiKeyArray::FindSegment(keys, count, t, hint, key0, key1)) {
-        key0 = NiAnimKey::At(keys, count - 1);
+    if (!NiKeyArray::FindSegment(keys, count, size, t, hint, key0, key1)) {
+        key0 = reinterpret_cast<K*>(reinterpret_cast<char*>(keys) + std::size_t(count - 1) * size);
         return false;
     }
     u = NiKeyArray::SegmentParameter(t, key0->m_fTime, key1->m_fTime);
@@ -48,27 +49,27 @@ inline float HermiteFloat(float u, float f0, float f1, float o, float i)
 
 // Rotation at t of a non-empty array.
 NI_KEY_SAMPLER_INLINE void Rotation(NiQuaternion& out, float t, NiRotKey* keys, NiKeyType type,
-                                    unsigned int count, unsigned int& hint)
+                                    unsigned int count, std::size_t size, unsigned int& hint)
 {
     NiRotKey* k0;
     NiRotKey* k1;
     float u;
     switch (type) {
     case KEYTYPE_LINEAR:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             out = k0->m_quat;
         else
             out = NiQuaternion::FastSlerp(u, k0->m_quat, k1->m_quat);
         return;
     case KEYTYPE_BEZIER:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             out = k0->m_quat;
         else
             out = NiQuaternion::Squad(u, k0->m_quat, static_cast<const NiBezierRotKey*>(k0)->m_IntQuat,
                                       static_cast<const NiBezierRotKey*>(k1)->m_IntQuat, k1->m_quat);
         return;
     case KEYTYPE_TCB:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             out = k0->m_quat;
         else
             out = NiQuaternion::Squad(u, k0->m_quat, static_cast<const NiTCBRotKey*>(k0)->m_A,
@@ -82,26 +83,26 @@ NI_KEY_SAMPLER_INLINE void Rotation(NiQuaternion& out, float t, NiRotKey* keys, 
 
 // Position at t of a non-empty array.
 NI_KEY_SAMPLER_INLINE void Position(NiPoint3& out, float t, NiPosKey* keys, NiKeyType type,
-                                    unsigned int count, unsigned int& hint)
+                                    unsigned int count, std::size_t size, unsigned int& hint)
 {
     NiPosKey* k0;
     NiPosKey* k1;
     float u;
     switch (type) {
     case KEYTYPE_LINEAR:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             out = k0->m_Pos;
         else
             out = (1.0f - u) * k0->m_Pos + u * k1->m_Pos;
         return;
     case KEYTYPE_BEZIER:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             out = k0->m_Pos;
         else
             out = CubicPos(u, static_cast<const NiBezierPosKey*>(k0));
         return;
     case KEYTYPE_TCB:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             out = k0->m_Pos;
         else
             out = CubicPos(u, static_cast<const NiTCBPosKey*>(k0));
@@ -114,25 +115,25 @@ NI_KEY_SAMPLER_INLINE void Position(NiPoint3& out, float t, NiPosKey* keys, NiKe
 
 // Float value at t of a non-empty array.
 NI_KEY_SAMPLER_INLINE float Float(float t, NiFloatKey* keys, NiKeyType type, unsigned int count,
-                                  unsigned int& hint)
+                                  std::size_t size, unsigned int& hint)
 {
     NiFloatKey* k0;
     NiFloatKey* k1;
     float u;
     switch (type) {
     case KEYTYPE_LINEAR:
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             return k0->m_fValue;
         return (1.0f - u) * k0->m_fValue + u * k1->m_fValue;
     case KEYTYPE_BEZIER: {
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             return k0->m_fValue;
         const NiBezierFloatKey* b0 = static_cast<const NiBezierFloatKey*>(k0);
         const NiBezierFloatKey* b1 = static_cast<const NiBezierFloatKey*>(k1);
         return HermiteFloat(u, b0->m_fValue, b1->m_fValue, b0->m_fOutTan, b1->m_fInTan);
     }
     case KEYTYPE_TCB: {
-        if (!Locate(keys, count, t, hint, k0, k1, u))
+        if (!Locate(keys, count, size, t, hint, k0, k1, u))
             return k0->m_fValue;
         const NiTCBFloatKey* c0 = static_cast<const NiTCBFloatKey*>(k0);
         const NiTCBFloatKey* c1 = static_cast<const NiTCBFloatKey*>(k1);

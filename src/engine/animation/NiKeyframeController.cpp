@@ -116,22 +116,25 @@ void NiKeyframeController::UpdateAtTime(float time)
     m_fLastScaledTime = s;
 
     const NiKeyframeData& data = *m_spData;
-    unsigned int count;
-    NiKeyType type;
-    if (NiRotKey* rot = data.GetRotKeys(count, type); rot && count) {
+    if (const NiKeyGroup& rot = data.GetRotGroup(); rot.m_pkKeys && rot.m_uiNumKeys) {
         NiQuaternion q;
-        NiKeySampler::Rotation(q, s, rot, type, count, m_uiLastRotIdx);
+        NiKeySampler::Rotation(q, s, static_cast<NiRotKey*>(rot.m_pkKeys), rot.m_eKeyType, rot.m_uiNumKeys,
+                               rot.m_uiKeySize, m_uiLastRotIdx);
         NiMatrix3 rotate;
         q.ToRotation(rotate);
         target->SetRotate(rotate);
     }
-    if (NiPosKey* pos = data.GetPosKeys(count, type); pos && count) {
+    if (const NiKeyGroup& pos = data.GetPosGroup(); pos.m_pkKeys && pos.m_uiNumKeys) {
         NiPoint3 p;
-        NiKeySampler::Position(p, s, pos, type, count, m_uiLastPosIdx);
+        NiKeySampler::Position(p, s, static_cast<NiPosKey*>(pos.m_pkKeys), pos.m_eKeyType, pos.m_uiNumKeys,
+                               pos.m_uiKeySize, m_uiLastPosIdx);
         target->SetTranslate(p);
     }
-    if (NiFloatKey* scale = data.GetScaleKeys(count, type); scale && count)
-        target->SetScale(std::fabs(NiKeySampler::Float(s, scale, type, count, m_uiLastScaleIdx)));
+    if (const NiKeyGroup& scale = data.GetScaleGroup(); scale.m_pkKeys && scale.m_uiNumKeys) {
+        target->SetScale(
+            std::fabs(NiKeySampler::Float(s, static_cast<NiFloatKey*>(scale.m_pkKeys), scale.m_eKeyType,
+                                          scale.m_uiNumKeys, scale.m_uiKeySize, m_uiLastScaleIdx)));
+    }
     m_bForceUpdate = false;
 }
 

@@ -174,14 +174,15 @@ TEST(KeySamplingTest, SamplersMatchGenericInterpolationBitForBit)
             for (float t : random.SampleTimes(last)) {
                 NiQuaternion q[2];
                 NiRotKey::InterpolateAtTime(q[0], t, rot, type, count, rotHint[0]);
-                NiKeySampler::Rotation(q[1], t, rot, type, count, rotHint[1]);
+                NiKeySampler::Rotation(q[1], t, rot, type, count, rot->m_uiSize, rotHint[1]);
                 ASSERT_TRUE(SameBits(q[0], q[1])) << "rotation at " << t;
                 NiPoint3 p[2];
                 NiPosKey::InterpolateAtTime(p[0], t, pos, type, count, posHint[0]);
-                NiKeySampler::Position(p[1], t, pos, type, count, posHint[1]);
+                NiKeySampler::Position(p[1], t, pos, type, count, pos->m_uiSize, posHint[1]);
                 ASSERT_TRUE(SameBits(p[0], p[1])) << "position at " << t;
-                const float f[2] = {NiFloatKey::InterpolateAtTime(t, value, type, count, valueHint[0]),
-                                    NiKeySampler::Float(t, value, type, count, valueHint[1])};
+                const float f[2] = {
+                    NiFloatKey::InterpolateAtTime(t, value, type, count, valueHint[0]),
+                    NiKeySampler::Float(t, value, type, count, value->m_uiSize, valueHint[1])};
                 ASSERT_TRUE(SameBits(f[0], f[1])) << "float at " << t;
                 ASSERT_EQ(rotHint[0], rotHint[1]);
                 ASSERT_EQ(posHint[0], posHint[1]);
@@ -201,11 +202,11 @@ TEST(KeySamplingTest, SamplersMatchGenericInterpolationBitForBit)
         NiQuaternion q[2];
         unsigned int unused[2] = {0, 0};
         NiRotKey::InterpolateAtTime(q[0], t, euler, KEYTYPE_EULER, 1, unused[0]);
-        NiKeySampler::Rotation(q[1], t, euler, KEYTYPE_EULER, 1, unused[1]);
+        NiKeySampler::Rotation(q[1], t, euler, KEYTYPE_EULER, 1, euler->m_uiSize, unused[1]);
         ASSERT_TRUE(SameBits(q[0], q[1])) << "Euler rotation at " << t;
         unsigned int stale[2] = {7, 7};
         const float f[2] = {NiFloatKey::InterpolateAtTime(t, shrunk, KEYTYPE_LINEAR, 3, stale[0]),
-                            NiKeySampler::Float(t, shrunk, KEYTYPE_LINEAR, 3, stale[1])};
+                            NiKeySampler::Float(t, shrunk, KEYTYPE_LINEAR, 3, shrunk->m_uiSize, stale[1])};
         ASSERT_TRUE(SameBits(f[0], f[1]));
         ASSERT_EQ(stale[0], stale[1]);
     }
