@@ -219,7 +219,12 @@ int main(int argc, char** argv)
     return RunBenchmarksWithLegend(
         argc, argv,
         "Animation per frame (Time = microseconds per frame).\n"
-        "BM_KeyframeNodes: 1,000 nodes, rotation, position and scale keys (30 each). Goal: under 500 us and "
-        "within 2x of BM_Reference_FlatKeyframes, the same arithmetic on flat arrays.\n"
+        "BM_KeyframeNodes/N: N nodes (1,000 to 30,000), rotation, position and scale keys (30 each), each "
+        "node "
+        "driven by its own controller. BM_KeyframeNodesPacked: the same with the keys of all the data laid "
+        "out "
+        "in one block in update order. Goal: within 1.3x of BM_Reference_FlatKeyframes/N at every N, the "
+        "same "
+        "keys as flat arrays sampled by a plain loop with the same slerp.\n"
         "BM_MorphMesh: 5,000 vertices from 4 weighted targets, beside BM_Reference_FlatMorph.\n");
 }
