@@ -540,6 +540,21 @@ NiObject* NiNode::CreateCopy()
 void NiNode::CopyInto(NiNode* copy)
 {
     NiAVObject::CopyInto(copy);
+    // Storing the children one by one grows the copy's array step by step;
+    // take the capacity those steps end at in one block instead.
+    const unsigned int start = copy->m_kChildren.GetAllocatedSize();
+    unsigned int capacity = start;
+    for (unsigned int i = 0; i < m_kChildren.GetSize() && capacity < 65535u; ++i) {
+        if (i < capacity || !m_kChildren.GetAt(i))
+            continue;
+        const unsigned int step = capacity < 1024u ? capacity : 1024u;
+        const unsigned int need = i + 1 - capacity;
+        capacity += step > need ? step : need;
+        if (capacity > 65535u)
+            capacity = 65535u;
+    }
+    if (capacity != start)
+        copy->m_kChildren.SetCapacity(capacity);
     for (unsigned int i = 0; i < m_kChildren.GetSize(); ++i) {
         NiAVObject* child = m_kChildren.GetAt(i);
         if (!child)
