@@ -570,7 +570,8 @@ void NiNode::CopyInto(NiNode* copy)
 void NiNode::FixUpCopy()
 {
     NiObjectNET::FixUpCopy();
-    NiNode* copy = NiDynamicCast<NiNode>(GetCopyOf(this));
+    // Only a node with effects has anything to fix on its copy.
+    NiNode* copy = m_kEffectList.GetCount() ? NiDynamicCast<NiNode>(GetCopyOf(this)) : nullptr;
     if (copy) {
         // From the last to the first, so the copy's list keeps the order.
         unsigned int count = m_kEffectList.GetCount();
