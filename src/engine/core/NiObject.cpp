@@ -12,9 +12,9 @@
 constinit const NiTypeRecord NiObject::ms_kTypeRecord("NiObject", nullptr, sizeof(NiObject));
 
 // The pairs (source, copy) of one copy operation: an open-addressing table
-// whose first slots live inside the map itself, so that copying a graph of a
-// couple of hundred objects takes no heap block for its bookkeeping. A source is
-// entered once per operation and looked up by every later link to it.
+// whose first slots live inside the map itself, so that copying a graph of up
+// to about a hundred objects takes no heap block for its bookkeeping. A source
+// is entered once per operation and looked up by every later link to it.
 class NiObjectCopyMap {
 public:
     NiObjectCopyMap() : m_pkSlots(m_akInline), m_uiMask(kInlineSlots - 1), m_uiCount(0) {}
@@ -52,7 +52,7 @@ private:
         NiObject* m_pkSource; // null for a free slot
         NiObject* m_pkCopy;
     };
-    static constexpr std::uint32_t kInlineSlots = 256;
+    static constexpr std::uint32_t kInlineSlots = 128;
 
     std::uint32_t Index(const NiObject* source) const
     {
