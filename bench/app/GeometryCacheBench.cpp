@@ -1,7 +1,8 @@
 // Geometry cache: handing out a copy of a cached 2,000-triangle car against
 // reading the car from its scene file each time (goal: a cached copy at least
 // 20 times faster), and the preload of a batch list into a cache in MB/s of
-// scene files read.
+// scene files read. Both sides bring the new graph up to date and release the
+// previous one inside the timed loop, as a caller that replaces a car does.
 #include "../BenchMain.h"
 
 #include "app/frame/VoskPreload.h"
