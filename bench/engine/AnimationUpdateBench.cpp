@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned int NODES = 1000;
 constexpr unsigned int KEYS = 30;
 constexpr unsigned int VERTICES = 5000;
 constexpr unsigned int TARGETS = 4;
