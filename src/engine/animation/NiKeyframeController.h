@@ -7,7 +7,9 @@
 #include "engine/scene/NiAVObject.h"
 #include "engine/scene/NiTimeController.h"
 
-class NiKeyframeController : public NiTimeController {
+// Aligned to a cache line: an update reads the base's timing and this class's
+// hints, data and target, two lines instead of three.
+class alignas(64) NiKeyframeController : public NiTimeController {
 public:
     NiDeclareTypeRecord
 
