@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -83,6 +87,17 @@ constexpr int kStreamFrames = 8192;
 // Longest sample decoded into memory: 2^26 frames (about 25 minutes at 44.1 kHz).
 constexpr sf_count_t kMaxSampleFrames = sf_count_t(1) << 26;
 
+// A device open left to a worker thread, shared with it: the worker hands
+// over what it opened, or closes it itself when nobody waits any more.
+struct SndPendingOpen {
+    std::mutex mutex;
+    bool finished = false;
+    bool abandoned = false;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    int rate = 0, bits = 0, channels = 0;
+};
+
 struct SndState {
     SndFileOpenCallback open = nullptr;
     SndFileCloseCallback close = nullptr;
@@ -91,6 +106,7 @@ struct SndState {
     int outputTarget = SND_OUTPUT_DEVICE;
     bool started = false;
     SndDriverRec* driver = nullptr;
+    std::shared_ptr<SndPendingOpen> pending;
     SndProviderRec provider;
     SndListenerRec listener;
     bool listenerOpen = false;
@@ -474,6 +490,7 @@ bool SndStartup()
 void SndShutdown()
 {
     SndState& st = State();
+    SndAbandonDigitalDriver();
     if (st.driver)
         SndCloseDigitalDriver(st.driver);
     st.started = false;
@@ -481,17 +498,55 @@ void SndShutdown()
 
 const char* SndLastError() { return State().lastError; }
 
-HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
+namespace {
+
+// The system's default device and a context on it; both null, or the device
+// without a context, when it cannot be opened. Touches no shared state: it
+// runs on the worker of SndBeginOpenDigitalDriver.
+void OpenSystemDevice(int rate, ALCdevice*& device, ALCcontext*& context)
+{
+    device = alcOpenDevice(nullptr);
+    const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
+    context = device ? alcCreateContext(device, attrs) : nullptr;
+}
+
+// Makes an opened device the driver, or closes it and says why not.
+HSndDriver AdoptDevice(SndDriverRec* d)
+{
+    if (!d->device || !d->context || !alcMakeContextCurrent(d->context)) {
+        if (d->context)
+            alcDestroyContext(d->context);
+        if (d->device)
+            alcCloseDevice(d->device);
+        delete d;
+        Fail("No audio device");
+        return nullptr;
+    }
+    State().driver = d;
+    return d;
+}
+
+bool CanOpenDriver()
 {
     SndState& st = State();
     if (!st.started) {
         Fail("Sound system not started");
-        return nullptr;
+        return false;
     }
-    if (st.driver) {
+    if (st.driver || st.pending) {
         Fail("Driver already open");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
+{
+    SndState& st = State();
+    if (!CanOpenDriver())
+        return nullptr;
     auto* d = new SndDriverRec;
     d->rate = rate;
     d->bits = bits;
@@ -516,22 +571,121 @@ HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
         if (d->device)
             d->context = alcCreateContext(d->device, attrs);
     } else {
-        d->device = alcOpenDevice(nullptr);
-        const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
-        if (d->device)
-            d->context = alcCreateContext(d->device, attrs);
+        OpenSystemDevice(rate, d->device, d->context);
     }
-    if (!d->device || !d->context || !alcMakeContextCurrent(d->context)) {
-        if (d->context)
-            alcDestroyContext(d->context);
-        if (d->device)
-            alcCloseDevice(d->device);
-        delete d;
-        Fail("No audio device");
-        return nullptr;
+    return AdoptDevice(d);
+}
+
+namespace {
+
+// Workers still opening a device. The process waits for them as it exits:
+// the audio library's own data goes away then. Never destroyed, as the wait
+// runs among the destructors of the process's statics.
+struct SndOpenWorkers {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0;
+};
+
+SndOpenWorkers& OpenWorkers()
+{
+    static SndOpenWorkers* workers = new SndOpenWorkers;
+    return *workers;
+}
+
+void WaitForOpenWorkers()
+{
+    SndOpenWorkers& w = OpenWorkers();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.finished.wait(lock, [&w] { return w.running == 0; });
+}
+
+} // namespace
+
+bool SndBeginOpenDigitalDriver(int rate, int bits, int channels)
+{
+    SndState& st = State();
+    if (st.outputTarget == SND_OUTPUT_LOOPBACK || !CanOpenDriver())
+        return false;
+    auto pending = std::make_shared<SndPendingOpen>();
+    pending->rate = rate;
+    pending->bits = bits;
+    pending->channels = channels;
+    static bool s_bExitWait = false;
+    if (!s_bExitWait) {
+        s_bExitWait = true;
+        std::atexit(WaitForOpenWorkers);
     }
-    st.driver = d;
-    return d;
+    {
+        std::lock_guard<std::mutex> lock(OpenWorkers().mutex);
+        ++OpenWorkers().running;
+    }
+    // Detached: the game goes on, and gives the device up when it leaves
+    // before the device answers.
+    std::thread([pending] {
+        ALCdevice* device = nullptr;
+        ALCcontext* context = nullptr;
+        OpenSystemDevice(pending->rate, device, context);
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->abandoned) {
+            if (context)
+                alcDestroyContext(context);
+            if (device)
+                alcCloseDevice(device);
+        } else {
+            pending->device = device;
+            pending->context = context;
+        }
+        pending->finished = true;
+        std::lock_guard<std::mutex> workersLock(OpenWorkers().mutex);
+        --OpenWorkers().running;
+        OpenWorkers().finished.notify_all();
+    }).detach();
+    st.pending = std::move(pending);
+    return true;
+}
+
+bool SndPollDigitalDriver(HSndDriver* driver)
+{
+    SndState& st = State();
+    *driver = nullptr;
+    if (!st.pending) {
+        Fail("No driver is opening");
+        return true;
+    }
+    SndDriverRec opened;
+    {
+        std::lock_guard<std::mutex> lock(st.pending->mutex);
+        if (!st.pending->finished)
+            return false;
+        opened.device = st.pending->device;
+        opened.context = st.pending->context;
+        opened.rate = st.pending->rate;
+        opened.bits = st.pending->bits;
+        opened.channels = st.pending->channels;
+    }
+    st.pending.reset();
+    *driver = AdoptDevice(new SndDriverRec(opened));
+    return true;
+}
+
+void SndAbandonDigitalDriver()
+{
+    SndState& st = State();
+    if (!st.pending)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(st.pending->mutex);
+        st.pending->abandoned = true;
+        // Already opened: closed here, as the worker has left.
+        if (st.pending->finished) {
+            if (st.pending->context)
+                alcDestroyContext(st.pending->context);
+            if (st.pending->device)
+                alcCloseDevice(st.pending->device);
+        }
+    }
+    st.pending.reset();
 }
 
 void SndCloseDigitalDriver(HSndDriver driver)
