@@ -9,13 +9,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -87,12 +86,11 @@ constexpr int kStreamFrames = 8192;
 // Longest sample decoded into memory: 2^26 frames (about 25 minutes at 44.1 kHz).
 constexpr sf_count_t kMaxSampleFrames = sf_count_t(1) << 26;
 
-// A device open left to a worker thread, shared with it: the worker hands
-// over what it opened, or closes it itself when nobody waits any more.
+// A device open left to a worker thread: the worker fills in what it
+// opened and then raises finished; the main thread takes it after joining.
 struct SndPendingOpen {
-    std::mutex mutex;
-    bool finished = false;
-    bool abandoned = false;
+    std::thread worker;
+    std::atomic<bool> finished{false};
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     int rate = 0, bits = 0, channels = 0;
@@ -106,7 +104,7 @@ struct SndState {
     int outputTarget = SND_OUTPUT_DEVICE;
     bool started = false;
     SndDriverRec* driver = nullptr;
-    std::shared_ptr<SndPendingOpen> pending;
+    std::unique_ptr<SndPendingOpen> pending;
     SndProviderRec provider;
     SndListenerRec listener;
     bool listenerOpen = false;
@@ -576,71 +574,27 @@ HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
     return AdoptDevice(d);
 }
 
-namespace {
-
-// Workers still opening a device. The process waits for them as it exits:
-// the audio library's own data goes away then. Never destroyed, as the wait
-// runs among the destructors of the process's statics.
-struct SndOpenWorkers {
-    std::mutex mutex;
-    std::condition_variable finished;
-    int running = 0;
-};
-
-SndOpenWorkers& OpenWorkers()
-{
-    static SndOpenWorkers* workers = new SndOpenWorkers;
-    return *workers;
-}
-
-void WaitForOpenWorkers()
-{
-    SndOpenWorkers& w = OpenWorkers();
-    std::unique_lock<std::mutex> lock(w.mutex);
-    w.finished.wait(lock, [&w] { return w.running == 0; });
-}
-
-} // namespace
-
 bool SndBeginOpenDigitalDriver(int rate, int bits, int channels)
 {
     SndState& st = State();
     if (st.outputTarget == SND_OUTPUT_LOOPBACK || !CanOpenDriver())
         return false;
-    auto pending = std::make_shared<SndPendingOpen>();
-    pending->rate = rate;
-    pending->bits = bits;
-    pending->channels = channels;
+    // The audio library's own data goes away as the process exits: a worker
+    // still opening then is waited for first.
     static bool s_bExitWait = false;
     if (!s_bExitWait) {
         s_bExitWait = true;
-        std::atexit(WaitForOpenWorkers);
+        std::atexit(SndAbandonDigitalDriver);
     }
-    {
-        std::lock_guard<std::mutex> lock(OpenWorkers().mutex);
-        ++OpenWorkers().running;
-    }
-    // Detached: the game goes on, and gives the device up when it leaves
-    // before the device answers.
-    std::thread([pending] {
-        ALCdevice* device = nullptr;
-        ALCcontext* context = nullptr;
-        OpenSystemDevice(pending->rate, device, context);
-        std::lock_guard<std::mutex> lock(pending->mutex);
-        if (pending->abandoned) {
-            if (context)
-                alcDestroyContext(context);
-            if (device)
-                alcCloseDevice(device);
-        } else {
-            pending->device = device;
-            pending->context = context;
-        }
-        pending->finished = true;
-        std::lock_guard<std::mutex> workersLock(OpenWorkers().mutex);
-        --OpenWorkers().running;
-        OpenWorkers().finished.notify_all();
-    }).detach();
+    auto pending = std::make_unique<SndPendingOpen>();
+    pending->rate = rate;
+    pending->bits = bits;
+    pending->channels = channels;
+    SndPendingOpen* p = pending.get();
+    p->worker = std::thread([p] {
+        OpenSystemDevice(p->rate, p->device, p->context);
+        p->finished.store(true, std::memory_order_release);
+    });
     st.pending = std::move(pending);
     return true;
 }
@@ -653,19 +607,17 @@ bool SndPollDigitalDriver(HSndDriver* driver)
         Fail("No driver is opening");
         return true;
     }
-    SndDriverRec opened;
-    {
-        std::lock_guard<std::mutex> lock(st.pending->mutex);
-        if (!st.pending->finished)
-            return false;
-        opened.device = st.pending->device;
-        opened.context = st.pending->context;
-        opened.rate = st.pending->rate;
-        opened.bits = st.pending->bits;
-        opened.channels = st.pending->channels;
-    }
+    if (!st.pending->finished.load(std::memory_order_acquire))
+        return false;
+    st.pending->worker.join();
+    auto* d = new SndDriverRec;
+    d->device = st.pending->device;
+    d->context = st.pending->context;
+    d->rate = st.pending->rate;
+    d->bits = st.pending->bits;
+    d->channels = st.pending->channels;
     st.pending.reset();
-    *driver = AdoptDevice(new SndDriverRec(opened));
+    *driver = AdoptDevice(d);
     return true;
 }
 
@@ -674,17 +626,11 @@ void SndAbandonDigitalDriver()
     SndState& st = State();
     if (!st.pending)
         return;
-    {
-        std::lock_guard<std::mutex> lock(st.pending->mutex);
-        st.pending->abandoned = true;
-        // Already opened: closed here, as the worker has left.
-        if (st.pending->finished) {
-            if (st.pending->context)
-                alcDestroyContext(st.pending->context);
-            if (st.pending->device)
-                alcCloseDevice(st.pending->device);
-        }
-    }
+    st.pending->worker.join();
+    if (st.pending->context)
+        alcDestroyContext(st.pending->context);
+    if (st.pending->device)
+        alcCloseDevice(st.pending->device);
     st.pending.reset();
 }
 

@@ -74,8 +74,8 @@ HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels);
 // with the driver, or null when no device opened (SndLastError says why).
 bool SndBeginOpenDigitalDriver(int rate, int bits, int channels);
 bool SndPollDigitalDriver(HSndDriver* driver);
-// Gives up an open under way; a device that opens after all is closed on
-// the worker. SndShutdown does this too.
+// Gives up an open under way: waits for the worker and closes what it
+// opened. SndShutdown does this too, and so does the process as it exits.
 void SndAbandonDigitalDriver();
 void SndCloseDigitalDriver(HSndDriver driver);
 // The output format the driver was asked for.
