@@ -446,6 +446,12 @@ void CSndEngine::AddWaitingEntry(CSndSource* source, bool loop)
 
 void CSndEngine::PlayWhenOpen(CSndSource* source)
 {
+    // The list is not walked while the device opens: entries let go since
+    // (a play asked again, a stop, a source gone) leave it here, so that a
+    // sound asked for every frame keeps one entry.
+    for (std::uint32_t i = m_waiting.GetSize(); i-- > 0;)
+        if (!m_waiting[i]->m_pSource || m_waiting[i]->m_pSource == source)
+            m_waiting.RemoveAt(i);
     AddWaitingEntry(source, true);
     m_waiting[m_waiting.GetSize() - 1]->m_iDelay = 0;
 }

@@ -241,7 +241,9 @@ TEST_F(SndEngineTest, SlowDeviceTakesLoopingPlaysOnceOpen)
     CVoskRCPtr<CSndSource> stopped = engine.CreateSource("HIGH", false, 0);
     CVoskRCPtr<CSndSource> dies = engine.CreateSource("LOW", false, 0);
     ASSERT_TRUE(loop.IsValid() && once.IsValid() && stopped.IsValid() && dies.IsValid());
-    EXPECT_TRUE(loop->Play(true));
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(loop->Play(true));
+    EXPECT_EQ(engine.GetWaitingCount(), 1u); // asked every frame, waits once
     EXPECT_TRUE(once->Play(false));
     EXPECT_TRUE(stopped->Play(true));
     stopped->Stop();
