@@ -7,9 +7,10 @@
 #include "foundation/VoskMem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
-#include <functional>
+#include <limits>
 
 namespace {
 
@@ -68,115 +69,313 @@ void NiSortData::Reserve(unsigned int n)
     m_uiCapacity = n;
 }
 
+namespace {
+
+// The side of the plane between two spheres, placed by their radii, on which
+// the eye lies: -1 on a's side (a is in front), 1 otherwise.
+inline int SphereSide(const NiBound& a, const NiBound& b, const NiPoint3& eye)
+{
+    float ra = a.m_fRadius;
+    float rb = b.m_fRadius;
+    float t = (ra + rb) != 0.0f ? rb / (ra + rb) : 1.0f;
+    NiPoint3 d = a.m_kCenter - b.m_kCenter;
+    float s = (eye - b.m_kCenter - t * d).Dot(d);
+    return s > 0.0f ? -1 : 1;
+}
+
+// Float bits as an unsigned key in the same order (-0 just below +0).
+inline std::uint32_t OrderedKey(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits ^ ((bits >> 31) ? 0xFFFFFFFFu : 0x80000000u);
+}
+
+// Sorts items by their upper 32 bits, three passes of 11 bits; a pass whose
+// digit is the same for every item is skipped.
+void RadixSortUpper(std::uint64_t* items, std::uint64_t* scratch, unsigned int n)
+{
+    constexpr unsigned int DIGITS = 2048;
+    static_assert(sizeof(unsigned int) >= 4);
+    unsigned int counts[3][DIGITS] = {};
+    for (unsigned int i = 0; i < n; ++i) {
+        std::uint32_t key = static_cast<std::uint32_t>(items[i] >> 32);
+        ++counts[0][key & 2047];
+        ++counts[1][(key >> 11) & 2047];
+        ++counts[2][key >> 22];
+    }
+    std::uint64_t* from = items;
+    std::uint64_t* to = scratch;
+    for (unsigned int pass = 0; pass < 3; ++pass) {
+        unsigned int* count = counts[pass];
+        unsigned int shift = 32 + 11 * pass;
+        if (count[(from[0] >> shift) & 2047] == n)
+            continue;
+        unsigned int sum = 0;
+        for (unsigned int d = 0; d < DIGITS; ++d) {
+            unsigned int c = count[d];
+            count[d] = sum;
+            sum += c;
+        }
+        for (unsigned int i = 0; i < n; ++i)
+            to[count[(from[i] >> shift) & 2047]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items)
+        std::memcpy(items, from, n * sizeof(std::uint64_t));
+}
+
+} // namespace
+
+void NiSortData::SortByMinimum(Record** records, unsigned int n, unsigned int axis)
+{
+    if (n <= 16) {
+        for (unsigned int i = 1; i < n; ++i) {
+            Record* r = records[i];
+            float key = r->m_afMin[axis];
+            unsigned int j = i;
+            for (; j > 0 && key < records[j - 1]->m_afMin[axis]; --j)
+                records[j] = records[j - 1];
+            records[j] = r;
+        }
+        return;
+    }
+    // Sort compact key and position pairs, then move the pointers once.
+    if (m_kSortKeys.size() < n) {
+        m_kSortKeys.resize(n);
+        m_kSortScratch.resize(n);
+    }
+    std::uint64_t* items = m_kSortKeys.data();
+    for (unsigned int i = 0; i < n; ++i)
+        items[i] = (std::uint64_t(OrderedKey(records[i]->m_afMin[axis])) << 32) | i;
+    if (n < 256)
+        std::sort(items, items + n);
+    else
+        RadixSortUpper(items, m_kSortScratch.data(), n);
+    Record** moved = m_ppkElements;
+    for (unsigned int i = 0; i < n; ++i)
+        moved[i] = records[static_cast<std::uint32_t>(items[i])];
+    std::memcpy(records, moved, n * sizeof(Record*));
+}
+
+namespace {
+
+// Grows a working array to hold n values; never shrinks it.
+template <class T>
+T* Room(std::vector<T>& array, std::size_t n)
+{
+    if (array.size() < n)
+        array.resize(n);
+    return array.data();
+}
+
+// Four lanes of box sides, compared in one go where the compiler offers it.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const float* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline unsigned int MaskBits(LaneMask m)
+{
+#if defined(__SSE__)
+    return static_cast<unsigned int>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)));
+#else
+    return unsigned(m[0] & 1) | unsigned(m[1] & 2) | unsigned(m[2] & 4) | unsigned(m[3] & 8);
+#endif
+}
+
+} // namespace
+
+template <bool OwnCompare>
+void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& eye)
+{
+    const unsigned int k = static_cast<unsigned int>(m_uiClusterSize);
+    const float* minX = m_kMinX.data();
+    const float* maxX = m_kMaxX.data();
+    const float* minY = m_kMinY.data();
+    const float* maxY = m_kMaxY.data();
+    const std::uint32_t* index = m_kSweepIndex.data();
+    std::uint32_t* candidates = Room(m_kCandidates, k + 4);
+    const Depth* depths = m_kDepths.data();
+    Record** elements = m_ppkElements;
+    std::uint16_t* inDegree = m_pusInDegree;
+    std::uint16_t* outDegree = m_pusOutDegree;
+    std::size_t edgeCount = 0;
+
+    for (unsigned int a = 0; a < k; ++a) {
+        // The boxes after this one in x order that start before it ends
+        // overlap it in x; of those, keep the ones that overlap in y. Four at
+        // a time, up to the first that starts beyond (the padding never
+        // qualifies).
+        const float endX = maxX[a];
+        const Lanes lowY = {minY[a], minY[a], minY[a], minY[a]};
+        const Lanes highY = {maxY[a], maxY[a], maxY[a], maxY[a]};
+        const Lanes reach = {endX, endX, endX, endX};
+        unsigned int found = 0;
+        for (unsigned int b = a + 1;; b += 4) {
+            LaneMask inX = LoadLanes(minX + b) <= reach;
+            LaneMask inY = ~(LoadLanes(maxY + b) < lowY) & ~(highY < LoadLanes(minY + b));
+            unsigned int x = MaskBits(inX);
+            unsigned int run = (x ^ (x + 1)) >> 1; // lanes before the first miss
+            unsigned int hits = MaskBits(inY) & run;
+            while (hits) {
+                candidates[found++] = b + static_cast<unsigned int>(std::countr_zero(hits));
+                hits &= hits - 1;
+            }
+            if (run != 15)
+                break;
+        }
+        if (!found)
+            continue;
+        std::uint32_t* edges = Room(m_kEdges, 2 * (edgeCount + found)) + 2 * edgeCount;
+        const std::uint32_t first = index[a];
+        for (unsigned int c = 0; c < found; ++c) {
+            std::uint32_t i = first, j = index[candidates[c]];
+            if (i > j)
+                std::swap(i, j);
+            int r;
+            if constexpr (OwnCompare) {
+                // The boxes overlap in x and y: depth ranges, then the
+                // spheres decide.
+                const Depth& di = depths[i];
+                const Depth& dj = depths[j];
+                if (di.m_fMaxZ < dj.m_fMinZ)
+                    r = -1;
+                else if (dj.m_fMaxZ < di.m_fMinZ)
+                    r = 1;
+                else
+                    r = SphereSide(di.m_kBound, dj.m_kBound, eye);
+            } else {
+                r = compare(*elements[i], *elements[j], eye);
+                if (r == 0)
+                    continue;
+            }
+            std::uint32_t before = r < 0 ? j : i;
+            std::uint32_t after = r < 0 ? i : j;
+            *edges++ = before;
+            *edges++ = after;
+            ++inDegree[after];
+            ++outDegree[before];
+        }
+        edgeCount = static_cast<std::size_t>(edges - m_kEdges.data()) / 2;
+    }
+
+    // Successor lists grouped by the element that comes first.
+    std::uint32_t* successorStart = Room(m_kSuccessorStart, k + 1);
+    std::uint32_t* fill = Room(m_kFill, k);
+    successorStart[0] = 0;
+    for (unsigned int i = 0; i < k; ++i) {
+        fill[i] = successorStart[i];
+        successorStart[i + 1] = successorStart[i] + outDegree[i];
+    }
+    std::uint32_t* successors = Room(m_kSuccessors, edgeCount);
+    const std::uint32_t* edges = m_kEdges.data();
+    for (std::size_t e = 0; e < edgeCount; ++e)
+        successors[fill[edges[2 * e]]++] = edges[2 * e + 1];
+}
+
 void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFunction compare,
                                  const NiPoint3& eye)
 {
-    m_kEdgeFrom.clear();
-    m_kEdgeTo.clear();
+    m_uiClusterSize = k;
+    Depth* depths = Room(m_kDepths, k);
+    bool sorted = true;
     for (unsigned int i = 0; i < k; ++i) {
+        const Record& r = *cluster[i];
         m_ppkElements[i] = cluster[i];
         m_pusInDegree[i] = 0;
         m_pusOutDegree[i] = 0;
+        depths[i] = {r.m_afMin[2], r.m_afMax[2], r.m_kBound};
+        sorted = sorted && (i == 0 || !(r.m_afMin[0] < cluster[i - 1]->m_afMin[0]));
     }
-    Record** elements = m_ppkElements;
-    auto addEdge = [&](std::uint32_t before, std::uint32_t after) {
-        m_kEdgeFrom.push_back(before);
-        m_kEdgeTo.push_back(after);
-        ++m_pusInDegree[after];
-        ++m_pusOutDegree[before];
-    };
-
-    // Sweep along x over compact copies of the boxes: only pairs that
-    // overlap in x (and then in y) can be constrained.
-    m_kSpans.resize(k);
+    if (k == 0)
+        return;
+    // Only pairs that overlap in x (and then in y) can be constrained; the
+    // sweep wants the boxes in x order, which the width pass leaves behind.
+    std::uint32_t* order = Room(m_kSweepIndex, k);
+    for (unsigned int i = 0; i < k; ++i)
+        order[i] = i;
+    if (!sorted)
+        std::stable_sort(order, order + k, [cluster](std::uint32_t a, std::uint32_t b) {
+            return cluster[a]->m_afMin[0] < cluster[b]->m_afMin[0];
+        });
+    float* minX = Room(m_kMinX, k + 4);
+    float* maxX = Room(m_kMaxX, k + 4);
+    float* minY = Room(m_kMinY, k + 4);
+    float* maxY = Room(m_kMaxY, k + 4);
     for (unsigned int i = 0; i < k; ++i) {
-        const Record& r = *elements[i];
-        m_kSpans[i] = {r.m_afMin[0], r.m_afMax[0], r.m_afMin[1], r.m_afMax[1], i};
+        const Record& r = *cluster[order[i]];
+        minX[i] = r.m_afMin[0];
+        maxX[i] = r.m_afMax[0];
+        minY[i] = r.m_afMin[1];
+        maxY[i] = r.m_afMax[1];
     }
-    std::sort(m_kSpans.begin(), m_kSpans.end(),
-              [](const Span& a, const Span& b) { return a.m_fMinX < b.m_fMinX; });
-    const Span* spans = m_kSpans.data();
-    m_kCandidates.resize(k);
-    std::uint32_t* candidates = m_kCandidates.data();
-    auto sweep = [&](auto compareFn) {
-        for (unsigned int a = 0; a < k; ++a) {
-            const Span first = spans[a];
-            // The spans that overlap this one in y, gathered without a branch
-            // on the overlap: it is taken about as often as not.
-            unsigned int found = 0;
-            for (unsigned int b = a + 1; b < k && spans[b].m_fMinX <= first.m_fMaxX; ++b) {
-                candidates[found] = b;
-                found += unsigned(!(spans[b].m_fMaxY < first.m_fMinY)) &
-                         unsigned(!(first.m_fMaxY < spans[b].m_fMinY));
-            }
-            for (unsigned int c = 0; c < found; ++c) {
-                const Span& second = spans[candidates[c]];
-                std::uint32_t i = first.m_uiIndex, j = second.m_uiIndex;
-                if (i > j)
-                    std::swap(i, j);
-                int r = compareFn(*elements[i], *elements[j], eye);
-                if (r < 0)
-                    addEdge(j, i);
-                else if (r > 0)
-                    addEdge(i, j);
-            }
-        }
-    };
+    for (unsigned int i = k; i < k + 4; ++i)
+        minX[i] = maxX[i] = minY[i] = maxY[i] = std::numeric_limits<float>::quiet_NaN();
     // The sorter's own comparison is inlined into the sweep.
     if (compare == &NiClusterSorter::CompareDepth)
-        sweep([](const Record& a, const Record& b, const NiPoint3& e) {
-            return NiClusterSorter::CompareDepth(a, b, e);
-        });
+        FindConstrainedPairs<true>(compare, eye);
     else
-        sweep(compare);
-
-    // Successor lists grouped by the element that comes first.
-    m_kSuccessorStart.assign(k + 1, 0);
-    for (std::uint32_t from : m_kEdgeFrom)
-        ++m_kSuccessorStart[from + 1];
-    for (unsigned int i = 0; i < k; ++i)
-        m_kSuccessorStart[i + 1] += m_kSuccessorStart[i];
-    m_kSuccessors.resize(m_kEdgeFrom.size());
-    m_kFill.assign(m_kSuccessorStart.begin(), m_kSuccessorStart.end() - 1);
-    for (std::size_t e = 0; e < m_kEdgeFrom.size(); ++e)
-        m_kSuccessors[m_kFill[m_kEdgeFrom[e]]++] = m_kEdgeTo[e];
+        FindConstrainedPairs<false>(compare, eye);
 }
 
 void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
 {
-    // Elements without predecessors, lowest index on top.
-    m_kReady.clear();
+    // Elements without predecessors in a three-level bit set, so that the
+    // lowest index among them is found with three bit scans.
+    const unsigned int words = (k + 63) / 64;
+    const unsigned int groups = (words + 63) / 64;
+    m_kReady.assign(words + groups + 1, 0);
+    std::uint64_t* ready = m_kReady.data();
+    std::uint64_t* readyGroups = ready + words;
+    std::uint64_t& readyTop = ready[words + groups];
+    auto makeReady = [&](unsigned int i) {
+        ready[i >> 6] |= std::uint64_t(1) << (i & 63);
+        readyGroups[i >> 12] |= std::uint64_t(1) << ((i >> 6) & 63);
+        readyTop |= std::uint64_t(1) << (i >> 12);
+    };
     for (unsigned int i = 0; i < k; ++i) {
         if (m_pusInDegree[i] == 0)
-            m_kReady.push_back(i); // ascending: already a min-heap
+            makeReady(i);
     }
-    auto later = std::greater<std::uint32_t>();
+    const std::uint32_t* successorStart = m_kSuccessorStart.data();
+    const std::uint32_t* successors = m_kSuccessors.data();
+    std::uint16_t* inDegree = m_pusInDegree;
     for (unsigned int slot = k; slot-- > 0;) {
         unsigned int pick = k;
-        if (!m_kReady.empty()) {
-            std::pop_heap(m_kReady.begin(), m_kReady.end(), later);
-            pick = m_kReady.back();
-            m_kReady.pop_back();
+        if (readyTop) {
+            unsigned int group = static_cast<unsigned int>(std::countr_zero(readyTop));
+            unsigned int word = group * 64 + static_cast<unsigned int>(std::countr_zero(readyGroups[group]));
+            pick = word * 64 + static_cast<unsigned int>(std::countr_zero(ready[word]));
+            ready[word] &= ready[word] - 1;
+            if (!ready[word]) {
+                readyGroups[group] &= readyGroups[group] - 1;
+                if (!readyGroups[group])
+                    readyTop &= readyTop - 1;
+            }
         } else {
             // A cycle: the element with the fewest predecessors goes next.
             for (unsigned int i = 0; i < k; ++i) {
-                if (m_pusInDegree[i] == GONE)
+                if (inDegree[i] == GONE)
                     continue;
-                if (pick == k || m_pusInDegree[i] < m_pusInDegree[pick] ||
-                    (m_pusInDegree[i] == m_pusInDegree[pick] && m_pusOutDegree[i] > m_pusOutDegree[pick]))
+                if (pick == k || inDegree[i] < inDegree[pick] ||
+                    (inDegree[i] == inDegree[pick] && m_pusOutDegree[i] > m_pusOutDegree[pick]))
                     pick = i;
             }
         }
         cluster[slot] = m_ppkElements[pick];
-        m_pusInDegree[pick] = GONE;
+        inDegree[pick] = GONE;
         m_pusOutDegree[pick] = 0;
         // Elements placed already keep their mark.
-        for (std::uint32_t e = m_kSuccessorStart[pick]; e < m_kSuccessorStart[pick + 1]; ++e) {
-            std::uint32_t y = m_kSuccessors[e];
-            if (m_pusInDegree[y] != GONE && --m_pusInDegree[y] == 0) {
-                m_kReady.push_back(y);
-                std::push_heap(m_kReady.begin(), m_kReady.end(), later);
-            }
+        for (std::uint32_t e = successorStart[pick]; e < successorStart[pick + 1]; ++e) {
+            std::uint32_t y = successors[e];
+            if (inDegree[y] != GONE && --inDegree[y] == 0)
+                makeReady(y);
         }
     }
 }
@@ -206,14 +405,8 @@ int NiClusterSorter::CompareDepth(const NiSortData::Record& a, const NiSortData:
     if (b.m_afMax[2] < a.m_afMin[2])
         return 1;
 
-    // Overlapping in depth: the plane between the spheres decides, placed
-    // by their radii, with the normal pointing from b to a.
-    float ra = a.m_kBound.m_fRadius;
-    float rb = b.m_kBound.m_fRadius;
-    float t = (ra + rb) != 0.0f ? rb / (ra + rb) : 1.0f;
-    NiPoint3 d = a.m_kBound.m_kCenter - b.m_kBound.m_kCenter;
-    float s = (eye - b.m_kBound.m_kCenter - t * d).Dot(d);
-    return s > 0.0f ? -1 : 1;
+    // Overlapping in depth: the plane between the spheres decides.
+    return SphereSide(a.m_kBound, b.m_kBound, eye);
 }
 
 void NiClusterSorter::Prepare(const NiAccumulatedGeometry* list, unsigned int count)
@@ -272,10 +465,7 @@ void NiClusterSorter::SortAndSplit(unsigned int axis)
         unsigned int length = static_cast<unsigned int>(lengths[first]);
         unsigned int end = first + length;
         if (length > 1) {
-            std::sort(records + first, records + end,
-                      [axis](const NiSortData::Record* a, const NiSortData::Record* b) {
-                          return a->m_afMin[axis] < b->m_afMin[axis];
-                      });
+            data.SortByMinimum(records + first, length, axis);
             // Runs of records whose ranges overlap (touching counts).
             unsigned int run = first;
             float reach = records[first]->m_afMax[axis];
