@@ -189,6 +189,15 @@ inline unsigned int MaskBits(LaneMask m)
 #endif
 }
 
+using Indices = std::uint32_t __attribute__((vector_size(16)));
+
+// For each four-bit lane mask: the set lanes in order, and how many there are.
+constexpr Indices PACKED_LANES[16] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                      {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                      {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                      {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+constexpr unsigned char LANE_COUNT[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 } // namespace
 
 template <bool OwnCompare>
@@ -223,10 +232,10 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
             unsigned int x = MaskBits(inX);
             unsigned int run = (x ^ (x + 1)) >> 1; // lanes before the first miss
             unsigned int hits = MaskBits(inY) & run;
-            while (hits) {
-                candidates[found++] = b + static_cast<unsigned int>(std::countr_zero(hits));
-                hits &= hits - 1;
-            }
+            // The hit lanes packed to the front, without a branch per hit.
+            Indices packed = PACKED_LANES[hits] + b;
+            std::memcpy(candidates + found, &packed, sizeof packed);
+            found += LANE_COUNT[hits];
             if (run != 15)
                 break;
         }
