@@ -14,7 +14,10 @@
 
 namespace {
 
+// The in-degree of an element already placed. Later decrements leave it at
+// or above PLACED, as no element has that many predecessors.
 constexpr std::uint16_t GONE = 0xFFFF;
+constexpr std::uint16_t PLACED = 0x8000;
 
 template <class T>
 T* AllocArray(std::size_t count)
@@ -92,8 +95,9 @@ inline std::uint32_t OrderedKey(float value)
 }
 
 // Sorts items by their upper 32 bits, three passes of 11 bits; a pass whose
-// digit is the same for every item is skipped.
-void RadixSortUpper(std::uint64_t* items, std::uint64_t* scratch, unsigned int n)
+// digit is the same for every item is skipped. Returns the array that holds
+// the result (items or scratch).
+const std::uint64_t* RadixSortUpper(std::uint64_t* items, std::uint64_t* scratch, unsigned int n)
 {
     constexpr unsigned int DIGITS = 2048;
     static_assert(sizeof(unsigned int) >= 4);
@@ -121,8 +125,7 @@ void RadixSortUpper(std::uint64_t* items, std::uint64_t* scratch, unsigned int n
             to[count[(from[i] >> shift) & 2047]++] = from[i];
         std::swap(from, to);
     }
-    if (from != items)
-        std::memcpy(items, from, n * sizeof(std::uint64_t));
+    return from;
 }
 
 } // namespace
@@ -148,13 +151,14 @@ void NiSortData::SortByMinimum(Record** records, unsigned int n, unsigned int ax
     std::uint64_t* items = m_kSortKeys.data();
     for (unsigned int i = 0; i < n; ++i)
         items[i] = (std::uint64_t(OrderedKey(records[i]->m_afMin[axis])) << 32) | i;
+    const std::uint64_t* sorted = items;
     if (n < 256)
         std::sort(items, items + n);
     else
-        RadixSortUpper(items, m_kSortScratch.data(), n);
+        sorted = RadixSortUpper(items, m_kSortScratch.data(), n);
     Record** moved = m_ppkElements;
     for (unsigned int i = 0; i < n; ++i)
-        moved[i] = records[static_cast<std::uint32_t>(items[i])];
+        moved[i] = records[static_cast<std::uint32_t>(sorted[i])];
     std::memcpy(records, moved, n * sizeof(Record*));
 }
 
@@ -200,7 +204,7 @@ constexpr unsigned char LANE_COUNT[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2,
 
 } // namespace
 
-template <bool OwnCompare>
+template <bool OwnCompare, bool InOrder>
 void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& eye)
 {
     const unsigned int k = static_cast<unsigned int>(m_uiClusterSize);
@@ -241,11 +245,14 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
         }
         if (!found)
             continue;
-        std::uint32_t* edges = Room(m_kEdges, 2 * (edgeCount + found)) + 2 * edgeCount;
-        const std::uint32_t first = index[a];
+        if (m_kEdges.size() < 2 * (edgeCount + found))
+            m_kEdges.resize(4 * (edgeCount + found));
+        std::uint32_t* edges = m_kEdges.data() + 2 * edgeCount;
+        const std::uint32_t first = InOrder ? a : index[a];
         for (unsigned int c = 0; c < found; ++c) {
-            std::uint32_t i = first, j = index[candidates[c]];
-            if (i > j)
+            // Boxes in element order compare as (earlier, later).
+            std::uint32_t i = first, j = InOrder ? candidates[c] : index[candidates[c]];
+            if (!InOrder && i > j)
                 std::swap(i, j);
             int r;
             if constexpr (OwnCompare) {
@@ -327,10 +334,14 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
     for (unsigned int i = k; i < k + 4; ++i)
         minX[i] = maxX[i] = minY[i] = maxY[i] = std::numeric_limits<float>::quiet_NaN();
     // The sorter's own comparison is inlined into the sweep.
-    if (compare == &NiClusterSorter::CompareDepth)
-        FindConstrainedPairs<true>(compare, eye);
-    else
-        FindConstrainedPairs<false>(compare, eye);
+    if (compare == &NiClusterSorter::CompareDepth) {
+        if (sorted)
+            FindConstrainedPairs<true, true>(compare, eye);
+        else
+            FindConstrainedPairs<true, false>(compare, eye);
+    } else {
+        FindConstrainedPairs<false, false>(compare, eye);
+    }
 }
 
 void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
@@ -370,7 +381,7 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
         } else {
             // A cycle: the element with the fewest predecessors goes next.
             for (unsigned int i = 0; i < k; ++i) {
-                if (inDegree[i] == GONE)
+                if (inDegree[i] >= PLACED)
                     continue;
                 if (pick == k || inDegree[i] < inDegree[pick] ||
                     (inDegree[i] == inDegree[pick] && m_pusOutDegree[i] > m_pusOutDegree[pick]))
@@ -380,10 +391,9 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
         cluster[slot] = m_ppkElements[pick];
         inDegree[pick] = GONE;
         m_pusOutDegree[pick] = 0;
-        // Elements placed already keep their mark.
         for (std::uint32_t e = successorStart[pick]; e < successorStart[pick + 1]; ++e) {
             std::uint32_t y = successors[e];
-            if (inDegree[y] != GONE && --inDegree[y] == 0)
+            if (--inDegree[y] == 0)
                 makeReady(y);
         }
     }

@@ -74,7 +74,7 @@ private:
     void SortByMinimum(Record** records, unsigned int n, unsigned int axis);
     // Finds the pairs of the cluster whose boxes overlap in x and y and
     // records an edge for each constrained pair.
-    template <bool OwnCompare>
+    template <bool OwnCompare, bool InOrder>
     void FindConstrainedPairs(CompareFunction compare, const NiPoint3& eye);
 
     // Working arrays of the sorts and of the graph of the cluster being
