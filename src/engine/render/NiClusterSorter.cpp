@@ -218,7 +218,9 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
     Record** elements = m_ppkElements;
     std::uint16_t* inDegree = m_pusInDegree;
     std::uint16_t* outDegree = m_pusOutDegree;
-    std::size_t edgeCount = 0;
+    std::uint32_t* forwardBegin = Room(m_kForwardBegin, k);
+    std::uint32_t* forwardEnd = Room(m_kForwardEnd, k);
+    std::size_t forwardCount = 0, backCount = 0;
 
     for (unsigned int a = 0; a < k; ++a) {
         // The boxes after this one in x order that start before it ends
@@ -243,56 +245,74 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
             if (run != 15)
                 break;
         }
-        if (!found)
-            continue;
-        if (m_kEdges.size() < 2 * (edgeCount + found))
-            m_kEdges.resize(4 * (edgeCount + found));
-        std::uint32_t* edges = m_kEdges.data() + 2 * edgeCount;
         const std::uint32_t first = InOrder ? a : index[a];
-        for (unsigned int c = 0; c < found; ++c) {
-            // Boxes in element order compare as (earlier, later).
-            std::uint32_t i = first, j = InOrder ? candidates[c] : index[candidates[c]];
-            if (!InOrder && i > j)
-                std::swap(i, j);
-            int r;
-            if constexpr (OwnCompare) {
-                // The boxes overlap in x and y: depth ranges, then the
-                // spheres decide.
-                const Depth& di = depths[i];
-                const Depth& dj = depths[j];
-                if (di.m_fMaxZ < dj.m_fMinZ)
-                    r = -1;
-                else if (dj.m_fMaxZ < di.m_fMinZ)
-                    r = 1;
-                else
-                    r = SphereSide(di.m_kBound, dj.m_kBound, eye);
-            } else {
-                r = compare(*elements[i], *elements[j], eye);
-                if (r == 0)
-                    continue;
+        forwardBegin[first] = static_cast<std::uint32_t>(forwardCount);
+        if (found) {
+            if (m_kForward.size() < forwardCount + found)
+                m_kForward.resize(2 * (forwardCount + found));
+            if (m_kBackEdges.size() < 2 * (backCount + found))
+                m_kBackEdges.resize(4 * (backCount + found));
+            std::uint32_t* forward = m_kForward.data();
+            std::uint32_t* back = m_kBackEdges.data();
+            // This element's own counts stay in registers: a chain of
+            // increments through memory would stall on every pair.
+            unsigned int firstIn = 0, firstOut = 0;
+            for (unsigned int c = 0; c < found; ++c) {
+                const std::uint32_t other = InOrder ? candidates[c] : index[candidates[c]];
+                bool firstBefore;
+                if constexpr (OwnCompare) {
+                    // The boxes overlap in x and y: depth ranges, then the
+                    // spheres decide. Boxes in element order compare as
+                    // (earlier, later).
+                    std::uint32_t i = first, j = other;
+                    if (!InOrder && i > j)
+                        std::swap(i, j);
+                    const Depth& di = depths[i];
+                    const Depth& dj = depths[j];
+                    int r;
+                    if (di.m_fMaxZ < dj.m_fMinZ)
+                        r = -1;
+                    else if (dj.m_fMaxZ < di.m_fMinZ)
+                        r = 1;
+                    else
+                        r = SphereSide(di.m_kBound, dj.m_kBound, eye);
+                    firstBefore = (r > 0) == (i == first);
+                } else {
+                    std::uint32_t i = std::min(first, other), j = std::max(first, other);
+                    int r = compare(*elements[i], *elements[j], eye);
+                    if (r == 0)
+                        continue;
+                    firstBefore = (r > 0) == (i == first);
+                }
+                forward[forwardCount] = other;
+                forwardCount += firstBefore;
+                back[2 * backCount] = other;
+                back[2 * backCount + 1] = first;
+                backCount += !firstBefore;
+                inDegree[other] += firstBefore;
+                outDegree[other] += !firstBefore;
+                firstIn += !firstBefore;
+                firstOut += firstBefore;
             }
-            std::uint32_t before = r < 0 ? j : i;
-            std::uint32_t after = r < 0 ? i : j;
-            *edges++ = before;
-            *edges++ = after;
-            ++inDegree[after];
-            ++outDegree[before];
+            inDegree[first] += firstIn;
+            outDegree[first] += firstOut;
         }
-        edgeCount = static_cast<std::size_t>(edges - m_kEdges.data()) / 2;
+        forwardEnd[first] = static_cast<std::uint32_t>(forwardCount);
     }
 
-    // Successor lists grouped by the element that comes first.
-    std::uint32_t* successorStart = Room(m_kSuccessorStart, k + 1);
+    // The edges found from the later element, grouped by the element that
+    // comes first.
+    std::uint32_t* backStart = Room(m_kBackStart, k + 1);
     std::uint32_t* fill = Room(m_kFill, k);
-    successorStart[0] = 0;
+    backStart[0] = 0;
     for (unsigned int i = 0; i < k; ++i) {
-        fill[i] = successorStart[i];
-        successorStart[i + 1] = successorStart[i] + outDegree[i];
+        fill[i] = backStart[i];
+        backStart[i + 1] = backStart[i] + outDegree[i] - (forwardEnd[i] - forwardBegin[i]);
     }
-    std::uint32_t* successors = Room(m_kSuccessors, edgeCount);
-    const std::uint32_t* edges = m_kEdges.data();
-    for (std::size_t e = 0; e < edgeCount; ++e)
-        successors[fill[edges[2 * e]]++] = edges[2 * e + 1];
+    std::uint32_t* successors = Room(m_kBackSuccessors, backCount);
+    const std::uint32_t* back = m_kBackEdges.data();
+    for (std::size_t e = 0; e < backCount; ++e)
+        successors[fill[back[2 * e]]++] = back[2 * e + 1];
 }
 
 void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFunction compare,
@@ -363,9 +383,16 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
         if (m_pusInDegree[i] == 0)
             makeReady(i);
     }
-    const std::uint32_t* successorStart = m_kSuccessorStart.data();
-    const std::uint32_t* successors = m_kSuccessors.data();
+    const std::uint32_t* forwardBegin = m_kForwardBegin.data();
+    const std::uint32_t* forwardEnd = m_kForwardEnd.data();
+    const std::uint32_t* forward = m_kForward.data();
+    const std::uint32_t* backStart = m_kBackStart.data();
+    const std::uint32_t* back = m_kBackSuccessors.data();
     std::uint16_t* inDegree = m_pusInDegree;
+    auto release = [&](std::uint32_t y) {
+        if (--inDegree[y] == 0)
+            makeReady(y);
+    };
     for (unsigned int slot = k; slot-- > 0;) {
         unsigned int pick = k;
         if (readyTop) {
@@ -391,11 +418,10 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
         cluster[slot] = m_ppkElements[pick];
         inDegree[pick] = GONE;
         m_pusOutDegree[pick] = 0;
-        for (std::uint32_t e = successorStart[pick]; e < successorStart[pick + 1]; ++e) {
-            std::uint32_t y = successors[e];
-            if (--inDegree[y] == 0)
-                makeReady(y);
-        }
+        for (std::uint32_t e = forwardBegin[pick]; e < forwardEnd[pick]; ++e)
+            release(forward[e]);
+        for (std::uint32_t e = backStart[pick]; e < backStart[pick + 1]; ++e)
+            release(back[e]);
     }
 }
 

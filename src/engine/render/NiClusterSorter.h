@@ -90,9 +90,12 @@ private:
     std::vector<std::uint32_t> m_kSweepIndex; // element index of each box in x order
     std::vector<Depth> m_kDepths;             // in element order
     std::vector<std::uint32_t> m_kCandidates;
-    std::vector<std::uint32_t> m_kEdges; // before, after
-    std::vector<std::uint32_t> m_kSuccessorStart;
-    std::vector<std::uint32_t> m_kSuccessors;
+    // Successors of each element: those its own sweep found (a range of
+    // m_kForward) and those found from the other side (grouped by element).
+    std::vector<std::uint32_t> m_kForwardBegin, m_kForwardEnd, m_kForward;
+    std::vector<std::uint32_t> m_kBackEdges; // before, after
+    std::vector<std::uint32_t> m_kBackStart;
+    std::vector<std::uint32_t> m_kBackSuccessors;
     std::vector<std::uint32_t> m_kFill;
     std::vector<std::uint64_t> m_kReady; // three-level bit set of elements without predecessors
 };
