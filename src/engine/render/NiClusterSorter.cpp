@@ -254,9 +254,7 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
                 m_kBackEdges.resize(4 * (backCount + found));
             std::uint32_t* forward = m_kForward.data();
             std::uint32_t* back = m_kBackEdges.data();
-            // This element's own counts stay in registers: a chain of
-            // increments through memory would stall on every pair.
-            unsigned int firstIn = 0, firstOut = 0;
+            const std::size_t forwardFirst = forwardCount, backFirst = backCount;
             for (unsigned int c = 0; c < found; ++c) {
                 const std::uint32_t other = InOrder ? candidates[c] : index[candidates[c]];
                 bool firstBefore;
@@ -291,11 +289,11 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
                 backCount += !firstBefore;
                 inDegree[other] += firstBefore;
                 outDegree[other] += !firstBefore;
-                firstIn += !firstBefore;
-                firstOut += firstBefore;
             }
-            inDegree[first] += firstIn;
-            outDegree[first] += firstOut;
+            // This element's own counts, added once: a chain of increments
+            // through memory would stall on every pair.
+            inDegree[first] += static_cast<std::uint16_t>(backCount - backFirst);
+            outDegree[first] += static_cast<std::uint16_t>(forwardCount - forwardFirst);
         }
         forwardEnd[first] = static_cast<std::uint32_t>(forwardCount);
     }
