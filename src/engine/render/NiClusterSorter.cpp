@@ -464,18 +464,24 @@ void NiClusterSorter::Prepare(const NiAccumulatedGeometry* list, unsigned int co
     if (data.GetCapacity() < count)
         return;
 
+    // The screen boxes are projected in one batch.
+    NiBound* boxes = Room(data.m_kBoxBounds, count);
+    NiPoint3* minima = Room(data.m_kBoxMinima, count);
+    NiPoint3* maxima = Room(data.m_kBoxMaxima, count);
     for (unsigned int i = 0; i < count; ++i) {
         NiSortData::Record& record = data.m_pkRecords[i];
         record.m_pkGeometry = list[i].m_pkGeometry;
         record.m_uiInsideMask = list[i].m_uiInsideMask;
         record.m_kBound = record.m_pkGeometry->GetWorldBound();
-        NiBound box = record.m_kBound;
+        boxes[i] = record.m_kBound;
         if (m_bCenterPointMode)
-            box.m_fRadius = 0.0f;
-        NiPoint3 minimum, maximum;
-        m_spCamera->BoundToScreenBox(box, minimum, maximum);
-        const float lows[3] = {minimum.x, minimum.y, minimum.z};
-        const float highs[3] = {maximum.x, maximum.y, maximum.z};
+            boxes[i].m_fRadius = 0.0f;
+    }
+    m_spCamera->BoundsToScreenBoxes(boxes, count, minima, maxima);
+    for (unsigned int i = 0; i < count; ++i) {
+        NiSortData::Record& record = data.m_pkRecords[i];
+        const float lows[3] = {minima[i].x, minima[i].y, minima[i].z};
+        const float highs[3] = {maxima[i].x, maxima[i].y, maxima[i].z};
         bool finite = true;
         for (unsigned int axis = 0; axis < 3; ++axis)
             finite = finite && std::isfinite(lows[axis]) && std::isfinite(highs[axis]);
