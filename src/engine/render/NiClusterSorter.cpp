@@ -368,10 +368,10 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
     // lowest index among them is found with three bit scans.
     const unsigned int words = (k + 63) / 64;
     const unsigned int groups = (words + 63) / 64;
-    m_kReady.assign(words + groups + 1, 0);
+    m_kReady.assign(words + groups, 0);
     std::uint64_t* ready = m_kReady.data();
     std::uint64_t* readyGroups = ready + words;
-    std::uint64_t& readyTop = ready[words + groups];
+    std::uint64_t readyTop = 0; // kept in a register: every pick reads it
     auto makeReady = [&](unsigned int i) {
         ready[i >> 6] |= std::uint64_t(1) << (i & 63);
         readyGroups[i >> 12] |= std::uint64_t(1) << ((i >> 6) & 63);
