@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -215,6 +216,48 @@ struct ReferenceResult {
     unsigned int cycleBreaks = 0;
 };
 
+// Orders one cluster by the rules: every pair compared, the order matrix in
+// full and a linear search for each pick. Returns how many picks broke a
+// cycle.
+unsigned int ReferenceOrder(NiSortData::Record** c, unsigned int k, const NiPoint3& eye)
+{
+    std::vector<NiSortData::Record*> elements(c, c + k);
+    std::vector<std::vector<bool>> before(k, std::vector<bool>(k, false));
+    std::vector<int> in(k, 0), out(k, 0);
+    for (unsigned int i = 0; i < k; ++i) {
+        for (unsigned int j = i + 1; j < k; ++j) {
+            int r = NiClusterSorter::CompareDepth(*elements[i], *elements[j], eye);
+            if (r < 0)
+                before[j][i] = true, ++in[i], ++out[j];
+            else if (r > 0)
+                before[i][j] = true, ++in[j], ++out[i];
+        }
+    }
+    unsigned int breaks = 0;
+    std::vector<bool> gone(k, false);
+    for (unsigned int slot = k; slot-- > 0;) {
+        int pick = -1;
+        for (unsigned int i = 0; i < k && pick < 0; ++i)
+            if (!gone[i] && in[i] == 0)
+                pick = static_cast<int>(i);
+        if (pick < 0) {
+            ++breaks;
+            for (unsigned int i = 0; i < k; ++i) {
+                if (gone[i])
+                    continue;
+                if (pick < 0 || in[i] < in[pick] || (in[i] == in[pick] && out[i] > out[pick]))
+                    pick = static_cast<int>(i);
+            }
+        }
+        c[slot] = elements[pick];
+        gone[pick] = true;
+        for (unsigned int y = 0; y < k; ++y)
+            if (before[pick][y] && !gone[y])
+                --in[y];
+    }
+    return breaks;
+}
+
 ReferenceResult ReferenceSort(const std::vector<Sphere>& spheres, bool centerPoints)
 {
     NiPointer<NiCamera> camera = rendertest::ViewCamera(nullptr);
@@ -269,40 +312,9 @@ ReferenceResult ReferenceSort(const std::vector<Sphere>& spheres, bool centerPoi
             if (NiClusterSorter::CompareDepth(*c[0], *c[1], eye) == 1)
                 std::swap(c[0], c[1]);
         } else if (k > 2) {
-            std::vector<NiSortData::Record*> elements(c, c + k);
-            std::vector<std::vector<bool>> before(k, std::vector<bool>(k, false));
-            std::vector<int> in(k, 0), out(k, 0);
-            for (unsigned int i = 0; i < k; ++i) {
-                for (unsigned int j = i + 1; j < k; ++j) {
-                    int r = NiClusterSorter::CompareDepth(*elements[i], *elements[j], eye);
-                    if (r < 0)
-                        before[j][i] = true, ++in[i], ++out[j];
-                    else if (r > 0)
-                        before[i][j] = true, ++in[j], ++out[i];
-                }
-            }
-            std::vector<bool> gone(k, false);
-            for (unsigned int slot = k; slot-- > 0;) {
-                int pick = -1;
-                for (unsigned int i = 0; i < k && pick < 0; ++i)
-                    if (!gone[i] && in[i] == 0)
-                        pick = static_cast<int>(i);
-                if (pick < 0) {
-                    noCycle = false;
-                    ++result.cycleBreaks;
-                    for (unsigned int i = 0; i < k; ++i) {
-                        if (gone[i])
-                            continue;
-                        if (pick < 0 || in[i] < in[pick] || (in[i] == in[pick] && out[i] > out[pick]))
-                            pick = static_cast<int>(i);
-                    }
-                }
-                c[slot] = elements[pick];
-                gone[pick] = true;
-                for (unsigned int y = 0; y < k; ++y)
-                    if (before[pick][y] && !gone[y])
-                        --in[y];
-            }
+            unsigned int breaks = ReferenceOrder(c, k, eye);
+            result.cycleBreaks += breaks;
+            noCycle = breaks == 0;
         }
         std::vector<int> members;
         for (unsigned int i = first + k; i-- > first;)
@@ -410,4 +422,67 @@ TEST(NiClusterSorterTest, EqualKeysStillKeepTheRules)
             at += members.size();
         }
     }
+}
+
+namespace {
+
+// CompareDepth through a function of the test's own, so the graph takes the
+// path for any comparison.
+int CompareDepthOutside(const NiSortData::Record& a, const NiSortData::Record& b, const NiPoint3& eye)
+{
+    return NiClusterSorter::CompareDepth(a, b, eye);
+}
+
+} // namespace
+
+// Clusters handed straight to the graph, in any order on x, with the
+// sorter's own comparison and with another: the order the rules give.
+// Boxes with values that are not numbers still come out as a permutation.
+TEST(NiClusterSorterTest, OrderGraphOfAnyCluster)
+{
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    unsigned int cycleBreaks = 0;
+    for (unsigned int scene = 0; scene < 200; ++scene) {
+        const unsigned int k = 3 + random() % 120;
+        const bool hostile = scene % 10 == 9;
+        const NiPoint3 eye(unit(random) * 4 - 2, unit(random) * 4 - 2, unit(random) * 4 - 2);
+        std::vector<NiSortData::Record> records(k);
+        for (unsigned int i = 0; i < k; ++i) {
+            NiSortData::Record& r = records[i];
+            r.m_uiInsideMask = i;
+            for (unsigned int axis = 0; axis < 3; ++axis) {
+                float a = unit(random), b = unit(random) * 0.3f;
+                float low = axis == 2 ? a : a * 2 - 1;
+                r.m_afMin[axis] = low;
+                r.m_afMax[axis] = low + b;
+            }
+            r.m_kBound = NiBound(NiPoint3(unit(random) * 20 - 10, unit(random) * 20 - 10, unit(random) * 20),
+                                 i % 5 == 0 ? 0.0f : unit(random) * 3);
+            if (hostile && i % 4 == 1)
+                r.m_afMin[random() % 3] = std::numeric_limits<float>::quiet_NaN();
+            if (hostile && i % 4 == 2)
+                r.m_afMax[random() % 3] = std::numeric_limits<float>::infinity();
+        }
+        std::vector<NiSortData::Record*> cluster;
+        for (NiSortData::Record& r : records)
+            cluster.push_back(&r);
+        if (scene % 3 == 0) // on x, as the width pass leaves them
+            std::stable_sort(cluster.begin(), cluster.end(),
+                             [](auto* a, auto* b) { return a->m_afMin[0] < b->m_afMin[0]; });
+        std::vector<NiSortData::Record*> expected = cluster;
+        NiPointer<NiSortData> data = new NiSortData;
+        data->Reserve(k);
+        data->BuildOrderGraph(cluster.data(), k,
+                              scene % 2 ? &NiClusterSorter::CompareDepth : &CompareDepthOutside, eye);
+        data->TopologicalOrder(cluster.data(), k);
+        if (hostile) {
+            std::set<NiSortData::Record*> seen(cluster.begin(), cluster.end());
+            EXPECT_EQ(seen.size(), k) << "scene " << scene;
+            continue;
+        }
+        cycleBreaks += ReferenceOrder(expected.data(), k, eye);
+        ASSERT_EQ(cluster, expected) << "scene " << scene;
+    }
+    EXPECT_GT(cycleBreaks, 0u);
 }
