@@ -100,7 +100,6 @@ inline std::uint32_t OrderedKey(float value)
 const std::uint64_t* RadixSortUpper(std::uint64_t* items, std::uint64_t* scratch, unsigned int n)
 {
     constexpr unsigned int DIGITS = 2048;
-    static_assert(sizeof(unsigned int) >= 4);
     unsigned int counts[3][DIGITS] = {};
     for (unsigned int i = 0; i < n; ++i) {
         std::uint32_t key = static_cast<std::uint32_t>(items[i] >> 32);
