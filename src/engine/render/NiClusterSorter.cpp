@@ -215,10 +215,13 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
     std::uint32_t* candidates = Room(m_kCandidates, k + 4);
     const Depth* depths = m_kDepths.data();
     Record** elements = m_ppkElements;
-    std::uint16_t* inDegree = m_pusInDegree;
-    std::uint16_t* outDegree = m_pusOutDegree;
+    // In-degree in the low half, out-degree in the high half: one addition
+    // per pair counts both ends.
+    std::uint32_t* degrees = Room(m_kDegrees, k);
+    std::fill(degrees, degrees + k, 0u);
     std::uint32_t* forwardBegin = Room(m_kForwardBegin, k);
     std::uint32_t* forwardEnd = Room(m_kForwardEnd, k);
+    std::uint32_t* backAt = Room(m_kBackAt, k + 1); // each sweep position's back edges
     std::size_t forwardCount = 0, backCount = 0;
 
     for (unsigned int a = 0; a < k; ++a) {
@@ -246,11 +249,12 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
         }
         const std::uint32_t first = InOrder ? a : index[a];
         forwardBegin[first] = static_cast<std::uint32_t>(forwardCount);
+        backAt[a] = static_cast<std::uint32_t>(backCount);
         if (found) {
             if (m_kForward.size() < forwardCount + found)
                 m_kForward.resize(2 * (forwardCount + found));
-            if (m_kBackEdges.size() < 2 * (backCount + found))
-                m_kBackEdges.resize(4 * (backCount + found));
+            if (m_kBackEdges.size() < backCount + found)
+                m_kBackEdges.resize(2 * (backCount + found));
             std::uint32_t* forward = m_kForward.data();
             std::uint32_t* back = m_kBackEdges.data();
             const std::size_t forwardFirst = forwardCount, backFirst = backCount;
@@ -283,19 +287,19 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
                 }
                 forward[forwardCount] = other;
                 forwardCount += firstBefore;
-                back[2 * backCount] = other;
-                back[2 * backCount + 1] = first;
+                back[backCount] = other;
                 backCount += !firstBefore;
-                inDegree[other] += firstBefore;
-                outDegree[other] += !firstBefore;
+                degrees[other] += firstBefore ? 1u : 0x10000u;
             }
             // This element's own counts, added once: a chain of increments
             // through memory would stall on every pair.
-            inDegree[first] += static_cast<std::uint16_t>(backCount - backFirst);
-            outDegree[first] += static_cast<std::uint16_t>(forwardCount - forwardFirst);
+            degrees[first] += static_cast<std::uint32_t>(backCount - backFirst) +
+                              (static_cast<std::uint32_t>(forwardCount - forwardFirst) << 16);
         }
         forwardEnd[first] = static_cast<std::uint32_t>(forwardCount);
     }
+
+    backAt[k] = static_cast<std::uint32_t>(backCount);
 
     // The edges found from the later element, grouped by the element that
     // comes first.
@@ -303,13 +307,19 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
     std::uint32_t* fill = Room(m_kFill, k);
     backStart[0] = 0;
     for (unsigned int i = 0; i < k; ++i) {
+        const std::uint32_t in = degrees[i] & 0xFFFF, out = degrees[i] >> 16;
+        m_pusInDegree[i] = static_cast<std::uint16_t>(in);
+        m_pusOutDegree[i] = static_cast<std::uint16_t>(out);
         fill[i] = backStart[i];
-        backStart[i + 1] = backStart[i] + outDegree[i] - (forwardEnd[i] - forwardBegin[i]);
+        backStart[i + 1] = backStart[i] + out - (forwardEnd[i] - forwardBegin[i]);
     }
     std::uint32_t* successors = Room(m_kBackSuccessors, backCount);
     const std::uint32_t* back = m_kBackEdges.data();
-    for (std::size_t e = 0; e < backCount; ++e)
-        successors[fill[back[2 * e]]++] = back[2 * e + 1];
+    for (unsigned int a = 0; a < k; ++a) {
+        const std::uint32_t after = InOrder ? a : index[a];
+        for (std::uint32_t e = backAt[a]; e < backAt[a + 1]; ++e)
+            successors[fill[back[e]]++] = after;
+    }
 }
 
 void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFunction compare,
@@ -321,8 +331,6 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
     for (unsigned int i = 0; i < k; ++i) {
         const Record& r = *cluster[i];
         m_ppkElements[i] = cluster[i];
-        m_pusInDegree[i] = 0;
-        m_pusOutDegree[i] = 0;
         depths[i] = {r.m_afMin[2], r.m_afMax[2], r.m_kBound};
         sorted = sorted && (i == 0 || !(r.m_afMin[0] < cluster[i - 1]->m_afMin[0]));
     }

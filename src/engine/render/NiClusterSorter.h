@@ -95,7 +95,9 @@ private:
     // Successors of each element: those its own sweep found (a range of
     // m_kForward) and those found from the other side (grouped by element).
     std::vector<std::uint32_t> m_kForwardBegin, m_kForwardEnd, m_kForward;
-    std::vector<std::uint32_t> m_kBackEdges; // before, after
+    std::vector<std::uint32_t> m_kBackEdges; // the element drawn before, by sweep position
+    std::vector<std::uint32_t> m_kBackAt;
+    std::vector<std::uint32_t> m_kDegrees;
     std::vector<std::uint32_t> m_kBackStart;
     std::vector<std::uint32_t> m_kBackSuccessors;
     std::vector<std::uint32_t> m_kFill;
