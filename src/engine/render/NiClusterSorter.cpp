@@ -238,8 +238,11 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
             LaneMask inX = LoadLanes(minX + b) <= reach;
             LaneMask inY = ~(LoadLanes(maxY + b) < lowY) & ~(highY < LoadLanes(minY + b));
             unsigned int x = MaskBits(inX);
-            unsigned int run = (x ^ (x + 1)) >> 1; // lanes before the first miss
-            unsigned int hits = MaskBits(inY) & run;
+            // Boxes in element order have minima that are numbers and rise, so
+            // the lanes in x are a run from the first; otherwise the run ends
+            // at the first lane out.
+            unsigned int run = InOrder ? x : (x ^ (x + 1)) >> 1;
+            unsigned int hits = InOrder ? MaskBits(inX & inY) : MaskBits(inY) & run;
             // The hit lanes packed to the front, without a branch per hit.
             Indices packed = PACKED_LANES[hits] + b;
             std::memcpy(candidates + found, &packed, sizeof packed);
@@ -332,7 +335,8 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
         const Record& r = *cluster[i];
         m_ppkElements[i] = cluster[i];
         depths[i] = {r.m_afMin[2], r.m_afMax[2], r.m_kBound};
-        sorted = sorted && (i == 0 || !(r.m_afMin[0] < cluster[i - 1]->m_afMin[0]));
+        sorted =
+            sorted && (i == 0 ? r.m_afMin[0] == r.m_afMin[0] : r.m_afMin[0] >= cluster[i - 1]->m_afMin[0]);
     }
     if (k == 0)
         return;
