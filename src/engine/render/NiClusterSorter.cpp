@@ -514,6 +514,17 @@ void NiClusterSorter::Prepare(const NiAccumulatedGeometry* list, unsigned int co
     SortAndSplit(1);
     SortAndSplit(0);
     OrderClusters();
+
+    // The hand-out order in one compact array: the sorted records from the
+    // last to the first, then whatever did not fit into one sort in list
+    // order. Gathered here in one go rather than one scattered record per
+    // draw.
+    NiAccumulatedGeometry* handOut = Room(data.m_kHandOut, count);
+    for (unsigned int handed = 0; handed < count; ++handed) {
+        unsigned int index = handed < m_uiSortedCount ? m_uiSortedCount - 1 - handed : handed;
+        const NiSortData::Record* record = data.m_ppkRecords[index];
+        handOut[handed] = {record->m_pkGeometry, record->m_uiInsideMask};
+    }
 }
 
 void NiClusterSorter::SortAndSplit(unsigned int axis)
@@ -566,15 +577,12 @@ void NiClusterSorter::BeginIteration() { m_uiCursor = m_uiRecordCount; }
 
 NiGeometry* NiClusterSorter::Next(std::uint32_t* insideMask)
 {
-    if (m_uiCursor == 0 || !m_spSortData)
+    const unsigned int handed = m_uiRecordCount - m_uiCursor;
+    if (m_uiCursor == 0 || !m_spSortData || handed >= m_spSortData->m_kHandOut.size())
         return nullptr;
-    // The sorted records from the last to the first, then whatever did not
-    // fit into one sort in list order.
-    unsigned int handed = m_uiRecordCount - m_uiCursor;
+    const NiAccumulatedGeometry& item = m_spSortData->m_kHandOut[handed];
     --m_uiCursor;
-    unsigned int index = handed < m_uiSortedCount ? m_uiSortedCount - 1 - handed : handed;
-    const NiSortData::Record* record = m_spSortData->m_ppkRecords[index];
     if (insideMask)
-        *insideMask = record->m_uiInsideMask;
-    return record->m_pkGeometry;
+        *insideMask = item.m_uiInsideMask;
+    return item.m_pkGeometry;
 }

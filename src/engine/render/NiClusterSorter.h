@@ -83,7 +83,8 @@ private:
         float m_fMinZ, m_fMaxZ;
         NiBound m_kBound;
     };
-    std::vector<NiBound> m_kBoxBounds; // the spheres projected to screen boxes
+    std::vector<NiAccumulatedGeometry> m_kHandOut; // the last prepared list in drawing order
+    std::vector<NiBound> m_kBoxBounds;             // the spheres projected to screen boxes
     std::vector<NiPoint3> m_kBoxMinima, m_kBoxMaxima;
     std::vector<std::uint64_t> m_kSortKeys; // key bits above, position below
     std::vector<std::uint64_t> m_kSortScratch;
