@@ -329,36 +329,40 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
                                  const NiPoint3& eye)
 {
     m_uiClusterSize = k;
+    if (k == 0)
+        return;
+    // Compact copies of the boxes, read once from the scattered records.
+    // Only pairs that overlap in x (and then in y) can be constrained; the
+    // sweep wants the boxes in x order, which the width pass leaves behind.
     Depth* depths = Room(m_kDepths, k);
+    std::uint32_t* order = Room(m_kSweepIndex, k);
+    float* minX = Room(m_kMinX, k + 4);
+    float* maxX = Room(m_kMaxX, k + 4);
+    float* minY = Room(m_kMinY, k + 4);
+    float* maxY = Room(m_kMaxY, k + 4);
     bool sorted = true;
     for (unsigned int i = 0; i < k; ++i) {
         const Record& r = *cluster[i];
         m_ppkElements[i] = cluster[i];
         depths[i] = {r.m_afMin[2], r.m_afMax[2], r.m_kBound};
-        sorted =
-            sorted && (i == 0 ? r.m_afMin[0] == r.m_afMin[0] : r.m_afMin[0] >= cluster[i - 1]->m_afMin[0]);
-    }
-    if (k == 0)
-        return;
-    // Only pairs that overlap in x (and then in y) can be constrained; the
-    // sweep wants the boxes in x order, which the width pass leaves behind.
-    std::uint32_t* order = Room(m_kSweepIndex, k);
-    for (unsigned int i = 0; i < k; ++i)
         order[i] = i;
-    if (!sorted)
-        std::stable_sort(order, order + k, [cluster](std::uint32_t a, std::uint32_t b) {
-            return cluster[a]->m_afMin[0] < cluster[b]->m_afMin[0];
-        });
-    float* minX = Room(m_kMinX, k + 4);
-    float* maxX = Room(m_kMaxX, k + 4);
-    float* minY = Room(m_kMinY, k + 4);
-    float* maxY = Room(m_kMaxY, k + 4);
-    for (unsigned int i = 0; i < k; ++i) {
-        const Record& r = *cluster[order[i]];
         minX[i] = r.m_afMin[0];
         maxX[i] = r.m_afMax[0];
         minY[i] = r.m_afMin[1];
         maxY[i] = r.m_afMax[1];
+        sorted = sorted && (i == 0 ? minX[i] == minX[i] : minX[i] >= minX[i - 1]);
+    }
+    if (!sorted) {
+        std::stable_sort(order, order + k, [cluster](std::uint32_t a, std::uint32_t b) {
+            return cluster[a]->m_afMin[0] < cluster[b]->m_afMin[0];
+        });
+        for (unsigned int i = 0; i < k; ++i) {
+            const Record& r = *cluster[order[i]];
+            minX[i] = r.m_afMin[0];
+            maxX[i] = r.m_afMax[0];
+            minY[i] = r.m_afMin[1];
+            maxY[i] = r.m_afMax[1];
+        }
     }
     for (unsigned int i = k; i < k + 4; ++i)
         minX[i] = maxX[i] = minY[i] = maxY[i] = std::numeric_limits<float>::quiet_NaN();
