@@ -330,15 +330,20 @@ ReferenceResult ReferenceSort(const std::vector<Sphere>& spheres, bool centerPoi
 }
 
 // A scene of spheres inside the view of ViewCamera; density sets how much
-// the boxes overlap.
-std::vector<Sphere> RandomScene(std::mt19937& random, unsigned int count, float depth, float size)
+// the boxes overlap. Near and far: spheres of one size range at every
+// depth, so the near ones cover much of the view and the far ones little.
+std::vector<Sphere> RandomScene(std::mt19937& random, unsigned int count, float depth, float size,
+                                bool nearAndFar = false)
 {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<Sphere> spheres;
     for (unsigned int i = 0; i < count; ++i) {
         float x = 2.0f + unit(random) * depth;
         NiPoint3 center(x, (unit(random) - 0.5f) * 0.5f * x, (unit(random) - 0.5f) * 0.5f * x);
-        spheres.push_back({center, (0.02f + unit(random) * size) * x});
+        float radius = (0.02f + unit(random) * size) * x;
+        if (nearAndFar)
+            radius = std::min(0.24f * x, 0.1f + unit(random) * 0.4f);
+        spheres.push_back({center, radius});
     }
     return spheres;
 }
@@ -365,11 +370,12 @@ TEST(NiClusterSorterTest, MatchesTheWrittenRulesOnRandomScenes)
     std::mt19937 random(2024);
     unsigned int compared = 0, cycleBreaks = 0;
     for (unsigned int scene = 0; scene < 300; ++scene) {
-        unsigned int count = 3 + random() % (scene % 10 == 0 ? 400 : 60);
+        const bool nearAndFar = scene % 4 == 1;
+        unsigned int count = 3 + random() % (scene % 10 == 0 || nearAndFar ? 400 : 60);
         float depth = 2.0f + static_cast<float>(random() % 60);
         float size = 0.01f + 0.19f * static_cast<float>(random() % 100) / 100.0f;
         bool centerPoints = scene % 7 == 3;
-        std::vector<Sphere> spheres = RandomScene(random, count, depth, size);
+        std::vector<Sphere> spheres = RandomScene(random, count, depth, size, nearAndFar);
         if (!KeysDistinct(spheres, centerPoints))
             continue;
         ++compared;
