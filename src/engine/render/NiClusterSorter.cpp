@@ -214,6 +214,7 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
     const std::uint32_t* index = m_kSweepIndex.data();
     std::uint32_t* candidates = Room(m_kCandidates, k + 4);
     const Depth* depths = m_kDepths.data();
+    const NiBound* spheres = m_kSpheres.data();
     Record** elements = m_ppkElements;
     // In-degree in the low half, out-degree in the high half: one addition
     // per pair counts both ends.
@@ -279,7 +280,7 @@ void NiSortData::FindConstrainedPairs(CompareFunction compare, const NiPoint3& e
                     else if (dj.m_fMaxZ < di.m_fMinZ)
                         r = 1;
                     else
-                        r = SphereSide(di.m_kBound, dj.m_kBound, eye);
+                        r = SphereSide(spheres[i], spheres[j], eye);
                     firstBefore = (r > 0) == (i == first);
                 } else {
                     std::uint32_t i = std::min(first, other), j = std::max(first, other);
@@ -335,6 +336,7 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
     // Only pairs that overlap in x (and then in y) can be constrained; the
     // sweep wants the boxes in x order, which the width pass leaves behind.
     Depth* depths = Room(m_kDepths, k);
+    NiBound* spheres = Room(m_kSpheres, k);
     std::uint32_t* order = Room(m_kSweepIndex, k);
     float* minX = Room(m_kMinX, k + 4);
     float* maxX = Room(m_kMaxX, k + 4);
@@ -344,7 +346,8 @@ void NiSortData::BuildOrderGraph(Record** cluster, unsigned int k, CompareFuncti
     for (unsigned int i = 0; i < k; ++i) {
         const Record& r = *cluster[i];
         m_ppkElements[i] = cluster[i];
-        depths[i] = {r.m_afMin[2], r.m_afMax[2], r.m_kBound};
+        depths[i] = {r.m_afMin[2], r.m_afMax[2]};
+        spheres[i] = r.m_kBound;
         order[i] = i;
         minX[i] = r.m_afMin[0];
         maxX[i] = r.m_afMax[0];

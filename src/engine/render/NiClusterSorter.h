@@ -81,7 +81,6 @@ private:
     // ordered; they only grow, so a steady frame allocates nothing.
     struct Depth {
         float m_fMinZ, m_fMaxZ;
-        NiBound m_kBound;
     };
     std::vector<NiAccumulatedGeometry> m_kHandOut; // the last prepared list in drawing order
     std::vector<NiBound> m_kBoxBounds;             // the spheres projected to screen boxes
@@ -91,7 +90,8 @@ private:
     // The boxes in x order, one array per side, padded for whole blocks.
     std::vector<float> m_kMinX, m_kMaxX, m_kMinY, m_kMaxY;
     std::vector<std::uint32_t> m_kSweepIndex; // element index of each box in x order
-    std::vector<Depth> m_kDepths;             // in element order
+    std::vector<Depth> m_kDepths;             // in element order, apart from the
+    std::vector<NiBound> m_kSpheres;          // spheres, which few pairs need
     std::vector<std::uint32_t> m_kCandidates;
     // Successors of each element: those its own sweep found (a range of
     // m_kForward) and those found from the other side (grouped by element).
