@@ -395,10 +395,14 @@ void NiSortData::TopologicalOrder(Record** cluster, unsigned int k)
         readyGroups[i >> 12] |= std::uint64_t(1) << ((i >> 6) & 63);
         readyTop |= std::uint64_t(1) << (i >> 12);
     };
-    for (unsigned int i = 0; i < k; ++i) {
-        if (m_pusInDegree[i] == 0)
-            makeReady(i);
-    }
+    // The first ones without a branch per element: which are ready is as
+    // good as random.
+    for (unsigned int i = 0; i < k; ++i)
+        ready[i >> 6] |= std::uint64_t(m_pusInDegree[i] == 0) << (i & 63);
+    for (unsigned int w = 0; w < words; ++w)
+        readyGroups[w >> 6] |= std::uint64_t(ready[w] != 0) << (w & 63);
+    for (unsigned int g = 0; g < groups; ++g)
+        readyTop |= std::uint64_t(readyGroups[g] != 0) << g;
     const std::uint32_t* forwardBegin = m_kForwardBegin.data();
     const std::uint32_t* forwardEnd = m_kForwardEnd.data();
     const std::uint32_t* forward = m_kForward.data();
