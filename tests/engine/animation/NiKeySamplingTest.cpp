@@ -43,6 +43,15 @@ public:
         }
     }
 
+    // Tension, continuity and bias of a TCB key of any kind.
+    template <class Key>
+    void Tcb(Key* key)
+    {
+        key->m_fTension = 0.5f * Value();
+        key->m_fContinuity = 0.5f * Value();
+        key->m_fBias = 0.5f * Value();
+    }
+
     NiQuaternion Quat()
     {
         NiQuaternion q(Value(), Value(), Value(), Value());
@@ -57,12 +66,8 @@ public:
         for (unsigned int i = 0; i < count; ++i) {
             NiRotKey* key = NiAnimKey::At(static_cast<NiRotKey*>(keys), i);
             key->m_quat = Quat();
-            if (type == KEYTYPE_TCB) {
-                NiTCBRotKey* tcb = static_cast<NiTCBRotKey*>(key);
-                tcb->m_fTension = 0.5f * Value();
-                tcb->m_fContinuity = 0.5f * Value();
-                tcb->m_fBias = 0.5f * Value();
-            }
+            if (type == KEYTYPE_TCB)
+                Tcb(static_cast<NiTCBRotKey*>(key));
         }
         NiKeyOps::ComputeDerived(KEY_ROT, type, keys, count);
         return static_cast<NiRotKey*>(keys);
@@ -80,10 +85,7 @@ public:
                 bezier->m_InTan = NiPoint3(Value(), Value(), Value());
                 bezier->m_OutTan = NiPoint3(Value(), Value(), Value());
             } else if (type == KEYTYPE_TCB) {
-                NiTCBPosKey* tcb = static_cast<NiTCBPosKey*>(key);
-                tcb->m_fTension = 0.5f * Value();
-                tcb->m_fContinuity = 0.5f * Value();
-                tcb->m_fBias = 0.5f * Value();
+                Tcb(static_cast<NiTCBPosKey*>(key));
             }
         }
         NiKeyOps::ComputeDerived(KEY_POS, type, keys, count);
@@ -101,9 +103,7 @@ public:
                 static_cast<NiBezierFloatKey*>(key)->m_fInTan = Value();
                 static_cast<NiBezierFloatKey*>(key)->m_fOutTan = Value();
             } else if (type == KEYTYPE_TCB) {
-                static_cast<NiTCBFloatKey*>(key)->m_fTension = 0.5f * Value();
-                static_cast<NiTCBFloatKey*>(key)->m_fContinuity = 0.5f * Value();
-                static_cast<NiTCBFloatKey*>(key)->m_fBias = 0.5f * Value();
+                Tcb(static_cast<NiTCBFloatKey*>(key));
             }
         }
         NiKeyOps::ComputeDerived(KEY_FLOAT, type, keys, count);
