@@ -1,7 +1,8 @@
 // Geometry cache: handing out a copy of a cached 2,000-triangle car against
 // reading the car from its scene file each time (goal: a cached copy at least
 // 20 times faster), and the preload of a batch list into a cache in MB/s of
-// scene files read.
+// scene files read. Both sides bring the new graph up to date and release the
+// previous one inside the timed loop, as a caller that replaces a car does.
 #include "../BenchMain.h"
 
 #include "app/frame/VoskPreload.h"
@@ -174,12 +175,92 @@ void PrintRatio()
         copies * 1e3, loads * 1e3, loads / copies);
 }
 
+// Where the time of each side goes: making the graph (copying it, or reading
+// it from its file), bringing it up to date (states, transforms, bounds) and
+// releasing the previous one. A copy has the last two to do as a load does,
+// so they bound the ratio a copy can reach.
+// Each phase its own function, so that a profile of this run splits the same way.
+__attribute__((noinline)) NiPointer<NiNode> SplitCopy(NiNode* master) { return CloneNode(master); }
+
+__attribute__((noinline)) NiPointer<NiNode> SplitRead(const char* fileName)
+{
+    NiStream stream;
+    if (!stream.Load(fileName) || stream.GetObjectCount() == 0)
+        return nullptr;
+    return NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+}
+
+__attribute__((noinline)) void SplitUpdate(NiNode* node)
+{
+    node->UpdateEffectState();
+    node->UpdatePropertyState();
+    node->Update(0.0f, true);
+}
+
+__attribute__((noinline)) void SplitRelease(NiPointer<NiNode>& previous, NiPointer<NiNode>& next)
+{
+    previous = next;
+    next = nullptr;
+}
+
+void PrintSplit()
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRuns = 1000;
+    auto since = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::micro>(to - from).count() / kRuns;
+    };
+
+    CVoskRCPtr<CVoskNiGeometryCache> cache = new CVoskNiGeometryCache("Split", false, false);
+    NiPointer<NiNode> out;
+    cache->Get("cars/car0.nif", nullptr, VOSK_ROOT_OBJECT_NAME, out, "", false);
+    NiNode* master = cache->GetEntryAt(0)->m_spNode;
+    double copyMake = 0, copyUpdate = 0, copyRelease = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto t0 = Clock::now();
+        NiPointer<NiNode> copy = SplitCopy(master);
+        const auto t1 = Clock::now();
+        SplitUpdate(copy);
+        const auto t2 = Clock::now();
+        SplitRelease(out, copy);
+        const auto t3 = Clock::now();
+        copyMake += since(t0, t1);
+        copyUpdate += since(t1, t2);
+        copyRelease += since(t2, t3);
+    }
+    double loadMake = 0, loadUpdate = 0, loadRelease = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto t0 = Clock::now();
+        NiPointer<NiNode> node = SplitRead("cars/car0.nif");
+        const auto t1 = Clock::now();
+        if (node)
+            SplitUpdate(node);
+        const auto t2 = Clock::now();
+        SplitRelease(out, node);
+        const auto t3 = Clock::now();
+        loadMake += since(t0, t1);
+        loadUpdate += since(t1, t2);
+        loadRelease += since(t2, t3);
+    }
+    std::printf("per car, copy: copying %.1f us + update %.1f us + releasing the previous %.1f us\n",
+                copyMake, copyUpdate, copyRelease);
+    std::printf("per car, load: reading %.1f us + update %.1f us + releasing the previous %.1f us\n",
+                loadMake, loadUpdate, loadRelease);
+    // A load's release also frees the geometry data it read; a copy shares the
+    // master's.
+    std::printf(
+        "a copy updates and releases its graph as a load does: even copying in no time, a copy would be "
+        "at most %.1fx faster than a load\n",
+        (loadMake + loadUpdate + loadRelease) / (copyUpdate + copyRelease));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Prepare();
     PrintRatio();
+    PrintSplit();
     const int result = RunBenchmarksWithLegend(
         argc, argv,
         "Geometry cache: 1,000 copies of a cached 2,000-triangle car per run, beside loading it from its\n"

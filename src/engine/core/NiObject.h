@@ -8,8 +8,7 @@
 #include "engine/core/NiTypeRecord.h"
 
 class NiStream;
-template <class TKEY, class TVAL>
-class NiTMap;
+class NiObjectCopyMap;
 
 class NiObject : public NiRefObject {
 public:
@@ -68,7 +67,7 @@ public:
     static void SetCopyNameMode(unsigned int mode);
 
 private:
-    static NiTMap<NiObject*, NiObject*>* ms_pkCopyMap;
+    static NiObjectCopyMap* ms_pkCopyMap;
     static unsigned int ms_uiCopyNameMode;
 };
 

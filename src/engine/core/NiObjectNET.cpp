@@ -136,8 +136,12 @@ void NiObjectNET::CopyInto(NiObjectNET* copy)
     for (NiExtraData* element = m_spExtraData; element; element = element->GetNext())
         copy->AddExtraData(static_cast<NiExtraData*>(element->CreateCopy()));
 
-    if (m_spControllers)
-        copy->m_spControllers = static_cast<NiTimeController*>(m_spControllers->CreateCopy());
+    // A controller that a sequence copied before its target keeps that one
+    // copy: a second would run beside the one the sequence binds.
+    if (m_spControllers) {
+        NiObject* made = GetCopyOf(m_spControllers);
+        copy->m_spControllers = static_cast<NiTimeController*>(made ? made : m_spControllers->CreateCopy());
+    }
 }
 
 void NiObjectNET::FixUpCopy()

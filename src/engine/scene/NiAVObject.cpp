@@ -473,28 +473,32 @@ void NiAVObject::CopyInto(NiAVObject* copy)
     copy->m_kLocal = m_kLocal;
     copy->m_kLocalVelocity = m_kLocalVelocity;
 
-    // The copy's list keeps the source's order: copies are put in front from
-    // the last element to the first.
+    // The copy's list keeps the source's order: copies are made from the
+    // first element on and put in front from the last to the first. Short
+    // lists, the usual case, need no heap block for this.
     unsigned int count = 0;
     for (NiTListIterator pos = m_kPropertyList.GetHeadPos(); pos; m_kPropertyList.GetNext(pos))
         ++count;
     if (count) {
-        NiTArray<NiProperty*> properties(count, 1);
+        constexpr unsigned int kShortList = 16;
+        NiPointer<NiProperty> shortCopies[kShortList];
+        NiTArray<NiPointer<NiProperty>> longCopies(count > kShortList ? count : 0, 1);
         unsigned int index = 0;
-        for (NiTListIterator pos = m_kPropertyList.GetHeadPos(); pos;)
-            properties.SetAt(index++, m_kPropertyList.GetNext(pos));
-        NiTArray<NiPointer<NiProperty>> copies(count, 1);
-        for (unsigned int i = 0; i < count; ++i) {
-            NiProperty* property = properties.GetAt(i);
+        for (NiTListIterator pos = m_kPropertyList.GetHeadPos(); pos; ++index) {
+            NiProperty* property = m_kPropertyList.GetNext(pos);
             if (!property)
                 continue;
             NiObject* propertyCopy = GetCopyOf(property);
             if (!propertyCopy)
                 propertyCopy = property->CreateCopy();
-            copies.SetAt(i, NiDynamicCast<NiProperty>(propertyCopy));
+            NiProperty* made = NiDynamicCast<NiProperty>(propertyCopy);
+            if (count > kShortList)
+                longCopies.SetAt(index, made);
+            else
+                shortCopies[index] = made;
         }
         for (unsigned int i = count; i-- > 0;)
-            copy->m_kPropertyList.AddHead(copies.GetAt(i));
+            copy->m_kPropertyList.AddHead(count > kShortList ? longCopies.GetAt(i) : shortCopies[i]);
     }
 
     if (m_pkModelABV) {

@@ -540,6 +540,21 @@ NiObject* NiNode::CreateCopy()
 void NiNode::CopyInto(NiNode* copy)
 {
     NiAVObject::CopyInto(copy);
+    // Storing the children one by one grows the copy's array step by step;
+    // take the capacity those steps end at in one block instead.
+    const unsigned int start = copy->m_kChildren.GetAllocatedSize();
+    unsigned int capacity = start;
+    for (unsigned int i = 0; i < m_kChildren.GetSize() && capacity < 65535u; ++i) {
+        if (i < capacity || !m_kChildren.GetAt(i))
+            continue;
+        const unsigned int step = capacity < 1024u ? capacity : 1024u;
+        const unsigned int need = i + 1 - capacity;
+        capacity += step > need ? step : need;
+        if (capacity > 65535u)
+            capacity = 65535u;
+    }
+    if (capacity != start)
+        copy->m_kChildren.SetCapacity(capacity);
     for (unsigned int i = 0; i < m_kChildren.GetSize(); ++i) {
         NiAVObject* child = m_kChildren.GetAt(i);
         if (!child)
@@ -555,7 +570,8 @@ void NiNode::CopyInto(NiNode* copy)
 void NiNode::FixUpCopy()
 {
     NiObjectNET::FixUpCopy();
-    NiNode* copy = NiDynamicCast<NiNode>(GetCopyOf(this));
+    // Only a node with effects has anything to fix on its copy.
+    NiNode* copy = m_kEffectList.GetCount() ? NiDynamicCast<NiNode>(GetCopyOf(this)) : nullptr;
     if (copy) {
         // From the last to the first, so the copy's list keeps the order.
         unsigned int count = m_kEffectList.GetCount();

@@ -238,7 +238,15 @@ void NiTimeController::CopyInto(NiTimeController* copy)
         if (targetCopy && targetCopy->IsExactType(m_pTarget->GetTypeRecord()))
             copy->m_pTarget = static_cast<NiObjectNET*>(targetCopy);
     }
-    copy->m_spNext = m_spNext ? NiDynamicCast<NiTimeController>(m_spNext->CreateCopy()) : nullptr;
+    // The rest of the chain, each controller copied once (a sequence may have
+    // copied it before its target).
+    NiObject* next = nullptr;
+    if (m_spNext) {
+        next = GetCopyOf(m_spNext);
+        if (!next)
+            next = m_spNext->CreateCopy();
+    }
+    copy->m_spNext = NiDynamicCast<NiTimeController>(next);
 }
 
 void NiTimeController::FixUpCopy()
