@@ -51,15 +51,18 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && KORVU_REAL_HEAP=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the test program whose tests run threads (the
-# foundation's heap and scratch pad); the other programs run on one thread.
-# Blocks stay in the program's own heap, whose header words other threads
-# read and update atomically when they free the main thread's blocks.
+# ThreadSanitizer over the tests that run threads: the foundation's heap and
+# scratch pad, and the sound device opened on a worker (the audio libraries'
+# own threads are left out, scripts/tsan.supp); the other tests run on one
+# thread. Blocks stay in the program's own heap, whose header words other
+# threads read and update atomically when they free the main thread's blocks.
 test-thread: deps
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVU_THREAD_SANITIZE=ON -DKORVU_HEAP_CRT=OFF
-	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests app_tests
 	TSAN_OPTIONS=halt_on_error=1 $(THREAD_BUILD)/tests/foundation_tests
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(THREAD_BUILD)/tests/app_tests --gtest_filter='Snd*:AppSound*'
 
 # libFuzzer targets (clang, ASan and UBSan) and their seeds, made by the
 # project's own writers.

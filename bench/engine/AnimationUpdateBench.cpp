@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned int NODES = 1000;
 constexpr unsigned int KEYS = 30;
 constexpr unsigned int VERTICES = 5000;
 constexpr unsigned int TARGETS = 4;
@@ -47,13 +46,17 @@ NiKeyframeData* MakeData(std::mt19937& rng)
     return data;
 }
 
-void BM_KeyframeNodes(benchmark::State& state)
+// Nodes each driven by its own controller, updated in creation order. With
+// packed keys the key arrays of all the data lie in one block in that order,
+// as a keyframe manager lays out the keys of a sequence it binds.
+void RunKeyframeNodes(benchmark::State& state, bool packed)
 {
     NiRegisterEngineClasses();
     const auto tracks = static_cast<unsigned int>(state.range(0));
     std::mt19937 rng(3);
     std::vector<NiPointer<NiNode>> nodes;
     std::vector<NiPointer<NiKeyframeController>> controllers;
+    std::vector<NiKeyframeData*> data;
     for (unsigned int i = 0; i < tracks; ++i) {
         NiNode* node = new NiNode;
         NiKeyframeController* controller = new NiKeyframeController;
@@ -62,7 +65,10 @@ void BM_KeyframeNodes(benchmark::State& state)
         controller->SetTargetObject(node);
         nodes.push_back(node);
         controllers.push_back(controller);
+        data.push_back(controller->GetData());
     }
+    if (packed)
+        NiKeyframeData::PackKeys(data.data(), tracks);
     float time = 0.0f;
     for (auto _ : state) {
         time += FRAME;
@@ -72,7 +78,17 @@ void BM_KeyframeNodes(benchmark::State& state)
     benchmark::DoNotOptimize(nodes[0]->GetTranslate());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tracks));
 }
+
+void BM_KeyframeNodes(benchmark::State& state) { RunKeyframeNodes(state, false); }
 BENCHMARK(BM_KeyframeNodes)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyframeNodesPacked(benchmark::State& state) { RunKeyframeNodes(state, true); }
+BENCHMARK(BM_KeyframeNodesPacked)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The reference: the same keys as flat arrays, a forward segment search,
 // slerp by normalised lerp, two lerps and the rotation matrix per node.
@@ -202,7 +218,12 @@ int main(int argc, char** argv)
     return RunBenchmarksWithLegend(
         argc, argv,
         "Animation per frame (Time = microseconds per frame).\n"
-        "BM_KeyframeNodes: 1,000 nodes, rotation, position and scale keys (30 each). Goal: under 500 us and "
-        "within 2x of BM_Reference_FlatKeyframes, the same arithmetic on flat arrays.\n"
+        "BM_KeyframeNodes/N: N nodes (1,000 to 30,000), rotation, position and scale keys (30 each), each "
+        "node "
+        "driven by its own controller. BM_KeyframeNodesPacked: the same with the keys of all the data laid "
+        "out "
+        "in one block in update order. Goal: within 1.3x of BM_Reference_FlatKeyframes/N at every N, the "
+        "same "
+        "keys as flat arrays sampled by a plain loop with the same slerp.\n"
         "BM_MorphMesh: 5,000 vertices from 4 weighted targets, beside BM_Reference_FlatMorph.\n");
 }

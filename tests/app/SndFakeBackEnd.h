@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CFakeSndSource : public CSndSource {
 public:
@@ -105,6 +106,14 @@ public:
     std::int32_t ChooseProvider() override { return providerIndex; }
     bool SelectProvider(std::int32_t) override { return true; }
     bool StartDevice() override { return deviceWorks; }
+    bool BeginDeviceOpen() override { return opensAfterPolls >= 0; }
+    std::int32_t PollDeviceOpen() override
+    {
+        if (polls++ < opensAfterPolls)
+            return SND_DEVICE_OPENING;
+        return deviceWorks ? SND_DEVICE_OPEN : SND_DEVICE_FAILED;
+    }
+    void ApplyListener(std::int32_t index) override { appliedListeners.push_back(index); }
 
     CFakeSndMemoryMgr* Memory() const { return static_cast<CFakeSndMemoryMgr*>(GetMemoryMgr()); }
     CFakeSndVoiceMgr* Voices() const { return static_cast<CFakeSndVoiceMgr*>(GetVoiceMgr()); }
@@ -112,6 +121,11 @@ public:
     std::map<std::string, std::uint32_t> sizes; // sample bytes by file name
     std::int32_t providerIndex = 0;
     bool deviceWorks = true;
+    // -1: the device opens at once; n >= 0: it opens in the background and
+    // reports after n polls that it is still opening.
+    std::int32_t opensAfterPolls = -1;
+    std::int32_t polls = 0;
+    std::vector<std::int32_t> appliedListeners;
 };
 
 inline CFakeSndSource* AsFake(const CVoskRCPtr<CSndSource>& s)

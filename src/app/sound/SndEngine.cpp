@@ -100,6 +100,11 @@ bool CSndEngine::Initialize(std::int32_t quality, std::int32_t poolSize, bool so
             m_pVoiceMgr = CreateVoiceMgr();
             ok = m_pVoiceMgr && m_pVoiceMgr->Initialize();
         }
+        if (ok && BeginDeviceOpen()) {
+            m_ucOpening = 1;
+            m_ucRunning = 1;
+            return true;
+        }
         ok = ok && StartDevice();
         if (ok) {
             m_iProvider = ChooseProvider();
@@ -119,6 +124,8 @@ bool CSndEngine::Initialize(std::int32_t quality, std::int32_t poolSize, bool so
 
 void CSndEngine::Shutdown()
 {
+    // Sources stop here without a device; ShutdownDevice gives up the open.
+    m_ucOpening = 0;
     if (m_ucRunning)
         m_oneShots.RemoveAll(true);
     if (m_ucEnabled && m_ucRunning) {
@@ -137,7 +144,9 @@ void CSndEngine::Shutdown()
 
 void CSndEngine::Update()
 {
-    if (!IsActive())
+    if (m_ucOpening)
+        FinishDeviceOpen();
+    if (!IsSounding())
         return;
     std::vector<CSndSource*> tracked(m_tracked.begin(), m_tracked.end());
     for (CSndSource* s : tracked)
@@ -148,6 +157,33 @@ void CSndEngine::Update()
             m_oneShots.RemoveAt(static_cast<std::uint32_t>(i));
     UpdateDevice();
     ProcessWaitingList();
+}
+
+void CSndEngine::FinishDeviceOpen()
+{
+    const std::int32_t state = PollDeviceOpen();
+    if (state == SND_DEVICE_OPENING)
+        return;
+    m_ucOpening = 0;
+    bool ok = state == SND_DEVICE_OPEN;
+    if (ok) {
+        m_iProvider = ChooseProvider();
+        ok = m_iProvider != -1;
+    }
+    if (!ok) {
+        // As without a device: every source there is stays silent.
+        m_waiting.RemoveAll(true);
+        ShutdownDevice();
+        m_ucEnabled = 0;
+        return;
+    }
+    // What was asked for while the device opened reaches it now; the waiting
+    // looping plays start in this update.
+    SetSpeakerType(m_iSpeakerType);
+    SetRoomType(m_iRoomType);
+    ApplyListener(0);
+    for (const CVoskRCPtr<CSndType>& t : m_types)
+        Preload(t.Get());
 }
 
 void CSndEngine::ProcessWaitingList()
@@ -198,7 +234,7 @@ void CSndEngine::SetListener(std::int32_t index, const float orientation[3][3], 
         l.afPosition[k] = position[k];
         l.afVelocity[k] = velocity[k];
     }
-    if (IsActive())
+    if (IsSounding())
         ApplyListener(index);
 }
 
@@ -225,7 +261,7 @@ CVoskRCPtr<CSndSource> CSndEngine::CreateSource(const char* typeName, bool is3D,
 
 bool CSndEngine::PlayOneShot(const char* typeName)
 {
-    if (!IsActive())
+    if (!IsSounding())
         return true;
     CVoskRCPtr<CSndSource> source = CreateSource(typeName, false, 0);
     if (source.IsNull())
@@ -304,12 +340,18 @@ bool CSndEngine::LoadSoundTypes(CVoskIniFile* ini, const char* folder, std::int3
             continue;
         type->Load(ini->FindSection(name.GetChars()), folder, mode);
         m_types.Add(type);
-        if (type->m_ucPreload && m_pMemoryMgr && !m_pMemoryMgr->FindBlock(type->GetFileName())) {
-            bool loaded = false;
-            m_pMemoryMgr->Load(type.Get(), &loaded);
-        }
+        if (!m_ucOpening)
+            Preload(type.Get());
     }
     return true;
+}
+
+void CSndEngine::Preload(CSndType* type)
+{
+    if (type->m_ucPreload && m_pMemoryMgr && !m_pMemoryMgr->FindBlock(type->GetFileName())) {
+        bool loaded = false;
+        m_pMemoryMgr->Load(type, &loaded);
+    }
 }
 
 CVoskRCPtr<CSndType> CSndEngine::FindType(const char* name) const
@@ -400,6 +442,18 @@ void CSndEngine::AddWaitingEntry(CSndSource* source, bool loop)
     e->m_pSource = source;
     e->m_ucLoop = loop ? 1 : 0;
     m_waiting.Add(e);
+}
+
+void CSndEngine::PlayWhenOpen(CSndSource* source)
+{
+    // The list is not walked while the device opens: entries let go since
+    // (a play asked again, a stop, a source gone) leave it here, so that a
+    // sound asked for every frame keeps one entry.
+    for (std::uint32_t i = m_waiting.GetSize(); i-- > 0;)
+        if (!m_waiting[i]->m_pSource || m_waiting[i]->m_pSource == source)
+            m_waiting.RemoveAt(i);
+    AddWaitingEntry(source, true);
+    m_waiting[m_waiting.GetSize() - 1]->m_iDelay = 0;
 }
 
 void CSndEngine::ClearWaiting(CSndSource* source)

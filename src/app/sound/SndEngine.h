@@ -26,6 +26,13 @@ struct SSndListener {
     float afPosition[3] = {0, 0, 0};
 };
 
+// What PollDeviceOpen reports.
+enum : std::int32_t {
+    SND_DEVICE_OPENING = 0,
+    SND_DEVICE_OPEN = 1,
+    SND_DEVICE_FAILED = 2,
+};
+
 class CSndEngine : public CVoskObjectNoCopy {
 public:
     // A source that is to start again once it has stopped.
@@ -44,6 +51,13 @@ public:
     virtual ~CSndEngine();
 
     virtual bool StartDevice() { return true; }
+    // A back end whose device can take long to open starts the open here,
+    // away from the main thread, and answers true; Update then asks
+    // PollDeviceOpen until it reports. False: StartDevice opens it at once.
+    virtual bool BeginDeviceOpen() { return false; }
+    // SND_DEVICE_OPENING while the open runs, then SND_DEVICE_OPEN or
+    // SND_DEVICE_FAILED; asked on the main thread.
+    virtual std::int32_t PollDeviceOpen() { return SND_DEVICE_FAILED; }
     virtual void ShutdownDevice() {}
     virtual CSndSource* CreateSourceForType(CSndType* type, bool is3D, std::int32_t listener) = 0;
     virtual CSndType* CreateType();
@@ -71,9 +85,14 @@ public:
 
     // Starts the device unless the sound is off. A device that cannot start
     // answers false and leaves the engine silent: it then runs disabled and
-    // hands out dummy sources.
+    // hands out dummy sources. A device opened in the background answers
+    // true at once; until it is open, types, groups and sources are made as
+    // usual, looping plays and preloads wait for the device, single plays
+    // and one-shots are let go as on a silent engine, and a device that
+    // fails leaves the engine silent.
     bool Initialize(std::int32_t quality, std::int32_t poolSize, bool soundOff);
     void Shutdown();
+    // Also finishes a device opened in the background once it is ready.
     void Update();
 
     std::int32_t AddListener();
@@ -99,6 +118,9 @@ public:
     bool IsEnabled() const { return m_ucEnabled != 0; }
     bool IsRunning() const { return m_ucRunning != 0; }
     bool IsActive() const { return m_ucEnabled && m_ucRunning; }
+    bool IsDeviceOpening() const { return m_ucOpening != 0; }
+    // Active with its device open: what plays reaches the device.
+    bool IsSounding() const { return IsActive() && !m_ucOpening; }
     std::int32_t GetQuality() const { return m_iQuality; }
     std::int32_t GetProviderIndex() const { return m_iProvider; }
     std::int32_t GetRoomType() const { return m_iRoomType; }
@@ -120,12 +142,18 @@ public:
     void Track(CSndSource* source);
     void Untrack(CSndSource* source);
     void AddWaitingEntry(CSndSource* source, bool loop);
+    // A looping play asked for before the device opened: it starts in the
+    // update that finds the device open.
+    void PlayWhenOpen(CSndSource* source);
     void ClearWaiting(CSndSource* source);
     bool IsProcessingWaiting() const { return m_ucProcessingWaiting != 0; }
 
 protected:
     void ProcessWaitingList();
     void ApplyVolumes();
+    void FinishDeviceOpen();
+    // Loads a type's sample now when the type asks for it at creation.
+    void Preload(CSndType* type);
 
     CVoskArray<CSndSource*> m_tracked; // playing 3D sources under range checks
     CVoskArray<CVoskRCPtr<CSndGroup>> m_groups;
@@ -138,6 +166,7 @@ protected:
     float m_fMasterPitch = 1.0f;
     std::uint8_t m_ucEnabled = 1;
     std::uint8_t m_ucRunning = 0;
+    std::uint8_t m_ucOpening = 0; // the device opens in the background
     std::int32_t m_iQuality = 0;
     std::int32_t m_iSpeakerType = 0;
     CVoskArray<CSndSource*> m_sources2D; // every living source, not counted

@@ -84,6 +84,7 @@ CSndEnginePC::~CSndEnginePC()
     Shutdown();
     if (m_hDriver)
         ShutdownDevice();
+    SndAbandonDigitalDriver();
 }
 
 bool CSndEnginePC::FileOpenCallback(const char* name, std::uintptr_t* handle)
@@ -107,23 +108,56 @@ int CSndEnginePC::FileReadCallback(std::uintptr_t handle, void* buffer, int byte
     return VfsRead(static_cast<int>(handle), buffer, bytes);
 }
 
-bool CSndEnginePC::StartDevice()
+namespace {
+
+bool StartSoundSystem()
 {
     static bool s_bExitHook = false;
     if (!s_bExitHook) {
         s_bExitHook = true;
         std::atexit(SndShutdown);
     }
-    if (!SndStartup())
+    return SndStartup();
+}
+
+void SayRunningSilent()
+{
+    static bool s_bSaid = false;
+    if (!s_bSaid) {
+        s_bSaid = true;
+        std::fprintf(stderr, "Sound: %s; the game runs silent.\n", SndLastError());
+    }
+}
+
+} // namespace
+
+bool CSndEnginePC::BeginDeviceOpen()
+{
+    if (!StartSoundSystem())
+        return false;
+    SndOutputFormatOf(m_iQuality, &m_iRate, &m_iBits, &m_iChannels);
+    return SndBeginOpenDigitalDriver(m_iRate, m_iBits, m_iChannels);
+}
+
+std::int32_t CSndEnginePC::PollDeviceOpen()
+{
+    if (!SndPollDigitalDriver(&m_hDriver))
+        return SND_DEVICE_OPENING;
+    if (!m_hDriver) {
+        SayRunningSilent();
+        return SND_DEVICE_FAILED;
+    }
+    return SND_DEVICE_OPEN;
+}
+
+bool CSndEnginePC::StartDevice()
+{
+    if (!StartSoundSystem())
         return false;
     SndOutputFormatOf(m_iQuality, &m_iRate, &m_iBits, &m_iChannels);
     m_hDriver = SndOpenDigitalDriver(m_iRate, m_iBits, m_iChannels);
     if (!m_hDriver) {
-        static bool s_bSaid = false;
-        if (!s_bSaid) {
-            s_bSaid = true;
-            std::fprintf(stderr, "Sound: %s; the game runs silent.\n", SndLastError());
-        }
+        SayRunningSilent();
         return false;
     }
     if (m_ucRunning) {
@@ -135,6 +169,7 @@ bool CSndEnginePC::StartDevice()
 
 void CSndEnginePC::ShutdownDevice()
 {
+    SndAbandonDigitalDriver();
     if (m_hListener) {
         SndClose3DListener(m_hListener);
         m_hListener = nullptr;

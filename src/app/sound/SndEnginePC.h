@@ -107,7 +107,10 @@ public:
     CSndEnginePC();
     ~CSndEnginePC() override;
 
+    // The system's device opens on a worker thread (the loopback device at once).
     bool StartDevice() override;
+    bool BeginDeviceOpen() override;
+    std::int32_t PollDeviceOpen() override;
     void ShutdownDevice() override;
     CSndSource* CreateSourceForType(CSndType* type, bool is3D, std::int32_t listener) override;
     CSndType* CreateType() override { return new CSndTypePC(this); }

@@ -30,7 +30,7 @@ CSndSource::~CSndSource()
 
 void CSndSource::DetachEngine()
 {
-    if (m_pEngine && m_pEngine->IsActive())
+    if (m_pEngine && m_pEngine->IsSounding())
         DeviceStop();
     ReleaseVoices();
     m_pSample = nullptr;
@@ -68,6 +68,13 @@ bool CSndSource::Play(bool loop)
         return true;
     if (!m_pEngine->IsRunning() || m_spType.IsNull() || !m_pMemoryMgr)
         return false;
+    if (m_pEngine->IsDeviceOpening()) {
+        // No device yet: a looping sound starts once it opens; a single play
+        // is let go, as on a silent engine.
+        if (loop)
+            m_pEngine->PlayWhenOpen(this);
+        return true;
+    }
     if (!IsPlaying()) {
         m_ucLoop = loop ? 1 : 0;
         if (!m_pSample) {
@@ -100,6 +107,10 @@ void CSndSource::Stop()
 {
     if (!m_pEngine || !m_pEngine->IsEnabled())
         return;
+    if (m_pEngine->IsDeviceOpening()) {
+        m_pEngine->ClearWaiting(this);
+        return;
+    }
     Untrack();
     DeviceStop();
 }

@@ -4,6 +4,8 @@
 #include "engine/animation/NiAnimKey.h"
 #include "engine/core/NiStream.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -12,22 +14,88 @@ namespace {
 NiKeyOps s_akRows[NiKeyOps::ROW_COUNT] = {};
 
 // The count word sits 8 bytes before the first key, so keys holding pointers
-// stay aligned.
+// stay aligned; the word after it is 0 for an array with its own block, else
+// the distance in bytes from the shared block's start to the array's header.
 constexpr std::size_t kHeader = 8;
+
+// Start of a shared block: the number of its arrays not yet freed.
+struct PackedBlock {
+    std::atomic<std::uint32_t> m_uiLive;
+    std::uint32_t m_uiPad;
+};
+static_assert(sizeof(PackedBlock) == kHeader);
+
+std::uint32_t PoolWord(const NiAnimKey* keys)
+{
+    std::uint32_t offset;
+    std::memcpy(&offset, reinterpret_cast<const char*>(keys) - kHeader + 4, sizeof(offset));
+    return offset;
+}
 
 } // namespace
 
 NiAnimKey* NiAnimKey::AllocateArray(unsigned int count, unsigned int keySize)
 {
     char* block = static_cast<char*>(::operator new(kHeader + std::size_t(count) * keySize));
-    std::memcpy(block, &count, sizeof(count));
+    const std::uint32_t words[2] = {count, 0};
+    std::memcpy(block, words, sizeof(words));
     return reinterpret_cast<NiAnimKey*>(block + kHeader);
 }
 
 void NiAnimKey::FreeArray(NiAnimKey* keys)
 {
-    if (keys)
-        ::operator delete(reinterpret_cast<char*>(keys) - kHeader);
+    if (!keys)
+        return;
+    char* header = reinterpret_cast<char*>(keys) - kHeader;
+    const std::uint32_t offset = PoolWord(keys);
+    if (offset == 0) {
+        ::operator delete(header);
+        return;
+    }
+    PackedBlock* block = reinterpret_cast<PackedBlock*>(header - offset);
+    if (block->m_uiLive.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~PackedBlock();
+        ::operator delete(static_cast<void*>(block));
+    }
+}
+
+bool NiAnimKey::IsPacked(const NiAnimKey* keys) { return keys && PoolWord(keys) != 0; }
+
+void NiAnimKey::PackArrays(NiAnimKey** arrays[], const unsigned int counts[], unsigned int n)
+{
+    auto bytesOf = [&](unsigned int i) -> std::size_t {
+        const NiAnimKey* keys = *arrays[i];
+        if (!keys || counts[i] == 0 || IsPacked(keys))
+            return 0;
+        // Rounded up so every header after it stays 8-byte aligned.
+        return (kHeader + std::size_t(counts[i]) * keys->m_uiSize + 7) & ~std::size_t(7);
+    };
+    std::size_t total = sizeof(PackedBlock);
+    for (unsigned int i = 0; i < n; ++i)
+        total += bytesOf(i);
+    // The pool word holds 32-bit distances.
+    if (total == sizeof(PackedBlock) || total > 0xFFFFFFFFu)
+        return;
+    char* start = static_cast<char*>(::operator new(total));
+    PackedBlock* block = new (start) PackedBlock;
+    block->m_uiPad = 0;
+    // An array listed twice moves once (the second entry finds it packed).
+    std::uint32_t moved = 0;
+    std::size_t at = sizeof(PackedBlock);
+    for (unsigned int i = 0; i < n; ++i) {
+        const std::size_t bytes = bytesOf(i);
+        if (bytes == 0)
+            continue;
+        NiAnimKey* old = *arrays[i];
+        const std::uint32_t words[2] = {counts[i], static_cast<std::uint32_t>(at)};
+        std::memcpy(start + at, words, sizeof(words));
+        std::memcpy(start + at + kHeader, old, std::size_t(counts[i]) * old->m_uiSize);
+        *arrays[i] = reinterpret_cast<NiAnimKey*>(start + at + kHeader);
+        ::operator delete(reinterpret_cast<char*>(old) - kHeader);
+        ++moved;
+        at += bytes;
+    }
+    block->m_uiLive.store(moved, std::memory_order_release);
 }
 
 bool NiRegisterKeyRow(unsigned int row, const NiKeyOps& ops, bool& registered)

@@ -62,9 +62,20 @@ struct NiAnimKey {
     static void EnsureRangeKeys(NiKeyContent content, NiKeyType type, NiAnimKey*& keys, unsigned int& count,
                                 const Range& range);
 
-    // Array blocks: a count word (padded to 8 bytes) in front of the keys.
+    // Array blocks: a count word and a pool word (8 bytes) in front of the
+    // keys. An array made by AllocateArray has its own block; an array moved
+    // into a shared block by PackArrays lives there until freed, and the
+    // shared block goes with the last of its arrays.
     static NiAnimKey* AllocateArray(unsigned int count, unsigned int keySize);
     static void FreeArray(NiAnimKey* keys);
+    // True for an array that lives in a shared block.
+    static bool IsPacked(const NiAnimKey* keys);
+    // Moves arrays of flat keys into one new block, one after another in the
+    // given order, and frees the old arrays: *arrays[i] holds counts[i] keys
+    // and is replaced by its new place; entries that are null, empty or
+    // packed already are left as they are. Not for Euler rotation arrays,
+    // whose keys own their axis arrays.
+    static void PackArrays(NiAnimKey** arrays[], const unsigned int counts[], unsigned int n);
 };
 
 // ---------------------------------------------------------------------------

@@ -172,14 +172,26 @@ inline float SegmentParameter(float t, float t0, float t1)
 // The segment of a sorted array holding t, found from the hint: false when t
 // lies past the last key (the caller then takes the last key's value). The
 // hint is clamped to the array first, so arrays that shrank or grew under a
-// shared hint are never read past their end.
+// shared hint are never read past their end. size is the keys' size, the
+// one key 0 carries.
 template <class K>
-inline bool FindSegment(K* keys, unsigned int count, float t, unsigned int& hint, K*& key0, K*& key1)
+inline bool FindSegment(K* keys, unsigned int count, std::size_t size, float t, unsigned int& hint, K*& key0,
+                        K*& key1)
 {
     const unsigned int last = count - 1;
-    unsigned int h = hint < last ? hint : 0;
-    const std::size_t size = keys->m_uiSize;
     char* base = reinterpret_cast<char*>(keys);
+    // Most calls stay on the hinted segment: the first two tests of the
+    // search below decide that, and it leaves the hint as it is.
+    if (hint < last) {
+        K* a = reinterpret_cast<K*>(base + hint * size);
+        K* b = reinterpret_cast<K*>(reinterpret_cast<char*>(a) + size);
+        if (!(t < a->m_fTime) && !(t > b->m_fTime)) {
+            key0 = a;
+            key1 = b;
+            return true;
+        }
+    }
+    unsigned int h = hint < last ? hint : 0;
     if (t < reinterpret_cast<K*>(base + h * size)->m_fTime)
         h = 0;
     while (h < last && t > reinterpret_cast<K*>(base + (h + 1) * size)->m_fTime)
@@ -192,6 +204,12 @@ inline bool FindSegment(K* keys, unsigned int count, float t, unsigned int& hint
     key0 = reinterpret_cast<K*>(base + h * size);
     key1 = reinterpret_cast<K*>(base + (h + 1) * size);
     return true;
+}
+
+template <class K>
+inline bool FindSegment(K* keys, unsigned int count, float t, unsigned int& hint, K*& key0, K*& key1)
+{
+    return FindSegment(keys, count, std::size_t(keys->m_uiSize), t, hint, key0, key1);
 }
 
 // The value of a sorted array at t, from the hint: none for an empty array,

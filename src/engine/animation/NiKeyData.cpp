@@ -5,6 +5,7 @@
 #include "engine/core/NiStream.h"
 
 #include <cstring>
+#include <vector>
 
 NiImplementTypeRecord(NiFloatData, NiObject);
 NiImplementTypeRecord(NiPosData, NiObject);
@@ -21,6 +22,7 @@ void NiKeyGroup::Free(NiKeyContent content)
     NiKeyOps::Delete(content, m_eKeyType, m_pkKeys);
     m_pkKeys = nullptr;
     m_uiNumKeys = 0;
+    m_uiKeySize = 0;
     m_eKeyType = KEYTYPE_NONE;
 }
 
@@ -29,10 +31,12 @@ void NiKeyGroup::Install(NiAnimKey* keys, unsigned int count, NiKeyType type)
     if (keys && count) {
         m_pkKeys = keys;
         m_uiNumKeys = count;
+        m_uiKeySize = keys->m_uiSize;
         m_eKeyType = type;
     } else {
         m_pkKeys = nullptr;
         m_uiNumKeys = 0;
+        m_uiKeySize = 0;
         m_eKeyType = KEYTYPE_NONE;
     }
 }
@@ -86,6 +90,7 @@ void NiKeyGroup::EnsureRangeKeys(NiKeyContent content, const NiAnimKey::Range& r
     if (m_uiNumKeys == 0 || !m_pkKeys)
         return;
     NiAnimKey::EnsureRangeKeys(content, m_eKeyType, m_pkKeys, m_uiNumKeys, range);
+    m_uiKeySize = m_pkKeys ? m_pkKeys->m_uiSize : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -209,6 +214,31 @@ void NiKeyframeData::EnsureRangeKeys(const NiAnimKey::Range& range)
     m_kRot.EnsureRangeKeys(KEY_ROT, range);
     m_kPos.EnsureRangeKeys(KEY_POS, range);
     m_kScale.EnsureRangeKeys(KEY_FLOAT, range);
+}
+
+void NiKeyframeData::PackKeys(NiKeyframeData* const* data, unsigned int count)
+{
+    std::vector<NiAnimKey**> arrays;
+    std::vector<unsigned int> counts;
+    arrays.reserve(std::size_t(count) * 3);
+    counts.reserve(std::size_t(count) * 3);
+    for (unsigned int i = 0; i < count; ++i) {
+        NiKeyframeData* d = data[i];
+        if (!d)
+            continue;
+        NiKeyGroup* groups[3] = {&d->m_kRot, &d->m_kPos, &d->m_kScale};
+        for (NiKeyGroup* group : groups) {
+            if (group == &d->m_kRot && group->m_eKeyType == KEYTYPE_EULER)
+                continue;
+            // Only arrays the type's own routine frees as a plain block.
+            if (group->m_eKeyType != KEYTYPE_LINEAR && group->m_eKeyType != KEYTYPE_BEZIER &&
+                group->m_eKeyType != KEYTYPE_TCB)
+                continue;
+            arrays.push_back(&group->m_pkKeys);
+            counts.push_back(group->m_uiNumKeys);
+        }
+    }
+    NiAnimKey::PackArrays(arrays.data(), counts.data(), unsigned(arrays.size()));
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,9 @@
 // array and type 0.
 struct NiKeyGroup {
     unsigned int m_uiNumKeys = 0;
+    // The keys' size as the array carries it, kept here so that sampling
+    // finds key i without first reading key 0.
+    std::uint32_t m_uiKeySize = 0;
     NiAnimKey* m_pkKeys = nullptr;
     NiKeyType m_eKeyType = KEYTYPE_NONE;
 
@@ -156,6 +159,10 @@ public:
         type = m_kScale.m_eKeyType;
         return static_cast<NiFloatKey*>(m_kScale.m_pkKeys);
     }
+    // The groups as they stand, for per-frame sampling.
+    const NiKeyGroup& GetRotGroup() const { return m_kRot; }
+    const NiKeyGroup& GetPosGroup() const { return m_kPos; }
+    const NiKeyGroup& GetScaleGroup() const { return m_kScale; }
     unsigned int GetNumRotKeys() const { return m_kRot.m_uiNumKeys; }
     unsigned int GetNumPosKeys() const { return m_kPos.m_uiNumKeys; }
     unsigned int GetNumScaleKeys() const { return m_kScale.m_uiNumKeys; }
@@ -168,6 +175,13 @@ public:
     static void FreeRotKeys(NiRotKey* keys, unsigned int count, NiKeyType type);
 
     void EnsureRangeKeys(const NiAnimKey::Range& range);
+
+    // Lays the key arrays of these data objects out in one block in the
+    // order given (rotation, position, scale of each), the order an update
+    // walks them. The keys keep their values; arrays already in a shared
+    // block and Euler rotation keys stay where they are. Pointers to the old
+    // arrays are no longer valid afterwards.
+    static void PackKeys(NiKeyframeData* const* data, unsigned int count);
 
 private:
     NiKeyGroup m_kRot;

@@ -1,6 +1,7 @@
 // Keyframe controller: transform update, key range, copies and range copies,
 // the scene-file record and range keys of older files.
 #include "engine/animation/NiKeyframeController.h"
+#include "engine/animation/NiKeySampler.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiAVObject.h"
 
@@ -80,6 +81,14 @@ void NiKeyframeController::SetScaleKeys(NiFloatKey* keys, unsigned int count, Ni
 
 bool NiKeyframeController::AcceptsTarget(NiObjectNET* target) const { return NiIsKindOf<NiAVObject>(target); }
 
+void NiKeyframeController::SetTargetObject(NiObjectNET* target)
+{
+    NiTimeController::SetTargetObject(target);
+    // A new object may sit where a dead target was: look it up again.
+    m_pkCastFrom = m_pTarget;
+    m_pkCastTarget = NiDynamicCast<NiAVObject>(m_pTarget);
+}
+
 void NiKeyframeController::UpdateAtTime(float time)
 {
     bool run = false;
@@ -99,29 +108,33 @@ void NiKeyframeController::UpdateAtTime(float time)
     if (!m_spData || m_fHiKeyTime == -FLT_MAX || m_fLoKeyTime == FLT_MAX)
         return;
     // A run without a target writes nothing.
-    NiAVObject* target = NiDynamicCast<NiAVObject>(m_pTarget);
+    NiAVObject* target = GetTransformTarget();
     if (!target)
         return;
 
     const float s = MapTime(time);
     m_fLastScaledTime = s;
 
-    unsigned int count;
-    NiKeyType type;
-    if (NiRotKey* rot = m_spData->GetRotKeys(count, type); rot && count) {
+    const NiKeyframeData& data = *m_spData;
+    if (const NiKeyGroup& rot = data.GetRotGroup(); rot.m_pkKeys && rot.m_uiNumKeys) {
         NiQuaternion q;
-        NiRotKey::InterpolateAtTime(q, s, rot, type, count, m_uiLastRotIdx);
+        NiKeySampler::Rotation(q, s, static_cast<NiRotKey*>(rot.m_pkKeys), rot.m_eKeyType, rot.m_uiNumKeys,
+                               rot.m_uiKeySize, m_uiLastRotIdx);
         NiMatrix3 rotate;
         q.ToRotation(rotate);
         target->SetRotate(rotate);
     }
-    if (NiPosKey* pos = m_spData->GetPosKeys(count, type); pos && count) {
+    if (const NiKeyGroup& pos = data.GetPosGroup(); pos.m_pkKeys && pos.m_uiNumKeys) {
         NiPoint3 p;
-        NiPosKey::InterpolateAtTime(p, s, pos, type, count, m_uiLastPosIdx);
+        NiKeySampler::Position(p, s, static_cast<NiPosKey*>(pos.m_pkKeys), pos.m_eKeyType, pos.m_uiNumKeys,
+                               pos.m_uiKeySize, m_uiLastPosIdx);
         target->SetTranslate(p);
     }
-    if (NiFloatKey* scale = m_spData->GetScaleKeys(count, type); scale && count)
-        target->SetScale(std::fabs(NiFloatKey::InterpolateAtTime(s, scale, type, count, m_uiLastScaleIdx)));
+    if (const NiKeyGroup& scale = data.GetScaleGroup(); scale.m_pkKeys && scale.m_uiNumKeys) {
+        target->SetScale(
+            std::fabs(NiKeySampler::Float(s, static_cast<NiFloatKey*>(scale.m_pkKeys), scale.m_eKeyType,
+                                          scale.m_uiNumKeys, scale.m_uiKeySize, m_uiLastScaleIdx)));
+    }
     m_bForceUpdate = false;
 }
 
@@ -188,6 +201,8 @@ void NiKeyframeController::ReadFromStream(NiStream& stream)
 void NiKeyframeController::ResolveLinks(NiStream& stream)
 {
     NiTimeController::ResolveLinks(stream);
+    m_pkCastFrom = nullptr;
+    m_pkCastTarget = nullptr;
     m_spData = stream.GetNextLinkedObject<NiKeyframeData>();
     m_uiLastRotIdx = m_uiLastPosIdx = m_uiLastScaleIdx = 0;
     if (m_spData && stream.GetFileVersion() <= kRangeKeysUpTo)

@@ -80,6 +80,7 @@ bool NiKeyframeManager::AddSequence(NiSequence* sequence, bool bind)
             sequence->m_pkOwner = nullptr;
             return false;
         }
+        PackKeys(sequence);
     }
     const char* name = sequence->GetName() ? sequence->GetName() : "";
     if (NiSequence* old = GetSequence(name); old && old != sequence)
@@ -255,7 +256,18 @@ void NiKeyframeManager::FinishStreamLoad()
         sequence->ComputeLoopTransform();
         unsigned int index = 0;
         sequence->BindToScene(GetTargetObject(), index); // a failed binding is ignored
+        PackKeys(sequence);
     }
+}
+
+void NiKeyframeManager::PackKeys(NiSequence* sequence)
+{
+    std::vector<NiKeyframeData*> data;
+    for (unsigned int i = 0; i < sequence->GetObjectCount(); ++i) {
+        if (NiKeyframeController* controller = sequence->GetController(i))
+            data.push_back(controller->GetData());
+    }
+    NiKeyframeData::PackKeys(data.data(), unsigned(data.size()));
 }
 
 bool NiKeyframeManager::IsSameAs(const NiObject* other) const

@@ -63,6 +63,9 @@ private:
         std::vector<char*> m_kObjectNames;
     };
     void FreePending();
+    // Lays the keys of a bound sequence's controllers out in one block in
+    // the order its update walks them.
+    void PackKeys(NiSequence* sequence);
     // A sequence leaving the map (replaced under its name): it forgets this
     // manager and no sequence here keeps it as its partner.
     void Release(NiSequence* old);

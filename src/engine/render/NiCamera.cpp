@@ -219,6 +219,113 @@ void NiCamera::BoundToScreenBox(const NiBound& bound, NiPoint3& minimum, NiPoint
     maximum.z = Clamp(maximum.z, 0.0f, 1.0f);
 }
 
+namespace {
+
+// Four floats, or four lane masks, handled as one value.
+using Quad = float __attribute__((vector_size(16)));
+using QuadMask = int __attribute__((vector_size(16)));
+
+inline Quad Splat(float value) { return Quad{value, value, value, value}; }
+
+inline Quad Select(QuadMask mask, Quad yes, Quad no)
+{
+    return reinterpret_cast<Quad>((mask & reinterpret_cast<QuadMask>(yes)) |
+                                  (~mask & reinterpret_cast<QuadMask>(no)));
+}
+
+inline Quad SquareRoot(Quad value)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(value);
+#else
+    return Quad{std::sqrt(value[0]), std::sqrt(value[1]), std::sqrt(value[2]), std::sqrt(value[3])};
+#endif
+}
+
+inline Quad ClampQuad(Quad value, float low, float high)
+{
+    return Select(value < Splat(low), Splat(low), Select(value > Splat(high), Splat(high), value));
+}
+
+// Normalize on four vectors at once, operation for operation.
+inline void NormalizeQuad(Quad& x, Quad& y, Quad& z)
+{
+    Quad length = SquareRoot(x * x + y * y + z * z);
+    QuadMask shortOne = length < Splat(1e-6f);
+    Quad inverse = Splat(1.0f) / length;
+    x = Select(shortOne, Splat(0.0f), x * inverse);
+    y = Select(shortOne, Splat(0.0f), y * inverse);
+    z = Select(shortOne, Splat(0.0f), z * inverse);
+}
+
+inline Quad RowQuad(const float (&row)[4], Quad x, Quad y, Quad z)
+{
+    return Splat(row[0]) * x + Splat(row[1]) * y + Splat(row[2]) * z + Splat(row[3]);
+}
+
+} // namespace
+
+void NiCamera::BoundsToScreenBoxes(const NiBound* bounds, unsigned int count, NiPoint3* minima,
+                                   NiPoint3* maxima) const
+{
+    // BoundToScreenBox written out on four lanes; every lane goes through
+    // the same operations in the same order, so the results are identical.
+    const NiPoint3& t = m_kWorld.m_Translate;
+    const float range = m_kFrustum.m_fFar - m_kFrustum.m_fNear;
+    unsigned int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const NiBound* b = bounds + i;
+        Quad cx = {b[0].m_kCenter.x, b[1].m_kCenter.x, b[2].m_kCenter.x, b[3].m_kCenter.x};
+        Quad cy = {b[0].m_kCenter.y, b[1].m_kCenter.y, b[2].m_kCenter.y, b[3].m_kCenter.y};
+        Quad cz = {b[0].m_kCenter.z, b[1].m_kCenter.z, b[2].m_kCenter.z, b[3].m_kCenter.z};
+        Quad s = {b[0].m_fRadius, b[1].m_fRadius, b[2].m_fRadius, b[3].m_fRadius};
+        Quad vx = cx - Splat(t.x), vy = cy - Splat(t.y), vz = cz - Splat(t.z);
+        Quad depth = Splat(m_kWorldDir.x) * vx + Splat(m_kWorldDir.y) * vy + Splat(m_kWorldDir.z) * vz -
+                     Splat(m_kFrustum.m_fNear);
+        Quad lowZ = (depth - s) / Splat(range);
+        Quad highZ = (depth + s) / Splat(range);
+
+        const NiPoint3& up = m_kWorldUp;
+        Quad ax = vy * Splat(up.z) - vz * Splat(up.y);
+        Quad ay = vz * Splat(up.x) - vx * Splat(up.z);
+        Quad az = vx * Splat(up.y) - vy * Splat(up.x);
+        NormalizeQuad(ax, ay, az);
+        ax = s * ax, ay = s * ay, az = s * az;
+        const NiPoint3& right = m_kWorldRight;
+        Quad ex = Splat(right.y) * vz - Splat(right.z) * vy;
+        Quad ey = Splat(right.z) * vx - Splat(right.x) * vz;
+        Quad ez = Splat(right.x) * vy - Splat(right.y) * vx;
+        NormalizeQuad(ex, ey, ez);
+        ex = s * ex, ey = s * ey, ez = s * ez;
+
+        QuadMask behind = {0, 0, 0, 0};
+        auto project = [&](Quad px, Quad py, Quad pz, unsigned int row) {
+            Quad w = RowQuad(m_aafWorldToClip[3], px, py, pz);
+            behind |= w <= Splat(MIN_W);
+            return RowQuad(m_aafWorldToClip[row], px, py, pz) / w;
+        };
+        Quad x0 = project(cx - ax, cy - ay, cz - az, 0), x1 = project(cx + ax, cy + ay, cz + az, 0);
+        Quad y0 = project(cx - ex, cy - ey, cz - ez, 1), y1 = project(cx + ex, cy + ey, cz + ez, 1);
+        QuadMask xOrder = x0 < x1, yOrder = y0 < y1;
+        Quad lowX = Select(behind, Splat(-1.0f), Select(xOrder, x0, x1));
+        Quad highX = Select(behind, Splat(1.0f), Select(xOrder, x1, x0));
+        Quad lowY = Select(behind, Splat(-1.0f), Select(yOrder, y0, y1));
+        Quad highY = Select(behind, Splat(1.0f), Select(yOrder, y1, y0));
+        lowX = ClampQuad(lowX, -1.0f, 1.0f);
+        highX = ClampQuad(highX, -1.0f, 1.0f);
+        lowY = ClampQuad(lowY, -1.0f, 1.0f);
+        highY = ClampQuad(highY, -1.0f, 1.0f);
+        lowZ = ClampQuad(lowZ, 0.0f, 1.0f);
+        highZ = ClampQuad(highZ, 0.0f, 1.0f);
+        for (unsigned int lane = 0; lane < 4; ++lane) {
+            minima[i + lane] = NiPoint3(lowX[lane], lowY[lane], lowZ[lane]);
+            maxima[i + lane] = NiPoint3(highX[lane], highY[lane], highZ[lane]);
+        }
+    }
+    for (; i < count; ++i)
+        BoundToScreenBox(bounds[i], minima[i], maxima[i]);
+}
+
 bool NiCamera::FitNearFarToBound(const NiBound& bound)
 {
     float d = (bound.m_kCenter - m_kWorld.m_Translate).Dot(m_kWorldDir);

@@ -91,6 +91,10 @@ public:
     // The screen box a sphere covers: x and y in clip units (-1..1), z depth
     // from 0 at the near plane to 1 at the far plane, all clamped.
     void BoundToScreenBox(const NiBound& bound, NiPoint3& minimum, NiPoint3& maximum) const;
+    // The same for many spheres, four at a time, with the same results bit
+    // for bit.
+    void BoundsToScreenBoxes(const NiBound* bounds, unsigned int count, NiPoint3* minima,
+                             NiPoint3* maxima) const;
     // Moves near and far to enclose the sphere; false (nothing changed) for a
     // sphere wholly behind the camera.
     bool FitNearFarToBound(const NiBound& bound);

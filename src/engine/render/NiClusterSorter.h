@@ -61,6 +61,7 @@ private:
     void FreeArrays();
 
     unsigned int m_uiCapacity = 0;
+    unsigned int m_uiClusterSize = 0;          // of the graph last built
     Record** m_ppkRecords = nullptr;           // sorting moves these, never the records
     std::int16_t* m_psClusterLength = nullptr; // at a cluster's first index
     std::uint16_t* m_pusInDegree = nullptr;
@@ -68,21 +69,40 @@ private:
     Record** m_ppkElements = nullptr; // the cluster being ordered
     Record* m_pkRecords = nullptr;
 
-    // Graph of the cluster being ordered, kept between frames: successor
-    // lists (edges grouped by their first element), the queue of elements
-    // without predecessors and the boxes in sweep order.
-    std::vector<std::uint32_t> m_kEdgeFrom;
-    std::vector<std::uint32_t> m_kEdgeTo;
-    std::vector<std::uint32_t> m_kSuccessorStart;
-    std::vector<std::uint32_t> m_kSuccessors;
-    std::vector<std::uint32_t> m_kFill;
-    std::vector<std::uint32_t> m_kReady;
-    struct Span {
-        float m_fMinX, m_fMaxX, m_fMinY, m_fMaxY;
-        std::uint32_t m_uiIndex;
+    // Sorts records[0..n) by their minimum on one axis (equal keys in any
+    // order): a radix sort on the key bits for long runs.
+    void SortByMinimum(Record** records, unsigned int n, unsigned int axis);
+    // Finds the pairs of the cluster whose boxes overlap in x and y and
+    // records an edge for each constrained pair.
+    template <bool OwnCompare, bool InOrder>
+    void FindConstrainedPairs(CompareFunction compare, const NiPoint3& eye);
+
+    // Working arrays of the sorts and of the graph of the cluster being
+    // ordered; they only grow, so a steady frame allocates nothing.
+    struct Depth {
+        float m_fMinZ, m_fMaxZ;
     };
-    std::vector<Span> m_kSpans;
-    std::vector<std::uint32_t> m_kCandidates; // spans overlapping one span in x and y
+    std::vector<NiAccumulatedGeometry> m_kHandOut; // the last prepared list in drawing order
+    std::vector<NiBound> m_kBoxBounds;             // the spheres projected to screen boxes
+    std::vector<NiPoint3> m_kBoxMinima, m_kBoxMaxima;
+    std::vector<std::uint64_t> m_kSortKeys; // key bits above, position below
+    std::vector<std::uint64_t> m_kSortScratch;
+    // The boxes in x order, one array per side, padded for whole blocks.
+    std::vector<float> m_kMinX, m_kMaxX, m_kMinY, m_kMaxY;
+    std::vector<std::uint32_t> m_kSweepIndex; // element index of each box in x order
+    std::vector<Depth> m_kDepths;             // in element order, apart from the
+    std::vector<NiBound> m_kSpheres;          // spheres, which few pairs need
+    std::vector<std::uint32_t> m_kCandidates;
+    // Successors of each element: those its own sweep found (a range of
+    // m_kForward) and those found from the other side (grouped by element).
+    std::vector<std::uint32_t> m_kForwardBegin, m_kForwardEnd, m_kForward;
+    std::vector<std::uint32_t> m_kBackEdges; // the element drawn before, by sweep position
+    std::vector<std::uint32_t> m_kBackAt;
+    std::vector<std::uint32_t> m_kDegrees;
+    std::vector<std::uint32_t> m_kBackStart;
+    std::vector<std::uint32_t> m_kBackSuccessors;
+    std::vector<std::uint32_t> m_kFill;
+    std::vector<std::uint64_t> m_kReady; // three-level bit set of elements without predecessors
 };
 
 class NiClusterSorter {

@@ -14,21 +14,8 @@
 
 NiImplementTypeRecord(NiTimeController, NiObject);
 
-namespace {
-
-// The last inputs and result of the cycle arithmetic, process-wide: many
-// controllers share their key range and run at the same time each frame.
-struct MapTimeMemo {
-    float m_fLo;
-    float m_fHi;
-    float m_fTime;
-    unsigned int m_uiCycle;
-    float m_fResult;
-};
 // Cycle type 3 never matches a first call.
-constinit MapTimeMemo s_kMemo = {0.0f, 0.0f, 0.0f, 3, 0.0f};
-
-} // namespace
+constinit NiTimeController::MapTimeMemo NiTimeController::ms_kMapTimeMemo = {0.0f, 0.0f, 0.0f, 3, 0.0f};
 
 NiTimeController::NiTimeController()
     : m_usFlags(static_cast<std::uint16_t>((unsigned(CLAMP) << 1) | unsigned(ACTIVE_MASK))),
@@ -102,28 +89,13 @@ void NiTimeController::SetTargetObject(NiObjectNET* target)
     target->SetControllers(this);
 }
 
-float NiTimeController::MapTime(float time)
+float NiTimeController::MapTime(float time) { return MapTimeInline(time); }
+
+float NiTimeController::MapCycle(float s)
 {
-    if (m_fStartTime == NOT_RUN)
-        m_fStartTime = time;
-
-    float step;
-    if (m_fLastTime == NOT_RUN) {
-        m_fScaledTime = 0.0f;
-        step = GetAnimType() == APP_INIT ? 0.0f : time;
-    } else {
-        step = time - m_fLastTime;
-    }
-    m_fScaledTime = m_fScaledTime + step * m_fFrequency;
-    m_fLastTime = time;
-
-    float s = m_fScaledTime + m_fPhase;
-    unsigned int cycle = GetCycleType();
-    float lo = m_fLoKeyTime;
-    float hi = m_fHiKeyTime;
-    if (s_kMemo.m_fLo == lo && s_kMemo.m_fHi == hi && s_kMemo.m_fTime == s && s_kMemo.m_uiCycle == cycle)
-        return s_kMemo.m_fResult;
-
+    const unsigned int cycle = GetCycleType();
+    const float lo = m_fLoKeyTime;
+    const float hi = m_fHiKeyTime;
     float result;
     float span = hi - lo;
     switch (cycle) {
@@ -159,7 +131,7 @@ float NiTimeController::MapTime(float time)
     else if (result < lo)
         result = lo;
 
-    s_kMemo = {lo, hi, s, cycle, result};
+    ms_kMapTimeMemo = {lo, hi, s, cycle, result};
     return result;
 }
 

@@ -119,6 +119,30 @@ protected:
     // rest of the chain behind it; each concrete CreateCopy calls it first.
     void CopyInto(NiTimeController* copy);
 
+    // The body of MapTime, inline for controllers that map every frame: the
+    // time bookkeeping here, the cycle arithmetic only when the memo of the
+    // last inputs misses.
+    float MapTimeInline(float time)
+    {
+        if (m_fStartTime == NOT_RUN)
+            m_fStartTime = time;
+        float step;
+        if (m_fLastTime == NOT_RUN) {
+            m_fScaledTime = 0.0f;
+            step = GetAnimType() == APP_INIT ? 0.0f : time;
+        } else {
+            step = time - m_fLastTime;
+        }
+        m_fScaledTime = m_fScaledTime + step * m_fFrequency;
+        m_fLastTime = time;
+        const float s = m_fScaledTime + m_fPhase;
+        const MapTimeMemo& memo = ms_kMapTimeMemo;
+        if (memo.m_fLo == m_fLoKeyTime && memo.m_fHi == m_fHiKeyTime && memo.m_fTime == s &&
+            memo.m_uiCycle == unsigned(GetCycleType()))
+            return memo.m_fResult;
+        return MapCycle(s);
+    }
+
     std::uint16_t m_usFlags;
     float m_fFrequency;
     float m_fPhase;
@@ -133,4 +157,20 @@ protected:
     bool m_bSkipUnchanged;
     NiObjectNET* m_pTarget; // not counted
     NiPointer<NiTimeController> m_spNext;
+
+private:
+    // The last inputs and result of the cycle arithmetic, process-wide: many
+    // controllers share their key range and run at the same time each frame.
+    struct MapTimeMemo {
+        float m_fLo;
+        float m_fHi;
+        float m_fTime;
+        unsigned int m_uiCycle;
+        float m_fResult;
+    };
+    static MapTimeMemo ms_kMapTimeMemo;
+
+    // Phased time s to controller time by the cycle type; remembers the
+    // inputs and the result.
+    float MapCycle(float s);
 };

@@ -144,7 +144,15 @@ PhysKitBody* BodyOf(const btCollisionObject* object)
 struct PhysKitEnvironment {
     PhysKitEnvironment()
     {
-        m_pkConfig = std::make_unique<btDefaultCollisionConfiguration>();
+        // Bullet's default pools hold 4,096 contact manifolds and as many
+        // collision algorithms (about 4.4 MB, touched page by page as they
+        // are made: tens of milliseconds at the start of every level). A
+        // race keeps far fewer pairs in contact; beyond a pool, Bullet takes
+        // the heap.
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        m_pkConfig = std::make_unique<btDefaultCollisionConfiguration>(info);
         m_pkDispatcher = std::make_unique<KitDispatcher>(m_pkConfig.get(), this);
         m_pkBroadphase = std::make_unique<btDbvtBroadphase>();
         m_pkSolver = std::make_unique<btSequentialImpulseConstraintSolver>();

@@ -9,10 +9,13 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -83,6 +86,16 @@ constexpr int kStreamFrames = 8192;
 // Longest sample decoded into memory: 2^26 frames (about 25 minutes at 44.1 kHz).
 constexpr sf_count_t kMaxSampleFrames = sf_count_t(1) << 26;
 
+// A device open left to a worker thread: the worker fills in what it
+// opened and then raises finished; the main thread takes it after joining.
+struct SndPendingOpen {
+    std::thread worker;
+    std::atomic<bool> finished{false};
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    int rate = 0, bits = 0, channels = 0;
+};
+
 struct SndState {
     SndFileOpenCallback open = nullptr;
     SndFileCloseCallback close = nullptr;
@@ -91,6 +104,7 @@ struct SndState {
     int outputTarget = SND_OUTPUT_DEVICE;
     bool started = false;
     SndDriverRec* driver = nullptr;
+    std::unique_ptr<SndPendingOpen> pending;
     SndProviderRec provider;
     SndListenerRec listener;
     bool listenerOpen = false;
@@ -474,6 +488,7 @@ bool SndStartup()
 void SndShutdown()
 {
     SndState& st = State();
+    SndAbandonDigitalDriver();
     if (st.driver)
         SndCloseDigitalDriver(st.driver);
     st.started = false;
@@ -481,17 +496,55 @@ void SndShutdown()
 
 const char* SndLastError() { return State().lastError; }
 
-HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
+namespace {
+
+// The system's default device and a context on it; both null, or the device
+// without a context, when it cannot be opened. Touches no shared state: it
+// runs on the worker of SndBeginOpenDigitalDriver.
+void OpenSystemDevice(int rate, ALCdevice*& device, ALCcontext*& context)
+{
+    device = alcOpenDevice(nullptr);
+    const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
+    context = device ? alcCreateContext(device, attrs) : nullptr;
+}
+
+// Makes an opened device the driver, or closes it and says why not.
+HSndDriver AdoptDevice(SndDriverRec* d)
+{
+    if (!d->device || !d->context || !alcMakeContextCurrent(d->context)) {
+        if (d->context)
+            alcDestroyContext(d->context);
+        if (d->device)
+            alcCloseDevice(d->device);
+        delete d;
+        Fail("No audio device");
+        return nullptr;
+    }
+    State().driver = d;
+    return d;
+}
+
+bool CanOpenDriver()
 {
     SndState& st = State();
     if (!st.started) {
         Fail("Sound system not started");
-        return nullptr;
+        return false;
     }
-    if (st.driver) {
+    if (st.driver || st.pending) {
         Fail("Driver already open");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
+{
+    SndState& st = State();
+    if (!CanOpenDriver())
+        return nullptr;
     auto* d = new SndDriverRec;
     d->rate = rate;
     d->bits = bits;
@@ -516,22 +569,69 @@ HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
         if (d->device)
             d->context = alcCreateContext(d->device, attrs);
     } else {
-        d->device = alcOpenDevice(nullptr);
-        const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
-        if (d->device)
-            d->context = alcCreateContext(d->device, attrs);
+        OpenSystemDevice(rate, d->device, d->context);
     }
-    if (!d->device || !d->context || !alcMakeContextCurrent(d->context)) {
-        if (d->context)
-            alcDestroyContext(d->context);
-        if (d->device)
-            alcCloseDevice(d->device);
-        delete d;
-        Fail("No audio device");
-        return nullptr;
+    return AdoptDevice(d);
+}
+
+bool SndBeginOpenDigitalDriver(int rate, int bits, int channels)
+{
+    SndState& st = State();
+    if (st.outputTarget == SND_OUTPUT_LOOPBACK || !CanOpenDriver())
+        return false;
+    // The audio library's own data goes away as the process exits: a worker
+    // still opening then is waited for first.
+    static bool s_bExitWait = false;
+    if (!s_bExitWait) {
+        s_bExitWait = true;
+        std::atexit(SndAbandonDigitalDriver);
     }
-    st.driver = d;
-    return d;
+    auto pending = std::make_unique<SndPendingOpen>();
+    pending->rate = rate;
+    pending->bits = bits;
+    pending->channels = channels;
+    SndPendingOpen* p = pending.get();
+    p->worker = std::thread([p] {
+        OpenSystemDevice(p->rate, p->device, p->context);
+        p->finished.store(true, std::memory_order_release);
+    });
+    st.pending = std::move(pending);
+    return true;
+}
+
+bool SndPollDigitalDriver(HSndDriver* driver)
+{
+    SndState& st = State();
+    *driver = nullptr;
+    if (!st.pending) {
+        Fail("No driver is opening");
+        return true;
+    }
+    if (!st.pending->finished.load(std::memory_order_acquire))
+        return false;
+    st.pending->worker.join();
+    auto* d = new SndDriverRec;
+    d->device = st.pending->device;
+    d->context = st.pending->context;
+    d->rate = st.pending->rate;
+    d->bits = st.pending->bits;
+    d->channels = st.pending->channels;
+    st.pending.reset();
+    *driver = AdoptDevice(d);
+    return true;
+}
+
+void SndAbandonDigitalDriver()
+{
+    SndState& st = State();
+    if (!st.pending)
+        return;
+    st.pending->worker.join();
+    if (st.pending->context)
+        alcDestroyContext(st.pending->context);
+    if (st.pending->device)
+        alcCloseDevice(st.pending->device);
+    st.pending.reset();
 }
 
 void SndCloseDigitalDriver(HSndDriver driver)

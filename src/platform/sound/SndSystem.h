@@ -2,7 +2,9 @@
 // provider with its listener, 2D and 3D sample handles, streams, rooms and
 // speaker types, and file callbacks through which every sound file is read.
 // Handles are opaque; volumes and pans are 0..127, rates in samples per second.
-// Everything runs on the main thread; streams are refilled by SndServiceStreams.
+// Everything runs on the main thread (streams are refilled by
+// SndServiceStreams), except the opening of the system's audio device, which
+// SndBeginOpenDigitalDriver can leave to a worker thread.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +66,17 @@ void SndShutdown();
 const char* SndLastError();
 
 HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels);
+// Opening the system's audio device can take long (tens of seconds when a
+// sound server does not answer), so it can run on a worker thread: this
+// starts it and answers true; false when the output is the loopback device
+// (it opens at once), a driver is open or an open is under way. The caller
+// then asks SndPollDigitalDriver on the main thread until it answers true,
+// with the driver, or null when no device opened (SndLastError says why).
+bool SndBeginOpenDigitalDriver(int rate, int bits, int channels);
+bool SndPollDigitalDriver(HSndDriver* driver);
+// Gives up an open under way: waits for the worker and closes what it
+// opened. SndShutdown does this too, and so does the process as it exits.
+void SndAbandonDigitalDriver();
 void SndCloseDigitalDriver(HSndDriver driver);
 // The output format the driver was asked for.
 void SndDriverFormat(HSndDriver driver, int* rate, int* bits, int* channels);

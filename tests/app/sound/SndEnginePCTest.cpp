@@ -4,9 +4,11 @@
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -268,6 +270,35 @@ TEST(SndEngineSilentTest, SoundOffGivesSilentDummies)
     EXPECT_FALSE(SndRenderLoopback(buffer, 32)); // no driver was opened
     CSndEngine::DestroyInstance();
     SndSetOutputTarget(SND_OUTPUT_DEVICE);
+}
+
+// The system's device opens on a worker thread: the engine runs meanwhile
+// and ends up sounding or silent (machines without a sound server), and an
+// engine that goes away first gives the open up.
+TEST(SndEngineDeviceTest, SystemDeviceOpensInTheBackground)
+{
+    SndSetOutputTarget(SND_OUTPUT_DEVICE);
+    CSndEngine* engine = CSndEngine::CreateInstance();
+    ASSERT_TRUE(engine->Initialize(2, 0x800000, false));
+    EXPECT_TRUE(engine->IsDeviceOpening());
+    EXPECT_TRUE(engine->CreateSource("NO_TYPE", false, 0).IsNull());
+    EXPECT_TRUE(engine->PlayOneShot("NO_TYPE"));
+    for (int i = 0; i < 3000 && engine->IsDeviceOpening(); ++i) {
+        engine->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!engine->IsDeviceOpening()) {
+        EXPECT_EQ(engine->IsSounding(), engine->IsEnabled());
+    }
+    CSndEngine::DestroyInstance();
+
+    // Given up while it opens, then opened again.
+    for (int round = 0; round < 2; ++round) {
+        engine = CSndEngine::CreateInstance();
+        ASSERT_TRUE(engine->Initialize(2, 0x800000, false));
+        engine->Update();
+        CSndEngine::DestroyInstance();
+    }
 }
 
 } // namespace

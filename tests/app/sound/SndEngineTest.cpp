@@ -221,4 +221,96 @@ TEST_F(SndEngineTest, SourcesOutliveTheEngine)
     keep.Release();
 }
 
+TEST_F(SndEngineTest, SlowDeviceTakesLoopingPlaysOnceOpen)
+{
+    engine.opensAfterPolls = 2;
+    Start();
+    CVoskRCPtr<CVoskIniFile> preload(new CVoskIniFakeFile(
+        "preload.ini", "[SndTypeGeneral]\nNrSndTypes=1\n[SndType0]\nName=HORN\nFileName=horn\n"
+                       "PreloadOnSndTypeCreate=1\n"));
+    engine.LoadSoundTypes(preload.Get(), "Sound", 0);
+    EXPECT_TRUE(engine.FindType("HORN").IsValid());
+    EXPECT_TRUE(engine.IsDeviceOpening());
+    EXPECT_TRUE(engine.IsActive());
+    EXPECT_FALSE(engine.IsSounding());
+
+    // Sources are made as usual; looping plays wait, single plays and
+    // one-shots are let go, and a stop or a death cancels a waiting play.
+    CVoskRCPtr<CSndSource> loop = engine.CreateSource("ROAR", true, 0);
+    CVoskRCPtr<CSndSource> once = engine.CreateSource("CLICK", false, 0);
+    CVoskRCPtr<CSndSource> stopped = engine.CreateSource("HIGH", false, 0);
+    CVoskRCPtr<CSndSource> dies = engine.CreateSource("LOW", false, 0);
+    ASSERT_TRUE(loop.IsValid() && once.IsValid() && stopped.IsValid() && dies.IsValid());
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_TRUE(loop->Play(true));
+    EXPECT_EQ(engine.GetWaitingCount(), 1u); // asked every frame, waits once
+    EXPECT_TRUE(once->Play(false));
+    EXPECT_TRUE(stopped->Play(true));
+    stopped->Stop();
+    EXPECT_TRUE(dies->Play(true));
+    dies.Release();
+    EXPECT_TRUE(engine.PlayOneShot("CLICK"));
+    EXPECT_EQ(engine.GetOneShots().GetSize(), 0u);
+    const float position[3] = {1, 2, 3}, velocity[3] = {0, 0, 0};
+    const float orientation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    engine.SetListener(0, orientation, position, velocity);
+    EXPECT_TRUE(engine.appliedListeners.empty());
+
+    engine.Update();
+    engine.Update();
+    EXPECT_TRUE(engine.IsDeviceOpening());
+    EXPECT_EQ(AsFake(loop)->plays, 0);
+    EXPECT_EQ(engine.Memory()->loads, 0);
+
+    // Open: the listener reaches the device, the preload is made and the
+    // waiting loop starts.
+    engine.Update();
+    EXPECT_FALSE(engine.IsDeviceOpening());
+    EXPECT_TRUE(engine.IsSounding());
+    EXPECT_EQ(engine.appliedListeners, std::vector<std::int32_t>{0});
+    EXPECT_EQ(AsFake(loop)->plays, 1);
+    EXPECT_TRUE(AsFake(loop)->looping);
+    EXPECT_EQ(engine.Memory()->loads, 2); // the preload and the loop's sample
+    EXPECT_EQ(AsFake(once)->plays, 0);
+    EXPECT_EQ(AsFake(stopped)->plays, 0);
+    EXPECT_EQ(engine.GetWaitingCount(), 0u);
+    EXPECT_TRUE(once->Play(false));
+    EXPECT_EQ(AsFake(once)->plays, 1);
+}
+
+TEST_F(SndEngineTest, DeviceThatFailsToOpenLeavesTheEngineSilent)
+{
+    engine.opensAfterPolls = 1;
+    engine.deviceWorks = false;
+    Start();
+    CVoskRCPtr<CSndSource> loop = engine.CreateSource("ROAR", true, 0);
+    EXPECT_TRUE(loop->Play(true));
+    engine.Update();
+    EXPECT_TRUE(engine.IsDeviceOpening());
+    engine.Update();
+    EXPECT_FALSE(engine.IsDeviceOpening());
+    EXPECT_FALSE(engine.IsEnabled());
+    EXPECT_EQ(engine.GetWaitingCount(), 0u);
+    EXPECT_EQ(AsFake(loop)->plays, 0);
+    // Silent from now on: plays are answered and nothing sounds.
+    EXPECT_TRUE(loop->Play(true));
+    EXPECT_EQ(AsFake(loop)->plays, 0);
+    CVoskRCPtr<CSndSource> dummy = engine.CreateSource("ROAR", true, 0);
+    EXPECT_EQ(dummy->GetType(), nullptr);
+}
+
+TEST_F(SndEngineTest, ShutdownWhileTheDeviceOpensGivesItUp)
+{
+    engine.opensAfterPolls = 100;
+    Start();
+    CVoskRCPtr<CSndSource> loop = engine.CreateSource("ROAR", true, 0);
+    EXPECT_TRUE(loop->Play(true));
+    engine.Shutdown();
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(engine.IsDeviceOpening());
+    EXPECT_EQ(engine.GetWaitingCount(), 0u);
+    EXPECT_EQ(engine.polls, 0);
+    EXPECT_EQ(AsFake(loop)->plays, 0);
+}
+
 } // namespace

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
 
 using rendertest::LoggingRenderer;
 using rendertest::ViewCamera;
@@ -116,6 +120,38 @@ TEST(NiCameraGeometryTest, BoundToScreenBox)
     EXPECT_EQ(low.x, 1.0f);
     EXPECT_EQ(high.x, 1.0f);
     EXPECT_EQ(low.z, 1.0f);
+}
+
+// The batch gives every sphere the box BoundToScreenBox gives it, bit for
+// bit: in view, off to a side, behind, at the eye, with no radius and with
+// values that are not numbers, seen by a turned and moved camera; the count
+// leaves a remainder past the last four.
+TEST(NiCameraGeometryTest, ScreenBoxesInABatchMatchOneByOne)
+{
+    NiPointer<NiCamera> camera = ViewCamera(nullptr);
+    camera->SetTranslate(NiPoint3(3, -2, 5));
+    NiMatrix3 turn;
+    turn.FromEulerAnglesZXY(0.3f, 0.2f, -0.7f);
+    camera->SetRotate(turn);
+    camera->Update(0.0f);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> spread(-60.0f, 60.0f), size(0.0f, 20.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<NiBound> bounds = {NiBound(NiPoint3(3, -2, 5), 1),   NiBound(NiPoint3(3, -2, 5), 0),
+                                   NiBound(NiPoint3(10, 0, 0), 0),   NiBound(NiPoint3(nan, 0, 0), 1),
+                                   NiBound(NiPoint3(10, 0, 0), nan), NiBound(NiPoint3(10, 0, 0), inf),
+                                   NiBound(NiPoint3(inf, 0, 0), 1),  NiBound(NiPoint3(10, 0, 0), -2)};
+    while (bounds.size() < 1003)
+        bounds.push_back(NiBound(NiPoint3(spread(random), spread(random), spread(random)), size(random)));
+    std::vector<NiPoint3> low(bounds.size()), high(bounds.size());
+    camera->BoundsToScreenBoxes(bounds.data(), static_cast<unsigned int>(bounds.size()), low.data(),
+                                high.data());
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        NiPoint3 oneLow, oneHigh;
+        camera->BoundToScreenBox(bounds[i], oneLow, oneHigh);
+        ASSERT_EQ(std::memcmp(&low[i], &oneLow, sizeof oneLow), 0) << "sphere " << i;
+        ASSERT_EQ(std::memcmp(&high[i], &oneHigh, sizeof oneHigh), 0) << "sphere " << i;
+    }
 }
 
 TEST(NiCameraGeometryTest, LookAtTurnsTowardsTheTargetOrRefuses)

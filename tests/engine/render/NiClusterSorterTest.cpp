@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -199,4 +202,293 @@ TEST(NiClusterSorterTest, ListsBeyondOneSortAppendTheRestInOrder)
         ASSERT_EQ(order[i], static_cast<int>(NiSortData::MAX_SORTED - 1 - i));
     for (unsigned int i = NiSortData::MAX_SORTED; i < count; ++i)
         EXPECT_EQ(order[i], static_cast<int>(i));
+}
+
+namespace {
+
+// The sorting rules written out plainly: one pointer sort per pass, the whole
+// order matrix for every cluster and a linear search for each pick. Returns
+// the hand-out order and the clusters (in hand-out order) it came from.
+struct ReferenceResult {
+    std::vector<int> order;
+    std::vector<std::vector<int>> clusters;
+    std::vector<bool> acyclic;
+    unsigned int cycleBreaks = 0;
+};
+
+// Orders one cluster by the rules: every pair compared, the order matrix in
+// full and a linear search for each pick. Returns how many picks broke a
+// cycle.
+unsigned int ReferenceOrder(NiSortData::Record** c, unsigned int k, const NiPoint3& eye)
+{
+    std::vector<NiSortData::Record*> elements(c, c + k);
+    std::vector<std::vector<bool>> before(k, std::vector<bool>(k, false));
+    std::vector<int> in(k, 0), out(k, 0);
+    for (unsigned int i = 0; i < k; ++i) {
+        for (unsigned int j = i + 1; j < k; ++j) {
+            int r = NiClusterSorter::CompareDepth(*elements[i], *elements[j], eye);
+            if (r < 0)
+                before[j][i] = true, ++in[i], ++out[j];
+            else if (r > 0)
+                before[i][j] = true, ++in[j], ++out[i];
+        }
+    }
+    unsigned int breaks = 0;
+    std::vector<bool> gone(k, false);
+    for (unsigned int slot = k; slot-- > 0;) {
+        int pick = -1;
+        for (unsigned int i = 0; i < k && pick < 0; ++i)
+            if (!gone[i] && in[i] == 0)
+                pick = static_cast<int>(i);
+        if (pick < 0) {
+            ++breaks;
+            for (unsigned int i = 0; i < k; ++i) {
+                if (gone[i])
+                    continue;
+                if (pick < 0 || in[i] < in[pick] || (in[i] == in[pick] && out[i] > out[pick]))
+                    pick = static_cast<int>(i);
+            }
+        }
+        c[slot] = elements[pick];
+        gone[pick] = true;
+        for (unsigned int y = 0; y < k; ++y)
+            if (before[pick][y] && !gone[y])
+                --in[y];
+    }
+    return breaks;
+}
+
+ReferenceResult ReferenceSort(const std::vector<Sphere>& spheres, bool centerPoints)
+{
+    NiPointer<NiCamera> camera = rendertest::ViewCamera(nullptr);
+    const NiPoint3 eye = camera->GetWorldLocation();
+    const unsigned int n = static_cast<unsigned int>(spheres.size());
+    std::vector<NiSortData::Record> records(n);
+    std::vector<NiSortData::Record*> slots(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        NiSortData::Record& r = records[i];
+        r.m_uiInsideMask = i;
+        r.m_kBound = NiBound(spheres[i].center, spheres[i].radius);
+        NiBound box = r.m_kBound;
+        if (centerPoints)
+            box.m_fRadius = 0.0f;
+        NiPoint3 lo, hi;
+        camera->BoundToScreenBox(box, lo, hi);
+        r.m_afMin[0] = lo.x, r.m_afMin[1] = lo.y, r.m_afMin[2] = lo.z;
+        r.m_afMax[0] = hi.x, r.m_afMax[1] = hi.y, r.m_afMax[2] = hi.z;
+        slots[i] = &r;
+    }
+    std::vector<unsigned int> length(n, 0);
+    if (n)
+        length[0] = n;
+    for (int axis : {2, 1, 0}) {
+        for (unsigned int first = 0; first < n; first += length[first]) {
+            unsigned int end = first + length[first];
+            std::stable_sort(slots.begin() + first, slots.begin() + end,
+                             [axis](auto* a, auto* b) { return a->m_afMin[axis] < b->m_afMin[axis]; });
+            unsigned int run = first;
+            float reach = slots[first]->m_afMax[axis];
+            for (unsigned int i = first + 1; i < end; ++i) {
+                if (slots[i]->m_afMin[axis] <= reach) {
+                    reach = std::max(reach, slots[i]->m_afMax[axis]);
+                    length[i] = 0;
+                } else {
+                    length[run] = i - run;
+                    run = i;
+                    reach = slots[i]->m_afMax[axis];
+                }
+            }
+            length[run] = end - run;
+        }
+    }
+    ReferenceResult result;
+    std::vector<std::vector<int>> clusters;
+    std::vector<bool> acyclic;
+    for (unsigned int first = 0; first < n; first += length[first]) {
+        const unsigned int k = length[first];
+        NiSortData::Record** c = slots.data() + first;
+        bool noCycle = true;
+        if (k == 2) {
+            if (NiClusterSorter::CompareDepth(*c[0], *c[1], eye) == 1)
+                std::swap(c[0], c[1]);
+        } else if (k > 2) {
+            unsigned int breaks = ReferenceOrder(c, k, eye);
+            result.cycleBreaks += breaks;
+            noCycle = breaks == 0;
+        }
+        std::vector<int> members;
+        for (unsigned int i = first + k; i-- > first;)
+            members.push_back(static_cast<int>(slots[i]->m_uiInsideMask));
+        clusters.push_back(members);
+        acyclic.push_back(noCycle);
+    }
+    for (unsigned int i = n; i-- > 0;)
+        result.order.push_back(static_cast<int>(slots[i]->m_uiInsideMask));
+    result.clusters.assign(clusters.rbegin(), clusters.rend());
+    result.acyclic.assign(acyclic.rbegin(), acyclic.rend());
+    return result;
+}
+
+// A scene of spheres inside the view of ViewCamera; density sets how much
+// the boxes overlap. Near and far: spheres of one size range at every
+// depth, so the near ones cover much of the view and the far ones little.
+std::vector<Sphere> RandomScene(std::mt19937& random, unsigned int count, float depth, float size,
+                                bool nearAndFar = false)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<Sphere> spheres;
+    for (unsigned int i = 0; i < count; ++i) {
+        float x = 2.0f + unit(random) * depth;
+        NiPoint3 center(x, (unit(random) - 0.5f) * 0.5f * x, (unit(random) - 0.5f) * 0.5f * x);
+        float radius = (0.02f + unit(random) * size) * x;
+        if (nearAndFar)
+            radius = std::min(0.24f * x, 0.1f + unit(random) * 0.4f);
+        spheres.push_back({center, radius});
+    }
+    return spheres;
+}
+
+bool KeysDistinct(const std::vector<Sphere>& spheres, bool centerPoints)
+{
+    NiPointer<NiCamera> camera = rendertest::ViewCamera(nullptr);
+    std::set<float> keys[3];
+    for (const Sphere& s : spheres) {
+        NiPoint3 lo, hi;
+        camera->BoundToScreenBox(NiBound(s.center, centerPoints ? 0.0f : s.radius), lo, hi);
+        if (!keys[0].insert(lo.x).second || !keys[1].insert(lo.y).second || !keys[2].insert(lo.z).second)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Random scenes with distinct keys, sparse to crowded, come out exactly as
+// the plain rules order them, cycles included.
+TEST(NiClusterSorterTest, MatchesTheWrittenRulesOnRandomScenes)
+{
+    std::mt19937 random(2024);
+    unsigned int compared = 0, cycleBreaks = 0;
+    for (unsigned int scene = 0; scene < 300; ++scene) {
+        const bool nearAndFar = scene % 4 == 1;
+        unsigned int count = 3 + random() % (scene % 10 == 0 || nearAndFar ? 400 : 60);
+        float depth = 2.0f + static_cast<float>(random() % 60);
+        float size = 0.01f + 0.19f * static_cast<float>(random() % 100) / 100.0f;
+        bool centerPoints = scene % 7 == 3;
+        std::vector<Sphere> spheres = RandomScene(random, count, depth, size, nearAndFar);
+        if (!KeysDistinct(spheres, centerPoints))
+            continue;
+        ++compared;
+        ReferenceResult expected = ReferenceSort(spheres, centerPoints);
+        cycleBreaks += expected.cycleBreaks;
+        ASSERT_EQ(HandOut(spheres, centerPoints), expected.order) << "scene " << scene;
+    }
+    EXPECT_GT(compared, 250u);
+    EXPECT_GT(cycleBreaks, 0u);
+}
+
+// Equal keys may come out in either order: the clusters still hold the same
+// objects in the same order, and an acyclic cluster keeps every constraint.
+TEST(NiClusterSorterTest, EqualKeysStillKeepTheRules)
+{
+    NiPointer<NiCamera> camera = rendertest::ViewCamera(nullptr);
+    const NiPoint3 eye = camera->GetWorldLocation();
+    std::mt19937 random(99);
+    for (unsigned int scene = 0; scene < 100; ++scene) {
+        // Large spheres reach past the view (boxes clamped to its edges)
+        // and some are repeated exactly.
+        std::vector<Sphere> spheres = RandomScene(random, 4 + random() % 80, 10.0f, 0.6f);
+        for (unsigned int i = 0, n = static_cast<unsigned int>(spheres.size()); i < n; i += 3)
+            spheres.push_back(spheres[random() % n]);
+        ReferenceResult expected = ReferenceSort(spheres, false);
+        std::vector<int> order = HandOut(spheres);
+        ASSERT_EQ(order.size(), spheres.size());
+        std::vector<NiSortData::Record> records(spheres.size());
+        for (std::size_t i = 0; i < spheres.size(); ++i) {
+            records[i].m_kBound = NiBound(spheres[i].center, spheres[i].radius);
+            NiPoint3 lo, hi;
+            camera->BoundToScreenBox(records[i].m_kBound, lo, hi);
+            records[i].m_afMin[0] = lo.x, records[i].m_afMin[1] = lo.y, records[i].m_afMin[2] = lo.z;
+            records[i].m_afMax[0] = hi.x, records[i].m_afMax[1] = hi.y, records[i].m_afMax[2] = hi.z;
+        }
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < expected.clusters.size(); ++c) {
+            const std::vector<int>& members = expected.clusters[c];
+            std::vector<int> got(order.begin() + static_cast<long>(at),
+                                 order.begin() + static_cast<long>(at + members.size()));
+            ASSERT_EQ(std::multiset<int>(got.begin(), got.end()),
+                      std::multiset<int>(members.begin(), members.end()))
+                << "scene " << scene << " cluster " << c;
+            if (expected.acyclic[c]) {
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    for (std::size_t j = i + 1; j < got.size(); ++j)
+                        ASSERT_NE(NiClusterSorter::CompareDepth(records[got[i]], records[got[j]], eye), -1)
+                            << "scene " << scene << ": " << got[j] << " must be drawn before " << got[i];
+            }
+            at += members.size();
+        }
+    }
+}
+
+namespace {
+
+// CompareDepth through a function of the test's own, so the graph takes the
+// path for any comparison.
+int CompareDepthOutside(const NiSortData::Record& a, const NiSortData::Record& b, const NiPoint3& eye)
+{
+    return NiClusterSorter::CompareDepth(a, b, eye);
+}
+
+} // namespace
+
+// Clusters handed straight to the graph, in any order on x, with the
+// sorter's own comparison and with another: the order the rules give.
+// Boxes with values that are not numbers still come out as a permutation.
+TEST(NiClusterSorterTest, OrderGraphOfAnyCluster)
+{
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    unsigned int cycleBreaks = 0;
+    for (unsigned int scene = 0; scene < 200; ++scene) {
+        const unsigned int k = 3 + random() % 120;
+        const bool hostile = scene % 10 == 9;
+        const NiPoint3 eye(unit(random) * 4 - 2, unit(random) * 4 - 2, unit(random) * 4 - 2);
+        std::vector<NiSortData::Record> records(k);
+        for (unsigned int i = 0; i < k; ++i) {
+            NiSortData::Record& r = records[i];
+            r.m_uiInsideMask = i;
+            for (unsigned int axis = 0; axis < 3; ++axis) {
+                float a = unit(random), b = unit(random) * 0.3f;
+                float low = axis == 2 ? a : a * 2 - 1;
+                r.m_afMin[axis] = low;
+                r.m_afMax[axis] = low + b;
+            }
+            r.m_kBound = NiBound(NiPoint3(unit(random) * 20 - 10, unit(random) * 20 - 10, unit(random) * 20),
+                                 i % 5 == 0 ? 0.0f : unit(random) * 3);
+            if (hostile && i % 4 == 1)
+                r.m_afMin[random() % 3] = std::numeric_limits<float>::quiet_NaN();
+            if (hostile && i % 4 == 2)
+                r.m_afMax[random() % 3] = std::numeric_limits<float>::infinity();
+        }
+        std::vector<NiSortData::Record*> cluster;
+        for (NiSortData::Record& r : records)
+            cluster.push_back(&r);
+        if (scene % 3 == 0) // on x, as the width pass leaves them
+            std::stable_sort(cluster.begin(), cluster.end(),
+                             [](auto* a, auto* b) { return a->m_afMin[0] < b->m_afMin[0]; });
+        std::vector<NiSortData::Record*> expected = cluster;
+        NiPointer<NiSortData> data = new NiSortData;
+        data->Reserve(k);
+        data->BuildOrderGraph(cluster.data(), k,
+                              scene % 2 ? &NiClusterSorter::CompareDepth : &CompareDepthOutside, eye);
+        data->TopologicalOrder(cluster.data(), k);
+        if (hostile) {
+            std::set<NiSortData::Record*> seen(cluster.begin(), cluster.end());
+            EXPECT_EQ(seen.size(), k) << "scene " << scene;
+            continue;
+        }
+        cycleBreaks += ReferenceOrder(expected.data(), k, eye);
+        ASSERT_EQ(cluster, expected) << "scene " << scene;
+    }
+    EXPECT_GT(cycleBreaks, 0u);
 }

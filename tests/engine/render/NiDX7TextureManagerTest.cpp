@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -207,13 +208,18 @@ TEST_F(NiDX7TextureManagerTest, RecordsStageTexturesAndFallBackToWhite)
     fb->Refresh(); // seen: nothing more to do
     EXPECT_EQ(fb->GetDataRevision(), revision + 1);
     // A texture that cannot be made is named in the log once, however often
-    // it falls back.
+    // it falls back. Only this test's part of the log is read: the log
+    // keeps what earlier runs in the same folder wrote.
+    std::error_code sizeError;
+    const auto logStart = std::filesystem::file_size("Error.log", sizeError);
     NiPointer<NiSourceTexture> missing = NiSourceTexture::Create("missing-sign-7f3a.nif");
     NiDX7SourceTextureData* md = Data(missing);
     ASSERT_NE(md, nullptr);
     EXPECT_TRUE(md->IsFallback());
     md->Refresh();
     std::ifstream log("Error.log");
+    if (!sizeError)
+        log.seekg(std::streamoff(logStart));
     const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     const std::size_t first = text.find("missing-sign-7f3a.nif' cannot be made");
     EXPECT_NE(first, std::string::npos) << text;

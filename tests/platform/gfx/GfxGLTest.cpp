@@ -458,6 +458,75 @@ struct ScreenSquare {
 };
 const std::uint16_t kSquare[6] = {0, 1, 2, 2, 1, 3};
 
+// A texture whose texels were never written samples black: opaque in a
+// format without alpha, clear in one with alpha; once written, its texels.
+TEST_F(GfxGLTest, UnwrittenTexturesSampleBlackUntilWritten)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    const struct {
+        const char* name;
+        PixelFormat format;
+        bool opaque;
+    } cases[] = {
+        {"565", FormatRGB565(), true},
+        {"x888", FormatXRGB8888(), true},
+        {"8888", FormatARGB8888(), false},
+        {"4444", FormatARGB4444(), false},
+        {"pal8", FormatPal8(), false},
+        {"dxt1", FormatFourCC(FOURCC_DXT1), true},
+        {"dxt5", FormatFourCC(FOURCC_DXT5), false},
+    };
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    device->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG1);
+    device->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+    const ScreenSquare square(8);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceDesc sd;
+        sd.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+        sd.caps = SCAPS_TEXTURE | SCAPS_VIDEOMEMORY;
+        sd.width = sd.height = 16;
+        sd.pixelFormat = c.format;
+        Ref<Surface> texture;
+        ASSERT_EQ(display->CreateSurface(sd, &texture), OK);
+        device->SetTexture(0, texture);
+        device->Clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+        ASSERT_EQ(
+            device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_TEX1, square.v, 4, kSquare, 6, 0),
+            OK);
+        EXPECT_EQ(ReadBack().pixels[16 * W + 16], c.opaque ? 0x000000u : 0xFFFFFFu);
+    }
+    // Written: its own texels, opaque red.
+    SurfaceDesc sd;
+    sd.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+    sd.caps = SCAPS_TEXTURE | SCAPS_VIDEOMEMORY;
+    sd.width = sd.height = 16;
+    sd.pixelFormat = FormatARGB8888();
+    Ref<Surface> texture;
+    ASSERT_EQ(display->CreateSurface(sd, &texture), OK);
+    device->SetTexture(0, texture);
+    SurfaceDesc ld;
+    ASSERT_EQ(texture->Lock(nullptr, ld, LOCK_WAIT | LOCK_WRITEONLY), OK);
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x) {
+            const std::uint32_t red = 0xFFFF0000u;
+            std::memcpy(static_cast<std::uint8_t*>(ld.surface) + std::size_t(y) * ld.pitch + x * 4, &red, 4);
+        }
+    ASSERT_EQ(texture->Unlock(nullptr), OK);
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+    ASSERT_EQ(
+        device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_TEX1, square.v, 4, kSquare, 6, 0), OK);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(ReadBack().pixels[16 * W + 16], 0xFF0000u);
+}
+
 // Visibility queries count the samples of the draws between begin and end
 // that pass the depth test; misuse is refused.
 TEST_F(GfxGLTest, VisibilityQueriesCountSamplesPassingTheDepthTest)

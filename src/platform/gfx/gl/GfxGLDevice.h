@@ -193,7 +193,8 @@ private:
     // cache says it differs.
     void Sampler(std::uint32_t stage, GLint* cache, bool mipmapped);
     // The GL texture a stage samples and its sampler cache; the white
-    // stand-in, without a cache, when the stage has no texture.
+    // stand-in, without a cache, when the stage has no texture, and a blank
+    // one when its texels were never written.
     GLuint StageTexture(std::uint32_t stage, GLint*& cache, bool& mipmapped) const;
     // The leading stages that do something, as many as there are units.
     std::uint32_t ActiveStages() const;

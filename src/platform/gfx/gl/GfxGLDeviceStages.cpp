@@ -226,12 +226,18 @@ void DeviceGL::Sampler(std::uint32_t stage, GLint* cache, bool mipmapped)
 }
 
 // The GL texture a stage samples and its sampler cache; the white
-// stand-in, without a cache, when the stage has no texture.
+// stand-in, without a cache, when the stage has no texture, and a blank
+// one when its texels were never written.
 GLuint DeviceGL::StageTexture(std::uint32_t stage, GLint*& cache, bool& mipmapped) const
 {
     Surface* tex = m_apkTextures[stage];
     if (auto* ts = dynamic_cast<TextureSurface*>(tex)) {
         TextureSurface* top = ts->m_pkTop ? ts->m_pkTop : ts;
+        if (!top->m_bWritten) {
+            cache = nullptr;
+            mipmapped = false;
+            return top->Blank();
+        }
         cache = top->m_aiSampler;
         mipmapped = top->Desc().mipMapCount > 1;
         return top->Texture();

@@ -89,6 +89,12 @@ public:
     char m_acRenderer[256] = {};
     std::shared_ptr<VideoMemory> m_spVideoMemory;
     GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
+    // 1x1 black textures, [0] clear and [1] opaque, that stand in for
+    // textures whose texels were never written: their content is undefined,
+    // and one shared format keeps the driver from building a new sampling
+    // program for every format such a texture has (the multitexture probe
+    // draws with unwritten textures of every format).
+    GLuint m_auiBlank[2] = {};
     StreamRing m_kStream;
 
     // The device whose states GL holds; null once anything else may have
@@ -190,6 +196,12 @@ public:
     // Sampler state of the GL texture, kept to skip redundant calls.
     GLint m_aiSampler[4] = {-1, -1, -1, -1}; // min, mag, wrap s, wrap t
     TextureSurface* m_pkTop = nullptr;
+    // Whether any level of the chain has had texels written (kept on the top
+    // level); until then draws sample the blank stand-in of Blank().
+    bool m_bWritten = false;
+    // The stand-in for this texture while unwritten: opaque black for a
+    // format without alpha, clear black otherwise.
+    GLuint Blank() const;
 
 private:
     ContextRef m_kRef;

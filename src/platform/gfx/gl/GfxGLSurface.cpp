@@ -153,7 +153,17 @@ void TextureSurface::Upload(const std::uint8_t* pixels, std::int32_t pitch)
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    (m_pkTop ? m_pkTop : this)->m_bWritten = true;
     TouchContent();
+}
+
+GLuint TextureSurface::Blank() const
+{
+    const PixelFormat& f = m_kDesc.pixelFormat;
+    // A zero DXT1 block decodes to opaque black; zero alpha bits elsewhere are clear.
+    const bool opaque =
+        (f.flags & PF_FOURCC) ? f.fourCC == FOURCC_DXT1 : !(f.flags & (PF_ALPHAPIXELS | PF_PALETTEINDEXED8));
+    return Context::Get()->m_auiBlank[opaque ? 1 : 0];
 }
 
 void TextureSurface::RefreshPalette()

@@ -118,6 +118,15 @@ Context* Context::Acquire()
     const std::uint32_t white = 0xFFFFFFFFu;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glGenTextures(2, c->m_auiBlank);
+    for (int opaque = 0; opaque < 2; ++opaque) {
+        const std::uint32_t black = opaque ? 0xFF000000u : 0u;
+        glBindTexture(GL_TEXTURE_2D, c->m_auiBlank[opaque]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &black);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     c->m_spVideoMemory = std::make_shared<VideoMemory>();
     c->m_spVideoMemory->total = 256u << 20;
