@@ -129,6 +129,15 @@ NiPointer<NiNode> BuildScene(unsigned shapes)
     }
     for (unsigned l = 0; l < kLights; ++l) {
         auto* light = new NiDirectionalLight;
+        // The light shines along its rotation's first column: the plain GL
+        // frame's direction of the same light.
+        NiPoint3 along = d.lightDirections[l];
+        along.Normalize();
+        NiPoint3 up = NiPoint3(0.0f, 1.0f, 0.0f) - along * along.y;
+        up.Normalize();
+        NiMatrix3 rotate;
+        rotate.SetColumns(along, up, along.Cross(up));
+        light->SetRotate(rotate);
         light->SetDiffuseColor(NiColor(0.2f, 0.2f, 0.2f));
         light->SetAmbientColor(NiColor(0.02f, 0.02f, 0.02f));
         root->AttachChild(light);

@@ -303,11 +303,11 @@ NiDX7Renderer::~NiDX7Renderer()
 
 void NiDX7Renderer::ReleaseCachedGeometry()
 {
-    for (auto& entry : m_kCachedGeometry) {
-        if (entry.second.m_pkBuffer)
-            entry.second.m_pkBuffer->Release();
-    }
-    m_kCachedGeometry.clear();
+    m_kCachedGeometry.ForEach([](const NiGeometryData*, gfx::VertexBuffer* buffer) {
+        if (buffer)
+            buffer->Release();
+    });
+    m_kCachedGeometry.Clear();
 }
 
 // ---------------------------------------------------------------------------

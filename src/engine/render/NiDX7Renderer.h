@@ -8,6 +8,7 @@
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiTMap.h"
 #include "engine/core/NiTransform.h"
+#include "engine/render/NiGeometryBufferTable.h"
 #include "engine/render/NiRenderer.h"
 #include "engine/render/device/NiDX7Framebuffer.h"
 #include "engine/render/device/NiDX7TextureFormats.h"
@@ -164,7 +165,7 @@ public:
     const NiPoint3& GetModelRight() const { return m_kModelRight; }
     const NiPoint3& GetModelUp() const { return m_kModelUp; }
     // Number of geometry data objects with a cached vertex buffer.
-    std::size_t GetCachedGeometryCount() const { return m_kCachedGeometry.size(); }
+    std::size_t GetCachedGeometryCount() const { return m_kCachedGeometry.Size(); }
     // Times cached buffers were packed (new or refreshed), for checks of the cache.
     std::uint32_t GetGeometryPackCount() const { return m_uiPackCount; }
 
@@ -184,11 +185,6 @@ public:
     // Sets the world transform of the next draw and takes the camera vectors
     // into its space.
     void SetModelTransform(const NiTransform& world);
-
-    // One cached vertex buffer of geometry data.
-    struct VBData {
-        gfx::VertexBuffer* m_pkBuffer;
-    };
 
     // A queued draw of a batch. It holds its geometry data and skin counted:
     // the caller may release the geometry between queuing and the flush,
@@ -258,7 +254,7 @@ private:
     // Vertex buffers of geometry data, keyed by the data object itself (its
     // purge notice removes the entry before the object dies, so a key never
     // outlives its object).
-    std::unordered_map<const NiGeometryData*, VBData> m_kCachedGeometry;
+    NiGeometryBufferTable m_kCachedGeometry;
     std::uint32_t m_uiPackCount = 0;
 
     NiPoint3 m_kCameraRight{1.0f, 0.0f, 0.0f};

@@ -77,41 +77,35 @@ bool NiDX7Renderer::ApplyNextPass() { return m_pkTexturePipeline && m_pkTextureP
 
 gfx::VertexBuffer* NiDX7Renderer::GetCachedGeometryBuffer(NiGeometryData* data, NiSkinInstance* skin)
 {
-    auto found = m_kCachedGeometry.find(data);
-    if (found != m_kCachedGeometry.end()) {
-        VBData& entry = found->second;
+    if (gfx::VertexBuffer** entry = m_kCachedGeometry.Find(data)) {
         const bool changed = data->GetChangeFlags() != 0;
         if (changed || skin) {
-            gfx::VertexBuffer* packed = m_pkVBManager->PackGeometry(data, entry.m_pkBuffer, skin, changed);
+            gfx::VertexBuffer* packed = m_pkVBManager->PackGeometry(data, *entry, skin, changed);
             ++m_uiPackCount;
-            if (packed && packed != entry.m_pkBuffer) {
-                if (entry.m_pkBuffer)
-                    entry.m_pkBuffer->Release();
-                entry.m_pkBuffer = packed;
+            if (packed && packed != *entry) {
+                if (*entry)
+                    (*entry)->Release();
+                *entry = packed;
             }
             data->SetChangeFlags(0);
             if (!packed)
                 return nullptr;
         }
-        return entry.m_pkBuffer;
+        return *entry;
     }
     gfx::VertexBuffer* buffer = m_pkVBManager->PackGeometry(data, nullptr, skin, true);
     ++m_uiPackCount;
     data->SetChangeFlags(0);
     if (!buffer)
         return nullptr;
-    m_kCachedGeometry.emplace(data, VBData{buffer});
+    m_kCachedGeometry.Insert(data, buffer);
     return buffer;
 }
 
 void NiDX7Renderer::PurgeGeometryData(NiGeometryData* data)
 {
-    auto found = m_kCachedGeometry.find(data);
-    if (found != m_kCachedGeometry.end()) {
-        if (found->second.m_pkBuffer)
-            found->second.m_pkBuffer->Release();
-        m_kCachedGeometry.erase(found);
-    }
+    if (gfx::VertexBuffer* buffer = m_kCachedGeometry.Remove(data))
+        buffer->Release();
     // A queued draw of purged data is dropped with its buffer.
     BatchRecord** link = &m_pkBatchHead;
     m_pkBatchTail = nullptr;
@@ -128,7 +122,7 @@ void NiDX7Renderer::PurgeGeometryData(NiGeometryData* data)
 
 unsigned int NiDX7Renderer::GetCachedGeometrySize(NiGeometryData* data)
 {
-    if (!data || m_kCachedGeometry.find(data) == m_kCachedGeometry.end())
+    if (!data || !m_kCachedGeometry.Contains(data))
         return 0;
     return data->GetVertices() ? data->GetDataSize() : 20u * data->GetVertexCount();
 }

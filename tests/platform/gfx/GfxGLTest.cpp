@@ -918,6 +918,80 @@ TEST_F(GfxGLTest, KeptIndexListsFollowTheCallersList)
     EXPECT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, other, 6, 0), ERR_INVALIDPARAMS);
 }
 
+// Draws leave their buffers bound for the next one: within a scene, without a
+// read-back between them, draws from buffers, from memory through the ring,
+// from memory too large for it and of screen vertices each read their own
+// vertices and indices; a buffer made where a deleted one was uploads into
+// its own store; after the scene no buffer is left bound for GL code outside.
+TEST_F(GfxGLTest, DrawsInOneSceneReadTheirOwnBuffersAndLeaveNoneBound)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 0);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    struct V {
+        float x, y, z;
+        std::uint32_t color;
+    };
+    // The square of one quadrant of the target (column, row from the top).
+    auto quadrant = [](V* out, int column, int row, std::uint32_t color) {
+        for (int k = 0; k < 4; ++k)
+            out[k] = {float(column - 1 + (k & 2 ? 1 : 0)), float(-row + (k & 1 ? 1 : 0)), 0.5f, color};
+    };
+    auto makeBuffer = [&](Ref<VertexBuffer>& vb, int column, int row, std::uint32_t color) {
+        VertexBufferDesc vd;
+        vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+        vd.numVertices = 4;
+        ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+        void* data = nullptr;
+        ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY, &data, nullptr), OK);
+        quadrant(static_cast<V*>(data), column, row, color);
+        ASSERT_EQ(vb->Unlock(), OK);
+    };
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(device->BeginScene(), OK);
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0), OK);
+    {
+        // A buffer drawn and deleted: its GL names are free again.
+        Ref<VertexBuffer> gone;
+        makeBuffer(gone, 0, 0, 0xFF808080);
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, gone, 0, 4, idx, 6, 0), OK);
+    }
+    Ref<VertexBuffer> red, blue;
+    makeBuffer(red, 0, 0, 0xFFFF0000);
+    makeBuffer(blue, 0, 1, 0xFF0000FF);
+    ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, red, 0, 4, idx, 6, 0), OK);
+    V green[4];
+    quadrant(green, 1, 0, 0xFF00FF00);
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_DIFFUSE, green, 4, idx, 6, 0), OK);
+    ASSERT_EQ(device->DrawPrimitiveVB(PT_TRIANGLESTRIP, blue, 0, 4, 0), OK);
+    // Screen vertices over the bottom right quadrant, from a list too large for the ring.
+    struct S {
+        float x, y, z, rhw;
+        std::uint32_t color;
+    };
+    std::vector<S> screen(150000);
+    for (int k = 0; k < 4; ++k)
+        screen[std::size_t(k)] = {k & 2 ? float(W) : W / 2.0f, k & 1 ? float(H) : H / 2.0f, 0.5f, 1.0f,
+                                  0xFFFFFF00};
+    ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_DIFFUSE, screen.data(),
+                                           std::uint32_t(screen.size()), idx, 6, 0),
+              OK);
+    // Red again, after the draws from memory.
+    ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, red, 0, 4, idx, 6, 0), OK);
+    ASSERT_EQ(device->EndScene(), OK);
+    GLint arrayBuffer = -1, elementBuffer = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    EXPECT_EQ(arrayBuffer, 0);
+    EXPECT_EQ(elementBuffer, 0);
+    EXPECT_EQ(PixelAt(back, 40, 30), 0xFF0000u);
+    EXPECT_EQ(PixelAt(back, 120, 30), 0x00FF00u);
+    EXPECT_EQ(PixelAt(back, 40, 90), 0x0000FFu);
+    EXPECT_EQ(PixelAt(back, 120, 90), 0xFFFF00u);
+}
+
 // Without clip control every frame would come out upside down: no device is
 // made, and the back end says why.
 TEST_F(GfxGLTest, NoDeviceWithoutClipControl)

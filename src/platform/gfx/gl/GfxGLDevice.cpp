@@ -108,8 +108,10 @@ Result DeviceGL::EndScene()
     if (!m_bInScene)
         return ERR_GENERIC;
     m_bInScene = false;
+    Context* ctx = Context::Get();
+    ctx->UnbindBuffers();
     // The flush that ends the scene also passes the stream ring's fence.
-    Context::Get()->m_kStream.Fence();
+    ctx->m_kStream.Fence();
     glFlush();
     return OK;
 }

@@ -37,8 +37,9 @@ enum : std::uint32_t {
     DIRTY_LIGHTS = 1u << 9,      // the lights and the view they are placed under
     DIRTY_PROJECTION = 1u << 10, // viewport, depth range, projection
     DIRTY_MODELVIEW = 1u << 11,
-    DIRTY_STAGE0 = 1u << 16, // one bit per texture stage
+    DIRTY_STAGE0 = 1u << 16, // one bit per texture stage: its states and transform
     DIRTY_STAGES = 0xFFu << 16,
+    DIRTY_TEXTURE0 = 1u << 24, // one bit per texture stage: only its texture
     DIRTY_ALL = ~0u,
 };
 
@@ -200,6 +201,8 @@ private:
     // Paletted textures whose palette changed are expanded again. An upload
     // is a GL use of its own, so this runs before the draw takes GL.
     void RefreshPalettes(std::uint32_t active);
+    // Binds a stage's texture to the current unit and sets its sampler.
+    void BindStageTexture(std::uint32_t s);
     // A unit's texture, sampler, combiners, generated coordinates and
     // texture transform; the unit is current.
     void ApplyStage(std::uint32_t s);

@@ -100,7 +100,8 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
     const std::size_t positionBytes = screen ? std::size_t(count) * 16 : 0;
     const std::size_t vertexBytes = buffer ? 0 : std::size_t(count) * stride;
     const std::size_t indexBytes = indices && !elements ? std::size_t(indexCount) * 2 : 0;
-    StreamRing& ring = Context::Get()->m_kStream;
+    Context* ctx = Context::Get();
+    StreamRing& ring = ctx->m_kStream;
     std::size_t at = 0;
     GLuint positions = 0;
     std::size_t positionOffset = 0;
@@ -140,18 +141,17 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
     const bool lit = ApplyLighting(fvf);
     ApplyTransforms(screen);
 
-    // Vertex arrays: from the buffer when one is given, else from memory.
+    // Vertex arrays: from the buffer when one is given, else from memory
+    // (with no buffer bound).
     std::uint32_t offset = 0;
     if (screen) {
-        if (positions)
-            glBindBuffer(GL_ARRAY_BUFFER, positions);
+        ctx->BindArrayBuffer(positions);
         glVertexPointer(4, GL_FLOAT, 0,
                         positions ? reinterpret_cast<const void*>(std::uintptr_t(positionOffset))
                                   : static_cast<const void*>(m_kScratch.data()));
         offset = 16;
     }
-    if (buffer && buffer != positions)
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    ctx->BindArrayBuffer(buffer);
     if (!screen) {
         glVertexPointer(3, GL_FLOAT, GLsizei(stride), source.At(0));
         offset = 12;
@@ -207,18 +207,15 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
         break;
     }
     if (elements) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+        ctx->BindElementBuffer(elements);
         glDrawElements(mode, GLsizei(indexCount), GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(std::uintptr_t(elementOffset)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     } else if (indices) {
+        ctx->BindElementBuffer(0);
         glDrawRangeElements(mode, 0, count - 1, GLsizei(indexCount), GL_UNSIGNED_SHORT, indices);
     } else {
         glDrawArrays(mode, 0, GLsizei(count));
     }
-    // Only draws from a buffer bind one.
-    if (buffer || positions)
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_pkTarget->MarkChanged();
     return OK;
 }

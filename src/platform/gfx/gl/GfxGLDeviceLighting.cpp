@@ -74,11 +74,23 @@ bool DeviceGL::ApplyLighting(std::uint32_t fvf)
         const GLenum names[4] = {GL_DIFFUSE, GL_AMBIENT, GL_SPECULAR, GL_EMISSION};
         const ColorValue colors[4] = {m_kMaterial.diffuse, m_kMaterial.ambient, m_kMaterial.specular,
                                       m_kMaterial.emissive};
+        auto same = [](const ColorValue& a, const ColorValue& b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        };
+        bool send[4];
+        for (int i = 0; i < 4; ++i)
+            send[i] = !m_kGL.material || !same(colors[i], m_kGL.materialColors[i]);
+        // Equal new diffuse and ambient colours, as most materials have, go in one call.
+        if (send[0] && send[1] && same(colors[0], colors[1])) {
+            const float v[4] = {colors[0].r, colors[0].g, colors[0].b, colors[0].a};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, v);
+            m_kGL.materialColors[0] = m_kGL.materialColors[1] = colors[0];
+            send[0] = send[1] = false;
+        }
         for (int i = 0; i < 4; ++i) {
-            const ColorValue& c = colors[i];
-            const ColorValue& held = m_kGL.materialColors[i];
-            if (m_kGL.material && c.r == held.r && c.g == held.g && c.b == held.b && c.a == held.a)
+            if (!send[i])
                 continue;
+            const ColorValue& c = colors[i];
             const float v[4] = {c.r, c.g, c.b, c.a};
             glMaterialfv(GL_FRONT_AND_BACK, names[i], v);
             m_kGL.materialColors[i] = c;

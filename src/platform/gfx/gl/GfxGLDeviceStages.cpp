@@ -54,7 +54,9 @@ Result DeviceGL::SetTexture(std::uint32_t stage, Surface* texture)
     if (m_apkTextures[stage])
         m_apkTextures[stage]->Release();
     m_apkTextures[stage] = texture;
-    m_uiDirty |= DIRTY_STAGE0 << stage;
+    // A new texture alone is a bind and its sampler; the unit's combiners
+    // and transform stay as GL holds them.
+    m_uiDirty |= DIRTY_TEXTURE0 << stage;
     return OK;
 }
 
@@ -269,15 +271,20 @@ void DeviceGL::RefreshPalettes(std::uint32_t active)
 
 // A unit's texture, sampler, combiners, generated coordinates and
 // texture transform; the unit is current.
-void DeviceGL::ApplyStage(std::uint32_t s)
+void DeviceGL::BindStageTexture(std::uint32_t s)
 {
-    const std::uint32_t* t = m_aauiTSS[s];
-    glEnable(GL_TEXTURE_2D);
     GLint* cache = nullptr;
     bool mipmapped = false;
     glBindTexture(GL_TEXTURE_2D, StageTexture(s, cache, mipmapped));
     if (cache)
         Sampler(s, cache, mipmapped);
+}
+
+void DeviceGL::ApplyStage(std::uint32_t s)
+{
+    const std::uint32_t* t = m_aauiTSS[s];
+    glEnable(GL_TEXTURE_2D);
+    BindStageTexture(s);
     float factor[4];
     Color4(m_auiRS[RS_TEXTUREFACTOR], factor);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
@@ -377,12 +384,16 @@ void DeviceGL::ApplyStages(std::uint32_t active, std::uint32_t fvf, const Vertex
             }
             continue;
         }
-        const std::uint32_t bit = DIRTY_STAGE0 << s;
+        const std::uint32_t bit = DIRTY_STAGE0 << s, textureBit = DIRTY_TEXTURE0 << s;
         if (unit != Switch::ON || (m_uiDirty & bit)) {
             select(s);
             ApplyStage(s);
             unit = Switch::ON;
-            m_uiDirty &= ~bit;
+            m_uiDirty &= ~(bit | textureBit);
+        } else if (m_uiDirty & textureBit) {
+            select(s);
+            BindStageTexture(s);
+            m_uiDirty &= ~textureBit;
         } else {
             // The texture's sampler lives on the texture: another stage or
             // device sampling it may have changed it.

@@ -219,7 +219,8 @@ void DeviceGL::BeginGL()
         // States no draw changes; other users may have left them otherwise.
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDisable(GL_SCISSOR_TEST);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        ctx->ForgetBufferBindings();
+        ctx->UnbindBuffers();
         glEnableClientState(GL_VERTEX_ARRAY);
         glActiveTexture(GL_TEXTURE0);
         glClientActiveTexture(GL_TEXTURE0);

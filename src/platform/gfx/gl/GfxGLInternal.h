@@ -35,7 +35,7 @@ public:
     // GL_ARRAY_BUFFER till then. Null when the ring cannot take them (the
     // caller draws from memory).
     void* Map(std::size_t bytes, std::size_t& offset);
-    // Ends a write and leaves no buffer bound; false when GL lost what was
+    // Ends a write, the ring still bound; false when GL lost what was
     // written.
     bool Unmap();
     // Fences the stores written since their last fence; called where the
@@ -103,14 +103,53 @@ public:
     const void* m_pkStateOwner = nullptr;
     // Called by every GL use outside a device's draws (texture uploads, locks,
     // blits, attachments, presents, deleted textures and targets, outside GL
-    // code). Vertex buffer uploads need not: they leave no buffer bound.
+    // code). Vertex buffer uploads need not: they bind through the calls below.
     static void ForgetDeviceStates()
     {
-        if (ms_pkContext)
+        if (ms_pkContext) {
             ms_pkContext->m_pkStateOwner = nullptr;
+            ms_pkContext->ForgetBufferBindings();
+        }
+    }
+    // GL may hold any buffers bound: the next binds go through.
+    void ForgetBufferBindings() { m_uiArrayBuffer = m_uiElementBuffer = kUnknownBuffer; }
+
+    // The buffers bound to GL_ARRAY_BUFFER and GL_ELEMENT_ARRAY_BUFFER, bound
+    // only when GL holds another. Draws leave theirs bound for the next draw,
+    // which mostly binds other ones anyway; the end of a scene unbinds them,
+    // as GL code outside the devices expects none bound.
+    void BindArrayBuffer(GLuint buffer)
+    {
+        if (m_uiArrayBuffer != buffer) {
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            m_uiArrayBuffer = buffer;
+        }
+    }
+    void BindElementBuffer(GLuint buffer)
+    {
+        if (m_uiElementBuffer != buffer) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+            m_uiElementBuffer = buffer;
+        }
+    }
+    void UnbindBuffers()
+    {
+        BindArrayBuffer(0);
+        BindElementBuffer(0);
+    }
+    // Deletes a buffer; GL unbinds it where it was bound.
+    void DeleteBuffer(GLuint buffer)
+    {
+        if (m_uiArrayBuffer == buffer)
+            m_uiArrayBuffer = 0;
+        if (m_uiElementBuffer == buffer)
+            m_uiElementBuffer = 0;
+        glDeleteBuffers(1, &buffer);
     }
 
 private:
+    static constexpr GLuint kUnknownBuffer = ~GLuint(0);
+    GLuint m_uiArrayBuffer = kUnknownBuffer, m_uiElementBuffer = kUnknownBuffer;
     static Context* ms_pkContext;
     static int ms_iRefs;
 };

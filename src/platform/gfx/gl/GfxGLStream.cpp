@@ -47,7 +47,7 @@ void StreamRing::NextStore(std::size_t bytes)
         glDeleteSync(store.fence);
         store.fence = nullptr;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, store.buffer);
+    Context::Get()->BindArrayBuffer(store.buffer);
     if (!done || store.size < bytes) {
         // New storage; draws still queued keep reading the old. A store
         // needed again before its draws are done grows: what a frame streams
@@ -74,16 +74,14 @@ void* StreamRing::Map(std::size_t bytes, std::size_t& offset)
         NextStore(bytes);
         head = 0;
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, Buffer());
+        Context::Get()->BindArrayBuffer(Buffer());
     }
     // Nothing queued reads this range of the store: no wait for the driver.
     void* memory =
         glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(head), GLsizeiptr(bytes),
                          GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-    if (!memory) {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (!memory)
         return nullptr;
-    }
     // A fence placed before this write no longer covers the store.
     m_akStores[m_uiCurrent].written = true;
     m_uiHead = head + bytes;
@@ -94,7 +92,6 @@ void* StreamRing::Map(std::size_t bytes, std::size_t& offset)
 bool StreamRing::Unmap()
 {
     const bool kept = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (!kept) {
         // The store's content is undefined: the next write takes the other.
         m_uiHead = m_akStores[m_uiCurrent].size + 16;

@@ -168,6 +168,11 @@ GLuint TextureSurface::Blank() const
 
 void TextureSurface::RefreshPalette()
 {
+    // Only paletted textures are expanded through a palette, and their
+    // levels share the format: the others are done without a walk down
+    // their chain at every draw.
+    if (!(m_kDesc.pixelFormat.flags & PF_PALETTEINDEXED8))
+        return;
     auto* p = dynamic_cast<BasicPalette*>(m_pkPalette);
     if (p && p->GetRevision() != m_uiPaletteRevision && !m_kPixels.empty())
         Upload(m_kPixels.data(), m_kDesc.pitch);
@@ -587,10 +592,10 @@ VertexBufferGL::VertexBufferGL(const VertexBufferDesc& desc) : BasicVertexBuffer
 
 VertexBufferGL::~VertexBufferGL()
 {
-    if (Context::Get()) {
-        glDeleteBuffers(1, &m_uiBuffer);
+    if (Context* ctx = Context::Get()) {
+        ctx->DeleteBuffer(m_uiBuffer);
         if (m_uiElements)
-            glDeleteBuffers(1, &m_uiElements);
+            ctx->DeleteBuffer(m_uiElements);
     }
 }
 
@@ -632,9 +637,8 @@ GLuint VertexBufferGL::DrawSource(std::uint32_t start, std::uint32_t count, std:
         // is uploaded below.
     }
     // A new GL store: draws still queued keep reading the old one.
-    glBindBuffer(GL_ARRAY_BUFFER, m_uiBuffer);
+    Context::Get()->BindArrayBuffer(m_uiBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), m_kData.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     m_bUploaded = true;
     m_uiUploaded = content;
     offset = std::size_t(start) * m_uiStride;
@@ -684,10 +688,9 @@ void VertexBufferGL::UploadIndices()
     if (!m_uiElements)
         glGenBuffers(1, &m_uiElements);
     // A new GL store each time, so draws still queued keep reading the old one.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiElements);
+    Context::Get()->BindElementBuffer(m_uiElements);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m_kIndices.size() * sizeof(std::uint16_t)),
                  m_kIndices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 } // namespace gfx::gl

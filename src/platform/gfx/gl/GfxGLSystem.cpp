@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace gfx {
 
@@ -28,6 +31,25 @@ void QuitVideo()
 {
     if (s_iVideoInits > 0 && --s_iVideoInits == 0)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// A software driver allocates its per-frame binning memory from the C heap
+// and frees it when the frame is drawn. With the heap's default limits the
+// freed top of the heap goes back to the system every frame, and the next
+// frame faults every page of it in again (thousands of faults a frame at
+// track scale). Keep up to 32 MiB of free heap top, and serve blocks below
+// 4 MiB from the heap, as the heap's own adaptive limits would after
+// larger blocks were freed.
+void KeepFrameMemory()
+{
+#if defined(__GLIBC__)
+    static bool s_bDone = false;
+    if (s_bDone)
+        return;
+    s_bDone = true;
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
 }
 } // namespace
 
@@ -58,6 +80,7 @@ Context* Context::Acquire()
     }
     SDL_GL_MakeCurrent(c->m_pkHidden, c->m_pkGL);
     SDL_GL_SetSwapInterval(0);
+    KeepFrameMemory();
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     GLint n = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &n);
