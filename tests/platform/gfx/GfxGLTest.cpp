@@ -77,6 +77,17 @@ protected:
         ASSERT_EQ(device->SetViewport(v), OK);
     }
 
+    // A W x H target drawn with vertex colours alone: no depth test, no
+    // culling, no lighting, no texture.
+    void MakeVertexColourTarget()
+    {
+        MakeTarget(W, H, FormatXRGB8888());
+        device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+        device->SetRenderState(RS_CULLMODE, CULL_NONE);
+        device->SetRenderState(RS_LIGHTING, 0);
+        device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    }
+
     TestImage ReadBack()
     {
         TestImage img;
@@ -730,11 +741,7 @@ TEST_F(GfxGLTest, DrawsSeeTheirOwnStatesAfterColourTrackingUploadsAndTargetSwitc
 // every draw or drawn unchanged many times and then refilled.
 TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
 {
-    MakeTarget(W, H, FormatXRGB8888());
-    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
-    device->SetRenderState(RS_CULLMODE, CULL_NONE);
-    device->SetRenderState(RS_LIGHTING, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    MakeVertexColourTarget();
     VertexBufferDesc vd;
     vd.fvf = FVF_XYZ | FVF_DIFFUSE;
     vd.numVertices = 4;
@@ -772,11 +779,7 @@ TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
 // for the ring are drawn from memory; each draw shows its own content.
 TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
 {
-    MakeTarget(W, H, FormatXRGB8888());
-    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
-    device->SetRenderState(RS_CULLMODE, CULL_NONE);
-    device->SetRenderState(RS_LIGHTING, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    MakeVertexColourTarget();
     struct V {
         float x, y, z;
         std::uint32_t color;
@@ -841,11 +844,7 @@ TEST_F(GfxGLTest, StreamedContentSurvivesTheRingWrapping)
 // draw, draws the vertices from there.
 TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
 {
-    MakeTarget(W, H, FormatXRGB8888());
-    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
-    device->SetRenderState(RS_CULLMODE, CULL_NONE);
-    device->SetRenderState(RS_LIGHTING, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    MakeVertexColourTarget();
     VertexBufferDesc vd;
     vd.fvf = FVF_XYZ | FVF_DIFFUSE;
     vd.numVertices = 8;
@@ -878,11 +877,7 @@ TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
 // vertices drawn is refused however often it was drawn before.
 TEST_F(GfxGLTest, KeptIndexListsFollowTheCallersList)
 {
-    MakeTarget(W, H, FormatXRGB8888());
-    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
-    device->SetRenderState(RS_CULLMODE, CULL_NONE);
-    device->SetRenderState(RS_LIGHTING, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    MakeVertexColourTarget();
     VertexBufferDesc vd;
     vd.fvf = FVF_XYZ | FVF_DIFFUSE;
     vd.numVertices = 8;
@@ -925,11 +920,7 @@ TEST_F(GfxGLTest, KeptIndexListsFollowTheCallersList)
 // its own store; after the scene no buffer is left bound for GL code outside.
 TEST_F(GfxGLTest, DrawsInOneSceneReadTheirOwnBuffersAndLeaveNoneBound)
 {
-    MakeTarget(W, H, FormatXRGB8888());
-    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
-    device->SetRenderState(RS_CULLMODE, CULL_NONE);
-    device->SetRenderState(RS_LIGHTING, 0);
-    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    MakeVertexColourTarget();
     struct V {
         float x, y, z;
         std::uint32_t color;
