@@ -11,6 +11,7 @@
 #include "engine/animation/NiSequence.h"
 #include "engine/animation/NiTextKeyExtraData.h"
 #include "engine/animation/NiTextureControllers.h"
+#include "engine/core/NiExtraData.h"
 #include "engine/core/NiMath.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiLines.h"
@@ -620,6 +621,17 @@ NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const N
     NiPointer<NiTriShape> shape = new NiTriShape(8, p, nullptr, c, nullptr, 12, list);
     shape->SetName(name);
     return shape;
+}
+
+NiPointer<NiNode> MakeTextNode(const std::string& name, const std::string& text, NiNode* parent)
+{
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName(name.c_str());
+    if (!text.empty())
+        node->AddExtraData(new NiStringExtraData(text.c_str()));
+    if (parent)
+        parent->AttachChild(node);
+    return node;
 }
 
 } // namespace content

@@ -39,4 +39,8 @@ NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const N
                                    const NiColorA* lower = nullptr, const NiColorA* upper = nullptr,
                                    bool inward = false);
 
+// A node of the name, holding the text as its string extra data when the
+// text is not empty, attached to parent when there is one.
+NiPointer<NiNode> MakeTextNode(const std::string& name, const std::string& text, NiNode* parent);
+
 } // namespace content

@@ -21,16 +21,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-NiPointer<NiNode> EffectNode(const std::string& name, const std::string& text, NiNode* parent)
-{
-    NiPointer<NiNode> node = new NiNode;
-    node->SetName(name.c_str());
-    if (!text.empty())
-        node->AddExtraData(new NiStringExtraData(text.c_str()));
-    parent->AttachChild(node);
-    return node;
-}
-
 // A box of the half sizes around the origin, one colour.
 NiPointer<NiTriShape> Box(const std::string& name, const NiPoint3& half, const NiColorA& colour)
 {
@@ -60,7 +50,7 @@ void Turning(NiNode* node)
 
 void AddTrackEffects(TrackScene& track)
 {
-    NiNode* row = EffectNode("EffectRow", "", track.scenery);
+    NiNode* row = MakeTextNode("EffectRow", "", track.scenery);
     // On the outer verge of the last curve, one effect every 8 m.
     auto place = [&](NiNode* node, int slot, float height) {
         const TrackFrame frame = TrackFrameAt(kTrackLength - 300.0f + 80.0f * static_cast<float>(slot));
@@ -70,20 +60,20 @@ void AddTrackEffects(TrackScene& track)
     // A windmill: the animation controller plays its blades' keyframes,
     // speeding up over three seconds.
     NiNode* windmill =
-        EffectNode("Windmill",
-                   "[General]\r\nType=EffectAnimationController\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
-                   "[Animation]\r\nStartDelay=3\r\nStartDelayProgressive=1\r\nStopDelay=2\r\n",
-                   row);
+        MakeTextNode("Windmill",
+                     "[General]\r\nType=EffectAnimationController\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
+                     "[Animation]\r\nStartDelay=3\r\nStartDelayProgressive=1\r\nStopDelay=2\r\n",
+                     row);
     place(windmill, 0, 0.0f);
     windmill->AttachChild(Box("WindmillMast", NiPoint3(2, 2, 40), NiColorA(0.8f, 0.8f, 0.8f, 1)));
-    NiNode* blades = EffectNode("WindmillBlades", "", windmill);
+    NiNode* blades = MakeTextNode("WindmillBlades", "", windmill);
     blades->SetTranslate(NiPoint3(0, 0, 40));
     blades->AttachChild(Box("WindmillBlade", NiPoint3(1, 2, 30), NiColorA(0.9f, 0.9f, 0.9f, 1)));
     Turning(blades);
 
     // A flickering street lamp lighting the ground below it, followed by an
     // effect cone.
-    NiNode* lamp = EffectNode(
+    NiNode* lamp = MakeTextNode(
         "StreetLamp",
         "[General]\r\nType=EffectAnimatedLight\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
         "[LightEnableAnimation]\r\nValuesAZ=zzzzazzzzzzazazzzzzz\r\nDuration=2\r\nInterpolate=0\r\n"
@@ -96,61 +86,63 @@ void AddTrackEffects(TrackScene& track)
     bulb->SetTranslate(NiPoint3(0, 0, 50));
     bulb->SetDiffuseColor(NiColor(1.0f, 0.9f, 0.6f));
     lamp->AttachChild(bulb);
-    NiNode* ground = EffectNode("LampGround", "[Effect]\r\nEffectName=LampGround\r\n", row);
+    NiNode* ground = MakeTextNode("LampGround", "[Effect]\r\nEffectName=LampGround\r\n", row);
     place(ground, 1, 0.5f);
     ground->AttachChild(Box("LampGroundSlab", NiPoint3(30, 30, 0.5f), NiColorA(0.4f, 0.4f, 0.4f, 1)));
 
     // A blinking beacon: a corona switched on and off once a second.
-    NiNode* beacon = EffectNode("Beacon",
-                                "[General]\r\nType=EffectAnimatedCorona\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
-                                "[CoronaEnableAnimation]\r\nValues=1,0\r\nDuration=1\r\nInterpolate=0\r\n"
-                                "[CORONA]\r\nColor.R=255\r\nColor.G=60\r\nColor.B=30\r\n",
-                                row);
+    NiNode* beacon =
+        MakeTextNode("Beacon",
+                     "[General]\r\nType=EffectAnimatedCorona\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
+                     "[CoronaEnableAnimation]\r\nValues=1,0\r\nDuration=1\r\nInterpolate=0\r\n"
+                     "[CORONA]\r\nColor.R=255\r\nColor.G=60\r\nColor.B=30\r\n",
+                     row);
     place(beacon, 2, 60.0f);
 
     // Lit windows on a building; its sign names a type of its own and keeps
     // its glow.
-    NiNode* building =
-        EffectNode("Building",
-                   "[General]\r\nType=EffectGlowableTexture\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
-                   "[GlowAnimation]\r\nValues=0,1,1,1,0.2,1\r\nDuration=6\r\n[EffectEvents]\r\nnight=on\r\n",
-                   row);
+    NiNode* building = MakeTextNode(
+        "Building",
+        "[General]\r\nType=EffectGlowableTexture\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
+        "[GlowAnimation]\r\nValues=0,1,1,1,0.2,1\r\nDuration=6\r\n[EffectEvents]\r\nnight=on\r\n",
+        row);
     place(building, 3, 20.0f);
     building->AttachChild(Box("BuildingWindows", NiPoint3(20, 15, 20), NiColorA(0.5f, 0.5f, 0.6f, 1)));
-    NiNode* sign = EffectNode("BuildingSign", "[General]\r\nType=EffectDummy\r\n", building);
+    NiNode* sign = MakeTextNode("BuildingSign", "[General]\r\nType=EffectDummy\r\n", building);
     sign->SetTranslate(NiPoint3(0, 0, 24));
     sign->AttachChild(Box("BuildingSignBoard", NiPoint3(12, 1, 3), NiColorA(1, 0.8f, 0.1f, 1)));
 
     // A bolt between two pylons, with an afterglow skin.
-    NiNode* pylons = EffectNode("Pylons", "", row);
+    NiNode* pylons = MakeTextNode("Pylons", "", row);
     place(pylons, 4, 0.0f);
     for (int side = 0; side < 2; ++side) {
         const std::string name = side == 0 ? "PylonA" : "PylonB";
-        NiNode* pylon = EffectNode(name, "[Effect]\r\nEffectName=" + name + "\r\n", pylons);
+        NiNode* pylon = MakeTextNode(name, "[Effect]\r\nEffectName=" + name + "\r\n", pylons);
         pylon->SetTranslate(NiPoint3(0.0f, side == 0 ? -25.0f : 25.0f, 35.0f));
         pylon->AttachChild(Box(name + "Body", NiPoint3(2, 2, 35), NiColorA(0.5f, 0.5f, 0.55f, 1)));
     }
-    EffectNode("Arc",
-               "[General]\r\nType=EffectBolt\r\n[Effect]\r\nInitiallyEnabled=1\r\nSourceName=..\\PylonA\r\n"
-               "TargetName=..\\PylonB\r\n[BOLT]\r\nNrPoints=16\r\nNrSkins=2\r\nAmplitude1=3\r\nWidth=0.8\r\n"
-               "Frequency=25\r\nSmoothMovement=1\r\nCullDistanceMeters=150\r\n[BoltSkin1]\r\nFrequency=8\r\n",
-               pylons);
+    MakeTextNode(
+        "Arc",
+        "[General]\r\nType=EffectBolt\r\n[Effect]\r\nInitiallyEnabled=1\r\nSourceName=..\\PylonA\r\n"
+        "TargetName=..\\PylonB\r\n[BOLT]\r\nNrPoints=16\r\nNrSkins=2\r\nAmplitude1=3\r\nWidth=0.8\r\n"
+        "Frequency=25\r\nSmoothMovement=1\r\nCullDistanceMeters=150\r\n[BoltSkin1]\r\nFrequency=8\r\n",
+        pylons);
 
     // A humming transformer, for eight seconds after it is switched on.
     NiNode* transformer =
-        EffectNode("Transformer",
-                   "[General]\r\nType=EffectAnimatedSound\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
-                   "[Sound]\r\nSoundType=TONE\r\nLooping=1\r\nDuration=8\r\n",
-                   row);
+        MakeTextNode("Transformer",
+                     "[General]\r\nType=EffectAnimatedSound\r\n[Effect]\r\nInitiallyEnabled=1\r\n"
+                     "[Sound]\r\nSoundType=TONE\r\nLooping=1\r\nDuration=8\r\n",
+                     row);
     place(transformer, 5, 6.0f);
     transformer->AttachChild(Box("TransformerBox", NiPoint3(6, 4, 6), NiColorA(0.2f, 0.35f, 0.2f, 1)));
 
     // A sign that falls when hit, then fades out by the settings file; it
     // stays while nobody looks at it.
-    NiNode* falling = EffectNode("FallingSign01",
-                                 "[General]\r\nType=EffectPhysics\r\n[Physics]\r\nfeed=box\r\nmass=15\r\n"
-                                 "MaxCollisionsWithVehicles=1\r\nAllowAggressiveRemoval=0\r\n",
-                                 row);
+    NiNode* falling = MakeTextNode("FallingSign01",
+                                   "[General]\r\nType=EffectPhysics\r\n[Physics]\r\nfeed=box\r\nmass=15\r\n"
+                                   "MaxCollisionsWithVehicles=1\r\nAllowAggressiveRemoval=0\r\n",
+                                   row);
     place(falling, 6, 12.0f);
     falling->AttachChild(Box("FallingSignBoard", NiPoint3(1, 10, 12), NiColorA(0.9f, 0.9f, 0.2f, 1)));
 }

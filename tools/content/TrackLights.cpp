@@ -17,17 +17,6 @@ namespace content {
 
 namespace {
 
-NiPointer<NiNode> TextNode(const std::string& name, const std::string& text, NiNode* parent)
-{
-    NiPointer<NiNode> node = new NiNode;
-    node->SetName(name.c_str());
-    if (!text.empty())
-        node->AddExtraData(new NiStringExtraData(text.c_str()));
-    if (parent)
-        parent->AttachChild(node);
-    return node;
-}
-
 NiPointLight* Lamp(const NiPoint3& at, NiNode* parent)
 {
     auto* light = new NiPointLight;
@@ -67,7 +56,7 @@ NiCamera* SkyCamera(const char* name, const NiPoint3& at, NiNode* parent)
 
 void AddTrackLights(TrackScene& track)
 {
-    NiNode* row = TextNode("StreetLights", "", track.scenery);
+    NiNode* row = MakeTextNode("StreetLights", "", track.scenery);
     const struct {
         const char* name;
         const char* corona;
@@ -84,16 +73,16 @@ void AddTrackLights(TrackScene& track)
         // On the outer verge of the last straight, one lamp every 15 m.
         const TrackFrame frame = TrackFrameAt(kTrackLength - 900.0f + 150.0f * static_cast<float>(slot++));
         NiPointer<NiNode> node =
-            TextNode(lamp.name, std::string("[General]\r\nType=Corona\r\n") + lamp.corona, row);
+            MakeTextNode(lamp.name, std::string("[General]\r\nType=Corona\r\n") + lamp.corona, row);
         node->SetTranslate(frame.Across(-kBarrierOffset - 30.0f));
         for (int i = 0; i < lamp.lights; ++i)
             Lamp(NiPoint3(0.0f, 0.0f, 60.0f + 10.0f * static_cast<float>(i)), node);
     }
     // The sun: its light lights the cars through the lighting manager.
-    NiPointer<NiNode> sun = TextNode("Sun",
-                                     "[General]\r\nType=Sun\r\n[LIGHTING]\r\nDynamic=1\r\n"
-                                     "CastRuntimeShadowMaps=1\r\nCastRuntimeNiLightingOnDynamic=1\r\n",
-                                     track.scenery);
+    NiPointer<NiNode> sun = MakeTextNode("Sun",
+                                         "[General]\r\nType=Sun\r\n[LIGHTING]\r\nDynamic=1\r\n"
+                                         "CastRuntimeShadowMaps=1\r\nCastRuntimeNiLightingOnDynamic=1\r\n",
+                                         track.scenery);
     auto* light = new NiDirectionalLight;
     light->SetName("SunLight");
     NiMatrix3 down;
@@ -117,18 +106,19 @@ void AddSkySections(IniText& ini, bool night)
 
 NiPointer<NiNode> MakeSkyScene()
 {
-    NiPointer<NiNode> root = TextNode("SkyRoot", "", nullptr);
-    NiNode* dome = TextNode("Dome", "", root);
+    NiPointer<NiNode> root = MakeTextNode("SkyRoot", "", nullptr);
+    NiNode* dome = MakeTextNode("Dome", "", root);
     dome->AttachChild(Dome(4000.0f));
     // The sun's glare: a root child without a type becomes a corona.
-    NiNode* sun = TextNode("SunGlow",
-                           "[GENERAL]\r\n[CORONA]\r\nTexture=corona.tga\r\nColor.R=255\r\nColor.G=240\r\n"
-                           "Color.B=200\r\nInfluenceDistanceOnSize.Constant=0.2\r\n"
-                           "InfluenceDistanceOnAngle.Linear=0\r\nFadeInSpeed=1000\r\nFadeOutSpeed=1000\r\n",
-                           root);
+    NiNode* sun =
+        MakeTextNode("SunGlow",
+                     "[GENERAL]\r\n[CORONA]\r\nTexture=corona.tga\r\nColor.R=255\r\nColor.G=240\r\n"
+                     "Color.B=200\r\nInfluenceDistanceOnSize.Constant=0.2\r\n"
+                     "InfluenceDistanceOnAngle.Linear=0\r\nFadeInSpeed=1000\r\nFadeOutSpeed=1000\r\n",
+                     root);
     sun->SetTranslate(NiPoint3(3000.0f, 1200.0f, 1500.0f));
     // A node of another type stays as it is.
-    TextNode("Haze", "[GENERAL]\r\nType=Dummy\r\n", root);
+    MakeTextNode("Haze", "[GENERAL]\r\nType=Dummy\r\n", root);
     SkyCamera("SkyCamera0", NiPoint3(0.0f, 0.0f, 0.0f), root);
     SkyCamera("SkyCamera1", NiPoint3(0.0f, 0.0f, 50.0f), root);
     root->Update(0.0f);

@@ -40,17 +40,6 @@ const BonusKind kBonusKinds[7] = {
     {"NitroBig", "BoostPower=0.25", NiColorA(0.1f, 0.3f, 1.0f, 1), "NitroSoundBig"},
 };
 
-NiPointer<NiNode> ObjectNode(const std::string& name, const std::string& text, NiNode* parent)
-{
-    NiPointer<NiNode> node = new NiNode;
-    node->SetName(name.c_str());
-    if (!text.empty())
-        node->AddExtraData(new NiStringExtraData(text.c_str()));
-    if (parent)
-        parent->AttachChild(node);
-    return node;
-}
-
 // A box of the half sizes around the offset, one colour.
 NiTriShape* Box(const std::string& name, const NiPoint3& half, const NiColorA& colour, NiNode* parent,
                 const NiPoint3& offset = NiPoint3(0, 0, 0))
@@ -150,10 +139,10 @@ void AddSpawnPoints(NiNode* group)
                   {"NitroBig", 1060.0f, -kVerge}};
     for (const auto& point : points) {
         NiNode* marker =
-            ObjectNode(std::string("Bonus") + point.kind,
-                       std::string("[General]\r\nType=SpawnPoint\r\n[SpawnProperties]\r\nSpawnThis=") +
-                           point.kind + "\r\n",
-                       group);
+            MakeTextNode(std::string("Bonus") + point.kind,
+                         std::string("[General]\r\nType=SpawnPoint\r\n[SpawnProperties]\r\nSpawnThis=") +
+                             point.kind + "\r\n",
+                         group);
         marker->SetTranslate(At(point.s, point.lateral, 2.0f));
         // The editor's marker geometry, taken away by the spawn point.
         Box("BonusMarkerBox", NiPoint3(1, 1, 1), NiColorA(1, 0, 1, 1), marker);
@@ -165,67 +154,67 @@ void AddProps(NiNode* group)
     // Cones on the right verge: light bodies, limited in their collisions by
     // the modifiers.
     for (int i = 0; i < 3; ++i) {
-        NiNode* cone = ObjectNode("TrafficCone" + std::to_string(i),
-                                  "[General]\r\nType=DedicatedObject\r\nPhysics=1\r\nAIObstacle=1\r\n"
-                                  "[Physics]\r\nfeed=box\r\nmass=4\r\n",
-                                  group);
+        NiNode* cone = MakeTextNode("TrafficCone" + std::to_string(i),
+                                    "[General]\r\nType=DedicatedObject\r\nPhysics=1\r\nAIObstacle=1\r\n"
+                                    "[Physics]\r\nfeed=box\r\nmass=4\r\n",
+                                    group);
         cone->SetTranslate(At(1200.0f + 30.0f * static_cast<float>(i), kVerge, 4.0f));
         Box("TrafficConeBody", NiPoint3(2.5f, 2.5f, 4.0f), NiColorA(1.0f, 0.45f, 0.05f, 1), cone);
     }
     // A police blockade on the left verge: never removed, no limit.
-    NiNode* blockade = ObjectNode("PoliceBlockade",
-                                  "[General]\r\nType=DedicatedObject\r\nPhysics=1\r\nPoliceBlockade=1\r\n"
-                                  "[Physics]\r\nfeed=box\r\nmass=400\r\n",
-                                  group);
+    NiNode* blockade = MakeTextNode("PoliceBlockade",
+                                    "[General]\r\nType=DedicatedObject\r\nPhysics=1\r\nPoliceBlockade=1\r\n"
+                                    "[Physics]\r\nfeed=box\r\nmass=400\r\n",
+                                    group);
     blockade->SetTranslate(At(1250.0f, -kVerge, 6.0f));
     Box("PoliceBlockadeBody", NiPoint3(6, 6, 6), NiColorA(0.1f, 0.1f, 0.6f, 1), blockade);
 
     // A fence behind the left barrier: a fixed body.
-    NiNode* fence = ObjectNode("PaddockFence",
-                               "[General]\r\nType=DedicatedObject\r\nPhysics=1\r\n"
-                               "[Physics]\r\nfeed=box\r\ntype=floor\r\nIsDrivable=0\r\n",
-                               group);
+    NiNode* fence = MakeTextNode("PaddockFence",
+                                 "[General]\r\nType=DedicatedObject\r\nPhysics=1\r\n"
+                                 "[Physics]\r\nfeed=box\r\ntype=floor\r\nIsDrivable=0\r\n",
+                                 group);
     fence->SetTranslate(At(1350.0f, -kBehind, 8.0f));
     Box("PaddockFenceBody", NiPoint3(1, 30, 8), NiColorA(0.55f, 0.4f, 0.25f, 1), fence);
 
     // A lamp post behind the right barrier; its lantern takes the two glows
     // inside its bound.
     const NiPoint3 lampAt = At(1400.0f, kBehind, 0.0f);
-    NiNode* lamp = ObjectNode("LampPost",
-                              "[General]\r\nType=DedicatedObject\r\nLantern=1\r\n"
-                              "[lantern]\r\nhasCoronas=1\r\ncoronacount=2\r\nviewingdistance=120\r\n"
-                              "translate_0=-4,0,58\r\ntranslate_1=4,0,58\r\n",
-                              group);
+    NiNode* lamp = MakeTextNode("LampPost",
+                                "[General]\r\nType=DedicatedObject\r\nLantern=1\r\n"
+                                "[lantern]\r\nhasCoronas=1\r\ncoronacount=2\r\nviewingdistance=120\r\n"
+                                "translate_0=-4,0,58\r\ntranslate_1=4,0,58\r\n",
+                                group);
     lamp->SetTranslate(lampAt);
     Box("LampPostPole", NiPoint3(1.5f, 1.5f, 30.0f), NiColorA(0.3f, 0.3f, 0.3f, 1), lamp,
         NiPoint3(0, 0, 30.0f));
     Box("LampPostHead", NiPoint3(6.0f, 2.0f, 1.5f), NiColorA(0.3f, 0.3f, 0.3f, 1), lamp,
         NiPoint3(0, 0, 60.0f));
     for (int i = 0; i < 2; ++i) {
-        NiNode* glow = ObjectNode("LampGlow" + std::to_string(i),
-                                  "[General]\r\nType=DedicatedObject\r\nCoronas=1\r\n"
-                                  "[CORONA]\r\nColor.R=255\r\nColor.G=220\r\nColor.B=150\r\n",
-                                  group);
+        NiNode* glow = MakeTextNode("LampGlow" + std::to_string(i),
+                                    "[General]\r\nType=DedicatedObject\r\nCoronas=1\r\n"
+                                    "[CORONA]\r\nColor.R=255\r\nColor.G=220\r\nColor.B=150\r\n",
+                                    group);
         glow->SetTranslate(lampAt + NiPoint3(i == 0 ? -4.0f : 4.0f, 0.0f, 50.0f));
     }
 
     // A pond behind the right barrier, its surface waving every 5 s; a water
     // trigger over it.
-    NiNode* pond = ObjectNode("Pond",
-                              "[General]\r\nType=DedicatedObject\r\nWater=1\r\n"
-                              "[Water]\r\nwaveamp=1.5\r\nwavetime=5\r\n",
-                              group);
+    NiNode* pond = MakeTextNode("Pond",
+                                "[General]\r\nType=DedicatedObject\r\nWater=1\r\n"
+                                "[Water]\r\nwaveamp=1.5\r\nwavetime=5\r\n",
+                                group);
     pond->SetTranslate(At(1550.0f, kBehind + 30.0f, 0.5f));
     Plane("PondSurface", 30.0f, 6, NiColorA(0.15f, 0.35f, 0.55f, 1), pond);
 
     // A road block behind the left barrier: its trigger starts the gate and
     // stops the windpump.
-    NiNode* block = ObjectNode("RoadBlock",
-                               "[General]\r\nType=DedicatedObject\r\nTrigger=1\r\n"
-                               "[Physics]\r\nfeed=box\r\nRemoveGraphics=0\r\n"
-                               "[Trigger]\r\nCustomValue=MOVETOEND\r\n"
-                               "[TriggerTargets]\r\n1=TrackGate\r\n2=Windpump\r\n",
-                               group);
+    NiNode* block = MakeTextNode("RoadBlock",
+                                 "[General]\r\nType=DedicatedObject\r\nTrigger=1\r\n"
+                                 "[Physics]\r\nfeed=box\r\nRemoveGraphics=0\r\n"
+                                 "[Trigger]\r\nCustomValue=MOVETOEND\r\n"
+                                 "[TriggerTargets]\r\n1=TrackGate\r\n2=Windpump\r\n",
+                                 group);
     block->SetTranslate(At(1650.0f, -kBehind, 5.0f));
     Box("RoadBlockBody", NiPoint3(3, 15, 5), NiColorA(0.9f, 0.1f, 0.1f, 1), block);
 }
@@ -234,21 +223,21 @@ void AddTriggers(NiNode* group)
 {
     // The gate the triggers open: it slides up by 3 m.
     NiNode* gate =
-        ObjectNode("TrackGate",
-                   "[General]\r\nType=SPOStartEnd\r\n[SPOStartEnd]\r\ntype=translate\r\nzval=30\r\n"
-                   "resettime=5\r\n[Physics]\r\nfeed=box\r\nmass=50\r\n",
-                   group);
+        MakeTextNode("TrackGate",
+                     "[General]\r\nType=SPOStartEnd\r\n[SPOStartEnd]\r\ntype=translate\r\nzval=30\r\n"
+                     "resettime=5\r\n[Physics]\r\nfeed=box\r\nmass=50\r\n",
+                     group);
     gate->SetTranslate(At(1750.0f, -kVerge - 8.0f, 6.0f));
     Box("TrackGateBody", NiPoint3(4, 4, 6), NiColorA(0.95f, 0.95f, 0.95f, 1), gate);
 
     // A generic trigger behind the left barrier, aimed at the gate and the
     // boom arm.
     NiNode* trigger =
-        ObjectNode("GateTrigger",
-                   std::string("[General]\r\nType=Trigger\r\n[Trigger]\r\nCustomValue=MOVETOEND\r\n"
-                               "[TriggerTargets]\r\n1=TrackGate\r\n2=BoomArm\r\n") +
-                       kBox,
-                   group);
+        MakeTextNode("GateTrigger",
+                     std::string("[General]\r\nType=Trigger\r\n[Trigger]\r\nCustomValue=MOVETOEND\r\n"
+                                 "[TriggerTargets]\r\n1=TrackGate\r\n2=BoomArm\r\n") +
+                         kBox,
+                     group);
     trigger->SetTranslate(At(1750.0f, -kBehind, 10.0f));
     Box("GateTriggerVolume", NiPoint3(10, 10, 10), NiColorA(1, 1, 1, 1), trigger);
 
@@ -269,7 +258,7 @@ void AddTriggers(NiNode* group)
          2050.0f},
     };
     for (const auto& zone : zones) {
-        NiNode* node = ObjectNode(zone.name, std::string(zone.text) + kBox, group);
+        NiNode* node = MakeTextNode(zone.name, std::string(zone.text) + kBox, group);
         node->SetTranslate(At(zone.s, kBehind + 30.0f, 10.0f));
         Box(std::string(zone.name) + "Volume", NiPoint3(25, 25, 10), NiColorA(1, 1, 1, 1), node);
     }
@@ -278,17 +267,17 @@ void AddTriggers(NiNode* group)
 void AddAnimatedObjects(NiNode* group)
 {
     // A windpump behind the right barrier: its rotor turns in game time.
-    NiNode* pump = ObjectNode("Windpump", "[General]\r\nType=Animation\r\n", group);
+    NiNode* pump = MakeTextNode("Windpump", "[General]\r\nType=Animation\r\n", group);
     pump->SetTranslate(At(2150.0f, kBehind + 20.0f, 0.0f));
     Box("WindpumpMast", NiPoint3(1.5f, 1.5f, 30.0f), NiColorA(0.6f, 0.6f, 0.6f, 1), pump,
         NiPoint3(0, 0, 30.0f));
-    NiNode* rotor = ObjectNode("WindpumpRotor", "", pump);
+    NiNode* rotor = MakeTextNode("WindpumpRotor", "", pump);
     rotor->SetTranslate(NiPoint3(0, 0, 60.0f));
     Box("WindpumpVane", NiPoint3(1, 1.5f, 15.0f), NiColorA(0.9f, 0.9f, 0.9f, 1), rotor);
     Rotating(rotor, NiPoint3(1, 0, 0), {0.0f, 0.5f * kPi, kPi, 1.5f * kPi, 2.0f * kPi});
 
     // The intro camera's path: from behind the start round to the grid.
-    NiNode* intro = ObjectNode("IntroCamera", "[General]\r\nType=IntroCameraAnimation\r\n", group);
+    NiNode* intro = MakeTextNode("IntroCamera", "[General]\r\nType=IntroCameraAnimation\r\n", group);
     auto* camera = new NiCamera;
     camera->SetName("IntroCameraLens");
     intro->AttachChild(camera);
@@ -298,25 +287,26 @@ void AddAnimatedObjects(NiNode* group)
 
     // A boom arm behind the left barrier, raised and lowered every four
     // seconds by its own clock.
-    NiNode* arm = ObjectNode("BoomArm",
-                             "[General]\r\nType=GOTimeControllerAnimation\r\n"
-                             "[Animation]\r\nUseGameTime=0\r\nAnimType=Looped\r\nStart=0\r\nDuration=121\r\n",
-                             group);
+    NiNode* arm =
+        MakeTextNode("BoomArm",
+                     "[General]\r\nType=GOTimeControllerAnimation\r\n"
+                     "[Animation]\r\nUseGameTime=0\r\nAnimType=Looped\r\nStart=0\r\nDuration=121\r\n",
+                     group);
     arm->SetTranslate(At(1750.0f, -kBehind - 25.0f, 8.0f));
-    NiNode* pole = ObjectNode("BoomArmPole", "", arm);
+    NiNode* pole = MakeTextNode("BoomArmPole", "", arm);
     Box("BoomArmBar", NiPoint3(1, 12, 1), NiColorA(1, 0.2f, 0.2f, 1), pole, NiPoint3(0, 12, 0));
     Rotating(pole, NiPoint3(1, 0, 0), {0.0f, 0.7f, 1.4f, 0.7f, 0.0f});
 
     // Two-way arrows behind the outer barrier of the first curve: the model
     // follows the road's driving direction.
     for (int i = 0; i < 2; ++i) {
-        NiNode* arrow = ObjectNode("ArrowSign" + std::to_string(i),
-                                   std::string("[General]\r\nType=Arrow\r\n[ReplaceNormal]\r\nFileName=") +
-                                       kTrackObjectModelsName +
-                                       "\r\nObjectName=ArrowRight\r\n[ReplaceReversed]\r\n"
-                                       "FileName=" +
-                                       kTrackObjectModelsName + "\r\nObjectName=ArrowLeft\r\n",
-                                   group);
+        NiNode* arrow = MakeTextNode("ArrowSign" + std::to_string(i),
+                                     std::string("[General]\r\nType=Arrow\r\n[ReplaceNormal]\r\nFileName=") +
+                                         kTrackObjectModelsName +
+                                         "\r\nObjectName=ArrowRight\r\n[ReplaceReversed]\r\n"
+                                         "FileName=" +
+                                         kTrackObjectModelsName + "\r\nObjectName=ArrowLeft\r\n",
+                                     group);
         arrow->SetTranslate(At(2300.0f + 100.0f * static_cast<float>(i), -kBehind, 15.0f));
     }
 }
@@ -324,22 +314,22 @@ void AddAnimatedObjects(NiNode* group)
 NiPointer<NiNode> BonusModel(const BonusKind& kind)
 {
     // The bonus value, and the trail that follows the car that took it.
-    NiPointer<NiNode> model =
-        ObjectNode(kind.word,
-                   std::string("[BonusProperties]\r\n") + kind.properties +
-                       "\r\n[ParticleSystem]\r\nMaximumNumber=16\r\nTextureName=corona.tga\r\nMoving=1\r\n"
-                       "MinimumLifeTime=0.5\r\nMaximumLifeTime=1\r\n[Particle]\r\nStartColorRGBA=1,1,1,1\r\n"
-                       "EndColorRGBA=1,1,1,0\r\n",
-                   nullptr);
+    NiPointer<NiNode> model = MakeTextNode(
+        kind.word,
+        std::string("[BonusProperties]\r\n") + kind.properties +
+            "\r\n[ParticleSystem]\r\nMaximumNumber=16\r\nTextureName=corona.tga\r\nMoving=1\r\n"
+            "MinimumLifeTime=0.5\r\nMaximumLifeTime=1\r\n[Particle]\r\nStartColorRGBA=1,1,1,1\r\n"
+            "EndColorRGBA=1,1,1,0\r\n",
+        nullptr);
     Box(std::string(kind.word) + "Body", NiPoint3(4, 4, 4), kind.colour, model);
     return model;
 }
 
 NiPointer<NiNode> ObjectModels()
 {
-    NiPointer<NiNode> root = ObjectNode("TrackObjects", "", nullptr);
+    NiPointer<NiNode> root = MakeTextNode("TrackObjects", "", nullptr);
     for (int side = 0; side < 2; ++side) {
-        NiNode* arrow = ObjectNode(side == 0 ? "ArrowRight" : "ArrowLeft", "", root);
+        NiNode* arrow = MakeTextNode(side == 0 ? "ArrowRight" : "ArrowLeft", "", root);
         Box(side == 0 ? "ArrowRightBoard" : "ArrowLeftBoard", NiPoint3(1, 12, 6),
             NiColorA(0.1f, 0.2f, 0.8f, 1), arrow);
         Box(side == 0 ? "ArrowRightHead" : "ArrowLeftHead", NiPoint3(1.2f, 3, 3), NiColorA(1, 1, 1, 1), arrow,
@@ -359,7 +349,7 @@ bool SaveModel(NiNode* model, const std::string& file)
 
 void AddTrackObjects(TrackScene& track)
 {
-    NiNode* group = ObjectNode("TrackObjects", "", track.scenery);
+    NiNode* group = MakeTextNode("TrackObjects", "", track.scenery);
     AddSpawnPoints(group);
     AddProps(group);
     AddTriggers(group);
