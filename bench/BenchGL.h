@@ -79,7 +79,7 @@ private:
 };
 
 // Puts all eight texture units back to unbound, disabled and untransformed,
-// with their coordinate arrays off, whatever an earlier benchmark left; unit
+// with their coordinate arrays and generation off, whatever an earlier benchmark left; unit
 // 0 is active afterwards.
 inline void ResetTextureUnits()
 {
@@ -91,6 +91,8 @@ inline void ResetTextureUnits()
         glDisable(GL_TEXTURE_2D);
         glMatrixMode(GL_TEXTURE);
         glLoadIdentity();
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
     }
     glActiveTexture(GL_TEXTURE0);
     glClientActiveTexture(GL_TEXTURE0);

@@ -220,17 +220,7 @@ void BM_DirectTexturedFrame(benchmark::State& state)
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(interleaved.size() * sizeof(float)), interleaved.data(),
                      GL_STATIC_DRAW);
     }
-    for (int unit = 7; unit >= 0; --unit) {
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glDisable(GL_TEXTURE_2D);
-        glMatrixMode(GL_TEXTURE);
-        glLoadIdentity();
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-    }
+    bench_gl::ResetTextureUnits();
     for (GLenum cap : {GL_FOG, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_COLOR_SUM, GL_LIGHTING,
                        GL_COLOR_MATERIAL, GL_SCISSOR_TEST})
         glDisable(cap);

@@ -4,6 +4,7 @@
 //   the crates is pushed) and settling, beside the same bodies in a plain
 //   world of the physics library with a plain loop copying the body
 //   transforms into the nodes. Goal: at most 1.3x.
+#include "../../tests/support/CubeShape.h"
 #include "../BenchMain.h"
 
 #include "app/scene/VoskNiScene.h"
@@ -52,19 +53,6 @@ bool Knock(int i, int k, NiPoint3& impulse)
         return false;
     impulse = NiPoint3(20.0f, 10.0f * static_cast<float>((i % 3) - 1), 30.0f);
     return true;
-}
-
-NiTriShapeData* CubeData()
-{
-    auto* p = new NiPoint3[8];
-    for (int i = 0; i < 8; ++i)
-        p[i] = NiPoint3((i & 1) ? kHalf : -kHalf, (i & 2) ? kHalf : -kHalf, (i & 4) ? kHalf : -kHalf);
-    static const std::uint16_t kList[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    auto* list = new std::uint16_t[36];
-    for (int i = 0; i < 36; ++i)
-        list[i] = kList[i];
-    return new NiTriShapeData(8, p, nullptr, nullptr, nullptr, 12, list);
 }
 
 NiNode* Node(const char* name, const char* text, NiNode* parent, const NiPoint3& at)
@@ -124,7 +112,9 @@ void BM_LevelCratesAndPhantoms(benchmark::State& state)
             new NiTriShape(4, fp, nullptr, nullptr, nullptr, 2, new std::uint16_t[6]{0, 1, 2, 0, 2, 3}));
         root->Update(0.0f, true);
         Make(level.Get(), floors, floor);
-        NiPointer<NiTriShapeData> cube = CubeData();
+        // One cube's data shared by every crate and zone.
+        NiPointer<NiTriShape> cubeShape = MakeCubeShape(kHalf);
+        NiPointer<NiTriShapeData> cube = static_cast<NiTriShapeData*>(cubeShape->GetModelData());
         std::vector<CPhysicalObject*> bodies;
         for (int i = 0; i < kCrates; ++i) {
             NiNode* node = Node("crate", "[Physics]\r\nfeed=hull\r\nmass=10\r\n", root, CratePosition(i));
