@@ -113,20 +113,19 @@ Context* Context::Acquire()
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glGenTextures(1, &c->m_uiWhite);
-    glBindTexture(GL_TEXTURE_2D, c->m_uiWhite);
-    const std::uint32_t white = 0xFFFFFFFFu;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glGenTextures(2, c->m_auiBlank);
-    for (int opaque = 0; opaque < 2; ++opaque) {
-        const std::uint32_t black = opaque ? 0xFF000000u : 0u;
-        glBindTexture(GL_TEXTURE_2D, c->m_auiBlank[opaque]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &black);
+    // 1x1 stand-ins of one texel: white for stages without a texture, clear
+    // and opaque black for textures never written.
+    auto onePixel = [](GLuint& texture, std::uint32_t bgra) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &bgra);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
+    };
+    onePixel(c->m_uiWhite, 0xFFFFFFFFu);
+    onePixel(c->m_auiBlank[0], 0u);
+    onePixel(c->m_auiBlank[1], 0xFF000000u);
     glBindTexture(GL_TEXTURE_2D, 0);
     c->m_spVideoMemory = std::make_shared<VideoMemory>();
     c->m_spVideoMemory->total = 256u << 20;
