@@ -13,6 +13,9 @@ JOBS       ?= $(shell nproc)
 # ON compiles the benchmarks in the sanitizer build too (CI does).
 SAN_BENCH  ?= OFF
 CMAKE_GEN  := -G Ninja
+# The compiler cache holds the four build configurations of a few clones
+# (CMakeLists.txt sets its keys relative to the source root).
+export CCACHE_MAXSIZE ?= 30G
 
 .PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
 
