@@ -46,6 +46,7 @@ public:
         m_fEngineSpeed = rpm;
     }
     void SetSlip(int wheel, float slip) { m_akWheelStates[wheel].m_fSlip = slip; }
+    void SetSkid(int wheel, float skid) { m_akWheelStates[wheel].m_fSkidIntensity = skid; }
     void SetPose(const NiPoint3& position, bool upsideDown)
     {
         m_kPosition = position;
