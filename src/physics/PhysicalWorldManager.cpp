@@ -350,6 +350,12 @@ void CPhysicalWorldManager::DeleteObject(CPhysicalObject* object)
     m_kObjects.RemoveAt(static_cast<std::uint32_t>(index));
 }
 
+void CPhysicalWorldManager::ReleaseObject(CPhysicalObject* object)
+{
+    if (object && m_kObjects.Find(object) >= 0)
+        object->m_bOwnedByWorld = false;
+}
+
 void CPhysicalWorldManager::DeleteBodyLater(PhysKitBody* body)
 {
     if (!body)
@@ -521,11 +527,18 @@ void CPhysicalWorldManager::Report() const
 void CPhysicalWorldManager::Shutdown()
 {
     m_bShuttingDown = true;
-    // The objects lose their bodies with the environment.
+    // The objects lose their bodies with the environment; those others own
+    // are cut loose from the world and left to their owners.
+    CVoskArray<CPhysicalObject*, std::int32_t> objects;
     for (CPhysicalObject* object : m_kObjects) {
         object->m_pkBody = nullptr;
         object->m_pkConstraint = nullptr;
+        if (object->m_bOwnedByWorld)
+            objects.Add(object);
+        else
+            object->DetachFromWorld();
     }
+    m_kObjects.RemoveAll();
     if (m_pkEnvironment) {
         PhysKitDeleteEnvironment(m_pkEnvironment);
         m_pkEnvironment = nullptr;
@@ -537,8 +550,6 @@ void CPhysicalWorldManager::Shutdown()
     for (CPhysicalMaterial* material : m_kMaterials)
         delete material;
     m_kMaterials.RemoveAll();
-    CVoskArray<CPhysicalObject*, std::int32_t> objects = m_kObjects;
-    m_kObjects.RemoveAll();
     for (CPhysicalObject* object : objects)
         delete object;
     m_kCreators.RemoveAll();

@@ -73,12 +73,16 @@ public:
 
     // Objects ----------------------------------------------------------------
     // Creator by name (case ignored); null for an unknown name or a failed body.
+    // The world owns what it makes until an owner claims it with ReleaseObject.
     CPhysicalObject* CreateObject(const char* creatorName, const CPhysicalObjectTemplate& objectTemplate,
                                   const NiPoint3& position);
     CPhysicalObject* AddObject(const char* creatorName);
     // Forgets the object and queues its body for deletion after the current
     // step (the object's destructor calls it).
     void DeleteObject(CPhysicalObject* object);
+    // The caller owns the object from now on: at shut-down the world only
+    // detaches it (no body, no world), and the owner deletes it when it goes.
+    void ReleaseObject(CPhysicalObject* object);
     // Registers a creator (not owned; the vehicle library adds "VehicleObject").
     void RegisterCreator(CPhysicalObjectCreator* creator);
     CPhysicalObjectCreator* FindCreator(const char* name) const;
