@@ -18,8 +18,9 @@ class CPhysicalObjectTemplate;
 class CPhysicalSurface;
 class CPhysicalWorldKitListener;
 
-// The physics unit scale: game units x scale = kit metres (0.1, set by the
-// world's constructor).
+// The physics unit scale: game units x scale = kit metres. One fixed value
+// for every world, so that two worlds at once agree on it.
+constexpr float kPhysicsUnitScale = 0.1f;
 float GetPhysicsUnitScale();
 void ScaleVectorToPhysicsUnits(float* vector);
 void ScaleVectorFromPhysicsUnits(float* vector);

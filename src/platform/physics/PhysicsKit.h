@@ -59,8 +59,10 @@ void PhysKitSetGravity(PhysKitEnvironment* env, const float gravity[3]);
 void PhysKitGetGravity(const PhysKitEnvironment* env, float gravity[3]);
 void PhysKitSetFixedStep(PhysKitEnvironment* env, float seconds);
 float PhysKitGetFixedStep(const PhysKitEnvironment* env);
-// The base collision distance: the margin of the convex shapes made later.
+// The base collision distance of the environment (0 .. 1, 0.02 at first):
+// the margin its convex shapes are made with.
 void PhysKitSetCollisionDistance(PhysKitEnvironment* env, float distance);
+float PhysKitGetCollisionDistance(const PhysKitEnvironment* env);
 // Simulates t seconds in whole fixed steps; the remainder waits for the next call.
 void PhysKitSimulateSpan(PhysKitEnvironment* env, float seconds);
 // Simulates up to the absolute time seconds + fraction of the kit's clock.
@@ -72,9 +74,13 @@ bool PhysKitIsStepping(const PhysKitEnvironment* env);
 void PhysKitSetDoublePrecision(bool on);
 
 // Shapes ----------------------------------------------------------------------
-// Convex hull of the points (qhull); degenerate sets give a hull shape of the
-// points as they are. Null only for no points or non-finite values.
-PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count);
+// The collision margin of convex shapes unless an environment sets another.
+constexpr float kPhysKitDefaultMargin = 0.02f;
+// Convex hull of the points (qhull) whose surface, margin included, lies on
+// the points; degenerate sets give a hull shape of the points as they are.
+// Null only for no points or non-finite values.
+PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count,
+                                     float margin = kPhysKitDefaultMargin);
 // Triangle soup: static (a bounding-volume tree) or movable (GImpact).
 PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertexCount,
                                      const std::uint32_t* indices, std::uint32_t triangleCount, bool movable);

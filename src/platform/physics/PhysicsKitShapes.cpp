@@ -89,14 +89,15 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
     return ok;
 }
 
-PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count)
+PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, float margin)
 {
     if (!points || count == 0)
         return nullptr;
     for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
         if (!std::isfinite(points[i]))
             return nullptr;
-    const float margin = g_fDefaultMargin;
+    if (!std::isfinite(margin) || margin < 0.0f || margin >= 1.0f)
+        margin = kPhysKitDefaultMargin;
     auto* shape = new PhysKitShape();
     std::vector<float> vertices;
     std::vector<std::uint32_t> triangles;

@@ -16,8 +16,6 @@ using namespace physkit;
 
 namespace physkit {
 
-float g_fDefaultMargin = 0.02f;
-
 bool KitPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
 {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -398,8 +396,12 @@ void PhysKitSetCollisionDistance(PhysKitEnvironment* env, float distance)
 {
     if (std::isfinite(distance) && distance >= 0.0f && distance < 1.0f) {
         env->m_fMargin = distance;
-        g_fDefaultMargin = distance;
     }
+}
+
+float PhysKitGetCollisionDistance(const PhysKitEnvironment* env)
+{
+    return env ? env->m_fMargin : kPhysKitDefaultMargin;
 }
 
 void PhysKitSimulateSpan(PhysKitEnvironment* env, float seconds)
