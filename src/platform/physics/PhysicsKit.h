@@ -183,8 +183,11 @@ PhysKitActuator* PhysKitCreateActuator(PhysKitEnvironment* env, PhysKitBody* bod
 void PhysKitActuatorSetForce(PhysKitActuator* actuator, const float force[3], bool active);
 void PhysKitDeleteActuator(PhysKitEnvironment* env, PhysKitActuator* actuator);
 
-// Motion controller: a spring-damper towards a target pose. gains: force, damp,
-// torque, angular damp factors.
+// Motion controller: a spring-damper towards a target pose, integrated
+// implicitly so that no stiffness or step makes it diverge. gains: force
+// (natural frequency, Hz), damp (damping ratio), torque (Hz; 0 takes the
+// force factor) and angular damp factors, each held to 0 .. kPhysKitMaxMotionGain.
+constexpr float kPhysKitMaxMotionGain = 100.0f;
 PhysKitMotion* PhysKitCreateMotion(PhysKitEnvironment* env, PhysKitBody* body, const float gains[4]);
 void PhysKitMotionSetTargetPosition(PhysKitMotion* motion, const float position[3]);
 // Quaternion w, x, y, z.

@@ -104,4 +104,26 @@ TEST(PhysicsKitTest, EnvironmentsKeepTheirOwnCarsAndCollisionDistance)
     EXPECT_GT(PhysKitCarGetWheelContact(carB, 0), 0.0f);
 }
 
+TEST(PhysicsKitTest, StiffMotionControllersStayFiniteAndReachTheirTarget)
+{
+    // Force factors far beyond what an explicit step holds at 60 Hz.
+    for (float force : {0.5f, 10.0f, 1e30f}) {
+        KitWorld world;
+        PhysKitBody* body = world.Body(10.0f, 5.0f);
+        const float gains[4] = {force, 1.5f, 0.0f, 1.5f};
+        PhysKitMotion* motion = PhysKitCreateMotion(world.m_pkEnv, body, gains);
+        const float target[3] = {3.0f, -2.0f, 6.0f};
+        PhysKitMotionSetTargetPosition(motion, target);
+        const float turn[4] = {0.7071068f, 0.0f, 0.0f, 0.7071068f};
+        PhysKitMotionSetTargetOrientation(motion, turn);
+        for (int i = 0; i < 240; ++i)
+            PhysKitSimulateSpan(world.m_pkEnv, 1.0f / 60.0f);
+        float position[3], rotation[9];
+        PhysKitBodyGetPose(body, position, rotation);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(position[k], target[k], 0.05f) << "force " << force << " axis " << k;
+        EXPECT_NEAR(rotation[1], -1.0f, 0.02f) << "force " << force; // a quarter turn about z
+    }
+}
+
 } // namespace
