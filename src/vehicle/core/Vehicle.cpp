@@ -1,0 +1,784 @@
+// The vehicle game object (see Vehicle.h).
+#include "vehicle/core/Vehicle.h"
+
+#include "app/scene/VoskNiScene.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "app/sound/SndEngine.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskUserDataParser.h"
+#include "level/VoskGameLevel.h"
+#include "level/VoskGameLevelVizMgr.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "level/VoskLevelLog.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkSystem.h"
+#include "level/VoskRaceChunkVizMgr.h"
+#include "level/VoskWaypointSystem.h"
+#include "physics/PhysicalObject.h"
+#include "physics/PhysicalWorldManager.h"
+#include "physics/PhysicsRay.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/core/VehicleControllerStrategy.h"
+#include "vehicle/core/VehicleDriver.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
+#include "vehicle/physics/GlowableObject.h"
+#include "vehicle/physics/VehicleCarSystem.h"
+#include "vehicle/physics/VehicleDriveTrain.h"
+#include "vehicle/physics/WheelInfo.h"
+#include "vehicle/sound/AudibleVehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Height above a respawn waypoint, in scene scales (the wheels start clear
+// of the road).
+constexpr float kRespawnLift = 2.0f;
+// The collision group of vehicle bodies (the first of the vehicle bits).
+constexpr std::uint32_t kVehicleGroup = 0x800;
+constexpr const char* kWheelNodePrefix = "VEHICLEwheel";
+
+// The wheel nodes' steering at full lock (radians), as the physical car's.
+constexpr float kWheelNodeSteerAngle = 0.55f;
+
+// A turn by the angle (counter-clockwise seen along the axis) about x (0) or z (2).
+NiMatrix3 Rotation(int axis, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    if (axis == 0)
+        return NiMatrix3(1, 0, 0, 0, c, -s, 0, s, c);
+    return NiMatrix3(c, -s, 0, s, c, 0, 0, 0, 1);
+}
+
+float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+// The rotation that turns the car's forward axis (y) along the heading and
+// keeps it upright (z up).
+NiMatrix3 HeadingRotation(const NiPoint3& direction)
+{
+    NiPoint3 f(direction.x, direction.y, 0.0f);
+    const float length = std::sqrt(f.x * f.x + f.y * f.y);
+    if (!(length > 1e-6f) || !std::isfinite(length))
+        return NiMatrix3::IDENTITY;
+    f = f * (1.0f / length);
+    const NiPoint3 right(f.y, -f.x, 0.0f);
+    return NiMatrix3(right.x, f.x, 0.0f, right.y, f.y, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// The scale of the level's scene (a scene length over it is a physics length).
+float SceneScale(const CVoskGameLevel* level)
+{
+    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
+    const float scale = scene ? scene->m_fOptionValue : 10.0f;
+    return std::isfinite(scale) ? scale : 10.0f;
+}
+
+// The race chunks of the level, or null.
+CVoskRaceChunkSystem* ChunkSystemOf(const CVoskGameLevel* level)
+{
+    auto* manager = level ? dynamic_cast<CVoskRaceChunkVizMgr*>(level->GetVizMgr()) : nullptr;
+    return manager ? manager->GetChunkSystem() : nullptr;
+}
+
+// Position of the object in the model's space (its transforms up to the model).
+NiPoint3 PositionInModel(NiAVObject* object, NiAVObject* model)
+{
+    NiPoint3 p(0, 0, 0);
+    for (NiAVObject* o = object; o && o != model; o = o->GetParent())
+        p = o->GetRotate() * p * o->GetScale() + o->GetTranslate();
+    return p;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ CVehicleBase
+
+CVehicleBase::CVehicleBase(const VoskString& name, CVoskGameObjectType* type)
+    : CRaceGameObjectEntity(name, type)
+{
+    InitVehicleControls(m_kControls);
+}
+
+CVehicleBase::~CVehicleBase()
+{
+    UnregisterFromWaypoints();
+    m_aAhead.RemoveAll();
+    m_aBehind.RemoveAll();
+    m_kSelf.Reset();
+}
+
+void CVehicleBase::OnAddedToLevel()
+{
+    m_kSelf = this;
+    // The night switch of the level becomes the car's flag B (its lights).
+    if (auto* race = dynamic_cast<CRaceGameLevel*>(GetLevel()))
+        if (race->GetTimeOfDay())
+            m_kControls.m_ucFlagB = race->GetTimeOfDay()->IsNightTime() ? 1 : 0;
+    CRaceGameObjectEntity::OnAddedToLevel();
+}
+
+void CVehicleBase::OnRemovedFromLevel()
+{
+    UnregisterFromWaypoints();
+    CRaceGameObjectEntity::OnRemovedFromLevel();
+}
+
+void CVehicleBase::Update(const CVoskGameFrameContext& context)
+{
+    CVoskGameLevel* level = GetLevel();
+    if (level && level->IsPhysicsEnabled()) {
+        ApplyControls(context);
+        FetchPhysicsState();
+    }
+    UpdateWaypoints(level);
+}
+
+void CVehicleBase::FetchPhysicsState()
+{
+    CVoskGameObjectPhysics* physics = GetPhysics();
+    CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
+    if (!body)
+        return;
+    body->RefreshTransform();
+    m_kPosition = body->GetPosition();
+    m_kRotation = body->GetRotation();
+    const NiPoint3 v = body->GetVelocity();
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+        m_kVelocity = v;
+    m_kLocalVelocity = m_kRotation.Transposed() * m_kVelocity;
+}
+
+void CVehicleBase::UnregisterFromWaypoints()
+{
+    if (m_pkCurrentWaypoint)
+        m_pkCurrentWaypoint->UnregisterVehicle(this);
+    m_pkCurrentWaypoint = nullptr;
+    for (CVoskArray<CWaypointRegistration>* slots : {&m_aAhead, &m_aBehind})
+        for (std::uint32_t i = 0; i < slots->GetSize(); ++i) {
+            CWaypointRegistration& slot = (*slots)[i];
+            if (slot.m_pkWaypoint)
+                slot.m_pkWaypoint->UnregisterVehicle(this);
+            slot.m_pkWaypoint = nullptr;
+        }
+}
+
+void CVehicleBase::SetWaypointSlots(std::int32_t behind, std::int32_t ahead)
+{
+    UnregisterFromWaypoints();
+    m_kSelf = this;
+    m_aBehind.RemoveAll();
+    m_aAhead.RemoveAll();
+    CWaypointRegistration slot;
+    slot.m_kOwner = this;
+    for (std::int32_t i = 0; i < behind; ++i)
+        m_aBehind.Add(slot);
+    for (std::int32_t i = 0; i < ahead; ++i)
+        m_aAhead.Add(slot);
+}
+
+void CVehicleBase::UpdateWaypoints(CVoskGameLevel* level)
+{
+    CVoskWaypointSystem* system = level ? level->GetWaypointSystem() : nullptr;
+    if (!system || system->GetCount() == 0)
+        return;
+    // Around the current waypoint once the car has one: the whole list only
+    // the first time.
+    CVoskGameObjectWaypoint* found = m_pkCurrentWaypoint
+                                         ? system->FindNearestWaypoint(m_kPosition, m_pkCurrentWaypoint, -1)
+                                         : system->FindNearestWaypointAll(m_kPosition, -1);
+    UnregisterFromWaypoints();
+    if (!found || m_kSelf.IsNull())
+        return;
+    found->RegisterVehicle(this);
+    m_pkCurrentWaypoint = found;
+    CVoskGameObjectWaypoint* w = found;
+    for (std::uint32_t i = 0; i < m_aAhead.GetSize(); ++i) {
+        w = w ? w->m_pkNext : nullptr;
+        m_aAhead[i].m_pkWaypoint = w;
+        if (w)
+            w->RegisterVehicle(this);
+    }
+    w = found;
+    for (std::uint32_t i = 0; i < m_aBehind.GetSize(); ++i) {
+        w = w ? w->m_pkPrev : nullptr;
+        m_aBehind[i].m_pkWaypoint = w;
+        if (w)
+            w->RegisterVehicle(this);
+    }
+}
+
+// ------------------------------------------------------------------ CVehicle
+
+CVehicle::CVehicle(const VoskString& name, CVoskGameObjectType* type) : CVehicleBase(name, type)
+{
+    m_spStrategy = new CVehicleControllerStrategy;
+}
+
+CVehicle::~CVehicle()
+{
+    delete m_pkAudible;
+    m_pkAudible = nullptr;
+    delete m_pkDamage;
+    m_pkDamage = nullptr;
+    // The entity deletes the physics component.
+    m_pkVehiclePhysics = nullptr;
+}
+
+void CVehicle::SetCar(const VoskString& carName, std::int32_t upgradeLevel)
+{
+    m_kCarName = carName;
+    m_iUpgradeLevel = upgradeLevel;
+}
+
+std::int32_t CVehicle::FindWheelNodes()
+{
+    for (NiPointer<NiAVObject>& w : m_aspWheelNodes)
+        w = nullptr;
+    m_iWheelNodeCount = 0;
+    NiAVObject* model = GetNode();
+    if (!model)
+        return 0;
+    // Walked with an explicit stack: the model's depth comes from its file.
+    CVoskArray<NiAVObject*> stack;
+    stack.Add(model);
+    while (stack.GetSize() > 0 && m_iWheelNodeCount < kWheelCount) {
+        NiAVObject* object = stack[stack.GetSize() - 1];
+        stack.RemoveAt(stack.GetSize() - 1);
+        const char* name = object->GetName();
+        if (object != model && name && VoskStartsWithNoCase(name, kWheelNodePrefix)) {
+            const NiPoint3 p = PositionInModel(object, model);
+            m_aiWheelNodeWheel[m_iWheelNodeCount] = (p.x < 0.0f ? 0 : 1) + (p.y >= 0.0f ? 0 : 2);
+            m_akWheelNodeRest[m_iWheelNodeCount] = object->GetRotate();
+            m_afWheelSpin[m_iWheelNodeCount] = 0.0f;
+            m_aspWheelNodes[m_iWheelNodeCount++] = object;
+            continue;
+        }
+        if (auto* node = NiDynamicCast<NiNode>(object))
+            for (unsigned int i = node->GetArrayCount(); i-- > 0;)
+                if (NiAVObject* child = node->GetAt(i))
+                    stack.Add(child);
+    }
+    return m_iWheelNodeCount;
+}
+
+NiAVObject* CVehicle::GetWheelNode(std::int32_t i) const
+{
+    return i >= 0 && i < m_iWheelNodeCount ? m_aspWheelNodes[i].Get() : nullptr;
+}
+
+void CVehicle::CreateWheels()
+{
+    if (!m_pkVehiclePhysics)
+        return;
+    for (std::int32_t i = 0; i < m_iWheelNodeCount; ++i)
+        m_pkVehiclePhysics->SetWheelPosition(i, PositionInModel(m_aspWheelNodes[i], GetNode()));
+}
+
+bool CVehicle::CreatePhysics(CVoskGameLevel* level, CVoskIniFile* nodeIni, CApplication* application,
+                             std::uint32_t flags)
+{
+    auto* physics = new CGOPhysicalVehicle;
+    SetPhysics(physics);
+    m_pkVehiclePhysics = physics;
+    physics->SetCar(m_kCarName, m_iUpgradeLevel);
+    CreateWheels();
+    physics->CreatePhysicalVehicle(this, nodeIni, level, application, flags);
+    return physics->GetVehicle() != nullptr;
+}
+
+CPhysicalVehicle* CVehicle::GetPhysicalVehicle() const
+{
+    return m_pkVehiclePhysics ? m_pkVehiclePhysics->GetVehicle() : nullptr;
+}
+
+void CVehicle::SetControllerStrategy(CVehicleControllerStrategy* strategy)
+{
+    m_spStrategy = strategy ? strategy : new CVehicleControllerStrategy;
+}
+
+void CVehicle::SetDriver(CVehicleDriver* driver) { m_kDriver = driver; }
+
+CVehicleDriver* CVehicle::GetDriver() const { return dynamic_cast<CVehicleDriver*>(m_kDriver.Get()); }
+
+void CVehicle::ApplyControls(const CVoskGameFrameContext& context)
+{
+    // A car whose driver runs a controller strategy has its record already;
+    // any other car makes it from its control input.
+    CVehicleDriver* driver = GetDriver();
+    if (!(driver && driver->HasStrategy()) && m_spStrategy.IsValid())
+        m_spStrategy->UpdateFromInput(*this);
+    if (m_pkVehiclePhysics && m_pkVehiclePhysics->HasBody()) {
+        m_pkVehiclePhysics->SyncNode();
+        const float dt = context.m_fDelta;
+        if (std::isfinite(dt) && dt > 0.0f)
+            m_pkVehiclePhysics->ApplyControlRecord(m_kControlRecord, dt);
+    }
+}
+
+void CVehicle::ApplyControls(float dt)
+{
+    CVoskGameFrameContext context;
+    context.m_fDelta = dt;
+    ApplyControls(context);
+}
+
+void CVehicle::FetchPhysicsState()
+{
+    CVehicleBase::FetchPhysicsState();
+    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
+    if (!vehicle)
+        return;
+    m_fSpeed = vehicle->GetForwardSpeed();
+    m_fTopSpeed = vehicle->GetTopSpeed();
+    m_iCurrentGear = vehicle->GetCurrentGear();
+    m_fEngineSpeed = vehicle->GetEngineSpeed();
+    for (std::int32_t i = 0; i < kWheelCount && i < vehicle->GetWheelCount(); ++i) {
+        VehicleWheelState& state = m_akWheelStates[i];
+        if (CWheelInfo* wheel = vehicle->GetWheelInfo(i)) {
+            state.m_kPosition = wheel->GetPosition();
+            state.m_kRotation = wheel->GetRotation();
+            state.m_fSpin = wheel->GetAngularVelocity();
+        }
+        state.m_fSkidIntensity = vehicle->GetWheelSkid(i);
+        state.m_fSlip = vehicle->GetWheelSlip(i);
+    }
+}
+
+void CVehicle::SetNitro(float level) { m_fNitro = Clamp01(level); }
+
+void CVehicle::EnableDamage()
+{
+    if (!m_pkDamage)
+        m_pkDamage = new SVehicleDamage;
+    m_ucDamageEnabled = 1;
+}
+
+void CVehicle::SetVisualFlag(bool on)
+{
+    m_ucDamageEnabled = on ? 1 : 0;
+    if (on)
+        EnableDamage();
+}
+
+void CVehicle::SetPlayerControlled(bool on)
+{
+    m_ucHumanPlayer = on ? 1 : 0;
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->SetPriority(on);
+}
+
+void CVehicle::SetCameraInside(bool exterior)
+{
+    // The graphical vehicle's own flag and its turbo sparks follow once
+    // the car has one; until then only the car's flag changes.
+    m_ucExteriorView = exterior ? 1 : 0;
+}
+
+bool CVehicle::TestVisibility(NiAVObject* node, NiCamera* camera)
+{
+    (void)node;
+    (void)camera;
+    return m_ucExteriorView != 0;
+}
+
+void CVehicle::SoundHorn()
+{
+    if (m_pkAudible)
+        m_pkAudible->SoundHorn();
+}
+
+std::uint32_t CVehicle::NewCollisionBit() { return VoskNextFlagBit(); }
+
+void CVehicle::OnCollision(void* event)
+{
+    if (!m_ucCollisionEvents || !event)
+        return;
+    const auto& collision = *static_cast<const CPhysicalCollisionEvent*>(event);
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->OnCollision(collision);
+}
+
+void CVehicle::Repair(float amount)
+{
+    if (!m_pkDamage || !m_ucDamageEnabled || !std::isfinite(amount))
+        return;
+    const float damage = m_pkDamage->m_fDamage - amount;
+    if (damage >= 1.0f) {
+        m_pkDamage->m_fDamage = 1.0f;
+        m_pkDamage->m_ucTotalLoss = 1;
+        return;
+    }
+    m_pkDamage->m_fDamage = std::max(damage, 0.0f);
+}
+
+void CVehicle::RequestRespawn(std::int32_t waypoint, bool forward)
+{
+    m_iRespawnWaypoint = waypoint;
+    m_ucRespawnForward = forward ? 1 : 0;
+    m_ucRespawnPending = 1;
+}
+
+bool CVehicle::PerformRespawn()
+{
+    if (!m_ucRespawnPending)
+        return false;
+    m_ucRespawnPending = 0;
+    return Respawn(m_iRespawnWaypoint, m_ucRespawnForward != 0, true);
+}
+
+namespace {
+
+// Whether the waypoint can take a respawned car: on the side, allowed, free.
+bool IsFreeSpawn(const CVoskGameObjectWaypoint* w, std::uint16_t flag, std::int32_t side)
+{
+    return w && w->m_cRoad == side && (w->m_usFlags & flag) && w->GetVehicleCount() == 0;
+}
+
+// The first free waypoint chunk by chunk from the start chunk, wrapping; null
+// when no chunk has one.
+CVoskGameObjectWaypoint* FindFreeSpawn(CVoskRaceChunkSystem* chunks, std::int32_t startChunk,
+                                       std::uint16_t flag, std::int32_t side)
+{
+    const std::int32_t count = chunks ? chunks->GetChunkCount() : 0;
+    if (count <= 0)
+        return nullptr;
+    // A waypoint outside every chunk starts the search at the first one.
+    const std::int32_t start = startChunk >= 0 && startChunk < count ? startChunk : 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const CVoskRaceChunk* chunk = chunks->GetChunk((start + k) % count);
+        if (!chunk)
+            continue;
+        for (std::uint32_t i = 0; i < chunk->m_aWaypoints.GetSize(); ++i)
+            if (IsFreeSpawn(chunk->m_aWaypoints[i], flag, side))
+                return chunk->m_aWaypoints[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CVehicle::Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag)
+{
+    UnregisterFromWaypoints();
+    CVoskGameLevel* level = GetLevel();
+    CVoskWaypointSystem* waypoints = level ? level->GetWaypointSystem() : nullptr;
+    if (!waypoints || waypoints->GetCount() == 0) {
+        VoskLevelLog("Vehicle '%s': no waypoint to respawn at", GetName().GetChars());
+        return false;
+    }
+    const std::int32_t side = waypoints->IsBritishMode() ? 0 : 1;
+
+    CVoskGameObjectWaypoint* at = nullptr;
+    if (waypoint == -1) {
+        CVoskGameObjectPhysics* physics = GetPhysics();
+        CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
+        NiPoint3 from = m_kPosition;
+        if (body) {
+            body->RefreshTransform();
+            from = body->GetPosition();
+        } else if (GetNode()) {
+            from = GetNode()->GetWorldTranslate();
+        }
+        at = waypoints->FindNearestWaypointAll(from, side);
+        if (!at)
+            return false;
+        CVoskGameObjectWaypoint* step = m_ucHumanPlayer ? at->m_pkPrev : at->m_pkNext;
+        if (step)
+            at = step;
+    } else if (waypoint >= 0 && static_cast<std::uint32_t>(waypoint) < waypoints->GetCount()) {
+        at = waypoints->GetAt(static_cast<std::uint32_t>(waypoint));
+    }
+    if (!at) {
+        VoskLevelLog("Vehicle '%s': respawn waypoint %d does not exist", GetName().GetChars(),
+                     static_cast<int>(waypoint));
+        return false;
+    }
+
+    const std::uint16_t flag =
+        useRacerFlag ? CVoskGameObjectWaypoint::WT_SPAWN_RACERS : CVoskGameObjectWaypoint::WT_SPAWN_TRAFFIC;
+    if (!(at->m_usFlags & flag) || at->GetVehicleCount() > 0) {
+        at = FindFreeSpawn(ChunkSystemOf(level), at->m_sChunk, flag, side);
+        if (!at)
+            return false;
+    }
+
+    NiPoint3 position = at->m_kPosition + NiPoint3(0, 0, kRespawnLift * SceneScale(level));
+    // Heading along the road, or against it; a missing link faces +X.
+    const CVoskGameObjectWaypoint* toward = forward ? at->m_pkNext : at->m_pkPrev;
+    NiPoint3 direction = toward ? toward->m_kPosition - at->m_kPosition : NiPoint3(0, 0, 0);
+    direction.z = 0.0f;
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    float angle = 1.5707964f;
+    if (length > 1e-6f && std::isfinite(length)) {
+        const float cosine = std::clamp(direction.y / length, -1.0f, 1.0f);
+        angle = std::acos(cosine) * (direction.x >= 0.0f ? 1.0f : -1.0f);
+    }
+    // The forward column (y) turns by the angle towards +X.
+    const NiMatrix3 rotation = HeadingRotation(NiPoint3(std::sin(angle), std::cos(angle), 0.0f));
+
+    const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
+    if (options.m_bRespawnRayCast && level)
+        position = CastPhysicsRay(position, options.m_fRespawnRayLength, options.m_fRespawnRayMargin,
+                                  level->GetPhysicsWorld());
+
+    if (NiAVObject* node = GetNode()) {
+        node->SetTranslate(position);
+        node->SetRotate(rotation);
+        node->UpdateDownward(0.0f, true);
+    }
+    CVoskGameObjectPhysics* physics = GetPhysics();
+    if (CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr)
+        body->BeamTo(position, rotation);
+    m_kPosition = position;
+    m_kRotation = rotation;
+    m_kVelocity = NiPoint3(0, 0, 0);
+    m_kPositionBlock.m_kPosition = m_kPositionBlock.m_kPreviousPosition = position;
+    return true;
+}
+
+void CVehicle::SetSurfaceSound(bool on)
+{
+    const std::uint8_t value = on ? 1 : 0;
+    for (SVehicleWheelMarks& marks : m_akWheelMarks)
+        if (marks.m_ucWater != value) {
+            marks.m_ucWater = value;
+            m_ucWheelMarksChanged = 1;
+        }
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->SetSurface(on);
+}
+
+void CVehicle::SetSurfaceSoundOff(bool on)
+{
+    const std::uint8_t value = on ? 1 : 0;
+    for (SVehicleWheelMarks& marks : m_akWheelMarks)
+        if (marks.m_ucDust != value) {
+            marks.m_ucDust = value;
+            m_ucWheelMarksChanged = 1;
+        }
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->SetDustSurface(on);
+}
+
+bool CVehicle::CreateSound(const char* engineSoundFile, bool prefer2D, std::int32_t context)
+{
+    auto* audible = new CAudibleVehicle(this, static_cast<std::uint32_t>(context < 0 ? 0 : context));
+    if (!audible->LoadEngineLayersFrom(engineSoundFile, prefer2D)) {
+        VoskLevelLog("Vehicle '%s': engine sound '%s': %s", GetName().GetChars(),
+                     engineSoundFile ? engineSoundFile : "",
+                     CVoskCarSoundLayerSet::GetLastError().GetChars());
+        delete audible;
+        SetAudible(nullptr);
+        return false;
+    }
+    SetAudible(audible);
+    return true;
+}
+
+void CVehicle::SetAudible(CAudibleVehicle* audible)
+{
+    if (audible == m_pkAudible)
+        return;
+    delete m_pkAudible;
+    m_pkAudible = audible;
+    if (m_pkAudible)
+        m_pkAudible->SetPriority(m_ucHumanPlayer != 0);
+}
+
+std::int32_t CVehicle::FindTypedWheelNodes()
+{
+    for (NiPointer<NiAVObject>& w : m_aspWheelNodes)
+        w = nullptr;
+    m_iWheelNodeCount = 0;
+    auto* model = NiDynamicCast<NiNode>(GetNode());
+    if (!model)
+        return 0;
+    for (unsigned int c = 0; c < model->GetArrayCount(); ++c) {
+        auto* child = NiDynamicCast<NiNode>(model->GetAt(c));
+        if (!child)
+            continue;
+        const VoskString text = GetNodeUserText(child);
+        CVoskUserDataParser parser(text.GetChars());
+        if (!parser.ValueEquals("General", "Type", "wheel", 0))
+            continue;
+        if (m_iWheelNodeCount >= kWheelCount) {
+            VoskLevelLog("Vehicle '%s': wheel node '%s' ignored (a car has four wheels)",
+                         GetName().GetChars(), child->GetName() ? child->GetName() : "");
+            continue;
+        }
+        const NiPoint3 p = child->GetTranslate();
+        m_aiWheelNodeWheel[m_iWheelNodeCount] = (p.x < 0.0f ? 0 : 1) + (p.y >= 0.0f ? 0 : 2);
+        m_akWheelNodeRest[m_iWheelNodeCount] = child->GetRotate();
+        m_afWheelSpin[m_iWheelNodeCount] = 0.0f;
+        m_aspWheelNodes[m_iWheelNodeCount++] = child;
+    }
+    return m_iWheelNodeCount;
+}
+
+void CVehicle::UpdateSound()
+{
+    UpdateSound(IsVisible(), GetLevel() ? GetLevel()->GetCurrentFrameContext() : CVoskGameFrameContext());
+}
+
+void CVehicle::UpdateSound(bool visible, const CVoskGameFrameContext& context)
+{
+    if (!m_pkAudible)
+        return;
+    auto* type = dynamic_cast<CVehicleType*>(GetType());
+    if (!visible && type && type->IsSoundOnlyWhenVisible()) {
+        m_pkAudible->SetActive(false);
+        return;
+    }
+    m_pkAudible->SetActive(true);
+    const float scale = SceneScale(GetLevel());
+    const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
+    const NiPoint3 position = GetNode() ? GetNode()->GetWorldTranslate() : m_kPosition;
+    m_pkAudible->SetPosition(position * inverse);
+    m_pkAudible->SetVelocity(m_kVelocity * inverse);
+    // The turbo sound once per pull above the middle.
+    const float turbo = m_kControlRecord.m_fTurboAmount;
+    if (turbo > 0.5f && !m_ucTurboSoundLatch) {
+        m_ucTurboSoundLatch = 1;
+        m_pkAudible->StartTurbo();
+    } else if (!(turbo > 0.5f) && m_ucTurboSoundLatch) {
+        m_ucTurboSoundLatch = 0;
+        m_pkAudible->StopTurbo();
+    }
+    m_pkAudible->Update(context.m_fDelta);
+}
+
+void CVehicle::UpdateWheelNodes(float dt)
+{
+    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
+    CVehicleCarSystem* car = vehicle ? vehicle->GetCarSystem() : nullptr;
+    if (!car || !(dt >= 0.0f))
+        return;
+    const float steer = -vehicle->GetSteeringInput() * kWheelNodeSteerAngle;
+    for (std::int32_t i = 0; i < m_iWheelNodeCount; ++i) {
+        const std::int32_t wheel = m_aiWheelNodeWheel[i];
+        if (wheel >= vehicle->GetWheelCount())
+            continue;
+        // Rolling forward turns the wheel backwards about the right axis (x).
+        const float spin = car->GetWheelAngularVelocity(wheel) * dt;
+        if (std::isfinite(spin))
+            m_afWheelSpin[i] = std::fmod(m_afWheelSpin[i] - spin, 6.2831853f);
+        const NiMatrix3 turn = wheel < 2 ? Rotation(2, steer) : NiMatrix3::IDENTITY;
+        m_aspWheelNodes[i]->SetRotate(turn * Rotation(0, m_afWheelSpin[i]) * m_akWheelNodeRest[i]);
+    }
+}
+
+void CVehicle::Update(const CVoskGameFrameContext& context)
+{
+    // A respawn asked for since the last update comes before the controls.
+    if (m_ucRespawnPending)
+        PerformRespawn();
+    CVoskGameLevel* level = GetLevel();
+    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
+    NiAVObject* node = GetNode();
+    const bool physicsRuns = !level || level->IsPhysicsEnabled();
+    if (physicsRuns) {
+        ApplyControls(context);
+        FetchPhysicsState();
+    }
+    UpdateWaypoints(level);
+
+    if (physicsRuns && vehicle && node && vehicle->IsEnabled()) {
+        UpdateWheelNodes(context.m_fDelta);
+        if (GetGlobalVehicleOptions().m_bCheapNodeUpdate)
+            node->UpdateDownward(-1.0f, true);
+        else
+            node->UpdateDownward(context.m_fTime, true);
+        if (GetVizMgr() && GetVizType() == 1)
+            GetVizMgr()->NotifyObjectMoved(this);
+    }
+    if (node) {
+        m_kPositionBlock.m_kPreviousPosition = m_kPositionBlock.m_kPosition;
+        m_kPositionBlock.m_kPosition = node->GetWorldTranslate();
+    }
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        UpdateSound(IsVisible(), context);
+    // The objects whose update parent this is.
+    CVoskGameObject::Update(context);
+    m_ucUpdated = 1;
+}
+
+void CVehicle::OnRemovedFromLevel()
+{
+    if (m_pkAudible)
+        m_pkAudible->SetActive(false);
+    CVehicleBase::OnRemovedFromLevel();
+}
+
+// ------------------------------------------------------------------ CVehicleType
+
+CVehicleType::CVehicleType() : CVehicleType(VoskString("Vehicle")) {}
+
+CVehicleType::CVehicleType(const VoskString& name) : CRaceGameObjectEntityType(name) {}
+
+CVehicleType::~CVehicleType() = default;
+
+CVoskGameObject* CVehicleType::NewObject(const VoskString& name) { return new CVehicle(name, this); }
+
+CVehicle* CVehicleType::BuildVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
+                                     CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni)
+{
+    if (!model)
+        return nullptr;
+    NiPointer<NiAVObject> hold(model);
+    auto* vehicle = dynamic_cast<CVehicle*>(
+        NewObject(VoskString::Format("%s_%u", carName.GetChars(), GetInstanceCount())));
+    if (!vehicle)
+        return nullptr;
+    vehicle->SetNode(model, 1);
+    vehicle->SetCar(carName, upgradeLevel);
+    vehicle->FindWheelNodes();
+    if (!vehicle->CreatePhysics(level, nodeIni, application, kVehicleGroup | GetPhysicsFlags())) {
+        VoskLevelLog("Vehicle '%s' (car '%s', level %d) has no physics", vehicle->GetName().GetChars(),
+                     carName.GetChars(), static_cast<int>(upgradeLevel));
+        CVoskGameObjectHandle drop(vehicle); // released here
+        return nullptr;
+    }
+    const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Vehicle") : nullptr;
+    const VoskString sound = CVoskIniSection::QueryString(section, "EngineSound", "");
+    if (!sound.IsEmpty())
+        vehicle->CreateSound(sound.GetChars(), CVoskIniSection::QueryBool(section, "Prefer2D", false), 0);
+    return vehicle;
+}
+
+CVehicle* CVehicleType::CreateVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
+                                      CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni)
+{
+    CVehicle* vehicle = BuildVehicle(model, carName, upgradeLevel, level, application, nodeIni);
+    if (vehicle && level)
+        level->AddGameObject(vehicle);
+    return vehicle;
+}
+
+CVoskGameObject* CVehicleType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni, CVoskGameLevel* level,
+                                            CApplication* application)
+{
+    const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Vehicle") : nullptr;
+    const char* nodeName = node && node->GetName() ? node->GetName() : "";
+    const VoskString car = CVoskIniSection::QueryString(section, "Car", nodeName);
+    const std::int32_t upgrade = CVoskIniSection::QueryInt(section, "UpgradeLevel", 0);
+    return BuildVehicle(node, car, upgrade, level, application, nodeIni);
+}
+
+void RegisterVehicleTypes(CVoskGameLevel* level)
+{
+    CGlowableObject::InstallFactory();
+    if (!level)
+        return;
+    CGOPhysicalVehicle::RegisterVehicleCreator(level->GetPhysicsWorld());
+    if (!level->FindType(VoskString("Vehicle")))
+        level->RegisterGameObjectType(new CVehicleType);
+    if (!level->FindType(VoskString("VehicleDriver")))
+        level->RegisterGameObjectType(new CVehicleDriverType);
+}
