@@ -64,7 +64,10 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                    {"Locked", "0"}}});
     add("Cars",
         {{{"Id", "1"}, {"TextIdName", std::to_string(kTextCar)}, {"VehicleName", car}, {"Locked", "0"}},
-         {{"Id", "2"}, {"TextIdName", std::to_string(kTextCar + 1)}, {"VehicleName", car}, {"Locked", "1"}}});
+         {{"Id", "2"},
+          {"TextIdName", std::to_string(kTextCar + 1)},
+          {"VehicleName", kSecondCarName},
+          {"Locked", "1"}}});
     add("Preset", {{{"Id", "1"},
                     {"VirtualDeviceId", "1"},
                     {"PresetName", "Keyboard1"},
@@ -158,7 +161,7 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     const std::string text = "data/text/english/";
     files.push_back({text + "Langstrings.INI", Texts({{std::to_string(kTextTrack), "Demo Ring"},
                                                       {std::to_string(kTextCar), "Kestrel"},
-                                                      {std::to_string(kTextCar + 1), "Kestrel Sport"},
+                                                      {std::to_string(kTextCar + 1), "Heron"},
                                                       {std::to_string(kTextLeague), "Demo League"},
                                                       {std::to_string(kTextChampionship), "Demo Cup"},
                                                       {std::to_string(kTextChampionship + 1), "Cup won"}})});
