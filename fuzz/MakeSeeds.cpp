@@ -1,6 +1,7 @@
 // Writes the starting corpus of every fuzz target, made with the project's own
 // writers: saved scenes, archives from the archive writer, packed streams from
 // the packer, image files and texts. Usage: fuzz_seeds <folder>.
+#include "FuzzGameData.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiTriShape.h"
@@ -12,6 +13,8 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
+#include "gamedata/AppGameData.h"
+#include "gamedata/MemoryCard.h"
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/NiVoskWaypointsStreamable.h"
 #include "level/ShadowSkin.h"
@@ -204,6 +207,34 @@ void VehicleSeeds()
     CVoskIniStringWriter engineText;
     if (engine.Write(engineText))
         Seed("FuzzVehicleEngineSound", "engine", std::string(engineText.GetData(), engineText.GetLength()));
+}
+
+// A car's sound settings files and a car made by name, the parts split at NUL
+// bytes as the targets read them.
+void VehicleCoreSeeds()
+{
+    const std::string nul(1, '\0');
+    Seed("FuzzVehicleSoundSettings", "defaults", "");
+    Seed("FuzzVehicleSoundSettings", "all",
+         "[General]\nDamageSoundEnabled=1\nSkidSoundEnabled=1\n" + nul +
+             "[General]\nSlideMaximumTreshold=0.2\nMinimalTimeTreshold=0.5\n[DiscreteImpactTresholds]\n0="
+             "2\n1=5\n"
+             "2=10\nCOUNT=3\n[Default]\nCOUNT=4\n0=IMPACT\n1=IMPACT\n2=IMPACT\nSlide=IMPACT\n" +
+             nul + "[General]\nDust=LOOP\nWater=LOOP\n" + nul +
+             "[General]\nSkidTreshold=0.2\n[SkidSettings]\nSkidMaxVolume=100\n[SkidSounds]\nSkidding=LOOP\n" +
+             nul +
+             "[EngineOnFireSteps]\nCOUNT=3\n0=A\n1=B\n2=C\n[A]\nSound=LOOP\nMinimalDamage=0.1\n[B]\nSound="
+             "LOOP\n"
+             "MinimalDamage=0.5\n[C]\nSound=LOOP\nVolume=80\nMinimalDamage=0.9\n" +
+             nul + "[Sounds]\nIgniting=IMPACT\nStreaming=LOOP\n");
+    Seed("FuzzVehicleCreation", "defaults", "");
+    Seed("FuzzVehicleCreation", "car",
+         "[physics]\nphysicsniffilename=fuzzcar.nif\nphysicstemplatename=none\n[high]\ngraphicsinifilename=g."
+         "ini\n"
+         "[audio]\naudibleinifilename=VehicleSettings.ini\n[DamageRegistration]\nMinImpulse=2\nMaxImpulse="
+         "40\n" +
+             nul + "[Physics]\nfeed=hull\nmass=900\n" + nul + "[General]\nType=wheel\n" + nul +
+             "[General]\nType=WHEEL\n" + nul + "[General]\nType=wheel\n" + nul + "[General]\nType=body\n");
 }
 
 void TextSeeds()
@@ -599,6 +630,32 @@ void TracksideSeeds()
     }
 }
 
+// Saved games of the fuzz tables (new game and one with progress), the card
+// file that holds one, and the tables' texts joined at "%%" lines.
+void GameDataSeeds()
+{
+    CFuzzDatabase db;
+    db.Load();
+    CAppGameData game;
+    game.Init(db);
+    auto written = [&] {
+        CVoskMemoryCardPC::CSaveGamePC save;
+        game.Write(save);
+        return std::string(reinterpret_cast<const char*>(save.GetData()), save.GetSize());
+    };
+    const std::string fresh = written();
+    Seed("FuzzGameDataSaveGame", "new", fresh);
+    game.GetHighscores().GetTrackHighscores(2)->Insert(33.5f, VoskString("Cy"));
+    game.GetChampionship().m_aaucRaceWon[0][1] = 1;
+    game.SetName(0, VoskString("Player"));
+    Seed("FuzzGameDataSaveGame", "progress", written());
+    Seed("FuzzGameDataMemoryCard", "save", U32(static_cast<std::uint32_t>(fresh.size())) + fresh);
+    std::string tables;
+    for (int i = 0; i < 13; ++i)
+        tables += std::string(i ? "\n%%\n" : "") + FuzzDefaultTableTexts()[i];
+    Seed("FuzzGameDataTables", "tables", tables);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -624,5 +681,7 @@ int main(int argc, char** argv)
     NodeEffectSeeds();
     LightsSeeds();
     TracksideSeeds();
+    VehicleCoreSeeds();
+    GameDataSeeds();
     return 0;
 }
