@@ -126,4 +126,32 @@ TEST(PhysicsKitTest, StiffMotionControllersStayFiniteAndReachTheirTarget)
     }
 }
 
+TEST(PhysicsKitTest, HullsOfManyPointsAreBuiltAndTheCountIsCapped)
+{
+    // A thousand points on a sphere of radius 2: the hull holds them all.
+    std::mt19937 random(7);
+    std::normal_distribution<float> normal;
+    std::vector<float> points;
+    for (int i = 0; i < 1000; ++i) {
+        float p[3] = {normal(random), normal(random), normal(random)};
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (float c : p)
+            points.push_back(2.0f * c / length);
+    }
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    ASSERT_TRUE(PhysKitBuildHull(points.data(), 1000, vertices, triangles));
+    EXPECT_EQ(vertices.size(), points.size());
+    EXPECT_EQ(triangles.size(), 3u * (2u * 1000u - 4u)); // a closed triangulated sphere
+    PhysKitShape* shape = PhysKitCreateHullShape(points.data(), 1000);
+    ASSERT_NE(shape, nullptr);
+    PhysKitDeleteShape(shape);
+    // Past the cap: no hull at all.
+    std::vector<float> many(std::size_t(kPhysKitMaxHullPoints + 1) * 3, 0.0f);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = float(i % 97);
+    EXPECT_EQ(PhysKitCreateHullShape(many.data(), kPhysKitMaxHullPoints + 1), nullptr);
+    EXPECT_FALSE(PhysKitBuildHull(many.data(), kPhysKitMaxHullPoints + 1, vertices, triangles));
+}
+
 } // namespace
