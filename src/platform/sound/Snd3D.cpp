@@ -70,7 +70,7 @@ bool SndEnumerate3DProviders(int* next, HSndProvider* provider, const char** nam
     if (provider)
         *provider = &State().provider;
     if (name)
-        *name = "Miles Fast 2D (OpenAL Soft)";
+        *name = "Fast 2D (OpenAL Soft)";
     return true;
 }
 

@@ -11,7 +11,7 @@
 
 using namespace sndkit;
 
-const char* const kSndFast2DProviderName = "Miles Fast 2D";
+const char* const kSndFast2DProviderName = "Fast 2D";
 
 void SndSetFileCallbacks(SndFileOpenCallback open, SndFileCloseCallback close, SndFileSeekCallback seek,
                          SndFileReadCallback read)

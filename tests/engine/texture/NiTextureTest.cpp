@@ -29,7 +29,6 @@ namespace {
 using B = SceneFileBuilder;
 using sceneio::LoadBytes;
 using sceneio::SaveObjects;
-constexpr std::uint32_t kNull = SceneFileBuilder::kNull;
 
 // Leaves the process-wide texture state as start-up has it.
 void ResetTextureState()
