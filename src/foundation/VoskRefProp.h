@@ -1,6 +1,7 @@
 // Objects with a separate reference record, and the handle that counts that
 // record. A handle reads null once its object was deleted directly; the last
-// handle to release a live object deletes it; reassigning never deletes.
+// handle to release a live object (or to be set to null) deletes it;
+// reassigning to another object never deletes.
 #pragma once
 
 #include "foundation/VoskRC.h"
@@ -105,6 +106,19 @@ public:
         rec->Release();
     }
 
+    // Drops this handle's reference without ever deleting the object (the
+    // caller takes it over); returns the object (null when gone).
+    T* Forget()
+    {
+        CVoskObjectRefProp* rec = m_pRec;
+        if (!rec)
+            return nullptr;
+        m_pRec = nullptr;
+        T* object = static_cast<T*>(rec->GetOwner());
+        rec->Release();
+        return object;
+    }
+
     T* Get() const
     {
         if (!m_pRec)
@@ -133,9 +147,15 @@ private:
         return rec;
     }
     // Stores an already referenced record, releasing the old one by the plain
-    // rule (never deletes the object it referred to).
+    // rule (never deletes the object it referred to). Storing null is a
+    // release: the last handle of a live object deletes it, as its destruction
+    // would, so that clearing a handle does not leak the object.
     void Replace(CVoskObjectRefProp* rec)
     {
+        if (!rec) {
+            Release();
+            return;
+        }
         CVoskObjectRefProp* old = m_pRec;
         m_pRec = rec;
         if (old)

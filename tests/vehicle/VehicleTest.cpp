@@ -4,7 +4,7 @@
 #include "vehicle/Vehicle.h"
 #include "VehicleLevelFixture.h"
 #include "app/frame/AppShutdownHooks.h"
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "level/EntityTestSupport.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalSurface.h"
