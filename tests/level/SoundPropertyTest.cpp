@@ -131,7 +131,8 @@ TEST(RemoveGraphicsTest, ParentBoundIsRefreshedUnlessLargeAndUnanimated)
         SCOPED_TRACE(testing::Message() << "under root " << c.underRoot << ", animated " << c.animated);
         NiPointer<NiNode> top(MakeNode("top"));
         NiNode* parent = c.underRoot ? MakeNode("parent", nullptr, top) : top.Get();
-        for (int i = 0; i < 100; ++i)
+        parent->AttachChild(MakeCubeShape(1.0f)); // what stays, at the origin
+        for (int i = 0; i < 99; ++i)
             MakeNode("leaf", nullptr, parent);
         NiPointer<NiNode> hull(MakeNode("hull", "[Physics]\r\nRemoveGraphics=1\r\n", parent));
         hull->AttachChild(MakeCubeShape(1.0f));
