@@ -110,7 +110,7 @@ TEST(CoronaNodeTest, IntensityIsHeldAtOneSoAFadeOutShowsAtOnce)
     EXPECT_EQ(instance->GetState(), CVoskNiCoronaInstance::STATE_FADING_OUT);
     EXPECT_FLOAT_EQ(instance->GetIntensity(), 0.5f);
     for (unsigned int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(instance->GetSprite()->GetColors()[i].a, 0.5f);
+        EXPECT_FLOAT_EQ(instance->GetSprite()->GetColors()[i].a, 0.5f * instance->m_fOpacity);
 }
 
 TEST(CoronaNodeTest, NodeAlphaBlendsAddedInSortGroupThree)

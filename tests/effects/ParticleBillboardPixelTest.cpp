@@ -23,14 +23,14 @@ const char* kSystem = "[ParticleSystem]\r\nMaximumNumber=40\r\nGravity=0\r\nAirF
                       "MinimumLifeTime=1.5\r\nMaximumLifeTime=2\r\nStartColorRGBA=255,140,20,255\r\n"
                       "EndColorRGBA=40,60,255,60\r\n";
 
-// Few large white sprites of a texture without symmetry, each started at
-// 30 degrees and turning at 40 degrees a second.
+// Large white sprites of a texture without symmetry, each started at 30
+// degrees and turning at 40 degrees a second.
 const char* kTurnedSystem =
-    "[ParticleSystem]\r\nMaximumNumber=4\r\nGravity=0\r\nAirFriction=0\r\nBlendMode=1\r\n"
+    "[ParticleSystem]\r\nMaximumNumber=12\r\nGravity=0\r\nAirFriction=0\r\nBlendMode=1\r\n"
     "DirectionXYZ=0,1,0\r\nTextureName=turned.tga\r\nStartRotation=30\r\n[Particle]\r\n"
-    "MinimumSpeed=1.5\r\nMaximumSpeed=2\r\nMinimumAngle=0\r\nMaximumAngle=20\r\nStartSize=0.9\r\n"
-    "EndSize=0.9\r\nMinimumRotationSpeed=40\r\nMaximumRotationSpeed=40\r\nMinimumLifeTime=3\r\n"
-    "MaximumLifeTime=3\r\nStartColorRGBA=255,255,255,255\r\nEndColorRGBA=255,255,255,255\r\n";
+    "MinimumSpeed=1.5\r\nMaximumSpeed=3\r\nMinimumAngle=0\r\nMaximumAngle=25\r\nStartSize=0.6\r\n"
+    "EndSize=0.8\r\nMinimumRotationSpeed=40\r\nMaximumRotationSpeed=40\r\nMinimumLifeTime=1.5\r\n"
+    "MaximumLifeTime=2\r\nStartColorRGBA=255,255,255,255\r\nEndColorRGBA=255,255,255,255\r\n";
 
 // A 16 x 16 "F": opaque white strokes on a clear ground; no turn or mirror
 // maps it onto itself.

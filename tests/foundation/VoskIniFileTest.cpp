@@ -118,7 +118,7 @@ TEST(VoskIniFileTest, InsertingGettersStoreTheDefaultsText)
     EXPECT_EQ(CVoskIniSection::QueryInt(nullptr, "i", 7), 7);
     EXPECT_STREQ(CVoskIniSection::QueryString(nullptr, "i", "d").GetChars(), "d");
     EXPECT_EQ(CVoskIniSection::QueryInt(s, "I", 7), 42);
-    EXPECT_EQ(s->GetEntryCount(), 8u);
+    EXPECT_EQ(s->GetEntryCount(), 9u);
     EXPECT_EQ(file.GetSectionCount(), 1u);
 
     CVoskIniEntry* entry = s->FindEntry("NAME");

@@ -119,7 +119,7 @@ public:
 
 TEST(RemoveGraphicsTest, ParentBoundIsRefreshedUnlessLargeAndUnanimated)
 {
-    // A far hull under a parent of 101 children: removing it shrinks the
+    // A far hull under a parent of 102 children: removing it shrinks the
     // parent's bound unless the parent is large and has no controller, whether
     // or not the parent is a root.
     const struct {
@@ -132,7 +132,7 @@ TEST(RemoveGraphicsTest, ParentBoundIsRefreshedUnlessLargeAndUnanimated)
         NiPointer<NiNode> top(MakeNode("top"));
         NiNode* parent = c.underRoot ? MakeNode("parent", nullptr, top) : top.Get();
         parent->AttachChild(MakeCubeShape(1.0f)); // what stays, at the origin
-        for (int i = 0; i < 99; ++i)
+        for (int i = 0; i < 100; ++i)             // 101 children stay
             MakeNode("leaf", nullptr, parent);
         NiPointer<NiNode> hull(MakeNode("hull", "[Physics]\r\nRemoveGraphics=1\r\n", parent));
         hull->AttachChild(MakeCubeShape(1.0f));
