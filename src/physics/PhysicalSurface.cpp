@@ -129,6 +129,11 @@ bool PhysicsImageView_Get(const unsigned char* image, PhysicsImageView& view)
 
 CPhysicalSurface::CPhysicalSurface(CPhysicalWorldManager* world) : m_pkWorld(world) {}
 
+float CPhysicalSurface::Margin() const
+{
+    return PhysKitGetCollisionDistance(m_pkWorld ? m_pkWorld->GetEnvironment() : nullptr);
+}
+
 CPhysicalSurface::~CPhysicalSurface()
 {
     delete m_pkSoup;
@@ -162,7 +167,7 @@ bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
         kit[i * 3 + 1] = points[i].y * scale;
         kit[i * 3 + 2] = points[i].z * scale;
     }
-    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count);
+    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count, Margin());
     if (!shape)
         return false;
     PhysKitDeleteShape(m_pkShape);
@@ -265,7 +270,7 @@ bool CPhysicalSurface::BuildFromImage(unsigned char* image)
     PhysicsImageView_Get(image, view);
     PhysKitShape* shape = nullptr;
     if (view.m_uiKind == PHYSICS_IMAGE_HULL)
-        shape = PhysKitCreateHullShape(view.m_pfVertices, view.m_uiVertexCount);
+        shape = PhysKitCreateHullShape(view.m_pfVertices, view.m_uiVertexCount, Margin());
     else
         shape = PhysKitCreateSoupShape(view.m_pfVertices, view.m_uiVertexCount, view.m_puiIndices,
                                        view.m_uiTriangleCount, view.m_uiKind == PHYSICS_IMAGE_MOVABLE_SOUP);

@@ -117,12 +117,6 @@ struct PhysKitCar : public btRaycastVehicle {
 
 namespace {
 
-std::unordered_map<PhysKitEnvironment*, std::vector<PhysKitCar*>>& Cars()
-{
-    static std::unordered_map<PhysKitEnvironment*, std::vector<PhysKitCar*>> cars;
-    return cars;
-}
-
 bool Valid(const PhysKitCar* car, std::int32_t wheel) { return car && wheel >= 0 && wheel < car->m_iCount; }
 
 void DestroyCar(PhysKitEnvironment* env, PhysKitCar* car)
@@ -357,16 +351,15 @@ PhysKitCar* PhysKitCreateRaycastCar(PhysKitEnvironment* env, const PhysKitCarDes
     car->m_afStabilizer[1] = desc.m_afStabilizer[1];
     chassis->setActivationState(DISABLE_DEACTIVATION);
     PhysKitBulletWorld(env)->addAction(car);
-    Cars()[env].push_back(car);
+    env->m_kCars.push_back(car);
     return car;
 }
 
 void PhysKitDeleteCar(PhysKitEnvironment* env, PhysKitCar* car)
 {
-    auto found = Cars().find(env);
-    if (!car || found == Cars().end())
+    if (!env || !car)
         return;
-    auto& list = found->second;
+    auto& list = env->m_kCars;
     auto it = std::find(list.begin(), list.end(), car);
     if (it == list.end())
         return;
@@ -378,19 +371,18 @@ void PhysKitDeleteCarsOf(PhysKitEnvironment* env, PhysKitBody* body)
 {
     // The real-wheel joints go with either of their bodies too.
     PhysKitDeleteWheelJointsOf(env, body);
-    auto found = Cars().find(env);
-    if (found == Cars().end())
-        return;
-    auto& list = found->second;
+    auto& list = env->m_kCars;
     for (std::size_t i = list.size(); i-- > 0;) {
         PhysKitCar* car = list[i];
-        if (body && car->m_pkBody != body)
+        if (body && car->m_pkBody != body) {
+            for (int w = 0; w < car->m_iCount; ++w)
+                if (car->m_akWheels[w].m_pkHit == body)
+                    car->m_akWheels[w].m_pkHit = nullptr;
             continue;
+        }
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         DestroyCar(env, car);
     }
-    if (!body || list.empty())
-        Cars().erase(env);
 }
 
 // Inputs ---------------------------------------------------------------------------
