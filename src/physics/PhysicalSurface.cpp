@@ -1,6 +1,7 @@
 // Surface records and compact images (see PhysicalSurface.h).
 #include "physics/PhysicalSurface.h"
 
+#include "foundation/VoskLog.h"
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
 
@@ -158,8 +159,14 @@ bool CPhysicalSurface::BuildBoxFromCorners(const NiPoint3& a, const NiPoint3& b)
 
 bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
 {
-    if (!points || count == 0 || count > (1u << 22))
+    if (!points || count == 0)
         return false;
+    if (count > kPhysKitMaxHullPoints) {
+        VoskLogDebug(VoskString::Format("Physics: hull '%s' of %u points refused (at most %u)",
+                                        m_kName.GetChars(), count, kPhysKitMaxHullPoints)
+                         .GetChars());
+        return false;
+    }
     const float scale = GetPhysicsUnitScale();
     std::vector<float> kit(std::size_t(count) * 3);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -269,6 +276,13 @@ bool CPhysicalSurface::BuildFromImage(unsigned char* image)
     PhysicsImageView view;
     PhysicsImageView_Get(image, view);
     PhysKitShape* shape = nullptr;
+    if (view.m_uiKind == PHYSICS_IMAGE_HULL && view.m_uiVertexCount > kPhysKitMaxHullPoints) {
+        VoskLogDebug(VoskString::Format("Physics: hull '%s' of %u points refused (at most %u)",
+                                        m_kName.GetChars(), view.m_uiVertexCount, kPhysKitMaxHullPoints)
+                         .GetChars());
+        PhysicsImageFree(image);
+        return false;
+    }
     if (view.m_uiKind == PHYSICS_IMAGE_HULL)
         shape = PhysKitCreateHullShape(view.m_pfVertices, view.m_uiVertexCount, Margin());
     else

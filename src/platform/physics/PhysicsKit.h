@@ -74,11 +74,14 @@ bool PhysKitIsStepping(const PhysKitEnvironment* env);
 void PhysKitSetDoublePrecision(bool on);
 
 // Shapes ----------------------------------------------------------------------
+// Most points a hull is built from (qhull takes n log n; the cap bounds the
+// memory and time one record may ask for).
+constexpr std::uint32_t kPhysKitMaxHullPoints = 1u << 16;
 // The collision margin of convex shapes unless an environment sets another.
 constexpr float kPhysKitDefaultMargin = 0.02f;
 // Convex hull of the points (qhull) whose surface, margin included, lies on
 // the points; degenerate sets give a hull shape of the points as they are.
-// Null only for no points or non-finite values.
+// Null for no points, more than kPhysKitMaxHullPoints or non-finite values.
 PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count,
                                      float margin = kPhysKitDefaultMargin);
 // Triangle soup: static (a bounding-volume tree) or movable (GImpact).
@@ -90,7 +93,8 @@ bool PhysKitIsSoupShape(const PhysKitShape* shape);
 
 // qhull's closed triangulated hull: the hull's vertices (3 floats each) and its
 // triangles (3 indices into them, outward facing). False when no hull exists
-// (fewer than four points, flat or non-finite point sets).
+// (fewer than four or more than kPhysKitMaxHullPoints points, flat or
+// non-finite point sets).
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles);
 

@@ -15,6 +15,11 @@ namespace {
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// A car state beyond these (metres from the origin, m/s, rad/s) is not a car's.
+constexpr float kSaneDistance = 1.0e6f;
+constexpr float kSaneSpeed = 1.0e4f;
+constexpr float kSaneSpin = 1.0e4f;
+
 // Bullet's vehicle wants a ray caster; ours never runs (the car casts its own
 // rays with the chassis excluded), but the base class keeps one.
 class KitNoRaycaster : public btVehicleRaycaster {
@@ -90,6 +95,10 @@ struct PhysKitCar : public btRaycastVehicle {
     void updateFriction(btScalar) override {}
 
     void Step(float dt);
+    // Whether the chassis' pose and velocities are finite and within reach of a car.
+    bool ChassisSane() const;
+    // Back to the last sane pose at rest, the wheels stopped; tells the owner.
+    void Reset();
     void UpdateTransforms();
     void ApplyTyreImpulse(const btVector3& impulse, const btVector3& relPos);
     float Steer(int wheel) const { return wheel < 2 ? m_fSteering * m_kDesc.m_fMaxSteerAngle : 0.0f; }
@@ -113,6 +122,7 @@ struct PhysKitCar : public btRaycastVehicle {
     float m_afRotAccel[3] = {0, 0, 0};
     btVector3 m_kLastLocalAngular{0, 0, 0};
     KitNoRaycaster* m_pkRaycaster = nullptr;
+    btTransform m_kSanePose = btTransform::getIdentity();
 };
 
 namespace {
@@ -158,11 +168,59 @@ void PhysKitCar::ApplyTyreImpulse(const btVector3& impulse, const btVector3& rel
     chassis->applyTorqueImpulse(basis * local);
 }
 
+bool PhysKitCar::ChassisSane() const
+{
+    const btRigidBody* chassis = getRigidBody();
+    const btTransform& xf = chassis->getCenterOfMassTransform();
+    const btVector3 values[] = {xf.getOrigin(),
+                                xf.getBasis()[0],
+                                xf.getBasis()[1],
+                                xf.getBasis()[2],
+                                chassis->getLinearVelocity(),
+                                chassis->getAngularVelocity()};
+    for (const btVector3& v : values)
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+            return false;
+    // Finite but far past anything a car does: as broken as a NaN.
+    return values[0].length2() < kSaneDistance * kSaneDistance &&
+           values[4].length2() < kSaneSpeed * kSaneSpeed && values[5].length2() < kSaneSpin * kSaneSpin;
+}
+
+void PhysKitCar::Reset()
+{
+    btRigidBody* chassis = getRigidBody();
+    chassis->setCenterOfMassTransform(m_kSanePose);
+    chassis->setInterpolationWorldTransform(m_kSanePose);
+    chassis->setLinearVelocity(btVector3(0, 0, 0));
+    chassis->setAngularVelocity(btVector3(0, 0, 0));
+    chassis->clearForces();
+    for (int i = 0; i < m_iCount; ++i) {
+        m_akWheels[i].m_fOmega = 0.0f;
+        m_akWheels[i].m_bContact = false;
+        m_akWheels[i].m_pkHit = nullptr;
+        m_akWheels[i].m_fLoad = 0.0f;
+    }
+    m_kLastLocalAngular = btVector3(0, 0, 0);
+    UpdateTransforms();
+    if (m_kDesc.m_pfnOnReset)
+        m_kDesc.m_pfnOnReset(m_kDesc.m_pvResetUser);
+}
+
 void PhysKitCar::Step(float dt)
 {
     btRigidBody* chassis = getRigidBody();
     if (!(dt > 0.0f) || chassis->isStaticOrKinematicObject())
         return;
+    // No non-finite value reaches the solver or a node: a broken state goes
+    // back to the last sane pose before anything else is done with it.
+    if (!ChassisSane()) {
+        Reset();
+        return;
+    }
+    m_kSanePose = chassis->getCenterOfMassTransform();
+    const auto finite = [](const btVector3& v) {
+        return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+    };
     bool driven = m_fDownforce != 0.0f;
     for (int i = 0; i < m_iCount; ++i)
         driven = driven || m_akWheels[i].m_fTorque != 0.0f || m_akWheels[i].m_fOmega != 0.0f;
@@ -251,7 +309,12 @@ void PhysKitCar::Step(float dt)
         const float force = std::clamp(forces[i], 0.0f, std::max(w.m_fMaxForce, 0.0f));
         w.m_fLoad = force;
         totalLoad += force;
-        chassis->applyImpulse(w.m_kNormal * (force * dt), w.m_kPoint - com);
+        const btVector3 impulse = w.m_kNormal * (force * dt);
+        if (!finite(impulse) || !finite(w.m_kPoint)) {
+            Reset();
+            return;
+        }
+        chassis->applyImpulse(impulse, w.m_kPoint - com);
     }
 
     // Wheel spin and tyre forces.
@@ -297,6 +360,10 @@ void PhysKitCar::Step(float dt)
                     pl *= k;
                     ps *= k;
                 }
+                if (!finite(f * pl + s * ps) || !std::isfinite(w.m_fOmega - pl * r / inertia)) {
+                    Reset();
+                    return;
+                }
                 ApplyTyreImpulse(f * pl + s * ps, rel);
                 if (!w.m_bFixed)
                     w.m_fOmega = std::clamp(w.m_fOmega - pl * r / inertia, -maxSpin, maxSpin);
@@ -311,6 +378,10 @@ void PhysKitCar::Step(float dt)
     if (m_kDesc.m_fExtraGravityForce != 0.0f)
         chassis->applyCentralImpulse(-up * (m_kDesc.m_fExtraGravityForce * dt));
     m_kLastLocalAngular = basis.transpose() * chassis->getAngularVelocity();
+    if (!ChassisSane()) {
+        Reset();
+        return;
+    }
     UpdateTransforms();
 }
 
@@ -349,6 +420,7 @@ PhysKitCar* PhysKitCreateRaycastCar(PhysKitEnvironment* env, const PhysKitCarDes
     car->m_pkRaycaster = raycaster;
     car->m_afStabilizer[0] = desc.m_afStabilizer[0];
     car->m_afStabilizer[1] = desc.m_afStabilizer[1];
+    car->m_kSanePose = chassis->getCenterOfMassTransform();
     chassis->setActivationState(DISABLE_DEACTIVATION);
     PhysKitBulletWorld(env)->addAction(car);
     env->m_kCars.push_back(car);

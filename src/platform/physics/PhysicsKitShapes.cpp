@@ -22,7 +22,7 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
 {
     vertices.clear();
     triangles.clear();
-    if (!points || count < 4 || count > (1u << 24))
+    if (!points || count < 4 || count > kPhysKitMaxHullPoints)
         return false;
     std::vector<coordT> coords(std::size_t(count) * 3);
     for (std::size_t i = 0; i < coords.size(); ++i) {
@@ -118,7 +118,7 @@ bool CentredBoxHalfExtents(const std::vector<float>& points, btVector3& half)
 
 PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, float distance)
 {
-    if (!points || count == 0)
+    if (!points || count == 0 || count > kPhysKitMaxHullPoints)
         return nullptr;
     for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
         if (!std::isfinite(points[i]))

@@ -126,4 +126,69 @@ TEST(PhysicsKitTest, StiffMotionControllersStayFiniteAndReachTheirTarget)
     }
 }
 
+TEST(PhysicsKitTest, HullsOfManyPointsAreBuiltAndTheCountIsCapped)
+{
+    // A thousand points on a sphere of radius 2: the hull holds them all.
+    std::mt19937 random(7);
+    std::normal_distribution<float> normal;
+    std::vector<float> points;
+    for (int i = 0; i < 1000; ++i) {
+        float p[3] = {normal(random), normal(random), normal(random)};
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (float c : p)
+            points.push_back(2.0f * c / length);
+    }
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    ASSERT_TRUE(PhysKitBuildHull(points.data(), 1000, vertices, triangles));
+    EXPECT_EQ(vertices.size(), points.size());
+    EXPECT_EQ(triangles.size(), 3u * (2u * 1000u - 4u)); // a closed triangulated sphere
+    PhysKitShape* shape = PhysKitCreateHullShape(points.data(), 1000);
+    ASSERT_NE(shape, nullptr);
+    PhysKitDeleteShape(shape);
+    // Past the cap: no hull at all.
+    std::vector<float> many(std::size_t(kPhysKitMaxHullPoints + 1) * 3, 0.0f);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = float(i % 97);
+    EXPECT_EQ(PhysKitCreateHullShape(many.data(), kPhysKitMaxHullPoints + 1), nullptr);
+    EXPECT_FALSE(PhysKitBuildHull(many.data(), kPhysKitMaxHullPoints + 1, vertices, triangles));
+}
+
+TEST(PhysicsKitTest, ACarStepThatTurnsNonFinitePutsTheCarBackOnce)
+{
+    KitWorld world;
+    PhysKitBody* chassis = world.Body(1000.0f, 0.9f);
+    PhysKitCarDesc desc;
+    desc.m_pkChassis = chassis;
+    for (int i = 0; i < 4; ++i) {
+        desc.m_akWheels[i].m_afPosition[0] = i & 1 ? 0.9f : -0.9f;
+        desc.m_akWheels[i].m_afPosition[1] = i < 2 ? 1.5f : -1.5f;
+        desc.m_akWheels[i].m_fRadius = 0.35f;
+        desc.m_akWheels[i].m_fSpringConstant = 40000.0f;
+        desc.m_akWheels[i].m_fMaxBodyForce = 40000.0f;
+    }
+    int resets = 0;
+    desc.m_pfnOnReset = [](void* user) { ++*static_cast<int*>(user); };
+    desc.m_pvResetUser = &resets;
+    PhysKitCar* car = PhysKitCreateRaycastCar(world.m_pkEnv, desc);
+    ASSERT_NE(car, nullptr);
+    PhysKitSimulateSpan(world.m_pkEnv, 0.5f);
+    float sane[3], rotation[9];
+    PhysKitBodyGetPose(chassis, sane, rotation);
+    // A finite velocity no car has: the tyre forces of the step overflow.
+    const float fast[3] = {3e38f, 0, 0}, still[3] = {0, 0, 0};
+    PhysKitBodySetVelocities(chassis, fast, still);
+    PhysKitSimulateSpan(world.m_pkEnv, 1.0f / 60.0f);
+    EXPECT_EQ(resets, 1);
+    float position[3], velocity[3];
+    PhysKitBodyGetPose(chassis, position, rotation);
+    PhysKitBodyGetVelocity(chassis, velocity);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isfinite(position[k]) && std::isfinite(velocity[k])) << k;
+        EXPECT_NEAR(position[k], sane[k], 0.1f) << k;
+    }
+    for (float r : rotation)
+        EXPECT_TRUE(std::isfinite(r));
+}
+
 } // namespace
