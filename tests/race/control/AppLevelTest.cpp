@@ -2,7 +2,7 @@
 #include "race/control/AppLevel.h"
 #include "level/LevelTestSupport.h"
 #include "level/VoskRaceChunkVizMgr.h"
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Detection lines: their number and function per play mode, and which cars
 // they tell when driven through.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
 
@@ -33,8 +33,9 @@ protected:
             for (int i = 0; i <= frames; ++i) {
                 const float y = fromY + (toY - fromY) * static_cast<float>(i) / static_cast<float>(frames);
                 for (std::size_t other = 0; other < cars.size(); ++other)
-                    Place(cars[other], other == k ? NiPoint3(0.0f, y, 0.0f)
-                                                  : NiPoint3(500.0f + 50.0f * static_cast<float>(other), fromY, 0.0f));
+                    Place(cars[other],
+                          other == k ? NiPoint3(0.0f, y, 0.0f)
+                                     : NiPoint3(500.0f + 50.0f * static_cast<float>(other), fromY, 0.0f));
                 Frame();
             }
     }

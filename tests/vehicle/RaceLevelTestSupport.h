@@ -1,5 +1,6 @@
-// Helpers of the track-object tests: node texts parsed as the loader parses
-// them, objects made through their types into a level, and keyframed nodes.
+// Helpers of the tests that need a race level with physics: node texts
+// parsed as the loader parses them, objects made through their types into a
+// level, keyframed nodes, and car doubles driven through the track.
 #pragma once
 
 #include "app/scene/VoskNiSceneUtils.h"
