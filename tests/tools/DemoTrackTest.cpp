@@ -41,14 +41,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -458,5 +461,168 @@ TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)
     }
     CSndEngine::DestroyInstance();
 }
+
+// The player's car driven by keys through the input layer on a clock of the
+// given frame rate, as a player drives it: it stays on its wheels and on the
+// track. Frames longer than the race clock's largest step (0.1 s) slow the
+// race rather than stretch the physics step.
+struct DrivingCase {
+    const char* name;
+    int framesPerSecond;
+    // Race seconds of each key set after the car has settled.
+    std::vector<std::pair<float, std::vector<std::int32_t>>> script;
+    // The drive must take the car to the barrier.
+    bool reachesBarrier;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrivingCase& c)
+{
+    return out << c.name << " at " << c.framesPerSecond << " fps";
+}
+
+// Frames of 1/rate s on a clock whose steps stop at 0.1 s.
+class RateClock : public CVoskGameClock {
+public:
+    explicit RateClock(int rate) : CVoskGameClock(0.1f), m_dFrame(1.0 / rate) {}
+    double GetSystemTime() override { return m_dNow += m_dFrame; }
+    double m_dFrame;
+    double m_dNow = 0.0;
+};
+
+// Where a point is relative to the road: across it (from the middle, along
+// the banked right axis) and above its surface.
+struct RoadPlace {
+    float lateral = 0.0f;
+    float height = 0.0f;
+};
+
+RoadPlace PlaceOnRoad(const NiPoint3& p)
+{
+    float best = 1e30f, bestS = 0.0f;
+    for (float s = 0.0f; s < content::kTrackLength; s += 10.0f) {
+        const NiPoint3 d = p - content::TrackFrameAt(s).centre;
+        const float flat = d.x * d.x + d.y * d.y;
+        if (flat < best) {
+            best = flat;
+            bestS = s;
+        }
+    }
+    for (float step = 5.0f; step > 0.1f; step *= 0.5f)
+        for (float s : {bestS - step, bestS + step}) {
+            const NiPoint3 d = p - content::TrackFrameAt(s).centre;
+            if (d.x * d.x + d.y * d.y < best) {
+                best = d.x * d.x + d.y * d.y;
+                bestS = s;
+            }
+        }
+    const content::TrackFrame frame = content::TrackFrameAt(bestS);
+    const NiPoint3 d = p - frame.centre;
+    return RoadPlace{d.Dot(frame.right), d.Dot(frame.up)};
+}
+
+class DemoTrackDrivingTest : public DemoTrackTest, public ::testing::WithParamInterface<DrivingCase> {};
+
+TEST_P(DemoTrackDrivingTest, TheCarStaysOnItsWheelsAndOnTheTrack)
+{
+    const DrivingCase& c = GetParam();
+    CInputScript script;
+    InputLayerUseScript(&script);
+    CInputScript::Device& keys = script.AddKeyboard();
+    CVoskInputManager input;
+    int window = 0;
+    input.Initialize(nullptr, &window);
+    SetInputManager(&input);
+    {
+        CVoskRCPtr<CAppStateRaceStandIn> state =
+            new CAppStateRaceStandIn(VoskString("AppStateGameInitialize"), 1, false);
+        state->SetClock(std::make_unique<RateClock>(c.framesPerSecond));
+        state->OnStart();
+        ASSERT_TRUE(state->IsLoaded()) << state->GetLoadError().GetChars();
+        CPhysicalVehicle* vehicle = state->GetVehicle() ? state->GetVehicle()->GetPhysicalVehicle() : nullptr;
+        ASSERT_NE(vehicle, nullptr);
+        CPhysicalWorldManager* world = state->GetSession()->GetLevel()->GetPhysicsWorld();
+        double now = 0.0;
+        float raceTime = 0.0f;
+        const float frame = 1.0f / float(c.framesPerSecond);
+        auto run = [&](float seconds, const std::vector<std::int32_t>& held, const auto& check) {
+            for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT, KEYB_SPACE, KEYB_LSHIFT})
+                keys.SetKey(VoskKeyScanCode(key), false);
+            for (std::int32_t key : held)
+                keys.SetKey(VoskKeyScanCode(key), true);
+            for (const float end = raceTime + seconds; raceTime < end - 1e-4f;) {
+                now += frame;
+                input.Update(float(now));
+                state->DoUpdate();
+                raceTime += std::min(frame, 0.1f);
+                vehicle->RefreshTransform();
+                check();
+            }
+        };
+        run(1.0f, {}, [] {});
+        const float restHeight = PlaceOnRoad(vehicle->GetPosition()).height;
+        float lowestUp = 1.0f, highest = -1e30f, lowest = 1e30f, widest = 0.0f, fastest = 0.0f;
+        std::string trace;
+        auto check = [&] {
+            const NiPoint3 position = vehicle->GetPosition();
+            const RoadPlace place = PlaceOnRoad(position);
+            const float up = vehicle->GetRotation().GetEntry(2, 2);
+            if (trace.empty() &&
+                (up < 0.5f || place.height - restHeight > 14.0f || place.height - restHeight < -5.0f ||
+                 std::fabs(place.lateral) > content::kBarrierOffset))
+                trace = "at " + std::to_string(raceTime) + " s: up " + std::to_string(up) + ", " +
+                        std::to_string(place.height - restHeight) + " above its rest, " +
+                        std::to_string(place.lateral) + " across";
+            lowestUp = std::min(lowestUp, up);
+            highest = std::max(highest, place.height - restHeight);
+            lowest = std::min(lowest, place.height - restHeight);
+            widest = std::max(widest, std::fabs(place.lateral));
+            fastest = std::max(fastest, vehicle->GetForwardSpeed());
+        };
+        for (const auto& [seconds, held] : c.script)
+            run(seconds, held, check);
+        // A car's height (1.4 m) into the air at most, never below the road,
+        // never beyond the barriers.
+        EXPECT_GT(lowestUp, 0.5f) << "off its wheels; " << trace;
+        EXPECT_LT(highest, 14.0f) << trace;
+        EXPECT_GT(lowest, -5.0f) << trace;
+        EXPECT_LT(widest, content::kBarrierOffset) << trace;
+        if (c.reachesBarrier) {
+            EXPECT_GT(widest, 85.0f) << "the drive never reached the barrier";
+        }
+        EXPECT_GT(fastest, 8.0f) << "the car hardly moved";
+        // The physics ran the race's whole time in fixed steps.
+        EXPECT_NEAR(world->GetSimulatedTime(), raceTime, 0.05f);
+        RecordProperty("top_speed", std::to_string(fastest));
+        state->OnStop();
+    }
+    SetInputManager(nullptr);
+    input.Shutdown();
+    InputLayerUseScript(nullptr);
+}
+
+std::vector<DrivingCase> DrivingCases()
+{
+    const std::vector<std::pair<const char*, std::vector<std::pair<float, std::vector<std::int32_t>>>>>
+        drives = {
+            {"FullThrottle", {{10.0f, {KEYB_UP}}}},
+            // The first bend turns right, 75 m ahead of the start. (Past it, the
+            // crest of the hill throws a car as fast as this into the air.)
+            {"IntoTheFirstBend", {{4.0f, {KEYB_UP}}, {4.0f, {KEYB_UP, KEYB_RIGHT}}}},
+            {"TurboFromStandstill", {{4.0f, {KEYB_UP, KEYB_LSHIFT}}}},
+            {"HandbrakeTurn", {{3.0f, {KEYB_UP}}, {1.5f, {KEYB_SPACE, KEYB_LEFT}}, {1.5f, {}}}},
+            {"IntoTheBarrier", {{3.0f, {KEYB_UP}}, {2.0f, {KEYB_UP, KEYB_LEFT}}, {2.0f, {KEYB_UP}}}},
+        };
+    std::vector<DrivingCase> cases;
+    for (const auto& [name, script] : drives)
+        for (int rate : {60, 20, 5})
+            cases.push_back(DrivingCase{name, rate, script, std::string(name) == "IntoTheBarrier"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DemoTrackDrivingTest, ::testing::ValuesIn(DrivingCases()),
+                         [](const ::testing::TestParamInfo<DrivingCase>& info) {
+                             return std::string(info.param.name) + "At" +
+                                    std::to_string(info.param.framesPerSecond);
+                         });
 
 } // namespace

@@ -270,7 +270,9 @@ NiPointer<NiNode> MakeCarModel()
         "ShadowType=Volume\r\nFakeShadowMapCasterWidth=18\r\nFakeShadowMapCasterHeight=42\r\n"
         "ShadowNif=shadow.nif\r\nShadowNodeName=ShadowNode\r\nShadowMinHeight=40\r\nShadowMaxHeight="
         "100\r\n"));
-    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-7.5f, -21, -2), NiPoint3(7.5f, 21, 5));
+    // As wide as the wheels: a wheel never reaches past the body into a barrier
+    // that the body leans on.
+    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-10.0f, -21, -2), NiPoint3(10.0f, 21, 5));
     body->AttachProperty(Paint(NiColor(0.85f, 0.12f, 0.1f), 30.0f));
     car->AttachChild(body);
     NiPointer<NiTriShape> cabin = Box("Cabin", NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));

@@ -78,6 +78,7 @@ struct PhysKitBody {
     bool m_bUnmovable = false;
     bool m_bPinned = false;
     bool m_bCollision = true;
+    bool m_bDrivable = true;
     bool m_bLastSleeping = false;
     // Velocities at the start of the step: a contact reports its impact speed.
     btVector3 m_kStepLinear{0, 0, 0};
@@ -797,6 +798,7 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
             std::isfinite(desc.m_afRotationDamping[i]) ? desc.m_afRotationDamping[i] : 0.0f;
     body->m_bUnmovable = desc.m_bUnmovable;
     body->m_bCollision = desc.m_bCollisionEnabled;
+    body->m_bDrivable = desc.m_bDrivable;
 
     float mass = 0.0f;
     btVector3 inertia(0, 0, 0);
@@ -1246,8 +1248,9 @@ void PhysKitDeleteMotion(PhysKitEnvironment* env, PhysKitMotion* motion)
 namespace {
 
 struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr)
-        : ClosestRayResultCallback(from, to), m_pkExcept(except)
+    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr,
+                   bool drivableOnly = false)
+        : ClosestRayResultCallback(from, to), m_pkExcept(except), m_bDrivableOnly(drivableOnly)
     {
         m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
         m_collisionFilterMask = kAll & ~kGroupPhantom;
@@ -1257,9 +1260,11 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (!ClosestRayResultCallback::needsCollision(proxy))
             return false;
         PhysKitBody* body = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return body && body != m_pkExcept && !body->m_pkGhost && body->m_bCollision;
+        return body && body != m_pkExcept && !body->m_pkGhost && body->m_bCollision &&
+               (body->m_bDrivable || !m_bDrivableOnly);
     }
     const PhysKitBody* m_pkExcept;
+    bool m_bDrivableOnly;
 };
 
 } // namespace
@@ -1271,7 +1276,7 @@ bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const f
 }
 
 bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], const float direction[3],
-                          float length, PhysKitRayHit& hit, const PhysKitBody* except)
+                          float length, PhysKitRayHit& hit, const PhysKitBody* except, bool drivableOnly)
 {
     hit = PhysKitRayHit();
     if (!env || !Finite3(start) || !Finite3(direction) || !std::isfinite(length) || length <= 0.0f)
@@ -1284,7 +1289,7 @@ bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], c
     const float back = 1e-4f;
     const btVector3 origin = from - dir * back;
     const btVector3 to = from + dir * length;
-    KitRayCallback callback(origin, to, except);
+    KitRayCallback callback(origin, to, except, drivableOnly);
     env->m_pkWorld->rayTest(origin, to, callback);
     if (!callback.hasHit())
         return false;
