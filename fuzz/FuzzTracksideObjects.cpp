@@ -24,8 +24,8 @@
 #include "physics/PhysicalObject.h"
 #include "support/CubeShape.h"
 #include "trackside/TracksideTypes.h"
-#include "vehicle/Vehicle.h"
-#include "vehicle/VehicleDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
 
 #include <cmath>
 #include <cstdint>

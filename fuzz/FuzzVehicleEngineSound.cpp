@@ -2,7 +2,7 @@
 // succeeds or fails with a message, and updates of a loaded set stay in range.
 #include "FuzzCommon.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "vehicle/VoskCarSoundLayerSet.h"
+#include "vehicle/physics/VoskCarSoundLayerSet.h"
 
 #include <cstdint>
 #include <cstdio>

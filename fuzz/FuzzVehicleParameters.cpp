@@ -6,7 +6,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
-#include "vehicle/PhysicsDataLibrary.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
 
 #include <cmath>
 #include <cstdint>

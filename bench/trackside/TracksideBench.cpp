@@ -26,8 +26,8 @@
 #include "trackside/AppGOESpawnPoint.h"
 #include "trackside/AppGameObjectDedicated.h"
 #include "trackside/TracksideTypes.h"
-#include "vehicle/Vehicle.h"
-#include "vehicle/VehicleDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
 
 #include <filesystem>
 #include <fnmatch.h>

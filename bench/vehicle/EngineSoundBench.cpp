@@ -14,7 +14,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskVfs.h"
-#include "vehicle/VoskCarSoundLayerSet.h"
+#include "vehicle/physics/VoskCarSoundLayerSet.h"
 
 #include <algorithm>
 #include <chrono>

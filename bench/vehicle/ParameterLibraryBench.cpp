@@ -10,7 +10,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
-#include "vehicle/PhysicsDataLibrary.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
 
 #include <chrono>
 #include <cstdio>

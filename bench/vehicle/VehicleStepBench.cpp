@@ -11,8 +11,8 @@
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
 #include "physics/PhysicalWorldManager.h"
-#include "vehicle/PhysicalVehicle.h"
-#include "vehicle/PhysicalVehicleTemplate.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+#include "vehicle/physics/PhysicalVehicleTemplate.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>

@@ -15,8 +15,8 @@
 #include "race/RaceStandInCar.h"
 #include "race/RaceTestDriver.h"
 #include "race/RaceTrackSession.h"
-#include "vehicle/Vehicle.h"
-#include "vehicle/VehicleDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 #include "race/AppStateRaceStandIn.h"
 #include "race/RaceLoader.h"
 #include "trackside/TracksideTypes.h"
-#include "vehicle/GOPhysicalVehicle.h"
-#include "vehicle/Vehicle.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
 
 namespace {
 

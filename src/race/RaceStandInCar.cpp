@@ -8,9 +8,9 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "level/VoskWaypointSystem.h"
-#include "vehicle/GOPhysicalVehicle.h"
-#include "vehicle/PhysicalVehicle.h"
-#include "vehicle/WheelInfo.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+#include "vehicle/physics/WheelInfo.h"
 
 #include <cmath>
 #include <strings.h>

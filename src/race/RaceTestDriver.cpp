@@ -3,8 +3,8 @@
 
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
-#include "vehicle/PhysicalVehicle.h"
-#include "vehicle/Vehicle.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/PhysicalVehicle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "engine/core/NiPoint3.h"
-#include "vehicle/Vehicle.h"
-#include "vehicle/VehicleDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
 
 #include <cstdint>
 #include <memory>

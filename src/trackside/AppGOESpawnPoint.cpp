@@ -18,8 +18,8 @@
 #include "level/VoskGameObjectPlaceHolder.h"
 #include "level/VoskLevelLog.h"
 #include "physics/PhysicsRay.h"
-#include "vehicle/Vehicle.h"
-#include "vehicle/VehicleDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
 
 #include <cfloat>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "foundation/VoskCompare.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "physics/PhysicalObject.h"
-#include "vehicle/Vehicle.h"
+#include "vehicle/core/Vehicle.h"
 
 namespace {
 

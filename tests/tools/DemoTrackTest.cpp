@@ -31,13 +31,13 @@
 #include "race/RaceTrackSession.h"
 #include "support/EngineFileFixture.h"
 #include "trackside/TracksideTypes.h"
-#include "vehicle/GOPhysicalVehicle.h"
-#include "vehicle/PhysicalVehicle.h"
-#include "vehicle/PhysicsDataLibrary.h"
-#include "vehicle/VehicleCarSystem.h"
-#include "vehicle/VehicleDriveTrain.h"
-#include "vehicle/VoskCarSoundLayerSet.h"
-#include "vehicle/WheelInfo.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
+#include "vehicle/physics/VehicleCarSystem.h"
+#include "vehicle/physics/VehicleDriveTrain.h"
+#include "vehicle/physics/VoskCarSoundLayerSet.h"
+#include "vehicle/physics/WheelInfo.h"
 
 #include <gtest/gtest.h>
 

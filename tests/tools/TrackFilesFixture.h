@@ -13,7 +13,7 @@
 #include "race/RaceTrackSession.h"
 #include "support/EngineFileFixture.h"
 #include "trackside/TracksideTypes.h"
-#include "vehicle/PhysicsDataLibrary.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "level/VoskSpecularInfo.h"
 #include "race/RaceTrackSession.h"
 #include "support/EngineFileFixture.h"
-#include "vehicle/PhysicsDataLibrary.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "trackside/VGOTriggerVehicle.h"
 #include "trackside/VoskGameObjectTrigger.h"
 #include "trackside/VoskGameObjectWater.h"
-#include "vehicle/PhysicsDataLibrary.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "support/EngineFileFixture.h"
-#include "vehicle/Vehicle.h"
-#include "vehicle/VehicleDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
 
 #include <filesystem>
 #include <string>

@@ -6,8 +6,8 @@
 #include "level/EntityTestSupport.h"
 #include "physics/PhysicalSurface.h"
 #include "support/EngineFileFixture.h"
-#include "vehicle/PhysicsDataLibrary.h"
-#include "vehicle/Vehicle.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
 
 // A car built from a model node (a hull and four wheel nodes) on a floor, in
 // a temporary data folder without car files (built-in tuning).

@@ -1,0 +1,561 @@
+// The vehicle parameter sets (see PhysicsDataLibrary.h).
+#include "vehicle/physics/PhysicsDataLibrary.h"
+
+#include "app/frame/AppDataPath.h"
+#include "app/frame/AppShutdownHooks.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+bool PhysicsTraceEnabled = false;
+
+namespace {
+
+CPhysicsDataLibrary* g_pkLibrary = nullptr;
+
+const char* const kCurveSections[3] = {"SPLINE_FRONTWHEELFRICTION", "SPLINE_REARWHEELFRICTION",
+                                       "SPLINE_ENGINEPOWER"};
+
+struct SKey {
+    const char* section;
+    const char* key;
+    float defaultValue;
+};
+
+// The car-file keys in reading order.
+const SKey kKeys[] = {
+    {"GENERAL", "Mass", 0},
+    {"GENERAL", "CenterMassX", 0},
+    {"GENERAL", "CenterMassY", 0},
+    {"GENERAL", "CenterMassZ", 0},
+    {"GENERAL", "MaxSteerLo", 0},
+    {"GENERAL", "MaxSteerHi", 0},
+    {"GENERAL", "MaxTurboBoostFactor", 1.0f},
+    {"GENERAL", "MaxSteerAngleLo", 0},
+    {"GENERAL", "MaxSteerAngleHi", 0},
+    {"GENERAL", "MinSteerAngleLo", 0},
+    {"GENERAL", "MinSteerAngleHi", 0},
+    {"GENERAL", "BodyExtraG", 0},
+    {"GENERAL", "FrontBrake", 0},
+    {"GENERAL", "RearBrake", 0},
+    {"GENERAL", "HandBrake", 0},
+    {"GENERAL", "DownforceA", 0},
+    {"GENERAL", "DownforceB", 0},
+    {"GENERAL", "DfOffset", 0},
+    {"GENERAL", "MinWheelD", 0},
+    {"GENERAL", "MaxWheelD", 0},
+    {"GENERAL", "GraphWheelOff", 0},
+    {"GENERAL", "StableWheelPos", 0},
+    {"GENERAL", "InertiaX", 0},
+    {"GENERAL", "InertiaY", 0},
+    {"GENERAL", "InertiaZ", 0},
+    {"GENERAL", "SteeringParamA", 0},
+    {"GENERAL", "SteeringParamB", 0},
+    {"GENERAL", "SteeringParamC", 0},
+    {"GENERAL", "SteeringParamD", 0},
+    {"ENGINEDATA", "EngineHP", 0},
+    {"ENGINEDATA", "MaxRPM", 0},
+    {"ENGINEDATA", "MinRPM", 0},
+    {"ENGINEDATA", "MaxSpeed", 0},
+    {"ENGINEDATA", "MaxRevSpeed", 0},
+    {"ENGINEDATA", "AxleTorqueRatio", 0},
+    {"ENGINEDATA", "AxleRatio", 0},
+    {"ENGINEDATA", "LowSpeedRatio", 0},
+    {"ENGINEDATA", "HighSpeedRatio", 0},
+    {"ENGINEDATA", "StartChangeRatio", 0},
+    {"ENGINEDATA", "StopChangeRatio", 0},
+    {"WHEELDATA", "FwheelParA", 0},
+    {"WHEELDATA", "FwheelParB", 0},
+    {"WHEELDATA", "FwheelParC", 0},
+    {"WHEELDATA", "FwheelParD", 0},
+    {"WHEELDATA", "FwheelFactor", 0},
+    {"WHEELDATA", "RwheelParA", 0},
+    {"WHEELDATA", "RwheelParB", 0},
+    {"WHEELDATA", "RwheelParC", 0},
+    {"WHEELDATA", "RwheelParD", 0},
+    {"WHEELDATA", "RwheelFactor", 0},
+    {"WHEELDATA", "WheelRadius", 0},
+    {"WHEELDATA", "FWheelFricFactor", 0},
+    {"WHEELDATA", "RWheelFricFactor", 0},
+    {"WHEELDATA", "FWheelFricOffset", 0},
+    {"WHEELDATA", "RWheelFricOffset", 0},
+    {"SUSPENSION", "FwheelSpringConst", 0},
+    {"SUSPENSION", "FwheelDampening", 0},
+    {"SUSPENSION", "FwheelStabilizer", 0},
+    {"SUSPENSION", "RwheelSpringConst", 0},
+    {"SUSPENSION", "RwheelDampening", 0},
+    {"SUSPENSION", "RwheelStabilizer", 0},
+    {"CLIPPING", "RotClipSpeedX", 0},
+    {"CLIPPING", "RotClipSpeedY", 0},
+    {"CLIPPING", "RotClipSpeedZ", 0},
+    {"CLIPPING", "RotClipAccelX", 0},
+    {"CLIPPING", "RotClipAccelY", 0},
+    {"CLIPPING", "RotClipAccelZ", 0},
+    {"CLIPPING", "TransClipSpeedX", 0},
+    {"CLIPPING", "TransClipSpeedY", 0},
+    {"CLIPPING", "TransClipSpeedZ", 0},
+    {"CLIPPING", "TransClipAccelX", 0},
+    {"CLIPPING", "TransClipAccelY", 0},
+    {"CLIPPING", "TransClipAccelZ", 0},
+    {"CLIPPING", "TorquePitchFactor", 0},
+    {"CLIPPING", "TorqueRollFactor", 0},
+    {"CLIPPING", "TorqueYawFactor", 0},
+    {"GEARBOXDATA", "GearCount", 0},
+};
+
+void OpenByPath(CVoskRCPtr<CVoskIniFile>& out, const VoskString& name, const char* kind)
+{
+    if (!IsSafeDataFileName(name.GetChars())) {
+        VoskLogDebug(VoskString::Format("Physics data: file name '%s' leaves the data folders; read as empty",
+                                        name.GetChars())
+                         .GetChars());
+        out = CVoskRCPtr<CVoskIniFile>(new CVoskIniFile(name));
+        return;
+    }
+    OpenIniFile(out, name, kind);
+}
+
+} // namespace
+
+bool IsSafeDataFileName(const char* name)
+{
+    if (!name)
+        return false;
+    if (name[0] == '/' || name[0] == '\\' || std::strchr(name, ':'))
+        return false;
+    for (const char* p = name; *p; ++p)
+        if (p[0] == '.' && p[1] == '.' && (p == name || p[-1] == '/' || p[-1] == '\\') &&
+            (p[2] == 0 || p[2] == '/' || p[2] == '\\'))
+            return false;
+    return true;
+}
+
+// Trace --------------------------------------------------------------------------
+
+void CPhysicsTraceFile::Open()
+{
+    m_iLines = 0;
+    m_pkFile = std::fopen(m_kPath.GetChars(), "a+");
+    if (!m_pkFile)
+        m_bMayOpen = false;
+}
+
+void CPhysicsTraceFile::Close()
+{
+    if (m_pkFile)
+        std::fclose(m_pkFile);
+    m_pkFile = nullptr;
+}
+
+void CPhysicsTraceFile::WriteLine(const char* text)
+{
+    if (!PhysicsTraceEnabled)
+        return;
+    if (!m_pkFile && m_bMayOpen)
+        Open();
+    if (!m_pkFile)
+        return;
+    std::fprintf(m_pkFile, "%s\n", text);
+    if (++m_iLines > 10) {
+        Close();
+        m_iLines = 0;
+    }
+}
+
+// Levels ----------------------------------------------------------------------------
+
+CPhysicsDataLevel::~CPhysicsDataLevel()
+{
+    for (CPhysicsDataElement* e : m_kElements)
+        delete e;
+}
+
+namespace {
+
+// FNV-1a over the section, a separator and the key.
+std::uint32_t ElementHash(const char* section, const char* key)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char* p = section; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    h = (h ^ 0xFFu) * 16777619u;
+    for (const char* p = key; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return h;
+}
+
+} // namespace
+
+const CPhysicsDataElement* CPhysicsDataLevel::FindElement(const char* section, const char* key) const
+{
+    // An open-addressed table of element numbers by name hash, at most half
+    // full; rebuilt when elements were added since (they are only appended).
+    // Entries hold number + 1, 0 is empty. Probing meets an earlier element of
+    // a name before a later one, so the first element of a name wins.
+    const std::uint32_t n = m_kElements.GetSize();
+    if (m_uiIndexed != n) {
+        std::size_t size = 16;
+        while (size < 2u * n)
+            size *= 2;
+        m_kTable.assign(size, 0u);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const CPhysicsDataElement* e = m_kElements[i];
+            std::size_t slot = ElementHash(e->m_kSection.GetChars(), e->m_kKey.GetChars()) & (size - 1);
+            while (m_kTable[slot] != 0)
+                slot = (slot + 1) & (size - 1);
+            m_kTable[slot] = i + 1;
+        }
+        m_uiIndexed = n;
+    }
+    const std::size_t mask = m_kTable.size() - 1;
+    for (std::size_t slot = ElementHash(section, key) & mask; m_kTable[slot] != 0; slot = (slot + 1) & mask) {
+        const CPhysicsDataElement* e = m_kElements[m_kTable[slot] - 1];
+        if (std::strcmp(e->m_kKey.GetChars(), key) == 0 &&
+            std::strcmp(e->m_kSection.GetChars(), section) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+float CPhysicsDataLevel::GetValueOr(const char* section, const char* key, float defaultValue) const
+{
+    const CPhysicsDataElement* e = FindElement(section, key);
+    return e ? e->m_fValue : defaultValue;
+}
+
+// Sets ------------------------------------------------------------------------------
+
+CPhysicsDataSet::CPhysicsDataSet(const VoskString& carName) : m_kCarName(carName)
+{
+    std::memset(m_akCurves, 0, sizeof(m_akCurves));
+    m_kTrace.m_kPath = VoskString::Format("PhysicsDebug\\%s_out.txt", carName.GetChars());
+}
+
+CPhysicsDataSet::~CPhysicsDataSet()
+{
+    for (CPhysicsDataLevel* level : m_kLevels)
+        delete level;
+    for (CPhysicalVehicleTemplate* t : m_kTemplates)
+        delete t;
+}
+
+void CPhysicsDataSet::Trace(const char* text)
+{
+    if (!PhysicsTraceEnabled)
+        return;
+    m_kTrace.WriteLine(text);
+}
+
+bool CPhysicsDataSet::ReadUpgradeDataFromFile(const VoskString& carName, CVoskIniFile* meta)
+{
+    CVoskIniSection* section = meta ? meta->FindSection(carName.GetChars()) : nullptr;
+    if (!section) {
+        VoskLogDebug(
+            VoskString::Format("Physics data: no section [%s] in metaphysics.ini", carName.GetChars())
+                .GetChars());
+        m_iLevelCount = 0;
+        return true;
+    }
+    const int count = section->GetOrAddInt("numupgrades", 0);
+    m_iLevelCount = std::clamp(count, 0, int(kMaxLevels));
+    if (count != m_iLevelCount)
+        VoskLogDebug(VoskString::Format("Physics data: [%s] numupgrades %d limited to %d", carName.GetChars(),
+                                        count, m_iLevelCount)
+                         .GetChars());
+    // The files stay open until the templates are built: the curves are read
+    // from them again, and a file nobody holds would be parsed a second time.
+    CVoskArray<CVoskRCPtr<CVoskIniFile>> open;
+    for (int i = 0; i < m_iLevelCount; ++i) {
+        const VoskString name =
+            section->GetOrAddString(VoskString::Format("%s%d", "upgrade", i).GetChars(), "");
+        Trace(
+            VoskString::Format(">>CPhysicsDataSet::ReadUpgradeDataFromFile: %s", name.GetChars()).GetChars());
+        CVoskRCPtr<CVoskIniFile> file;
+        m_kLevels.Add(ReadLevelFile(name, file));
+        open.Add(file);
+    }
+    // The curves are read per level from the same file names.
+    for (int i = 0; i < m_iLevelCount; ++i)
+        m_kLevelFiles.Add(section->GetOrAddString(VoskString::Format("upgrade%d", i).GetChars(), ""));
+    BuildTemplates();
+    return true;
+}
+
+void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, const char* section,
+                                const char* key, float defaultValue)
+{
+    CVoskIniSection* s = file->GetSection(section);
+    float value = defaultValue;
+    if (s) {
+        // The default's text is made only for a key that is missing.
+        CVoskIniEntry* entry = s->FindEntry(key);
+        if (!entry)
+            entry = s->GetEntry(key, VoskString::Format("%f", double(defaultValue)).GetChars());
+        value = entry ? entry->GetFloat() : defaultValue;
+    }
+    if (!std::isfinite(value)) {
+        VoskLogDebug(VoskString::Format("Physics data: [%s] level %u [%s] %s is not a number; %f used",
+                                        m_kCarName.GetChars(), m_kLevels.GetSize(), section, key,
+                                        double(defaultValue))
+                         .GetChars());
+        value = defaultValue;
+    }
+    if (PhysicsTraceEnabled)
+        Trace(VoskString::Format("Loading [%s], %s, %f", section, key, double(value)).GetChars());
+    level->m_kElements.Add(new CPhysicsDataElement(section, key, value));
+    ++level->m_iValueCount;
+}
+
+CPhysicsDataLevel* CPhysicsDataSet::ReadLevelFile(const VoskString& name, CVoskRCPtr<CVoskIniFile>& file)
+{
+    auto* level = new CPhysicsDataLevel(m_kCarName);
+    Trace("===================================================================");
+    Trace(VoskString::Format("===> %s", name.GetChars()).GetChars());
+    // Kinds "Vehicle" and "vehicle" name one folder; one spelling for every
+    // car file, so that the curves below find the file already parsed.
+    OpenByPath(file, name, "vehicle");
+    if (!file.IsValid())
+        file = CVoskRCPtr<CVoskIniFile>(new CVoskIniFile(name));
+    for (const SKey& k : kKeys)
+        LoadValue(level, file.Get(), k.section, k.key, k.defaultValue);
+    // The gear ratios: at most the eight the template holds.
+    CVoskIniSection* gearbox = file->GetSection("GEARBOXDATA");
+    const float raw = std::strtof(gearbox->GetOrAddString("GearCount", "0").GetChars(), nullptr);
+    const int gears =
+        std::isfinite(raw) ? int(std::clamp(raw, 0.0f, float(CPhysicalVehicleTemplate::kMaxGears))) : 0;
+    for (int i = 0; i < gears; ++i)
+        LoadValue(level, file.Get(), "GEARBOXDATA", VoskString::Format("%s%d", "Gear", i).GetChars(), 0.0f);
+    return level;
+}
+
+void CPhysicsDataSet::BuildTemplates()
+{
+    for (CPhysicalVehicleTemplate* t : m_kTemplates)
+        delete t;
+    m_kTemplates.RemoveAll();
+    for (std::uint32_t i = 0; i < m_kLevels.GetSize(); ++i) {
+        auto* t = new CPhysicalVehicleTemplate();
+        ApplyToTemplate(std::int32_t(i), *t);
+        m_kTemplates.Add(t);
+    }
+}
+
+void CPhysicsDataSet::LoadCurves(std::int32_t level)
+{
+    std::memset(m_akCurves, 0, sizeof(m_akCurves));
+    if (level < 0 || std::uint32_t(level) >= m_kLevelFiles.GetSize())
+        return;
+    CVoskRCPtr<CVoskIniFile> file;
+    OpenByPath(file, m_kLevelFiles[std::uint32_t(level)], "vehicle");
+    if (!file.IsValid())
+        return;
+    for (int c = 0; c < 3; ++c) {
+        CVoskIniSection* section = file->GetSection(kCurveSections[c]);
+        section->GetOrAddInt("numpoints", 0);
+        static const char* const kPointKeys[CPhysicalVehicleTemplate::kCurvePoints] = {
+            "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        static_assert(CPhysicalVehicleTemplate::kCurvePoints == 10, "one key per curve point");
+        for (int i = 0; i < CPhysicalVehicleTemplate::kCurvePoints; ++i) {
+            CVoskIniEntry* entry = section->GetEntry(kPointKeys[i], "0.0");
+            if (!entry || entry->GetListCount() != 2)
+                continue;
+            const float x = entry->GetListFloat(0), y = entry->GetListFloat(1);
+            if (std::isfinite(x) && std::isfinite(y))
+                m_akCurves[c][i] = {x, y};
+        }
+    }
+}
+
+const CPhysicsDataLevel* CPhysicsDataSet::GetLevel(std::int32_t level) const
+{
+    return level >= 0 && std::uint32_t(level) < m_kLevels.GetSize() ? m_kLevels[std::uint32_t(level)]
+                                                                    : nullptr;
+}
+
+CPhysicalVehicleTemplate* CPhysicsDataSet::GetTemplate(std::int32_t level) const
+{
+    return level >= 0 && std::uint32_t(level) < m_kTemplates.GetSize() ? m_kTemplates[std::uint32_t(level)]
+                                                                       : nullptr;
+}
+
+float CPhysicsDataSet::GetValue(std::int32_t level, const char* section, const char* key, float defaultValue)
+{
+    const CPhysicsDataLevel* l = level < m_iLevelCount ? GetLevel(level) : nullptr;
+    const CPhysicsDataElement* e = l ? l->FindElement(section, key) : nullptr;
+    if (e) {
+        Trace(VoskString::Format("CPhysicsDataSet::GetValue for [%s][%d] %s : %f", section, level, key,
+                                 double(e->m_fValue))
+                  .GetChars());
+        return e->m_fValue;
+    }
+    Trace(VoskString::Format("Unable to find value or [%s][%d] %s", section, level, key).GetChars());
+    return defaultValue;
+}
+
+bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTemplate& t)
+{
+    const CPhysicsDataLevel* l = GetLevel(level);
+    if (!l)
+        return false;
+    auto v = [l](const char* section, const char* key) { return l->GetValueOr(section, key, 0.0f); };
+    // A value the physics divides by or builds the body from must be positive:
+    // otherwise the built-in value, with a note naming the car, level and key.
+    auto positive = [&](const char* section, const char* key, float builtIn) {
+        const float value = v(section, key);
+        if (value > 0.0f)
+            return value;
+        VoskLogDebug(VoskString::Format("Physics data: [%s] level %d [%s] %s = %f is not positive; %f used",
+                                        m_kCarName.GetChars(), level, section, key, double(value),
+                                        double(builtIn))
+                         .GetChars());
+        return builtIn;
+    };
+    t.m_fMass = positive("GENERAL", "Mass", 1500.0f);
+    const CPhysicsDataElement* ix = l->FindElement("GENERAL", "InertiaX");
+    const CPhysicsDataElement* iy = l->FindElement("GENERAL", "InertiaY");
+    const CPhysicsDataElement* iz = l->FindElement("GENERAL", "InertiaZ");
+    if (ix && iy && iz && ix->m_fValue != 0.0f && iy->m_fValue != 0.0f && iz->m_fValue != 0.0f) {
+        t.m_iInertiaMode = 2;
+        t.m_kInertia = NiPoint3(ix->m_fValue, iy->m_fValue, iz->m_fValue);
+    } else {
+        t.m_iInertiaMode = 1;
+        t.m_kInertia = NiPoint3(1.0f, 1.8f, 1.7f);
+    }
+    t.m_fLinearDamping = 0.05f;
+    t.m_kRotationDamping = NiPoint3(1.2f, 1.0f, 1.05f);
+    t.m_bCollisionDetection = true;
+    t.m_kMassCenterShift =
+        NiPoint3(v("GENERAL", "CenterMassX"), v("GENERAL", "CenterMassY"), v("GENERAL", "CenterMassZ"));
+    t.m_fMaxSteerLo = v("GENERAL", "MaxSteerLo");
+    t.m_fMaxSteerHi = v("GENERAL", "MaxSteerHi");
+    t.m_fMaxTurboBoostFactor = std::clamp(l->GetValueOr("GENERAL", "MaxTurboBoostFactor", 1.0f), 1.0f, 5.0f);
+    t.m_fMaxSteerAngleLo = v("GENERAL", "MaxSteerAngleLo");
+    t.m_fMaxSteerAngleHi = v("GENERAL", "MaxSteerAngleHi");
+    t.m_fMinSteerAngleLo = v("GENERAL", "MinSteerAngleLo");
+    t.m_fMinSteerAngleHi = v("GENERAL", "MinSteerAngleHi");
+    t.m_fBodyExtraG = v("GENERAL", "BodyExtraG");
+    t.m_fFrontBrake = v("GENERAL", "FrontBrake");
+    t.m_fRearBrake = v("GENERAL", "RearBrake");
+    t.m_fHandBrake = v("GENERAL", "HandBrake");
+    t.m_fDfOffset = v("GENERAL", "DfOffset");
+    const char* params[4] = {"SteeringParamA", "SteeringParamB", "SteeringParamC", "SteeringParamD"};
+    for (int i = 0; i < 4; ++i)
+        t.m_afSteeringParam[i] = v("GENERAL", params[i]);
+    t.m_fEngineHP = v("ENGINEDATA", "EngineHP");
+    t.m_fMaxRPM = positive("ENGINEDATA", "MaxRPM", 5500.0f);
+    t.m_fMinRPM = v("ENGINEDATA", "MinRPM");
+    t.m_fMaxSpeed = positive("ENGINEDATA", "MaxSpeed", 400.0f);
+    t.m_fMaxRevSpeed = v("ENGINEDATA", "MaxRevSpeed");
+    t.m_fAxleTorqueRatio = v("ENGINEDATA", "AxleTorqueRatio");
+    t.m_fAxleRatio = v("ENGINEDATA", "AxleRatio");
+    t.m_fLowSpeedRatio = v("ENGINEDATA", "LowSpeedRatio");
+    t.m_fHighSpeedRatio = v("ENGINEDATA", "HighSpeedRatio");
+    t.m_fStartChangeRatio = v("ENGINEDATA", "StartChangeRatio");
+    t.m_fStopChangeRatio = v("ENGINEDATA", "StopChangeRatio");
+    // Eight ratios exist: the count is held to 0 .. 8.
+    const float gears = v("GEARBOXDATA", "GearCount");
+    t.m_iGearCount = std::isfinite(gears)
+                         ? std::int32_t(std::clamp(gears, 0.0f, float(CPhysicalVehicleTemplate::kMaxGears)))
+                         : 0;
+    for (int i = 0; i < t.m_iGearCount; ++i)
+        t.m_afGearRatios[i] = v("GEARBOXDATA", VoskString::Format("Gear%d", i).GetChars());
+    const float fk = positive("SUSPENSION", "FwheelSpringConst", 80000.0f);
+    const float rk = positive("SUSPENSION", "RwheelSpringConst", 80000.0f);
+    const float fd = v("SUSPENSION", "FwheelDampening"), rd = v("SUSPENSION", "RwheelDampening");
+    for (int i = 0; i < 4; ++i) {
+        t.m_afSpringConstant[i] = i < 2 ? fk : rk;
+        t.m_afReboundDampening[i] = i < 2 ? fd : rd;
+        t.m_afCompressionDampening[i] = 0.8f * t.m_afReboundDampening[i];
+        t.m_afMaxBodyForce[i] = 80000.0f;
+    }
+    t.m_afStabilizer[0] = v("SUSPENSION", "FwheelStabilizer");
+    t.m_afStabilizer[1] = v("SUSPENSION", "RwheelStabilizer");
+    const char* tyre[10] = {"FwheelParA", "FwheelParB", "FwheelParC", "FwheelParD", "FwheelFactor",
+                            "RwheelParA", "RwheelParB", "RwheelParC", "RwheelParD", "RwheelFactor"};
+    for (int i = 0; i < 10; ++i)
+        t.m_afTyre[i] = v("WHEELDATA", tyre[i]);
+    t.m_fFWheelFricFactor = v("WHEELDATA", "FWheelFricFactor");
+    t.m_fRWheelFricFactor = v("WHEELDATA", "RWheelFricFactor");
+    t.m_fFWheelFricOffset = v("WHEELDATA", "FWheelFricOffset");
+    t.m_fRWheelFricOffset = v("WHEELDATA", "RWheelFricOffset");
+    t.m_fDownforceA = v("GENERAL", "DownforceA");
+    t.m_fDownforceB = v("GENERAL", "DownforceB");
+    const char* clip[12] = {"TransClipSpeedX", "TransClipSpeedY", "TransClipSpeedZ", "TransClipAccelX",
+                            "TransClipAccelY", "TransClipAccelZ", "RotClipSpeedX",   "RotClipSpeedY",
+                            "RotClipSpeedZ",   "RotClipAccelX",   "RotClipAccelY",   "RotClipAccelZ"};
+    for (int i = 0; i < 12; ++i)
+        t.m_afClip[i] = v("CLIPPING", clip[i]);
+    t.m_fTorquePitchFactor = v("CLIPPING", "TorquePitchFactor");
+    t.m_fTorqueRollFactor = v("CLIPPING", "TorqueRollFactor");
+    t.m_fTorqueYawFactor = v("CLIPPING", "TorqueYawFactor");
+    LoadCurves(level);
+    std::copy(m_akCurves[0], m_akCurves[0] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akFrontFriction);
+    std::copy(m_akCurves[1], m_akCurves[1] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akRearFriction);
+    std::copy(m_akCurves[2], m_akCurves[2] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akEnginePower);
+    return true;
+}
+
+// Library -----------------------------------------------------------------------------
+
+CPhysicsDataLibrary::~CPhysicsDataLibrary()
+{
+    for (CPhysicsDataSet* set : m_kSets)
+        delete set;
+}
+
+void CPhysicsDataLibrary::Initialize()
+{
+    Load();
+    m_bLoaded = true;
+}
+
+CPhysicsDataSet* CPhysicsDataLibrary::FindSet(const char* name) const
+{
+    for (CPhysicsDataSet* set : m_kSets)
+        if (std::strcmp(set->GetCarName().GetChars(), name) == 0)
+            return set;
+    return nullptr;
+}
+
+void CPhysicsDataLibrary::Load()
+{
+    CVoskRCPtr<CVoskIniFile> meta;
+    OpenIniFile(meta, VoskString("metaphysics.ini"), "vehicle");
+    if (!meta.IsValid())
+        return;
+    CVoskIniSection* vehicles = meta->GetSection("VEHICLES");
+    const int count = vehicles->GetOrAddInt("count", 0);
+    for (int i = 0; i < count && i < 65535; ++i) {
+        const VoskString name = vehicles->GetOrAddString(VoskString::Format("%d", i).GetChars(), "0");
+        if (FindSet(name.GetChars()))
+            continue;
+        auto* set = new CPhysicsDataSet(name);
+        set->ReadUpgradeDataFromFile(name, meta.Get());
+        m_kSets.Add(set);
+    }
+}
+
+CPhysicsDataLibrary* CPhysicsDataLibrary::GetInstance() { return g_pkLibrary; }
+
+CPhysicsDataLibrary* CPhysicsDataLibrary::GetOrCreate()
+{
+    if (!g_pkLibrary) {
+        // Released at the application's shut-down (or by a direct destroy first).
+        AddAppShutdownHook(&DestroyPhysicsDataLibrary);
+        g_pkLibrary = new CPhysicsDataLibrary();
+        g_pkLibrary->Load();
+        g_pkLibrary->SetLoaded();
+    }
+    return g_pkLibrary;
+}
+
+void DestroyPhysicsDataLibrary()
+{
+    delete g_pkLibrary;
+    g_pkLibrary = nullptr;
+}

@@ -1,0 +1,344 @@
+// The vehicle game object: repairs, respawns on the level's waypoints, water
+// and dust marks, the controller strategy's limits, and a car built from a
+// model node that drives on a floor.
+#include "vehicle/core/Vehicle.h"
+#include "../VehicleLevelFixture.h"
+#include "app/frame/AppShutdownHooks.h"
+#include "effects/GlowableObject.h"
+#include "level/EntityTestSupport.h"
+#include "level/VoskWaypointSystem.h"
+#include "physics/PhysicalSurface.h"
+#include "support/EngineFileFixture.h"
+#include "vehicle/core/VehicleControllerStrategy.h"
+#include "vehicle/core/VehicleDriver.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
+#include "vehicle/physics/PhysicalRealWheelController.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(VehicleTest, RepairClampsAndMarksTheTotalLossAtOne)
+{
+    struct Case {
+        float damage, amount, expected;
+        bool loss;
+    };
+    const Case cases[] = {
+        {0.5f, 0.2f, 0.3f, false}, {0.1f, 0.5f, 0.0f, false}, {0.5f, -0.4f, 0.9f, false},
+        {0.5f, -0.5f, 1.0f, true}, {0.5f, -3.0f, 1.0f, true}, {0.0f, 0.0f, 0.0f, false},
+        {0.4f, kNaN, 0.4f, false},
+    };
+    for (const Case& c : cases) {
+        CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
+        auto* car = static_cast<CVehicle*>(hold.Get());
+        car->EnableDamage();
+        car->GetDamage()->m_fDamage = c.damage;
+        car->Repair(c.amount);
+        EXPECT_FLOAT_EQ(car->GetDamage()->m_fDamage, c.expected) << c.damage << " - " << c.amount;
+        EXPECT_EQ(car->GetDamage()->m_ucTotalLoss != 0, c.loss) << c.damage << " - " << c.amount;
+    }
+    // Without a damage record a repair does nothing.
+    CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
+    auto* car = static_cast<CVehicle*>(hold.Get());
+    car->Repair(0.5f);
+    EXPECT_EQ(car->GetDamage(), nullptr);
+}
+
+TEST(VehicleTest, SurfaceMarksChangeOnlyWhenAWheelDiffers)
+{
+    CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
+    auto* car = static_cast<CVehicle*>(hold.Get());
+    EXPECT_FALSE(car->HaveWheelMarksChanged());
+    car->SetInWater(false);
+    EXPECT_FALSE(car->HaveWheelMarksChanged()) << "already dry";
+    car->SetInWater(true);
+    EXPECT_TRUE(car->HaveWheelMarksChanged());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(car->GetWheelMarks(i).m_ucWater, 1);
+    car->ClearWheelMarksChanged();
+    car->SetSurfaceSound(true);
+    EXPECT_FALSE(car->HaveWheelMarksChanged()) << "no wheel differs";
+    car->SetInDust(true);
+    EXPECT_TRUE(car->HaveWheelMarksChanged());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(car->GetWheelMarks(i).m_ucDust, 1);
+        EXPECT_EQ(car->GetWheelMarks(i).m_ucWater, 1) << "the water mark stays";
+    }
+    car->ClearWheelMarksChanged();
+    car->SetSurfaceSoundOff(true);
+    EXPECT_FALSE(car->HaveWheelMarksChanged());
+    car->SetSurfaceSoundOff(false);
+    EXPECT_TRUE(car->HaveWheelMarksChanged());
+}
+
+TEST(VehicleTest, NitroStaysBetweenZeroAndOne)
+{
+    CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
+    auto* car = static_cast<CVehicle*>(hold.Get());
+    car->SetNitro(1.4f);
+    EXPECT_FLOAT_EQ(car->GetNitro(), 1.0f);
+    car->SetNitro(-0.2f);
+    EXPECT_FLOAT_EQ(car->GetNitro(), 0.0f);
+    car->SetNitro(kNaN);
+    EXPECT_FLOAT_EQ(car->GetNitro(), 0.0f);
+}
+
+TEST(VehicleTest, ControllerStrategyLimitsEveryValue)
+{
+    struct Case {
+        float in, low, high, rest;
+        float SVehicleControls::*field;
+    };
+    const Case cases[] = {
+        {3.0f, -1.0f, 1.0f, 0.0f, &SVehicleControls::m_fSteering},
+        {-2.0f, -1.0f, 1.0f, 0.0f, &SVehicleControls::m_fAssist},
+        {-0.5f, 0.0f, 1.0f, 0.0f, &SVehicleControls::m_fFastTurn},
+        {1.5f, 0.0f, 1.0f, 0.0f, &SVehicleControls::m_fThrottle},
+        {2.0f, 0.0f, 1.0f, 1.0f, &SVehicleControls::m_fClutch},
+    };
+    for (const Case& c : cases) {
+        for (float v : {c.in, -c.in, 0.25f, kNaN}) {
+            SVehicleControls controls;
+            controls.*c.field = v;
+            CVehicleControllerStrategy::Clamp(controls);
+            const float expected = std::isnan(v) ? c.rest : std::fmin(std::fmax(v, c.low), c.high);
+            EXPECT_FLOAT_EQ(controls.*c.field, expected) << v;
+        }
+    }
+    SVehicleControls controls;
+    const float brakes[4] = {-1.0f, 0.5f, 7.0f, kNaN};
+    for (int i = 0; i < 4; ++i) {
+        controls.m_afBrake[i] = brakes[i];
+        controls.m_afDriveShare[i] = brakes[3 - i];
+    }
+    controls.m_iGear = 3;
+    controls.m_ucHandbrake = 7;
+    CVehicleControllerStrategy::Clamp(controls);
+    const float expected[4] = {0.0f, 0.5f, 1.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(controls.m_afBrake[i], expected[i]);
+        EXPECT_FLOAT_EQ(controls.m_afDriveShare[i], expected[3 - i]);
+    }
+    EXPECT_EQ(controls.m_iGear, 3);
+    EXPECT_EQ(controls.m_ucHandbrake, 1);
+}
+
+TEST(VehicleTest, StrategySpreadsTheShortRecordOverTheWheels)
+{
+    CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
+    auto* car = static_cast<CVehicle*>(hold.Get());
+    SVehicleControlsSimple& in = car->GetControls();
+    EXPECT_FLOAT_EQ(in.m_fClutch, 1.0f) << "initialised by InitVehicleControls";
+    EXPECT_EQ(in.m_iGear, 1);
+    in.m_fSteering = -4.0f;
+    in.m_fThrottle = 0.7f;
+    in.m_fBrake = 3.0f;
+    in.m_iGear = 2;
+    car->ApplyControls(1.0f / 60.0f); // no physics: only the strategy runs
+    const SVehicleControls& out = car->GetFullControls();
+    EXPECT_FLOAT_EQ(out.m_fSteering, -1.0f);
+    EXPECT_FLOAT_EQ(out.m_fThrottle, 0.7f);
+    EXPECT_EQ(out.m_iGear, 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(out.m_afBrake[i], 1.0f);
+        EXPECT_FLOAT_EQ(out.m_afDriveShare[i], 0.25f);
+    }
+}
+
+// A level with three waypoints along x (0, 100, 200 at y = 50), linked in order.
+class VehicleRespawnTest : public entity_test::EntityLevelTest {
+protected:
+    void SetUp() override
+    {
+        EntityLevelTest::SetUp();
+        CVoskArray<CVoskGameObjectWaypoint*> list;
+        for (int i = 0; i < 3; ++i) {
+            auto* w = new CVoskGameObjectWaypoint;
+            w->m_sNumber = static_cast<std::int16_t>(i);
+            w->m_kPosition = NiPoint3(100.0f * i, 50.0f, 0.0f);
+            list.Add(w);
+        }
+        for (int i = 0; i < 3; ++i) {
+            list[i]->m_pkNext = i < 2 ? list[i + 1] : nullptr;
+            list[i]->m_pkPrev = i > 0 ? list[i - 1] : nullptr;
+        }
+        Level()->GetWaypointSystem()->AdoptWaypoints(list);
+        m_pkNode = level_test::MakeNode("car", nullptr, m_spRoot.Get());
+        m_pkNode->SetTranslate(NiPoint3(190, 40, 0));
+        m_spRoot->Update(0.0f, true);
+        m_pkCar = new CVehicle(VoskString("car"), nullptr);
+        m_pkCar->SetNode(m_pkNode, 1);
+        Level()->AddGameObject(m_pkCar);
+    }
+
+    void Frame()
+    {
+        m_fTime += 1.0f / 60.0f;
+        Level()->Update(level_test::Frame(Level(), m_fTime, 1.0f / 60.0f));
+    }
+
+    NiPoint3 Forward() const { return m_pkNode->GetRotate() * NiPoint3(0, 1, 0); }
+
+    NiNode* m_pkNode = nullptr;
+    CVehicle* m_pkCar = nullptr;
+};
+
+TEST_F(VehicleRespawnTest, RequestIsStoredAndCarriedOutInTheUpdate)
+{
+    m_pkCar->RequestRespawn(1, true);
+    EXPECT_TRUE(m_pkCar->IsRespawnPending());
+    EXPECT_EQ(m_pkCar->GetRespawnWaypoint(), 1);
+    EXPECT_TRUE(m_pkCar->GetRespawnForward());
+    EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 190.0f) << "nothing happens before the update";
+
+    Frame();
+    EXPECT_FALSE(m_pkCar->IsRespawnPending());
+    EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 100.0f);
+    EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().y, 50.0f);
+    EXPECT_GT(m_pkNode->GetTranslate().z, 0.0f) << "put down above the road";
+    EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << "facing the next waypoint";
+    EXPECT_NEAR((m_pkNode->GetRotate() * NiPoint3(0, 0, 1)).z, 1.0f, 1e-5f) << "upright";
+
+    m_pkCar->RequestRespawn(1, false);
+    Frame();
+    EXPECT_NEAR(Forward().x, -1.0f, 1e-5f) << "reversed";
+}
+
+TEST_F(VehicleRespawnTest, NoWaypointGivenTakesTheNearest)
+{
+    // -1 and a number that does not exist both take the nearest waypoint (2,
+    // the last: it faces away from the one before it).
+    for (std::int32_t index : {-1, 7}) {
+        m_pkNode->SetTranslate(NiPoint3(190, 40, 0));
+        m_spRoot->Update(0.0f, true);
+        m_pkCar->RequestRespawn(index, true);
+        Frame();
+        EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 200.0f) << index;
+        EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << index;
+    }
+}
+
+TEST_F(VehicleRespawnTest, WithoutWaypointsTheRequestIsDropped)
+{
+    Level()->GetWaypointSystem()->Clear();
+    m_pkCar->RequestRespawn(0, true);
+    EXPECT_FALSE(m_pkCar->PerformRespawn());
+    EXPECT_FALSE(m_pkCar->IsRespawnPending());
+    EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 190.0f);
+    EXPECT_FALSE(m_pkCar->PerformRespawn()) << "nothing pending";
+}
+
+TEST_F(VehicleLevelTest, ModelBecomesACarThatDrivesForward)
+{
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    NiAVObject* model = car->GetNode();
+    EXPECT_EQ(car->GetLevel(), Level());
+    ASSERT_EQ(car->GetWheelNodeCount(), 4);
+    ASSERT_NE(car->GetPhysicalVehicle(), nullptr);
+    EXPECT_EQ(car->GetPhysicalComponent()->GetCarName(), VoskString("Nobody"));
+    // Wheel positions in the model's space, nested nodes included.
+    int rearLeft = 0;
+    for (int i = 0; i < 4; ++i) {
+        const NiPoint3& p = car->GetPhysicalComponent()->GetWheelPosition(i);
+        rearLeft += p.x == -14.0f && p.y == -22.0f && p.z == -3.0f;
+    }
+    EXPECT_EQ(rearLeft, 1);
+
+    car->GetControls().m_fThrottle = 1.0f;
+    Run(3.0f);
+    EXPECT_GT(model->GetTranslate().y, 5.0f) << "driven forward (y) by its own controls";
+    EXPECT_GT(car->GetVelocity().y, 1.0f) << "metres per second";
+    EXPECT_FLOAT_EQ(car->GetPositionBlock().m_kPosition.y, model->GetWorldTranslate().y);
+    EXPECT_LT(car->GetPositionBlock().m_kPreviousPosition.y, car->GetPositionBlock().m_kPosition.y);
+    EXPECT_FLOAT_EQ(car->GetFullControls().m_fThrottle, 1.0f);
+
+    // The wheel nodes: all spin; the front ones turn right with the steering.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT((car->GetWheelNode(i)->GetRotate() * NiPoint3(0, 0, 1)).z, 0.9999f) << "spun " << i;
+    car->GetControls().m_fSteering = 1.0f;
+    Run(0.5f);
+    for (int i = 0; i < 4; ++i) {
+        const NiPoint3 axle = car->GetWheelNode(i)->GetRotate() * NiPoint3(1, 0, 0);
+        if (car->GetWheelNodeWheel(i) < 2)
+            EXPECT_LT(axle.y, -0.3f) << "front wheel " << i << " turned right";
+        else
+            EXPECT_NEAR(axle.y, 0.0f, 1e-4f) << "rear wheel " << i;
+    }
+}
+
+TEST_F(VehicleLevelTest, RegistrationAddsTypesCreatorAndGlowables)
+{
+    CGlowableObjectInterface::SetFactory(nullptr);
+    RegisterVehicleTypes(Level());
+    EXPECT_NE(Level()->FindType(VoskString("Vehicle")), nullptr);
+    EXPECT_NE(Level()->FindType(VoskString("VehicleDriver")), nullptr);
+    EXPECT_NE(World()->FindCreator("VehicleObject"), nullptr);
+    CVoskRCPtr<CGlowableObjectInterface> glow(CGlowableObjectInterface::Create());
+    EXPECT_TRUE(glow.IsValid()) << "the glowable factory is installed";
+    const std::uint32_t types = Level()->GetTypeRegistry().GetSize();
+    RegisterVehicleTypes(Level()); // twice: nothing doubles
+    EXPECT_EQ(Level()->GetTypeRegistry().GetSize(), types);
+}
+
+TEST_F(VehicleLevelTest, ModelWithoutPhysicsIsRefused)
+{
+    auto* type = new CVehicleType;
+    Level()->RegisterGameObjectType(type);
+    NiNode* model = MakeModel();
+    EXPECT_EQ(type->CreateVehicle(nullptr, VoskString("Nobody"), 0, Level(), nullptr), nullptr);
+    // A level without a physics world cannot hold the car.
+    CVoskRCPtr<CVoskGameLevel> bare(new CVoskGameLevel(false));
+    EXPECT_EQ(type->CreateVehicle(model, VoskString("Nobody"), 0, bare.Get(), nullptr), nullptr);
+}
+
+TEST_F(VehicleLevelTest, ParameterLibraryIsReleasedAtApplicationShutdown)
+{
+    RunAppShutdownHooks();
+    ASSERT_NE(CPhysicsDataLibrary::GetOrCreate(), nullptr);
+    EXPECT_EQ(GetAppShutdownHookCount(), 1u) << "the library hands its release to the shut-down";
+    CPhysicsDataLibrary::GetOrCreate(); // once only
+    EXPECT_EQ(GetAppShutdownHookCount(), 1u);
+    RunAppShutdownHooks();
+    EXPECT_EQ(CPhysicsDataLibrary::GetInstance(), nullptr);
+}
+
+TEST_F(VehicleLevelTest, RealWheelCarsWheelsAnswerForTheVehicle)
+{
+    GlobalPhysicsOptions::GetInstance().m_bRayCastCars = false;
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    auto* real = dynamic_cast<CPhysicalRealWheelController*>(car->GetPhysicalVehicle()->GetCarSystem());
+    ASSERT_NE(real, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(real->GetWheelObject(i), nullptr);
+        EXPECT_EQ(CVoskGameObjectPhysics::GetGameObjectOfBody(real->GetWheelObject(i)->GetBody()), car);
+    }
+    car->GetControls().m_fThrottle = 1.0f;
+    Run(2.0f);
+    EXPECT_GT(car->GetNode()->GetTranslate().y, 5.0f);
+}
+
+TEST_F(VehicleLevelTest, HumanDriverMakesTheCarAHumanPlayers)
+{
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    EXPECT_FALSE(car->IsHumanPlayer());
+    auto* drivers = new CVehicleDriverType;
+    Level()->RegisterGameObjectType(drivers);
+    CAppHumanVehicleDriver* driver = drivers->CreateHumanDriver(car);
+    EXPECT_TRUE(car->IsHumanPlayer());
+    EXPECT_EQ(driver->GetLevel(), Level());
+    EXPECT_EQ(car->GetDriver(), driver);
+    Run(0.1f); // no input manager: the driver lets go of everything
+    EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// The real-wheel car (option "RayCastCars" 0), coarse outcomes only: four
+// wheel bodies on joints carry the built-in car, it drives, steers to the
+// right, brakes and locks its rear wheels, and its wheels go with it.
+#include "VehicleTestWorld.h"
+#include "physics/GlobalPhysicsOptions.h"
+#include "vehicle/physics/PhysicalRealWheelController.h"
+#include "vehicle/physics/WheelInfo.h"
+
+#include <cmath>
+
+namespace {
+
+class RealWheelCarTest : public VehicleWorldTest {
+protected:
+    void SetUp() override
+    {
+        VehicleWorldTest::SetUp();
+        GlobalPhysicsOptions::GetInstance().m_bRayCastCars = false;
+        MakeFloor(20000.0f);
+        m_uiBodiesBefore = m_pkWorld->GetObjectCount();
+        m_pkCar = MakeCar();
+    }
+    void Frame(const SVehicleControls& c)
+    {
+        m_pkCar->UpdateDriving(c, kDt);
+        m_pkWorld->Simulate(kDt);
+    }
+    static SVehicleControls Drive(float throttle, float steering = 0.0f, float brake = 0.0f,
+                                  bool handbrake = false)
+    {
+        SVehicleControls c;
+        c.m_fThrottle = throttle;
+        c.m_fSteering = steering;
+        c.m_iGear = 1;
+        c.m_ucHandbrake = handbrake ? 1 : 0;
+        for (int i = 0; i < 4; ++i) {
+            c.m_afDriveShare[i] = 0.25f;
+            c.m_afBrake[i] = brake;
+        }
+        return c;
+    }
+    NiPoint3 Position()
+    {
+        m_pkCar->FetchMotionState();
+        return m_pkCar->GetPosition();
+    }
+    static constexpr float kDt = 1.0f / 60.0f;
+    CPhysicalVehicle* m_pkCar = nullptr;
+    std::uint32_t m_uiBodiesBefore = 0;
+};
+
+TEST_F(RealWheelCarTest, StandsOnFourWheelBodies)
+{
+    ASSERT_NE(m_pkCar, nullptr);
+    EXPECT_FALSE(m_pkCar->IsRayCast());
+    auto* real = dynamic_cast<CPhysicalRealWheelController*>(m_pkCar->GetCarSystem());
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(m_pkWorld->GetObjectCount(), m_uiBodiesBefore + 5) << "the chassis and four wheels";
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(real->GetWheelObject(i), nullptr);
+        EXPECT_NE(m_pkCar->GetWheelInfo(i)->GetCollisionGroup(), -1) << "a body's group";
+    }
+    const std::int32_t group = m_pkCar->GetWheelInfo(0)->GetCollisionGroup();
+    m_pkCar->SetWheelFlags(0x1000);
+    EXPECT_EQ(m_pkCar->GetWheelInfo(0)->GetCollisionGroup(), group | 0x1000) << "real wheels take the flags";
+
+    const float start = Position().z;
+    for (int i = 0; i < 120; ++i)
+        Frame(Drive(0.0f));
+    EXPECT_GE(m_pkCar->GetWheelsOnGround(), 3);
+    EXPECT_GT(Position().z, 3.0f) << "held up by its wheels";
+    EXPECT_LT(Position().z, start + 1.0f);
+    EXPECT_NEAR(m_pkCar->GetForwardSpeed(), 0.0f, 0.5f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(m_pkCar->GetWheelInfo(i)->GetPosition().z, 5.5f, 2.5f) << i;
+}
+
+TEST_F(RealWheelCarTest, SteersRightDrivesAndBrakes)
+{
+    for (int i = 0; i < 60; ++i)
+        Frame(Drive(0.0f));
+    // Slowly, at full lock to the right: the heading turns right (+x).
+    const NiPoint3 start = Position();
+    for (int i = 0; i < 90; ++i)
+        Frame(Drive(0.3f, 1.0f));
+    const NiPoint3 forward = m_pkCar->GetCarSystem()->GetChassisRotation() * NiPoint3(0, 1, 0);
+    EXPECT_GT(forward.x, 0.05f) << "positive steering turns right";
+    EXPECT_GT(Position().x, start.x);
+
+    for (int i = 0; i < 240; ++i)
+        Frame(Drive(1.0f));
+    const float speed = m_pkCar->GetForwardSpeed();
+    EXPECT_GT(speed, 3.0f) << "driven forward";
+    EXPECT_GT(m_pkCar->GetCarSystem()->GetWheelAngularVelocity(2), 0.0f) << "rolling forward";
+
+    for (int i = 0; i < 240; ++i)
+        Frame(Drive(0.0f, 0.0f, 1.0f));
+    EXPECT_LT(std::fabs(m_pkCar->GetForwardSpeed()), 0.5f * speed) << "braked";
+
+    for (int i = 0; i < 30; ++i)
+        Frame(Drive(0.0f, 0.0f, 0.0f, true));
+    EXPECT_NEAR(m_pkCar->GetCarSystem()->GetWheelAngularVelocity(2), 0.0f, 0.5f)
+        << "the handbrake holds the rear";
+    const NiPoint3 end = Position();
+    EXPECT_TRUE(std::isfinite(end.x + end.y + end.z));
+}
+
+TEST_F(RealWheelCarTest, WheelsGoWithTheCar)
+{
+    // Beamed: the wheels follow the chassis.
+    NiMatrix3 turn;
+    turn.SetRotationZ(1.0f);
+    m_pkCar->BeamTo(NiPoint3(500, 300, 40), turn);
+    for (int i = 0; i < 4; ++i) {
+        const NiPoint3 p = m_pkCar->GetCarSystem()->GetWheelPoint(i) * (1.0f / GetPhysicsUnitScale());
+        EXPECT_LT((p - NiPoint3(500, 300, 40)).Length(), 40.0f) << i;
+    }
+    m_pkWorld->DeleteObject(m_pkCar);
+    delete m_pkCar;
+    m_pkCar = nullptr;
+    EXPECT_EQ(m_pkWorld->GetObjectCount(), m_uiBodiesBefore) << "no wheel body is left behind";
+    m_pkWorld->Simulate(kDt);
+}
+
+} // namespace
