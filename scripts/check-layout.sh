@@ -13,9 +13,9 @@ order=(platform foundation engine app physics level effects vehicle gamedata tra
 status=0
 
 # System and device headers: POSIX and Linux, CPU features, threads, and the
-# device libraries the platform layer wraps. Benchmarks are left out: they
+# device libraries the platform layer wraps (qhull among them). Benchmarks are left out: they
 # measure against reference libraries on purpose.
-system_headers='#[[:space:]]*include[[:space:]]*[<"](unistd\.h|sys/|fcntl\.h|dirent\.h|cpuid\.h|x86intrin\.h|pthread\.h|signal\.h|dlfcn\.h|linux/|SDL|GL/|EGL/|AL/|libav|libsw|sndfile|Bullet|bt[A-Z][A-Za-z]*\.h|LinearMath/)'
+system_headers='#[[:space:]]*include[[:space:]]*[<"](unistd\.h|sys/|fcntl\.h|dirent\.h|cpuid\.h|x86intrin\.h|pthread\.h|signal\.h|dlfcn\.h|linux/|SDL|GL/|EGL/|AL/|libav|libsw|sndfile|Bullet|libqhull|qhull|bt[A-Z][A-Za-z]*\.h|LinearMath/)'
 hits=$(grep -rnE "$system_headers" src tests --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.inl' 2>/dev/null |
        grep -vE '^(src|tests)/platform/')
 if [ -n "$hits" ]; then

@@ -1,10 +1,185 @@
-// What the kit's own files share behind the opaque handles: Bullet's world and
-// bodies for the car systems, and the hook that ends a body's cars with it.
+// What the kit's own files share behind the opaque handles: the records behind
+// PhysicsKit.h's handles, the environment over Bullet's world, the small
+// conversions, and the Bullet objects the car systems reach.
 #pragma once
 
 #include "platform/physics/PhysicsKit.h"
 
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct PhysKitEnvironment;
+struct PhysKitBody;
+
+namespace physkit {
+
+// The margin new hull shapes get (the last collision distance set).
+extern float g_fDefaultMargin;
+
+// Broadphase groups of our own: movable, pinned, unmovable, phantom.
+constexpr int kGroupMovable = btBroadphaseProxy::DefaultFilter;
+constexpr int kGroupPinned = btBroadphaseProxy::KinematicFilter;
+constexpr int kGroupStatic = btBroadphaseProxy::StaticFilter;
+constexpr int kGroupPhantom = btBroadphaseProxy::SensorTrigger;
+constexpr int kAll = btBroadphaseProxy::AllFilter;
+
+inline bool Finite3(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+inline btVector3 V(const float* v) { return btVector3(v[0], v[1], v[2]); }
+inline void Out(const btVector3& v, float* out)
+{
+    out[0] = v.x();
+    out[1] = v.y();
+    out[2] = v.z();
+}
+inline btMatrix3x3 M(const float* r)
+{
+    return btMatrix3x3(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8]);
+}
+inline void Out(const btMatrix3x3& m, float* out)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i * 3 + j] = m[i][j];
+}
+
+} // namespace physkit
+
+struct PhysKitShape {
+    btCollisionShape* m_pkShape = nullptr;
+    bool m_bSoup = false;
+    std::vector<float> m_kVertices;
+    std::vector<int> m_kIndices;
+    btTriangleIndexVertexArray* m_pkMesh = nullptr;
+};
+
+struct PhysKitBody {
+    PhysKitEnvironment* m_pkEnv = nullptr;
+    btRigidBody* m_pkRigid = nullptr;
+    btPairCachingGhostObject* m_pkGhost = nullptr;
+    btCollisionShape* m_pkShape = nullptr;      // the shape in use
+    btCollisionShape* m_pkOwnedShape = nullptr; // a sphere or compound of ours
+    btVector3 m_kShift{0, 0, 0};                // centre of mass in the own frame
+    void* m_pvUser = nullptr;
+    void* m_pvMaterial = nullptr;
+    float m_fFriction = 0.5f;
+    std::string m_kNoCollisionGroup;
+    float m_fLinearDamping = 0.0f;
+    float m_afRotationDamping[3] = {0, 0, 0};
+    float m_fMass = 0.0f;
+    btVector3 m_kInertia{0, 0, 0};
+    bool m_bUnmovable = false;
+    bool m_bPinned = false;
+    bool m_bCollision = true;
+    bool m_bDrivable = true;
+    bool m_bLastSleeping = false;
+    // Velocities at the start of the step: a contact reports its impact speed.
+    btVector3 m_kStepLinear{0, 0, 0};
+    btVector3 m_kStepAngular{0, 0, 0};
+    std::vector<PhysKitBody*> m_kInside; // phantoms: bodies touching or inside
+};
+
+struct PhysKitConstraint {
+    PhysKitBody* m_pkBody = nullptr;
+    btGeneric6DofSpring2Constraint* m_pkConstraint = nullptr;
+};
+
+struct PhysKitActuator {
+    PhysKitBody* m_pkBody = nullptr;
+    btVector3 m_kAttach{0, 0, 0};
+    btVector3 m_kForce{0, 0, 0};
+    bool m_bActive = false;
+};
+
+struct PhysKitMotion {
+    PhysKitBody* m_pkBody = nullptr;
+    float m_afGains[4] = {0.5f, 1.5f, 0.0f, 1.5f};
+    btVector3 m_kTargetPosition{0, 0, 0};
+    btQuaternion m_kTargetOrientation{0, 0, 0, 1};
+};
+
+namespace physkit {
+
+struct PairKey {
+    PhysKitBody* a;
+    PhysKitBody* b;
+    bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+};
+struct PairHash {
+    std::size_t operator()(const PairKey& k) const
+    {
+        return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
+    }
+};
+
+class KitDispatcher : public btCollisionDispatcher {
+public:
+    KitDispatcher(btCollisionConfiguration* config, PhysKitEnvironment* env)
+        : btCollisionDispatcher(config), m_pkEnv(env)
+    {
+    }
+    PhysKitEnvironment* m_pkEnv;
+};
+
+class KitPairFilter : public btOverlapFilterCallback {
+public:
+    explicit KitPairFilter(PhysKitEnvironment* env) : m_pkEnv(env) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    PhysKitEnvironment* m_pkEnv;
+};
+
+inline PhysKitBody* BodyOf(const btCollisionObject* object)
+{
+    return object ? static_cast<PhysKitBody*>(object->getUserPointer()) : nullptr;
+}
+
+} // namespace physkit
+
+struct PhysKitEnvironment {
+    PhysKitEnvironment();
+
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                             const btDispatcherInfo& info);
+    static void PreTick(btDynamicsWorld* world, btScalar dt);
+    static void PostTick(btDynamicsWorld* world, btScalar dt);
+    void ReportContacts();
+    void ReportSleep();
+    void ReportPhantoms();
+    void EndContactsOf(PhysKitBody* body);
+    void Readd(PhysKitBody* body);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_pkConfig;
+    std::unique_ptr<physkit::KitDispatcher> m_pkDispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_pkBroadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_pkSolver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_pkWorld;
+    std::unique_ptr<physkit::KitPairFilter> m_pkFilter;
+    std::unique_ptr<btGhostPairCallback> m_pkGhostCallback;
+
+    PhysKitListener* m_pkListener = nullptr;
+    float m_fFixedStep = 1.0f / 60.0f;
+    float m_fMargin = 0.02f;
+    double m_dTime = 0.0;      // time of the last whole step
+    double m_dRequested = 0.0; // all time asked for so far
+    bool m_bStepping = false;
+
+    std::vector<PhysKitBody*> m_kBodies;
+    std::vector<PhysKitBody*> m_kPhantoms;
+    std::vector<PhysKitConstraint*> m_kConstraints;
+    std::vector<PhysKitActuator*> m_kActuators;
+    std::vector<PhysKitMotion*> m_kMotions;
+    std::unordered_map<physkit::PairKey, PhysKitContact, physkit::PairHash> m_kContacts;
+};
 
 btDiscreteDynamicsWorld* PhysKitBulletWorld(PhysKitEnvironment* env);
 btRigidBody* PhysKitBulletBody(PhysKitBody* body);
