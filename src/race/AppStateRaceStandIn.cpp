@@ -262,7 +262,7 @@ void CAppStateRaceStandIn::DoUpdate()
         if (m_bStateLines)
             PrintStateLine();
         PlaceCamera();
-        if (!m_kCaptureFile.IsEmpty() && m_pkClock->GetGameTime() >= m_fCaptureAfter) {
+        if (!m_kCaptureFile.IsEmpty() && m_fRaceSeconds >= m_fCaptureAfter) {
             RequestCapture(m_kCaptureFile, 0.0f);
             m_kCaptureFile = VoskString();
         }
