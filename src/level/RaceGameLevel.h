@@ -73,6 +73,9 @@ public:
     // suffix for 0 and "2" to "4" for 1 to 3).
     std::int32_t GetTimeOfDayIndex() const { return m_iTimeOfDayIndex; }
     void SetTimeOfDayIndex(std::int32_t index) { m_iTimeOfDayIndex = index >= 0 && index <= 3 ? index : 0; }
+    // The race's phase as the drivers see it: 0 before play, 1 racing, 2 over.
+    std::int32_t GetRaceRunning() const { return m_iRaceRunning; }
+    void SetRaceRunning(std::int32_t value) { m_iRaceRunning = value; }
 
     // The race's drivers in entry order, and the human players' among them
     // (the drivers enter and leave themselves). A dead driver's entry reads null.
@@ -90,6 +93,7 @@ private:
     CVoskArray<CVoskGameObjectWeak> m_aDrivers;
     CVoskArray<CVoskGameObjectWeak> m_aHumanDrivers;
     std::int32_t m_iTimeOfDayIndex = 0;
+    std::int32_t m_iRaceRunning = 0;
 };
 
 // The bases of every entity kind of a race level (vehicles, bonus spawn

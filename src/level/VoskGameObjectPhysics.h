@@ -80,6 +80,9 @@ protected:
 void VoskResetFlagBits(bool both);
 std::uint32_t VoskNextFlagBit();
 std::uint32_t VoskNextFlagBitB();
+// The collision-flag allocators back at their first bit (0x800): A, and B
+// too with the flag.
+inline void ResetCollisionFlagAllocators(bool both) { VoskResetFlagBits(both); }
 
 // Prefix test without regard to ASCII case.
 bool VoskStartsWithNoCase(const char* text, const char* prefix);

@@ -30,6 +30,7 @@ void GlobalPhysicsOptions::Read(CVoskIniFile& file)
         m_afGravity[i] = three ? gravity->GetListFloat(i) : defaults[i];
 
     m_bSimulateFixedTimeStep = section->GetOrAddBool("SimulateFixedTimeStep", m_bSimulateFixedTimeStep);
+    m_fSecondAxisTorqueFactor = section->GetOrAddFloat("SecondAxisTorqueFactor", m_fSecondAxisTorqueFactor);
     // A main settings file that exists but could not be read is never
     // overwritten: the player's file stays as it is.
     auto* app = dynamic_cast<CApplication*>(GetApplication());

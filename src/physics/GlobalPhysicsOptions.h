@@ -25,4 +25,7 @@ public:
     float m_fPhysicsFrameRate = 60.0f;
     float m_afGravity[3] = {0.0f, 0.0f, -9.81f};
     float m_fInitializeSimulationTime = -1.0f;
+    // How much the race's catch-up axis of a car's controls (-1 .. 1) scales
+    // its engine torque: by 1 + factor x axis.
+    float m_fSecondAxisTorqueFactor = 0.25f;
 };

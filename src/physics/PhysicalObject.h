@@ -41,6 +41,11 @@ struct CPhysicalCollisionEvent {
     CPhysicalObject* GetCollisionObject1() const { return m_pkObject1; }
     const NiPoint3& GetContactPoint() const { return m_kPoint; }
     float GetRelativeSpeed() const;
+    // The names the vehicle code reads an event by (world units).
+    const NiPoint3& GetCollisionNormal() const { return m_kNormal; }
+    const NiPoint3& GetCollisionVelocity() const { return m_kRelativeVelocity; }
+    const NiPoint3& GetCollisionPoint() const { return m_kPoint; }
+    float GetCollisionTime() const { return m_fTime; }
 };
 
 using PhysicalCollisionCallback = void (*)(const CPhysicalCollisionEvent& event, CPhysicalObject* object);
@@ -221,6 +226,10 @@ public:
     std::int32_t AddForceActuator(const NiPoint3& attach);
     void SetActuatorForce(const NiPoint3& force, std::int32_t index);
     CPhysicalActuatorForce* GetActuator(std::int32_t index) const;
+    // A constant push at a body point (body coordinates) that acts every step
+    // until changed: the index of its actuator, and its force in body axes.
+    std::int32_t AddForcePoint(const NiPoint3& bodyPoint) { return AddForceActuator(bodyPoint); }
+    void SetPointForce(const NiPoint3& force, std::int32_t index) { SetActuatorForce(force, index); }
     std::uint32_t GetActuatorCount() const { return m_kActuators.GetSize(); }
 
     // Movement state bits: 0 movable, 1 pinned, 4 unmovable.

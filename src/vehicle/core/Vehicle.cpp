@@ -1,21 +1,31 @@
 // The vehicle game object (see Vehicle.h).
 #include "vehicle/core/Vehicle.h"
 
+#include "app/scene/VoskNiScene.h"
+#include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskUserDataParser.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskLevelLog.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkSystem.h"
+#include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskWaypointSystem.h"
+#include "physics/PhysicalObject.h"
 #include "physics/PhysicalWorldManager.h"
+#include "physics/PhysicsRay.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/GlowableObject.h"
 #include "vehicle/physics/VehicleCarSystem.h"
 #include "vehicle/physics/VehicleDriveTrain.h"
+#include "vehicle/physics/WheelInfo.h"
 #include "vehicle/sound/AudibleVehicle.h"
 
 #include <algorithm>
@@ -23,9 +33,9 @@
 
 namespace {
 
-// Height (game units) above the waypoint at which a respawned car is put down,
-// so that its wheels start clear of the road.
-constexpr float kRespawnLift = 10.0f;
+// Height above a respawn waypoint, in scene scales (the wheels start clear
+// of the road).
+constexpr float kRespawnLift = 2.0f;
 // The collision group of vehicle bodies (the first of the vehicle bits).
 constexpr std::uint32_t kVehicleGroup = 0x800;
 constexpr const char* kWheelNodePrefix = "VEHICLEwheel";
@@ -57,6 +67,21 @@ NiMatrix3 HeadingRotation(const NiPoint3& direction)
     return NiMatrix3(right.x, f.x, 0.0f, right.y, f.y, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+// The scale of the level's scene (a scene length over it is a physics length).
+float SceneScale(const CVoskGameLevel* level)
+{
+    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
+    const float scale = scene ? scene->m_fOptionValue : 10.0f;
+    return std::isfinite(scale) ? scale : 10.0f;
+}
+
+// The race chunks of the level, or null.
+CVoskRaceChunkSystem* ChunkSystemOf(const CVoskGameLevel* level)
+{
+    auto* manager = level ? dynamic_cast<CVoskRaceChunkVizMgr*>(level->GetVizMgr()) : nullptr;
+    return manager ? manager->GetChunkSystem() : nullptr;
+}
+
 // Position of the object in the model's space (its transforms up to the model).
 NiPoint3 PositionInModel(NiAVObject* object, NiAVObject* model)
 {
@@ -76,7 +101,113 @@ CVehicleBase::CVehicleBase(const VoskString& name, CVoskGameObjectType* type)
     InitVehicleControls(m_kControls);
 }
 
-CVehicleBase::~CVehicleBase() = default;
+CVehicleBase::~CVehicleBase()
+{
+    UnregisterFromWaypoints();
+    m_aAhead.RemoveAll();
+    m_aBehind.RemoveAll();
+    m_kSelf.Reset();
+}
+
+void CVehicleBase::OnAddedToLevel()
+{
+    m_kSelf = this;
+    // The night switch of the level becomes the car's flag B (its lights).
+    if (auto* race = dynamic_cast<CRaceGameLevel*>(GetLevel()))
+        if (race->GetTimeOfDay())
+            m_kControls.m_ucFlagB = race->GetTimeOfDay()->IsNightTime() ? 1 : 0;
+    CRaceGameObjectEntity::OnAddedToLevel();
+}
+
+void CVehicleBase::OnRemovedFromLevel()
+{
+    UnregisterFromWaypoints();
+    CRaceGameObjectEntity::OnRemovedFromLevel();
+}
+
+void CVehicleBase::Update(const CVoskGameFrameContext& context)
+{
+    CVoskGameLevel* level = GetLevel();
+    if (level && level->IsPhysicsEnabled()) {
+        ApplyControls(context);
+        FetchPhysicsState();
+    }
+    UpdateWaypoints(level);
+}
+
+void CVehicleBase::FetchPhysicsState()
+{
+    CVoskGameObjectPhysics* physics = GetPhysics();
+    CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
+    if (!body)
+        return;
+    body->RefreshTransform();
+    m_kPosition = body->GetPosition();
+    m_kRotation = body->GetRotation();
+    const NiPoint3 v = body->GetVelocity();
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
+        m_kVelocity = v;
+    m_kLocalVelocity = m_kRotation.Transposed() * m_kVelocity;
+}
+
+void CVehicleBase::UnregisterFromWaypoints()
+{
+    if (m_pkCurrentWaypoint)
+        m_pkCurrentWaypoint->UnregisterVehicle(this);
+    m_pkCurrentWaypoint = nullptr;
+    for (CVoskArray<CWaypointRegistration>* slots : {&m_aAhead, &m_aBehind})
+        for (std::uint32_t i = 0; i < slots->GetSize(); ++i) {
+            CWaypointRegistration& slot = (*slots)[i];
+            if (slot.m_pkWaypoint)
+                slot.m_pkWaypoint->UnregisterVehicle(this);
+            slot.m_pkWaypoint = nullptr;
+        }
+}
+
+void CVehicleBase::SetWaypointSlots(std::int32_t behind, std::int32_t ahead)
+{
+    UnregisterFromWaypoints();
+    m_kSelf = this;
+    m_aBehind.RemoveAll();
+    m_aAhead.RemoveAll();
+    CWaypointRegistration slot;
+    slot.m_kOwner = this;
+    for (std::int32_t i = 0; i < behind; ++i)
+        m_aBehind.Add(slot);
+    for (std::int32_t i = 0; i < ahead; ++i)
+        m_aAhead.Add(slot);
+}
+
+void CVehicleBase::UpdateWaypoints(CVoskGameLevel* level)
+{
+    CVoskWaypointSystem* system = level ? level->GetWaypointSystem() : nullptr;
+    if (!system || system->GetCount() == 0)
+        return;
+    // Around the current waypoint once the car has one: the whole list only
+    // the first time.
+    CVoskGameObjectWaypoint* found = m_pkCurrentWaypoint
+                                         ? system->FindNearestWaypoint(m_kPosition, m_pkCurrentWaypoint, -1)
+                                         : system->FindNearestWaypointAll(m_kPosition, -1);
+    UnregisterFromWaypoints();
+    if (!found || m_kSelf.IsNull())
+        return;
+    found->RegisterVehicle(this);
+    m_pkCurrentWaypoint = found;
+    CVoskGameObjectWaypoint* w = found;
+    for (std::uint32_t i = 0; i < m_aAhead.GetSize(); ++i) {
+        w = w ? w->m_pkNext : nullptr;
+        m_aAhead[i].m_pkWaypoint = w;
+        if (w)
+            w->RegisterVehicle(this);
+    }
+    w = found;
+    for (std::uint32_t i = 0; i < m_aBehind.GetSize(); ++i) {
+        w = w ? w->m_pkPrev : nullptr;
+        m_aBehind[i].m_pkWaypoint = w;
+        if (w)
+            w->RegisterVehicle(this);
+    }
+}
 
 // ------------------------------------------------------------------ CVehicle
 
@@ -171,13 +302,48 @@ void CVehicle::SetDriver(CVehicleDriver* driver) { m_kDriver = driver; }
 
 CVehicleDriver* CVehicle::GetDriver() const { return dynamic_cast<CVehicleDriver*>(m_kDriver.Get()); }
 
+void CVehicle::ApplyControls(const CVoskGameFrameContext& context)
+{
+    // A car whose driver runs a controller strategy has its record already;
+    // any other car makes it from its control input.
+    CVehicleDriver* driver = GetDriver();
+    if (!(driver && driver->HasStrategy()) && m_spStrategy.IsValid())
+        m_spStrategy->UpdateFromInput(*this);
+    if (m_pkVehiclePhysics && m_pkVehiclePhysics->HasBody()) {
+        m_pkVehiclePhysics->SyncNode();
+        const float dt = context.m_fDelta;
+        if (std::isfinite(dt) && dt > 0.0f)
+            m_pkVehiclePhysics->ApplyControlRecord(m_kControlRecord, dt);
+    }
+}
+
 void CVehicle::ApplyControls(float dt)
 {
-    if (m_spStrategy.IsValid())
-        m_spStrategy->Update(*this);
+    CVoskGameFrameContext context;
+    context.m_fDelta = dt;
+    ApplyControls(context);
+}
+
+void CVehicle::FetchPhysicsState()
+{
+    CVehicleBase::FetchPhysicsState();
     CPhysicalVehicle* vehicle = GetPhysicalVehicle();
-    if (vehicle && vehicle->IsEnabled() && std::isfinite(dt) && dt > 0.0f)
-        m_pkVehiclePhysics->Drive(m_kFullControls, dt);
+    if (!vehicle)
+        return;
+    m_fSpeed = vehicle->GetForwardSpeed();
+    m_fTopSpeed = vehicle->GetTopSpeed();
+    m_iCurrentGear = vehicle->GetCurrentGear();
+    m_fEngineSpeed = vehicle->GetEngineSpeed();
+    for (std::int32_t i = 0; i < kWheelCount && i < vehicle->GetWheelCount(); ++i) {
+        VehicleWheelState& state = m_akWheelStates[i];
+        if (CWheelInfo* wheel = vehicle->GetWheelInfo(i)) {
+            state.m_kPosition = wheel->GetPosition();
+            state.m_kRotation = wheel->GetRotation();
+            state.m_fSpin = wheel->GetAngularVelocity();
+        }
+        state.m_fSkidIntensity = vehicle->GetWheelSkid(i);
+        state.m_fSlip = vehicle->GetWheelSlip(i);
+    }
 }
 
 void CVehicle::SetNitro(float level) { m_fNitro = Clamp01(level); }
@@ -186,11 +352,59 @@ void CVehicle::EnableDamage()
 {
     if (!m_pkDamage)
         m_pkDamage = new SVehicleDamage;
+    m_ucDamageEnabled = 1;
+}
+
+void CVehicle::SetVisualFlag(bool on)
+{
+    m_ucDamageEnabled = on ? 1 : 0;
+    if (on)
+        EnableDamage();
+}
+
+void CVehicle::SetPlayerControlled(bool on)
+{
+    m_ucHumanPlayer = on ? 1 : 0;
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->SetPriority(on);
+}
+
+void CVehicle::SetCameraInside(bool exterior)
+{
+    // The graphical vehicle's own flag and its turbo sparks follow once
+    // the car has one; until then only the car's flag changes.
+    m_ucExteriorView = exterior ? 1 : 0;
+}
+
+bool CVehicle::TestVisibility(NiAVObject* node, NiCamera* camera)
+{
+    (void)node;
+    (void)camera;
+    return m_ucExteriorView != 0;
+}
+
+void CVehicle::SoundHorn()
+{
+    if (m_pkAudible)
+        m_pkAudible->SoundHorn();
+}
+
+std::uint32_t CVehicle::NewCollisionBit() { return VoskNextFlagBit(); }
+
+void CVehicle::OnCollision(void* event)
+{
+    if (!m_ucCollisionEvents || !event)
+        return;
+    const auto& collision = *static_cast<const CPhysicalCollisionEvent*>(event);
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->OnCollision(collision);
 }
 
 void CVehicle::Repair(float amount)
 {
-    if (!m_pkDamage || !std::isfinite(amount))
+    if (!m_pkDamage || !m_ucDamageEnabled || !std::isfinite(amount))
         return;
     const float damage = m_pkDamage->m_fDamage - amount;
     if (damage >= 1.0f) {
@@ -213,44 +427,116 @@ bool CVehicle::PerformRespawn()
     if (!m_ucRespawnPending)
         return false;
     m_ucRespawnPending = 0;
+    return Respawn(m_iRespawnWaypoint, m_ucRespawnForward != 0, true);
+}
+
+namespace {
+
+// Whether the waypoint can take a respawned car: on the side, allowed, free.
+bool IsFreeSpawn(const CVoskGameObjectWaypoint* w, std::uint16_t flag, std::int32_t side)
+{
+    return w && w->m_cRoad == side && (w->m_usFlags & flag) && w->GetVehicleCount() == 0;
+}
+
+// The first free waypoint chunk by chunk from the start chunk, wrapping; null
+// when no chunk has one.
+CVoskGameObjectWaypoint* FindFreeSpawn(CVoskRaceChunkSystem* chunks, std::int32_t startChunk,
+                                       std::uint16_t flag, std::int32_t side)
+{
+    const std::int32_t count = chunks ? chunks->GetChunkCount() : 0;
+    if (count <= 0)
+        return nullptr;
+    // A waypoint outside every chunk starts the search at the first one.
+    const std::int32_t start = startChunk >= 0 && startChunk < count ? startChunk : 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const CVoskRaceChunk* chunk = chunks->GetChunk((start + k) % count);
+        if (!chunk)
+            continue;
+        for (std::uint32_t i = 0; i < chunk->m_aWaypoints.GetSize(); ++i)
+            if (IsFreeSpawn(chunk->m_aWaypoints[i], flag, side))
+                return chunk->m_aWaypoints[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool CVehicle::Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag)
+{
+    UnregisterFromWaypoints();
     CVoskGameLevel* level = GetLevel();
     CVoskWaypointSystem* waypoints = level ? level->GetWaypointSystem() : nullptr;
-    NiAVObject* node = GetNode();
-    if (!waypoints || waypoints->GetCount() == 0 || !node) {
+    if (!waypoints || waypoints->GetCount() == 0) {
         VoskLevelLog("Vehicle '%s': no waypoint to respawn at", GetName().GetChars());
         return false;
     }
+    const std::int32_t side = waypoints->IsBritishMode() ? 0 : 1;
+
     CVoskGameObjectWaypoint* at = nullptr;
-    const std::int32_t index = m_iRespawnWaypoint;
-    if (index >= 0 && static_cast<std::uint32_t>(index) < waypoints->GetCount())
-        at = waypoints->GetAt(static_cast<std::uint32_t>(index));
-    else if (index != -1)
-        VoskLevelLog("Vehicle '%s': respawn waypoint %d does not exist; the nearest is used",
-                     GetName().GetChars(), static_cast<int>(index));
-    if (!at)
-        at = waypoints->FindNearestWaypointAll(node->GetWorldTranslate(), -1);
-    if (!at)
+    if (waypoint == -1) {
+        CVoskGameObjectPhysics* physics = GetPhysics();
+        CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
+        NiPoint3 from = m_kPosition;
+        if (body) {
+            body->RefreshTransform();
+            from = body->GetPosition();
+        } else if (GetNode()) {
+            from = GetNode()->GetWorldTranslate();
+        }
+        at = waypoints->FindNearestWaypointAll(from, side);
+        if (!at)
+            return false;
+        CVoskGameObjectWaypoint* step = m_ucHumanPlayer ? at->m_pkPrev : at->m_pkNext;
+        if (step)
+            at = step;
+    } else if (waypoint >= 0 && static_cast<std::uint32_t>(waypoint) < waypoints->GetCount()) {
+        at = waypoints->GetAt(static_cast<std::uint32_t>(waypoint));
+    }
+    if (!at) {
+        VoskLevelLog("Vehicle '%s': respawn waypoint %d does not exist", GetName().GetChars(),
+                     static_cast<int>(waypoint));
         return false;
+    }
 
-    // Facing along the road: towards the next waypoint, or from the previous
-    // one at the end of the road; reversed when not forward.
-    NiPoint3 heading(0, 1, 0);
-    if (at->m_pkNext)
-        heading = at->m_pkNext->m_kPosition - at->m_kPosition;
-    else if (at->m_pkPrev)
-        heading = at->m_kPosition - at->m_pkPrev->m_kPosition;
-    if (!m_ucRespawnForward)
-        heading = heading * -1.0f;
+    const std::uint16_t flag =
+        useRacerFlag ? CVoskGameObjectWaypoint::WT_SPAWN_RACERS : CVoskGameObjectWaypoint::WT_SPAWN_TRAFFIC;
+    if (!(at->m_usFlags & flag) || at->GetVehicleCount() > 0) {
+        at = FindFreeSpawn(ChunkSystemOf(level), at->m_sChunk, flag, side);
+        if (!at)
+            return false;
+    }
 
-    const NiPoint3 position = at->m_kPosition + NiPoint3(0, 0, kRespawnLift);
-    const NiMatrix3 rotation = HeadingRotation(heading);
-    node->SetTranslate(position);
-    node->SetRotate(rotation);
-    node->UpdateDownward(0.0f, true);
-    if (m_pkVehiclePhysics)
-        m_pkVehiclePhysics->BeamToNode();
+    NiPoint3 position = at->m_kPosition + NiPoint3(0, 0, kRespawnLift * SceneScale(level));
+    // Heading along the road, or against it; a missing link faces +X.
+    const CVoskGameObjectWaypoint* toward = forward ? at->m_pkNext : at->m_pkPrev;
+    NiPoint3 direction = toward ? toward->m_kPosition - at->m_kPosition : NiPoint3(0, 0, 0);
+    direction.z = 0.0f;
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    float angle = 1.5707964f;
+    if (length > 1e-6f && std::isfinite(length)) {
+        const float cosine = std::clamp(direction.y / length, -1.0f, 1.0f);
+        angle = std::acos(cosine) * (direction.x >= 0.0f ? 1.0f : -1.0f);
+    }
+    // The forward column (y) turns by the angle towards +X.
+    const NiMatrix3 rotation = HeadingRotation(NiPoint3(std::sin(angle), std::cos(angle), 0.0f));
+
+    const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
+    if (options.m_bRespawnRayCast && level)
+        position = CastPhysicsRay(position, options.m_fRespawnRayLength, options.m_fRespawnRayMargin,
+                                  level->GetPhysicsWorld());
+
+    if (NiAVObject* node = GetNode()) {
+        node->SetTranslate(position);
+        node->SetRotate(rotation);
+        node->UpdateDownward(0.0f, true);
+    }
+    CVoskGameObjectPhysics* physics = GetPhysics();
+    if (CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr)
+        body->BeamTo(position, rotation);
+    m_kPosition = position;
+    m_kRotation = rotation;
     m_kVelocity = NiPoint3(0, 0, 0);
-    m_kPositionBlock.m_kPosition = m_kPositionBlock.m_kPreviousPosition = node->GetWorldTranslate();
+    m_kPositionBlock.m_kPosition = m_kPositionBlock.m_kPreviousPosition = position;
     return true;
 }
 
@@ -275,35 +561,96 @@ void CVehicle::SetSurfaceSoundOff(bool on)
             marks.m_ucDust = value;
             m_ucWheelMarksChanged = 1;
         }
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        m_pkAudible->SetDustSurface(on);
 }
 
 bool CVehicle::CreateSound(const char* engineSoundFile, bool prefer2D, std::int32_t context)
 {
-    delete m_pkAudible;
-    m_pkAudible = new CAudibleVehicle;
-    if (!m_pkAudible->Load(engineSoundFile, prefer2D, context)) {
+    auto* audible = new CAudibleVehicle(this, static_cast<std::uint32_t>(context < 0 ? 0 : context));
+    if (!audible->LoadEngineLayersFrom(engineSoundFile, prefer2D)) {
         VoskLevelLog("Vehicle '%s': engine sound '%s': %s", GetName().GetChars(),
                      engineSoundFile ? engineSoundFile : "",
                      CVoskCarSoundLayerSet::GetLastError().GetChars());
-        delete m_pkAudible;
-        m_pkAudible = nullptr;
+        delete audible;
+        SetAudible(nullptr);
         return false;
     }
-    m_pkAudible->Start();
+    SetAudible(audible);
     return true;
+}
+
+void CVehicle::SetAudible(CAudibleVehicle* audible)
+{
+    if (audible == m_pkAudible)
+        return;
+    delete m_pkAudible;
+    m_pkAudible = audible;
+    if (m_pkAudible)
+        m_pkAudible->SetPriority(m_ucHumanPlayer != 0);
+}
+
+std::int32_t CVehicle::FindTypedWheelNodes()
+{
+    for (NiPointer<NiAVObject>& w : m_aspWheelNodes)
+        w = nullptr;
+    m_iWheelNodeCount = 0;
+    auto* model = NiDynamicCast<NiNode>(GetNode());
+    if (!model)
+        return 0;
+    for (unsigned int c = 0; c < model->GetArrayCount(); ++c) {
+        auto* child = NiDynamicCast<NiNode>(model->GetAt(c));
+        if (!child)
+            continue;
+        const VoskString text = GetNodeUserText(child);
+        CVoskUserDataParser parser(text.GetChars());
+        if (!parser.ValueEquals("General", "Type", "wheel", 0))
+            continue;
+        if (m_iWheelNodeCount >= kWheelCount) {
+            VoskLevelLog("Vehicle '%s': wheel node '%s' ignored (a car has four wheels)",
+                         GetName().GetChars(), child->GetName() ? child->GetName() : "");
+            continue;
+        }
+        const NiPoint3 p = child->GetTranslate();
+        m_aiWheelNodeWheel[m_iWheelNodeCount] = (p.x < 0.0f ? 0 : 1) + (p.y >= 0.0f ? 0 : 2);
+        m_akWheelNodeRest[m_iWheelNodeCount] = child->GetRotate();
+        m_afWheelSpin[m_iWheelNodeCount] = 0.0f;
+        m_aspWheelNodes[m_iWheelNodeCount++] = child;
+    }
+    return m_iWheelNodeCount;
 }
 
 void CVehicle::UpdateSound()
 {
+    UpdateSound(IsVisible(), GetLevel() ? GetLevel()->GetCurrentFrameContext() : CVoskGameFrameContext());
+}
+
+void CVehicle::UpdateSound(bool visible, const CVoskGameFrameContext& context)
+{
     if (!m_pkAudible)
         return;
-    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
-    CVehicleDriveTrain* train = vehicle ? vehicle->GetDriveTrain() : nullptr;
-    if (train)
-        m_pkAudible->Update(train->GetCurrentGear(), train->GetEngineSpeed(),
-                            m_kFullControls.m_fThrottle > 0.1f);
-    m_pkAudible->SetPosition(m_kPositionBlock.m_kPosition);
-    m_pkAudible->SetVelocity(m_kVelocity);
+    auto* type = dynamic_cast<CVehicleType*>(GetType());
+    if (!visible && type && type->IsSoundOnlyWhenVisible()) {
+        m_pkAudible->SetActive(false);
+        return;
+    }
+    m_pkAudible->SetActive(true);
+    const float scale = SceneScale(GetLevel());
+    const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
+    const NiPoint3 position = GetNode() ? GetNode()->GetWorldTranslate() : m_kPosition;
+    m_pkAudible->SetPosition(position * inverse);
+    m_pkAudible->SetVelocity(m_kVelocity * inverse);
+    // The turbo sound once per pull above the middle.
+    const float turbo = m_kControlRecord.m_fTurboAmount;
+    if (turbo > 0.5f && !m_ucTurboSoundLatch) {
+        m_ucTurboSoundLatch = 1;
+        m_pkAudible->StartTurbo();
+    } else if (!(turbo > 0.5f) && m_ucTurboSoundLatch) {
+        m_ucTurboSoundLatch = 0;
+        m_pkAudible->StopTurbo();
+    }
+    m_pkAudible->Update(context.m_fDelta);
 }
 
 void CVehicle::UpdateWheelNodes(float dt)
@@ -328,20 +675,25 @@ void CVehicle::UpdateWheelNodes(float dt)
 
 void CVehicle::Update(const CVoskGameFrameContext& context)
 {
+    // A respawn asked for since the last update comes before the controls.
     if (m_ucRespawnPending)
         PerformRespawn();
-    ApplyControls(context.m_fDelta);
-
-    NiAVObject* node = GetNode();
-    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
     CVoskGameLevel* level = GetLevel();
-    if (vehicle && node && vehicle->IsEnabled() && (!level || level->IsPhysicsEnabled())) {
-        m_pkVehiclePhysics->SyncNode();
+    CPhysicalVehicle* vehicle = GetPhysicalVehicle();
+    NiAVObject* node = GetNode();
+    const bool physicsRuns = !level || level->IsPhysicsEnabled();
+    if (physicsRuns) {
+        ApplyControls(context);
+        FetchPhysicsState();
+    }
+    UpdateWaypoints(level);
+
+    if (physicsRuns && vehicle && node && vehicle->IsEnabled()) {
         UpdateWheelNodes(context.m_fDelta);
-        node->UpdateDownward(context.m_fTime, true);
-        const NiPoint3& v = vehicle->GetVelocity(); // kit units: metres per second
-        if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
-            m_kVelocity = v;
+        if (GetGlobalVehicleOptions().m_bCheapNodeUpdate)
+            node->UpdateDownward(-1.0f, true);
+        else
+            node->UpdateDownward(context.m_fTime, true);
         if (GetVizMgr() && GetVizType() == 1)
             GetVizMgr()->NotifyObjectMoved(this);
     }
@@ -349,15 +701,18 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
         m_kPositionBlock.m_kPreviousPosition = m_kPositionBlock.m_kPosition;
         m_kPositionBlock.m_kPosition = node->GetWorldTranslate();
     }
-    UpdateSound();
+    CSndEngine* engine = GetSoundEngine();
+    if (m_pkAudible && engine && engine->IsRunning())
+        UpdateSound(IsVisible(), context);
     // The objects whose update parent this is.
     CVoskGameObject::Update(context);
+    m_ucUpdated = 1;
 }
 
 void CVehicle::OnRemovedFromLevel()
 {
     if (m_pkAudible)
-        m_pkAudible->Stop();
+        m_pkAudible->SetActive(false);
     CVehicleBase::OnRemovedFromLevel();
 }
 

@@ -1,14 +1,22 @@
 // The vehicle game object: a car in a race level with its physics component,
 // its control records, its engine sound and what track objects give it or ask
 // of it (money, nitro, repairs, respawns, water and dust marks, reverberation).
-// Drivers write the short control record; every frame the vehicle's controller
-// strategy turns it into the full record, which drives the physics.
+// A driver's controller strategy writes the vehicle's control input and
+// control record; a driver without one writes the input directly and the
+// vehicle's own strategy turns it into the record. Every frame the vehicle
+// hands the record to the physics, reads speed, gear, revs and wheel states
+// back, and registers itself on the waypoints around it.
 #pragma once
 
+#include "app/scene/VoskNiGeometryCache.h"
+#include "engine/core/NiMatrix3.h"
 #include "engine/core/NiPoint3.h"
+#include "engine/scene/NiNode.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "level/RaceGameLevel.h"
+#include "level/VoskWeakHandle.h"
+#include "vehicle/physics/ControlWeightsRecord.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 
 #include <cstdint>
@@ -17,7 +25,31 @@ class CAudibleVehicle;
 class CGOPhysicalVehicle;
 class CVehicleControllerStrategy;
 class CVehicleDriver;
+class CVoskGameObjectWaypoint;
+class CVoskIniFile;
+class CVoskNiGeometryCache;
+class CVoskWaypointSystem;
 class NiNode;
+struct CPhysicalCollisionEvent;
+
+// The raw controls of a car as its strategy (or a driver without one) left them.
+using VehicleControlInput = SVehicleControlsSimple;
+
+// One wheel as the physics left it after the last step.
+struct VehicleWheelState {
+    NiPoint3 m_kPosition = NiPoint3(0, 0, 0);
+    NiMatrix3 m_kRotation = NiMatrix3::IDENTITY;
+    float m_fSpin = 0.0f;
+    float m_fSkidIntensity = 0.0f;
+    // Negative while the wheel turns slower than the ground, 0 off the ground.
+    float m_fSlip = 0.0f;
+};
+
+// A registration slot: while both are set the owner is registered on the waypoint.
+struct CWaypointRegistration {
+    CVoskGameObjectWeak m_kOwner;
+    CVoskGameObjectWaypoint* m_pkWaypoint = nullptr;
+};
 
 // The vehicle's damage: 0 intact .. 1 total loss.
 struct SVehicleDamage {
@@ -39,30 +71,84 @@ struct SVehicleWheelMarks {
     std::uint8_t m_ucDust = 0;
 };
 
-// The part of a vehicle that drivers and strategies see: its short control record.
+// What every car has: its control input, the physics state it read back and
+// its registrations on the waypoints around it.
 class CVehicleBase : public CRaceGameObjectEntity {
-public:
-    CVehicleBase(const VoskString& name, CVoskGameObjectType* type);
-    ~CVehicleBase() override;
-
-    SVehicleControlsSimple& GetControls() { return m_kControls; }
-    const SVehicleControlsSimple& GetControls() const { return m_kControls; }
-
-protected:
-    SVehicleControlsSimple m_kControls;
-};
-
-class CVehicle : public CVehicleBase {
 public:
     enum {
         kWheelCount = 4
     };
 
+    CVehicleBase(const VoskString& name, CVoskGameObjectType* type);
+    ~CVehicleBase() override;
+
+    // The short update: controls to the physics and state back while the
+    // level's physics runs, then the waypoints.
+    void Update(const CVoskGameFrameContext& context) override;
+    void OnAddedToLevel() override;
+    void OnRemovedFromLevel() override;
+
+    VehicleControlInput& GetControls() { return m_kControls; }
+    const VehicleControlInput& GetControls() const { return m_kControls; }
+
+    virtual void ApplyControls(const CVoskGameFrameContext& context) { (void)context; }
+    // Copies the physics object's position, rotation and velocity (and, for a
+    // car, speed, gearing and wheels).
+    virtual void FetchPhysicsState();
+    // Registers the car on the waypoint nearest to it and the slots ahead and behind.
+    void UpdateWaypoints(CVoskGameLevel* level);
+    void UnregisterFromWaypoints();
+    // Rebuilds the slots (everything unregistered first).
+    void SetWaypointSlots(std::int32_t behind, std::int32_t ahead);
+
+    const NiPoint3& GetPosition() const { return m_kPosition; }
+    const NiMatrix3& GetRotation() const { return m_kRotation; }
+    const NiPoint3& GetLocalVelocity() const { return m_kLocalVelocity; }
+    // Signed forward speed (m/s) and top speed (km/h) as the physics has them.
+    float GetSpeed() const { return m_fSpeed; }
+    float GetTopSpeed() const { return m_fTopSpeed; }
+    std::int32_t GetCurrentGear() const { return m_iCurrentGear; }
+    float GetEngineSpeed() const { return m_fEngineSpeed; }
+    const VehicleWheelState& GetWheelState(std::int32_t i) const { return m_akWheelStates[i & 3]; }
+    CVoskGameObjectWaypoint* GetCurrentWaypoint() const { return m_pkCurrentWaypoint; }
+    std::uint32_t GetAheadSlotCount() const { return m_aAhead.GetSize(); }
+    std::uint32_t GetBehindSlotCount() const { return m_aBehind.GetSize(); }
+    CVoskGameObjectWaypoint* GetAheadWaypoint(std::uint32_t i) const { return m_aAhead[i].m_pkWaypoint; }
+    CVoskGameObjectWaypoint* GetBehindWaypoint(std::uint32_t i) const { return m_aBehind[i].m_pkWaypoint; }
+
+protected:
+    VehicleControlInput m_kControls;
+    VehicleWheelState m_akWheelStates[kWheelCount];
+    NiPoint3 m_kPosition = NiPoint3(0, 0, 0);
+    NiMatrix3 m_kRotation = NiMatrix3::IDENTITY;
+    NiPoint3 m_kVelocity = NiPoint3(0, 0, 0);
+    NiPoint3 m_kLocalVelocity = NiPoint3(0, 0, 0);
+    float m_fSpeed = 0.0f;
+    float m_fTopSpeed = 0.0f;
+    std::int32_t m_iCurrentGear = 0;
+    float m_fEngineSpeed = 0.0f;
+    CVoskGameObjectWeak m_kSelf;
+    CVoskGameObjectWaypoint* m_pkCurrentWaypoint = nullptr;
+    CVoskArray<CWaypointRegistration> m_aBehind;
+    CVoskArray<CWaypointRegistration> m_aAhead;
+};
+
+class CVehicle : public CVehicleBase {
+    friend class CVehicleType;
+
+public:
     CVehicle(const VoskString& name, CVoskGameObjectType* type);
     ~CVehicle() override;
 
-    // Respawn, controls to physics, node sync, position block, velocity, sound.
+    // Respawn, controls to physics and state back, waypoints, node, sound,
+    // child objects.
     void Update(const CVoskGameFrameContext& context) override;
+    void FetchPhysicsState() override;
+    // True unless the camera sits in this car.
+    bool TestVisibility(NiAVObject* node, NiCamera* camera) override;
+    bool OnVisible(NiAVObject* node, NiCamera* camera) { return TestVisibility(node, camera); }
+    // The physics' collision event: to the sound, then the damage.
+    void OnCollision(void* event) override;
     bool NeedsUpdate() const override { return true; }
     void OnRemovedFromLevel() override;
 
@@ -90,14 +176,16 @@ public:
     CPhysicalVehicle* GetPhysicalVehicle() const;
 
     // --- Controls.
-    // Lets the strategy fill the full record and drives the physics with it
-    // while the body is active.
+    // Hands the control record and the frame's delta to the physics while
+    // its body exists; a car whose driver has no strategy first lets its own
+    // strategy make the record from the control input.
+    void ApplyControls(const CVoskGameFrameContext& context) override;
     void ApplyControls(float dt);
     // The strategy (the vehicle holds it; null restores the default one).
     void SetControllerStrategy(CVehicleControllerStrategy* strategy);
     CVehicleControllerStrategy* GetControllerStrategy() const { return m_spStrategy.Get(); }
-    SVehicleControls& GetFullControls() { return m_kFullControls; }
-    const SVehicleControls& GetFullControls() const { return m_kFullControls; }
+    ControlWeightsRecord& GetControlRecord() { return m_kControlRecord; }
+    const ControlWeightsRecord& GetControlRecord() const { return m_kControlRecord; }
     // The driver that steers this car (not owned; cleared when it dies).
     void SetDriver(CVehicleDriver* driver);
     CVehicleDriver* GetDriver() const;
@@ -123,6 +211,24 @@ public:
     // Lowers the damage by the amount, clamped to 0..1; reaching 1 marks the
     // total loss and stores exactly 1.
     void Repair(float amount);
+    float GetDamageValue() const { return m_pkDamage ? m_pkDamage->m_fDamage : 0.0f; }
+    bool IsTotalLoss() const { return m_pkDamage && m_pkDamage->m_ucTotalLoss; }
+    // Damage counts only while set (clearing keeps the record).
+    void SetVisualFlag(bool on);
+    bool IsDamageEnabled() const { return m_ucDamageEnabled != 0; }
+    // The player's car: its sound takes priority.
+    void SetPlayerControlled(bool on);
+    bool IsPlayerControlled() const { return m_ucHumanPlayer != 0; }
+    // False while the camera sits in or at this car.
+    void SetCameraInside(bool exterior);
+    bool IsExteriorView() const { return m_ucExteriorView != 0; }
+    void SetEffectsEnabled(bool on) { m_ucEffectsEnabled = on ? 1 : 0; }
+    void SetCollisionEventsEnabled(bool on) { m_ucCollisionEvents = on ? 1 : 0; }
+    // Restarts the horn when the car has one.
+    void SoundHorn();
+    virtual bool HasFinished() const { return false; }
+    // A fresh collision-group bit (0 when none is left).
+    virtual std::uint32_t NewCollisionBit();
 
     // Asks for a respawn at the waypoint (-1: the nearest one) facing along
     // the road (forward) or against it; carried out in the next update.
@@ -131,8 +237,13 @@ public:
     std::int32_t GetRespawnWaypoint() const { return m_iRespawnWaypoint; }
     bool GetRespawnForward() const { return m_ucRespawnForward != 0; }
     // Carries out a pending respawn now; false when none was pending or the
-    // level has no waypoint to put the car on (the request is dropped then).
+    // car stayed where it was (the request is dropped then).
     bool PerformRespawn();
+    // Puts the car on the waypoint of that number (-1: one along the road
+    // from the nearest; behind for a human's car, ahead otherwise), or on the
+    // first free one of its road side allowed for racers (use racer flag) or
+    // traffic; false when none is found and the car stays.
+    virtual bool Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag);
 
     // Water mark of the four wheels, and the audible vehicle's surface sound.
     void SetSurfaceSound(bool on);
@@ -150,15 +261,22 @@ public:
     // Loads and starts the engine sound of the file (null when it fails to load).
     bool CreateSound(const char* engineSoundFile, bool prefer2D, std::int32_t context);
     CAudibleVehicle* GetAudible() const { return m_pkAudible; }
+    // Takes over the car's sound (the vehicle owns it from now on).
+    void SetAudible(CAudibleVehicle* audible);
+    bool IsTurboSoundLatched() const { return m_ucTurboSoundLatch != 0; }
+    // The car's own wheel nodes: the direct children typed "wheel" in their
+    // node text, at most four (a fifth is ignored with a diagnostic).
+    std::int32_t FindTypedWheelNodes();
 
 protected:
     void UpdateSound();
+    void UpdateSound(bool visible, const CVoskGameFrameContext& context);
     // Front wheel nodes turn with the steering; every wheel node spins with its wheel.
     void UpdateWheelNodes(float dt);
 
     CGOPhysicalVehicle* m_pkVehiclePhysics = nullptr; // owned by the entity
     CVoskRCPtr<CVehicleControllerStrategy> m_spStrategy;
-    SVehicleControls m_kFullControls;
+    ControlWeightsRecord m_kControlRecord;
     CVoskGameObjectWeak m_kDriver;
     CAudibleVehicle* m_pkAudible = nullptr;
     SVehicleDamage* m_pkDamage = nullptr;
@@ -176,7 +294,6 @@ protected:
     std::uint8_t m_ucHumanPlayer = 0;
     std::int32_t m_iReverbType = 0;
     SVehiclePositionBlock m_kPositionBlock;
-    NiPoint3 m_kVelocity = NiPoint3(0, 0, 0);
 
     std::uint8_t m_ucRespawnPending = 0;
     std::uint8_t m_ucRespawnForward = 1;
@@ -184,13 +301,43 @@ protected:
 
     SVehicleWheelMarks m_akWheelMarks[kWheelCount];
     std::uint8_t m_ucWheelMarksChanged = 0;
+
+    std::int32_t m_iVariant = 0;
+    std::uint8_t m_ucDamageEnabled = 0;
+    std::uint8_t m_ucEffectsEnabled = 0;
+    std::uint8_t m_ucExteriorView = 1;
+    std::uint8_t m_ucTurboSoundLatch = 0;
+    std::uint8_t m_ucCollisionEvents = 1;
+    // Set once the car has updated (its sound and detail start then).
+    std::uint8_t m_ucUpdated = 0;
 };
 
 // The vehicle kind ("Vehicle"): a car built from a model node (the body and
 // four "VEHICLEwheel" wheel nodes). Node text [Vehicle]: "Car" (default the
 // node's name), "UpgradeLevel" (0), "EngineSound" (none), "Prefer2D" (false).
+// The race makes its cars by name instead (CreateFromArgs).
 class CVehicleType : public CRaceGameObjectEntityType {
 public:
+    // What one car is made from.
+    class CCreateArgs : public CVoskObjectVirtual {
+    public:
+        ~CCreateArgs() override;
+        std::uint32_t m_uiVolumeShadow = 0;
+        std::uint32_t m_uiKeepShadowType = 0;
+        VoskString m_sCarName;
+        CVoskRCPtr<CVoskIniFile> m_spGraphicsIni;
+        CVoskRCPtr<CVoskIniFile> m_spAudibleIni;
+        NiPointer<NiNode> m_spSceneRoot;
+        NiPoint3 m_kPosition = NiPoint3(0, 0, 0);
+        NiMatrix3 m_kRotation = NiMatrix3::IDENTITY;
+        // 0 low, 1 medium, 2 and more high.
+        std::int32_t m_iLevelOfDetail = 2;
+        std::int32_t m_iVariant = 0;
+        std::int32_t m_iRole = -1;
+        std::int32_t m_iColourSet = -1;
+        std::uint32_t m_uiListener = 0;
+    };
+
     CVehicleType();
     explicit CVehicleType(const VoskString& name);
     ~CVehicleType() override;
@@ -208,10 +355,31 @@ public:
                             CVoskGameLevel* level, CApplication* application,
                             CVoskIniFile* nodeIni = nullptr);
 
+    // The whole loading of one car by name from its settings file
+    // "<car>_<variant>.ini" (kind "vehicle"): its scene, physics, sound; the
+    // car joins the level. Null with a diagnostic naming the car when it
+    // cannot be built; the settings file is written back with its defaults.
+    CVehicle* CreateFromArgs(CCreateArgs& args, const CVoskGameFrameContext& context);
+    // Builds the car over its scene node in the fixed order of creation.
+    virtual CVehicle* CreateVehicle(CCreateArgs& args, const CVoskGameFrameContext& context, NiNode* node,
+                                    CVoskIniFile* nodeSettings);
+
+    CVoskNiGeometryCache* GetGeometryCache();
+    void SetGeometryCache(CVoskNiGeometryCache* cache);
+    bool IsSoundOnlyWhenVisible() const { return m_ucSoundOnlyWhenVisible != 0; }
+    void SetSoundOnlyWhenVisible(bool on) { m_ucSoundOnlyWhenVisible = on ? 1 : 0; }
+    std::uint32_t GetVehicleCount() const { return m_aVehicles.GetSize(); }
+    // Null once the car is gone.
+    CVehicle* GetVehicle(std::uint32_t i) const;
+
 protected:
     // CreateVehicle without adding it to the level (the caller holds it).
     CVehicle* BuildVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
                            CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni);
+
+    std::uint8_t m_ucSoundOnlyWhenVisible = 0;
+    CVoskArray<CVoskGameObjectWeak> m_aVehicles;
+    CVoskRCPtr<CVoskNiGeometryCache> m_spGeometryCache;
 };
 
 // The vehicle library's types and world creator for a new level (the race

@@ -8,12 +8,17 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskLevelLog.h"
+#include "physics/GlobalPhysicsOptions.h"
 #include "physics/PhysicalWorldManager.h"
+#include "vehicle/physics/ControlWeightsRecord.h"
 #include "vehicle/physics/GlowableObject.h"
 #include "vehicle/physics/PhysicalRealWheelController.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/PhysicalVehicleTemplate.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
+#include "vehicle/physics/VehicleDriveTrain.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -215,6 +220,36 @@ void CGOPhysicalVehicle::Drive(const SVehicleControls& controls, float dt)
         vehicle->UpdateDriving(controls, dt);
         vehicle->ApplyContributedForces(&dt);
     }
+}
+
+void CGOPhysicalVehicle::ApplyControlRecord(const ControlWeightsRecord& record, float dt)
+{
+    CPhysicalVehicle* vehicle = GetVehicle();
+    if (!vehicle)
+        return;
+    SVehicleControls controls;
+    controls.m_fSteering = record.m_fSteering;
+    controls.m_fThrottle = record.m_fThrottle;
+    controls.m_fClutch = record.m_fControlFactor;
+    controls.m_iGear = record.m_iGear;
+    controls.m_fTurbo = record.m_fTurboAmount;
+    controls.m_ucHandbrake = record.m_uiHandbrake ? 1 : 0;
+    for (int i = 0; i < 4; ++i) {
+        controls.m_afBrake[i] = record.m_afBrake[i];
+        controls.m_afDriveShare[i] = record.m_afDrive[i];
+    }
+    if (CVehicleDriveTrain* train = vehicle->GetDriveTrain()) {
+        const float scale = 1.0f + GlobalPhysicsOptions::GetInstance().m_fSecondAxisTorqueFactor *
+                                       std::clamp(record.m_fSecondAxis, -1.0f, 1.0f);
+        train->SetTorqueScale(std::isfinite(scale) ? std::max(scale, 0.0f) : 1.0f);
+    }
+    Drive(controls, dt);
+}
+
+bool CGOPhysicalVehicle::HasBody() const
+{
+    CPhysicalVehicle* vehicle = GetVehicle();
+    return vehicle && vehicle->IsEnabled();
 }
 
 void CGOPhysicalVehicle::DriveSimple(const SVehicleControlsSimple& controls, float dt)

@@ -13,6 +13,7 @@
 class CPhysicalVehicle;
 class CPhysicalVehicleTemplate;
 class CPhysicalWorldManager;
+struct ControlWeightsRecord;
 struct SVehicleControls;
 struct SVehicleControlsSimple;
 
@@ -29,6 +30,14 @@ public:
     // One handling step with the full or the short control record.
     virtual void Drive(const SVehicleControls& controls, float dt);
     virtual void DriveSimple(const SVehicleControlsSimple& controls, float dt);
+    // The vehicle core's record for the next physics step: steering, throttle,
+    // clutch, gear, turbo, handbrake, brakes and drive shares as they stand;
+    // the catch-up axis scales the engine torque by 1 + k x axis (k the
+    // physics option "SecondAxisTorqueFactor"); the steering assist and the
+    // flags are not the physics' business.
+    virtual void ApplyControlRecord(const ControlWeightsRecord& record, float dt);
+    // Whether the physical vehicle's body exists.
+    bool HasBody() const;
     // Copies the chassis pose into the owner's node while collision is enabled.
     virtual void SyncNode();
     virtual void BeamToNode();
@@ -50,6 +59,9 @@ public:
     // Bits 11 and up of the flags of every vehicle made since the last reset.
     static std::uint32_t GetVehicleGroupMask();
     static void ResetVehicleGroupMask();
+    // The first bit of the vehicle collision groups and the last one a
+    // 32-bit word holds.
+    static constexpr std::uint32_t kFirstVehicleBit = 0x800;
     // The process-wide wheel counter (the next wheel's number).
     static std::int32_t GetWheelCounter();
     // Adds the library's "VehicleObject" creator to the world (once).
@@ -65,3 +77,6 @@ protected:
     std::int32_t m_iWheelCount = 4;
     std::int32_t m_iLevel = 0;
 };
+
+// Clears the mask of vehicle collision bits that the cars' creation fills.
+inline void ResetVehicleCollisionMask() { CGOPhysicalVehicle::ResetVehicleGroupMask(); }

@@ -25,6 +25,9 @@ void InitVehicleControls(SVehicleControlsSimple& c)
     c.m_fTurbo = 0.0f;
     c.m_ucHandbrake = 0;
     c.m_fBrake = 0.0f;
+    c.m_fSecondAxis = 0.0f;
+    c.m_ucFlagB = 0;
+    c.m_ucFlagA = 0;
 }
 
 CPhysicalVehicle::CPhysicalVehicle()
@@ -304,4 +307,14 @@ bool CPhysicalVehicle::BuildFromTemplate(const CPhysicalVehicleTemplate& t, cons
         copy.m_akWheelPositions[i] = t.m_akWheelPositions[i];
     BuildWithCarSystem(copy, car, radii);
     return true;
+}
+
+std::int32_t CPhysicalVehicle::GetCurrentGear() const
+{
+    return m_pkDriveTrain ? m_pkDriveTrain->GetCurrentGear() : 0;
+}
+
+float CPhysicalVehicle::GetEngineSpeed() const
+{
+    return m_pkDriveTrain ? m_pkDriveTrain->GetEngineSpeed() : 0.0f;
 }

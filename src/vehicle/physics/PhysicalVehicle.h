@@ -38,6 +38,11 @@ struct SVehicleControlsSimple {
     float m_fTurbo;
     std::uint8_t m_ucHandbrake;
     float m_fBrake;
+    // Carried for the vehicle core (the handling does not read them): the
+    // race's catch-up axis and the drivers' two switches.
+    float m_fSecondAxis = 0.0f;
+    std::uint8_t m_ucFlagB = 0;
+    std::uint8_t m_ucFlagA = 0;
 };
 
 void InitVehicleControls(SVehicleControlsSimple& controls);
@@ -103,6 +108,15 @@ public:
     const NiPoint3& GetActuatorAttach() const { return m_kActuatorAttach; }
     bool IsEnabled() const { return m_bEnabled; }
     bool m_bNoDownforce = false;
+
+    // What the vehicle core reads back. Top speed (km/h): the smaller of
+    // "MaxSpeed" and the gearing's; reverse top speed (km/h, negative).
+    float GetTopSpeed() const { return m_fForwardSpeedLimit; }
+    float GetReverseTopSpeed() const { return m_fReverseSpeedLimit; }
+    // A wheel's slip: negative while it turns slower than the ground, 0 off it.
+    float GetWheelSlip(std::int32_t i) const { return m_afWheelSpin[i & 3]; }
+    std::int32_t GetCurrentGear() const;
+    float GetEngineSpeed() const;
 
     // Tuning read by the handling model and the vehicle core.
     float m_fMaxSteerLo = 0, m_fMaxSteerHi = 0, m_fMaxTurboBoostFactor = 1.0f;

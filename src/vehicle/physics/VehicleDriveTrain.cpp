@@ -103,7 +103,7 @@ void CVehicleDriveTrain::ComputeTorque(float forwardSpeed, float dt)
         else if ((forwardSpeed >= 3.0f && ratio < 0.0f) || (forwardSpeed <= -3.0f && ratio > 0.0f))
             t = -t;
     }
-    const float axle = ratio * t * m_fClutchUsed * m_fAxleRatio;
+    const float axle = ratio * t * m_fTorqueScale * m_fClutchUsed * m_fAxleRatio;
     for (int i = 0; i < m_iWheelCount; ++i)
         m_afDriveTorque[i] = m_afShares[i] * axle;
 }

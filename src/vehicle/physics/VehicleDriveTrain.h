@@ -24,6 +24,9 @@ public:
 
     float GetEngineSpeed() const { return m_fEngineSpeed; }
     float GetEngineTorque() const { return m_fEngineTorque; }
+    // Scales the torque the engine hands the axle (1: as the engine gives it).
+    void SetTorqueScale(float scale) { m_fTorqueScale = scale; }
+    float GetTorqueScale() const { return m_fTorqueScale; }
     std::int32_t GetCurrentGear() const { return m_iCurrentGear; }
     std::int32_t GetGearCount() const { return m_iGearCount; }
     float GetWheelSpeed(std::int32_t wheel) const { return m_afWheelSpeed[wheel]; }
@@ -69,4 +72,5 @@ private:
     float m_fBrakeScale = 0.0f;
     float m_afBrakeTorque[4] = {0, 0, 0, 0};
     std::int32_t m_abLocked[4] = {0, 0, 0, 0};
+    float m_fTorqueScale = 1.0f;
 };

@@ -6,9 +6,13 @@
 #include "app/frame/AppShutdownHooks.h"
 #include "effects/GlowableObject.h"
 #include "level/EntityTestSupport.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkSystem.h"
+#include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalSurface.h"
 #include "support/EngineFileFixture.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
@@ -90,44 +94,46 @@ TEST(VehicleTest, NitroStaysBetweenZeroAndOne)
     EXPECT_FLOAT_EQ(car->GetNitro(), 0.0f);
 }
 
-TEST(VehicleTest, ControllerStrategyLimitsEveryValue)
+TEST(VehicleTest, ControlRecordIsLimitedToItsRanges)
 {
     struct Case {
         float in, low, high, rest;
-        float SVehicleControls::*field;
+        float ControlWeightsRecord::*field;
     };
     const Case cases[] = {
-        {3.0f, -1.0f, 1.0f, 0.0f, &SVehicleControls::m_fSteering},
-        {-2.0f, -1.0f, 1.0f, 0.0f, &SVehicleControls::m_fAssist},
-        {-0.5f, 0.0f, 1.0f, 0.0f, &SVehicleControls::m_fFastTurn},
-        {1.5f, 0.0f, 1.0f, 0.0f, &SVehicleControls::m_fThrottle},
-        {2.0f, 0.0f, 1.0f, 1.0f, &SVehicleControls::m_fClutch},
+        {3.0f, -1.0f, 1.0f, 0.0f, &ControlWeightsRecord::m_fSteering},
+        {-2.0f, -1.0f, 1.0f, 0.0f, &ControlWeightsRecord::m_fSecondAxis},
+        {-0.5f, 0.0f, 1.0f, 0.0f, &ControlWeightsRecord::m_fSteeringAssist},
+        {1.5f, 0.0f, 1.0f, 0.0f, &ControlWeightsRecord::m_fThrottle},
+        {2.0f, 0.0f, 1.0f, 1.0f, &ControlWeightsRecord::m_fControlFactor},
     };
     for (const Case& c : cases) {
         for (float v : {c.in, -c.in, 0.25f, kNaN}) {
-            SVehicleControls controls;
-            controls.*c.field = v;
-            CVehicleControllerStrategy::Clamp(controls);
+            ControlWeightsRecord record;
+            record.*c.field = v;
+            CVehicleControllerStrategy::Clamp(record);
             const float expected = std::isnan(v) ? c.rest : std::fmin(std::fmax(v, c.low), c.high);
-            EXPECT_FLOAT_EQ(controls.*c.field, expected) << v;
+            EXPECT_FLOAT_EQ(record.*c.field, expected) << v;
         }
     }
-    SVehicleControls controls;
+    ControlWeightsRecord record;
     const float brakes[4] = {-1.0f, 0.5f, 7.0f, kNaN};
     for (int i = 0; i < 4; ++i) {
-        controls.m_afBrake[i] = brakes[i];
-        controls.m_afDriveShare[i] = brakes[3 - i];
+        record.m_afBrake[i] = brakes[i];
+        record.m_afDrive[i] = brakes[3 - i];
     }
-    controls.m_iGear = 3;
-    controls.m_ucHandbrake = 7;
-    CVehicleControllerStrategy::Clamp(controls);
+    record.m_iGear = 3;
+    record.m_uiHandbrake = 7;
+    record.m_fTurboAmount = 3.0f;
+    CVehicleControllerStrategy::Clamp(record);
     const float expected[4] = {0.0f, 0.5f, 1.0f, 0.0f};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(controls.m_afBrake[i], expected[i]);
-        EXPECT_FLOAT_EQ(controls.m_afDriveShare[i], expected[3 - i]);
+        EXPECT_FLOAT_EQ(record.m_afBrake[i], expected[i]);
+        EXPECT_FLOAT_EQ(record.m_afDrive[i], expected[3 - i]);
     }
-    EXPECT_EQ(controls.m_iGear, 3);
-    EXPECT_EQ(controls.m_ucHandbrake, 1);
+    EXPECT_EQ(record.m_iGear, 3);
+    EXPECT_EQ(record.m_uiHandbrake, 1u);
+    EXPECT_FLOAT_EQ(record.m_fTurboAmount, 3.0f) << "the turbo amount is not clamped";
 }
 
 TEST(VehicleTest, StrategySpreadsTheShortRecordOverTheWheels)
@@ -141,35 +147,52 @@ TEST(VehicleTest, StrategySpreadsTheShortRecordOverTheWheels)
     in.m_fThrottle = 0.7f;
     in.m_fBrake = 3.0f;
     in.m_iGear = 2;
+    in.m_fSecondAxis = 0.5f;
     car->ApplyControls(1.0f / 60.0f); // no physics: only the strategy runs
-    const SVehicleControls& out = car->GetFullControls();
+    const ControlWeightsRecord& out = car->GetControlRecord();
     EXPECT_FLOAT_EQ(out.m_fSteering, -1.0f);
     EXPECT_FLOAT_EQ(out.m_fThrottle, 0.7f);
+    EXPECT_FLOAT_EQ(out.m_fSecondAxis, 0.5f);
     EXPECT_EQ(out.m_iGear, 2);
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(out.m_afBrake[i], 1.0f);
-        EXPECT_FLOAT_EQ(out.m_afDriveShare[i], 0.25f);
+        EXPECT_FLOAT_EQ(out.m_afDrive[i], 0.25f);
     }
 }
 
-// A level with three waypoints along x (0, 100, 200 at y = 50), linked in order.
+// A level with five waypoints along x (0 .. 400 at y = 50) on road side 1,
+// linked in order, open to respawned racers; chunk 0 holds the first three,
+// chunk 1 the last two. The scene's scale is 10.
 class VehicleRespawnTest : public entity_test::EntityLevelTest {
 protected:
     void SetUp() override
     {
         EntityLevelTest::SetUp();
+        ResetGlobalVehicleOptions();
         CVoskArray<CVoskGameObjectWaypoint*> list;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             auto* w = new CVoskGameObjectWaypoint;
             w->m_sNumber = static_cast<std::int16_t>(i);
+            w->m_sChunk = static_cast<std::int16_t>(i < 3 ? 0 : 1);
+            w->m_cRoad = 1;
+            w->m_usFlags = CVoskGameObjectWaypoint::WT_SPAWN_RACERS;
             w->m_kPosition = NiPoint3(100.0f * i, 50.0f, 0.0f);
             list.Add(w);
+            m_apWaypoints[i] = w;
         }
-        for (int i = 0; i < 3; ++i) {
-            list[i]->m_pkNext = i < 2 ? list[i + 1] : nullptr;
+        for (int i = 0; i < 5; ++i) {
+            list[i]->m_pkNext = i < 4 ? list[i + 1] : nullptr;
             list[i]->m_pkPrev = i > 0 ? list[i - 1] : nullptr;
         }
         Level()->GetWaypointSystem()->AdoptWaypoints(list);
+        m_spChunks = new CVoskRaceChunkVizMgr(false, false);
+        Level()->SetVizMgr(m_spChunks.Get(), 0);
+        CVoskRaceChunkSystem* chunks = m_spChunks->GetChunkSystem();
+        for (int c = 0; c < 2; ++c)
+            chunks->AddChunk(NiPoint3(250.0f * c, 0, 0));
+        for (int i = 0; i < 5; ++i)
+            chunks->GetChunk(i < 3 ? 0 : 1)->m_aWaypoints.Add(m_apWaypoints[i]);
+
         m_pkNode = level_test::MakeNode("car", nullptr, m_spRoot.Get());
         m_pkNode->SetTranslate(NiPoint3(190, 40, 0));
         m_spRoot->Update(0.0f, true);
@@ -177,52 +200,92 @@ protected:
         m_pkCar->SetNode(m_pkNode, 1);
         Level()->AddGameObject(m_pkCar);
     }
+    void TearDown() override
+    {
+        ResetGlobalVehicleOptions();
+        EntityLevelTest::TearDown();
+    }
 
     void Frame()
     {
         m_fTime += 1.0f / 60.0f;
         Level()->Update(level_test::Frame(Level(), m_fTime, 1.0f / 60.0f));
     }
+    // Respawns the car standing at (190, 40) and answers where it went.
+    NiPoint3 RespawnFromNear2(std::int32_t waypoint, bool forward = true)
+    {
+        m_pkNode->SetTranslate(NiPoint3(190, 40, 0));
+        m_spRoot->Update(0.0f, true);
+        m_pkCar->RequestRespawn(waypoint, forward);
+        m_pkCar->PerformRespawn();
+        return m_pkNode->GetTranslate();
+    }
 
     NiPoint3 Forward() const { return m_pkNode->GetRotate() * NiPoint3(0, 1, 0); }
 
+    CVoskGameObjectWaypoint* m_apWaypoints[5] = {};
+    CVoskRCPtr<CVoskRaceChunkVizMgr> m_spChunks;
     NiNode* m_pkNode = nullptr;
     CVehicle* m_pkCar = nullptr;
 };
 
-TEST_F(VehicleRespawnTest, RequestIsStoredAndCarriedOutInTheUpdate)
+TEST_F(VehicleRespawnTest, RequestIsCarriedOutAtTheStartOfTheNextUpdate)
 {
     m_pkCar->RequestRespawn(1, true);
     EXPECT_TRUE(m_pkCar->IsRespawnPending());
-    EXPECT_EQ(m_pkCar->GetRespawnWaypoint(), 1);
-    EXPECT_TRUE(m_pkCar->GetRespawnForward());
     EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 190.0f) << "nothing happens before the update";
 
     Frame();
     EXPECT_FALSE(m_pkCar->IsRespawnPending());
     EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 100.0f);
     EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().y, 50.0f);
-    EXPECT_GT(m_pkNode->GetTranslate().z, 0.0f) << "put down above the road";
+    EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().z, 20.0f) << "2.0 scene scales above the road";
     EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << "facing the next waypoint";
     EXPECT_NEAR((m_pkNode->GetRotate() * NiPoint3(0, 0, 1)).z, 1.0f, 1e-5f) << "upright";
 
     m_pkCar->RequestRespawn(1, false);
     Frame();
-    EXPECT_NEAR(Forward().x, -1.0f, 1e-5f) << "reversed";
+    EXPECT_NEAR(Forward().x, -1.0f, 1e-5f) << "facing the one before";
 }
 
-TEST_F(VehicleRespawnTest, NoWaypointGivenTakesTheNearest)
+TEST_F(VehicleRespawnTest, NearestStepsBehindForHumansAndAheadForOthers)
 {
-    // -1 and a number that does not exist both take the nearest waypoint (2,
-    // the last: it faces away from the one before it).
-    for (std::int32_t index : {-1, 7}) {
-        m_pkNode->SetTranslate(NiPoint3(190, 40, 0));
-        m_spRoot->Update(0.0f, true);
-        m_pkCar->RequestRespawn(index, true);
-        Frame();
-        EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 200.0f) << index;
-        EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << index;
-    }
+    EXPECT_FLOAT_EQ(RespawnFromNear2(-1).x, 300.0f) << "a computer car: one ahead of the nearest (2)";
+    m_pkCar->SetPlayerControlled(true);
+    EXPECT_FLOAT_EQ(RespawnFromNear2(-1).x, 100.0f) << "a human's car: one behind";
+    EXPECT_FLOAT_EQ(RespawnFromNear2(7).x, 190.0f) << "a waypoint that does not exist: the car stays";
+}
+
+TEST_F(VehicleRespawnTest, TakenOrClosedWaypointsGiveTheFirstFreeOneChunkByChunk)
+{
+    CVoskGameObjectHandle other(new CVehicle(VoskString("other"), nullptr));
+    m_apWaypoints[3]->RegisterVehicle(other.Get());
+    m_apWaypoints[4]->m_usFlags = 0;
+    EXPECT_FLOAT_EQ(RespawnFromNear2(3).x, 0.0f) << "chunk 1 has none free: wraps to chunk 0";
+    m_apWaypoints[0]->m_usFlags = CVoskGameObjectWaypoint::WT_SPAWN_TRAFFIC;
+    EXPECT_FLOAT_EQ(RespawnFromNear2(4).x, 100.0f) << "unflagged: the first free flagged one";
+    // A waypoint outside every chunk starts the search at the first chunk.
+    m_apWaypoints[4]->m_sChunk = -1;
+    EXPECT_FLOAT_EQ(RespawnFromNear2(4).x, 100.0f);
+    for (CVoskGameObjectWaypoint* w : m_apWaypoints)
+        w->m_usFlags = 0;
+    EXPECT_FLOAT_EQ(RespawnFromNear2(1).x, 190.0f) << "none anywhere: the car stays";
+    Level()->SetVizMgr(nullptr, 0);
+    EXPECT_FLOAT_EQ(RespawnFromNear2(1).x, 190.0f) << "no chunks at all";
+}
+
+TEST_F(VehicleRespawnTest, MissingLinkFacesPlusXAndTheRayFindsTheGround)
+{
+    RespawnFromNear2(4, true);
+    EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << "no next waypoint";
+    RespawnFromNear2(0, false);
+    EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << "no previous waypoint";
+
+    EditGlobalVehicleOptions().m_bRespawnRayCast = true;
+    EXPECT_FLOAT_EQ(RespawnFromNear2(1).z, 20.0f) << "the ray hits nothing: the point stays";
+    Floor();
+    const float z = RespawnFromNear2(1).z;
+    EXPECT_NEAR(z, 3.0f, 0.01f) << "3.0 above the ground found below";
 }
 
 TEST_F(VehicleRespawnTest, WithoutWaypointsTheRequestIsDropped)
@@ -258,7 +321,7 @@ TEST_F(VehicleLevelTest, ModelBecomesACarThatDrivesForward)
     EXPECT_GT(car->GetVelocity().y, 1.0f) << "metres per second";
     EXPECT_FLOAT_EQ(car->GetPositionBlock().m_kPosition.y, model->GetWorldTranslate().y);
     EXPECT_LT(car->GetPositionBlock().m_kPreviousPosition.y, car->GetPositionBlock().m_kPosition.y);
-    EXPECT_FLOAT_EQ(car->GetFullControls().m_fThrottle, 1.0f);
+    EXPECT_FLOAT_EQ(car->GetControlRecord().m_fThrottle, 1.0f);
 
     // The wheel nodes: all spin; the front ones turn right with the steering.
     for (int i = 0; i < 4; ++i)

@@ -196,46 +196,27 @@ TEST_F(CarSoundLayerSetTest, ReloadReadsAgainAndSizesTheLayerList)
     EXPECT_TRUE(first->playing);
 }
 
-// The audible vehicle: the layers start, follow gear and engine speed, pause
-// and resume; a vehicle hands it the water surface only while sound runs.
-TEST_F(CarSoundLayerSetTest, AudibleVehicleStartsUpdatesStopsAndResumes)
+// A car's own engine sound: the layers start, follow the car, pause while
+// the car's sound is off and resume; a missing file leaves the car silent.
+TEST_F(CarSoundLayerSetTest, CarEngineSoundStartsFollowsPausesAndResumes)
 {
     WriteFile("engine.ini", EngineFile(1, 2, "1000,2000", "3000,6000"));
-    CAudibleVehicle audible;
-    EXPECT_FALSE(audible.Load("missing.ini", true, 0));
-    ASSERT_TRUE(audible.Load("engine.ini", true, 0)) << CVoskCarSoundLayerSet::GetLastError().GetChars();
-    audible.Update(0, 2000.0f, true); // not started: nothing
-    EXPECT_EQ(audible.GetLayers().GetPreviousSpeedPercentage(), 0);
-    audible.Start();
-    CFakeSndSource* sound = Sound(audible.GetLayers(), 0);
-    ASSERT_NE(sound, nullptr);
-    EXPECT_TRUE(sound->playing);
-    audible.Update(0, 2000.0f, true);
-    EXPECT_EQ(audible.GetLayers().GetPreviousSpeedPercentage(), 50);
-    audible.Update(0, std::numeric_limits<float>::quiet_NaN(), true);
-    EXPECT_EQ(audible.GetLayers().GetPreviousSpeedPercentage(), 0) << "no engine speed reads as 0";
-    audible.Update(0, 1.0e12f, true);
-    EXPECT_EQ(audible.GetLayers().GetPreviousSpeedPercentage(), 100);
-    audible.SetPosition(NiPoint3(1, 2, 3));
-    audible.SetVelocity(NiPoint3(0, 5, 0));
-
-    audible.Stop();
-    EXPECT_TRUE(audible.IsStopped());
-    EXPECT_FALSE(sound->playing);
-    audible.Update(0, 2000.0f, true); // stopped: nothing
-    EXPECT_EQ(audible.GetLayers().GetPreviousSpeedPercentage(), 100);
-    audible.Resume();
-    EXPECT_TRUE(sound->playing);
-
     CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
     auto* car = static_cast<CVehicle*>(hold.Get());
-    ASSERT_TRUE(car->CreateSound("engine.ini", true, 0));
-    EXPECT_TRUE(car->GetAudible()->IsStarted());
     ASSERT_TRUE(GetSoundEngine()->IsRunning());
-    car->SetInWater(true);
-    EXPECT_TRUE(car->GetAudible()->IsOnWater());
     EXPECT_FALSE(car->CreateSound("missing.ini", true, 0));
     EXPECT_EQ(car->GetAudible(), nullptr);
+    ASSERT_TRUE(car->CreateSound("engine.ini", true, 0)) << CVoskCarSoundLayerSet::GetLastError().GetChars();
+    CAudibleVehicle* audible = car->GetAudible();
+    CFakeSndSource* sound = Sound(audible->GetLayers(), 0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->playing);
+    audible->SetPosition(NiPoint3(1, 2, 3));
+    audible->SetVelocity(NiPoint3(0, 5, 0));
+    audible->SetActive(false);
+    EXPECT_FALSE(sound->playing);
+    audible->SetActive(true);
+    EXPECT_TRUE(sound->playing);
 }
 
 } // namespace

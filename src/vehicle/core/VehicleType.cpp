@@ -1,0 +1,166 @@
+// Cars made by name for a race (see CVehicleType in Vehicle.h).
+#include "app/frame/AppDataPath.h"
+#include "app/scene/VoskNiGeometryCache.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "app/sound/SndEngine.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskLog.h"
+#include "level/VoskGameLevel.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "level/VoskLevelLog.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
+#include "vehicle/sound/AudibleVehicle.h"
+
+namespace {
+
+// Writes a settings file back so that every default appears in it; a failed
+// save is logged and loading goes on.
+void SaveBack(CVoskIniFile* file)
+{
+    if (file && !file->Save())
+        VoskLogError(
+            VoskString::Format("Vehicle: could not save '%s'", file->GetName().GetChars()).GetChars());
+}
+
+bool SoundRuns()
+{
+    CSndEngine* engine = GetSoundEngine();
+    return engine && engine->IsRunning();
+}
+
+} // namespace
+
+CVehicleType::CCreateArgs::~CCreateArgs() = default;
+
+CVoskNiGeometryCache* CVehicleType::GetGeometryCache()
+{
+    if (m_spGeometryCache.IsNull())
+        m_spGeometryCache = new CVoskNiGeometryCache("CVehicleType", false, false);
+    return m_spGeometryCache.Get();
+}
+
+void CVehicleType::SetGeometryCache(CVoskNiGeometryCache* cache) { m_spGeometryCache = cache; }
+
+CVehicle* CVehicleType::GetVehicle(std::uint32_t i) const
+{
+    return i < m_aVehicles.GetSize() ? static_cast<CVehicle*>(m_aVehicles[i].Get()) : nullptr;
+}
+
+CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameContext& context, NiNode* node,
+                                      CVoskIniFile* nodeSettings)
+{
+    CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel();
+    if (!node)
+        return nullptr;
+    NiPointer<NiNode> hold(node);
+    auto* vehicle = dynamic_cast<CVehicle*>(NewObject(VoskString::Format(
+        "%s_%d", node->GetName() ? node->GetName() : "", static_cast<int>(GetInstanceCount()))));
+    if (!vehicle)
+        return nullptr;
+    // A car that cannot be built is dropped here (nothing else holds it yet).
+    auto fail = [vehicle]() -> CVehicle* {
+        CVoskGameObjectHandle drop(vehicle);
+        return nullptr;
+    };
+    vehicle->SetCar(args.m_sCarName, args.m_iVariant);
+    vehicle->m_iVariant = args.m_iVariant;
+    auto* physics = new CGOPhysicalVehicle;
+    vehicle->SetPhysics(physics);
+    vehicle->m_pkVehiclePhysics = physics;
+    physics->SetCar(args.m_sCarName, args.m_iVariant);
+    vehicle->SetNode(node, 1);
+    vehicle->SetVisibilityNotify(true);
+    vehicle->FindTypedWheelNodes();
+    vehicle->CreateWheels();
+    const std::uint32_t bit = vehicle->NewCollisionBit();
+    if (bit == 0) {
+        VoskLevelLog("Vehicle '%s': no collision group is left for car '%s'", vehicle->GetName().GetChars(),
+                     args.m_sCarName.GetChars());
+        return fail();
+    }
+    physics->CreatePhysicalVehicle(vehicle, nodeSettings, level, context.m_pkApplication,
+                                   bit | GetPhysicsFlags());
+    if (!physics->GetVehicle()) {
+        VoskLevelLog("Vehicle '%s': car '%s' has no physics", vehicle->GetName().GetChars(),
+                     args.m_sCarName.GetChars());
+        return fail();
+    }
+    if (SoundRuns() && args.m_spAudibleIni.IsValid()) {
+        auto* audible = new CAudibleVehicle(vehicle, args.m_uiListener);
+        audible->Load(args.m_spAudibleIni.Get(), args.m_uiListener);
+        vehicle->SetAudible(audible);
+    }
+    return vehicle;
+}
+
+CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameContext& context)
+{
+    CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel();
+    const VoskString settingsName =
+        VoskString::Format("%s_%d.ini", args.m_sCarName.GetChars(), static_cast<int>(args.m_iVariant));
+    CVoskRCPtr<CVoskIniFile> settings;
+    OpenIniFile(settings, settingsName, "vehicle");
+    if (settings.IsNull()) {
+        VoskLevelLog("Vehicle '%s': settings file '%s' cannot be opened", args.m_sCarName.GetChars(),
+                     settingsName.GetChars());
+        return nullptr;
+    }
+    CVoskIniSection* physicsSection = settings->GetSection("physics");
+    const VoskString sceneName =
+        physicsSection ? physicsSection->GetOrAddString("physicsniffilename", "") : VoskString();
+
+    const char* lod = args.m_iLevelOfDetail == 0 ? "low" : (args.m_iLevelOfDetail == 1 ? "medium" : "high");
+    args.m_spGraphicsIni.Release();
+    if (CVoskIniSection* section = settings->FindSection(lod)) {
+        const VoskString graphics = section->GetOrAddString("graphicsinifilename", "");
+        if (!graphics.IsEmpty()) {
+            CVoskRCPtr<CVoskIniFile> file;
+            OpenIniFile(file, graphics, "vehicle");
+            // Kept only when it has something in it.
+            if (file.IsValid() && file->GetSectionCount() > 0)
+                args.m_spGraphicsIni = file;
+        }
+    }
+    if (SoundRuns()) {
+        if (CVoskIniSection* audio = settings->GetSection("audio")) {
+            const VoskString audible = audio->GetOrAddString("audibleinifilename", "VehicleSettings.ini");
+            CVoskRCPtr<CVoskIniFile> file;
+            OpenIniFile(file, audible, "sound");
+            args.m_spAudibleIni = file;
+        }
+    }
+
+    CVehicle* vehicle = nullptr;
+    if (sceneName.IsEmpty()) {
+        VoskLevelLog("Vehicle '%s': no scene file in [physics] of '%s'", args.m_sCarName.GetChars(),
+                     settingsName.GetChars());
+    } else {
+        VoskString path;
+        AppResolveDataPath(path, sceneName, "vehicle");
+        NiPointer<NiNode> node;
+        if (!GetGeometryCache()->Get(path.GetChars(), nullptr, VOSK_ROOT_OBJECT_NAME, node, "", false) ||
+            !node) {
+            VoskLevelLog("Vehicle '%s': scene '%s' cannot be loaded", args.m_sCarName.GetChars(),
+                         path.GetChars());
+        } else {
+            node->SetTranslate(args.m_kPosition);
+            node->SetRotate(args.m_kRotation);
+            const char* nodeName = node->GetName() ? node->GetName() : "";
+            CVoskRCPtr<CVoskIniFile> nodeSettings =
+                new CVoskIniFakeFile(VoskString(nodeName), GetNodeUserText(node));
+            vehicle = CreateVehicle(args, context, node, nodeSettings.Get());
+            if (!vehicle)
+                VoskLevelLog("Vehicle '%s' could not be built", args.m_sCarName.GetChars());
+        }
+    }
+    if (vehicle) {
+        vehicle->SetWaypointSlots(1, 1);
+        m_aVehicles.Add(CVoskGameObjectWeak(vehicle));
+        if (level)
+            level->AddGameObject(vehicle);
+    }
+    SaveBack(settings.Get());
+    return vehicle;
+}
