@@ -206,6 +206,34 @@ void VehicleSeeds()
         Seed("FuzzVehicleEngineSound", "engine", std::string(engineText.GetData(), engineText.GetLength()));
 }
 
+// A car's sound settings files and a car made by name, the parts split at NUL
+// bytes as the targets read them.
+void VehicleCoreSeeds()
+{
+    const std::string nul(1, '\0');
+    Seed("FuzzVehicleSoundSettings", "defaults", "");
+    Seed("FuzzVehicleSoundSettings", "all",
+         "[General]\nDamageSoundEnabled=1\nSkidSoundEnabled=1\n" + nul +
+             "[General]\nSlideMaximumTreshold=0.2\nMinimalTimeTreshold=0.5\n[DiscreteImpactTresholds]\n0="
+             "2\n1=5\n"
+             "2=10\nCOUNT=3\n[Default]\nCOUNT=4\n0=IMPACT\n1=IMPACT\n2=IMPACT\nSlide=IMPACT\n" +
+             nul + "[General]\nDust=LOOP\nWater=LOOP\n" + nul +
+             "[General]\nSkidTreshold=0.2\n[SkidSettings]\nSkidMaxVolume=100\n[SkidSounds]\nSkidding=LOOP\n" +
+             nul +
+             "[EngineOnFireSteps]\nCOUNT=3\n0=A\n1=B\n2=C\n[A]\nSound=LOOP\nMinimalDamage=0.1\n[B]\nSound="
+             "LOOP\n"
+             "MinimalDamage=0.5\n[C]\nSound=LOOP\nVolume=80\nMinimalDamage=0.9\n" +
+             nul + "[Sounds]\nIgniting=IMPACT\nStreaming=LOOP\n");
+    Seed("FuzzVehicleCreation", "defaults", "");
+    Seed("FuzzVehicleCreation", "car",
+         "[physics]\nphysicsniffilename=fuzzcar.nif\nphysicstemplatename=none\n[high]\ngraphicsinifilename=g."
+         "ini\n"
+         "[audio]\naudibleinifilename=VehicleSettings.ini\n[DamageRegistration]\nMinImpulse=2\nMaxImpulse="
+         "40\n" +
+             nul + "[Physics]\nfeed=hull\nmass=900\n" + nul + "[General]\nType=wheel\n" + nul +
+             "[General]\nType=WHEEL\n" + nul + "[General]\nType=wheel\n" + nul + "[General]\nType=body\n");
+}
+
 void TextSeeds()
 {
     Seed("FuzzIniText", "ini", "; comment\r\n[Section]\r\nKey = 12\r\nName=car\r\n\r\n[Track]\nLaps=3\n");
@@ -624,5 +652,6 @@ int main(int argc, char** argv)
     NodeEffectSeeds();
     LightsSeeds();
     TracksideSeeds();
+    VehicleCoreSeeds();
     return 0;
 }

@@ -258,22 +258,20 @@ IniText EngineSound()
 
 } // namespace
 
-NiPointer<NiNode> MakeCarModel()
+namespace {
+
+// The body of "KESTREL": the scene's text, then a box body, a cabin and four
+// wheel nodes of the wheel type.
+NiPointer<NiNode> MakeCarScene(const char* name, const char* text, const NiColor& paint,
+                               const char* wheelType)
 {
     NiPointer<NiNode> car = new NiNode;
-    car->SetName("Kestrel");
-    car->AddExtraData(new NiStringExtraData(
-        "[Vehicle]\r\nCar=kestrel\r\nUpgradeLevel=0\r\nEngineSound=data/vehicle/"
-        "kestrelengine.ini\r\nPrefer2D=1\r\n"
-        "[Physics]\r\nfeed=hull\r\nmass=1200\r\nIsSolid=1\r\nmaterial=vehicle_body\r\n"
-        "[Lighting]\r\nMaxNumShadows=1\r\nReceiveRuntimeNimbusLighting=1\r\nShadowMode=DynamicTexture\r\n"
-        "ShadowType=Volume\r\nFakeShadowMapCasterWidth=18\r\nFakeShadowMapCasterHeight=42\r\n"
-        "ShadowNif=shadow.nif\r\nShadowNodeName=ShadowNode\r\nShadowMinHeight=40\r\nShadowMaxHeight="
-        "100\r\n"));
+    car->SetName(name);
+    car->AddExtraData(new NiStringExtraData(text));
     // As wide as the wheels: a wheel never reaches past the body into a barrier
     // that the body leans on.
     NiPointer<NiTriShape> body = Box("Body", NiPoint3(-10.0f, -21, -2), NiPoint3(10.0f, 21, 5));
-    body->AttachProperty(Paint(NiColor(0.85f, 0.12f, 0.1f), 30.0f));
+    body->AttachProperty(Paint(paint, 30.0f));
     car->AttachChild(body);
     NiPointer<NiTriShape> cabin = Box("Cabin", NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));
     cabin->AttachProperty(Paint(NiColor(0.2f, 0.25f, 0.35f), 60.0f));
@@ -286,11 +284,12 @@ NiPointer<NiNode> MakeCarModel()
                    {"VEHICLEwheelRL", -8.8f, -13.0f},
                    {"VEHICLEwheelRR", 8.8f, -13.0f}};
     NiPointer<NiMaterialProperty> rubber = Paint(NiColor(0.08f, 0.08f, 0.08f), 5.0f);
+    const std::string wheelText =
+        std::string("[General]\r\nType=") + wheelType + "\r\n[Physics]\r\nExcludeGeometry=1\r\n";
     for (const auto& w : wheels) {
         NiPointer<NiNode> node = new NiNode;
         node->SetName(w.name);
-        node->AddExtraData(
-            new NiStringExtraData("[General]\r\nType=VEHICLEwheel\r\n[Physics]\r\nExcludeGeometry=1\r\n"));
+        node->AddExtraData(new NiStringExtraData(wheelText.c_str()));
         node->SetTranslate(NiPoint3(w.x, w.y, -1.0f));
         NiPointer<NiTriShape> tyre = Tyre((std::string(w.name) + "Tyre").c_str(), 3.3f, 2.4f);
         tyre->AttachProperty(rubber);
@@ -301,25 +300,142 @@ NiPointer<NiNode> MakeCarModel()
     return car;
 }
 
+const char* const kPhysicsText =
+    "[Physics]\r\nfeed=hull\r\nmass=1200\r\nIsSolid=1\r\nmaterial=vehicle_body\r\n";
+
+// A short sound of a generator: mono, 22050 Hz.
+template <class Wave>
+CarSample Synth(const char* file, double seconds, Wave wave)
+{
+    CarSample sample{file, 22050, {}};
+    std::uint32_t noise = 4057u;
+    const int frames = int(seconds * sample.rate);
+    for (int i = 0; i < frames; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double n = double(noise >> 8) / double(1u << 24) - 0.5;
+        const double v = wave(double(i) / sample.rate, n);
+        sample.samples.push_back(std::int16_t(std::lround(std::clamp(v, -1.0, 1.0) * 30000.0)));
+    }
+    return sample;
+}
+
+} // namespace
+
+NiPointer<NiNode> MakeCarModel()
+{
+    const std::string text =
+        std::string("[Vehicle]\r\nCar=kestrel\r\nUpgradeLevel=0\r\nEngineSound=data/vehicle/"
+                    "kestrelengine.ini\r\nPrefer2D=1\r\n") +
+        kPhysicsText +
+        "[Lighting]\r\nMaxNumShadows=1\r\nReceiveRuntimeNimbusLighting=1\r\nShadowMode="
+        "DynamicTexture\r\nShadowType=Volume\r\nFakeShadowMapCasterWidth=18\r\n"
+        "FakeShadowMapCasterHeight=42\r\nShadowNif=shadow.nif\r\nShadowNodeName=ShadowNode\r\n"
+        "ShadowMinHeight=40\r\nShadowMaxHeight=100\r\n";
+    return MakeCarScene("Kestrel", text.c_str(), NiColor(0.85f, 0.12f, 0.1f), "VEHICLEwheel");
+}
+
+std::vector<std::pair<std::string, NiPointer<NiNode>>> RaceCarScenes()
+{
+    return {{"data/vehicle/kestrel_race.nif",
+             MakeCarScene("KestrelRace", kPhysicsText, NiColor(0.85f, 0.12f, 0.1f), "wheel")},
+            {"data/vehicle/heron_race.nif",
+             MakeCarScene("HeronRace", kPhysicsText, NiColor(0.15f, 0.35f, 0.8f), "wheel")}};
+}
+
+namespace {
+
+// What a race reads of a car by name beyond its tuning: its scene, graphics,
+// sound settings and damage thresholds.
+void AddRaceSections(IniText& ini, const char* car)
+{
+    ini.sections.front().lines.push_back({"physicsniffilename", std::string(car) + "_race.nif"});
+    ini.Add("high").lines = {{"graphicsinifilename", std::string(car) + "_graphics.ini"}};
+    ini.Add("audio").lines = {{"audibleinifilename", "VehicleSettings.ini"}};
+    ini.Add("DamageRegistration").lines = {{"MinImpulse", "2000"}, {"MaxImpulse", "40000"}};
+}
+
+// The race cars' sound settings (kind "Sound").
+std::vector<std::pair<std::string, IniText>> VehicleSoundFiles()
+{
+    std::vector<std::pair<std::string, IniText>> files;
+    IniText vehicle;
+    vehicle.Add("General").lines = {
+        {"DamageSoundEnabled", "1"}, {"ParticleSoundEnabled", "1"},         {"UseNewCarEngineModel", "1"},
+        {"EngineSoundEnabled", "1"}, {"EngineSettings", "DefCarSound.ini"}, {"SkidSoundEnabled", "1"},
+        {"HornSoundEnabled", "1"},   {"EngineOnFireSoundEnabled", "1"},     {"TurboSoundEnabled", "1"}};
+    files.push_back({"data/sound/VehicleSettings.ini", vehicle});
+    IniText damage;
+    damage.Add("General").lines = {{"SlideMaximumTreshold", "0.2"}, {"MinimalTimeTreshold", "0.5"}};
+    damage.Add("DiscreteImpactTresholds").lines = {{"0", "20"}, {"1", "60"}, {"2", "120"}, {"COUNT", "3"}};
+    damage.Add("Default").lines = {{"COUNT", "4"},
+                                   {"0", "CAR_IMPACT_LIGHT"},
+                                   {"1", "CAR_IMPACT_MEDIUM"},
+                                   {"2", "CAR_IMPACT_HEAVY"},
+                                   {"Slide", "CAR_SLIDE"}};
+    files.push_back({"data/sound/DamageSettings.ini", damage});
+    IniText particles;
+    particles.Add("General").lines = {{"Dust", "CAR_DUST"}, {"Water", "CAR_WATER"}};
+    files.push_back({"data/sound/ParticlesSettings.ini", particles});
+    IniText skid;
+    skid.Add("General").lines = {{"SkidTreshold", "0.2"}};
+    skid.Add("SkidSettings").lines = {
+        {"SkidMinVolume", "20"}, {"SkidMaxVolume", "100"}, {"SkidMinPitch", "80"}, {"SkidMaxPitch", "120"}};
+    skid.Add("SkidSounds").lines = {{"Skidding", "CAR_SKID"}};
+    files.push_back({"data/sound/SkidSettings.ini", skid});
+    IniText horn;
+    horn.Add("HornSound").lines = {{"Horn", "HORN"}};
+    files.push_back({"data/sound/HornSettings.ini", horn});
+    IniText fire;
+    fire.Add("EngineOnFireSteps").lines = {{"COUNT", "3"}, {"0", "Smoulder"}, {"1", "Burn"}, {"2", "Blaze"}};
+    fire.Add("Smoulder").lines = {{"Sound", "CAR_FIRE_LOW"}, {"Volume", "40"}, {"MinimalDamage", "0.5"}};
+    fire.Add("Burn").lines = {{"Sound", "CAR_FIRE_MEDIUM"}, {"Volume", "70"}, {"MinimalDamage", "0.7"}};
+    fire.Add("Blaze").lines = {{"Sound", "CAR_FIRE_HIGH"}, {"Volume", "100"}, {"MinimalDamage", "0.9"}};
+    files.push_back({"data/sound/EngineOnFireSettings.ini", fire});
+    IniText turbo;
+    turbo.Add("Sounds").lines = {{"Igniting", "CAR_TURBO_IGNITE"}, {"Streaming", "CAR_TURBO_STREAM"}};
+    files.push_back({"data/sound/TurboSettings.ini", turbo});
+    files.push_back({"data/sound/DefCarSound.ini", EngineSound()});
+    return files;
+}
+
+} // namespace
+
 std::vector<std::pair<std::string, IniText>> CarIniFiles()
 {
     std::vector<std::pair<std::string, IniText>> files;
     IniText meta;
-    meta.Add("VEHICLES").lines = {{"count", "1"}, {"0", kCarName}};
+    meta.Add("VEHICLES").lines = {{"count", "2"}, {"0", kCarName}, {"1", kSecondCarName}};
     IniText::Section& car = meta.Add(kCarName);
     car.lines.push_back({"numupgrades", std::to_string(kCarUpgradeLevels)});
     for (int level = 0; level < kCarUpgradeLevels; ++level)
         car.lines.push_back({"upgrade" + std::to_string(level),
                              std::string(kCarName) + "phys" + std::to_string(level) + ".ini"});
-    files.push_back({"data/vehicle/metaphysics.ini", meta});
     for (int level = 0; level < kCarUpgradeLevels; ++level) {
         files.push_back({"data/vehicle/" + std::string(kCarName) + "phys" + std::to_string(level) + ".ini",
                          CarFile(level)});
         IniText named;
         named.Add("physics").lines = {{"physicstemplatename", kCarName}};
+        if (level == 0)
+            AddRaceSections(named, kCarName);
         files.push_back(
             {"data/vehicle/" + std::string(kCarName) + "_" + std::to_string(level) + ".ini", named});
     }
+    // The second race car: one upgrade level on the first car's upgraded tuning.
+    IniText::Section& second = meta.Add(kSecondCarName);
+    second.lines = {{"numupgrades", "1"}, {"upgrade0", std::string(kSecondCarName) + "phys0.ini"}};
+    files.push_back({"data/vehicle/" + std::string(kSecondCarName) + "phys0.ini", CarFile(1)});
+    IniText secondNamed;
+    secondNamed.Add("physics").lines = {{"physicstemplatename", kSecondCarName}};
+    AddRaceSections(secondNamed, kSecondCarName);
+    files.push_back({"data/vehicle/" + std::string(kSecondCarName) + "_0.ini", secondNamed});
+    files.insert(files.begin(), {"data/vehicle/metaphysics.ini", meta});
+    for (const char* car : {kCarName, kSecondCarName}) {
+        IniText graphics;
+        graphics.Add("TireSettings").lines = {{"Width", "2.4"}, {"Radius", "3.3"}};
+        files.push_back({"data/vehicle/" + std::string(car) + "_graphics.ini", graphics});
+    }
+    for (auto& file : VehicleSoundFiles())
+        files.push_back(std::move(file));
     files.push_back({kCarEngineSoundFile, EngineSound()});
     return files;
 }
@@ -360,13 +476,53 @@ std::vector<CarSample> CarSamples()
         }
         samples.push_back(std::move(sample));
     }
+    // The race cars' impacts, scrape, surfaces, skid, fire and turbo.
+    const double pi = kPi;
+    auto thud = [pi](double pitch, double decay) {
+        return [=](double t, double n) {
+            return (0.6 * std::sin(2 * pi * pitch * t) + 0.5 * n) * std::exp(-t * decay);
+        };
+    };
+    samples.push_back(Synth("data/sound/car_impact_light.wav", 0.25, thud(180.0, 18.0)));
+    samples.push_back(Synth("data/sound/car_impact_medium.wav", 0.4, thud(120.0, 10.0)));
+    samples.push_back(Synth("data/sound/car_impact_heavy.wav", 0.6, thud(70.0, 6.0)));
+    samples.push_back(Synth("data/sound/car_slide.wav", 0.5, [](double, double n) { return 0.5 * n; }));
+    samples.push_back(Synth("data/sound/car_dust.wav", 1.0, [](double, double n) { return 0.3 * n; }));
+    samples.push_back(Synth("data/sound/car_water.wav", 1.0, [pi](double t, double n) {
+        return 0.3 * n * (0.7 + 0.3 * std::sin(2 * pi * 6 * t));
+    }));
+    samples.push_back(Synth("data/sound/car_skid.wav", 0.5,
+                            [pi](double t, double n) { return 0.4 * std::sin(2 * pi * 900 * t) + 0.2 * n; }));
+    for (const auto& [file, level] :
+         {std::pair{"data/sound/car_fire_low.wav", 0.2}, std::pair{"data/sound/car_fire_medium.wav", 0.35},
+          std::pair{"data/sound/car_fire_high.wav", 0.5}})
+        samples.push_back(Synth(file, 1.0, [level = level](double, double n) { return level * n; }));
+    samples.push_back(Synth("data/sound/car_turbo_ignite.wav", 0.3, [pi](double t, double) {
+        return 0.5 * std::sin(2 * pi * (400 + 2000 * t) * t);
+    }));
+    samples.push_back(Synth("data/sound/car_turbo_stream.wav", 0.5, [pi](double t, double n) {
+        return 0.3 * std::sin(2 * pi * 1200 * t) + 0.1 * n;
+    }));
     return samples;
 }
 
 std::vector<std::pair<std::string, std::string>> CarSoundTypes()
 {
-    return {
-        {"KESTREL_IDLE", "kestrel_idle"}, {"KESTREL_LOW", "kestrel_low"}, {"KESTREL_HIGH", "kestrel_high"}};
+    return {{"KESTREL_IDLE", "kestrel_idle"},
+            {"KESTREL_LOW", "kestrel_low"},
+            {"KESTREL_HIGH", "kestrel_high"},
+            {"CAR_IMPACT_LIGHT", "car_impact_light"},
+            {"CAR_IMPACT_MEDIUM", "car_impact_medium"},
+            {"CAR_IMPACT_HEAVY", "car_impact_heavy"},
+            {"CAR_SLIDE", "car_slide"},
+            {"CAR_DUST", "car_dust"},
+            {"CAR_WATER", "car_water"},
+            {"CAR_SKID", "car_skid"},
+            {"CAR_FIRE_LOW", "car_fire_low"},
+            {"CAR_FIRE_MEDIUM", "car_fire_medium"},
+            {"CAR_FIRE_HIGH", "car_fire_high"},
+            {"CAR_TURBO_IGNITE", "car_turbo_ignite"},
+            {"CAR_TURBO_STREAM", "car_turbo_stream"}};
 }
 
 } // namespace content

@@ -15,6 +15,8 @@
 namespace content {
 
 inline constexpr const char* kCarName = "kestrel";
+// The second car the race makes by name (its scene and settings as the first's).
+inline constexpr const char* kSecondCarName = "heron";
 inline constexpr const char* kCarModelFile = "data/nif/kestrel.nif";
 inline constexpr const char* kCarEngineSoundFile = "data/vehicle/kestrelengine.ini";
 inline constexpr int kCarUpgradeLevels = 2;
@@ -23,11 +25,15 @@ inline constexpr int kCarUpgradeLevels = 2;
 // "VEHICLEwheelFL", "...FR", "...RL", "...RR" (typed "VEHICLEwheel"), forward
 // +y, up +z; its text names the car, its upgrade level and engine sound.
 NiPointer<NiNode> MakeCarModel();
+// The scenes the race loads its cars from by name ("<car>_race.nif"): body
+// and four wheel nodes typed "wheel".
+std::vector<std::pair<std::string, NiPointer<NiNode>>> RaceCarScenes();
 
 // Every ini file of the car, by its name in the data set.
 std::vector<std::pair<std::string, IniText>> CarIniFiles();
 
-// The engine layers' samples: one looping wave per layer.
+// The engine layers' samples (one looping wave per layer) and the race cars'
+// other sounds.
 struct CarSample {
     std::string file;
     int rate;

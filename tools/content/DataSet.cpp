@@ -295,6 +295,9 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())
         check(WriteIni(name, ini), name);
+    // The ini files made the car folder.
+    for (const auto& [file, scene] : RaceCarScenes())
+        check(SaveScene(scene, file.c_str(), error), error);
     for (const CarSample& sample : CarSamples())
         check(WriteWave(root + "/" + sample.file, sample.rate, 1, sample.samples), sample.file);
     return ok;
@@ -363,16 +366,34 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(MakeSound(data + "/sound", sound), sound.file);
     check(WriteIni("data/sound/soundgroups.ini", SoundGroups()), "soundgroups.ini");
     check(
-        WriteIni("data/sound/soundeffects.ini",
-                 SoundTypes(
-                     {{"CLICK", "click", "NORMAL", 1.0f, 10, 1.0f, 30.0f, "SFX", true},
-                      {"HORN", "horn", "NORMAL", 0.8f, 20, 2.0f, 60.0f, "SFX,GAMESOUND", false},
-                      {"ENGINE", "engine", "NORMAL", 0.7f, 50, 3.0f, 80.0f, "GAMESOUND", true},
-                      {"WIND", "wind", "NORMAL", 0.4f, 5, 1.0f, 40.0f, "WIND", false},
-                      {"TONE", "tone440", "NORMAL", 0.5f, 1, 1.0f, 20.0f, "GAMEFX", false},
-                      {"KESTREL_IDLE", "kestrel_idle", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
-                      {"KESTREL_LOW", "kestrel_low", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
-                      {"KESTREL_HIGH", "kestrel_high", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true}})),
+        WriteIni(
+            "data/sound/soundeffects.ini",
+            SoundTypes(
+                {{"CLICK", "click", "NORMAL", 1.0f, 10, 1.0f, 30.0f, "SFX", true},
+                 {"HORN", "horn", "NORMAL", 0.8f, 20, 2.0f, 60.0f, "SFX,GAMESOUND", false},
+                 {"ENGINE", "engine", "NORMAL", 0.7f, 50, 3.0f, 80.0f, "GAMESOUND", true},
+                 {"WIND", "wind", "NORMAL", 0.4f, 5, 1.0f, 40.0f, "WIND", false},
+                 {"TONE", "tone440", "NORMAL", 0.5f, 1, 1.0f, 20.0f, "GAMEFX", false},
+                 {"KESTREL_IDLE", "kestrel_idle", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
+                 {"KESTREL_LOW", "kestrel_low", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
+                 {"KESTREL_HIGH", "kestrel_high", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
+                 {"CAR_IMPACT_LIGHT", "car_impact_light", "NORMAL", 0.8f, 40, 3.0f, 80.0f, "GAMESOUND",
+                  false},
+                 {"CAR_IMPACT_MEDIUM", "car_impact_medium", "NORMAL", 0.9f, 40, 3.0f, 80.0f, "GAMESOUND",
+                  false},
+                 {"CAR_IMPACT_HEAVY", "car_impact_heavy", "NORMAL", 1.0f, 40, 3.0f, 80.0f, "GAMESOUND",
+                  false},
+                 {"CAR_SLIDE", "car_slide", "NORMAL", 0.7f, 30, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_DUST", "car_dust", "NORMAL", 0.5f, 20, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_WATER", "car_water", "NORMAL", 0.5f, 20, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_SKID", "car_skid", "NORMAL", 0.6f, 30, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_FIRE_LOW", "car_fire_low", "NORMAL", 0.5f, 20, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_FIRE_MEDIUM", "car_fire_medium", "NORMAL", 0.6f, 20, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_FIRE_HIGH", "car_fire_high", "NORMAL", 0.7f, 20, 3.0f, 80.0f, "GAMESOUND", false},
+                 {"CAR_TURBO_IGNITE", "car_turbo_ignite", "NORMAL", 0.7f, 30, 3.0f, 80.0f, "GAMESOUND",
+                  false},
+                 {"CAR_TURBO_STREAM", "car_turbo_stream", "NORMAL", 0.6f, 30, 3.0f, 80.0f, "GAMESOUND",
+                  false}})),
         "soundeffects.ini");
     check(WriteIni("data/sound/soundmenu.ini",
                    SoundTypes({{"MENU_MOVE", "menumove", "NORMAL", 0.8f, 10, 1.0f, 10.0f, "SFX", true},

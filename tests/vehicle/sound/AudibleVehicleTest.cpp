@@ -1,0 +1,238 @@
+// A car's sound against a recording sound engine: loading and writing back
+// its settings, impacts and scrapes with the shared cap, skid, fire steps
+// and the turbo.
+#include "vehicle/sound/AudibleVehicle.h"
+#include "../../app/SndFakeBackEnd.h"
+#include "../core/ScriptedCar.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "physics/PhysicalObject.h"
+#include "support/EngineFileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kTypes[] = {"IMP0", "IMP1",  "IMP2",  "SLIDE", "DUST",   "WATER", "SKID",
+                              "HORN", "FIRE1", "FIRE2", "FIRE3", "IGNITE", "STREAM"};
+
+std::string DamageFile(const std::string& defaultCount = "4", const std::string& minimalTime = "0.5")
+{
+    return "[General]\nSlideMaximumTreshold=0.2\nMinimalTimeTreshold=" + minimalTime +
+           "\n[DiscreteImpactTresholds]\n0=2\n1=5\n2=10\n[Default]\nCOUNT=" + defaultCount +
+           "\n0=IMP0\n1=IMP1\n2=IMP2\nSlide=SLIDE\n";
+}
+
+// A car with its sound; its body is a bare physical object owned by the car.
+struct SoundCar {
+    CVoskGameObjectHandle hold;
+    ScriptedCar* car = nullptr;
+    std::unique_ptr<CPhysicalObject> body;
+    CAudibleVehicle* audible = nullptr;
+};
+
+class AudibleVehicleTest : public EngineFileTest {
+protected:
+    void SetUp() override
+    {
+        EngineFileTest::SetUp();
+        CSndEngine::DestroyInstance();
+        engine = new CFakeSndEngine;
+        CSndEngine::InstallInstance(engine);
+        ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
+        std::string types = "[SndTypeGeneral]\nNrSndTypes=" + std::to_string(std::size(kTypes)) + "\n";
+        for (std::size_t i = 0; i < std::size(kTypes); ++i)
+            types += "[SndType" + std::to_string(i) + "]\nName=" + kTypes[i] + "\nFileName=" + kTypes[i] +
+                     ".wav\nVolume=1\nPreloadOnSndTypeCreate=0\n";
+        CVoskRCPtr<CVoskIniFile> typesIni(new CVoskIniFakeFile("types.ini", types.c_str()));
+        engine->LoadSoundTypes(typesIni.Get(), "Sound", 0);
+        CAudibleVehicle::ResetImpactCount();
+        WriteFile("data/Sound/DamageSettings.ini", DamageFile());
+        WriteFile("data/Sound/ParticlesSettings.ini", "[General]\nDust=DUST\nWater=WATER\n");
+        WriteFile("data/Sound/SkidSettings.ini", "[SkidSounds]\nSkidding=SKID\n");
+        WriteFile("data/Sound/HornSettings.ini", "[HornSound]\nHorn=HORN\n");
+        WriteFile("data/Sound/EngineOnFireSettings.ini",
+                  "[EngineOnFireSteps]\nCOUNT=3\n0=Low\n1=Mid\n2=High\n[Low]\nSound=FIRE1\nMinimalDamage=1\n"
+                  "[Mid]\nSound=FIRE2\nMinimalDamage=50\n[High]\nSound=FIRE3\nMinimalDamage=80\n");
+        WriteFile("data/Sound/TurboSettings.ini", "[Sounds]\nIgniting=IGNITE\nStreaming=STREAM\n");
+        WriteFile("data/Sound/VehicleSettings.ini", "[General]\nDamageSoundEnabled=1\n");
+    }
+    void TearDown() override
+    {
+        cars.clear();
+        CAudibleVehicle::ResetImpactCount();
+        CSndEngine::DestroyInstance();
+        EngineFileTest::TearDown();
+    }
+
+    static CVoskRCPtr<CVoskIniFile> Settings()
+    {
+        CVoskRCPtr<CVoskIniFile> file;
+        CVoskIniFileSystem::OpenRef(file, "data/Sound/VehicleSettings.ini");
+        return file;
+    }
+    SoundCar& MakeCar(bool player = false)
+    {
+        cars.push_back(std::make_unique<SoundCar>());
+        SoundCar& c = *cars.back();
+        c.car = new ScriptedCar;
+        c.hold = c.car;
+        c.body = std::make_unique<CPhysicalObject>();
+        c.body->SetOwner(c.car);
+        c.audible = new CAudibleVehicle(c.car, 0);
+        EXPECT_TRUE(c.audible->Load(Settings().Get(), 0));
+        c.car->SetAudible(c.audible);
+        c.car->SetPlayerControlled(player);
+        return c;
+    }
+    // A hit between the two bodies at the speed, the velocity at the angle
+    // factor to the normal (1 head-on).
+    static CPhysicalCollisionEvent Hit(CPhysicalObject* a, CPhysicalObject* b, float speed,
+                                       float factor = 1.0f)
+    {
+        CPhysicalCollisionEvent e;
+        e.m_fTime = 0.5f;
+        e.m_pkObject0 = a;
+        e.m_pkObject1 = b;
+        e.m_kNormal = NiPoint3(1, 0, 0);
+        e.m_kRelativeVelocity = NiPoint3(speed * factor, speed * std::sqrt(1.0f - factor * factor), 0);
+        return e;
+    }
+    static CFakeSndSource* Fake(CSndSource* s) { return static_cast<CFakeSndSource*>(s); }
+
+    CFakeSndEngine* engine = nullptr;
+    CPhysicalObject wall;
+    std::vector<std::unique_ptr<SoundCar>> cars;
+};
+
+TEST_F(AudibleVehicleTest, ImpactSoundGoesByStrengthAndAScrapeBySlide)
+{
+    SoundCar& c = MakeCar();
+    const auto* group = c.audible->GetImpactGroup(0);
+    ASSERT_NE(group, nullptr);
+    c.audible->OnCollision(Hit(c.body.get(), &wall, 7.0f));
+    EXPECT_EQ(c.audible->GetCurrentImpact(), group->m_aImpacts[1].Get()) << "5 <= 7 < 10";
+    EXPECT_TRUE(Fake(c.audible->GetCurrentImpact())->playing);
+    c.audible->OnCollision(Hit(c.body.get(), &wall, 1.0f));
+    EXPECT_EQ(c.audible->GetCurrentImpact(), group->m_aImpacts[1].Get()) << "below every threshold";
+    c.audible->OnCollision(Hit(c.body.get(), &wall, 40.0f, 0.1f));
+    EXPECT_EQ(c.audible->GetCurrentImpact(), group->m_spSlide.Get()) << "a scrape, however fast";
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 1) << "one car, one slot";
+    c.audible->OnCollision(Hit(c.body.get(), &wall, 0.0f));
+    c.audible->OnCollision(Hit(c.body.get(), nullptr, 20.0f));
+    EXPECT_EQ(c.audible->GetCurrentImpact(), group->m_spSlide.Get()) << "no speed, no partner: nothing";
+}
+
+TEST_F(AudibleVehicleTest, ImpactsShareFourSlotsAndGiveThemBack)
+{
+    SoundCar& a = MakeCar();
+    SoundCar& b = MakeCar();
+    a.audible->OnCollision(Hit(a.body.get(), b.body.get(), 7.0f));
+    b.audible->OnCollision(Hit(a.body.get(), b.body.get(), 7.0f));
+    EXPECT_NE(a.audible->GetCurrentImpact(), nullptr);
+    EXPECT_EQ(b.audible->GetCurrentImpact(), nullptr) << "between two cars only the first sounds";
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 1);
+
+    for (int i = 0; i < 3; ++i) {
+        SoundCar& c = MakeCar();
+        c.audible->OnCollision(Hit(c.body.get(), &wall, 7.0f));
+    }
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 4);
+    SoundCar& fifth = MakeCar();
+    fifth.audible->OnCollision(Hit(fifth.body.get(), &wall, 7.0f));
+    EXPECT_EQ(fifth.audible->GetCurrentImpact(), nullptr) << "a fifth ordinary impact is dropped";
+    SoundCar& player = MakeCar(true);
+    player.audible->OnCollision(Hit(player.body.get(), &wall, 7.0f));
+    EXPECT_NE(player.audible->GetCurrentImpact(), nullptr) << "the player's car always sounds";
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 5);
+
+    // Every way a sounding impact ends gives its slot back.
+    Fake(player.audible->GetCurrentImpact())->playing = false;
+    player.audible->Update(0.02f);
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 4) << "finished";
+    a.hold.Release();
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 3) << "the car went";
+    cars[2]->audible->SetActive(false);
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 2) << "switched off";
+    cars[3]->audible->Suspend();
+    EXPECT_EQ(CAudibleVehicle::GetImpactCount(), 1) << "suspended";
+}
+
+TEST_F(AudibleVehicleTest, SkidFollowsTheWheelsAndFireTheDamage)
+{
+    SoundCar& c = MakeCar();
+    CAudibleVehicleSkid& skid = c.audible->GetSkid();
+    for (int i = 0; i < 4; ++i)
+        c.car->SetSkid(i, 1.2f);
+    c.audible->Update(0.05f);
+    EXPECT_FLOAT_EQ(skid.m_fTarget, 1.0f);
+    EXPECT_FLOAT_EQ(skid.m_fLevel, 0.5f) << "half the way in 0.05 s";
+    c.audible->Update(0.05f);
+    EXPECT_FLOAT_EQ(skid.m_fLevel, 0.75f);
+    EXPECT_TRUE(Fake(skid.m_spSound.Get())->playing);
+    for (int i = 0; i < 4; ++i)
+        c.car->SetSkid(i, 0.0f);
+    c.audible->Update(0.1f);
+    EXPECT_FLOAT_EQ(skid.m_fLevel, 0.0f) << "0.1 s reaches the target";
+    EXPECT_FALSE(Fake(skid.m_spSound.Get())->playing);
+
+    CAudibleVehicleEngineOnFire& fire = c.audible->GetFire();
+    struct Step {
+        float damage;
+        std::int32_t current;
+    };
+    for (const Step& s : {Step{0.5f, -1}, Step{1.0f, 0}, Step{60.0f, 1}, Step{85.0f, 2}, Step{0.9f, -1}}) {
+        fire.SetDamage(s.damage);
+        EXPECT_EQ(fire.m_iCurrent, s.current) << s.damage;
+    }
+}
+
+TEST_F(AudibleVehicleTest, LoadingWritesDefaultsBackAndBadDamageFilesSilenceTheCar)
+{
+    SoundCar& c = MakeCar();
+    EXPECT_TRUE(c.audible->IsLoaded());
+    CVoskIniFileSystem::PurgeUnused();
+    CVoskRCPtr<CVoskIniFile> back = Settings();
+    EXPECT_STREQ(back->GetString("General", "SkidSoundEnabled", "?").GetChars(), "1");
+    EXPECT_STREQ(back->GetString("General", "TurboSettings", "?").GetChars(), "TurboSettings.ini");
+
+    for (const char* count : {"3", "5", "x"}) {
+        WriteFile("data/Sound/DamageSettings.ini", DamageFile(count));
+        CVoskIniFileSystem::PurgeUnused();
+        CAudibleVehicle silent(nullptr, 0);
+        EXPECT_FALSE(silent.Load(Settings().Get(), 0)) << count;
+        EXPECT_FALSE(silent.IsLoaded());
+    }
+    WriteFile("data/Sound/DamageSettings.ini", DamageFile("4", "0"));
+    CVoskIniFileSystem::PurgeUnused();
+    SoundCar& zero = MakeCar();
+    zero.audible->OnCollision(Hit(zero.body.get(), &wall, 7.0f));
+    EXPECT_NE(zero.audible->GetCurrentImpact(), nullptr) << "a minimal time of 0 takes 0.5";
+}
+
+TEST_F(AudibleVehicleTest, TurboSoundsOncePerPull)
+{
+    SoundCar& c = MakeCar();
+    CAudibleVehicleTurbo& turbo = c.audible->GetTurbo();
+    const CVoskGameFrameContext context;
+    for (float amount : {0.6f, 1.0f, 0.8f}) {
+        c.car->GetControls().m_fTurbo = amount;
+        c.car->Update(context);
+    }
+    EXPECT_EQ(Fake(turbo.m_spIgniting.Get())->plays, 1);
+    EXPECT_TRUE(c.car->IsTurboSoundLatched());
+    c.car->GetControls().m_fTurbo = 0.5f;
+    c.car->Update(context);
+    EXPECT_FALSE(c.car->IsTurboSoundLatched());
+    EXPECT_EQ(turbo.m_uiState, CAudibleVehicleTurbo::STATE_IDLE);
+    c.car->GetControls().m_fTurbo = 0.9f;
+    c.car->Update(context);
+    EXPECT_EQ(Fake(turbo.m_spIgniting.Get())->plays, 2) << "a new pull";
+}
+
+} // namespace
