@@ -17,7 +17,7 @@ CMAKE_GEN  := -G Ninja
 # (CMakeLists.txt sets its keys relative to the source root).
 export CCACHE_MAXSIZE ?= 30G
 
-.PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench format check-format clean
+.PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench bench-check format check-format clean
 
 all: build
 
@@ -83,6 +83,16 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_bench
+
+# The speed regression guard: every benchmark in bench/goals.txt on a short
+# setting, each figure's ratio to its reference in the same run compared with
+# the ratio recorded there; one more than BENCH_FACTOR times behind fails.
+# Builds the benchmarks in $(BUILD), configured with them on.
+BENCH_FACTOR ?= 2
+bench-check: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DKORVU_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS) --target bench_all
+	python3 scripts/bench-check.py $(BUILD) bench/goals.txt --factor $(BENCH_FACTOR)
 
 format: deps
 	git ls-files -z '*.h' '*.hpp' '*.cpp' '*.inl' | xargs -0 clang-format -i

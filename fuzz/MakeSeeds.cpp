@@ -1,6 +1,7 @@
 // Writes the starting corpus of every fuzz target, made with the project's own
 // writers: saved scenes, archives from the archive writer, packed streams from
 // the packer, image files and texts. Usage: fuzz_seeds <folder>.
+#include "FuzzGameData.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiTriShape.h"
@@ -12,6 +13,8 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
+#include "gamedata/AppGameData.h"
+#include "gamedata/MemoryCard.h"
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/NiVoskWaypointsStreamable.h"
 #include "level/ShadowSkin.h"
@@ -627,6 +630,32 @@ void TracksideSeeds()
     }
 }
 
+// Saved games of the fuzz tables (new game and one with progress), the card
+// file that holds one, and the tables' texts joined at "%%" lines.
+void GameDataSeeds()
+{
+    CFuzzDatabase db;
+    db.Load();
+    CAppGameData game;
+    game.Init(db);
+    auto written = [&] {
+        CVoskMemoryCardPC::CSaveGamePC save;
+        game.Write(save);
+        return std::string(reinterpret_cast<const char*>(save.GetData()), save.GetSize());
+    };
+    const std::string fresh = written();
+    Seed("FuzzGameDataSaveGame", "new", fresh);
+    game.GetHighscores().GetTrackHighscores(2)->Insert(33.5f, VoskString("Cy"));
+    game.GetChampionship().m_aaucRaceWon[0][1] = 1;
+    game.SetName(0, VoskString("Player"));
+    Seed("FuzzGameDataSaveGame", "progress", written());
+    Seed("FuzzGameDataMemoryCard", "save", U32(static_cast<std::uint32_t>(fresh.size())) + fresh);
+    std::string tables;
+    for (int i = 0; i < 13; ++i)
+        tables += std::string(i ? "\n%%\n" : "") + FuzzDefaultTableTexts()[i];
+    Seed("FuzzGameDataTables", "tables", tables);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -653,5 +682,6 @@ int main(int argc, char** argv)
     LightsSeeds();
     TracksideSeeds();
     VehicleCoreSeeds();
+    GameDataSeeds();
     return 0;
 }

@@ -36,6 +36,8 @@ constexpr float kCell = 100.0f; // 10 m quads: a 1 km square
 const NiPoint3 kChassis(16.0f, 30.0f, 4.0f);
 const NiPoint3 kWheels[4] = {{-14, 22, -3}, {14, 22, -3}, {-14, -22, -3}, {14, -22, -3}};
 constexpr float kWheelRadius = 5.5f;
+// Metres the library car's mass centre lies below its chassis box's middle.
+constexpr float kMassDrop = 0.5f;
 
 double g_fOursPerStep = 0.0; // microseconds
 double g_fLibraryPerStep = 0.0;
@@ -184,6 +186,7 @@ struct SLibraryScene {
     bench_physics::LibraryMesh kMesh{TrackSoup(), kScale};
     std::unique_ptr<btBvhTriangleMeshShape> spTrack;
     std::unique_ptr<btBoxShape> spChassis;
+    std::unique_ptr<btCompoundShape> spBody;
     std::vector<std::unique_ptr<btRigidBody>> aspBodies;
     std::vector<std::unique_ptr<btRaycastVehicle>> aspCars;
     btRaycastVehicle::btVehicleTuning kTuning;
@@ -202,6 +205,12 @@ struct SLibraryScene {
         const float mass = t.m_fMass;
         spChassis = std::make_unique<btBoxShape>(
             btVector3(0.5f * kChassis.x * kScale, 0.5f * kChassis.y * kScale, 0.5f * kChassis.z * kScale));
+        // The chassis box above the body's mass centre, as the library's own
+        // vehicle example sets it up: with the mass centre at the box's middle
+        // the car goes over in full braking.
+        spBody = std::make_unique<btCompoundShape>(false, 1);
+        spBody->addChildShape(btTransform(btMatrix3x3::getIdentity(), btVector3(0, 0, kMassDrop)),
+                              spChassis.get());
         btVector3 inertia;
         spChassis->calculateLocalInertia(mass, inertia);
         kTuning.m_suspensionStiffness = t.m_afSpringConstant[0] / mass;
@@ -216,9 +225,9 @@ struct SLibraryScene {
         fBrakeForce = 0.25f * mass * 9.81f;
         for (int c = 0; c < kCars; ++c) {
             const NiPoint3 at = Start(c) * kScale;
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, spChassis.get(), inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, spBody.get(), inertia);
             info.m_startWorldTransform.setIdentity();
-            info.m_startWorldTransform.setOrigin(btVector3(at.x, at.y, at.z));
+            info.m_startWorldTransform.setOrigin(btVector3(at.x, at.y, at.z - kMassDrop));
             aspBodies.push_back(std::make_unique<btRigidBody>(info));
             btRigidBody* body = aspBodies.back().get();
             body->setActivationState(DISABLE_DEACTIVATION);
@@ -228,8 +237,8 @@ struct SLibraryScene {
             car->setCoordinateSystem(0, 2, 1);
             for (int w = 0; w < 4; ++w) {
                 const NiPoint3 p = kWheels[w] * kScale;
-                car->addWheel(btVector3(p.x, p.y, p.z), btVector3(0, 0, -1), btVector3(-1, 0, 0), 0.3f,
-                              kWheelRadius * kScale, kTuning, w < 2);
+                car->addWheel(btVector3(p.x, p.y, p.z + kMassDrop), btVector3(0, 0, -1), btVector3(-1, 0, 0),
+                              0.3f, kWheelRadius * kScale, kTuning, w < 2);
             }
             kWorld.addAction(car);
         }

@@ -5,9 +5,9 @@
 #include "foundation/VoskIniFileReader.h"
 
 #include "foundation/VoskFileProvider.h"
+#include "foundation/VoskFileReplace.h"
 #include "foundation/VoskLog.h"
 #include "foundation/VoskVfs.h"
-#include "platform/system/PlatformFileSync.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,61 +18,6 @@ namespace {
 constexpr std::uint32_t kReadChunk = 4096;
 // Larger stored sizes are not trusted for the first allocation.
 constexpr std::uint32_t kSizeHintLimit = 64u << 20;
-
-// The real folder path of an existing file, or false.
-bool ResolveExisting(const char* name, std::string& real)
-{
-    char buffer[1024];
-    if (!VfsResolvePath(VfsPrefixedPath(name).c_str(), buffer, static_cast<int>(sizeof buffer)))
-        return false;
-    real = buffer;
-    return true;
-}
-
-std::string FolderOf(const std::string& real)
-{
-    const std::size_t slash = real.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
-}
-
-const char* BaseNameOf(const char* name)
-{
-    const char* base = name;
-    for (const char* p = name; *p; ++p) {
-        if (*p == '/' || *p == '\\' || *p == ':')
-            base = p + 1;
-    }
-    return base;
-}
-
-// Renames the written temporary file over the file (an existing copy in the same
-// folder under another letter case is the one replaced).
-bool ReplaceWithTemp(const VoskString& tempName, const VoskString& fileName)
-{
-    std::string realTemp;
-    if (!ResolveExisting(tempName.GetChars(), realTemp))
-        return false;
-    const std::string folder = FolderOf(realTemp);
-    std::string realFile;
-    if (!ResolveExisting(fileName.GetChars(), realFile) || FolderOf(realFile) != folder)
-        realFile = folder + BaseNameOf(fileName.GetChars());
-    // The new bytes and the temporary's entry reach the device before the
-    // rename, and the rename itself after it: a power cut leaves the old or
-    // the new file, never an empty one.
-    const std::string syncFolder = folder.empty() ? std::string(".") : folder;
-    if (!PlatformSyncPath(realTemp.c_str()) || !PlatformSyncPath(syncFolder.c_str()))
-        return false;
-    if (std::rename(realTemp.c_str(), realFile.c_str()) != 0)
-        return false;
-    return PlatformSyncPath(syncFolder.c_str());
-}
-
-void RemoveTemp(const VoskString& tempName)
-{
-    std::string real;
-    if (ResolveExisting(tempName.GetChars(), real))
-        std::remove(real.c_str());
-}
 
 } // namespace
 
@@ -140,16 +85,7 @@ CVoskIniFileWriter::~CVoskIniFileWriter() { Abandon(); }
 
 VoskString CVoskIniFileWriter::MakeTempName(const VoskString& fileName)
 {
-    const char* name = fileName.GetChars();
-    const char* base = BaseNameOf(name);
-    const char* dot = std::strrchr(base, '.');
-    if (!dot)
-        return fileName + ".~";
-    // "name.ext" -> "name.~ext", the extension kept within 15 characters.
-    VoskString temp(name, 0, static_cast<int>(dot - name));
-    temp += ".~";
-    temp += VoskString(dot + 1, 0, 13);
-    return temp;
+    return VoskString(VoskMakeTempFileName(fileName.GetChars()).c_str());
 }
 
 void CVoskIniFileWriter::Abandon()
@@ -159,7 +95,7 @@ void CVoskIniFileWriter::Abandon()
     m_pFile->Close();
     delete m_pFile;
     m_pFile = nullptr;
-    RemoveTemp(m_tempName);
+    VoskRemoveFile(m_tempName.GetChars());
 }
 
 bool CVoskIniFileWriter::Open()
@@ -193,9 +129,9 @@ bool CVoskIniFileWriter::Close()
     ok = m_pFile->Close() && ok;
     delete m_pFile;
     m_pFile = nullptr;
-    ok = ok && ReplaceWithTemp(m_tempName, m_fileName);
+    ok = ok && VoskReplaceFileWithTemp(m_tempName.GetChars(), m_fileName.GetChars());
     if (!ok)
-        RemoveTemp(m_tempName);
+        VoskRemoveFile(m_tempName.GetChars());
     return ok;
 }
 

@@ -1,10 +1,25 @@
 // Game-run settings (see GameRunSettings.h).
 #include "gamedata/GameRunSettings.h"
 
+#include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "gamedata/AppDataManager.h"
+#include "gamedata/AppFixedDatabase.h"
+#include "gamedata/GameDataLog.h"
+
+namespace {
+
+bool IsHumanPlayerInfo(const CVoskRCPtr<CPlayerInfo>* info) { return (*info)->IsHuman(); }
+bool IsComputerPlayerInfo(const CVoskRCPtr<CPlayerInfo>* info) { return !(*info)->IsHuman(); }
+
+VoskString SafeName(const VoskString& name, const char* what)
+{
+    return GameDataCheckFileName(name.GetChars(), what) ? name : VoskString();
+}
+
+} // namespace
 
 CGameRunSettings::CGameRunSettings() = default;
 
@@ -18,15 +33,76 @@ CGameRunSettings* CGameRunSettings::FromApplication(const CApplication* applicat
 
 void CGameRunSettings::Reset()
 {
-    for (std::uint32_t& option : m_auiOptionSwitches)
-        option = 1;
+    m_uiRunType = 0;
+    m_iTrackId = -1;
+    m_uiDifficulty = 1;
+    m_uiPlayerMode = 0;
+    m_uiLapCount = 3;
+    m_kPlayerInfos.RemoveAll();
+    m_uiTimeOfDay = 1;
+    m_uiValueA = m_uiValueB = m_uiValueC = 1;
+    m_ucMuteEffects = 0;
+}
+
+void CGameRunSettings::AddPlayerInfo(CPlayerInfo* info)
+{
+    if (info)
+        m_kPlayerInfos.Add(CVoskRCPtr<CPlayerInfo>(info));
+}
+
+CPlayerInfo* CGameRunSettings::FindPlayerInfo(std::uint32_t kind) const
+{
+    for (const CVoskRCPtr<CPlayerInfo>& info : m_kPlayerInfos)
+        if (info->m_uiKind == kind)
+            return info.Get();
+    return nullptr;
+}
+
+CGameRunSettings::PlayerInfoIterator* CGameRunSettings::CreateHumanIterator() const
+{
+    return new CVoskFilteredArrayIterator<CVoskRCPtr<CPlayerInfo>>(m_kPlayerInfos, &IsHumanPlayerInfo);
+}
+
+CGameRunSettings::PlayerInfoIterator* CGameRunSettings::CreateComputerIterator() const
+{
+    return new CVoskFilteredArrayIterator<CVoskRCPtr<CPlayerInfo>>(m_kPlayerInfos, &IsComputerPlayerInfo);
+}
+
+const CFDTrack* CGameRunSettings::GetTrack() const
+{
+    // Every run type takes the track of its own track id, which the set-up
+    // took from the current race of the selection.
+    return m_pkDatabase ? m_pkDatabase->FindTrack(m_iTrackId) : nullptr;
+}
+
+VoskString CGameRunSettings::GetTrackIniFileName() const
+{
+    const CTrack* track = GetTrack();
+    return track ? SafeName(track->GetIniFilename(), "track settings file") : VoskString();
+}
+
+VoskString CGameRunSettings::GetTrackNifName() const
+{
+    const CTrack* track = GetTrack();
+    return track ? SafeName(track->GetNIFName(), "track scene") : VoskString();
+}
+
+VoskString CGameRunSettings::GetTrackIniPath() const
+{
+    const VoskString name = GetTrackIniFileName();
+    if (name.IsEmpty())
+        return name;
+    VoskString path;
+    AppGetDataPath(path, name, "Tracks");
+    return path;
 }
 
 CVoskIniFile* CGameRunSettings::GetTrackIniFile()
 {
-    if (m_sTrackIniPath.IsEmpty())
+    const VoskString trackPath = GetTrackIniPath();
+    if (trackPath.IsEmpty())
         return nullptr;
-    const char* path = m_sTrackIniPath.GetChars();
+    const char* path = trackPath.GetChars();
     if (m_spCurrentTrackFile.IsValid() &&
         VoskComparePaths(m_spCurrentTrackFile->GetName().GetChars(), path) == 0)
         return m_spCurrentTrackFile.Get();

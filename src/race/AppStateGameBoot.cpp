@@ -19,6 +19,8 @@ void CAppStateGameBoot::OnStart()
     if (auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr)) {
         data->SetMenuMode(static_cast<std::uint32_t>(m_iMenuMode));
         data->SetGameMode(static_cast<std::uint32_t>(m_iGameMode));
+        if (CVoskIniFile* settings = app->GetMainSettings())
+            data->ApplyLanguageSetting(*settings);
     }
     SetPhase(0);
 }

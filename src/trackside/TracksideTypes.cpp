@@ -57,7 +57,7 @@ void RegisterTracksideTypes(CVoskGameLevel* level, const CVoskGameFrameContext& 
     CApplication* application = context.m_pkApplication;
     if (CGameRunSettings* run = CGameRunSettings::FromApplication(application)) {
         setup.m_iPlayMode = run->GetPlayMode();
-        setup.m_uiSecondOptionSwitch = run->GetOptionSwitch(1);
+        setup.m_uiSecondOptionSwitch = run->GetDamageSwitch();
         setup.m_pkTrackIni = run->GetTrackIniFile();
     }
     if (application)

@@ -1,10 +1,13 @@
 // Data manager: its start values, the language names and the language texts.
 #include "gamedata/AppDataManager.h"
 #include "app/frame/AppDataPath.h"
+#include "foundation/VoskIniFile.h"
 #include "foundation/VoskLanguage.h"
 #include "support/EngineFileFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -43,6 +46,50 @@ TEST_F(AppDataManagerTest, InitLoadsBothTextFilesOfTheLanguage)
     EXPECT_STREQ(data.GetMemoryCardTexts().GetText(7).GetChars(), "Card");
     data.Shutdown();
     EXPECT_FALSE(data.IsLoaded());
+    CVoskLanguage::GetInstance().Clear();
+}
+
+const CAppDataManager* s_pkLanguageOwner = nullptr;
+
+// The game's rule for the language folders: "data/text/<language>/".
+void LanguageResolver(VoskString& out, const VoskString& name, const char* kind)
+{
+    if (std::string(kind) == "TextLanguage" && s_pkLanguageOwner)
+        out = VoskString("data/text/") + s_pkLanguageOwner->GetLanguageName() + "/" + name;
+    else
+        AppResolveDataPath(out, name, kind);
+}
+
+TEST_F(AppDataManagerTest, LanguageSettingChoosesTextsAndSpeedUnit)
+{
+    WriteFile("data/text/english/Langstrings.INI", "[TEXT]\r\n1=One\r\n");
+    WriteFile("data/text/english/MCStrings.INI", "[TEXT]\r\n7=Card\r\n");
+    WriteFile("data/text/dutch/Langstrings.INI", "[TEXT]\r\n2=Twee\r\n");
+    CAppDataManager data;
+    s_pkLanguageOwner = &data;
+    AppSetDataPathResolver(&LanguageResolver);
+    data.Init();
+    struct Case {
+        const char* setting;
+        const char* language;
+        std::uint32_t miles;
+        std::int32_t text; // a number only that language's file holds
+    };
+    const Case cases[] = {{"1", "english", 1, 1}, {"0", "dutch", 0, 2}, {"7", "english", 0, 1}};
+    const CVoskLanguage& texts = CVoskLanguage::GetInstance();
+    const VoskString missing = texts.GetText(999);
+    for (const Case& c : cases) {
+        CVoskIniFakeFile settings("korvu04.ini", VoskString("[general]\nLanguage=") + c.setting + "\n");
+        data.ApplyLanguageSetting(settings);
+        EXPECT_STREQ(data.GetLanguageName().GetChars(), c.language) << c.setting;
+        EXPECT_EQ(data.GetMilesFlag(), c.miles) << c.setting;
+        EXPECT_NE(texts.GetText(c.text), missing) << c.setting;
+        // The other language's texts are gone, and so are its card texts.
+        EXPECT_EQ(texts.GetText(3 - c.text), missing) << c.setting;
+        EXPECT_EQ(data.GetMemoryCardTexts().GetText(7) != missing, c.text == 1) << c.setting;
+    }
+    AppSetDataPathResolver(nullptr);
+    s_pkLanguageOwner = nullptr;
     CVoskLanguage::GetInstance().Clear();
 }
 

@@ -2,7 +2,10 @@
 #include "physics/PhysicsTestWorld.h"
 #include "platform/physics/PhysicsKit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -182,6 +185,132 @@ TEST_F(PhysicsWorldTest, StepCounterSkipsZeroAndUnknownCreatorsMakeNothing)
     float d = 0;
     EXPECT_EQ(CPhysicalWorldManager::CompareWithTolerance(1.0f, 2.0f, 0.1f, &d), -1);
     EXPECT_FLOAT_EQ(d, 1.0f);
+}
+
+// A rolling floor of 20,000 triangles (a 100 x 100 grid of 20-unit cells, two
+// triangles each), the bodies' lowest ground under a point, and hulls of 14
+// points on ellipsoids about 1 m across: bodies dropped on it must stay on it.
+class PhysicsSoupFloorTest : public PhysicsWorldTest {
+protected:
+    static constexpr int kGrid = 100;
+    static constexpr float kCell = 20.0f;
+
+    static float Height(int i, int j)
+    {
+        const std::uint32_t h = std::uint32_t(i) * 73856093u ^ std::uint32_t(j) * 19349663u;
+        return 15.0f * std::sin(float(i) * 0.09f) * std::cos(float(j) * 0.07f) +
+               0.3f * float(h % 1000) / 1000.0f;
+    }
+    static NiPoint3 Corner(int i, int j)
+    {
+        const float half = 0.5f * kGrid * kCell;
+        return NiPoint3(float(i) * kCell - half, float(j) * kCell - half, Height(i, j));
+    }
+    // The lowest corner of the cell under (x, y).
+    static float LowestGround(float x, float y)
+    {
+        const float half = 0.5f * kGrid * kCell;
+        const int i = std::clamp(int((x + half) / kCell), 0, kGrid - 1);
+        const int j = std::clamp(int((y + half) / kCell), 0, kGrid - 1);
+        return std::min({Height(i, j), Height(i + 1, j), Height(i, j + 1), Height(i + 1, j + 1)});
+    }
+    void MakeSoupFloor()
+    {
+        CPhysicalSurface* s =
+            m_pkWorld->BuildCompactSurface(VoskString("soup"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
+        s->BeginSoup();
+        for (int i = 0; i < kGrid; ++i)
+            for (int j = 0; j < kGrid; ++j) {
+                s->AddSoupTriangle(Corner(i, j), Corner(i + 1, j), Corner(i + 1, j + 1));
+                s->AddSoupTriangle(Corner(i, j), Corner(i + 1, j + 1), Corner(i, j + 1));
+            }
+        ASSERT_TRUE(s->EndSoup(false));
+        CPhysicalObjectTemplate t;
+        t.m_pkSurface = s;
+        t.m_bUnmovable = true;
+        t.m_bCollisionDetection = true;
+        ASSERT_TRUE(m_pkWorld->CreateObject("MapObject", t, NiPoint3(0, 0, 0)));
+    }
+    CPhysicalObject* Drop(int kind, int variant, const NiPoint3& at)
+    {
+        CPhysicalObjectTemplate t;
+        t.m_fMass = 10.0f;
+        t.m_bCollisionDetection = true;
+        t.m_bStartActive = true;
+        const VoskString name = VoskString::Format("shape%d.%d", kind, variant);
+        if (kind == 1) {
+            t.m_bIsBall = true;
+            t.m_fBallRadius = 3.0f + float(variant);
+            t.m_pkSurface = m_pkWorld->BuildCompactSurface(name, 0, NiPoint3(6, 6, 6), NiPoint3(1, 1, 1));
+        } else if (kind == 0) {
+            const float size = 6.0f + 2.0f * float(variant);
+            t.m_pkSurface =
+                m_pkWorld->BuildCompactSurface(name, 0, NiPoint3(size, size, size), NiPoint3(1, 1, 1));
+        } else {
+            std::mt19937 rng(40 + variant);
+            std::normal_distribution<float> gauss(0.0f, 1.0f);
+            std::vector<NiPoint3> points;
+            for (int k = 0; k < 14; ++k) {
+                NiPoint3 p(gauss(rng), gauss(rng), gauss(rng));
+                p.Normalize();
+                points.push_back(NiPoint3(p.x * 6.0f, p.y * 4.5f, p.z * 3.5f));
+            }
+            t.m_pkSurface = m_pkWorld->BuildConvexSurface(name, 14, points.data());
+        }
+        return m_pkWorld->CreateObject("RealObject", t, at);
+    }
+};
+
+// Hulls dropped 6 m at the places where they once fell through.
+TEST_F(PhysicsSoupFloorTest, HullsDroppedOnTheSoupStayOnIt)
+{
+    MakeSoupFloor();
+    std::vector<CPhysicalObject*> hulls;
+    for (const NiPoint3 place : {NiPoint3(-125, 325, 0), NiPoint3(275, 325, 0)})
+        for (int variant = 0; variant < 4; ++variant) {
+            const float ground = LowestGround(place.x, place.y);
+            hulls.push_back(
+                Drop(2, variant, NiPoint3(place.x + 30.0f * float(variant), place.y, ground + 60.0f)));
+            ASSERT_NE(hulls.back(), nullptr);
+        }
+    Run(4.0f);
+    for (std::size_t k = 0; k < hulls.size(); ++k) {
+        SCOPED_TRACE(k);
+        hulls[k]->FetchMotionState();
+        const NiPoint3 p = hulls[k]->GetPosition();
+        EXPECT_GT(p.z, LowestGround(p.x, p.y) - 1.0f);
+    }
+}
+
+// 400 boxes, balls and hulls dropped 3.5 to 6.5 m on a grid 5 m apart: every
+// one ends on the floor near where it fell.
+TEST_F(PhysicsSoupFloorTest, NoneOfFourHundredBodiesIsLost)
+{
+    MakeSoupFloor();
+    struct Dropped {
+        CPhysicalObject* object;
+        NiPoint3 start;
+    };
+    std::vector<Dropped> bodies;
+    for (int n = 0; n < 400; ++n) {
+        const float x = (float(n % 20) - 9.5f) * 50.0f, y = (float(n / 20) - 9.5f) * 50.0f;
+        const NiPoint3 at(x, y, 35.0f + 5.0f * float(n % 7));
+        bodies.push_back({Drop(n % 3, (n / 3) % 4, at), at});
+        ASSERT_NE(bodies.back().object, nullptr);
+    }
+    Run(4.0f);
+    int lost = 0;
+    for (std::size_t k = 0; k < bodies.size(); ++k) {
+        bodies[k].object->FetchMotionState();
+        const NiPoint3 p = bodies[k].object->GetPosition();
+        const float moved = std::hypot(p.x - bodies[k].start.x, p.y - bodies[k].start.y);
+        if (!(p.z > LowestGround(p.x, p.y) - 1.0f) || !(moved < 300.0f)) {
+            ADD_FAILURE() << "body " << k << " (kind " << k % 3 << ") lost at " << p.x << ", " << p.y << ", "
+                          << p.z;
+            ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0);
 }
 
 } // namespace

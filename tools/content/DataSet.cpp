@@ -5,6 +5,7 @@
 #include "CarMaker.h"
 #include "ContentWriters.h"
 #include "FontAtlas.h"
+#include "GameTables.h"
 #include "SceneMaker.h"
 #include "ShadowModelMaker.h"
 #include "TrackEffects.h"
@@ -207,6 +208,7 @@ IniText MainSettings()
     ini.Add("ChunkSystem").lines = {
         {"IgoreUnknownChunks", "1"}, {"UploadUnknownNodes", "0"}, {"UploadUnknownGeometry", "0"}};
     AddDedicatedObjectSettings(ini, false);
+    AddGameDataSettings(ini);
     return ini;
 }
 
@@ -342,6 +344,8 @@ bool MakeDataSet(const std::string& root, std::string& error)
 
     check(WriteIni("korvu04.ini", MainSettings()), "korvu04.ini");
     check(WriteIni("data/ini/preload.ini", PreloadList()), "preload.ini");
+    for (const auto& [name, ini] : GameDataFiles())
+        check(WriteIni(name, ini), name);
 
     // Fonts: the default font and a smaller one, from the system's free fonts.
     const FontSpec fonts[] = {

@@ -5,6 +5,9 @@
 #include "engine/render/NiRenderer.h"
 #include "engine/render/NiScreenPolygon.h"
 #include "engine/render/NiScreenTexture.h"
+#include "engine/scene/NiPropertyState.h"
+
+#include <vector>
 
 void NiCamera::ClearViewport(std::uint32_t flags)
 {
@@ -44,15 +47,31 @@ void NiCamera::RenderSceneNow(NiCamera* overlayCamera)
     }
 
     if (overlays) {
+        // Runs of polygons holding the same properties are handed over
+        // together, so a renderer can draw a run of text as one list.
         const ScreenPolygonArray& polygons = overlays->m_kScreenPolygons;
+        std::vector<NiScreenPolygon*> run;
+        auto flush = [&] {
+            if (run.empty())
+                return;
+            renderer->SetPropertyState(run.front()->GetPropertyState());
+            renderer->SetEffectState(nullptr);
+            renderer->DrawScreenPolygons(run.data(), unsigned(run.size()));
+            run.clear();
+        };
         for (unsigned int i = 0; i < polygons.GetSize(); ++i) {
-            NiPointer<NiScreenPolygon> polygon = polygons.GetAt(i);
+            NiScreenPolygon* polygon = polygons.GetAt(i);
             if (!polygon)
                 continue;
-            renderer->SetPropertyState(polygon->GetPropertyState());
-            renderer->SetEffectState(nullptr);
-            renderer->DrawScreenPolygon(polygon);
+            NiPropertyState* state = polygon->GetPropertyState();
+            if (!run.empty()) {
+                NiPropertyState* current = run.front()->GetPropertyState();
+                if (state != current && (!state || !current || !state->HoldsSameProperties(*current)))
+                    flush();
+            }
+            run.push_back(polygon);
         }
+        flush();
         const ScreenTextureArray& textures = overlays->m_kScreenTextures;
         for (unsigned int i = 0; i < textures.GetSize(); ++i) {
             NiPointer<NiScreenTexture> texture = textures.GetAt(i);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class NiDX7DeviceDesc;
 class NiDX7DirectDraw;
@@ -122,6 +123,7 @@ public:
     void DrawParticles(NiParticlesData* data, const NiTransform& world, const NiBound& worldBound) override;
     void DrawLines(NiLinesData* data, const NiTransform& world, const NiBound& worldBound) override;
     void DrawScreenPolygon(NiScreenPolygon* polygon) override;
+    void DrawScreenPolygons(NiScreenPolygon* const* polygons, unsigned int count) override;
     void DrawScreenTexture(NiScreenTexture* texture) override;
     bool SetClipPlaneHint(std::uint32_t a, std::uint32_t b, std::uint32_t c,
                           std::uint32_t planeMask) override;
@@ -278,6 +280,9 @@ private:
     std::uint32_t m_uiFlags = 0;
     bool m_bFrameOpen = false;
     NiPointer<NiPropertyState> m_spScreenTextureProperties;
+    // The triangle list of the screen polygons drawn together; kept so its
+    // storage (and the device's copy of an unchanged list) lasts.
+    std::vector<std::uint16_t> m_kScreenIndices;
     // Used for draws made without a property state.
     NiPointer<NiPropertyState> m_spDefaultProperties;
     gfx::BltFx m_kBltFx;

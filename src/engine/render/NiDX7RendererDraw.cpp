@@ -341,12 +341,57 @@ void NiDX7Renderer::DrawScreenPolygon(NiScreenPolygon* polygon)
         return;
     gfx::Matrix view, projection;
     BeginScreenSpace(view, projection);
-    const std::uint16_t count = std::uint16_t(polygon->GetVertexCount());
+    const std::uint32_t count = polygon->GetVertexCount();
     gfx::VertexBuffer* buffer =
-        m_pkVBManager->PackScreenPolygon(count, polygon->GetVertices(), polygon->GetTextures(),
-                                         polygon->GetColors(), m_fNearPlane, m_fDepthRange);
+        m_pkVBManager->PackScreenPolygons(&polygon, 1, count, m_fNearPlane, m_fDepthRange);
     if (buffer)
         DrawBufferList(gfx::PT_TRIANGLEFAN, buffer, count, nullptr, 0, polygon->GetTextures() ? 1 : 0, false);
+    EndScreenSpace(view, projection);
+}
+
+void NiDX7Renderer::DrawScreenPolygons(NiScreenPolygon* const* polygons, unsigned int count)
+{
+    if (!m_bFrameOpen || count == 0)
+        return;
+    gfx::Matrix view, projection;
+    BeginScreenSpace(view, projection);
+    // Each piece is one vertex fill and one indexed list: a polygon per draw
+    // would cost the driver a state change and a buffer write each. Pieces
+    // end where the vertex layout changes or 16-bit indices run out.
+    auto layout = [](const NiScreenPolygon* p) {
+        return (p->GetTextures() ? 1u : 0u) | (p->GetColors() ? 2u : 0u);
+    };
+    unsigned int first = 0;
+    while (first < count) {
+        while (first < count &&
+               (!polygons[first] || polygons[first]->GetVertexCount() < 3 || !polygons[first]->GetVertices()))
+            ++first;
+        if (first == count)
+            break;
+        const unsigned int kind = layout(polygons[first]);
+        std::uint32_t vertices = 0;
+        m_kScreenIndices.clear();
+        unsigned int last = first;
+        for (; last < count; ++last) {
+            const NiScreenPolygon* p = polygons[last];
+            if (!p || !p->GetVertices() || layout(p) != kind || vertices + p->GetVertexCount() > 0xFFFFu)
+                break;
+            const std::uint32_t n = p->GetVertexCount();
+            // The polygon's fan as triangles; fewer than three corners draw nothing.
+            for (std::uint32_t i = 1; i + 1 < n; ++i) {
+                m_kScreenIndices.push_back(std::uint16_t(vertices));
+                m_kScreenIndices.push_back(std::uint16_t(vertices + i));
+                m_kScreenIndices.push_back(std::uint16_t(vertices + i + 1));
+            }
+            vertices += n;
+        }
+        gfx::VertexBuffer* buffer = m_pkVBManager->PackScreenPolygons(polygons + first, last - first,
+                                                                      vertices, m_fNearPlane, m_fDepthRange);
+        if (buffer && !m_kScreenIndices.empty())
+            DrawBufferList(gfx::PT_TRIANGLELIST, buffer, vertices, m_kScreenIndices.data(),
+                           std::uint32_t(m_kScreenIndices.size()), (kind & 1u) ? 1 : 0, false);
+        first = last;
+    }
     EndScreenSpace(view, projection);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/geometry/NiGeometry.h"
 #include "engine/render/NiAccumulator.h"
+#include "engine/render/NiScreenPolygon.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/texture/NiRenderedTexture.h"
@@ -117,6 +118,17 @@ void NiRenderer::BatchTriStrips(NiTriStripsData* data, NiSkinInstance* skin, con
 bool NiRenderer::StartFrame() { return false; }
 void NiRenderer::FinishFrame() {}
 bool NiRenderer::ReservedA(std::uint32_t) { return true; }
+
+void NiRenderer::DrawScreenPolygons(NiScreenPolygon* const* polygons, unsigned int count)
+{
+    for (unsigned int i = 0; i < count; ++i) {
+        if (!polygons[i])
+            continue;
+        SetPropertyState(polygons[i]->GetPropertyState());
+        SetEffectState(nullptr);
+        DrawScreenPolygon(polygons[i]);
+    }
+}
 
 void NiRenderer::PurgeGeometryData(NiGeometryData*) {}
 void NiRenderer::PurgeMaterial(NiMaterialProperty*) {}

@@ -155,6 +155,11 @@ public:
     virtual void DrawLines(NiLinesData* data, const NiTransform& world, const NiBound& worldBound) = 0;
     // Overlays, drawn after the scene of a camera.
     virtual void DrawScreenPolygon(NiScreenPolygon* polygon) = 0;
+    // Polygons whose property states hold the same properties, drawn in
+    // order after the first one's state was made current; renderers that
+    // can draw them together do. By default one by one, each with its own
+    // state.
+    virtual void DrawScreenPolygons(NiScreenPolygon* const* polygons, unsigned int count);
     virtual void DrawScreenTexture(NiScreenTexture* texture) = 0;
     // The frustum planes the next draw may cross (six-bit mask); the engine
     // passes 0 for the first three words.

@@ -63,6 +63,14 @@ void NiPropertyState::SetPropertyOfType(unsigned int type, NiProperty* property)
         m_aspSlots[slot] = property;
 }
 
+bool NiPropertyState::HoldsSameProperties(const NiPropertyState& other) const
+{
+    for (unsigned int slot = 0; slot < MAX_SLOTS; ++slot)
+        if (m_aspSlots[slot] != other.m_aspSlots[slot])
+            return false;
+    return true;
+}
+
 void NiPropertyState::SetToDefaults()
 {
     CreateDefaults();

@@ -37,6 +37,8 @@ public:
         int slot = ms_aiSlotTable[type];
         return slot >= 0 ? m_aspSlots[slot].Get() : ms_apkDefaults[type];
     }
+    // True when both states hold the same property objects in every slot.
+    bool HoldsSameProperties(const NiPropertyState& other) const;
     // Every slot back to the default of its type.
     void SetToDefaults();
 

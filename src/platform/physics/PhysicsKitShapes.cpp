@@ -5,7 +5,6 @@
 #include "platform/physics/PhysicsKitInternal.h"
 
 #include <BulletCollision/Gimpact/btGImpactShape.h>
-#include <LinearMath/btGeometryUtil.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +88,34 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
     return ok;
 }
 
+namespace {
+
+// The half extents of points that are the eight corners of a box centred on
+// the origin along the axes, or false.
+bool CentredBoxHalfExtents(const std::vector<float>& points, btVector3& half)
+{
+    if (points.size() != 24)
+        return false;
+    btVector3 lo(points[0], points[1], points[2]), hi = lo;
+    for (std::size_t i = 3; i < points.size(); i += 3) {
+        lo.setMin(btVector3(points[i], points[i + 1], points[i + 2]));
+        hi.setMax(btVector3(points[i], points[i + 1], points[i + 2]));
+    }
+    half = (hi - lo) * 0.5f;
+    const float tolerance = 1e-5f * std::max(1.0f, half.length());
+    if ((hi + lo).length() > tolerance)
+        return false;
+    // Eight distinct hull vertices each at a corner's coordinates are the
+    // eight corners.
+    for (std::size_t i = 0; i < points.size(); i += 3)
+        for (int axis = 0; axis < 3; ++axis)
+            if (std::fabs(std::fabs(points[i + axis]) - half[axis]) > tolerance)
+                return false;
+    return half.x() > 0.0f && half.y() > 0.0f && half.z() > 0.0f;
+}
+
+} // namespace
+
 PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count)
 {
     if (!points || count == 0)
@@ -96,27 +123,27 @@ PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count)
     for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
         if (!std::isfinite(points[i]))
             return nullptr;
-    const float margin = g_fDefaultMargin;
     auto* shape = new PhysKitShape();
     std::vector<float> vertices;
     std::vector<std::uint32_t> triangles;
-    btConvexHullShape* hull = new btConvexHullShape();
-    if (PhysKitBuildHull(points, count, vertices, triangles)) {
-        // The margin lies outside the points: move the planes in by it, so the
-        // surface with its margin is where the points say.
-        btAlignedObjectArray<btVector3> corners, planes, shrunk;
-        for (std::size_t i = 0; i < vertices.size(); i += 3)
-            corners.push_back(V(&vertices[i]));
-        btGeometryUtil::getPlaneEquationsFromVertices(corners, planes);
-        for (int i = 0; i < planes.size(); ++i)
-            planes[i][3] += margin;
-        btGeometryUtil::getVerticesFromPlaneEquations(planes, shrunk);
-        const btAlignedObjectArray<btVector3>& use = shrunk.size() >= 4 ? shrunk : corners;
-        for (int i = 0; i < use.size(); ++i)
-            hull->addPoint(use[i], false);
-    } else {
-        for (std::uint32_t i = 0; i < count; ++i)
-            hull->addPoint(V(points + i * 3), false);
+    if (!PhysKitBuildHull(points, count, vertices, triangles))
+        vertices.assign(points, points + std::size_t(count) * 3);
+    // A box keeps its surface at its corners, its margin inside them as the
+    // library's own box has it; any other hull keeps its own points with the
+    // margin around them, as the library's hulls do.
+    btVector3 half;
+    const bool box = CentredBoxHalfExtents(vertices, half) && half[half.minAxis()] > 2.0f * g_fDefaultMargin;
+    // A hull's margin is never thinner than the library's own: with 2 cm, a
+    // hull landing at 10 m/s on a floor soup could be pushed out below a
+    // triangle it had sunk into within one step.
+    const float margin = box ? g_fDefaultMargin : std::max(g_fDefaultMargin, float(CONVEX_DISTANCE_MARGIN));
+    auto* hull = new btConvexHullShape();
+    for (std::size_t i = 0; i < vertices.size(); i += 3) {
+        btVector3 point = V(&vertices[i]);
+        if (box)
+            for (int axis = 0; axis < 3; ++axis)
+                point[axis] = std::copysign(half[axis] - margin, point[axis]);
+        hull->addPoint(point, false);
     }
     hull->recalcLocalAabb();
     hull->setMargin(margin);

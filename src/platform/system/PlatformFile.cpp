@@ -82,6 +82,14 @@ bool PlatformPathInfo(const char* path, PlatformEntryInfo& out)
     return true;
 }
 
+bool PlatformMakeOwnerWritable(const char* path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    return (st.st_mode & S_IWUSR) != 0 || ::chmod(path, (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
 bool PlatformFileInfo(int fd, PlatformEntryInfo& out)
 {
     struct stat st;

@@ -59,6 +59,8 @@ std::int64_t PlatformFileSeek(int fd, std::int64_t offset, int origin);
 
 // Follows links. False (kind Missing) when the entry cannot be read.
 bool PlatformPathInfo(const char* path, PlatformEntryInfo& out);
+// Adds the owner's write permission to an existing file (nothing else changes).
+bool PlatformMakeOwnerWritable(const char* path);
 bool PlatformFileInfo(int fd, PlatformEntryInfo& out);
 
 // The names in a folder, without "." and ".."; false when it cannot be listed.

@@ -139,8 +139,14 @@ void CVehicleBase::FetchPhysicsState()
 {
     CVoskGameObjectPhysics* physics = GetPhysics();
     CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
-    if (!body)
+    if (!body) {
+        // A car without a body is where its node is.
+        if (NiAVObject* node = GetNode()) {
+            m_kPosition = node->GetWorldTranslate();
+            m_kRotation = node->GetWorldRotate();
+        }
         return;
+    }
     body->RefreshTransform();
     m_kPosition = body->GetPosition();
     m_kRotation = body->GetRotation();

@@ -3,6 +3,7 @@
 // the vertex-buffer cache, draw paths, batches and blit sources.
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/NiDX7RenderState.h"
+#include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiZBufferProperty.h"
 
 #include "device/FakeDeviceScope.h"
@@ -14,6 +15,7 @@
 #include "engine/geometry/NiTriStripsData.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/NiCamera.h"
 #include "engine/render/NiScreenPolygon.h"
 #include "engine/render/NiScreenTexture.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
@@ -555,6 +557,68 @@ TEST_F(NiDX7RendererTest, OverlaysDrawInScreenSpaceAndPutTheStateBack)
     EXPECT_EQ(std::memcmp(&Device()->transforms[gfx::TS_VIEW], &view, sizeof(view)), 0);
     EXPECT_EQ(r->GetPropertyState(), state);
     EXPECT_FLOAT_EQ(Device()->transforms[gfx::TS_WORLD].m[0][0], 1.0f);
+}
+
+// Text is hundreds of small polygons sharing their properties: a camera hands
+// each run of them over at once, and the renderer fills one buffer and makes
+// one draw per run instead of one per polygon (the per-draw buffer write was
+// what made text drawing slow on the GL back end).
+TEST_F(NiDX7RendererTest, ScreenPolygonRunsFillOneBufferAndMakeOneDraw)
+{
+    NiPointer<NiDX7Renderer> r = Make();
+    ASSERT_NE(r, nullptr);
+    NiPointer<NiCamera> camera = new NiCamera;
+    camera->SetRenderer(r);
+    NiPointer<NiAlphaProperty> blend = new NiAlphaProperty;
+    blend->SetAlphaBlending(true);
+    NiPointer<NiAlphaProperty> opaque = new NiAlphaProperty;
+    const NiPoint2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const NiColorA white[5] = {NiColorA(1, 1, 1, 1), NiColorA(1, 1, 1, 1), NiColorA(1, 1, 1, 1),
+                               NiColorA(1, 1, 1, 1), NiColorA(1, 1, 1, 1)};
+    auto add = [&](unsigned corners, NiAlphaProperty* alpha, float x, bool textured = true) {
+        NiPoint3 p[5];
+        for (unsigned i = 0; i < corners; ++i)
+            p[i] = NiPoint3(x + 0.001f * float(i), 0.5f, 0.0f);
+        NiPointer<NiScreenPolygon> polygon = new NiScreenPolygon(corners, p, textured ? uv : nullptr, white);
+        polygon->SetProperty(alpha);
+        camera->AddScreenPolygon(polygon);
+    };
+    // 60 glyph quads, one of another blend, 10 more on the first blend, then
+    // an untextured five-cornered fan and quad.
+    for (int i = 0; i < 60; ++i)
+        add(4, blend, 0.01f * float(i));
+    add(4, opaque, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        add(4, blend, 0.02f * float(i));
+    add(5, blend, 0.0f, false);
+    add(4, blend, 0.5f, false);
+    Device()->draws.clear();
+    camera->RenderScene();
+    const auto& draws = Device()->draws;
+    ASSERT_EQ(draws.size(), 4u);
+    const std::uint32_t stride = gfx::FvfStride(gfx::FVF_XYZ | gfx::FVF_DIFFUSE | gfx::FVF_TEX1);
+    struct Expect {
+        std::uint32_t vertices, indices;
+    };
+    const Expect expect[3] = {{240, 360}, {4, 6}, {40, 60}};
+    for (int d = 0; d < 3; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(draws[d].type, gfx::PT_TRIANGLELIST);
+        EXPECT_EQ(draws[d].vertexCount, expect[d].vertices);
+        // The vertices written for the draw are the polygons' own, no more.
+        EXPECT_EQ(draws[d].vertices.size(), std::size_t(expect[d].vertices) * stride);
+        ASSERT_EQ(draws[d].indices.size(), expect[d].indices);
+    }
+    EXPECT_EQ(draws[0].alphaBlend, 1u);
+    EXPECT_EQ(draws[1].alphaBlend, 0u);
+    // Each quad's fan as two triangles of its own corners.
+    EXPECT_EQ(std::vector<std::uint16_t>(draws[0].indices.end() - 6, draws[0].indices.end()),
+              (std::vector<std::uint16_t>{236, 237, 238, 236, 238, 239}));
+    // The textured run ends before the polygons without coordinates: the
+    // five-cornered fan and the last quad share one untextured draw.
+    EXPECT_EQ(draws[3].vertexCount, 9u);
+    EXPECT_EQ(draws[3].indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 5, 6, 7, 5, 7, 8}));
+    EXPECT_EQ(draws[3].fvf, std::uint32_t(gfx::FVF_XYZ | gfx::FVF_DIFFUSE));
 }
 
 TEST_F(NiDX7RendererTest, BatchesDrawQueuedGeometryInOrderOnFlush)

@@ -126,6 +126,24 @@ TEST_F(DriverBaseTest, StopBrakesAtAStandstillAndHandbrakesWhileRolling)
     EXPECT_FLOAT_EQ(controller->GetStrategy()->m_fBrake, 0.0f) << "the brake would reverse";
 }
 
+TEST_F(DriverBaseTest, ControlsReachThePhysicsInTheDriversTurnOnlyWhileItRuns)
+{
+    driver->SetVehicle(car);
+    level->SetRaceRunning(1);
+    controller->SetSteering(0.4f);
+    CVoskGameFrameContext context;
+    context.m_pkLevel = level.Get();
+    context.m_fDelta = 1.0f / 60.0f;
+    level->SetPhysicsEnabled(false);
+    level->Update(context);
+    EXPECT_FLOAT_EQ(car->car->steering, 0.0f) << "physics not running: no controls applied";
+    level->SetPhysicsEnabled(true);
+    level->Update(context);
+    // Handed over in this frame, for the physics step of the next.
+    EXPECT_FLOAT_EQ(car->car->steering, 0.4f);
+    EXPECT_EQ(car->GetUpdateStamp(), level->GetFrameCounter()) << "updated once, in the driver's turn";
+}
+
 TEST_F(DriverBaseTest, DriverWithoutControllerOrCarTouchesNothing)
 {
     CVoskGameObjectHandle hold(new CVehicleDriver(VoskString("early"), nullptr));

@@ -48,11 +48,16 @@ TEST(VehicleTest, RepairClampsAndMarksTheTotalLossAtOne)
         EXPECT_FLOAT_EQ(car->GetDamage()->m_fDamage, c.expected) << c.damage << " - " << c.amount;
         EXPECT_EQ(car->GetDamage()->m_ucTotalLoss != 0, c.loss) << c.damage << " - " << c.amount;
     }
-    // Without a damage record a repair does nothing.
+    // Without a damage record a repair does nothing; with damage switched off neither.
     CVoskGameObjectHandle hold(new CVehicle(VoskString("car"), nullptr));
     auto* car = static_cast<CVehicle*>(hold.Get());
     car->Repair(0.5f);
     EXPECT_EQ(car->GetDamage(), nullptr);
+    car->EnableDamage();
+    car->SetVisualFlag(false);
+    car->Repair(-2.0f);
+    EXPECT_FLOAT_EQ(car->GetDamageValue(), 0.0f);
+    EXPECT_FALSE(car->IsTotalLoss());
 }
 
 TEST(VehicleTest, SurfaceMarksChangeOnlyWhenAWheelDiffers)
@@ -272,6 +277,30 @@ TEST_F(VehicleRespawnTest, TakenOrClosedWaypointsGiveTheFirstFreeOneChunkByChunk
     EXPECT_FLOAT_EQ(RespawnFromNear2(1).x, 190.0f) << "none anywhere: the car stays";
     Level()->SetVizMgr(nullptr, 0);
     EXPECT_FLOAT_EQ(RespawnFromNear2(1).x, 190.0f) << "no chunks at all";
+}
+
+TEST_F(VehicleRespawnTest, CarRegistersOnItsWaypointAndOneEachWay)
+{
+    m_pkCar->SetWaypointSlots(1, 1);
+    Level()->SetPhysicsEnabled(true);
+    Frame();
+    // The car stands at (190, 40): waypoint 2, with 3 ahead and 1 behind.
+    EXPECT_EQ(m_pkCar->GetCurrentWaypoint(), m_apWaypoints[2]);
+    EXPECT_EQ(m_pkCar->GetAheadWaypoint(0), m_apWaypoints[3]);
+    EXPECT_EQ(m_pkCar->GetBehindWaypoint(0), m_apWaypoints[1]);
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(m_apWaypoints[i]->GetVehicleCount(), 1u) << i;
+    // At the end of the road the walk ahead stops: the slot is cleared.
+    m_pkCar->Respawn(4, true, true);
+    Frame();
+    EXPECT_EQ(m_pkCar->GetCurrentWaypoint(), m_apWaypoints[4]);
+    EXPECT_EQ(m_pkCar->GetAheadWaypoint(0), nullptr);
+    EXPECT_EQ(m_apWaypoints[2]->GetVehicleCount(), 0u) << "the old registrations are gone";
+    EXPECT_EQ(m_apWaypoints[3]->GetVehicleCount(), 1u);
+    // Leaving the level unregisters everywhere.
+    Level()->RemoveGameObject(m_pkCar);
+    for (CVoskGameObjectWaypoint* w : m_apWaypoints)
+        EXPECT_EQ(w->GetVehicleCount(), 0u);
 }
 
 TEST_F(VehicleRespawnTest, MissingLinkFacesPlusXAndTheRayFindsTheGround)

@@ -2,6 +2,7 @@
 
 #include "engine/geometry/NiGeometryData.h"
 #include "engine/geometry/NiSkinInstance.h"
+#include "engine/render/NiScreenPolygon.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,33 +185,47 @@ gfx::VertexBuffer* NiDX7VBManager::PackGeometry(NiGeometryData* data, gfx::Verte
     return buffer;
 }
 
-gfx::VertexBuffer* NiDX7VBManager::PackScreenPolygon(std::uint16_t count, const NiPoint3* positions,
-                                                     const NiPoint2* texCoords, const NiColorA* colors,
-                                                     float nearPlane, float depthRange)
+gfx::VertexBuffer* NiDX7VBManager::PackScreenPolygons(NiScreenPolygon* const* polygons, std::uint32_t count,
+                                                      std::uint32_t vertexCount, float nearPlane,
+                                                      float depthRange)
 {
+    if (count == 0 || vertexCount == 0)
+        return nullptr;
+    const bool texCoords = polygons[0]->GetTextures() != nullptr;
+    const bool colors = polygons[0]->GetColors() != nullptr;
     const std::uint32_t fvf = gfx::FVF_XYZ | (colors ? std::uint32_t(gfx::FVF_DIFFUSE) : 0u) |
                               (texCoords ? std::uint32_t(gfx::FVF_TEX1) : 0u);
     const std::uint32_t stride = gfx::FvfStride(fvf);
-    gfx::VertexBuffer* buffer = GetVertexBuffer(fvf, count);
+    gfx::VertexBuffer* buffer = GetVertexBuffer(fvf, vertexCount);
     if (!buffer)
         return nullptr;
     void* memory = nullptr;
     if (gfx::Failed(buffer->Lock(kDiscardLock, &memory, nullptr)) || !memory)
         return nullptr;
-    auto* base = static_cast<std::uint8_t*>(memory);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint8_t* v = base + std::size_t(i) * stride;
-        const NiPoint3& p = positions[i];
-        const float s = depthRange * p.z + nearPlane;
-        const float xyz[3] = {s * p.x, s * p.y, s};
-        std::memcpy(v, xyz, 12);
-        std::uint32_t offset = 12;
-        if (colors) {
-            Put(v + offset, PackColor(colors[i]));
-            offset += 4;
+    auto* v = static_cast<std::uint8_t*>(memory);
+    std::uint32_t written = 0;
+    for (std::uint32_t k = 0; k < count && written < vertexCount; ++k) {
+        const NiScreenPolygon& polygon = *polygons[k];
+        const NiPoint3* positions = polygon.GetVertices();
+        const NiPoint2* uvs = polygon.GetTextures();
+        const NiColorA* rgba = polygon.GetColors();
+        const std::uint32_t n = std::min(polygon.GetVertexCount(), vertexCount - written);
+        for (std::uint32_t i = 0; i < n; ++i, v += stride) {
+            const NiPoint3& p = positions[i];
+            const float s = depthRange * p.z + nearPlane;
+            const float xyz[3] = {s * p.x, s * p.y, s};
+            std::memcpy(v, xyz, 12);
+            std::uint32_t offset = 12;
+            if (colors) {
+                Put(v + offset, rgba ? PackColor(rgba[i]) : 0xFFFFFFFFu);
+                offset += 4;
+            }
+            if (texCoords) {
+                const NiPoint2 uv = uvs ? uvs[i] : NiPoint2(0.0f, 0.0f);
+                std::memcpy(v + offset, &uv, 8);
+            }
         }
-        if (texCoords)
-            std::memcpy(v + offset, &texCoords[i], 8);
+        written += n;
     }
     return Finish(buffer);
 }

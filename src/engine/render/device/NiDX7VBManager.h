@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class NiGeometryData;
+class NiScreenPolygon;
 class NiSkinInstance;
 
 class NiDX7VBManager {
@@ -48,11 +49,12 @@ public:
     gfx::VertexBuffer* PackGeometry(NiGeometryData* data, gfx::VertexBuffer* existing, NiSkinInstance* skin,
                                     bool refillAll);
 
-    // Screen-polygon vertices: depth 0..1 turned into a distance between the
-    // near plane and near + range.
-    gfx::VertexBuffer* PackScreenPolygon(std::uint16_t count, const NiPoint3* positions,
-                                         const NiPoint2* texCoords, const NiColorA* colors, float nearPlane,
-                                         float depthRange);
+    // The vertices of screen polygons one after another, vertexCount in all,
+    // laid out as the first polygon's arrays are (the others carry the same
+    // ones); depth 0..1 turned into a distance between the near plane and
+    // near + range.
+    gfx::VertexBuffer* PackScreenPolygons(NiScreenPolygon* const* polygons, std::uint32_t count,
+                                          std::uint32_t vertexCount, float nearPlane, float depthRange);
 
     // Four vertices per rectangle from rects[first], at most MAX_SCREEN_RECTS
     // of them; packed tells how many. The caller draws and calls again from

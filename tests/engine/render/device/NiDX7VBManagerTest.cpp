@@ -5,6 +5,7 @@
 #include "engine/geometry/NiSkinData.h"
 #include "engine/geometry/NiSkinInstance.h"
 #include "engine/geometry/NiTriShapeData.h"
+#include "engine/render/NiScreenPolygon.h"
 #include "engine/scene/NiNode.h"
 
 #include <gtest/gtest.h>
@@ -205,7 +206,9 @@ TEST_F(NiDX7VBManagerTest, ScreenPolygonTurnsDepthIntoDistance)
     const NiPoint3 p[3] = {{0.5f, 0.25f, 0.0f}, {1, 1, 1}, {0, 0, 0.5f}};
     const NiPoint2 t[3] = {{0, 0}, {1, 0}, {0, 1}};
     const NiColorA c[3] = {{1, 1, 1, 1}, {0, 0, 0, 0}, {1, 0, 0, 1}};
-    gfx::VertexBuffer* vb = manager->PackScreenPolygon(3, p, t, c, 0.1f, 99.9f);
+    NiPointer<NiScreenPolygon> polygon = new NiScreenPolygon(3, p, t, c);
+    NiScreenPolygon* polygons[1] = {polygon};
+    gfx::VertexBuffer* vb = manager->PackScreenPolygons(polygons, 1, 3, 0.1f, 99.9f);
     ASSERT_NE(vb, nullptr);
     auto bytes = Bytes(vb);
     EXPECT_FLOAT_EQ(At<float>(bytes, 0), 0.05f);
@@ -216,7 +219,9 @@ TEST_F(NiDX7VBManagerTest, ScreenPolygonTurnsDepthIntoDistance)
     gfx::VertexBufferDesc d;
     vb->GetVertexBufferDesc(d);
     EXPECT_EQ(d.fvf, std::uint32_t(gfx::FVF_XYZ | gfx::FVF_DIFFUSE | gfx::FVF_TEX1));
-    EXPECT_NE(manager->PackScreenPolygon(3, p, nullptr, nullptr, 0.1f, 1.0f), nullptr);
+    NiPointer<NiScreenPolygon> bare = new NiScreenPolygon(3, p, nullptr, nullptr);
+    polygons[0] = bare;
+    EXPECT_NE(manager->PackScreenPolygons(polygons, 1, 3, 0.1f, 1.0f), nullptr);
 }
 
 TEST_F(NiDX7VBManagerTest, ScreenTextureRectanglesWrapAndCarryTheirTexels)

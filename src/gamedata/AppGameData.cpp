@@ -1,0 +1,364 @@
+// Saved game (see AppGameData.h).
+#include "gamedata/AppGameData.h"
+
+#include "engine/core/NiSystem.h"
+#include "gamedata/AppFixedDatabase.h"
+#include "gamedata/GameDataLog.h"
+#include "gamedata/MemoryCard.h"
+#include "gamedata/SaveGameStream.h"
+
+#include <cmath>
+
+namespace {
+
+CAppGameData::ClockFn s_pfnClock = nullptr;
+
+float ClockNow() { return static_cast<float>(s_pfnClock ? s_pfnClock() : NiGetFrameTime()); }
+
+// Highest valid index of a table of count records (0 for an empty table).
+std::uint32_t IndexLimit(std::uint32_t count) { return count > 0 ? count : 1; }
+
+} // namespace
+
+// Championship -----------------------------------------------------------------
+
+std::uint32_t CAppGameDataChampionship::CountCompletedRaces(std::uint32_t league) const
+{
+    if (league >= kLeagues)
+        return 0;
+    std::uint32_t won = 0;
+    for (std::uint32_t race = 0; race < kRaces; ++race)
+        won += m_aaucRaceWon[league][race] != 0 ? 1 : 0;
+    return won;
+}
+
+// Highscores -------------------------------------------------------------------
+
+std::int32_t CAppGameDataTrackHighscores::CompareByTime(const CAppGameDataTrackHighscore& entry, float time)
+{
+    return (entry.m_fTime > time) - (entry.m_fTime < time);
+}
+
+void CAppGameDataTrackHighscores::Insert(float time, const VoskString& name)
+{
+    // Bisection; an equal time stops the search and the new entry goes before it.
+    std::int32_t lo = 0;
+    std::int32_t hi = static_cast<std::int32_t>(m_kEntries.GetSize()) - 1;
+    std::int32_t at = 0;
+    while (lo <= hi) {
+        const std::int32_t mid = (lo + hi) / 2;
+        const std::int32_t r = CompareByTime(m_kEntries[static_cast<std::uint32_t>(mid)], time);
+        if (r == 0) {
+            at = mid;
+            break;
+        }
+        if (r < 0)
+            lo = at = mid + 1;
+        else
+            hi = (at = mid) - 1;
+    }
+    CAppGameDataTrackHighscore entry;
+    entry.m_kName = name;
+    entry.m_fTime = time;
+    if (!m_kEntries.Insert(static_cast<std::uint32_t>(at), 1, entry))
+        return;
+    if (m_kEntries.GetSize() > kMaxEntries)
+        m_kEntries.RemoveAt(kMaxEntries, m_kEntries.GetSize() - kMaxEntries);
+}
+
+bool CAppGameDataTrackHighscores::IsHighscore(float time) const
+{
+    if (!(time >= 0.1f))
+        return false;
+    if (m_kEntries.GetSize() != kMaxEntries)
+        return true;
+    return m_kEntries[kMaxEntries - 1].m_fTime > time;
+}
+
+bool CAppGameDataTrackHighscores::GetBest(float& time, VoskString& name) const
+{
+    if (m_kEntries.IsEmpty())
+        return false;
+    time = m_kEntries[0].m_fTime;
+    name = m_kEntries[0].m_kName;
+    return true;
+}
+
+void CAppGameDataHighscores::Reset(const CAppFixedDatabase& db)
+{
+    m_kLists.assign(db.GetTrackTable()->GetRecordCount(), CAppGameDataTrackHighscores());
+    const CFixedTable* defaults = db.GetTrackBestLapTimeTable();
+    for (std::uint32_t i = 0; i < defaults->GetRecordCount(); ++i) {
+        const auto* best = static_cast<const CTrackBestLapTime*>(defaults->GetRecordAt(i));
+        CAppGameDataTrackHighscores* list = GetTrackHighscores(best->GetTrackId());
+        if (!list) {
+            GameDataDiagnostic("best lap time %d names track %d, which has no highscore list", best->GetId(),
+                               best->GetTrackId());
+            continue;
+        }
+        list->Insert(static_cast<float>(best->GetBestLapTime()) * 0.01f, best->GetName());
+    }
+}
+
+CAppGameDataTrackHighscores* CAppGameDataHighscores::GetTrackHighscores(std::int32_t trackId)
+{
+    if (trackId < 1 || static_cast<std::uint32_t>(trackId) > m_kLists.size())
+        return nullptr;
+    return &m_kLists[static_cast<std::size_t>(trackId) - 1];
+}
+
+const CAppGameDataTrackHighscores* CAppGameDataHighscores::GetTrackHighscores(std::int32_t trackId) const
+{
+    return const_cast<CAppGameDataHighscores*>(this)->GetTrackHighscores(trackId);
+}
+
+bool CAppGameDataHighscores::GetBestHighscore(std::int32_t trackId, float& time, VoskString& name) const
+{
+    const CAppGameDataTrackHighscores* list = GetTrackHighscores(trackId);
+    return list && list->GetBest(time, name);
+}
+
+// Options ----------------------------------------------------------------------
+
+void CAppGameDataOptions::Reset()
+{
+    const std::uint32_t resolution = m_uiResolution, depth = m_uiColourDepth, quality = m_uiQuality;
+    *this = CAppGameDataOptions();
+    m_uiResolution = resolution;
+    m_uiColourDepth = depth;
+    m_uiQuality = quality;
+}
+
+void CAppGameDataOptions::ResetForNewGame() { *this = CAppGameDataOptions(); }
+
+// Game data --------------------------------------------------------------------
+
+CAppGameData::CAppGameData() : m_kFileName("SaveGame.dat") {}
+
+CAppGameData::~CAppGameData() = default;
+
+void CAppGameData::SetClock(ClockFn clock) { s_pfnClock = clock; }
+
+void CAppGameData::ResetProgress(const CAppFixedDatabase& db)
+{
+    m_kChampionship = CAppGameDataChampionship();
+    m_kHighscores.Reset(db);
+    m_kInfo = CAppGameDataInfo();
+    m_kInfo.m_fClockMark = ClockNow();
+    m_kOptions.Reset();
+    m_kQuickRace = CAppGameDataQuickRace();
+    KeepQuickRaceInTables(db);
+    m_ucReverseLock = 1;
+    m_kName1 = VoskString();
+    m_kName2 = VoskString();
+}
+
+void CAppGameData::KeepQuickRaceInTables(const CAppFixedDatabase& db)
+{
+    const std::uint32_t tracks = IndexLimit(db.GetTrackTable()->GetRecordCount());
+    const std::uint32_t cars = IndexLimit(db.GetCarsTable()->GetRecordCount());
+    const std::uint32_t presets = IndexLimit(db.GetPresetTable()->GetRecordCount());
+    if (m_kQuickRace.m_uiTrackIndex >= tracks)
+        m_kQuickRace.m_uiTrackIndex = tracks - 1;
+    if (m_kQuickRace.m_uiCarIndex1 >= cars)
+        m_kQuickRace.m_uiCarIndex1 = cars - 1;
+    if (m_kQuickRace.m_uiCarIndex2 >= cars)
+        m_kQuickRace.m_uiCarIndex2 = cars - 1;
+    if (m_kOptions.m_uiPlayer1Preset > presets)
+        m_kOptions.m_uiPlayer1Preset = presets;
+    if (m_kOptions.m_uiPlayer2Preset > presets)
+        m_kOptions.m_uiPlayer2Preset = presets;
+}
+
+void CAppGameData::ResetLocks(const CAppFixedDatabase& db)
+{
+    for (std::uint32_t i = 0; i < kTracks; ++i) {
+        const CTrack* track = db.FindTrack(static_cast<std::int32_t>(i + 1));
+        m_aucTrackLocked[i] =
+            track && track->GetId() == static_cast<std::int32_t>(i + 1) && track->GetLocked() == 1;
+    }
+    for (std::uint32_t i = 0; i < kCars; ++i) {
+        const CCars* car = db.FindCar(static_cast<std::int32_t>(i + 1));
+        m_aucCarLocked[i] = car && car->GetId() == static_cast<std::int32_t>(i + 1) && car->GetLocked() == 1;
+    }
+    const auto* media = static_cast<const CMedia*>(db.GetMediaTable()->GetRecordAt(0));
+    for (std::uint32_t i = 0; i < kMovies; ++i) {
+        const CThumbnailMovie* movie =
+            media ? FixedKeyRecord<CThumbnailMovie>(media->GetMovieIds(), i) : nullptr;
+        m_aucMovieLocked[i] = movie && movie->GetLocked() == 1;
+    }
+    for (std::uint32_t& paint : m_auiCarPaint)
+        paint = 0;
+}
+
+void CAppGameData::Init(const CAppFixedDatabase& db)
+{
+    m_kOptions.ResetForNewGame();
+    ResetProgress(db);
+    ResetLocks(db);
+}
+
+void CAppGameData::ResetToDefaults(const CAppFixedDatabase& db)
+{
+    ResetProgress(db);
+    ResetLocks(db);
+}
+
+bool CAppGameData::Write(CVoskSaveGame& save)
+{
+    const float now = ClockNow();
+    m_kInfo.m_fPlayTime += now - m_kInfo.m_fClockMark;
+    m_kInfo.m_fClockMark = now;
+    std::uint32_t won = 0;
+    for (std::uint32_t league = 0; league < CAppGameDataChampionship::kLeagues; ++league)
+        won += m_kChampionship.CountCompletedRaces(league);
+    m_kInfo.m_uiCompletion = won * 100 / 16;
+
+    bool ok = VoskSaveWriteU32(save, m_uiStamp) && VoskSaveWriteU32(save, m_kChampionship.m_uiCurrentLeague);
+    for (std::uint32_t league = 0; ok && league < CAppGameDataChampionship::kLeagues; ++league) {
+        ok = VoskSaveWriteU8(save, m_kChampionship.m_aucLocked[league]) &&
+             VoskSaveWriteU8(save, m_kChampionship.m_aucCompleted[league]);
+        for (std::uint32_t race = 0; ok && race < CAppGameDataChampionship::kRaces; ++race)
+            ok = VoskSaveWriteU8(save, m_kChampionship.m_aaucRaceWon[league][race]);
+    }
+    for (std::size_t t = 0; ok && t < m_kHighscores.m_kLists.size(); ++t) {
+        const CAppGameDataTrackHighscores& list = m_kHighscores.m_kLists[t];
+        ok = VoskSaveWriteU32(save, list.GetCount());
+        for (std::uint32_t e = 0; ok && e < list.GetCount(); ++e)
+            ok = VoskSaveWriteString(save, list.GetAt(e).m_kName) &&
+                 VoskSaveWriteF32(save, list.GetAt(e).m_fTime);
+    }
+    ok = ok && VoskSaveWriteF32(save, m_kInfo.m_fPlayTime) && VoskSaveWriteU32(save, m_kInfo.m_uiCompletion);
+    const CAppGameDataOptions& o = m_kOptions;
+    ok = ok && VoskSaveWriteF32(save, o.m_fMusicVolume) && VoskSaveWriteF32(save, o.m_fEffectsVolume) &&
+         VoskSaveWriteU32(save, o.m_uiPlayer1Preset) && VoskSaveWriteU32(save, o.m_uiPlayer2Preset) &&
+         VoskSaveWriteU8(save, o.m_ucFlag1) && VoskSaveWriteU8(save, o.m_ucFlag2) &&
+         VoskSaveWriteF32(save, o.m_fSensitivity) && VoskSaveWriteU32(save, o.m_uiResolution) &&
+         VoskSaveWriteU32(save, o.m_uiColourDepth) && VoskSaveWriteU32(save, o.m_uiQuality);
+    // Car index 1, paint 1, car index 2, paint 2: the stored order.
+    const CAppGameDataQuickRace& q = m_kQuickRace;
+    for (std::uint32_t value :
+         {q.m_uiPlayerMode, q.m_uiPlayMode, q.m_uiTrackIndex, q.m_uiTimeOfDay, q.m_uiCarIndex1, q.m_uiPaint1,
+          q.m_uiCarIndex2, q.m_uiPaint2, q.m_uiLapChoice, q.m_uiDifficulty, q.m_uiRole, q.m_uiCopTimeChoice})
+        ok = ok && VoskSaveWriteU32(save, value);
+    for (std::uint8_t flag : {q.m_ucDamage, q.m_ucTraffic, q.m_ucPolice, q.m_ucGhostCar, q.m_ucCatchUp})
+        ok = ok && VoskSaveWriteU8(save, flag);
+    ok = ok && save.Write(m_aucTrackLocked, kTracks);
+    for (std::uint32_t car = 0; ok && car < kCars; ++car)
+        ok = VoskSaveWriteU8(save, m_aucCarLocked[car]) && VoskSaveWriteU32(save, m_auiCarPaint[car]);
+    ok = ok && save.Write(m_aucMovieLocked, kMovies) && VoskSaveWriteU8(save, m_ucReverseLock) &&
+         VoskSaveWriteString(save, m_kName1) && VoskSaveWriteString(save, m_kName2);
+    return ok;
+}
+
+bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db)
+{
+    std::uint32_t stamp = 0;
+    if (!VoskSaveReadU32(save, stamp) || stamp != kStamp)
+        return false;
+    CAppGameData read(*this);
+    if (!read.ReadFields(save, db))
+        return false;
+    // Nothing may follow the second name: a save made with another Track
+    // table would otherwise be taken with its fields shifted.
+    std::uint8_t extra;
+    if (save.Read(&extra, 1)) {
+        GameDataDiagnostic("saved game: bytes follow the last field; not read");
+        return false;
+    }
+    *this = read;
+    return true;
+}
+
+bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db)
+{
+    auto fail = [](const char* what) {
+        GameDataDiagnostic("saved game: %s; not read", what);
+        return false;
+    };
+    CAppGameDataChampionship& c = m_kChampionship;
+    if (!VoskSaveReadU32(save, c.m_uiCurrentLeague))
+        return false;
+    if (c.m_uiCurrentLeague >= CAppGameDataChampionship::kLeagues)
+        return fail("current league outside 0..3");
+    for (std::uint32_t league = 0; league < CAppGameDataChampionship::kLeagues; ++league) {
+        if (!VoskSaveReadU8(save, c.m_aucLocked[league]) || !VoskSaveReadU8(save, c.m_aucCompleted[league]) ||
+            !save.Read(c.m_aaucRaceWon[league], CAppGameDataChampionship::kRaces))
+            return false;
+    }
+    // One list per Track record: the number of lists is not stored.
+    m_kHighscores.m_kLists.assign(db.GetTrackTable()->GetRecordCount(), CAppGameDataTrackHighscores());
+    for (CAppGameDataTrackHighscores& list : m_kHighscores.m_kLists) {
+        std::uint32_t count = 0;
+        if (!VoskSaveReadU32(save, count))
+            return false;
+        if (count > kMaxStoredEntries)
+            return fail("a highscore list holds too many entries");
+        for (std::uint32_t e = 0; e < count; ++e) {
+            VoskString name;
+            float time = 0.0f;
+            if (!VoskSaveReadString(save, name, kMaxNameLength) || !VoskSaveReadF32(save, time))
+                return false;
+            if (!std::isfinite(time))
+                return fail("a highscore time is not a number");
+            list.Insert(time, name);
+        }
+    }
+    if (!VoskSaveReadF32(save, m_kInfo.m_fPlayTime) || !VoskSaveReadU32(save, m_kInfo.m_uiCompletion))
+        return false;
+    if (!std::isfinite(m_kInfo.m_fPlayTime))
+        return fail("the play time is not a number");
+    m_kInfo.m_fClockMark = ClockNow();
+
+    CAppGameDataOptions& o = m_kOptions;
+    if (!VoskSaveReadF32(save, o.m_fMusicVolume) || !VoskSaveReadF32(save, o.m_fEffectsVolume) ||
+        !VoskSaveReadU32(save, o.m_uiPlayer1Preset) || !VoskSaveReadU32(save, o.m_uiPlayer2Preset) ||
+        !VoskSaveReadU8(save, o.m_ucFlag1) || !VoskSaveReadU8(save, o.m_ucFlag2) ||
+        !VoskSaveReadF32(save, o.m_fSensitivity) || !VoskSaveReadU32(save, o.m_uiResolution) ||
+        !VoskSaveReadU32(save, o.m_uiColourDepth) || !VoskSaveReadU32(save, o.m_uiQuality))
+        return false;
+    if (!std::isfinite(o.m_fMusicVolume) || !std::isfinite(o.m_fEffectsVolume) ||
+        !std::isfinite(o.m_fSensitivity))
+        return fail("a volume or the sensitivity is not a number");
+    const std::uint32_t presets = IndexLimit(db.GetPresetTable()->GetRecordCount());
+    for (std::uint32_t* preset : {&o.m_uiPlayer1Preset, &o.m_uiPlayer2Preset}) {
+        if (*preset < 1 || *preset > presets) {
+            GameDataDiagnostic("saved game: input preset %u is not in the table; preset 1 is used", *preset);
+            *preset = 1;
+        }
+    }
+
+    CAppGameDataQuickRace& q = m_kQuickRace;
+    for (std::uint32_t* value : {&q.m_uiPlayerMode, &q.m_uiPlayMode, &q.m_uiTrackIndex, &q.m_uiTimeOfDay,
+                                 &q.m_uiCarIndex1, &q.m_uiPaint1, &q.m_uiCarIndex2, &q.m_uiPaint2,
+                                 &q.m_uiLapChoice, &q.m_uiDifficulty, &q.m_uiRole, &q.m_uiCopTimeChoice})
+        if (!VoskSaveReadU32(save, *value))
+            return false;
+    for (std::uint8_t* flag : {&q.m_ucDamage, &q.m_ucTraffic, &q.m_ucPolice, &q.m_ucGhostCar, &q.m_ucCatchUp})
+        if (!VoskSaveReadU8(save, *flag))
+            return false;
+    const std::uint32_t tracks = IndexLimit(db.GetTrackTable()->GetRecordCount());
+    const std::uint32_t cars = IndexLimit(db.GetCarsTable()->GetRecordCount());
+    if (q.m_uiPlayerMode > 1 || q.m_uiPlayMode > 3)
+        return fail("quick-race player or play mode out of range");
+    if (q.m_uiTrackIndex >= tracks)
+        return fail("quick-race track is not in the Track table");
+    if (q.m_uiCarIndex1 >= cars || q.m_uiCarIndex2 >= cars)
+        return fail("quick-race car is not in the Cars table");
+    if (q.m_uiPaint1 >= kMaxPaints || q.m_uiPaint2 >= kMaxPaints)
+        return fail("quick-race paint out of range");
+    if (q.m_uiLapChoice > 5 || q.m_uiDifficulty > 2 || q.m_uiCopTimeChoice > 2)
+        return fail("quick-race laps, difficulty or cop time out of range");
+
+    if (!save.Read(m_aucTrackLocked, kTracks))
+        return false;
+    for (std::uint32_t car = 0; car < kCars; ++car) {
+        if (!VoskSaveReadU8(save, m_aucCarLocked[car]) || !VoskSaveReadU32(save, m_auiCarPaint[car]))
+            return false;
+        if (m_auiCarPaint[car] >= kMaxPaints)
+            return fail("car paint out of range");
+    }
+    return save.Read(m_aucMovieLocked, kMovies) && VoskSaveReadU8(save, m_ucReverseLock) &&
+           VoskSaveReadString(save, m_kName1, kMaxNameLength) &&
+           VoskSaveReadString(save, m_kName2, kMaxNameLength);
+}

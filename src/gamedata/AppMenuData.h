@@ -1,0 +1,179 @@
+// The menus' cache of what the 3D menu screens show: each championship's
+// leagues and races copied out of the fixed database, each selectable car's
+// preview model, environment effects, colour sets and selection pictures,
+// each selectable track's picture, and the colour pairs of
+// "MenuColorTable.ini". Cars and tracks load one per frame through the staged
+// loaders; ids outside the fixed entry arrays are skipped with a diagnostic.
+#pragma once
+
+#include "engine/core/NiRefObject.h"
+#include "foundation/VoskArray.h"
+#include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAppFixedDatabase;
+class CFDLeague;
+class CFDChampionship;
+class CFDTrack;
+class CFDCars;
+class CVoskIniFile;
+class NiNode;
+class NiTextureEffect;
+class NiTexturingProperty;
+
+struct CAppMenuDataColor {
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+};
+
+struct CAppMenuDataRace {
+    std::int32_t m_iTrackId = 0;
+    std::int32_t m_iTimeOfDay = 0;
+    std::int32_t m_iLaps = 0;
+};
+
+struct CAppMenuDataLeague {
+    std::int32_t m_iDescriptionId = 0;
+    std::int32_t m_iRaceType = 0;
+    std::vector<std::int32_t> m_kAvailableCarIds;
+    std::vector<std::int32_t> m_kOpponentCarIds;
+    std::vector<CAppMenuDataRace> m_kRaces;
+    std::int32_t m_iTarget = 0;
+    std::uint8_t m_ucPolice = 0;
+    std::uint8_t m_ucTraffic = 0;
+    std::int32_t m_iUnlockCarId = 0;
+    std::int32_t m_iUnlockTrackId = 0;
+
+    // Copies the record (an unresolved race key is skipped).
+    void Load(const CFDLeague& league);
+};
+
+struct CAppMenuDataChampionship {
+    std::uint32_t m_uiValue = 0;
+    CAppMenuDataLeague m_akLeagues[4];
+    std::int32_t m_iUnlockCarId = 0;
+    std::int32_t m_iUnlockTrackId = 0;
+    std::int32_t m_iUnlockThumbnailMovieId = 0;
+    std::uint8_t m_ucLoaded = 0;
+
+    void Load(const CFDChampionship& championship);
+    void Unload();
+};
+
+class CAppMenuDataVehicleColor {
+public:
+    using ColorSet = std::vector<CAppMenuDataColor>;
+
+    CAppMenuDataVehicleColor();
+    ~CAppMenuDataVehicleColor();
+    CAppMenuDataVehicleColor(const CAppMenuDataVehicleColor&) = delete;
+    CAppMenuDataVehicleColor& operator=(const CAppMenuDataVehicleColor&) = delete;
+
+    // Detaches the preview model from its parent and releases everything.
+    void Unload();
+    // Appends every environment-map texture effect below the node (children
+    // in order, depth first) and detaches it from its node.
+    void CollectTextureEffects(NiNode* root);
+
+    bool IsLoaded() const { return m_ucLoaded != 0; }
+    const std::vector<ColorSet>& GetColorSets() const { return m_kColorSets; }
+    std::uint32_t GetTextureEffectCount() const
+    {
+        return static_cast<std::uint32_t>(m_kTextureEffects.size());
+    }
+    NiTexturingProperty* GetPicture() const;
+    NiTexturingProperty* GetLockedPicture() const;
+    NiNode* GetPreviewModel() const;
+
+private:
+    friend class CAppMenuData;
+    std::vector<ColorSet> m_kColorSets;
+    std::vector<NiPointer<NiTextureEffect>> m_kTextureEffects;
+    NiPointer<NiTexturingProperty> m_spPicture;
+    NiPointer<NiTexturingProperty> m_spLockedPicture;
+    NiPointer<NiNode> m_spPreviewModel;
+    std::uint8_t m_ucLoaded = 0;
+};
+
+struct CAppMenuDataTrack {
+    NiPointer<NiTexturingProperty> m_spPicture;
+};
+
+struct CAppMenuDataColorTable {
+    CAppMenuDataColor m_kFrom;
+    CAppMenuDataColor m_kTo;
+};
+
+class CAppMenuData {
+public:
+    static constexpr std::uint32_t kChampionships = 4;
+    static constexpr std::uint32_t kCars = 40;
+    static constexpr std::uint32_t kTracks = 19;
+    // A car's vehicle file names at most this many colour sets of at most
+    // this many colours (each missing key is added to the file in memory).
+    static constexpr std::int32_t kMaxColorSets = 16;
+    static constexpr std::int32_t kMaxColors = 16;
+
+    CAppMenuData();
+    virtual ~CAppMenuData();
+    CAppMenuData(const CAppMenuData&) = delete;
+    CAppMenuData& operator=(const CAppMenuData&) = delete;
+
+    // The start values, the championships of the database and the colour
+    // table. The active cars and tracks come from the main settings file's
+    // [Active Data] (the application's unless one was set).
+    void Init(const CAppFixedDatabase& db);
+    void Shutdown();
+    void SetMainSettings(CVoskIniFile* settings);
+
+    // Staged loaders: a negative cursor receives the number of active
+    // entries (true when there are any); a cursor of 0 or more loads that
+    // active entry, advances and tells whether more remain.
+    bool LoadNextTrackEntry(std::int32_t& cursor);
+    bool LoadNextCarEntry(std::int32_t& cursor);
+    void ResetTrackEntries();
+    void ResetCarEntries();
+    void LoadTrackEntry(CAppMenuDataTrack& entry, const CFDTrack& track);
+    void LoadVehicleEntry(CAppMenuDataVehicleColor& entry, const CFDCars& car);
+    // Stores the changed flag; true when its value changed.
+    bool SetModified(bool modified);
+    bool IsModified() const { return m_ucChanged != 0; }
+
+    std::uint32_t GetStartTime() const { return m_uiStartTime; }
+    const CAppMenuDataChampionship& GetChampionship(std::uint32_t i) const
+    {
+        return m_akChampionships[i % kChampionships];
+    }
+    const CAppMenuDataTrack& GetTrackEntry(std::uint32_t i) const { return m_akTracks[i % kTracks]; }
+    const CAppMenuDataVehicleColor& GetCarEntry(std::uint32_t i) const { return m_akCars[i % kCars]; }
+    std::uint32_t GetColorTableCount() const { return static_cast<std::uint32_t>(m_kColorTable.size()); }
+    const CAppMenuDataColorTable& GetColorTableAt(std::uint32_t i) const { return m_kColorTable[i]; }
+
+    // What the menu screens keep between visits.
+    std::uint32_t m_auiMenuValues[6] = {};
+    std::uint32_t m_uiMainMenuGroup = 0;
+    std::uint32_t m_auiMainMenuPositions[4] = {1, 0, 0, 0};
+    VoskString m_kMenuText;
+    std::uint8_t m_ucMenuFlag = 0;
+    std::uint32_t m_uiChampionshipMode = 1;
+    std::uint32_t m_uiCurrentChampionship = 0;
+    std::uint32_t m_uiChampionshipCar = 0;
+    std::uint32_t m_uiChampionshipPaint = 0;
+
+private:
+    void LoadColorTable();
+    // The ids of [Active Data] key ("TrackIds" or "CarIds").
+    std::vector<std::int32_t> ActiveIds(const char* key);
+    bool LoadNext(std::int32_t& cursor, bool tracks);
+
+    std::uint8_t m_ucChanged = 1;
+    std::uint32_t m_uiStartTime = 0;
+    const CAppFixedDatabase* m_pkDatabase = nullptr;
+    CVoskRCPtr<CVoskIniFile> m_spMainSettings;
+    CAppMenuDataChampionship m_akChampionships[kChampionships];
+    CAppMenuDataVehicleColor m_akCars[kCars];
+    CAppMenuDataTrack m_akTracks[kTracks];
+    std::vector<CAppMenuDataColorTable> m_kColorTable;
+};

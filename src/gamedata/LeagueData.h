@@ -1,0 +1,81 @@
+// The menus' current race selection: run type, modes and switches, the races
+// of the set-up with the index of the next one, and the racers. The data
+// manager turns it into game-run settings just before a race.
+#pragma once
+
+#include "foundation/VoskArray.h"
+
+#include <cstdint>
+
+// One race of the selection.
+struct CAppLeagueTrackData {
+    std::uint32_t m_uiTrackId = 0;
+    std::uint32_t m_uiTimeOfDay = 0;
+    std::uint32_t m_uiLapCount = 0;
+};
+
+// One participant: R1 car id, R2 paint, R3 input preset, R5 turbo reserve,
+// R6 role, R7 start position; R8..R11 the results the race writes back.
+struct CAppLeagueRacerData {
+    std::uint32_t m_uiRacerId = 0;
+    std::uint32_t m_auiValues[15] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+
+    // Value Rn, n = 1..15 (0 outside).
+    std::uint32_t Get(std::uint32_t n) const { return n >= 1 && n <= 15 ? m_auiValues[n - 1] : 0; }
+    void Set(std::uint32_t n, std::uint32_t value)
+    {
+        if (n >= 1 && n <= 15)
+            m_auiValues[n - 1] = value;
+    }
+};
+
+class CAppLeagueData {
+public:
+    CAppLeagueData() = default;
+    virtual ~CAppLeagueData();
+    CAppLeagueData(const CAppLeagueData&) = delete;
+    CAppLeagueData& operator=(const CAppLeagueData&) = delete;
+
+    // Deletes races and racers and restores the defaults; value F and value J
+    // are kept.
+    void Reset();
+
+    // Appends a race or racer (owned); null when the list is full.
+    CAppLeagueTrackData* AddRace();
+    CAppLeagueRacerData* AddRacer(std::uint32_t racerId);
+    std::uint32_t GetRaceCount() const { return m_kRaces.GetSize(); }
+    const CAppLeagueTrackData* GetRace(std::uint32_t i) const
+    {
+        return i < m_kRaces.GetSize() ? m_kRaces[i] : nullptr;
+    }
+    std::uint32_t GetRacerCount() const { return m_kRacers.GetSize(); }
+    CAppLeagueRacerData* GetRacer(std::uint32_t i) const
+    {
+        return i < m_kRacers.GetSize() ? m_kRacers[i] : nullptr;
+    }
+    // The racer of that id, or null.
+    CAppLeagueRacerData* FindRacerData(std::uint32_t racerId) const;
+
+    std::uint32_t m_uiRunType = 0;
+    std::uint32_t m_uiPlayMode = 0;
+    std::uint32_t m_uiPlayerMode = 0;
+    std::uint32_t m_uiDifficulty = 1;
+    std::uint32_t m_uiValueA = 1;
+    std::uint32_t m_uiValueB = 1;
+    std::uint32_t m_uiValueC = 1;
+    std::uint8_t m_ucTraffic = 0;
+    std::uint8_t m_ucPolice = 0;
+    float m_fValueF = 0.0f;
+    std::uint32_t m_uiValueG = 0;
+    std::uint32_t m_uiCurrentRace = 0;
+    std::uint32_t m_uiValueH = 0;
+    std::uint32_t m_uiValueI = 0;
+    std::uint32_t m_uiValueJ = 0;
+    std::uint8_t m_ucFlagK = 0;
+    std::uint8_t m_ucFlagL = 0;
+    std::uint32_t m_uiValueN = 0;
+
+private:
+    CVoskArray<CAppLeagueTrackData*> m_kRaces;
+    CVoskArray<CAppLeagueRacerData*> m_kRacers;
+};

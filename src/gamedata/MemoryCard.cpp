@@ -1,0 +1,170 @@
+// Memory card and save buffers (see MemoryCard.h).
+#include "gamedata/MemoryCard.h"
+
+#include "engine/core/NiFile.h"
+#include "foundation/VoskFileReplace.h"
+#include "foundation/VoskVfs.h"
+#include "gamedata/GameDataLog.h"
+
+#include <cstring>
+
+namespace {
+
+void PutU32(std::uint8_t* out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t GetU32(const std::uint8_t* in)
+{
+    return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
+           std::uint32_t(in[3]) << 24;
+}
+
+// Copies a file byte for byte through a temporary file; false when any step
+// failed (the copy's old content then stands).
+bool CopyFile(const char* from, const char* to)
+{
+    NiFile in(from, NiFile::READ_ONLY);
+    if (!in.IsGood())
+        return false;
+    const std::string temp = VoskMakeTempFileName(to);
+    bool ok = true;
+    {
+        NiFile out(temp.c_str(), NiFile::WRITE_ONLY);
+        ok = out.IsGood();
+        std::uint8_t block[4096];
+        while (ok) {
+            const unsigned int n = in.Read(block, sizeof block);
+            if (n == 0)
+                break;
+            ok = out.Write(block, n) == n;
+        }
+        ok = out.Close() && ok;
+    }
+    ok = ok && VoskReplaceFileWithTemp(temp.c_str(), to);
+    if (!ok)
+        VoskRemoveFile(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+bool CVoskMemoryCardPC::CSaveGamePC::Write(const void* bytes, std::uint32_t count)
+{
+    if (count > kMaxBytes - m_kBytes.size())
+        return false;
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    m_kBytes.insert(m_kBytes.end(), in, in + count);
+    return true;
+}
+
+bool CVoskMemoryCardPC::CSaveGamePC::Read(void* bytes, std::uint32_t count)
+{
+    if (count == 0)
+        return true;
+    if (count > m_kBytes.size() - m_uiReadPosition)
+        return false;
+    std::memcpy(bytes, m_kBytes.data() + m_uiReadPosition, count);
+    m_uiReadPosition += count;
+    return true;
+}
+
+bool CVoskMemoryCardPC::GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size)
+{
+    size = save.GetSize();
+    return true;
+}
+
+std::string CVoskMemoryCardPC::BackupName(const char* name)
+{
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    const std::size_t stem = dot ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+    return std::string(name, stem) + ".bak";
+}
+
+bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::uint32_t, std::uint32_t)
+{
+    const std::uint32_t size = save.GetSize();
+    if (!name || size > kMaxBytes)
+        return Fail(ERROR_SAVE_FAILED);
+    const std::string temp = VoskMakeTempFileName(name);
+    bool ok = true;
+    {
+        NiFile out(temp.c_str(), NiFile::WRITE_ONLY);
+        if (!out.IsGood()) {
+            out.Close();
+            return Fail(ERROR_SAVE_FAILED);
+        }
+        std::uint8_t header[4];
+        PutU32(header, size);
+        ok = out.Write(header, 4) == 4;
+        ok = ok && (size == 0 || out.Write(save.GetData(), size) == size);
+        ok = out.Close() && ok;
+    }
+    std::string existing;
+    if (ok && VoskResolveExistingFile(name, existing)) {
+        // A read-only save is replaced all the same; the previous save is kept
+        // beside it, so a damaged new one never costs the player everything.
+        VoskMakeFileWritable(name);
+        const std::string backup = BackupName(name);
+        if (!CopyFile(name, backup.c_str()))
+            GameDataDiagnostic("the previous save %s could not be kept as %s", name, backup.c_str());
+    }
+    ok = ok && VoskReplaceFileWithTemp(temp.c_str(), name);
+    if (!ok) {
+        VoskRemoveFile(temp.c_str());
+        return Fail(ERROR_SAVE_FAILED);
+    }
+    return true;
+}
+
+CVoskSaveGame* CVoskMemoryCardPC::Load(const char* name, std::uint32_t, std::uint32_t)
+{
+    NiFile in(name ? name : "", NiFile::READ_ONLY);
+    if (!name || !in.IsGood()) {
+        m_iLastError = ERROR_NOT_FOUND;
+        return nullptr;
+    }
+    const int fileSize = VfsGetSize(in.GetFileHandle());
+    std::uint8_t header[4];
+    if (fileSize < 4 || in.Read(header, 4) != 4) {
+        GameDataDiagnostic("saved game %s is too short to hold its size", name);
+        m_iLastError = ERROR_DAMAGED;
+        return nullptr;
+    }
+    const std::uint32_t size = GetU32(header);
+    if (size > kMaxBytes || size > static_cast<std::uint32_t>(fileSize) - 4) {
+        GameDataDiagnostic("saved game %s announces %u bytes but holds %d", name, size, fileSize - 4);
+        m_iLastError = ERROR_DAMAGED;
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes(size);
+    if (size && in.Read(bytes.data(), size) != size) {
+        GameDataDiagnostic("saved game %s could not be read whole", name);
+        m_iLastError = ERROR_DAMAGED;
+        return nullptr;
+    }
+    auto* save = new CSaveGamePC;
+    save->Write(bytes.data(), size);
+    return save;
+}
+
+bool CVoskMemoryCardPC::Delete(const char* name, std::uint32_t, std::uint32_t)
+{
+    if (!name)
+        return false;
+    VoskMakeFileWritable(name);
+    return VoskRemoveFile(name);
+}
+
+CVoskMemoryCard* CVoskMemoryCardManager::GetCard(std::uint32_t index)
+{
+    static CVoskRCPtr<CVoskMemoryCard> s_spCard(new CVoskMemoryCardPC);
+    return index == 0 ? s_spCard.Get() : nullptr;
+}

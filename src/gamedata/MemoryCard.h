@@ -1,0 +1,123 @@
+// Where saved games reach the disk: a card interface modelled on a console
+// memory card, its PC back end that keeps each save as one file (a u32 byte
+// count and the bytes), and the save buffer the game data is written into and
+// read from. A buffer holds at most 65535 bytes; a read past its end fails.
+#pragma once
+
+#include "foundation/VoskRC.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A byte stream in memory: written by appending, read from a position.
+class CVoskSaveGame {
+public:
+    virtual ~CVoskSaveGame() = default;
+    virtual std::uint32_t GetSize() const = 0;
+    virtual const std::uint8_t* GetData() const = 0;
+    // Appends the bytes; false, with nothing appended, when they would not fit.
+    virtual bool Write(const void* bytes, std::uint32_t count) = 0;
+    // Copies count bytes from the read position and advances it; false, with
+    // nothing copied, when fewer remain. A count of 0 succeeds.
+    virtual bool Read(void* bytes, std::uint32_t count) = 0;
+};
+
+class CVoskMemoryCard : public CVoskRC {
+public:
+    // Last-error codes.
+    enum : std::int32_t {
+        ERROR_NONE = 0,
+        ERROR_SAVE_FAILED = -4, // the save could not be written; the old one stands
+        ERROR_NOT_FOUND = -8,   // no saved game of that name can be opened
+        ERROR_DAMAGED = -9,     // the file is shorter than it says or its size is impossible
+    };
+
+    std::int32_t GetLastError() const { return m_iLastError; }
+
+    virtual bool IsPresent() = 0;
+    // A new empty buffer (the caller deletes it).
+    virtual CVoskSaveGame* CreateSaveGame() = 0;
+    virtual bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) = 0;
+    virtual bool Prepare(std::uint32_t a, std::uint32_t b, std::uint32_t c) = 0;
+    virtual bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) = 0;
+    // The saved buffer (the caller deletes it), or null with the last error set.
+    virtual CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) = 0;
+    virtual bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) = 0;
+    virtual bool IsFormatted() = 0;
+    virtual bool IsReady() = 0;
+    virtual std::uint32_t GetFreeSpace() = 0;
+    virtual bool HasRoom() = 0;
+    virtual bool IsChanged() = 0;
+    virtual bool IsBusy() = 0;
+    virtual bool IsDamaged() = 0;
+
+protected:
+    std::int32_t m_iLastError = ERROR_NONE;
+};
+
+// The PC card: one file per save in the working folder ("file:" root).
+class CVoskMemoryCardPC : public CVoskMemoryCard {
+public:
+    static constexpr std::uint32_t kMaxBytes = 65535;
+
+    class CSaveGamePC : public CVoskSaveGame {
+    public:
+        std::uint32_t GetSize() const override { return static_cast<std::uint32_t>(m_kBytes.size()); }
+        const std::uint8_t* GetData() const override { return m_kBytes.data(); }
+        bool Write(const void* bytes, std::uint32_t count) override;
+        bool Read(void* bytes, std::uint32_t count) override;
+        std::uint32_t GetReadPosition() const { return m_uiReadPosition; }
+
+    private:
+        std::vector<std::uint8_t> m_kBytes;
+        std::uint32_t m_uiReadPosition = 0;
+    };
+
+    bool IsPresent() override { return true; }
+    CVoskSaveGame* CreateSaveGame() override { return new CSaveGamePC; }
+    bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) override;
+    bool Prepare(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+    // Writes a temporary file beside the save, keeps an existing save as
+    // "<name>.bak" (".bak" in place of the extension), then renames the new
+    // file over the old. Any failure leaves the old save, last error -4.
+    bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) override;
+    // -8 when the file cannot be opened; -9 when its size field is above
+    // 65535 or above the bytes the file holds, or the bytes cannot be read.
+    CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
+    bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
+    bool IsFormatted() override { return true; }
+    bool IsReady() override { return Clear(true); }
+    std::uint32_t GetFreeSpace() override
+    {
+        m_iLastError = ERROR_NONE;
+        return 0x7FFFFFFFu;
+    }
+    bool HasRoom() override { return Clear(true); }
+    bool IsChanged() override { return Clear(false); }
+    bool IsBusy() override { return Clear(false); }
+    bool IsDamaged() override { return Clear(false); }
+
+    // The name a save's previous file is kept under.
+    static std::string BackupName(const char* name);
+
+private:
+    bool Clear(bool answer)
+    {
+        m_iLastError = ERROR_NONE;
+        return answer;
+    }
+    bool Fail(std::int32_t error)
+    {
+        m_iLastError = error;
+        return false;
+    }
+};
+
+// The process's cards; only card 0 (the PC card) exists.
+class CVoskMemoryCardManager : public CVoskRC {
+public:
+    // The card of that index (not counted), made on first use; null for any
+    // index but 0.
+    static CVoskMemoryCard* GetCard(std::uint32_t index);
+};

@@ -1,0 +1,304 @@
+// Saved game: the stored layout byte for byte, the round trip, highscore
+// order and limits, the new-game state from the tables, and saves that are
+// cut short, padded, foreign or hostile, none of which may change anything.
+#include "gamedata/AppGameData.h"
+
+#include "GameDataTestTables.h"
+#include "gamedata/AppFixedDatabase.h"
+#include "gamedata/MemoryCard.h"
+#include "support/EngineFileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+double FixedClock() { return 100.0; }
+
+// Little-endian bytes as the saved game stores them.
+struct Bytes {
+    std::string s;
+    Bytes& U8(std::uint8_t v)
+    {
+        s += static_cast<char>(v);
+        return *this;
+    }
+    Bytes& U32(std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>(v >> (8 * i));
+        return *this;
+    }
+    Bytes& F32(float f)
+    {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return U32(v);
+    }
+    Bytes& Str(const std::string& t)
+    {
+        U32(static_cast<std::uint32_t>(t.size()));
+        s += t;
+        s += '\0';
+        return *this;
+    }
+};
+
+class AppGameDataTest : public GameDataTablesTest {
+protected:
+    void SetUp() override
+    {
+        GameDataTablesTest::SetUp();
+        CAppGameData::SetClock(&FixedClock);
+    }
+    void TearDown() override
+    {
+        CAppGameData::SetClock(nullptr);
+        GameDataTablesTest::TearDown();
+    }
+    void LoadTables(int tracks = 3, int cars = 8)
+    {
+        WriteGameDataTables(tracks, cars);
+        m_db = std::make_unique<CAppFixedDatabase>();
+        ASSERT_TRUE(m_db->Load());
+    }
+    static std::string Written(CAppGameData& data)
+    {
+        CVoskMemoryCardPC::CSaveGamePC save;
+        EXPECT_TRUE(data.Write(save));
+        return std::string(reinterpret_cast<const char*>(save.GetData()), save.GetSize());
+    }
+    static std::unique_ptr<CVoskMemoryCardPC::CSaveGamePC> Buffer(const std::string& bytes)
+    {
+        auto save = std::make_unique<CVoskMemoryCardPC::CSaveGamePC>();
+        EXPECT_TRUE(save->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+        return save;
+    }
+    bool ReadBytes(CAppGameData& data, const std::string& bytes) { return data.Read(*Buffer(bytes), *m_db); }
+    std::unique_ptr<CAppFixedDatabase> m_db;
+};
+
+TEST_F(AppGameDataTest, StoredLayoutByteForByte)
+{
+    LoadTables(1, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    data.GetChampionship().m_aaucRaceWon[1][2] = 1;
+    data.GetQuickRace().m_uiCarIndex1 = 1;
+    data.GetQuickRace().m_uiPaint1 = 1;
+    data.GetQuickRace().m_uiCarIndex2 = 2;
+    data.SetName(0, VoskString("Zed"));
+    data.SetCarPaint(39, 5);
+
+    Bytes b;
+    b.U32(22).U32(0);
+    for (int league = 0; league < 4; ++league) {
+        b.U8(league == 0 ? 0 : 1).U8(0);
+        for (int race = 0; race < 4; ++race)
+            b.U8(league == 1 && race == 2 ? 1 : 0);
+    }
+    b.U32(2).Str("Bob").F32(55.0f).Str("Ann").F32(60.0f); // the one track's defaults, best first
+    b.F32(0.0f).U32(6);                                   // play time, completion of one won race
+    b.F32(1.0f).F32(1.0f).U32(1).U32(4).U8(1).U8(1).F32(0.5f).U32(7).U32(0).U32(1);
+    // Quick race: the track index 17 kept within one track; car 1, paint 1, car 2.
+    b.U32(0).U32(0).U32(0).U32(0).U32(1).U32(1).U32(2).U32(0).U32(1).U32(1).U32(0).U32(1);
+    b.U8(1).U8(1).U8(1).U8(1).U8(1);
+    for (int i = 0; i < 40; ++i)
+        b.U8(0); // the one track is open
+    for (int i = 0; i < 40; ++i)
+        b.U8(i == 2 ? 1 : 0).U32(i == 39 ? 5 : 0);
+    for (int i = 0; i < 20; ++i)
+        b.U8(i == 1 ? 1 : 0); // MovieIds 2,1: the second movie listed is locked
+    b.U8(1).Str("Zed").Str("");
+    EXPECT_EQ(Written(data), b.s);
+    EXPECT_EQ(b.s.size(), 398u + 4 + 2 * (4 + 3 + 1 + 4) + 3) << "fixed part plus the one list and the name";
+}
+
+TEST_F(AppGameDataTest, WriteThenReadGivesTheSameData)
+{
+    LoadTables();
+    CAppGameData data;
+    data.Init(*m_db);
+    data.GetHighscores().GetTrackHighscores(3)->Insert(42.5f, VoskString("Dee"));
+    data.GetOptions().m_fMusicVolume = 0.25f;
+    data.GetQuickRace().m_uiTrackIndex = 2;
+    data.GetChampionship().m_uiCurrentLeague = 3;
+    data.SetName(1, VoskString("Player Two"));
+    data.SetMovieLocked(5, 1);
+    const std::string bytes = Written(data);
+
+    CAppGameData read;
+    read.Init(*m_db);
+    ASSERT_TRUE(ReadBytes(read, bytes));
+    EXPECT_EQ(Written(read), bytes);
+    EXPECT_STREQ(read.GetName(1).GetChars(), "Player Two");
+}
+
+TEST_F(AppGameDataTest, OtherStampsAndDamagedSavesChangeNothing)
+{
+    LoadTables();
+    CAppGameData source;
+    source.Init(*m_db);
+    source.GetOptions().m_fEffectsVolume = 0.5f;
+    source.SetName(0, VoskString("Ann"));
+    const std::string valid = Written(source);
+
+    CAppGameData target;
+    target.Init(*m_db);
+    target.GetQuickRace().m_uiTimeOfDay = 3;
+    const std::string before = Written(target);
+    for (std::uint32_t stamp : {21u, 23u}) {
+        std::string other = valid;
+        other[0] = static_cast<char>(stamp);
+        EXPECT_FALSE(ReadBytes(target, other)) << stamp;
+    }
+    for (std::size_t length = 0; length < valid.size(); ++length)
+        ASSERT_FALSE(ReadBytes(target, valid.substr(0, length))) << "prefix of " << length;
+    EXPECT_FALSE(ReadBytes(target, valid + '\0')) << "a byte appended";
+    EXPECT_EQ(Written(target), before);
+
+    // A save made with one more Track record holds one more list.
+    CAppFixedDatabase more;
+    WriteGameDataTables(4, 8);
+    ASSERT_TRUE(more.Load());
+    CAppGameData bigger;
+    bigger.Init(more);
+    EXPECT_FALSE(ReadBytes(target, Written(bigger)));
+    EXPECT_EQ(Written(target), before);
+}
+
+TEST_F(AppGameDataTest, HostileFieldsFailCleanly)
+{
+    LoadTables(1, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    const std::string valid = Written(data);
+    const std::size_t lists = 4 + 4 + 4 * 6; // stamp, league, championship bytes
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        std::uint32_t value;
+    };
+    // Offsets into the one-track save: the entry count, the first name's
+    // length, and car index 1 (after 4 quick-race words).
+    const std::size_t options = lists + 4 + 2 * (4 + 3 + 1 + 4) + 8;
+    const std::size_t carIndex = options + 4 * 4 + 2 + 4 * 4 + 4 * 4;
+    const Case cases[] = {
+        {"entry count 10^9", lists, 1000000000u},
+        {"string length 2^32-1", lists + 4, 0xFFFFFFFFu},
+        {"car index 1000", carIndex, 1000u},
+        {"current league 4", 4, 4u},
+    };
+    for (const Case& c : cases) {
+        std::string bad = valid;
+        for (int i = 0; i < 4; ++i)
+            bad[c.offset + i] = static_cast<char>(c.value >> (8 * i));
+        CAppGameData target;
+        target.Init(*m_db);
+        EXPECT_FALSE(ReadBytes(target, bad)) << c.what;
+        EXPECT_EQ(Written(target), valid) << c.what;
+    }
+    // The unchanged save reads (the offsets above point at what they name).
+    CAppGameData target;
+    EXPECT_TRUE(ReadBytes(target, valid));
+}
+
+TEST_F(AppGameDataTest, StoredListsAreCutToTheBestFive)
+{
+    LoadTables(1, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    std::string bytes = Written(data);
+    const std::size_t lists = 4 + 4 + 4 * 6;
+    Bytes seven;
+    seven.U32(7);
+    for (float t : {9.0f, 3.0f, 7.0f, 1.0f, 8.0f, 2.0f, 5.0f})
+        seven.Str("n").F32(t);
+    bytes.replace(lists, 4 + 2 * 12, seven.s);
+    CAppGameData read;
+    ASSERT_TRUE(ReadBytes(read, bytes));
+    const CAppGameDataTrackHighscores* list = read.GetHighscores().GetTrackHighscores(1);
+    ASSERT_EQ(list->GetCount(), 5u);
+    const float expected[] = {1.0f, 2.0f, 3.0f, 5.0f, 7.0f};
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(list->GetAt(i).m_fTime, expected[i]);
+}
+
+TEST_F(AppGameDataTest, HighscoreRules)
+{
+    CAppGameDataTrackHighscores list;
+    for (float t : {10.0f, 20.0f, 30.0f, 40.0f, 50.0f})
+        list.Insert(t, VoskString("old"));
+    EXPECT_FALSE(list.IsHighscore(50.0f)) << "a tie with the fifth";
+    EXPECT_TRUE(list.IsHighscore(49.9f));
+    list.Insert(30.0f, VoskString("new"));
+    ASSERT_EQ(list.GetCount(), 5u);
+    EXPECT_STREQ(list.GetAt(2).m_kName.GetChars(), "new") << "before the equal entry";
+    EXPECT_EQ(list.GetAt(4).m_fTime, 40.0f);
+    CAppGameDataTrackHighscores empty;
+    EXPECT_TRUE(empty.IsHighscore(5.0f));
+    EXPECT_FALSE(empty.IsHighscore(0.09f));
+    float time = 0;
+    VoskString name;
+    EXPECT_FALSE(empty.GetBest(time, name));
+
+    CAppGameDataHighscores lists;
+    EXPECT_EQ(lists.GetTrackHighscores(1), nullptr);
+    EXPECT_EQ(lists.GetTrackHighscores(0), nullptr);
+}
+
+TEST_F(AppGameDataTest, NewGameStateFromTheTables)
+{
+    LoadTables(3, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    EXPECT_EQ(data.GetTrackLocked(1), 1) << "track 2 is locked";
+    EXPECT_EQ(data.GetTrackLocked(0), 0);
+    EXPECT_EQ(data.GetTrackLocked(3), 0) << "beyond the table";
+    EXPECT_EQ(data.GetCarLocked(2), 1);
+    EXPECT_EQ(data.GetCarLocked(8), 0);
+    EXPECT_EQ(data.GetMovieLocked(1), 1);
+    EXPECT_EQ(data.GetMovieLocked(2), 0);
+    EXPECT_EQ(data.GetQuickRace().m_uiTrackIndex, 2u) << "17 kept within three tracks";
+    EXPECT_EQ(data.GetQuickRace().m_uiCarIndex1, 6u);
+    float best = 0;
+    VoskString name;
+    ASSERT_TRUE(data.GetHighscores().GetBestHighscore(1, best, name));
+    EXPECT_FLOAT_EQ(best, 55.0f);
+    EXPECT_STREQ(name.GetChars(), "Bob");
+
+    CAppGameDataChampionship& c = data.GetChampionship();
+    c.m_aaucRaceWon[0][0] = c.m_aaucRaceWon[0][3] = c.m_aaucRaceWon[2][1] = 1;
+    EXPECT_EQ(c.CountCompletedRaces(0), 2u);
+    EXPECT_EQ(c.CountCompletedRaces(4), 0u);
+    Written(data);
+    EXPECT_EQ(data.GetInfo().m_uiCompletion, 18u);
+
+    data.GetOptions().m_uiResolution = 10;
+    data.GetOptions().m_uiColourDepth = 1;
+    data.GetOptions().m_uiQuality = 0;
+    data.GetOptions().m_fSensitivity = 0.9f;
+    data.ResetToDefaults(*m_db);
+    EXPECT_EQ(data.GetOptions().m_uiResolution, 10u);
+    EXPECT_EQ(data.GetOptions().m_uiColourDepth, 1u);
+    EXPECT_EQ(data.GetOptions().m_uiQuality, 0u);
+    EXPECT_FLOAT_EQ(data.GetOptions().m_fSensitivity, 0.5f);
+    EXPECT_EQ(data.GetChampionship().CountCompletedRaces(0), 0u);
+}
+
+TEST_F(AppGameDataTest, FullBufferFailsTheWriter)
+{
+    LoadTables(1, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    CVoskMemoryCardPC::CSaveGamePC save;
+    const std::string filler(65535 - 100, 'x');
+    ASSERT_TRUE(save.Write(filler.data(), static_cast<std::uint32_t>(filler.size())));
+    EXPECT_FALSE(data.Write(save));
+    EXPECT_LE(save.GetSize(), 65535u);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// The demo's game data, read by the game's own code: every table loads and
+// resolves without a diagnostic, the presets bind every driving action, the
+// data manager reads the english texts with miles per hour, the menus' staged
+// loaders find the active car and track, and a saved game of the demo tables
+// goes through the memory card and back.
+#include "DataSet.h"
+
+#include "app/frame/AppDataPath.h"
+#include "app/frame/Game.h"
+#include "app/input/VoskInputNames.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLanguage.h"
+#include "gamedata/AppDataManager.h"
+#include "gamedata/GameDataLog.h"
+#include "gamedata/MemoryCard.h"
+#include "support/EngineFileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const CAppDataManager* s_pkData = nullptr;
+
+// The game's own folders (language and track folders come from the data).
+void GameResolver(VoskString& out, const VoskString& name, const char* kind)
+{
+    CGame::ResolveGamePath(out, name, kind, s_pkData);
+}
+
+class DemoGameDataTest : public EngineFileTest {
+protected:
+    void SetUp() override
+    {
+        EngineFileTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
+        VfsShutdown();
+        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+    }
+};
+
+TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
+{
+    const std::uint32_t before = GameDataDiagnosticCount();
+    CVoskRCPtr<CVoskIniFile> settings;
+    CVoskIniFileSystem::OpenRef(settings, "korvu04.ini");
+    CAppDataManager data;
+    s_pkData = &data;
+    AppSetDataPathResolver(&GameResolver);
+    data.GetMenuData().SetMainSettings(settings.Get());
+    data.ApplyLanguageSetting(*settings);
+    data.Init();
+    EXPECT_EQ(GameDataDiagnosticCount(), before);
+    EXPECT_STREQ(data.GetLanguageName().GetChars(), "english");
+    EXPECT_EQ(data.GetMilesFlag(), 1u);
+    EXPECT_STREQ(CVoskLanguage::GetInstance().GetText(100).GetChars(), "Demo Ring");
+    EXPECT_STREQ(CVoskLanguage::GetInstance().GetText(502).GetChars(), "Intro");
+
+    const CAppFixedDatabase& db = data.GetDatabase();
+    for (std::uint32_t t = 0; t < db.GetTableCount(); ++t)
+        EXPECT_GE(db.GetTableAt(t)->GetRecordCount(), 1u) << db.GetTableAt(t)->GetName().GetChars();
+    EXPECT_EQ(db.GetCarsTable()->GetRecordCount(), 2u);
+    const CTrack* track = db.FindTrack(1);
+    ASSERT_NE(track, nullptr);
+    EXPECT_TRUE(track->MatchesNifName("demo"));
+    const auto* league = static_cast<const CLeague*>(db.GetLeagueTable()->GetRecordAt(0));
+    ASSERT_EQ(league->GetRaceIds()->GetCount(), 2u);
+    EXPECT_EQ(FixedKeyRecord<CLeagueRace>(league->GetRaceIds(), 1)->GetTrack(), track);
+
+    for (std::int32_t id : {1, 2}) {
+        CPreset* preset = db.FindPreset(id);
+        ASSERT_TRUE(preset->LoadBindings()) << id;
+        ASSERT_EQ(preset->GetBindingCount(), 10u);
+        for (std::uint32_t i = 0; i < preset->GetBindingCount(); ++i)
+            EXPECT_EQ(preset->GetBindingAt(i)->m_kControls.GetSize(), 1u) << id << " " << i;
+    }
+    EXPECT_EQ(db.FindPreset(2)->GetDeviceId(), CPreset::DEVICE_JOYSTICK);
+    EXPECT_EQ(db.FindPreset(1)->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0],
+              static_cast<std::uint32_t>(KEYB_UP));
+    EXPECT_EQ(GameDataDiagnosticCount(), before);
+
+    // The menus' loading window: one track, two cars.
+    CAppMenuData& menu = data.GetMenuData();
+    std::int32_t cursor = -1;
+    ASSERT_TRUE(menu.LoadNextTrackEntry(cursor));
+    EXPECT_EQ(cursor, 1);
+    cursor = 0;
+    EXPECT_FALSE(menu.LoadNextTrackEntry(cursor));
+    cursor = -1;
+    ASSERT_TRUE(menu.LoadNextCarEntry(cursor));
+    EXPECT_EQ(cursor, 2);
+    for (cursor = 0; menu.LoadNextCarEntry(cursor);) {
+    }
+    EXPECT_TRUE(menu.GetCarEntry(0).IsLoaded());
+    EXPECT_TRUE(menu.GetCarEntry(1).IsLoaded());
+    EXPECT_EQ(menu.GetColorTableCount(), 2u);
+    EXPECT_EQ(menu.GetChampionship(0).m_akLeagues[0].m_kRaces.size(), 2u);
+
+    // The "Tracks" kind finds the scene and its settings file by the track.
+    VoskString fileName, folder;
+    ASSERT_TRUE(data.GetTrack(0, fileName, folder));
+    EXPECT_STREQ(folder.GetChars(), "demo");
+    for (const char* name : {"demo.opt", "demo.ini"}) {
+        VoskString path;
+        AppGetDataPath(path, VoskString(name), "Tracks");
+        EXPECT_STREQ(path.GetChars(), (std::string("data/tracks/demo/") + name).c_str());
+    }
+
+    // A save of the demo's new game, through the card and back.
+    CAppGameData& game = data.GetGameData();
+    EXPECT_EQ(game.GetCarLocked(1), 1);
+    EXPECT_EQ(game.GetMovieLocked(0), 1);
+    EXPECT_EQ(game.GetQuickRace().m_uiTrackIndex, 0u);
+    EXPECT_EQ(game.GetQuickRace().m_uiCarIndex1, 1u);
+    CVoskMemoryCard* card = CVoskMemoryCardManager::GetCard(0);
+    std::unique_ptr<CVoskSaveGame> save(card->CreateSaveGame());
+    ASSERT_TRUE(game.Write(*save));
+    ASSERT_TRUE(card->Save(*save, game.GetFileName().GetChars(), 2, 99999));
+    std::unique_ptr<CVoskSaveGame> loaded(card->Load(game.GetFileName().GetChars()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(game.Read(*loaded, db));
+    EXPECT_EQ(GameDataDiagnosticCount(), before);
+    data.Shutdown();
+    AppSetDataPathResolver(nullptr);
+    s_pkData = nullptr;
+    CVoskLanguage::GetInstance().Clear();
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The demo's game data files (see GameTables.h).
+#include "GameTables.h"
+
+#include "CarMaker.h"
+
+namespace content {
+
+namespace {
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// A table file: the head section with the count, then one section per record.
+IniText Table(const std::string& name, const std::vector<Lines>& records)
+{
+    IniText ini;
+    ini.Add(name).lines = {{name + "Count", std::to_string(records.size())}};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        ini.Add(name + std::to_string(i)).lines = records[i];
+    return ini;
+}
+
+// Text numbers of the demo's names.
+constexpr int kTextTrack = 100;
+constexpr int kTextCar = 200;
+constexpr int kTextLeague = 300;
+constexpr int kTextChampionship = 400;
+constexpr int kTextMedia = 500;
+
+IniText Texts(const Lines& lines)
+{
+    IniText ini;
+    ini.Add("TEXT").lines = lines;
+    return ini;
+}
+
+IniText Preset(const std::string& section, const Lines& lines)
+{
+    IniText ini;
+    ini.Add(section).lines = lines;
+    return ini;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, IniText>> GameDataFiles()
+{
+    const std::string common = "data/Common/";
+    const std::string car = kCarName;
+    std::vector<std::pair<std::string, IniText>> files;
+    auto add = [&](const std::string& table, const std::vector<Lines>& records) {
+        files.push_back({common + table + ".ini", Table(table, records)});
+    };
+    add("Race", {{{"Id", "1"},
+                  {"TrackId", "1"},
+                  {"PlayMode", "0"},
+                  {"LapCount", "3"},
+                  {"RaceCarCount", "2"},
+                  {"BestLapTime", "6000"}}});
+    add("Track", {{{"Id", "1"},
+                   {"TextIdName", std::to_string(kTextTrack)},
+                   {"NIFFolder", "demo"},
+                   {"NIFName", "demo.opt"},
+                   {"IniFilename", "demo.ini"},
+                   {"Locked", "0"}}});
+    add("Cars",
+        {{{"Id", "1"}, {"TextIdName", std::to_string(kTextCar)}, {"VehicleName", car}, {"Locked", "0"}},
+         {{"Id", "2"},
+          {"TextIdName", std::to_string(kTextCar + 1)},
+          {"VehicleName", kSecondCarName},
+          {"Locked", "1"}}});
+    add("Preset", {{{"Id", "1"},
+                    {"VirtualDeviceId", "1"},
+                    {"PresetName", "Keyboard1"},
+                    {"PresetIniFileName", "KeyboardPreset.ini"}},
+                   {{"Id", "2"},
+                    {"VirtualDeviceId", "3"},
+                    {"PresetName", "Pad1"},
+                    {"PresetIniFileName", "PadPreset.ini"}}});
+    add("Controller", {{{"Id", "1"}, {"DeviceId", "1"}, {"DeviceIndex", "0"}}});
+    add("TrackBestLapTime", {{{"Id", "1"}, {"TrackId", "1"}, {"BestLapTime", "6000"}, {"Name", "Demo"}}});
+    add("LeagueRace", {{{"Id", "1"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "3"}},
+                       {{"Id", "2"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "5"}}});
+    add("League", {{{"Id", "1"},
+                    {"DescriptionID", std::to_string(kTextLeague)},
+                    {"RaceType", "0"},
+                    {"AvailableCarIds", "1,2"},
+                    {"OpponentCarIds", "1"},
+                    {"RaceIds", "1,2"},
+                    {"Target", "1"},
+                    {"Police", "0"},
+                    {"Traffic", "1"},
+                    {"UnlockCarId", "2"},
+                    {"UnlockTrackId", "0"},
+                    {"UnlockThumbnailMovieId", "0"},
+                    {"UnlockThumbnailPictureId", "0"}}});
+    add("Championship", {{{"Id", "1"},
+                          {"NameId", std::to_string(kTextChampionship)},
+                          {"League1Id", "1"},
+                          {"League2Id", "1"},
+                          {"League3Id", "1"},
+                          {"League4Id", "1"},
+                          {"UnlockCarId", "2"},
+                          {"UnlockTrackId", "0"},
+                          {"UnlockThumbnailMovieId", "1"},
+                          {"UnlockThumbnailPictureId", "1"},
+                          {"CompletedId", std::to_string(kTextChampionship + 1)}}});
+    add("Picture", {{{"Id", "1"},
+                     {"TitleID", std::to_string(kTextMedia)},
+                     {"InformationList", "1,2"},
+                     {"NIFName", "gradient.tga"}}});
+    add("ThumbnailPicture", {{{"Id", "1"},
+                              {"TitleID", std::to_string(kTextMedia + 1)},
+                              {"NIFName", "stripes.bmp"},
+                              {"PictureListIds", "1"},
+                              {"Locked", "0"}}});
+    add("ThumbnailMovie", {{{"Id", "1"},
+                            {"TitleID", std::to_string(kTextMedia + 2)},
+                            {"NIFName", "stripes.bmp"},
+                            {"MovieName", "intro.avi"},
+                            {"Locked", "1"}}});
+    add("Media", {{{"Id", "1"}, {"MovieIds", "1"}, {"CastIds", "1"}, {"SeriesIds", "1"}, {"ExtraIds", "1"}}});
+
+    // Every key a preset reads, so loading them adds nothing.
+    const Lines analog = {{"AnalogSteering", "0"},
+                          {"AnalogThrottle", "0"},
+                          {"IsAnalogBrake", "0"},
+                          {"AnalogSensitivity", "0.50"},
+                          {"PressureSensitiveFactor", "1.00"}};
+    Lines keyboard = {{"DeviceId", "Keyboard"}};
+    keyboard.insert(keyboard.end(), analog.begin(), analog.end());
+    const Lines keyboardActions = {{"SteerLeft", "KEYB_LEFT"},
+                                   {"SteerRight", "KEYB_RIGHT"},
+                                   {"Throttle", "KEYB_UP"},
+                                   {"Brake", "KEYB_DOWN"},
+                                   {"Turbo", "KEYB_LCONTROL"},
+                                   {"NextCamera", "KEYB_C"},
+                                   {"Respawn", "KEYB_R"},
+                                   {"Pause", "KEYB_ESC"},
+                                   {"Horn", "KEYB_H"},
+                                   {"HandBrake", "KEYB_SPACE"},
+                                   {"Collide", ""},
+                                   {"Boost", ""},
+                                   {"InAir", ""},
+                                   {"Skid", ""},
+                                   {"Spring", ""}};
+    keyboard.insert(keyboard.end(), keyboardActions.begin(), keyboardActions.end());
+    files.push_back({common + "KeyboardPreset.ini", Preset("Keyboard1", keyboard)});
+    Lines pad = {{"DeviceId", "Joystick"}};
+    pad.insert(pad.end(), analog.begin(), analog.end());
+    const Lines padActions = {{"SteerLeft", "LEFT"},   {"SteerRight", "RIGHT"},
+                              {"Throttle", "BUTTON1"}, {"Brake", "BUTTON2"},
+                              {"Turbo", "BUTTON3"},    {"NextCamera", "BUTTON4"},
+                              {"Respawn", "BUTTON5"},  {"Pause", "BUTTON10"},
+                              {"Horn", "BUTTON6"},     {"HandBrake", "BUTTON7"},
+                              {"Collide", "X_AXIS"},   {"Boost", ""},
+                              {"InAir", ""},           {"Skid", ""},
+                              {"Spring", ""}};
+    pad.insert(pad.end(), padActions.begin(), padActions.end());
+    files.push_back({common + "PadPreset.ini", Preset("Pad1", pad)});
+
+    const std::string text = "data/text/english/";
+    files.push_back({text + "Langstrings.INI", Texts({{std::to_string(kTextTrack), "Demo Ring"},
+                                                      {std::to_string(kTextCar), "Kestrel"},
+                                                      {std::to_string(kTextCar + 1), "Heron"},
+                                                      {std::to_string(kTextLeague), "Demo League"},
+                                                      {std::to_string(kTextChampionship), "Demo Cup"},
+                                                      {std::to_string(kTextChampionship + 1), "Cup won"}})});
+    files.push_back({text + "Langstrings2.INI", Texts({{std::to_string(kTextMedia), "Gradient"},
+                                                       {std::to_string(kTextMedia + 1), "Stripes"},
+                                                       {std::to_string(kTextMedia + 2), "Intro"}})});
+    files.push_back({text + "MCStrings.INI", Texts({{"1", "Saving. Do not switch off."},
+                                                    {"2", "No saved game was found."},
+                                                    {"3", "The saved game is damaged."}})});
+
+    IniText colours;
+    colours.Add("Highlight").lines = {{"From", "255,255,255"}, {"To", "255,200,40"}};
+    colours.Add("Locked").lines = {{"From", "255,255,255"}, {"To", "110,110,110"}};
+    files.push_back({"data/ini/MenuColorTable.ini", colours});
+    return files;
+}
+
+void AddGameDataSettings(IniText& mainSettings)
+{
+    for (IniText::Section& section : mainSettings.sections)
+        if (section.name == "General")
+            section.lines.push_back({"Language", "1"});
+    mainSettings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", "1,2"}};
+}
+
+} // namespace content
