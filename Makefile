@@ -4,18 +4,31 @@
 BUILD      ?= build
 SAN_BUILD  ?= build-sanitize
 BENCH_BUILD ?= build-bench
-FUZZ_BUILD ?= build-fuzz
 THREAD_BUILD ?= build-thread
+# The fuzz targets are built in the sanitizer build (one instrumented build).
+FUZZ_BUILD ?= $(SAN_BUILD)
 # Seconds each fuzz target runs in fuzz-ci, and how many run at once.
 FUZZ_SECONDS ?= 20
 FUZZ_JOBS  ?= 2
 JOBS       ?= $(shell nproc)
-# ON compiles the benchmarks in the sanitizer build too (CI does).
-SAN_BENCH  ?= OFF
+# ON compiles each library and test program in batches of sources (much
+# faster from cold); OFF one object per source, for quick rebuilds while
+# editing one file.
+UNITY      ?= ON
+# ON builds the benchmarks in the release build too (CI does, so they keep
+# building and bench-check can run them without a second build).
+BENCH      ?= OFF
 CMAKE_GEN  := -G Ninja
-# The compiler cache holds the four build configurations of a few clones
+# The compiler cache holds the build configurations of a few clones
 # (CMakeLists.txt sets its keys relative to the source root).
 export CCACHE_MAXSIZE ?= 30G
+# The sanitizer and fuzz build: clang, ASan and UBSan, fuzzing instrumentation.
+SAN_CONFIG := CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DKORVU_SANITIZE=ON -DKORVU_BUILD_FUZZ=ON \
+  -DKORVU_UNITY=$(UNITY)
+# Tests that are slow and whose subject is not the heap (GL pictures, windows,
+# the game's executable under X) run in the first sanitizer pass only.
+SLOW_TESTS ?= GfxGLTest*:*PixelTest*:DeviceDialogWindowTest*:WindowLoopTest*:PlatformWindowTest*:GameRunTest*:GameEndToEndTest*:Game*PictureTest*
 
 .PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench bench-check format check-format clean
 
@@ -24,10 +37,10 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-# The game and its tests. Benchmarks build with `make bench`; CI compiles them
-# once more in the sanitizer build (SAN_BENCH=ON) so they keep building.
+# The game and its tests (and, with BENCH=ON, the benchmarks).
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=OFF
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=$(BENCH) \
+	  -DKORVU_UNITY=$(UNITY)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The demo data set the game starts on, made by the project's content maker.
@@ -42,8 +55,10 @@ run: data
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Unit tests under ASan and UBSan, in the clang build that also makes the fuzz
+# targets.
 test-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON -DKORVU_BUILD_BENCH=$(SAN_BENCH)
+	$(SAN_CONFIG)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
@@ -52,26 +67,27 @@ test-sanitize: deps
 	# are poisoned. Leaks are the first pass's: the leak checker cannot see
 	# pointers kept in the heap's own address range.
 	cd $(SAN_BUILD) && KORVU_REAL_HEAP=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  GTEST_FILTER='-$(SLOW_TESTS)' ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that run threads: the foundation's heap and
 # scratch pad, and the sound device opened on a worker (the audio libraries'
 # own threads are left out, scripts/tsan.supp); the other tests run on one
 # thread. Blocks stay in the program's own heap, whose header words other
 # threads read and update atomically when they free the main thread's blocks.
+# Only the libraries those tests link are built.
 test-thread: deps
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVU_THREAD_SANITIZE=ON -DKORVU_HEAP_CRT=OFF
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVU_THREAD_SANITIZE=ON -DKORVU_HEAP_CRT=OFF \
+	  -DKORVU_UNITY=$(UNITY)
 	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests app_tests
 	TSAN_OPTIONS=halt_on_error=1 $(THREAD_BUILD)/tests/foundation_tests
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  $(THREAD_BUILD)/tests/app_tests --gtest_filter='Snd*:AppSound*'
 
 # libFuzzer targets (clang, ASan and UBSan) and their seeds, made by the
-# project's own writers.
+# project's own writers, in the sanitizer build.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_FUZZ=ON
+	$(SAN_CONFIG)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	rm -rf $(FUZZ_BUILD)/seeds && $(FUZZ_BUILD)/fuzz/fuzz_seeds $(FUZZ_BUILD)/seeds
 

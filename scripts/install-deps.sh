@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build make ccache pkg-config
+  g++ cmake ninja-build make ccache lld pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbullet-dev libqhull-dev liblz4-dev libpng-dev
   clang libclang-rt-14-dev clang-format

@@ -8,6 +8,7 @@
 #include "gamedata/SaveGameStream.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,9 @@ void CAppGameDataTrackHighscores::Insert(float time, const VoskString& name)
         else
             hi = (at = mid) - 1;
     }
+    // Room for the sixth entry at once: a list is filled entry by entry.
+    if (m_kEntries.GetCapacity() < kMaxEntries + 1)
+        m_kEntries.Reserve(kMaxEntries + 1);
     CAppGameDataTrackHighscore entry;
     entry.m_kName = name;
     entry.m_fTime = time;
@@ -256,7 +260,11 @@ bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db)
     std::uint32_t stamp = 0;
     if (!VoskSaveReadU32(save, stamp) || stamp != kStamp)
         return false;
-    CAppGameData read(*this);
+    // Every stored field is read into the copy; the rest is taken over.
+    CAppGameData read;
+    read.m_kFileName = m_kFileName;
+    read.m_uiSaveParameterA = m_uiSaveParameterA;
+    read.m_uiSaveParameterB = m_uiSaveParameterB;
     if (!read.ReadFields(save, db))
         return false;
     // Nothing may follow the second name: a save made with another Track
@@ -266,7 +274,7 @@ bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db)
         GameDataDiagnostic("saved game: bytes follow the last field; not read");
         return false;
     }
-    *this = read;
+    *this = std::move(read);
     return true;
 }
 

@@ -133,6 +133,8 @@ public:
     virtual ~CAppGameData();
     CAppGameData(const CAppGameData&) = default;
     CAppGameData& operator=(const CAppGameData&) = default;
+    CAppGameData(CAppGameData&&) = default;
+    CAppGameData& operator=(CAppGameData&&) = default;
 
     // The new-game state from the loaded database: progress, the options with
     // their display values, lock flags and paints. The quick-race track, car

@@ -6,6 +6,7 @@
 #include "foundation/VoskValueList.h"
 #include "gamedata/GameDataLog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,19 +22,16 @@ const CFixedPropFKListType s_kKeyListType;
 
 // Properties -------------------------------------------------------------------
 
-void CFixedPropInt::Read(CVoskIniSection& section)
-{
-    m_iValue = section.GetOrAddInt(GetName().GetChars(), 0);
-}
+void CFixedPropInt::Read(CVoskIniSection& section) { m_iValue = section.GetOrAddInt(GetName(), 0); }
 
 void CFixedPropString::Read(CVoskIniSection& section)
 {
-    m_kValue = section.GetOrAddString(GetName().GetChars(), "<no value>");
+    m_kValue = section.GetOrAddString(GetName(), "<no value>");
 }
 
 void CFixedPropIntList::Read(CVoskIniSection& section)
 {
-    const CVoskIniEntry* entry = section.GetEntry(GetName().GetChars(), "Empty");
+    const CVoskIniEntry* entry = section.GetEntry(GetName(), "Empty");
     if (!entry)
         return;
     const char* text = entry->GetValueChars();
@@ -44,7 +42,7 @@ void CFixedPropIntList::Read(CVoskIniSection& section)
     const int count = VoskListItemCount(text);
     for (int i = 0; i < count; ++i) {
         if (!m_kValues.Add(VoskListItemInt(text, i))) {
-            GameDataDiagnostic("list '%s' holds more than %u ids; the rest is dropped", GetName().GetChars(),
+            GameDataDiagnostic("list '%s' holds more than %u ids; the rest is dropped", GetName(),
                                m_kValues.GetSize());
             return;
         }
@@ -67,7 +65,7 @@ CFixedRecord::CFixedRecord() { m_pkId = AddInt("Id"); }
 
 CFixedRecord::~CFixedRecord() = default;
 
-CFixedProperty* CFixedRecord::AddProperty(const VoskString& name, const CFixedPropertyType& type)
+CFixedProperty* CFixedRecord::AddProperty(const char* name, const CFixedPropertyType& type)
 {
     CVoskRCPtr<CFixedProperty> property(type.Create(name));
     m_kProperties.Add(property);
@@ -76,29 +74,29 @@ CFixedProperty* CFixedRecord::AddProperty(const VoskString& name, const CFixedPr
 
 CFixedPropInt* CFixedRecord::AddInt(const char* name)
 {
-    return static_cast<CFixedPropInt*>(AddProperty(VoskString(name), s_kIntType));
+    return static_cast<CFixedPropInt*>(AddProperty(name, s_kIntType));
 }
 
 CFixedPropString* CFixedRecord::AddString(const char* name)
 {
-    return static_cast<CFixedPropString*>(AddProperty(VoskString(name), s_kStringType));
+    return static_cast<CFixedPropString*>(AddProperty(name, s_kStringType));
 }
 
 CFixedPropIntList* CFixedRecord::AddIntList(const char* name)
 {
-    return static_cast<CFixedPropIntList*>(AddProperty(VoskString(name), s_kIntListType));
+    return static_cast<CFixedPropIntList*>(AddProperty(name, s_kIntListType));
 }
 
 CFixedPropFK* CFixedRecord::AddKey(const char* name, const char* targetTable)
 {
-    auto* key = static_cast<CFixedPropFK*>(AddProperty(VoskString(name), s_kKeyType));
+    auto* key = static_cast<CFixedPropFK*>(AddProperty(name, s_kKeyType));
     key->SetTargetTable(VoskString(targetTable));
     return key;
 }
 
 CFixedPropFKList* CFixedRecord::AddKeyList(const char* name, const char* targetTable)
 {
-    auto* keys = static_cast<CFixedPropFKList*>(AddProperty(VoskString(name), s_kKeyListType));
+    auto* keys = static_cast<CFixedPropFKList*>(AddProperty(name, s_kKeyListType));
     keys->SetTargetTable(VoskString(targetTable));
     return keys;
 }
@@ -115,10 +113,11 @@ CFixedTable::~CFixedTable() = default;
 
 void CFixedTable::Load(CVoskIniFile& file)
 {
-    const VoskString countKey = VoskString::Format("%sCount", m_kName.GetChars());
+    char key[300];
+    std::snprintf(key, sizeof key, "%sCount", m_kName.GetChars());
     CVoskIniSection* head = file.GetSection(m_kName.GetChars());
-    const VoskString countText = head ? head->GetOrAddString(countKey.GetChars(), "0") : VoskString("0");
-    const int count = std::atoi(countText.GetChars());
+    const CVoskIniEntry* countEntry = head ? head->GetEntry(key, "0") : nullptr;
+    const int count = countEntry ? std::atoi(countEntry->GetValueChars()) : 0;
     std::uint32_t wanted = count > 0 ? static_cast<std::uint32_t>(count) : 0;
     if (wanted > kMaxRecords) {
         GameDataDiagnostic("table %s announces %u records; the first %u are read", m_kName.GetChars(), wanted,
@@ -133,8 +132,8 @@ void CFixedTable::Load(CVoskIniFile& file)
     }
     for (std::uint32_t i = 0; i < wanted; ++i) {
         CVoskRCPtr<CFixedRecord> record(m_spRecordType->CreateRecord());
-        const VoskString sectionName = VoskString::Format("%s%u", m_kName.GetChars(), i);
-        CVoskIniSection* section = file.GetSection(sectionName.GetChars());
+        std::snprintf(key, sizeof key, "%s%u", m_kName.GetChars(), i);
+        CVoskIniSection* section = file.GetSection(key);
         if (record.IsNull() || !section)
             return;
         record->Read(*section);

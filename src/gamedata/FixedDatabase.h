@@ -17,18 +17,19 @@ class CVoskIniSection;
 class CFixedRecord;
 
 // One column value. The type name is the class name; key resolution tells
-// the kinds apart by it.
+// the kinds apart by it. The name (the ini key) is a column name of the code,
+// a text that lives as long as the program.
 class CFixedProperty : public CVoskRC {
 public:
-    explicit CFixedProperty(const VoskString& name) : m_kName(name) {}
-    const VoskString& GetName() const { return m_kName; }
+    explicit CFixedProperty(const char* name) : m_pszName(name) {}
+    const char* GetName() const { return m_pszName; }
     virtual const char* GetTypeName() const { return "CFixedProperty"; }
     // Reads the value from the record's section; a missing key is added with
     // its default to the file in memory.
     virtual void Read(CVoskIniSection& section) = 0;
 
 private:
-    VoskString m_kName;
+    const char* m_pszName;
 };
 
 class CFixedPropInt : public CFixedProperty {
@@ -45,7 +46,7 @@ private:
 
 class CFixedPropString : public CFixedProperty {
 public:
-    explicit CFixedPropString(const VoskString& name) : CFixedProperty(name), m_kValue("<no value>") {}
+    explicit CFixedPropString(const char* name) : CFixedProperty(name), m_kValue("<no value>") {}
     const char* GetTypeName() const override { return "CFixedPropString"; }
     void Read(CVoskIniSection& section) override;
     const VoskString& GetValue() const { return m_kValue; }
@@ -119,13 +120,13 @@ private:
 class CFixedPropertyType {
 public:
     virtual ~CFixedPropertyType() = default;
-    virtual CFixedProperty* Create(const VoskString& name) const = 0;
+    virtual CFixedProperty* Create(const char* name) const = 0;
 };
 
 template <class TProperty>
 class CFixedPropertyTypeOf : public CFixedPropertyType {
 public:
-    CFixedProperty* Create(const VoskString& name) const override { return new TProperty(name); }
+    CFixedProperty* Create(const char* name) const override { return new TProperty(name); }
 };
 
 using CFixedPropIntType = CFixedPropertyTypeOf<CFixedPropInt>;
@@ -142,7 +143,7 @@ public:
     CFixedRecord();
     ~CFixedRecord() override;
 
-    CFixedProperty* AddProperty(const VoskString& name, const CFixedPropertyType& type);
+    CFixedProperty* AddProperty(const char* name, const CFixedPropertyType& type);
     const CVoskArray<CVoskRCPtr<CFixedProperty>>& GetProperties() const { return m_kProperties; }
     std::int32_t GetId() const { return m_pkId->GetValue(); }
     // Every property reads itself from the section, in column order.

@@ -56,6 +56,8 @@ bool CVoskMemoryCardPC::CSaveGamePC::Write(const void* bytes, std::uint32_t coun
     if (count > kMaxBytes - m_kBytes.size())
         return false;
     const auto* in = static_cast<const std::uint8_t*>(bytes);
+    if (m_kBytes.capacity() == 0)
+        m_kBytes.reserve(4096); // a saved game's size, so it is written without growing
     m_kBytes.insert(m_kBytes.end(), in, in + count);
     return true;
 }

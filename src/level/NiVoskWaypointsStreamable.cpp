@@ -5,6 +5,7 @@
 #include "level/VoskWaypointSystem.h"
 
 #include <cstring>
+#include <unordered_map>
 
 NiImplementTypeRecord(NiVoskWaypointsStreamable, NiAVObject);
 
@@ -105,6 +106,40 @@ void NiVoskWaypointsStreamable::ReadFromStream(NiStream& stream)
             }
         }
     }
+    // Walking left or right across the road must end: no waypoint may be its
+    // own neighbour, and no chain of one side may close on itself.
+    for (int side = 0; side < 2; ++side) {
+        const CVoskGameObjectWaypoint* bad = FindSideCycle(side == 0);
+        if (bad) {
+            stream.Fail(
+                NiStream::ERROR_BAD_RECORD, "waypoint record '%s': waypoint %d's %s links lead back to it",
+                GetName() ? GetName() : "", static_cast<int>(bad->m_sNumber), side == 0 ? "left" : "right");
+            DeleteWaypoints();
+            return;
+        }
+    }
+}
+
+const CVoskGameObjectWaypoint* NiVoskWaypointsStreamable::FindSideCycle(bool left) const
+{
+    // Each waypoint has at most one link per side: every walk is a chain that
+    // ends or runs into a loop. Waypoints are stamped with the walk that first
+    // reached them, so each is visited once.
+    std::unordered_map<const CVoskGameObjectWaypoint*, std::uint32_t> stamp;
+    stamp.reserve(m_aWaypoints.GetSize());
+    std::uint32_t walk = 0;
+    for (const CVoskGameObjectWaypoint* start : m_aWaypoints) {
+        ++walk;
+        for (const CVoskGameObjectWaypoint* w = start; w; w = left ? w->m_pkLeft : w->m_pkRight) {
+            auto [it, fresh] = stamp.try_emplace(w, walk);
+            if (!fresh) {
+                if (it->second == walk)
+                    return w;
+                break;
+            }
+        }
+    }
+    return nullptr;
 }
 
 void NiVoskWaypointsStreamable::WriteToStream(NiStream& stream) const

@@ -43,6 +43,8 @@ private:
     // The waypoint at the number's index, the array grown with default
     // waypoints as needed; null when memory runs out.
     CVoskGameObjectWaypoint* Slot(std::int32_t number);
+    // A waypoint on a loop of left (or right) links, or null when every walk ends.
+    const CVoskGameObjectWaypoint* FindSideCycle(bool left) const;
 
     CVoskArray<CVoskGameObjectWaypoint*> m_aWaypoints;
 };

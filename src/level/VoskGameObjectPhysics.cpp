@@ -295,6 +295,9 @@ void CVoskGameObjectPhysics::CreatePhysicalObject(CVoskGameLevel* level)
         VoskLevelLog("Body '%s' could not be created", m_pkTemplate->m_kName.GetChars());
         return;
     }
+    // The component deletes its object; the world, should it go first, only
+    // detaches it.
+    world->ReleaseObject(m_pkPhysicalObject);
     if (node && node->GetParent() && node->GetParent()->GetParent() &&
         (node->GetTranslate() != node->GetWorldTranslate() ||
          !(node->GetWorldRotate() == NiMatrix3::IDENTITY)))

@@ -16,9 +16,11 @@
 #include "level/VoskSpecularInfo.h"
 #include "level/VoskWaypointSystem.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 CVoskRaceChunkSystem::CVoskRaceChunkSystem(bool culling) : m_ucCulling(culling ? 1 : 0) {}
 
@@ -508,15 +510,30 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
         own->SetSkin(nextSet->GetSkin());
         const CShadowSkinTriangles* mine = chunk->m_spSharedTriangles.Get();
         const CShadowSkinTriangles* mineOwn = chunk->m_spOwnTriangles.Get();
-        for (std::uint32_t k = nextSet->m_aTriangles.GetSize(); k-- > 0;) {
-            const std::int32_t t = nextSet->m_aTriangles[k];
-            const bool shared = (mine && mine != nextSet && mine->m_aTriangles.Find(t) >= 0) ||
-                                (mineOwn && mineOwn->m_aTriangles.Find(t) >= 0);
-            if (!shared) {
+        // Chunk i's triangles sorted for lookups, and one pass over the next
+        // set: searching the sets and closing gaps one by one made a track's
+        // split quadratic in its slab sizes.
+        std::vector<std::int32_t> known;
+        if (mine && mine != nextSet)
+            known.assign(mine->m_aTriangles.begin(), mine->m_aTriangles.end());
+        if (mineOwn)
+            known.insert(known.end(), mineOwn->m_aTriangles.begin(), mineOwn->m_aTriangles.end());
+        std::sort(known.begin(), known.end());
+        CVoskArray<std::int32_t>& triangles = nextSet->m_aTriangles;
+        const std::uint32_t count = triangles.GetSize();
+        std::vector<bool> shared(count);
+        for (std::uint32_t k = count; k-- > 0;) {
+            const std::int32_t t = triangles[k];
+            shared[k] = std::binary_search(known.begin(), known.end(), t);
+            if (!shared[k])
                 own->m_aTriangles.Add(t);
-                nextSet->m_aTriangles.RemoveAt(k);
-            }
         }
+        std::uint32_t kept = 0;
+        for (std::uint32_t k = 0; k < count; ++k)
+            if (shared[k])
+                triangles[kept++] = triangles[k];
+        if (kept < count)
+            triangles.RemoveAt(kept, count - kept);
         next->m_spOwnTriangles = own;
     }
 }

@@ -107,6 +107,18 @@ CPhysicalObject::~CPhysicalObject()
         listener->OnPhantomDeleted(this);
 }
 
+void CPhysicalObject::DetachFromWorld()
+{
+    m_pkBody = nullptr;
+    m_pkConstraint = nullptr;
+    m_bHasCollisionListener = false;
+    if (m_pkMotion)
+        m_pkMotion->m_pkKit = nullptr;
+    for (CPhysicalActuatorForce* actuator : m_kActuators)
+        actuator->DetachFromWorld();
+    m_pkWorld = nullptr;
+}
+
 void CPhysicalObject::DestroyBody()
 {
     m_bHasCollisionListener = false;
@@ -402,6 +414,12 @@ void CPhysicalActuatorForce::Detach()
         PhysKitDeleteActuator(m_pkWorld->GetEnvironment(), m_pkKit);
     m_pkKit = nullptr;
     m_pkObject = nullptr;
+}
+
+void CPhysicalActuatorForce::DetachFromWorld()
+{
+    m_pkKit = nullptr;
+    m_pkWorld = nullptr;
 }
 
 void CPhysicalActuatorForce::SetForce(const NiPoint3& force)

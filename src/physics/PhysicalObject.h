@@ -133,7 +133,8 @@ public:
     void SetForce(const NiPoint3& force);
     bool IsActive() const { return m_bActive; }
     const NiPoint3& GetForce() const { return m_kForce; }
-    void Detach(); // the body went
+    void Detach();          // the body went
+    void DetachFromWorld(); // the world went: nothing of it is touched again
 
 private:
     CPhysicalObject* m_pkObject;
@@ -252,6 +253,8 @@ public:
     bool IsConstraintBroken() const;
     CPhysicalWorldManager* GetWorld() const { return m_pkWorld; }
     void SetWorld(CPhysicalWorldManager* world) { m_pkWorld = world; }
+    // Whether the world deletes the object at its shut-down (see ReleaseObject).
+    bool IsOwnedByWorld() const { return m_bOwnedByWorld; }
     CVoskGameObject* GetOwner() const { return m_pkOwner; }
     void SetOwner(CVoskGameObject* owner) { m_pkOwner = owner; }
     const VoskString& GetName() const { return m_kName; }
@@ -314,6 +317,11 @@ protected:
     VoskString m_kNoCollisionGroup;
     CVoskArray<CPhysicalPhantomListener*> m_kPhantomListeners;
     CPhysicalMotionController* m_pkMotion = nullptr; // not owned
+    bool m_bOwnedByWorld = true;
+
+private:
+    // The world is going: every link into it is cut, nothing of it deleted.
+    void DetachFromWorld();
 };
 
 // The two plain kinds: static level geometry and movable bodies (whether a

@@ -1,6 +1,7 @@
 // Surface records and compact images (see PhysicalSurface.h).
 #include "physics/PhysicalSurface.h"
 
+#include "foundation/VoskLog.h"
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
 
@@ -129,6 +130,11 @@ bool PhysicsImageView_Get(const unsigned char* image, PhysicsImageView& view)
 
 CPhysicalSurface::CPhysicalSurface(CPhysicalWorldManager* world) : m_pkWorld(world) {}
 
+float CPhysicalSurface::Margin() const
+{
+    return PhysKitGetCollisionDistance(m_pkWorld ? m_pkWorld->GetEnvironment() : nullptr);
+}
+
 CPhysicalSurface::~CPhysicalSurface()
 {
     delete m_pkSoup;
@@ -153,8 +159,14 @@ bool CPhysicalSurface::BuildBoxFromCorners(const NiPoint3& a, const NiPoint3& b)
 
 bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
 {
-    if (!points || count == 0 || count > (1u << 22))
+    if (!points || count == 0)
         return false;
+    if (count > kPhysKitMaxHullPoints) {
+        VoskLogDebug(VoskString::Format("Physics: hull '%s' of %u points refused (at most %u)",
+                                        m_kName.GetChars(), count, kPhysKitMaxHullPoints)
+                         .GetChars());
+        return false;
+    }
     const float scale = GetPhysicsUnitScale();
     std::vector<float> kit(std::size_t(count) * 3);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -162,7 +174,7 @@ bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
         kit[i * 3 + 1] = points[i].y * scale;
         kit[i * 3 + 2] = points[i].z * scale;
     }
-    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count);
+    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count, Margin());
     if (!shape)
         return false;
     PhysKitDeleteShape(m_pkShape);
@@ -264,8 +276,15 @@ bool CPhysicalSurface::BuildFromImage(unsigned char* image)
     PhysicsImageView view;
     PhysicsImageView_Get(image, view);
     PhysKitShape* shape = nullptr;
+    if (view.m_uiKind == PHYSICS_IMAGE_HULL && view.m_uiVertexCount > kPhysKitMaxHullPoints) {
+        VoskLogDebug(VoskString::Format("Physics: hull '%s' of %u points refused (at most %u)",
+                                        m_kName.GetChars(), view.m_uiVertexCount, kPhysKitMaxHullPoints)
+                         .GetChars());
+        PhysicsImageFree(image);
+        return false;
+    }
     if (view.m_uiKind == PHYSICS_IMAGE_HULL)
-        shape = PhysKitCreateHullShape(view.m_pfVertices, view.m_uiVertexCount);
+        shape = PhysKitCreateHullShape(view.m_pfVertices, view.m_uiVertexCount, Margin());
     else
         shape = PhysKitCreateSoupShape(view.m_pfVertices, view.m_uiVertexCount, view.m_puiIndices,
                                        view.m_uiTriangleCount, view.m_uiKind == PHYSICS_IMAGE_MOVABLE_SOUP);

@@ -85,6 +85,8 @@ public:
     bool SetCompactSurfaceCopy(const unsigned char* data, std::uint32_t size, VoskString* error = nullptr);
 
 private:
+    // The collision margin of the world's environment (the kit's default without one).
+    float Margin() const;
     bool BuildFromImage(unsigned char* image);
 
     VoskString m_kName = VoskString("Undefined");

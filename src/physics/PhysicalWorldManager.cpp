@@ -15,8 +15,6 @@
 
 namespace {
 
-float g_fPhysicsUnitScale = 0.1f;
-
 int CompareNames(const char* a, const char* b) { return strcasecmp(a, b); }
 
 std::int32_t CompareMaterials(CPhysicalMaterial* const& a, CPhysicalMaterial* const& b)
@@ -58,20 +56,20 @@ std::uint32_t g_uiBuiltInDummy = 0;
 
 } // namespace
 
-float GetPhysicsUnitScale() { return g_fPhysicsUnitScale; }
+float GetPhysicsUnitScale() { return kPhysicsUnitScale; }
 
 void ScaleVectorToPhysicsUnits(float* v)
 {
-    v[0] *= g_fPhysicsUnitScale;
-    v[1] *= g_fPhysicsUnitScale;
-    v[2] *= g_fPhysicsUnitScale;
+    v[0] *= kPhysicsUnitScale;
+    v[1] *= kPhysicsUnitScale;
+    v[2] *= kPhysicsUnitScale;
 }
 
 void ScaleVectorFromPhysicsUnits(float* v)
 {
-    v[0] /= g_fPhysicsUnitScale;
-    v[1] /= g_fPhysicsUnitScale;
-    v[2] /= g_fPhysicsUnitScale;
+    v[0] /= kPhysicsUnitScale;
+    v[1] /= kPhysicsUnitScale;
+    v[2] /= kPhysicsUnitScale;
 }
 
 void ScaleVectorToPhysicsUnits(NiPoint3& v) { ScaleVectorToPhysicsUnits(&v.x); }
@@ -154,12 +152,19 @@ public:
     void Phantom(PhysKitBody* phantom, PhysKitBody* other, bool entered)
     {
         CPhysicalObject* p = ObjectOf(phantom);
-        CPhysicalObject* o = ObjectOf(other);
-        if (!p || !o)
+        if (!p || !ObjectOf(other))
             return;
-        // A copy: a listener may remove itself.
+        // A copy: a listener may remove itself, delete another listener or
+        // either object. Before each call both objects are read again from
+        // their bodies and the listener must still be on the phantom's list.
         CVoskArray<CPhysicalPhantomListener*> listeners = p->m_kPhantomListeners;
         for (CPhysicalPhantomListener* listener : listeners) {
+            p = ObjectOf(phantom);
+            CPhysicalObject* o = ObjectOf(other);
+            if (!p || !o)
+                return;
+            if (p->m_kPhantomListeners.Find(listener) < 0)
+                continue;
             if (entered)
                 listener->OnObjectEntered(p, o);
             else
@@ -188,7 +193,6 @@ CPhysicalWorldManager::CPhysicalWorldManager()
     m_kMaterials.SetCompare(&CompareMaterials);
     m_apkOwnCreators[0] = new CCommonCreator<CPhysicalObject, CMapObject>(VoskString("MapObject"));
     m_apkOwnCreators[1] = new CCommonCreator<CPhysicalObject, CRealObject>(VoskString("RealObject"));
-    g_fPhysicsUnitScale = 0.1f;
     m_pkKitListener = new CPhysicalWorldKitListener(this);
     (void)g_uiBuiltInDummy;
 }
@@ -348,6 +352,12 @@ void CPhysicalWorldManager::DeleteObject(CPhysicalObject* object)
         DeleteBodyLater(object->m_pkBody);
     object->m_pkBody = nullptr;
     m_kObjects.RemoveAt(static_cast<std::uint32_t>(index));
+}
+
+void CPhysicalWorldManager::ReleaseObject(CPhysicalObject* object)
+{
+    if (object && m_kObjects.Find(object) >= 0)
+        object->m_bOwnedByWorld = false;
 }
 
 void CPhysicalWorldManager::DeleteBodyLater(PhysKitBody* body)
@@ -521,11 +531,18 @@ void CPhysicalWorldManager::Report() const
 void CPhysicalWorldManager::Shutdown()
 {
     m_bShuttingDown = true;
-    // The objects lose their bodies with the environment.
+    // The objects lose their bodies with the environment; those others own
+    // are cut loose from the world and left to their owners.
+    CVoskArray<CPhysicalObject*, std::int32_t> objects;
     for (CPhysicalObject* object : m_kObjects) {
         object->m_pkBody = nullptr;
         object->m_pkConstraint = nullptr;
+        if (object->m_bOwnedByWorld)
+            objects.Add(object);
+        else
+            object->DetachFromWorld();
     }
+    m_kObjects.RemoveAll();
     if (m_pkEnvironment) {
         PhysKitDeleteEnvironment(m_pkEnvironment);
         m_pkEnvironment = nullptr;
@@ -537,8 +554,6 @@ void CPhysicalWorldManager::Shutdown()
     for (CPhysicalMaterial* material : m_kMaterials)
         delete material;
     m_kMaterials.RemoveAll();
-    CVoskArray<CPhysicalObject*, std::int32_t> objects = m_kObjects;
-    m_kObjects.RemoveAll();
     for (CPhysicalObject* object : objects)
         delete object;
     m_kCreators.RemoveAll();

@@ -18,8 +18,9 @@ class CPhysicalObjectTemplate;
 class CPhysicalSurface;
 class CPhysicalWorldKitListener;
 
-// The physics unit scale: game units x scale = kit metres (0.1, set by the
-// world's constructor).
+// The physics unit scale: game units x scale = kit metres. One fixed value
+// for every world, so that two worlds at once agree on it.
+constexpr float kPhysicsUnitScale = 0.1f;
 float GetPhysicsUnitScale();
 void ScaleVectorToPhysicsUnits(float* vector);
 void ScaleVectorFromPhysicsUnits(float* vector);
@@ -73,12 +74,16 @@ public:
 
     // Objects ----------------------------------------------------------------
     // Creator by name (case ignored); null for an unknown name or a failed body.
+    // The world owns what it makes until an owner claims it with ReleaseObject.
     CPhysicalObject* CreateObject(const char* creatorName, const CPhysicalObjectTemplate& objectTemplate,
                                   const NiPoint3& position);
     CPhysicalObject* AddObject(const char* creatorName);
     // Forgets the object and queues its body for deletion after the current
     // step (the object's destructor calls it).
     void DeleteObject(CPhysicalObject* object);
+    // The caller owns the object from now on: at shut-down the world only
+    // detaches it (no body, no world), and the owner deletes it when it goes.
+    void ReleaseObject(CPhysicalObject* object);
     // Registers a creator (not owned; the vehicle library adds "VehicleObject").
     void RegisterCreator(CPhysicalObjectCreator* creator);
     CPhysicalObjectCreator* FindCreator(const char* name) const;

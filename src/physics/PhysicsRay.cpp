@@ -136,6 +136,8 @@ CTriangleCollector::TriangleKey CTriangleCollector::KeyOf(const NiPoint3& p0, co
     // Corners on the 0.1 grid: tenths as integers (far values saturate).
     auto tenth = [](float c) {
         const double t = std::nearbyint(double(c) * 10.0);
+        if (!(t == t))
+            return std::int32_t(0); // never reached: non-finite corners are left out first
         return static_cast<std::int32_t>(t > 2e9 ? 2e9 : (t < -2e9 ? -2e9 : t));
     };
     TriangleKey key;
@@ -217,11 +219,17 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
         data->GetTriangleIndices(t, i[0], i[1], i[2]);
         if (i[0] >= vertexCount || i[1] >= vertexCount || i[2] >= vertexCount)
             continue;
+        // A non-finite scale, position or rotation on the way gives corners
+        // that are no place at all: such triangles are left out.
         NiPoint3 p[3];
+        bool finite = true;
         for (int k = 0; k < 3; ++k) {
             const NiPoint3 q = change * vertices[i[k]];
             p[k] = NiPoint3(Snap(q.x), Snap(q.y), Snap(q.z));
+            finite = finite && std::isfinite(p[k].x) && std::isfinite(p[k].y) && std::isfinite(p[k].z);
         }
+        if (!finite)
+            continue;
         if (mode == MODE_SOUP && filter) {
             if (IsDegenerateTriangle(p[0], p[1], p[2]))
                 continue;

@@ -27,7 +27,9 @@ CRaceTestDriver::CRaceTestDriver(CVoskWaypointSystem* waypoints, CPhysicalVehicl
         // The left waypoint of the nearest pair.
         const CVoskGameObjectWaypoint* nearest =
             m_pkWaypoints->FindNearestWaypointAll(m_pkVehicle->GetPosition(), -1);
-        while (nearest && nearest->m_pkLeft)
+        // Bounded: a loop of left links (refused by the reader) cannot hold it.
+        for (std::uint32_t steps = m_pkWaypoints->GetCount(); nearest && nearest->m_pkLeft && steps > 0;
+             --steps)
             nearest = nearest->m_pkLeft;
         m_pkTarget = nearest;
     }

@@ -10,6 +10,7 @@
 #include "foundation/VoskCompare.h"
 #include "level/VoskLevelLog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -22,6 +23,8 @@ bool EqualsNoCase(const VoskString& text, const char* word)
 
 // Frames of the scene's animations.
 constexpr float kFramesPerSecond = 30.0f;
+// Longest animation range a node may ask for: a day at 30 frames a second.
+constexpr std::int32_t kMaxDurationFrames = 30 * 60 * 60 * 24;
 
 } // namespace
 
@@ -225,6 +228,12 @@ void CGOTimeControllerAnimation::SetUp(NiAVObject* root, CVoskIniFile* nodeIni)
     // would keep a looped animation wrapping for ever).
     std::int32_t start = CVoskIniSection::QueryInt(section, "Start", 0);
     std::int32_t duration = CVoskIniSection::QueryInt(section, "Duration", 0);
+    if (duration < 0 || duration > kMaxDurationFrames) {
+        const std::int32_t used = std::clamp(duration, 0, kMaxDurationFrames);
+        VoskLevelLog("Node '%s': [Animation] Duration %d is outside 0 .. %d frames; %d is used", nodeName,
+                     duration, kMaxDurationFrames, used);
+        duration = used;
+    }
     if (duration < 2 && !gameTime && m_iAnimType == ANIM_LOOPED) {
         VoskLevelLog("Node '%s': [Animation] Duration %d of a looped animation is below 2 frames; 2 is used",
                      nodeName, duration);

@@ -280,4 +280,21 @@ TEST(FlagBitsTest, AllocatorsHandOutBitsIndependently)
     EXPECT_EQ(VoskNextFlagBitB(), 0x1000u);
 }
 
+TEST_F(EntityTest, GameObjectsOutliveTheLevelsPhysicsWorld)
+{
+    auto* type = new CVoskGameObjectWithPhysicsType;
+    CVoskGameObject* box = Make(type, Cube("box", "[Physics]\r\nfeed=Box\r\n", {0, 0, 50}));
+    CPhysicalObject* body = BodyOf(box);
+    ASSERT_NE(body, nullptr);
+    EXPECT_FALSE(body->IsOwnedByWorld());
+    // The world goes first: it detaches the component's object and leaves it
+    // to the component, which deletes it with the game object at tear-down.
+    World()->Shutdown();
+    EXPECT_EQ(World()->GetObjectCount(), 0u);
+    EXPECT_EQ(body->GetWorld(), nullptr);
+    EXPECT_EQ(body->GetBody(), nullptr);
+    body->Wake();
+    body->SetCollisionEnabled(false);
+}
+
 } // namespace

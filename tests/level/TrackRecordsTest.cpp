@@ -133,12 +133,47 @@ TEST_F(TrackRecordsTest, HostileWaypointRecordsFailTheLoad)
         {"chunk outside 16 bits", 1, {0, 0, 0, 70000, 0, 0, 0, -1, -1, -1, -1}},
         {"count past the data", 1000000, {0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1}},
         {"negative count", -1, {0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1}},
+        {"its own left neighbour", 1, {0, 0, 0, 0, 0, 0, 0, -1, 0, -1, -1}},
+        {"its own right neighbour", 1, {3, 0, 0, 0, 0, 0, 0, -1, -1, 3, -1}},
     };
     for (const Case& c : cases) {
         const std::string file =
             PatchLast(emptyFile, 4, Bytes(&c.count, 4) + Bytes(c.record, sizeof(c.record)));
         EXPECT_FALSE(Load(file).Get()) << c.what;
         EXPECT_NE(NiStream::GetLastError(), 0u) << c.what;
+    }
+    // Side links that close a loop over several waypoints; next links may.
+    struct Chain {
+        const char* what;
+        bool loads;
+        std::int32_t records[3][11];
+    } chains[] = {
+        {"left loop",
+         false,
+         {{0, 0, 0, 0, 0, 0, 0, -1, 1, -1, -1},
+          {1, 0, 0, 0, 0, 0, 0, -1, 2, -1, -1},
+          {2, 0, 0, 0, 0, 0, 0, -1, 0, -1, -1}}},
+        {"right loop",
+         false,
+         {{0, 0, 0, 0, 0, 0, 0, -1, -1, 2, -1},
+          {1, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1},
+          {2, 0, 0, 0, 0, 0, 0, -1, -1, 0, -1}}},
+        {"left chain into a loop",
+         false,
+         {{0, 0, 0, 0, 0, 0, 0, -1, 1, -1, -1},
+          {1, 0, 0, 0, 0, 0, 0, -1, 2, -1, -1},
+          {2, 0, 0, 0, 0, 0, 0, -1, 1, -1, -1}}},
+        {"left one way, right back",
+         true,
+         {{0, 0, 0, 0, 0, 0, 0, 1, 1, -1, -1},
+          {1, 0, 0, 0, 0, 0, 0, 2, -1, 0, -1},
+          {2, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1}}},
+    };
+    const std::int32_t three = 3;
+    for (const Chain& c : chains) {
+        const std::string file =
+            PatchLast(emptyFile, 4, Bytes(&three, 4) + Bytes(c.records, sizeof(c.records)));
+        EXPECT_EQ(Load(file).Get() != nullptr, c.loads) << c.what;
     }
 }
 

@@ -255,6 +255,59 @@ TEST_F(PhysicsWorldTest, PhantomsReportEnteringAndLeavingAndPushNothing)
     EXPECT_EQ(log.deleted, 1);
 }
 
+// Removes and deletes a later listener, or deletes the intruding object, on
+// the first report.
+struct PhantomSaboteur : CPhysicalPhantomListener {
+    PhantomLog* victim = nullptr;
+    CPhysicalObject* doomed = nullptr;
+    int entered = 0;
+    void OnObjectEntered(CPhysicalObject* phantom, CPhysicalObject*) override
+    {
+        if (++entered > 1)
+            return;
+        if (victim) {
+            phantom->RemovePhantomListener(victim);
+            delete victim;
+            victim = nullptr;
+        }
+        delete doomed;
+        doomed = nullptr;
+    }
+    void OnObjectLeft(CPhysicalObject*, CPhysicalObject*) override {}
+    void OnPhantomDeleted(CPhysicalObject*) override {}
+};
+
+TEST_F(PhysicsWorldTest, PhantomReportSkipsListenersAndObjectsAnEarlierListenerEnded)
+{
+    CPhysicalObjectTemplate t;
+    t.m_pkSurface =
+        m_pkWorld->BuildCompactSurface(VoskString("zone"), 0, NiPoint3(40, 40, 40), NiPoint3(1, 1, 1));
+    t.m_bUnmovable = true;
+    t.m_bCollisionDetection = true;
+    CPhysicalObject* phantom = m_pkWorld->CreateObject("RealObject", t, NiPoint3(0, 0, 0));
+    phantom->MakePhantom(CPhysicalPhantomTemplate());
+    PhantomSaboteur first;
+    PhantomLog kept;
+    first.victim = new PhantomLog;
+    phantom->AddPhantomListener(&first);
+    phantom->AddPhantomListener(first.victim);
+    phantom->AddPhantomListener(&kept);
+    MakeBox(10.0f, NiPoint3(0, 0, 0));
+    Run(0.05f);
+    EXPECT_EQ(first.entered, 1);
+    EXPECT_EQ(first.victim, nullptr);
+    EXPECT_EQ(kept.entered, 1);
+    // The intruder deleted by the first listener reaches no later listener.
+    first.doomed = MakeBox(10.0f, NiPoint3(0, 0, 10));
+    first.entered = 0;
+    Run(0.05f);
+    EXPECT_EQ(first.entered, 1);
+    EXPECT_EQ(first.doomed, nullptr);
+    EXPECT_EQ(kept.entered, 1);
+    phantom->RemovePhantomListener(&first);
+    phantom->RemovePhantomListener(&kept);
+}
+
 TEST_F(PhysicsWorldTest, MotionControllerReachesAndHoldsItsTarget)
 {
     CPhysicalObject* box = MakeBox(10.0f, NiPoint3(0, 0, 0));

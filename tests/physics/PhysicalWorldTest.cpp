@@ -187,6 +187,26 @@ TEST_F(PhysicsWorldTest, StepCounterSkipsZeroAndUnknownCreatorsMakeNothing)
     EXPECT_FLOAT_EQ(d, 1.0f);
 }
 
+TEST_F(PhysicsWorldTest, ShutdownDeletesItsOwnObjectsAndDetachesReleasedOnes)
+{
+    CPhysicalObject* own = MakeBox(10.0f, NiPoint3(0, 0, 40));
+    CPhysicalObject* kept = MakeBox(10.0f, NiPoint3(50, 0, 40));
+    ASSERT_TRUE(own && kept);
+    m_pkWorld->ReleaseObject(kept);
+    const std::int32_t actuator = kept->AddForceActuator(NiPoint3(0, 0, 0));
+    auto* motion = new CPhysicalMotionController(kept, CPhysicalMotionTemplate());
+    Run(0.1f);
+    m_pkWorld->Shutdown();
+    EXPECT_EQ(m_pkWorld->GetObjectCount(), 0u);
+    // The released object lives on without a world: its parts touch nothing.
+    EXPECT_EQ(kept->GetWorld(), nullptr);
+    EXPECT_EQ(kept->GetBody(), nullptr);
+    kept->SetActuatorForce(NiPoint3(1, 0, 0), actuator);
+    motion->SetTargetPosition(NiPoint3(0, 0, 0));
+    delete motion;
+    delete kept;
+}
+
 // A rolling floor of 20,000 triangles (a 100 x 100 grid of 20-unit cells, two
 // triangles each), the bodies' lowest ground under a point, and hulls of 14
 // points on ellipsoids about 1 m across: bodies dropped on it must stay on it.

@@ -5,6 +5,8 @@
 #include "engine/scene/NiNode.h"
 #include "physics/PhysicsTestWorld.h"
 
+#include <limits>
+
 namespace {
 
 TEST_F(PhysicsWorldTest, GroundRayFindsTheFloorBelow)
@@ -82,6 +84,33 @@ TEST(TriangleCollectorTest, SnapsFiltersAndSkipsMarkedSubtrees)
     hullRoot->Update(0.0f);
     CTriangleCollector hull(hullRoot);
     EXPECT_EQ(hull.GetTriangles(CTriangleCollector::MODE_HULL, true).GetSize(), 4u);
+}
+
+TEST(TriangleCollectorTest, LeavesOutCornersANonFiniteTransformMakesNowhere)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // A bad scale, position or rotation on the geometry: its triangles go.
+    for (int bad = 0; bad < 4; ++bad) {
+        NiPointer<NiNode> root = Node(nullptr);
+        root->AttachChild(Shape({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+        NiTriShape* broken = Shape({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}});
+        if (bad == 0)
+            broken->SetScale(nan);
+        else if (bad == 1)
+            broken->SetScale(inf);
+        else if (bad == 2)
+            broken->SetTranslate(NiPoint3(0, inf, 0));
+        else
+            broken->SetRotate(NiMatrix3(nan, 0, 0, 0, 1, 0, 0, 0, 1));
+        root->AttachChild(broken);
+        root->Update(0.0f, true);
+        for (std::int32_t mode : {CTriangleCollector::MODE_TRIANGLES, CTriangleCollector::MODE_SOUP,
+                                  CTriangleCollector::MODE_HULL}) {
+            CTriangleCollector collector(root);
+            const auto& points = collector.GetTriangles(mode, mode != CTriangleCollector::MODE_TRIANGLES);
+            EXPECT_EQ(points.GetSize(), 3u) << "case " << bad << " mode " << mode;
+        }
+    }
 }
 
 } // namespace

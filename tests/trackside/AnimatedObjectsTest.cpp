@@ -87,6 +87,21 @@ TEST_F(AnimatedObjectsTest, LoopedWithAnEmptyRangeOrNoFrequencyStillWraps)
     }
 }
 
+TEST_F(AnimatedObjectsTest, DurationsOutsideTheirRangeAreHeldToIt)
+{
+    struct Case {
+        const char* duration;
+        float endAfterStart; // seconds
+    } cases[] = {
+        {"-2147483648", -1.0f / 30.0f}, {"-5", -1.0f / 30.0f}, {"2147483647", 86400.0f - 1.0f / 30.0f}};
+    for (const Case& c : cases) {
+        CGOTimeControllerAnimation* arm = TimeAnimation(
+            std::string("UseGameTime=0\r\nAnimType=Forwards\r\nStart=30\r\nDuration=") + c.duration + "\r\n");
+        ASSERT_NE(arm, nullptr);
+        EXPECT_NEAR(arm->GetEndTime() - arm->GetStartTime(), c.endAfterStart, 1e-2f) << c.duration;
+    }
+}
+
 TEST_F(AnimatedObjectsTest, GameTimeSkipsTheAnimType)
 {
     CGOTimeControllerAnimation* arm = TimeAnimation("AnimType=Backwards\r\nStart=60\r\n");

@@ -21,7 +21,11 @@ CompressedDecoder GetCompressedDecoder() { return s_pfnDecoder; }
 const char* GetFailureText() { return s_acFailure; }
 void SetFailureText(const char* text)
 {
-    std::snprintf(s_acFailure, sizeof(s_acFailure), "%s", text ? text : "");
+    // Cut to the buffer: a failure text is a short message.
+    const char* from = text ? text : "";
+    const std::size_t length = std::min(std::strlen(from), sizeof(s_acFailure) - 1);
+    std::memcpy(s_acFailure, from, length);
+    s_acFailure[length] = '\0';
 }
 
 std::uint32_t FvfStride(std::uint32_t fvf)

@@ -59,8 +59,10 @@ void PhysKitSetGravity(PhysKitEnvironment* env, const float gravity[3]);
 void PhysKitGetGravity(const PhysKitEnvironment* env, float gravity[3]);
 void PhysKitSetFixedStep(PhysKitEnvironment* env, float seconds);
 float PhysKitGetFixedStep(const PhysKitEnvironment* env);
-// The base collision distance: the margin of the convex shapes made later.
+// The base collision distance of the environment (0 .. 1, 0.02 at first):
+// the margin its convex shapes are made with.
 void PhysKitSetCollisionDistance(PhysKitEnvironment* env, float distance);
+float PhysKitGetCollisionDistance(const PhysKitEnvironment* env);
 // Simulates t seconds in whole fixed steps; the remainder waits for the next call.
 void PhysKitSimulateSpan(PhysKitEnvironment* env, float seconds);
 // Simulates up to the absolute time seconds + fraction of the kit's clock.
@@ -72,9 +74,16 @@ bool PhysKitIsStepping(const PhysKitEnvironment* env);
 void PhysKitSetDoublePrecision(bool on);
 
 // Shapes ----------------------------------------------------------------------
-// Convex hull of the points (qhull); degenerate sets give a hull shape of the
-// points as they are. Null only for no points or non-finite values.
-PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count);
+// Most points a hull is built from (qhull takes n log n; the cap bounds the
+// memory and time one record may ask for).
+constexpr std::uint32_t kPhysKitMaxHullPoints = 1u << 16;
+// The collision margin of convex shapes unless an environment sets another.
+constexpr float kPhysKitDefaultMargin = 0.02f;
+// Convex hull of the points (qhull) whose surface, margin included, lies on
+// the points; degenerate sets give a hull shape of the points as they are.
+// Null for no points, more than kPhysKitMaxHullPoints or non-finite values.
+PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count,
+                                     float margin = kPhysKitDefaultMargin);
 // Triangle soup: static (a bounding-volume tree) or movable (GImpact).
 PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertexCount,
                                      const std::uint32_t* indices, std::uint32_t triangleCount, bool movable);
@@ -84,7 +93,8 @@ bool PhysKitIsSoupShape(const PhysKitShape* shape);
 
 // qhull's closed triangulated hull: the hull's vertices (3 floats each) and its
 // triangles (3 indices into them, outward facing). False when no hull exists
-// (fewer than four points, flat or non-finite point sets).
+// (fewer than four or more than kPhysKitMaxHullPoints points, flat or
+// non-finite point sets).
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles);
 
@@ -180,8 +190,11 @@ PhysKitActuator* PhysKitCreateActuator(PhysKitEnvironment* env, PhysKitBody* bod
 void PhysKitActuatorSetForce(PhysKitActuator* actuator, const float force[3], bool active);
 void PhysKitDeleteActuator(PhysKitEnvironment* env, PhysKitActuator* actuator);
 
-// Motion controller: a spring-damper towards a target pose. gains: force, damp,
-// torque, angular damp factors.
+// Motion controller: a spring-damper towards a target pose, integrated
+// implicitly so that no stiffness or step makes it diverge. gains: force
+// (natural frequency, Hz), damp (damping ratio), torque (Hz; 0 takes the
+// force factor) and angular damp factors, each held to 0 .. kPhysKitMaxMotionGain.
+constexpr float kPhysKitMaxMotionGain = 100.0f;
 PhysKitMotion* PhysKitCreateMotion(PhysKitEnvironment* env, PhysKitBody* body, const float gains[4]);
 void PhysKitMotionSetTargetPosition(PhysKitMotion* motion, const float position[3]);
 // Quaternion w, x, y, z.

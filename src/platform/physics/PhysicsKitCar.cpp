@@ -14,6 +14,12 @@
 namespace {
 
 bool Finite(float v) { return std::isfinite(v); }
+bool FiniteVector(const btVector3& v) { return Finite(v.x()) && Finite(v.y()) && Finite(v.z()); }
+
+// A car state beyond these (metres from the origin, m/s, rad/s) is not a car's.
+constexpr float kSaneDistance = 1.0e6f;
+constexpr float kSaneSpeed = 1.0e4f;
+constexpr float kSaneSpin = 1.0e4f;
 
 // Bullet's vehicle wants a ray caster; ours never runs (the car casts its own
 // rays with the chassis excluded), but the base class keeps one.
@@ -90,11 +96,16 @@ struct PhysKitCar : public btRaycastVehicle {
     void updateFriction(btScalar) override {}
 
     void Step(float dt);
+    // Whether the chassis' pose and velocities are finite and within reach of a car.
+    bool ChassisSane() const;
+    // Back to the last sane pose at rest, the wheels stopped; tells the owner.
+    void Reset();
     void UpdateTransforms();
     // The torque of a tyre impulse about the centre of mass, each chassis axis
     // scaled by its torque factor.
     btVector3 TyreTorque(const btVector3& impulse, const btVector3& relPos) const;
-    void TyreForces(float dt, const btVector3& forward, const btVector3& right, const btVector3& com);
+    // False when an impulse came out not finite (nothing is applied then).
+    bool TyreForces(float dt, const btVector3& forward, const btVector3& right, const btVector3& com);
     void ClipOwnVelocityChange(const btVector3& before, float dt);
     float Steer(int wheel) const { return wheel < 2 ? m_fSteering * m_kDesc.m_fMaxSteerAngle : 0.0f; }
 
@@ -119,15 +130,10 @@ struct PhysKitCar : public btRaycastVehicle {
     float m_afLinAccel[3] = {0, 0, 0};
     btVector3 m_kLastLocalAngular{0, 0, 0};
     KitNoRaycaster* m_pkRaycaster = nullptr;
+    btTransform m_kSanePose = btTransform::getIdentity();
 };
 
 namespace {
-
-std::unordered_map<PhysKitEnvironment*, std::vector<PhysKitCar*>>& Cars()
-{
-    static std::unordered_map<PhysKitEnvironment*, std::vector<PhysKitCar*>> cars;
-    return cars;
-}
 
 bool Valid(const PhysKitCar* car, std::int32_t wheel) { return car && wheel >= 0 && wheel < car->m_iCount; }
 
@@ -174,7 +180,7 @@ btVector3 PhysKitCar::TyreTorque(const btVector3& impulse, const btVector3& relP
 // worked out in the wheel order and in its mirror (right before left) on a
 // copy of the chassis motion, and their mean is applied: the same on both
 // sides of the car.
-void PhysKitCar::TyreForces(float dt, const btVector3& forward, const btVector3& right, const btVector3& com)
+bool PhysKitCar::TyreForces(float dt, const btVector3& forward, const btVector3& right, const btVector3& com)
 {
     btRigidBody* chassis = getRigidBody();
     const float inertia = std::max(m_kDesc.m_fWheelInertia, 1e-3f);
@@ -251,6 +257,14 @@ void PhysKitCar::TyreForces(float dt, const btVector3& forward, const btVector3&
             impulses[pass][i][1] = ps;
         }
     }
+    for (int i = 0; i < m_iCount; ++i)
+        if (contacts[i].active) {
+            const float pl = 0.5f * (impulses[0][i][0] + impulses[1][i][0]);
+            const float ps = 0.5f * (impulses[0][i][1] + impulses[1][i][1]);
+            if (!FiniteVector(contacts[i].f * pl + contacts[i].s * ps) ||
+                !std::isfinite(m_akWheels[i].m_fOmega - pl * m_akWheels[i].m_fRadius / inertia))
+                return false;
+        }
     for (int i = 0; i < m_iCount; ++i) {
         KitWheel& w = m_akWheels[i];
         const Contact& c = contacts[i];
@@ -267,6 +281,7 @@ void PhysKitCar::TyreForces(float dt, const btVector3& forward, const btVector3&
         }
         w.m_fAngle = std::fmod(w.m_fAngle + w.m_fOmega * dt, 6.2831853f);
     }
+    return true;
 }
 
 // The velocity clip: the change the car's own impulses (suspension, tyres,
@@ -299,11 +314,59 @@ void PhysKitCar::ClipOwnVelocityChange(const btVector3& before, float dt)
         chassis->setLinearVelocity(basis * local);
 }
 
+bool PhysKitCar::ChassisSane() const
+{
+    const btRigidBody* chassis = getRigidBody();
+    const btTransform& xf = chassis->getCenterOfMassTransform();
+    const btVector3 values[] = {xf.getOrigin(),
+                                xf.getBasis()[0],
+                                xf.getBasis()[1],
+                                xf.getBasis()[2],
+                                chassis->getLinearVelocity(),
+                                chassis->getAngularVelocity()};
+    for (const btVector3& v : values)
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+            return false;
+    // Finite but far past anything a car does: as broken as a NaN.
+    return values[0].length2() < kSaneDistance * kSaneDistance &&
+           values[4].length2() < kSaneSpeed * kSaneSpeed && values[5].length2() < kSaneSpin * kSaneSpin;
+}
+
+void PhysKitCar::Reset()
+{
+    btRigidBody* chassis = getRigidBody();
+    chassis->setCenterOfMassTransform(m_kSanePose);
+    chassis->setInterpolationWorldTransform(m_kSanePose);
+    chassis->setLinearVelocity(btVector3(0, 0, 0));
+    chassis->setAngularVelocity(btVector3(0, 0, 0));
+    chassis->clearForces();
+    for (int i = 0; i < m_iCount; ++i) {
+        m_akWheels[i].m_fOmega = 0.0f;
+        m_akWheels[i].m_bContact = false;
+        m_akWheels[i].m_pkHit = nullptr;
+        m_akWheels[i].m_fLoad = 0.0f;
+    }
+    m_kLastLocalAngular = btVector3(0, 0, 0);
+    UpdateTransforms();
+    if (m_kDesc.m_pfnOnReset)
+        m_kDesc.m_pfnOnReset(m_kDesc.m_pvResetUser);
+}
+
 void PhysKitCar::Step(float dt)
 {
     btRigidBody* chassis = getRigidBody();
     if (!(dt > 0.0f) || chassis->isStaticOrKinematicObject())
         return;
+    // No non-finite value reaches the solver or a node: a broken state goes
+    // back to the last sane pose before anything else is done with it.
+    if (!ChassisSane()) {
+        Reset();
+        return;
+    }
+    m_kSanePose = chassis->getCenterOfMassTransform();
+    const auto finite = [](const btVector3& v) {
+        return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+    };
     bool driven = m_fDownforce != 0.0f;
     for (int i = 0; i < m_iCount; ++i)
         driven = driven || m_akWheels[i].m_fTorque != 0.0f || m_akWheels[i].m_fOmega != 0.0f;
@@ -404,11 +467,19 @@ void PhysKitCar::Step(float dt)
         const float force = std::clamp(forces[i], 0.0f, std::max(w.m_fMaxForce, 0.0f));
         w.m_fLoad = force;
         totalLoad += force;
-        chassis->applyImpulse(w.m_kNormal * (force * dt), w.m_kPoint - com);
+        const btVector3 impulse = w.m_kNormal * (force * dt);
+        if (!finite(impulse) || !finite(w.m_kPoint)) {
+            Reset();
+            return;
+        }
+        chassis->applyImpulse(impulse, w.m_kPoint - com);
     }
 
     // Wheel spin and tyre forces.
-    TyreForces(dt, forward, right, com);
+    if (!TyreForces(dt, forward, right, com)) {
+        Reset();
+        return;
+    }
 
     // Downforce at its height, and the extra gravity force.
     if (m_fDownforce != 0.0f && totalLoad >= 0.0f)
@@ -417,6 +488,10 @@ void PhysKitCar::Step(float dt)
         chassis->applyCentralImpulse(-up * (m_kDesc.m_fExtraGravityForce * dt));
     ClipOwnVelocityChange(velocityBefore, dt);
     m_kLastLocalAngular = basis.transpose() * chassis->getAngularVelocity();
+    if (!ChassisSane()) {
+        Reset();
+        return;
+    }
     UpdateTransforms();
 }
 
@@ -455,18 +530,18 @@ PhysKitCar* PhysKitCreateRaycastCar(PhysKitEnvironment* env, const PhysKitCarDes
     car->m_pkRaycaster = raycaster;
     car->m_afStabilizer[0] = desc.m_afStabilizer[0];
     car->m_afStabilizer[1] = desc.m_afStabilizer[1];
+    car->m_kSanePose = chassis->getCenterOfMassTransform();
     chassis->setActivationState(DISABLE_DEACTIVATION);
     PhysKitBulletWorld(env)->addAction(car);
-    Cars()[env].push_back(car);
+    env->m_kCars.push_back(car);
     return car;
 }
 
 void PhysKitDeleteCar(PhysKitEnvironment* env, PhysKitCar* car)
 {
-    auto found = Cars().find(env);
-    if (!car || found == Cars().end())
+    if (!env || !car)
         return;
-    auto& list = found->second;
+    auto& list = env->m_kCars;
     auto it = std::find(list.begin(), list.end(), car);
     if (it == list.end())
         return;
@@ -478,19 +553,18 @@ void PhysKitDeleteCarsOf(PhysKitEnvironment* env, PhysKitBody* body)
 {
     // The real-wheel joints go with either of their bodies too.
     PhysKitDeleteWheelJointsOf(env, body);
-    auto found = Cars().find(env);
-    if (found == Cars().end())
-        return;
-    auto& list = found->second;
+    auto& list = env->m_kCars;
     for (std::size_t i = list.size(); i-- > 0;) {
         PhysKitCar* car = list[i];
-        if (body && car->m_pkBody != body)
+        if (body && car->m_pkBody != body) {
+            for (int w = 0; w < car->m_iCount; ++w)
+                if (car->m_akWheels[w].m_pkHit == body)
+                    car->m_akWheels[w].m_pkHit = nullptr;
             continue;
+        }
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         DestroyCar(env, car);
     }
-    if (!body || list.empty())
-        Cars().erase(env);
 }
 
 // Inputs ---------------------------------------------------------------------------

@@ -45,6 +45,10 @@ struct PhysKitCarDesc {
     float m_fMaxSteerAngle = 0.55f;
     // Rotational inertia of each wheel (kg m^2).
     float m_fWheelInertia = 2.0f;
+    // Called once each time a step finds a non-finite impulse or chassis state
+    // and puts the car back to its last sane pose, at rest.
+    void (*m_pfnOnReset)(void* user) = nullptr;
+    void* m_pvResetUser = nullptr;
 };
 
 // Null when the chassis is missing or not a movable body, or a value is not finite.

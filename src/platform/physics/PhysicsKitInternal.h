@@ -17,11 +17,10 @@
 
 struct PhysKitEnvironment;
 struct PhysKitBody;
+struct PhysKitCar;
+struct PhysKitWheelJoint;
 
 namespace physkit {
-
-// The margin new hull shapes get (the last collision distance set).
-extern float g_fDefaultMargin;
 
 // Broadphase groups of our own: movable, pinned, unmovable, phantom.
 constexpr int kGroupMovable = btBroadphaseProxy::DefaultFilter;
@@ -178,6 +177,9 @@ struct PhysKitEnvironment {
     std::vector<PhysKitConstraint*> m_kConstraints;
     std::vector<PhysKitActuator*> m_kActuators;
     std::vector<PhysKitMotion*> m_kMotions;
+    // The car systems of this environment (PhysicsKitCar.cpp, PhysicsKitWheels.cpp).
+    std::vector<PhysKitCar*> m_kCars;
+    std::vector<PhysKitWheelJoint*> m_kWheelJoints;
     std::unordered_map<physkit::PairKey, PhysKitContact, physkit::PairHash> m_kContacts;
 };
 
@@ -191,5 +193,6 @@ bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], c
                           float length, PhysKitRayHit& hit, const PhysKitBody* except,
                           bool drivableOnly = false);
 // Deletes the cars whose chassis is the body (every car of the environment
-// for null): a body or environment never outlives its cars.
+// for null): a body or environment never outlives its cars. Wheels whose
+// rays stood on the body forget it.
 void PhysKitDeleteCarsOf(PhysKitEnvironment* env, PhysKitBody* body);

@@ -121,7 +121,7 @@ PhysKitMotion* PhysKitCreateMotion(PhysKitEnvironment* env, PhysKitBody* body, c
     motion->m_pkBody = body;
     for (int i = 0; i < 4; ++i)
         if (gains && std::isfinite(gains[i]))
-            motion->m_afGains[i] = gains[i];
+            motion->m_afGains[i] = std::clamp(gains[i], 0.0f, kPhysKitMaxMotionGain);
     const btTransform& xf = body->m_pkRigid->getWorldTransform();
     motion->m_kTargetPosition = xf.getOrigin() - xf.getBasis() * body->m_kShift;
     motion->m_kTargetOrientation = xf.getRotation();

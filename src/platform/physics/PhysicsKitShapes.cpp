@@ -22,7 +22,7 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
 {
     vertices.clear();
     triangles.clear();
-    if (!points || count < 4 || count > (1u << 24))
+    if (!points || count < 4 || count > kPhysKitMaxHullPoints)
         return false;
     std::vector<coordT> coords(std::size_t(count) * 3);
     for (std::size_t i = 0; i < coords.size(); ++i) {
@@ -116,13 +116,15 @@ bool CentredBoxHalfExtents(const std::vector<float>& points, btVector3& half)
 
 } // namespace
 
-PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count)
+PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, float distance)
 {
-    if (!points || count == 0)
+    if (!points || count == 0 || count > kPhysKitMaxHullPoints)
         return nullptr;
     for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
         if (!std::isfinite(points[i]))
             return nullptr;
+    if (!std::isfinite(distance) || distance < 0.0f || distance >= 1.0f)
+        distance = kPhysKitDefaultMargin;
     auto* shape = new PhysKitShape();
     std::vector<float> vertices;
     std::vector<std::uint32_t> triangles;
@@ -132,11 +134,11 @@ PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count)
     // library's own box has it; any other hull keeps its own points with the
     // margin around them, as the library's hulls do.
     btVector3 half;
-    const bool box = CentredBoxHalfExtents(vertices, half) && half[half.minAxis()] > 2.0f * g_fDefaultMargin;
+    const bool box = CentredBoxHalfExtents(vertices, half) && half[half.minAxis()] > 2.0f * distance;
     // A hull's margin is never thinner than the library's own: with 2 cm, a
     // hull landing at 10 m/s on a floor soup could be pushed out below a
     // triangle it had sunk into within one step.
-    const float margin = box ? g_fDefaultMargin : std::max(g_fDefaultMargin, float(CONVEX_DISTANCE_MARGIN));
+    const float margin = box ? distance : std::max(distance, float(CONVEX_DISTANCE_MARGIN));
     auto* hull = new btConvexHullShape();
     for (std::size_t i = 0; i < vertices.size(); i += 3) {
         btVector3 point = V(&vertices[i]);

@@ -18,12 +18,6 @@ struct PhysKitWheelJoint {
 
 namespace {
 
-std::unordered_map<PhysKitEnvironment*, std::vector<PhysKitWheelJoint*>>& Joints()
-{
-    static std::unordered_map<PhysKitEnvironment*, std::vector<PhysKitWheelJoint*>> s_joints;
-    return s_joints;
-}
-
 bool Finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 btVector3 V(const float v[3]) { return btVector3(v[0], v[1], v[2]); }
@@ -79,37 +73,32 @@ PhysKitWheelJoint* PhysKitCreateWheelJoint(PhysKitEnvironment* env, const PhysKi
     PhysKitBulletWorld(env)->addConstraint(h, true);
     wheel->setActivationState(DISABLE_DEACTIVATION);
     chassis->setActivationState(DISABLE_DEACTIVATION);
-    Joints()[env].push_back(joint);
+    env->m_kWheelJoints.push_back(joint);
     return joint;
 }
 
 bool PhysKitWheelJointExists(PhysKitEnvironment* env, const PhysKitWheelJoint* joint)
 {
-    auto found = Joints().find(env);
-    return joint && found != Joints().end() &&
-           std::find(found->second.begin(), found->second.end(), joint) != found->second.end();
+    return env && joint &&
+           std::find(env->m_kWheelJoints.begin(), env->m_kWheelJoints.end(), joint) !=
+               env->m_kWheelJoints.end();
 }
 
 void PhysKitDeleteWheelJoint(PhysKitEnvironment* env, PhysKitWheelJoint* joint)
 {
-    auto found = Joints().find(env);
-    if (!joint || found == Joints().end())
+    if (!env || !joint)
         return;
-    auto it = std::find(found->second.begin(), found->second.end(), joint);
-    if (it == found->second.end())
+    auto& list = env->m_kWheelJoints;
+    auto it = std::find(list.begin(), list.end(), joint);
+    if (it == list.end())
         return;
-    found->second.erase(it);
+    list.erase(it);
     Destroy(env, joint);
-    if (found->second.empty())
-        Joints().erase(found);
 }
 
 void PhysKitDeleteWheelJointsOf(PhysKitEnvironment* env, PhysKitBody* body)
 {
-    auto found = Joints().find(env);
-    if (found == Joints().end())
-        return;
-    auto& list = found->second;
+    auto& list = env->m_kWheelJoints;
     for (std::size_t i = list.size(); i-- > 0;) {
         PhysKitWheelJoint* joint = list[i];
         if (body && joint->m_pkChassis != body && joint->m_pkWheel != body)
@@ -117,8 +106,6 @@ void PhysKitDeleteWheelJointsOf(PhysKitEnvironment* env, PhysKitBody* body)
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         Destroy(env, joint);
     }
-    if (list.empty())
-        Joints().erase(found);
 }
 
 void PhysKitWheelJointSetSteering(PhysKitWheelJoint* joint, float angle)

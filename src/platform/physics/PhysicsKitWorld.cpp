@@ -16,8 +16,6 @@ using namespace physkit;
 
 namespace physkit {
 
-float g_fDefaultMargin = 0.02f;
-
 bool KitPairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
 {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -100,7 +98,8 @@ void PhysKitEnvironment::PreTick(btDynamicsWorld* world, btScalar dt)
         const btMatrix3x3& basis = rigid->getWorldTransform().getBasis();
         rigid->applyImpulse(basis * (act->m_kForce * dt), basis * (act->m_kAttach - act->m_pkBody->m_kShift));
     }
-    // Motion controllers: spring-dampers on the acceleration, gravity held.
+    // Motion controllers: spring-dampers integrated implicitly (stable for
+    // any stiffness and step), gravity held; a non-finite result is dropped.
     for (PhysKitMotion* motion : env->m_kMotions) {
         PhysKitBody* body = motion->m_pkBody;
         btRigidBody* rigid = body->m_pkRigid;
@@ -109,15 +108,18 @@ void PhysKitEnvironment::PreTick(btDynamicsWorld* world, btScalar dt)
         rigid->activate(true);
         const btTransform& xf = rigid->getWorldTransform();
         const btVector3 origin = xf.getOrigin() - xf.getBasis() * body->m_kShift;
-        const float w = 6.2831853f * std::max(motion->m_afGains[0], 0.0f);
-        const float zeta = std::max(motion->m_afGains[1], 0.0f);
-        btVector3 v = rigid->getLinearVelocity() + rigid->getAngularVelocity().cross(origin - xf.getOrigin());
-        btVector3 accel =
-            (motion->m_kTargetPosition - origin) * (w * w) - v * (2.0f * zeta * w) - rigid->getGravity();
-        rigid->setLinearVelocity(rigid->getLinearVelocity() + accel * dt);
+        const float w = 6.2831853f * motion->m_afGains[0];
+        const float zeta = motion->m_afGains[1];
+        const btVector3 v =
+            rigid->getLinearVelocity() + rigid->getAngularVelocity().cross(origin - xf.getOrigin());
+        const float h = dt;
+        const btVector3 held = (v + (motion->m_kTargetPosition - origin) * (w * w * h)) /
+                                   (1.0f + 2.0f * zeta * w * h + w * w * h * h) -
+                               rigid->getGravity() * h;
+        const btVector3 linear = rigid->getLinearVelocity() + (held - v);
         const float torque = motion->m_afGains[2] > 0.0f ? motion->m_afGains[2] : motion->m_afGains[0];
-        const float wr = 6.2831853f * std::max(torque, 0.0f);
-        const float zr = std::max(motion->m_afGains[3], 0.0f);
+        const float wr = 6.2831853f * torque;
+        const float zr = motion->m_afGains[3];
         btQuaternion q = xf.getRotation();
         btQuaternion err = motion->m_kTargetOrientation * q.inverse();
         if (err.w() < 0)
@@ -127,8 +129,12 @@ void PhysKitEnvironment::PreTick(btDynamicsWorld* world, btScalar dt)
         btVector3 e(0, 0, 0);
         if (s > 1e-7f)
             e = axis * (2.0f * std::atan2(s, err.w()) / s);
-        btVector3 alpha = e * (wr * wr) - rigid->getAngularVelocity() * (2.0f * zr * wr);
-        rigid->setAngularVelocity(rigid->getAngularVelocity() + alpha * dt);
+        const btVector3 angular =
+            (rigid->getAngularVelocity() + e * (wr * wr * h)) / (1.0f + 2.0f * zr * wr * h + wr * wr * h * h);
+        if (!Finite3(&linear[0]) || !Finite3(&angular[0]))
+            continue;
+        rigid->setLinearVelocity(linear);
+        rigid->setAngularVelocity(angular);
     }
     // The kit's damping: linear, and rotational per own axis.
     for (PhysKitBody* body : env->m_kBodies) {
@@ -398,8 +404,12 @@ void PhysKitSetCollisionDistance(PhysKitEnvironment* env, float distance)
 {
     if (std::isfinite(distance) && distance >= 0.0f && distance < 1.0f) {
         env->m_fMargin = distance;
-        g_fDefaultMargin = distance;
     }
+}
+
+float PhysKitGetCollisionDistance(const PhysKitEnvironment* env)
+{
+    return env ? env->m_fMargin : kPhysKitDefaultMargin;
 }
 
 void PhysKitSimulateSpan(PhysKitEnvironment* env, float seconds)

@@ -199,6 +199,7 @@ void CGOPhysicalVehicle::CreatePhysicalObject(CVoskGameLevel* level)
         VoskLevelLog("Vehicle '%s': the world has no vehicle creator", m_kCarName.GetChars());
         return;
     }
+    world->ReleaseObject(vehicle);
     if (!vehicle->BuildFromTemplate(*t, at)) {
         VoskLevelLog("Vehicle '%s' could not be built", m_kCarName.GetChars());
         delete vehicle;

@@ -1,6 +1,7 @@
 // The ray-cast car controller (see PhysicalRayController.h).
 #include "vehicle/physics/PhysicalRayController.h"
 
+#include "foundation/VoskLog.h"
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
@@ -14,6 +15,17 @@ PhysKitEnvironment* EnvOf(CPhysicalObject* object)
     return object && object->GetWorld() ? object->GetWorld()->GetEnvironment() : nullptr;
 }
 
+// One note for each time the kit puts a car back after a non-finite step.
+void ReportCarReset(void* user)
+{
+    const auto* chassis = static_cast<const CPhysicalObject*>(user);
+    VoskLogDebug(
+        VoskString::Format("Car '%s': its physics state became non-finite; put back to its last sane "
+                           "pose at rest",
+                           chassis ? chassis->GetName().GetChars() : "")
+            .GetChars());
+}
+
 } // namespace
 
 CPhysicalRayController* CPhysicalRayController::Create(CPhysicalObject* chassis, const PhysKitCarDesc& desc)
@@ -21,7 +33,10 @@ CPhysicalRayController* CPhysicalRayController::Create(CPhysicalObject* chassis,
     PhysKitEnvironment* env = EnvOf(chassis);
     if (!env || !chassis->GetBody())
         return nullptr;
-    PhysKitCar* car = PhysKitCreateRaycastCar(env, desc);
+    PhysKitCarDesc reported = desc;
+    reported.m_pfnOnReset = &ReportCarReset;
+    reported.m_pvResetUser = chassis;
+    PhysKitCar* car = PhysKitCreateRaycastCar(env, reported);
     return car ? new CPhysicalRayController(chassis, car) : nullptr;
 }
 

@@ -33,8 +33,7 @@ SPose PoseOf(const CPhysicalObject* object)
 
 } // namespace
 
-CPhysicalRealWheelController::CPhysicalRealWheelController(CPhysicalObject* chassis)
-    : m_pkChassis(chassis), m_pkWorld(chassis ? chassis->GetWorld() : nullptr)
+CPhysicalRealWheelController::CPhysicalRealWheelController(CPhysicalObject* chassis) : m_pkChassis(chassis)
 {
     for (NiPoint3& p : m_akHardPoints)
         p = NiPoint3(0, 0, 0);
@@ -67,6 +66,7 @@ CPhysicalRealWheelController* CPhysicalRealWheelController::Create(CPhysicalObje
                                       ? world->CreateObject("RealObject", wheel, at * (1.0f / scale))
                                       : nullptr;
         car->m_apkWheels[i] = object;
+        world->ReleaseObject(object);
         if (!object || !object->GetBody()) {
             delete car;
             return nullptr;
@@ -94,16 +94,17 @@ CPhysicalRealWheelController* CPhysicalRealWheelController::Create(CPhysicalObje
 
 CPhysicalRealWheelController::~CPhysicalRealWheelController()
 {
-    if (m_bForgotten || !m_pkWorld)
-        return;
-    PhysKitEnvironment* env = m_pkWorld->GetEnvironment();
+    // The wheels are ours; a world that went first has only detached them.
+    CPhysicalWorldManager* world = m_bForgotten ? nullptr : World();
+    PhysKitEnvironment* env = world ? world->GetEnvironment() : nullptr;
     for (std::int32_t i = 0; i < 4; ++i) {
         // The kit may have ended the joint with the chassis body already.
         if (m_apkJoints[i] && env && PhysKitWheelJointExists(env, m_apkJoints[i]))
             PhysKitDeleteWheelJoint(env, m_apkJoints[i]);
         m_apkJoints[i] = nullptr;
         if (m_apkWheels[i]) {
-            m_pkWorld->DeleteObject(m_apkWheels[i]);
+            if (world)
+                world->DeleteObject(m_apkWheels[i]);
             delete m_apkWheels[i];
             m_apkWheels[i] = nullptr;
         }
@@ -112,10 +113,16 @@ CPhysicalRealWheelController::~CPhysicalRealWheelController()
 
 void CPhysicalRealWheelController::Forget()
 {
-    // Only a world that is shutting down ends the wheels itself; otherwise
-    // they are removed with the controller (the chassis body alone went).
-    if (!m_pkWorld || m_pkWorld->IsShuttingDown())
+    // Only a world that is shutting down ends the wheels' kit parts itself;
+    // otherwise they are removed with the controller (the chassis body alone went).
+    CPhysicalWorldManager* world = World();
+    if (!world || world->IsShuttingDown())
         m_bForgotten = true;
+}
+
+CPhysicalWorldManager* CPhysicalRealWheelController::World() const
+{
+    return m_pkChassis ? m_pkChassis->GetWorld() : nullptr;
 }
 
 CPhysicalObject* CPhysicalRealWheelController::GetWheelObject(std::int32_t wheel) const
@@ -180,29 +187,29 @@ void CPhysicalRealWheelController::SetWheelFriction(std::int32_t wheel, float fr
 
 float CPhysicalRealWheelController::GetWheelContact(std::int32_t wheel) const
 {
-    if (!Valid(wheel) || !m_pkWorld)
+    if (!Valid(wheel) || !World())
         return 0.0f;
     float normal[3];
-    return PhysKitWheelJointGetContact(m_pkWorld->GetEnvironment(), m_apkJoints[wheel], m_afRadius[wheel],
+    return PhysKitWheelJointGetContact(World()->GetEnvironment(), m_apkJoints[wheel], m_afRadius[wheel],
                                        0.05f, normal, nullptr);
 }
 
 NiPoint3 CPhysicalRealWheelController::GetWheelNormal(std::int32_t wheel) const
 {
     NiPoint3 n(0, 0, 1);
-    if (Valid(wheel) && m_pkWorld)
-        PhysKitWheelJointGetContact(m_pkWorld->GetEnvironment(), m_apkJoints[wheel], m_afRadius[wheel], 0.05f,
+    if (Valid(wheel) && World())
+        PhysKitWheelJointGetContact(World()->GetEnvironment(), m_apkJoints[wheel], m_afRadius[wheel], 0.05f,
                                     &n.x, nullptr);
     return n;
 }
 
 CPhysicalObject* CPhysicalRealWheelController::GetHitObject(std::int32_t wheel) const
 {
-    if (!Valid(wheel) || !m_pkWorld)
+    if (!Valid(wheel) || !World())
         return nullptr;
     float normal[3];
     PhysKitBody* hit = nullptr;
-    PhysKitWheelJointGetContact(m_pkWorld->GetEnvironment(), m_apkJoints[wheel], m_afRadius[wheel], 0.05f,
+    PhysKitWheelJointGetContact(World()->GetEnvironment(), m_apkJoints[wheel], m_afRadius[wheel], 0.05f,
                                 normal, &hit);
     return hit ? static_cast<CPhysicalObject*>(PhysKitBodyGetUser(hit)) : nullptr;
 }

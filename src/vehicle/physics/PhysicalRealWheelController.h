@@ -61,11 +61,12 @@ public:
     static constexpr float kLockTorque = 1.0e5f;
 
 private:
+    // The chassis' world; null once the world went and detached the chassis.
+    CPhysicalWorldManager* World() const;
     explicit CPhysicalRealWheelController(CPhysicalObject* chassis);
     bool Valid(std::int32_t wheel) const { return wheel >= 0 && wheel < m_iWheelCount; }
 
     CPhysicalObject* m_pkChassis;
-    CPhysicalWorldManager* m_pkWorld;
     std::int32_t m_iWheelCount = 0;
     CPhysicalObject* m_apkWheels[4] = {nullptr, nullptr, nullptr, nullptr};
     PhysKitWheelJoint* m_apkJoints[4] = {nullptr, nullptr, nullptr, nullptr};

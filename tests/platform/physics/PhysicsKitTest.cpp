@@ -1,0 +1,194 @@
+// The physics kit at its own door: environments side by side, cars and the
+// bodies under their wheels, the motion controller's stability, and hulls.
+#include "platform/physics/PhysicsKit.h"
+#include "platform/physics/PhysicsKitCar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<float> BoxCorners(float hx, float hy, float hz)
+{
+    std::vector<float> points;
+    for (int i = 0; i < 8; ++i) {
+        points.push_back(i & 1 ? hx : -hx);
+        points.push_back(i & 2 ? hy : -hy);
+        points.push_back(i & 4 ? hz : -hz);
+    }
+    return points;
+}
+
+// An environment with z up, a static ground box (top at z = 0) and the shapes it made.
+class KitWorld {
+public:
+    KitWorld()
+    {
+        m_pkEnv = PhysKitCreateEnvironment();
+        const float gravity[3] = {0, 0, -9.81f};
+        PhysKitSetGravity(m_pkEnv, gravity);
+        PhysKitBodyDesc ground;
+        ground.m_pkShape = Box(50.0f, 50.0f, 1.0f);
+        ground.m_bUnmovable = true;
+        ground.m_afPosition[2] = -1.0f;
+        m_pkGround = PhysKitCreateBody(m_pkEnv, ground);
+    }
+    ~KitWorld()
+    {
+        PhysKitDeleteEnvironment(m_pkEnv);
+        for (PhysKitShape* shape : m_kShapes)
+            PhysKitDeleteShape(shape);
+    }
+    PhysKitShape* Box(float hx, float hy, float hz)
+    {
+        const std::vector<float> corners = BoxCorners(hx, hy, hz);
+        m_kShapes.push_back(PhysKitCreateHullShape(corners.data(), 8));
+        return m_kShapes.back();
+    }
+    PhysKitBody* Body(float mass, float z)
+    {
+        PhysKitBodyDesc desc;
+        desc.m_pkShape = Box(1.0f, 2.0f, 0.4f);
+        desc.m_fMass = mass;
+        desc.m_afPosition[2] = z;
+        return PhysKitCreateBody(m_pkEnv, desc);
+    }
+    // A four-wheeled ray-cast car on the ground.
+    PhysKitCar* Car(PhysKitBody* chassis)
+    {
+        PhysKitCarDesc desc;
+        desc.m_pkChassis = chassis;
+        for (int i = 0; i < 4; ++i) {
+            desc.m_akWheels[i].m_afPosition[0] = i & 1 ? 0.9f : -0.9f;
+            desc.m_akWheels[i].m_afPosition[1] = i < 2 ? 1.5f : -1.5f;
+            desc.m_akWheels[i].m_fRadius = 0.35f;
+            desc.m_akWheels[i].m_fSpringConstant = 40000.0f;
+            desc.m_akWheels[i].m_fMaxBodyForce = 40000.0f;
+        }
+        return PhysKitCreateRaycastCar(m_pkEnv, desc);
+    }
+
+    PhysKitEnvironment* m_pkEnv = nullptr;
+    PhysKitBody* m_pkGround = nullptr;
+    std::vector<PhysKitShape*> m_kShapes;
+};
+
+TEST(PhysicsKitTest, DeletingTheGroundClearsTheWheelsStandingOnIt)
+{
+    KitWorld world;
+    PhysKitCar* car = world.Car(world.Body(1000.0f, 0.9f));
+    ASSERT_NE(car, nullptr);
+    PhysKitSimulateSpan(world.m_pkEnv, 0.5f);
+    ASSERT_EQ(PhysKitCarGetWheelHitBody(car, 0), world.m_pkGround);
+    PhysKitDeleteBody(world.m_pkEnv, world.m_pkGround);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(PhysKitCarGetWheelHitBody(car, i), nullptr) << "wheel " << i;
+}
+
+TEST(PhysicsKitTest, EnvironmentsKeepTheirOwnCarsAndCollisionDistance)
+{
+    KitWorld a, b;
+    PhysKitSetCollisionDistance(a.m_pkEnv, 0.05f);
+    EXPECT_FLOAT_EQ(PhysKitGetCollisionDistance(a.m_pkEnv), 0.05f);
+    EXPECT_FLOAT_EQ(PhysKitGetCollisionDistance(b.m_pkEnv), kPhysKitDefaultMargin);
+    PhysKitCar* carA = a.Car(a.Body(1000.0f, 0.9f));
+    PhysKitCar* carB = b.Car(b.Body(1000.0f, 0.9f));
+    ASSERT_TRUE(carA && carB);
+    // Deleting one environment's cars leaves the other's running.
+    PhysKitDeleteCar(b.m_pkEnv, carA); // not b's car: nothing happens
+    PhysKitDeleteCar(a.m_pkEnv, carA);
+    PhysKitSimulateSpan(b.m_pkEnv, 0.5f);
+    EXPECT_GT(PhysKitCarGetWheelContact(carB, 0), 0.0f);
+}
+
+TEST(PhysicsKitTest, StiffMotionControllersStayFiniteAndReachTheirTarget)
+{
+    // Force factors far beyond what an explicit step holds at 60 Hz.
+    for (float force : {0.5f, 10.0f, 1e30f}) {
+        KitWorld world;
+        PhysKitBody* body = world.Body(10.0f, 5.0f);
+        const float gains[4] = {force, 1.5f, 0.0f, 1.5f};
+        PhysKitMotion* motion = PhysKitCreateMotion(world.m_pkEnv, body, gains);
+        const float target[3] = {3.0f, -2.0f, 6.0f};
+        PhysKitMotionSetTargetPosition(motion, target);
+        const float turn[4] = {0.7071068f, 0.0f, 0.0f, 0.7071068f};
+        PhysKitMotionSetTargetOrientation(motion, turn);
+        for (int i = 0; i < 240; ++i)
+            PhysKitSimulateSpan(world.m_pkEnv, 1.0f / 60.0f);
+        float position[3], rotation[9];
+        PhysKitBodyGetPose(body, position, rotation);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(position[k], target[k], 0.05f) << "force " << force << " axis " << k;
+        EXPECT_NEAR(rotation[1], -1.0f, 0.02f) << "force " << force; // a quarter turn about z
+    }
+}
+
+TEST(PhysicsKitTest, HullsOfManyPointsAreBuiltAndTheCountIsCapped)
+{
+    // A thousand points on a sphere of radius 2: the hull holds them all.
+    std::mt19937 random(7);
+    std::normal_distribution<float> normal;
+    std::vector<float> points;
+    for (int i = 0; i < 1000; ++i) {
+        float p[3] = {normal(random), normal(random), normal(random)};
+        const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        for (float c : p)
+            points.push_back(2.0f * c / length);
+    }
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    ASSERT_TRUE(PhysKitBuildHull(points.data(), 1000, vertices, triangles));
+    EXPECT_EQ(vertices.size(), points.size());
+    EXPECT_EQ(triangles.size(), 3u * (2u * 1000u - 4u)); // a closed triangulated sphere
+    PhysKitShape* shape = PhysKitCreateHullShape(points.data(), 1000);
+    ASSERT_NE(shape, nullptr);
+    PhysKitDeleteShape(shape);
+    // Past the cap: no hull at all.
+    std::vector<float> many(std::size_t(kPhysKitMaxHullPoints + 1) * 3, 0.0f);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i] = float(i % 97);
+    EXPECT_EQ(PhysKitCreateHullShape(many.data(), kPhysKitMaxHullPoints + 1), nullptr);
+    EXPECT_FALSE(PhysKitBuildHull(many.data(), kPhysKitMaxHullPoints + 1, vertices, triangles));
+}
+
+TEST(PhysicsKitTest, ACarStepThatTurnsNonFinitePutsTheCarBackOnce)
+{
+    KitWorld world;
+    PhysKitBody* chassis = world.Body(1000.0f, 0.9f);
+    PhysKitCarDesc desc;
+    desc.m_pkChassis = chassis;
+    for (int i = 0; i < 4; ++i) {
+        desc.m_akWheels[i].m_afPosition[0] = i & 1 ? 0.9f : -0.9f;
+        desc.m_akWheels[i].m_afPosition[1] = i < 2 ? 1.5f : -1.5f;
+        desc.m_akWheels[i].m_fRadius = 0.35f;
+        desc.m_akWheels[i].m_fSpringConstant = 40000.0f;
+        desc.m_akWheels[i].m_fMaxBodyForce = 40000.0f;
+    }
+    int resets = 0;
+    desc.m_pfnOnReset = [](void* user) { ++*static_cast<int*>(user); };
+    desc.m_pvResetUser = &resets;
+    PhysKitCar* car = PhysKitCreateRaycastCar(world.m_pkEnv, desc);
+    ASSERT_NE(car, nullptr);
+    PhysKitSimulateSpan(world.m_pkEnv, 0.5f);
+    float sane[3], rotation[9];
+    PhysKitBodyGetPose(chassis, sane, rotation);
+    // A finite velocity no car has: the tyre forces of the step overflow.
+    const float fast[3] = {3e38f, 0, 0}, still[3] = {0, 0, 0};
+    PhysKitBodySetVelocities(chassis, fast, still);
+    PhysKitSimulateSpan(world.m_pkEnv, 1.0f / 60.0f);
+    EXPECT_EQ(resets, 1);
+    float position[3], velocity[3];
+    PhysKitBodyGetPose(chassis, position, rotation);
+    PhysKitBodyGetVelocity(chassis, velocity);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::isfinite(position[k]) && std::isfinite(velocity[k])) << k;
+        EXPECT_NEAR(position[k], sane[k], 0.1f) << k;
+    }
+    for (float r : rotation)
+        EXPECT_TRUE(std::isfinite(r));
+}
+
+} // namespace
