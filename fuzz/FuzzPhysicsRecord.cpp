@@ -1,12 +1,16 @@
 // Scene files holding physics surface records: a file either fails its load or
-// gives records whose images build surfaces and save and load again equal.
+// gives records whose images save and load again equal, and whose surfaces
+// become bodies of a world that steps them to finite poses.
 #include "FuzzTrackRecord.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "physics/NiVoskPhysicsStreamable.h"
+#include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
+#include "physics/PhysicalWorldManager.h"
 #include "support/MemoryBinaryStream.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -46,10 +50,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(a->m_kName == b->m_kName && bytes == PhysicsImageGetSize(b->m_pucData) &&
                        std::memcmp(a->m_pucData, b->m_pucData, bytes) == 0);
         }
+        // Each surface the game would build from the record goes into a
+        // world as a body and is stepped: a pose that is not finite, or a
+        // crash or hang on the way, is a finding.
+        CPhysicalWorldManager world;
+        FUZZ_CHECK(world.SetUp(1.0f / 60.0f));
         for (std::uint32_t e = 0; e < record->GetEntryCount(); ++e) {
-            CPhysicalSurface surface(nullptr);
-            FUZZ_CHECK(surface.SetCompactSurface(record->TakeEntryData(e)) || true);
+            auto* surface = new CPhysicalSurface(&world);
+            surface->SetName(record->GetEntry(e)->m_kName);
+            if (!surface->SetCompactSurface(record->TakeEntryData(e))) {
+                delete surface;
+                continue;
+            }
+            surface = world.RegisterSurface(surface);
+            CPhysicalObjectTemplate t;
+            t.m_pkSurface = surface;
+            t.m_fMass = 10.0f;
+            t.m_bCollisionDetection = true;
+            t.m_bStartActive = true;
+            if (CPhysicalObject* body = world.CreateObject("RealObject", t, NiPoint3(0, 0, 0))) {
+                for (int step = 0; step < 3; ++step)
+                    world.Simulate(1.0f / 60.0f);
+                body->FetchMotionState();
+                const NiPoint3& p = body->GetPosition();
+                FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+            }
         }
+        world.Shutdown();
     }
     return 0;
 }

@@ -397,23 +397,108 @@ float CPhysicsDataSet::GetValue(std::int32_t level, const char* section, const c
     return defaultValue;
 }
 
+namespace {
+
+// The physical range of each value of a car's parameter sets, in the units
+// of the files (kilograms, horsepower, N/m, N s/m, game units for offsets).
+struct SValueRange {
+    const char* section;
+    const char* key; // a key ending in '*' covers every key with that start
+    float lo, hi;
+};
+
+const SValueRange kValueRanges[] = {
+    {"GENERAL", "Mass", 10.0f, 100000.0f},
+    {"GENERAL", "CenterMass*", -100.0f, 100.0f},
+    {"GENERAL", "MaxSteer*", 0.0f, 10000.0f},
+    {"GENERAL", "MinSteer*", 0.0f, 10000.0f},
+    {"GENERAL", "BodyExtraG", -100.0f, 100.0f},
+    {"GENERAL", "FrontBrake", 0.0f, 10000.0f},
+    {"GENERAL", "RearBrake", 0.0f, 10000.0f},
+    {"GENERAL", "HandBrake", 0.0f, 10000.0f},
+    {"GENERAL", "Downforce*", -10000.0f, 10000.0f},
+    {"GENERAL", "DfOffset", -100.0f, 100.0f},
+    {"GENERAL", "Inertia*", 0.0f, 1.0e7f},
+    {"GENERAL", "SteeringParam*", -10000.0f, 10000.0f},
+    {"ENGINEDATA", "EngineHP", 0.0f, 5000.0f},
+    {"ENGINEDATA", "MaxRPM", 100.0f, 30000.0f},
+    {"ENGINEDATA", "MinRPM", 0.0f, 30000.0f},
+    {"ENGINEDATA", "MaxSpeed", 1.0f, 1000.0f},
+    {"ENGINEDATA", "MaxRevSpeed", 0.0f, 1000.0f},
+    {"ENGINEDATA", "AxleTorqueRatio", 0.0f, 1.0f},
+    {"ENGINEDATA", "AxleRatio", 0.0f, 50.0f},
+    {"ENGINEDATA", "*Ratio", 0.0f, 100.0f},
+    {"GEARBOXDATA", "Gear*", -50.0f, 50.0f},
+    {"SUSPENSION", "*SpringConst", 1.0f, 1.0e7f},
+    {"SUSPENSION", "*Dampening", 0.0f, 1.0e6f},
+    {"SUSPENSION", "*Stabilizer", 0.0f, 1.0e7f},
+    {"WHEELDATA", "*FricFactor", 0.0f, 100.0f},
+    {"WHEELDATA", "*FricOffset", -100.0f, 100.0f},
+    {"WHEELDATA", "*", -10000.0f, 10000.0f},
+    {"CLIPPING", "Torque*", 0.0f, 100.0f},
+    {"CLIPPING", "*", 0.0f, 100000.0f},
+};
+
+bool KeyMatches(const char* pattern, const char* key)
+{
+    const std::size_t n = std::strlen(pattern);
+    if (n > 0 && pattern[n - 1] == '*')
+        return std::strncmp(pattern, key, n - 1) == 0;
+    if (n > 0 && pattern[0] == '*') {
+        const std::size_t k = std::strlen(key);
+        return k >= n - 1 && std::strcmp(key + k - (n - 1), pattern + 1) == 0;
+    }
+    return std::strcmp(pattern, key) == 0;
+}
+
+// The first range of the table that covers the key (exact names come first).
+const SValueRange* FindValueRange(const char* section, const char* key)
+{
+    for (const SValueRange& range : kValueRanges)
+        if (std::strcmp(range.section, section) == 0 && KeyMatches(range.key, key))
+            return &range;
+    return nullptr;
+}
+
+} // namespace
+
 bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTemplate& t)
 {
     const CPhysicsDataLevel* l = GetLevel(level);
     if (!l)
         return false;
-    auto v = [l](const char* section, const char* key) { return l->GetValueOr(section, key, 0.0f); };
-    // A value the physics divides by or builds the body from must be positive:
-    // otherwise the built-in value, with a note naming the car, level and key.
-    auto positive = [&](const char* section, const char* key, float builtIn) {
-        const float value = v(section, key);
-        if (value > 0.0f)
-            return value;
-        VoskLogDebug(VoskString::Format("Physics data: [%s] level %d [%s] %s = %f is not positive; %f used",
+    // Every value has a physical range (the table below); one outside it is
+    // held to it, and a value that is not a number takes 0 (or the nearest
+    // end), each with a note naming the car, level, key and the value used.
+    auto note = [&](const char* section, const char* key, float value, float used) {
+        VoskLogDebug(VoskString::Format("Physics data: [%s] level %d [%s] %s = %g is out of range; %g used",
                                         m_kCarName.GetChars(), level, section, key, double(value),
-                                        double(builtIn))
+                                        double(used))
                          .GetChars());
-        return builtIn;
+    };
+    auto v = [&](const char* section, const char* key) {
+        const float value = l->GetValueOr(section, key, 0.0f);
+        const SValueRange* range = FindValueRange(section, key);
+        if (!range)
+            return std::isfinite(value) ? value : 0.0f;
+        float used = value;
+        if (std::isnan(value))
+            used = std::clamp(0.0f, range->lo, range->hi);
+        else
+            used = std::clamp(value, range->lo, range->hi);
+        if (used != value)
+            note(section, key, value, used);
+        return used;
+    };
+    // A value the physics divides by or builds the body from must be positive:
+    // otherwise the built-in value; above its range, the range's end.
+    auto positive = [&](const char* section, const char* key, float builtIn) {
+        const float value = l->GetValueOr(section, key, 0.0f);
+        if (!(value > 0.0f) || !std::isfinite(value)) {
+            note(section, key, value, builtIn);
+            return builtIn;
+        }
+        return v(section, key);
     };
     t.m_fMass = positive("GENERAL", "Mass", 1500.0f);
     const CPhysicsDataElement* ix = l->FindElement("GENERAL", "InertiaX");

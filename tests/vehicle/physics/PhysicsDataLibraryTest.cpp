@@ -89,6 +89,26 @@ TEST_F(PhysicsDataLibraryTest, ZeroOrBadDivisorsTakeTheBuiltInValues)
     EXPECT_EQ(t->m_iGearCount, 8);
 }
 
+TEST_F(PhysicsDataLibraryTest, ValuesOutsideTheirPhysicalRangeAreHeldToIt)
+{
+    WriteMeta("[VEHICLES]\ncount=1\n0=Wild\n[Wild]\nnumupgrades=1\nupgrade0=wild.ini\n");
+    WriteFile("data/vehicle/wild.ini", "[GENERAL]\nMass=1e-30\nCenterMassX=-1e30\nFrontBrake=nan\n"
+                                       "[ENGINEDATA]\nEngineHP=1e30\n"
+                                       "[SUSPENSION]\nFwheelSpringConst=1e30\nFwheelDampening=-5\n"
+                                       "RwheelDampening=300\n");
+    CPhysicsDataSet* set = Load()->FindSet("Wild");
+    ASSERT_NE(set, nullptr);
+    const CPhysicalVehicleTemplate* t = set->GetTemplate(0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FLOAT_EQ(t->m_fMass, 10.0f);
+    EXPECT_FLOAT_EQ(t->m_kMassCenterShift.x, -100.0f);
+    EXPECT_FLOAT_EQ(t->m_fFrontBrake, 0.0f);
+    EXPECT_FLOAT_EQ(t->m_fEngineHP, 5000.0f);
+    EXPECT_FLOAT_EQ(t->m_afSpringConstant[0], 1.0e7f);
+    EXPECT_FLOAT_EQ(t->m_afReboundDampening[0], 0.0f);
+    EXPECT_FLOAT_EQ(t->m_afReboundDampening[2], 300.0f); // in range: as written
+}
+
 TEST_F(PhysicsDataLibraryTest, NoMetaphysicsGivesAnEmptyLibraryAndNamesStayInside)
 {
     EXPECT_EQ(Load()->GetSetCount(), 0u);
