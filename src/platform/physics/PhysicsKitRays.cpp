@@ -11,8 +11,9 @@ using namespace physkit;
 namespace {
 
 struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr)
-        : ClosestRayResultCallback(from, to), m_pkExcept(except)
+    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr,
+                   bool drivableOnly = false)
+        : ClosestRayResultCallback(from, to), m_pkExcept(except), m_bDrivableOnly(drivableOnly)
     {
         m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
         m_collisionFilterMask = kAll & ~kGroupPhantom;
@@ -22,9 +23,11 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (!ClosestRayResultCallback::needsCollision(proxy))
             return false;
         PhysKitBody* body = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return body && body != m_pkExcept && !body->m_pkGhost && body->m_bCollision;
+        return body && body != m_pkExcept && !body->m_pkGhost && body->m_bCollision &&
+               (body->m_bDrivable || !m_bDrivableOnly);
     }
     const PhysKitBody* m_pkExcept;
+    bool m_bDrivableOnly;
 };
 
 } // namespace
@@ -36,7 +39,7 @@ bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const f
 }
 
 bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], const float direction[3],
-                          float length, PhysKitRayHit& hit, const PhysKitBody* except)
+                          float length, PhysKitRayHit& hit, const PhysKitBody* except, bool drivableOnly)
 {
     hit = PhysKitRayHit();
     if (!env || !Finite3(start) || !Finite3(direction) || !std::isfinite(length) || length <= 0.0f)
@@ -49,7 +52,7 @@ bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], c
     const float back = 1e-4f;
     const btVector3 origin = from - dir * back;
     const btVector3 to = from + dir * length;
-    KitRayCallback callback(origin, to, except);
+    KitRayCallback callback(origin, to, except, drivableOnly);
     env->m_pkWorld->rayTest(origin, to, callback);
     if (!callback.hasHit())
         return false;
