@@ -1,6 +1,7 @@
 // The level's creation state over an annotated scene file (node texts and
 // tree shape from the input): a file that loads becomes game objects, which
-// are linked, updated, sent events and removed without fault.
+// are linked, updated, sent events and removed without fault. The game's own
+// level types (bodies, entities, phantoms, dummies) make them, physics on.
 #include "FuzzCommon.h"
 #include "app/scene/VoskNiScene.h"
 #include "engine/NiEngineRegistration.h"
@@ -8,7 +9,11 @@
 #include "engine/scene/NiNode.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
+#include "level/VoskGameObjectDummy.h"
+#include "level/VoskGameObjectEntity.h"
+#include "level/VoskGameObjectPhantom.h"
 #include "level/VoskGameObjectType.h"
+#include "level/VoskGameObjectWithPhysics.h"
 #include "level/VoskLevelLog.h"
 #include "support/MemoryBinaryStream.h"
 
@@ -71,9 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!root)
         return 0;
 
-    CVoskRCPtr<CVoskGameLevel> level(new CVoskGameLevel(false));
+    // The game's own types with a physics world, beside a plain and a refusing one.
+    CVoskRCPtr<CVoskGameLevel> level(new CVoskGameLevel(true));
+    level->LoadMaterials();
     level->RegisterGameObjectType(new FuzzType("Thing", false));
-    level->RegisterGameObjectType(new FuzzType("Physics", false));
+    level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType(VoskString("Physics")));
+    level->RegisterGameObjectType(new CVoskGameObjectEntityType(VoskString("Entity")));
+    level->RegisterGameObjectType(new CVoskGameObjectPhantomType(VoskString("Phantom")));
+    level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("Dummy")));
     level->RegisterGameObjectType(new FuzzType("Refuser", true));
     CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
     scene->SetRoot(root);
@@ -98,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (node->GetName())
                     object->ReceiveEvent(nullptr, VoskString(node->GetName()));
         }
+    level->SetPhysicsEnabled(true);
     for (int frame = 1; frame <= 3; ++frame) {
         context.m_fTime = 0.02f * static_cast<float>(frame);
         context.m_fDelta = 0.02f;

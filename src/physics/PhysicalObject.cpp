@@ -184,6 +184,7 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
     desc.m_pcNoCollisionGroup = m_kNoCollisionGroup.GetChars();
     desc.m_bCollisionEnabled = t.m_bCollisionDetection;
     desc.m_bStartActive = t.m_bStartActive;
+    desc.m_bDrivable = t.m_bDrivable;
     // 4. Linked to this object.
     desc.m_pvUser = this;
     m_pkBody = PhysKitCreateBody(m_pkWorld->GetEnvironment(), desc);

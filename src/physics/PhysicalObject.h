@@ -75,6 +75,8 @@ public:
     bool m_bUnmovable = false;
     bool m_bPiling = false;
     VoskString m_kNoCollisionGroup;
+    // False when car wheels do not stand on the body.
+    bool m_bDrivable = true;
 
     // Own fields.
     VoskString m_kName;

@@ -1,5 +1,5 @@
 // Race animations, the intro camera flight and time-controlled animations.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiMaterialProperty.h"

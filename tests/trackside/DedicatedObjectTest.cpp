@@ -1,6 +1,6 @@
 // Dedicated objects: modifiers from the settings files, creation rules,
 // companions, the removal policy and the collision limit.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 
 #include "effects/VoskGameObjectCorona.h"
 #include "effects/VoskNiCorona.h"

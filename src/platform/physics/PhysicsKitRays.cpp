@@ -77,8 +77,9 @@ btConvexHullShape* HullOf(const btCollisionObject* object, btTransform& frame)
 }
 
 struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
-    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr)
-        : ClosestRayResultCallback(from, to), m_pkExcept(except)
+    KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr,
+                   bool drivableOnly = false)
+        : ClosestRayResultCallback(from, to), m_pkExcept(except), m_bDrivableOnly(drivableOnly)
     {
         m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
         m_collisionFilterMask = kAll & ~kGroupPhantom;
@@ -91,7 +92,8 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
             return false;
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         PhysKitBody* body = BodyOf(object);
-        if (!body || body == m_pkExcept || body->m_pkGhost || !body->m_bCollision)
+        if (!body || body == m_pkExcept || body->m_pkGhost || !body->m_bCollision ||
+            (m_bDrivableOnly && !body->m_bDrivable))
             return false;
         btTransform frame;
         btConvexHullShape* hull = HullOf(object, frame);
@@ -112,6 +114,7 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
         m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, fraction);
     }
     const PhysKitBody* m_pkExcept;
+    bool m_bDrivableOnly;
 };
 
 } // namespace
@@ -123,7 +126,7 @@ bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const f
 }
 
 bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], const float direction[3],
-                          float length, PhysKitRayHit& hit, const PhysKitBody* except)
+                          float length, PhysKitRayHit& hit, const PhysKitBody* except, bool drivableOnly)
 {
     hit = PhysKitRayHit();
     if (!env || !Finite3(start) || !Finite3(direction) || !std::isfinite(length) || length <= 0.0f)
@@ -136,7 +139,7 @@ bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], c
     const float back = 1e-4f;
     const btVector3 origin = from - dir * back;
     const btVector3 to = from + dir * length;
-    KitRayCallback callback(origin, to, except);
+    KitRayCallback callback(origin, to, except, drivableOnly);
     env->m_pkWorld->rayTest(origin, to, callback);
     if (!callback.hasHit())
         return false;

@@ -238,6 +238,8 @@ void CPhysicalVehicle::BuildWithCarSystem(const CPhysicalVehicleTemplate& t, CVe
               m_afRotClip);
     car->SetRotationLimits(NiPoint3(m_afRotClip[0], m_afRotClip[1], m_afRotClip[2]),
                            NiPoint3(m_afRotClip[3], m_afRotClip[4], m_afRotClip[5]));
+    car->SetVelocityLimits(NiPoint3(m_afTransClip[0], m_afTransClip[1], m_afTransClip[2]),
+                           NiPoint3(m_afTransClip[3], m_afTransClip[4], m_afTransClip[5]));
     car->SetTorqueFactors(t.m_fTorquePitchFactor, t.m_fTorqueRollFactor, t.m_fTorqueYawFactor);
 
     m_pkDriveTrain = new CVehicleDriveTrain(this, CPhysicalVehicleTemplate::kCurvePoints, t.m_akEnginePower,
