@@ -209,6 +209,26 @@ void VehicleSeeds()
         Seed("FuzzVehicleEngineSound", "engine", std::string(engineText.GetData(), engineText.GetLength()));
 }
 
+// A track's start markers and detection lines: a grid, a cop place, a start
+// line and two checkpoints in the single race, one byte of play mode first.
+void StartMarkerSeeds()
+{
+    const std::string nul(1, '\0');
+    const std::string race(1, '\0'); // play mode "Race"
+    Seed("FuzzVehicleStartMarkers", "track",
+         race + "[General]\r\nType=PlayerStart\r\n[playerstart]\r\nstartorder=2\r\ncarname=red\r\n" + nul +
+             "[General]\r\nType=PlayerStart\r\n[playerstart]\r\nstartorder=1\r\n" + nul +
+             "[General]\r\nType=Cop\r\n[Cop]\r\nType=FBI\r\n" + nul +
+             "[General]\r\nType=VehicleDetectionPhantomObject\r\n[singlerace]\r\nfunction=StartFinish\r\n"
+             "[Physics]\r\nfeed=box\r\n" +
+             nul +
+             "[General]\r\nType=VehicleDetectionPhantomObject\r\n[singlerace]\r\nid=1\r\nfunction="
+             "CheckPoint\r\n[copvsracer]\r\nfunction=None\r\n" +
+             nul +
+             "[General]\r\nType=VehicleDetectionPhantomObject\r\n[singlerace]\r\nid=2\r\nfunction="
+             "CheckPoint\r\n");
+}
+
 // A car's sound settings files and a car made by name, the parts split at NUL
 // bytes as the targets read them.
 void VehicleCoreSeeds()
@@ -682,6 +702,7 @@ int main(int argc, char** argv)
     LightsSeeds();
     TracksideSeeds();
     VehicleCoreSeeds();
+    StartMarkerSeeds();
     GameDataSeeds();
     return 0;
 }

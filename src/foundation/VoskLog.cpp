@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/system/PlatformDebug.h"
 
@@ -17,8 +18,34 @@ constexpr const char* kAbortLogName = "VoskLowLevelAbort.log";
 
 constinit std::mutex g_logLock;
 
+// The log folder with its trailing '/', or empty.
+std::string& LogFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+// The path of a log in the folder, made without the heap.
+struct LogPath {
+    explicit LogPath(const char* name)
+    {
+        std::snprintf(text, sizeof(text), "%s%s", LogFolder().c_str(), name);
+    }
+    const char* c_str() const { return text; }
+    char text[1024];
+};
+
+// A log line that has no file: on standard error, once per line.
+void LogToStandardError(const char* text)
+{
+    std::fputs("korvu04: ", stderr);
+    std::fputs(text ? text : "", stderr);
+    std::fputc('\n', stderr);
+}
+
 bool g_errorFirstWrite = true;
 
+bool g_logFilesOff = false;
 std::FILE* g_debugFile = nullptr;
 std::int32_t g_debugLines = 0;
 std::int32_t g_debugCloseInterval = 100;
@@ -40,12 +67,32 @@ void CloseDebugLogAtExit()
 
 } // namespace
 
+void VoskSetLogFolder(const std::string& folder, bool filesOff)
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    g_logFilesOff = filesOff;
+    if (g_debugFile) {
+        std::fclose(g_debugFile);
+        g_debugFile = nullptr;
+    }
+    LogFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string VoskGetLogFolder()
+{
+    std::lock_guard<std::mutex> lock(g_logLock);
+    return LogFolder();
+}
+
 void VoskLogError(const char* text)
 {
     std::lock_guard<std::mutex> lock(g_logLock);
-    std::FILE* f = std::fopen(kErrorLogName, g_errorFirstWrite ? "w" : "a");
-    if (!f)
+    std::FILE* f =
+        g_logFilesOff ? nullptr : std::fopen(LogPath(kErrorLogName).c_str(), g_errorFirstWrite ? "w" : "a");
+    if (!f) {
+        LogToStandardError(text);
         return;
+    }
     g_errorFirstWrite = false;
     std::fputs(text ? text : "", f);
     std::fputc('\n', f);
@@ -60,9 +107,13 @@ void VoskLogDebug(const char* text)
         std::atexit(CloseDebugLogAtExit);
     }
     if (!g_debugFile) {
-        g_debugFile = std::fopen(kDebugLogName, g_debugLines == 0 ? "w" : "a");
-        if (!g_debugFile)
+        g_debugFile = g_logFilesOff
+                          ? nullptr
+                          : std::fopen(LogPath(kDebugLogName).c_str(), g_debugLines == 0 ? "w" : "a");
+        if (!g_debugFile) {
+            LogToStandardError(text);
             return;
+        }
     }
     std::fputs(text ? text : "", g_debugFile);
     std::fputc('\n', g_debugFile);
@@ -106,7 +157,7 @@ void VoskLowLevelAbort(const char* message, const char* file, std::int32_t line)
         char report[256];
         std::snprintf(report, sizeof(report), "%.80s (%d): Assertion fails: %.80s\nAborting...\n", file,
                       static_cast<int>(line), message);
-        if (std::FILE* f = std::fopen(kAbortLogName, "a")) {
+        if (std::FILE* f = g_logFilesOff ? nullptr : std::fopen(LogPath(kAbortLogName).c_str(), "a")) {
             std::fputs(report, f);
             std::fclose(f);
         }

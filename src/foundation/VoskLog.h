@@ -1,8 +1,16 @@
-// Text logs of the foundation library ("Error.log", "Debug.log" in the current
-// directory) and the last-resort stop for fatal internal errors of the heap.
+// Text logs of the foundation library ("Error.log", "Debug.log" in the log
+// folder, the current directory unless one is set) and the last-resort stop for
+// fatal internal errors of the heap.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+// The folder the logs go to ("" for the current directory; a trailing '/' is
+// added); filesOff sends every line to standard error instead. A log that
+// cannot be written in its folder goes to standard error too.
+void VoskSetLogFolder(const std::string& folder, bool filesOff = false);
+std::string VoskGetLogFolder();
 
 // Appends one line to "Error.log"; the first line of a run empties the file.
 void VoskLogError(const char* text);

@@ -117,11 +117,15 @@ void RemoveFromDriverList(CVoskArray<CVoskGameObjectWeak>& list, CVoskGameObject
 
 } // namespace
 
-void CRaceGameLevel::AddDriver(CVoskGameObject* driver, bool human)
+void CRaceGameLevel::AddDriver(CVoskGameObject* driver, bool human, bool cop)
 {
     if (!driver)
         return;
     RemoveDriver(driver);
+    if (cop && !human) {
+        m_aCopDrivers.Add(CVoskGameObjectWeak(driver));
+        return;
+    }
     m_aDrivers.Add(CVoskGameObjectWeak(driver));
     if (human)
         m_aHumanDrivers.Add(CVoskGameObjectWeak(driver));
@@ -131,6 +135,7 @@ void CRaceGameLevel::RemoveDriver(CVoskGameObject* driver)
 {
     RemoveFromDriverList(m_aDrivers, driver);
     RemoveFromDriverList(m_aHumanDrivers, driver);
+    RemoveFromDriverList(m_aCopDrivers, driver);
 }
 
 void CRaceGameLevel::Update(const CVoskGameFrameContext& context)

@@ -77,14 +77,21 @@ public:
     std::int32_t GetRaceRunning() const { return m_iRaceRunning; }
     void SetRaceRunning(std::int32_t value) { m_iRaceRunning = value; }
 
-    // The race's drivers in entry order, and the human players' among them
-    // (the drivers enter and leave themselves). A dead driver's entry reads null.
-    void AddDriver(CVoskGameObject* driver, bool human);
+    // The racers' drivers in entry order, the human players' among them, and
+    // the cops' apart (a cop is no racer). The drivers enter and leave
+    // themselves; a dead driver's entry reads null.
+    void AddDriver(CVoskGameObject* driver, bool human, bool cop = false);
     void RemoveDriver(CVoskGameObject* driver);
     std::uint32_t GetDriverCount() const { return m_aDrivers.GetSize(); }
     CVoskGameObject* GetDriver(std::uint32_t i) const { return m_aDrivers[i].Get(); }
     std::uint32_t GetHumanDriverCount() const { return m_aHumanDrivers.GetSize(); }
     CVoskGameObject* GetHumanDriver(std::uint32_t i) const { return m_aHumanDrivers[i].Get(); }
+    std::uint32_t GetCopDriverCount() const { return m_aCopDrivers.GetSize(); }
+    CVoskGameObject* GetCopDriver(std::uint32_t i) const { return m_aCopDrivers[i].Get(); }
+
+    // The race chunk the race starts at; a plain race level starts at 0, the
+    // race's own level finds it from its start line.
+    virtual std::int32_t GetStartChunkIndex() { return 0; }
 
 private:
     CVoskTrafficGeneratorBase* m_pkTraffic;
@@ -92,6 +99,7 @@ private:
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     CVoskArray<CVoskGameObjectWeak> m_aDrivers;
     CVoskArray<CVoskGameObjectWeak> m_aHumanDrivers;
+    CVoskArray<CVoskGameObjectWeak> m_aCopDrivers;
     std::int32_t m_iTimeOfDayIndex = 0;
     std::int32_t m_iRaceRunning = 0;
 };

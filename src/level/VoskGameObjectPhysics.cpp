@@ -274,7 +274,11 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
     t.m_bStartActive = !frozen;
     t.m_bCollisionDetection = collisionEnabled;
     t.m_pfnCollision = &CVoskGameObjectPhysics::OnBodyCollision;
-    t.SetCollisionGroup(static_cast<std::int32_t>(flags));
+    // The drivable and solid bits tell what the body is, not whom it skips:
+    // as collision-group bits they would keep every solid body (a car and a
+    // barrier) from colliding with every other.
+    t.SetCollisionGroup(static_cast<std::int32_t>(flags & ~(FLAG_NOT_DRIVABLE | FLAG_SOLID)));
+    t.m_bDrivable = drivable;
     t.m_pfnContactBegin = nullptr;
     t.m_pfnContactEnd = nullptr;
 }

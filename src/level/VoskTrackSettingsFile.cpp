@@ -60,6 +60,11 @@ bool VoskSaveIniDefaults(CVoskIniFile* file, std::uint32_t entriesBefore)
 {
     if (!file || VoskCountIniEntries(file) == entriesBefore || file->GetName().GetLength() == 0)
         return false;
+    // Only the player's own settings take their defaults back: a file of the
+    // data set (a track's settings, a modder's file) is read with its defaults
+    // and left as it is.
+    if (file != VoskGetMainSettingsFile())
+        return false;
     int size = 0;
     const int where = LocateFile(file, size);
     if (where == 2) {

@@ -18,6 +18,7 @@ void VoskSetMainSettingsFileOverride(CVoskIniFile* file);
 // added.
 std::uint32_t VoskCountIniEntries(const CVoskIniFile* file);
 
-// Saves the file when entriesBefore differs from its count now (keys were
-// added) and the file may be written; true when saved.
+// Saves the main settings file (the player's) when entriesBefore differs from
+// its count now (keys were added) and the file may be written; true when
+// saved. Files of the data set are never written.
 bool VoskSaveIniDefaults(CVoskIniFile* file, std::uint32_t entriesBefore);

@@ -1,15 +1,20 @@
 // The game's executable: installs the game's services and the message box,
 // then runs the game's application object through the
 // program entry. The data folders are found from the folder it is started in.
+#include "app/frame/AppCommandLine.h"
 #include "app/frame/AppSettingsFile.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
+#include "app/input/VoskInputNames.h"
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
+#include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
 #include "physics/NiVoskPhysicsStreamable.h"
+#include "platform/input/InputLayer.h"
+#include "platform/input/InputScript.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
 #include "race/GameServices.h"
@@ -18,7 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -33,15 +41,31 @@ constexpr const char* kUsage =
     "  --screenshot FILE        write the frame shown after a few seconds to FILE\n"
     "                           as PNG, then quit\n"
     "  --screenshot-after SEC   seconds after the first frame to take it (default 3;\n"
-    "                           with --test-driver, seconds of race time)\n"
+    "                           with --test-driver or --hold-keys, seconds of race\n"
+    "                           time)\n"
     "  --test-driver            the test driver drives the car instead of the player\n"
+    "  --hold-keys KEYS         holds the keys (UP, DOWN, LEFT, RIGHT, SPACE, LSHIFT,\n"
+    "                           comma-separated) from the start, in place of the\n"
+    "                           keyboard\n"
+    "  --state-lines            print the car's place and speed every race second\n"
     "  --demo-scene             show the engine's demo scene instead of the track\n"
     "  --scene-classes          list the classes scene files may hold, then quit\n"
     "  -h, --help               show this text and quit\n"
+    "  --version                show the version and quit\n"
     "\n"
     "Without a display set SDL_VIDEODRIVER=offscreen to run without a window.\n"
     "Settings: $XDG_CONFIG_HOME/korvu04/korvu04.ini (~/.config/korvu04/ by default),\n"
-    "made from the data set's copy on the first start.\n";
+    "made from the data set's copy on the first start.\n"
+    "Logs: $XDG_STATE_HOME/korvu04/ (~/.local/state/korvu04/ by default).\n";
+
+constexpr const char* kVersion = "korvu04 0.4.0";
+
+// The keys --hold-keys knows by name.
+const struct {
+    const char* name;
+    std::int32_t key;
+} kHoldableKeys[] = {{"UP", KEYB_UP},       {"DOWN", KEYB_DOWN},   {"LEFT", KEYB_LEFT},
+                     {"RIGHT", KEYB_RIGHT}, {"SPACE", KEYB_SPACE}, {"LSHIFT", KEYB_LSHIFT}};
 
 struct Options {
     std::string screenshot;
@@ -50,11 +74,25 @@ struct Options {
     bool testDriver = false;
     bool demoScene = false;
     bool help = false;
+    bool version = false;
+    bool stateLines = false;
+    std::vector<std::int32_t> heldKeys;
     std::string error;
     std::vector<std::string> gameWords;
 };
 
 Options g_kOptions;
+
+bool IsRunMode(const std::string& word)
+{
+    for (std::int32_t mode = 0; mode < RUNMODE_COUNT; ++mode) {
+        VoskString name;
+        GetRunModeName(name, mode);
+        if (strcasecmp(name.GetChars(), word.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
 
 Options ReadOptions(int argc, char** argv)
 {
@@ -69,6 +107,34 @@ Options ReadOptions(int argc, char** argv)
             options.testDriver = true;
         } else if (word == "--demo-scene") {
             options.demoScene = true;
+        } else if (word == "--version") {
+            options.version = true;
+        } else if (word == "--state-lines") {
+            options.stateLines = true;
+        } else if (word == "-root" || word == "--hold-keys") {
+            if (i + 1 >= argc) {
+                options.error = word + " needs a value";
+                break;
+            }
+            const std::string value = argv[++i];
+            if (word == "-root") {
+                options.gameWords.push_back(word);
+                options.gameWords.push_back(value);
+                continue;
+            }
+            std::stringstream names(value);
+            for (std::string name; std::getline(names, name, ',');) {
+                const auto* known =
+                    std::find_if(std::begin(kHoldableKeys), std::end(kHoldableKeys),
+                                 [&](const auto& k) { return strcasecmp(k.name, name.c_str()) == 0; });
+                if (known == std::end(kHoldableKeys)) {
+                    options.error = "--hold-keys knows no key \"" + name + "\"";
+                    break;
+                }
+                options.heldKeys.push_back(known->key);
+            }
+            if (!options.error.empty())
+                break;
         } else if (word == "--screenshot" || word == "--screenshot-after") {
             if (i + 1 >= argc) {
                 options.error = word + " needs a value";
@@ -85,18 +151,39 @@ Options ReadOptions(int argc, char** argv)
                     break;
                 }
             }
-        } else {
+        } else if (IsRunMode(word)) {
             options.gameWords.push_back(word);
+        } else {
+            options.error = "unknown option \"" + word + "\"";
+            break;
         }
     }
     return options;
+}
+
+// $XDG_STATE_HOME/korvu04/, ~/.local/state/korvu04/ without it; empty when
+// neither names an absolute folder.
+std::string LogFolder()
+{
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
+        return std::string(state) + "/korvu04/";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.local/state/korvu04/";
+    return std::string();
+}
+
+// The race's own capture, after race time: with the test driver or held keys
+// the picture then does not depend on the machine's speed.
+bool RaceTimeCapture()
+{
+    return (g_kOptions.testDriver || !g_kOptions.heldKeys.empty()) && !g_kOptions.demoScene;
 }
 
 NiApplication* CreateGame()
 {
     CGame* game = CGame::Create();
     // The test driver's race takes its own capture after that much race time.
-    const bool raceCapture = g_kOptions.testDriver && !g_kOptions.demoScene;
+    const bool raceCapture = RaceTimeCapture();
     if (game && !g_kOptions.screenshot.empty() && !raceCapture)
         game->RequestScreenCapture(VoskString(g_kOptions.screenshot.c_str()), g_kOptions.screenshotAfter);
     return game;
@@ -144,12 +231,17 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (g_kOptions.version) {
+        std::printf("%s\n", kVersion);
+        return 0;
+    }
     if (g_kOptions.listClasses)
         return ListSceneClasses();
     if (!plat::HasDisplay()) {
-        std::fprintf(stderr,
-                     "korvu04: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set). Start it "
-                     "on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
+        std::fprintf(
+            stderr,
+            "korvu04: no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that can be "
+            "opened). Start it on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
         return 1;
     }
     // Without data/ or the archive here (and no -root) there is nothing to run.
@@ -177,18 +269,31 @@ int main(int argc, char** argv)
         }
         archive.Close();
     }
-    // The player's settings live in their own folder, never in the data set.
+    // The player's settings and the logs live in their own folders, never in
+    // the data set.
     AppSetSettingsFolder(AppDefaultSettingsFolder("korvu04"));
+    const std::string logs = LogFolder();
+    VoskSetLogFolder(logs, logs.empty() || !PlatformMakeFolders(logs.c_str()));
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;
     standIn.m_bDemoScene = g_kOptions.demoScene;
-    if (g_kOptions.testDriver && !g_kOptions.screenshot.empty()) {
+    if (RaceTimeCapture() && !g_kOptions.screenshot.empty()) {
         standIn.m_kCaptureFile = VoskString(g_kOptions.screenshot.c_str());
         standIn.m_fCaptureAfter = g_kOptions.screenshotAfter;
     }
+    standIn.m_bStateLines = g_kOptions.stateLines;
     SetStandInOptions(standIn);
+    // Held keys stand in for the keyboard: the scripted device feeds the same
+    // input path the keyboard does.
+    static CInputScript s_kHeldKeys;
+    if (!g_kOptions.heldKeys.empty()) {
+        CInputScript::Device& keyboard = s_kHeldKeys.AddKeyboard();
+        for (std::int32_t key : g_kOptions.heldKeys)
+            keyboard.SetKey(VoskKeyScanCode(key), true);
+        InputLayerUseScript(&s_kHeldKeys);
+    }
     NiSetApplicationFactory(&CreateGame);
     return NiAppMain(JoinArguments(g_kOptions.gameWords).c_str(), 1);
 }

@@ -184,6 +184,7 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
     desc.m_pcNoCollisionGroup = m_kNoCollisionGroup.GetChars();
     desc.m_bCollisionEnabled = t.m_bCollisionDetection;
     desc.m_bStartActive = t.m_bStartActive;
+    desc.m_bDrivable = t.m_bDrivable;
     // 4. Linked to this object.
     desc.m_pvUser = this;
     m_pkBody = PhysKitCreateBody(m_pkWorld->GetEnvironment(), desc);
@@ -397,7 +398,7 @@ void CPhysicalObject::RemovePhantomListener(CPhysicalPhantomListener* listener)
 // Actuators -----------------------------------------------------------------------
 
 CPhysicalActuatorForce::CPhysicalActuatorForce(CPhysicalObject* object, const NiPoint3& attach)
-    : m_pkObject(object), m_pkWorld(object->GetWorld()), m_kAttach(attach)
+    : m_pkObject(object), m_pkWorld(object->GetWorld())
 {
     const NiPoint3 a = attach * GetPhysicsUnitScale();
     const float at[3] = {a.x, a.y, a.z};

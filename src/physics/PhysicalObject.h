@@ -75,6 +75,8 @@ public:
     bool m_bUnmovable = false;
     bool m_bPiling = false;
     VoskString m_kNoCollisionGroup;
+    // False when car wheels do not stand on the body.
+    bool m_bDrivable = true;
 
     // Own fields.
     VoskString m_kName;
@@ -137,7 +139,6 @@ public:
 private:
     CPhysicalObject* m_pkObject;
     CPhysicalWorldManager* m_pkWorld;
-    [[maybe_unused]] NiPoint3 m_kAttach;
     NiPoint3 m_kForce = NiPoint3(0, 0, 0);
     NiPoint3 m_kSimForce = NiPoint3(0, 0, 0);
     bool m_bActive = false;
@@ -343,7 +344,6 @@ class CPhysicalObjectCollisionCallback {
 public:
     virtual ~CPhysicalObjectCollisionCallback() = default;
     virtual void OnCollision(const CPhysicalCollisionEvent& event);
-    virtual void OnUnused() {}
     virtual void OnContactBegin(const CPhysicalCollisionEvent& event);
     virtual void OnContactEnd(const CPhysicalCollisionEvent& event);
     static CPhysicalObjectCollisionCallback& Instance();

@@ -17,8 +17,14 @@
 #include "race/RaceTrackSession.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+
+#include "physics/PhysicalObject.h"
+#include "physics/PhysicalSurface.h"
+#include "vehicle/physics/VehicleCarSystem.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -189,6 +195,58 @@ void CAppStateRaceStandIn::PlaceCamera()
     m_spCamera->Update(time, true);
 }
 
+void CAppStateRaceStandIn::WatchForUpset(float delta)
+{
+    CVehicle* vehicle = GetVehicle();
+    CPhysicalVehicle* physics = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;
+    CVoskWaypointSystem* waypoints = m_spSession.IsValid() && m_spSession->GetLevel()
+                                         ? m_spSession->GetLevel()->GetWaypointSystem()
+                                         : nullptr;
+    if (!physics || !waypoints || vehicle->IsRespawnPending()) {
+        m_fUpsetSeconds = 0.0f;
+        return;
+    }
+    physics->RefreshTransform();
+    const NiPoint3 position = physics->GetPosition();
+    const bool onItsSide = physics->GetRotation().GetEntry(2, 2) < 0.3f;
+    const CVoskGameObjectWaypoint* nearest = waypoints->FindNearestWaypointAll(position, -1);
+    const bool fallen = nearest && position.z < nearest->m_kPosition.z - kFallenDepth;
+    if (!onItsSide && !fallen) {
+        m_fUpsetSeconds = 0.0f;
+        return;
+    }
+    m_fUpsetSeconds += delta;
+    if (m_fUpsetSeconds >= kRecoverySeconds) {
+        m_fUpsetSeconds = 0.0f;
+        vehicle->RequestRespawn(-1, true);
+    }
+}
+
+void CAppStateRaceStandIn::PrintStateLine()
+{
+    const float time = m_fRaceSeconds;
+    CVehicle* vehicle = GetVehicle();
+    CPhysicalVehicle* physics = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;
+    if (!physics || time < m_fNextStateLine)
+        return;
+    m_fNextStateLine = std::floor(time) + 1.0f;
+    physics->RefreshTransform();
+    const NiPoint3 p = physics->GetPosition();
+    VoskString ground("none");
+    for (std::int32_t i = 0; i < physics->GetWheelCount(); ++i)
+        if (CPhysicalObject* hit = physics->GetCarSystem()->GetHitObject(i))
+            if (CPhysicalSurface* surface = hit->GetSurface()) {
+                ground = surface->GetName();
+                break;
+            }
+    std::printf("korvu04: race %.1f s: car at %.1f %.1f %.1f, up %.2f, %.1f m/s, %d wheels on the ground, on "
+                "'%s'\n",
+                double(time), double(p.x), double(p.y), double(p.z),
+                double(physics->GetRotation().GetEntry(2, 2)), double(physics->GetForwardSpeed()),
+                int(physics->GetWheelsOnGround()), ground.GetChars());
+    std::fflush(stdout);
+}
+
 void CAppStateRaceStandIn::DoUpdate()
 {
     auto* app = dynamic_cast<CApplication*>(GetApplication());
@@ -199,8 +257,12 @@ void CAppStateRaceStandIn::DoUpdate()
         CRaceGameLevel* level = m_spSession->GetLevel();
         const CVoskGameFrameContext context = CRaceLoader::MakeFrameContext(*m_pkClock, false, app, level);
         level->Update(context);
+        m_fRaceSeconds += m_pkClock->GetDelta();
+        WatchForUpset(m_pkClock->GetDelta());
+        if (m_bStateLines)
+            PrintStateLine();
         PlaceCamera();
-        if (!m_kCaptureFile.IsEmpty() && m_pkClock->GetGameTime() >= m_fCaptureAfter) {
+        if (!m_kCaptureFile.IsEmpty() && m_fRaceSeconds >= m_fCaptureAfter) {
             RequestCapture(m_kCaptureFile, 0.0f);
             m_kCaptureFile = VoskString();
         }

@@ -28,6 +28,11 @@ public:
     // The chase camera: behind and above the car, looking a little ahead.
     static constexpr float kCameraBehind = 75.0f;
     static constexpr float kCameraAbove = 24.0f;
+    // A car on its side or roof, or fallen below the road, this long is put
+    // back on the nearest waypoint.
+    static constexpr float kRecoverySeconds = 3.0f;
+    // Below the nearest waypoint by more than this (game units) is below the road.
+    static constexpr float kFallenDepth = 50.0f;
 
     CAppStateRaceStandIn(const VoskString& name, std::uint32_t id, bool testDriver);
     ~CAppStateRaceStandIn() override;
@@ -50,6 +55,10 @@ public:
         m_fCaptureAfter = raceSeconds;
     }
 
+    // Prints a line with the player's car's place, attitude, speed and ground
+    // once per second of race time (for checks of the running game).
+    void SetStateLines(bool on) { m_bStateLines = on; }
+
     bool IsLoaded() const { return m_spCamera != nullptr; }
     const VoskString& GetLoadError() const { return m_kLoadError; }
     CRaceTrackSession* GetSession() const { return m_spSession.Get(); }
@@ -59,6 +68,10 @@ public:
 private:
     bool LoadTrack();
     void PlaceCamera();
+    // Counts the race time the player's car has been upset and asks for its
+    // respawn once that reaches kRecoverySeconds.
+    void WatchForUpset(float delta);
+    void PrintStateLine();
 
     bool m_bTestDriver;
     VoskString m_kLoadError;
@@ -70,4 +83,8 @@ private:
     CVoskGameObjectScreenFade m_kFade;
     VoskString m_kCaptureFile;
     float m_fCaptureAfter = 0.0f;
+    float m_fUpsetSeconds = 0.0f;
+    bool m_bStateLines = false;
+    float m_fRaceSeconds = 0.0f;
+    float m_fNextStateLine = 1.0f;
 };

@@ -25,8 +25,9 @@ CAppState* NewStandIn(const char* name, std::uint32_t phase)
     if (s_kStandIn.m_bDemoScene)
         return new CAppStateDemoScene(VoskString(name), phase);
     auto* state = new CAppStateRaceStandIn(VoskString(name), phase, s_kStandIn.m_bTestDriver);
-    if (s_kStandIn.m_bTestDriver && !s_kStandIn.m_kCaptureFile.IsEmpty())
+    if (!s_kStandIn.m_kCaptureFile.IsEmpty())
         state->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
+    state->SetStateLines(s_kStandIn.m_bStateLines);
     return state;
 }
 

@@ -23,6 +23,8 @@ struct SStandInOptions {
     // machine's speed; empty for none.
     VoskString m_kCaptureFile;
     float m_fCaptureAfter = 0.0f;
+    // Prints the player's car's state once a second of race time.
+    bool m_bStateLines = false;
 };
 void SetStandInOptions(const SStandInOptions& options);
 const SStandInOptions& GetStandInOptions();

@@ -159,22 +159,32 @@ protected:
     }
 };
 
-TEST_F(TrackIniSaveTest, DefaultsAreSavedOnceAndNeverIntoAnArchive)
+// A track's settings file is the data set's: read with its defaults, never
+// written back. The player's main settings file takes its defaults, once.
+TEST_F(TrackIniSaveTest, DefaultsGoOnlyIntoThePlayersSettings)
 {
     ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
-    WriteFile("track.ini", "[ChunkSystem]\r\nLookAheadNrChunks=30\r\n");
+    const std::string text = "[ChunkSystem]\r\nLookAheadNrChunks=30\r\n";
+    WriteFile("track.ini", text);
     CVoskRCPtr<CVoskIniFile> ini;
     CVoskIniFileSystem::OpenRef(ini, "track.ini");
     ASSERT_TRUE(ini.IsValid());
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
     manager->ReadSettings(ini.Get());
-    const std::string saved = ReadFile("track.ini");
+    EXPECT_EQ(ReadFile("track.ini"), text);
+    EXPECT_EQ(manager->GetChunkSystem()->GetDefaultLookAhead(), 30);
+
+    WriteFile("main.ini", text);
+    CVoskRCPtr<CVoskIniFile> main;
+    CVoskIniFileSystem::OpenRef(main, "main.ini");
+    ASSERT_TRUE(main.IsValid());
+    VoskSetMainSettingsFileOverride(main.Get());
+    CVoskRCPtr<CVoskRaceChunkVizMgr> again = new CVoskRaceChunkVizMgr(true, false);
+    again->ReadSettings(main.Get());
+    VoskSetMainSettingsFileOverride(nullptr);
+    const std::string saved = ReadFile("main.ini");
     EXPECT_NE(saved.find("LookAheadNrChunks=30"), std::string::npos);
     EXPECT_NE(saved.find("MinimumNrChunks=5"), std::string::npos);
-    // Nothing added the second time: the file is not written again.
-    WriteFile("track.ini", "changed on disk");
-    manager->ReadSettings(ini.Get());
-    EXPECT_EQ(ReadFile("track.ini"), "changed on disk");
 
     ASSERT_TRUE(archive_test::WriteArchive113("pack", {{"packed.ini", "[ChunkSystem]\r\n"}}));
     ASSERT_EQ(VfsAddPrefixImage("file:", "./pack.img"), 0);

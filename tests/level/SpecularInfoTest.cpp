@@ -270,17 +270,16 @@ TEST_F(SpecularFileTest, SunSectionOfTheTimeOfDayAndTheTurnWithTheCamera)
     EXPECT_EQ(cache->GetEntryCount(), 1u) << "only the default map was asked for";
 }
 
-TEST_F(SpecularFileTest, SpecularIniIsSavedOnlyWhenSound)
+// The specular settings are the data set's: read with their defaults, never
+// written.
+TEST_F(SpecularFileTest, SpecularIniIsReadButNeverWritten)
 {
-    // Missing: made with the defaults, through a temporary file.
+    // Missing: the defaults, and no file made.
     std::filesystem::create_directories(Dir() / "data/ini");
     CVoskSpecularParams params;
     EXPECT_TRUE(params.Load());
-    const std::string made = ReadFile("data/ini/Specular.ini");
-    EXPECT_NE(made.find("InputIntensity=0.0, 0.5, 0.51, 1.0"), std::string::npos) << made;
-    EXPECT_NE(made.find("m_RedFactor=0.30"), std::string::npos) << made;
-    for (const auto& entry : std::filesystem::directory_iterator(Dir() / "data/ini"))
-        EXPECT_EQ(entry.path().filename(), "Specular.ini");
+    EXPECT_EQ(params.m_aInput[2], 0.51f);
+    EXPECT_TRUE(std::filesystem::is_empty(Dir() / "data/ini"));
 
     // A refused curve leaves the file as written, missing keys and all.
     Reload();
@@ -291,8 +290,7 @@ TEST_F(SpecularFileTest, SpecularIniIsSavedOnlyWhenSound)
     EXPECT_EQ(ReadFile("data/ini/Specular.ini"), bad);
     EXPECT_EQ(refused.m_aInput[2], 0.51f);
 
-    // A good curve with a missing key is saved; a save that fails (writing
-    // refused) loses nothing and the curve is still used.
+    // A good curve with a missing key is used; the file stays as it is.
     Reload();
     WriteFile("data/ini/Specular.ini", "[Specular]\r\nInputIntensity=0, 1\r\nOutputAlpha=0, 0.5\r\n");
     VfsSetWriteAllowed(false);

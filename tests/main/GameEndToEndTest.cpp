@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -192,14 +194,67 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
         EXPECT_NE(m_kOutput.find("-root"), std::string::npos) << m_kOutput;
         EXPECT_NE(m_kOutput.find("--screenshot"), std::string::npos) << m_kOutput;
     }
-    EXPECT_EQ(Run("none", "--screenshot-after soon"), 2);
-    EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << m_kOutput;
+    // A value that is no value, an option the game does not know, a key it
+    // cannot hold: the usage and 2.
+    for (const char* wrong :
+         {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13", "sideways"}) {
+        EXPECT_EQ(Run("none", wrong), 2) << wrong;
+        EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << wrong << ": " << m_kOutput;
+        EXPECT_EQ(m_kOutput.rfind("korvu04: ", 0), 0u) << m_kOutput;
+    }
+    EXPECT_EQ(Run("none", "--version"), 0);
+    EXPECT_EQ(m_kOutput.rfind("korvu04 ", 0), 0u) << m_kOutput;
 }
 
+// No DISPLAY, or one that names no server: the same message and exit code;
+// the game never falls back to a window nobody sees.
 TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
 {
-    EXPECT_EQ(Run("none", ""), 1);
-    EXPECT_NE(m_kOutput.find("no display"), std::string::npos) << m_kOutput;
+    for (const char* mode : {"none", "unreachable"}) {
+        EXPECT_EQ(Run(mode, ""), 1) << mode;
+        EXPECT_NE(m_kOutput.find("korvu04: no display found"), std::string::npos)
+            << mode << ": " << m_kOutput;
+    }
+}
+
+// The player's keys in a real X window: after ten seconds of full throttle
+// from the start the car is on its wheels on the road (or its verge).
+TEST_F(GameEndToEndTest, TheCarStaysOnTheRoadUnderFullThrottle)
+{
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(Run("x11", "--hold-keys UP --state-lines --screenshot " + Quote(shot.string()) +
+                             " --screenshot-after 10.5"),
+              0)
+        << m_kOutput;
+    std::istringstream lines(m_kOutput);
+    std::string last;
+    int count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("korvu04: race ", 0) == 0) {
+            last = line;
+            ++count;
+        }
+    ASSERT_GE(count, 10) << m_kOutput;
+    float time = 0, x = 0, y = 0, z = 0, up = 0, speed = 0;
+    int wheels = 0;
+    char ground[64] = "";
+    ASSERT_EQ(std::sscanf(
+                  last.c_str(),
+                  "korvu04: race %f s: car at %f %f %f, up %f, %f m/s, %d wheels on the ground, on '%63[^']'",
+                  &time, &x, &y, &z, &up, &speed, &wheels, ground),
+              8)
+        << last;
+    EXPECT_GE(time, 10.0f) << last;
+    EXPECT_GT(up, 0.9f) << last;
+    EXPECT_EQ(wheels, 4) << last;
+    const std::string surface = ground;
+    EXPECT_TRUE(surface.rfind("roadfloor", 0) == 0 || surface.rfind("vergefloor", 0) == 0) << last;
+    EXPECT_GT(speed, 5.0f) << last;
+    EXPECT_GT(z, -10.0f) << last;
+    EXPECT_LT(z, 60.0f) << last;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ExpectSceneShown(image);
 }
 
 TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
@@ -367,3 +422,38 @@ INSTANTIATE_TEST_SUITE_P(Game, GameTrackPictureTest, ::testing::Values("offscree
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// The game on a read-only data set with a damaged track settings file: it
+// writes nothing there (no defaults into the damaged file, no logs), names the
+// file once, and keeps its logs in the player's state folder.
+TEST_F(GameEndToEndTest, NeverWritesIntoItsDataSet)
+{
+    const fs::path trackIni = Game() / "data" / "ini" / "track.ini";
+    const std::string whole = Slurp(trackIni);
+    ASSERT_GT(whole.size(), 200u);
+    std::ofstream(trackIni, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 3);
+    fs::create_directories(Game() / "home");
+    auto dataSet = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : Files(Game()))
+            if (name.rfind("home/", 0) != 0)
+                files[name] = bytes;
+        return files;
+    };
+    const std::map<std::string, std::string> before = dataSet();
+    const auto readOnly = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    std::vector<fs::path> locked{Game()};
+    for (const auto& entry : fs::recursive_directory_iterator(Game()))
+        if (entry.path().generic_string().find("/home") == std::string::npos)
+            locked.push_back(entry.path());
+    for (const fs::path& path : locked)
+        fs::permissions(path, readOnly, fs::perm_options::remove);
+    const fs::path shot = Dir() / "shot.png";
+    const int code =
+        Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2");
+    for (const fs::path& path : locked)
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(code, 0) << m_kOutput;
+    EXPECT_TRUE(dataSet() == before) << "the game wrote into its data set";
+    EXPECT_TRUE(fs::exists(Game() / "home" / ".local" / "state" / "korvu04")) << "no log folder";
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the game's executable as a player would, for the end-to-end tests:
-#   run-game.sh x11|offscreen|none FOLDER EXE LOG [game arguments...]
+#   run-game.sh x11|offscreen|none|unreachable FOLDER EXE LOG [game arguments...]
 # x11 gives it a real X window on a private Xvfb display; offscreen runs it on
-# SDL's offscreen driver; none leaves it without any display. The game runs in
+# SDL's offscreen driver; none leaves it without any display, unreachable gives
+# it a DISPLAY that names no server. The game runs in
 # FOLDER with its own settings and runtime folders below FOLDER/home, no audio
 # device, and at most KORVU_GAME_TIMEOUT (120) seconds. Exits with the game's
 # exit code (124 on the time limit, 128+n on signal n). Ends only the
@@ -30,6 +31,8 @@ x11)
   ;;
 offscreen) export SDL_VIDEODRIVER=offscreen ;;
 none) ;;
+# A DISPLAY that names no server.
+unreachable) export DISPLAY=:97 ;;
 *) echo "unknown mode $mode" >&2; exit 92 ;;
 esac
 ( cd "$folder" && exec timeout -k 5 "${KORVU_GAME_TIMEOUT:-120}" "$exe" "$@" ) >"$log" 2>&1 </dev/null

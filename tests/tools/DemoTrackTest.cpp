@@ -41,14 +41,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -379,61 +382,160 @@ TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
     EXPECT_EQ(first, second) << "the same lap twice";
 }
 
-// The stand-in race with the player's car: scripted key presses through the
-// input layer make the human-driven car accelerate, steer and brake.
+// Where a point is relative to the road: across it (from the middle, along
+// the banked right axis) and above its surface.
+struct RoadPlace {
+    float lateral = 0.0f;
+    float height = 0.0f;
+};
+
+RoadPlace PlaceOnRoad(const NiPoint3& p)
+{
+    float best = 1e30f, bestS = 0.0f;
+    for (float s = 0.0f; s < content::kTrackLength; s += 10.0f) {
+        const NiPoint3 d = p - content::TrackFrameAt(s).centre;
+        const float flat = d.x * d.x + d.y * d.y;
+        if (flat < best) {
+            best = flat;
+            bestS = s;
+        }
+    }
+    for (float step = 5.0f; step > 0.1f; step *= 0.5f)
+        for (float s : {bestS - step, bestS + step}) {
+            const NiPoint3 d = p - content::TrackFrameAt(s).centre;
+            if (d.x * d.x + d.y * d.y < best) {
+                best = d.x * d.x + d.y * d.y;
+                bestS = s;
+            }
+        }
+    const content::TrackFrame frame = content::TrackFrameAt(bestS);
+    const NiPoint3 d = p - frame.centre;
+    return RoadPlace{d.Dot(frame.right), d.Dot(frame.up)};
+}
+
+// The stand-in race with the player's car on a clock, driven by scripted key
+// presses through the input layer as a player drives it.
+class StandInRace {
+public:
+    StandInRace(std::unique_ptr<CVoskGameClock> clock, float frameSeconds) : m_fFrame(frameSeconds)
+    {
+        InputLayerUseScript(&m_kScript);
+        m_pkKeys = &m_kScript.AddKeyboard();
+        m_kInput.Initialize(nullptr, &m_iWindow);
+        SetInputManager(&m_kInput);
+        m_spState = new CAppStateRaceStandIn(VoskString("AppStateGameInitialize"), 1, false);
+        m_spState->SetClock(std::move(clock));
+        m_spState->OnStart();
+        CVehicle* car = m_spState->GetVehicle();
+        m_pkVehicle = car ? car->GetPhysicalVehicle() : nullptr;
+    }
+    ~StandInRace()
+    {
+        m_spState->OnStop();
+        m_spState = nullptr;
+        SetInputManager(nullptr);
+        m_kInput.Shutdown();
+        InputLayerUseScript(nullptr);
+    }
+
+    CAppStateRaceStandIn* State() const { return m_spState.Get(); }
+    CPhysicalVehicle* Vehicle() const { return m_pkVehicle; }
+    float RaceTime() const { return m_fRaceTime; }
+
+    // Holds the keys for that much race time (frames longer than the race
+    // clock's largest step, 0.1 s, count that step), calling check after each
+    // frame.
+    template <typename Check>
+    void Run(float seconds, const std::vector<std::int32_t>& held, const Check& check)
+    {
+        for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT, KEYB_SPACE, KEYB_LSHIFT})
+            m_pkKeys->SetKey(VoskKeyScanCode(key), false);
+        for (std::int32_t key : held)
+            m_pkKeys->SetKey(VoskKeyScanCode(key), true);
+        for (const float end = m_fRaceTime + seconds; m_fRaceTime < end - 1e-4f;) {
+            m_dNow += m_fFrame;
+            m_kInput.Update(float(m_dNow));
+            m_spState->DoUpdate();
+            m_fRaceTime += std::min(m_fFrame, 0.1f);
+            m_pkVehicle->RefreshTransform();
+            check();
+        }
+    }
+    void Run(float seconds, const std::vector<std::int32_t>& held)
+    {
+        Run(seconds, held, [] {});
+    }
+
+private:
+    CInputScript m_kScript;
+    CInputScript::Device* m_pkKeys = nullptr;
+    CVoskInputManager m_kInput;
+    int m_iWindow = 0;
+    CVoskRCPtr<CAppStateRaceStandIn> m_spState;
+    CPhysicalVehicle* m_pkVehicle = nullptr;
+    float m_fFrame;
+    double m_dNow = 0.0;
+    float m_fRaceTime = 0.0f;
+};
+
+// Keys make the human-driven car accelerate, steer and brake.
 TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
 {
-    CInputScript script;
-    InputLayerUseScript(&script);
-    CInputScript::Device& keys = script.AddKeyboard();
-    CVoskInputManager input;
-    int window = 0;
-    input.Initialize(nullptr, &window);
-    SetInputManager(&input);
-    {
-        CVoskRCPtr<CAppStateRaceStandIn> state =
-            new CAppStateRaceStandIn(VoskString("AppStateGameInitialize"), 1, false);
-        state->SetClock(std::make_unique<FixedClock>());
-        state->OnStart();
-        ASSERT_TRUE(state->IsLoaded()) << state->GetLoadError().GetChars();
-        CVehicle* car = state->GetVehicle();
-        ASSERT_NE(car, nullptr);
-        CPhysicalVehicle* vehicle = car->GetPhysicalVehicle();
-        ASSERT_NE(vehicle, nullptr);
-        float time = 0.0f;
-        auto run = [&](float seconds, std::initializer_list<std::int32_t> held) {
-            for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT})
-                keys.SetKey(VoskKeyScanCode(key), false);
-            for (std::int32_t key : held)
-                keys.SetKey(VoskKeyScanCode(key), true);
-            for (int frame = 0; frame < int(seconds * 60.0f); ++frame) {
-                time += kFrame;
-                input.Update(time);
-                state->DoUpdate();
-            }
+    StandInRace race(std::make_unique<FixedClock>(), kFrame);
+    ASSERT_TRUE(race.State()->IsLoaded()) << race.State()->GetLoadError().GetChars();
+    CPhysicalVehicle* vehicle = race.Vehicle();
+    ASSERT_NE(vehicle, nullptr);
+    race.Run(1.0f, {});
+    EXPECT_LT(std::fabs(vehicle->GetForwardSpeed()), 0.5f) << "standing at the start";
+    const NiPoint3 start = vehicle->GetPosition();
+    const NiPoint3 heading = vehicle->GetRotation() * NiPoint3(0, 1, 0);
+    race.Run(2.0f, {KEYB_UP});
+    EXPECT_GT(vehicle->GetForwardSpeed(), 6.0f) << "accelerates";
+    EXPECT_GT((vehicle->GetPosition() - start).Dot(heading), 60.0f) << "forward along the road";
+    race.Run(0.3f, {KEYB_UP, KEYB_RIGHT});
+    race.Run(0.3f, {KEYB_UP});
+    const NiPoint3 turned = vehicle->GetRotation() * NiPoint3(0, 1, 0);
+    EXPECT_LT(heading.Cross(turned).z, -0.02f) << "turns right";
+    const float before = vehicle->GetForwardSpeed();
+    race.Run(1.0f, {KEYB_DOWN});
+    EXPECT_LT(vehicle->GetForwardSpeed(), before - 4.0f) << "brakes";
+    race.Run(2.0f, {KEYB_DOWN});
+    EXPECT_LT(vehicle->GetForwardSpeed(), before * 0.6f) << "keeps braking";
+}
+
+// A car on its roof or fallen below the road is put back on the nearest
+// waypoint after three seconds, upright; not before.
+TEST_F(DemoTrackTest, AnUpsetCarIsPutBackAfterThreeSeconds)
+{
+    for (const bool onRoof : {true, false}) {
+        SCOPED_TRACE(onRoof ? "on its roof" : "below the road");
+        StandInRace race(std::make_unique<FixedClock>(), kFrame);
+        ASSERT_TRUE(race.State()->IsLoaded()) << race.State()->GetLoadError().GetChars();
+        CVehicle* car = race.State()->GetVehicle();
+        CPhysicalVehicle* vehicle = race.Vehicle();
+        race.Run(1.0f, {});
+        NiAVObject* node = car->GetNode();
+        if (onRoof) {
+            node->SetTranslate(node->GetTranslate() + NiPoint3(0, 0, 20));
+            node->SetRotate(NiMatrix3(-1, 0, 0, 0, 1, 0, 0, 0, -1) * node->GetRotate());
+        } else {
+            node->SetTranslate(node->GetTranslate() - NiPoint3(0, 0, 400));
+        }
+        node->UpdateDownward(0.0f, true);
+        car->GetPhysicalComponent()->BeamToNode();
+        auto upset = [&] {
             vehicle->RefreshTransform();
+            return vehicle->GetRotation().GetEntry(2, 2) < 0.3f || vehicle->GetPosition().z < -100.0f;
         };
-        run(1.0f, {});
-        EXPECT_LT(std::fabs(vehicle->GetForwardSpeed()), 0.5f) << "standing at the start";
-        const NiPoint3 start = vehicle->GetPosition();
-        const NiPoint3 heading = vehicle->GetRotation() * NiPoint3(0, 1, 0);
-        run(2.0f, {KEYB_UP});
-        EXPECT_GT(vehicle->GetForwardSpeed(), 6.0f) << "accelerates";
-        EXPECT_GT((vehicle->GetPosition() - start).Dot(heading), 60.0f) << "forward along the road";
-        run(0.3f, {KEYB_UP, KEYB_RIGHT});
-        run(0.3f, {KEYB_UP});
-        const NiPoint3 turned = vehicle->GetRotation() * NiPoint3(0, 1, 0);
-        EXPECT_LT(heading.Cross(turned).z, -0.02f) << "turns right";
-        const float before = vehicle->GetForwardSpeed();
-        run(1.0f, {KEYB_DOWN});
-        EXPECT_LT(vehicle->GetForwardSpeed(), before - 4.0f) << "brakes";
-        run(2.0f, {KEYB_DOWN});
-        EXPECT_LT(vehicle->GetForwardSpeed(), before * 0.6f) << "keeps braking";
-        state->OnStop();
+        race.Run(2.5f, {});
+        EXPECT_TRUE(upset()) << "put back early";
+        race.Run(2.0f, {});
+        EXPECT_FALSE(upset()) << "never put back";
+        EXPECT_GT(vehicle->GetRotation().GetEntry(2, 2), 0.95f);
+        const RoadPlace place = PlaceOnRoad(vehicle->GetPosition());
+        EXPECT_LT(std::fabs(place.lateral), content::kRoadHalfWidth);
+        EXPECT_LT(std::fabs(place.height), 10.0f);
     }
-    SetInputManager(nullptr);
-    input.Shutdown();
-    InputLayerUseScript(nullptr);
 }
 
 TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)
@@ -458,5 +560,101 @@ TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)
     }
     CSndEngine::DestroyInstance();
 }
+
+// The player's car driven by keys through the input layer on a clock of the
+// given frame rate, as a player drives it: it stays on its wheels and on the
+// track. Frames longer than the race clock's largest step (0.1 s) slow the
+// race rather than stretch the physics step.
+struct DrivingCase {
+    const char* name;
+    int framesPerSecond;
+    // Race seconds of each key set after the car has settled.
+    std::vector<std::pair<float, std::vector<std::int32_t>>> script;
+    // The drive must take the car to the barrier.
+    bool reachesBarrier;
+};
+
+std::ostream& operator<<(std::ostream& out, const DrivingCase& c)
+{
+    return out << c.name << " at " << c.framesPerSecond << " fps";
+}
+
+// Frames of 1/rate s on a clock whose steps stop at 0.1 s.
+class RateClock : public CVoskGameClock {
+public:
+    explicit RateClock(int rate) : CVoskGameClock(0.1f), m_dFrame(1.0 / rate) {}
+    double GetSystemTime() override { return m_dNow += m_dFrame; }
+    double m_dFrame;
+    double m_dNow = 0.0;
+};
+
+class DemoTrackDrivingTest : public DemoTrackTest, public ::testing::WithParamInterface<DrivingCase> {};
+
+TEST_P(DemoTrackDrivingTest, TheCarStaysOnItsWheelsAndOnTheTrack)
+{
+    const DrivingCase& c = GetParam();
+    StandInRace race(std::make_unique<RateClock>(c.framesPerSecond), 1.0f / float(c.framesPerSecond));
+    ASSERT_TRUE(race.State()->IsLoaded()) << race.State()->GetLoadError().GetChars();
+    CPhysicalVehicle* vehicle = race.Vehicle();
+    ASSERT_NE(vehicle, nullptr);
+    CPhysicalWorldManager* world = race.State()->GetSession()->GetLevel()->GetPhysicsWorld();
+    race.Run(1.0f, {});
+    const float restHeight = PlaceOnRoad(vehicle->GetPosition()).height;
+    float lowestUp = 1.0f, highest = -1e30f, lowest = 1e30f, widest = 0.0f, fastest = 0.0f;
+    std::string trace;
+    auto check = [&] {
+        const RoadPlace place = PlaceOnRoad(vehicle->GetPosition());
+        const float up = vehicle->GetRotation().GetEntry(2, 2);
+        const float height = place.height - restHeight;
+        if (trace.empty() && (up < 0.5f || height > 14.0f || height < -5.0f ||
+                              std::fabs(place.lateral) > content::kBarrierOffset))
+            trace = "at " + std::to_string(race.RaceTime()) + " s: up " + std::to_string(up) + ", " +
+                    std::to_string(height) + " above its rest, " + std::to_string(place.lateral) + " across";
+        lowestUp = std::min(lowestUp, up);
+        highest = std::max(highest, height);
+        lowest = std::min(lowest, height);
+        widest = std::max(widest, std::fabs(place.lateral));
+        fastest = std::max(fastest, vehicle->GetForwardSpeed());
+    };
+    for (const auto& [seconds, held] : c.script)
+        race.Run(seconds, held, check);
+    // A car's height (1.4 m) into the air at most, never below the road,
+    // never beyond the barriers.
+    EXPECT_GT(lowestUp, 0.5f) << "off its wheels; " << trace;
+    EXPECT_LT(highest, 14.0f) << trace;
+    EXPECT_GT(lowest, -5.0f) << trace;
+    EXPECT_LT(widest, content::kBarrierOffset) << trace;
+    if (c.reachesBarrier) {
+        EXPECT_GT(widest, 85.0f) << "the drive never reached the barrier";
+    }
+    EXPECT_GT(fastest, 8.0f) << "the car hardly moved";
+    // The physics ran the race's whole time in fixed steps.
+    EXPECT_NEAR(world->GetSimulatedTime(), race.RaceTime(), 0.05f);
+}
+
+std::vector<DrivingCase> DrivingCases()
+{
+    const std::vector<std::pair<const char*, std::vector<std::pair<float, std::vector<std::int32_t>>>>>
+        drives = {
+            {"FullThrottle", {{10.0f, {KEYB_UP}}}},
+            // The first bend turns right, 75 m ahead of the start. (Past it, the
+            // crest of the hill throws a car as fast as this into the air.)
+            {"IntoTheFirstBend", {{4.0f, {KEYB_UP}}, {4.0f, {KEYB_UP, KEYB_RIGHT}}}},
+            {"TurboFromStandstill", {{4.0f, {KEYB_UP, KEYB_LSHIFT}}}},
+            {"HandbrakeTurn", {{3.0f, {KEYB_UP}}, {1.5f, {KEYB_SPACE, KEYB_LEFT}}, {1.5f, {}}}},
+            {"IntoTheBarrier", {{3.0f, {KEYB_UP}}, {2.0f, {KEYB_UP, KEYB_LEFT}}, {2.0f, {KEYB_UP}}}},
+        };
+    std::vector<DrivingCase> cases;
+    for (const auto& [name, script] : drives)
+        for (int rate : {60, 20, 5})
+            cases.push_back(DrivingCase{name, rate, script, std::string(name) == "IntoTheBarrier"});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, DemoTrackDrivingTest, ::testing::ValuesIn(DrivingCases()),
+                         [](const ::testing::TestParamInfo<DrivingCase>& info) {
+                             return std::string(info.param.name) + "At" +
+                                    std::to_string(info.param.framesPerSecond);
+                         });
 
 } // namespace

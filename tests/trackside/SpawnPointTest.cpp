@@ -1,6 +1,6 @@
 // Bonus spawn points: kinds by play mode, refused kinds and models, the
 // pick-up rules, the lifecycle of fades and respawns, and drawing.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemType.h"

@@ -1,7 +1,7 @@
 // A lap of two car doubles through a track made of every track-object kind,
 // registered as the race registers them: the events, bonuses, respawns,
 // surface marks and removals the lap should give.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 
 #include "engine/core/NiStream.h"
 #include "level/VoskGameLevelStateCreateObjects.h"

@@ -1,6 +1,6 @@
 // Triggers: target binding, the informant, and the car triggers driven
 // through by car doubles.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 
 #include "trackside/VGOTriggerVehicle.h"
 #include "trackside/VoskGameObjectTrigger.h"

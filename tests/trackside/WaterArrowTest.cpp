@@ -1,6 +1,6 @@
 // Water that ripples while drawn, and two-way arrows replaced for the
 // track's driving side.
-#include "trackside/TracksideTestSupport.h"
+#include "vehicle/RaceLevelTestSupport.h"
 
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiGeometryData.h"

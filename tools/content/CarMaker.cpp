@@ -268,7 +268,9 @@ NiPointer<NiNode> MakeCarScene(const char* name, const char* text, const NiColor
     NiPointer<NiNode> car = new NiNode;
     car->SetName(name);
     car->AddExtraData(new NiStringExtraData(text));
-    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-7.5f, -21, -2), NiPoint3(7.5f, 21, 5));
+    // As wide as the wheels: a wheel never reaches past the body into a barrier
+    // that the body leans on.
+    NiPointer<NiTriShape> body = Box("Body", NiPoint3(-10.0f, -21, -2), NiPoint3(10.0f, 21, 5));
     body->AttachProperty(Paint(paint, 30.0f));
     car->AttachChild(body);
     NiPointer<NiTriShape> cabin = Box("Cabin", NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));

@@ -20,8 +20,10 @@ namespace content {
 inline constexpr float kTrackLength = 6000.0f;
 inline constexpr int kTrackChunks = 12;
 inline constexpr float kTrackChunkLength = kTrackLength / kTrackChunks;
-inline constexpr float kRoadHalfWidth = 60.0f;  // 12 m of road
-inline constexpr float kVergeWidth = 40.0f;     // 4 m of grass each side
+inline constexpr float kRoadHalfWidth = 60.0f; // 12 m of road
+// Grass each side up to the barriers and under them: no gap for a wheel
+// between the ground and a barrier.
+inline constexpr float kVergeWidth = 48.0f;
 inline constexpr float kBarrierOffset = 104.0f; // barrier centre from the middle
 inline constexpr int kTrackStations = 20;       // waypoint pairs round the ring
 

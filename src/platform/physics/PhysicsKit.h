@@ -128,6 +128,9 @@ struct PhysKitBodyDesc {
     void* m_pvUser = nullptr;
     bool m_bCollisionEnabled = true;
     bool m_bStartActive = true;
+    // False for bodies a car's wheels do not stand on (barriers, debris): the
+    // wheel rays pass them by.
+    bool m_bDrivable = true;
 };
 
 PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& desc);

@@ -66,6 +66,7 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
             std::isfinite(desc.m_afRotationDamping[i]) ? desc.m_afRotationDamping[i] : 0.0f;
     body->m_bUnmovable = desc.m_bUnmovable;
     body->m_bCollision = desc.m_bCollisionEnabled;
+    body->m_bDrivable = desc.m_bDrivable;
 
     float mass = 0.0f;
     btVector3 inertia(0, 0, 0);

@@ -14,6 +14,7 @@
 namespace {
 
 bool Finite(float v) { return std::isfinite(v); }
+bool FiniteVector(const btVector3& v) { return Finite(v.x()) && Finite(v.y()) && Finite(v.z()); }
 
 // A car state beyond these (metres from the origin, m/s, rad/s) is not a car's.
 constexpr float kSaneDistance = 1.0e6f;
@@ -100,7 +101,12 @@ struct PhysKitCar : public btRaycastVehicle {
     // Back to the last sane pose at rest, the wheels stopped; tells the owner.
     void Reset();
     void UpdateTransforms();
-    void ApplyTyreImpulse(const btVector3& impulse, const btVector3& relPos);
+    // The torque of a tyre impulse about the centre of mass, each chassis axis
+    // scaled by its torque factor.
+    btVector3 TyreTorque(const btVector3& impulse, const btVector3& relPos) const;
+    // False when an impulse came out not finite (nothing is applied then).
+    bool TyreForces(float dt, const btVector3& forward, const btVector3& right, const btVector3& com);
+    void ClipOwnVelocityChange(const btVector3& before, float dt);
     float Steer(int wheel) const { return wheel < 2 ? m_fSteering * m_kDesc.m_fMaxSteerAngle : 0.0f; }
 
     static const btVehicleTuning& DefaultTuning()
@@ -120,6 +126,8 @@ struct PhysKitCar : public btRaycastVehicle {
     float m_afTorqueFactor[3] = {1, 1, 1}; // pitch (x), roll (y), yaw (z)
     float m_afRotSpeed[3] = {0, 0, 0};
     float m_afRotAccel[3] = {0, 0, 0};
+    float m_afLinSpeed[3] = {0, 0, 0};
+    float m_afLinAccel[3] = {0, 0, 0};
     btVector3 m_kLastLocalAngular{0, 0, 0};
     KitNoRaycaster* m_pkRaycaster = nullptr;
     btTransform m_kSanePose = btTransform::getIdentity();
@@ -156,16 +164,154 @@ void PhysKitCar::UpdateTransforms()
     }
 }
 
-void PhysKitCar::ApplyTyreImpulse(const btVector3& impulse, const btVector3& relPos)
+btVector3 PhysKitCar::TyreTorque(const btVector3& impulse, const btVector3& relPos) const
 {
-    btRigidBody* chassis = getRigidBody();
-    chassis->applyCentralImpulse(impulse);
-    const btMatrix3x3& basis = chassis->getCenterOfMassTransform().getBasis();
+    const btMatrix3x3& basis = getRigidBody()->getCenterOfMassTransform().getBasis();
     btVector3 local = basis.transpose() * relPos.cross(impulse);
     local[0] *= m_afTorqueFactor[0];
     local[1] *= m_afTorqueFactor[1];
     local[2] *= m_afTorqueFactor[2];
-    chassis->applyTorqueImpulse(basis * local);
+    return basis * local;
+}
+
+// The tyre impulses of the wheels on the ground. Each wheel's impulse depends
+// on the chassis motion the impulses before it left, so one fixed wheel order
+// favours one side and the car drifts with no steering. The impulses are
+// worked out in the wheel order and in its mirror (right before left) on a
+// copy of the chassis motion, and their mean is applied: the same on both
+// sides of the car.
+bool PhysKitCar::TyreForces(float dt, const btVector3& forward, const btVector3& right, const btVector3& com)
+{
+    btRigidBody* chassis = getRigidBody();
+    const float inertia = std::max(m_kDesc.m_fWheelInertia, 1e-3f);
+    struct Contact {
+        btVector3 f, s, rel, ground;
+        float denomF = 0.0f, denomS = 0.0f, limit = 0.0f;
+        bool active = false;
+    } contacts[4];
+    for (int i = 0; i < m_iCount; ++i) {
+        KitWheel& w = m_akWheels[i];
+        const float maxSpin = std::max(m_kDesc.m_afMaxWheelRotation[i < 2 ? 0 : 1], 0.0f);
+        if (w.m_bFixed) {
+            w.m_fOmega = 0.0f;
+        } else {
+            const float before = w.m_fOmega;
+            float after = before + w.m_fTorque * dt / inertia;
+            // A torque against a real spin (a brake) stops the wheel; it does not
+            // turn it round within one step.
+            if (std::fabs(before) > 1.0f && (after > 0.0f) != (before > 0.0f))
+                after = 0.0f;
+            w.m_fOmega = std::clamp(after, -maxSpin, maxSpin);
+        }
+        if (!w.m_bContact || !(w.m_fLoad > 0.0f))
+            continue;
+        const float steer = Steer(i);
+        btVector3 f = forward * std::cos(steer) + right * std::sin(steer);
+        btVector3 s = right * std::cos(steer) - forward * std::sin(steer);
+        f -= w.m_kNormal * w.m_kNormal.dot(f);
+        s -= w.m_kNormal * w.m_kNormal.dot(s);
+        if (f.length2() <= 1e-8f || s.length2() <= 1e-8f)
+            continue;
+        Contact& c = contacts[i];
+        c.f = f.normalized();
+        c.s = s.normalized();
+        c.rel = w.m_kPoint - com;
+        c.ground = btVector3(0, 0, 0);
+        if (btRigidBody* ground = w.m_pkHit ? PhysKitBulletBody(w.m_pkHit) : nullptr)
+            c.ground = ground->getVelocityInLocalPoint(w.m_kPoint - ground->getCenterOfMassPosition());
+        c.denomF = chassis->computeImpulseDenominator(w.m_kPoint, c.f);
+        c.denomS = chassis->computeImpulseDenominator(w.m_kPoint, c.s);
+        c.limit = std::max(w.m_fFriction * w.m_fGroundFriction, 0.0f) * w.m_fLoad * dt;
+        c.active = true;
+    }
+    const btMatrix3x3& invInertia = chassis->getInvInertiaTensorWorld();
+    const btVector3 linearFactor = chassis->getLinearFactor() * chassis->getInvMass();
+    const btVector3 angularFactor = chassis->getAngularFactor();
+    float impulses[2][4][2] = {};
+    static const int kOrders[2][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}};
+    for (int pass = 0; pass < 2; ++pass) {
+        btVector3 v = chassis->getLinearVelocity();
+        btVector3 a = chassis->getAngularVelocity();
+        for (int n = 0; n < 4; ++n) {
+            const int i = kOrders[pass][n];
+            if (i >= m_iCount || !contacts[i].active)
+                continue;
+            const Contact& c = contacts[i];
+            const KitWheel& w = m_akWheels[i];
+            const btVector3 velocity = v + a.cross(c.rel) - c.ground;
+            const float vf = velocity.dot(c.f);
+            const float vs = velocity.dot(c.s);
+            const float r = w.m_fRadius;
+            float pl = w.m_bFixed ? -vf / c.denomF : (w.m_fOmega * r - vf) / (c.denomF + r * r / inertia);
+            float ps = -vs / c.denomS;
+            const float total = std::sqrt(pl * pl + ps * ps);
+            if (total > c.limit) {
+                const float k = total > 0.0f ? c.limit / total : 0.0f;
+                pl *= k;
+                ps *= k;
+            }
+            const btVector3 impulse = c.f * pl + c.s * ps;
+            v += impulse * linearFactor;
+            a += invInertia * TyreTorque(impulse, c.rel) * angularFactor;
+            impulses[pass][i][0] = pl;
+            impulses[pass][i][1] = ps;
+        }
+    }
+    for (int i = 0; i < m_iCount; ++i)
+        if (contacts[i].active) {
+            const float pl = 0.5f * (impulses[0][i][0] + impulses[1][i][0]);
+            const float ps = 0.5f * (impulses[0][i][1] + impulses[1][i][1]);
+            if (!FiniteVector(contacts[i].f * pl + contacts[i].s * ps) ||
+                !std::isfinite(m_akWheels[i].m_fOmega - pl * m_akWheels[i].m_fRadius / inertia))
+                return false;
+        }
+    for (int i = 0; i < m_iCount; ++i) {
+        KitWheel& w = m_akWheels[i];
+        const Contact& c = contacts[i];
+        if (c.active) {
+            const float pl = 0.5f * (impulses[0][i][0] + impulses[1][i][0]);
+            const float ps = 0.5f * (impulses[0][i][1] + impulses[1][i][1]);
+            const btVector3 impulse = c.f * pl + c.s * ps;
+            chassis->applyCentralImpulse(impulse);
+            chassis->applyTorqueImpulse(TyreTorque(impulse, c.rel));
+            if (!w.m_bFixed) {
+                const float maxSpin = std::max(m_kDesc.m_afMaxWheelRotation[i < 2 ? 0 : 1], 0.0f);
+                w.m_fOmega = std::clamp(w.m_fOmega - pl * w.m_fRadius / inertia, -maxSpin, maxSpin);
+            }
+        }
+        w.m_fAngle = std::fmod(w.m_fAngle + w.m_fOmega * dt, 6.2831853f);
+    }
+    return true;
+}
+
+// The velocity clip: the change the car's own impulses (suspension, tyres,
+// downforce) make to the chassis' velocity in one step is limited per chassis
+// axis, like the rotation, and so is the speed. Contacts with the world are
+// left as the solver made them: a clip that undid them would carry the car
+// into a barrier and lift it over it.
+void PhysKitCar::ClipOwnVelocityChange(const btVector3& before, float dt)
+{
+    btRigidBody* chassis = getRigidBody();
+    const btMatrix3x3& basis = chassis->getCenterOfMassTransform().getBasis();
+    const btVector3 localBefore = basis.transpose() * before;
+    btVector3 local = basis.transpose() * chassis->getLinearVelocity();
+    const float scale = dt * 60.0f;
+    bool changed = false;
+    for (int k = 0; k < 3; ++k) {
+        float value = local[k];
+        if (m_afLinAccel[k] > 0.0f) {
+            const float limit = m_afLinAccel[k] * scale;
+            value = std::clamp<float>(value, localBefore[k] - limit, localBefore[k] + limit);
+        }
+        // Faster than the limit only where the car's own push made it so.
+        const float was = std::fabs(float(localBefore[k]));
+        if (m_afLinSpeed[k] > 0.0f && std::fabs(value) > m_afLinSpeed[k] && std::fabs(value) > was)
+            value = std::max(was, m_afLinSpeed[k]) * (value < 0.0f ? -1.0f : 1.0f);
+        changed = changed || value != local[k];
+        local[k] = value;
+    }
+    if (changed)
+        chassis->setLinearVelocity(basis * local);
 }
 
 bool PhysKitCar::ChassisSane() const
@@ -251,6 +397,9 @@ void PhysKitCar::Step(float dt)
         chassis->setAngularVelocity(basis * local);
     }
 
+    // The velocity the world's step left; the car's own impulses start here.
+    const btVector3 velocityBefore = chassis->getLinearVelocity();
+
     // Rays and suspension.
     const float rest = m_kDesc.m_fSuspensionRest;
     const float travel = m_kDesc.m_fSuspensionTravel;
@@ -268,7 +417,7 @@ void PhysKitCar::Step(float dt)
         w.m_pkHit = nullptr;
         w.m_fGroundFriction = 0.0f;
         w.m_fLoad = 0.0f;
-        if (PhysKitRayCastExcept(m_pkEnv, start, down, length, hit, m_pkBody)) {
+        if (PhysKitRayCastExcept(m_pkEnv, start, down, length, hit, m_pkBody, true)) {
             const float suspension = hit.m_fDistance - startHeight - w.m_fRadius;
             w.m_bContact = true;
             w.m_fSuspensionLength = std::clamp(suspension, rest - travel, rest + travel);
@@ -296,10 +445,19 @@ void PhysKitCar::Step(float dt)
             continue;
         const float d =
             m_afStabilizer[axle] * (m_akWheels[l].m_fCompressionLength - m_akWheels[r].m_fCompressionLength);
-        if (m_akWheels[l].m_bContact)
+        if (m_akWheels[l].m_bContact && m_akWheels[r].m_bContact) {
             forces[l] += d;
-        if (m_akWheels[r].m_bContact)
             forces[r] -= d;
+        } else if (m_akWheels[l].m_bContact || m_akWheels[r].m_bContact) {
+            // With one wheel hanging the bar pushes the body up on one side and
+            // down on the other: a roll back towards level, no lift. Pushing the
+            // wheel on the ground alone would throw a car that leans on a
+            // barrier into the air.
+            const btVector3 left = xf * (m_akWheels[l].m_kHardPoint - m_kShift) - com;
+            const btVector3 right = xf * (m_akWheels[r].m_kHardPoint - m_kShift) - com;
+            chassis->applyImpulse(up * (d * dt), left);
+            chassis->applyImpulse(up * (-d * dt), right);
+        }
     }
     float totalLoad = 0.0f;
     for (int i = 0; i < m_iCount; ++i) {
@@ -318,58 +476,9 @@ void PhysKitCar::Step(float dt)
     }
 
     // Wheel spin and tyre forces.
-    const float inertia = std::max(m_kDesc.m_fWheelInertia, 1e-3f);
-    for (int i = 0; i < m_iCount; ++i) {
-        KitWheel& w = m_akWheels[i];
-        const float maxSpin = std::max(m_kDesc.m_afMaxWheelRotation[i < 2 ? 0 : 1], 0.0f);
-        if (w.m_bFixed) {
-            w.m_fOmega = 0.0f;
-        } else {
-            const float before = w.m_fOmega;
-            float after = before + w.m_fTorque * dt / inertia;
-            // A torque against a real spin (a brake) stops the wheel; it does not
-            // turn it round within one step.
-            if (std::fabs(before) > 1.0f && (after > 0.0f) != (before > 0.0f))
-                after = 0.0f;
-            w.m_fOmega = std::clamp(after, -maxSpin, maxSpin);
-        }
-        if (w.m_bContact && w.m_fLoad > 0.0f) {
-            const float steer = Steer(i);
-            btVector3 f = forward * std::cos(steer) + right * std::sin(steer);
-            btVector3 s = right * std::cos(steer) - forward * std::sin(steer);
-            f -= w.m_kNormal * w.m_kNormal.dot(f);
-            s -= w.m_kNormal * w.m_kNormal.dot(s);
-            if (f.length2() > 1e-8f && s.length2() > 1e-8f) {
-                f.normalize();
-                s.normalize();
-                const btVector3 rel = w.m_kPoint - com;
-                btVector3 v = chassis->getVelocityInLocalPoint(rel);
-                if (btRigidBody* ground = w.m_pkHit ? PhysKitBulletBody(w.m_pkHit) : nullptr)
-                    v -= ground->getVelocityInLocalPoint(w.m_kPoint - ground->getCenterOfMassPosition());
-                const float vf = v.dot(f);
-                const float vs = v.dot(s);
-                const float denomF = chassis->computeImpulseDenominator(w.m_kPoint, f);
-                const float denomS = chassis->computeImpulseDenominator(w.m_kPoint, s);
-                const float r = w.m_fRadius;
-                float pl = w.m_bFixed ? -vf / denomF : (w.m_fOmega * r - vf) / (denomF + r * r / inertia);
-                float ps = -vs / denomS;
-                const float limit = std::max(w.m_fFriction * w.m_fGroundFriction, 0.0f) * w.m_fLoad * dt;
-                const float total = std::sqrt(pl * pl + ps * ps);
-                if (total > limit) {
-                    const float k = total > 0.0f ? limit / total : 0.0f;
-                    pl *= k;
-                    ps *= k;
-                }
-                if (!finite(f * pl + s * ps) || !std::isfinite(w.m_fOmega - pl * r / inertia)) {
-                    Reset();
-                    return;
-                }
-                ApplyTyreImpulse(f * pl + s * ps, rel);
-                if (!w.m_bFixed)
-                    w.m_fOmega = std::clamp(w.m_fOmega - pl * r / inertia, -maxSpin, maxSpin);
-            }
-        }
-        w.m_fAngle = std::fmod(w.m_fAngle + w.m_fOmega * dt, 6.2831853f);
+    if (!TyreForces(dt, forward, right, com)) {
+        Reset();
+        return;
     }
 
     // Downforce at its height, and the extra gravity force.
@@ -377,6 +486,7 @@ void PhysKitCar::Step(float dt)
         chassis->applyImpulse(-up * (m_fDownforce * dt), up * m_kDesc.m_fDownforceOffset);
     if (m_kDesc.m_fExtraGravityForce != 0.0f)
         chassis->applyCentralImpulse(-up * (m_kDesc.m_fExtraGravityForce * dt));
+    ClipOwnVelocityChange(velocityBefore, dt);
     m_kLastLocalAngular = basis.transpose() * chassis->getAngularVelocity();
     if (!ChassisSane()) {
         Reset();
@@ -526,6 +636,16 @@ void PhysKitCarSetRotationLimits(PhysKitCar* car, const float speed[3], const fl
     for (int k = 0; k < 3; ++k) {
         car->m_afRotSpeed[k] = Finite(speed[k]) ? std::max(speed[k], 0.0f) : 0.0f;
         car->m_afRotAccel[k] = Finite(accel[k]) ? std::max(accel[k], 0.0f) : 0.0f;
+    }
+}
+
+void PhysKitCarSetVelocityLimits(PhysKitCar* car, const float speed[3], const float accel[3])
+{
+    if (!car)
+        return;
+    for (int k = 0; k < 3; ++k) {
+        car->m_afLinSpeed[k] = Finite(speed[k]) ? std::max(speed[k], 0.0f) : 0.0f;
+        car->m_afLinAccel[k] = Finite(accel[k]) ? std::max(accel[k], 0.0f) : 0.0f;
     }
 }
 

@@ -68,6 +68,10 @@ void PhysKitCarSetTorqueFactors(PhysKitCar* car, float pitch, float roll, float 
 // Chassis rotation speed (rad/s) and per-step change limits about its own axes;
 // a zero limit leaves that axis free.
 void PhysKitCarSetRotationLimits(PhysKitCar* car, const float speed[3], const float accel[3]);
+// Chassis speed (m/s) along its own axes and the change the car's own forces
+// may make to it per 1/60 s, in the rotation limits' convention; contacts
+// with the world are not clipped. A zero limit leaves that axis free.
+void PhysKitCarSetVelocityLimits(PhysKitCar* car, const float speed[3], const float accel[3]);
 void PhysKitCarSetWheelFriction(PhysKitCar* car, std::int32_t wheel, float friction);
 
 // State.

@@ -443,8 +443,15 @@ bool HasDisplay()
         return false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
+    // A DISPLAY that names no reachable server makes SDL fall back to a
+    // driver without a screen: that is no display unless it was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool headless =
+        !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    const bool wanted = driver && asked && SDL_strcasecmp(asked, driver) == 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return !headless || wanted;
 }
 
 } // namespace plat

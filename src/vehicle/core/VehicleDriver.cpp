@@ -261,7 +261,7 @@ void CVehicleDriver::SetVehicle(CVehicle* vehicle)
 void CVehicleDriver::OnAddedToLevel()
 {
     if (auto* race = dynamic_cast<CRaceGameLevel*>(GetLevel()))
-        race->AddDriver(this, IsHuman());
+        race->AddDriver(this, IsHuman(), IsCop());
 }
 
 void CVehicleDriver::OnRemovedFromLevel()

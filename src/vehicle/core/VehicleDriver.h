@@ -63,6 +63,8 @@ public:
     CVehicle* GetVehicle() const { return m_kVehicle.Get(); }
     // Human players' drivers go into the race level's human-driver list too.
     virtual bool IsHuman() const { return false; }
+    // Cops' drivers go into the race level's cop list instead of the racers'.
+    virtual bool IsCop() const { return false; }
 
     // The car's controller (the driver holds it); its strategy decides.
     void SetController(CVehicleController* controller);

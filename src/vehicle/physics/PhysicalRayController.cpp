@@ -71,6 +71,10 @@ void CPhysicalRayController::SetRotationLimits(const NiPoint3& speed, const NiPo
 {
     PhysKitCarSetRotationLimits(m_pkCar, &speed.x, &accel.x);
 }
+void CPhysicalRayController::SetVelocityLimits(const NiPoint3& speed, const NiPoint3& accel)
+{
+    PhysKitCarSetVelocityLimits(m_pkCar, &speed.x, &accel.x);
+}
 void CPhysicalRayController::SetSteering(float first, float second)
 {
     PhysKitCarSetSteering(m_pkCar, first, second);

@@ -20,6 +20,7 @@ public:
     void SetStabilizer(std::int32_t axle, float constant) override;
     void SetTorqueFactors(float pitch, float roll, float yaw) override;
     void SetRotationLimits(const NiPoint3& speed, const NiPoint3& accel) override;
+    void SetVelocityLimits(const NiPoint3& speed, const NiPoint3& accel) override;
     void SetSteering(float first, float second) override;
     void SetWheelTorque(std::int32_t wheel, float torque) override;
     void SetBodyDownforce(float force) override;

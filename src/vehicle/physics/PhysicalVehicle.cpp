@@ -67,6 +67,12 @@ void CPhysicalVehicle::SetCollisionEnabled(bool on)
         else
             PhysKitBodyFreeze(m_pkBody);
     }
+    // Real wheels are bodies of their own: they freeze and wake with the
+    // chassis, or they would fall away from a held car.
+    if (const auto* real = dynamic_cast<const CPhysicalRealWheelController*>(m_pkCarSystem))
+        for (std::int32_t i = 0; i < real->GetWheelCount(); ++i)
+            if (CPhysicalObject* wheel = real->GetWheelObject(i))
+                wheel->SetCollisionEnabled(on);
 }
 
 void CPhysicalVehicle::BeamTo(const NiPoint3& position, const NiMatrix3& rotation)
@@ -185,7 +191,7 @@ void CPhysicalVehicle::BuildWithCarSystem(const CPhysicalVehicleTemplate& t, CVe
     auto* real = dynamic_cast<CPhysicalRealWheelController*>(car);
     for (int i = 0; i < m_iWheelCount; ++i) {
         if (real)
-            m_apkWheelInfos[i] = new CRealWheelInfo(this, i, real->GetWheelGroup(i));
+            m_apkWheelInfos[i] = new CRealWheelInfo(this, i);
         else
             m_apkWheelInfos[i] = new CRayCastWheelInfo(this, i);
     }
@@ -232,6 +238,8 @@ void CPhysicalVehicle::BuildWithCarSystem(const CPhysicalVehicleTemplate& t, CVe
               m_afRotClip);
     car->SetRotationLimits(NiPoint3(m_afRotClip[0], m_afRotClip[1], m_afRotClip[2]),
                            NiPoint3(m_afRotClip[3], m_afRotClip[4], m_afRotClip[5]));
+    car->SetVelocityLimits(NiPoint3(m_afTransClip[0], m_afTransClip[1], m_afTransClip[2]),
+                           NiPoint3(m_afTransClip[3], m_afTransClip[4], m_afTransClip[5]));
     car->SetTorqueFactors(t.m_fTorquePitchFactor, t.m_fTorqueRollFactor, t.m_fTorqueYawFactor);
 
     m_pkDriveTrain = new CVehicleDriveTrain(this, CPhysicalVehicleTemplate::kCurvePoints, t.m_akEnginePower,

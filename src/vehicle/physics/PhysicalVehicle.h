@@ -75,7 +75,6 @@ public:
     void UpdateFriction();
     void ApplyBoost(bool on, float amount);
     void ApplyDownforce();
-    void ClipVelocity(float dt);
     void ComputeWheelSpin();
     void ComputeWheelSkid();
     float FrictionFromCurve(std::int32_t axle, float slip);
@@ -104,7 +103,6 @@ public:
     float GetMaxWheelRotation(std::int32_t axle) const { return m_afMaxWheelRotation[axle]; }
     const float* GetTransClip() const { return m_afTransClip; }
     const float* GetRotClip() const { return m_afRotClip; }
-    const NiPoint3& GetClippedVelocity() const { return m_kClippedVelocity; }
     bool IsRayCast() const { return m_bRayCast; }
     float GetMeanWheelRadius() const { return m_fMeanWheelRadius; }
     const NiPoint3& GetActuatorAttach() const { return m_kActuatorAttach; }
@@ -162,7 +160,6 @@ private:
     float m_afWheelSkid[4] = {0, 0, 0, 0};
     CVoskInterpolatedFormula m_kFrontFriction;
     CVoskInterpolatedFormula m_kRearFriction;
-    NiPoint3 m_kClippedVelocity = NiPoint3(0, 0, 0);
     float m_afTransClip[6] = {0, 0, 0, 0, 0, 0};
     float m_afRotClip[6] = {0, 0, 0, 0, 0, 0};
     float m_afPreTension[4] = {0, 0, 0, 0};

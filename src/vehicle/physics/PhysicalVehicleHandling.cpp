@@ -1,5 +1,6 @@
 // The handling model: one step of controls into the drive train, friction,
-// boost, downforce, velocity clip, wheel spin and skid (see PhysicalVehicle.h).
+// boost, downforce, wheel spin and skid (see PhysicalVehicle.h); the car
+// system clips the velocity every physics step.
 #include "vehicle/physics/PhysicalVehicle.h"
 
 #include "vehicle/physics/VehicleCarSystem.h"
@@ -87,21 +88,6 @@ void CPhysicalVehicle::ApplyDownforce()
     m_pkCarSystem->SetBodyDownforce(m_fBodyDownforce);
 }
 
-void CPhysicalVehicle::ClipVelocity(float dt)
-{
-    const NiMatrix3 rotation = m_pkCarSystem->GetChassisRotation();
-    NiPoint3 local = rotation.Transposed() * m_pkCarSystem->GetChassisVelocity();
-    float* v = &local.x;
-    float* p = &m_kClippedVelocity.x;
-    for (int k = 0; k < 3; ++k) {
-        const float step = m_afTransClip[3 + k] * dt;
-        v[k] = std::clamp(v[k], p[k] - step, p[k] + step);
-        v[k] = std::clamp(v[k], -m_afTransClip[k], m_afTransClip[k]);
-        p[k] = v[k];
-    }
-    m_pkCarSystem->SetChassisVelocity(rotation * local);
-}
-
 void CPhysicalVehicle::ComputeWheelSpin()
 {
     for (int i = 0; i < m_iWheelCount; ++i) {
@@ -147,7 +133,6 @@ void CPhysicalVehicle::Step(float steering, float fastTurn, float dt, float assi
         m_apkWheelInfos[i]->ResetCache();
     if (!m_bNoDownforce)
         ApplyDownforce();
-    ClipVelocity(dt);
     ComputeWheelSpin();
     ComputeWheelSkid();
 }

@@ -21,6 +21,13 @@ public:
     virtual void SetStabilizer(std::int32_t axle, float constant) = 0;
     virtual void SetTorqueFactors(float pitch, float roll, float yaw) = 0;
     virtual void SetRotationLimits(const NiPoint3& speed, const NiPoint3& accel) = 0;
+    // The chassis speed along its axes and the change per 1/60 s the car's
+    // own forces may make to it, clipped every physics step.
+    virtual void SetVelocityLimits(const NiPoint3& speed, const NiPoint3& accel)
+    {
+        (void)speed;
+        (void)accel;
+    }
 
     // Drive and steering.
     virtual void SetSteering(float first, float second) = 0;

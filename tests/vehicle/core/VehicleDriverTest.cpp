@@ -192,6 +192,12 @@ TEST_F(HumanDriverTest, BrakingAtAStandstillReversesAndThrottleShiftsUp)
               car->GetPhysicalVehicle()->m_fMaxRPM * 1.01f);
 }
 
+class CopDriver : public CVehicleDriver {
+public:
+    using CVehicleDriver::CVehicleDriver;
+    bool IsCop() const override { return true; }
+};
+
 TEST(VehicleDriverListTest, RaceLevelListsItsDriversAndHumans)
 {
     CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(nullptr, 0);
@@ -208,9 +214,20 @@ TEST(VehicleDriverListTest, RaceLevelListsItsDriversAndHumans)
 
     level->AddDriver(human, true); // entered once only
     EXPECT_EQ(level->GetDriverCount(), 2u);
+
+    // A cop is listed apart and is no racer.
+    auto* cop = new CopDriver(VoskString("cop"), nullptr);
+    level->AddGameObject(cop);
+    EXPECT_EQ(level->GetDriverCount(), 2u);
+    ASSERT_EQ(level->GetCopDriverCount(), 1u);
+    EXPECT_EQ(level->GetCopDriver(0), cop);
+    EXPECT_EQ(level->GetStartChunkIndex(), 0) << "a plain race level starts at chunk 0";
+
     level->RemoveGameObject(human);
+    level->RemoveGameObject(cop);
     EXPECT_EQ(level->GetDriverCount(), 1u);
     EXPECT_EQ(level->GetHumanDriverCount(), 0u);
+    EXPECT_EQ(level->GetCopDriverCount(), 0u);
 }
 
 } // namespace

@@ -61,8 +61,9 @@ TEST_F(HandlingKitTest, FullThrottleReachesHundredThenBrakesToAStop)
     while (m_pkCar->GetForwardSpeed() < KmhToMs(100.0f) && m_fTime < 30.0f)
         Frame(Drive(1.0f));
     std::printf("0-100 km/h: %.2f s\n", m_fTime);
-    EXPECT_GT(m_fTime, 2.5f);
-    EXPECT_LT(m_fTime, 12.0f);
+    // The runs are deterministic: each band is the measured value within 15%,
+    // so that a change of the handling shows.
+    EXPECT_NEAR(m_fTime, 3.15f, 0.45f);
     const NiPoint3 start = Position();
     SVehicleControls brake = Drive(0.0f);
     for (float& b : brake.m_afBrake)
@@ -74,8 +75,8 @@ TEST_F(HandlingKitTest, FullThrottleReachesHundredThenBrakesToAStop)
     }
     const float distance = (Position() - start).Length() * 0.1f;
     std::printf("100-0 km/h: %.2f s, %.1f m\n", t, distance);
-    EXPECT_GT(distance, 20.0f);
-    EXPECT_LT(distance, 80.0f);
+    EXPECT_NEAR(t, 2.27f, 0.34f);
+    EXPECT_NEAR(distance, 29.6f, 4.4f);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(m_pkCar->GetDriveTrain()->IsLocked(i)) << i;
 }
@@ -88,10 +89,12 @@ TEST_F(HandlingKitTest, SteeringRightTurnsRight)
     for (int i = 0; i < 120; ++i)
         Frame(Drive(0.3f, 0.5f));
     const NiPoint3 after = Position();
-    EXPECT_GT(after.x - before.x, 5.0f);
     NiPoint3 forward;
     m_pkCar->GetRotation().GetColumn(1, forward);
-    EXPECT_GT(forward.x, 0.1f);
+    // Two seconds at half lock: 30 m to the right, the heading turned by 1.95
+    // radians (each within 15%).
+    EXPECT_NEAR(after.x - before.x, 300.0f, 45.0f);
+    EXPECT_NEAR(std::atan2(forward.x, forward.y), 1.95f, 0.29f);
 }
 
 TEST_F(HandlingKitTest, RandomControlsForTenMinutesStayFiniteAndOnTheGround)

@@ -1,5 +1,6 @@
-// Helpers of the track-object tests: node texts parsed as the loader parses
-// them, objects made through their types into a level, and keyframed nodes.
+// Helpers of the tests that need a race level with physics: node texts
+// parsed as the loader parses them, objects made through their types into a
+// level, keyframed nodes, and car doubles driven through the track.
 #pragma once
 
 #include "app/scene/VoskNiSceneUtils.h"
@@ -128,11 +129,13 @@ protected:
     }
 
     // A car double at the point: a box body, a driver (human or not) in the
-    // level's lists, the human-player flag as asked.
-    CVehicle* Car(const char* name, const NiPoint3& at, bool humanPlayer, bool humanDriver = false)
+    // level's lists, the human-player flag as asked. The car object may be
+    // given (a vehicle of a derived kind), else a plain vehicle.
+    CVehicle* Car(const char* name, const NiPoint3& at, bool humanPlayer, bool humanDriver = false,
+                  CVehicle* made = nullptr)
     {
         NiNode* node = Cube(name, "[Physics]\r\nfeed=box\r\nmass=1000\r\n", at, 10.0f);
-        auto* car = new CVehicle(VoskString(name), nullptr);
+        CVehicle* car = made ? made : new CVehicle(VoskString(name), nullptr);
         car->SetNode(node, 1);
         auto* physics = new CVoskGameObjectPhysics;
         car->SetPhysics(physics);

@@ -1,0 +1,116 @@
+#include "race/control/GameControllerBase.h"
+
+#include "app/frame/Application.h"
+#include "app/scene/VoskNiGeometryCache.h"
+#include "app/scene/VoskNiScene.h"
+#include "app/scene/VoskNiTextureCache.h"
+#include "level/VoskLevelLog.h"
+
+CGameControllerBase::CGameControllerBase(CApplication* application)
+    : m_pkApplication(application), m_pkClock(std::make_unique<CVoskGameClock>(kMaxClockStep))
+{
+}
+
+CGameControllerBase::~CGameControllerBase() = default;
+
+CVoskGameFrameContext CGameControllerBase::MakeRaceFrame() const
+{
+    CVoskGameFrameContext context;
+    context.m_fTime = m_pkClock->GetGameTime();
+    context.m_fDelta = m_bPaused ? 0.0f : m_pkClock->GetDelta();
+    context.m_pkApplication = m_pkApplication;
+    context.m_pkLevel = m_spLevel.Get();
+    return context;
+}
+
+CVoskGameFrameContext CGameControllerBase::MakeTimerFrame() const
+{
+    CVoskGameFrameContext context;
+    if (m_pkApplication) {
+        const CApplication::FrameTimer& timer = m_pkApplication->GetFrameTimer(false);
+        context.m_fTime = timer.m_fTime;
+        context.m_fDelta = timer.m_fDelta;
+    }
+    context.m_pkApplication = m_pkApplication;
+    context.m_pkLevel = m_spLevel.Get();
+    return context;
+}
+
+void CGameControllerBase::Update()
+{
+    if (m_spLevel.IsValid())
+        m_spLevel->Update(MakeRaceFrame());
+}
+
+void CGameControllerBase::UpdateRenderPass(std::int32_t pass)
+{
+    if ((pass == 0 || pass == 1) && m_spLevel.IsValid())
+        m_spLevel->UpdatePasses(MakeTimerFrame(), pass);
+}
+
+bool CGameControllerBase::LoadStep()
+{
+    if (m_iLoadStep == -1)
+        m_iLoadStep = 0;
+    switch (m_iLoadStep) {
+    case 0: {
+        CVoskRCPtr<CVoskGameLevel> level;
+        CreateLevel(level);
+        m_spLevel = level;
+        if (!m_spLevel.IsValid()) {
+            // Nothing to load into: the load fails rather than going on
+            // without a level.
+            VoskLevelLog("race controller: no level was created; the race cannot load");
+            m_bLoadFailed = true;
+            m_iLoadStep = -1;
+            return false;
+        }
+        m_bLoadFailed = false;
+        m_spLevel->SetScene(CVoskRCPtr<CVoskNiScene>(new CVoskNiScene).Get());
+        m_iLoadStep = 1;
+        return true;
+    }
+    case 1:
+        OnLevelCreated();
+        m_iLoadStep = 2;
+        return true;
+    case 2:
+        RegisterObjectTypes();
+        m_iLoadStep = 3;
+        return true;
+    case 3:
+        OnTypesRegistered();
+        m_iLoadStep = 4;
+        return true;
+    default:
+        if (m_spLevel.IsValid()) {
+            m_spLevel->Initialize(MakeTimerFrame());
+            m_spLevel->SetPhysicsEnabled(false);
+        }
+        m_bPaused = true;
+        m_bRaceOver = false;
+        m_iLoadStep = -1;
+        return false;
+    }
+}
+
+CVoskNiGeometryCache* CGameControllerBase::GetPhysicsGeometryCache()
+{
+    if (!m_spPhysicsGeometryCache.IsValid())
+        m_spPhysicsGeometryCache = new CVoskNiGeometryCache("CGameControllerBase(physics)", false, false);
+    return m_spPhysicsGeometryCache.Get();
+}
+
+CVoskNiGeometryCache* CGameControllerBase::GetMiscGeometryCache()
+{
+    if (!m_spMiscGeometryCache.IsValid())
+        m_spMiscGeometryCache = new CVoskNiGeometryCache("CGameControllerBase(misc)", false, false);
+    return m_spMiscGeometryCache.Get();
+}
+
+CVoskNiTextureCache* CGameControllerBase::GetTextureCache()
+{
+    if (!m_spTextureCache.IsValid())
+        m_spTextureCache = new CVoskNiTextureCache("GameController");
+    return m_spTextureCache.Get();
+}

@@ -1,0 +1,88 @@
+// The object that runs one race for the game-flow states: it owns the race
+// level and the race clock (steps capped at 0.05 s, so a stall never throws
+// the race forward), builds the level in five load steps, feeds the level its
+// game frames and render passes, and carries the pause and race-over flags.
+// A concrete race controller fills in the hooks.
+#pragma once
+
+#include "app/frame/VoskGameClock.h"
+#include "foundation/VoskRC.h"
+#include "level/VoskGameFrameContext.h"
+#include "level/VoskGameLevel.h"
+
+#include <cstdint>
+#include <memory>
+
+class CApplication;
+class CVoskNiGeometryCache;
+class CVoskNiTextureCache;
+
+class CGameControllerBase : public CVoskRC {
+public:
+    static constexpr float kMaxClockStep = 0.05f;
+
+    explicit CGameControllerBase(CApplication* application = nullptr);
+    ~CGameControllerBase() override;
+    CGameControllerBase(const CGameControllerBase&) = delete;
+    CGameControllerBase& operator=(const CGameControllerBase&) = delete;
+
+    virtual void OnTypesRegistered() {}
+    virtual void Finalize() {}
+    // One game frame of the level on the race clock (delta 0 while paused);
+    // the caller ticks the clock.
+    virtual void Update();
+    // Passes 0 and 1 of the level on the application's frame timer; other
+    // passes do nothing.
+    virtual void UpdateRenderPass(std::int32_t pass);
+    virtual void PostUpdate() {}
+    virtual void LoadSounds() {}
+    virtual void LoadEnvironment() {}
+    virtual void InitializeTraffic() {}
+    virtual void CreatePlayers() {}
+    virtual void CreateCameras() {}
+    virtual void StartMusic() {}
+    virtual void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) { level.Release(); }
+    virtual void OnLevelCreated() {}
+    virtual void RegisterObjectTypes() {}
+
+    // One step of loading: the level with its scene holder, the level-created
+    // hook, the type registration, the types-registered hook, then the
+    // level's initialisation (paused, physics off). True while steps remain;
+    // false after the last, or when no level was made (HasLoadFailed).
+    bool LoadStep();
+    std::int32_t GetLoadStep() const { return m_iLoadStep; }
+    bool HasLoadFailed() const { return m_bLoadFailed; }
+
+    // The frame records: the race clock's, and the application's frame timer's.
+    CVoskGameFrameContext MakeRaceFrame() const;
+    CVoskGameFrameContext MakeTimerFrame() const;
+
+    CVoskGameLevel* GetLevel() const { return m_spLevel.Get(); }
+    void ReleaseLevel() { m_spLevel.Release(); }
+    CVoskGameClock& GetClock() { return *m_pkClock; }
+    const CVoskGameClock& GetClock() const { return *m_pkClock; }
+    CApplication* GetApplication() const { return m_pkApplication; }
+
+    CVoskNiGeometryCache* GetPhysicsGeometryCache();
+    CVoskNiGeometryCache* GetMiscGeometryCache();
+    CVoskNiTextureCache* GetTextureCache();
+
+    bool m_bRaceOver = false;
+    bool m_bStopped = false;
+    bool m_bPauseRequested = false;
+    bool m_bPaused = false;
+
+protected:
+    // Replaces the race clock (tests drive it from a scripted time source).
+    void SetClock(std::unique_ptr<CVoskGameClock> clock) { m_pkClock = std::move(clock); }
+
+private:
+    CApplication* m_pkApplication;
+    std::int32_t m_iLoadStep = -1;
+    bool m_bLoadFailed = false;
+    CVoskRCPtr<CVoskGameLevel> m_spLevel;
+    std::unique_ptr<CVoskGameClock> m_pkClock;
+    CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;
+    CVoskRCPtr<CVoskNiGeometryCache> m_spMiscGeometryCache;
+    CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
+};

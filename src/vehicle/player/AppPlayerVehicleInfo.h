@@ -1,0 +1,119 @@
+// The race bookkeeping every race car keeps: laps counted from the start,
+// finish and checkpoint lines, lap and split times with the best lap, the
+// car's progress round the ring of race chunks (the key of the race
+// positions), wrong-way detection, the estimate for cars still racing when
+// the race ends, the turbo reserve and the chase countdown.
+#pragma once
+
+#include "engine/core/NiMatrix3.h"
+#include "engine/core/NiPoint3.h"
+#include "foundation/VoskString.h"
+#include "level/VoskGameFrameContext.h"
+
+#include <cstdint>
+#include <vector>
+
+class CRaceGameLevel;
+class CVoskGameLevel;
+class CVoskRaceChunkSystem;
+class CVoskRandom;
+
+class CAppPlayerVehicleInfo {
+public:
+    // The player's role ("Player Role" list).
+    enum : std::int32_t {
+        ROLE_RACER = 0,
+        ROLE_TIME_TRIAL = 1,
+        ROLE_DUEL = 2,
+        ROLE_COP = 3,
+        ROLE_FUGITIVE = 4,
+        ROLE_CHECKPOINT = 5,
+        ROLE_ENDURANCE = 6
+    };
+
+    CAppPlayerVehicleInfo() = default;
+    virtual ~CAppPlayerVehicleInfo() = default;
+
+    // Once per frame: initialises on the first call, follows the chunk of the
+    // car's current waypoint (-1 for none keeps the progress) and updates the
+    // distance to the next chunk and the wrong-way flag.
+    virtual void Update(const CVoskGameFrameContext& context, std::int32_t waypointChunk,
+                        const NiPoint3& position, const NiMatrix3& rotation);
+
+    // A detection line passed: "Start", "Finish", "StartFinish" or "CheckPoint".
+    void OnPhantom(std::int32_t number, const VoskString& function, const CVoskGameFrameContext& context);
+    void OnStartLine(const CVoskGameFrameContext& context);
+    void OnFinishLine(const CVoskGameFrameContext& context);
+    void OnCheckPoint(std::int32_t k, const CVoskGameFrameContext& context);
+    void UpdateChunkProgress(const CVoskGameFrameContext& context, std::int32_t chunk);
+
+    void AddCheckpointTime(std::int32_t index, float time);
+    void AddLapTime(float time);
+
+    float GetLapTime(std::int32_t i) const;
+    float GetElapsedRaceTime(const CVoskGameFrameContext& context) const;
+    float GetCurrentLapTime(const CVoskGameFrameContext& context);
+    float GetRemainingTime() const { return m_fRemainingFraction * m_fTimeLimit; }
+    // The ranking order: finished before running, then the shorter total
+    // time, or the further progress and the nearer next chunk; exact ties are
+    // decided by the records' addresses so a sort is deterministic.
+    bool IsAheadOf(const CAppPlayerVehicleInfo& other) const;
+    // Fills the laps a car still racing at the end has not driven with an
+    // estimate; random lap times come from the given generator.
+    void FinishWithEstimate(const CVoskGameFrameContext& context, CVoskRandom& random);
+    void FinishWithEstimate(const CVoskGameFrameContext& context);
+    void ConsumeTurbo(float dt);
+
+    bool IsInitialized() const { return m_bInitialized; }
+    std::int32_t GetCheckpointCount() const { return m_iCheckpointCount; }
+    bool IsCheckpointSet(std::int32_t k) const
+    {
+        return k >= 0 && k < static_cast<std::int32_t>(m_aiCheckpointFlags.size()) &&
+               m_aiCheckpointFlags[k] != 0;
+    }
+    const std::vector<float>& GetLapTimes() const { return m_afLapTimes; }
+    const std::vector<float>& GetCurrentSplits() const { return m_afCurrentSplits; }
+    const std::vector<std::vector<float>>& GetLapSplits() const { return m_aafLapSplits; }
+
+    std::int32_t m_iPlayerNumber = -1;
+    float m_fTurboReserve = 0.0f;
+    std::int32_t m_iPosition = -1;
+    std::int32_t m_iLapsDone = -1;
+    std::int32_t m_iLastCheckpoint = 0;
+    float m_fTotalTime = 0.0f;
+    std::int32_t m_iBestLap = -1;
+    float m_fTimeLimit = -1.0f;
+    float m_fEndTime = -1.0f;
+    float m_fRemainingFraction = 1.0f;
+    bool m_bTimeLeft = true;
+    std::int32_t m_iLapsOfRace = 0;
+    std::int32_t m_iCurrentChunk = 0;
+    float m_fDistanceToNext = 0.0f;
+    bool m_bWrongWay = false;
+    float m_fRaceStartTime = 0.0f;
+    float m_fLapStartTime = 0.0f;
+    bool m_bTurboUnlimited = false;
+    float m_fTurboPeriod = 0.1f;
+    float m_fTurboStep = 0.01f;
+    std::int32_t m_iChunkProgress = 0;
+    bool m_bFinished = false;
+    std::int32_t m_iRole = ROLE_RACER;
+    // Two values of the player's settings the race set-up copies in.
+    std::int32_t m_iValueP4 = 0;
+    std::int32_t m_iValueP6 = 0;
+
+private:
+    void Initialize(const CVoskGameFrameContext& context);
+    void ClearCheckpointFlags();
+    bool AllCheckpointsSet() const;
+
+    std::vector<std::vector<float>> m_aafLapSplits;
+    std::vector<float> m_afCurrentSplits;
+    std::vector<float> m_afLapTimes;
+    std::vector<std::int32_t> m_aiCheckpointFlags{1};
+    std::int32_t m_iCheckpointCount = 0;
+    bool m_bInitialized = false;
+};
+
+// The race chunk system of a level's race visibility manager, or null.
+CVoskRaceChunkSystem* RaceChunkSystemOf(const CVoskGameLevel* level);
