@@ -10,7 +10,7 @@
 #include "app/scene/VoskNiScene.h"
 #include "effects/Effect.h"
 #include "effects/EffectBolt.h"
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "effects/VoskGameObjectCorona.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"

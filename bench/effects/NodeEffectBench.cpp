@@ -10,7 +10,7 @@
 #include "effects/EffectAnimatedLight.h"
 #include "effects/EffectAnimationController.h"
 #include "effects/EffectGlowableTexture.h"
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
 #include "engine/animation/NiKeyData.h"

@@ -298,7 +298,7 @@ void BM_RaceFrameObjects(benchmark::State& state)
     int fading = 0, active = 0;
     for (std::uint32_t i = 0; i < scene.level->GetObjectSlotCount(); ++i)
         if (auto* prop = dynamic_cast<CAppGameObjectDedicated*>(scene.level->GetObjectAt(i))) {
-            fading += prop->m_iFadePhase == 2 ? 1 : 0;
+            fading += prop->m_kFade.m_iPhase == SEffectFade::PHASE_FADING ? 1 : 0;
             active += prop->IsActive() ? 1 : 0;
         }
     state.counters["fading"] = fading;

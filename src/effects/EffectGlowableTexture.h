@@ -5,7 +5,7 @@
 #pragma once
 
 #include "effects/Effect.h"
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "level/VoskGameObjectAnimationPropertyFloatData.h"
 
 #include <cstdint>

@@ -109,7 +109,7 @@ void SEffectFade::Step(float time)
     if (m_iPhase == PHASE_WAITING) {
         if (!m_kTimer.Tick(time)) {
             m_iPhase = PHASE_FADING;
-            m_kTimer.Start(m_fFadeTime);
+            m_kTimer.Start(m_fFadeAfterWait >= 0.0f ? m_fFadeAfterWait : m_fFadeTime);
         }
     } else if (m_iPhase == PHASE_FADING) {
         if (m_kTimer.Tick(time))

@@ -25,6 +25,7 @@ struct SEffectFade {
     float m_fMaxTimeSinceFirstCollision = -1.0f; // 0 or less: off
     float m_fDelayBeforeFade = 3.0f;
     float m_fFadeTime = 8.0f;
+    float m_fFadeAfterWait = -1.0f;       // the fade after the wait; negative: FadeTime
     float m_fSimulationStartTime = -1.0f; // -1: at rest
     float m_fFirstCollisionTime = -1.0f;
     float m_fLastCollisionTime = -1.0f;

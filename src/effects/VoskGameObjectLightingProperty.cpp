@@ -232,7 +232,7 @@ void CVoskGameObjectLightingProperty::Update(const CVoskGameFrameContext& contex
 
 void CVoskGameObjectLightingProperty::ApplyActive(bool on)
 {
-    m_ucActive = on ? 1 : 0;
+    // The owner sets the active byte; this only pushes it to the shadows.
     if (!m_ucActive) {
         m_ucRuntimeLightingOn = 0;
         m_ucShadowsVisible = 0;

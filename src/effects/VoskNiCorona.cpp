@@ -34,6 +34,8 @@ constexpr float kPi = 3.14159265358979f;
 // reference 0.
 constexpr std::uint16_t kGlowAlphaFlags = 0x120D;
 constexpr float kTexelInset = 1.0f / 64.0f;
+// The alpha sort group of the corona node itself (its sprites keep the default).
+constexpr unsigned int kCoronaSortGroup = 3;
 
 struct SRayCastSettings {
     bool m_bRead = false;
@@ -150,8 +152,12 @@ void CVoskNiCoronaInstance::UpdateVisibility(float delta)
 
     if (m_iState == STATE_FADING_IN) {
         m_fIntensity += corona->m_fFadeInSpeed * delta;
-        if (m_fIntensity >= 1.0f)
+        // Held at full: a surplus would delay the next fade-out by its own
+        // draining time.
+        if (m_fIntensity >= 1.0f) {
+            m_fIntensity = 1.0f;
             m_iState = STATE_ON;
+        }
     } else if (m_iState == STATE_FADING_OUT) {
         m_fIntensity -= corona->m_fFadeOutSpeed * delta;
         if (!(m_fIntensity > 0.0f))
@@ -267,7 +273,9 @@ CVoskNiCorona::CVoskNiCorona(NiNode* parent, const char* textureName, CVoskNiRun
             VoskLevelLog("Corona texture '%s' lies outside the data folders", name);
         }
     }
-    AttachProperty(MakeGlowAlpha());
+    NiAlphaProperty* alpha = MakeGlowAlpha();
+    alpha->SetSortGroup(kCoronaSortGroup);
+    AttachProperty(alpha);
     AttachProperty(MakeTexturing(m_spTexture));
     UpdatePropertyState();
     if (parent) {

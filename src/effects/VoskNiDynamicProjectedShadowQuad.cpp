@@ -186,10 +186,7 @@ bool CVoskNiDynamicProjectedShadowQuad::Gather(float radius)
     CVoskGameLevelVizMgr* viz = m_pkManager ? m_pkManager->GetVizMgr() : nullptr;
     if (!viz)
         return true;
-    // The plane query hands no objects through this interface, and every
-    // manager of this game answers -1 (not supported): the skin and the road
-    // nodes are the ground.
-    (void)viz->Reserved17();
+    // The skin and the road nodes are the ground.
     const NiPoint3& p = m_spCaster->GetParent()->GetWorldTranslate();
     const NiPoint3 point(p.x, p.y, p.z - 1000.0f);
     const NiPoint3 offset(0.0f, 0.0f, -1000.0f);

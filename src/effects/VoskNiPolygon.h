@@ -31,7 +31,6 @@ public:
     // A diagnostic drawable strip of the fan, blue; null below 3 vertices.
     virtual NiTriBasedGeom* CreateTriStrip() const;
     virtual CVoskNiPolygon* Clone();
-    virtual std::int32_t Reserved() const { return 0; }
     // Inserts a point before index into a heap array of this polygon's own;
     // a run of the vertex pool is copied, never given to the heap.
     virtual bool InsertVertex(std::uint16_t index, const NiPoint3& point);

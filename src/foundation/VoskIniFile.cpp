@@ -350,8 +350,12 @@ int CVoskIniSection::GetOrAddInt(const char* key, int defaultValue)
 
 float CVoskIniSection::GetOrAddFloat(const char* key, float defaultValue)
 {
-    const CVoskIniEntry* entry = GetEntryFloat(key, defaultValue, 2);
-    return entry ? entry->GetFloat() : defaultValue;
+    // A missing key is stored with two decimals, but the caller gets the exact
+    // default back, not the rounded text read again.
+    if (const CVoskIniEntry* entry = FindEntry(key))
+        return entry->GetFloat();
+    GetEntryFloat(key, defaultValue, 2);
+    return defaultValue;
 }
 
 VoskString CVoskIniSection::GetOrAddString(const char* key, const char* defaultValue)

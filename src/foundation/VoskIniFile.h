@@ -99,7 +99,7 @@ public:
 
     // Inserting getters: a missing key is appended with the default ("1"/"0" for
     // bools, "%d" for ints, two decimals for floats, texts as given) and the value
-    // is read back from the stored text.
+    // is read back from the stored text; a float's default is returned exactly.
     bool GetOrAddBool(const char* key, bool defaultValue);
     int GetOrAddInt(const char* key, int defaultValue);
     float GetOrAddFloat(const char* key, float defaultValue);

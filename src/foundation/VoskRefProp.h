@@ -1,6 +1,8 @@
 // Objects with a separate reference record, and the handle that counts that
 // record. A handle reads null once its object was deleted directly; the last
-// handle to release a live object deletes it; reassigning never deletes.
+// handle to release a live object (or to be set to null) deletes it;
+// reassigning to another object, or to a handle of a deleted one, never
+// deletes.
 #pragma once
 
 #include "foundation/VoskRC.h"
@@ -56,18 +58,25 @@ public:
     CVoskRefPropPtr(CVoskRefPropPtr&& o) noexcept : m_pRec(o.m_pRec) { o.m_pRec = nullptr; }
     ~CVoskRefPropPtr() { Release(); }
 
+    // Null releases (see Release): clearing a handle does not leak its object.
     CVoskRefPropPtr& operator=(T* object)
     {
-        Replace(Reference(object));
+        if (!object)
+            Release();
+        else
+            Replace(Reference(object));
         return *this;
     }
-    // A record whose owner is gone is not taken over: the handle becomes null.
+    // A record whose owner is gone is not taken over: the handle becomes null
+    // (by the plain rule). A null handle releases as null does.
     CVoskRefPropPtr& operator=(const CVoskRefPropPtr& o)
     {
         if (this == &o)
             return *this;
         CVoskObjectRefProp* rec = o.m_pRec;
-        if (rec && !rec->IsOwnerGone()) {
+        if (!rec) {
+            Release();
+        } else if (!rec->IsOwnerGone()) {
             rec->AddRef();
             Replace(rec);
         } else {
@@ -81,7 +90,11 @@ public:
             return *this;
         CVoskObjectRefProp* rec = o.m_pRec;
         o.m_pRec = nullptr;
-        if (rec && rec->IsOwnerGone()) {
+        if (!rec) {
+            Release();
+            return *this;
+        }
+        if (rec->IsOwnerGone()) {
             rec->Release();
             rec = nullptr;
         }
@@ -103,6 +116,19 @@ public:
             delete owner;
         }
         rec->Release();
+    }
+
+    // Drops this handle's reference without ever deleting the object (the
+    // caller takes it over); returns the object (null when gone).
+    T* Forget()
+    {
+        CVoskObjectRefProp* rec = m_pRec;
+        if (!rec)
+            return nullptr;
+        m_pRec = nullptr;
+        T* object = static_cast<T*>(rec->GetOwner());
+        rec->Release();
+        return object;
     }
 
     T* Get() const
@@ -132,8 +158,8 @@ private:
         rec->AddRef();
         return rec;
     }
-    // Stores an already referenced record, releasing the old one by the plain
-    // rule (never deletes the object it referred to).
+    // Stores an already referenced record (or null), releasing the old one by
+    // the plain rule (never deletes the object it referred to).
     void Replace(CVoskObjectRefProp* rec)
     {
         CVoskObjectRefProp* old = m_pRec;

@@ -69,7 +69,6 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         LinkObjects();
         CVoskGameFrameContext copy = context;
         copy.m_pkLevel = m_spLevel.Get();
-        copy.m_uiSpare = reinterpret_cast<std::uintptr_t>(this);
         if (m_spLevel.IsValid())
             m_spLevel->Finalize(copy, false);
         SetState(STATE_FINISHED, GetSubState());

@@ -50,8 +50,6 @@ CVoskSpecularInfo* CVoskGameLevelVizMgr::CreateSpecularInfo() { return new CVosk
 
 CVoskGameLevelVizMgr::~CVoskGameLevelVizMgr() = default;
 
-void CVoskGameLevelVizMgr::Reserved4(CVoskRC* argument) { CVoskRCPtr<CVoskRC> hold(argument); }
-void CVoskGameLevelVizMgr::Reserved5(CVoskRC* argument) { CVoskRCPtr<CVoskRC> hold(argument); }
 void CVoskGameLevelVizMgr::FinishRender(CVoskRC* argument) { CVoskRCPtr<CVoskRC> hold(argument); }
 void CVoskGameLevelVizMgr::SetShadowSkin(CVoskRC* skin) { CVoskRCPtr<CVoskRC> hold(skin); }
 void CVoskGameLevelVizMgr::ReleaseUserData(CVoskRC* argument) { CVoskRCPtr<CVoskRC> hold(argument); }

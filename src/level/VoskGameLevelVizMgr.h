@@ -80,8 +80,6 @@ public:
     virtual CVoskSpecularInfo* CreateSpecularInfo();
     virtual void Build(NiNode* sceneRoot, CVoskGameLevel* level) = 0;
     virtual void Shutdown() = 0;
-    virtual void Reserved4(CVoskRC* argument);
-    virtual void Reserved5(CVoskRC* argument);
     virtual void ApplyNodeInfo(NiAVObject* node, CVoskGameLevelNodeInfo& info) = 0;
     virtual void UpdateVisibility(NiCamera* camera, void* cameraData, float time) = 0;
     virtual void RenderVisibleChunks(NiCamera* camera, void* argument) = 0;
@@ -91,7 +89,6 @@ public:
     virtual void UnregisterObject(CVoskGameObject* object) = 0;
     virtual CVoskGameObjectVizInfo* CreateObjectVizData() = 0;
     virtual void SetShadowSkin(CVoskRC* skin);
-    virtual std::int32_t Reserved17() { return -1; }
     virtual CEffectCone* CreateEffectCone(CVoskRC* effect);
     virtual void DestroyEffectCone(CEffectCone* cone);
     virtual void ReloadDelimiters() {}

@@ -92,10 +92,7 @@ CVoskGameObject::~CVoskGameObject()
         if (NiNode* parent = m_spNode->GetParent())
             parent->DetachChild(m_spNode);
     }
-    for (NiPointer<NiAVObject>& node : m_aTestedNodes)
-        if (node)
-            node->GetGameObjectList().Remove(this);
-    m_aTestedNodes.RemoveAll(true);
+    RegisterNode(nullptr);
     m_spNode = nullptr;
     if (CVoskGameObjectType* type = m_kType.Get())
         type->OnObjectDestroyed();
@@ -472,9 +469,24 @@ void CVoskGameObject::DetachVizRecord()
         record->Detach(this);
 }
 
-void CVoskGameObject::RegisterNode(NiAVObject* node)
+void CVoskGameObject::RegisterNode(NiAVObject* node, bool add)
 {
-    if (!node || m_aTestedNodes.Find(NiPointer<NiAVObject>(node)) >= 0)
+    if (!node) {
+        // Stop testing every node.
+        for (NiPointer<NiAVObject>& tested : m_aTestedNodes)
+            if (tested)
+                tested->GetGameObjectList().Remove(this);
+        m_aTestedNodes.RemoveAll(true);
+        return;
+    }
+    const std::int32_t index = m_aTestedNodes.Find(NiPointer<NiAVObject>(node));
+    if (!add) {
+        node->GetGameObjectList().Remove(this);
+        if (index >= 0)
+            m_aTestedNodes.RemoveAt(static_cast<std::uint32_t>(index));
+        return;
+    }
+    if (index >= 0)
         return;
     m_aTestedNodes.Add(NiPointer<NiAVObject>(node));
     node->GetGameObjectList().AddHead(this);

@@ -26,7 +26,7 @@ class NiAVObject;
 class NiCamera;
 class NiNode;
 
-// The body of a timed message (Part of the level's message box).
+// The body of a timed message, as the level's message box queues and delivers it.
 struct CVoskGameMessageBody {
     float m_fSendTime = 0.0f;
     std::uint32_t m_uiWord1 = 0;
@@ -100,8 +100,6 @@ public:
     virtual void NotifyTypesAndObjects(std::uint32_t) {}
     virtual void EnableEvents(std::uint32_t word);
     virtual void OnCollision(void*) {}
-    virtual void Reserved13(std::uint32_t) {}
-    virtual void Reserved14(std::uint32_t) {}
     virtual void HandleEvent(CVoskGameObject* sender, const VoskString& event);
     virtual void UnlinkAll();
     virtual void OnLevelFinalized() {}
@@ -169,8 +167,9 @@ public:
     void SetVizRecord(CVoskGameObjectVizInfo* record);
     void DetachVizRecord();
     // Makes this object a visibility tester of the node (the engine asks it
-    // before drawing the node); the node is held until the object dies.
-    void RegisterNode(NiAVObject* node);
+    // before drawing the node; the node is held), or with add false stops
+    // testing it; a null node stops testing every node.
+    void RegisterNode(NiAVObject* node, bool add = true);
 
     // --- Per-frame runs, bounded by the stamps.
     bool IsUpdateDue(std::int32_t frame) const

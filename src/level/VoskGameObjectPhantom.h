@@ -69,7 +69,6 @@ public:
     void SetListener(CVoskGamePhantomListener* listener) { m_pkListener = listener; }
 
 protected:
-    std::uint32_t m_uiSpare = 0;
     void* m_pvBlock = nullptr; // derived types' memory, freed with the object
 
 private:

@@ -40,7 +40,6 @@ public:
     static bool IsSafeFileName(const VoskString& name);
 
     std::uint8_t m_ucCopyTransform = 1;
-    std::uint8_t m_ucReserved = 0;
     std::uint8_t m_ucUpdateLargeParents = 0;
     VoskString m_sTypeName;
     VoskString m_sFileName;

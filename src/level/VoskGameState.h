@@ -89,7 +89,6 @@ private:
     CVoskRCPtr<CVoskGameState> m_spSubState;
     std::int32_t m_iStateNumber;
     std::uint8_t m_ucFinished = 0;
-    [[maybe_unused]] std::uint8_t m_ucSpare = 0;
     CVoskArray<VoskString> m_texts;
     std::uint32_t m_uiFlags = 0;
 };

@@ -437,13 +437,7 @@ void CVoskRaceChunkSystem::DetachChunkRoots()
         if (!parent)
             continue;
         parent->DetachChild(chunk->m_spRoot);
-        // Drop the trailing empty slots the detach left.
-        while (parent->GetArrayCount() > 0 && !parent->GetAt(parent->GetArrayCount() - 1)) {
-            const unsigned int before = parent->GetArrayCount();
-            parent->DetachChildAt(before - 1);
-            if (parent->GetArrayCount() == before)
-                break;
-        }
+        parent->DropTrailingEmptySlots();
     }
 }
 

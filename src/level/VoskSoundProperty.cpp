@@ -1,5 +1,6 @@
 // Sound property and remove-graphics pass (see VoskSoundProperty.h).
 #include "level/VoskSoundProperty.h"
+#include "level/VoskGameObjectDummy.h"
 
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
@@ -80,7 +81,9 @@ void CVoskNiObjectIteratorRemoveGraphics::Visit(NiAVObject* object, bool& descen
         if (NiNode* parent = node->GetParent()) {
             NiPointer<NiNode> hold(node);
             parent->DetachChild(node);
-            if (!IsLargeRootNode(parent))
+            // A large unanimated node keeps its bound: refreshing it for each
+            // of many removed children would cost a whole walk each time.
+            if (!VoskIsLargeUnanimatedNode(parent))
                 parent->Update(-1.0f, true);
         }
         descend = false;

@@ -46,7 +46,8 @@ bool ParseNumber(const VoskString& item, float& value)
     return true;
 }
 
-// Reads a list into out; false with the Part's message at the first bad value.
+// Reads a list into out; at the first bad value it logs which value of which
+// key is wrong and returns false.
 bool ReadList(const char* text, const char* key, CVoskArray<float>& out)
 {
     out.RemoveAll(true);

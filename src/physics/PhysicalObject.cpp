@@ -398,7 +398,7 @@ void CPhysicalObject::RemovePhantomListener(CPhysicalPhantomListener* listener)
 // Actuators -----------------------------------------------------------------------
 
 CPhysicalActuatorForce::CPhysicalActuatorForce(CPhysicalObject* object, const NiPoint3& attach)
-    : m_pkObject(object), m_pkWorld(object->GetWorld()), m_kAttach(attach)
+    : m_pkObject(object), m_pkWorld(object->GetWorld())
 {
     const NiPoint3 a = attach * GetPhysicsUnitScale();
     const float at[3] = {a.x, a.y, a.z};

@@ -139,7 +139,6 @@ public:
 private:
     CPhysicalObject* m_pkObject;
     CPhysicalWorldManager* m_pkWorld;
-    [[maybe_unused]] NiPoint3 m_kAttach;
     NiPoint3 m_kForce = NiPoint3(0, 0, 0);
     NiPoint3 m_kSimForce = NiPoint3(0, 0, 0);
     bool m_bActive = false;
@@ -345,7 +344,6 @@ class CPhysicalObjectCollisionCallback {
 public:
     virtual ~CPhysicalObjectCollisionCallback() = default;
     virtual void OnCollision(const CPhysicalCollisionEvent& event);
-    virtual void OnUnused() {}
     virtual void OnContactBegin(const CPhysicalCollisionEvent& event);
     virtual void OnContactEnd(const CPhysicalCollisionEvent& event);
     static CPhysicalObjectCollisionCallback& Instance();

@@ -83,6 +83,7 @@ void PhysicsReportLine(const char* format, ...)
     std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
     buffer[sizeof(buffer) - 1] = '\0';
+    VoskLogDebug(buffer);
 }
 
 CPhysicalMaterial::CPhysicalMaterial(const VoskString& name, float friction, float elasticity)

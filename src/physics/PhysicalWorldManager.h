@@ -27,7 +27,7 @@ void ScaleVectorFromPhysicsUnits(float* vector);
 void ScaleVectorToPhysicsUnits(NiPoint3& vector);
 void ScaleVectorFromPhysicsUnits(NiPoint3& vector);
 
-// Formats one report line into a 2048-character buffer and discards it.
+// Formats one report line (at most 2047 characters) into the debug log.
 void PhysicsReportLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A material: the kit's {friction, elasticity} with a name.

@@ -60,6 +60,12 @@ CRaceLoader::CRaceLoader(const VoskString& sceneFile) : m_sSceneFile(sceneFile)
 
 CRaceLoader::~CRaceLoader() = default;
 
+void CRaceLoader::AddLevelTypeRegistrar(LevelTypeRegistrar registrar)
+{
+    if (registrar)
+        m_aLevelRegistrars.push_back(std::move(registrar));
+}
+
 CVoskGameFrameContext CRaceLoader::MakeFrameContext(const CVoskGameClock& clock, bool paused,
                                                     CApplication* application, CVoskGameLevel* level)
 {
@@ -68,7 +74,6 @@ CVoskGameFrameContext CRaceLoader::MakeFrameContext(const CVoskGameClock& clock,
     context.m_fDelta = paused ? 0.0f : clock.GetDelta();
     context.m_pkApplication = application;
     context.m_pkLevel = level;
-    context.m_uiSpare = 0;
     return context;
 }
 
@@ -83,6 +88,8 @@ bool CRaceLoader::LoadStep(const CVoskGameFrameContext& context)
         return true;
     case STEP_REGISTER_TYPES:
         for (TypeRegistrar registrar : Registrars())
+            registrar(m_spLevel.Get());
+        for (const LevelTypeRegistrar& registrar : m_aLevelRegistrars)
             registrar(m_spLevel.Get());
         for (ContextTypeRegistrar registrar : ContextRegistrars())
             registrar(m_spLevel.Get(), levelContext);

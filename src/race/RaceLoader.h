@@ -11,6 +11,8 @@
 #include "level/VoskGameFrameContext.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class CApplication;
 class CVoskGameClock;
@@ -40,6 +42,10 @@ public:
     static void RemoveTypeRegistrar(TypeRegistrar registrar);
     static void AddTypeRegistrar(ContextTypeRegistrar registrar);
     static void RemoveTypeRegistrar(ContextTypeRegistrar registrar);
+    // A registrar of this loader's level only (it may carry the track's
+    // settings); these run after the plain registrars, in the order added.
+    using LevelTypeRegistrar = std::function<void(CVoskGameLevel* level)>;
+    void AddLevelTypeRegistrar(LevelTypeRegistrar registrar);
 
     explicit CRaceLoader(const VoskString& sceneFile);
     ~CRaceLoader();
@@ -73,4 +79,5 @@ private:
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
     CVoskRCPtr<CVoskGameLevelStateCreateObjects> m_spCreation;
     CVoskArray<VoskString> m_aCreationErrors;
+    std::vector<LevelTypeRegistrar> m_aLevelRegistrars;
 };

@@ -25,12 +25,10 @@ const char* const kTimeOfDaySections[4] = {"TimeOfDaySettings", "TimeOfDaySettin
                                            "TimeOfDaySettings4"};
 const char* const kFogSections[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
 
-// The track ini of the load in progress: the particle type takes the track's
-// colour morph before the scene's systems are made, since their colours are
-// morphed as they are read.
-CVoskIniFile* s_pkLoadingTrackIni = nullptr;
-
-void RegisterTypes(CVoskGameLevel* level)
+// The particle type takes the track's colour morph from the track ini before
+// the scene's systems are made, since their colours are morphed as they are
+// read.
+void RegisterTypes(CVoskGameLevel* level, CVoskIniFile* trackIni)
 {
     level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
@@ -44,7 +42,7 @@ void RegisterTypes(CVoskGameLevel* level)
     const CEffectPhysicsRecord effects{true, 1, 0, 0};
     CEffect::RegisterTypes(level, &effects);
     auto* particles = new CParticleSystemType;
-    particles->ReadTrackSettings(s_pkLoadingTrackIni);
+    particles->ReadTrackSettings(trackIni);
     level->RegisterGameObjectType(particles);
 }
 
@@ -63,18 +61,15 @@ bool CRaceTrackSession::Load(CVoskGameClock& clock, CApplication* application)
 {
     CVoskRCPtr<CVoskIniFile> trackIni;
     CVoskIniFileSystem::OpenRef(trackIni, m_kSettings.m_kTrackIniFile.GetChars());
-    s_pkLoadingTrackIni = trackIni.Get();
     // The track's types are offered only to the level this session loads, so
     // other loaders in the process keep their own registrations.
-    CRaceLoader::AddTypeRegistrar(&RegisterTypes);
-    CRaceLoader::AddTypeRegistrar(&RegisterTrackLightTypes);
-    CRaceLoader::AddTypeRegistrar(m_kSettings.m_pfnPlayerTypes);
     CRaceLoader loader(m_kSettings.m_kSceneFile);
+    CVoskIniFile* const settings = trackIni.Get();
+    loader.AddLevelTypeRegistrar([settings](CVoskGameLevel* level) { RegisterTypes(level, settings); });
+    loader.AddLevelTypeRegistrar(&RegisterTrackLightTypes);
+    if (m_kSettings.m_pfnPlayerTypes)
+        loader.AddLevelTypeRegistrar(m_kSettings.m_pfnPlayerTypes);
     const bool loaded = loader.LoadAll(clock, application);
-    CRaceLoader::RemoveTypeRegistrar(m_kSettings.m_pfnPlayerTypes);
-    CRaceLoader::RemoveTypeRegistrar(&RegisterTrackLightTypes);
-    CRaceLoader::RemoveTypeRegistrar(&RegisterTypes);
-    s_pkLoadingTrackIni = nullptr;
     if (!loaded) {
         m_kError =
             loader.GetError().IsEmpty() ? VoskString("the race loader did not finish") : loader.GetError();

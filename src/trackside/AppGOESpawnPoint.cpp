@@ -518,6 +518,6 @@ CVoskGameObject* CAppGOESpawnPointType::CreateObject(NiAVObject* avNode, CVoskIn
     StartSubtreeAnimations(node);
     object->m_iState = CAppGOESpawnPoint::STATE_WAITING_TO_SPAWN;
     object->m_pkSpawnType = this;
-    handle = static_cast<CVoskGameObject*>(nullptr); // let go without deleting: the caller takes it over
+    handle.Forget(); // let go without deleting: the caller takes it over
     return object;
 }

@@ -239,6 +239,8 @@ std::int32_t ReadDedicatedSettings(const CVoskIniSection* section, SDedicatedSet
 bool CAppGameObjectDedicatedType::CModifier::Read(const CVoskIniSection* section)
 {
     const VoskString pattern = CVoskIniSection::QueryString(section, "WildCard", "");
+    // Node names are matched letter for letter: "Cone*" is not "cone_3".
+    m_kWildCard.SetCaseSensitive(true);
     if (!m_kWildCard.SetPattern(pattern.GetChars()))
         return false;
     m_uiFlags = 0;
@@ -373,10 +375,11 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
     CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
     if (physics) {
         const bool noFade = CVoskIniSection::QueryBool(physicsSection, "NoFade", false);
-        object->m_ucFadeAllowed = ((object->m_uiSettingsFlags & SDedicatedSettings::FLAG_IGNORE_NO_FADE) &&
-                                   settings.m_ucIgnoreNoFade)
-                                      ? 1
-                                      : (noFade ? 0 : 1);
+        object->m_kFade.m_ucEnabled =
+            ((object->m_uiSettingsFlags & SDedicatedSettings::FLAG_IGNORE_NO_FADE) &&
+             settings.m_ucIgnoreNoFade)
+                ? 1
+                : (noFade ? 0 : 1);
         const bool fixed = physics->IsStaticBody();
         object->SetActive(!fixed);
         if (!fixed)
@@ -385,6 +388,8 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
             if (const std::uint32_t bit = GetCollisionFlagBit(fixed))
                 body->SetGroupBits(body->GetGroupBits() | bit);
     }
+
+    object->AdoptSettings();
 
     // 6. Companions.
     auto companion = [&](const char* key, const char* typeName) -> CVoskGameObject* {
@@ -452,12 +457,12 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         m_aCoronaHolders.Add(CVoskGameObjectWeak(object));
 
     // 9. Seen or not: the node reports its drawing to the object.
-    if (object->GetNode() && object->m_ucFadeAllowed && physics && settings.m_ucAllowAggressiveRemoval)
+    if (object->GetNode() && object->m_kFade.m_ucEnabled && physics && settings.m_ucAllowAggressiveRemoval)
         object->RegisterNode(object->GetNode());
 
     // 10. Fading prepared; geometry collected for static marking.
     if (NiAVObject* own = object->GetNode()) {
-        if (object->m_ucFadeAllowed)
+        if (object->m_kFade.m_ucEnabled)
             PrepareFadeProperties(own, false);
         CollectGeometry(own, m_aCollectedGeometry);
     }
@@ -475,7 +480,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
     if (settings.m_iMaxCollisionsWithVehicles >= 0 && body)
         body->SetFilterCallback(&CAppGameObjectDedicated::CollisionLimitReached);
 
-    handle = static_cast<CVoskGameObject*>(nullptr); // let go without deleting: the caller takes it over
+    handle.Forget(); // let go without deleting: the caller takes it over
     return object;
 }
 
@@ -484,7 +489,17 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
 CAppGameObjectDedicated::CAppGameObjectDedicated(const VoskString& name, CVoskGameObjectType* type)
     : CRaceGameObjectEntity(name, type)
 {
-    m_kFadeTimer.Reset();
+}
+
+void CAppGameObjectDedicated::AdoptSettings()
+{
+    m_kFade.m_fMaxSimulationTime = m_kSettings.m_fMaxSimulationTime;
+    m_kFade.m_fMaxTimeSinceFirstCollision = m_kSettings.m_fMaxTimeSinceFirstCollision;
+    m_kFade.m_fDelayBeforeFade = m_kSettings.m_fDelayBeforeFade;
+    m_kFade.m_fFadeTime = m_kSettings.m_fFadeTime;
+    m_kFade.m_fFadeAfterWait = kFadeAfterWait;
+    m_kFade.m_ucAllowAggressiveRemoval = m_kSettings.m_ucAllowAggressiveRemoval;
+    m_kFade.m_fMinInvisibleTime = m_kSettings.m_fMinInVisibleTime;
 }
 
 CAppGameObjectDedicated::~CAppGameObjectDedicated()
@@ -508,7 +523,7 @@ bool CAppGameObjectDedicated::IsCoronaHolder() const
 
 bool CAppGameObjectDedicated::NeedsUpdate() const
 {
-    if (m_ucFadeAllowed && m_iFadePhase != 0)
+    if (m_kFade.m_ucEnabled && m_kFade.m_iPhase != SEffectFade::PHASE_NONE)
         return true;
     if (!m_kParticles.IsNull() && IsVisible())
         return true;
@@ -531,7 +546,7 @@ void CAppGameObjectDedicated::OnVisibilityChanged()
 
 bool CAppGameObjectDedicated::TestVisibility(NiAVObject*, NiCamera*)
 {
-    m_fLastSeenTime = FrameTime();
+    m_kFade.m_fLastSeenTime = FrameTime();
     return true;
 }
 
@@ -558,56 +573,27 @@ void CAppGameObjectDedicated::RemoveWithTargets()
 
 void CAppGameObjectDedicated::StartRemoval()
 {
-    if (!m_ucFadeAllowed || m_iFadePhase != 0 || IsMarkedForRemoval())
+    if (IsMarkedForRemoval())
         return;
-    if (m_kSettings.m_fDelayBeforeFade > 0.0f) {
-        m_kFadeTimer.Start(m_kSettings.m_fDelayBeforeFade);
-        m_iFadePhase = 1;
-    } else if (m_kSettings.m_fFadeTime > 0.0f) {
-        m_kFadeTimer.Start(m_kSettings.m_fFadeTime);
-        m_iFadePhase = 2;
-    } else {
+    m_kFade.StartRemoval();
+    if (m_kFade.m_ucDone)
         RemoveWithTargets();
-        return;
-    }
-    if (!IsActive())
+    else if (m_kFade.m_iPhase != SEffectFade::PHASE_NONE && !IsActive())
         SetActive(true);
-}
-
-void CAppGameObjectDedicated::StepFade(float time)
-{
-    if (m_iFadePhase == 1) {
-        if (!m_kFadeTimer.Step(time)) {
-            m_kFadeTimer.Start(kFadeAfterWait);
-            m_iFadePhase = 2;
-        }
-    } else if (m_iFadePhase == 2) {
-        if (m_kFadeTimer.Step(time)) {
-            SetAlpha(m_kFadeTimer.m_fFraction);
-        } else {
-            m_iFadePhase = 0;
-            RemoveWithTargets();
-        }
-    }
 }
 
 void CAppGameObjectDedicated::Update(const CVoskGameFrameContext& context)
 {
-    const float t = context.m_fTime;
-    if (m_kSettings.m_fMaxSimulationTime > 0.0f && m_fSimulationStartTime != -1.0f &&
-        t - m_fSimulationStartTime > m_kSettings.m_fMaxSimulationTime)
-        StartRemoval();
-    if (m_kSettings.m_fMaxTimeSinceFirstCollision > 0.0f && m_fFirstCollisionTime != -1.0f &&
-        t - m_fFirstCollisionTime > m_kSettings.m_fMaxTimeSinceFirstCollision)
-        StartRemoval();
-    if (m_kSettings.m_ucAllowAggressiveRemoval && m_ucFadeAllowed && m_fSimulationStartTime != -1.0f &&
-        (m_fLastSeenTime == -1.0f || t - m_fLastSeenTime >= m_kSettings.m_fMinInVisibleTime)) {
+    if (IsMarkedForRemoval())
+        return;
+    // The removal policy: a long ride, a long time since the first hit or
+    // unseen while moving, then the wait and the fade.
+    m_kFade.Step(context.m_fTime);
+    if (m_kFade.m_ucDone) {
         RemoveWithTargets();
         return;
     }
-    StepFade(t);
-    if (IsMarkedForRemoval())
-        return;
+    SetAlpha(m_kFade.m_fFadeLevel);
     NiAVObject* node = GetNode();
     if (auto* particles = static_cast<CParticleSystem*>(m_kParticles.Get())) {
         if (node) {
@@ -630,10 +616,10 @@ void CAppGameObjectDedicated::Update(const CVoskGameFrameContext& context)
 void CAppGameObjectDedicated::OnCollision(void* event)
 {
     const auto* collision = static_cast<const CPhysicalCollisionEvent*>(event);
-    m_fLastCollisionTime = FrameTime();
-    if (m_fFirstCollisionTime == -1.0f)
-        m_fFirstCollisionTime = m_fLastCollisionTime;
-    m_ucHasCollided = 1;
+    m_kFade.m_fLastCollisionTime = FrameTime();
+    if (m_kFade.m_fFirstCollisionTime == -1.0f)
+        m_kFade.m_fFirstCollisionTime = m_kFade.m_fLastCollisionTime;
+    m_kFade.m_ucHasCollided = 1;
     if (m_ucCollisionTrigger)
         HandleEvent(nullptr, VoskString("Collide"));
     if (m_spLantern.IsValid())
@@ -654,8 +640,8 @@ void CAppGameObjectDedicated::OnSimulationStateChanged(int, CPhysicalObject* bod
     if (!object)
         return;
     const bool awake = body->IsAwake();
-    object->m_fSimulationStartTime = awake ? object->FrameTime() : -1.0f;
-    if (object->m_ucHasCollided && !awake)
+    object->m_kFade.m_fSimulationStartTime = awake ? object->FrameTime() : -1.0f;
+    if (object->m_kFade.m_ucHasCollided && !awake)
         object->StartRemoval();
     const bool needed = object->NeedsUpdate();
     if (needed != object->IsActive())

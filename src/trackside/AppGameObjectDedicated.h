@@ -7,11 +7,11 @@
 // pattern.
 #pragma once
 
+#include "effects/EffectPhysics.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskWildCard.h"
 #include "level/RaceGameLevel.h"
-#include "trackside/FadeTimer.h"
 
 #include <cstdint>
 
@@ -87,21 +87,18 @@ public:
     CVoskGameObjectWeak m_kTimeAnimation;
     CVoskGameObjectWeak m_kCorona;
     CVoskRCPtr<CGOLantern> m_spLantern;
-    float m_fSimulationStartTime = -1.0f;
-    float m_fFirstCollisionTime = -1.0f;
-    float m_fLastCollisionTime = -1.0f;
-    std::uint8_t m_ucHasCollided = 0;
     std::uint8_t m_ucCollisionTrigger = 0;
-    std::uint8_t m_ucFadeAllowed = 1;
+    // The removal policy's state, as the physics effects keep it: enabled
+    // unless the node says NoFade, and without a node of its own (the alpha
+    // is applied here, to the prepared subtree).
+    SEffectFade m_kFade;
     std::uint8_t m_ucTransparencyPrepared = 0;
     float m_fAlpha = 1.0f;
-    SFadeTimer m_kFadeTimer;
-    // 0 none, 1 waiting, 2 fading.
-    std::int32_t m_iFadePhase = 0;
-    float m_fLastSeenTime = -1.0f;
+
+    // The fade record takes the settings' removal policy.
+    void AdoptSettings();
 
 private:
-    void StepFade(float time);
     void RemoveWithTargets();
     void PrepareTransparency();
     float FrameTime() const;

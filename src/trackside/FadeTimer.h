@@ -1,7 +1,6 @@
 // The fade timer record of the track objects: a duration, an end time set by
 // the first step, and a fraction that falls from 1 to 0 over the duration.
-// Spawn points, dedicated objects, time-controlled animations and water step
-// one each frame.
+// Spawn points, time-controlled animations and water step one each frame.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiTimeController.h"
 #include "foundation/VoskCompare.h"
+#include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
 
 #include <algorithm>
@@ -309,9 +310,13 @@ void CGOTimeControllerAnimation::HandleEvent(CVoskGameObject* sender, const Vosk
         if (EqualsNoCase(event, "on") || EqualsNoCase(event, "toggle"))
             m_ucEnabled = 1;
     } else if (EqualsNoCase(event, "off") || EqualsNoCase(event, "toggle")) {
-        // The life time counts from the animation time of the switch-off.
+        // The life time counts from the animation time of the switch-off; with
+        // game time that is this frame's time, which the animation time only
+        // takes at its next update.
+        CVoskGameLevel* level = GetLevel();
+        const float now = m_iAnimType == ANIM_GAME_TIME && level ? level->GetFrameTime() : m_fAnimationTime;
         m_kLifeTimer.Start(m_fLifeTime);
-        m_kLifeTimer.Step(m_fAnimationTime);
+        m_kLifeTimer.Step(now);
         m_ucLifeTimeRunning = 1;
     }
     CVoskGameObject::HandleEvent(sender, event);

@@ -5,6 +5,8 @@
 
 #include "level/VoskGameFrameContext.h"
 
+#include <cstdint>
+
 class CVoskGameLevel;
 class CVoskIniFile;
 

@@ -61,7 +61,7 @@ CVoskGameObject* CVGOTriggerVehicleType::CreateObject(NiAVObject* node, CVoskIni
     if (!dynamic_cast<CVGOTriggerVehicle*>(object.Get()) || !ReadSettings(object.Get(), nodeIni))
         return nullptr; // the handle releases a refused object
     CVoskGameObject* made = object.Get();
-    object = static_cast<CVoskGameObject*>(nullptr); // let go without deleting
+    object.Forget(); // let go without deleting
     return made;
 }
 
@@ -156,6 +156,6 @@ CVoskGameObject* CEnvironmentalSoundTriggerType::CreateObject(NiAVObject* node, 
     if (!trigger)
         return nullptr;
     trigger->m_iReverbType = EntryText(nodeIni->GetSection("Properties"), "ReverbType", "0").ToInt();
-    object = static_cast<CVoskGameObject*>(nullptr); // let go without deleting
+    object.Forget(); // let go without deleting
     return trigger;
 }

@@ -8,6 +8,7 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiScreenPolygon.h"
 #include "engine/render/RendererPixelFixture.h"
+#include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiVertexColorProperty.h"
 
@@ -90,6 +91,39 @@ TEST(CoronaNodeTest, DefaultSpeedsComeOnAndGoOutWithinOneFrame)
     EXPECT_EQ(instance->GetState(), CVoskNiCoronaInstance::STATE_ON);
 }
 
+TEST(CoronaNodeTest, IntensityIsHeldAtOneSoAFadeOutShowsAtOnce)
+{
+    CoronaWorld world;
+    CVoskNiCorona* corona = world.Add(NiPoint3(50.0f, 0.0f, 0.0f));
+    world.Frame({corona}); // the default speed would reach 20 in this frame
+    CVoskNiCoronaInstance* instance = corona->GetInstance(0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetState(), CVoskNiCoronaInstance::STATE_ON);
+    EXPECT_EQ(instance->GetIntensity(), 1.0f);
+    world.Frame({corona});
+    EXPECT_EQ(instance->GetIntensity(), 1.0f);
+
+    CVoskNiCorona::SetRayCastSettings(false, 0.0f);
+    corona->SetVisibilityTest(CVoskNiCorona::TEST_RAYCAST);
+    corona->m_fFadeOutSpeed = 2.0f;
+    world.Frame({corona}, 0.25f);
+    EXPECT_EQ(instance->GetState(), CVoskNiCoronaInstance::STATE_FADING_OUT);
+    EXPECT_FLOAT_EQ(instance->GetIntensity(), 0.5f);
+    for (unsigned int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(instance->GetSprite()->GetColors()[i].a, 0.5f * instance->m_fOpacity);
+}
+
+TEST(CoronaNodeTest, NodeAlphaBlendsAddedInSortGroupThree)
+{
+    CoronaWorld world;
+    CVoskNiCorona* corona = world.Add(NiPoint3(50.0f, 0.0f, 0.0f));
+    auto* alpha = static_cast<NiAlphaProperty*>(corona->GetProperty(NiProperty::ALPHA));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetFlags(), 0x120D);
+    EXPECT_EQ(alpha->GetTestRef(), 0);
+    EXPECT_EQ(alpha->GetSortGroup(), 3u);
+}
+
 TEST(CoronaNodeTest, CoronaNotDrawnOrBehindTheCameraFreesItsInstanceInTheSameFrame)
 {
     CoronaWorld world;
@@ -163,8 +197,8 @@ TEST(CoronaNodeTest, InfluenceCurvesKeepTheirMinimumsAndAlphaStaysAtMostOne)
     EXPECT_NEAR(instance->m_fSize, kPi / 2.0f, 1e-5f);
     EXPECT_NEAR(instance->m_fAngle, kPi / 4.0f, 1e-5f);
     EXPECT_FLOAT_EQ(instance->m_fOpacity, 3.0f);
-    // Intensity above 1 with opacity 3: the sprite's alpha is 1.
-    EXPECT_GE(instance->GetIntensity(), 1.0f);
+    // Full intensity with opacity 3: the sprite's alpha is 1.
+    EXPECT_EQ(instance->GetIntensity(), 1.0f);
     for (unsigned int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(instance->GetSprite()->GetColors()[i].a, 1.0f);
 
@@ -326,6 +360,37 @@ TEST_F(CoronaPixelTest, SpritesAreDrawnAfterTheSceneAndDepthTestedOnRequest)
     const std::uint32_t row = std::uint32_t((1 - y) * H) * W;
     EXPECT_GT(int(image.pixels[row + W / 2 - 4] >> 16 & 0xFF), 150);
     EXPECT_EQ(image.pixels[row + W / 2 + 4], image.pixels[row + W - 2]);
+    CVoskNiCorona::ForgetRayCastSettings();
+}
+
+// A corona below full opacity adds its colour times its alpha to the scene:
+// nothing saturates, so the golden sees the alpha.
+TEST_F(CoronaPixelTest, PartlyOpaqueSpriteAddsItsColourTimesAlpha)
+{
+    ASSERT_TRUE(CreateRenderer());
+    NiPointer<NiNode> root = new NiNode;
+    CVoskNiRuntimeLightingManager manager(renderer, nullptr, nullptr);
+    CVoskNiCorona::SetRayCastSettings(true, 100.0f);
+    auto* dim = new CVoskNiCorona(root, "", &manager);
+    dim->SetTranslation(NiPoint3(10.0f, 0.0f, 0.0f));
+    dim->m_kColor = NiColor(0.8f, 0.6f, 0.2f);
+    dim->SetInfluence(CVoskNiCorona::SOURCE_DISTANCE, CVoskNiCorona::TARGET_SIZE, 0, 0, 0.2f);
+    dim->SetInfluence(CVoskNiCorona::SOURCE_DISTANCE, CVoskNiCorona::TARGET_OPACITY, 0, 0, 0.4f);
+    dim->SetInfluence(CVoskNiCorona::SOURCE_DISTANCE, CVoskNiCorona::TARGET_ANGLE, 0, 0, 0);
+    const NiColor background(0.0f, 0.0f, 0.2f);
+    DrawScene(root, background);
+    manager.RenderFrame(0.02f, camera);
+    const TestImage image = Capture();
+    std::string why;
+    EXPECT_TRUE(MatchesGolden("effects", "corona_partly_opaque", image, 6, why)) << why;
+    // At the corona: the background plus the colour at 40 percent.
+    float x = 0, y = 0;
+    ASSERT_TRUE(camera->WorldToScreen(NiPoint3(10.0f, 0.0f, 0.0f), x, y));
+    const std::uint32_t pixel = image.pixels[std::uint32_t((1 - y) * H) * W + std::uint32_t(x * W)];
+    const auto expect = [](float base, float colour) { return int((base + colour * 0.4f) * 255.0f + 0.5f); };
+    EXPECT_NEAR(int(pixel >> 16 & 0xFF), expect(background.r, 0.8f), 6);
+    EXPECT_NEAR(int(pixel >> 8 & 0xFF), expect(background.g, 0.6f), 6);
+    EXPECT_NEAR(int(pixel & 0xFF), expect(background.b, 0.2f), 6);
     CVoskNiCorona::ForgetRayCastSettings();
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "effects/Effect.h"
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiTimeController.h"
 #include "level/LevelTestSupport.h"

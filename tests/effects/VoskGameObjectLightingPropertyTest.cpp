@@ -126,6 +126,34 @@ TEST(VoskGameObjectLightingPropertyTest, OwnShadowIsClaimedAndFadesIn)
         static_cast<CVoskNiDynamicShadowVolume*>(property->GetOwnShadow())->GetShape()->GetAppCulled());
 }
 
+TEST(VoskGameObjectLightingPropertyTest, ApplyActiveFollowsTheActiveByteTheOwnerSet)
+{
+    PropertyScene scene;
+    scene.viz->AddGround(500.0f, 0.0f);
+    CVoskGameObjectLightingProperty* property = scene.Make("[Lighting]\r\nShadowType=Volume\r\n");
+    property->SetShadowsEnabled(true);
+    scene.Step(0.5f, 2);
+    auto* own = static_cast<CVoskNiDynamicShadowVolume*>(property->GetOwnShadow());
+    ASSERT_EQ(property->GetSlot(0).m_pkShadow, own);
+
+    // Active: the shadow follows the argument, the byte and runtime lighting stay.
+    property->m_ucActive = 1;
+    property->m_ucRuntimeLightingOn = 1;
+    property->ApplyActive(false);
+    EXPECT_EQ(property->m_ucActive, 1);
+    EXPECT_EQ(property->m_ucRuntimeLightingOn, 1);
+    EXPECT_TRUE(own->GetShape()->GetAppCulled());
+    property->ApplyActive(true);
+    EXPECT_FALSE(own->GetShape()->GetAppCulled());
+
+    // Not active: everything goes off whatever the argument says.
+    property->m_ucActive = 0;
+    property->ApplyActive(true);
+    EXPECT_EQ(property->m_ucActive, 0);
+    EXPECT_EQ(property->m_ucRuntimeLightingOn, 0);
+    EXPECT_TRUE(own->GetShape()->GetAppCulled());
+}
+
 TEST(VoskGameObjectLightingPropertyTest, SunCastsAMapAboveLevelPointThree)
 {
     const struct {

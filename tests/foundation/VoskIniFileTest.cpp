@@ -96,7 +96,11 @@ TEST(VoskIniFileTest, InsertingGettersStoreTheDefaultsText)
     EXPECT_FLOAT_EQ(s->GetOrAddFloat("f", 1.0f), 1.0f);
     EXPECT_STREQ(s->FindEntry("f")->GetValue().GetChars(), "1.00");
     EXPECT_FLOAT_EQ(s->GetFloat("f", 9.0f), 1.0f);
-    EXPECT_FLOAT_EQ(s->GetOrAddFloat("third", 1.0f / 3.0f), 0.33f); // rounded to two decimals
+    // The stored text has two decimals; the call returns the default itself.
+    EXPECT_EQ(s->GetOrAddFloat("third", 1.0f / 3.0f), 1.0f / 3.0f);
+    EXPECT_STREQ(s->FindEntry("third")->GetValue().GetChars(), "0.33");
+    EXPECT_FLOAT_EQ(s->GetOrAddFloat("third", 0.5f), 0.33f); // present: the stored value wins
+    EXPECT_EQ(s->GetOrAddFloat("fine", 0.299f), 0.299f);
     EXPECT_TRUE(s->GetOrAddBool("b", true));
     EXPECT_STREQ(s->FindEntry("b")->GetValue().GetChars(), "1");
     EXPECT_FALSE(s->GetOrAddBool("off", false));
@@ -106,7 +110,7 @@ TEST(VoskIniFileTest, InsertingGettersStoreTheDefaultsText)
     EXPECT_STREQ(s->GetOrAddString("Name", "Mixed Case").GetChars(), "Mixed Case");
     EXPECT_STREQ(s->GetEntryFloat("g", 2.5f, 3)->GetText().GetChars(), "g=2.500");
     EXPECT_STREQ(s->GetEntryBool("eb", false)->GetText().GetChars(), "eb=0");
-    EXPECT_EQ(s->GetEntryCount(), 8u);
+    EXPECT_EQ(s->GetEntryCount(), 9u);
 
     // Plain getters and queries insert nothing.
     EXPECT_EQ(s->GetInt("none", 5), 5);
@@ -114,7 +118,7 @@ TEST(VoskIniFileTest, InsertingGettersStoreTheDefaultsText)
     EXPECT_EQ(CVoskIniSection::QueryInt(nullptr, "i", 7), 7);
     EXPECT_STREQ(CVoskIniSection::QueryString(nullptr, "i", "d").GetChars(), "d");
     EXPECT_EQ(CVoskIniSection::QueryInt(s, "I", 7), 42);
-    EXPECT_EQ(s->GetEntryCount(), 8u);
+    EXPECT_EQ(s->GetEntryCount(), 9u);
     EXPECT_EQ(file.GetSectionCount(), 1u);
 
     CVoskIniEntry* entry = s->FindEntry("NAME");

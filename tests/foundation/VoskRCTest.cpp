@@ -131,7 +131,8 @@ TEST_F(VoskRCTest, ReassigningAHandleNeverDeletes)
     h = y; // x loses its only handle but lives
     EXPECT_EQ(g_destroyed, 0);
     EXPECT_EQ(x->GetHandleRefCount(), 0);
-    h = static_cast<Handled*>(nullptr);
+    CVoskRefPropPtr<Handled> other(y);
+    h = static_cast<Handled*>(nullptr); // another handle still holds y
     EXPECT_EQ(g_destroyed, 0);
     EXPECT_TRUE(h.IsNull());
     const auto& same = h;
@@ -140,6 +141,35 @@ TEST_F(VoskRCTest, ReassigningAHandleNeverDeletes)
     delete y; // plain delete clears the record's owner too
     EXPECT_EQ(g_destroyed, 2);
     CVoskObjectWithRefProp::Delete(nullptr);
+}
+
+TEST_F(VoskRCTest, ClearingTheLastHandleReleasesTheObject)
+{
+    // Null from a raw pointer, from a null handle moved or copied in.
+    for (int way = 0; way < 3; ++way) {
+        g_destroyed = 0;
+        Handled* obj = new Handled;
+        CVoskRefPropPtr<Handled> h(obj);
+        CVoskRefPropPtr<Handled> empty;
+        if (way == 0)
+            h = static_cast<Handled*>(nullptr);
+        else if (way == 1)
+            h = empty;
+        else
+            h = CVoskRefPropPtr<Handled>();
+        EXPECT_EQ(g_destroyed, 1) << way;
+        EXPECT_TRUE(h.IsNull()) << way;
+    }
+
+    // Forgetting hands the object over instead.
+    g_destroyed = 0;
+    Handled* kept = new Handled;
+    CVoskRefPropPtr<Handled> h(kept);
+    EXPECT_EQ(h.Forget(), kept);
+    EXPECT_TRUE(h.IsNull());
+    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(kept->GetHandleRefCount(), 0);
+    delete kept;
 }
 
 } // namespace

@@ -525,4 +525,34 @@ TEST(GameLevelTest, NodeAndObjectAreBoundBothWays)
     EXPECT_EQ(type->GetDestroyedCount(), 1u);
 }
 
+TEST(GameLevelTest, VisibilityTestersAreAddedAndTakenOff)
+{
+    CVoskRCPtr<CVoskGameLevel> level = MakeLevel();
+    auto* type = new TraceType("Thing", nullptr);
+    level->RegisterGameObjectType(type);
+    NiPointer<NiNode> a(MakeNode("a")), b(MakeNode("b"));
+    CVoskGameObjectHandle first(new TraceObject("first", type, nullptr));
+    CVoskGameObjectHandle second(new TraceObject("second", type, nullptr));
+    first->RegisterNode(a);
+    first->RegisterNode(b);
+    second->RegisterNode(a);
+    EXPECT_EQ(a->GetGameObjectList().GetHead(), second.Get()); // the newest tester comes first
+    EXPECT_EQ(a->GetGameObjectList().GetCount(), 2u);
+
+    first->RegisterNode(a, false);
+    EXPECT_FALSE(a->GetGameObjectList().Contains(first.Get()));
+    EXPECT_TRUE(a->GetGameObjectList().Contains(second.Get()));
+    EXPECT_TRUE(b->GetGameObjectList().Contains(first.Get()));
+    first->RegisterNode(a, false); // not a tester any more: nothing changes
+    EXPECT_EQ(a->GetGameObjectList().GetCount(), 1u);
+
+    const unsigned before = a->GetRefCount();
+    second->RegisterNode(nullptr); // releases every node it tests
+    EXPECT_TRUE(a->GetGameObjectList().IsEmpty());
+    EXPECT_EQ(a->GetRefCount(), before - 1);
+    EXPECT_TRUE(b->GetGameObjectList().Contains(first.Get()));
+    first->RegisterNode(nullptr);
+    EXPECT_TRUE(b->GetGameObjectList().IsEmpty());
+}
+
 } // namespace

@@ -227,6 +227,25 @@ TEST(RaceChunkTest, BuildFromSceneAndMismatchesGiveNoChunks)
     }
 }
 
+TEST(RaceChunkTest, DetachingChunkRootsDropsTrailingEmptySlots)
+{
+    TrackScene scene(12, 12);
+    CVoskRCPtr<CVoskGameLevel> level = new CVoskGameLevel;
+    CVoskRaceChunkSystem system(true);
+    system.Init(scene.root, nullptr, level.Get());
+    ASSERT_EQ(scene.root->GetArrayCount(), 12u);
+    system.DetachChunkRoots();
+    EXPECT_EQ(scene.root->GetArrayCount(), 0u);
+    system.AttachChunkRoots();
+    EXPECT_EQ(scene.root->GetArrayCount(), 12u);
+
+    // Empty slots before a child that stays are not trailing.
+    NiPointer<NiNode> keeper(level_test::MakeNode("keeper", nullptr, scene.root));
+    system.DetachChunkRoots();
+    EXPECT_EQ(scene.root->GetArrayCount(), 13u);
+    EXPECT_EQ(scene.root->GetChildCount(), 1u);
+}
+
 TEST(RaceChunkTest, WaypointsJoinOnlyChunksOfTheRing)
 {
     TrackScene scene(12, 12);

@@ -1,7 +1,9 @@
 // Sound property against a recording sound engine; the remove-graphics pass.
 #include "../app/SndFakeBackEnd.h"
+#include "engine/scene/NiTimeController.h"
 #include "level/LevelTestSupport.h"
 #include "level/VoskSoundProperty.h"
+#include "support/CubeShape.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,43 @@ TEST(RemoveGraphicsTest, HullChildrenGoAndTheEntityNodeStays)
     NiPointer<NiNode> kept(MakeNode("kept", "[Physics]\r\nRemoveGraphics=0\r\n", root));
     EXPECT_FALSE(VoskRemoveGraphics(kept, true));
     EXPECT_EQ(kept->GetParent(), root.Get());
+}
+
+// Keeps a node animated; it never moves anything.
+class IdleController : public NiTimeController {
+public:
+    void UpdateAtTime(float) override {}
+    bool AcceptsTarget(NiObjectNET*) const override { return true; }
+};
+
+TEST(RemoveGraphicsTest, ParentBoundIsRefreshedUnlessLargeAndUnanimated)
+{
+    // A far hull under a parent of 102 children: removing it shrinks the
+    // parent's bound unless the parent is large and has no controller, whether
+    // or not the parent is a root.
+    const struct {
+        bool underRoot;
+        bool animated;
+        bool refreshed;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "under root " << c.underRoot << ", animated " << c.animated);
+        NiPointer<NiNode> top(MakeNode("top"));
+        NiNode* parent = c.underRoot ? MakeNode("parent", nullptr, top) : top.Get();
+        parent->AttachChild(MakeCubeShape(1.0f)); // what stays, at the origin
+        for (int i = 0; i < 100; ++i)             // 101 children stay
+            MakeNode("leaf", nullptr, parent);
+        NiPointer<NiNode> hull(MakeNode("hull", "[Physics]\r\nRemoveGraphics=1\r\n", parent));
+        hull->AttachChild(MakeCubeShape(1.0f));
+        hull->SetTranslate(NiPoint3(1000.0f, 0.0f, 0.0f));
+        if (c.animated)
+            (new IdleController)->SetTargetObject(parent);
+        top->Update(0.0f, true);
+        ASSERT_GT(parent->GetWorldBound().GetRadius(), 10.0f);
+        VoskRemoveGraphics(hull, false);
+        EXPECT_EQ(hull->GetParent(), nullptr);
+        EXPECT_EQ(parent->GetWorldBound().GetRadius() < 10.0f, c.refreshed);
+    }
 }
 
 } // namespace

@@ -23,6 +23,34 @@ TEST_F(PhysicsWorldTest, GroundRayFindsTheFloorBelow)
     EXPECT_EQ(CastPhysicsRay(NiPoint3(5, 5, 5), 100.0f, 2.0f, m_pkWorld).z, 5.0f);
 }
 
+TEST_F(PhysicsWorldTest, GroundRayLandsOnTheTopOfABoxOfAnySize)
+{
+    // Unmovable boxes whose tops lie at z = 0: a small one and a large ground.
+    const struct {
+        float width, depth;
+    } boxes[] = {{4.0f, 4.0f}, {4000.0f, 20.0f}, {20000.0f, 200.0f}};
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.width);
+        CPhysicalSurface* surface =
+            m_pkWorld->BuildCompactSurface(VoskString::Format("ground%g", static_cast<double>(box.width)), 0,
+                                           NiPoint3(box.width, box.width, box.depth), NiPoint3(1, 1, 1));
+        CPhysicalObjectTemplate t;
+        t.m_pkSurface = surface;
+        t.m_bUnmovable = true;
+        t.m_bCollisionDetection = true;
+        CPhysicalObject* ground =
+            m_pkWorld->CreateObject("MapObject", t, NiPoint3(0.0f, 0.0f, -0.5f * box.depth));
+        ASSERT_NE(ground, nullptr);
+        for (float height : {0.0f, 1.0f, 5.0f, 50.0f}) {
+            SCOPED_TRACE(height);
+            const NiPoint3 hit = CastPhysicsRay(NiPoint3(1.0f, 1.0f, height), 100.0f, 0.0f, m_pkWorld);
+            EXPECT_NEAR(hit.z, 0.0f, 0.02f);
+        }
+        m_pkWorld->DeleteObject(ground);
+        delete ground;
+    }
+}
+
 NiTriShape* Shape(std::initializer_list<NiPoint3> corners)
 {
     const std::uint16_t n = static_cast<std::uint16_t>(corners.size());

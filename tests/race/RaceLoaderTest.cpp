@@ -111,7 +111,6 @@ TEST(RaceFrameContextTest, PausedFramesHaveNoDelta)
     const CVoskGameFrameContext running = CRaceLoader::MakeFrameContext(clock, false, nullptr, nullptr);
     EXPECT_NEAR(running.m_fDelta, 0.02f, 1e-5f);
     EXPECT_EQ(running.m_fTime, clock.GetGameTime());
-    EXPECT_EQ(running.m_uiSpare, 0u);
     EXPECT_EQ(CRaceLoader::MakeFrameContext(clock, true, nullptr, nullptr).m_fDelta, 0.0f);
 }
 

@@ -138,6 +138,22 @@ TEST_F(AnimatedObjectsTest, OffRunsTheLifeTimeThenFreezesUntilOn)
     EXPECT_TRUE(still->IsLifeTimeRunning());
 }
 
+TEST_F(AnimatedObjectsTest, GameTimeLifeTimeCountsFromTheFrameOfTheSwitchOff)
+{
+    // Switched off before its first own update, ten seconds into the race.
+    m_fTime = 10.0f;
+    m_spLevel->Update(level_test::Frame(m_spLevel.Get(), m_fTime, 0.1f));
+    CGOTimeControllerAnimation* arm = TimeAnimation("LifeTime=2\r\n");
+    ASSERT_NE(arm, nullptr);
+    arm->HandleEvent(nullptr, VoskString("off"));
+    for (int i = 0; i < 4; ++i) {
+        Step(arm, 0.5f);
+        EXPECT_TRUE(arm->IsEnabled()) << m_fTime;
+    }
+    Step(arm, 0.5f);
+    EXPECT_FALSE(arm->IsEnabled()) << "runs two seconds of game time, then stops";
+}
+
 TEST_F(AnimatedObjectsTest, IntroCameraHoldsUntilPlayedAndStopsPastItsEnd)
 {
     auto* type = new CVoskGameObjectIntroCameraAnimationType;

@@ -77,6 +77,23 @@ TEST(DedicatedModifierTest, LaterMatchesWinForTheKeysTheyGive)
                                                         SDedicatedSettings::FLAG_MAX_COLLISIONS);
     EXPECT_EQ(flags & ~SDedicatedSettings::FLAG_ALL, 0xFFFFFFFF & ~SDedicatedSettings::FLAG_ALL);
 
+    // Patterns match node names letter for letter.
+    const struct {
+        const char* name;
+        std::uint32_t flags;
+    } cases[] = {
+        {"coneBig", SDedicatedSettings::FLAG_FADE_TIME | SDedicatedSettings::FLAG_MAX_COLLISIONS},
+        {"Conebig", SDedicatedSettings::FLAG_FADE_TIME | SDedicatedSettings::FLAG_DELAY_BEFORE_FADE},
+        {"CONEBIG", 0},
+        {"fence", 0},
+    };
+    for (const auto& c : cases) {
+        SDedicatedSettings other;
+        std::uint32_t otherFlags = 0;
+        type.ApplyModifiers(c.name, other, otherFlags);
+        EXPECT_EQ(otherFlags, c.flags) << c.name;
+    }
+
     SDedicatedSettings bad;
     std::uint32_t badFlags = 0;
     const CVoskRCPtr<CVoskIniFile> ini = Ini("[x]\nFadeTime=-1e999\nMass=1e999\nMinInVisibleTime=0.5\n");
@@ -166,7 +183,7 @@ TEST_F(DedicatedObjectTest, CollisionLimitCountsMovingPartnersAndThenStopsEveryt
     withGround.m_pkObject1 = ground;
     cone->OnCollision(&withGround);
     EXPECT_EQ(cone->m_iCollisionCount, 0) << "a fixed partner is not counted";
-    EXPECT_EQ(cone->m_fFirstCollisionTime, Level()->GetFrameTime());
+    EXPECT_EQ(cone->m_kFade.m_fFirstCollisionTime, Level()->GetFrameTime());
 
     CPhysicalCollisionEvent withCar;
     withCar.m_pkObject0 = own;
@@ -268,19 +285,19 @@ TEST_F(DedicatedObjectTest, HitPropWaitsAtRestThenFades)
     CPhysicalObject* body = barrel->GetPhysics()->GetPhysicalObject();
     body->Wake();
     Run(0.5f);
-    EXPECT_EQ(barrel->m_ucHasCollided, 1);
+    EXPECT_EQ(barrel->m_kFade.m_ucHasCollided, 1);
     float waited = 0.0f;
     while (barrel->GetPhysics()->IsAwake() && waited < 10.0f) {
         Run(0.1f);
         waited += 0.1f;
     }
     ASSERT_FALSE(barrel->GetPhysics()->IsAwake()) << "the kit puts the resting barrel to sleep";
-    EXPECT_EQ(barrel->m_iFadePhase, 1) << "at rest after a hit: the wait before fading";
+    EXPECT_EQ(barrel->m_kFade.m_iPhase, 1) << "at rest after a hit: the wait before fading";
     EXPECT_TRUE(barrel->IsActive());
     Run(2.9f);
-    EXPECT_EQ(barrel->m_iFadePhase, 1);
+    EXPECT_EQ(barrel->m_kFade.m_iPhase, 1);
     Run(0.3f);
-    EXPECT_EQ(barrel->m_iFadePhase, 2);
+    EXPECT_EQ(barrel->m_kFade.m_iPhase, 2);
     Run(3.1f);
     EXPECT_TRUE(keep.IsNull() || keep->IsMarkedForRemoval());
 }

@@ -18,9 +18,9 @@ void CVoskGameClock::Tick()
         return;
     }
     float step = raw - m_fLastRawTime;
-    // A maximum of 0 or less means no cap (a negative one would run the clock
-    // backwards).
-    if (m_fMaxStep > 0.0f && step > m_fMaxStep) {
+    // A maximum of 0 holds the clock; a negative one means no cap (capping at
+    // it would run the clock backwards).
+    if (m_fMaxStep >= 0.0f && step > m_fMaxStep) {
         m_fExcess += step - m_fMaxStep;
         step = m_fMaxStep;
     }

@@ -9,7 +9,8 @@
 
 class CVoskGameClock : public CVoskClock {
 public:
-    // A maximum step above 0.5 s is taken as 0.5 s; 0 or less means no cap.
+    // A maximum step above 0.5 s is taken as 0.5 s; 0 holds the clock and a
+    // negative one means no cap.
     explicit CVoskGameClock(float maxStep);
 
     // Seconds of the engine frame clock.

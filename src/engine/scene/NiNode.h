@@ -59,6 +59,9 @@ public:
     // Puts the child into the slot (growing the array) and returns the child
     // that was there.
     virtual NiPointer<NiAVObject> SetChildAt(unsigned int index, NiAVObject* child);
+    // Lowers the used range past the empty slots at its end, so that the next
+    // child appended goes right after the last one held.
+    void DropTrailingEmptySlots() { m_kChildren.UpdateSize(); }
     // The world bound of this node and every ancestor, upwards.
     virtual void PropagateBoundUp();
 

@@ -3,12 +3,78 @@
 
 #include "platform/physics/PhysicsKitInternal.h"
 
+#include <BulletCollision/CollisionShapes/btConvexPolyhedron.h>
+
 #include <algorithm>
 #include <cmath>
 
 using namespace physkit;
 
 namespace {
+
+// Exact ray against a convex hull: Bullet's convex cast loses precision on
+// large hulls (a ground box thousands of units wide misses or stops short),
+// so the hull's faces, pushed out by its margin, clip the ray here. The
+// faces are worked out once per shape. A ray that starts inside finds
+// nothing, as with Bullet's own test.
+bool RayHitsHull(btConvexHullShape* hull, const btTransform& frame, const btVector3& from,
+                 const btVector3& to, btScalar& fraction, btVector3& normal)
+{
+    if (!hull->getConvexPolyhedron() && !hull->initializePolyhedralFeatures())
+        return false;
+    const btConvexPolyhedron* polyhedron = hull->getConvexPolyhedron();
+    const btTransform inverse = frame.inverse();
+    const btVector3 p = inverse * from;
+    const btVector3 d = inverse * to - p;
+    const btScalar margin = hull->getMargin();
+    btScalar enter = -1, leave = 1;
+    btVector3 enterNormal(0, 0, 1);
+    for (int i = 0; i < polyhedron->m_faces.size(); ++i) {
+        const btScalar* plane = polyhedron->m_faces[i].m_plane;
+        const btVector3 n(plane[0], plane[1], plane[2]);
+        const btScalar start = n.dot(p) + plane[3] - margin;
+        const btScalar along = n.dot(d);
+        if (std::fabs(along) < SIMD_EPSILON) {
+            if (start > 0)
+                return false;
+            continue;
+        }
+        const btScalar t = -start / along;
+        if (along < 0) {
+            if (t > enter) {
+                enter = t;
+                enterNormal = n;
+            }
+        } else if (t < leave) {
+            leave = t;
+        }
+        if (enter > leave)
+            return false;
+    }
+    if (enter < 0 || enter > 1)
+        return false;
+    fraction = enter;
+    normal = frame.getBasis() * enterNormal;
+    return true;
+}
+
+// The hull of a body's shape, directly or as the one child of a compound (a
+// shifted mass centre), with its frame in the world; null for other shapes.
+btConvexHullShape* HullOf(const btCollisionObject* object, btTransform& frame)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    frame = object->getWorldTransform();
+    if (shape && shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (compound->getNumChildShapes() != 1)
+            return nullptr;
+        frame = frame * compound->getChildTransform(0);
+        shape = compound->getChildShape(0);
+    }
+    if (!shape || shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE)
+        return nullptr;
+    return const_cast<btConvexHullShape*>(static_cast<const btConvexHullShape*>(shape));
+}
 
 struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
     KitRayCallback(const btVector3& from, const btVector3& to, const PhysKitBody* except = nullptr,
@@ -18,13 +84,34 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
         m_collisionFilterGroup = btBroadphaseProxy::DefaultFilter;
         m_collisionFilterMask = kAll & ~kGroupPhantom;
     }
+    // Hull bodies are answered here, exactly, and kept from Bullet's own test
+    // (Bullet asks this before each body the ray's bound reaches).
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         if (!ClosestRayResultCallback::needsCollision(proxy))
             return false;
-        PhysKitBody* body = BodyOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-        return body && body != m_pkExcept && !body->m_pkGhost && body->m_bCollision &&
-               (body->m_bDrivable || !m_bDrivableOnly);
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        PhysKitBody* body = BodyOf(object);
+        if (!body || body == m_pkExcept || body->m_pkGhost || !body->m_bCollision ||
+            (m_bDrivableOnly && !body->m_bDrivable))
+            return false;
+        btTransform frame;
+        btConvexHullShape* hull = HullOf(object, frame);
+        if (!hull)
+            return true;
+        btScalar fraction = 1;
+        btVector3 normal;
+        if (RayHitsHull(hull, frame, m_rayFromWorld, m_rayToWorld, fraction, normal) &&
+            fraction < m_closestHitFraction)
+            const_cast<KitRayCallback*>(this)->Take(object, fraction, normal);
+        return false;
+    }
+    void Take(const btCollisionObject* object, btScalar fraction, const btVector3& normal)
+    {
+        m_closestHitFraction = fraction;
+        m_collisionObject = object;
+        m_hitNormalWorld = normal;
+        m_hitPointWorld.setInterpolate3(m_rayFromWorld, m_rayToWorld, fraction);
     }
     const PhysKitBody* m_pkExcept;
     bool m_bDrivableOnly;

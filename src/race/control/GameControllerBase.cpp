@@ -20,7 +20,6 @@ CVoskGameFrameContext CGameControllerBase::MakeRaceFrame() const
     context.m_fDelta = m_bPaused ? 0.0f : m_pkClock->GetDelta();
     context.m_pkApplication = m_pkApplication;
     context.m_pkLevel = m_spLevel.Get();
-    context.m_uiSpare = 0;
     return context;
 }
 
@@ -34,7 +33,6 @@ CVoskGameFrameContext CGameControllerBase::MakeTimerFrame() const
     }
     context.m_pkApplication = m_pkApplication;
     context.m_pkLevel = m_spLevel.Get();
-    context.m_uiSpare = 0;
     return context;
 }
 

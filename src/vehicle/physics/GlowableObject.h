@@ -4,7 +4,7 @@
 // users of a shared property alone.
 #pragma once
 
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "engine/scene/NiAVObject.h"
 
 #include <cstdint>

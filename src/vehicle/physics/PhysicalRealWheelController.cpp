@@ -60,7 +60,6 @@ CPhysicalRealWheelController* CPhysicalRealWheelController::Create(CPhysicalObje
         const float radius = wheel.m_fBallRadius * scale;
         car->m_akHardPoints[i] = t.m_akWheelPositions[i] * scale;
         car->m_afRadius[i] = radius;
-        car->m_aiGroups[i] = wheel.m_iCollisionGroup;
         const NiPoint3 at = pose.kPosition + r * car->m_akHardPoints[i];
         CPhysicalObject* object = radius > 0.0f && std::isfinite(radius)
                                       ? world->CreateObject("RealObject", wheel, at * (1.0f / scale))

@@ -52,8 +52,6 @@ public:
 
     std::int32_t GetWheelCount() const { return m_iWheelCount; }
     CPhysicalObject* GetWheelObject(std::int32_t wheel) const;
-    // The collision group of the wheel's template.
-    std::int32_t GetWheelGroup(std::int32_t wheel) const { return Valid(wheel) ? m_aiGroups[wheel] : 0; }
 
     // Largest steering angle at input 1 (radians), as the ray-cast car's.
     static constexpr float kMaxSteerAngle = 0.55f;
@@ -72,7 +70,6 @@ private:
     PhysKitWheelJoint* m_apkJoints[4] = {nullptr, nullptr, nullptr, nullptr};
     NiPoint3 m_akHardPoints[4]; // chassis frame, kit units
     float m_afRadius[4] = {0, 0, 0, 0};
-    std::int32_t m_aiGroups[4] = {0, 0, 0, 0};
     float m_afFriction[4] = {1, 1, 1, 1};
     bool m_abFixed[4] = {false, false, false, false};
     bool m_bForgotten = false;

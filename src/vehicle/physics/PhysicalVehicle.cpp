@@ -67,6 +67,12 @@ void CPhysicalVehicle::SetCollisionEnabled(bool on)
         else
             PhysKitBodyFreeze(m_pkBody);
     }
+    // Real wheels are bodies of their own: they freeze and wake with the
+    // chassis, or they would fall away from a held car.
+    if (const auto* real = dynamic_cast<const CPhysicalRealWheelController*>(m_pkCarSystem))
+        for (std::int32_t i = 0; i < real->GetWheelCount(); ++i)
+            if (CPhysicalObject* wheel = real->GetWheelObject(i))
+                wheel->SetCollisionEnabled(on);
 }
 
 void CPhysicalVehicle::BeamTo(const NiPoint3& position, const NiMatrix3& rotation)
@@ -185,7 +191,7 @@ void CPhysicalVehicle::BuildWithCarSystem(const CPhysicalVehicleTemplate& t, CVe
     auto* real = dynamic_cast<CPhysicalRealWheelController*>(car);
     for (int i = 0; i < m_iWheelCount; ++i) {
         if (real)
-            m_apkWheelInfos[i] = new CRealWheelInfo(this, i, real->GetWheelGroup(i));
+            m_apkWheelInfos[i] = new CRealWheelInfo(this, i);
         else
             m_apkWheelInfos[i] = new CRayCastWheelInfo(this, i);
     }

@@ -1,7 +1,10 @@
 // Wheel infos (see WheelInfo.h).
 #include "vehicle/physics/WheelInfo.h"
 
+#include "physics/PhysicalObject.h"
 #include "physics/PhysicalWorldManager.h"
+#include "platform/physics/PhysicsKit.h"
+#include "vehicle/physics/PhysicalRealWheelController.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
 
@@ -83,4 +86,28 @@ void CRayCastWheelInfo::SetTransform(const NiPoint3& position, const NiMatrix3& 
     m_kVelocity = NiPoint3(0, 0, 0);
     m_kGroundNormal = NiPoint3(0, 0, 1);
     m_bOnGround = false;
+}
+
+CPhysicalObject* CRealWheelInfo::GetWheelObject() const
+{
+    const auto* car = dynamic_cast<const CPhysicalRealWheelController*>(m_pkOwner->GetCarSystem());
+    return car ? car->GetWheelObject(m_iIndex) : nullptr;
+}
+
+float CRealWheelInfo::GetMass()
+{
+    const CPhysicalObject* wheel = GetWheelObject();
+    return wheel && wheel->GetBody() ? PhysKitBodyGetMass(wheel->GetBody()) : 0.0f;
+}
+
+std::int32_t CRealWheelInfo::GetCollisionGroup()
+{
+    const CPhysicalObject* wheel = GetWheelObject();
+    return wheel ? static_cast<std::int32_t>(wheel->GetGroupBits()) : 0;
+}
+
+void CRealWheelInfo::SetCollisionGroup(std::int32_t bits)
+{
+    if (CPhysicalObject* wheel = GetWheelObject())
+        wheel->SetGroupBits(static_cast<std::uint32_t>(bits));
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CPhysicalObject;
 class CPhysicalVehicle;
 
 class CWheelInfo : public CVoskObjectNoCopy {
@@ -25,8 +26,6 @@ public:
     virtual bool IsOnGround() = 0;
     virtual float GetMass() = 0;
     virtual float GetRadius() = 0; // kit units
-    virtual float GetReservedA() { return 0.0f; }
-    virtual float GetReservedB() { return 0.0f; }
     virtual float GetFriction() = 0;
     virtual std::int32_t GetCollisionGroup() = 0;
     virtual std::int32_t GetUserValue() = 0;
@@ -81,17 +80,19 @@ private:
     bool m_bOnGround = false;
 };
 
-// A wheel that is a body (the real-wheel car): the ray-cast wheel's readings
-// through the car system, and the wheel body's collision group.
+// A wheel that is a body (the real-wheel car): pose and contact read through
+// the car system as for a ray-cast wheel; the mass and the collision group
+// are the wheel body's own, and the body's pose is never set from outside.
 class CRealWheelInfo : public CRayCastWheelInfo {
 public:
-    CRealWheelInfo(CPhysicalVehicle* owner, std::int32_t index, std::int32_t group)
-        : CRayCastWheelInfo(owner, index), m_iGroup(group)
-    {
-    }
-    std::int32_t GetCollisionGroup() override { return m_iGroup; }
-    void SetCollisionGroup(std::int32_t bits) override { m_iGroup = bits; }
+    using CRayCastWheelInfo::CRayCastWheelInfo;
+
+    float GetMass() override;
+    // The wheel body's group bits, which the collision filter reads.
+    std::int32_t GetCollisionGroup() override;
+    void SetCollisionGroup(std::int32_t bits) override;
+    void SetTransform(const NiPoint3&, const NiMatrix3&) override {}
 
 private:
-    std::int32_t m_iGroup;
+    CPhysicalObject* GetWheelObject() const;
 };

@@ -50,17 +50,27 @@ TEST(VoskGameClockTest, MaximumOfTwoCapsAHitchAtHalfASecond)
     EXPECT_NEAR(clock.GetExcess(), 0.7f, 1e-5f);
 }
 
-TEST(VoskGameClockTest, NonPositiveMaximumMeansNoCapAndNeverRunsBackwards)
+TEST(VoskGameClockTest, NegativeMaximumMeansNoCapAndNeverRunsBackwards)
 {
-    for (float maxStep : {-1.0f, 0.0f}) {
-        ScriptedClock clock(maxStep);
-        clock.Tick();
-        clock.m_dNow += 0.75;
-        clock.Tick();
-        EXPECT_FLOAT_EQ(clock.GetDelta(), 0.75f) << maxStep;
-        EXPECT_FLOAT_EQ(clock.GetGameTime(), 10.75f) << maxStep;
-        EXPECT_EQ(clock.GetExcess(), 0.0f) << maxStep;
-    }
+    ScriptedClock clock(-1.0f);
+    clock.Tick();
+    clock.m_dNow += 0.75;
+    clock.Tick();
+    EXPECT_FLOAT_EQ(clock.GetDelta(), 0.75f);
+    EXPECT_FLOAT_EQ(clock.GetGameTime(), 10.75f);
+    EXPECT_EQ(clock.GetExcess(), 0.0f);
+}
+
+TEST(VoskGameClockTest, MaximumOfZeroHoldsTheClock)
+{
+    ScriptedClock clock(0.0f);
+    clock.Tick();
+    clock.m_dNow += 0.75;
+    clock.Tick();
+    EXPECT_EQ(clock.GetDelta(), 0.0f);
+    EXPECT_EQ(clock.GetGameTime(), 10.0f);
+    EXPECT_FLOAT_EQ(clock.GetExcess(), 0.75f);
+    EXPECT_EQ(clock.GetTicks(), 2u);
 }
 
 } // namespace

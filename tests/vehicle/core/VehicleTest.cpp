@@ -4,7 +4,7 @@
 #include "vehicle/core/Vehicle.h"
 #include "../VehicleLevelFixture.h"
 #include "app/frame/AppShutdownHooks.h"
-#include "effects/GlowableObject.h"
+#include "effects/GlowableObjectInterface.h"
 #include "level/EntityTestSupport.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystem.h"

@@ -3,6 +3,7 @@
 // right, brakes and locks its rear wheels, and its wheels go with it.
 #include "VehicleTestWorld.h"
 #include "physics/GlobalPhysicsOptions.h"
+#include "platform/physics/PhysicsKit.h"
 #include "vehicle/physics/PhysicalRealWheelController.h"
 #include "vehicle/physics/WheelInfo.h"
 
@@ -73,6 +74,60 @@ TEST_F(RealWheelCarTest, StandsOnFourWheelBodies)
     EXPECT_NEAR(m_pkCar->GetForwardSpeed(), 0.0f, 0.5f);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(m_pkCar->GetWheelInfo(i)->GetPosition().z, 5.5f, 2.5f) << i;
+}
+
+TEST_F(RealWheelCarTest, WheelInfosSpeakForTheWheelBodies)
+{
+    ASSERT_NE(m_pkCar, nullptr);
+    auto* real = dynamic_cast<CPhysicalRealWheelController*>(m_pkCar->GetCarSystem());
+    ASSERT_NE(real, nullptr);
+    for (int i = 0; i < 60; ++i)
+        Frame(Drive(0.0f));
+    const float chassisMass = m_pkCar->GetCarSystem()->GetChassisMass();
+    m_pkCar->SetWheelFlags(0x2000);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        CWheelInfo* info = m_pkCar->GetWheelInfo(i);
+        CPhysicalObject* wheel = real->GetWheelObject(i);
+        // The body's own mass, not a share of the chassis'.
+        EXPECT_FLOAT_EQ(info->GetMass(), PhysKitBodyGetMass(wheel->GetBody()));
+        EXPECT_NE(info->GetMass(), chassisMass * 0.05f);
+        // The flags reach the body, where the collision filter reads them.
+        EXPECT_NE(wheel->GetGroupBits() & 0x2000u, 0u);
+        info->SetCollisionGroup(0x40);
+        EXPECT_EQ(wheel->GetGroupBits(), 0x40u);
+        // A body's pose is the kit's: setting a transform changes nothing.
+        info->ResetCache();
+        const NiPoint3 at = info->GetPosition();
+        info->SetTransform(at + NiPoint3(0, 0, 100), NiMatrix3::IDENTITY);
+        EXPECT_EQ(info->GetPosition(), at);
+    }
+}
+
+TEST_F(RealWheelCarTest, CollisionOffHoldsTheWheelsWithTheChassis)
+{
+    ASSERT_NE(m_pkCar, nullptr);
+    // Lifted off the ground, then held: nothing of the car may fall.
+    m_pkCar->BeamTo(NiPoint3(0, 0, 200), NiMatrix3::IDENTITY);
+    m_pkCar->SetCollisionEnabled(false);
+    auto* real = dynamic_cast<CPhysicalRealWheelController*>(m_pkCar->GetCarSystem());
+    ASSERT_NE(real, nullptr);
+    NiPoint3 wheels[4];
+    for (int i = 0; i < 4; ++i)
+        wheels[i] = real->GetWheelPoint(i);
+    const NiPoint3 chassis = Position();
+    for (int i = 0; i < 60; ++i)
+        m_pkWorld->Simulate(kDt);
+    EXPECT_LT((Position() - chassis).Length(), 0.01f);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_LT((real->GetWheelPoint(i) - wheels[i]).Length(), 0.01f) << i;
+
+    // On again: the car falls to the ground as one.
+    m_pkCar->SetCollisionEnabled(true);
+    for (int i = 0; i < 240; ++i)
+        Frame(Drive(0.0f));
+    EXPECT_LT(Position().z, 20.0f);
+    EXPECT_GE(m_pkCar->GetWheelsOnGround(), 3);
 }
 
 TEST_F(RealWheelCarTest, SteersRightDrivesAndBrakes)
