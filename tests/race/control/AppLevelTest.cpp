@@ -13,21 +13,21 @@
 
 namespace {
 
-NiPoint3 RingPoint(int i)
+NiPoint3 StartRingPoint(int i)
 {
     const float a = 6.2831853f * static_cast<float>(i) / 8.0f;
     return NiPoint3(500.0f * std::cos(a), 500.0f * std::sin(a), 0.0f);
 }
 
-struct Line {
+struct StartLine {
     const char* function;
     int nearChunk;
 };
 
 // A race level with lines near the given chunks of an 8-chunk ring; the
 // chunks come with the visibility manager, installed on request.
-struct Track {
-    explicit Track(const std::vector<Line>& lines)
+struct StartTrack {
+    explicit StartTrack(const std::vector<StartLine>& lines)
     {
         CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
         scene->SetRoot(root);
@@ -40,7 +40,7 @@ struct Track {
                 "[General]\r\nType=VehicleDetectionPhantomObject\r\n[singlerace]\r\nfunction=" +
                 std::string(lines[i].function) + "\r\n";
             NiNode* node = level_test::MakeNode(("line" + std::to_string(i)).c_str(), text.c_str(), root);
-            node->SetTranslate(RingPoint(lines[i].nearChunk) + NiPoint3(3.0f, -2.0f, 0.0f));
+            node->SetTranslate(StartRingPoint(lines[i].nearChunk) + NiPoint3(3.0f, -2.0f, 0.0f));
             root->Update(0.0f, true);
             trackside_test::Make(level.Get(), type, node);
         }
@@ -50,7 +50,7 @@ struct Track {
         auto* viz = new CVoskRaceChunkVizMgr(true, false);
         level->SetVizMgr(viz, 0);
         for (int i = 0; i < 8; ++i)
-            viz->GetChunkSystem()->AddChunk(RingPoint(i));
+            viz->GetChunkSystem()->AddChunk(StartRingPoint(i));
     }
     NiPointer<NiNode> root = level_test::MakeNode("Scene Root");
     CVoskRCPtr<CAppLevel> level = new CAppLevel(nullptr, 0);
@@ -60,7 +60,7 @@ TEST(AppLevelTest, StartChunkIsNearestToTheLastStartLine)
 {
     struct Case {
         const char* name;
-        std::vector<Line> lines;
+        std::vector<StartLine> lines;
         int start;
     };
     const Case cases[] = {
@@ -71,7 +71,7 @@ TEST(AppLevelTest, StartChunkIsNearestToTheLastStartLine)
         {"names match exactly", {{"start", 4}, {"startfinish", 6}}, -1},
     };
     for (const Case& c : cases) {
-        Track track(c.lines);
+        StartTrack track(c.lines);
         track.InstallChunks();
         EXPECT_EQ(track.level->GetStartChunkIndex(), c.start) << c.name;
         EXPECT_EQ(track.level->GetStartChunkIndex(), c.start) << c.name << ", asked again";
@@ -80,7 +80,7 @@ TEST(AppLevelTest, StartChunkIsNearestToTheLastStartLine)
 
 TEST(AppLevelTest, AskedBeforeTheChunksExistItAsksAgainLater)
 {
-    Track track({{"StartFinish", 6}});
+    StartTrack track({{"StartFinish", 6}});
     EXPECT_EQ(track.level->GetStartChunkIndex(), -1);
     track.InstallChunks();
     EXPECT_EQ(track.level->GetStartChunkIndex(), 6);

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ScriptedClock : public CVoskGameClock {
+class ScriptedRaceClock : public CVoskGameClock {
 public:
     using CVoskGameClock::CVoskGameClock;
     double GetSystemTime() override { return m_dNow; }
@@ -45,7 +45,7 @@ class TestController : public CGameControllerBase {
 public:
     explicit TestController(bool makeLevel = true) : m_bMakeLevel(makeLevel)
     {
-        auto clock = std::make_unique<ScriptedClock>(kMaxClockStep);
+        auto clock = std::make_unique<ScriptedRaceClock>(kMaxClockStep);
         m_pkScripted = clock.get();
         SetClock(std::move(clock));
     }
@@ -69,7 +69,7 @@ public:
     }
 
     std::vector<int> trace;
-    ScriptedClock* m_pkScripted = nullptr;
+    ScriptedRaceClock* m_pkScripted = nullptr;
     bool m_bMakeLevel;
 };
 
