@@ -21,11 +21,16 @@ void PlatformReleaseMemory(void* address, std::size_t bytes);
 // Address-sanitizer builds: marks a range the program must not touch (free heap
 // blocks, pool pieces, the heap's own words) or may touch again. Elsewhere they
 // do nothing and cost nothing.
+// A sanitizer build defines KORVU_ADDRESS_SANITIZER for every source, so the
+// heap's sources, built without address checks, still poison and unpoison, and
+// inline heap code is the same in every translation unit.
+#if !defined(KORVU_ADDRESS_SANITIZER)
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVU_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define KORVU_ADDRESS_SANITIZER 1
+#endif
 #endif
 #endif
 #if defined(KORVU_ADDRESS_SANITIZER)
