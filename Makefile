@@ -9,7 +9,7 @@ THREAD_BUILD ?= build-thread
 FUZZ_BUILD ?= $(SAN_BUILD)
 # Seconds each fuzz target runs in fuzz-ci, and how many run at once.
 FUZZ_SECONDS ?= 20
-FUZZ_JOBS  ?= 2
+FUZZ_JOBS  ?= $(JOBS)
 JOBS       ?= $(shell nproc)
 # ON compiles each library and test program in batches of sources (much
 # faster from cold); OFF one object per source, for quick rebuilds while
