@@ -5,10 +5,12 @@
 # them, in the same run, with the compiler cache off for both.
 # Usage: build-time.sh [cores, default 0,1] [work folder, default a new one in /tmp]
 set -euo pipefail
+shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
 cores="${1:-0,1}"
 work="${2:-$(mktemp -d /tmp/korvu-build-time.XXXXXX)}"
 jobs=$(taskset -c "$cores" nproc)
+mkdir -p "$work"
 
 build_once() { # <name> <cmake options...>
   local name="$1" dir="$work/$1"
