@@ -3,7 +3,10 @@
 // controls, the car's update with waypoint registration, and the physics
 // step, 600 frames at 60 Hz per iteration; beside a plain loop that hands the
 // same control records to the same physical vehicles and steps the same
-// world, in the same run. Goal: at most 1.2 times the plain loop.
+// world, in the same run. The plain loop replays the records the race's
+// strategies made, frame by frame, so that both worlds see the same driving
+// (a fixed record drives the cars differently and the physics costs differ).
+// Goal: at most 1.2 times the plain loop.
 #include "../BenchMain.h"
 #include "CarMaker.h"
 #include "DataSet.h"
@@ -42,6 +45,9 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 double g_fRaceFrame = 0.0; // seconds per iteration
 double g_fPlain = 0.0;
+// The control record of every car after every frame of the race, in order
+// of iteration, frame and car.
+std::vector<ControlWeightsRecord> g_kRaceRecords;
 
 // Full throttle in a forward gear, a little steering by the car's number.
 class BenchDriver : public CVehicleDriver {
@@ -137,6 +143,8 @@ void BM_RaceFrame(benchmark::State& state)
     CRaceGameLevel* level = race.session->GetLevel();
     float time = 0.0f;
     double seconds = 0.0;
+    g_kRaceRecords.clear();
+    g_kRaceRecords.reserve(static_cast<std::size_t>(state.max_iterations) * kFrames * kCars);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
@@ -145,6 +153,8 @@ void BM_RaceFrame(benchmark::State& state)
             context.m_fDelta = kFrame;
             context.m_pkLevel = level;
             level->Update(context);
+            for (const CVehicle* car : race.cars)
+                g_kRaceRecords.push_back(car->GetControlRecord());
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Back on the start for the next iteration.
@@ -169,13 +179,18 @@ void BM_PlainControlsAndStep(benchmark::State& state)
         records[static_cast<std::size_t>(i)].m_fSteering = 0.05f * static_cast<float>(i % 3 - 1);
     }
     double seconds = 0.0;
+    std::size_t next = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
             world->Update(kFrame);
+            // The race's records when it ran before, else the fixed ones.
+            const ControlWeightsRecord* frame =
+                next + kCars <= g_kRaceRecords.size() ? &g_kRaceRecords[next] : records.data();
+            next += kCars;
             for (int i = 0; i < kCars; ++i)
-                race.cars[static_cast<std::size_t>(i)]->GetPhysicalComponent()->ApplyControlRecord(
-                    records[static_cast<std::size_t>(i)], kFrame);
+                race.cars[static_cast<std::size_t>(i)]->GetPhysicalComponent()->ApplyControlRecord(frame[i],
+                                                                                                   kFrame);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (CVehicle* car : race.cars)

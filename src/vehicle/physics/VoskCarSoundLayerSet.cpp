@@ -134,16 +134,9 @@ bool ReadCurve(const CVoskIniSection* section, const char* sectionName, const ch
 
 } // namespace
 
-float CVoskCarSoundLayerUserSettings::SRamp::Value() const
-{
-    if (m_fDuration <= 0.0f || m_fElapsed >= m_fDuration)
-        return 1.0f;
-    return m_fStart + (1.0f - m_fStart) * m_fElapsed / m_fDuration;
-}
-
 void CVoskCarSoundLayerUserSettings::Tick() { Tick(static_cast<float>(NiGetFrameTime())); }
 
-void CVoskCarSoundLayerUserSettings::Tick(float now)
+void CVoskCarSoundLayerUserSettings::TickAt(float now)
 {
     const float dt = TickDelta(m_fLastTick, now);
     m_kPitch.m_fElapsed = std::min(m_kPitch.m_fElapsed + dt, std::max(m_kPitch.m_fDuration, 0.0f));
@@ -273,6 +266,9 @@ bool CVoskCarSoundLayerSet::LoadGear(const CVoskIniSection* section, SGear& gear
     for (int c = 0; c < CURVE_COUNT; ++c)
         if (!ReadCurve(section, name, kCurveNames[c], gear.m_akCurves[c]))
             return false;
+    // The volume and pitch curves are read every frame.
+    for (int c = VOLUME_UP; c <= PITCH_DOWN; ++c)
+        gear.m_akCurves[c].BuildPercentTable();
     std::int32_t value = 0;
     if (!ReadInt(section, name, "RpmPopsBorder", value))
         return false;
@@ -308,6 +304,25 @@ void CVoskCarSoundLayerSet::Start()
     }
 }
 
+// Inline: four layers a car, every frame.
+inline void CVoskCarSoundLayerSet::UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t p,
+                                               bool accelerating, float now)
+{
+    CVoskCarSoundLayerUserSettings& user = *layer.m_spUserSettings;
+    user.Tick(now);
+    const SGear& record = layer.m_kGears[static_cast<std::size_t>(gear)];
+    const int up = accelerating ? 0 : 1;
+    float volume = static_cast<float>(record.m_akCurves[VOLUME_UP + up].EvaluatePercent(p)) * 0.01f;
+    float pitch = (static_cast<float>(record.m_akCurves[PITCH_UP + up].EvaluatePercent(p)) + 100.0f) * 0.01f;
+    volume = std::min(s_kFader.m_fGain * s_kFader.m_fCurrent * volume * user.m_kVolume.Value(), 1.0f);
+    pitch = std::clamp(pitch * user.m_kPitch.Value(), kMinPitch, kMaxPitch);
+    if (CSndSource* sound = layer.m_spSound.Get()) {
+        if (sound->GetType())
+            sound->SetVolume(volume);
+        sound->SetPitch(pitch);
+    }
+}
+
 void CVoskCarSoundLayerSet::Update(std::int32_t gear, std::int32_t engineSpeed, bool accelerating)
 {
     if (!m_bLoaded || m_iGearCount <= 0)
@@ -332,23 +347,24 @@ void CVoskCarSoundLayerSet::Update(std::int32_t gear, std::int32_t engineSpeed, 
         if (const CVoskCarSoundLayerUserSettings* user = m_kLayers[i].m_spUserSettings.Get())
             moving = user->m_kPitch.IsMoving() || user->m_kVolume.IsMoving();
     const float now = moving ? static_cast<float>(NiGetFrameTime()) : -1.0f;
-    for (std::size_t i = 0; i < count; ++i)
-        UpdateLayer(m_kLayers[i], gear, p, accelerating, now);
+    // The fader steps once per update, by the first layer that sounds (the
+    // others see no time pass).
+    bool faderStepped = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        SLayer& layer = m_kLayers[i];
+        if (!layer.m_ucEnabled || static_cast<std::size_t>(gear) >= layer.m_kGears.size())
+            continue;
+        if (!faderStepped) {
+            StepFader(now);
+            faderStepped = true;
+        }
+        UpdateLayer(layer, gear, p, accelerating, now);
+    }
     m_iPreviousSpeed = p;
 }
 
-void CVoskCarSoundLayerSet::UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t p, bool accelerating,
-                                        float now)
+void CVoskCarSoundLayerSet::StepFader(float now)
 {
-    if (!layer.m_ucEnabled || static_cast<std::size_t>(gear) >= layer.m_kGears.size())
-        return;
-    CVoskCarSoundLayerUserSettings& user = *layer.m_spUserSettings;
-    user.Tick(now);
-    const SGear& record = layer.m_kGears[static_cast<std::size_t>(gear)];
-    const int up = accelerating ? 0 : 1;
-    float volume = static_cast<float>(record.m_akCurves[VOLUME_UP + up].Evaluate(p)) * 0.01f;
-    float pitch = (static_cast<float>(record.m_akCurves[PITCH_UP + up].Evaluate(p)) + 100.0f) * 0.01f;
-
     const float dt = TickDelta(s_kFader.m_fLastTick, now);
     if (s_kFader.m_fCurrent != s_kFader.m_fTarget) {
         if (s_kFader.m_fSecondsPerUnit < 0.001f) {
@@ -360,13 +376,6 @@ void CVoskCarSoundLayerSet::UpdateLayer(SLayer& layer, std::int32_t gear, std::i
             else
                 s_kFader.m_fCurrent = std::max(s_kFader.m_fCurrent - step, s_kFader.m_fTarget);
         }
-    }
-    volume = std::min(s_kFader.m_fGain * s_kFader.m_fCurrent * volume * user.m_kVolume.Value(), 1.0f);
-    pitch = std::clamp(pitch * user.m_kPitch.Value(), kMinPitch, kMaxPitch);
-    if (CSndSource* sound = layer.m_spSound.Get()) {
-        if (sound->GetType())
-            sound->SetVolume(volume);
-        sound->SetPitch(pitch);
     }
 }
 

@@ -46,11 +46,31 @@ public:
             std::clamp(double(a.y) + t * (double(b.y) - double(a.y)), -2147483648.0, 2147483647.0);
         return static_cast<std::int32_t>(y);
     }
-    void Add(std::int32_t x, std::int32_t y) { m_kPoints.push_back({x, y}); }
+    // The engine speed reaches the curves as a whole percentage (0..100):
+    // the curves evaluated every frame keep their values at those points.
+    static constexpr std::int32_t kPercentPoints = 101;
+    void BuildPercentTable()
+    {
+        m_kPercent.resize(kPercentPoints);
+        for (std::int32_t x = 0; x < kPercentPoints; ++x)
+            m_kPercent[static_cast<std::size_t>(x)] = Evaluate(x);
+    }
+    // Evaluate(x), from the table while x lies in it.
+    std::int32_t EvaluatePercent(std::int32_t x) const
+    {
+        return static_cast<std::size_t>(x) < m_kPercent.size() ? m_kPercent[static_cast<std::size_t>(x)]
+                                                               : Evaluate(x);
+    }
+    void Add(std::int32_t x, std::int32_t y)
+    {
+        m_kPoints.push_back({x, y});
+        m_kPercent.clear();
+    }
     std::uint32_t GetSize() const { return static_cast<std::uint32_t>(m_kPoints.size()); }
 
 private:
     std::vector<SPoint> m_kPoints;
+    std::vector<std::int32_t> m_kPercent;
 };
 
 // Two ramps that bring a layer in gradually, ticked with the engine frame time.
@@ -60,15 +80,30 @@ public:
         float m_fElapsed = 0.0f;
         float m_fStart = 1.0f;
         float m_fDuration = 0.0f;
-        float Value() const;
+        float Value() const
+        {
+            if (m_fDuration <= 0.0f || m_fElapsed >= m_fDuration)
+                return 1.0f;
+            return m_fStart + (1.0f - m_fStart) * m_fElapsed / m_fDuration;
+        }
         bool IsMoving() const { return m_fDuration > 0.0f && m_fElapsed < m_fDuration; }
     };
     void Tick();
-    // The same at a frame time already read.
-    void Tick(float now);
+    // The same at a frame time already read (below 0: the clock stands, the
+    // ramps keep their place).
+    void Tick(float now)
+    {
+        if (now < 0.0f)
+            m_fLastTick = -1.0f;
+        else
+            TickAt(now);
+    }
     SRamp m_kPitch;
     SRamp m_kVolume;
     float m_fLastTick = -1.0f;
+
+private:
+    void TickAt(float now);
 };
 
 class CVoskCarSoundLayerSet {
@@ -130,7 +165,9 @@ public:
 private:
     bool LoadLayer(CVoskIniFile* file, std::int32_t index, bool reload, std::int32_t context);
     bool LoadGear(const CVoskIniSection* section, SGear& gear);
+    // The layer must be enabled and have that gear.
     void UpdateLayer(SLayer& layer, std::int32_t gear, std::int32_t percentage, bool accelerating, float now);
+    static void StepFader(float now);
 
     std::vector<SLayer> m_kLayers;
     std::int32_t m_iGearCount = 0;

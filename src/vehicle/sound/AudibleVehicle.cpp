@@ -209,7 +209,7 @@ void CAudibleVehicle::Update(float dt)
             if (!sound)
                 continue;
             if (moving) {
-                if (!sound->IsPlaying() && on == 1) {
+                if (on == 1 && !sound->IsPlaying()) {
                     sound->Play(true);
                     playing = 1;
                 }
