@@ -1,6 +1,8 @@
 // The vehicle game object (see Vehicle.h).
 #include "vehicle/core/Vehicle.h"
 
+#include "app/frame/AppDataPath.h"
+#include "app/scene/VoskNiGeometryCache.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
@@ -16,6 +18,7 @@
 #include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalObject.h"
+#include "physics/PhysicalSurface.h"
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
@@ -280,6 +283,57 @@ void CVehicle::CreateWheels()
         return;
     for (std::int32_t i = 0; i < m_iWheelNodeCount; ++i)
         m_pkVehiclePhysics->SetWheelPosition(i, PositionInModel(m_aspWheelNodes[i], GetNode()));
+}
+
+void CVehicle::CreatePhysicsSkins(CVoskIniFile* settings, CVoskGameLevel* level, CVoskNiGeometryCache* cache,
+                                  const char* objectName)
+{
+    m_aPhysicsSkins.RemoveAll();
+    const CVoskIniSection* physics = settings ? settings->FindSection("physics") : nullptr;
+    if (!physics)
+        return;
+    const CPhysicalVehicle* vehicle = GetPhysicalVehicle();
+    if (vehicle && vehicle->GetSurface())
+        m_aPhysicsSkins.Add(vehicle->GetSurface());
+    CPhysicalWorldManager* world = level ? level->GetPhysicsWorld() : nullptr;
+    if (!world || !cache)
+        return;
+    for (int i = 0;; ++i) {
+        const VoskString key = VoskString::Format("PhysicsAltNifFilename%d", i);
+        const VoskString file = physics->GetString(key.GetChars(), "None");
+        if (file == "None")
+            break;
+        VoskString path;
+        AppResolveDataPath(path, file, "vehicle");
+        NiPointer<NiNode> scene;
+        if (file.IsEmpty() ||
+            !cache->Get(path.GetChars(), nullptr, VOSK_ROOT_OBJECT_NAME, scene, "", false) || !scene) {
+            VoskLevelLog("Vehicle '%s': physics skin '%s' cannot be loaded", GetName().GetChars(),
+                         path.GetChars());
+            continue;
+        }
+        const VoskString name = VoskString::Format("%sSkin%d", objectName ? objectName : "", i);
+        CPhysicalSurface* surface = world->FindSurface(name);
+        if (!surface) {
+            CTriangleCollector collector(scene);
+            const CVoskArray<NiPoint3, std::int32_t>& points =
+                collector.GetTriangles(CTriangleCollector::MODE_SOUP, true);
+            if (points.GetSize() >= 3)
+                surface = world->BuildCompactSurface(name, 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
+            if (surface) {
+                surface->BeginSoup();
+                for (std::uint32_t t = 0; t + 2 < points.GetSize(); t += 3)
+                    surface->AddSoupTriangle(points[t], points[t + 1], points[t + 2]);
+                if (!surface->EndSoup(true))
+                    surface = nullptr;
+            }
+        }
+        if (surface && surface->GetShape())
+            m_aPhysicsSkins.Add(surface);
+        else
+            VoskLevelLog("Vehicle '%s': physics skin '%s' has no triangles", GetName().GetChars(),
+                         path.GetChars());
+    }
 }
 
 bool CVehicle::CreatePhysics(CVoskGameLevel* level, CVoskIniFile* nodeIni, CApplication* application,
@@ -719,6 +773,8 @@ void CVehicle::OnRemovedFromLevel()
 {
     if (m_pkAudible)
         m_pkAudible->SetActive(false);
+    // The skins belong to the level's physics world.
+    m_aPhysicsSkins.RemoveAll();
     CVehicleBase::OnRemovedFromLevel();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/NiMatrix3.h"
 #include "engine/core/NiPoint3.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "level/RaceGameLevel.h"
@@ -23,6 +24,7 @@
 
 class CAudibleVehicle;
 class CGOPhysicalVehicle;
+class CPhysicalSurface;
 class CVehicleControllerStrategy;
 class CVehicleDriver;
 class CVoskGameObjectWaypoint;
@@ -172,6 +174,18 @@ public:
                        std::uint32_t flags);
     // Writes each wheel node's position (model space) into the component.
     void CreateWheels();
+    // The collision skins the physics may switch the body between: when the
+    // car's settings file has a [physics] section, the body's own surface,
+    // then one movable triangle surface "<object name>Skin<i>" for each scene
+    // "PhysicsAltNifFilename<i>" (i = 0, 1, ... up to the first "None") that
+    // loads from the vehicle folder through the cache. Nothing here switches them.
+    void CreatePhysicsSkins(CVoskIniFile* settings, CVoskGameLevel* level, CVoskNiGeometryCache* cache,
+                            const char* objectName);
+    std::uint32_t GetPhysicsSkinCount() const { return m_aPhysicsSkins.GetSize(); }
+    CPhysicalSurface* GetPhysicsSkin(std::uint32_t i) const
+    {
+        return i < m_aPhysicsSkins.GetSize() ? m_aPhysicsSkins[i] : nullptr;
+    }
     CGOPhysicalVehicle* GetPhysicalComponent() const { return m_pkVehiclePhysics; }
     CPhysicalVehicle* GetPhysicalVehicle() const;
 
@@ -275,6 +289,9 @@ protected:
     void UpdateWheelNodes(float dt);
 
     CGOPhysicalVehicle* m_pkVehiclePhysics = nullptr; // owned by the entity
+    // Surfaces of the level's physics world (which owns them); emptied when
+    // the car leaves the level.
+    CVoskArray<CPhysicalSurface*> m_aPhysicsSkins;
     CVoskRCPtr<CVehicleControllerStrategy> m_spStrategy;
     ControlWeightsRecord m_kControlRecord;
     CVoskGameObjectWeak m_kDriver;

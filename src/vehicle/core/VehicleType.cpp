@@ -87,6 +87,14 @@ CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameCon
                      args.m_sCarName.GetChars());
         return fail();
     }
+    {
+        CVoskRCPtr<CVoskIniFile> settings;
+        OpenIniFile(
+            settings,
+            VoskString::Format("%s_%d.ini", args.m_sCarName.GetChars(), static_cast<int>(args.m_iVariant)),
+            "vehicle");
+        vehicle->CreatePhysicsSkins(settings.Get(), level, GetGeometryCache(), node->GetName());
+    }
     if (SoundRuns() && args.m_spAudibleIni.IsValid()) {
         auto* audible = new CAudibleVehicle(vehicle, args.m_uiListener);
         audible->Load(args.m_spAudibleIni.Get(), args.m_uiListener);

@@ -147,17 +147,33 @@ bool CAudibleVehicle::LoadDamageSettings(CVoskIniFile* file)
     // The "Default" group: one sound per threshold and the scrape.
     if (defaults->GetOrAddInt("COUNT", -1) != static_cast<int>(n + 1))
         return false;
-    auto* group = new CMaterialBasedDamageSndHandleGroup;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const VoskString name = defaults->GetString(VoskString::Format("%u", i).GetChars(), "");
-        group->m_aImpacts.Add(MakeVehicleSound(name.GetChars(), m_uiListener));
-    }
-    group->m_spSlide = MakeVehicleSound(defaults->GetString("Slide", "").GetChars(), m_uiListener);
     for (CMaterialBasedDamageSndHandleGroup* old : m_aGroups)
         delete old;
     m_aGroups.RemoveAll();
-    m_aGroups.Add(group);
+    m_aGroups.Add(MakeImpactGroup(defaults, n));
+    // Further groups, one per material type m of the track objects (group
+    // m + 1), from the sections "MaterialType0", "MaterialType1", ... laid out
+    // as "Default"; the first missing or miscounted one ends the list.
+    for (std::uint32_t m = 0;; ++m) {
+        const CVoskIniSection* section =
+            file->FindSection(VoskString::Format("MaterialType%u", m).GetChars());
+        if (!section || section->GetInt("COUNT", -1) != static_cast<int>(n + 1))
+            break;
+        m_aGroups.Add(MakeImpactGroup(section, n));
+    }
     return true;
+}
+
+CAudibleVehicle::CMaterialBasedDamageSndHandleGroup*
+CAudibleVehicle::MakeImpactGroup(const CVoskIniSection* section, std::uint32_t impacts) const
+{
+    auto* group = new CMaterialBasedDamageSndHandleGroup;
+    for (std::uint32_t i = 0; i < impacts; ++i) {
+        const VoskString name = section->GetString(VoskString::Format("%u", i).GetChars(), "");
+        group->m_aImpacts.Add(MakeVehicleSound(name.GetChars(), m_uiListener));
+    }
+    group->m_spSlide = MakeVehicleSound(section->GetString("Slide", "").GetChars(), m_uiListener);
+    return group;
 }
 
 bool CAudibleVehicle::LoadParticleSettings(CVoskIniFile* file)
@@ -307,13 +323,23 @@ void CAudibleVehicle::OnCollision(const CPhysicalCollisionEvent& event)
     if (!self)
         return;
     // Between two cars only the first partner sounds.
+    CVoskGameObject* other = nullptr;
     if (second->GetOwner() == self) {
         if (dynamic_cast<CVehicle*>(first->GetOwner()))
             return;
+        other = first->GetOwner();
     } else if (first->GetOwner() != self) {
         return;
+    } else {
+        other = second->GetOwner();
     }
-    const CMaterialBasedDamageSndHandleGroup* group = GetImpactGroup(0);
+    // A track object of material type m sounds with group m + 1 when the
+    // car has it, anything else with the first.
+    std::uint32_t groupIndex = 0;
+    if (const auto* entity = dynamic_cast<const CRaceGameObjectEntity*>(other))
+        if (std::uint64_t(entity->m_uiRaceWord) + 1 < m_aGroups.GetSize())
+            groupIndex = entity->m_uiRaceWord + 1;
+    const CMaterialBasedDamageSndHandleGroup* group = GetImpactGroup(groupIndex);
     if (!group)
         return;
 

@@ -20,6 +20,7 @@
 class CSndSource;
 class CVehicle;
 class CVoskIniFile;
+class CVoskIniSection;
 struct CPhysicalCollisionEvent;
 
 class CAudibleVehicle : public CVoskObjectNoCopy {
@@ -89,6 +90,9 @@ public:
 private:
     // Stops and lets go of the current impact, giving its slot back.
     void ReleaseImpact();
+    // A group of the damage file: impact sounds "0" .. impacts - 1 and "Slide".
+    CMaterialBasedDamageSndHandleGroup* MakeImpactGroup(const CVoskIniSection* section,
+                                                        std::uint32_t impacts) const;
     void StartLoop(CSndSource* sound, std::uint8_t flag, std::uint8_t& playing);
     void ApplySurface(CSndSource* sound, std::uint8_t flag, std::uint8_t& playing);
 

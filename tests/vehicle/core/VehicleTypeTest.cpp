@@ -5,6 +5,7 @@
 #include "engine/core/NiStream.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameObjectPhysics.h"
+#include "physics/PhysicalSurface.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 
@@ -107,6 +108,42 @@ TEST_F(VehicleTypeTest, CarsThatCannotBeBuiltAreRefused)
     }
     EXPECT_EQ(Create("racer", args), nullptr);
     EXPECT_EQ(m_pkType->GetVehicleCount(), 0u);
+}
+
+TEST_F(VehicleTypeTest, PhysicsSkinsFollowTheBodyUpToTheFirstNone)
+{
+    // A skin scene: one box of triangles.
+    NiPointer<NiNode> skin = new NiNode;
+    skin->SetName("SkinScene");
+    skin->AttachChild(entity_test::MakeCubeShape(10.0f));
+    NiStream stream;
+    stream.InsertObject(skin);
+    ASSERT_TRUE(stream.Save("file:data/vehicle/skin.nif"));
+    m_kFiles.WriteFile("data/vehicle/skinned_0.ini",
+                       "[physics]\nphysicsniffilename=racer.nif\nPhysicsAltNifFilename0=skin.nif\n"
+                       "PhysicsAltNifFilename1=missing.nif\nPhysicsAltNifFilename2=skin.nif\n"
+                       "PhysicsAltNifFilename3=None\nPhysicsAltNifFilename4=skin.nif\n");
+    CVehicleType::CCreateArgs args;
+    CVehicle* car = Create("skinned", args);
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->GetPhysicsSkinCount(), 3u) << "the body, skins 0 and 2; 1 does not load, 3 ends the list";
+    EXPECT_EQ(car->GetPhysicsSkin(0), car->GetPhysicalVehicle()->GetSurface());
+    for (std::uint32_t i : {1u, 2u}) {
+        CPhysicalSurface* surface = car->GetPhysicsSkin(i);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_NE(surface->GetShape(), nullptr);
+        EXPECT_EQ(surface->GetName(), VoskString::Format("RacerSkin%d", i == 1 ? 0 : 2));
+    }
+    CVehicle* second = Create("skinned", args);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetPhysicsSkinCount(), 3u);
+    EXPECT_EQ(second->GetPhysicsSkin(1), car->GetPhysicsSkin(1)) << "skins are shared by name";
+
+    CVehicle* plain = Create("racer", args);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetPhysicsSkinCount(), 1u) << "no alternative scenes: the body's own surface";
+    EXPECT_EQ(ReadText("data/vehicle/racer_0.ini").find("PhysicsAltNifFilename"), std::string::npos)
+        << "the keys are read, not added";
 }
 
 TEST_F(VehicleTypeTest, OptionsAddEveryKeyOnceAndTyresStayInRange)

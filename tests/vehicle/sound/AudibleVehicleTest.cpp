@@ -128,6 +128,33 @@ TEST_F(AudibleVehicleTest, ImpactSoundGoesByStrengthAndAScrapeBySlide)
     EXPECT_EQ(c.audible->GetCurrentImpact(), group->m_spSlide.Get()) << "no speed, no partner: nothing";
 }
 
+TEST_F(AudibleVehicleTest, TrackObjectsSoundWithTheGroupOfTheirMaterial)
+{
+    // Material 0 has a group of its own; material 1's is miscounted and ends the list.
+    WriteFile("data/Sound/DamageSettings.ini", DamageFile() +
+                                                   "[MaterialType0]\nCOUNT=4\n0=IMP2\n1=IMP2\n2=IMP2\n"
+                                                   "Slide=DUST\n[MaterialType1]\nCOUNT=2\n0=IMP0\n");
+    SoundCar& c = MakeCar();
+    ASSERT_NE(c.audible->GetImpactGroup(1), nullptr);
+    EXPECT_EQ(c.audible->GetImpactGroup(2), nullptr);
+    struct Case {
+        std::uint32_t material;
+        std::uint32_t group;
+    };
+    for (const Case& k : {Case{0, 1}, Case{1, 0}, Case{0xFFFFFFFFu, 0}}) {
+        CVoskGameObjectHandle hold(new CRaceGameObjectEntity(VoskString("barrier"), nullptr));
+        static_cast<CRaceGameObjectEntity*>(hold.Get())->m_uiRaceWord = k.material;
+        CPhysicalObject barrier;
+        barrier.SetOwner(hold.Get());
+        c.audible->OnCollision(Hit(c.body.get(), &barrier, 40.0f, 0.1f));
+        EXPECT_EQ(c.audible->GetCurrentImpact(), c.audible->GetImpactGroup(k.group)->m_spSlide.Get())
+            << "material " << k.material;
+        barrier.SetOwner(nullptr);
+    }
+    c.audible->OnCollision(Hit(c.body.get(), &wall, 40.0f, 0.1f));
+    EXPECT_EQ(c.audible->GetCurrentImpact(), c.audible->GetImpactGroup(0)->m_spSlide.Get()) << "no owner";
+}
+
 TEST_F(AudibleVehicleTest, ImpactsShareFourSlotsAndGiveThemBack)
 {
     SoundCar& a = MakeCar();
