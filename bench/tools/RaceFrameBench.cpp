@@ -20,8 +20,8 @@
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalWorldManager.h"
-#include "race/RaceStandInCar.h"
-#include "race/RaceTrackSession.h"
+#include "race/control/RaceStandInCar.h"
+#include "race/control/RaceTrackController.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
@@ -68,7 +68,7 @@ public:
 struct SRace {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::path dir;
-    CVoskRCPtr<CRaceTrackSession> session;
+    CVoskRCPtr<CRaceTrackController> session;
     std::vector<CVehicle*> cars;
 
     explicit SRace(bool drivers)
@@ -88,14 +88,13 @@ struct SRace {
         content::UnmountOutput();
         VfsShutdown();
         VfsAddPrefixDirectory("file:", "./");
-        CRaceTrackSession::SSettings settings;
+        CRaceTrackController::SSettings settings;
         settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
         settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        session = new CRaceTrackSession(settings);
-        CVoskGameClock clock(0.1f);
-        if (!session->Load(clock, nullptr))
-            std::fprintf(stderr, "track: %s\n", session->GetError().GetChars());
-        CRaceGameLevel* level = session->GetLevel();
+        session = new CRaceTrackController(settings, nullptr);
+        if (!session->LoadNow())
+            std::fprintf(stderr, "track: %s\n", session->GetLoadError().GetChars());
+        CRaceGameLevel* level = session->GetRaceLevel();
         RegisterVehicleTypes(level);
         ResetCollisionFlagAllocators(true);
         auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
@@ -140,7 +139,7 @@ void BM_RaceFrame(benchmark::State& state)
         state.SkipWithError("the cars were not made");
         return;
     }
-    CRaceGameLevel* level = race.session->GetLevel();
+    CRaceGameLevel* level = race.session->GetRaceLevel();
     float time = 0.0f;
     double seconds = 0.0;
     g_kRaceRecords.clear();
@@ -171,7 +170,7 @@ void BM_PlainControlsAndStep(benchmark::State& state)
         state.SkipWithError("the cars were not made");
         return;
     }
-    CPhysicalWorldManager* world = race.session->GetLevel()->GetPhysicsWorld();
+    CPhysicalWorldManager* world = race.session->GetRaceLevel()->GetPhysicsWorld();
     std::vector<ControlWeightsRecord> records(kCars);
     for (int i = 0; i < kCars; ++i) {
         records[static_cast<std::size_t>(i)].m_fThrottle = 1.0f;

@@ -545,6 +545,8 @@ void CVoskGameLevel::HoldIniFile(CVoskIniFile* file)
         m_heldIniFiles.Add(CVoskRCPtr<CVoskIniFile>(file));
 }
 
+void CVoskGameLevel::ResetClocks(bool /*alsoTypes*/) { m_fFrameTime = -1.0f; }
+
 void CVoskGameLevel::ReleaseIniFiles(bool alsoTypes)
 {
     m_heldIniFiles.RemoveAll(true);

@@ -122,6 +122,10 @@ public:
     void Initialize(const CVoskGameFrameContext& context);
     void Finalize(const CVoskGameFrameContext& context, bool releaseTypeIniFiles);
     void ReleaseIniFiles(bool alsoTypes);
+    // Restarts the level's clock (its frame time reads "no frame yet") once a
+    // load is done, so the first played frame is not measured against the
+    // load; the object types keep no clocks of their own here.
+    void ResetClocks(bool alsoTypes);
     void HoldIniFile(CVoskIniFile* file);
 
     void SetVizMgr(CVoskGameLevelVizMgr* manager, std::uint32_t buildArgument);

@@ -8,8 +8,8 @@
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
-#include "race/AppStateRaceStandIn.h"
-#include "race/RaceLoader.h"
+#include "race/control/AppStateGameRun.h"
+#include "race/control/RaceTrackController.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
@@ -20,15 +20,30 @@ SStandInOptions s_kStandIn;
 
 CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
 
+// The race of the demo track with the player's car, until the one-player
+// race set-up exists.
+CGameControllerBase* NewStandInController(CApplication* application)
+{
+    auto* controller = new CRaceTrackController(
+        CRaceTrackController::DemoSettings(application, s_kStandIn.m_bTestDriver), application);
+    if (!s_kStandIn.m_kCaptureFile.IsEmpty())
+        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
+    controller->SetStateLines(s_kStandIn.m_bStateLines);
+    return controller;
+}
+
+CAppState* NewRaceRun(const char* name, std::uint32_t phase)
+{
+    auto* state = new CAppStateGameRun(VoskString(name), phase, &NewStandInController);
+    state->SetCaptureOnFailure(s_kStandIn.m_kCaptureFile);
+    return state;
+}
+
 CAppState* NewStandIn(const char* name, std::uint32_t phase)
 {
     if (s_kStandIn.m_bDemoScene)
         return new CAppStateDemoScene(VoskString(name), phase);
-    auto* state = new CAppStateRaceStandIn(VoskString(name), phase, s_kStandIn.m_bTestDriver);
-    if (!s_kStandIn.m_kCaptureFile.IsEmpty())
-        state->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
-    state->SetStateLines(s_kStandIn.m_bStateLines);
-    return state;
+    return NewRaceRun(name, phase);
 }
 
 void ReadPhysicsOptions(CVoskIniFile* mainSettings)
@@ -69,8 +84,9 @@ void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::
         }
         break;
     case CAppStateApplication::PHASE_RUN:
-        // Until the race exists a race run is a run without a race.
-        if (gameMode == 0 || gameMode == 1 || gameMode == 3)
+        if (gameMode == 0 || gameMode == 3)
+            out = NewRaceRun("AppStateGameRun", phase);
+        else if (gameMode == 1)
             out = new CAppStateFakeGameRun(phase);
         else if (gameMode == 2)
             out = new CAppStateNull(phase);
@@ -100,6 +116,7 @@ void RegisterGameServices()
     services.pfnReadPhysicsTemplateName = &CGOPhysicalVehicle::ReadPhysicsTemplateName;
     services.pfnCreatePhaseState = &CreatePhaseState;
     SetAppGameServices(services);
-    CRaceLoader::AddTypeRegistrar(&RegisterVehicleTypes);
-    CRaceLoader::AddTypeRegistrar(static_cast<CRaceLoader::ContextTypeRegistrar>(&RegisterTracksideTypes));
+    CRaceTrackController::AddTypeRegistrar(&RegisterVehicleTypes);
+    CRaceTrackController::AddTypeRegistrar(
+        static_cast<CRaceTrackController::ContextTypeRegistrar>(&RegisterTracksideTypes));
 }

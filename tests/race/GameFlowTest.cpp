@@ -47,8 +47,8 @@ TEST(GameFlowTest, PhaseStatesFollowTheStartUpModes)
         // initialise phase is a marker that goes straight to the run.
         {1, 2, 2, "NULL State result 1"},
         {1, 3, 0, "none"},
-        {2, 0, 0, "AppStateFakeGameRun"},
-        {2, 1, 3, "AppStateFakeGameRun"},
+        {2, 0, 0, "AppStateGameRun"},
+        {2, 1, 3, "AppStateGameRun"},
         {2, 0, 1, "AppStateFakeGameRun"},
         {2, 0, 2, "NULL State result 0"},
         {2, 0, 4, "none"},

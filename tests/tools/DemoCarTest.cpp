@@ -8,7 +8,7 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskWaypointSystem.h"
-#include "race/RaceStandInCar.h"
+#include "race/control/RaceStandInCar.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleController.h"
@@ -74,19 +74,19 @@ protected:
         CVoskGameFrameContext context;
         context.m_fTime = time;
         context.m_fDelta = 1.0f / 60.0f;
-        context.m_pkLevel = session->GetLevel();
-        session->GetLevel()->Update(context);
+        context.m_pkLevel = session->GetRaceLevel();
+        session->GetRaceLevel()->Update(context);
     }
 
     CFakeSndEngine* engine = nullptr;
-    CVoskRCPtr<CRaceTrackSession> session;
+    CVoskRCPtr<CRaceTrackController> session;
     float time = 0.0f;
 };
 
 TEST_F(DemoCarTest, CarsMadeByNameDriveRespawnAndSound)
 {
     session = NewLoadedSession(content::kTrackIniFile, 0);
-    CRaceGameLevel* level = session->GetLevel();
+    CRaceGameLevel* level = session->GetRaceLevel();
     ASSERT_NE(level, nullptr);
     RegisterVehicleTypes(level);
     auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));

@@ -24,11 +24,10 @@
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
 #include "physics/PhysicalWorldManager.h"
-#include "race/AppStateRaceStandIn.h"
-#include "race/RaceLoader.h"
-#include "race/RaceStandInCar.h"
-#include "race/RaceTestDriver.h"
-#include "race/RaceTrackSession.h"
+#include "race/control/AppStateGameRun.h"
+#include "race/control/RaceStandInCar.h"
+#include "race/control/RaceTestDriver.h"
+#include "race/control/RaceTrackController.h"
 #include "support/EngineFileFixture.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
@@ -66,7 +65,7 @@ public:
     double m_dNow = 0.0;
 };
 
-const CRaceLoader::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
+const CRaceTrackController::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
 
 bool Finite(const NiPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -80,11 +79,11 @@ protected:
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
         // The track objects' types, as the game's services offer them.
-        CRaceLoader::AddTypeRegistrar(kTracksideTypes);
+        CRaceTrackController::AddTypeRegistrar(kTracksideTypes);
     }
     void TearDown() override
     {
-        CRaceLoader::RemoveTypeRegistrar(kTracksideTypes);
+        CRaceTrackController::RemoveTypeRegistrar(kTracksideTypes);
         m_aCars.clear();
         m_aSessions.clear();
         DestroyPhysicsDataLibrary();
@@ -92,20 +91,21 @@ protected:
         EngineFileTest::TearDown();
     }
 
-    CRaceTrackSession* LoadTrack(const char* scene, const char* ini = content::kTrackIniFile)
+    CRaceTrackController* LoadTrack(const char* scene, const char* ini = content::kTrackIniFile)
     {
-        CRaceTrackSession::SSettings settings;
+        CRaceTrackController::SSettings settings;
         settings.m_kSceneFile = VoskString(scene);
         settings.m_kTrackIniFile = VoskString(ini);
-        m_aSessions.push_back(new CRaceTrackSession(settings));
-        CRaceTrackSession* session = m_aSessions.back().Get();
-        EXPECT_TRUE(session->Load(*m_pkClock, nullptr)) << session->GetError().GetChars();
+        m_aSessions.push_back(new CRaceTrackController(settings, nullptr));
+        CRaceTrackController* session = m_aSessions.back().Get();
+        EXPECT_TRUE(session->LoadNow()) << session->GetLoadError().GetChars();
+        m_pkClock->Tick(); // started: every frame from here is a step
         return session;
     }
 
-    CRaceStandInCar* PlaceCar(CRaceTrackSession* session, int level)
+    CRaceStandInCar* PlaceCar(CRaceTrackController* session, int level)
     {
-        CVoskWaypointSystem* waypoints = session->GetLevel()->GetWaypointSystem();
+        CVoskWaypointSystem* waypoints = session->GetRaceLevel()->GetWaypointSystem();
         NiPoint3 at;
         NiMatrix3 facing;
         CRaceStandInCar::PoseOnWaypoint(waypoints->GetAt(0), 6.0f, at, facing);
@@ -115,18 +115,18 @@ protected:
         settings.m_iUpgradeLevel = level;
         m_aCars.push_back(std::make_unique<CRaceStandInCar>());
         VoskString error;
-        EXPECT_TRUE(m_aCars.back()->Create(session->GetLevel(), nullptr, settings, at, facing, error))
+        EXPECT_TRUE(m_aCars.back()->Create(session->GetRaceLevel(), nullptr, settings, at, facing, error))
             << error.GetChars();
         return m_aCars.back().get();
     }
 
     // One race frame: the level (physics with the last controls), the car's
     // node, then the next controls.
-    void Frame(CRaceTrackSession* session, CRaceStandInCar* car, const SVehicleControls* controls)
+    void Frame(CRaceTrackController* session, CRaceStandInCar* car, const SVehicleControls* controls)
     {
         m_pkClock->Tick();
-        CVoskGameLevel* level = session->GetLevel();
-        level->Update(CRaceLoader::MakeFrameContext(*m_pkClock, false, nullptr, level));
+        CVoskGameLevel* level = session->GetRaceLevel();
+        level->Update(CGameControllerBase::MakeFrame(*m_pkClock, false, nullptr, level));
         car->FollowBody(m_pkClock->GetGameTime());
         if (controls)
             car->Drive(*controls, kFrame);
@@ -135,7 +135,7 @@ protected:
     // A fresh clock gives the same frame deltas again.
     void ResetClock() { m_pkClock = std::make_unique<FixedClock>(); }
     std::unique_ptr<FixedClock> m_pkClock = std::make_unique<FixedClock>();
-    std::vector<CVoskRCPtr<CRaceTrackSession>> m_aSessions;
+    std::vector<CVoskRCPtr<CRaceTrackController>> m_aSessions;
     std::vector<std::unique_ptr<CRaceStandInCar>> m_aCars;
 };
 
@@ -150,11 +150,11 @@ struct TrackSummary {
 
 int Number(const CVoskGameObjectWaypoint* w) { return w ? w->m_sNumber : -1; }
 
-void Check(CRaceTrackSession* session, TrackSummary& summary)
+void Check(CRaceTrackController* session, TrackSummary& summary)
 {
     EXPECT_EQ(session->GetCreationErrors().GetSize(), 0u)
         << (session->GetCreationErrors().GetSize() ? session->GetCreationErrors()[0].GetChars() : "");
-    CVoskGameLevel* level = session->GetLevel();
+    CVoskGameLevel* level = session->GetRaceLevel();
     CVoskRaceChunkSystem* chunks = session->GetVizMgr()->GetChunkSystem();
     EXPECT_EQ(chunks->GetChunkCount(), content::kTrackChunks);
     for (int i = 0; i < chunks->GetChunkCount(); ++i) {
@@ -260,9 +260,9 @@ void Check(CRaceTrackSession* session, TrackSummary& summary)
 
 TEST_F(DemoTrackTest, BothVariantsLoadIntoTheSameRaceLevel)
 {
-    CRaceTrackSession* plain = LoadTrack(content::kTrackSceneFile);
+    CRaceTrackController* plain = LoadTrack(content::kTrackSceneFile);
     ASSERT_TRUE(plain->GetLevel());
-    CRaceTrackSession* stored = LoadTrack(content::kTrackStoredSceneFile);
+    CRaceTrackController* stored = LoadTrack(content::kTrackStoredSceneFile);
     ASSERT_TRUE(stored->GetLevel());
     TrackSummary a, b;
     Check(plain, a);
@@ -278,17 +278,17 @@ TEST_F(DemoTrackTest, BothVariantsLoadIntoTheSameRaceLevel)
 
     // Day fog from the track file; the night file makes the track dark.
     EXPECT_TRUE(plain->GetFog().m_ucEnabled);
-    EXPECT_FALSE(plain->GetLevel()->GetTimeOfDay()->IsNightTime());
-    CRaceTrackSession* night = LoadTrack(content::kTrackSceneFile, content::kTrackNightIniFile);
+    EXPECT_FALSE(plain->GetRaceLevel()->GetTimeOfDay()->IsNightTime());
+    CRaceTrackController* night = LoadTrack(content::kTrackSceneFile, content::kTrackNightIniFile);
     ASSERT_TRUE(night->GetLevel());
-    EXPECT_TRUE(night->GetLevel()->GetTimeOfDay()->IsNightTime());
-    EXPECT_TRUE(night->GetLevel()->GetTimeOfDay()->IsNightTimeForVehicleLighting());
+    EXPECT_TRUE(night->GetRaceLevel()->GetTimeOfDay()->IsNightTime());
+    EXPECT_TRUE(night->GetRaceLevel()->GetTimeOfDay()->IsNightTimeForVehicleLighting());
 }
 
 TEST_F(DemoTrackTest, CarIsBuiltFromItsSetAndSettlesOnTheStartWaypoint)
 {
-    CRaceTrackSession* session = LoadTrack(content::kTrackSceneFile);
-    ASSERT_TRUE(session->GetLevel());
+    CRaceTrackController* session = LoadTrack(content::kTrackSceneFile);
+    ASSERT_TRUE(session->GetRaceLevel());
     const float masses[2] = {1200.0f, 1150.0f};
     const float power[2] = {150.0f, 175.0f};
     for (int level = 0; level < content::kCarUpgradeLevels; ++level) {
@@ -322,7 +322,7 @@ TEST_F(DemoTrackTest, CarIsBuiltFromItsSetAndSettlesOnTheStartWaypoint)
         EXPECT_LT(NiPoint3(moved.x, moved.y, 0).Length(), 2.0f);
         EXPECT_GT(vehicle->GetRotation().GetEntry(2, 2), 0.99f) << "upright";
         // Off the track before the next one is placed.
-        session->GetLevel()->RemoveGameObject(car->GetObject());
+        session->GetRaceLevel()->RemoveGameObject(car->GetObject());
     }
 }
 
@@ -330,13 +330,13 @@ TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
 {
     auto lap = [&](float& seconds, std::string& trace) {
         ResetClock();
-        CRaceTrackSession* session = LoadTrack(content::kTrackSceneFile);
-        ASSERT_TRUE(session->GetLevel());
+        CRaceTrackController* session = LoadTrack(content::kTrackSceneFile);
+        ASSERT_TRUE(session->GetRaceLevel());
         CRaceStandInCar* car = PlaceCar(session, 0);
         CPhysicalVehicle* vehicle = car->GetVehicle();
         ASSERT_NE(vehicle, nullptr);
-        CPhysicalWorldManager* world = session->GetLevel()->GetPhysicsWorld();
-        CRaceTestDriver driver(session->GetLevel()->GetWaypointSystem(), vehicle);
+        CPhysicalWorldManager* world = session->GetRaceLevel()->GetPhysicsWorld();
+        CRaceTestDriver driver(session->GetRaceLevel()->GetWaypointSystem(), vehicle);
         SVehicleControls controls;
         const std::int32_t pairs = content::kTrackStations;
         int frames = 0;
@@ -413,8 +413,9 @@ RoadPlace PlaceOnRoad(const NiPoint3& p)
     return RoadPlace{d.Dot(frame.right), d.Dot(frame.up)};
 }
 
-// The stand-in race with the player's car on a clock, driven by scripted key
-// presses through the input layer as a player drives it.
+// The demo race with the player's car on a clock, run by the run state as
+// the game runs it, driven by scripted key presses through the input layer
+// as a player drives it.
 class StandInRace {
 public:
     StandInRace(std::unique_ptr<CVoskGameClock> clock, float frameSeconds) : m_fFrame(frameSeconds)
@@ -423,10 +424,20 @@ public:
         m_pkKeys = &m_kScript.AddKeyboard();
         m_kInput.Initialize(nullptr, &m_iWindow);
         SetInputManager(&m_kInput);
-        m_spState = new CAppStateRaceStandIn(VoskString("AppStateGameInitialize"), 1, false);
-        m_spState->SetClock(std::move(clock));
+        auto shared = std::make_shared<std::unique_ptr<CVoskGameClock>>(std::move(clock));
+        m_spState =
+            new CAppStateGameRun(VoskString("AppStateGameInitialize"), 1, [shared](CApplication* app) {
+                auto* controller =
+                    new CRaceTrackController(CRaceTrackController::DemoSettings(app, false), app);
+                controller->UseClock(std::move(*shared));
+                return controller;
+            });
         m_spState->OnStart();
-        CVehicle* car = m_spState->GetVehicle();
+        // The loader's stages, one per frame, up to the start of the race.
+        for (int frame = 0; frame < 10000 && Runner() && !Runner()->IsPlaying() && !Runner()->HasEnded();
+             ++frame)
+            m_spState->DoUpdate();
+        CVehicle* car = Controller() ? Controller()->GetVehicle() : nullptr;
         m_pkVehicle = car ? car->GetPhysicalVehicle() : nullptr;
     }
     ~StandInRace()
@@ -438,13 +449,18 @@ public:
         InputLayerUseScript(nullptr);
     }
 
-    CAppStateRaceStandIn* State() const { return m_spState.Get(); }
+    CRaceRunner* Runner() const { return m_spState->GetRunner(); }
+    CRaceTrackController* Controller() const
+    {
+        return dynamic_cast<CRaceTrackController*>(m_spState->GetController());
+    }
+    bool IsLoaded() const { return Runner() && Runner()->IsPlaying() && m_pkVehicle; }
+    const char* LoadError() const { return Runner() ? Runner()->GetError().GetChars() : "no runner"; }
     CPhysicalVehicle* Vehicle() const { return m_pkVehicle; }
     float RaceTime() const { return m_fRaceTime; }
 
     // Holds the keys for that much race time (frames longer than the race
-    // clock's largest step, 0.1 s, count that step), calling check after each
-    // frame.
+    // clock's largest step count that step), calling check after each frame.
     template <typename Check>
     void Run(float seconds, const std::vector<std::int32_t>& held, const Check& check)
     {
@@ -456,7 +472,7 @@ public:
             m_dNow += m_fFrame;
             m_kInput.Update(float(m_dNow));
             m_spState->DoUpdate();
-            m_fRaceTime += std::min(m_fFrame, 0.1f);
+            m_fRaceTime += std::min(m_fFrame, CGameControllerBase::kMaxClockStep);
             m_pkVehicle->RefreshTransform();
             check();
         }
@@ -471,7 +487,7 @@ private:
     CInputScript::Device* m_pkKeys = nullptr;
     CVoskInputManager m_kInput;
     int m_iWindow = 0;
-    CVoskRCPtr<CAppStateRaceStandIn> m_spState;
+    CVoskRCPtr<CAppStateGameRun> m_spState;
     CPhysicalVehicle* m_pkVehicle = nullptr;
     float m_fFrame;
     double m_dNow = 0.0;
@@ -482,7 +498,7 @@ private:
 TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
 {
     StandInRace race(std::make_unique<FixedClock>(), kFrame);
-    ASSERT_TRUE(race.State()->IsLoaded()) << race.State()->GetLoadError().GetChars();
+    ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
     CPhysicalVehicle* vehicle = race.Vehicle();
     ASSERT_NE(vehicle, nullptr);
     race.Run(1.0f, {});
@@ -510,8 +526,8 @@ TEST_F(DemoTrackTest, AnUpsetCarIsPutBackAfterThreeSeconds)
     for (const bool onRoof : {true, false}) {
         SCOPED_TRACE(onRoof ? "on its roof" : "below the road");
         StandInRace race(std::make_unique<FixedClock>(), kFrame);
-        ASSERT_TRUE(race.State()->IsLoaded()) << race.State()->GetLoadError().GetChars();
-        CVehicle* car = race.State()->GetVehicle();
+        ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
+        CVehicle* car = race.Controller()->GetVehicle();
         CPhysicalVehicle* vehicle = race.Vehicle();
         race.Run(1.0f, {});
         NiAVObject* node = car->GetNode();
@@ -563,7 +579,7 @@ TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)
 
 // The player's car driven by keys through the input layer on a clock of the
 // given frame rate, as a player drives it: it stays on its wheels and on the
-// track. Frames longer than the race clock's largest step (0.1 s) slow the
+// track. Frames longer than the race clock's largest step (0.05 s) slow the
 // race rather than stretch the physics step.
 struct DrivingCase {
     const char* name;
@@ -579,10 +595,10 @@ std::ostream& operator<<(std::ostream& out, const DrivingCase& c)
     return out << c.name << " at " << c.framesPerSecond << " fps";
 }
 
-// Frames of 1/rate s on a clock whose steps stop at 0.1 s.
+// Frames of 1/rate s on a clock whose steps stop at 0.05 s, as the race clock's do.
 class RateClock : public CVoskGameClock {
 public:
-    explicit RateClock(int rate) : CVoskGameClock(0.1f), m_dFrame(1.0 / rate) {}
+    explicit RateClock(int rate) : CVoskGameClock(CGameControllerBase::kMaxClockStep), m_dFrame(1.0 / rate) {}
     double GetSystemTime() override { return m_dNow += m_dFrame; }
     double m_dFrame;
     double m_dNow = 0.0;
@@ -594,10 +610,10 @@ TEST_P(DemoTrackDrivingTest, TheCarStaysOnItsWheelsAndOnTheTrack)
 {
     const DrivingCase& c = GetParam();
     StandInRace race(std::make_unique<RateClock>(c.framesPerSecond), 1.0f / float(c.framesPerSecond));
-    ASSERT_TRUE(race.State()->IsLoaded()) << race.State()->GetLoadError().GetChars();
+    ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
     CPhysicalVehicle* vehicle = race.Vehicle();
     ASSERT_NE(vehicle, nullptr);
-    CPhysicalWorldManager* world = race.State()->GetSession()->GetLevel()->GetPhysicsWorld();
+    CPhysicalWorldManager* world = race.Controller()->GetLevel()->GetPhysicsWorld();
     race.Run(1.0f, {});
     const float restHeight = PlaceOnRoad(vehicle->GetPosition()).height;
     float lowestUp = 1.0f, highest = -1e30f, lowest = 1e30f, widest = 0.0f, fastest = 0.0f;

@@ -9,8 +9,7 @@
 #include "app/frame/VoskGameClock.h"
 #include "engine/NiEngineRegistration.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "race/RaceLoader.h"
-#include "race/RaceTrackSession.h"
+#include "race/control/RaceTrackController.h"
 #include "support/EngineFileFixture.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
@@ -34,11 +33,11 @@ protected:
         content::UnmountOutput();
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
-        CRaceLoader::AddTypeRegistrar(kTracksideTypes);
+        CRaceTrackController::AddTypeRegistrar(kTracksideTypes);
     }
     void TearDown() override
     {
-        CRaceLoader::RemoveTypeRegistrar(kTracksideTypes);
+        CRaceTrackController::RemoveTypeRegistrar(kTracksideTypes);
         DestroyPhysicsDataLibrary();
         CVoskIniFileSystem::PurgeUnused();
         EngineFileTest::TearDown();
@@ -46,17 +45,16 @@ protected:
 
     // A session over the demo track scene with the given track ini and time of
     // day, loaded; a failed load is a test failure.
-    static CRaceTrackSession* NewLoadedSession(const char* ini, std::int32_t timeOfDay)
+    static CVoskRCPtr<CRaceTrackController> NewLoadedSession(const char* ini, std::int32_t timeOfDay)
     {
-        CRaceTrackSession::SSettings settings;
+        CRaceTrackController::SSettings settings;
         settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
         settings.m_kTrackIniFile = VoskString(ini);
         settings.m_iTimeOfDay = timeOfDay;
-        auto* session = new CRaceTrackSession(settings);
-        CVoskGameClock clock(0.1f);
-        EXPECT_TRUE(session->Load(clock, nullptr)) << session->GetError().GetChars();
+        CVoskRCPtr<CRaceTrackController> session = new CRaceTrackController(settings, nullptr);
+        EXPECT_TRUE(session->LoadNow()) << session->GetLoadError().GetChars();
         return session;
     }
 
-    static constexpr CRaceLoader::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
+    static constexpr CRaceTrackController::ContextTypeRegistrar kTracksideTypes = &RegisterTracksideTypes;
 };

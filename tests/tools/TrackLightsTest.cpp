@@ -22,8 +22,7 @@
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "race/RaceLoader.h"
-#include "race/RaceTrackSession.h"
+#include "race/control/RaceTrackController.h"
 #include "support/EngineFileFixture.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
@@ -69,19 +68,19 @@ protected:
         TrackFilesTest::TearDown();
     }
 
-    CRaceTrackSession* Load(std::int32_t timeOfDay)
+    CRaceTrackController* Load(std::int32_t timeOfDay)
     {
         m_spSession = NewLoadedSession(content::kTrackIniFile, timeOfDay);
         return m_spSession.Get();
     }
 
-    CVoskRCPtr<CRaceTrackSession> m_spSession;
+    CVoskRCPtr<CRaceTrackController> m_spSession;
 };
 
 TEST_F(TrackLightsLoadTest, LampsSunAndSkyComeAlive)
 {
-    CRaceTrackSession* session = Load(0);
-    CRaceGameLevel* level = session->GetLevel();
+    CRaceTrackController* session = Load(0);
+    CRaceGameLevel* level = session->GetRaceLevel();
     ASSERT_NE(level, nullptr);
     for (const VoskString& error : session->GetCreationErrors())
         ADD_FAILURE() << error.GetChars();
@@ -125,9 +124,9 @@ TEST_F(TrackLightsLoadTest, LampsSunAndSkyComeAlive)
 TEST_F(TrackLightsLoadTest, EachTimeOfDayTurnsTheSky)
 {
     for (std::int32_t time = 0; time < 4; ++time) {
-        CRaceTrackSession* session = Load(time);
+        CRaceTrackController* session = Load(time);
         auto* sky =
-            dynamic_cast<CVoskGameObjectSkyBoxType*>(session->GetLevel()->FindType(VoskString("SkyBox")));
+            dynamic_cast<CVoskGameObjectSkyBoxType*>(session->GetRaceLevel()->FindType(VoskString("SkyBox")));
         ASSERT_NE(sky, nullptr);
         EXPECT_FLOAT_EQ(sky->GetRotate(), 90.0f * float(time)) << time;
         EXPECT_FLOAT_EQ(sky->GetHeight(), time == 3 ? -200.0f : 0.0f) << time;

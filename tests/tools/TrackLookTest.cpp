@@ -20,7 +20,7 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskSpecularInfo.h"
-#include "race/RaceTrackSession.h"
+#include "race/control/RaceTrackController.h"
 #include "support/EngineFileFixture.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
 
@@ -40,19 +40,19 @@ protected:
         TrackFilesTest::TearDown();
     }
 
-    CRaceTrackSession* Load(const char* ini, std::int32_t timeOfDay)
+    CRaceTrackController* Load(const char* ini, std::int32_t timeOfDay)
     {
         m_aSessions.push_back(NewLoadedSession(ini, timeOfDay));
-        CRaceTrackSession* session = m_aSessions.back().Get();
+        CRaceTrackController* session = m_aSessions.back().Get();
         for (const VoskString& error : session->GetCreationErrors())
             ADD_FAILURE() << error.GetChars();
         return session;
     }
 
-    static std::vector<NiColorA> Colours(CRaceTrackSession* session, const char* name)
+    static std::vector<NiColorA> Colours(CRaceTrackController* session, const char* name)
     {
         std::vector<NiColorA> colours;
-        auto* shape = NiDynamicCast<NiGeometry>(session->GetLevel()->GetSceneRoot()->FindByName(name));
+        auto* shape = NiDynamicCast<NiGeometry>(session->GetRaceLevel()->GetSceneRoot()->FindByName(name));
         if (!shape || !shape->GetModelData() || !shape->GetModelData()->GetColors())
             return colours;
         const NiGeometryData* data = shape->GetModelData();
@@ -61,9 +61,9 @@ protected:
     }
 
     // The first particle system made from the chimney's smoke.
-    static const CParticleSystem* Smoke(CRaceTrackSession* session)
+    static const CParticleSystem* Smoke(CRaceTrackController* session)
     {
-        CRaceGameLevel* level = session->GetLevel();
+        CRaceGameLevel* level = session->GetRaceLevel();
         for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
             if (auto* system = dynamic_cast<CParticleSystem*>(level->GetObjectAt(i)))
                 if (!system->GetParent())
@@ -71,16 +71,16 @@ protected:
         return nullptr;
     }
 
-    std::vector<CVoskRCPtr<CRaceTrackSession>> m_aSessions;
+    std::vector<CVoskRCPtr<CRaceTrackController>> m_aSessions;
 };
 
 TEST_F(TrackLookTest, NightMorphTintsThePreLitColoursAndTheSmoke)
 {
-    CRaceTrackSession* day = Load(content::kTrackIniFile, 0);
-    CRaceTrackSession* night = Load(content::kTrackNightIniFile, 3);
+    CRaceTrackController* day = Load(content::kTrackIniFile, 0);
+    CRaceTrackController* night = Load(content::kTrackNightIniFile, 3);
     ASSERT_TRUE(day->GetLevel() && night->GetLevel());
-    EXPECT_EQ(day->GetLevel()->GetTimeOfDayIndex(), 0);
-    EXPECT_EQ(night->GetLevel()->GetTimeOfDayIndex(), 3);
+    EXPECT_EQ(day->GetRaceLevel()->GetTimeOfDayIndex(), 0);
+    EXPECT_EQ(night->GetRaceLevel()->GetTimeOfDayIndex(), 3);
 
     // By day the morph is off and has touched nothing.
     EXPECT_FALSE(day->GetColorMorph().m_ucUsed);
@@ -139,13 +139,13 @@ TEST_F(TrackLookTest, EverySunNamesTheSpecularMap)
     // Each time of day finds its map; the curve file is read whole.
     for (std::int32_t time = 0; time < 4; ++time) {
         SCOPED_TRACE(time);
-        CRaceTrackSession* session = Load(content::kTrackIniFile, time);
+        CRaceTrackController* session = Load(content::kTrackIniFile, time);
         ASSERT_NE(session->GetVizMgr(), nullptr);
         const CVoskSpecularInfo* specular = session->GetVizMgr()->GetChunkSystem()->GetSpecularInfo();
         ASSERT_NE(specular, nullptr);
         ASSERT_NE(specular->GetEffect(), nullptr);
         EXPECT_NE(specular->GetEffect()->GetEffectTexture(), nullptr);
-        EXPECT_EQ(session->GetLevel()->GetTimeOfDayIndex(), time);
+        EXPECT_EQ(session->GetRaceLevel()->GetTimeOfDayIndex(), time);
     }
     CVoskSpecularParams params;
     EXPECT_TRUE(params.Load());

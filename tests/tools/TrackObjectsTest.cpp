@@ -11,8 +11,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameLevel.h"
-#include "race/RaceLoader.h"
-#include "race/RaceTrackSession.h"
+#include "race/control/RaceTrackController.h"
 #include "support/EngineFileFixture.h"
 #include "trackside/AppGOESpawnPoint.h"
 #include "trackside/AppGameObjectDedicated.h"
@@ -65,11 +64,11 @@ protected:
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
         s_spMainSettings = ReadIni("korvu04.ini");
         s_spTrackIni = ReadIni(content::kTrackIniFile);
-        CRaceLoader::AddTypeRegistrar(&RegisterWithSettings);
+        CRaceTrackController::AddTypeRegistrar(&RegisterWithSettings);
     }
     void TearDown() override
     {
-        CRaceLoader::RemoveTypeRegistrar(&RegisterWithSettings);
+        CRaceTrackController::RemoveTypeRegistrar(&RegisterWithSettings);
         m_spSession = nullptr;
         s_spMainSettings.Release();
         s_spTrackIni.Release();
@@ -78,14 +77,13 @@ protected:
         EngineFileTest::TearDown();
     }
 
-    CRaceTrackSession* Load(const char* scene)
+    CRaceTrackController* Load(const char* scene)
     {
-        CRaceTrackSession::SSettings settings;
+        CRaceTrackController::SSettings settings;
         settings.m_kSceneFile = VoskString(scene);
         settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        m_spSession = new CRaceTrackSession(settings);
-        CVoskGameClock clock(0.1f);
-        EXPECT_TRUE(m_spSession->Load(clock, nullptr)) << m_spSession->GetError().GetChars();
+        m_spSession = new CRaceTrackController(settings, nullptr);
+        EXPECT_TRUE(m_spSession->LoadNow()) << m_spSession->GetLoadError().GetChars();
         return m_spSession.Get();
     }
 
@@ -94,25 +92,25 @@ protected:
     template <class T>
     T* ObjectOf(const std::string& nodeName)
     {
-        for (std::uint32_t i = 0; i < m_spSession->GetLevel()->GetObjectSlotCount(); ++i)
-            if (auto* typed = dynamic_cast<T*>(m_spSession->GetLevel()->GetObjectAt(i)))
+        for (std::uint32_t i = 0; i < m_spSession->GetRaceLevel()->GetObjectSlotCount(); ++i)
+            if (auto* typed = dynamic_cast<T*>(m_spSession->GetRaceLevel()->GetObjectAt(i)))
                 if (std::string(typed->GetName().GetChars()).rfind(nodeName + "_", 0) == 0)
                     return typed;
         return nullptr;
     }
 
-    CVoskRCPtr<CRaceTrackSession> m_spSession;
+    CVoskRCPtr<CRaceTrackController> m_spSession;
 };
 
 TEST_F(TrackObjectsTest, BothVariantsCreateEveryTrackObject)
 {
     for (const char* scene : {content::kTrackSceneFile, content::kTrackStoredSceneFile}) {
         SCOPED_TRACE(scene);
-        CRaceTrackSession* session = Load(scene);
-        ASSERT_NE(session->GetLevel(), nullptr);
+        CRaceTrackController* session = Load(scene);
+        ASSERT_NE(session->GetRaceLevel(), nullptr);
         for (const VoskString& error : session->GetCreationErrors())
             ADD_FAILURE() << error.GetChars();
-        CVoskGameLevel* level = session->GetLevel();
+        CVoskGameLevel* level = session->GetRaceLevel();
         std::map<std::string, int> counts;
         const std::set<std::string> counted = {"SpawnPoint",
                                                "DedicatedObject",
@@ -155,8 +153,8 @@ TEST_F(TrackObjectsTest, BothVariantsCreateEveryTrackObject)
 
 TEST_F(TrackObjectsTest, SettingsModelsAndCompanionsTakeEffect)
 {
-    CRaceTrackSession* session = Load(content::kTrackSceneFile);
-    CVoskGameLevel* level = session->GetLevel();
+    CRaceTrackController* session = Load(content::kTrackSceneFile);
+    CVoskGameLevel* level = session->GetRaceLevel();
     ASSERT_NE(level, nullptr);
 
     // Two modifiers of each file; the cone takes the main file's fade time

@@ -19,6 +19,14 @@ public:
     // The first tick starts the clock at the current time with delta 0; later
     // steps are capped at the maximum step and the cut-off time is summed apart.
     void Tick();
+    // Starts the clock again: the next tick begins at the current time with
+    // delta 0 (a load's frames do not count as a step).
+    void Restart()
+    {
+        m_uiTicks = 0;
+        m_fDelta = 0.0f;
+        m_fExcess = 0.0f;
+    }
 
     float GetGameTime() const { return m_fTime; }
     float GetDelta() const { return m_fDelta; }

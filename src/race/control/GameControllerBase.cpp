@@ -13,14 +13,27 @@ CGameControllerBase::CGameControllerBase(CApplication* application)
 
 CGameControllerBase::~CGameControllerBase() = default;
 
-CVoskGameFrameContext CGameControllerBase::MakeRaceFrame() const
+CVoskGameFrameContext CGameControllerBase::MakeFrame(const CVoskGameClock& clock, bool paused,
+                                                     CApplication* application, CVoskGameLevel* level)
 {
     CVoskGameFrameContext context;
-    context.m_fTime = m_pkClock->GetGameTime();
-    context.m_fDelta = m_bPaused ? 0.0f : m_pkClock->GetDelta();
-    context.m_pkApplication = m_pkApplication;
-    context.m_pkLevel = m_spLevel.Get();
+    context.m_fTime = clock.GetGameTime();
+    context.m_fDelta = paused ? 0.0f : clock.GetDelta();
+    context.m_pkApplication = application;
+    context.m_pkLevel = level;
     return context;
+}
+
+CVoskGameFrameContext CGameControllerBase::MakeRaceFrame() const
+{
+    return MakeFrame(*m_pkClock, m_bPaused, m_pkApplication, m_spLevel.Get());
+}
+
+void CGameControllerBase::FailLoad(const VoskString& error)
+{
+    m_bLoadFailed = true;
+    m_sLoadError = error;
+    VoskLevelLog("race controller: %s", error.GetChars());
 }
 
 CVoskGameFrameContext CGameControllerBase::MakeTimerFrame() const
@@ -60,12 +73,12 @@ bool CGameControllerBase::LoadStep()
         if (!m_spLevel.IsValid()) {
             // Nothing to load into: the load fails rather than going on
             // without a level.
-            VoskLevelLog("race controller: no level was created; the race cannot load");
-            m_bLoadFailed = true;
+            FailLoad(VoskString("no level was created; the race cannot load"));
             m_iLoadStep = -1;
             return false;
         }
         m_bLoadFailed = false;
+        m_sLoadError = VoskString();
         m_spLevel->SetScene(CVoskRCPtr<CVoskNiScene>(new CVoskNiScene).Get());
         m_iLoadStep = 1;
         return true;

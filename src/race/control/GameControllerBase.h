@@ -7,6 +7,7 @@
 
 #include "app/frame/VoskGameClock.h"
 #include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
 #include "level/VoskGameLevel.h"
 
@@ -56,6 +57,11 @@ public:
     // The frame records: the race clock's, and the application's frame timer's.
     CVoskGameFrameContext MakeRaceFrame() const;
     CVoskGameFrameContext MakeTimerFrame() const;
+    // A frame record of a clock: its time, its delta (0 while paused).
+    static CVoskGameFrameContext MakeFrame(const CVoskGameClock& clock, bool paused,
+                                           CApplication* application, CVoskGameLevel* level);
+    // Why the load failed (empty while it has not).
+    const VoskString& GetLoadError() const { return m_sLoadError; }
 
     CVoskGameLevel* GetLevel() const { return m_spLevel.Get(); }
     void ReleaseLevel() { m_spLevel.Release(); }
@@ -75,11 +81,15 @@ public:
 protected:
     // Replaces the race clock (tests drive it from a scripted time source).
     void SetClock(std::unique_ptr<CVoskGameClock> clock) { m_pkClock = std::move(clock); }
+    // Marks the load as failed with a diagnostic; the loader stops and the
+    // race ends (any load hook may call it).
+    void FailLoad(const VoskString& error);
 
 private:
     CApplication* m_pkApplication;
     std::int32_t m_iLoadStep = -1;
     bool m_bLoadFailed = false;
+    VoskString m_sLoadError;
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
     std::unique_ptr<CVoskGameClock> m_pkClock;
     CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;

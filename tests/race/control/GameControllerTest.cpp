@@ -110,6 +110,14 @@ TEST(GameControllerTest, RaceClockIsCappedAndStandsWhilePaused)
     EXPECT_NEAR(controller->GetClock().GetGameTime() - start, 0.05f, 1e-5f);
     EXPECT_NEAR(controller->Level()->deltas.back(), 0.05f, 1e-5f);
 
+    // Slow motion slows the race as the player sees it.
+    controller->GetClock().SetTimeScale(0.5f);
+    const float slow = controller->GetClock().GetGameTime();
+    controller->PlayFrame(0.04);
+    EXPECT_NEAR(controller->GetClock().GetGameTime() - slow, 0.02f, 1e-4f);
+    EXPECT_NEAR(controller->Level()->deltas.back(), 0.02f, 1e-4f);
+    controller->GetClock().SetTimeScale(1.0f);
+
     controller->m_bPaused = true;
     const float at = controller->GetClock().GetGameTime();
     controller->PlayFrame(0.5);

@@ -1,5 +1,5 @@
 // The test driver (see RaceTestDriver.h).
-#include "race/RaceTestDriver.h"
+#include "race/control/RaceTestDriver.h"
 
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"

@@ -1,5 +1,5 @@
 // A car on a loaded track (see RaceStandInCar.h).
-#include "race/RaceStandInCar.h"
+#include "race/control/RaceStandInCar.h"
 
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"

@@ -1,0 +1,52 @@
+// The run phase of the game flow: creates the race controller, lets the race
+// runner load and play the race, and shows it (the controller's two render
+// passes, then the fade and the overlays). Escape leaves the race (result
+// 0); race over ends it with result 1. The line-up, countdown and pause menu
+// are not there yet: play follows the load at once.
+#pragma once
+
+#include "app/frame/AppState.h"
+#include "app/frame/VoskGameObjectScreenFade.h"
+#include "foundation/VoskRC.h"
+#include "race/control/RaceRunner.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CApplication;
+class CAppDemoSceneActionHandler;
+class CGameControllerBase;
+
+class CAppStateGameRun : public CAppState {
+public:
+    static constexpr float kFadeSeconds = 1.0f;
+    // Makes the race's controller (null: no race).
+    using ControllerFactory = std::function<CGameControllerBase*(CApplication* application)>;
+
+    CAppStateGameRun(const VoskString& name, std::uint32_t id, ControllerFactory factory);
+    ~CAppStateGameRun() override;
+
+    void OnStart() override;
+    void OnStop() override;
+    // One frame of the runner: a loader stage or a race frame.
+    void DoUpdate() override;
+    // Passes 0 and 1 of the controller; pass 1 also the fade and the overlays.
+    void DoRender(std::uint32_t pass) override;
+
+    // Asks for a screen capture at once when the race cannot be loaded.
+    void SetCaptureOnFailure(const VoskString& file) { m_kFailureCapture = file; }
+
+    CRaceRunner* GetRunner() const { return m_pkRunner.get(); }
+    // The controller while the race runs (null once it has ended).
+    CGameControllerBase* GetController() const { return m_pkRunner ? m_pkRunner->GetController() : nullptr; }
+
+private:
+    void OnRaceEnded();
+
+    ControllerFactory m_kFactory;
+    std::unique_ptr<CRaceRunner> m_pkRunner;
+    CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
+    CVoskGameObjectScreenFade m_kFade;
+    VoskString m_kFailureCapture;
+};

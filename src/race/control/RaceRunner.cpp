@@ -1,0 +1,202 @@
+// The race's loader stages and play (see RaceRunner.h).
+#include "race/control/RaceRunner.h"
+
+#include "level/RaceGameLevel.h"
+#include "level/VoskGameLevelStateCreateObjects.h"
+#include "level/VoskLevelLog.h"
+#include "race/control/GameControllerBase.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+CRaceRunner::CRaceRunner(CGameControllerBase* controller) : m_spController(controller)
+{
+    if (!m_spController.IsValid())
+        Fail(VoskString("no race controller"));
+}
+
+CRaceRunner::~CRaceRunner() = default;
+
+CRaceGameLevel* CRaceRunner::GetRaceLevel() const
+{
+    return m_spController.IsValid() ? dynamic_cast<CRaceGameLevel*>(m_spController->GetLevel()) : nullptr;
+}
+
+bool CRaceRunner::Frame()
+{
+    if (m_eStage == STAGE_ENDED)
+        return false;
+    if (m_bLeaveRequested && m_eStage < STAGE_START_PLAY)
+        End(0); // quit while loading
+    else if (m_eStage < STAGE_START_PLAY)
+        LoadFrame();
+    else
+        PlayFrame();
+    return m_eStage != STAGE_ENDED;
+}
+
+bool CRaceRunner::RunLoading(std::uint32_t maxFrames)
+{
+    for (std::uint32_t frame = 0; frame < maxFrames && m_eStage < STAGE_PLAY && m_eStage != STAGE_ENDED;
+         ++frame) {
+        if (m_eStage == STAGE_START_PLAY) {
+            // Play begins without a frame of its own.
+            PlayFrame();
+            break;
+        }
+        LoadFrame();
+    }
+    return m_eStage == STAGE_PLAY;
+}
+
+void CRaceRunner::LoadFrame()
+{
+    CGameControllerBase& controller = *m_spController;
+    switch (m_eStage) {
+    case STAGE_LOAD_STEPS:
+        if (!controller.LoadStep() && !controller.HasLoadFailed())
+            m_eStage = STAGE_SOUNDS;
+        break;
+    case STAGE_SOUNDS:
+        controller.LoadSounds();
+        m_eStage = STAGE_ENVIRONMENT;
+        break;
+    case STAGE_ENVIRONMENT:
+        controller.LoadEnvironment();
+        m_eStage = STAGE_TRAFFIC;
+        break;
+    case STAGE_TRAFFIC:
+        controller.InitializeTraffic();
+        m_eStage = STAGE_OBJECTS;
+        break;
+    case STAGE_OBJECTS:
+        if (!m_spCreation.IsValid()) {
+            m_spCreation = new CVoskGameLevelStateCreateObjects(controller.GetLevel());
+            m_spCreation->SetStepsPerUpdate(kObjectsPerFrame);
+            m_spCreation->AddPriorityTypeName(VoskString("Physics"));
+        }
+        m_spCreation->Update(controller.MakeTimerFrame());
+        if (m_spCreation->IsFinished()) {
+            m_aCreationErrors.RemoveAll();
+            for (const VoskString& error : m_spCreation->GetErrors())
+                m_aCreationErrors.Add(error);
+            m_spCreation.Release();
+            m_eStage = STAGE_PLAYERS;
+        }
+        break;
+    case STAGE_PLAYERS:
+        controller.CreatePlayers();
+        m_eStage = STAGE_CAMERAS;
+        break;
+    case STAGE_CAMERAS:
+        controller.CreateCameras();
+        m_eStage = STAGE_MUSIC;
+        break;
+    case STAGE_MUSIC:
+        controller.StartMusic();
+        // The load's frames are no part of the race.
+        controller.GetLevel()->ResetClocks(true);
+        controller.GetClock().Restart();
+        m_eStage = STAGE_LOADED;
+        break;
+    case STAGE_LOADED:
+        // The level's introduction: the race is not running yet, the world
+        // wakes up.
+        if (CRaceGameLevel* level = GetRaceLevel())
+            level->SetRaceRunning(0);
+        controller.m_bPaused = false;
+        controller.GetLevel()->SetPhysicsEnabled(true);
+        m_eStage = STAGE_START_PLAY;
+        break;
+    default:
+        break;
+    }
+    if (controller.HasLoadFailed())
+        Fail(controller.GetLoadError());
+}
+
+void CRaceRunner::PlayFrame()
+{
+    CGameControllerBase& controller = *m_spController;
+    if (m_eStage == STAGE_START_PLAY) {
+        if (CRaceGameLevel* level = GetRaceLevel())
+            level->SetRaceRunning(1);
+        m_eStage = STAGE_PLAY;
+    }
+    if (!controller.m_bStopped) {
+        if (!controller.m_bPaused)
+            controller.GetClock().Tick();
+        controller.Update();
+    }
+    if (m_bPauseOpen)
+        return;
+    controller.PostUpdate();
+    if (controller.m_bRaceOver) {
+        // Over for the drivers too, before the cars are given their results.
+        if (CRaceGameLevel* level = GetRaceLevel())
+            level->SetRaceRunning(2);
+        End(1);
+    } else if (m_bLeaveRequested) {
+        End(0);
+    } else if (controller.m_bPauseRequested) {
+        controller.m_bPauseRequested = false;
+        BeginPause();
+    }
+}
+
+void CRaceRunner::BeginPause()
+{
+    if (m_bPauseOpen || !IsPlaying())
+        return;
+    CGameControllerBase& controller = *m_spController;
+    m_bPauseOpen = true;
+    controller.m_bPaused = true;
+    m_bPhysicsBeforePause = controller.GetLevel()->IsPhysicsEnabled();
+    controller.GetLevel()->SetPhysicsEnabled(false);
+}
+
+void CRaceRunner::EndPause(bool leave)
+{
+    if (!m_bPauseOpen)
+        return;
+    m_bPauseOpen = false;
+    CGameControllerBase& controller = *m_spController;
+    if (leave) {
+        controller.m_bStopped = true;
+        End(0);
+        return;
+    }
+    controller.m_bPaused = false;
+    controller.GetLevel()->SetPhysicsEnabled(m_bPhysicsBeforePause);
+}
+
+void CRaceRunner::Fail(const VoskString& error)
+{
+    m_bFailed = true;
+    m_sError = error;
+    VoskLevelLog("race: the race could not be loaded: %s", error.GetChars());
+    End(0);
+}
+
+void CRaceRunner::End(std::uint32_t result)
+{
+    if (m_eStage == STAGE_ENDED)
+        return;
+    m_eStage = STAGE_ENDED;
+    m_uiResult = result;
+    m_spCreation.Release();
+    if (!m_spController.IsValid())
+        return;
+    CGameControllerBase& controller = *m_spController;
+    // Cars still racing get the result their progress promises (cops race
+    // for no place).
+    if (CVoskGameLevel* level = controller.GetLevel(); level && !m_bFailed) {
+        const CVoskGameFrameContext frame = controller.MakeRaceFrame();
+        for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i) {
+            auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i));
+            if (car && car->IsInfoUpdateEnabled() && !car->GetRaceInfo().m_bFinished)
+                car->GetRaceInfo().FinishWithEstimate(frame);
+        }
+    }
+    controller.Finalize();
+    controller.ReleaseLevel();
+    m_spController.Release();
+}

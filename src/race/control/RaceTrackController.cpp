@@ -1,0 +1,424 @@
+// The race on a track (see RaceTrackController.h).
+#include "race/control/RaceTrackController.h"
+
+#include "app/frame/Application.h"
+#include "app/frame/VoskNiApplication.h"
+#include "app/scene/VoskNiScene.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "effects/Effect.h"
+#include "effects/ParticleSystemType.h"
+#include "effects/TrackLightTypes.h"
+#include "engine/render/NiRenderer.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
+#include "level/ShadowSkin.h"
+#include "level/VoskGameObjectDummy.h"
+#include "level/VoskGameObjectPhantom.h"
+#include "level/VoskGameObjectPlaceHolder.h"
+#include "level/VoskGameObjectWithPhysics.h"
+#include "level/VoskLevelLog.h"
+#include "level/VoskRaceChunk.h"
+#include "level/VoskRaceChunkVizMgr.h"
+#include "level/VoskWaypointSystem.h"
+#include "physics/NiVoskPhysicsStreamable.h"
+#include "physics/PhysicalObject.h"
+#include "physics/PhysicalSurface.h"
+#include "race/control/AppLevel.h"
+#include "race/control/RaceRunner.h"
+#include "race/control/RaceStandInCar.h"
+#include "race/control/RaceTestDriver.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+#include "vehicle/physics/VehicleCarSystem.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* const kTrackTimeOfDaySections[4] = {"TimeOfDaySettings", "TimeOfDaySettings2",
+                                                "TimeOfDaySettings3", "TimeOfDaySettings4"};
+const char* const kTrackFogSections[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
+
+CVoskArray<CRaceTrackController::TypeRegistrar>& TrackTypeRegistrars()
+{
+    static CVoskArray<CRaceTrackController::TypeRegistrar> s_registrars;
+    return s_registrars;
+}
+
+CVoskArray<CRaceTrackController::ContextTypeRegistrar>& TrackContextTypeRegistrars()
+{
+    static CVoskArray<CRaceTrackController::ContextTypeRegistrar> s_registrars;
+    return s_registrars;
+}
+
+// The track's own types. The particle type takes the track's colour morph
+// from the track ini before the scene's systems are made, since their
+// colours are morphed as they are read.
+void RegisterTrackObjectTypes(CVoskGameLevel* level, CVoskIniFile* trackIni)
+{
+    level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
+    level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
+    level->RegisterGameObjectType(new CVoskGameObjectWaypointType);
+    level->RegisterGameObjectType(new CVoskGameObjectWithVehiclePhysicsWheelType);
+    level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("Dummy")));
+    level->RegisterGameObjectType(new CVoskGameObjectPhantomType(VoskString("Phantom")));
+    level->RegisterGameObjectType(new CVoskGameObjectPlaceHolderType);
+    // The node effects; debris may be removed unseen and stops colliding with
+    // cars after one hit.
+    const CEffectPhysicsRecord effects{true, 1, 0, 0};
+    CEffect::RegisterTypes(level, &effects);
+    auto* particles = new CParticleSystemType;
+    particles->ReadTrackSettings(trackIni);
+    level->RegisterGameObjectType(particles);
+    RegisterTrackLightTypes(level);
+}
+
+// The test driver's race time: a fixed step per frame, the present's pace.
+class CTrackFrameStepClock : public CVoskGameClock {
+public:
+    static constexpr double kStep = 1.0 / 26.0;
+    CTrackFrameStepClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
+    double GetSystemTime() override { return m_dNow += kStep; }
+
+private:
+    double m_dNow = 0.0;
+};
+
+void RequestTrackCapture(const VoskString& file, float seconds)
+{
+    if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+        app->RequestScreenCapture(file, seconds);
+}
+
+} // namespace
+
+void CRaceTrackController::AddTypeRegistrar(ContextTypeRegistrar registrar)
+{
+    if (registrar && TrackContextTypeRegistrars().Find(registrar) < 0)
+        TrackContextTypeRegistrars().Add(registrar);
+}
+
+void CRaceTrackController::RemoveTypeRegistrar(ContextTypeRegistrar registrar)
+{
+    const std::int32_t at = TrackContextTypeRegistrars().Find(registrar);
+    if (at >= 0)
+        TrackContextTypeRegistrars().RemoveAt(static_cast<std::uint32_t>(at));
+}
+
+void CRaceTrackController::AddTypeRegistrar(TypeRegistrar registrar)
+{
+    if (registrar && TrackTypeRegistrars().Find(registrar) < 0)
+        TrackTypeRegistrars().Add(registrar);
+}
+
+void CRaceTrackController::RemoveTypeRegistrar(TypeRegistrar registrar)
+{
+    const std::int32_t at = TrackTypeRegistrars().Find(registrar);
+    if (at >= 0)
+        TrackTypeRegistrars().RemoveAt(static_cast<std::uint32_t>(at));
+}
+
+void CRaceTrackController::RunTypeRegistrars(CVoskGameLevel* level, const CVoskGameFrameContext& context)
+{
+    for (TypeRegistrar registrar : TrackTypeRegistrars())
+        registrar(level);
+    for (ContextTypeRegistrar registrar : TrackContextTypeRegistrars())
+        registrar(level, context);
+}
+
+CRaceTrackController::SSettings CRaceTrackController::DemoSettings(CApplication* app, bool testDriver)
+{
+    auto path = [app](const char* name, const char* kind) {
+        VoskString out;
+        if (app)
+            app->GetDataPath(out, VoskString(name), kind);
+        else
+            out = VoskString("data/") + kind + "/" + name;
+        return out;
+    };
+    SSettings settings;
+    settings.m_kSceneFile = path("track.nif", "nif");
+    settings.m_kTrackIniFile = path("track.ini", "ini");
+    settings.m_kCarModelFile = path("kestrel.nif", "nif");
+    settings.m_pfnPlayerTypes = &RegisterVehicleTypes;
+    settings.m_bTestDriver = testDriver;
+    return settings;
+}
+
+CRaceTrackController::CRaceTrackController(const SSettings& settings, CApplication* application)
+    : CGameControllerBase(application), m_kSettings(settings)
+{
+    // Every class a scene file may name is known before the scene is read.
+    RegisterLevelSceneClasses();
+    RegisterPhysicsSceneClasses();
+    if (m_kSettings.m_bTestDriver)
+        SetClock(std::make_unique<CTrackFrameStepClock>());
+}
+
+CRaceTrackController::~CRaceTrackController() = default;
+
+CVoskRaceChunkVizMgr* CRaceTrackController::GetVizMgr() const
+{
+    return GetLevel() ? dynamic_cast<CVoskRaceChunkVizMgr*>(GetLevel()->GetVizMgr()) : nullptr;
+}
+
+CVehicle* CRaceTrackController::GetVehicle() const { return dynamic_cast<CVehicle*>(m_kVehicle.Get()); }
+
+void CRaceTrackController::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) { level = new CAppLevel(nullptr, 0); }
+
+void CRaceTrackController::RegisterObjectTypes()
+{
+    CVoskGameLevel* level = GetLevel();
+    CVoskIniFileSystem::OpenRef(m_spTrackIni, m_kSettings.m_kTrackIniFile.GetChars());
+    for (TypeRegistrar registrar : TrackTypeRegistrars())
+        registrar(level);
+    // The track's types are offered only to this level, so other races in
+    // the process keep their own registrations.
+    RegisterTrackObjectTypes(level, m_spTrackIni.Get());
+    if (m_kSettings.m_pfnPlayerTypes)
+        m_kSettings.m_pfnPlayerTypes(level);
+    const CVoskGameFrameContext frame = MakeTimerFrame();
+    for (ContextTypeRegistrar registrar : TrackContextTypeRegistrars())
+        registrar(level, frame);
+}
+
+void CRaceTrackController::LoadEnvironment()
+{
+    CRaceGameLevel* level = GetRaceLevel();
+    VoskString error;
+    if (!level || !level->GetScene()->Load(m_kSettings.m_kSceneFile.GetChars(), error, false) ||
+        !level->GetSceneRoot()) {
+        FailLoad(VoskString::Format("Track scene '%s' cannot be loaded: %s", m_kSettings.m_kSceneFile.GetChars(),
+                                    error.GetChars()));
+        return;
+    }
+    if (!m_spTrackIni.IsValid() || m_spTrackIni->GetSectionCount() == 0) {
+        FailLoad(VoskString::Format("Track settings '%s' cannot be read", m_kSettings.m_kTrackIniFile.GetChars()));
+        return;
+    }
+    NiNode* root = level->GetSceneRoot();
+    // Time of day and fog of the chosen time, before the objects read their
+    // node texts. The level keeps the index: the chunk system picks the sun
+    // of the specular highlight by it.
+    const std::int32_t time = m_kSettings.m_iTimeOfDay & 3;
+    level->SetTimeOfDayIndex(time);
+    if (CVoskIniSection* section = m_spTrackIni->FindSection(kTrackTimeOfDaySections[time])) {
+        level->GetTimeOfDay()->Read(section);
+        CVoskRCPtr<CTimeOfDaySettings> fresh = new CTimeOfDaySettings;
+        fresh->Read(section);
+        fresh->ApplyToScene(root, true);
+    }
+    m_kFog.Read(m_spTrackIni->FindSection(kTrackFogSections[time]));
+    m_kFog.ApplyToNode(root);
+    // The scene colour morph of the track; it changes colours only when the
+    // file's [MorphColor] is in use. Applied before the chunk system takes
+    // the scene's colour lists, so that they are tinted too.
+    m_kColorMorph.ReadFromIni(m_spTrackIni.Get(), false);
+    m_kColorMorph.Apply(root);
+}
+
+void CRaceTrackController::CreatePlayers()
+{
+    CRaceGameLevel* level = GetRaceLevel();
+    NiNode* root = level ? level->GetSceneRoot() : nullptr;
+    if (!root) {
+        FailLoad(VoskString("the track has no scene"));
+        return;
+    }
+    // The sky of the chosen time, with its sun corona; then the chunks with
+    // their delimiters and waypoints (made by now), and the shadow skin.
+    LoadTrackSky(level, m_spTrackIni.Get(), level->GetTimeOfDayIndex(), MakeTimerFrame());
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);
+    manager->SetSettingsFileName(m_kSettings.m_kTrackIniFile);
+    level->SetVizMgr(manager.Get(), 0);
+    m_spSkin = CShadowSkin::Create(root, level);
+    if (m_spSkin.IsValid())
+        manager->SetShadowSkin(m_spSkin.Get());
+    root->Update(0.0f, true);
+    if (!m_kSettings.m_kCarModelFile.IsEmpty() && !PlaceCar())
+        return;
+}
+
+bool CRaceTrackController::PlaceCar()
+{
+    CRaceGameLevel* level = GetRaceLevel();
+    NiNode* root = level->GetSceneRoot();
+    CApplication* app = GetApplication();
+    const VoskString& modelPath = m_kSettings.m_kCarModelFile;
+    CVoskRCPtr<CVoskNiScene> model = new CVoskNiScene;
+    VoskString error;
+    auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
+    auto* drivers = dynamic_cast<CVehicleDriverType*>(level->FindType(VoskString("VehicleDriver")));
+    if (!type || !drivers || !model->Load(modelPath.GetChars(), error, false) || !model->GetRoot()) {
+        error = error.IsEmpty() ? VoskString("no vehicle types") : error;
+        VoskReportLoadFailure("car", modelPath.GetChars(), error.GetChars());
+        FailLoad(error);
+        return false;
+    }
+    // The player's car on the start waypoint.
+    NiPointer<NiNode> car = model->GetRoot();
+    NiPoint3 at;
+    NiMatrix3 facing;
+    CRaceStandInCar::PoseOnWaypoint(
+        level->GetWaypointSystem()->GetCount() ? level->GetWaypointSystem()->GetAt(0) : nullptr, 6.0f, at,
+        facing);
+    car->SetTranslate(at);
+    car->SetRotate(facing);
+    root->AttachChild(car);
+    root->Update(0.0f, true);
+    root->UpdatePropertyState();
+    root->UpdateEffectState();
+    CVoskRCPtr<CVoskIniFile> text = new CVoskIniFakeFile(VoskString(car->GetName()), GetNodeUserText(car));
+    const VoskString carName = CVoskIniSection::QueryString(text->FindSection("Vehicle"), "Car", "kestrel");
+    CVehicle* vehicle = type->CreateVehicle(car, carName, 0, level, app, text.Get());
+    if (!vehicle) {
+        error = VoskString::Format("car '%s' could not be built", carName.GetChars());
+        VoskReportLoadFailure("car", modelPath.GetChars(), error.GetChars());
+        FailLoad(error);
+        return false;
+    }
+    m_kVehicle = vehicle;
+    if (m_kSettings.m_bTestDriver) {
+        auto* driver = new CRaceTestVehicleDriver(VoskString("PlayerCar_driver"), drivers);
+        driver->SetVehicle(vehicle);
+        level->AddGameObject(driver);
+    } else {
+        drivers->CreateHumanDriver(vehicle);
+    }
+    return true;
+}
+
+void CRaceTrackController::CreateCameras()
+{
+    if (!GetVehicle())
+        return;
+    CApplication* app = GetApplication();
+    // The chase camera over the level's scene.
+    m_spCamera = new NiCamera;
+    if (app)
+        m_spCamera->SetRenderer(app->GetRenderer());
+    m_spCamera->SetScene(GetLevel()->GetSceneRoot());
+    const float halfWidth = std::tan(0.55f);
+    NiFrustum frustum;
+    frustum.m_fLeft = -halfWidth;
+    frustum.m_fRight = halfWidth;
+    frustum.m_fTop = halfWidth * 0.75f;
+    frustum.m_fBottom = -halfWidth * 0.75f;
+    frustum.m_fNear = 2.0f;
+    frustum.m_fFar = 5000.0f;
+    m_spCamera->SetFrustum(frustum);
+    m_spCamera->SetViewPort(NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f});
+    PlaceCamera();
+    // The sky is the fog's colour, so the far road fades into it.
+    if (app && app->GetRenderer())
+        app->GetRenderer()->SetClearColor(m_kFog.m_kColor);
+}
+
+bool CRaceTrackController::LoadNow(std::uint32_t maxFrames)
+{
+    CRaceRunner runner(this);
+    const bool loaded = runner.RunLoading(maxFrames);
+    for (const VoskString& error : runner.GetCreationErrors())
+        m_aCreationErrors.Add(error);
+    if (!loaded && !HasLoadFailed())
+        FailLoad(VoskString("the race did not finish loading"));
+    return loaded;
+}
+
+void CRaceTrackController::PlaceCamera()
+{
+    CVehicle* vehicle = GetVehicle();
+    NiAVObject* node = vehicle ? vehicle->GetNode() : nullptr;
+    if (!m_spCamera || !node)
+        return;
+    const float time = GetClock().GetGameTime();
+    const NiPoint3 position = node->GetWorldTranslate();
+    NiPoint3 forward = node->GetWorldRotate() * NiPoint3(0, 1, 0);
+    forward.z = 0.0f;
+    const float length = forward.Length();
+    forward = length > 1e-3f ? forward / length : NiPoint3(0, 1, 0);
+    m_spCamera->SetTranslate(position - forward * kCameraBehind + NiPoint3(0, 0, kCameraAbove));
+    m_spCamera->Update(time, true);
+    m_spCamera->LookAt(position + forward * 20.0f + NiPoint3(0, 0, 6.0f), NiPoint3::UNIT_Z);
+    m_spCamera->Update(time, true);
+}
+
+void CRaceTrackController::WatchForUpset(float delta)
+{
+    CVehicle* vehicle = GetVehicle();
+    CPhysicalVehicle* physics = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;
+    CVoskWaypointSystem* waypoints = GetLevel() ? GetLevel()->GetWaypointSystem() : nullptr;
+    if (!physics || !waypoints || vehicle->IsRespawnPending()) {
+        m_fUpsetSeconds = 0.0f;
+        return;
+    }
+    physics->RefreshTransform();
+    const NiPoint3 position = physics->GetPosition();
+    const bool onItsSide = physics->GetRotation().GetEntry(2, 2) < 0.3f;
+    const CVoskGameObjectWaypoint* nearest = waypoints->FindNearestWaypointAll(position, -1);
+    const bool fallen = nearest && position.z < nearest->m_kPosition.z - kFallenDepth;
+    if (!onItsSide && !fallen) {
+        m_fUpsetSeconds = 0.0f;
+        return;
+    }
+    m_fUpsetSeconds += delta;
+    if (m_fUpsetSeconds >= kRecoverySeconds) {
+        m_fUpsetSeconds = 0.0f;
+        vehicle->RequestRespawn(-1, true);
+    }
+}
+
+void CRaceTrackController::PrintStateLine()
+{
+    const float time = m_fRaceSeconds;
+    CVehicle* vehicle = GetVehicle();
+    CPhysicalVehicle* physics = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;
+    if (!physics || time < m_fNextStateLine)
+        return;
+    m_fNextStateLine = std::floor(time) + 1.0f;
+    physics->RefreshTransform();
+    const NiPoint3 p = physics->GetPosition();
+    VoskString ground("none");
+    for (std::int32_t i = 0; i < physics->GetWheelCount(); ++i)
+        if (CPhysicalObject* hit = physics->GetCarSystem()->GetHitObject(i))
+            if (CPhysicalSurface* surface = hit->GetSurface()) {
+                ground = surface->GetName();
+                break;
+            }
+    std::printf("korvu04: race %.1f s: car at %.1f %.1f %.1f, up %.2f, %.1f m/s, %d wheels on the ground, on "
+                "'%s'\n",
+                double(time), double(p.x), double(p.y), double(p.z),
+                double(physics->GetRotation().GetEntry(2, 2)), double(physics->GetForwardSpeed()),
+                int(physics->GetWheelsOnGround()), ground.GetChars());
+    std::fflush(stdout);
+}
+
+void CRaceTrackController::PostUpdate()
+{
+    const float delta = m_bPaused ? 0.0f : GetClock().GetDelta();
+    m_fRaceSeconds += delta;
+    WatchForUpset(delta);
+    if (m_bStateLines)
+        PrintStateLine();
+    PlaceCamera();
+    if (!m_kCaptureFile.IsEmpty() && m_fRaceSeconds >= m_fCaptureAfter) {
+        RequestTrackCapture(m_kCaptureFile, 0.0f);
+        m_kCaptureFile = VoskString();
+    }
+}
+
+void CRaceTrackController::UpdateRenderPass(std::int32_t pass)
+{
+    CGameControllerBase::UpdateRenderPass(pass);
+    if (pass != 0)
+        return;
+    CVoskRaceChunkVizMgr* manager = GetVizMgr();
+    if (m_spCamera && manager) {
+        manager->UpdateVisibility(m_spCamera, nullptr, GetClock().GetGameTime());
+        manager->RenderVisibleChunks(m_spCamera, nullptr);
+    }
+}

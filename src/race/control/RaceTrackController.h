@@ -1,0 +1,136 @@
+// The race on a track until the one-player race set-up exists: a race
+// controller whose load hooks take the track's scene to a race level with
+// the track's object types, its time of day and fog, colour morph, sky,
+// chunk visibility manager with its delimiters and waypoints and the shadow
+// skin, and (when a car is named) put the player's car on the start
+// waypoint under the human driver or the test driver, with a chase camera.
+// Also the list of object-type registrars that every race level gets (each
+// library that brings types adds one at start-up).
+#pragma once
+
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskArray.h"
+#include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
+#include "level/RaceGameLevel.h"
+#include "level/VoskGameFrameContext.h"
+#include "level/VoskGameObject.h"
+#include "level/VoskNiSceneColorMorpher.h"
+#include "race/control/GameControllerBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CApplication;
+class CShadowSkin;
+class CVehicle;
+class CVoskIniFile;
+class CVoskRaceChunkVizMgr;
+
+class CRaceTrackController : public CGameControllerBase {
+public:
+    // Registers the types of one library with a new race level.
+    using TypeRegistrar = void (*)(CVoskGameLevel* level);
+    // The same for types that read the run (the application of the frame).
+    using ContextTypeRegistrar = void (*)(CVoskGameLevel* level, const CVoskGameFrameContext& context);
+    // Added once per library at start-up; run in the order added.
+    static void AddTypeRegistrar(TypeRegistrar registrar);
+    static void RemoveTypeRegistrar(TypeRegistrar registrar);
+    static void AddTypeRegistrar(ContextTypeRegistrar registrar);
+    static void RemoveTypeRegistrar(ContextTypeRegistrar registrar);
+    // Runs the plain registrars, then the context ones.
+    static void RunTypeRegistrars(CVoskGameLevel* level, const CVoskGameFrameContext& context);
+
+    // The chase camera: behind and above the car, looking a little ahead.
+    static constexpr float kCameraBehind = 75.0f;
+    static constexpr float kCameraAbove = 24.0f;
+    // A car on its side or roof, or fallen below the road, this long is put
+    // back on the nearest waypoint.
+    static constexpr float kRecoverySeconds = 3.0f;
+    // Below the nearest waypoint by more than this (game units) is below the road.
+    static constexpr float kFallenDepth = 50.0f;
+
+    struct SSettings {
+        VoskString m_kSceneFile;       // e.g. "data/nif/track.nif"
+        VoskString m_kTrackIniFile;    // e.g. "data/ini/track.ini"
+        std::int32_t m_iTimeOfDay = 0; // 0 .. 3: the time-of-day and fog sections
+        bool m_bCulling = true;
+        // Types of the cars and players the race adds (run after the
+        // track's types); offered to this level only.
+        TypeRegistrar m_pfnPlayerTypes = nullptr;
+        // The player's car's scene file; empty for a track without a car.
+        VoskString m_kCarModelFile;
+        bool m_bTestDriver = false;
+    };
+    // The demo track with its car, resolved in the application's data
+    // folders (or under data/ without one).
+    static SSettings DemoSettings(CApplication* application, bool testDriver);
+
+    CRaceTrackController(const SSettings& settings, CApplication* application);
+    ~CRaceTrackController() override;
+
+    void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) override;
+    void RegisterObjectTypes() override;
+    void LoadEnvironment() override;
+    void CreatePlayers() override;
+    void CreateCameras() override;
+    // After the frame: puts an upset car back, moves the camera, prints the
+    // state line and takes the capture that is due.
+    void PostUpdate() override;
+    // Pass 0 also shows the visible chunks through the chase camera.
+    void UpdateRenderPass(std::int32_t pass) override;
+
+    // Loads the whole race at once (the runner's loading); false with
+    // GetLoadError when it fails. The caller holds the controller by a
+    // counted pointer (the runner holds it meanwhile).
+    bool LoadNow(std::uint32_t maxFrames = 100000);
+
+    // The race clock (tests and the test driver's fixed step give their own).
+    void UseClock(std::unique_ptr<CVoskGameClock> clock) { SetClock(std::move(clock)); }
+    // Asks the application for a screen capture once the race has run that
+    // many seconds.
+    void SetCapture(const VoskString& file, float raceSeconds)
+    {
+        m_kCaptureFile = file;
+        m_fCaptureAfter = raceSeconds;
+    }
+    const VoskString& GetCaptureFile() const { return m_kCaptureFile; }
+    // Prints a line with the player's car's place, attitude, speed and ground
+    // once per second of race time (for checks of the running game).
+    void SetStateLines(bool on) { m_bStateLines = on; }
+
+    CRaceGameLevel* GetRaceLevel() const { return dynamic_cast<CRaceGameLevel*>(GetLevel()); }
+    CVoskRaceChunkVizMgr* GetVizMgr() const;
+    CShadowSkin* GetShadowSkin() const { return m_spSkin.Get(); }
+    const FogSettings& GetFog() const { return m_kFog; }
+    const VoskNiSceneColorMorpher& GetColorMorph() const { return m_kColorMorph; }
+    const SSettings& GetSettings() const { return m_kSettings; }
+    const CVoskArray<VoskString>& GetCreationErrors() const { return m_aCreationErrors; }
+    CVehicle* GetVehicle() const;
+    NiCamera* GetCamera() const { return m_spCamera; }
+    float GetRaceSeconds() const { return m_fRaceSeconds; }
+
+private:
+    bool PlaceCar();
+    void PlaceCamera();
+    void WatchForUpset(float delta);
+    void PrintStateLine();
+
+    SSettings m_kSettings;
+    CVoskRCPtr<CVoskIniFile> m_spTrackIni;
+    CVoskArray<VoskString> m_aCreationErrors;
+    CVoskRCPtr<CShadowSkin> m_spSkin;
+    FogSettings m_kFog;
+    CVoskGameObjectWeak m_kVehicle;
+    NiPointer<NiCamera> m_spCamera;
+    VoskString m_kCaptureFile;
+    float m_fCaptureAfter = 0.0f;
+    float m_fUpsetSeconds = 0.0f;
+    bool m_bStateLines = false;
+    float m_fRaceSeconds = 0.0f;
+    float m_fNextStateLine = 1.0f;
+    // Declared last: it lets go of the scene before the level does.
+    VoskNiSceneColorMorpher m_kColorMorph;
+};
