@@ -3,7 +3,7 @@
 
 Runs each benchmark program named in the goals table on a short setting and
 compares every figure with the reference it is measured against in the same
-run. A ratio (figure time / reference time) more than FACTOR times the ratio
+run; a figure over its limit is measured once more. A ratio (figure time / reference time) more than FACTOR times the ratio
 recorded in the table fails the check, as does a benchmark that is missing,
 skipped or errors. Only ratios are compared, never absolute times, so the
 check holds on machines of any speed.
@@ -128,6 +128,18 @@ def main():
         names = {n for figure, reference, _, _ in rows for n in (figure, reference)}
         started = time.monotonic()
         best, errors = run_program(exe, names)
+        # A figure over its limit is measured once more (with its reference)
+        # and the better time of each kept: a burst of other work on the
+        # machine then fails nothing, a real slow-down still fails.
+        slow = {n for figure, reference, recorded, clock in rows
+                if (figure, clock) in best and (reference, clock) in best
+                and best[(figure, clock)] > recorded * args.factor * best[(reference, clock)]
+                for n in (figure, reference)}
+        if slow:
+            again, _ = run_program(exe, slow)
+            for key, seconds in again.items():
+                if key not in best or seconds < best[key]:
+                    best[key] = seconds
         took = time.monotonic() - started
         for figure, reference, recorded, clock in rows:
             limit = recorded * args.factor

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 bool PhysicsTraceEnabled = false;
 
@@ -286,10 +287,9 @@ bool CPhysicsDataSet::ReadUpgradeDataFromFile(const VoskString& carName, CVoskIn
     return true;
 }
 
-void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, const char* section,
+void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniSection* s, const VoskString& section,
                                 const char* key, float defaultValue)
 {
-    CVoskIniSection* s = file->GetSection(section);
     float value = defaultValue;
     if (s) {
         // The default's text is made only for a key that is missing.
@@ -300,13 +300,13 @@ void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, co
     }
     if (!std::isfinite(value)) {
         VoskLogDebug(VoskString::Format("Physics data: [%s] level %u [%s] %s is not a number; %f used",
-                                        m_kCarName.GetChars(), m_kLevels.GetSize(), section, key,
+                                        m_kCarName.GetChars(), m_kLevels.GetSize(), section.GetChars(), key,
                                         double(defaultValue))
                          .GetChars());
         value = defaultValue;
     }
     if (PhysicsTraceEnabled)
-        Trace(VoskString::Format("Loading [%s], %s, %f", section, key, double(value)).GetChars());
+        Trace(VoskString::Format("Loading [%s], %s, %f", section.GetChars(), key, double(value)).GetChars());
     level->m_kElements.Add(new CPhysicsDataElement(section, key, value));
     ++level->m_iValueCount;
 }
@@ -321,15 +321,26 @@ CPhysicsDataLevel* CPhysicsDataSet::ReadLevelFile(const VoskString& name, CVoskR
     OpenByPath(file, name, "vehicle");
     if (!file.IsValid())
         file = CVoskRCPtr<CVoskIniFile>(new CVoskIniFile(name));
-    for (const SKey& k : kKeys)
-        LoadValue(level, file.Get(), k.section, k.key, k.defaultValue);
+    // The keys come grouped by section: each section is looked up once.
+    const char* sectionName = nullptr;
+    VoskString section;
+    CVoskIniSection* fileSection = nullptr;
+    for (const SKey& k : kKeys) {
+        if (k.section != sectionName) {
+            sectionName = k.section;
+            section = VoskString(sectionName);
+            fileSection = file->GetSection(sectionName);
+        }
+        LoadValue(level, fileSection, section, k.key, k.defaultValue);
+    }
     // The gear ratios: at most the eight the template holds.
     CVoskIniSection* gearbox = file->GetSection("GEARBOXDATA");
+    const VoskString gearboxName("GEARBOXDATA");
     const float raw = std::strtof(gearbox->GetOrAddString("GearCount", "0").GetChars(), nullptr);
     const int gears =
         std::isfinite(raw) ? int(std::clamp(raw, 0.0f, float(CPhysicalVehicleTemplate::kMaxGears))) : 0;
     for (int i = 0; i < gears; ++i)
-        LoadValue(level, file.Get(), "GEARBOXDATA", VoskString::Format("%s%d", "Gear", i).GetChars(), 0.0f);
+        LoadValue(level, gearbox, gearboxName, VoskString::Format("%s%d", "Gear", i).GetChars(), 0.0f);
     return level;
 }
 
@@ -402,8 +413,8 @@ namespace {
 // The physical range of each value of a car's parameter sets, in the units
 // of the files (kilograms, horsepower, N/m, N s/m, game units for offsets).
 struct SValueRange {
-    const char* section;
-    const char* key; // a key ending in '*' covers every key with that start
+    std::string_view section;
+    std::string_view key; // a key ending in '*' covers every key with that start
     float lo, hi;
 };
 
@@ -439,23 +450,23 @@ const SValueRange kValueRanges[] = {
     {"CLIPPING", "*", 0.0f, 100000.0f},
 };
 
-bool KeyMatches(const char* pattern, const char* key)
+bool KeyMatches(std::string_view pattern, std::string_view key)
 {
-    const std::size_t n = std::strlen(pattern);
-    if (n > 0 && pattern[n - 1] == '*')
-        return std::strncmp(pattern, key, n - 1) == 0;
-    if (n > 0 && pattern[0] == '*') {
-        const std::size_t k = std::strlen(key);
-        return k >= n - 1 && std::strcmp(key + k - (n - 1), pattern + 1) == 0;
-    }
-    return std::strcmp(pattern, key) == 0;
+    if (!pattern.empty() && pattern.back() == '*')
+        return key.starts_with(pattern.substr(0, pattern.size() - 1));
+    if (!pattern.empty() && pattern.front() == '*')
+        return key.ends_with(pattern.substr(1));
+    return pattern == key;
 }
 
 // The first range of the table that covers the key (exact names come first).
+// Lengths decide most comparisons: a template reads some sixty values per
+// level, each through here.
 const SValueRange* FindValueRange(const char* section, const char* key)
 {
+    const std::string_view s(section), k(key);
     for (const SValueRange& range : kValueRanges)
-        if (std::strcmp(range.section, section) == 0 && KeyMatches(range.key, key))
+        if (s == range.section && KeyMatches(range.key, k))
             return &range;
     return nullptr;
 }

@@ -15,10 +15,15 @@
 #include <vector>
 
 class CVoskIniFile;
+class CVoskIniSection;
 
 class CPhysicsDataElement : public CVoskObject {
 public:
     CPhysicsDataElement(const char* section, const char* key, float value)
+        : m_kSection(section), m_kKey(key), m_fValue(value)
+    {
+    }
+    CPhysicsDataElement(const VoskString& section, const char* key, float value)
         : m_kSection(section), m_kKey(key), m_fValue(value)
     {
     }
@@ -88,8 +93,10 @@ public:
 private:
     // The level's values; the file stays in file for the caller.
     CPhysicsDataLevel* ReadLevelFile(const VoskString& path, CVoskRCPtr<CVoskIniFile>& file);
-    void LoadValue(CPhysicsDataLevel* level, CVoskIniFile* file, const char* section, const char* key,
-                   float defaultValue);
+    // Reads one value of a level from its section of the file (null when the
+    // file has no such section); the section's name is shared by its elements.
+    void LoadValue(CPhysicsDataLevel* level, CVoskIniSection* fileSection, const VoskString& section,
+                   const char* key, float defaultValue);
     void BuildTemplates();
     void LoadCurves(std::int32_t level);
     void Trace(const char* text);
