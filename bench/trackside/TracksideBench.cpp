@@ -28,6 +28,7 @@
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 
 #include <filesystem>
 #include <fnmatch.h>

@@ -329,7 +329,7 @@ void CAppGOESpawnPointType::CollectCars(CRaceGameLevel* level, bool humanDrivers
         car.m_spNode = vehicle->GetNode();
         car.m_kVehicle = vehicle;
         car.m_ucHumanPlayer = vehicle->IsHumanPlayer() ? 1 : 0;
-        car.m_ucHumanDriver = dynamic_cast<CAppHumanVehicleDriver*>(driver) ? 1 : 0;
+        car.m_ucHumanDriver = driver->IsHuman() ? 1 : 0;
         out.Add(car);
     }
 }

@@ -16,6 +16,7 @@
 #include "support/EngineFileFixture.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 
 #include <filesystem>
 #include <string>

@@ -66,3 +66,11 @@ bool CVoskOutputAction::AddControl(CVoskInputProperty* control)
 {
     return m_controls.Add(CVoskRCPtr<CVoskInputProperty>(control)) != nullptr;
 }
+
+bool CVoskOutputAction::HasControl(const CVoskInputProperty* control) const
+{
+    for (const auto& held : m_controls)
+        if (held.Get() == control)
+            return true;
+    return false;
+}

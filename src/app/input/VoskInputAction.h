@@ -59,6 +59,7 @@ public:
     void SetValue(float value);
     float GetValue() const { return m_fValue; }
     bool AddControl(CVoskInputProperty* control);
+    bool HasControl(const CVoskInputProperty* control) const;
 
 private:
     float m_fValue = 0.0f;

@@ -48,7 +48,24 @@ bool CVoskJoystickDevice::Initialize(void*, void* window, std::uint16_t kind, st
         AddControl(JOY_BUTTON1 + i);
     m_uiFirstCount = 7;
     m_uiSecondCount = JOY_BUTTON_COUNT;
+    AddOutputControl(new CVoskInputProperty(kRumbleOutput, this));
     return true;
+}
+
+CVoskInputProperty* CVoskJoystickDevice::GetRumbleOutput() const
+{
+    for (const auto& control : GetOutputControls())
+        if (control.IsValid() && control->GetId() == kRumbleOutput)
+            return control.Get();
+    return nullptr;
+}
+
+void CVoskJoystickDevice::Release()
+{
+    if (m_bRumbling && m_pkDevice)
+        m_pkDevice->Rumble(0.0f, 0);
+    m_bRumbling = false;
+    CVoskDirectInputDevice::Release();
 }
 
 bool CVoskJoystickDevice::SetDeadZone(float fraction)
@@ -96,4 +113,18 @@ void CVoskJoystickDevice::Update(float time)
     set(JOY_RIGHT, m_fX < 0.0f ? 0.0f : m_fX);
     set(JOY_UP, m_fY >= 0.0f ? m_fY : 0.0f);
     set(JOY_DOWN, m_fY >= 0.0f ? 0.0f : -m_fY);
+
+    // Rumble for one frame at the output's value, renewed while it holds;
+    // stopped once when it falls to 0.
+    const CVoskInputProperty* rumble = GetRumbleOutput();
+    const float strength = rumble ? rumble->GetRawValue() : 0.0f;
+    if (m_pkDevice && strength > VOSK_INPUT_THRESHOLD) {
+        const float frame = m_fDeltaTime > 0.0f && m_fDeltaTime < 1.0f ? m_fDeltaTime : 1.0f / 60.0f;
+        m_pkDevice->Rumble(Clamp(strength, 0.0f, 1.0f), static_cast<std::uint32_t>(frame * 1000.0f) + 1);
+        m_bRumbling = true;
+    } else if (m_bRumbling) {
+        if (m_pkDevice)
+            m_pkDevice->Rumble(0.0f, 0);
+        m_bRumbling = false;
+    }
 }

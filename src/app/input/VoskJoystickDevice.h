@@ -1,6 +1,8 @@
 // The joystick: X, Y and Z axes scaled from the device's ranges, the four stick
 // directions derived from X and Y, and 32 buttons. Only buttons report threshold
-// crossings; axes and directions are read as values.
+// crossings; axes and directions are read as values. Its one output control, the
+// rumble motor, passes its value on as the rumble strength, renewed each frame
+// while it holds (a pad without rumble ignores it).
 #pragma once
 
 #include "app/input/VoskDirectInputDevice.h"
@@ -12,8 +14,15 @@ public:
     CVoskJoystickDevice() = default;
     ~CVoskJoystickDevice() override;
 
+    // The id of the rumble output control.
+    static constexpr std::int32_t kRumbleOutput = 0;
+
     bool Initialize(void* instance, void* window, std::uint16_t kind, std::uint16_t index) override;
     void Update(float time) override;
+    // Stops a running rumble before the device goes.
+    void Release() override;
+    // The rumble output control (null before Initialize or after Release).
+    CVoskInputProperty* GetRumbleOutput() const;
 
     // Sets the dead zone (a fraction of the half range) on the X and then the Y
     // axis; true when both took it.
@@ -37,5 +46,6 @@ private:
     float m_fZ = 0.0f;
     float m_fDeadZone = 0.0f;
     float m_fSensitivity = 0.5f;
+    bool m_bRumbling = false;
     const char* m_pcLastError = "";
 };

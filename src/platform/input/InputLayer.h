@@ -114,6 +114,14 @@ public:
     virtual std::int32_t Poll() = 0;
     // size must match the data format's record.
     virtual std::int32_t GetDeviceState(std::uint32_t size, void* data) = 0;
+    // Force feedback: rumbles at the strength (0..1; 0 stops it) for the
+    // duration in milliseconds. A device without rumble answers unsupported.
+    virtual std::int32_t Rumble(float strength, std::uint32_t milliseconds)
+    {
+        (void)strength;
+        (void)milliseconds;
+        return INPUT_ERR_UNSUPPORTED;
+    }
 };
 
 // One input system per process user group: it lists and opens devices and turns

@@ -153,6 +153,14 @@ public:
         return Lost() ? INPUT_ERR_NOTACQUIRED : INPUT_OK;
     }
 
+    std::int32_t Rumble(float strength, std::uint32_t milliseconds) override
+    {
+        if (m_device.uiType != INPUT_DEVTYPE_JOYSTICK || !m_device.bRumble)
+            return INPUT_ERR_UNSUPPORTED;
+        m_device.akRumble.push_back({strength, milliseconds});
+        return INPUT_OK;
+    }
+
     std::int32_t GetDeviceState(std::uint32_t size, void* data) override
     {
         ++m_device.uiReads;

@@ -43,6 +43,15 @@ public:
         std::uint32_t uiPolls = 0;
         std::uint32_t uiReads = 0;
 
+        // Force feedback: a joystick rumbles unless this is cleared; every
+        // rumble call is recorded (strength and duration in milliseconds).
+        bool bRumble = true;
+        struct RumbleCall {
+            float fStrength;
+            std::uint32_t uiMilliseconds;
+        };
+        std::vector<RumbleCall> akRumble;
+
         void SetKey(std::uint8_t scanCode, bool down) { aucKeys[scanCode] = down ? 0x80 : 0; }
     };
 

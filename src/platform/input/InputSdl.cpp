@@ -422,6 +422,19 @@ public:
         return INPUT_OK;
     }
 
+    // A game controller rumbles through its own call, a plain joystick
+    // through the joystick's; both motors take the strength.
+    std::int32_t Rumble(float strength, std::uint32_t milliseconds) override
+    {
+        if (!std::isfinite(strength))
+            return INPUT_ERR_INVALIDPARAM;
+        const float clamped = strength < 0.0f ? 0.0f : (strength > 1.0f ? 1.0f : strength);
+        const auto level = static_cast<Uint16>(std::lround(clamped * 65535.0f));
+        const int result = m_pPad ? SDL_GameControllerRumble(m_pPad, level, level, milliseconds)
+                                  : SDL_JoystickRumble(m_pJoystick, level, level, milliseconds);
+        return result == 0 ? INPUT_OK : INPUT_ERR_UNSUPPORTED;
+    }
+
     std::int32_t Poll() override
     {
         m_shared.Pump(m_uiPumpsSeen);

@@ -3,6 +3,8 @@
 
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputManager.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "effects/Effect.h"
@@ -33,6 +35,7 @@
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -168,7 +171,10 @@ CVoskRaceChunkVizMgr* CRaceTrackController::GetVizMgr() const
 
 CVehicle* CRaceTrackController::GetVehicle() const { return dynamic_cast<CVehicle*>(m_kVehicle.Get()); }
 
-void CRaceTrackController::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) { level = new CAppLevel(nullptr, 0); }
+void CRaceTrackController::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level)
+{
+    level = new CAppLevel(nullptr, 0);
+}
 
 void CRaceTrackController::RegisterObjectTypes()
 {
@@ -192,12 +198,13 @@ void CRaceTrackController::LoadEnvironment()
     VoskString error;
     if (!level || !level->GetScene()->Load(m_kSettings.m_kSceneFile.GetChars(), error, false) ||
         !level->GetSceneRoot()) {
-        FailLoad(VoskString::Format("Track scene '%s' cannot be loaded: %s", m_kSettings.m_kSceneFile.GetChars(),
-                                    error.GetChars()));
+        FailLoad(VoskString::Format("Track scene '%s' cannot be loaded: %s",
+                                    m_kSettings.m_kSceneFile.GetChars(), error.GetChars()));
         return;
     }
     if (!m_spTrackIni.IsValid() || m_spTrackIni->GetSectionCount() == 0) {
-        FailLoad(VoskString::Format("Track settings '%s' cannot be read", m_kSettings.m_kTrackIniFile.GetChars()));
+        FailLoad(
+            VoskString::Format("Track settings '%s' cannot be read", m_kSettings.m_kTrackIniFile.GetChars()));
         return;
     }
     NiNode* root = level->GetSceneRoot();
@@ -287,7 +294,14 @@ bool CRaceTrackController::PlaceCar()
         driver->SetVehicle(vehicle);
         level->AddGameObject(driver);
     } else {
-        drivers->CreateHumanDriver(vehicle);
+        // The player's keys, or the first pad when there is no keyboard.
+        CVoskInputManager* input = GetInputManager();
+        CVoskInputDevice* device = nullptr;
+        if (input && input->HasDevice(VOSK_DEVICE_KEYBOARD, 0))
+            device = input->GetDevice(VOSK_DEVICE_KEYBOARD, 0);
+        else if (input && input->HasDevice(VOSK_DEVICE_JOYSTICK, 0))
+            device = input->GetDevice(VOSK_DEVICE_JOYSTICK, 0);
+        CAppHumanVehicleDriver::Create(vehicle, 0, device);
     }
     return true;
 }

@@ -45,6 +45,9 @@ struct VehicleWheelState {
     float m_fSkidIntensity = 0.0f;
     // Negative while the wheel turns slower than the ground, 0 off the ground.
     float m_fSlip = 0.0f;
+    // How rough the ground under the wheel shakes a pad: 1 on grass or dirt,
+    // 0 elsewhere. Stays 0 until the cars detect the surface under them.
+    float m_fRumble = 0.0f;
 };
 
 // A registration slot: while both are set the owner is registered on the waypoint.

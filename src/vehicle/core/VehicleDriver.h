@@ -21,7 +21,6 @@
 
 class CVehicle;
 class CVehicleController;
-class CVoskBindedAction;
 struct CPhysicalCollisionEvent;
 
 // A car that chases or attacks a driver's car: the four fixed slots around
@@ -121,57 +120,10 @@ protected:
     CVoskArray<DriverTarget*> m_aTargets;
 };
 
-// The human player's driver: reads the driving actions of the application's
-// input manager (arrow keys or W A S D, space for the handbrake, and the first
-// pad's stick and buttons) and steers with the car's steering tuning.
-class CAppHumanVehicleDriver : public CVehicleDriver {
-public:
-    // The actions it reads; made on first use in the input manager.
-    enum Action {
-        ACTION_LEFT,
-        ACTION_RIGHT,
-        ACTION_THROTTLE,
-        ACTION_BRAKE,
-        ACTION_HANDBRAKE,
-        ACTION_TURBO,
-        ACTION_COUNT
-    };
-
-    CAppHumanVehicleDriver(const VoskString& name, CVoskGameObjectType* type);
-    ~CAppHumanVehicleDriver() override;
-
-    bool IsHuman() const override { return true; }
-
-    // Creates the actions and binds keyboard 0 and joystick 0 (when present).
-    void BindInput();
-    CVoskBindedAction* GetAction(Action action) const { return m_aspActions[action].Get(); }
-    // The steering now (-1 .. 1, positive right).
-    float GetSteering() const { return m_fSteering; }
-
-    // One steering step: the target (-1 .. 1) met at the car's steering rates,
-    // limited by its speed-dependent steering range (see the .cpp).
-    static float SteerTowards(const CPhysicalVehicle* car, float current, float target, float dt);
-
-protected:
-    void Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float dt) override;
-    void ReleaseInput();
-
-    CVoskRCPtr<CVoskBindedAction> m_aspActions[ACTION_COUNT];
-    float m_fSteering = 0.0f;
-    bool m_bBound = false;
-    // Reverse: braking at a standstill engages reverse until the throttle is pressed.
-    bool m_bReverse = false;
-    // Time left before the automatic gearbox may change gear again.
-    float m_fShiftTimer = 0.0f;
-};
-
-// The drivers' kind ("VehicleDriver"): NewObject makes a human driver.
+// The drivers' kind ("VehicleDriver"): NewObject makes a plain driver.
 class CVehicleDriverType : public CVoskGameObjectType {
 public:
     CVehicleDriverType();
     CVoskGameObject* NewObject(const VoskString& name) override;
     const char* GetClassName() const override { return "CVehicleDriverType"; }
-    // A human driver for the vehicle, added to the vehicle's level; the
-    // vehicle becomes a human player's.
-    CAppHumanVehicleDriver* CreateHumanDriver(CVehicle* vehicle);
 };

@@ -13,12 +13,14 @@ public:
     void Adopt(CPhysicalVehicle* vehicle) { m_pkPhysicalObject = vehicle; }
 };
 
-class ScriptedCar : public CVehicle {
+// Any vehicle kind with the (name, type) constructor can be scripted.
+template <class Base = CVehicle>
+class ScriptedCarOf : public Base {
 public:
     // Top speed 180 km/h (50 m/s), reverse -75 km/h, shift up above 6000 - 200
     // and down below 1000 revs, five gears; drive split 0.8 -> 0.4 between
     // speed ratios 0.2 and 0.6.
-    ScriptedCar() : CVehicle(VoskString("car"), nullptr)
+    ScriptedCarOf() : Base(VoskString("car"), nullptr)
     {
         CPhysicalVehicleTemplate t;
         t.ApplyBuiltInValues();
@@ -37,25 +39,29 @@ public:
         physical->m_fStopChangeRatio = 0.6f;
         auto* physics = new ScriptedPhysics;
         physics->Adopt(physical);
-        SetPhysics(physics);
-        m_pkVehiclePhysics = physics;
+        this->SetPhysics(physics);
+        this->m_pkVehiclePhysics = physics;
     }
     void Set(float speed, float rpm)
     {
-        m_fSpeed = speed;
-        m_fEngineSpeed = rpm;
+        this->m_fSpeed = speed;
+        this->m_fEngineSpeed = rpm;
     }
-    void SetSlip(int wheel, float slip) { m_akWheelStates[wheel].m_fSlip = slip; }
-    void SetSkid(int wheel, float skid) { m_akWheelStates[wheel].m_fSkidIntensity = skid; }
+    // Top speed (km/h) and gear as the physics would report them.
+    void SetTopSpeed(float kmh) { this->m_fTopSpeed = kmh; }
+    void SetCurrentGear(std::int32_t gear) { this->m_iCurrentGear = gear; }
+    void SetSlip(int wheel, float slip) { this->m_akWheelStates[wheel].m_fSlip = slip; }
+    void SetSkid(int wheel, float skid) { this->m_akWheelStates[wheel].m_fSkidIntensity = skid; }
+    void SetRumble(int wheel, float rumble) { this->m_akWheelStates[wheel].m_fRumble = rumble; }
     void SetPose(const NiPoint3& position, bool upsideDown)
     {
-        m_kPosition = position;
-        m_kRotation = upsideDown ? NiMatrix3(1, 0, 0, 0, -1, 0, 0, 0, -1) : NiMatrix3::IDENTITY;
+        this->m_kPosition = position;
+        this->m_kRotation = upsideDown ? NiMatrix3(1, 0, 0, 0, -1, 0, 0, 0, -1) : NiMatrix3::IDENTITY;
     }
     void SetDamage(float damage)
     {
-        EnableDamage();
-        GetDamage()->m_fDamage = damage;
+        this->EnableDamage();
+        this->GetDamage()->m_fDamage = damage;
     }
     // Every wheel turning slower than the ground by the step's measure (slip -1).
     void LockWheels()
@@ -67,6 +73,17 @@ public:
         physical->UpdateDriving(controls, 1.0f / 60.0f);
     }
 
+    // Every wheel on the ground or none: the physics counts them in its step.
+    void Ground(bool on)
+    {
+        for (bool& c : car->contact)
+            c = on;
+        SVehicleControls controls;
+        physical->UpdateDriving(controls, 1.0f / 60.0f);
+    }
+
     FakeCarSystem* car = nullptr;
     CPhysicalVehicle* physical = nullptr;
 };
+
+using ScriptedCar = ScriptedCarOf<>;

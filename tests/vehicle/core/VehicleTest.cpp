@@ -18,6 +18,7 @@
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/PhysicalRealWheelController.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -423,9 +424,7 @@ TEST_F(VehicleLevelTest, HumanDriverMakesTheCarAHumanPlayers)
     CVehicle* car = MakeCar();
     ASSERT_NE(car, nullptr);
     EXPECT_FALSE(car->IsHumanPlayer());
-    auto* drivers = new CVehicleDriverType;
-    Level()->RegisterGameObjectType(drivers);
-    CAppHumanVehicleDriver* driver = drivers->CreateHumanDriver(car);
+    CAppHumanVehicleDriver* driver = CAppHumanVehicleDriver::Create(car, 0, nullptr);
     EXPECT_TRUE(car->IsHumanPlayer());
     EXPECT_EQ(driver->GetLevel(), Level());
     EXPECT_EQ(car->GetDriver(), driver);

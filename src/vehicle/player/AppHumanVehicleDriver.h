@@ -1,0 +1,164 @@
+// The human player's driver: once a frame it reads the player's bound input
+// actions and turns them into the controls of the car's controller (steering
+// with key build-up and centring or from an axis, throttle and brake with a
+// short ramp for keys, turbo from the car's reserve, horn and siren, the
+// respawn key with its delay) and drives the force-feedback outputs of the
+// player's pad (collision jolts, turbo, airborne, surface rumble).
+#pragma once
+
+#include "vehicle/core/VehicleDriver.h"
+
+#include <cstdint>
+
+class CVoskIniFile;
+class CVoskInputDevice;
+class CVoskInputManager;
+
+// The analog-control settings of the main settings file: [General]
+// "AnalogControlType" picks the section "ANALOG_CONTROL<type>" with six
+// parameters; 0 is the steering scale at top speed, 1 at standstill (the
+// others are read, so they appear in the file, and have no effect).
+struct CAppAnalogControlSettings {
+    std::int32_t m_iType = 1;
+    float m_afParameters[6] = {0.62f, 0.8f, 0.6f, 0.15f, 4.0f, 5.0f};
+
+    // Reads (adding missing keys with their defaults); a null file keeps the
+    // defaults; the file is saved when keys were added.
+    void Read(CVoskIniFile* mainSettings);
+};
+
+// The input actions and force-feedback outputs one human player drives with.
+struct CAppVehicleActionSet {
+    std::int32_t m_iSteerLeft = -1;
+    std::int32_t m_iSteerRight = -1;
+    std::int32_t m_iThrottle = -1;
+    std::int32_t m_iBrake = -1;
+    std::int32_t m_iRespawn = -1;
+    std::int32_t m_iHandBrake = -1;
+    std::int32_t m_iTurbo = -1;
+    std::int32_t m_iHorn = -1;
+    std::int32_t m_iCollisionOutput = -1;
+    std::int32_t m_iSurfaceOutput = -1;
+    std::int32_t m_iTurboOutput = -1;
+    std::int32_t m_iAirborneOutput = -1;
+    bool m_bAnalogSteering = false;
+    bool m_bAnalogThrottle = false;
+    bool m_bAnalogBrake = false;
+    // The player's controller is a joystick (device kind 3).
+    bool m_bJoystick = false;
+    float m_fSteeringSensitivity = 1.0f;
+    float m_fThrottleFullScale = 1.0f;
+
+    // The action ids of player 0 (100..109; outputs 0, 3, 1, 7) or player 1
+    // (110..119; outputs 5, 8, 6, 7); flags and scales at rest.
+    static CAppVehicleActionSet ForPlayer(std::int32_t player);
+};
+
+// Binds the driving actions of the player (0 or 1) to a keyboard (arrow keys
+// or W A S D, left shift turbo, R respawn, H horn, space hand brake) or a
+// joystick (stick steering, buttons 1 to 6 for throttle, brake, turbo,
+// respawn, horn and hand brake; every output on its rumble) in the input
+// manager, replacing the player's earlier actions. The set that reads them.
+CAppVehicleActionSet BindDefaultVehicleActions(CVoskInputManager& manager, std::int32_t player,
+                                               CVoskInputDevice* device);
+// The action set's output ids made into output actions on the device's rumble
+// output (each id once; a device without one leaves them unbound).
+void BindVehicleOutputs(CVoskInputManager& manager, const CAppVehicleActionSet& set,
+                        CVoskInputDevice* device);
+
+class CAppHumanVehicleDriver : public CVehicleDriver {
+public:
+    CAppHumanVehicleDriver(const VoskString& name, CVoskGameObjectType* type);
+    ~CAppHumanVehicleDriver() override;
+
+    // A driver for a human player's car, made ready to drive: a controller
+    // with the player car's strategy, the player's default actions on the
+    // device (see BindDefaultVehicleActions; a null device binds nothing),
+    // input and force feedback on; it joins the car's level. Null without a car.
+    static CAppHumanVehicleDriver* Create(CVehicle* vehicle, std::int32_t player, CVoskInputDevice* device);
+    // The same with an action set made elsewhere (from the player's preset).
+    static CAppHumanVehicleDriver* Create(CVehicle* vehicle, const CAppVehicleActionSet& actions);
+
+    bool IsHuman() const override { return true; }
+
+    // Input reading, then force feedback (when on), then the driver's frame.
+    void Update(const CVoskGameFrameContext& context) override;
+    // Before the start: the handbrake while rolling, the headlights by the
+    // time of day, first gear and no drive.
+    void PrepareStandingStart(const CVoskGameFrameContext& context) override;
+    // A car left on its roof is put back by itself.
+    void UpdateRacing(const CVoskGameFrameContext& context) override;
+    void UpdateFinished(const CVoskGameFrameContext& context) override { (void)context; }
+    void UpdateRaceOver(const CVoskGameFrameContext& context) override { StopDriving(context); }
+    void UpdateWrecked(const CVoskGameFrameContext& context) override { StopDriving(context); }
+    // Arms the force-feedback jolt of a collision.
+    void OnCollision(const CPhysicalCollisionEvent& event) override;
+    using CVehicleDriver::OnCollision;
+
+    void SetActionSet(const CAppVehicleActionSet& actions) { m_kActions = actions; }
+    const CAppVehicleActionSet& GetActionSet() const { return m_kActions; }
+    void SetInputEnabled(bool on) { m_bInputEnabled = on; }
+    bool IsInputEnabled() const { return m_bInputEnabled; }
+    void SetForceFeedbackEnabled(bool on) { m_bForceFeedbackEnabled = on; }
+    bool IsForceFeedbackEnabled() const { return m_bForceFeedbackEnabled; }
+
+    // One frame of input into the controller (nothing without a controller).
+    void ReadInput(const CVoskGameFrameContext& context);
+    // One frame of the force-feedback outputs.
+    void UpdateForceFeedback(const CVoskGameFrameContext& context);
+
+    // What the follow camera and the tests read.
+    bool IsRespawning() const { return m_bRespawning; }
+    float GetRespawnCountdown() const { return m_fRespawnCountdown; }
+    // The steering state (-1 .. 1, positive right), as sent to the controller.
+    float GetSteeringState() const { return m_fSteeringState; }
+    bool IsCounterSteering() const { return m_bCounterSteering; }
+    const CAppAnalogControlSettings& GetAnalogSettings() const { return m_kAnalog; }
+
+private:
+    // The car's steering tuning as the driver reads it.
+    struct SteeringTuning {
+        float fBuildUp = 0.15f;    // T0: build-up time from the centre (s)
+        float fRate = 1.0f;        // R: steering per second
+        float fMaxLock0 = 1.0f;    // largest lock at standstill
+        float fMaxLock1 = 1.0f;    // ... at top speed
+        float fMinLock0 = 0.0f;    // least held lock at standstill
+        float fMinLock1 = 0.0f;    // ... at top speed
+        float fSteerIn = 1.0f;     // Ki: axis steer-in rate
+        float fReturn = 1.0f;      // Ko: axis return rate
+        float fExponent = 1.0f;    // E: axis response exponent
+        float fSpeedOffset = 0.0f; // Voff: axis speed offset (m/s)
+        float fApplied = 0.0f;     // S: the steering the car applies now
+    };
+    static SteeringTuning TuningOf(const CVehicle* vehicle);
+
+    float KeySteering(bool left, bool right, float dt, float speedShare, const SteeringTuning& tuning);
+    float AnalogSteering(float left, float right, const CVehicle& vehicle);
+    float JoystickSteering(float left, float right, float dt, float speedShare, const CVehicle& vehicle,
+                           const SteeringTuning& tuning);
+    void UpdateRespawn(CVehicle& vehicle, float dt);
+    void SetOutput(CVoskInputManager* manager, std::int32_t id, float value);
+
+    CAppAnalogControlSettings m_kAnalog;
+    bool m_bTurboWasActive = false;
+    float m_fHoldTime = 0.0f;
+    float m_fReleaseTime = 0.0f;
+    float m_fSteeringState = 0.0f;
+    float m_fSteeringAtChange = 0.0f;
+    std::int32_t m_iHeldDirection = 0;
+    float m_fBrakeRampTime = 0.0f;
+    float m_fThrottleRampTime = 0.0f;
+    bool m_bCounterSteering = false;
+    float m_fRespawnCountdown = -1.0f;
+    bool m_bRespawning = false;
+    bool m_bHornLastFrame = false;
+    float m_fLastAxis = 0.0f;
+    CAppVehicleActionSet m_kActions;
+    bool m_bInputEnabled = false;
+    bool m_bForceFeedbackEnabled = false;
+    bool m_bPulsePending = false;
+    float m_fPulseStrength = 0.0f;
+    float m_fPulseAge = 0.0f;
+    float m_fAirborneTime = 0.0f;
+    float m_fRumblePhase = 0.0f;
+};
