@@ -5,7 +5,9 @@
 #include "engine/core/NiStream.h"
 #include "engine/render/NiRenderer.h"
 
+#include <bit>
 #include <cstring>
+#include <type_traits>
 
 NiImplementTypeRecord(NiGeometryData, NiObject);
 
@@ -63,13 +65,25 @@ template <class T>
 void WriteRecords(NiStream& stream, const T* in, std::uint64_t count)
 {
     constexpr unsigned int N = FloatsOf<T>;
-    float buffer[CHUNK * N];
-    for (std::uint64_t done = 0; done < count && !stream.HasFailed();) {
-        unsigned int n = count - done < CHUNK ? static_cast<unsigned int>(count - done) : CHUNK;
-        for (unsigned int i = 0; i < n; ++i)
-            ToFloats(in[done + i], buffer + i * N);
-        stream.WriteArray(buffer, n * N);
-        done += n;
+    if constexpr (std::endian::native == std::endian::little && sizeof(T) == N * sizeof(float) &&
+                  std::is_trivially_copyable_v<T>) {
+        // The records hold their floats in file order already: written in
+        // place, without a copy through a buffer.
+        constexpr std::uint64_t kDirect = (1u << 24) / sizeof(T); // records per stream call
+        for (std::uint64_t done = 0; done < count && !stream.HasFailed();) {
+            const std::uint64_t n = count - done < kDirect ? count - done : kDirect;
+            stream.Write(in + done, static_cast<unsigned int>(n * sizeof(T)));
+            done += n;
+        }
+    } else {
+        float buffer[CHUNK * N];
+        for (std::uint64_t done = 0; done < count && !stream.HasFailed();) {
+            unsigned int n = count - done < CHUNK ? static_cast<unsigned int>(count - done) : CHUNK;
+            for (unsigned int i = 0; i < n; ++i)
+                ToFloats(in[done + i], buffer + i * N);
+            stream.WriteArray(buffer, n * N);
+            done += n;
+        }
     }
 }
 
