@@ -16,11 +16,16 @@ pkg_check_modules(KORVU_QHULL REQUIRED IMPORTED_TARGET qhull_r)
 pkg_check_modules(KORVU_PLATFORM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
 # korvu_platform_link(<target>): the device libraries the platform layer uses.
+# FFmpeg is opened at run time when the first video plays (its headers only
+# are needed here): linked, it and the libraries it brings would be loaded
+# by every start of the game.
 function(korvu_platform_link target)
   if(TARGET ${target})
     target_link_libraries(${target} PUBLIC Threads::Threads PRIVATE
       PkgConfig::KORVU_SDL2 PkgConfig::KORVU_GL PkgConfig::KORVU_OPENAL
-      PkgConfig::KORVU_SNDFILE PkgConfig::KORVU_FFMPEG PkgConfig::KORVU_BULLET PkgConfig::KORVU_QHULL
-      PkgConfig::KORVU_PLATFORM_FREETYPE)
+      PkgConfig::KORVU_SNDFILE PkgConfig::KORVU_BULLET PkgConfig::KORVU_QHULL
+      PkgConfig::KORVU_PLATFORM_FREETYPE ${CMAKE_DL_LIBS})
+    target_include_directories(${target} PRIVATE ${KORVU_FFMPEG_INCLUDE_DIRS})
+    target_compile_options(${target} PRIVATE ${KORVU_FFMPEG_CFLAGS_OTHER})
   endif()
 endfunction()
