@@ -176,6 +176,7 @@ void CVoskNiRuntimeLightingManager::SetSunLight(NiLight* light, std::uint32_t fl
     m_uiSunFlags = flags;
     if (!light)
         return;
+    m_fSunDimmer = light->GetDimmer();
     light->SetDimmer(0.125f);
     NiNode* parent = light->GetParent();
     for (std::uint32_t k = 2; k <= kSunLevelCount; ++k) {

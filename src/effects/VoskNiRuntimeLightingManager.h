@@ -118,6 +118,10 @@ public:
     void AttachSunLevel(NiNode* node, float brightness);
     NiLight* GetSunLevel(std::uint32_t k) const;
     std::uint32_t GetSunFlags() const { return m_uiSunFlags; }
+    // The sun light as handed over (its own dimmer becomes that of level 1)
+    // and the dimmer it had then: what cars copy for their own light.
+    NiLight* GetSunLight() const { return m_aspSunLevels[0]; }
+    float GetSunDimmer() const { return m_fSunDimmer; }
 
     // --- Runtime lights (filled and emptied by their users).
     CVoskNiRuntimeLightList& GetEffectList() { return m_kEffectList; }
@@ -183,6 +187,7 @@ private:
     CVoskNiRuntimeLightList m_kShadowLightList;
     NiPointer<NiLight> m_aspSunLevels[kSunLevelCount];
     std::uint32_t m_uiSunFlags = 0;
+    float m_fSunDimmer = 1.0f;
     CVoskArray<CVoskNiDynamicShadow*> m_aShadowMaps;
     CVoskNiCoronaInstance* m_apCoronaInstances[kCoronaInstanceCount] = {};
     // Per instance: the probe query state of the running update pass.

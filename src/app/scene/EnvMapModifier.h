@@ -27,6 +27,9 @@ public:
     // forward axis (its local rotation's first column).
     static NiMatrix3 BuildOrientation(const NiMatrix3& reference);
 
+    float GetStrength() const { return m_fLevel; }
+    NiTexture* GetTexture() const { return m_spTexture; }
+
 private:
     CVoskWildCard m_kPattern;
     NiPointer<NiTexture> m_spTexture;

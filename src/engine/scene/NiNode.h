@@ -62,6 +62,9 @@ public:
     // Lowers the used range past the empty slots at its end, so that the next
     // child appended goes right after the last one held.
     void DropTrailingEmptySlots() { m_kChildren.UpdateSize(); }
+    // Moves the children to the front of the array in their order and shrinks
+    // it to their number: no empty slot is left.
+    void CompactChildren() { m_kChildren.Compact(); }
     // The world bound of this node and every ancestor, upwards.
     virtual void PropagateBoundUp();
 

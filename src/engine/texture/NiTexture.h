@@ -7,6 +7,8 @@
 #include "engine/core/NiObjectNET.h"
 #include "engine/texture/NiRendererRecords.h"
 
+#include <cstdint>
+
 class NiRenderer;
 
 class NiTexture : public NiObjectNET {
@@ -60,6 +62,9 @@ public:
 
     const FormatPreferences& GetFormatPreferences() const { return m_kPreferences; }
     void SetFormatPreferences(const FormatPreferences& preferences) { m_kPreferences = preferences; }
+    // A byte the environment-map modifiers of a track set on their textures.
+    std::uint8_t GetModifierFlag() const { return m_ucModifierFlag; }
+    void SetModifierFlag(std::uint8_t flag) { m_ucModifierFlag = flag; }
 
     // Renderer records: the head of the list, the record of one renderer, and
     // linking (at the head) and unlinking; an absent record changes nothing.
@@ -99,6 +104,7 @@ private:
     void AddToList();
 
     RendererData* m_pkRendererData = nullptr;
+    std::uint8_t m_ucModifierFlag = 0;
     NiTexture* m_pkPrev = nullptr;
     NiTexture* m_pkNext = nullptr;
 

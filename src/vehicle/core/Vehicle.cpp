@@ -24,6 +24,7 @@
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/GlowableObject.h"
 #include "vehicle/physics/VehicleCarSystem.h"
@@ -602,6 +603,9 @@ bool CVehicle::Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag)
 
 void CVehicle::SetSurfaceSound(bool on)
 {
+    if (CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle())
+        for (std::int32_t w = 0; w < kWheelCount; ++w)
+            graphics->SetWheelFlag(graphics->m_aucWater, w, on);
     const std::uint8_t value = on ? 1 : 0;
     for (SVehicleWheelMarks& marks : m_akWheelMarks)
         if (marks.m_ucWater != value) {
@@ -615,6 +619,9 @@ void CVehicle::SetSurfaceSound(bool on)
 
 void CVehicle::SetSurfaceSoundOff(bool on)
 {
+    if (CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle())
+        for (std::int32_t w = 0; w < kWheelCount; ++w)
+            graphics->SetWheelFlag(graphics->m_aucDust, w, on);
     const std::uint8_t value = on ? 1 : 0;
     for (SVehicleWheelMarks& marks : m_akWheelMarks)
         if (marks.m_ucDust != value) {
@@ -748,6 +755,14 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
     }
     UpdateWaypoints(level);
 
+    // The effect inputs of the drawn car, while it is seen.
+    CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle();
+    if (graphics && IsVisible() && GetGlobalVehicleOptions().m_bParticleSystems) {
+        graphics->SetTurboSparks(m_kControlRecord.m_fTurboAmount > 0.5f);
+        graphics->SetDamageLevel(GetDamageValue());
+        graphics->UpdateEffectAdapters();
+    }
+
     if (physicsRuns && vehicle && node && vehicle->IsEnabled()) {
         UpdateWheelNodes(context.m_fDelta);
         if (GetGlobalVehicleOptions().m_bCheapNodeUpdate)
@@ -766,7 +781,49 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
         UpdateSound(IsVisible(), context);
     // The objects whose update parent this is.
     CVoskGameObject::Update(context);
+    UpdateGraphics(context);
     m_ucUpdated = 1;
+}
+
+void CVehicle::Initialize(CVoskGameObjectGraphicalVehicle* graphics)
+{
+    m_kGraphicalVehicle = graphics;
+    if (graphics)
+        graphics->SetOwner(this);
+    if (!graphics)
+        return;
+    for (std::uint32_t i = 0; i < graphics->GetAdapters().GetSize(); ++i)
+        if (graphics->GetAdapters()[i].IsValid())
+            graphics->GetAdapters()[i]->AttachVehicle(this);
+}
+
+CVoskGameObjectGraphicalVehicle* CVehicle::GetGraphicalVehicle() const
+{
+    return static_cast<CVoskGameObjectGraphicalVehicle*>(m_kGraphicalVehicle.Get());
+}
+
+void CVehicle::UpdateGraphics(const CVoskGameFrameContext& context)
+{
+    CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle();
+    if (!graphics)
+        return;
+    if (graphics->m_ucControlsDriveLights)
+        graphics->SetLightStatesFromControls(m_kControls);
+    graphics->ApplyLightStates();
+    // The wheels from the physics wheels, in the body's frame.
+    if (GetPhysicalVehicle()) {
+        const NiMatrix3 inverse = m_kRotation.Transposed();
+        for (GraphicalWheel& wheel : graphics->GetLODInfo().m_aWheels) {
+            // A wheel whose name names no physics wheel stays where it was modelled.
+            const std::int32_t index = wheel.GetWheelIndex();
+            if (index >= 0 && index < kWheelCount)
+                wheel.Update(m_kPosition, inverse, m_akWheelStates[index], graphics->GetRootNode(), context);
+        }
+        if (NiNode* root = graphics->GetRootNode())
+            root->UpdateDownward(-1.0f, true);
+    }
+    graphics->UpdateLighting(GetVizRecord(), true, context);
+    graphics->UpdateShadows(true, context);
 }
 
 void CVehicle::OnRemovedFromLevel()
@@ -838,6 +895,7 @@ void RegisterVehicleTypes(CVoskGameLevel* level)
     CGlowableObject::InstallFactory();
     if (!level)
         return;
+    RegisterGraphicalVehicleType(level);
     CGOPhysicalVehicle::RegisterVehicleCreator(level->GetPhysicsWorld());
     if (!level->FindType(VoskString("Vehicle")))
         level->RegisterGameObjectType(new CVehicleType);

@@ -27,6 +27,7 @@ class CGOPhysicalVehicle;
 class CPhysicalSurface;
 class CVehicleControllerStrategy;
 class CVehicleDriver;
+class CVoskGameObjectGraphicalVehicle;
 class CVoskGameObjectWaypoint;
 class CVoskIniFile;
 class CVoskNiGeometryCache;
@@ -285,6 +286,16 @@ public:
     // node text, at most four (a fifth is ignored with a diagnostic).
     std::int32_t FindTypedWheelNodes();
 
+    // --- The drawn car.
+    // Takes the graphical vehicle (weakly) and becomes its owner.
+    void Initialize(CVoskGameObjectGraphicalVehicle* graphics);
+    // Null before Initialize and once the graphical vehicle is gone.
+    CVoskGameObjectGraphicalVehicle* GetGraphicalVehicle() const;
+    // What the drawn car takes of this frame: light states from the
+    // controls, wheels from the physics wheels, the car light and the
+    // shadow. Runs at the end of the car's update.
+    void UpdateGraphics(const CVoskGameFrameContext& context);
+
 protected:
     void UpdateSound();
     void UpdateSound(bool visible, const CVoskGameFrameContext& context);
@@ -330,6 +341,7 @@ protected:
     std::uint8_t m_ucCollisionEvents = 1;
     // Set once the car has updated (its sound and detail start then).
     std::uint8_t m_ucUpdated = 0;
+    CVoskGameObjectWeak m_kGraphicalVehicle;
 };
 
 // The vehicle kind ("Vehicle"): a car built from a model node (the body and

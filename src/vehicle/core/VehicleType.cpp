@@ -9,7 +9,9 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskLevelLog.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/sound/AudibleVehicle.h"
 
@@ -95,11 +97,42 @@ CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameCon
             "vehicle");
         vehicle->CreatePhysicsSkins(settings.Get(), level, GetGeometryCache(), node->GetName());
     }
+    // The drawn car: its root becomes the car's node. Without its settings
+    // file or a scene to hang in, the car is built without one.
+    CVoskGameFrameContext build = context;
+    build.m_pkLevel = level;
+    CVoskGameObjectGraphicalVehicle* graphics = nullptr;
+    if (!GetGlobalVehicleOptions().m_bUsePhysicsSkin) {
+        CVoskGameObjectGraphicalVehicleType::CArgs graphicsArgs;
+        graphicsArgs.m_iRole = args.m_iRole;
+        graphicsArgs.m_iVolumeShadow = static_cast<std::int32_t>(args.m_uiVolumeShadow);
+        graphicsArgs.m_iKeepShadowType = static_cast<std::int32_t>(args.m_uiKeepShadowType);
+        graphicsArgs.m_pkSettings = args.m_spGraphicsIni.Get();
+        graphicsArgs.m_pkParentNode = args.m_spSceneRoot.Get();
+        graphicsArgs.m_kRotation = args.m_kRotation;
+        graphicsArgs.m_kTranslation = args.m_kPosition;
+        graphicsArgs.m_sCarName = args.m_sCarName;
+        graphics = CVoskGameObjectGraphicalVehicleType::CreateFromLevel(build, graphicsArgs);
+    }
+    if (graphics) {
+        vehicle->Initialize(graphics);
+        vehicle->SetNode(graphics->GetRootNode(), 1);
+        vehicle->RegisterNode(vehicle->GetNode(), true);
+        vehicle->SetVisibilityNotify(true);
+        if (level)
+            level->AddGameObject(graphics);
+        graphics->SetParent(vehicle);
+    } else if (args.m_spGraphicsIni.IsValid()) {
+        VoskLevelLog("Vehicle '%s': car '%s' has no graphical vehicle", vehicle->GetName().GetChars(),
+                     args.m_sCarName.GetChars());
+    }
     if (SoundRuns() && args.m_spAudibleIni.IsValid()) {
         auto* audible = new CAudibleVehicle(vehicle, args.m_uiListener);
         audible->Load(args.m_spAudibleIni.Get(), args.m_uiListener);
         vehicle->SetAudible(audible);
     }
+    if (graphics && args.m_iColourSet >= 0)
+        graphics->ApplyColorSet(args.m_iColourSet);
     return vehicle;
 }
 

@@ -66,11 +66,48 @@ void CGlowableObject::SetGeometry(NiGeometry* geometry)
     m_bHasGlow = property->GetMap(NiTexturingProperty::GLOW_INDEX) != nullptr;
 }
 
+bool CGlowableObject::BindLight(NiGeometry* geometry)
+{
+    m_spGeometry = nullptr;
+    m_spProperty = nullptr;
+    m_spGlowTexture = nullptr;
+    m_bHasGlow = false;
+    m_bLightMode = true;
+    m_bOn = false;
+    NiTexturingProperty* found = geometry ? FindTexturingProperty(geometry->GetPropertyList()) : nullptr;
+    if (!found || !found->GetBaseMap())
+        return false;
+    // Held by another user besides the geometry's list: the geometry gets a
+    // copy of its own, so that one car's lights leave the others alone.
+    NiPointer<NiTexturingProperty> property = found;
+    if (found->GetRefCount() > 2) {
+        property = static_cast<NiTexturingProperty*>(found->CreateCopy());
+        geometry->DetachProperty(found);
+        geometry->AttachProperty(property);
+    }
+    const NiTexturingProperty::Map* base = property->GetBaseMap();
+    property->SetGlowMap(new NiTexturingProperty::Map(nullptr, base->GetTextureIndex(), base->GetClampMode(),
+                                                      base->GetFilterMode()));
+    geometry->UpdatePropertyState();
+    m_spGeometry = geometry;
+    m_spProperty = property.Get();
+    m_bHasGlow = true;
+    return true;
+}
+
 void CGlowableObject::SetOn(bool on)
 {
     NiTexturingProperty* property = GetTexturingProperty();
     if (!property || !m_bHasGlow || on == m_bOn)
         return;
+    if (m_bLightMode) {
+        NiTexturingProperty::Map* glow = property->GetMap(NiTexturingProperty::GLOW_INDEX);
+        const NiTexturingProperty::Map* base = property->GetBaseMap();
+        if (glow)
+            glow->SetTexture(on && base ? base->GetTexture() : nullptr);
+        m_bOn = on;
+        return;
+    }
     if (!on) {
         NiTexturingProperty::Map* glow = property->GetMap(NiTexturingProperty::GLOW_INDEX);
         if (glow) {

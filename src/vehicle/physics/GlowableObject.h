@@ -24,6 +24,14 @@ public:
     // the property has no glow map.
     void SetOn(bool on) override;
 
+    // The car-light form: the geometry's own texturing property (copied when
+    // shared) gets a glow map made from its base map without a texture; on
+    // then shows the base texture as glow, off clears it. Starts off. False
+    // (nothing bound) without a texturing property with a base map.
+    bool BindLight(NiGeometry* geometry);
+    std::int32_t GetKind() const { return m_iKind; }
+    void SetKind(std::int32_t kind) { m_iKind = kind; }
+
     bool IsOn() const { return m_bOn; }
     bool HasGlowMap() const { return m_bHasGlow; }
     NiGeometry* GetGeometry() const;
@@ -45,6 +53,8 @@ private:
     std::int16_t m_sGlowK = 0;
     bool m_bHasGlow = false;
     bool m_bOn = true;
+    bool m_bLightMode = false;
+    std::int32_t m_iKind = 17;
 };
 
 // The first texturing property of a property list (a derived class counts), or null.

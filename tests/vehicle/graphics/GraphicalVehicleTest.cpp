@@ -1,0 +1,229 @@
+// Building a graphical vehicle: names, the order of its steps, settings
+// written back, the model from its file, colour sets, environment maps and
+// their modifiers, the shadow, and the faults of missing arguments.
+#include "GraphicalVehicleFixture.h"
+
+#include "app/scene/EnvMapModifier.h"
+#include "effects/VoskGameObjectLightingProperty.h"
+#include "vehicle/physics/GlowableObject.h"
+
+namespace {
+
+using gv_test::GraphicalVehicleTest;
+
+// Every node below the root has no empty child slot.
+void ExpectNoEmptySlots(NiNode* node)
+{
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetArrayCount(), node->GetChildCount()) << node->GetName();
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+        if (auto* child = NiDynamicCast<NiNode>(node->GetAt(i)))
+            ExpectNoEmptySlots(child);
+}
+
+TEST_F(GraphicalVehicleTest, TwoCarsAreNamedByCountAndBuiltInTwentySteps)
+{
+    SaveModel(gv_test::MakeCarModel());
+    CVoskRCPtr<CVoskIniFile> ini = Settings(kSettings);
+    CVoskGameObjectGraphicalVehicle* first = Build(ini.Get());
+    CVoskGameObjectGraphicalVehicle* second = Build(ini.Get());
+    ASSERT_TRUE(first && second);
+    EXPECT_STREQ(first->GetName().GetChars(), "GraphicVehicle_0");
+    EXPECT_STREQ(second->GetName().GetChars(), "GraphicVehicle_1");
+    EXPECT_STREQ(first->GetRootNode()->GetName(), "VehicleRoot of CAR_1");
+    EXPECT_STREQ(second->GetRootNode()->GetName(), "VehicleRoot of CAR_2");
+    EXPECT_EQ(first->GetRootNode()->GetParent(), m_spRoot.Get());
+    std::vector<std::int32_t> steps;
+    for (std::int32_t i = 1; i <= 20; ++i)
+        steps.push_back(i);
+    EXPECT_EQ(first->GetBuildSteps(), steps);
+
+    // The model, its wheels, glowing nodes and the first colour set.
+    EXPECT_NE(first->GetLODInfo().m_spModel, nullptr);
+    EXPECT_EQ(first->GetLODInfo().m_aWheels.size(), 4u);
+    EXPECT_EQ(first->GetLODInfo().m_aGlowables.GetSize(), 2u);
+    EXPECT_EQ(first->GetColorSetCount(), 2u);
+    EXPECT_EQ(first->GetCurrentColorSet(), 0);
+    ExpectNoEmptySlots(first->GetRootNode());
+    // The shadow node is never drawn.
+    EXPECT_EQ(FindObjectByName(first->GetRootNode(), "shadownode", 0), nullptr);
+}
+
+TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
+{
+    SaveModel(gv_test::MakeCarModel());
+    CVoskRCPtr<CVoskIniFile> ini = Settings("[Wheels]\nScale=3\n[colorsets]\nsetcount=1\n[colorset_0]\narraycount=1\n");
+    CVoskGameObjectGraphicalVehicleType::CArgs args;
+    args.m_pkSettings = ini.Get();
+    args.m_pkParentNode = m_spRoot;
+    args.m_sCarName = VoskString("CAR");
+    args.m_iRole = 5;
+    CVoskGameObjectGraphicalVehicle* car = Build(ini.Get(), &args);
+    ASSERT_NE(car, nullptr);
+    EXPECT_FLOAT_EQ(car->GetWheelSettings().m_fScale, 1.0f);
+
+    const std::string text = m_kFiles.ReadFile("data/vehicle/car_g.ini");
+    for (const char* line : {"lodfilename=", "lodnodename=CAR", "damagefilename=", "damagenodename=CAR",
+                             "color_1=1,1,1", "Width=", "Radius="})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    // A missing colour reads as 1/255 per channel (the written text is "1,1,1").
+    ASSERT_EQ(car->GetColorSetCount(), 1u);
+    ASSERT_EQ(car->GetColorSet(0).GetSize(), 1u);
+    EXPECT_FLOAT_EQ(car->GetColorSet(0)[0].r, 1.0f / 255.0f);
+    EXPECT_FLOAT_EQ(car->GetColorSet(0)[0].b, 1.0f / 255.0f);
+    // Nothing named a model file: the car has an empty model.
+    ASSERT_NE(car->GetLODInfo().m_spModel, nullptr);
+}
+
+TEST_F(GraphicalVehicleTest, MissingSettingsOrParentGiveNoCar)
+{
+    CVoskRCPtr<CVoskIniFile> ini = Settings(kSettings);
+    CVoskGameObjectGraphicalVehicleType::CArgs args;
+    args.m_pkParentNode = m_spRoot;
+    EXPECT_EQ(m_pkType->CreateVehicle(args, Frame()), nullptr);
+    args.m_pkSettings = ini.Get();
+    args.m_pkParentNode = nullptr;
+    EXPECT_EQ(m_pkType->CreateVehicle(args, Frame()), nullptr);
+    EXPECT_EQ(m_pkType->GetInstanceCount(), 0u);
+}
+
+TEST_F(GraphicalVehicleTest, ColourSetsAreBoundedAndAppliedOnlyWhenNew)
+{
+    CVoskRCPtr<CVoskIniFile> ini =
+        Settings("[colorsets]\nsetcount=100000\n[colorset_0]\narraycount=99999\ncolor_1=255,128,0\n");
+    CVoskGameObjectGraphicalVehicle* car = Build(ini.Get());
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetColorSetCount(), 16u);
+    EXPECT_EQ(car->GetColorSet(0).GetSize(), 16u);
+    EXPECT_FLOAT_EQ(car->GetColorSet(0)[0].g, 128.0f / 255.0f);
+    EXPECT_EQ(car->GetCurrentColorSet(), 0);
+    car->ApplyColorSet(16);
+    EXPECT_EQ(car->GetCurrentColorSet(), 0);
+    car->ApplyColorSet(3);
+    EXPECT_EQ(car->GetCurrentColorSet(), 3);
+    car->m_ucColorSetsEnabled = 0;
+    car->ApplyColorSet(4);
+    EXPECT_EQ(car->GetCurrentColorSet(), 3);
+}
+
+TEST_F(GraphicalVehicleTest, DamageFileMakesACachedCarLoadFromItsFile)
+{
+    SaveModel(gv_test::MakeCarModel());
+    CVoskRCPtr<CVoskNiGeometryCache> cache = new CVoskNiGeometryCache("test", false, false);
+    for (const char* damage : {"", "damage.nif"}) {
+        CVoskRCPtr<CVoskIniFile> ini =
+            Settings(std::string("[lod_0]\nlodfilename=car.nif\ndamagefilename=") + damage + "\n");
+        CVoskGameObjectGraphicalVehicleType::CArgs args;
+        args.m_pkSettings = ini.Get();
+        args.m_pkParentNode = m_spRoot;
+        args.m_sCarName = VoskString("CAR");
+        args.m_pkGeometryCache = cache.Get();
+        ASSERT_NE(Build(ini.Get(), &args), nullptr);
+        CVoskIniFileSystem::PurgeUnused();
+    }
+    // Only the first car went through the cache.
+    EXPECT_EQ(cache->GetEntryCount(), 1u);
+}
+
+TEST_F(GraphicalVehicleTest, TextureEffectWalkRenamesAndStripsEmptyNodesInPlace)
+{
+    NiPointer<NiNode> root = level_test::MakeNode("Root");
+    NiNode* body = level_test::MakeNode("Body", nullptr, root);
+    level_test::MakeNode("EmptyA", nullptr, body);
+    level_test::MakeNode("EmptyB", nullptr, body);
+    NiNode* after = level_test::MakeNode("After", nullptr, body);
+    auto* chrome = new NiTextureEffect;
+    chrome->SetName("Chrome");
+    after->AttachChild(chrome);
+    auto* unnamed = new NiTextureEffect;
+    body->AttachChild(unnamed);
+
+    CVoskGameObjectGraphicalVehicle car(VoskString("car"), nullptr);
+    CVoskArray<NiPointer<NiTextureEffect>> list;
+    car.CollectTextureEffects(list, root);
+    ASSERT_EQ(list.GetSize(), 2u);
+    EXPECT_STREQ(list[0]->GetName(), "After-Chrome");
+    EXPECT_STREQ(list[1]->GetName(), "Body");
+    EXPECT_EQ(FindObjectByName(root, "EmptyA", 0), nullptr);
+    EXPECT_EQ(FindObjectByName(root, "EmptyB", 0), nullptr);
+    // A node whose only child is a texture effect stays.
+    EXPECT_EQ(after->GetParent(), body);
+}
+
+TEST_F(GraphicalVehicleTest, CleanupLeavesTheSpecularMap)
+{
+    EditGlobalVehicleOptions().m_bCleanupEnvMaps = true;
+    NiPointer<NiNode> model = level_test::MakeNode("CAR");
+    NiNode* body = level_test::MakeNode("Body", nullptr, model);
+    body->AttachChild(MakeCubeShape(1.0f));
+    for (const char* name : {"EnvBase", "EnvSpecular"}) {
+        auto* effect = new NiTextureEffect;
+        effect->SetName(name);
+        model->AttachChild(effect);
+        effect->AttachAffectedNode(body);
+    }
+    SaveModel(model);
+    CVoskRCPtr<CVoskIniFile> ini = Settings("[lod_0]\nlodfilename=car.nif\n");
+    CVoskGameObjectGraphicalVehicle* car = Build(ini.Get());
+    ASSERT_NE(car, nullptr);
+    auto* loadedBody = NiDynamicCast<NiNode>(FindObjectByName(car->GetRootNode(), "Body", 0));
+    ASSERT_NE(loadedBody, nullptr);
+    ASSERT_EQ(loadedBody->GetEffectList().GetCount(), 1u);
+    EXPECT_STREQ(loadedBody->GetEffectList().GetHead()->GetName(), "CAR-EnvSpecular");
+}
+
+TEST_F(GraphicalVehicleTest, ModifierEntriesAreCountedAndMalformedOnesSkipped)
+{
+    const struct {
+        const char* text;
+        bool result;
+        std::uint32_t modifiers;
+    } cases[] = {
+        {"[m]\nCount=2\n0=chrome*,env.bmp,0.5\n1=glass*,env2.bmp\n", true, 2},
+        {"[m]\nCount=3\n0=chrome*,env.bmp,0.5\n1=glass*,env2.bmp\n", false, 2},
+        {"[m]\nCount=2\n0=a,b,1,0,0,0,1\n1=glass*,env2.bmp\nx=ignored\n", false, 1},
+        {"[m]\n0=only\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        CVoskGameObjectGraphicalVehicleType type;
+        CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString("track"), VoskString(c.text));
+        EXPECT_EQ(type.LoadEnvMapModifiers(ini->FindSection("m"), Frame()), c.result) << c.text;
+        EXPECT_EQ(type.GetEnvMapModifierCount(), c.modifiers) << c.text;
+        if (c.modifiers == 2) {
+            EXPECT_FLOAT_EQ(type.GetEnvMapModifier(0)->GetStrength(), 0.5f);
+            EXPECT_FLOAT_EQ(type.GetEnvMapModifier(1)->GetStrength(), 1.0f);
+        }
+    }
+}
+
+TEST_F(GraphicalVehicleTest, ShadowSettingsComeFromTheShadowNodesParent)
+{
+    SaveModel(gv_test::MakeCarModel());
+    CVoskRCPtr<CVoskIniFile> ini = Settings(kSettings);
+    CVoskGameObjectGraphicalVehicleType::CArgs args;
+    args.m_pkSettings = ini.Get();
+    args.m_pkParentNode = m_spRoot;
+    args.m_sCarName = VoskString("CAR");
+    args.m_iRole = 2;
+    args.m_iKeepShadowType = 1;
+    CVoskGameObjectGraphicalVehicle* car = Build(ini.Get(), &args);
+    ASSERT_NE(car, nullptr);
+    ASSERT_EQ(car->GetLightingPropertyCount(), 1u);
+    // The parent "Body" says Map; the shadow node's own text (Never) is not read.
+    EXPECT_EQ(car->GetLightingProperty(0)->GetShadowType(), CVoskGameObjectLightingProperty::SHADOW_MAP);
+    EXPECT_EQ(car->GetLightingProperty(0)->m_ucActive, 1);
+    car->UpdateShadows(false, Frame());
+    EXPECT_EQ(car->GetShadowState(), 2);
+    EXPECT_EQ(car->GetLightingProperty(0)->m_ucActive, 0);
+
+    // Volume unless kept; no shadow at all with the effects off.
+    args.m_iKeepShadowType = 0;
+    args.m_iVolumeShadow = 1;
+    car = Build(ini.Get(), &args);
+    ASSERT_EQ(car->GetLightingPropertyCount(), 1u);
+    EXPECT_EQ(car->GetLightingProperty(0)->GetShadowType(), CVoskGameObjectLightingProperty::SHADOW_VOLUME);
+    args.m_ucEffects = 0;
+    EXPECT_EQ(Build(ini.Get(), &args)->GetLightingPropertyCount(), 0u);
+}
+
+} // namespace
