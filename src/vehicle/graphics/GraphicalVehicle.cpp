@@ -3,8 +3,8 @@
 #include "vehicle/graphics/GraphicalVehicle.h"
 
 #include "app/scene/EnvMapModifier.h"
-#include "effects/VoskGameObjectLightingProperty.h"
 #include "app/scene/VoskNiSceneUtils.h"
+#include "effects/VoskGameObjectLightingProperty.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiCollisionSwitch.h"
@@ -59,13 +59,13 @@ void CVoskVehicleLODInfo::Clear()
 CVoskGameObjectGraphicalVehicleType::CArgs::~CArgs() = default;
 
 VoskString CVoskGameObjectGraphicalVehicleType::CArgs::GetColorSetName(CVoskGameObjectGraphicalVehicle*,
-                                                                      const CVoskGameFrameContext&)
+                                                                       const CVoskGameFrameContext&)
 {
     return VoskString();
 }
 
 std::int32_t CVoskGameObjectGraphicalVehicleType::CArgs::GetColorIndex(CVoskGameObjectGraphicalVehicle*,
-                                                                      const CVoskGameFrameContext&)
+                                                                       const CVoskGameFrameContext&)
 {
     return 0;
 }
@@ -89,8 +89,8 @@ CVoskGameObject* CVoskGameObjectGraphicalVehicleType::NewObject(const VoskString
     return new CVoskGameObjectGraphicalVehicle(name, this);
 }
 
-CVoskGameObjectGraphicalVehicle* CVoskGameObjectGraphicalVehicleType::CreateFromLevel(
-    const CVoskGameFrameContext& context, CArgs& args)
+CVoskGameObjectGraphicalVehicle*
+CVoskGameObjectGraphicalVehicleType::CreateFromLevel(const CVoskGameFrameContext& context, CArgs& args)
 {
     CVoskGameLevel* level = context.m_pkLevel;
     auto* type = level ? dynamic_cast<CVoskGameObjectGraphicalVehicleType*>(
@@ -99,12 +99,12 @@ CVoskGameObjectGraphicalVehicle* CVoskGameObjectGraphicalVehicleType::CreateFrom
     return type ? type->CreateVehicle(args, context) : nullptr;
 }
 
-CVoskGameObjectGraphicalVehicle* CVoskGameObjectGraphicalVehicleType::CreateVehicle(CArgs& args,
-                                                                                  const CVoskGameFrameContext& context)
+CVoskGameObjectGraphicalVehicle*
+CVoskGameObjectGraphicalVehicleType::CreateVehicle(CArgs& args, const CVoskGameFrameContext& context)
 {
     if (!args.m_pkSettings || !args.m_pkParentNode) {
-        VoskLevelLog("Graphical vehicle '%s': no %s; the car is built without one", args.m_sCarName.GetChars(),
-                     args.m_pkSettings ? "parent node" : "settings file");
+        VoskLevelLog("Graphical vehicle '%s': no %s; the car is built without one",
+                     args.m_sCarName.GetChars(), args.m_pkSettings ? "parent node" : "settings file");
         return nullptr;
     }
     CVoskGameFrameContext build = context;
@@ -150,8 +150,8 @@ CVoskGameObjectGraphicalVehicle* CVoskGameObjectGraphicalVehicleType::CreateVehi
 
     // 7. Every missing key goes back into the file with its default.
     if (!settings->Save())
-        VoskLevelLog("Graphical vehicle '%s': settings file '%s' could not be saved", args.m_sCarName.GetChars(),
-                     settings->GetName().GetChars());
+        VoskLevelLog("Graphical vehicle '%s': settings file '%s' could not be saved",
+                     args.m_sCarName.GetChars(), settings->GetName().GetChars());
     steps.push_back(7);
 
     // 8. The root with the model.
@@ -173,8 +173,8 @@ CVoskGameObjectGraphicalVehicle* CVoskGameObjectGraphicalVehicleType::CreateVehi
 
     // 12. Effect adapters and particle systems.
     if (args.m_ucEffects) {
-        CollectSFXAdapters(vehicle->m_aAdapters, vehicle->m_spRoot, vehicle->m_spRoot, nullptr, SVehicleWheelRecord(),
-                           build.m_pkLevel, &args);
+        CollectSFXAdapters(vehicle->m_aAdapters, vehicle->m_spRoot, vehicle->m_spRoot, nullptr,
+                           SVehicleWheelRecord(), build.m_pkLevel, &args);
         vehicle->CreateCollisionParticleSystems(settings, build);
     }
     steps.push_back(12);
@@ -189,8 +189,8 @@ CVoskGameObjectGraphicalVehicle* CVoskGameObjectGraphicalVehicleType::CreateVehi
 
     // 15. The effect objects follow the graphical vehicle's updates.
     for (std::uint32_t i = 0; i < vehicle->m_aAdapters.GetSize(); ++i)
-        if (CVoskGameObject* effect = vehicle->m_aAdapters[i].IsValid() ? vehicle->m_aAdapters[i]->GetGameObject()
-                                                                          : nullptr)
+        if (CVoskGameObject* effect =
+                vehicle->m_aAdapters[i].IsValid() ? vehicle->m_aAdapters[i]->GetGameObject() : nullptr)
             effect->SetParent(vehicle);
     steps.push_back(15);
 
@@ -232,7 +232,8 @@ void RegisterGraphicalVehicleType(CVoskGameLevel* level)
 
 // ------------------------------------------------------------------ object
 
-CVoskGameObjectGraphicalVehicle::CVoskGameObjectGraphicalVehicle(const VoskString& name, CVoskGameObjectType* type)
+CVoskGameObjectGraphicalVehicle::CVoskGameObjectGraphicalVehicle(const VoskString& name,
+                                                                 CVoskGameObjectType* type)
     : CVoskGameObject(name, type)
 {
 }
@@ -342,8 +343,8 @@ void CVoskGameObjectGraphicalVehicle::CollectGraphicalWheelsAt(NiNode* node, boo
         return;
     const VoskString type = GetNodeProperty(node, "General", "Type", "");
     if (NiStricmp(type.GetChars(), "graphicalwheel") == 0) {
-        CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""),
-                                                            GetNodeUserText(node));
+        CVoskRCPtr<CVoskIniFile> ini =
+            new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
         GraphicalWheel wheel;
         wheel.Init(node, ini.Get(), m_kWheelSettings);
         m_kLODInfo.m_aWheels.push_back(wheel);

@@ -115,7 +115,8 @@ public:
     // caller adds the object to the level.
     CVoskGameObjectGraphicalVehicle* CreateVehicle(CArgs& args, const CVoskGameFrameContext& context);
     // The level's "GraphicVehicle" type builds the car; null without it.
-    static CVoskGameObjectGraphicalVehicle* CreateFromLevel(const CVoskGameFrameContext& context, CArgs& args);
+    static CVoskGameObjectGraphicalVehicle* CreateFromLevel(const CVoskGameFrameContext& context,
+                                                            CArgs& args);
 
     // The track's environment-map modifiers of one section: true when no
     // entry was malformed and the entries read match "Count".
@@ -166,7 +167,8 @@ public:
 
     // --- Creation pieces (the type's build runs them in order).
     void ReadColorSets(CVoskIniFile* settings);
-    void BuildModelRoot(CVoskGameObjectGraphicalVehicleType::CArgs& args, const CVoskGameFrameContext& context);
+    void BuildModelRoot(CVoskGameObjectGraphicalVehicleType::CArgs& args,
+                        const CVoskGameFrameContext& context);
     NiPointer<NiNode> LoadModel(CVoskGameObjectGraphicalVehicleType::CArgs& args,
                                 const CVoskGameFrameContext& context);
     void SetUpShadow(CVoskGameObjectGraphicalVehicleType::CArgs& args, const CVoskGameFrameContext& context);
@@ -185,9 +187,8 @@ public:
     };
     // Reads a list ("count", "particlesystem_%d", each entry's "inifile"
     // and, with wheels, "Wheels"); nothing is written to the file.
-    static std::vector<SParticleSystemEntry> ReadParticleSystemList(CVoskIniFile* settings,
-                                                                    const CVoskIniSection* section,
-                                                                    bool withWheels);
+    static std::vector<SParticleSystemEntry>
+    ReadParticleSystemList(CVoskIniFile* settings, const CVoskIniSection* section, bool withWheels);
 
     // --- State.
     NiNode* GetRootNode() const { return m_spRoot; }
@@ -237,7 +238,8 @@ public:
 private:
     void ScanParticleFile(const VoskString& file, bool mustExist, const CVoskGameFrameContext& context,
                           const SVehicleWheelRecord& wheel, NiNode* placeholder, void* args);
-    void CollectTextureEffectsAt(CVoskArray<NiPointer<NiTextureEffect>>& list, NiNode* node, std::uint32_t depth);
+    void CollectTextureEffectsAt(CVoskArray<NiPointer<NiTextureEffect>>& list, NiNode* node,
+                                 std::uint32_t depth);
     void CollectGlowablesAt(NiNode* node, std::uint32_t depth);
     void CollectGraphicalWheelsAt(NiNode* node, bool flag, std::uint32_t depth);
 

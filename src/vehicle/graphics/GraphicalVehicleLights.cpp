@@ -79,7 +79,8 @@ void CVoskGameObjectGraphicalVehicle::CollectGlowablesAt(NiNode* node, std::uint
         return;
     if (GetNodeProperty(node, "general", "glowable", "0").ToBool()) {
         const std::int32_t k1 = GetVehicleNodeKind(node->GetName());
-        const std::int32_t k2 = GetVehicleNodeKind(GetNodeProperty(node, "glowobject", "lightname", "").GetChars());
+        const std::int32_t k2 =
+            GetVehicleNodeKind(GetNodeProperty(node, "glowobject", "lightname", "").GetChars());
         std::int32_t kind = k2;
         if (k1 == k2 || (k2 == VNK_NONE && k1 != VNK_NONE))
             kind = k1;
@@ -221,16 +222,17 @@ void CVoskGameObjectGraphicalVehicle::UpdateEffectAdapters()
 // ------------------------------------------------------------------ particle systems
 
 std::vector<CVoskGameObjectGraphicalVehicle::SParticleSystemEntry>
-CVoskGameObjectGraphicalVehicle::ReadParticleSystemList(CVoskIniFile* settings, const CVoskIniSection* section,
-                                                        bool withWheels)
+CVoskGameObjectGraphicalVehicle::ReadParticleSystemList(CVoskIniFile* settings,
+                                                        const CVoskIniSection* section, bool withWheels)
 {
     std::vector<SParticleSystemEntry> list;
     if (!section)
         return list;
     std::int32_t n = section->GetInt("count", 0);
     if (n < 0 || n > kMaxParticleSystems) {
-        VoskLevelLog("Particle-system list [%s]: \"count\" %d is outside 0..%d", section->GetName().GetChars(),
-                     static_cast<int>(n), static_cast<int>(kMaxParticleSystems));
+        VoskLevelLog("Particle-system list [%s]: \"count\" %d is outside 0..%d",
+                     section->GetName().GetChars(), static_cast<int>(n),
+                     static_cast<int>(kMaxParticleSystems));
         n = std::clamp<std::int32_t>(n, 0, kMaxParticleSystems);
     }
     for (std::int32_t i = 0; i < n; ++i) {
@@ -283,7 +285,8 @@ void CVoskGameObjectGraphicalVehicle::CreateCollisionParticleSystems(CVoskIniFil
                                                                      const CVoskGameFrameContext& context)
 {
     std::vector<SParticleSystemEntry> collision;
-    if (const CVoskIniSection* section = settings ? settings->FindSection("collisionparticlesystems") : nullptr) {
+    if (const CVoskIniSection* section =
+            settings ? settings->FindSection("collisionparticlesystems") : nullptr) {
         collision = ReadParticleSystemList(settings, section, false);
     } else {
         collision.push_back(SParticleSystemEntry());
@@ -294,7 +297,8 @@ void CVoskGameObjectGraphicalVehicle::CreateCollisionParticleSystems(CVoskIniFil
 
     std::vector<SParticleSystemEntry> scratch;
     const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
-    if (const CVoskIniSection* section = settings ? settings->FindSection("ScratchParticleSystems") : nullptr) {
+    if (const CVoskIniSection* section =
+            settings ? settings->FindSection("ScratchParticleSystems") : nullptr) {
         scratch = ReadParticleSystemList(settings, section, false);
     } else if (options.m_iScratchParticleCount > 0 && !collision.empty()) {
         std::int32_t count = options.m_iScratchParticleCount;
@@ -329,8 +333,8 @@ void CVoskGameObjectGraphicalVehicle::CreateWheelParticleSystems(CVoskIniFile* s
                     continue;
                 CVoskRCPtr<CVoskIniFile> ini;
                 CVoskIniFileSystem::OpenRef(ini, LightsVehicleDataPath(entry.m_sFile).GetChars());
-                const std::int32_t kind =
-                    GetVehicleNodeKind(ini.IsValid() ? ini->GetString("General", "sfxname", "").GetChars() : "");
+                const std::int32_t kind = GetVehicleNodeKind(
+                    ini.IsValid() ? ini->GetString("General", "sfxname", "").GetChars() : "");
                 bool exists = false;
                 for (std::uint32_t a = 0; a < m_aAdapters.GetSize() && !exists; ++a)
                     exists = m_aAdapters[a].IsValid() && m_aAdapters[a]->GetKind() == kind &&
@@ -341,8 +345,9 @@ void CVoskGameObjectGraphicalVehicle::CreateWheelParticleSystems(CVoskIniFile* s
                 const NiPoint3 at = node ? node->GetTranslate() : NiPoint3(0, 0, 0);
                 const float r = node ? node->GetWorldBound().GetRadius() : 0.0f;
                 NiPointer<NiNode> placeholder = new NiNode;
-                placeholder->SetName(VoskString::Format("PARTSYS %s %s", GetWheelName(index), entry.m_sFile.GetChars())
-                                         .GetChars());
+                placeholder->SetName(
+                    VoskString::Format("PARTSYS %s %s", GetWheelName(index), entry.m_sFile.GetChars())
+                        .GetChars());
                 placeholder->SetTranslate(NiPoint3(at.x, at.y - (r + 2.0f), at.z - 2.0f));
                 SVehicleWheelRecord wheel;
                 wheel.m_iContext = 0;

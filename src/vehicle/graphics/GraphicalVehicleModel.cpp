@@ -119,13 +119,16 @@ void CVoskGameObjectGraphicalVehicle::ReadColorSets(CVoskIniFile* settings)
     if (!settings)
         return;
     const char* file = settings->GetName().GetChars();
-    const std::int32_t sets = BoundedCount(settings->GetSection("colorsets"), "setcount", kMaxColorSets, file);
+    const std::int32_t sets =
+        BoundedCount(settings->GetSection("colorsets"), "setcount", kMaxColorSets, file);
     for (std::int32_t s = 0; s < sets; ++s) {
-        CVoskIniSection* section = settings->GetSection(VoskString::Format("colorset_%d", static_cast<int>(s)).GetChars());
+        CVoskIniSection* section =
+            settings->GetSection(VoskString::Format("colorset_%d", static_cast<int>(s)).GetChars());
         const std::int32_t colours = BoundedCount(section, "arraycount", kMaxColors, file);
         VoskColorSet set;
         for (std::int32_t c = 1; c <= colours; ++c)
-            set.Add(ColorFromEntry(section->GetEntry(VoskString::Format("color_%d", static_cast<int>(c)).GetChars(), "1,1,1")));
+            set.Add(ColorFromEntry(
+                section->GetEntry(VoskString::Format("color_%d", static_cast<int>(c)).GetChars(), "1,1,1")));
         m_aColorSets.push_back(set);
     }
 }
@@ -143,7 +146,7 @@ void CVoskGameObjectGraphicalVehicle::ApplyColorSet(std::int32_t index)
 // ------------------------------------------------------------------ model
 
 NiPointer<NiNode> CVoskGameObjectGraphicalVehicle::LoadModel(CVoskGameObjectGraphicalVehicleType::CArgs& args,
-                                                            const CVoskGameFrameContext& context)
+                                                             const CVoskGameFrameContext& context)
 {
     NiPointer<NiNode> root = new NiNode;
     NiPointer<NiNode> model;
@@ -155,7 +158,8 @@ NiPointer<NiNode> CVoskGameObjectGraphicalVehicle::LoadModel(CVoskGameObjectGrap
     } else {
         // Shared through the cache: one painted copy per colour-set name.
         const VoskString colourSet = args.GetColorSetName(this, context);
-        loaded = args.m_pkGeometryCache->Get(file.GetChars(), nullptr, name, model, colourSet.GetChars(), false);
+        loaded =
+            args.m_pkGeometryCache->Get(file.GetChars(), nullptr, name, model, colourSet.GetChars(), false);
     }
     if (!loaded || !model) {
         VoskLevelLog("Graphical vehicle '%s': model '%s' in '%s' cannot be loaded; the car has no geometry",
@@ -179,9 +183,9 @@ void CVoskGameObjectGraphicalVehicle::BuildModelRoot(CVoskGameObjectGraphicalVeh
     if (colour >= 0 && static_cast<std::size_t>(colour) < m_aColorSets.size())
         ApplyColorSet(colour);
     const std::uint32_t count = GetType() ? GetType()->GetInstanceCount() : 0;
-    m_spRoot->SetName(
-        VoskString::Format("%s of %s_%u", "VehicleRoot", args.m_sCarName.GetChars(), static_cast<unsigned>(count))
-            .GetChars());
+    m_spRoot->SetName(VoskString::Format("%s of %s_%u", "VehicleRoot", args.m_sCarName.GetChars(),
+                                         static_cast<unsigned>(count))
+                          .GetChars());
     m_spRoot->SetRotate(args.m_kRotation);
     m_spRoot->SetTranslate(args.m_kTranslation);
     args.m_pkParentNode->AttachChild(m_spRoot);
@@ -282,7 +286,8 @@ bool CVoskGameObjectGraphicalVehicleType::LoadEnvMapModifiers(const CVoskIniSect
     auto* race = dynamic_cast<CRaceGameLevel*>(level);
     CVoskNiTextureCache* cache = race ? race->GetTextureCache() : nullptr;
     if (!cache)
-        if (auto* manager = level ? dynamic_cast<CVoskNiRuntimeLightingManager*>(level->GetLightingManager()) : nullptr)
+        if (auto* manager =
+                level ? dynamic_cast<CVoskNiRuntimeLightingManager*>(level->GetLightingManager()) : nullptr)
             cache = manager->GetTextureCache();
     std::int32_t errors = 0;
     std::int32_t expected = 0;
@@ -293,7 +298,8 @@ bool CVoskGameObjectGraphicalVehicleType::LoadEnvMapModifiers(const CVoskIniSect
             continue;
         const VoskString key = entry->GetKey();
         if (key.IsEmpty()) {
-            VoskLevelLog("Environment-map modifiers [%s]: an entry without a key", section->GetName().GetChars());
+            VoskLevelLog("Environment-map modifiers [%s]: an entry without a key",
+                         section->GetName().GetChars());
             ++errors;
             continue;
         }
@@ -395,13 +401,15 @@ void CVoskGameObjectGraphicalVehicle::SetUpShadow(CVoskGameObjectGraphicalVehicl
     if (!caster)
         return;
     CVoskGameLevel* level = context.m_pkLevel;
-    auto* manager = level ? dynamic_cast<CVoskNiRuntimeLightingManager*>(level->GetLightingManager()) : nullptr;
+    auto* manager =
+        level ? dynamic_cast<CVoskNiRuntimeLightingManager*>(level->GetLightingManager()) : nullptr;
     CVoskRCPtr<CVoskGameObjectLightingProperty> property =
         new CVoskGameObjectLightingProperty(caster, manager, m_kOwner.Get());
     m_aLightingProperties.Add(property);
     if (args.m_iKeepShadowType != 1)
-        ini->GetSection("Lighting")->GetEntry("ShadowType", "")->SetValue(args.m_iVolumeShadow == 1 ? "Volume"
-                                                                                                   : "Quad");
+        ini->GetSection("Lighting")
+            ->GetEntry("ShadowType", "")
+            ->SetValue(args.m_iVolumeShadow == 1 ? "Volume" : "Quad");
     property->Attach(this, ini.Get(), nullptr);
     VoskSetTwoControllersValue(property.Get(), m_kLODInfo.m_bShadowRole && m_ucShadowsEnabled);
 }

@@ -56,7 +56,8 @@ std::int32_t GraphicalWheel::IndexFromNodeName(const char* name)
     return -1;
 }
 
-void GraphicalWheel::Init(NiAVObject* node, const CVoskIniFile* nodeIni, const SGraphicalWheelSettings& settings)
+void GraphicalWheel::Init(NiAVObject* node, const CVoskIniFile* nodeIni,
+                          const SGraphicalWheelSettings& settings)
 {
     m_kOffsetFromPhysics = NiPoint3(0, 0, 0);
     const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("wheel") : nullptr;
@@ -71,7 +72,8 @@ void GraphicalWheel::Init(NiAVObject* node, const CVoskIniFile* nodeIni, const S
     const float restZ = node ? node->GetTranslate().z : 0.0f;
     m_fOffset = back ? settings.m_fBackOffset : settings.m_fFrontOffset;
     m_fMaxHeight = restZ + m_fOffset + (back ? settings.m_fBackUpDeviation : settings.m_fFrontUpDeviation);
-    m_fMinHeight = restZ + m_fOffset - (back ? settings.m_fBackDownDeviation : settings.m_fFrontDownDeviation);
+    m_fMinHeight =
+        restZ + m_fOffset - (back ? settings.m_fBackDownDeviation : settings.m_fFrontDownDeviation);
     if (node)
         node->SetScale(std::fabs(settings.m_fScale));
     // The spin rate is divided by the size factor: one that cannot divide
@@ -88,7 +90,8 @@ void GraphicalWheel::Init(NiAVObject* node, const CVoskIniFile* nodeIni, const S
 }
 
 void GraphicalWheel::Update(const NiPoint3& bodyPosition, const NiMatrix3& inverseBodyRotation,
-                            const VehicleWheelState& wheel, NiNode* root, const CVoskGameFrameContext& context)
+                            const VehicleWheelState& wheel, NiNode* root,
+                            const CVoskGameFrameContext& context)
 {
     (void)root;
     if (!m_spNode)

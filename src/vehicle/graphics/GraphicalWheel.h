@@ -42,8 +42,8 @@ public:
     void Init(NiAVObject* node, const CVoskIniFile* nodeIni, const SGraphicalWheelSettings& settings);
     // Places the node from the physics wheel: body position, inverse body
     // rotation, the wheel's cached state and the frame's delta.
-    void Update(const NiPoint3& bodyPosition, const NiMatrix3& inverseBodyRotation, const VehicleWheelState& wheel,
-                NiNode* root, const CVoskGameFrameContext& context);
+    void Update(const NiPoint3& bodyPosition, const NiMatrix3& inverseBodyRotation,
+                const VehicleWheelState& wheel, NiNode* root, const CVoskGameFrameContext& context);
 
     NiAVObject* GetNode() const { return m_spNode; }
     std::int32_t GetWheelIndex() const { return m_iWheelIndex; }

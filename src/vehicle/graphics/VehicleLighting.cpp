@@ -274,8 +274,9 @@ void CVehicleLighting::ApplyColour(const NiColor& colour, float dimmer)
         if (l > m_fAmbientRangeStart) {
             const float x = l - m_fAmbientRangeStart;
             const float s = m_fAmbientRangeEnd - m_fAmbientRangeStart;
-            const float k = x < s ? m_fAmbientFactorStart + (m_fAmbientFactorEnd - m_fAmbientFactorStart) * x / s
-                                  : m_fAmbientFactorEnd;
+            const float k =
+                x < s ? m_fAmbientFactorStart + (m_fAmbientFactorEnd - m_fAmbientFactorStart) * x / s
+                      : m_fAmbientFactorEnd;
             scaled = ScaledColour(colour, k);
         }
     }
@@ -288,7 +289,8 @@ void CVehicleLighting::ApplyColour(const NiColor& colour, float dimmer)
     m_spCarLight->SetDimmer(dimmer);
 }
 
-NiDirectionalLight* CVehicleLighting::CreateSun(CVoskIniSection* section, const CVoskGameFrameContext& context)
+NiDirectionalLight* CVehicleLighting::CreateSun(CVoskIniSection* section,
+                                                const CVoskGameFrameContext& context)
 {
     if (!section)
         return nullptr;
@@ -301,7 +303,8 @@ NiDirectionalLight* CVehicleLighting::CreateSun(CVoskIniSection* section, const 
         dimmer = 1.0f;
     NiPoint3 direction = ReadSunTriple(section, "direction", "0,0,0");
     const NiPoint3 position = ReadSunTriple(section, "position", "0,0,0");
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     direction = length > 0.000001f ? direction * (1.0f / length) : NiPoint3(0, 0, 0);
     light->SetAmbientColor(NiColor(ambient.x, ambient.y, ambient.z));
     light->SetDiffuseColor(NiColor(diffuse.x, diffuse.y, diffuse.z));

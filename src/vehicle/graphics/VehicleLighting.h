@@ -33,7 +33,8 @@ public:
 
     // Creates the car light on first use, samples the ground when due and
     // runs the fade.
-    void Update(CVoskGameObjectVizInfo* record, const NiPoint3& position, const CVoskGameFrameContext& context);
+    void Update(CVoskGameObjectVizInfo* record, const NiPoint3& position,
+                const CVoskGameFrameContext& context);
     // A new car light from the level's sun; without a sun (or a level) from
     // the defaults, with a diagnostic.
     NiDirectionalLight* CreateCarLight(CVoskGameLevel* level);

@@ -12,13 +12,20 @@ VehicleNodeKind GetVehicleNodeKind(const char* name)
         const char* keyword;
         VehicleNodeKind kind;
     } kKeywords[] = {
-        {"rearlight", VNK_REAR_LIGHT},     {"rear light", VNK_REAR_LIGHT},
-        {"brakelight", VNK_BRAKE_LIGHT},   {"brask", VNK_REVERSE_LIGHT},
-        {"headlight", VNK_HEAD_LIGHT},     {"skidsmoke", VNK_SKID_SMOKE},
-        {"watersplash", VNK_WATER_SPLASH}, {"tarmac", VNK_TARMAC},
-        {"grass", VNK_GRASS},              {"enginefire", VNK_ENGINE_FIRE},
-        {"enginesmoke", VNK_ENGINE_SMOKE}, {"damagesparks", VNK_DAMAGE_SPARKS},
-        {"scratchsparks", VNK_SCRATCH_SPARKS}, {"dust", VNK_DUST},
+        {"rearlight", VNK_REAR_LIGHT},
+        {"rear light", VNK_REAR_LIGHT},
+        {"brakelight", VNK_BRAKE_LIGHT},
+        {"brask", VNK_REVERSE_LIGHT},
+        {"headlight", VNK_HEAD_LIGHT},
+        {"skidsmoke", VNK_SKID_SMOKE},
+        {"watersplash", VNK_WATER_SPLASH},
+        {"tarmac", VNK_TARMAC},
+        {"grass", VNK_GRASS},
+        {"enginefire", VNK_ENGINE_FIRE},
+        {"enginesmoke", VNK_ENGINE_SMOKE},
+        {"damagesparks", VNK_DAMAGE_SPARKS},
+        {"scratchsparks", VNK_SCRATCH_SPARKS},
+        {"dust", VNK_DUST},
         {"turbosparks", VNK_TURBO_SPARKS},
     };
     for (const auto& entry : kKeywords)

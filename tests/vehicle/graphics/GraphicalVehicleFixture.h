@@ -42,11 +42,13 @@ inline NiPointer<NiNode> MakeCarModel()
     NiPointer<NiNode> car = level_test::MakeNode("CAR");
     NiNode* body = level_test::MakeNode("Body", "[Lighting]\r\nShadowType=Map\r\nMaxNumShadows=1\r\n", car);
     body->AttachChild(MakeCubeShape(4.0f));
-    level_test::MakeNode("shadownode", "[Lighting]\r\nShadowType=Never\r\n", body)->AttachChild(MakeCubeShape(1.0f));
+    level_test::MakeNode("shadownode", "[Lighting]\r\nShadowType=Never\r\n", body)
+        ->AttachChild(MakeCubeShape(1.0f));
     auto* chrome = new NiTextureEffect;
     chrome->SetName("Chrome");
     body->AttachChild(chrome);
-    const char* wheels[4] = {"wheel left front", "wheel right front", "Wheel Left Rear tyre", "wheel right rear"};
+    const char* wheels[4] = {"wheel left front", "wheel right front", "Wheel Left Rear tyre",
+                             "wheel right rear"};
     const NiPoint3 at[4] = {{-3, 4, -1}, {3, 4, -1}, {-3, -4, -1}, {3, -4, -1}};
     for (int i = 0; i < 4; ++i) {
         NiNode* wheel = level_test::MakeNode(
@@ -109,7 +111,8 @@ protected:
     CVoskGameFrameContext Frame(float time = 0.0f) { return level_test::Frame(Level(), time); }
 
     // A car built from the settings (added to the level), or null.
-    CVoskGameObjectGraphicalVehicle* Build(CVoskIniFile* ini, CVoskGameObjectGraphicalVehicleType::CArgs* given = nullptr)
+    CVoskGameObjectGraphicalVehicle* Build(CVoskIniFile* ini,
+                                           CVoskGameObjectGraphicalVehicleType::CArgs* given = nullptr)
     {
         CVoskGameObjectGraphicalVehicleType::CArgs local;
         CVoskGameObjectGraphicalVehicleType::CArgs& args = given ? *given : local;

@@ -52,7 +52,8 @@ TEST_F(GraphicalVehicleTest, TwoCarsAreNamedByCountAndBuiltInTwentySteps)
 TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
 {
     SaveModel(gv_test::MakeCarModel());
-    CVoskRCPtr<CVoskIniFile> ini = Settings("[Wheels]\nScale=3\n[colorsets]\nsetcount=1\n[colorset_0]\narraycount=1\n");
+    CVoskRCPtr<CVoskIniFile> ini =
+        Settings("[Wheels]\nScale=3\n[colorsets]\nsetcount=1\n[colorset_0]\narraycount=1\n");
     CVoskGameObjectGraphicalVehicleType::CArgs args;
     args.m_pkSettings = ini.Get();
     args.m_pkParentNode = m_spRoot;

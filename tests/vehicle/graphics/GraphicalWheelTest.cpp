@@ -26,8 +26,8 @@ TEST(GraphicalWheelTest, WheelNamesOfSettingsFiles)
     const struct {
         const char* text;
         std::int32_t index;
-    } cases[] = {{" rr ", 3}, {"2", 2}, {"4", -1}, {"-1", -1}, {"FrontLeft", 0}, {"lr", 2},
-                 {"right_front", 1}, {"middle", -1}, {"", -1}};
+    } cases[] = {{" rr ", 3}, {"2", 2},           {"4", -1},      {"-1", -1}, {"FrontLeft", 0},
+                 {"lr", 2},   {"right_front", 1}, {"middle", -1}, {"", -1}};
     for (const auto& c : cases)
         EXPECT_EQ(ParseWheelName(c.text), c.index) << "'" << c.text << "'";
     EXPECT_STREQ(GetWheelName(2), "LEFT_REAR");

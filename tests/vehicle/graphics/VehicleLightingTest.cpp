@@ -29,8 +29,8 @@ public:
     void RegisterObject(CVoskGameObject*) override {}
     void UnregisterObject(CVoskGameObject*) override {}
     CVoskGameObjectVizInfo* CreateObjectVizData() override { return nullptr; }
-    std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag, NiPoint3& position,
-                                   std::int32_t) override
+    std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
+                                   NiPoint3& position, std::int32_t) override
     {
         ++queries;
         colour = ground;
@@ -99,7 +99,8 @@ TEST_F(VehicleLightingTest, DimmerOfTheGround)
 TEST_F(VehicleLightingTest, GroundColourSetsDimmerAndAmbient)
 {
     GroundVizMgr* viz = UseGround();
-    CVoskRCPtr<CVehicleLighting> lighting = Make("[LightingDayTime]\nAmbientEnabled=1\nVertexColorMultiply=2\n");
+    CVoskRCPtr<CVehicleLighting> lighting =
+        Make("[LightingDayTime]\nAmbientEnabled=1\nVertexColorMultiply=2\n");
     viz->ground = NiColorA(0.8f, 0.4f, 0.2f, 1.0f);
     lighting->Update(nullptr, NiPoint3(0, 0, 0), Frame());
     // Scaled by 2, then down so that no channel passes 1.

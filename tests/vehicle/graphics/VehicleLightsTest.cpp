@@ -57,9 +57,15 @@ TEST(VehicleNodeKindTest, KeywordsInTableOrder)
     const struct {
         const char* name;
         std::int32_t kind;
-    } cases[] = {{"Rear Light brakelight", 10}, {"BRAKELIGHT_L", 11}, {"indicator RIGHT", 15},
-                 {"indicator left", 16},        {"", 17},               {"dustdamagesparks", 6},
-                 {"brasklight", 13},            {"headlight", 12},      {"nothing", 17}};
+    } cases[] = {{"Rear Light brakelight", 10},
+                 {"BRAKELIGHT_L", 11},
+                 {"indicator RIGHT", 15},
+                 {"indicator left", 16},
+                 {"", 17},
+                 {"dustdamagesparks", 6},
+                 {"brasklight", 13},
+                 {"headlight", 12},
+                 {"nothing", 17}};
     for (const auto& c : cases)
         EXPECT_EQ(GetVehicleNodeKind(c.name), c.kind) << c.name;
     EXPECT_EQ(GetVehicleNodeKind(nullptr), 17);
@@ -69,7 +75,8 @@ TEST_F(GraphicalVehicleTest, GlowableKindsAndSkippedNodes)
 {
     NiPointer<NiNode> root = level_test::MakeNode("root");
     gv_test::MakeGlowNode("brakelight 1", "[general]\r\nglowable=1\r\n[glowobject]\r\nlightname=\r\n", root);
-    gv_test::MakeGlowNode("lamp", "[general]\r\nglowable=true\r\n[glowobject]\r\nlightname=headlight\r\n", root);
+    gv_test::MakeGlowNode("lamp", "[general]\r\nglowable=true\r\n[glowobject]\r\nlightname=headlight\r\n",
+                          root);
     gv_test::MakeGlowNode("bare", "[general]\r\nglowable=1\r\n", root, false);
     level_test::MakeNode("empty", "[general]\r\nglowable=1\r\n", root);
     CVoskGameObjectGraphicalVehicle car(VoskString("car"), nullptr);
@@ -102,7 +109,8 @@ TEST_F(GraphicalVehicleTest, ControlsLightTheGlowingNodes)
     car.SetLightStatesFromControls(Controls(0.0011f, 2));
     car.ApplyLightStates();
     EXPECT_EQ(lit(), (std::vector<bool>{true, true, false}));
-    EXPECT_EQ(property->GetMap(NiTexturingProperty::GLOW_INDEX)->GetTexture(), property->GetBaseMap()->GetTexture());
+    EXPECT_EQ(property->GetMap(NiTexturingProperty::GLOW_INDEX)->GetTexture(),
+              property->GetBaseMap()->GetTexture());
     EXPECT_EQ(brakeCorona->m_iOn, 1);
     car.SetLightStatesFromControls(Controls(0.0f, 0));
     car.ApplyLightStates();
@@ -206,8 +214,8 @@ TEST_F(GraphicalVehicleTest, ParticleListsMakeOneSystemPerWheel)
     m_kFiles.WriteFile("data/vehicle/smoke.ini", "[General]\nsfxname=skidsmoke\n");
     SaveModel(gv_test::MakeCarModel());
     CVoskRCPtr<CVoskIniFile> ini =
-        Settings(std::string(kSettings) +
-                 "[wheelparticlesystems]\ncount=3\nparticlesystem_0=smoke\n[smoke]\ninifile=smoke.ini\nWheels=RR, x\n");
+        Settings(std::string(kSettings) + "[wheelparticlesystems]\ncount=3\nparticlesystem_0=smoke\n[smoke]"
+                                          "\ninifile=smoke.ini\nWheels=RR, x\n");
     CVoskGameObjectGraphicalVehicle* car = Build(ini.Get());
     ASSERT_NE(car, nullptr);
     // One collision file, the scratch files bounded, one smoke system per rear wheel.
