@@ -1,0 +1,187 @@
+// A whole race without a window: the runner loads the demo track through a
+// race controller that adds the race's start marker and finish line, puts one
+// race car on start record 0 with a driver, and plays until the car has
+// driven its two laps; the race then ends with the car's lap times and total.
+#include "CarMaker.h"
+#include "TrackFilesFixture.h"
+#include "TrackMaker.h"
+#include "engine/core/NiExtraData.h"
+#include "level/RaceGameLevel.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "race/control/RaceRunner.h"
+#include "race/control/RaceStandInCar.h"
+#include "race/control/RaceTestDriver.h"
+#include "race/control/RaceTrackController.h"
+#include "support/CubeShape.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleDriver.h"
+#include "vehicle/player/AppGOStartPosition.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+#include "vehicle/player/AppVehicleDetectionPhantom.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+namespace {
+
+constexpr int kHeadlessLaps = 2;
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+class HeadlessFrameClock : public CVoskGameClock {
+public:
+    HeadlessFrameClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
+    double GetSystemTime() override { return m_dNow += kHeadlessFrame; }
+    double m_dNow = 0.0;
+};
+
+NiNode* HeadlessMarker(const char* name, const char* text)
+{
+    auto* node = new NiNode;
+    node->SetName(name);
+    node->AddExtraData(new NiStringExtraData(text));
+    return node;
+}
+
+// What the race of the game's set-up does, on the demo track: the types of
+// the race (start markers, detection lines, race cars), a start marker on
+// the first waypoint and a finish line a stretch ahead of it, one car on
+// start record 0 for two laps; race over when it has finished.
+class HeadlessRaceController : public CRaceTrackController {
+public:
+    static SSettings TrackSettings()
+    {
+        SSettings settings;
+        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+        settings.m_pfnPlayerTypes = &RegisterVehicleTypes;
+        return settings;
+    }
+    HeadlessRaceController() : CRaceTrackController(TrackSettings(), nullptr)
+    {
+        UseClock(std::make_unique<HeadlessFrameClock>());
+    }
+
+    void RegisterObjectTypes() override
+    {
+        CRaceTrackController::RegisterObjectTypes();
+        GetLevel()->RegisterGameObjectType(new CAppGOStartPositionType);
+        GetLevel()->RegisterGameObjectType(new CAppGOStartPositionCopType);
+        GetLevel()->RegisterGameObjectType(new CAppVehicleDetectionPhantomObjectType);
+        GetLevel()->RegisterGameObjectType(new CAppPlayerVehicleType);
+    }
+    void LoadEnvironment() override
+    {
+        CRaceTrackController::LoadEnvironment();
+        NiNode* root = GetLevel() ? GetLevel()->GetSceneRoot() : nullptr;
+        if (!root)
+            return;
+        // The grid's first place where the track starts, facing along it.
+        const content::TrackFrame start = content::TrackFrameAt(0.0f);
+        NiNode* marker = HeadlessMarker("PlayerStart01", "[General]\r\nType=PlayerStart\r\n"
+                                                         "[playerstart]\r\nstartorder=1\r\ncarname=kestrel\r\n");
+        NiMatrix3 facing;
+        NiPoint3 right = start.forward.Cross(NiPoint3(0, 0, 1));
+        right.UnitizeFast();
+        facing.SetColumns(right, start.forward, NiPoint3(0, 0, 1));
+        marker->SetTranslate(start.centre + NiPoint3(0, 0, 6.0f));
+        marker->SetRotate(facing);
+        root->AttachChild(marker);
+        // The start and finish line, 20 m on: the first crossing starts the
+        // race, each one after it ends a lap.
+        NiNode* line = HeadlessMarker("StartFinishLine", "[General]\r\nType=VehicleDetectionPhantomObject\r\n"
+                                                         "[TimeTrial]\r\nid=0\r\nfunction=StartFinish\r\n"
+                                                         "[Physics]\r\nfeed=box\r\n");
+        line->SetTranslate(content::TrackFrameAt(200.0f).centre);
+        line->AttachChild(MakeCubeShape(80.0f));
+        root->AttachChild(line);
+        root->Update(0.0f, true);
+    }
+    void CreatePlayers() override
+    {
+        CRaceTrackController::CreatePlayers();
+        CVoskGameLevel* level = GetLevel();
+        auto* starts = dynamic_cast<CAppGOStartPositionType*>(level->FindType(VoskString("PlayerStart")));
+        const AppStartPosition* place = starts ? starts->GetStartPosition(0) : nullptr;
+        auto* drivers = dynamic_cast<CVehicleDriverType*>(level->FindType(VoskString("VehicleDriver")));
+        if (!place || !drivers)
+            return;
+        CVehicleType::CCreateArgs args;
+        args.m_sCarName = place->m_strCarName;
+        args.m_kPosition = place->m_spNode->GetTranslate();
+        args.m_kRotation = place->m_spNode->GetRotate();
+        m_pkCar = CAppPlayerVehicleType::CreateFromName(args, MakeTimerFrame());
+        if (!m_pkCar)
+            return;
+        m_pkCar->GetRaceInfo().m_iLapsOfRace = kHeadlessLaps;
+        auto* driver = new CRaceTestVehicleDriver(VoskString("Player1_driver"), drivers);
+        driver->SetVehicle(m_pkCar);
+        level->AddGameObject(driver);
+    }
+    void PostUpdate() override
+    {
+        CRaceTrackController::PostUpdate();
+        if (m_pkCar && m_pkCar->HasFinished())
+            m_bRaceOver = true;
+    }
+    void Finalize() override
+    {
+        if (m_pkCar) {
+            lapTimes = m_pkCar->GetRaceInfo().GetLapTimes();
+            total = m_pkCar->GetRaceInfo().m_fTotalTime;
+            finished = m_pkCar->GetRaceInfo().m_bFinished;
+        }
+        m_pkCar = nullptr;
+    }
+
+    CAppPlayerVehicle* m_pkCar = nullptr;
+    std::vector<float> lapTimes;
+    float total = 0.0f;
+    bool finished = false;
+};
+
+class HeadlessRaceTest : public TrackFilesTest {
+protected:
+    void SetUp() override
+    {
+        TrackFilesTest::SetUp();
+        ResetGlobalVehicleOptions();
+        ResetCollisionFlagAllocators(true);
+    }
+    void TearDown() override
+    {
+        ResetGlobalVehicleOptions();
+        TrackFilesTest::TearDown();
+    }
+};
+
+TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
+{
+    CVoskRCPtr<HeadlessRaceController> controller = new HeadlessRaceController;
+    CRaceRunner runner(controller.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    ASSERT_NE(controller->m_pkCar, nullptr);
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    EXPECT_EQ(level->GetRaceRunning(), 1);
+    int frames = 0;
+    // Two laps of 600 m take about a minute; three minutes at most.
+    while (runner.Frame() && frames < 60 * 180)
+        ++frames;
+    ASSERT_TRUE(runner.HasEnded()) << "no race over after " << frames << " frames";
+    EXPECT_EQ(runner.GetResult(), 1u);
+    EXPECT_TRUE(controller->finished);
+    ASSERT_EQ(controller->lapTimes.size(), std::size_t(kHeadlessLaps));
+    for (float lap : controller->lapTimes) {
+        EXPECT_GT(lap, 20.0f);
+        EXPECT_LT(lap, 60.0f);
+    }
+    // The race started at the first crossing; its total is the two laps.
+    EXPECT_NEAR(std::accumulate(controller->lapTimes.begin(), controller->lapTimes.end(), 0.0f),
+                controller->total, 0.05f);
+    RecordProperty("total_seconds", std::to_string(controller->total));
+    EXPECT_EQ(controller->GetLevel(), nullptr);
+}
+
+} // namespace
