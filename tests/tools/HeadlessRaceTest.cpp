@@ -80,8 +80,9 @@ public:
             return;
         // The grid's first place where the track starts, facing along it.
         const content::TrackFrame start = content::TrackFrameAt(0.0f);
-        NiNode* marker = HeadlessMarker("PlayerStart01", "[General]\r\nType=PlayerStart\r\n"
-                                                         "[playerstart]\r\nstartorder=1\r\ncarname=kestrel\r\n");
+        NiNode* marker =
+            HeadlessMarker("PlayerStart01", "[General]\r\nType=PlayerStart\r\n"
+                                            "[playerstart]\r\nstartorder=1\r\ncarname=kestrel\r\n");
         NiMatrix3 facing;
         NiPoint3 right = start.forward.Cross(NiPoint3(0, 0, 1));
         right.UnitizeFast();
@@ -164,7 +165,7 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     ASSERT_NE(controller->m_pkCar, nullptr);
     CRaceGameLevel* level = runner.GetRaceLevel();
-    EXPECT_EQ(level->GetRaceRunning(), 1);
+    EXPECT_EQ(level->GetRaceRunning(), 0);
     int frames = 0;
     // Two laps of 600 m take about a minute; three minutes at most.
     while (runner.Frame() && frames < 60 * 180)

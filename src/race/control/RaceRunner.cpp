@@ -35,16 +35,9 @@ bool CRaceRunner::Frame()
 
 bool CRaceRunner::RunLoading(std::uint32_t maxFrames)
 {
-    for (std::uint32_t frame = 0; frame < maxFrames && m_eStage < STAGE_PLAY && m_eStage != STAGE_ENDED;
-         ++frame) {
-        if (m_eStage == STAGE_START_PLAY) {
-            // Play begins without a frame of its own.
-            PlayFrame();
-            break;
-        }
-        LoadFrame();
-    }
-    return m_eStage == STAGE_PLAY;
+    for (std::uint32_t frame = 0; frame < maxFrames && m_eStage < STAGE_START_PLAY; ++frame)
+        Frame();
+    return m_eStage == STAGE_START_PLAY;
 }
 
 void CRaceRunner::LoadFrame()

@@ -47,8 +47,9 @@ public:
     // One frame: the next loader stage or one played frame. False once the
     // race has ended.
     bool Frame();
-    // Frames until play has begun (at most maxFrames); false when the load
-    // failed or did not finish.
+    // Frames until the load is done (at most maxFrames): the world is awake
+    // and play begins with the next frame; false when the load failed or did
+    // not finish.
     bool RunLoading(std::uint32_t maxFrames = 100000);
 
     // The pause menu: the race stands (clock, physics) until it ends, by

@@ -58,10 +58,12 @@ CVoskArray<CRaceTrackController::ContextTypeRegistrar>& TrackContextTypeRegistra
     return s_registrars;
 }
 
-// The track's own types. The particle type takes the track's colour morph
-// from the track ini before the scene's systems are made, since their
-// colours are morphed as they are read.
-void RegisterTrackObjectTypes(CVoskGameLevel* level, CVoskIniFile* trackIni)
+} // namespace
+
+// The particle type takes the track's colour morph from the track ini before
+// the scene's systems are made, since their colours are morphed as they are
+// read.
+void CRaceTrackController::RegisterTrackTypes(CVoskGameLevel* level, CVoskIniFile* trackIni)
 {
     level->RegisterGameObjectType(new CVoskGameObjectWithPhysicsType);
     level->RegisterGameObjectType(new CVoskRaceChunkDelimiterType);
@@ -79,6 +81,8 @@ void RegisterTrackObjectTypes(CVoskGameLevel* level, CVoskIniFile* trackIni)
     level->RegisterGameObjectType(particles);
     RegisterTrackLightTypes(level);
 }
+
+namespace {
 
 // The test driver's race time: a fixed step per frame, the present's pace.
 class CTrackFrameStepClock : public CVoskGameClock {
@@ -184,7 +188,7 @@ void CRaceTrackController::RegisterObjectTypes()
         registrar(level);
     // The track's types are offered only to this level, so other races in
     // the process keep their own registrations.
-    RegisterTrackObjectTypes(level, m_spTrackIni.Get());
+    RegisterTrackTypes(level, m_spTrackIni.Get());
     if (m_kSettings.m_pfnPlayerTypes)
         m_kSettings.m_pfnPlayerTypes(level);
     const CVoskGameFrameContext frame = MakeTimerFrame();

@@ -42,6 +42,10 @@ public:
     static void RemoveTypeRegistrar(ContextTypeRegistrar registrar);
     // Runs the plain registrars, then the context ones.
     static void RunTypeRegistrars(CVoskGameLevel* level, const CVoskGameFrameContext& context);
+    // The track's own object types (physics, chunk delimiters, waypoints,
+    // wheels, dummies, phantoms, place holders, node effects, particles with
+    // the track's colour morph, lights and sky).
+    static void RegisterTrackTypes(CVoskGameLevel* level, CVoskIniFile* trackIni);
 
     // The chase camera: behind and above the car, looking a little ahead.
     static constexpr float kCameraBehind = 75.0f;

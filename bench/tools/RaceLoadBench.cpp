@@ -1,0 +1,177 @@
+// Loading a race: the race controller's five load steps and the race
+// runner's stages (sounds, environment with the scene file, traffic, the
+// level's object creation five steps a frame, players, cameras, music) on
+// the demo track, one stage a call as the game runs them, up to the start
+// of play; beside the same level with the same types, the same scene file
+// and the same objects made through the level's creation state alone. Both
+// sides do the same work; the figure is what the staging costs. Goal: at
+// most 1.2 times the creation state alone.
+#include "../BenchMain.h"
+#include "DataSet.h"
+#include "TrackMaker.h"
+
+#include "app/scene/VoskNiScene.h"
+#include "engine/NiEngineRegistration.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "foundation/VoskFileProvider.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskVfs.h"
+#include "level/VoskGameLevelStateCreateObjects.h"
+#include "race/control/AppLevel.h"
+#include "race/control/GameControllerBase.h"
+#include "race/control/RaceRunner.h"
+#include "race/control/RaceTrackController.h"
+#include "trackside/TracksideTypes.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+double g_fStaged = 0.0; // seconds per load
+double g_fAlone = 0.0;
+
+// The demo data in a fresh folder for the run.
+struct SLoadBenchData {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-race-load";
+    SLoadBenchData()
+    {
+        std::filesystem::remove_all(dir);
+        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
+            std::filesystem::create_directories(dir / folder);
+        std::filesystem::current_path(dir);
+        static const bool s_bProvider = (VoskPushFileProvider(new CVoskNiFileCreator), true);
+        (void)s_bProvider;
+        VfsAddPrefixDirectory("file:", "./");
+        std::string failed;
+        content::MountOutput(dir.string());
+        if (!content::MakeTrackAndCar(dir.string(), failed))
+            std::fprintf(stderr, "demo data: %s\n", failed.c_str());
+        content::UnmountOutput();
+        VfsShutdown();
+        VfsAddPrefixDirectory("file:", "./");
+    }
+    ~SLoadBenchData()
+    {
+        DestroyPhysicsDataLibrary();
+        CVoskIniFileSystem::PurgeUnused();
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+// The types every race level gets, as the game's services add them.
+void RegisterLoadBenchTypes(CVoskGameLevel* level, CVoskIniFile* trackIni,
+                            const CVoskGameFrameContext& context)
+{
+    CRaceTrackController::RegisterTrackTypes(level, trackIni);
+    RegisterVehicleTypes(level);
+    RegisterTracksideTypes(level, context);
+}
+
+// The race's loading with nothing but the scene and its objects.
+class CLoadBenchController : public CGameControllerBase {
+public:
+    void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) override { level = new CAppLevel(nullptr, 0); }
+    void RegisterObjectTypes() override
+    {
+        CVoskIniFileSystem::OpenRef(m_spTrackIni, content::kTrackIniFile);
+        RegisterLoadBenchTypes(GetLevel(), m_spTrackIni.Get(), MakeTimerFrame());
+    }
+    void LoadEnvironment() override
+    {
+        VoskString error;
+        if (!GetLevel()->GetScene()->Load(content::kTrackSceneFile, error, false))
+            FailLoad(error);
+    }
+    CVoskRCPtr<CVoskIniFile> m_spTrackIni;
+};
+
+// One staged load up to the start of play; false when it failed.
+bool StagedLoad(benchmark::State& state)
+{
+    CRaceRunner runner(new CLoadBenchController);
+    if (!runner.RunLoading()) {
+        state.SkipWithError(runner.GetError().GetChars());
+        return false;
+    }
+    benchmark::DoNotOptimize(runner.GetRaceLevel()->GetObjectSlotCount());
+    return true;
+}
+
+// The same level, types, scene and objects through the creation state.
+bool LoadAlone(benchmark::State& state)
+{
+    CVoskRCPtr<CVoskGameLevel> level = new CAppLevel(nullptr, 0);
+    CVoskRCPtr<CVoskIniFile> trackIni;
+    CVoskIniFileSystem::OpenRef(trackIni, content::kTrackIniFile);
+    CVoskGameFrameContext context;
+    context.m_pkLevel = level.Get();
+    RegisterLoadBenchTypes(level.Get(), trackIni.Get(), context);
+    level->SetScene(CVoskRCPtr<CVoskNiScene>(new CVoskNiScene).Get());
+    level->Initialize(context);
+    VoskString error;
+    if (!level->GetScene()->Load(content::kTrackSceneFile, error, false)) {
+        state.SkipWithError(error.GetChars());
+        return false;
+    }
+    CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation = new CVoskGameLevelStateCreateObjects(level.Get());
+    creation->SetStepsPerUpdate(CRaceRunner::kObjectsPerFrame);
+    creation->AddPriorityTypeName(VoskString("Physics"));
+    while (!creation->IsFinished())
+        creation->Update(context);
+    benchmark::DoNotOptimize(level->GetObjectSlotCount());
+    return true;
+}
+
+// Seconds per load, after one untimed load that fills the file caches.
+double TimeLoads(benchmark::State& state, bool (*load)(benchmark::State&))
+{
+    if (!load(state))
+        return 0.0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!load(state))
+            return 0.0;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return seconds / static_cast<double>(state.iterations());
+}
+
+void BM_RaceLoadStages(benchmark::State& state)
+{
+    SLoadBenchData data;
+    g_fStaged = TimeLoads(state, &StagedLoad);
+}
+
+void BM_CreationStateAlone(benchmark::State& state)
+{
+    SLoadBenchData data;
+    g_fAlone = TimeLoads(state, &LoadAlone);
+}
+
+BENCHMARK(BM_RaceLoadStages)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CreationStateAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NiRegisterEngineClasses();
+    const int result = RunBenchmarksWithLegend(
+        argc, argv,
+        "Race loading: the controller's five load steps and the runner's stages on the demo track up to "
+        "play,\nbeside the same types, scene file and objects through the level's creation state alone. "
+        "Goal: at\nmost 1.2 x the creation state alone.\n");
+    if (g_fStaged > 0.0 && g_fAlone > 0.0)
+        std::printf("staged load %.1f ms, creation state alone %.1f ms: %.2f x (goal at most 1.2 x)\n",
+                    1e3 * g_fStaged, 1e3 * g_fAlone, g_fStaged / g_fAlone);
+    return result;
+}
