@@ -1,13 +1,17 @@
 // A whole race without a window: the runner loads the demo track through a
 // race controller that adds the race's start marker and finish line, puts one
-// race car on start record 0 with a driver, and plays until the car has
-// driven its two laps; the race then ends with the car's lap times and total.
+// race car on start record 0 under the human driver, and plays until the car
+// has driven its two laps, steered by keys on the scripted keyboard; the race
+// then ends with the car's lap times and total.
+#include "../app/InputTestSupport.h"
 #include "CarMaker.h"
 #include "TrackFilesFixture.h"
 #include "TrackMaker.h"
+#include "app/input/VoskInputNames.h"
 #include "engine/core/NiExtraData.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
+#include "level/VoskWaypointSystem.h"
 #include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
@@ -16,12 +20,15 @@
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/player/AppGOStartPosition.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -48,7 +55,8 @@ NiNode* HeadlessMarker(const char* name, const char* text)
 // What the race of the game's set-up does, on the demo track: the types of
 // the race (start markers, detection lines, race cars), a start marker on
 // the first waypoint and a finish line a stretch ahead of it, one car on
-// start record 0 for two laps; race over when it has finished.
+// start record 0 for two laps under the human driver on the keyboard; race
+// over when it has finished.
 class HeadlessRaceController : public CRaceTrackController {
 public:
     static SSettings TrackSettings()
@@ -117,9 +125,9 @@ public:
         if (!m_pkCar)
             return;
         m_pkCar->GetRaceInfo().m_iLapsOfRace = kHeadlessLaps;
-        auto* driver = new CRaceTestVehicleDriver(VoskString("Player1_driver"), drivers);
-        driver->SetVehicle(m_pkCar);
-        level->AddGameObject(driver);
+        CVoskInputManager* input = GetInputManager();
+        m_pkDriver = CAppHumanVehicleDriver::Create(
+            m_pkCar, 0, input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr);
     }
     void PostUpdate() override
     {
@@ -135,12 +143,46 @@ public:
             finished = m_pkCar->GetRaceInfo().m_bFinished;
         }
         m_pkCar = nullptr;
+        m_pkDriver = nullptr;
     }
 
     CAppPlayerVehicle* m_pkCar = nullptr;
+    CAppHumanVehicleDriver* m_pkDriver = nullptr;
     std::vector<float> lapTimes;
     float total = 0.0f;
     bool finished = false;
+};
+
+// The player: looks at the road as the test driver does and presses the
+// keys that bring the car's steering and speed to what it would choose.
+class HeadlessKeyPlayer {
+public:
+    HeadlessKeyPlayer(CVoskWaypointSystem* waypoints, CPhysicalVehicle* vehicle, CInputScript::Device* keys)
+        : m_kPilot(waypoints, vehicle), m_pkKeys(keys)
+    {
+    }
+    void Press(const CAppHumanVehicleDriver& driver)
+    {
+        SVehicleControls wanted;
+        m_kPilot.Think(wanted);
+        const float steering = driver.GetSteeringState();
+        bool left = false, right = false;
+        if (wanted.m_fSteering > steering + 0.05f)
+            right = true;
+        else if (wanted.m_fSteering < steering - 0.05f)
+            left = true;
+        else if (std::fabs(wanted.m_fSteering) > 0.1f)
+            (wanted.m_fSteering > 0.0f ? right : left) = true; // held, or it centres
+        Set(KEYB_LEFT, left);
+        Set(KEYB_RIGHT, right);
+        Set(KEYB_UP, wanted.m_fThrottle > 0.3f);
+        Set(KEYB_DOWN, wanted.m_afBrake[0] > 0.3f);
+    }
+
+private:
+    void Set(std::int32_t key, bool down) { m_pkKeys->SetKey(VoskKeyScanCode(key), down); }
+    CRaceTestDriver m_kPilot;
+    CInputScript::Device* m_pkKeys;
 };
 
 class HeadlessRaceTest : public TrackFilesTest {
@@ -150,12 +192,23 @@ protected:
         TrackFilesTest::SetUp();
         ResetGlobalVehicleOptions();
         ResetCollisionFlagAllocators(true);
+        InputLayerUseScript(&script);
+        keys = &script.AddKeyboard();
+        input.Initialize(nullptr, &window);
+        SetInputManager(&input);
     }
     void TearDown() override
     {
+        SetInputManager(nullptr);
+        input.Shutdown();
+        InputLayerUseScript(nullptr);
         ResetGlobalVehicleOptions();
         TrackFilesTest::TearDown();
     }
+    CInputScript script;
+    CInputScript::Device* keys = nullptr;
+    CVoskInputManager input;
+    int window = 0;
 };
 
 TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
@@ -164,12 +217,19 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     CRaceRunner runner(controller.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     ASSERT_NE(controller->m_pkCar, nullptr);
+    ASSERT_NE(controller->m_pkDriver, nullptr);
     CRaceGameLevel* level = runner.GetRaceLevel();
     EXPECT_EQ(level->GetRaceRunning(), 0);
+    HeadlessKeyPlayer player(level->GetWaypointSystem(), controller->m_pkCar->GetPhysicalVehicle(), keys);
     int frames = 0;
+    double now = 0.0;
     // Two laps of 600 m take about a minute; three minutes at most.
-    while (runner.Frame() && frames < 60 * 180)
-        ++frames;
+    for (; frames < 60 * 180 && !runner.HasEnded(); ++frames) {
+        if (controller->m_pkDriver)
+            player.Press(*controller->m_pkDriver);
+        input.Update(static_cast<float>(now += kHeadlessFrame));
+        runner.Frame();
+    }
     ASSERT_TRUE(runner.HasEnded()) << "no race over after " << frames << " frames";
     EXPECT_EQ(runner.GetResult(), 1u);
     EXPECT_TRUE(controller->finished);
