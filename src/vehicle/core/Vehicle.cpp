@@ -461,6 +461,9 @@ void CVehicle::OnCollision(void* event)
     CSndEngine* engine = GetSoundEngine();
     if (m_pkAudible && engine && engine->IsRunning())
         m_pkAudible->OnCollision(collision);
+    // The driver's collision notice (the AI remembers who hit it).
+    if (CVehicleDriver* driver = GetDriver())
+        driver->OnCollision(collision);
 }
 
 void CVehicle::Repair(float amount)

@@ -1,0 +1,192 @@
+// Opponents, the fugitive and the autopilot (see AIVehicleDriverOpponent.h).
+#include "ai/drivers/AIVehicleDriverOpponent.h"
+
+#include "app/frame/AppDataPath.h"
+#include "level/RaceGameLevel.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleController.h"
+#include "vehicle/core/VehicleControllerStrategy.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <cmath>
+#include <vector>
+
+CAIVehicleDriverOpponent::CAIVehicleDriverOpponent(const VoskString& name, CVoskGameObjectType* type,
+                                                   std::int32_t difficulty, std::int32_t kind,
+                                                   std::uint32_t character)
+    : CAppAIVehicleDriver(name, type, difficulty, character), m_iKind(kind)
+{
+}
+
+CAIVehicleDriverOpponent::~CAIVehicleDriverOpponent() = default;
+
+VoskString CAIVehicleDriverOpponent::GetIniFileName() const
+{
+    static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
+    std::int32_t difficulty = m_iDifficulty;
+    if (difficulty < 0 || difficulty > 2) {
+        AILog("driver '%s': unknown difficulty %d; the normal file is used", GetName().GetChars(), difficulty);
+        difficulty = 1;
+    }
+    switch (m_iKind) {
+    case KIND_CHARACTER:
+        return VoskString::Format("AICharacter%u", m_uiOwnerValue) + ".ini";
+    case KIND_FUGITIVE:
+        return VoskString::Format("AIFugitive%s.ini", kDifficulties[difficulty]);
+    case KIND_OPPONENT:
+        return VoskString::Format("AIOpponent%s.ini", kDifficulties[difficulty]);
+    default:
+        AILog("driver '%s': unknown kind %d; the normal opponent file is used", GetName().GetChars(), m_iKind);
+        return VoskString("AIOpponent_Normal.ini");
+    }
+}
+
+CVoskIniFile* CAIVehicleDriverOpponent::GetIniFile()
+{
+    if (!m_spOwnIniFile.IsValid())
+        OpenIniFile(m_spOwnIniFile, GetIniFileName(), "ini");
+    return m_spOwnIniFile.Get();
+}
+
+CVoskIniSection* CAIVehicleDriverOpponent::GetGoalsSectionName()
+{
+    CVoskIniFile* file = GetIniFile();
+    return file ? file->GetSection("Goals") : nullptr;
+}
+
+CVoskIniFile* CAIVehicleDriverOpponent::GetCatchupIniFile()
+{
+    if (CVoskIniFile* track = GetTrackIniFile()) {
+        bool all = true;
+        for (int i = 1; i <= 3 && all; ++i)
+            all = track->FindSection(VoskString::Format("CatchupDifficulty%d", i).GetChars()) != nullptr;
+        if (all)
+            return track;
+    }
+    return GetIniFile();
+}
+
+CAIGoal* CAIVehicleDriverOpponent::CreateGoal(const VoskString& name, float weight)
+{
+    // "BreakFree", "BashByOpponent", "Hinder" and "Cutoff" come from the
+    // goal registry, which the game driver's factory asks.
+    return CAppAIVehicleDriver::CreateGoal(name, weight);
+}
+
+void CAIVehicleDriverOpponent::CreateGoalManager()
+{
+    CAppAIVehicleDriver::CreateGoalManager();
+    CVoskIniFile* file = GetIniFile();
+    if (!file)
+        return;
+    if (CVoskIniSection* general = file->GetSection("General"))
+        m_kDriverName = general->GetOrAddString("Name", VoskString::Format("Character%u", m_uiOwnerValue));
+    // "AI.INI" [Phantom]: read and written back with the file; nothing uses them further.
+    CVoskRCPtr<CVoskIniFile> shared;
+    OpenIniFile(shared, VoskString("AI.INI"), "ini");
+    if (CVoskIniSection* phantom = shared.IsValid() ? shared->GetSection("Phantom") : nullptr) {
+        m_fPhantomMaxSpeed = phantom->GetOrAddFloat("MaxSpeed", 20.0f);
+        m_fPhantomMaxOffset = phantom->GetOrAddFloat("MaxOffset", 100.0f);
+        if (m_fPhantomMaxSpeed == 0.0f) {
+            m_fPhantomMaxSpeed = 1.0f;
+            m_fPhantomMaxOffset = 0.0f;
+        }
+        AISaveSettings(shared.Get());
+    }
+    AISaveSettings(file);
+}
+
+void CAIVehicleDriverOpponent::PrepareStandingStart(const CVoskGameFrameContext& context)
+{
+    CVehicleController* controller = GetController();
+    if (!controller)
+        return;
+    const CVehicle* vehicle = controller->GetVehicle();
+    if (vehicle && std::fabs(vehicle->GetLocalVelocity().y) > 0.1f)
+        controller->SetHandbrakeFlag(1);
+    if (m_bRevNewCycle) {
+        m_fRevOffTime = 0.5f + static_cast<float>(AIRandom() % 10000) * 0.00008f;
+        m_fRevOnTime = 0.3f + static_cast<float>(AIRandom() % 10000) * 0.00003f;
+        m_fRevElapsed = 0.0f;
+        m_bRevNewCycle = false;
+    }
+    if (std::isfinite(context.m_fDelta) && context.m_fDelta > 0.0f)
+        m_fRevElapsed += context.m_fDelta;
+    if (m_fRevElapsed < m_fRevOffTime) {
+        controller->SetThrottle(0.0f);
+    } else {
+        controller->SetThrottle(1.0f);
+        if (m_fRevElapsed - m_fRevOffTime >= m_fRevOnTime)
+            m_bRevNewCycle = true;
+    }
+    controller->SetSteering(0.0f);
+    controller->SetGear(2);
+    controller->SetControlFactor(0.0f);
+}
+
+void CAIVehicleDriverOpponent::UpdateRacing(const CVoskGameFrameContext& context)
+{
+    const float t = context.m_fTime;
+    if (m_fPauseDuration != -1.0f) {
+        if (m_fPauseEnd == -1.0f) {
+            m_fPauseEnd = t + m_fPauseDuration;
+            m_fPauseRemaining = 1.0f;
+            m_bPausing = true;
+        } else if (t > m_fPauseEnd || m_fPauseDuration <= 0.0f) {
+            m_fPauseRemaining = 0.0f;
+            m_bPausing = false;
+        } else {
+            m_fPauseRemaining = (m_fPauseEnd - t) / m_fPauseDuration;
+            m_bPausing = true;
+        }
+    }
+    if (m_bPausing)
+        return;
+    if (GetUpsideDownTime() > m_fUpsideDownLimit) {
+        m_fPauseDuration = kRespawnPause;
+        m_fPauseEnd = -1.0f;
+        m_fPauseRemaining = 1.0f;
+        m_bPausing = true;
+        m_fUpsideDownTime = 0.0f;
+        if (CVehicle* vehicle = ControlledVehicle())
+            vehicle->Respawn(-1, true, true);
+        return;
+    }
+    CAppAIVehicleDriver::UpdateRacing(context);
+}
+
+CAppAIAutoPilot::CAppAIAutoPilot(const VoskString& name, CVoskGameObjectType* type)
+    : CAIVehicleDriverOpponent(name, type, 1, KIND_CHARACTER, 0)
+{
+}
+
+CAppAIAutoPilot::~CAppAIAutoPilot() = default;
+
+std::int32_t AIHandCarsToAutoPilots(CRaceGameLevel* level)
+{
+    if (!level)
+        return 0;
+    std::vector<CVehicleDriver*> humans;
+    for (std::uint32_t i = 0; i < level->GetHumanDriverCount(); ++i)
+        if (auto* driver = dynamic_cast<CVehicleDriver*>(level->GetHumanDriver(i)))
+            humans.push_back(driver);
+    std::int32_t count = 0;
+    for (CVehicleDriver* human : humans) {
+        CVehicle* vehicle = human->GetVehicle();
+        if (!vehicle)
+            continue;
+        const auto* player = dynamic_cast<const CAppPlayerVehicle*>(vehicle);
+        const std::int32_t number = player ? player->GetRaceInfo().m_iPlayerNumber : count + 1;
+        auto* pilot = new CAppAIAutoPilot(VoskString::Format("AutoPilot%d", number), human->GetType());
+        pilot->SetVehicle(vehicle);
+        level->AddGameObject(pilot);
+        level->RemoveGameObject(human);
+        pilot->LoadSettings(vehicle->GetCarName());
+        CVoskRCPtr<CVehicleController> controller = new CVehicleController(vehicle);
+        controller->SetStrategy(
+            new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, pilot->m_iDriveSystemType));
+        pilot->SetController(controller.Get());
+        ++count;
+    }
+    return count;
+}

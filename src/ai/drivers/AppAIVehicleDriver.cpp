@@ -1,0 +1,105 @@
+// The game's AI driver (see AppAIVehicleDriver.h).
+#include "ai/drivers/AppAIVehicleDriver.h"
+
+#include "ai/goals/AIGoalDrive.h"
+#include "app/frame/AppDataPath.h"
+#include "app/frame/NiApplication.h"
+#include "app/frame/Application.h"
+#include "gamedata/GameRunSettings.h"
+#include "level/RaceGameLevel.h"
+#include "vehicle/core/Vehicle.h"
+
+CAppAIVehicleDriver::CAppAIVehicleDriver(const VoskString& name, CVoskGameObjectType* type,
+                                         std::int32_t difficulty, std::uint32_t ownerValue)
+    : CAIVehicleDriver(name, type, ownerValue), m_iDifficulty(difficulty),
+      m_pkCollisionHandler(std::make_unique<CAppAIVehicleCollisionHandler>(this))
+{
+}
+
+CAppAIVehicleDriver::~CAppAIVehicleDriver() = default;
+
+CVoskIniFile* CAppAIVehicleDriver::GetIniFile()
+{
+    if (!m_spAppIniFile.IsValid())
+        OpenIniFile(m_spAppIniFile, VoskString("AI.INI"), "ini");
+    return m_spAppIniFile.Get();
+}
+
+CVoskIniSection* CAppAIVehicleDriver::GetGoalsSectionName()
+{
+    CVoskIniFile* file = GetIniFile();
+    return file ? file->GetSection("GoalsOfDefaultDriver") : nullptr;
+}
+
+CVoskIniFile* CAppAIVehicleDriver::GetCatchupIniFile() { return GetIniFile(); }
+
+CVoskIniFile* CAppAIVehicleDriver::GetTrackIniFile()
+{
+    if (m_spTrackIni.IsValid())
+        return m_spTrackIni.Get();
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    CGameRunSettings* run = app ? CGameRunSettings::FromApplication(app) : nullptr;
+    return run ? run->GetTrackIniFile() : nullptr;
+}
+
+CAIGoal* CAppAIVehicleDriver::CreateGoal(const VoskString& name, float weight)
+{
+    VoskString lower = name;
+    lower.MakeLower();
+    if (lower == "drive")
+        return new CAIGoalDriveWithCatchup(weight, this);
+    if (CAIGoal* goal = AICreateRegisteredGoal(name.GetChars(), weight, this))
+        return goal;
+    return CAIVehicleDriver::CreateGoal(name, weight);
+}
+
+void CAppAIVehicleDriver::CreateGoalManager()
+{
+    CAIVehicleDriver::CreateGoalManager();
+    if (CVoskIniFile* file = GetCatchupIniFile()) {
+        m_kCatchup.Read(file->GetSection(VoskString::Format("CatchupDifficulty%d", m_iDifficulty + 1).GetChars()));
+        AISaveSettings(file);
+    }
+}
+
+void CAppAIVehicleDriver::Update(const CVoskGameFrameContext& context)
+{
+    CAIVehicleDriver::Update(context);
+    if (m_bHitByPlayer) {
+        m_fLastHitTime = context.m_fTime;
+        m_bEverHit = true;
+        m_bHitByPlayer = false;
+    }
+    if (m_pkCollisionHandler)
+        m_pkCollisionHandler->Update(context);
+}
+
+void CAppAIVehicleDriver::UpdateRacing(const CVoskGameFrameContext& context)
+{
+    CAIVehicleDriver::UpdateRacing(context);
+}
+
+void CAppAIVehicleDriver::OnCollision(const CPhysicalCollisionEvent& event)
+{
+    const auto* other = dynamic_cast<const CVehicle*>(AICollisionOtherParty(event, GetVehicle()));
+    if (other && other->IsPlayerControlled())
+        m_bHitByPlayer = true;
+    if (m_pkCollisionHandler)
+        m_pkCollisionHandler->OnCollision(event);
+}
+
+bool CAppAIVehicleDriver::WasHitRecently(float time) const
+{
+    return m_bEverHit && time - m_fLastHitTime < kHitMemorySeconds;
+}
+
+CVehicle* CAppAIVehicleDriver::GetReferenceVehicle() const
+{
+    const auto* race = dynamic_cast<const CRaceGameLevel*>(GetLevel());
+    if (!race)
+        return nullptr;
+    for (std::uint32_t i = 0; i < race->GetHumanDriverCount(); ++i)
+        if (const auto* driver = dynamic_cast<const CVehicleDriver*>(race->GetHumanDriver(i)))
+            return driver->GetVehicle();
+    return nullptr;
+}
