@@ -78,7 +78,8 @@ public:
 
 // Waypoints for a level: a ring (counter-clockwise seen from above, centre at
 // the origin) or a straight line along +Y; road side 1, racers allowed.
-inline std::vector<CVoskGameObjectWaypoint*> MakeRing(std::int32_t count, float radius, std::int32_t chunks = 1)
+inline std::vector<CVoskGameObjectWaypoint*> MakeRing(std::int32_t count, float radius,
+                                                      std::int32_t chunks = 1)
 {
     std::vector<CVoskGameObjectWaypoint*> all(static_cast<std::size_t>(count));
     for (auto& w : all)

@@ -469,14 +469,16 @@ NiPointer<NiNode> MakeScenery()
         scenery->AttachChild(stack);
     }
 
-    // The start gate: two posts (static hulls) and a banner over the road.
+    // The start gate: two posts (static hulls) by the barriers, clear of the
+    // verge that cars cross on the way out of the last curve, and a banner
+    // over the road.
     const TrackFrame start = TrackFrameAt(0.0f);
     for (int side = 0; side < 2; ++side) {
         const std::string name = side == 0 ? "GatePostL" : "GatePostR";
         NiPointer<NiNode> post =
             Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
                        "IsDrivable=0\r\n");
-        post->SetTranslate(start.Across(side == 0 ? -kRoadHalfWidth - 12.0f : kRoadHalfWidth + 12.0f, 30.0f));
+        post->SetTranslate(start.Across(side == 0 ? -kBarrierOffset + 10.0f : kBarrierOffset - 10.0f, 30.0f));
         NiPointer<NiTriShape> shape =
             BoxShape(name + "Body", NiPoint3(3, 3, 30), NiColorA(0.9f, 0.9f, 0.9f, 1));
         shape->AttachProperty(Material(NiColor(1, 1, 1)));
@@ -486,7 +488,7 @@ NiPointer<NiNode> MakeScenery()
     NiPointer<NiNode> banner = Node("GateBanner");
     banner->SetTranslate(start.Across(0.0f, 62.0f));
     NiPointer<NiTriShape> bannerShape =
-        BoxShape("GateBannerBody", NiPoint3(kRoadHalfWidth + 15.0f, 2, 6), NiColorA(1, 1, 1, 1));
+        BoxShape("GateBannerBody", NiPoint3(kBarrierOffset - 7.0f, 2, 6), NiColorA(1, 1, 1, 1));
     bannerShape->AttachProperty(Texture("data/bitmaps/barrier.nif"));
     bannerShape->AttachProperty(Material(NiColor(1, 1, 1)));
     banner->AttachChild(bannerShape);

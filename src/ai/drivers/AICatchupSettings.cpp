@@ -42,13 +42,16 @@ void CAICatchupSettings::Read(CVoskIniSection* section)
     m_iVariableShiftRange = section->GetOrAddInt("CatchupVariableShiftRange", m_iVariableShiftRange);
     m_iFinishShiftBonus = section->GetOrAddInt("CatchupFinishShiftBonus", m_iFinishShiftBonus);
     m_iStartShiftBonus = section->GetOrAddInt("CatchupStartShiftBonus", m_iStartShiftBonus);
-    m_iConsiderableChunkRange = section->GetOrAddInt("CatchupConsiderableChunkRange", m_iConsiderableChunkRange);
-    m_fBoldnessMaxChunksAhead = CatchupFloatText(section, "BoldnessMaxChunksAhead", m_fBoldnessMaxChunksAhead);
+    m_iConsiderableChunkRange =
+        section->GetOrAddInt("CatchupConsiderableChunkRange", m_iConsiderableChunkRange);
+    m_fBoldnessMaxChunksAhead =
+        CatchupFloatText(section, "BoldnessMaxChunksAhead", m_fBoldnessMaxChunksAhead);
     m_fSpeedFactorMaxChunksAhead =
         CatchupFloatText(section, "SpeedFactorMaxChunksAhead", m_fSpeedFactorMaxChunksAhead);
     m_fBoldnessNearPlayer = CatchupFloatText(section, "BoldnessNearPlayer", m_fBoldnessNearPlayer);
     m_fSpeedFactorNearPlayer = CatchupFloatText(section, "SpeedFactorNearPlayer", m_fSpeedFactorNearPlayer);
-    m_fBoldnessMaxChunksBehind = CatchupFloatText(section, "BoldnessMaxChunksBehind", m_fBoldnessMaxChunksBehind);
+    m_fBoldnessMaxChunksBehind =
+        CatchupFloatText(section, "BoldnessMaxChunksBehind", m_fBoldnessMaxChunksBehind);
     m_fSpeedFactorMaxChunksBehind =
         CatchupFloatText(section, "SpeedFactorMaxChunksBehind", m_fSpeedFactorMaxChunksBehind);
 }
@@ -75,16 +78,18 @@ std::int32_t CAICatchupSettings::ProgressDifference(const CVehicle* a, const CVe
     return pa->GetRaceInfo().m_iChunkProgress - pb->GetRaceInfo().m_iChunkProgress;
 }
 
-float CAICatchupSettings::ComputeRatio(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference, float time,
-                                       float& targetOffset)
+float CAICatchupSettings::ComputeRatio(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference,
+                                       float time, float& targetOffset)
 {
     const CVoskRaceChunkSystem* chunks = RaceChunkSystemOf(ai.GetLevel());
     return ComputeRatio(ai.GetRaceInfo().m_iChunkProgress, reference.GetRaceInfo().m_iChunkProgress,
-                        chunks ? chunks->GetChunkCount() : 0, ai.GetRaceInfo().m_iLapsOfRace, time, targetOffset);
+                        chunks ? chunks->GetChunkCount() : 0, ai.GetRaceInfo().m_iLapsOfRace, time,
+                        targetOffset);
 }
 
 float CAICatchupSettings::ComputeRatio(std::int32_t aiProgress, std::int32_t referenceProgress,
-                                       std::int32_t chunkCount, std::int32_t laps, float time, float& targetOffset)
+                                       std::int32_t chunkCount, std::int32_t laps, float time,
+                                       float& targetOffset)
 {
     const float n = static_cast<float>(chunkCount) * static_cast<float>(laps);
     if (!(n > 0.0f)) {
@@ -149,15 +154,17 @@ void CAICatchupSettings::EvaluateRatio(float ratio, float& boldness, float& spee
 {
     if (ratio >= 0.0f) {
         boldness = m_fBoldnessNearPlayer + (m_fBoldnessMaxChunksBehind - m_fBoldnessNearPlayer) * ratio;
-        speedFactor = m_fSpeedFactorNearPlayer + (m_fSpeedFactorMaxChunksBehind - m_fSpeedFactorNearPlayer) * ratio;
+        speedFactor =
+            m_fSpeedFactorNearPlayer + (m_fSpeedFactorMaxChunksBehind - m_fSpeedFactorNearPlayer) * ratio;
     } else {
         boldness = m_fBoldnessNearPlayer + (m_fBoldnessMaxChunksAhead - m_fBoldnessNearPlayer) * -ratio;
-        speedFactor = m_fSpeedFactorNearPlayer + (m_fSpeedFactorMaxChunksAhead - m_fSpeedFactorNearPlayer) * -ratio;
+        speedFactor =
+            m_fSpeedFactorNearPlayer + (m_fSpeedFactorMaxChunksAhead - m_fSpeedFactorNearPlayer) * -ratio;
     }
 }
 
-float CAICatchupSettings::Evaluate(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference, float time,
-                                   float& boldness, float& speedFactor, float& targetOffset)
+float CAICatchupSettings::Evaluate(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference,
+                                   float time, float& boldness, float& speedFactor, float& targetOffset)
 {
     const float ratio = ComputeRatio(ai, reference, time, targetOffset);
     EvaluateRatio(ratio, boldness, speedFactor);

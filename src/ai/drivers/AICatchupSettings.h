@@ -24,8 +24,8 @@ public:
     float ComputeRatio(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference, float time,
                        float& targetOffset);
     // Boldness and speed factor for the ratio; returns the ratio.
-    float Evaluate(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference, float time, float& boldness,
-                   float& speedFactor, float& targetOffset);
+    float Evaluate(const CAppPlayerVehicle& ai, const CAppPlayerVehicle& reference, float time,
+                   float& boldness, float& speedFactor, float& targetOffset);
     // The same from the progress figures alone (chunk progress of both cars,
     // chunks of the ring and laps of the race).
     float ComputeRatio(std::int32_t aiProgress, std::int32_t referenceProgress, std::int32_t chunks,

@@ -25,7 +25,8 @@ VoskString CAIVehicleDriverOpponent::GetIniFileName() const
     static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
     std::int32_t difficulty = m_iDifficulty;
     if (difficulty < 0 || difficulty > 2) {
-        AILog("driver '%s': unknown difficulty %d; the normal file is used", GetName().GetChars(), difficulty);
+        AILog("driver '%s': unknown difficulty %d; the normal file is used", GetName().GetChars(),
+              difficulty);
         difficulty = 1;
     }
     switch (m_iKind) {
@@ -36,7 +37,8 @@ VoskString CAIVehicleDriverOpponent::GetIniFileName() const
     case KIND_OPPONENT:
         return VoskString::Format("AIOpponent%s.ini", kDifficulties[difficulty]);
     default:
-        AILog("driver '%s': unknown kind %d; the normal opponent file is used", GetName().GetChars(), m_iKind);
+        AILog("driver '%s': unknown kind %d; the normal opponent file is used", GetName().GetChars(),
+              m_iKind);
         return VoskString("AIOpponent_Normal.ini");
     }
 }

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "foundation/VoskObject.h"
-#include "level/VoskGameObject.h"
 #include "level/VoskGameFrameContext.h"
+#include "level/VoskGameObject.h"
 
 #include <cstdint>
 #include <vector>

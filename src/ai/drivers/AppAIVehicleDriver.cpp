@@ -3,8 +3,8 @@
 
 #include "ai/goals/AIGoalDrive.h"
 #include "app/frame/AppDataPath.h"
-#include "app/frame/NiApplication.h"
 #include "app/frame/Application.h"
+#include "app/frame/NiApplication.h"
 #include "gamedata/GameRunSettings.h"
 #include "level/RaceGameLevel.h"
 #include "vehicle/core/Vehicle.h"
@@ -57,7 +57,8 @@ void CAppAIVehicleDriver::CreateGoalManager()
 {
     CAIVehicleDriver::CreateGoalManager();
     if (CVoskIniFile* file = GetCatchupIniFile()) {
-        m_kCatchup.Read(file->GetSection(VoskString::Format("CatchupDifficulty%d", m_iDifficulty + 1).GetChars()));
+        m_kCatchup.Read(
+            file->GetSection(VoskString::Format("CatchupDifficulty%d", m_iDifficulty + 1).GetChars()));
         AISaveSettings(file);
     }
 }

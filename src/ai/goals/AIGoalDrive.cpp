@@ -56,7 +56,7 @@ void SAIDriveGoalSettings::Factors(const CAIVehicleDriver& driver, float& distan
         return;
     const float dx = std::fabs(w->m_kPosition.x - vehicle->GetPosition().x);
     distance = m_fMaxDistanceToWaypoint > 0.0f ? std::clamp(dx / m_fMaxDistanceToWaypoint, 0.0f, 1.0f)
-                                                : (dx > 0.0f ? 1.0f : 0.0f);
+                                               : (dx > 0.0f ? 1.0f : 0.0f);
     if (!std::isfinite(distance))
         distance = 0.0f;
     const float lo = std::min(m_fMinCornerSpeed, m_fMaxCornerSpeed);
@@ -143,7 +143,8 @@ float CAIGoalDriveWithCatchup::GetDesirability(const CVoskGameFrameContext&)
     return m_kSettings.Rating(std::max({a, t, u}));
 }
 
-void CAIGoalDriveWithCatchup::ProcessForDriver(CAppAIVehicleDriver& driver, const CVoskGameFrameContext& context)
+void CAIGoalDriveWithCatchup::ProcessForDriver(CAppAIVehicleDriver& driver,
+                                               const CVoskGameFrameContext& context)
 {
     float aggression = 1.0f, limit = 1.0f, boost = 0.0f;
     if (m_kSettings.m_bUseCatchup) {

@@ -53,7 +53,8 @@ float AIDriverClamp(float v, float lo, float hi) { return std::isfinite(v) ? std
 
 } // namespace
 
-CAIVehicleDriver::CAIVehicleDriver(const VoskString& name, CVoskGameObjectType* type, std::uint32_t ownerValue)
+CAIVehicleDriver::CAIVehicleDriver(const VoskString& name, CVoskGameObjectType* type,
+                                   std::uint32_t ownerValue)
     : CVehicleDriver(name, type, ownerValue)
 {
     m_fRandomPhase = static_cast<float>(AIRandom() % 10000) * 0.0001f;
@@ -185,8 +186,8 @@ void CAIVehicleDriver::ReadCurveData(const VoskString& carSection)
     }
     m_iLookAheadCount = lookAhead;
     m_fMaxStraightAheadDot = AIDriverFloatKey(section, "MaxStraightAheadDot", m_fMaxStraightAheadDot);
-    m_fDampingMinSpeedForward = AIDriverClamp(AIDriverFloatKey(section, "DampingMinSpeedForward", 20.0f), 5.0f,
-                                              100.0f);
+    m_fDampingMinSpeedForward =
+        AIDriverClamp(AIDriverFloatKey(section, "DampingMinSpeedForward", 20.0f), 5.0f, 100.0f);
     m_fDampingMinSpeedBackward =
         AIDriverClamp(AIDriverFloatKey(section, "DampingMinSpeedBackward", 3.0f), 1.0f, 100.0f);
     m_iDriveSystemType = std::clamp(section->GetOrAddInt("DriveSystemType", 0), 0, 1);

@@ -62,9 +62,9 @@ public:
     // The section of the driver's file holding the goal list ("Goals").
     virtual CVoskIniSection* GetGoalsSectionName();
     // The steering and pedal law towards the point P along the direction T.
-    virtual void FollowPath(const CVoskGameFrameContext& context, const NiPoint3& point, const NiPoint3& direction,
-                            float speedOffset, float targetSpeed, bool boostAllowed, bool tightTurns,
-                            float throttleLimit, float throttleScale);
+    virtual void FollowPath(const CVoskGameFrameContext& context, const NiPoint3& point,
+                            const NiPoint3& direction, float speedOffset, float targetSpeed,
+                            bool boostAllowed, bool tightTurns, float throttleLimit, float throttleScale);
 
     // Goals, the car's section of "CurveData.INI", [Handbrake]; the driver's
     // file is saved. The result of that save.

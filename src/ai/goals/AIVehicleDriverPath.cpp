@@ -2,6 +2,7 @@
 // the speed plan, the slower-car cap and the steering and pedal law.
 #include "ai/goals/AIVehicleDriver.h"
 
+#include "app/scene/VoskNiScene.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
@@ -56,7 +57,8 @@ bool PathPasses(const CVoskGameObjectWaypoint* w, std::uint32_t flags)
 {
     if (!w)
         return false;
-    if ((flags & CVoskGameObjectWaypoint::WT_ALLOW_RACERS) && !(w->m_usFlags & CVoskGameObjectWaypoint::WT_ALLOW_RACERS))
+    if ((flags & CVoskGameObjectWaypoint::WT_ALLOW_RACERS) &&
+        !(w->m_usFlags & CVoskGameObjectWaypoint::WT_ALLOW_RACERS))
         return false;
     if ((flags & CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC) &&
         !(w->m_usFlags & CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC))
@@ -66,6 +68,14 @@ bool PathPasses(const CVoskGameObjectWaypoint* w, std::uint32_t flags)
 
 bool PathHasFlag(const CVoskGameObjectWaypoint* w, std::uint16_t flag) { return w && (w->m_usFlags & flag); }
 
+// The scale of the level's scene: a scene length over it is a physics length.
+float PathSceneScale(const CVoskGameLevel* level)
+{
+    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
+    const float scale = scene ? scene->m_fOptionValue : 10.0f;
+    return std::isfinite(scale) && scale > 0.0f ? scale : 10.0f;
+}
+
 } // namespace
 
 std::int32_t CAIVehicleDriver::CurveClassOfRadius(float radius, bool clamp) const
@@ -73,7 +83,8 @@ std::int32_t CAIVehicleDriver::CurveClassOfRadius(float radius, bool clamp) cons
     const float root = std::sqrt(std::fabs(PathFinite(radius, 0.0f))) / 2.0f;
     std::int32_t c = root < 1.0e6f ? static_cast<std::int32_t>(root) : 1000000;
     if (clamp) {
-        const std::int32_t last = std::max<std::int32_t>(static_cast<std::int32_t>(m_afCurveSpeeds.size()) - 1, 0);
+        const std::int32_t last =
+            std::max<std::int32_t>(static_cast<std::int32_t>(m_afCurveSpeeds.size()) - 1, 0);
         c = std::clamp(c, 0, last);
     }
     return c;
@@ -82,7 +93,8 @@ std::int32_t CAIVehicleDriver::CurveClassOfRadius(float radius, bool clamp) cons
 float CAIVehicleDriver::RadiusOfCurveClass(std::int32_t curveClass, bool clamp) const
 {
     if (clamp) {
-        const std::int32_t last = std::max<std::int32_t>(static_cast<std::int32_t>(m_afCurveSpeeds.size()) - 1, 0);
+        const std::int32_t last =
+            std::max<std::int32_t>(static_cast<std::int32_t>(m_afCurveSpeeds.size()) - 1, 0);
         curveClass = std::clamp(curveClass, 0, last);
     }
     if (curveClass < 0)
@@ -111,6 +123,7 @@ void CAIVehicleDriver::BuildPath(const CVoskGameObjectWaypoint* w, std::vector<S
                                  const CVoskGameObject* vehicle) const
 {
     // Every step uses at least one wanted point, so the walk ends even on a ring.
+    const CVoskGameObjectWaypoint* from = nullptr;
     while (w && static_cast<std::int32_t>(path.size()) < wanted) {
         const CVoskGameObjectWaypoint* candidate = nullptr;
         std::uint32_t kind = 0;
@@ -120,12 +133,16 @@ void CAIVehicleDriver::BuildPath(const CVoskGameObjectWaypoint* w, std::vector<S
             kind = PATH_NEXT;
             radius = w->m_fNextRadius;
         }
-        auto considerBranch = [&](const CVoskGameObjectWaypoint* link, float linkRadius, std::uint32_t linkKind) {
+        auto considerBranch = [&](const CVoskGameObjectWaypoint* link, float linkRadius,
+                                  std::uint32_t linkKind) {
             if (candidate && !(avoid && !candidate->IsAvailableFor(nullptr)))
                 return;
-            if (!PathPasses(link, flags))
+            // A branch back to the waypoint the path just left would make it
+            // bounce between two waypoints (links across the road).
+            if (!PathPasses(link, flags) || link == from)
                 return;
-            if (!candidate || (avoid && link->IsAvailableFor(vehicle) && !candidate->IsAvailableFor(vehicle)) ||
+            if (!candidate ||
+                (avoid && link->IsAvailableFor(vehicle) && !candidate->IsAvailableFor(vehicle)) ||
                 0.95f * linkRadius > radius) {
                 candidate = link;
                 kind = linkKind;
@@ -164,7 +181,8 @@ void CAIVehicleDriver::BuildPath(const CVoskGameObjectWaypoint* w, std::vector<S
             steps = 2;
             std::int32_t moves = 0;
             // A ring of cut-off waypoints ends after one round.
-            while (PathPasses(end->m_pkNext, flags) && PathHasFlag(end->m_pkNext, kCut) && end->m_pkNext != w) {
+            while (PathPasses(end->m_pkNext, flags) && PathHasFlag(end->m_pkNext, kCut) &&
+                   end->m_pkNext != w) {
                 end = end->m_pkNext;
                 ++steps;
                 if ((moves++ & 1) == 0 && middle->m_pkNext)
@@ -174,10 +192,11 @@ void CAIVehicleDriver::BuildPath(const CVoskGameObjectWaypoint* w, std::vector<S
             kind = PATH_CUTOFF;
             radius = 0.7f * CVoskGameObjectWaypoint::TurnRadius(w->m_pkPrev, middle, end);
             std::int32_t behind = 0;
-            for (const CVoskGameObjectWaypoint* p = w->m_pkPrev; p && PathHasFlag(p, kCut) && p != w && behind < 65536;
-                 p = p->m_pkPrev)
+            for (const CVoskGameObjectWaypoint* p = w->m_pkPrev;
+                 p && PathHasFlag(p, kCut) && p != w && behind < 65536; p = p->m_pkPrev)
                 ++behind;
-            endsPath = !(behind > 0 && static_cast<float>(behind) / static_cast<float>(steps + behind) >= 0.5f);
+            endsPath =
+                !(behind > 0 && static_cast<float>(behind) / static_cast<float>(steps + behind) >= 0.5f);
         }
 
         if (!candidate)
@@ -186,6 +205,7 @@ void CAIVehicleDriver::BuildPath(const CVoskGameObjectWaypoint* w, std::vector<S
         if (endsPath)
             return;
         wanted -= steps - 1;
+        from = w;
         w = candidate;
     }
 }
@@ -300,7 +320,8 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     speeds.clear();
     float distance = 0.0f;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        distance += PathLength(i == 0 ? path[0].m_kPosition - position : path[i].m_kPosition - path[i - 1].m_kPosition);
+        distance += PathLength(i == 0 ? path[0].m_kPosition - position
+                                      : path[i].m_kPosition - path[i - 1].m_kPosition);
         const float c = CurveSpeedOfClass(CurveClassOfRadius(path[i].m_fRadius, true));
         const float square = c * c - 2.0f * m_fMaxDeceleration * distance;
         speeds.push_back(std::sqrt(std::max(PathFinite(square, 0.0f), 0.0f)));
@@ -389,8 +410,8 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
 }
 
 void CAIVehicleDriver::FollowPath(const CVoskGameFrameContext& context, const NiPoint3& point,
-                                  const NiPoint3& direction, float offset, float targetSpeed, bool boostAllowed,
-                                  bool tight, float throttleLimit, float throttleScale)
+                                  const NiPoint3& direction, float offset, float targetSpeed,
+                                  bool boostAllowed, bool tight, float throttleLimit, float throttleScale)
 {
     CVehicleController* controller = GetController();
     CVehicle* vehicle = ControlledVehicle();
@@ -427,11 +448,13 @@ void CAIVehicleDriver::FollowPath(const CVoskGameFrameContext& context, const Ni
         const float u = v - offset;
         float w = targetSpeed - offset;
         // The constant acceleration that reaches the target speed at the point;
-        // or the one that reaches the point in 10 s (also for a car on the point).
-        float a = along != 0.0f ? (w - u) * (w + u) / (2.0f * along) : 0.0f;
+        // or the one that reaches the point in 10 s (also for a car on the
+        // point). The speeds are m/s, so the distance is taken in metres.
+        const float metres = along / PathSceneScale(GetLevel());
+        float a = metres != 0.0f ? (w - u) * (w + u) / (2.0f * metres) : 0.0f;
         const float time = a != 0.0f ? (targetSpeed - v) / a : 0.0f;
         if (a == 0.0f || !std::isfinite(a) || time <= 0.0f || time > 10.0f) {
-            w = 2.0f * along / 10.0f - u;
+            w = 2.0f * metres / 10.0f - u;
             a = (w - u) / 10.0f;
         }
         c = 3.0f * PathFinite(a, 0.0f);

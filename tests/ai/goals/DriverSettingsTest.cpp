@@ -41,8 +41,8 @@ TEST_F(DriverSettingsTest, MissingFilesGiveTheDefaultsAndWriteThemBack)
     EXPECT_FLOAT_EQ(driver->m_fDampingMinSpeedBackward, 3.0f);
 
     const std::string ai = ReadIni("AI.ini");
-    for (const char* line : {"Count=1", "0=Drive, 1.0", "[Handbrake]", "MinSpeedKmph=30.000000", "[GoalDrive]",
-                             "MinWeight=0.350000", "UseCatchup=1", "CheckAllowRacerFlag=1"})
+    for (const char* line : {"Count=1", "0=Drive, 1.0", "[Handbrake]", "MinSpeedKmph=30.000000",
+                             "[GoalDrive]", "MinWeight=0.350000", "UseCatchup=1", "CheckAllowRacerFlag=1"})
         EXPECT_NE(ai.find(line), std::string::npos) << line << " in\n" << ai;
     const std::string curves = ReadIni("CurveData.INI");
     for (const char* line : {"[kestrel]", "CurveSpeedFactor=0.050000", "CurveSpeedCount=1",
@@ -112,8 +112,8 @@ TEST_F(DriverSettingsTest, CurveClassesAndTheirRadii)
     struct {
         float radius;
         int clamped, unclamped;
-    } cases[] = {{0.0f, 0, 0},     {99.0f, 4, 4},   {100.0f, 5, 5},    {143.9f, 5, 5},
-                 {144.0f, 6, 6},   {-120.0f, 5, 5}, {5000.0f, 9, 35}, {1e30f, 9, 1000000}};
+    } cases[] = {{0.0f, 0, 0},   {99.0f, 4, 4},   {100.0f, 5, 5},   {143.9f, 5, 5},
+                 {144.0f, 6, 6}, {-120.0f, 5, 5}, {5000.0f, 9, 35}, {1e30f, 9, 1000000}};
     for (const auto& c : cases) {
         EXPECT_EQ(driver->CurveClassOfRadius(c.radius, true), c.clamped) << c.radius;
         EXPECT_EQ(driver->CurveClassOfRadius(c.radius, false), c.unclamped) << c.radius;

@@ -59,10 +59,9 @@ TEST(GoalArchitectureTest, BestWeightedGoalWinsAndTiesKeepTheEarlierGoal)
             manager.Run(context);
         ASSERT_NE(manager.m_pkCurrent, nullptr);
         EXPECT_EQ(static_cast<ScriptedGoal*>(manager.m_pkCurrent)->name, c.winner) << c.d0 << " " << c.d1;
-        const std::vector<std::string> expected = {std::string("activate ") + c.winner,
-                                                   std::string("process ") + c.winner,
-                                                   std::string("process ") + c.winner,
-                                                   std::string("process ") + c.winner};
+        const std::vector<std::string> expected = {
+            std::string("activate ") + c.winner, std::string("process ") + c.winner,
+            std::string("process ") + c.winner, std::string("process ") + c.winner};
         EXPECT_EQ(log.lines, expected) << "no switch while the best goal is the current one";
     }
 }
@@ -88,7 +87,7 @@ TEST(GoalArchitectureTest, SwitchDeactivatesTheOldGoalAndARefusingGoalKeepsContr
     a->desirability = 2.0f;
     manager.Run(context);
     EXPECT_EQ(manager.m_pkCurrent, b) << "refuses to be replaced";
-    const std::vector<std::string> expected = {"activate a", "process a",  "deactivate a",
+    const std::vector<std::string> expected = {"activate a", "process a", "deactivate a",
                                                "activate b", "process b", "process b"};
     EXPECT_EQ(log.lines, expected);
 }
