@@ -21,6 +21,7 @@
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
 #include <algorithm>
@@ -48,8 +49,9 @@ inline void WriteDemoAIFiles(const std::string& dir)
     std::string catchup;
     for (int i = 1; i <= 3; ++i)
         catchup += "[CatchupDifficulty" + std::to_string(i) + "]\nMaxChunksAhead=15\nMaxChunksBehind=10\n";
-    write("AI.INI", "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n" + goals.substr(goals.find("[Handbrake]")) +
-                        catchup + "[Phantom]\nMaxSpeed=20.0\nMaxOffset=100.0\n");
+    write("AI.INI", "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n" +
+                        goals.substr(goals.find("[Handbrake]")) + catchup +
+                        "[Phantom]\nMaxSpeed=20.0\nMaxOffset=100.0\n");
     write("AIOpponent_Normal.ini", goals + catchup + "[General]\nName=Rival\n");
     write("AIAutoPilot.ini", goals + catchup + "[General]\nName=Pilot\n");
     std::string curves;
@@ -201,7 +203,6 @@ public:
                     }
                 }
                 all = all && done[i];
-
             }
             if (all)
                 break;

@@ -3,8 +3,8 @@
 // clock with the project generator seeded. The cars stay on the road, no
 // control record carries a value that is not a number, and the same seed
 // gives the same finishing order and times.
-#include "TrackFilesFixture.h"
 #include "AIRaceFixture.h"
+#include "TrackFilesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +28,9 @@ TEST_F(AIRaceTest, OpponentsAndAnAutopilotDriveTwoLapsOnTheRoad)
     ai_test::WriteDemoAIFiles(Dir().string());
     std::vector<ai_test::RaceResult> results;
     for (int run = 0; run < 2; ++run) {
-        CVoskRCPtr<CRaceTrackSession> session = NewLoadedSession(content::kTrackIniFile, 0);
-        ASSERT_NE(session->GetLevel(), nullptr);
-        ai_test::AIRace race(session->GetLevel(), 4711);
+        CVoskRCPtr<CRaceTrackController> session = NewLoadedSession(content::kTrackIniFile, 0);
+        ASSERT_NE(session->GetRaceLevel(), nullptr);
+        ai_test::AIRace race(session->GetRaceLevel(), 4711);
         ASSERT_TRUE(race.Build()) << race.error;
         EXPECT_EQ(race.autopilotName, "AutoPilot1");
         race.Run(2, 150.0f);
