@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformDebug.h"
 
 namespace {
@@ -36,12 +37,7 @@ struct LogPath {
 };
 
 // A log line that has no file: on standard error, once per line.
-void LogToStandardError(const char* text)
-{
-    std::fputs("korvu04: ", stderr);
-    std::fputs(text ? text : "", stderr);
-    std::fputc('\n', stderr);
-}
+void LogToStandardError(const char* text) { PlatformConsoleLine(text ? text : ""); }
 
 bool g_errorFirstWrite = true;
 
@@ -132,12 +128,7 @@ void VoskLogDebug(const char* text)
     }
 }
 
-void VoskDebugOutput(const char* text)
-{
-    std::fputs(text ? text : "", stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+void VoskDebugOutput(const char* text) { PlatformConsoleLine(text ? text : ""); }
 
 void VoskSetWindowed(bool windowed) { g_windowed.store(windowed, std::memory_order_relaxed); }
 

@@ -3,6 +3,7 @@
 
 #include "app/frame/Application.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
 #include "level/VoskLevelLog.h"
 
@@ -62,9 +63,12 @@ bool VoskSaveIniDefaults(CVoskIniFile* file, std::uint32_t entriesBefore)
         return false;
     // Only the player's own settings take their defaults back: a file of the
     // data set (a track's settings, a modder's file) is read with its defaults
-    // and left as it is.
-    if (file != VoskGetMainSettingsFile())
+    // and left as it is, and the player hears that it lacks settings.
+    if (file != VoskGetMainSettingsFile()) {
+        VoskReportDamagedFile("settings file", file->GetName().GetChars(),
+                              "settings the game needs are missing; their defaults are used");
         return false;
+    }
     int size = 0;
     const int where = LocateFile(file, size);
     if (where == 2) {

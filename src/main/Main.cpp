@@ -15,6 +15,7 @@
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
+#include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
 #include "race/GameServices.h"
@@ -224,7 +225,8 @@ int main(int argc, char** argv)
     RegisterSceneFileClasses();
     g_kOptions = ReadOptions(argc, argv);
     if (!g_kOptions.error.empty()) {
-        std::fprintf(stderr, "korvu04: %s\n%s", g_kOptions.error.c_str(), kUsage);
+        PlatformConsoleLine(g_kOptions.error.c_str());
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (g_kOptions.help) {
@@ -238,10 +240,9 @@ int main(int argc, char** argv)
     if (g_kOptions.listClasses)
         return ListSceneClasses();
     if (!plat::HasDisplay()) {
-        std::fprintf(
-            stderr,
-            "korvu04: no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that can be "
-            "opened). Start it on a desktop, or without a window through SDL_VIDEODRIVER=offscreen.\n");
+        PlatformConsoleLine("no display found (neither DISPLAY nor WAYLAND_DISPLAY names one that can be "
+                            "opened). Start it on "
+                            "a desktop, or without a window through SDL_VIDEODRIVER=offscreen.");
         return 1;
     }
     // Without data/ or the archive here (and no -root) there is nothing to run.
@@ -251,9 +252,9 @@ int main(int argc, char** argv)
     const bool hasRoot = std::find(g_kOptions.gameWords.begin(), g_kOptions.gameWords.end(), "-root") !=
                          g_kOptions.gameWords.end();
     if (!hasData && !hasArchive && !hasRoot) {
-        std::fprintf(stderr,
-                     "korvu04: no data set in this folder (neither data/ nor korvu04.img); start it in "
-                     "the data set's folder or name one with -root.\n");
+        PlatformConsoleLine(
+            "no data set in this folder (neither data/ nor korvu04.img); start it in the data "
+            "set's folder or name one with -root.");
         return 1;
     }
     // The archive alone holds the data set here: one that cannot be opened
@@ -261,10 +262,8 @@ int main(int argc, char** argv)
     if (!hasData && hasArchive && !hasRoot) {
         CVoskResourceImage archive;
         if (archive.Open("korvu04.img", 0) != 0) {
-            std::fprintf(stderr,
-                         "korvu04: the data set cannot be mounted: korvu04.img: %s (and there is no data/ "
-                         "folder).\n",
-                         archive.GetErrorText());
+            PlatformConsoleLine("the data set cannot be mounted: korvu04.img: ", archive.GetErrorText(),
+                                " (and there is no data/ folder).");
             return 1;
         }
         archive.Close();

@@ -53,20 +53,25 @@ void CAppStateDemoScene::OnStart()
     SetActionHandler(m_spHandler.Get());
 }
 
-void CAppStateDemoScene::ShowLoadError(const VoskString& path)
+CVoskRCPtr<CVoskNiFontText> MakeLoadErrorText(const VoskString& text)
 {
     auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication());
     CVoskNiFont* font = app ? app->FindFont("deffont") : nullptr;
     if (!font)
-        return;
-    const VoskString text = VoskString("Cannot load the scene ") + path + ": " + m_kLoadError;
-    m_spErrorText = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
+        return CVoskRCPtr<CVoskNiFontText>();
+    CVoskRCPtr<CVoskNiFontText> shown = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
     // Lines run down from the top of the rectangle; the text's origin is the
     // rectangle's lower-left corner.
     const NiRect<float> rect{0.05f, 0.95f, 0.95f, 0.05f};
     const float firstLine = rect.m_top - rect.m_bottom - CVoskNiFont::GLYPH_HEIGHT;
-    m_spErrorText->Set(text.GetChars(), font, 0.0f, firstLine, CVoskNiFontText::ALIGN_LEFT, 1.0f, 1.0f, 1.0f,
-                       1.0f, 1.0f, 0.0f, 0.0f, 0.0f, rect, CVoskNiFontText::CLIP_WRAP);
+    shown->Set(text.GetChars(), font, 0.0f, firstLine, CVoskNiFontText::ALIGN_LEFT, 1.0f, 1.0f, 1.0f, 1.0f,
+               1.0f, 0.0f, 0.0f, 0.0f, rect, CVoskNiFontText::CLIP_WRAP);
+    return shown;
+}
+
+void CAppStateDemoScene::ShowLoadError(const VoskString& path)
+{
+    m_spErrorText = MakeLoadErrorText(VoskString("Cannot load the scene ") + path + ": " + m_kLoadError);
 }
 
 void CAppStateDemoScene::OnStop()

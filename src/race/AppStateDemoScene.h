@@ -24,6 +24,11 @@ private:
     bool m_bQuit = false;
 };
 
+// A load error laid out in the application's default font over the whole
+// screen, white on the black of a screen without a scene; null when no font
+// can show it.
+CVoskRCPtr<CVoskNiFontText> MakeLoadErrorText(const VoskString& text);
+
 class CAppStateDemoScene : public CAppState {
 public:
     static constexpr const char* kSceneFile = "demo.nif";

@@ -289,6 +289,23 @@ TEST_F(GameEndToEndTest, RefusesAnArchiveThatCannotBeMounted)
     }
 }
 
+// White text pixels of a load error on black, and how many lie in the upper
+// half of the picture.
+void CountWhiteText(const TestImage& image, std::size_t& white, std::size_t& upper)
+{
+    white = upper = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            if (InCounterCorner(image, x, y) || ((p >> 16) & 0xFF) < 160 || ((p >> 8) & 0xFF) < 160 ||
+                (p & 0xFF) < 160)
+                continue;
+            ++white;
+            if (y < image.height / 2)
+                ++upper;
+        }
+}
+
 // A scene that cannot be read leaves no black window: its error is on screen,
 // as on the terminal, and the game still runs and ends as it should.
 TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
@@ -308,18 +325,73 @@ TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
     ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
     // White text on black, in the upper part of the screen.
     std::size_t white = 0, upper = 0;
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
-            if (InCounterCorner(image, x, y) || ((p >> 16) & 0xFF) < 160 || ((p >> 8) & 0xFF) < 160 ||
-                (p & 0xFF) < 160)
-                continue;
-            ++white;
-            if (y < image.height / 2)
-                ++upper;
-        }
+    CountWhiteText(image, white, upper);
     EXPECT_GT(white, 1000u) << "no text on the screen";
     EXPECT_EQ(upper, white);
+}
+
+// A track or car that cannot be loaded: its reason on screen instead of a
+// black window, on the terminal, and the game ends in failure, also when it
+// was asked for a capture.
+TEST_F(GameEndToEndTest, ARaceThatCannotStartShowsWhyAndEndsWithOne)
+{
+    fs::remove(Game() / "korvu04.img");
+    for (const char* file : {"track.nif", "kestrel.nif"}) {
+        SCOPED_TRACE(file);
+        const fs::path scene = Game() / "data" / "nif" / file;
+        const std::string whole = Slurp(scene);
+        ASSERT_GT(whole.size(), 1000u);
+        std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+        const fs::path shot = Dir() / "shot.png";
+        EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1"), 1)
+            << m_kOutput;
+        const std::string what = std::string("korvu04: Cannot load the ") +
+                                 (file == std::string("track.nif") ? "track" : "car") + " data/nif/" + file;
+        EXPECT_NE(m_kOutput.find(what), std::string::npos) << m_kOutput;
+        EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
+        TestImage image;
+        ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+        std::size_t white = 0, upper = 0;
+        CountWhiteText(image, white, upper);
+        EXPECT_GT(white, 1000u) << "no reason on the screen";
+        EXPECT_EQ(upper, white);
+        std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole;
+    }
+}
+
+// Damaged data files the game can still run with (a car's physics file, a
+// texture, the track's settings) are each named once on the terminal with
+// why; every line the game prints carries its one prefix.
+TEST_F(GameEndToEndTest, NamesEachDamagedFileOnceWithWhy)
+{
+    fs::remove(Game() / "korvu04.img");
+    const char* const damaged[] = {"vehicle/kestrelphys0.ini", "bitmaps/asphalt.nif", "ini/track.ini"};
+    for (const char* file : damaged) {
+        const fs::path path = Game() / "data" / file;
+        const std::string whole = Slurp(path);
+        ASSERT_GT(whole.size(), 200u) << file;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 3);
+    }
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(
+        Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2"), 0)
+        << m_kOutput;
+    for (const char* file : damaged) {
+        const std::string name = std::string("data/") + file;
+        std::size_t count = 0;
+        std::istringstream lines(m_kOutput);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(name) != std::string::npos) {
+                ++count;
+                EXPECT_TRUE(line.find("damaged: ") != std::string::npos ||
+                            line.find("Cannot load the texture") != std::string::npos)
+                    << line;
+            }
+        EXPECT_EQ(count, 1u) << name << " in:\n" << m_kOutput;
+    }
+    std::istringstream lines(m_kOutput);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("korvu04: ", 0), 0u) << line;
 }
 
 struct PictureCase {

@@ -18,6 +18,7 @@
 #include "engine/texture/NiTexture.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
 
 #include <cstdio>
 
@@ -32,8 +33,9 @@ CApplication::CApplication(std::uint32_t platformMode, const char* appName, cons
         VoskString path, error;
         const bool ready = AppPrepareSettingsFile(m_kIniName, path, error);
         if (!ready)
-            std::fprintf(stderr, "%s: %s; the settings are read from the data set and not saved\n",
-                         m_kAppName.GetChars(), error.GetChars());
+            VoskTellPlayer(VoskString::Format("%s; the settings are read from the data set and not saved",
+                                              error.GetChars())
+                               .GetChars());
         SetRootIniPath(path, !ready);
     }
     GetRootIni(m_spMainSettings);

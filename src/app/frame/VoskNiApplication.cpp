@@ -12,6 +12,7 @@
 #include "engine/render/NiRenderer.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
 #include "platform/system/PlatformFile.h"
 
@@ -179,10 +180,9 @@ void CVoskNiApplication::RenderFrame()
         if (!renderer)
             error = "no renderer";
         if (renderer && AppWriteScreenPng(*renderer, m_kCapturePath.GetChars(), error))
-            std::fprintf(stderr, "%s: screen written to %s\n", m_kAppName.GetChars(),
-                         m_kCapturePath.GetChars());
+            VoskTellPlayer(VoskString::Format("screen written to %s", m_kCapturePath.GetChars()).GetChars());
         else {
-            std::fprintf(stderr, "%s: screen capture failed: %s\n", m_kAppName.GetChars(), error.GetChars());
+            VoskTellPlayer(VoskString::Format("screen capture failed: %s", error.GetChars()).GetChars());
             SetExitCode(1);
         }
         m_kCapturePath = VoskString();
@@ -196,8 +196,7 @@ void CVoskNiApplication::RenderFrame()
     if (m_spCamera && !s_bFirstPresentTold) {
         s_bFirstPresentTold = true;
         if (std::getenv("KORVU_TELL_FIRST_FRAME")) {
-            std::fputs("korvu: first frame presented\n", stderr);
-            std::fflush(stderr);
+            VoskTellPlayer("first frame presented");
         }
     }
 }
@@ -285,8 +284,9 @@ void CVoskNiApplication::CheckRootIniOnDisk()
     // The player made it read-only: it is read, and never replaced.
     if (!info.writable && !m_bRootIniReadOnly) {
         m_bRootIniReadOnly = true;
-        std::fprintf(stderr, "%s: the settings file %s is read-only: it is read, changes are not saved\n",
-                     m_kAppName.GetChars(), real);
+        VoskTellPlayer(
+            VoskString::Format("the settings file %s is read-only: it is read, changes are not saved", real)
+                .GetChars());
     }
     const int fd = PlatformFileOpen(real, PlatformOpenRead);
     if (fd < 0) {

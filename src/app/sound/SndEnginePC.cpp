@@ -125,7 +125,7 @@ void SayRunningSilent()
     static bool s_bSaid = false;
     if (!s_bSaid) {
         s_bSaid = true;
-        std::fprintf(stderr, "Sound: %s; the game runs silent.\n", SndLastError());
+        VoskTellPlayer(VoskString::Format("Sound: %s; the game runs silent.", SndLastError()).GetChars());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "engine/core/NiSystem.h"
 
 #include "foundation/VoskCompare.h"
+#include "platform/system/PlatformConsole.h"
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,7 @@ void NiMessageBox(const char* text, const char* caption)
         g_messageBox(text ? text : "", caption ? caption : "");
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    PlatformConsoleLine(caption ? caption : "", ": ", text ? text : "");
 }
 
 void NiSetMessageBoxHandler(NiMessageBoxHandler handler) { g_messageBox = handler; }

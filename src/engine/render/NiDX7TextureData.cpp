@@ -6,6 +6,7 @@
 #include "engine/render/device/NiDX7PaletteData.h"
 #include "engine/texture/NiRenderedTexture.h"
 #include "engine/texture/NiSourceTexture.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 
 #include <algorithm>
@@ -144,6 +145,11 @@ void NiDX7SourceTextureData::Build(NiPixelData* source)
             text += name;
             text += "' cannot be made for the device: drawn as the white placeholder";
             VoskLogError(text.c_str());
+            // The player hears of a texture file that cannot be used, once.
+            if (path && *path)
+                VoskReportLoadFailure("texture", path,
+                                      source ? "its pixels cannot be made for the device; drawn white"
+                                             : "missing, of an unknown kind or damaged; drawn white");
         }
     }
 

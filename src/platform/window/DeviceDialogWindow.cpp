@@ -1,6 +1,8 @@
 // Device selection dialog window over SDL, text through FreeType.
 #include "platform/window/DeviceDialogWindow.h"
 
+#include "platform/system/PlatformConsole.h"
+
 #include <SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -449,7 +451,7 @@ void ShowMessage(const char* caption, const char* text)
 {
     const KeepCurrentGLContext keep;
     if (!HasDisplay() || SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) != 0)
-        std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+        PlatformConsoleLine(caption ? caption : "", ": ", text ? text : "");
 }
 
 } // namespace devdlg

@@ -3,6 +3,7 @@
 #include "platform/window/PlatformWindow.h"
 
 #include "platform/gfx/gl/GfxGL.h"
+#include "platform/system/PlatformConsole.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -392,7 +393,7 @@ void MessageBox(const char* text, const char* caption)
     const bool headless = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
     if (!headless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) == 0)
         return;
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    PlatformConsoleLine(caption, ": ", text);
 }
 
 bool AcquireInstanceLock(const char* name)

@@ -4,6 +4,7 @@
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
 #include "engine/render/NiCamera.h"
+#include "foundation/VoskLoadReport.h"
 #include "level/VoskLevelLog.h"
 #include "race/AppStateDemoScene.h"
 #include "race/control/GameControllerBase.h"
@@ -37,15 +38,28 @@ void CAppStateGameRun::OnStop()
     SetActionHandler(nullptr);
     m_spHandler = nullptr;
     m_kFade.Stop();
+    m_spErrorText = nullptr;
     m_pkRunner.reset();
 }
 
 void CAppStateGameRun::OnRaceEnded()
 {
-    if (m_pkRunner->HasFailed() && !m_kFailureCapture.IsEmpty()) {
-        if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
-            app->RequestScreenCapture(m_kFailureCapture, 0.0f);
-        m_kFailureCapture = VoskString();
+    if (m_pkRunner->HasFailed()) {
+        // The race cannot start: why, on the terminal and on screen (no fade
+        // hides it) until the player quits, and the game ends in failure. An
+        // asked-for capture shows the reason.
+        VoskTellPlayer((m_pkRunner->GetError() + "; the race cannot start").GetChars());
+        m_spErrorText =
+            MakeLoadErrorText(m_pkRunner->GetError() + ". The race cannot start; press Escape to quit.");
+        m_kFade.Stop();
+        if (NiApplication* application = GetApplication())
+            application->SetExitCode(1);
+        if (!m_kFailureCapture.IsEmpty()) {
+            if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+                app->RequestScreenCapture(m_kFailureCapture, 0.0f);
+            m_kFailureCapture = VoskString();
+        }
+        return;
     }
     SetResult(m_pkRunner->GetResult());
     SetFinished(true);
@@ -57,6 +71,14 @@ void CAppStateGameRun::DoUpdate()
     const CApplication::FrameTimer* timer = app ? &app->GetFrameTimer(false) : nullptr;
     m_kFade.Update(timer ? timer->m_fDelta : 0.0f);
     CAppState::DoUpdate();
+    // A race that could not start waits for the player to quit.
+    if (m_pkRunner && m_pkRunner->HasFailed()) {
+        if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) {
+            SetResult(m_pkRunner->GetResult());
+            SetFinished(true);
+        }
+        return;
+    }
     if (!m_pkRunner || m_pkRunner->HasEnded())
         return;
     if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())
@@ -72,6 +94,8 @@ void CAppStateGameRun::DoRender(std::uint32_t pass)
     if (controller && m_pkRunner->GetStage() >= CRaceRunner::STAGE_START_PLAY && pass <= 1)
         controller->UpdateRenderPass(static_cast<std::int32_t>(pass));
     if (pass == 1) {
+        if (m_spErrorText.IsValid())
+            m_spErrorText->Render();
         m_kFade.Render(pass);
         if (NiCamera* camera = GetApplication() ? GetApplication()->GetCamera() : nullptr)
             camera->RenderScene();

@@ -1,12 +1,14 @@
 // The run phase of the game flow: creates the race controller, lets the race
 // runner load and play the race, and shows it (the controller's two render
 // passes, then the fade and the overlays). Escape leaves the race (result
-// 0); race over ends it with result 1. The line-up, countdown and pause menu
-// are not there yet: play follows the load at once.
+// 0); race over ends it with result 1. A race that cannot be loaded shows
+// why until Escape, and the game then ends in failure. The line-up,
+// countdown and pause menu are not there yet: play follows the load at once.
 #pragma once
 
 #include "app/frame/AppState.h"
 #include "app/frame/VoskGameObjectScreenFade.h"
+#include "app/text/VoskNiFontText.h"
 #include "foundation/VoskRC.h"
 #include "race/control/RaceRunner.h"
 
@@ -36,6 +38,9 @@ public:
 
     // Asks for a screen capture at once when the race cannot be loaded.
     void SetCaptureOnFailure(const VoskString& file) { m_kFailureCapture = file; }
+    // Why the race could not start, on screen; null while it runs (or when
+    // no font can show it).
+    const CVoskNiFontText* GetErrorText() const { return m_spErrorText.Get(); }
 
     CRaceRunner* GetRunner() const { return m_pkRunner.get(); }
     // The controller while the race runs (null once it has ended).
@@ -48,5 +53,6 @@ private:
     std::unique_ptr<CRaceRunner> m_pkRunner;
     CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
     CVoskGameObjectScreenFade m_kFade;
+    CVoskRCPtr<CVoskNiFontText> m_spErrorText;
     VoskString m_kFailureCapture;
 };

@@ -27,6 +27,7 @@
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
+#include "platform/system/PlatformConsole.h"
 #include "race/control/AppLevel.h"
 #include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
@@ -202,13 +203,14 @@ void CRaceTrackController::LoadEnvironment()
     VoskString error;
     if (!level || !level->GetScene()->Load(m_kSettings.m_kSceneFile.GetChars(), error, false) ||
         !level->GetSceneRoot()) {
-        FailLoad(VoskString::Format("Track scene '%s' cannot be loaded: %s",
-                                    m_kSettings.m_kSceneFile.GetChars(), error.GetChars()));
+        FailLoad(VoskString::Format("Cannot load the track %s: %s", m_kSettings.m_kSceneFile.GetChars(),
+                                    error.IsEmpty() ? "no race level" : error.GetChars()));
         return;
     }
     if (!m_spTrackIni.IsValid() || m_spTrackIni->GetSectionCount() == 0) {
-        FailLoad(
-            VoskString::Format("Track settings '%s' cannot be read", m_kSettings.m_kTrackIniFile.GetChars()));
+        FailLoad(VoskString::Format("Cannot load the track settings %s: missing, unreadable or without any "
+                                    "section",
+                                    m_kSettings.m_kTrackIniFile.GetChars()));
         return;
     }
     NiNode* root = level->GetSceneRoot();
@@ -217,6 +219,13 @@ void CRaceTrackController::LoadEnvironment()
     // of the specular highlight by it.
     const std::int32_t time = m_kSettings.m_iTimeOfDay & 3;
     level->SetTimeOfDayIndex(time);
+    // A file without the chosen time's sections is read with their defaults;
+    // the player hears of it once.
+    for (const char* name : {kTrackTimeOfDaySections[time], kTrackFogSections[time]})
+        if (!m_spTrackIni->FindSection(name))
+            VoskReportDamagedFile(
+                "settings file", m_kSettings.m_kTrackIniFile.GetChars(),
+                VoskString::Format("it has no [%s] section; its defaults are used", name).GetChars());
     if (CVoskIniSection* section = m_spTrackIni->FindSection(kTrackTimeOfDaySections[time])) {
         level->GetTimeOfDay()->Read(section);
         CVoskRCPtr<CTimeOfDaySettings> fresh = new CTimeOfDaySettings;
@@ -265,9 +274,8 @@ bool CRaceTrackController::PlaceCar()
     auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
     auto* drivers = dynamic_cast<CVehicleDriverType*>(level->FindType(VoskString("VehicleDriver")));
     if (!type || !drivers || !model->Load(modelPath.GetChars(), error, false) || !model->GetRoot()) {
-        error = error.IsEmpty() ? VoskString("no vehicle types") : error;
-        VoskReportLoadFailure("car", modelPath.GetChars(), error.GetChars());
-        FailLoad(error);
+        FailLoad(VoskString::Format("Cannot load the car %s: %s", modelPath.GetChars(),
+                                    error.IsEmpty() ? "no vehicle types" : error.GetChars()));
         return false;
     }
     // The player's car on the start waypoint.
@@ -287,9 +295,8 @@ bool CRaceTrackController::PlaceCar()
     const VoskString carName = CVoskIniSection::QueryString(text->FindSection("Vehicle"), "Car", "kestrel");
     CVehicle* vehicle = type->CreateVehicle(car, carName, 0, level, app, text.Get());
     if (!vehicle) {
-        error = VoskString::Format("car '%s' could not be built", carName.GetChars());
-        VoskReportLoadFailure("car", modelPath.GetChars(), error.GetChars());
-        FailLoad(error);
+        FailLoad(VoskString::Format("Cannot load the car %s: car '%s' could not be built",
+                                    modelPath.GetChars(), carName.GetChars()));
         return false;
     }
     m_kVehicle = vehicle;
@@ -407,9 +414,9 @@ void CRaceTrackController::PrintStateLine()
                 ground = surface->GetName();
                 break;
             }
-    std::printf("korvu04: race %.1f s: car at %.1f %.1f %.1f, up %.2f, %.1f m/s, %d wheels on the ground, on "
+    std::printf("%srace %.1f s: car at %.1f %.1f %.1f, up %.2f, %.1f m/s, %d wheels on the ground, on "
                 "'%s'\n",
-                double(time), double(p.x), double(p.y), double(p.z),
+                PlatformConsolePrefix(), double(time), double(p.x), double(p.y), double(p.z),
                 double(physics->GetRotation().GetEntry(2, 2)), double(physics->GetForwardSpeed()),
                 int(physics->GetWheelsOnGround()), ground.GetChars());
     std::fflush(stdout);

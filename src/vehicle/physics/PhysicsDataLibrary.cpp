@@ -5,6 +5,7 @@
 #include "app/frame/AppShutdownHooks.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 
 #include <algorithm>
@@ -294,11 +295,16 @@ void CPhysicsDataSet::LoadValue(CPhysicsDataLevel* level, CVoskIniSection* s, co
     if (s) {
         // The default's text is made only for a key that is missing.
         CVoskIniEntry* entry = s->FindEntry(key);
-        if (!entry)
+        if (!entry) {
+            if (m_uiMissingValues++ == 0 && m_kFirstFault.IsEmpty())
+                m_kFirstFault = VoskString::Format("[%s] %s is missing", section.GetChars(), key);
             entry = s->GetEntry(key, VoskString::Format("%f", double(defaultValue)).GetChars());
+        }
         value = entry ? entry->GetFloat() : defaultValue;
     }
     if (!std::isfinite(value)) {
+        if (m_kFirstFault.IsEmpty())
+            m_kFirstFault = VoskString::Format("[%s] %s is not a number", section.GetChars(), key);
         VoskLogDebug(VoskString::Format("Physics data: [%s] level %u [%s] %s is not a number; %f used",
                                         m_kCarName.GetChars(), m_kLevels.GetSize(), section.GetChars(), key,
                                         double(defaultValue))
@@ -319,8 +325,13 @@ CPhysicsDataLevel* CPhysicsDataSet::ReadLevelFile(const VoskString& name, CVoskR
     // Kinds "Vehicle" and "vehicle" name one folder; one spelling for every
     // car file, so that the curves below find the file already parsed.
     OpenByPath(file, name, "vehicle");
-    if (!file.IsValid())
+    const bool found = file.IsValid();
+    const bool readable = found && file->GetSectionCount() > 0;
+    if (!found)
         file = CVoskRCPtr<CVoskIniFile>(new CVoskIniFile(name));
+    m_kLevelPaths.Add(file->GetName().IsEmpty() ? name : file->GetName());
+    m_uiMissingValues = 0;
+    m_kFirstFault = VoskString();
     // The keys come grouped by section: each section is looked up once.
     const char* sectionName = nullptr;
     VoskString section;
@@ -341,7 +352,26 @@ CPhysicsDataLevel* CPhysicsDataSet::ReadLevelFile(const VoskString& name, CVoskR
         std::isfinite(raw) ? int(std::clamp(raw, 0.0f, float(CPhysicalVehicleTemplate::kMaxGears))) : 0;
     for (int i = 0; i < gears; ++i)
         LoadValue(level, gearbox, gearboxName, VoskString::Format("%s%d", "Gear", i).GetChars(), 0.0f);
+    const std::int32_t index = std::int32_t(m_kLevelPaths.GetSize()) - 1;
+    if (!found)
+        VoskReportLoadFailure("car physics file", m_kLevelPaths[std::uint32_t(index)].GetChars(),
+                              "missing or unreadable; every value takes its default");
+    else if (!readable)
+        ReportDamagedLevelFile(index, "it holds no section; every value takes its default");
+    else if (m_uiMissingValues > 1)
+        ReportDamagedLevelFile(index, VoskString::Format("%s, with %u more values; their defaults are used",
+                                                         m_kFirstFault.GetChars(), m_uiMissingValues - 1)
+                                          .GetChars());
+    else if (!m_kFirstFault.IsEmpty())
+        ReportDamagedLevelFile(index, (m_kFirstFault + "; its default is used").GetChars());
     return level;
+}
+
+void CPhysicsDataSet::ReportDamagedLevelFile(std::int32_t level, const char* reason)
+{
+    if (level < 0 || std::uint32_t(level) >= m_kLevelPaths.GetSize())
+        return;
+    VoskReportDamagedFile("car physics file", m_kLevelPaths[std::uint32_t(level)].GetChars(), reason);
 }
 
 void CPhysicsDataSet::BuildTemplates()
@@ -435,7 +465,7 @@ const SValueRange kValueRanges[] = {
     {"ENGINEDATA", "MaxRPM", 100.0f, 30000.0f},
     {"ENGINEDATA", "MinRPM", 0.0f, 30000.0f},
     {"ENGINEDATA", "MaxSpeed", 1.0f, 1000.0f},
-    {"ENGINEDATA", "MaxRevSpeed", 0.0f, 1000.0f},
+    {"ENGINEDATA", "MaxRevSpeed", -1000.0f, 0.0f},
     {"ENGINEDATA", "AxleTorqueRatio", 0.0f, 1.0f},
     {"ENGINEDATA", "AxleRatio", 0.0f, 50.0f},
     {"ENGINEDATA", "*Ratio", 0.0f, 100.0f},
@@ -486,6 +516,9 @@ bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTempla
                                         m_kCarName.GetChars(), level, section, key, double(value),
                                         double(used))
                          .GetChars());
+        ReportDamagedLevelFile(level, VoskString::Format("[%s] %s = %g is out of range; %g is used", section,
+                                                         key, double(value), double(used))
+                                          .GetChars());
     };
     auto v = [&](const char* section, const char* key) {
         const float value = l->GetValueOr(section, key, 0.0f);

@@ -97,12 +97,20 @@ private:
     // file has no such section); the section's name is shared by its elements.
     void LoadValue(CPhysicsDataLevel* level, CVoskIniSection* fileSection, const VoskString& section,
                    const char* key, float defaultValue);
+    // Names a level's file on the terminal, once, with its first fault.
+    void ReportDamagedLevelFile(std::int32_t level, const char* reason);
     void BuildTemplates();
     void LoadCurves(std::int32_t level);
     void Trace(const char* text);
 
     CVoskArray<CPhysicsDataLevel*> m_kLevels;
     CVoskArray<VoskString> m_kLevelFiles;
+    // The path each level's file was read from, for the player's notes.
+    CVoskArray<VoskString> m_kLevelPaths;
+    // Of the level file being read: values it lacks or holds as no number,
+    // and the first of them.
+    std::uint32_t m_uiMissingValues = 0;
+    VoskString m_kFirstFault;
     SVehicleCurvePoint m_akCurves[3][CPhysicalVehicleTemplate::kCurvePoints];
     CVoskArray<CPhysicalVehicleTemplate*> m_kTemplates;
     std::int32_t m_iLevelCount = 0;

@@ -93,10 +93,12 @@ TEST_F(PhysicsDataLibraryTest, ValuesOutsideTheirPhysicalRangeAreHeldToIt)
 {
     WriteMeta("[VEHICLES]\ncount=1\n0=Wild\n[Wild]\nnumupgrades=1\nupgrade0=wild.ini\n");
     WriteFile("data/vehicle/wild.ini", "[GENERAL]\nMass=1e-30\nCenterMassX=-1e30\nFrontBrake=nan\n"
-                                       "[ENGINEDATA]\nEngineHP=1e30\n"
+                                       "[ENGINEDATA]\nEngineHP=1e30\nMaxRevSpeed=-40\n"
                                        "[SUSPENSION]\nFwheelSpringConst=1e30\nFwheelDampening=-5\n"
                                        "RwheelDampening=300\n");
+    testing::internal::CaptureStderr();
     CPhysicsDataSet* set = Load()->FindSet("Wild");
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(set, nullptr);
     const CPhysicalVehicleTemplate* t = set->GetTemplate(0);
     ASSERT_NE(t, nullptr);
@@ -107,6 +109,11 @@ TEST_F(PhysicsDataLibraryTest, ValuesOutsideTheirPhysicalRangeAreHeldToIt)
     EXPECT_FLOAT_EQ(t->m_afSpringConstant[0], 1.0e7f);
     EXPECT_FLOAT_EQ(t->m_afReboundDampening[0], 0.0f);
     EXPECT_FLOAT_EQ(t->m_afReboundDampening[2], 300.0f); // in range: as written
+    EXPECT_FLOAT_EQ(t->m_fMaxRevSpeed, -40.0f);          // a reverse speed is negative
+    // The file is named once on the terminal, with its first fault.
+    const std::string line = "korvu04: The car physics file data/vehicle/wild.ini is damaged: ";
+    EXPECT_EQ(said.rfind(line, 0), 0u) << said;
+    EXPECT_EQ(said.find(line, 1), std::string::npos) << said;
 }
 
 TEST_F(PhysicsDataLibraryTest, NoMetaphysicsGivesAnEmptyLibraryAndNamesStayInside)

@@ -1,0 +1,18 @@
+// Lines for the player on the terminal (see PlatformConsole.h).
+#include "platform/system/PlatformConsole.h"
+
+#include <cstdio>
+
+const char* PlatformConsolePrefix() { return "korvu04: "; }
+
+void PlatformConsoleLine(const char* text, const char* more, const char* rest)
+{
+    flockfile(stderr);
+    std::fputs(PlatformConsolePrefix(), stderr);
+    for (const char* part : {text, more, rest})
+        if (part)
+            std::fputs(part, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    funlockfile(stderr);
+}
