@@ -1,15 +1,21 @@
 // Writes the starting corpus of every fuzz target, made with the project's own
 // writers: saved scenes, archives from the archive writer, packed streams from
 // the packer, image files and texts. Usage: fuzz_seeds <folder>.
+#include "CarMaker.h"
+#include "ContentWriters.h"
+#include "DataSet.h"
 #include "FuzzGameData.h"
+#include "TrackMaker.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
+#include "engine/core/VoskNiFileCreator.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiPixelData.h"
 #include "engine/scene/NiNode.h"
 #include "engine/support/TestScenes.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
@@ -29,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -676,6 +683,45 @@ void GameDataSeeds()
     Seed("FuzzGameDataTables", "tables", tables);
 }
 
+// Whole tracks and cars as the content maker writes them: each part but the
+// last led by its length (the targets' split). The track scene beside its
+// settings (day and night), and the small track-object scenes for speed; the
+// two demo cars' settings, physics parameters, graphics settings and scene.
+void RaceSeeds()
+{
+    const fs::path folder = fs::temp_directory_path() / ("korvu-seeds-race-" + std::to_string(::getpid()));
+    std::string failed;
+    for (const char* sub : {"data/nif", "data/ini", "data/bitmaps", "data/sound", "data/vehicle"})
+        fs::create_directories(folder / sub);
+    // Settings files are written as the game writes them: through the engine's file creator.
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    const bool made =
+        content::MountOutput(folder.string()) && content::MakeTrackAndCar(folder.string(), failed);
+    content::UnmountOutput();
+    if (made) {
+        auto file = [&](const std::string& name) { return ReadAll(folder / name); };
+        auto lead = [](const std::string& part) {
+            return U32(static_cast<std::uint32_t>(part.size())) + part;
+        };
+        const std::string day = file(content::kTrackIniFile);
+        Seed("FuzzRaceTrack", "day", lead(day) + file(content::kTrackSceneFile));
+        Seed("FuzzRaceTrack", "night",
+             lead(file(content::kTrackNightIniFile)) + file(content::kTrackSceneFile));
+        Seed("FuzzRaceTrack", "props", lead(day) + file(content::kTrackPropsFile));
+        Seed("FuzzRaceTrack", "objects", lead(day) + file("data/nif/trackobjects.nif"));
+        for (const char* car : {content::kCarName, content::kSecondCarName}) {
+            const std::string base = std::string("data/vehicle/") + car;
+            Seed("FuzzRaceCar", car,
+                 lead(file(base + "_0.ini")) + lead(file(base + "phys0.ini")) +
+                     lead(file(base + "_graphics.ini")) + file(base + "_race.nif"));
+        }
+    } else {
+        std::fprintf(stderr, "fuzz_seeds: the demo track cannot be made: %s\n", failed.c_str());
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -704,5 +750,6 @@ int main(int argc, char** argv)
     VehicleCoreSeeds();
     StartMarkerSeeds();
     GameDataSeeds();
+    RaceSeeds();
     return 0;
 }
