@@ -115,6 +115,7 @@ void CVoskInputManager::Shutdown()
     m_changedActions.RemoveAll(true);
     m_actions.RemoveAll(true);
     m_outputActions.RemoveAll(true);
+    ++m_uiActionGeneration;
     m_uiActionPos = 0;
     m_uiOutputPos = 0;
     m_bInitialized = false;
@@ -139,6 +140,7 @@ CVoskRCPtr<CVoskBindedAction> CVoskInputManager::CreateAction(std::int32_t id, c
     CVoskRCPtr<CVoskBindedAction> action = new CVoskBindedAction(id, name);
     if (!m_actions.Add(action))
         return CVoskRCPtr<CVoskBindedAction>();
+    ++m_uiActionGeneration;
     return action;
 }
 
@@ -157,10 +159,12 @@ CVoskRCPtr<CVoskBindedAction> CVoskInputManager::FindOrCreateAction(std::int32_t
 void CVoskInputManager::RemoveAction(CVoskBindedAction* action)
 {
     RemoveMatching(m_actions, m_uiActionPos, action);
+    ++m_uiActionGeneration;
 }
 
 bool CVoskInputManager::AddOutputAction(CVoskOutputAction* action)
 {
+    ++m_uiActionGeneration;
     return action && m_outputActions.Add(CVoskRCPtr<CVoskOutputAction>(action)) != nullptr;
 }
 
@@ -172,6 +176,7 @@ CVoskOutputAction* CVoskInputManager::FindOutputAction(std::int32_t id)
 void CVoskInputManager::RemoveOutputAction(CVoskOutputAction* action)
 {
     RemoveMatching(m_outputActions, m_uiOutputPos, action);
+    ++m_uiActionGeneration;
 }
 
 void CVoskInputManager::ResetOutputs()

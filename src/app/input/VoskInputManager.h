@@ -55,6 +55,9 @@ public:
     // Actions whose pressed state changed in the last update; valid until the next.
     const ActionArray& GetChangedActions() const { return m_changedActions; }
     void* GetWindow() const { return m_pWindow; }
+    // Changes whenever an action or output action is added or removed: what a
+    // caller found by id stays valid while it stands.
+    std::uint32_t GetActionGeneration() const { return m_uiActionGeneration; }
 
     // Registers a device creator for a kind (owned); Initialize registers the
     // standard three. Tests add their own devices this way.
@@ -76,6 +79,7 @@ private:
     OutputActionArray m_outputActions;
     std::uint32_t m_uiOutputPos = 0;
     ActionArray m_changedActions;
+    std::uint32_t m_uiActionGeneration = 0;
     bool m_bInitialized = false;
     void* m_pWindow = nullptr;
     void* m_pInstance = nullptr;

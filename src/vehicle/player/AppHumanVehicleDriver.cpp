@@ -44,9 +44,8 @@ float SignedPower(float value, float exponent)
     return std::copysign(std::pow(std::fabs(value), exponent), value);
 }
 
-bool NightTimeOf(const CVoskGameLevel* level)
+bool NightTimeOf(const CRaceGameLevel* race)
 {
-    const auto* race = dynamic_cast<const CRaceGameLevel*>(level);
     const CTimeOfDaySettings* time = race ? race->GetTimeOfDay() : nullptr;
     return time && time->IsNightTime();
 }
@@ -128,32 +127,30 @@ CAppVehicleActionSet CAppVehicleActionSet::ForPlayer(std::int32_t player)
     return set;
 }
 
-void BindVehicleOutputs(CVoskInputManager& manager, const CAppVehicleActionSet& set, CVoskInputDevice* device)
+void BindVehicleOutput(CVoskInputManager& manager, std::int32_t id, const char* name,
+                       CVoskInputDevice* device)
 {
     auto* joystick = dynamic_cast<CVoskJoystickDevice*>(device);
     CVoskInputProperty* rumble = joystick ? joystick->GetRumbleOutput() : nullptr;
-    if (!rumble)
+    if (!rumble || id < 0)
         return;
-    const struct {
-        std::int32_t id;
-        const char* name;
-    } outputs[] = {{set.m_iCollisionOutput, "Collide"},
-                   {set.m_iSurfaceOutput, "Skid"},
-                   {set.m_iTurboOutput, "Boost"},
-                   {set.m_iAirborneOutput, "InAir"}};
-    for (const auto& output : outputs) {
-        if (output.id < 0)
-            continue;
-        CVoskOutputAction* action = manager.FindOutputAction(output.id);
-        if (!action) {
-            CVoskRCPtr<CVoskOutputAction> made = new CVoskOutputAction(output.id, VoskString(output.name));
-            if (!manager.AddOutputAction(made.Get()))
-                continue;
-            action = made.Get();
-        }
-        if (!action->HasControl(rumble))
-            action->AddControl(rumble);
+    CVoskOutputAction* action = manager.FindOutputAction(id);
+    if (!action) {
+        CVoskRCPtr<CVoskOutputAction> made = new CVoskOutputAction(id, VoskString(name));
+        if (!manager.AddOutputAction(made.Get()))
+            return;
+        action = made.Get();
     }
+    if (!action->HasControl(rumble))
+        action->AddControl(rumble);
+}
+
+void BindVehicleOutputs(CVoskInputManager& manager, const CAppVehicleActionSet& set, CVoskInputDevice* device)
+{
+    BindVehicleOutput(manager, set.m_iCollisionOutput, "Collide", device);
+    BindVehicleOutput(manager, set.m_iSurfaceOutput, "Skid", device);
+    BindVehicleOutput(manager, set.m_iTurboOutput, "Boost", device);
+    BindVehicleOutput(manager, set.m_iAirborneOutput, "InAir", device);
 }
 
 CAppVehicleActionSet BindDefaultVehicleActions(CVoskInputManager& manager, std::int32_t player,
@@ -239,7 +236,9 @@ void CAppHumanVehicleDriver::PrepareStandingStart(const CVoskGameFrameContext& c
     CVehicle* vehicle = controller->GetVehicle();
     if (vehicle && std::fabs(vehicle->GetSpeed()) > 0.1f)
         controller->SetHandbrakeFlag(1);
-    controller->SetControlFlagB(NightTimeOf(context.m_pkLevel ? context.m_pkLevel : GetLevel()) ? 1 : 0);
+    const auto* race =
+        dynamic_cast<const CRaceGameLevel*>(context.m_pkLevel ? context.m_pkLevel : GetLevel());
+    controller->SetControlFlagB(NightTimeOf(race) ? 1 : 0);
     controller->SetGear(2);
     controller->SetControlFactor(0.0f);
 }
@@ -416,20 +415,20 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
     if (!controller)
         return;
     CVehicle* vehicle = controller->GetVehicle();
-    CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel();
+    const auto* race =
+        dynamic_cast<const CRaceGameLevel*>(context.m_pkLevel ? context.m_pkLevel : GetLevel());
     const float dt = HumanFrameTime(context);
-    controller->SetControlFlagB(NightTimeOf(level) ? 1 : 0);
+    controller->SetControlFlagB(NightTimeOf(race) ? 1 : 0);
 
-    CVoskInputManager* manager = GetInputManager();
-    auto find = [manager](std::int32_t id) { return manager && id >= 0 ? manager->FindAction(id) : nullptr; };
-    CVoskBindedAction* left = find(m_kActions.m_iSteerLeft);
-    CVoskBindedAction* right = find(m_kActions.m_iSteerRight);
-    CVoskBindedAction* throttleAction = find(m_kActions.m_iThrottle);
-    CVoskBindedAction* brakeAction = find(m_kActions.m_iBrake);
-    CVoskBindedAction* respawn = find(m_kActions.m_iRespawn);
-    CVoskBindedAction* handBrake = find(m_kActions.m_iHandBrake);
-    CVoskBindedAction* turboAction = find(m_kActions.m_iTurbo);
-    CVoskBindedAction* horn = find(m_kActions.m_iHorn);
+    ResolveActions(GetInputManager());
+    CVoskBindedAction* left = m_aspActions[kSteerLeft].Get();
+    CVoskBindedAction* right = m_aspActions[kSteerRight].Get();
+    CVoskBindedAction* throttleAction = m_aspActions[kThrottle].Get();
+    CVoskBindedAction* brakeAction = m_aspActions[kBrake].Get();
+    CVoskBindedAction* respawn = m_aspActions[kRespawn].Get();
+    CVoskBindedAction* handBrake = m_aspActions[kHandBrake].Get();
+    CVoskBindedAction* turboAction = m_aspActions[kTurbo].Get();
+    CVoskBindedAction* horn = m_aspActions[kHorn].Get();
 
     // Steering, as a share of full lock with the record's sign (positive
     // right); r is the speed's share of the top speed, both in m/s.
@@ -470,7 +469,6 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
 
     if (vehicle) {
         UpdateRespawn(*vehicle, dt);
-        const auto* race = dynamic_cast<const CRaceGameLevel*>(level);
         if (respawn && respawn->IsNewlyPressed(VOSK_INPUT_THRESHOLD) && race && race->GetRaceRunning() == 1) {
             vehicle->Respawn(-1, true, true);
             if (CPhysicalVehicle* body = vehicle->GetPhysicalVehicle())
@@ -508,17 +506,32 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
     controller->SetTurbo(turbo);
 }
 
-void CAppHumanVehicleDriver::SetOutput(CVoskInputManager* manager, std::int32_t id, float value)
+void CAppHumanVehicleDriver::ResolveActions(CVoskInputManager* manager)
 {
-    if (!manager || id < 0)
+    if (manager == m_pkResolvedFrom && (!manager || manager->GetActionGeneration() == m_uiResolvedGeneration))
         return;
-    if (CVoskOutputAction* output = manager->FindOutputAction(id))
-        output->SetValue(value);
+    m_pkResolvedFrom = manager;
+    m_uiResolvedGeneration = manager ? manager->GetActionGeneration() : 0;
+    const std::int32_t ids[kActionCount] = {
+        m_kActions.m_iSteerLeft, m_kActions.m_iSteerRight, m_kActions.m_iThrottle, m_kActions.m_iBrake,
+        m_kActions.m_iRespawn,   m_kActions.m_iHandBrake,  m_kActions.m_iTurbo,    m_kActions.m_iHorn};
+    for (int i = 0; i < kActionCount; ++i)
+        m_aspActions[i] = manager && ids[i] >= 0 ? manager->FindAction(ids[i]) : nullptr;
+    const std::int32_t outputs[kOutputCount] = {m_kActions.m_iCollisionOutput, m_kActions.m_iSurfaceOutput,
+                                                m_kActions.m_iTurboOutput, m_kActions.m_iAirborneOutput};
+    for (int i = 0; i < kOutputCount; ++i)
+        m_aspOutputs[i] = manager && outputs[i] >= 0 ? manager->FindOutputAction(outputs[i]) : nullptr;
+}
+
+void CAppHumanVehicleDriver::SetOutput(std::int32_t output, float value)
+{
+    if (CVoskOutputAction* action = m_aspOutputs[output].Get())
+        action->SetValue(value);
 }
 
 void CAppHumanVehicleDriver::UpdateForceFeedback(const CVoskGameFrameContext& context)
 {
-    CVoskInputManager* manager = GetInputManager();
+    ResolveActions(GetInputManager());
     const float dt = HumanFrameTime(context);
     CVehicle* vehicle = GetController() ? GetController()->GetVehicle() : nullptr;
 
@@ -531,13 +544,13 @@ void CAppHumanVehicleDriver::UpdateForceFeedback(const CVoskGameFrameContext& co
         if (m_fPulseAge > 0.1f)
             m_fPulseStrength = 0.0f;
     }
-    SetOutput(manager, m_kActions.m_iCollisionOutput, m_fPulseStrength);
+    SetOutput(kCollisionOutput, m_fPulseStrength);
     if (m_fPulseStrength > 0.01f)
         return;
 
     // The turbo as the car's record has it.
     const float turbo = vehicle && vehicle->GetControlRecord().m_fTurboAmount >= 0.5f ? 0.5f : 0.0f;
-    SetOutput(manager, m_kActions.m_iTurboOutput, turbo);
+    SetOutput(kTurboOutput, turbo);
     if (turbo > 0.0f)
         return;
 
@@ -545,14 +558,14 @@ void CAppHumanVehicleDriver::UpdateForceFeedback(const CVoskGameFrameContext& co
     const CPhysicalVehicle* body = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;
     if (!body || body->GetWheelsOnGround() > 0) {
         m_fAirborneTime = -1.0f;
-        SetOutput(manager, m_kActions.m_iAirborneOutput, 0.0f);
+        SetOutput(kAirborneOutput, 0.0f);
     } else {
         m_fAirborneTime = m_fAirborneTime < 0.0f ? 0.0f : m_fAirborneTime + dt;
         if (m_fAirborneTime > 0.35f) {
-            SetOutput(manager, m_kActions.m_iAirborneOutput, 1.0f);
+            SetOutput(kAirborneOutput, 1.0f);
             return;
         }
-        SetOutput(manager, m_kActions.m_iAirborneOutput, 0.0f);
+        SetOutput(kAirborneOutput, 0.0f);
     }
 
     // Rough ground: short pulses seven times a second.
@@ -567,5 +580,5 @@ void CAppHumanVehicleDriver::UpdateForceFeedback(const CVoskGameFrameContext& co
     }
     if (m_fRumblePhase > kRumblePeriod + kRumblePulse)
         m_fRumblePhase = std::fmod(m_fRumblePhase, kRumblePeriod);
-    SetOutput(manager, m_kActions.m_iSurfaceOutput, surface);
+    SetOutput(kSurfaceOutput, surface);
 }

@@ -6,6 +6,9 @@
 // player's pad (collision jolts, turbo, airborne, surface rumble).
 #pragma once
 
+#include "app/input/VoskInputAction.h"
+#include "foundation/VoskRC.h"
+#include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
 
 #include <cstdint>
@@ -61,8 +64,11 @@ struct CAppVehicleActionSet {
 // manager, replacing the player's earlier actions. The set that reads them.
 CAppVehicleActionSet BindDefaultVehicleActions(CVoskInputManager& manager, std::int32_t player,
                                                CVoskInputDevice* device);
-// The action set's output ids made into output actions on the device's rumble
-// output (each id once; a device without one leaves them unbound).
+// An output id made into an output action on the device's rumble output (the
+// rumble added once; a negative id or a device without rumble binds nothing).
+void BindVehicleOutput(CVoskInputManager& manager, std::int32_t id, const char* name,
+                       CVoskInputDevice* device);
+// All four outputs of the action set.
 void BindVehicleOutputs(CVoskInputManager& manager, const CAppVehicleActionSet& set,
                         CVoskInputDevice* device);
 
@@ -95,7 +101,11 @@ public:
     void OnCollision(const CPhysicalCollisionEvent& event) override;
     using CVehicleDriver::OnCollision;
 
-    void SetActionSet(const CAppVehicleActionSet& actions) { m_kActions = actions; }
+    void SetActionSet(const CAppVehicleActionSet& actions)
+    {
+        m_kActions = actions;
+        m_pkResolvedFrom = nullptr;
+    }
     const CAppVehicleActionSet& GetActionSet() const { return m_kActions; }
     void SetInputEnabled(bool on) { m_bInputEnabled = on; }
     bool IsInputEnabled() const { return m_bInputEnabled; }
@@ -137,7 +147,28 @@ private:
     float JoystickSteering(float left, float right, float dt, float speedShare, const CVehicle& vehicle,
                            const SteeringTuning& tuning);
     void UpdateRespawn(CVehicle& vehicle, float dt);
-    void SetOutput(CVoskInputManager* manager, std::int32_t id, float value);
+    // The actions and outputs of the set as the manager has them by id, found
+    // again whenever the manager's actions change.
+    enum {
+        kSteerLeft,
+        kSteerRight,
+        kThrottle,
+        kBrake,
+        kRespawn,
+        kHandBrake,
+        kTurbo,
+        kHorn,
+        kActionCount
+    };
+    enum {
+        kCollisionOutput,
+        kSurfaceOutput,
+        kTurboOutput,
+        kAirborneOutput,
+        kOutputCount
+    };
+    void ResolveActions(CVoskInputManager* manager);
+    void SetOutput(std::int32_t output, float value);
 
     CAppAnalogControlSettings m_kAnalog;
     bool m_bTurboWasActive = false;
@@ -161,4 +192,8 @@ private:
     float m_fPulseAge = 0.0f;
     float m_fAirborneTime = 0.0f;
     float m_fRumblePhase = 0.0f;
+    CVoskInputManager* m_pkResolvedFrom = nullptr;
+    std::uint32_t m_uiResolvedGeneration = 0;
+    CVoskRCPtr<CVoskBindedAction> m_aspActions[kActionCount];
+    CVoskRCPtr<CVoskOutputAction> m_aspOutputs[kOutputCount];
 };

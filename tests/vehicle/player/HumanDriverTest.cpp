@@ -129,6 +129,26 @@ TEST_F(HumanDriverTest, MadeReadyToDriveForItsPlayer)
     EXPECT_EQ(second.m_iAirborneOutput, 7);
 }
 
+TEST_F(HumanDriverTest, ActionsBoundAnewAreReadAnew)
+{
+    Driver();
+    Key(KEYB_UP, true);
+    Drive(0.5f);
+    EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 1.0f);
+    // The player's actions rebound to the pad: the keys no longer drive.
+    BindDefaultVehicleActions(manager, 0, manager.GetDevice(VOSK_DEVICE_JOYSTICK, 0));
+    Drive(0.1f);
+    EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 0.0f);
+    pad->kJoystick.rgbButtons[0] = 0x80;
+    Drive(0.5f);
+    EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 1.0f);
+    // Without an input manager nothing is pressed.
+    SetInputManager(nullptr);
+    Drive(0.1f);
+    EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 0.0f);
+    SetInputManager(&manager);
+}
+
 TEST_F(HumanDriverTest, KeySteeringBuildsUpCountersAndCentres)
 {
     car->physical->m_fMinSteerAngleLo = car->physical->m_fMinSteerAngleHi = 0.0f;
