@@ -134,7 +134,7 @@ void BM_PlainInputLoop(benchmark::State& state)
     const CVoskInputProperty* padLeft = pad->FindControl(JOY_LEFT);
     const CVoskInputProperty* padRight = pad->FindControl(JOY_RIGHT);
     const CVoskInputProperty* padThrottle = pad->FindControl(JOY_BUTTON1);
-    auto either = [](const CVoskInputProperty* const (&pair)[2]) {
+    auto either = [](const CVoskInputProperty* const(&pair)[2]) {
         return std::max(pair[0]->GetValue(), pair[1]->GetValue());
     };
     double seconds = 0.0;
@@ -168,13 +168,15 @@ void BM_PlainInputLoop(benchmark::State& state)
                 }
                 hold += dt;
                 const bool counter = left ? keyState > 0.01f : keyState < -0.01f;
-                const float h = std::min(1.0f, hold / (0.15f + (1.0f - std::fabs(keyState)) * (buildUp - 0.15f)));
+                const float h =
+                    std::min(1.0f, hold / (0.15f + (1.0f - std::fabs(keyState)) * (buildUp - 0.15f)));
                 const float step = (counter ? 1.0f : 0.95f * h * h + 0.05f) * rate * dt;
                 keyState += left ? -step : step;
             } else if (!left) {
                 held = 0;
                 hold = 0.0f;
-                keyState = std::fabs(keyState) <= rate * dt ? 0.0f : keyState - std::copysign(rate * dt, keyState);
+                keyState =
+                    std::fabs(keyState) <= rate * dt ? 0.0f : keyState - std::copysign(rate * dt, keyState);
             }
             keyState = std::clamp(keyState, -lock, lock);
             // Stick: centre zone and blend toward the axis.

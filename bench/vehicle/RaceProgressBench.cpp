@@ -91,7 +91,9 @@ void BM_RaceProgress(benchmark::State& state)
                 infos[static_cast<std::size_t>(c)].Update(context, pose.chunk, pose.position, pose.rotation);
             }
             std::sort(order.begin(), order.end(),
-                      [](const CAppPlayerVehicleInfo* a, const CAppPlayerVehicleInfo* b) { return a->IsAheadOf(*b); });
+                      [](const CAppPlayerVehicleInfo* a, const CAppPlayerVehicleInfo* b) {
+                          return a->IsAheadOf(*b);
+                      });
             for (int i = 0; i < kCars; ++i)
                 order[static_cast<std::size_t>(i)]->m_iPosition = i;
         }
@@ -125,7 +127,9 @@ void BM_PlainProgressLoop(benchmark::State& state)
                 if (pose.chunk != current[i]) {
                     const std::int32_t step = pose.chunk - current[i];
                     current[i] = pose.chunk;
-                    progress[i] += step > kChunks / 2 ? step - kChunks : step < -(kChunks / 2) ? step + kChunks : step;
+                    progress[i] += step > kChunks / 2      ? step - kChunks
+                                   : step < -(kChunks / 2) ? step + kChunks
+                                                           : step;
                 }
                 const std::int32_t next = current[i] == kChunks - 1 ? 0 : current[i] + 1;
                 const NiPoint3& here = ring.chunkOrigins[static_cast<std::size_t>(current[i])];

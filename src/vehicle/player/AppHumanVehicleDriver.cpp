@@ -12,6 +12,7 @@
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleController.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 #include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 
@@ -391,7 +392,10 @@ void CAppHumanVehicleDriver::UpdateRespawn(CVehicle& vehicle, float dt)
 {
     CPhysicalVehicle* body = vehicle.GetPhysicalVehicle();
     if (m_bRespawning) {
-        // The delay after a respawn: the car passes through others.
+        // The delay after a respawn: the car passes through others and
+        // leaves no skid marks.
+        if (CVoskGameObjectGraphicalVehicle* graphics = vehicle.GetGraphicalVehicle())
+            graphics->SetSkidFlags(false);
         if (m_fRespawnCountdown == -1.0f) {
             if (body)
                 body->SetCollisionEnabled(false);

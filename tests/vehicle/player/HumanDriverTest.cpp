@@ -24,7 +24,19 @@
 
 namespace {
 
-using PlayerCar = ScriptedCarOf<CAppPlayerVehicle>;
+// A scripted race car that counts the respawns asked of it.
+class PlayerCar : public ScriptedCarOf<CAppPlayerVehicle> {
+public:
+    bool Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag) override
+    {
+        ++respawns;
+        EXPECT_EQ(waypoint, -1);
+        EXPECT_TRUE(forward);
+        EXPECT_TRUE(useRacerFlag);
+        return false;
+    }
+    int respawns = 0;
+};
 
 // A race level with a scripted race car under a human driver, and the input
 // manager over a scripted keyboard and pad.
@@ -303,6 +315,7 @@ TEST_F(HumanDriverTest, RespawnOnlyWhileRacingWithCollisionsOffForTheDelay)
     Key(KEYB_R, true);
     Drive(0.1f);
     EXPECT_TRUE(driver->IsRespawning());
+    EXPECT_EQ(car->respawns, 1);
     EXPECT_TRUE(car->physical->IsEnabled());
     Key(KEYB_R, false);
     Drive(0.25f);
@@ -313,6 +326,17 @@ TEST_F(HumanDriverTest, RespawnOnlyWhileRacingWithCollisionsOffForTheDelay)
     EXPECT_FALSE(driver->IsRespawning());
     EXPECT_TRUE(car->physical->IsEnabled());
     EXPECT_EQ(driver->GetRespawnCountdown(), -1.0f);
+    EXPECT_EQ(car->respawns, 1) << "once per press";
+
+    // A car left on its roof puts itself back after the upside-down limit.
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(car->respawns, 1) << "not before 5 s";
+        car->SetPose(NiPoint3(0, 0, 0), true);
+        Drive(0.5f);
+    }
+    car->SetPose(NiPoint3(0, 0, 0), true);
+    Drive(0.5f);
+    EXPECT_EQ(car->respawns, 2);
 }
 
 TEST_F(HumanDriverTest, ForceFeedbackReachesThePadsRumble)
