@@ -346,3 +346,59 @@ TEST(InputLayerTest, ScriptReplacesRealDevicesUntilRemoved)
 }
 
 } // namespace
+
+namespace {
+
+// What the virtual pad's motors were last asked for.
+struct SRumbleRecord {
+    int calls = 0;
+    Uint16 low = 0;
+    Uint16 high = 0;
+};
+
+int SDLCALL RecordRumble(void* userdata, Uint16 low, Uint16 high)
+{
+    auto* record = static_cast<SRumbleRecord*>(userdata);
+    ++record->calls;
+    record->low = low;
+    record->high = high;
+    return 0;
+}
+
+// A pad with motors rumbles at the strength asked (both motors), 0 stops it; a
+// joystick without motors says it cannot.
+TEST_F(InputSdlTest, PadsRumbleAndOthersSaySo)
+{
+    SRumbleRecord record;
+    SDL_VirtualJoystickDesc desc = {};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 6;
+    desc.nbuttons = 15;
+    desc.userdata = &record;
+    desc.Rumble = RecordRumble;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    auto pad = Open(INPUT_DEVTYPE_JOYSTICK, INPUT_FORMAT_JOYSTICK);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->Rumble(0.5f, 17), INPUT_OK);
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_NEAR(record.low, 32768, 1);
+    EXPECT_EQ(record.high, record.low);
+    EXPECT_EQ(pad->Rumble(2.0f, 17), INPUT_OK);
+    EXPECT_EQ(record.low, 65535) << "held to full strength";
+    EXPECT_EQ(pad->Rumble(0.0f, 0), INPUT_OK);
+    EXPECT_EQ(record.low, 0);
+    pad.reset();
+    SDL_JoystickDetachVirtual(index);
+
+    Attach(SDL_JOYSTICK_TYPE_WHEEL, 2, 8, 0);
+    auto wheel = Open(INPUT_DEVTYPE_JOYSTICK, INPUT_FORMAT_JOYSTICK);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(wheel->Rumble(0.5f, 17), INPUT_ERR_UNSUPPORTED);
+    auto keyboard = Open(INPUT_DEVTYPE_KEYBOARD, INPUT_FORMAT_KEYBOARD);
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->Rumble(0.5f, 17), INPUT_ERR_UNSUPPORTED);
+}
+
+} // namespace
