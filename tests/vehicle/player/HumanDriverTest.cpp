@@ -8,7 +8,9 @@
 #include "app/InputTestSupport.h"
 #include "app/input/VoskInputNames.h"
 #include "app/input/VoskJoystickDevice.h"
+#include "foundation/VoskIniFile.h"
 #include "level/RaceGameLevel.h"
+#include "level/VoskTrackSettingsFile.h"
 #include "physics/PhysicalObject.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/VehicleController.h"
@@ -159,6 +161,55 @@ TEST_F(HumanDriverTest, ActionsBoundAnewAreReadAnew)
     Drive(0.1f);
     EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 0.0f);
     SetInputManager(&manager);
+}
+
+TEST_F(HumanDriverTest, AnalogSettingsComeFromTheMainSettingsFile)
+{
+    const struct {
+        const char* text;
+        std::int32_t type;
+        float p0, p5;
+    } cases[] = {
+        {"", 1, 0.62f, 5.0f},
+        {"[General]\r\nAnalogControlType=3\r\n[ANALOG_CONTROL3]\r\nParameter0=0.5\r\nParameter5=x\r\n", 3,
+         0.5f, 0.0f},
+        {"[General]\r\nAnalogControlType=-7\r\n", -7, 0.62f, 5.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CVoskRCPtr<CVoskIniFile> file = new CVoskIniFakeFile(VoskString(""), VoskString(c.text));
+        VoskSetMainSettingsFileOverride(file.Get());
+        CAppHumanVehicleDriver made(VoskString("driver"), nullptr);
+        VoskSetMainSettingsFileOverride(nullptr);
+        EXPECT_EQ(made.GetAnalogSettings().m_iType, c.type);
+        EXPECT_FLOAT_EQ(made.GetAnalogSettings().m_afParameters[0], c.p0);
+        EXPECT_FLOAT_EQ(made.GetAnalogSettings().m_afParameters[5], c.p5);
+        const VoskString section = VoskString::Format("ANALOG_CONTROL%d", c.type);
+        const CVoskIniSection* read = file->FindSection(section.GetChars());
+        ASSERT_NE(read, nullptr) << "missing keys are added";
+        EXPECT_EQ(read->GetEntryCount(), 6u);
+    }
+}
+
+TEST_F(HumanDriverTest, AnalogSteeringScalesWithSpeed)
+{
+    Driver(true);
+    CAppVehicleActionSet set = driver->GetActionSet();
+    set.m_bJoystick = false; // an analog control that is not a joystick
+    set.m_fSteeringSensitivity = 1.0f;
+    driver->SetActionSet(set);
+    pad->kJoystick.lX = 65535; // full right
+    // Scale 0.8 at standstill and backwards, 0.62 at top speed; squared, sign kept.
+    const struct {
+        float speed, expected;
+    } cases[] = {{0.0f, 0.64f}, {-20.0f, 0.64f}, {25.0f, 0.71f * 0.71f}, {50.0f, 0.62f * 0.62f}};
+    for (const auto& c : cases) {
+        Drive(0.02f, c.speed);
+        EXPECT_NEAR(Steering(), c.expected, 1e-4f) << c.speed;
+    }
+    pad->kJoystick.lX = 0;
+    Drive(0.02f, 0.0f);
+    EXPECT_NEAR(Steering(), -0.64f, 1e-4f);
 }
 
 TEST_F(HumanDriverTest, KeySteeringBuildsUpCountersAndCentres)
