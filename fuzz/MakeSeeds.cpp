@@ -264,6 +264,29 @@ void VehicleCoreSeeds()
              "[General]\nType=WHEEL\n" + nul + "[General]\nType=wheel\n" + nul + "[General]\nType=body\n");
 }
 
+// Graphical vehicles: the NUL-separated parts of FuzzVehicleGraphics.cpp
+// (settings, four wheel texts, two lamp texts, the body, a placeholder), and
+// environment-map modifier sections.
+void VehicleGraphicsSeeds()
+{
+    const std::string nul(1, '\0');
+    Seed("FuzzVehicleGraphics", "defaults", "");
+    Seed(
+        "FuzzVehicleGraphics", "car",
+        "[lod_0]\nlodfilename=fuzzgv.nif\nlodnodename=FUZZ\n[colorsets]\nsetcount=3\n[colorset_0]"
+        "\narraycount=2\n"
+        "[colorset_2]\narraycount=1\ncolor_1=9,9\n[Wheels]\nScale=-2\nWheelSizeFactor=0\nFrontUpDeviation=3\n"
+        "[collisionparticlesystems]\ncount=40\nparticlesystem_0=c\n[c]\ninifile=c.ini\n"
+        "[LightingDayTime]\nAmbientEnabled=1\nVertexColorMultiply=2\n" +
+            nul + "[General]\nType=GraphicalWheel\n[wheel]\noffsetfromphysics=1,2\n" + nul +
+            "[General]\nType=graphicalwheel\n" + nul + "[General]\nType=wheel\n" + nul +
+            "[General]\nType=graphicalwheel\n" + nul + "[general]\nglowable=true\n" + nul +
+            "[general]\nglowable=1\n[glowobject]\nlightname=indicator right\n" + nul +
+            "[Lighting]\nShadowType=Volume\n" + nul + "[General]\nType=Corona\nisSFX=1\n");
+    Seed("FuzzVehicleEnvMaps", "entries", "Count=2\n0=chrome*,env.bmp,0.5,1\n1=*glass,env2.bmp\n");
+    Seed("FuzzVehicleEnvMaps", "malformed", "Count=3\n0=a\n1=a,b,c,d,e,f,g\n=x\nz=1\n2=*,t.tga,nan,1,0,1\n");
+}
+
 void TextSeeds()
 {
     Seed("FuzzIniText", "ini", "; comment\r\n[Section]\r\nKey = 12\r\nName=car\r\n\r\n[Track]\nLaps=3\n");
@@ -748,6 +771,7 @@ int main(int argc, char** argv)
     LightsSeeds();
     TracksideSeeds();
     VehicleCoreSeeds();
+    VehicleGraphicsSeeds();
     StartMarkerSeeds();
     GameDataSeeds();
     RaceSeeds();

@@ -4,6 +4,10 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiMaterialProperty.h"
+#include "engine/scene/NiTextureEffect.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "engine/scene/NiVertexColorProperty.h"
+#include "engine/texture/NiSourceTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +38,10 @@ NiPointer<NiMaterialProperty> Paint(const NiColor& c, float shine)
     return material;
 }
 
-// A box from min to max corners with face normals.
-NiPointer<NiTriShape> Box(const char* name, const NiPoint3& lo, const NiPoint3& hi)
+// A box from min to max corners with face normals; painted, with white
+// vertex colours and one texture coordinate set (every corner at the middle
+// of the texture).
+NiPointer<NiTriShape> Box(const char* name, const NiPoint3& lo, const NiPoint3& hi, bool painted = false)
 {
     auto* p = new NiPoint3[24];
     auto* n = new NiPoint3[24];
@@ -56,7 +62,17 @@ NiPointer<NiTriShape> Box(const char* name, const NiPoint3& lo, const NiPoint3& 
         for (int i = 0; i < 6; ++i)
             list[f * 6 + i] = std::uint16_t(f * 4 + t[i]);
     }
-    NiPointer<NiTriShape> shape = new NiTriShape(24, p, n, nullptr, nullptr, 12, list);
+    NiColorA* colours = nullptr;
+    NiPoint2* uv = nullptr;
+    if (painted) {
+        colours = new NiColorA[24];
+        uv = new NiPoint2[24];
+        for (int i = 0; i < 24; ++i) {
+            colours[i] = NiColorA(1, 1, 1, 1);
+            uv[i] = NiPoint2(0.5f, 0.5f);
+        }
+    }
+    NiPointer<NiTriShape> shape = new NiTriShape(24, p, n, colours, uv, 12, list);
     shape->SetName(name);
     return shape;
 }
@@ -334,6 +350,141 @@ NiPointer<NiNode> MakeCarModel()
     return MakeCarScene("Kestrel", text.c_str(), NiColor(0.85f, 0.12f, 0.1f), "VEHICLEwheel");
 }
 
+namespace {
+
+const char* const kLampTextures[3] = {"data/bitmaps/lamp_red.tga", "data/bitmaps/lamp_white.tga",
+                                      "data/bitmaps/lamp_amber.tga"};
+
+// A glowing lamp: its node text and a small box whose base texture is the
+// lamp's colour (shown as glow while the lamp is lit).
+NiPointer<NiNode> Lamp(const char* name, const char* lightName, const NiPoint3& lo, const NiPoint3& hi,
+                       int texture)
+{
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName(name);
+    std::string text = "[general]\r\nglowable=1\r\n";
+    if (lightName)
+        text += std::string("[glowobject]\r\nlightname=") + lightName + "\r\n";
+    node->AddExtraData(new NiStringExtraData(text.c_str()));
+    NiPointer<NiTriShape> shape = Box((std::string(name) + " lamp").c_str(), lo, hi, true);
+    NiPointer<NiTexturingProperty> maps = new NiTexturingProperty;
+    maps->SetBaseTexture(NiSourceTexture::Create(kLampTextures[texture]));
+    shape->AttachProperty(maps);
+    shape->AttachProperty(Paint(NiColor(0.35f, 0.35f, 0.35f), 10.0f));
+    node->AttachChild(shape);
+    return node;
+}
+
+NiPointer<NiNode> MakeGraphicalCar(const char* name)
+{
+    NiPointer<NiNode> car = new NiNode;
+    car->SetName(name);
+    // The body takes colour 1 of the colour set on its vertex colours; the
+    // shadow settings are its text (the shadow node below it is never drawn).
+    NiPointer<NiNode> body = new NiNode;
+    body->SetName("Body");
+    body->AddExtraData(new NiStringExtraData(
+        "[CarLook]\r\nColorIndex=1\r\n[Lighting]\r\nMaxNumShadows=1\r\nReceiveRuntimeNimbusLighting=1\r\n"
+        "ShadowMode=DynamicTexture\r\nShadowType=Quad\r\nFakeShadowMapCasterWidth=18\r\n"
+        "FakeShadowMapCasterHeight=42\r\n"));
+    NiPointer<NiTriShape> hull = Box("Hull", NiPoint3(-10.0f, -21, -2), NiPoint3(10.0f, 21, 5), true);
+    hull->AttachProperty(Paint(NiColor(1, 1, 1), 30.0f));
+    NiPointer<NiVertexColorProperty> vertexColours = new NiVertexColorProperty;
+    vertexColours->SetSourceMode(NiVertexColorProperty::SOURCE_AMB_DIFF);
+    vertexColours->SetLightingMode(NiVertexColorProperty::LIGHTING_E_A_D);
+    hull->AttachProperty(vertexColours);
+    body->AttachChild(hull);
+    NiPointer<NiNode> shadow = new NiNode;
+    shadow->SetName("shadownode");
+    shadow->AttachChild(Box("ShadowShape", NiPoint3(-9, -20, -2), NiPoint3(9, 20, 0)));
+    body->AttachChild(shadow);
+    car->AttachChild(body);
+
+    NiPointer<NiNode> cabin = new NiNode;
+    cabin->SetName("Cabin");
+    NiPointer<NiTriShape> glass = Box("Glass", NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));
+    glass->AttachProperty(Paint(NiColor(0.2f, 0.25f, 0.35f), 60.0f));
+    cabin->AttachChild(glass);
+    // Chrome: an environment map over the glass.
+    NiPointer<NiTextureEffect> chrome = new NiTextureEffect;
+    chrome->SetName("Chrome");
+    chrome->SetTextureMode(NiDynamicEffect::ENVIRONMENT_MAP);
+    chrome->SetTextureCoordGen(NiTextureEffect::SPHERE_MAP);
+    chrome->SetEffectTexture(NiSourceTexture::Create("data/bitmaps/gradient.tga"));
+    chrome->SetTextureFilter(NiTexturingProperty::FILTER_BILERP);
+    chrome->SetTextureClamp(NiTexturingProperty::WRAP_S_WRAP_T);
+    cabin->AttachChild(chrome);
+    cabin->AttachEffect(chrome);
+    car->AttachChild(cabin);
+
+    const struct {
+        const char* name;
+        float x, y;
+    } wheels[4] = {{"wheel left front", -8.8f, 13.0f},
+                   {"wheel right front", 8.8f, 13.0f},
+                   {"wheel left rear", -8.8f, -13.0f},
+                   {"wheel right rear", 8.8f, -13.0f}};
+    NiPointer<NiMaterialProperty> rubber = Paint(NiColor(0.08f, 0.08f, 0.08f), 5.0f);
+    for (const auto& w : wheels) {
+        NiPointer<NiNode> node = new NiNode;
+        node->SetName(w.name);
+        node->AddExtraData(new NiStringExtraData(
+            "[General]\r\nType=GraphicalWheel\r\n[wheel]\r\noffsetfromphysics=0,0,0\r\n"));
+        node->SetTranslate(NiPoint3(w.x, w.y, -1.0f));
+        NiPointer<NiTriShape> tyre = Tyre((std::string(w.name) + " tyre").c_str(), 3.3f, 2.4f);
+        tyre->AttachProperty(rubber);
+        node->AttachChild(tyre);
+        car->AttachChild(node);
+    }
+
+    // Lamps: red at the back (rear and brake), white head and reverse, amber
+    // indicators.
+    car->AttachChild(Lamp("rearlight left", nullptr, NiPoint3(-9, -21.6f, 2), NiPoint3(-6, -21, 3.5f), 0));
+    car->AttachChild(Lamp("rearlight right", nullptr, NiPoint3(6, -21.6f, 2), NiPoint3(9, -21, 3.5f), 0));
+    car->AttachChild(
+        Lamp("brakelight left", nullptr, NiPoint3(-5.5f, -21.6f, 2), NiPoint3(-3.5f, -21, 3.5f), 0));
+    car->AttachChild(
+        Lamp("brakelight right", nullptr, NiPoint3(3.5f, -21.6f, 2), NiPoint3(5.5f, -21, 3.5f), 0));
+    car->AttachChild(Lamp("reverse", "brask", NiPoint3(-1.5f, -21.6f, 2), NiPoint3(1.5f, -21, 3.5f), 1));
+    car->AttachChild(Lamp("headlight left", nullptr, NiPoint3(-9, 21, 1.5f), NiPoint3(-5, 21.6f, 3.5f), 1));
+    car->AttachChild(Lamp("headlight right", nullptr, NiPoint3(5, 21, 1.5f), NiPoint3(9, 21.6f, 3.5f), 1));
+    car->AttachChild(
+        Lamp("indicator left", nullptr, NiPoint3(-10.2f, 19, 1.5f), NiPoint3(-9.8f, 20.5f, 3), 2));
+    car->AttachChild(
+        Lamp("indicator right", nullptr, NiPoint3(9.8f, 19, 1.5f), NiPoint3(10.2f, 20.5f, 3), 2));
+    car->Update(0.0f);
+    return car;
+}
+
+Image LampImage(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    Image image(8, 8);
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            std::uint8_t* p = image.At(x, y);
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+            p[3] = 255;
+        }
+    return image;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, NiPointer<NiNode>>> GraphicalCarScenes()
+{
+    return {{"data/vehicle/kestrel_model.nif", MakeGraphicalCar(kCarName)},
+            {"data/vehicle/heron_model.nif", MakeGraphicalCar(kSecondCarName)}};
+}
+
+std::vector<std::pair<std::string, Image>> CarLampTextures()
+{
+    return {{kLampTextures[0], LampImage(255, 30, 20)},
+            {kLampTextures[1], LampImage(255, 250, 230)},
+            {kLampTextures[2], LampImage(255, 150, 20)}};
+}
+
 std::vector<std::pair<std::string, NiPointer<NiNode>>> RaceCarScenes()
 {
     return {{"data/vehicle/kestrel_race.nif",
@@ -398,6 +549,76 @@ std::vector<std::pair<std::string, IniText>> VehicleSoundFiles()
     return files;
 }
 
+// A drawn car's graphics settings: its model, three colour sets, wheels,
+// tyres, particle-system lists and its light by day and by night.
+IniText GraphicsIni(const char* car)
+{
+    IniText ini;
+    ini.Add("lod_0").lines = {{"lodfilename", std::string(car) + "_model.nif"},
+                              {"lodnodename", car},
+                              {"damagefilename", ""},
+                              {"damagenodename", car}};
+    ini.Add("colorsets").lines = {{"setcount", "3"}};
+    const char* colours[3] = {"217,31,26", "38,90,204", "240,200,40"};
+    for (int i = 0; i < 3; ++i)
+        ini.Add("colorset_" + std::to_string(i)).lines = {{"arraycount", "1"}, {"color_1", colours[i]}};
+    ini.Add("Wheels").lines = {
+        {"FrontOffset", "0"}, {"FrontUpDeviation", "1.5"}, {"FrontDownDeviation", "1.5"},
+        {"BackOffset", "0"},  {"BackUpDeviation", "1.5"},  {"BackDownDeviation", "1.5"},
+        {"Scale", "1"},       {"WheelSizeFactor", "1"}};
+    ini.Add("TireSettings").lines = {{"Width", "2.4"}, {"Radius", "3.3"}};
+    ini.Add("collisionparticlesystems").lines = {{"count", "1"}, {"particlesystem_0", "collision"}};
+    ini.Add("collision").lines = {{"inifile", "collision_particles.ini"}};
+    ini.Add("ScratchParticleSystems").lines = {{"count", "1"}, {"particlesystem_0", "scratch"}};
+    ini.Add("scratch").lines = {{"inifile", "scratch_particles.ini"}};
+    ini.Add("wheelparticlesystems").lines = {
+        {"count", "2"}, {"particlesystem_0", "tyresmoke"}, {"particlesystem_1", "spray"}};
+    ini.Add("tyresmoke").lines = {{"inifile", "tyre_smoke.ini"}, {"Wheels", ""}};
+    ini.Add("spray").lines = {{"inifile", "water_spray.ini"}, {"Wheels", "FL,FR"}};
+    ini.Add("LightingDayTime").lines = {
+        {"dimmerfixed", "0.5"}, {"maxdimmer", "0.9"}, {"fadetime", "0.4"}, {"AmbientEnabled", "0"}};
+    ini.Add("LightingNightTime").lines = {{"dimmerfixed", "0.2"},
+                                          {"maxdimmer", "0.8"},
+                                          {"fadetime", "0.4"},
+                                          {"AmbientEnabled", "2"},
+                                          {"FixedAmbient", "0.1,0.1,0.15"}};
+    return ini;
+}
+
+// The particle files the cars' lists name (kind "vehicle").
+std::vector<std::pair<std::string, IniText>> CarParticleFiles()
+{
+    std::vector<std::pair<std::string, IniText>> files;
+    const struct {
+        const char* file;
+        const char* sfx;
+        const char* settings;
+    } systems[] = {
+        {"collision_particles.ini", "damagesparks", "Gravity=20\r\nSpeedMin=20\r\nSpeedMax=40"},
+        {"scratch_particles.ini", "scratchsparks", "Gravity=20\r\nSpeedMin=10\r\nSpeedMax=20"},
+        {"tyre_smoke.ini", "skidsmoke", "Gravity=-1\r\nSpeedMin=2\r\nSpeedMax=5"},
+        {"water_spray.ini", "watersplash", "Gravity=9.81\r\nSpeedMin=10\r\nSpeedMax=20"},
+    };
+    for (const auto& system : systems) {
+        IniText ini;
+        ini.Add("General").lines = {
+            {"Type", "ParticleSystem"}, {"isSFX", "1"}, {"sfxname", system.sfx}, {"movetoroot", "1"}};
+        IniText::Section& particles = ini.Add("ParticleSystem");
+        std::string settings = system.settings;
+        for (std::size_t at = 0; at < settings.size();) {
+            const std::size_t end = settings.find("\r\n", at);
+            const std::string line =
+                settings.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            const std::size_t eq = line.find('=');
+            particles.lines.push_back({line.substr(0, eq), line.substr(eq + 1)});
+            at = end == std::string::npos ? settings.size() : end + 2;
+        }
+        particles.lines.push_back({"TextureName", "Smoke.tga"});
+        files.push_back({std::string("data/vehicle/") + system.file, ini});
+    }
+    return files;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, IniText>> CarIniFiles()
@@ -429,11 +650,10 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
     AddRaceSections(secondNamed, kSecondCarName);
     files.push_back({"data/vehicle/" + std::string(kSecondCarName) + "_0.ini", secondNamed});
     files.insert(files.begin(), {"data/vehicle/metaphysics.ini", meta});
-    for (const char* car : {kCarName, kSecondCarName}) {
-        IniText graphics;
-        graphics.Add("TireSettings").lines = {{"Width", "2.4"}, {"Radius", "3.3"}};
-        files.push_back({"data/vehicle/" + std::string(car) + "_graphics.ini", graphics});
-    }
+    for (const char* car : {kCarName, kSecondCarName})
+        files.push_back({"data/vehicle/" + std::string(car) + "_graphics.ini", GraphicsIni(car)});
+    for (auto& file : CarParticleFiles())
+        files.push_back(std::move(file));
     for (auto& file : VehicleSoundFiles())
         files.push_back(std::move(file));
     files.push_back({kCarEngineSoundFile, EngineSound()});

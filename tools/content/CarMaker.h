@@ -29,6 +29,14 @@ NiPointer<NiNode> MakeCarModel();
 // and four wheel nodes typed "wheel".
 std::vector<std::pair<std::string, NiPointer<NiNode>>> RaceCarScenes();
 
+// The drawn cars' models ("<car>_model.nif", node "<car>"): a body painted
+// from the colour sets, a cabin, four graphical wheels, glowing lamps (rear,
+// brake, head, reverse, indicators), a chrome environment map on the glass
+// and a shadow node under the body.
+std::vector<std::pair<std::string, NiPointer<NiNode>>> GraphicalCarScenes();
+// The lamp textures the glowing lamps show when lit (file, image).
+std::vector<std::pair<std::string, Image>> CarLampTextures();
+
 // Every ini file of the car, by its name in the data set.
 std::vector<std::pair<std::string, IniText>> CarIniFiles();
 

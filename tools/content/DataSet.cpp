@@ -300,6 +300,10 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     // The ini files made the car folder.
     for (const auto& [file, scene] : RaceCarScenes())
         check(SaveScene(scene, file.c_str(), error), error);
+    for (const auto& [file, scene] : GraphicalCarScenes())
+        check(SaveScene(scene, file.c_str(), error), error);
+    for (const auto& [file, image] : CarLampTextures())
+        check(WriteTga(root + "/" + file, image), file);
     for (const CarSample& sample : CarSamples())
         check(WriteWave(root + "/" + sample.file, sample.rate, 1, sample.samples), sample.file);
     return ok;

@@ -871,6 +871,27 @@ CVehicle* CVehicleType::BuildVehicle(NiAVObject* model, const VoskString& carNam
     const VoskString sound = CVoskIniSection::QueryString(section, "EngineSound", "");
     if (!sound.IsEmpty())
         vehicle->CreateSound(sound.GetChars(), CVoskIniSection::QueryBool(section, "Prefer2D", false), 0);
+
+    // The drawn car named by the car's settings file, where the model hangs;
+    // it replaces the model, which stays the physics' shape only.
+    CVoskRCPtr<CVoskIniFile> carSettings;
+    OpenIniFile(carSettings,
+                VoskString::Format("%s_%d.ini", carName.GetChars(), static_cast<int>(upgradeLevel)),
+                "vehicle");
+    CCreateArgs args;
+    args.m_sCarName = carName;
+    args.m_iVariant = upgradeLevel;
+    args.m_spGraphicsIni = OpenGraphicsSettings(carSettings.Get(), args.m_iLevelOfDetail);
+    args.m_spSceneRoot = model->GetParent();
+    args.m_kPosition = model->GetTranslate();
+    args.m_kRotation = model->GetRotate();
+    CVoskGameFrameContext context;
+    context.m_pkApplication = application;
+    context.m_pkLevel = level;
+    if (args.m_spGraphicsIni.IsValid() && args.m_spSceneRoot && CreateGraphics(vehicle, args, context)) {
+        vehicle->m_spPhysicsNode = model;
+        model->GetParent()->DetachChild(model);
+    }
     return vehicle;
 }
 

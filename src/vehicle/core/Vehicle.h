@@ -342,6 +342,9 @@ protected:
     // Set once the car has updated (its sound and detail start then).
     std::uint8_t m_ucUpdated = 0;
     CVoskGameObjectWeak m_kGraphicalVehicle;
+    // The model the physics was made from, once the drawn car replaced it
+    // as the car's node.
+    NiPointer<NiAVObject> m_spPhysicsNode;
 };
 
 // The vehicle kind ("Vehicle"): a car built from a model node (the body and
@@ -395,6 +398,17 @@ public:
     // Builds the car over its scene node in the fixed order of creation.
     virtual CVehicle* CreateVehicle(CCreateArgs& args, const CVoskGameFrameContext& context, NiNode* node,
                                     CVoskIniFile* nodeSettings);
+
+    // The graphics settings named by the car's settings file for the level
+    // of detail (0 low, 1 medium, 2 and more high): kept only when the file
+    // has something in it; null otherwise.
+    static CVoskRCPtr<CVoskIniFile> OpenGraphicsSettings(CVoskIniFile* carSettings,
+                                                         std::int32_t levelOfDetail);
+    // Creation step 9: the drawn car of the arguments becomes the car's node,
+    // joins the level and follows the car. Null (the car keeps its node) when
+    // it cannot be built.
+    CVoskGameObjectGraphicalVehicle* CreateGraphics(CVehicle* vehicle, CCreateArgs& args,
+                                                    const CVoskGameFrameContext& context);
 
     CVoskNiGeometryCache* GetGeometryCache();
     void SetGeometryCache(CVoskNiGeometryCache* cache);

@@ -97,35 +97,9 @@ CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameCon
             "vehicle");
         vehicle->CreatePhysicsSkins(settings.Get(), level, GetGeometryCache(), node->GetName());
     }
-    // The drawn car: its root becomes the car's node. Without its settings
-    // file or a scene to hang in, the car is built without one.
     CVoskGameFrameContext build = context;
     build.m_pkLevel = level;
-    CVoskGameObjectGraphicalVehicle* graphics = nullptr;
-    if (!GetGlobalVehicleOptions().m_bUsePhysicsSkin) {
-        CVoskGameObjectGraphicalVehicleType::CArgs graphicsArgs;
-        graphicsArgs.m_iRole = args.m_iRole;
-        graphicsArgs.m_iVolumeShadow = static_cast<std::int32_t>(args.m_uiVolumeShadow);
-        graphicsArgs.m_iKeepShadowType = static_cast<std::int32_t>(args.m_uiKeepShadowType);
-        graphicsArgs.m_pkSettings = args.m_spGraphicsIni.Get();
-        graphicsArgs.m_pkParentNode = args.m_spSceneRoot.Get();
-        graphicsArgs.m_kRotation = args.m_kRotation;
-        graphicsArgs.m_kTranslation = args.m_kPosition;
-        graphicsArgs.m_sCarName = args.m_sCarName;
-        graphics = CVoskGameObjectGraphicalVehicleType::CreateFromLevel(build, graphicsArgs);
-    }
-    if (graphics) {
-        vehicle->Initialize(graphics);
-        vehicle->SetNode(graphics->GetRootNode(), 1);
-        vehicle->RegisterNode(vehicle->GetNode(), true);
-        vehicle->SetVisibilityNotify(true);
-        if (level)
-            level->AddGameObject(graphics);
-        graphics->SetParent(vehicle);
-    } else if (args.m_spGraphicsIni.IsValid()) {
-        VoskLevelLog("Vehicle '%s': car '%s' has no graphical vehicle", vehicle->GetName().GetChars(),
-                     args.m_sCarName.GetChars());
-    }
+    CVoskGameObjectGraphicalVehicle* graphics = CreateGraphics(vehicle, args, build);
     if (SoundRuns() && args.m_spAudibleIni.IsValid()) {
         auto* audible = new CAudibleVehicle(vehicle, args.m_uiListener);
         audible->Load(args.m_spAudibleIni.Get(), args.m_uiListener);
@@ -134,6 +108,55 @@ CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameCon
     if (graphics && args.m_iColourSet >= 0)
         graphics->ApplyColorSet(args.m_iColourSet);
     return vehicle;
+}
+
+CVoskRCPtr<CVoskIniFile> CVehicleType::OpenGraphicsSettings(CVoskIniFile* carSettings,
+                                                            std::int32_t levelOfDetail)
+{
+    CVoskRCPtr<CVoskIniFile> file;
+    const char* lod = levelOfDetail == 0 ? "low" : (levelOfDetail == 1 ? "medium" : "high");
+    CVoskIniSection* section = carSettings ? carSettings->FindSection(lod) : nullptr;
+    if (!section)
+        return file;
+    const VoskString graphics = section->GetOrAddString("graphicsinifilename", "");
+    if (graphics.IsEmpty())
+        return file;
+    OpenIniFile(file, graphics, "vehicle");
+    if (file.IsValid() && file->GetSectionCount() == 0)
+        file.Release();
+    return file;
+}
+
+CVoskGameObjectGraphicalVehicle* CVehicleType::CreateGraphics(CVehicle* vehicle, CCreateArgs& args,
+                                                              const CVoskGameFrameContext& context)
+{
+    if (!vehicle || GetGlobalVehicleOptions().m_bUsePhysicsSkin)
+        return nullptr;
+    CVoskGameObjectGraphicalVehicleType::CArgs graphicsArgs;
+    graphicsArgs.m_iRole = args.m_iRole;
+    graphicsArgs.m_iVolumeShadow = static_cast<std::int32_t>(args.m_uiVolumeShadow);
+    graphicsArgs.m_iKeepShadowType = static_cast<std::int32_t>(args.m_uiKeepShadowType);
+    graphicsArgs.m_pkSettings = args.m_spGraphicsIni.Get();
+    graphicsArgs.m_pkParentNode = args.m_spSceneRoot.Get();
+    graphicsArgs.m_kRotation = args.m_kRotation;
+    graphicsArgs.m_kTranslation = args.m_kPosition;
+    graphicsArgs.m_sCarName = args.m_sCarName;
+    CVoskGameObjectGraphicalVehicle* graphics =
+        CVoskGameObjectGraphicalVehicleType::CreateFromLevel(context, graphicsArgs);
+    if (!graphics) {
+        if (args.m_spGraphicsIni.IsValid())
+            VoskLevelLog("Vehicle '%s': car '%s' has no graphical vehicle", vehicle->GetName().GetChars(),
+                         args.m_sCarName.GetChars());
+        return nullptr;
+    }
+    vehicle->Initialize(graphics);
+    vehicle->SetNode(graphics->GetRootNode(), 1);
+    vehicle->RegisterNode(vehicle->GetNode(), true);
+    vehicle->SetVisibilityNotify(true);
+    if (CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel())
+        level->AddGameObject(graphics);
+    graphics->SetParent(vehicle);
+    return graphics;
 }
 
 CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameContext& context)
@@ -152,18 +175,7 @@ CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameCo
     const VoskString sceneName =
         physicsSection ? physicsSection->GetOrAddString("physicsniffilename", "") : VoskString();
 
-    const char* lod = args.m_iLevelOfDetail == 0 ? "low" : (args.m_iLevelOfDetail == 1 ? "medium" : "high");
-    args.m_spGraphicsIni.Release();
-    if (CVoskIniSection* section = settings->FindSection(lod)) {
-        const VoskString graphics = section->GetOrAddString("graphicsinifilename", "");
-        if (!graphics.IsEmpty()) {
-            CVoskRCPtr<CVoskIniFile> file;
-            OpenIniFile(file, graphics, "vehicle");
-            // Kept only when it has something in it.
-            if (file.IsValid() && file->GetSectionCount() > 0)
-                args.m_spGraphicsIni = file;
-        }
-    }
+    args.m_spGraphicsIni = OpenGraphicsSettings(settings.Get(), args.m_iLevelOfDetail);
     if (SoundRuns()) {
         if (CVoskIniSection* audio = settings->GetSection("audio")) {
             const VoskString audible = audio->GetOrAddString("audibleinifilename", "VehicleSettings.ini");

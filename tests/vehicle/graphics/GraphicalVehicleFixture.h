@@ -63,7 +63,7 @@ inline NiPointer<NiNode> MakeCarModel()
 }
 
 class GraphicalVehicleTest : public entity_test::EntityLevelTest {
-protected:
+public:
     struct Files : EngineFileTest {
         void TestBody() override {}
         using EngineFileTest::SetUp;
@@ -72,6 +72,7 @@ protected:
         using TempDirTest::WriteFile;
     };
 
+protected:
     void SetUp() override
     {
         m_kFiles.SetUp();
