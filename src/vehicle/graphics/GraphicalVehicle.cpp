@@ -35,6 +35,15 @@ void CompactGraphicalVehicleNodes(NiNode* node, std::uint32_t depth)
             CompactGraphicalVehicleNodes(child, depth + 1);
 }
 
+// Sections plus entries of an ini file.
+std::uint32_t GraphicalVehicleIniSize(const CVoskIniFile* ini)
+{
+    std::uint32_t size = ini->GetSectionCount();
+    for (std::uint32_t i = 0; i < ini->GetSectionCount(); ++i)
+        size += ini->GetSectionAt(i)->GetEntryCount();
+    return size;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ LOD info
@@ -128,7 +137,9 @@ CVoskGameObjectGraphicalVehicleType::CreateVehicle(CArgs& args, const CVoskGameF
     vehicle->m_iRole = args.m_iRole;
     steps.push_back(2);
 
-    // 3. Which model.
+    // 3. Which model. The readers below only ever append missing keys (and
+    // sections): the counts tell whether the file gained any.
+    const std::uint32_t keysBefore = GraphicalVehicleIniSize(settings);
     vehicle->m_kLODInfo.ReadSettings(settings, args.m_sCarName);
     steps.push_back(3);
 
@@ -148,8 +159,9 @@ CVoskGameObjectGraphicalVehicleType::CreateVehicle(CArgs& args, const CVoskGameF
     vehicle->m_fTyreRadius = tyres.m_fRadius;
     steps.push_back(6);
 
-    // 7. Every missing key goes back into the file with its default.
-    if (!settings->Save())
+    // 7. Every missing key goes back into the file with its default (a file
+    // that gained none is already as it would be written).
+    if (GraphicalVehicleIniSize(settings) != keysBefore && !settings->Save())
         VoskLevelLog("Graphical vehicle '%s': settings file '%s' could not be saved",
                      args.m_sCarName.GetChars(), settings->GetName().GetChars());
     steps.push_back(7);

@@ -268,22 +268,24 @@ void CVehicleLighting::FadeStep(const CVoskGameFrameContext& context)
 void CVehicleLighting::ApplyColour(const NiColor& colour, float dimmer)
 {
     m_kCurrentColour = colour;
-    NiColor scaled = colour;
-    if (m_bAmbientRangeInUse) {
-        const float l = LumaOf(colour);
-        if (l > m_fAmbientRangeStart) {
-            const float x = l - m_fAmbientRangeStart;
-            const float s = m_fAmbientRangeEnd - m_fAmbientRangeStart;
-            const float k =
-                x < s ? m_fAmbientFactorStart + (m_fAmbientFactorEnd - m_fAmbientFactorStart) * x / s
-                      : m_fAmbientFactorEnd;
-            scaled = ScaledColour(colour, k);
-        }
-    }
     if (!m_spCarLight)
         return;
-    if (m_iAmbientMode == 1)
+    // Only the ground-following ambient mode shows the scaled colour.
+    if (m_iAmbientMode == 1) {
+        NiColor scaled = colour;
+        if (m_bAmbientRangeInUse) {
+            const float l = LumaOf(colour);
+            if (l > m_fAmbientRangeStart) {
+                const float x = l - m_fAmbientRangeStart;
+                const float s = m_fAmbientRangeEnd - m_fAmbientRangeStart;
+                const float k =
+                    x < s ? m_fAmbientFactorStart + (m_fAmbientFactorEnd - m_fAmbientFactorStart) * x / s
+                          : m_fAmbientFactorEnd;
+                scaled = ScaledColour(colour, k);
+            }
+        }
         m_spCarLight->SetAmbientColor(scaled);
+    }
     // Setting the dimmer raises the light's change counter, so the renderer
     // takes the new values.
     m_spCarLight->SetDimmer(dimmer);
