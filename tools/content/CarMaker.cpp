@@ -410,7 +410,7 @@ NiPointer<NiNode> MakeGraphicalCar(const char* name)
     chrome->SetName("Chrome");
     chrome->SetTextureMode(NiDynamicEffect::ENVIRONMENT_MAP);
     chrome->SetTextureCoordGen(NiTextureEffect::SPHERE_MAP);
-    chrome->SetEffectTexture(NiSourceTexture::Create("data/bitmaps/gradient.tga"));
+    chrome->SetEffectTexture(NiSourceTexture::Create("data/bitmaps/car_env.tga"));
     chrome->SetTextureFilter(NiTexturingProperty::FILTER_BILERP);
     chrome->SetTextureClamp(NiTexturingProperty::WRAP_S_WRAP_T);
     cabin->AttachChild(chrome);
@@ -480,9 +480,21 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> GraphicalCarScenes()
 
 std::vector<std::pair<std::string, Image>> CarLampTextures()
 {
+    // The glass's reflection: sky above, dark ground below.
+    Image sky(16, 16);
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x) {
+            std::uint8_t* p = sky.At(x, y);
+            const int v = y < 8 ? 150 - int(y) * 8 : 40;
+            p[0] = std::uint8_t(v * 2 / 3);
+            p[1] = std::uint8_t(v * 4 / 5);
+            p[2] = std::uint8_t(v);
+            p[3] = 255;
+        }
     return {{kLampTextures[0], LampImage(255, 30, 20)},
             {kLampTextures[1], LampImage(255, 250, 230)},
-            {kLampTextures[2], LampImage(255, 150, 20)}};
+            {kLampTextures[2], LampImage(255, 150, 20)},
+            {"data/bitmaps/car_env.tga", sky}};
 }
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> RaceCarScenes()

@@ -34,7 +34,8 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> RaceCarScenes();
 // brake, head, reverse, indicators), a chrome environment map on the glass
 // and a shadow node under the body.
 std::vector<std::pair<std::string, NiPointer<NiNode>>> GraphicalCarScenes();
-// The lamp textures the glowing lamps show when lit (file, image).
+// The lamp textures the glowing lamps show when lit and the glass's
+// reflection (file, image).
 std::vector<std::pair<std::string, Image>> CarLampTextures();
 
 // Every ini file of the car, by its name in the data set.
