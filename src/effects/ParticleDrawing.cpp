@@ -41,7 +41,7 @@ void NiParticleSystemNode::UpdateWorldBound() { FollowSystem(); }
 
 bool CParticleSystem::TestVisibility(NiAVObject* node, NiCamera* camera)
 {
-    if (!node || !camera || !m_ucEnabled || m_aParticles.GetSize() < 2)
+    if (!node || !camera || !m_ucEnabled || !m_ucDrawSwitch || m_aParticles.GetSize() < 2)
         return false;
     if (m_fMinCameraLODAdjust > 0.0f && camera->GetLODAdjust() < m_fMinCameraLODAdjust)
         return false;

@@ -170,6 +170,42 @@ void CParticleSystem::SetVisibilityOwner(CVoskGameObject* owner)
     }
 }
 
+void CParticleSystem::SetEmissionRateFactor(float factor)
+{
+    for (CParticleSystem* s = this; s; s = s->GetNext())
+        s->SetEmissionFraction(std::isfinite(factor) ? factor : 0.0f);
+}
+
+void CParticleSystem::SetSizeFactor(float factor)
+{
+    for (CParticleSystem* s = this; s; s = s->GetNext())
+        s->m_fSizeFactor = std::isfinite(factor) && factor > 0.0f ? factor : 0.0f;
+}
+
+void CParticleSystem::SetEmitterVelocity(const NiPoint3& velocity)
+{
+    for (CParticleSystem* s = this; s; s = s->GetNext())
+        s->m_kEmitterVelocity = velocity;
+}
+
+void CParticleSystem::SetVelocityFactor(float factor)
+{
+    for (CParticleSystem* s = this; s; s = s->GetNext())
+        s->m_fVelocityFactor = factor;
+}
+
+void CParticleSystem::SetVehicleOwned(bool owned)
+{
+    for (CParticleSystem* s = this; s; s = s->GetNext())
+        s->m_ucVehicleOwned = owned ? 1 : 0;
+}
+
+void CParticleSystem::SetDrawSwitch(bool draw)
+{
+    for (CParticleSystem* s = this; s; s = s->GetNext())
+        s->m_ucDrawSwitch = draw ? 1 : 0;
+}
+
 void CParticleSystem::SetSharedProperty(CParticleSystemDirector* director)
 {
     for (CParticleSystem* s = this; s; s = s->GetNext())
@@ -203,6 +239,8 @@ bool CParticleSystem::IsEffectivelyVisible() const
 
 void CParticleSystem::Update(const CVoskGameFrameContext& context)
 {
+    if (m_spDirector.IsValid())
+        m_spDirector->Direct(this, context);
     if (!m_ucInRange)
         return; // frozen, with the chain behind it
     const float dt = context.m_fDelta;
@@ -321,8 +359,6 @@ void CParticleSystem::Simulate(const CVoskGameFrameContext& context)
     const float t = context.m_fTime;
     const float dt = context.m_fDelta;
     m_fLastStepTime = t;
-    if (m_spDirector.IsValid())
-        m_spDirector->Direct(this, context);
     m_fClock = m_fClock < 0.0f ? t : m_fClock + dt;
     if (m_ucRestartPending) {
         m_fLastEmission = m_fClock - dt;
@@ -470,7 +506,7 @@ void CParticleSystem::InitParticle(CParticleRecord* p, float w)
     p->m_fSize = m_fStartSize;
     p->m_kTailPosition = p->m_kPosition;
     p->m_kTailVelocity = p->m_kVelocity;
-    p->m_fSizeFactor = 1.0f + m_kRandom.Range(-m_fSizeVariation, m_fSizeVariation);
+    p->m_fSizeFactor = (1.0f + m_kRandom.Range(-m_fSizeVariation, m_fSizeVariation)) * m_fSizeFactor;
     p->m_fAspectRatio = m_kRandom.Range(m_fAspectMin, m_fAspectMax);
     p->m_fLife = m_kRandom.Range(m_fLifeMin, m_fLifeMax);
     p->m_fEnd = -1.0f;

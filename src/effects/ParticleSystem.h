@@ -84,7 +84,18 @@ public:
     void SetOffset(const NiPoint3& position);
     void SetColor(const NiColor& color);
     void SetVisibilityOwner(CVoskGameObject* owner);
+    // Stores the counted director; every update starts by asking it.
     void SetSharedProperty(CParticleSystemDirector* director);
+    // Scales the particles emitted per update (clamped to 0..1).
+    void SetEmissionRateFactor(float factor);
+    // Scales the size of new particles (at least 0).
+    void SetSizeFactor(float factor);
+    void SetEmitterVelocity(const NiPoint3& velocity);
+    void SetVelocityFactor(float factor);
+    // Marks the chain as a vehicle's (its adapters own the switching).
+    void SetVehicleOwned(bool owned);
+    // The particles are drawn only while the switch is set.
+    void SetDrawSwitch(bool draw);
 
     // --- This system only.
     void SetEmissionFraction(float fraction);
@@ -208,6 +219,10 @@ public:
     std::int32_t m_iVerticesPerShape = 60;
     float m_fEmissionFraction = 1.0f;
     float m_fRotationFactor = 1.0f;
+    float m_fSizeFactor = 1.0f;
+    float m_fVelocityFactor = 10.0f;
+    std::uint8_t m_ucVehicleOwned = 0;
+    std::uint8_t m_ucDrawSwitch = 1;
 
 private:
     bool IsEffectivelyVisible() const;

@@ -62,8 +62,8 @@ bool FireSparks(CVehicleAbstractSFXAdapter* adapter, const NiPoint3& impact, flo
     adapter->StoreOn(true);
     adapter->SwitchOn();
     system->Restart();
-    system->m_kEmitterVelocity = impact * 0.8f;
-    system->SetEmissionFraction(std::clamp(strength, 0.0f, 1.0f));
+    system->SetEmitterVelocity(impact * 0.8f);
+    system->SetEmissionRateFactor(strength);
     return true;
 }
 
