@@ -62,6 +62,7 @@ public:
         m_fSpeed = speed;
     }
     void SetCurrentWaypoint(CVoskGameObjectWaypoint* w) { m_pkCurrentWaypoint = w; }
+    void SetRotationForTest(const NiMatrix3& rotation) { m_kRotation = rotation; }
     void SetWheelsOnGround(bool on)
     {
         for (bool& c : system->contact)

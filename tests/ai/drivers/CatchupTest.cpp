@@ -87,7 +87,8 @@ TEST(CatchupTest, FloorRisesOverTheLastStretchAndALapAheadCountsAsNear)
     // A reference a lap behind (difference above 2R) is near: a one-lap race
     // of 300 chunks, the reference a lap back.
     EXPECT_NEAR(s.ComputeRatio(150, 150 - 300, 300, 1, 0.0f, offset), 0.0f, 1e-5f);
-    EXPECT_NEAR(s.ComputeRatio(150, 150 - 310, 300, 1, 0.0f, offset), -10.0f / 15.0f, 1e-5f) << "10 ahead after the lap";
+    EXPECT_NEAR(s.ComputeRatio(150, 150 - 310, 300, 1, 0.0f, offset), -10.0f / 15.0f, 1e-5f)
+        << "10 ahead after the lap";
 }
 
 TEST(CatchupTest, ZeroDivisorsGiveFiniteValues)
@@ -114,10 +115,11 @@ TEST(CatchupTest, RingDistances)
 {
     struct {
         int a, b, n, expected;
-    } cases[] = {{5, 1, 10, 4},   {9, 1, 10, -2}, {1, 9, 10, 2},  {5, 0, 10, 5},      {6, 0, 10, -4},
-                 {-25, 0, 10, -5}, {1000001, 0, 10, 1}, {7, 3, 0, 4}, {7, 3, -5, 4}, {3, 7, 1, 0}};
+    } cases[] = {{5, 1, 10, 4},    {9, 1, 10, -2},      {1, 9, 10, 2}, {5, 0, 10, 5}, {6, 0, 10, -4},
+                 {-25, 0, 10, -5}, {1000001, 0, 10, 1}, {7, 3, 0, 4},  {7, 3, -5, 4}, {3, 7, 1, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(CAICatchupSettings::RingDistance(c.a, c.b, c.n), c.expected) << c.a << " " << c.b << " " << c.n;
+        EXPECT_EQ(CAICatchupSettings::RingDistance(c.a, c.b, c.n), c.expected)
+            << c.a << " " << c.b << " " << c.n;
 }
 
 } // namespace

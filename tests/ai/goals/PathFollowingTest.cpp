@@ -1,0 +1,274 @@
+// How an AI car drives: the look-ahead, the steering direction, the speed
+// plan and its aggression, the slower-car cap, cut-off runs, boosting and
+// the steering and pedal law with its limits.
+#include "../AITestSupport.h"
+
+#include "ai/goals/AIVehicleDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Records what the road-following hands to the steering law, then steers.
+class CapturingDriver : public CAIVehicleDriver {
+public:
+    using CAIVehicleDriver::CAIVehicleDriver;
+    void FollowPath(const CVoskGameFrameContext& context, const NiPoint3& point, const NiPoint3& direction,
+                    float offset, float target, bool boost, bool tight, float limit, float scale) override
+    {
+        calls++;
+        p = point;
+        t = direction;
+        targetSpeed = target;
+        boostAllowed = boost;
+        CAIVehicleDriver::FollowPath(context, point, direction, offset, target, boost, tight, limit, scale);
+    }
+    void SetCurveSpeeds(std::size_t count, float speed) { m_afCurveSpeeds.assign(count, speed); }
+    int calls = 0;
+    NiPoint3 p = NiPoint3(0, 0, 0), t = NiPoint3(0, 0, 0);
+    float targetSpeed = 0.0f;
+    bool boostAllowed = false;
+};
+
+class PathFollowingTest : public ai_test::AIFilesTest {
+protected:
+    // A driver on a straight line of waypoints 100 units apart along +Y, with
+    // a cornering table of 40 classes at 5 i km/h (at least 30).
+    CapturingDriver* LineDriver(std::int32_t lookAhead, std::int32_t waypoints = 40)
+    {
+        std::string table = "[car]\nCurveSpeedCount=40\nCurveSpeedFactor=1\nMaxDeceleration=-1\n";
+        table += "WPLookAheadCount=" + std::to_string(lookAhead) + "\n";
+        for (int i = 0; i < 40; ++i)
+            table += "CurveSpeed" + std::to_string(i) + "=" + std::to_string(std::max(30, 5 * i)) + "\n";
+        Ini("CurveData.INI", table);
+        line = ai_test::MakeLine(waypoints, 100.0f);
+        ai_test::Adopt(Level(), line);
+        auto* driver = new CapturingDriver(VoskString("ai"), nullptr);
+        car = AddCar(driver);
+        driver->LoadSettings(VoskString("car"));
+        return driver;
+    }
+    void Drive(CAIVehicleDriver* driver, float aggression = 1.0f, std::uint32_t flags = 0x251)
+    {
+        driver->DriveAlongPath(Context(1.0f), 1, flags, false, aggression, 1.0f, 10000.0f, true);
+    }
+    static float Angle(const NiPoint3& a, const NiPoint3& b)
+    {
+        return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+    }
+
+    std::vector<CVoskGameObjectWaypoint*> line;
+    ai_test::TestCar* car = nullptr;
+};
+
+TEST_F(PathFollowingTest, LookAheadGrowsWithSpeedAndSetsTheSteeringBlend)
+{
+    CapturingDriver* driver = LineDriver(8);
+    EXPECT_EQ(driver->LookAheadPoints(0.0f), 3);
+    EXPECT_EQ(driver->LookAheadPoints(300.0f / 3.6f), 20);
+    EXPECT_EQ(driver->LookAheadPoints(1000.0f), 20);
+
+    struct {
+        std::int32_t lookAhead;
+        std::size_t points;
+        float weights[3];
+    } cases[] = {{3, 1, {1.0f, 0.0f, 0.0f}}, {6, 2, {0.6f, 0.4f, 0.0f}}, {8, 3, {0.5f, 0.35f, 0.15f}}};
+    for (const auto& c : cases) {
+        driver->m_iLookAheadCount = c.lookAhead;
+        // Standing beside the line at an angle, on waypoint 0.
+        car->Pose(NiPoint3(40, -30, 0), 0.3f, 0.0f);
+        car->SetCurrentWaypoint(line[0]);
+        Drive(driver);
+        const auto& path = driver->GetLastPath();
+        ASSERT_EQ(path.size(), c.points) << c.lookAhead;
+        const NiPoint3 d = path[0].m_kPosition - car->GetPosition();
+        NiPoint3 expected = d * c.weights[0];
+        for (std::size_t i = 1; i < path.size(); ++i)
+            expected += (path[i].m_kPosition - path[i - 1].m_kPosition) * c.weights[i];
+        EXPECT_NEAR(Angle(driver->t, expected), 0.0f, 1e-4f) << c.lookAhead;
+        EXPECT_NEAR(driver->t.Length(), expected.Length(), 1e-2f);
+    }
+}
+
+TEST_F(PathFollowingTest, SpeedPlanTakesTheLowestPlannedSpeedsByAggression)
+{
+    CapturingDriver* driver = LineDriver(8);
+    car->Pose(NiPoint3(0, 0, 0), 0.0f, 0.0f);
+    car->SetCurrentWaypoint(line[0]);
+    // A straight line: every point corners at the last class, 195 km/h; each
+    // planned speed adds the braking distance from the car.
+    const float c = 195.0f / 3.6f;
+    auto planned = [&](std::size_t i) {
+        float distance = 0.0f;
+        NiPoint3 from = car->GetPosition();
+        for (std::size_t k = 0; k <= i; ++k) {
+            distance += (driver->GetLastPath()[k].m_kPosition - from).Length();
+            from = driver->GetLastPath()[k].m_kPosition;
+        }
+        return std::sqrt(c * c + 2.0f * distance);
+    };
+    driver->m_iLookAheadCount = 12; // 4 points standing
+    Drive(driver, 0.5f);
+    ASSERT_EQ(driver->GetLastPath().size(), 4u);
+    EXPECT_NEAR(driver->targetSpeed, std::min(planned(0), 50.0f), 1e-3f);
+    driver->SetCurveSpeeds(40, 10.0f);
+    Drive(driver, 0.5f);
+    EXPECT_NEAR(driver->targetSpeed, std::sqrt(100.0f + 2.0f * (driver->GetLastPath()[0].m_kPosition).Length()),
+                1e-3f)
+        << "aggression 0.5: the lowest";
+}
+
+TEST_F(PathFollowingTest, AggressionTwoAveragesTheFourLowest)
+{
+    CapturingDriver* driver = LineDriver(12);
+    driver->SetCurveSpeeds(40, 10.0f);
+    car->Pose(NiPoint3(0, 0, 0), 0.0f, 0.0f);
+    car->SetCurrentWaypoint(line[0]);
+    Drive(driver, 2.0f);
+    const auto& path = driver->GetLastPath();
+    ASSERT_EQ(path.size(), 4u);
+    float distance = 0.0f, sum = 0.0f;
+    NiPoint3 from = car->GetPosition();
+    for (const auto& point : path) {
+        distance += (point.m_kPosition - from).Length();
+        from = point.m_kPosition;
+        sum += std::sqrt(100.0f + 2.0f * distance);
+    }
+    EXPECT_NEAR(driver->targetSpeed, sum / 4.0f, 1e-3f);
+    Drive(driver, 1.0f);
+    float two = 0.0f;
+    distance = 0.0f;
+    from = car->GetPosition();
+    for (std::size_t i = 0; i < 2; ++i) {
+        distance += (path[i].m_kPosition - from).Length();
+        from = path[i].m_kPosition;
+        two += std::sqrt(100.0f + 2.0f * distance);
+    }
+    EXPECT_NEAR(driver->targetSpeed, two / 2.0f, 1e-3f) << "aggression 1: the two lowest";
+}
+
+TEST_F(PathFollowingTest, FacingAwayBrakesWithFullLock)
+{
+    CapturingDriver* driver = LineDriver(8);
+    car->SetCurrentWaypoint(line[0]);
+    for (float heading : {3.14159f, 2.6f, -2.6f}) {
+        car->Pose(NiPoint3(0, 0, 0), heading, 5.0f);
+        Drive(driver);
+        const CVehicleControllerStrategy& s = Controls(driver);
+        EXPECT_FLOAT_EQ(s.m_fBrake, 1.0f) << heading;
+        EXPECT_FLOAT_EQ(s.m_fThrottle, 0.0f);
+        EXPECT_FLOAT_EQ(std::fabs(s.m_fSteering), 1.0f);
+    }
+    // A negative target speed facing away: full throttle.
+    car->Pose(NiPoint3(0, 0, 0), 3.14159f, 0.0f);
+    driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, -5.0f, false, false, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Controls(driver).m_fThrottle, 1.0f);
+    // Beside the line, facing along it: steers towards it (the car's
+    // steering is positive to the right).
+    car->Pose(NiPoint3(-60, 0, 0), 0.0f, 10.0f);
+    driver->FollowPath(Context(1.0f), NiPoint3(0, 400, 0), NiPoint3(0, 1, 0), 0.0f, 10.0f, false, false, 1.0f, 1.0f);
+    EXPECT_GT(Controls(driver).m_fSteering, 0.0f);
+}
+
+TEST_F(PathFollowingTest, LawStaysFiniteAtItsEdges)
+{
+    CapturingDriver* driver = LineDriver(8);
+    driver->m_fDampingMinSpeedForward = 0.0f;
+    driver->SetCurveSpeeds(0, 0.0f);
+    for (float speed : {0.0f, 10.0f, -3.0f}) {
+        car->Pose(NiPoint3(0, 0, 0), 0.2f, speed);
+        // The car on the point, along 0.
+        driver->FollowPath(Context(1.0f), NiPoint3(0, 0, 0), NiPoint3(0, 1, 0), 0.0f, 20.0f, true, false, 1.0f,
+                           1.0f);
+        const CVehicleControllerStrategy& s = Controls(driver);
+        for (float v : {s.m_fSteering, s.m_fThrottle, s.m_fBrake, s.m_fTurboAmount})
+            EXPECT_TRUE(std::isfinite(v)) << speed;
+        // Zero direction and a target that is not a number.
+        driver->FollowPath(Context(1.0f), NiPoint3(0, 100, 0), NiPoint3(0, 0, 0), 0.0f, NAN, true, true, 1.0f,
+                           1.0f);
+        for (float v : {s.m_fSteering, s.m_fThrottle, s.m_fBrake})
+            EXPECT_TRUE(std::isfinite(v)) << speed;
+    }
+    // At a standstill with no damping speed the steering is the law's s itself.
+    car->Pose(NiPoint3(0, 0, 0), 0.2f, 0.0f);
+    driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, 20.0f, false, false, 1.0f, 1.0f);
+    // Heading right of the target: back to the left (negative).
+    EXPECT_NEAR(Controls(driver).m_fSteering, -0.2f / (3.14159265f / 6.0f), 1e-3f);
+}
+
+TEST_F(PathFollowingTest, SlowerCarAheadCapsTheSpeed)
+{
+    CapturingDriver* driver = LineDriver(8);
+    auto* other = new CAIVehicleDriver(VoskString("other"), nullptr);
+    ai_test::TestCar* ahead = AddCar(other, "ahead");
+    car->SetCurrentWaypoint(line[0]);
+    struct {
+        float ownSpeed;
+        NiPoint3 at;
+        float aheadSpeed;
+        bool held;
+        float cap;
+    } cases[] = {
+        {30.0f, NiPoint3(0, 100, 0), 10.0f, true, 12.5f + 17.5f * 100.0f * 0.00256f}, // dead ahead
+        {30.0f, NiPoint3(0, 100, 0), 25.0f, false, 0.0f},                           // not slow enough
+        {30.0f, NiPoint3(0, 260, 0), 10.0f, false, 0.0f},                           // too far
+        {30.0f, NiPoint3(100, 60, 0), 10.0f, false, 0.0f},                          // beside
+        {20.0f, NiPoint3(0, 100, 0), 5.0f, false, 0.0f},                            // below 80 km/h
+        // 45 degrees off: the distance counts 1.549 times.
+        {30.0f, NiPoint3(70.7107f, 70.7107f, 0), 10.0f, true, 12.5f + 17.5f * 154.917f * 0.00256f},
+    };
+    for (const auto& c : cases) {
+        car->Pose(NiPoint3(0, 0, 0), 0.0f, c.ownSpeed);
+        ahead->Pose(c.at, 0.0f, c.aheadSpeed);
+        Drive(driver);
+        EXPECT_EQ(driver->WasHeldBehind(), c.held) << c.at.x << " " << c.at.y;
+        if (c.held)
+            EXPECT_NEAR(driver->targetSpeed, c.cap, 1e-3f);
+    }
+}
+
+TEST_F(PathFollowingTest, CutoffRunEndsThePathUnlessHalfDone)
+{
+    CapturingDriver* driver = LineDriver(8, 30);
+    for (int i = 10; i < 16; ++i)
+        line[i]->m_usFlags |= CVoskGameObjectWaypoint::WT_ALLOW_RACER_CUTOFF;
+    car->Pose(NiPoint3(0, 1000, 0), 0.0f, 60.0f);
+    car->SetCurrentWaypoint(line[10]);
+    Drive(driver, 1.0f, 0x10);
+    ASSERT_EQ(driver->GetLastPath().size(), 1u) << "only the run's end";
+    EXPECT_EQ(driver->GetLastPath()[0].m_uiKind, std::uint32_t(CAIVehicleDriver::PATH_CUTOFF));
+    EXPECT_EQ(driver->GetLastPath()[0].m_kPosition.y, 1500.0f);
+    // Past half of the run: the path goes on beyond the run's end.
+    car->Pose(NiPoint3(0, 1300, 0), 0.0f, 60.0f);
+    car->SetCurrentWaypoint(line[13]);
+    Drive(driver, 1.0f, 0x10);
+    ASSERT_GT(driver->GetLastPath().size(), 1u);
+    EXPECT_EQ(driver->GetLastPath()[0].m_uiKind, std::uint32_t(CAIVehicleDriver::PATH_CUTOFF));
+}
+
+TEST_F(PathFollowingTest, BoostsAtFullThrottleWithAWheelDown)
+{
+    CapturingDriver* driver = LineDriver(8);
+    car->SetCurrentWaypoint(line[0]);
+    struct {
+        float speed;
+        bool anywhere, wheels;
+        float turbo;
+    } cases[] = {
+        {20.0f, false, true, 1.0f},  // a straight road
+        {20.0f, false, false, 0.0f}, // no wheel down
+        {5.0f, false, true, 0.0f},   // too slow to judge the road: not straight
+        {5.0f, true, true, 1.0f},    // allowed anywhere
+    };
+    for (const auto& c : cases) {
+        car->SetWheelsOnGround(c.wheels);
+        car->Pose(NiPoint3(0, 0, 0), 0.0f, c.speed);
+        driver->DriveAlongPath(Context(1.0f), 1, 0x251, c.anywhere, 1.0f, 1.0f, 10000.0f, true);
+        EXPECT_FLOAT_EQ(Controls(driver).m_fTurboAmount, c.turbo) << c.speed << c.anywhere << c.wheels;
+    }
+}
+
+} // namespace
