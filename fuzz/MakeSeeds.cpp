@@ -238,6 +238,27 @@ void StartMarkerSeeds()
 
 // A car's sound settings files and a car made by name, the parts split at NUL
 // bytes as the targets read them.
+// The AI's files as the demo race writes them: game file, opponent file,
+// cornering table, track file.
+void AISeeds()
+{
+    const std::string nul(1, '\0');
+    Seed("FuzzAISettings", "defaults", "");
+    std::string curves = "[car]\nCurveSpeedCount=40\nCurveSpeedFactor=1.0\n";
+    for (int i = 0; i < 40; ++i)
+        curves += "CurveSpeed" + std::to_string(i) + "=" + std::to_string(i < 8 ? 30 : 4 * i) + "\n";
+    curves += "MaxDeceleration=-0.3\nWPLookAheadCount=6\nDampingMinSpeedForward=100\nDriveSystemType=1\n";
+    const std::string catchup =
+        "[CatchupDifficulty1]\nMaxChunksAhead=15\n[CatchupDifficulty2]\nMaxChunksBehind=10\n"
+        "[CatchupDifficulty3]\nCatchupVariableShiftTime=20\n";
+    Seed("FuzzAISettings", "race",
+         "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, "
+         "1.0\n[Handbrake]\nUse=1\nDurationSecs=0.3\nMinSpeedKmph=90\n"
+         "[GoalDrive]\nUseCatchup=1\n[Phantom]\nMaxSpeed=20.0\n" +
+             catchup + nul + "[Goals]\nCount=1\n0=Drive, 1.0\n[General]\nName=Rival\n" + nul + curves + nul +
+             catchup);
+}
+
 void VehicleCoreSeeds()
 {
     const std::string nul(1, '\0');
@@ -297,6 +318,7 @@ void TextSeeds()
          "[KERNING]\nK0=65,86,-2\n");
     Seed("FuzzNumbers", "keys", "0,0;0.5,12;1.25e2,-4;-3.5 7");
     VehicleSeeds();
+    AISeeds();
 }
 
 void ArchiveSeeds()

@@ -29,9 +29,11 @@ public:
 
 class OpponentTest : public ai_test::AIFilesTest {
 protected:
-    CAIVehicleDriverOpponent* Opponent(std::int32_t difficulty, std::int32_t kind, std::uint32_t character = 0)
+    CAIVehicleDriverOpponent* Opponent(std::int32_t difficulty, std::int32_t kind,
+                                       std::uint32_t character = 0)
     {
-        auto* driver = new CAIVehicleDriverOpponent(VoskString("rival"), nullptr, difficulty, kind, character);
+        auto* driver =
+            new CAIVehicleDriverOpponent(VoskString("rival"), nullptr, difficulty, kind, character);
         Level()->AddGameObject(driver);
         return driver;
     }
@@ -59,7 +61,8 @@ TEST_F(OpponentTest, FilesByKindAndDifficultyAndNames)
     hard->CreateGoalManager();
     EXPECT_STREQ(hard->GetDriverName().GetChars(), "Viper");
     ASSERT_EQ(hard->GetGoalManager().GetComposite()->GetCount(), 1u);
-    EXPECT_NE(dynamic_cast<CAIGoalDriveWithCatchup*>(hard->GetGoalManager().GetComposite()->GetAt(0)), nullptr);
+    EXPECT_NE(dynamic_cast<CAIGoalDriveWithCatchup*>(hard->GetGoalManager().GetComposite()->GetAt(0)),
+              nullptr);
 
     EXPECT_TRUE(Opponent(1, 1)->IsRacer());
     EXPECT_TRUE(Opponent(1, 0)->IsRacer());

@@ -39,7 +39,8 @@ TEST_F(DriveGoalTest, PlainGoalRatesDistanceAndCorners)
     EXPECT_FLOAT_EQ(goal.GetDesirability(Context(1.0f)), 0.7f);
     // On the waypoint, a corner ahead cornering at 0 (the default table).
     car->Pose(ring[0]->m_kPosition, 0.0f, 0.0f);
-    EXPECT_NEAR(goal.GetDesirability(Context(1.0f)), 0.35f + 0.35f * (1.0f - (driver->ComputeCornerSpeed(ring[0]) - 20.0f) / 80.0f), 1e-4f);
+    EXPECT_NEAR(goal.GetDesirability(Context(1.0f)),
+                0.35f + 0.35f * (1.0f - (driver->ComputeCornerSpeed(ring[0]) - 20.0f) / 80.0f), 1e-4f);
     // Equal corner speed limits: all or nothing, never a division by zero.
     goal.m_kSettings.m_fMinCornerSpeed = goal.m_kSettings.m_fMaxCornerSpeed = 30.0f;
     const float rating = goal.GetDesirability(Context(1.0f));
@@ -59,7 +60,8 @@ TEST_F(DriveGoalTest, CatchupRatingFromTheProgressBehindTheLeadingHuman)
     struct {
         int ai, reference;
         float u;
-    } cases[] = {{50, 50, 0.0f}, {45, 50, 0.5f}, {40, 50, 1.0f}, {20, 50, 1.0f}, {60, 50, 0.0f}, {66, 50, 1.0f}};
+    } cases[] = {{50, 50, 0.0f}, {45, 50, 0.5f}, {40, 50, 1.0f},
+                 {20, 50, 1.0f}, {60, 50, 0.0f}, {66, 50, 1.0f}};
     for (const auto& c : cases) {
         car->GetRaceInfo().m_iChunkProgress = c.ai;
         player->GetRaceInfo().m_iChunkProgress = c.reference;

@@ -116,8 +116,8 @@ TEST_F(PathFollowingTest, SpeedPlanTakesTheLowestPlannedSpeedsByAggression)
     EXPECT_NEAR(driver->targetSpeed, std::min(planned(0), 50.0f), 1e-3f);
     driver->SetCurveSpeeds(40, 10.0f);
     Drive(driver, 0.5f);
-    EXPECT_NEAR(driver->targetSpeed, std::sqrt(100.0f + 2.0f * (driver->GetLastPath()[0].m_kPosition).Length()),
-                1e-3f)
+    EXPECT_NEAR(driver->targetSpeed,
+                std::sqrt(100.0f + 2.0f * (driver->GetLastPath()[0].m_kPosition).Length()), 1e-3f)
         << "aggression 0.5: the lowest";
 }
 
@@ -164,12 +164,14 @@ TEST_F(PathFollowingTest, FacingAwayBrakesWithFullLock)
     }
     // A negative target speed facing away: full throttle.
     car->Pose(NiPoint3(0, 0, 0), 3.14159f, 0.0f);
-    driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, -5.0f, false, false, 1.0f, 1.0f);
+    driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, -5.0f, false, false, 1.0f,
+                       1.0f);
     EXPECT_FLOAT_EQ(Controls(driver).m_fThrottle, 1.0f);
     // Beside the line, facing along it: steers towards it (the car's
     // steering is positive to the right).
     car->Pose(NiPoint3(-60, 0, 0), 0.0f, 10.0f);
-    driver->FollowPath(Context(1.0f), NiPoint3(0, 400, 0), NiPoint3(0, 1, 0), 0.0f, 10.0f, false, false, 1.0f, 1.0f);
+    driver->FollowPath(Context(1.0f), NiPoint3(0, 400, 0), NiPoint3(0, 1, 0), 0.0f, 10.0f, false, false, 1.0f,
+                       1.0f);
     EXPECT_GT(Controls(driver).m_fSteering, 0.0f);
 }
 
@@ -181,8 +183,8 @@ TEST_F(PathFollowingTest, LawStaysFiniteAtItsEdges)
     for (float speed : {0.0f, 10.0f, -3.0f}) {
         car->Pose(NiPoint3(0, 0, 0), 0.2f, speed);
         // The car on the point, along 0.
-        driver->FollowPath(Context(1.0f), NiPoint3(0, 0, 0), NiPoint3(0, 1, 0), 0.0f, 20.0f, true, false, 1.0f,
-                           1.0f);
+        driver->FollowPath(Context(1.0f), NiPoint3(0, 0, 0), NiPoint3(0, 1, 0), 0.0f, 20.0f, true, false,
+                           1.0f, 1.0f);
         const CVehicleControllerStrategy& s = Controls(driver);
         for (float v : {s.m_fSteering, s.m_fThrottle, s.m_fBrake, s.m_fTurboAmount})
             EXPECT_TRUE(std::isfinite(v)) << speed;
@@ -194,7 +196,8 @@ TEST_F(PathFollowingTest, LawStaysFiniteAtItsEdges)
     }
     // At a standstill with no damping speed the steering is the law's s itself.
     car->Pose(NiPoint3(0, 0, 0), 0.2f, 0.0f);
-    driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, 20.0f, false, false, 1.0f, 1.0f);
+    driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, 20.0f, false, false, 1.0f,
+                       1.0f);
     // Heading right of the target: back to the left (negative).
     EXPECT_NEAR(Controls(driver).m_fSteering, -0.2f / (3.14159265f / 6.0f), 1e-3f);
 }
@@ -213,10 +216,10 @@ TEST_F(PathFollowingTest, SlowerCarAheadCapsTheSpeed)
         float cap;
     } cases[] = {
         {30.0f, NiPoint3(0, 100, 0), 10.0f, true, 12.5f + 17.5f * 100.0f * 0.00256f}, // dead ahead
-        {30.0f, NiPoint3(0, 100, 0), 25.0f, false, 0.0f},                           // not slow enough
-        {30.0f, NiPoint3(0, 260, 0), 10.0f, false, 0.0f},                           // too far
-        {30.0f, NiPoint3(100, 60, 0), 10.0f, false, 0.0f},                          // beside
-        {20.0f, NiPoint3(0, 100, 0), 5.0f, false, 0.0f},                            // below 80 km/h
+        {30.0f, NiPoint3(0, 100, 0), 25.0f, false, 0.0f},                             // not slow enough
+        {30.0f, NiPoint3(0, 260, 0), 10.0f, false, 0.0f},                             // too far
+        {30.0f, NiPoint3(100, 60, 0), 10.0f, false, 0.0f},                            // beside
+        {20.0f, NiPoint3(0, 100, 0), 5.0f, false, 0.0f},                              // below 80 km/h
         // 45 degrees off: the distance counts 1.549 times.
         {30.0f, NiPoint3(70.7107f, 70.7107f, 0), 10.0f, true, 12.5f + 17.5f * 154.917f * 0.00256f},
     };
