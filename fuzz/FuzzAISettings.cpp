@@ -65,7 +65,8 @@ public:
     {
         m_fSpeed = std::fmax(0.0f, m_fSpeed + (r.m_fThrottle * 8.0f - r.m_afBrake[0] * 12.0f) / 60.0f);
         m_fHeading += r.m_fSteering * 0.04f;
-        m_kPosition += NiPoint3(std::sin(m_fHeading), std::cos(m_fHeading), 0.0f) * (m_fSpeed * 10.0f / 60.0f);
+        m_kPosition +=
+            NiPoint3(std::sin(m_fHeading), std::cos(m_fHeading), 0.0f) * (m_fSpeed * 10.0f / 60.0f);
         Pose();
         m_pkCurrentWaypoint = waypoints->FindNearestWaypointAll(m_kPosition, 1);
     }
@@ -87,7 +88,8 @@ private:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     VoskSetLevelLogSink(&Quiet, nullptr);
-    s_folder = (std::filesystem::temp_directory_path() / ("korvu-fuzz-ai-" + std::to_string(::getpid()))).string();
+    s_folder =
+        (std::filesystem::temp_directory_path() / ("korvu-fuzz-ai-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(s_folder + "/data/ini");
     VfsAddPrefixDirectory("file:", (s_folder + "/").c_str());
     return 0;
@@ -156,10 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         driver->SetController(controller.Get());
         driver->LoadSettings(VoskString("car"));
         FUZZ_CHECK(driver->GetCurveSpeeds().size() <= std::size_t(CAIVehicleDriver::kMaxCurveSpeedCount));
-        FUZZ_CHECK(driver->m_iLookAheadCount >= 0 && driver->m_iLookAheadCount <= CAIVehicleDriver::kMaxLookAheadCount);
+        FUZZ_CHECK(driver->m_iLookAheadCount >= 0 &&
+                   driver->m_iLookAheadCount <= CAIVehicleDriver::kMaxLookAheadCount);
         FUZZ_CHECK(driver->m_fMaxDeceleration < 0.0f);
         FUZZ_CHECK(driver->GetGoalManager().GetComposite() &&
-                   driver->GetGoalManager().GetComposite()->GetCount() <= std::uint32_t(CAIVehicleDriver::kMaxGoalCount));
+                   driver->GetGoalManager().GetComposite()->GetCount() <=
+                       std::uint32_t(CAIVehicleDriver::kMaxGoalCount));
         car->Place(NiPoint3(1500, -200, 0), 0.0f, 25.0f, 3);
         leader->Place(NiPoint3(1400, 500, 0), -0.3f, 15.0f, 8);
         human->SetVehicle(leader);

@@ -15,15 +15,12 @@ constexpr float kCatchupTwoPi = 6.2831853f;
 
 std::int32_t CatchupIntText(CVoskIniSection* section, const char* key, std::int32_t value)
 {
-    CVoskIniEntry* entry = section->GetEntry(key, VoskString::Format("%d", value).GetChars());
-    return entry ? entry->GetInt() : value;
+    return AIReadInt(section, key, value);
 }
 
 float CatchupFloatText(CVoskIniSection* section, const char* key, float value)
 {
-    CVoskIniEntry* entry = section->GetEntry(key, VoskString::Format("%f", value).GetChars());
-    const float read = entry ? entry->GetFloat() : value;
-    return std::isfinite(read) ? read : value;
+    return AIReadFloat(section, key, value);
 }
 
 } // namespace

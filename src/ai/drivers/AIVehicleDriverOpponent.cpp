@@ -81,11 +81,13 @@ void CAIVehicleDriverOpponent::CreateGoalManager()
     CVoskIniFile* file = GetIniFile();
     if (!file)
         return;
+    const std::uint32_t before = AICountSettings(file);
     if (CVoskIniSection* general = file->GetSection("General"))
         m_kDriverName = general->GetOrAddString("Name", VoskString::Format("Character%u", m_uiOwnerValue));
     // "AI.INI" [Phantom]: read and written back with the file; nothing uses them further.
     CVoskRCPtr<CVoskIniFile> shared;
     OpenIniFile(shared, VoskString("AI.INI"), "ini");
+    const std::uint32_t sharedBefore = AICountSettings(shared.Get());
     if (CVoskIniSection* phantom = shared.IsValid() ? shared->GetSection("Phantom") : nullptr) {
         m_fPhantomMaxSpeed = phantom->GetOrAddFloat("MaxSpeed", 20.0f);
         m_fPhantomMaxOffset = phantom->GetOrAddFloat("MaxOffset", 100.0f);
@@ -93,9 +95,9 @@ void CAIVehicleDriverOpponent::CreateGoalManager()
             m_fPhantomMaxSpeed = 1.0f;
             m_fPhantomMaxOffset = 0.0f;
         }
-        AISaveSettings(shared.Get());
+        AISaveSettings(shared.Get(), sharedBefore);
     }
-    AISaveSettings(file);
+    AISaveSettings(file, before);
 }
 
 void CAIVehicleDriverOpponent::PrepareStandingStart(const CVoskGameFrameContext& context)

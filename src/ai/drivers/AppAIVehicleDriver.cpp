@@ -57,9 +57,10 @@ void CAppAIVehicleDriver::CreateGoalManager()
 {
     CAIVehicleDriver::CreateGoalManager();
     if (CVoskIniFile* file = GetCatchupIniFile()) {
+        const std::uint32_t before = AICountSettings(file);
         m_kCatchup.Read(
             file->GetSection(VoskString::Format("CatchupDifficulty%d", m_iDifficulty + 1).GetChars()));
-        AISaveSettings(file);
+        AISaveSettings(file, before);
     }
 }
 

@@ -21,9 +21,7 @@ const VoskString& GoalDriveName()
 
 float DriveGoalFloat(CVoskIniSection* section, const char* key, float value)
 {
-    CVoskIniEntry* entry = section->GetEntry(key, VoskString::Format("%f", value).GetChars());
-    const float read = entry ? entry->GetFloat() : value;
-    return std::isfinite(read) ? read : value;
+    return AIReadFloat(section, key, value);
 }
 
 } // namespace
@@ -43,7 +41,7 @@ void SAIDriveGoalSettings::Read(CAIVehicleDriver& driver)
     m_bDebug = section->GetOrAddBool("DebugFlag", m_bDebug);
     m_bUseCatchup = section->GetOrAddBool("UseCatchup", m_bUseCatchup);
     m_bCheckAllowRacerFlag = section->GetOrAddBool("CheckAllowRacerFlag", m_bCheckAllowRacerFlag);
-    AISaveSettings(file);
+    // The goal list's reader saves the file after its goals.
 }
 
 void SAIDriveGoalSettings::Factors(const CAIVehicleDriver& driver, float& distance, float& corner) const

@@ -9,14 +9,17 @@
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRandom.h"
+#include "level/VoskTrackSettingsFile.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalObject.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleController.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 
 void AILog(const char* format, ...)
 {
@@ -27,10 +30,14 @@ void AILog(const char* format, ...)
     VoskLevelLog("AI: %s", text.GetChars());
 }
 
-bool AISaveSettings(CVoskIniFile* file)
+std::uint32_t AICountSettings(const CVoskIniFile* file) { return file ? VoskCountIniEntries(file) : 0; }
+
+bool AISaveSettings(CVoskIniFile* file, std::uint32_t countBefore)
 {
     if (!file || file->GetName().IsEmpty())
         return false;
+    if (countBefore != ~0u && AICountSettings(file) == countBefore)
+        return true;
     if (file->Save())
         return true;
     AILog("settings file '%s' could not be saved", file->GetName().GetChars());
@@ -39,14 +46,53 @@ bool AISaveSettings(CVoskIniFile* file)
 
 std::int32_t AIRandom() { return VoskRandomGlobal().Next(); }
 
-namespace {
-
-// A float key read with its default written in "%f" form.
-float AIDriverFloatKey(CVoskIniSection* section, const char* key, float value)
+float AIReadFloat(CVoskIniSection* section, const char* key, float value)
 {
-    CVoskIniEntry* entry = section->GetEntry(key, VoskString::Format("%f", value).GetChars());
+    const CVoskIniEntry* entry = section->FindEntry(key);
+    if (!entry) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+        entry = section->AddEntry(key, text);
+    }
     const float read = entry ? entry->GetFloat() : value;
     return std::isfinite(read) ? read : value;
+}
+
+std::int32_t AIReadInt(CVoskIniSection* section, const char* key, std::int32_t value)
+{
+    const CVoskIniEntry* entry = section->FindEntry(key);
+    if (!entry) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
+        entry = section->AddEntry(key, text);
+    }
+    return entry ? entry->GetInt() : value;
+}
+
+namespace {
+
+float AIDriverFloatKey(CVoskIniSection* section, const char* key, float value)
+{
+    return AIReadFloat(section, key, value);
+}
+
+// The index of a "CurveSpeed<n>" key (any case), -1 for any other key.
+std::int32_t AICurveSpeedIndex(const char* key, std::uint32_t length)
+{
+    static const char kPrefix[] = "curvespeed";
+    constexpr std::uint32_t kPrefixLength = sizeof(kPrefix) - 1;
+    if (length <= kPrefixLength || length > kPrefixLength + 6)
+        return -1;
+    for (std::uint32_t i = 0; i < kPrefixLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(key[i])) != kPrefix[i])
+            return -1;
+    std::int32_t index = 0;
+    for (std::uint32_t i = kPrefixLength; i < length; ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return -1;
+        index = index * 10 + (key[i] - '0');
+    }
+    return index;
 }
 
 float AIDriverClamp(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
@@ -93,6 +139,7 @@ CAIGoal* CAIVehicleDriver::CreateGoal(const VoskString& name, float weight)
 
 void CAIVehicleDriver::CreateGoalManager()
 {
+    const std::uint32_t before = AICountSettings(GetIniFile());
     auto* composite = new CAIGoalComposite;
     if (CVoskIniSection* section = GetGoalsSectionName()) {
         std::int32_t count = section->GetOrAddInt("Count", 1);
@@ -102,7 +149,9 @@ void CAIVehicleDriver::CreateGoalManager()
             count = std::clamp(count, 0, kMaxGoalCount);
         }
         for (std::int32_t i = 0; i < count; ++i) {
-            CVoskIniEntry* entry = section->GetEntry(VoskString::Format("%d", i).GetChars(), "Drive, 1.0");
+            char key[16];
+            std::snprintf(key, sizeof(key), "%d", static_cast<int>(i));
+            CVoskIniEntry* entry = section->GetEntry(key, "Drive, 1.0");
             if (!entry)
                 continue;
             VoskString goalName = entry->GetListString(0);
@@ -115,7 +164,7 @@ void CAIVehicleDriver::CreateGoalManager()
                 composite->Add(goal);
         }
     }
-    AISaveSettings(GetIniFile());
+    AISaveSettings(GetIniFile(), before);
     m_kGoalManager.SetComposite(composite);
 }
 
@@ -131,6 +180,7 @@ void CAIVehicleDriver::ReadCurveData(const VoskString& carSection)
         if (CVoskGameObjectType* type = GetType())
             type->HoldIniFile(file.Get());
     }
+    const std::uint32_t before = AICountSettings(file.Get());
     CVoskIniSection* section = file->GetSection(carSection.GetChars());
     if (!section)
         return;
@@ -146,13 +196,21 @@ void CAIVehicleDriver::ReadCurveData(const VoskString& carSection)
     if (factor != rawFactor) {
         if (CVoskIniEntry* entry = section->FindEntry("CurveSpeedFactor"))
             entry->SetValue(VoskString::Format("%f", factor));
-        AISaveSettings(file.Get());
+        AISaveSettings(file.Get(), ~0u);
     }
-    // A second load reads the table afresh.
+    // A second load reads the table afresh. The entries are found in one pass
+    // over the section (the first of a repeated key counts).
     m_afCurveSpeeds.clear();
+    std::vector<const CVoskIniEntry*> entries(static_cast<std::size_t>(count), nullptr);
+    for (std::uint32_t e = 0; e < section->GetEntryCount(); ++e) {
+        const CVoskIniEntry* entry = section->GetEntryAt(e);
+        const std::int32_t index = AICurveSpeedIndex(entry->GetKeyChars(), entry->GetKeyLength());
+        if (index >= 0 && index < count && !entries[static_cast<std::size_t>(index)])
+            entries[static_cast<std::size_t>(index)] = entry;
+    }
     float previous = 0.0f;
     for (std::int32_t i = 0; i < count; ++i) {
-        const CVoskIniEntry* entry = section->FindEntry(VoskString::Format("CurveSpeed%d", i).GetChars());
+        const CVoskIniEntry* entry = entries[static_cast<std::size_t>(i)];
         float kmph = previous;
         if (entry) {
             kmph = entry->GetFloat();
@@ -191,7 +249,7 @@ void CAIVehicleDriver::ReadCurveData(const VoskString& carSection)
     m_fDampingMinSpeedBackward =
         AIDriverClamp(AIDriverFloatKey(section, "DampingMinSpeedBackward", 3.0f), 1.0f, 100.0f);
     m_iDriveSystemType = std::clamp(section->GetOrAddInt("DriveSystemType", 0), 0, 1);
-    AISaveSettings(file.Get());
+    AISaveSettings(file.Get(), before);
 }
 
 void CAIVehicleDriver::ReadHandbrakeSettings()
@@ -210,8 +268,9 @@ bool CAIVehicleDriver::LoadSettings(const VoskString& carSection)
 {
     CreateGoalManager();
     ReadCurveData(carSection);
+    const std::uint32_t before = AICountSettings(GetIniFile());
     ReadHandbrakeSettings();
-    const bool saved = AISaveSettings(GetIniFile());
+    const bool saved = AISaveSettings(GetIniFile(), before);
     m_bLoaded = true;
     return saved;
 }

@@ -140,8 +140,16 @@ protected:
 
 // The AI's diagnostics (bad settings values, clamped counts) go to the level's channel.
 void AILog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Saves a settings file the AI filled with defaults; a failure is logged and
-// never stops the race. True when saved.
-bool AISaveSettings(CVoskIniFile* file);
+// A setting read as text: an existing key is parsed, a missing one is added
+// with the value formatted as "%f" (or "%d") and read back.
+float AIReadFloat(CVoskIniSection* section, const char* key, float value);
+std::int32_t AIReadInt(CVoskIniSection* section, const char* key, std::int32_t value);
+// The number of settings in a file (to tell afterwards whether defaults were added).
+std::uint32_t AICountSettings(const CVoskIniFile* file);
+// Saves a settings file the AI filled with defaults when it holds more
+// settings than the count taken before reading (a count of ~0u always saves:
+// a value was rewritten); a failure is logged and never stops the race. True
+// when saved or nothing was to be saved.
+bool AISaveSettings(CVoskIniFile* file, std::uint32_t countBefore);
 // The project's generator (values 0..32767) the AI draws its random times and phases from.
 std::int32_t AIRandom();

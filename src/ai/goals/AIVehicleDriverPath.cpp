@@ -68,6 +68,32 @@ bool PathPasses(const CVoskGameObjectWaypoint* w, std::uint32_t flags)
 
 bool PathHasFlag(const CVoskGameObjectWaypoint* w, std::uint16_t flag) { return w && (w->m_usFlags & flag); }
 
+// The racers' cars of the race level, gathered once per level and frame for
+// every driver's look for slower cars (shared like the path storage). Weak
+// handles: a car that leaves the level during the frame reads null.
+struct SPathRacers {
+    const CVoskGameLevel* m_pkLevel = nullptr;
+    float m_fTime = 0.0f;
+    std::uint32_t m_uiDrivers = 0;
+    std::vector<std::pair<const CVoskGameObject*, CVoskGameObjectWeak>> m_akCars;
+};
+
+const SPathRacers& PathRacersOf(CRaceGameLevel& race, float time)
+{
+    static SPathRacers s_racers;
+    if (s_racers.m_pkLevel != &race || s_racers.m_fTime != time ||
+        s_racers.m_uiDrivers != race.GetDriverCount()) {
+        s_racers.m_pkLevel = &race;
+        s_racers.m_fTime = time;
+        s_racers.m_uiDrivers = race.GetDriverCount();
+        s_racers.m_akCars.clear();
+        for (std::uint32_t i = 0; i < race.GetDriverCount(); ++i)
+            if (auto* driver = dynamic_cast<CVehicleDriver*>(race.GetDriver(i)))
+                s_racers.m_akCars.emplace_back(driver, CVoskGameObjectWeak(driver->GetVehicle()));
+    }
+    return s_racers;
+}
+
 // The scale of the level's scene: a scene length over it is a physics length.
 float PathSceneScale(const CVoskGameLevel* level)
 {
@@ -360,11 +386,10 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     auto* race = dynamic_cast<CRaceGameLevel*>(level);
     if (race && ownSpeed > 22.22222f) {
         const NiPoint3 f = PathForwardAxis(*vehicle);
-        for (std::uint32_t i = 0; i < race->GetDriverCount(); ++i) {
-            auto* driver = dynamic_cast<CVehicleDriver*>(race->GetDriver(i));
-            if (!driver || driver == this)
+        for (const auto& entry : PathRacersOf(*race, context.m_fTime).m_akCars) {
+            if (entry.first == this)
                 continue;
-            const CVehicle* other = driver->GetVehicle();
+            const auto* other = static_cast<const CVehicle*>(entry.second.Get());
             if (!other || other == vehicle)
                 continue;
             const float otherSpeed = other->GetSpeed();
