@@ -228,8 +228,9 @@ TEST_F(PathFollowingTest, SlowerCarAheadCapsTheSpeed)
         ahead->Pose(c.at, 0.0f, c.aheadSpeed);
         Drive(driver);
         EXPECT_EQ(driver->WasHeldBehind(), c.held) << c.at.x << " " << c.at.y;
-        if (c.held)
+        if (c.held) {
             EXPECT_NEAR(driver->targetSpeed, c.cap, 1e-3f);
+        }
     }
 }
 
