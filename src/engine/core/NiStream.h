@@ -316,6 +316,8 @@ private:
         bool Insert(const NiObject* object, unsigned int id);
         // Empties the map and releases its table.
         void Clear();
+        // Empties the map and keeps its table for the next save of the stream.
+        void Empty();
 
     private:
         struct Slot {

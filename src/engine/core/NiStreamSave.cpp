@@ -55,7 +55,7 @@ bool NiStream::SaveToStream()
     VOSK_ASSERT_MAIN_THREAD();
     m_bFailed = false;
     m_kObjects.RemoveAll();
-    m_kSaveMap.Clear();
+    m_kSaveMap.Empty();
     m_uiFileVersion = s_uiHighestVersion;
     m_uiCurrent = NULL_LINK_ID;
 
@@ -81,7 +81,8 @@ bool NiStream::SaveToStream()
     }
 
     m_kObjects.RemoveAll();
-    m_kSaveMap.Clear();
+    // The table stays for the stream's next save (released with the stream).
+    m_kSaveMap.Empty();
     return !m_bFailed;
 }
 
@@ -173,6 +174,13 @@ bool NiStream::SaveMap::Insert(const NiObject* object, unsigned int id)
     m_pkSlots[i] = Slot{object, id};
     ++m_uiCount;
     return true;
+}
+
+void NiStream::SaveMap::Empty()
+{
+    if (m_pkSlots && m_uiCount)
+        std::memset(m_pkSlots, 0, (m_uiMask + 1) * sizeof(Slot));
+    m_uiCount = 0;
 }
 
 void NiStream::SaveMap::Clear()
