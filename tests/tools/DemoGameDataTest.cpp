@@ -70,7 +70,8 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     ASSERT_EQ(league->GetRaceIds()->GetCount(), 2u);
     EXPECT_EQ(FixedKeyRecord<CLeagueRace>(league->GetRaceIds(), 1)->GetTrack(), track);
 
-    for (std::int32_t id : {1, 2}) {
+    // Arrow keys, the pad, W A S D: every driving action bound to one control.
+    for (std::int32_t id : {1, 2, 3}) {
         CPreset* preset = db.FindPreset(id);
         ASSERT_TRUE(preset->LoadBindings()) << id;
         ASSERT_EQ(preset->GetBindingCount(), 10u);
@@ -78,8 +79,14 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
             EXPECT_EQ(preset->GetBindingAt(i)->m_kControls.GetSize(), 1u) << id << " " << i;
     }
     EXPECT_EQ(db.FindPreset(2)->GetDeviceId(), CPreset::DEVICE_JOYSTICK);
+    EXPECT_TRUE(db.FindPreset(2)->IsAnalogSteering());
+    EXPECT_EQ(db.FindPreset(2)->GetOutputBindingCount(), 4u);
     EXPECT_EQ(db.FindPreset(1)->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0],
               static_cast<std::uint32_t>(KEYB_UP));
+    EXPECT_EQ(db.FindPreset(3)->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0],
+              static_cast<std::uint32_t>(KEYB_W));
+    EXPECT_EQ(db.FindPreset(1)->FindBinding(INPUT_ACTION_TURBO)->m_kControls[0],
+              static_cast<std::uint32_t>(KEYB_LSHIFT));
     EXPECT_EQ(GameDataDiagnosticCount(), before);
 
     // The menus' loading window: one track, two cars.

@@ -1,14 +1,13 @@
 // A whole race without a window: the runner loads the demo track through a
-// race controller that adds the race's start marker and finish line, puts one
-// race car on start record 0 under the human driver, and plays until the car
-// has driven its two laps, steered by keys on the scripted keyboard; the race
-// then ends with the car's lap times and total.
+// race controller that puts one race car on the grid's first place (start
+// record 0) under the human driver, and plays until the car has driven its
+// two laps through the track's checkpoints, steered by keys on the scripted
+// keyboard; the race then ends with the car's lap times and total.
 #include "../app/InputTestSupport.h"
 #include "CarMaker.h"
 #include "TrackFilesFixture.h"
 #include "TrackMaker.h"
 #include "app/input/VoskInputNames.h"
-#include "engine/core/NiExtraData.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskWaypointSystem.h"
@@ -16,7 +15,6 @@
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
-#include "support/CubeShape.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
@@ -24,7 +22,6 @@
 #include "vehicle/player/AppGOStartPosition.h"
 #include "vehicle/player/AppHumanVehicleDriver.h"
 #include "vehicle/player/AppPlayerVehicle.h"
-#include "vehicle/player/AppVehicleDetectionPhantom.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +41,10 @@ public:
     double m_dNow = 0.0;
 };
 
-NiNode* HeadlessMarker(const char* name, const char* text)
-{
-    auto* node = new NiNode;
-    node->SetName(name);
-    node->AddExtraData(new NiStringExtraData(text));
-    return node;
-}
-
-// What the race of the game's set-up does, on the demo track: the types of
-// the race (start markers, detection lines, race cars), a start marker on
-// the first waypoint and a finish line a stretch ahead of it, one car on
-// start record 0 for two laps under the human driver on the keyboard; race
-// over when it has finished.
+// What the race of the game's set-up does, on the demo track with its grid,
+// its start and finish line and its two checkpoints: one car on start record
+// 0 for two laps under the human driver on the keyboard; race over when it
+// has finished.
 class HeadlessRaceController : public CRaceTrackController {
 public:
     static SSettings TrackSettings()
@@ -64,7 +52,7 @@ public:
         SSettings settings;
         settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
         settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        settings.m_pfnPlayerTypes = &RegisterVehicleTypes;
+        settings.m_pfnPlayerTypes = &RegisterRaceCarTypes;
         return settings;
     }
     HeadlessRaceController() : CRaceTrackController(TrackSettings(), nullptr)
@@ -72,42 +60,6 @@ public:
         UseClock(std::make_unique<HeadlessFrameClock>());
     }
 
-    void RegisterObjectTypes() override
-    {
-        CRaceTrackController::RegisterObjectTypes();
-        GetLevel()->RegisterGameObjectType(new CAppGOStartPositionType);
-        GetLevel()->RegisterGameObjectType(new CAppGOStartPositionCopType);
-        GetLevel()->RegisterGameObjectType(new CAppVehicleDetectionPhantomObjectType);
-        GetLevel()->RegisterGameObjectType(new CAppPlayerVehicleType);
-    }
-    void LoadEnvironment() override
-    {
-        CRaceTrackController::LoadEnvironment();
-        NiNode* root = GetLevel() ? GetLevel()->GetSceneRoot() : nullptr;
-        if (!root)
-            return;
-        // The grid's first place where the track starts, facing along it.
-        const content::TrackFrame start = content::TrackFrameAt(0.0f);
-        NiNode* marker =
-            HeadlessMarker("PlayerStart01", "[General]\r\nType=PlayerStart\r\n"
-                                            "[playerstart]\r\nstartorder=1\r\ncarname=kestrel\r\n");
-        NiMatrix3 facing;
-        NiPoint3 right = start.forward.Cross(NiPoint3(0, 0, 1));
-        right.UnitizeFast();
-        facing.SetColumns(right, start.forward, NiPoint3(0, 0, 1));
-        marker->SetTranslate(start.centre + NiPoint3(0, 0, 6.0f));
-        marker->SetRotate(facing);
-        root->AttachChild(marker);
-        // The start and finish line, 20 m on: the first crossing starts the
-        // race, each one after it ends a lap.
-        NiNode* line = HeadlessMarker("StartFinishLine", "[General]\r\nType=VehicleDetectionPhantomObject\r\n"
-                                                         "[TimeTrial]\r\nid=0\r\nfunction=StartFinish\r\n"
-                                                         "[Physics]\r\nfeed=box\r\n");
-        line->SetTranslate(content::TrackFrameAt(200.0f).centre);
-        line->AttachChild(MakeCubeShape(80.0f));
-        root->AttachChild(line);
-        root->Update(0.0f, true);
-    }
     void CreatePlayers() override
     {
         CRaceTrackController::CreatePlayers();
@@ -139,6 +91,8 @@ public:
     {
         if (m_pkCar) {
             lapTimes = m_pkCar->GetRaceInfo().GetLapTimes();
+            lapSplits = m_pkCar->GetRaceInfo().GetLapSplits();
+            checkpoints = m_pkCar->GetRaceInfo().GetCheckpointCount();
             total = m_pkCar->GetRaceInfo().m_fTotalTime;
             finished = m_pkCar->GetRaceInfo().m_bFinished;
         }
@@ -149,6 +103,8 @@ public:
     CAppPlayerVehicle* m_pkCar = nullptr;
     CAppHumanVehicleDriver* m_pkDriver = nullptr;
     std::vector<float> lapTimes;
+    std::vector<std::vector<float>> lapSplits;
+    std::int32_t checkpoints = 0;
     float total = 0.0f;
     bool finished = false;
 };
@@ -237,6 +193,16 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     for (float lap : controller->lapTimes) {
         EXPECT_GT(lap, 20.0f);
         EXPECT_LT(lap, 60.0f);
+    }
+    // Every lap passed the track's two checkpoints in order.
+    EXPECT_EQ(controller->checkpoints, 2);
+    ASSERT_EQ(controller->lapSplits.size(), std::size_t(kHeadlessLaps));
+    for (std::size_t lap = 0; lap < controller->lapSplits.size(); ++lap) {
+        const std::vector<float>& splits = controller->lapSplits[lap];
+        ASSERT_EQ(splits.size(), 2u) << "lap " << lap;
+        EXPECT_GT(splits[0], 0.0f);
+        EXPECT_LT(splits[0], splits[1]);
+        EXPECT_LT(splits[1], controller->lapTimes[lap]);
     }
     // The race started at the first crossing; its total is the two laps.
     EXPECT_NEAR(std::accumulate(controller->lapTimes.begin(), controller->lapTimes.end(), 0.0f),

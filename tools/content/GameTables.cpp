@@ -75,7 +75,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                    {{"Id", "2"},
                     {"VirtualDeviceId", "3"},
                     {"PresetName", "Pad1"},
-                    {"PresetIniFileName", "PadPreset.ini"}}});
+                    {"PresetIniFileName", "PadPreset.ini"}},
+                   {{"Id", "3"},
+                    {"VirtualDeviceId", "1"},
+                    {"PresetName", "Keyboard2"},
+                    {"PresetIniFileName", "KeyboardWasdPreset.ini"}}});
     add("Controller", {{{"Id", "1"}, {"DeviceId", "1"}, {"DeviceIndex", "0"}}});
     add("TrackBestLapTime", {{{"Id", "1"}, {"TrackId", "1"}, {"BestLapTime", "6000"}, {"Name", "Demo"}}});
     add("LeagueRace", {{{"Id", "1"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "3"}},
@@ -126,35 +130,44 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                           {"IsAnalogBrake", "0"},
                           {"AnalogSensitivity", "0.50"},
                           {"PressureSensitiveFactor", "1.00"}};
-    Lines keyboard = {{"DeviceId", "Keyboard"}};
-    keyboard.insert(keyboard.end(), analog.begin(), analog.end());
-    const Lines keyboardActions = {{"SteerLeft", "KEYB_LEFT"},
-                                   {"SteerRight", "KEYB_RIGHT"},
-                                   {"Throttle", "KEYB_UP"},
-                                   {"Brake", "KEYB_DOWN"},
-                                   {"Turbo", "KEYB_LCONTROL"},
-                                   {"NextCamera", "KEYB_C"},
-                                   {"Respawn", "KEYB_R"},
-                                   {"Pause", "KEYB_ESC"},
-                                   {"Horn", "KEYB_H"},
-                                   {"HandBrake", "KEYB_SPACE"},
-                                   {"Collide", ""},
-                                   {"Boost", ""},
-                                   {"InAir", ""},
-                                   {"Skid", ""},
-                                   {"Spring", ""}};
-    keyboard.insert(keyboard.end(), keyboardActions.begin(), keyboardActions.end());
-    files.push_back({common + "KeyboardPreset.ini", Preset("Keyboard1", keyboard)});
-    Lines pad = {{"DeviceId", "Joystick"}};
-    pad.insert(pad.end(), analog.begin(), analog.end());
-    const Lines padActions = {{"SteerLeft", "LEFT"},   {"SteerRight", "RIGHT"},
-                              {"Throttle", "BUTTON1"}, {"Brake", "BUTTON2"},
-                              {"Turbo", "BUTTON3"},    {"NextCamera", "BUTTON4"},
-                              {"Respawn", "BUTTON5"},  {"Pause", "BUTTON10"},
-                              {"Horn", "BUTTON6"},     {"HandBrake", "BUTTON7"},
-                              {"Collide", "X_AXIS"},   {"Boost", ""},
-                              {"InAir", ""},           {"Skid", ""},
-                              {"Spring", ""}};
+    // A preset binding holds one key combination, so the arrow keys and W A
+    // S D are two keyboard presets; the game's default bindings take both.
+    auto keyboard = [&](const char* name, const char* left, const char* right, const char* up,
+                        const char* down) {
+        Lines lines = {{"DeviceId", "Keyboard"}};
+        lines.insert(lines.end(), analog.begin(), analog.end());
+        const Lines actions = {{"SteerLeft", left},
+                               {"SteerRight", right},
+                               {"Throttle", up},
+                               {"Brake", down},
+                               {"Turbo", "KEYB_LSHIFT"},
+                               {"NextCamera", "KEYB_C"},
+                               {"Respawn", "KEYB_R"},
+                               {"Pause", "KEYB_P"},
+                               {"Horn", "KEYB_H"},
+                               {"HandBrake", "KEYB_SPACE"},
+                               {"Collide", ""},
+                               {"Boost", ""},
+                               {"InAir", ""},
+                               {"Skid", ""},
+                               {"Spring", ""}};
+        lines.insert(lines.end(), actions.begin(), actions.end());
+        return Preset(name, lines);
+    };
+    files.push_back({common + "KeyboardPreset.ini",
+                     keyboard("Keyboard1", "KEYB_LEFT", "KEYB_RIGHT", "KEYB_UP", "KEYB_DOWN")});
+    files.push_back(
+        {common + "KeyboardWasdPreset.ini", keyboard("Keyboard2", "KEYB_A", "KEYB_D", "KEYB_W", "KEYB_S")});
+    // The pad: the left stick steers (analog), the triggers (the shared Z
+    // axis) give throttle and brake, buttons the rest; every output rumbles.
+    Lines pad = {{"DeviceId", "Joystick"},      {"AnalogSteering", "1"},
+                 {"AnalogThrottle", "0"},       {"IsAnalogBrake", "0"},
+                 {"AnalogSensitivity", "0.50"}, {"PressureSensitiveFactor", "1.00"}};
+    const Lines padActions = {{"SteerLeft", "LEFT"},    {"SteerRight", "RIGHT"}, {"Throttle", "BUTTON1"},
+                              {"Brake", "BUTTON2"},     {"Turbo", "BUTTON3"},    {"NextCamera", "BUTTON7"},
+                              {"Respawn", "BUTTON4"},   {"Pause", "BUTTON10"},   {"Horn", "BUTTON5"},
+                              {"HandBrake", "BUTTON6"}, {"Collide", "X_AXIS"},   {"Boost", "X_AXIS"},
+                              {"InAir", "X_AXIS"},      {"Skid", "X_AXIS"},      {"Spring", ""}};
     pad.insert(pad.end(), padActions.begin(), padActions.end());
     files.push_back({common + "PadPreset.ini", Preset("Pad1", pad)});
 

@@ -6,6 +6,7 @@
 #include "TrackLook.h"
 #include "TrackMaker.h"
 #include "TrackObjects.h"
+#include "TrackRace.h"
 
 namespace content {
 
@@ -15,6 +16,7 @@ void AddTrackExtras(TrackScene& track)
     AddTrackLights(track);
     AddTrackLook(track);
     AddTrackObjects(track);
+    AddTrackRace(track);
 }
 
 } // namespace content

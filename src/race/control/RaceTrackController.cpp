@@ -36,7 +36,10 @@
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
+#include "vehicle/player/AppGOStartPosition.h"
 #include "vehicle/player/AppHumanVehicleDriver.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+#include "vehicle/player/AppVehicleDetectionPhantom.h"
 
 #include <cmath>
 #include <cstdio>
@@ -81,6 +84,20 @@ void CRaceTrackController::RegisterTrackTypes(CVoskGameLevel* level, CVoskIniFil
     particles->ReadTrackSettings(trackIni);
     level->RegisterGameObjectType(particles);
     RegisterTrackLightTypes(level);
+    // The grid and the race's lines: a race level may have them already.
+    if (!level->FindType(VoskString("PlayerStart")))
+        level->RegisterGameObjectType(new CAppGOStartPositionType);
+    if (!level->FindType(VoskString("Cop")))
+        level->RegisterGameObjectType(new CAppGOStartPositionCopType);
+    if (!CAppVehicleDetectionPhantomObjectType::FindIn(level))
+        level->RegisterGameObjectType(new CAppVehicleDetectionPhantomObjectType);
+}
+
+void CRaceTrackController::RegisterRaceCarTypes(CVoskGameLevel* level)
+{
+    RegisterVehicleTypes(level);
+    if (level && !level->FindType(VoskString("PlayerVehicle")))
+        level->RegisterGameObjectType(new CAppPlayerVehicleType);
 }
 
 namespace {
@@ -152,7 +169,7 @@ CRaceTrackController::SSettings CRaceTrackController::DemoSettings(CApplication*
     settings.m_kSceneFile = path("track.nif", "nif");
     settings.m_kTrackIniFile = path("track.ini", "ini");
     settings.m_kCarModelFile = path("kestrel.nif", "nif");
-    settings.m_pfnPlayerTypes = &RegisterVehicleTypes;
+    settings.m_pfnPlayerTypes = &RegisterRaceCarTypes;
     settings.m_bTestDriver = testDriver;
     return settings;
 }
@@ -176,6 +193,11 @@ CVoskRaceChunkVizMgr* CRaceTrackController::GetVizMgr() const
 
 CVehicle* CRaceTrackController::GetVehicle() const { return dynamic_cast<CVehicle*>(m_kVehicle.Get()); }
 
+CAppPlayerVehicle* CRaceTrackController::GetRaceCar() const
+{
+    return dynamic_cast<CAppPlayerVehicle*>(m_kVehicle.Get());
+}
+
 void CRaceTrackController::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level)
 {
     level = new CAppLevel(nullptr, 0);
@@ -195,6 +217,9 @@ void CRaceTrackController::RegisterObjectTypes()
     const CVoskGameFrameContext frame = MakeTimerFrame();
     for (ContextTypeRegistrar registrar : TrackContextTypeRegistrars())
         registrar(level, frame);
+    if (CAppVehicleDetectionPhantomObjectType* lines = CAppVehicleDetectionPhantomObjectType::FindIn(level))
+        lines->SetPlayModeSection(
+            CAppVehicleDetectionPhantomObjectType::SectionOfPlayMode(m_kSettings.m_kPlayMode.GetChars()));
 }
 
 void CRaceTrackController::LoadEnvironment()
@@ -278,15 +303,25 @@ bool CRaceTrackController::PlaceCar()
                                     error.IsEmpty() ? "no vehicle types" : error.GetChars()));
         return false;
     }
-    // The player's car on the start waypoint.
+    // The player's car on the grid's first place as a race car; on a track
+    // without a grid, on the start waypoint.
     NiPointer<NiNode> car = model->GetRoot();
-    NiPoint3 at;
-    NiMatrix3 facing;
-    CRaceStandInCar::PoseOnWaypoint(
-        level->GetWaypointSystem()->GetCount() ? level->GetWaypointSystem()->GetAt(0) : nullptr, 6.0f, at,
-        facing);
-    car->SetTranslate(at);
-    car->SetRotate(facing);
+    auto* grid = dynamic_cast<CAppGOStartPositionType*>(level->FindType(VoskString("PlayerStart")));
+    const AppStartPosition* place = grid ? grid->GetStartPosition(0) : nullptr;
+    auto* raceCars = dynamic_cast<CVehicleType*>(level->FindType(VoskString("PlayerVehicle")));
+    if (place && place->m_spNode && raceCars) {
+        type = raceCars;
+        car->SetTranslate(place->m_spNode->GetTranslate());
+        car->SetRotate(place->m_spNode->GetRotate());
+    } else {
+        NiPoint3 at;
+        NiMatrix3 facing;
+        CRaceStandInCar::PoseOnWaypoint(
+            level->GetWaypointSystem()->GetCount() ? level->GetWaypointSystem()->GetAt(0) : nullptr, 6.0f, at,
+            facing);
+        car->SetTranslate(at);
+        car->SetRotate(facing);
+    }
     root->AttachChild(car);
     root->Update(0.0f, true);
     root->UpdatePropertyState();
@@ -300,6 +335,8 @@ bool CRaceTrackController::PlaceCar()
         return false;
     }
     m_kVehicle = vehicle;
+    if (CAppPlayerVehicle* raceCar = GetRaceCar())
+        raceCar->GetRaceInfo().m_iLapsOfRace = m_kSettings.m_iLaps;
     if (m_kSettings.m_bTestDriver) {
         auto* driver = new CRaceTestVehicleDriver(VoskString("PlayerCar_driver"), drivers);
         driver->SetVehicle(vehicle);
@@ -422,6 +459,26 @@ void CRaceTrackController::PrintStateLine()
     std::fflush(stdout);
 }
 
+// Each lap of the player's race car as it is driven; the race is over when
+// the car has finished.
+void CRaceTrackController::PrintResult()
+{
+    CAppPlayerVehicle* car = GetRaceCar();
+    if (!car)
+        return;
+    const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
+    const std::vector<float>& laps = info.GetLapTimes();
+    for (; m_iLapsPrinted < static_cast<std::int32_t>(laps.size()); ++m_iLapsPrinted)
+        std::printf("%slap %d of %d: %.3f s\n", PlatformConsolePrefix(), int(m_iLapsPrinted + 1),
+                    int(info.m_iLapsOfRace), double(laps[static_cast<std::size_t>(m_iLapsPrinted)]));
+    if (info.m_bFinished && !m_bRaceOver) {
+        std::printf("%srace over: %d laps in %.3f s\n", PlatformConsolePrefix(), int(laps.size()),
+                    double(info.m_fTotalTime));
+        m_bRaceOver = true;
+    }
+    std::fflush(stdout);
+}
+
 void CRaceTrackController::PostUpdate()
 {
     const float delta = m_bPaused ? 0.0f : GetClock().GetDelta();
@@ -430,6 +487,7 @@ void CRaceTrackController::PostUpdate()
     if (m_bStateLines)
         PrintStateLine();
     PlaceCamera();
+    PrintResult();
     if (!m_kCaptureFile.IsEmpty() && m_fRaceSeconds >= m_fCaptureAfter) {
         RequestTrackCapture(m_kCaptureFile, 0.0f);
         m_kCaptureFile = VoskString();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class CAppPlayerVehicle;
 class CApplication;
 class CShadowSkin;
 class CVehicle;
@@ -44,8 +45,11 @@ public:
     static void RunTypeRegistrars(CVoskGameLevel* level, const CVoskGameFrameContext& context);
     // The track's own object types (physics, chunk delimiters, waypoints,
     // wheels, dummies, phantoms, place holders, node effects, particles with
-    // the track's colour morph, lights and sky).
+    // the track's colour morph, lights and sky, the grid's start markers and
+    // the start, finish and checkpoint lines).
     static void RegisterTrackTypes(CVoskGameLevel* level, CVoskIniFile* trackIni);
+    // The vehicle library's types and the race cars' "PlayerVehicle".
+    static void RegisterRaceCarTypes(CVoskGameLevel* level);
 
     // The chase camera: behind and above the car, looking a little ahead.
     static constexpr float kCameraBehind = 75.0f;
@@ -67,6 +71,12 @@ public:
         // The player's car's scene file; empty for a track without a car.
         VoskString m_kCarModelFile;
         bool m_bTestDriver = false;
+        // The play mode whose section of the lines' node texts is read
+        // ("Race", "TimeTrial", "Duel", "VersusCop").
+        VoskString m_kPlayMode = VoskString("Race");
+        // Laps of the player's race car; the race is over when it has
+        // driven them.
+        std::int32_t m_iLaps = 3;
     };
     // The demo track with its car, resolved in the application's data
     // folders (or under data/ without one).
@@ -114,6 +124,8 @@ public:
     const CVoskArray<VoskString>& GetCreationErrors() const { return m_aCreationErrors; }
     CVehicle* GetVehicle() const;
     NiCamera* GetCamera() const { return m_spCamera; }
+    // The player's car as a race car (on the grid), or null.
+    CAppPlayerVehicle* GetRaceCar() const;
     float GetRaceSeconds() const { return m_fRaceSeconds; }
 
 private:
@@ -121,6 +133,7 @@ private:
     void PlaceCamera();
     void WatchForUpset(float delta);
     void PrintStateLine();
+    void PrintResult();
 
     SSettings m_kSettings;
     CVoskRCPtr<CVoskIniFile> m_spTrackIni;
@@ -135,6 +148,7 @@ private:
     bool m_bStateLines = false;
     float m_fRaceSeconds = 0.0f;
     float m_fNextStateLine = 1.0f;
+    std::int32_t m_iLapsPrinted = 0;
     // Declared last: it lets go of the scene before the level does.
     VoskNiSceneColorMorpher m_kColorMorph;
 };
