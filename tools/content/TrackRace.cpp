@@ -7,6 +7,7 @@
 
 #include "engine/geometry/NiTriShape.h"
 
+#include <cstdio>
 #include <string>
 
 namespace content {
@@ -35,8 +36,8 @@ void AddRaceLine(NiNode* group, const std::string& name, float s, int number, co
     line->SetRotate(RaceFacing(s));
     // 2 m deep, 4 m high, as wide as the barriers.
     const float across = kBarrierOffset - 4.0f;
-    line->AttachChild(
-        MakeBoxShape((name + "Volume").c_str(), NiPoint3(-across, -10.0f, -5.0f), NiPoint3(across, 10.0f, 35.0f)));
+    line->AttachChild(MakeBoxShape((name + "Volume").c_str(), NiPoint3(-across, -10.0f, -5.0f),
+                                   NiPoint3(across, 10.0f, 35.0f)));
 }
 
 } // namespace
@@ -49,23 +50,25 @@ void AddTrackRace(TrackScene& track)
         const float lateral = place % 2 == 0 ? -kGridColumnOffset : kGridColumnOffset;
         char name[32];
         std::snprintf(name, sizeof name, "PlayerStart%02d", place + 1);
-        NiPointer<NiNode> marker = MakeTextNode(name,
-                                                "[General]\r\nType=PlayerStart\r\n[playerstart]\r\nstartorder=" +
-                                                    std::to_string(place + 1) + "\r\ncarname=" +
-                                                    (place == 0 ? "kestrel" : "heron") + "\r\n",
-                                                group);
+        NiPointer<NiNode> marker = MakeTextNode(
+            name,
+            "[General]\r\nType=PlayerStart\r\n[playerstart]\r\nstartorder=" + std::to_string(place + 1) +
+                "\r\ncarname=" + (place == 0 ? "kestrel" : "heron") + "\r\n",
+            group);
         marker->SetTranslate(TrackFrameAt(s).Across(lateral, 6.0f));
         marker->SetRotate(RaceFacing(s));
     }
     // The cop waits on the right verge of the start straight.
     const float copAt = 800.0f;
-    NiPointer<NiNode> cop = MakeTextNode("CopStart01", "[General]\r\nType=Cop\r\n[Cop]\r\nType=State\r\n", group);
+    NiPointer<NiNode> cop =
+        MakeTextNode("CopStart01", "[General]\r\nType=Cop\r\n[Cop]\r\nType=State\r\n", group);
     cop->SetTranslate(TrackFrameAt(copAt).Across(kRoadHalfWidth + 22.0f, 6.0f));
     cop->SetRotate(RaceFacing(copAt));
 
     AddRaceLine(group, "StartFinishLine", kStartFinishDistance, 0, "StartFinish");
     for (int i = 0; i < 2; ++i)
-        AddRaceLine(group, "CheckPoint" + std::to_string(i + 1), kCheckPointDistances[i], i + 1, "CheckPoint");
+        AddRaceLine(group, "CheckPoint" + std::to_string(i + 1), kCheckPointDistances[i], i + 1,
+                    "CheckPoint");
 }
 
 } // namespace content
