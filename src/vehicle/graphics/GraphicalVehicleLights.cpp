@@ -267,6 +267,8 @@ void CVoskGameObjectGraphicalVehicle::ScanParticleFile(const VoskString& file, b
                                                        const SVehicleWheelRecord& wheel, NiNode* placeholder,
                                                        void* args)
 {
+    // The placeholder is the scan's to keep (or to drop when nothing is made).
+    NiPointer<NiNode> hold(placeholder);
     const VoskString path = LightsVehicleDataPath(file);
     CVoskRCPtr<CVoskIniFile> ini;
     if (mustExist) {
@@ -277,7 +279,6 @@ void CVoskGameObjectGraphicalVehicle::ScanParticleFile(const VoskString& file, b
         CVoskIniFileSystem::OpenRef(ini, path.GetChars());
     }
     ++m_uiParticleFileScans;
-    NiPointer<NiNode> hold(placeholder);
     CollectSFXAdapters(m_aAdapters, m_spRoot, placeholder, ini.Get(), wheel, context.m_pkLevel, args);
 }
 
