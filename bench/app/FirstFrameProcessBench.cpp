@@ -1,15 +1,14 @@
 // Start-up of the game's process measured from outside: from the exec of
 // korvu04 on the demo data set to the line it writes once its first frame is
 // presented, and its resident memory then and a second later, beside a
-// minimal SDL2 and OpenGL program that opens a window of the same size,
-// clears it and presents it. Both run on the same video driver, alternately,
+// minimal SDL2 and OpenGL program (a program of its own that links nothing of
+// the project's) that opens a window of the same size, clears it and
+// presents it. Both run on the same video driver, alternately,
 // five times each; medians are printed. Goals: at most 1.5x the minimal
 // program's time to the first frame, and at most 1.3x its resident memory plus
 // the data the demo scene holds.
 #include "DataSet.h"
 
-#include <GL/gl.h>
-#include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,31 +33,6 @@ constexpr const char* kMarker = "first frame presented";
 constexpr int kRuns = 5;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
-
-// The minimal program: this same executable started with --minimal-window.
-int RunMinimalWindow()
-{
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return 1;
-    SDL_Window* window = SDL_CreateWindow("minimal", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
-                                          kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context)
-        return 1;
-    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(window);
-    std::fprintf(stderr, "minimal: %s\n", kMarker);
-    std::fflush(stderr);
-    for (;;) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-        }
-        glClear(GL_COLOR_BUFFER_BIT);
-        SDL_GL_SwapWindow(window);
-        SDL_Delay(16);
-    }
-}
 
 double ResidentMiB(pid_t pid)
 {
@@ -148,10 +122,8 @@ double Median(std::vector<double> values)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    if (argc > 1 && std::strcmp(argv[1], "--minimal-window") == 0)
-        return RunMinimalWindow();
     std::printf("Start-up from outside the process: exec to the first presented frame and resident memory,\n"
                 "korvu04 on the demo data set beside a minimal SDL2+GL program opening a %dx%d window.\n"
                 "Goals: time at most 1.5x, memory at most 1.3x plus the demo scene's data.\n",
@@ -167,11 +139,11 @@ int main(int argc, char** argv)
     }
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("KORVU_TELL_FIRST_FRAME", "1", 1);
-    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const std::string size[2] = {std::to_string(kWidth), std::to_string(kHeight)};
     std::vector<double> gameTimes, minimalTimes, gameFirst, gameLater, minimalFirst, minimalLater;
     for (int i = 0; i < kRuns; ++i) {
         Run game = Measure({KORVU_GAME_PATH}, folder.string());
-        Run minimal = Measure({self, "--minimal-window"}, folder.string());
+        Run minimal = Measure({KORVU_MINIMAL_WINDOW_PATH, size[0], size[1], kMarker}, folder.string());
         if (game.seconds < 0.0 || minimal.seconds < 0.0)
             return 1;
         gameTimes.push_back(game.seconds);
