@@ -79,16 +79,19 @@ void WriteSettings()
     for (int i = 1; i <= 3; ++i)
         catchup += "[CatchupDifficulty" + std::to_string(i) + "]\nMaxChunksAhead=15\nMaxChunksBehind=10\n";
     const std::string goals = "[Goals]\nCount=1\n0=Drive, 1.0\n[Handbrake]\nUse=1\nDurationSecs=0.3\n"
-                              "MinSpeedKmph=90\n[GoalDrive]\nUseCatchup=1\n" + catchup + "[General]\nName=Rival\n";
-    WriteFile("AI.INI", "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n[Phantom]\nMaxSpeed=20\nMaxOffset=100\n" +
-                            catchup);
+                              "MinSpeedKmph=90\n[GoalDrive]\nUseCatchup=1\n" +
+                              catchup + "[General]\nName=Rival\n";
+    WriteFile("AI.INI",
+              "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n[Phantom]\nMaxSpeed=20\nMaxOffset=100\n" +
+                  catchup);
     for (int c = 0; c < kDrivers; ++c)
         WriteFile("AICharacter" + std::to_string(c) + ".ini", goals);
     std::string curves = "[kestrel]\nCurveSpeedCount=40\nCurveSpeedFactor=1.0\n";
     for (int i = 0; i < 40; ++i)
         curves += "CurveSpeed" + std::to_string(i) + "=" + std::to_string(std::max(30, 4 * i)) + "\n";
-    curves += "MaxDeceleration=-0.3\nWPLookAheadCount=6\nMaxStraightAheadDot=0.95\nDampingMinSpeedForward=100\n"
-              "DampingMinSpeedBackward=3\nDriveSystemType=1\n";
+    curves +=
+        "MaxDeceleration=-0.3\nWPLookAheadCount=6\nMaxStraightAheadDot=0.95\nDampingMinSpeedForward=100\n"
+        "DampingMinSpeedBackward=3\nDriveSystemType=1\n";
     WriteFile("CurveData.INI", curves);
 }
 
@@ -127,7 +130,8 @@ struct SDemoRace {
                 w->m_sNumber = static_cast<std::int16_t>(2 * k + side);
                 w->m_sChunk = static_cast<std::int16_t>(k * kStep / content::kTrackChunkLength);
                 w->m_cRoad = static_cast<std::int8_t>(side);
-                w->m_usFlags = CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+                w->m_usFlags =
+                    CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
                 w->m_kPosition = content::TrackFrameAt(k * kStep).Across(side == 0 ? -30.0f : 30.0f, 2.0f);
                 w->m_pkNext = all[2 * ((k + 1) % n) + side];
                 w->m_pkPrev = all[2 * ((k + n - 1) % n) + side];
@@ -178,7 +182,8 @@ struct SDemoRace {
         player->Place(Distance(kDrivers / 2, f), 30.0f, 30.0f, right[0]);
         for (int c = 0; c < kDrivers; ++c) {
             const float s = Distance(c, f);
-            const int station = static_cast<int>(std::fmod(s, content::kTrackLength) / kStep) % content::kTrackStations;
+            const int station =
+                static_cast<int>(std::fmod(s, content::kTrackLength) / kStep) % content::kTrackStations;
             cars[c]->Place(s, 30.0f, 30.0f + c, right[static_cast<std::size_t>(station)]);
         }
     }
@@ -230,7 +235,8 @@ void BM_PlainAIFrame(benchmark::State& state)
                     distance += (next->m_kPosition - from).Length();
                     from = next->m_kPosition;
                     const float c = model.CurveSpeedOfClass(model.CurveClassOfRadius(w->m_fNextRadius, true));
-                    speeds.push_back(std::sqrt(std::max(c * c - 2.0f * model.m_fMaxDeceleration * distance, 0.0f)));
+                    speeds.push_back(
+                        std::sqrt(std::max(c * c - 2.0f * model.m_fMaxDeceleration * distance, 0.0f)));
                     w = next;
                 }
                 std::sort(speeds.begin(), speeds.end());
@@ -238,11 +244,14 @@ void BM_PlainAIFrame(benchmark::State& state)
                 float corner = 1000.0f;
                 w = car->GetCurrentWaypoint();
                 for (std::int32_t i = 0; i < wanted && w->m_pkNext; ++i) {
-                    const float c = model.CurveSpeedOfClass(model.CurveClassOfRadius(w->m_pkNext->m_fNextRadius, true));
-                    corner = std::min(corner, std::sqrt(std::max(
-                                                  c * c - 2.0f * model.m_fMaxDeceleration *
-                                                              (car->GetCurrentWaypoint()->m_kPosition - w->m_pkNext->m_kPosition).Length(),
-                                                  0.0f)));
+                    const float c =
+                        model.CurveSpeedOfClass(model.CurveClassOfRadius(w->m_pkNext->m_fNextRadius, true));
+                    corner = std::min(corner,
+                                      std::sqrt(std::max(c * c - 2.0f * model.m_fMaxDeceleration *
+                                                                     (car->GetCurrentWaypoint()->m_kPosition -
+                                                                      w->m_pkNext->m_kPosition)
+                                                                         .Length(),
+                                                         0.0f)));
                     w = w->m_pkNext;
                 }
                 // The cars ahead and the catch-up wave.
@@ -320,7 +329,8 @@ BENCHMARK(BM_ParseFilesOnly)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     VoskPushFileProvider(new CVoskNiFileCreator);
-    g_kFolder = (std::filesystem::temp_directory_path() / ("korvu-bench-ai-" + std::to_string(::getpid()))).string();
+    g_kFolder =
+        (std::filesystem::temp_directory_path() / ("korvu-bench-ai-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(g_kFolder + "/data/ini");
     VfsAddPrefixDirectory("file:", (g_kFolder + "/").c_str());
     std::filesystem::current_path(g_kFolder);
@@ -340,13 +350,15 @@ int main(int argc, char** argv)
     CloseFiles();
     const int result = RunBenchmarksWithLegend(
         argc, argv,
-        "AI frame: 10 opponents on the demo track's waypoints, 10,000 frames, beside a plain loop of the same\n"
+        "AI frame: 10 opponents on the demo track's waypoints, 10,000 frames, beside a plain loop of the "
+        "same\n"
         "look-ahead walk, sort and steering formula (goal: at most 2 x, under 20 us per driver per frame).\n"
         "Settings: 10 drivers loading their files beside parsing the same files (goal: at most 1.5 x).\n");
     if (g_fAIFrame > 0.0 && g_fPlainFrame > 0.0)
-        std::printf("AI frame %.2f ms (%.2f us per driver per frame), plain %.2f ms: %.2f x (goal at most 2 x)\n",
-                    1e3 * g_fAIFrame, 1e6 * g_fAIFrame / (kDrivers * kFrames), 1e3 * g_fPlainFrame,
-                    g_fAIFrame / g_fPlainFrame);
+        std::printf(
+            "AI frame %.2f ms (%.2f us per driver per frame), plain %.2f ms: %.2f x (goal at most 2 x)\n",
+            1e3 * g_fAIFrame, 1e6 * g_fAIFrame / (kDrivers * kFrames), 1e3 * g_fPlainFrame,
+            g_fAIFrame / g_fPlainFrame);
     if (g_fLoad > 0.0 && g_fParse > 0.0)
         std::printf("loading %.1f us, parsing only %.1f us: %.2f x (goal at most 1.5 x)\n", 1e6 * g_fLoad,
                     1e6 * g_fParse, g_fLoad / g_fParse);

@@ -275,4 +275,66 @@ TEST_F(PathFollowingTest, BoostsAtFullThrottleWithAWheelDown)
     }
 }
 
+TEST_F(PathFollowingTest, AlternateRoutesAndOccupiedWaypointsChooseTheBranch)
+{
+    CapturingDriver* driver = LineDriver(8, 30);
+    // A parallel road 200 units to the right, joined from waypoint 5.
+    std::vector<CVoskGameObjectWaypoint*> side = ai_test::MakeLine(10, 100.0f);
+    for (CVoskGameObjectWaypoint* w : side) {
+        w->m_kPosition.x = 200.0f;
+        w->m_kPosition.y += 600.0f;
+        w->m_sNumber = static_cast<std::int16_t>(w->m_sNumber + 100);
+    }
+    line[5]->m_pkRight = side[0];
+    line[5]->m_fRightRadius = 300.0f;
+    side[0]->m_usFlags |= CVoskGameObjectWaypoint::WT_RACER_ALTERNATE_ROUTE;
+    ai_test::Adopt(Level(), side);
+    car->Pose(NiPoint3(0, 500, 0), 0.0f, 0.0f);
+    car->SetCurrentWaypoint(line[5]);
+    Drive(driver, 1.0f, 0x201);
+    ASSERT_FALSE(driver->GetLastPath().empty());
+    EXPECT_EQ(driver->GetLastPath()[0].m_uiKind, std::uint32_t(CAIVehicleDriver::PATH_ALTERNATE));
+    EXPECT_EQ(driver->GetLastPath()[1].m_kPosition.x, 200.0f) << "and on along it";
+    // Without the flag bit the road goes straight on.
+    Drive(driver, 1.0f, 0x001);
+    EXPECT_EQ(driver->GetLastPath()[0].m_uiKind, std::uint32_t(CAIVehicleDriver::PATH_NEXT));
+    // An occupied next waypoint: the free branch is taken, and never back.
+    side[0]->m_usFlags &= static_cast<std::uint16_t>(~CVoskGameObjectWaypoint::WT_RACER_ALTERNATE_ROUTE);
+    auto* other = new CAIVehicleDriver(VoskString("other"), nullptr);
+    ai_test::TestCar* blocker = AddCar(other, "blocker");
+    line[6]->RegisterVehicle(blocker);
+    side[0]->m_pkLeft = line[5];
+    Drive(driver, 1.0f, 0x001);
+    ASSERT_GE(driver->GetLastPath().size(), 2u);
+    EXPECT_EQ(driver->GetLastPath()[0].m_uiKind, std::uint32_t(CAIVehicleDriver::PATH_SECOND_BRANCH));
+    EXPECT_NE(driver->GetLastPath()[1].m_kPosition, line[5]->m_kPosition);
+    line[6]->UnregisterVehicle(blocker);
+}
+
+TEST_F(PathFollowingTest, HandbrakeWaypointPullsTheHandbrakeForItsPulse)
+{
+    CapturingDriver* driver = LineDriver(8);
+    driver->m_fHandbrakeDuration = 0.25f;
+    line[3]->m_usFlags |= CVoskGameObjectWaypoint::WT_ALLOW_RACER_HANDBRAKE;
+    car->SetCurrentWaypoint(line[3]);
+    car->Pose(NiPoint3(0, 300, 0), 0.0f, 30.0f);
+    driver->Update(Context(0.0f)); // the timer's first frame passes
+    driver->Update(Context(0.1f));
+    EXPECT_FALSE(driver->m_bHandbrakeTimerActive);
+    driver->DriveAlongPath(Context(0.2f), 1, 0x251, false, 1.0f, 1.0f, 10000.0f, true);
+    EXPECT_TRUE(driver->m_bHandbrakeTimerActive);
+    int pulled = 0;
+    for (float t = 0.2f; t < 1.0f; t += 1.0f / 60.0f) {
+        driver->Update(Context(t));
+        driver->FollowPath(Context(t), NiPoint3(0, 800, 0), NiPoint3(0, 1, 0), 0.0f, 30.0f, false, false,
+                           1.0f, 1.0f);
+        pulled += Controls(driver).m_ucHandbrake;
+    }
+    EXPECT_NEAR(pulled, 15, 2) << "a quarter of a second";
+    // Too slow: no pulse.
+    car->Pose(NiPoint3(0, 300, 0), 0.0f, 10.0f);
+    driver->DriveAlongPath(Context(2.0f), 1, 0x251, false, 1.0f, 1.0f, 10000.0f, true);
+    EXPECT_FALSE(driver->m_bHandbrakeTimerActive);
+}
+
 } // namespace
