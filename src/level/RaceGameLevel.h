@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class CVoskIniFile;
 class CVoskIniSection;
 class CVoskIniVariableDefinition;
 class CVoskNiTextureCache;
@@ -23,6 +24,12 @@ class NiNode;
 class CVoskTrafficGeneratorBase {
 public:
     virtual ~CVoskTrafficGeneratorBase() = default;
+    // Once, before the race's objects are made: the track's traffic settings.
+    virtual void Initialize(CVoskIniFile* trackIni, const CVoskGameFrameContext& context)
+    {
+        (void)trackIni;
+        (void)context;
+    }
     virtual void Update(const CVoskGameFrameContext& context) = 0;
 };
 

@@ -197,6 +197,8 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
     m_pfnContactBegin = t.m_pfnContactBegin;
     m_pfnContactEnd = t.m_pfnContactEnd;
     m_pkOwner = t.m_pkOwner;
+    m_fMass = desc.m_fMass;
+    m_bUnmovable = t.m_bUnmovable;
     m_bAwake = !t.m_bUnmovable && t.m_bStartActive;
     m_uiMotionStamp = 0;
     return true;

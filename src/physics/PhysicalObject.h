@@ -276,6 +276,15 @@ public:
         m_pfnContactEnd = end;
     }
     const NiPoint3& GetMassCenter() const { return m_kMassCenter; }
+    // The mass the body was made with and whether it cannot move (the
+    // damage of a car that hits it weighs them).
+    float GetMass() const { return m_fMass; }
+    bool IsUnmovable() const { return m_bUnmovable; }
+    void SetMass(float mass, bool unmovable)
+    {
+        m_fMass = mass;
+        m_bUnmovable = unmovable;
+    }
     bool GetForcesApplied() const { return m_bForcesApplied; }
     void SetForcesApplied(bool on) { m_bForcesApplied = on; }
 
@@ -298,6 +307,8 @@ protected:
     std::uint32_t m_uiMaskBits = 0;
     CVoskGameObject* m_pkOwner = nullptr;
     NiPoint3 m_kMassCenter = NiPoint3(0, 0, 0);
+    float m_fMass = 0.0f;
+    bool m_bUnmovable = false;
     NiPoint3 m_kMassCenterCopy = NiPoint3(0, 0, 0);
     CVoskArray<void*> m_kForceContributors;
     NiPoint3 m_kKitPosition = NiPoint3(0, 0, 0);

@@ -191,6 +191,8 @@ CVoskRaceChunkVizMgr* CRaceTrackController::GetVizMgr() const
     return GetLevel() ? dynamic_cast<CVoskRaceChunkVizMgr*>(GetLevel()->GetVizMgr()) : nullptr;
 }
 
+void CRaceTrackController::SetTrackedCar(CVehicle* vehicle) { m_kVehicle = vehicle; }
+
 CVehicle* CRaceTrackController::GetVehicle() const { return dynamic_cast<CVehicle*>(m_kVehicle.Get()); }
 
 CAppPlayerVehicle* CRaceTrackController::GetRaceCar() const

@@ -128,6 +128,10 @@ public:
     CAppPlayerVehicle* GetRaceCar() const;
     float GetRaceSeconds() const { return m_fRaceSeconds; }
 
+protected:
+    // The car the camera follows and the upset watch looks after.
+    void SetTrackedCar(CVehicle* vehicle);
+
 private:
     bool PlaceCar();
     void PlaceCamera();

@@ -22,6 +22,7 @@
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/core/VehicleCollisionHandler.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
@@ -461,9 +462,23 @@ void CVehicle::OnCollision(void* event)
     CSndEngine* engine = GetSoundEngine();
     if (m_pkAudible && engine && engine->IsRunning())
         m_pkAudible->OnCollision(collision);
-    // The driver's collision notice (the AI remembers who hit it).
+    // With a damage handler the driver hears of the hits that count;
+    // otherwise of every collision (the AI remembers who hit it).
+    if (m_pkCollisionHandler) {
+        m_pkCollisionHandler->OnCollision(collision);
+        return;
+    }
     if (CVehicleDriver* driver = GetDriver())
         driver->OnCollision(collision);
+}
+
+CVehicleCollisionHandler* CVehicle::CreateCollisionHandler() { return new CVehicleCollisionHandler(this); }
+
+void CVehicle::LoadDamageSettings(CVoskIniFile* settings, std::int32_t role)
+{
+    if (!m_pkCollisionHandler)
+        m_pkCollisionHandler.reset(CreateCollisionHandler());
+    m_pkCollisionHandler->ReadSettings(settings, role);
 }
 
 void CVehicle::Repair(float amount)

@@ -21,10 +21,12 @@
 #include "vehicle/physics/PhysicalVehicle.h"
 
 #include <cstdint>
+#include <memory>
 
 class CAudibleVehicle;
 class CGOPhysicalVehicle;
 class CPhysicalSurface;
+class CVehicleCollisionHandler;
 class CVehicleControllerStrategy;
 class CVehicleDriver;
 class CVoskGameObjectGraphicalVehicle;
@@ -242,6 +244,14 @@ public:
     bool IsExteriorView() const { return m_ucExteriorView != 0; }
     void SetEffectsEnabled(bool on) { m_ucEffectsEnabled = on ? 1 : 0; }
     void SetCollisionEventsEnabled(bool on) { m_ucCollisionEvents = on ? 1 : 0; }
+    bool IsCollisionEventsEnabled() const { return m_ucCollisionEvents != 0; }
+    // The damage of collisions: the handler (made on first use by
+    // CreateCollisionHandler) reads section "DamageRegistration" of the
+    // car's settings file for a car of that creation role.
+    void LoadDamageSettings(CVoskIniFile* settings, std::int32_t role);
+    CVehicleCollisionHandler* GetCollisionHandler() const { return m_pkCollisionHandler.get(); }
+    virtual CVehicleCollisionHandler* CreateCollisionHandler();
+
     // Restarts the horn when the car has one.
     void SoundHorn();
     virtual bool HasFinished() const { return false; }
@@ -311,6 +321,7 @@ protected:
     CVoskGameObjectWeak m_kDriver;
     CAudibleVehicle* m_pkAudible = nullptr;
     SVehicleDamage* m_pkDamage = nullptr;
+    std::unique_ptr<CVehicleCollisionHandler> m_pkCollisionHandler;
     VoskString m_kCarName;
     std::int32_t m_iUpgradeLevel = 0;
     NiPointer<NiAVObject> m_aspWheelNodes[kWheelCount];

@@ -209,6 +209,7 @@ CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameCo
         }
     }
     if (vehicle) {
+        vehicle->LoadDamageSettings(settings.Get(), args.m_iRole);
         vehicle->SetWaypointSlots(1, 1);
         m_aVehicles.Add(CVoskGameObjectWeak(vehicle));
         if (level)

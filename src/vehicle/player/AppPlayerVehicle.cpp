@@ -2,6 +2,7 @@
 
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
+#include "vehicle/player/AppVehicleCollisionHandler.h"
 
 CAppPlayerVehicle::CAppPlayerVehicle(const VoskString& name, CVoskGameObjectType* type) : CVehicle(name, type)
 {
@@ -36,6 +37,11 @@ CAppPlayerVehicleType::~CAppPlayerVehicleType() = default;
 CVoskGameObject* CAppPlayerVehicleType::NewObject(const VoskString& name)
 {
     return new CAppPlayerVehicle(name, this);
+}
+
+CVehicleCollisionHandler* CAppPlayerVehicle::CreateCollisionHandler()
+{
+    return new CAppVehicleCollisionHandler(this);
 }
 
 CAppPlayerVehicle* CAppPlayerVehicleType::CreateFromName(CCreateArgs& args,

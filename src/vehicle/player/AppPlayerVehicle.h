@@ -15,6 +15,8 @@ public:
     // frame, then the vehicle's own update.
     void Update(const CVoskGameFrameContext& context) override;
     bool HasFinished() const override { return m_kRaceInfo.m_bFinished; }
+    // The race cars' handler, with the chase's attack bonus.
+    CVehicleCollisionHandler* CreateCollisionHandler() override;
 
     // A detection line this car entered; handled at the next update.
     void NotifyPhantom(std::int32_t number, const VoskString& function);

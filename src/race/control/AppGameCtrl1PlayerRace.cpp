@@ -1,0 +1,548 @@
+// The race controller of every race (see AppGameCtrl1PlayerRace.h).
+#include "race/control/AppGameCtrl1PlayerRace.h"
+
+#include "ai/AITrafficGenerator.h"
+#include "ai/drivers/AIVehicleDriverOpponent.h"
+#include "app/frame/AppDataPath.h"
+#include "app/frame/Application.h"
+#include "app/input/VoskInputManager.h"
+#include "app/sound/AppSoundManager.h"
+#include "app/sound/SndEngine.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/render/NiClusterAccumulator.h"
+#include "engine/render/NiRenderer.h"
+#include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "gamedata/AppDataManager.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "level/VoskLevelLog.h"
+#include "level/VoskRandom.h"
+#include "physics/PhysicalWorldManager.h"
+#include "race/control/AppLevel.h"
+#include "vehicle/core/VehicleController.h"
+#include "vehicle/core/VehicleDriver.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
+#include "vehicle/player/AppGOStartPosition.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+#include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
+#include "vehicle/player/AppVehicleDetectionPhantom.h"
+#include "vehicle/player/VehicleMotionRecorder.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Drops the ini texts of the scene's objects (read when they were made) and
+// lowers every texture filter above bilinear, once the race is set up.
+void RaceSceneCleanUp(NiAVObject* object)
+{
+    if (!object)
+        return;
+    for (NiExtraData* data = object->GetExtraData(); data;) {
+        NiExtraData* next = data->GetNext();
+        if (dynamic_cast<NiStringExtraData*>(data))
+            object->RemoveExtraData(data);
+        data = next;
+    }
+    if (auto* texturing = static_cast<NiTexturingProperty*>(object->GetProperty(NiProperty::TEXTURING)))
+        for (unsigned int i = 0; i < texturing->GetMaps().GetSize(); ++i)
+            if (NiTexturingProperty::Map* map = texturing->GetMap(i))
+                if (map->GetFilterMode() > NiTexturingProperty::FILTER_BILERP)
+                    map->SetFilterMode(NiTexturingProperty::FILTER_BILERP);
+    if (auto* node = dynamic_cast<NiNode*>(object))
+        for (unsigned int i = 0; i < node->GetChildCount(); ++i)
+            RaceSceneCleanUp(node->GetAt(i));
+}
+
+// The player infos an iterator of the run settings walks, in its order.
+std::vector<CVoskRCPtr<CPlayerInfo>> RacePlayerInfos(CGameRunSettings::PlayerInfoIterator* iterator)
+{
+    std::unique_ptr<CGameRunSettings::PlayerInfoIterator> it(iterator);
+    std::vector<CVoskRCPtr<CPlayerInfo>> infos;
+    if (!it)
+        return infos;
+    for (it->First(); !it->IsDone(); it->Next()) {
+        CVoskRCPtr<CPlayerInfo> info;
+        it->Current(info);
+        if (info.IsValid())
+            infos.push_back(info);
+    }
+    return infos;
+}
+
+} // namespace
+
+VoskString CAppGameCtrl1PlayerRace::TimeOfDaySection(const char* name, std::int32_t timeOfDay)
+{
+    if (timeOfDay >= 1 && timeOfDay <= 3)
+        return VoskString::Format("%s%d", name, timeOfDay + 1);
+    return VoskString(name);
+}
+
+const char* CAppGameCtrl1PlayerRace::PlayModeName(std::int32_t playMode)
+{
+    switch (playMode) {
+    case 0:
+        return "singlerace";
+    case 1:
+        return "TimeTrial";
+    case 2:
+        return "duel";
+    case 3:
+        return "copvsracer";
+    default:
+        return "";
+    }
+}
+
+CRaceTrackController::SSettings CAppGameCtrl1PlayerRace::TrackSettingsOf(const CGameRunSettings& run,
+                                                                         const SSettings& fallback)
+{
+    SSettings settings = fallback;
+    const VoskString scene = run.GetTrackNifName();
+    const VoskString ini = run.GetTrackIniPath();
+    if (!scene.IsEmpty() && !ini.IsEmpty()) {
+        AppGetDataPath(settings.m_kSceneFile, scene, "Tracks");
+        settings.m_kTrackIniFile = ini;
+    }
+    settings.m_kCarModelFile = VoskString();
+    settings.m_bTestDriver = false;
+    settings.m_iTimeOfDay = static_cast<std::int32_t>(run.m_uiTimeOfDay);
+    return settings;
+}
+
+CAppGameCtrl1PlayerRace::CAppGameCtrl1PlayerRace(CGameRunSettings* run, const SSettings& track,
+                                                 CApplication* application)
+    : CRaceTrackController(run ? TrackSettingsOf(*run, track) : track, application), m_spRun(run)
+{
+    if (!m_spRun.IsValid())
+        m_spRun = new CGameRunSettings;
+}
+
+CAppGameCtrl1PlayerRace::~CAppGameCtrl1PlayerRace() = default;
+
+CVehicle* CAppGameCtrl1PlayerRace::GetPlayerVehicle(std::uint32_t i) const
+{
+    return i < m_aPlayerVehicles.size() ? dynamic_cast<CVehicle*>(m_aPlayerVehicles[i].Get()) : nullptr;
+}
+
+CAppPlayerVehicle* CAppGameCtrl1PlayerRace::GetTrackedVehicle() const
+{
+    return dynamic_cast<CAppPlayerVehicle*>(m_kTrackedVehicle.Get());
+}
+
+CVehicleMotionRecorder* CAppGameCtrl1PlayerRace::GetMotionRecorder() const
+{
+    return dynamic_cast<CVehicleMotionRecorder*>(m_kMotionRecorder.Get());
+}
+
+void CAppGameCtrl1PlayerRace::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level)
+{
+    CVoskTrafficGeneratorBase* traffic = m_spRun->m_ucTraffic ? new CAITrafficGenerator : nullptr;
+    level = new CAppLevel(traffic, 0);
+    // Alpha-sorted geometry of a race is sorted with a finer depth step.
+    NiClusterAccumulator::SetDepthDivisor(6.0f);
+    ResetCollisionFlagAllocators(true);
+    ResetVehicleCollisionMask();
+}
+
+void CAppGameCtrl1PlayerRace::RegisterObjectTypes()
+{
+    CRaceTrackController::RegisterObjectTypes();
+    CVoskGameLevel* level = GetLevel();
+    level->RegisterGameObjectType(new CAppGOStartPositionType);
+    level->RegisterGameObjectType(new CAppGOStartPositionCopType);
+    auto* phantoms = new CAppVehicleDetectionPhantomObjectType;
+    phantoms->SetPlayModeSection(VoskString(PlayModeName(m_spRun->GetPlayMode())));
+    level->RegisterGameObjectType(phantoms);
+    auto* cars = new CAppPlayerVehicleType;
+    cars->SetGeometryCache(GetPhysicsGeometryCache());
+    level->RegisterGameObjectType(cars);
+    level->RegisterGameObjectType(new CVehicleMotionRecorderType);
+}
+
+void CAppGameCtrl1PlayerRace::LoadSounds()
+{
+    m_aSoundFiles.clear();
+    if (m_spRun->m_ucMuteEffects)
+        m_aSoundFiles.push_back(VoskString("SoundEffectsMute.ini"));
+    else {
+        m_aSoundFiles.push_back(VoskString("SoundMenu.ini"));
+        m_aSoundFiles.push_back(VoskString("SoundEffects.ini"));
+    }
+    CApplication* app = GetApplication();
+    if (!app)
+        return;
+    std::vector<CVoskRCPtr<CVoskIniFile>> files;
+    for (const VoskString& name : m_aSoundFiles) {
+        CVoskRCPtr<CVoskIniFile> file;
+        OpenIniFile(file, name, "Sound");
+        files.push_back(file);
+    }
+    CVoskRCPtr<CVoskIniFile> track;
+    CVoskIniFileSystem::OpenRef(track, GetSettings().m_kTrackIniFile.GetChars());
+    files.push_back(track);
+    std::vector<CVoskIniFile*> list;
+    for (const auto& file : files)
+        if (file.IsValid())
+            list.push_back(file.Get());
+    list.push_back(nullptr);
+    app->GetSoundManager().LoadSoundTypes(list.data(), "Sound");
+}
+
+void CAppGameCtrl1PlayerRace::LoadEnvironment()
+{
+    if (CApplication* app = GetApplication())
+        if (NiRenderer* renderer = app->GetRenderer())
+            renderer->PurgeAllTextures(1);
+    // The key the vehicles' lights read is made to exist before the time of
+    // day is read: night for time of day 3.
+    const std::int32_t time = GetSettings().m_iTimeOfDay;
+    CVoskRCPtr<CVoskIniFile> ini;
+    CVoskIniFileSystem::OpenRef(ini, GetSettings().m_kTrackIniFile.GetChars());
+    if (ini.IsValid())
+        if (CVoskIniSection* section = ini->GetSection(TimeOfDaySection("TimeOfDaySettings", time).GetChars()))
+            section->GetOrAddBool("NightTimeForVehicleLighting", time == 3);
+    CRaceTrackController::LoadEnvironment();
+    if (HasLoadFailed() || !ini.IsValid())
+        return;
+    CVoskIniSection* ai = ini->GetSection("AI");
+    if (!ai)
+        return;
+    m_kCatchUp.m_bEnabled = ai->GetOrAddBool("EnableCatchup", m_kCatchUp.m_bEnabled);
+    m_kCatchUp.m_iDistance = ai->GetOrAddInt("CatchupDistance", m_kCatchUp.m_iDistance);
+    m_kCatchUp.m_fMinimumRatio = ai->GetOrAddFloat("CatchUpMinimumRatio", m_kCatchUp.m_fMinimumRatio);
+}
+
+void CAppGameCtrl1PlayerRace::InitializeTraffic()
+{
+    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    if (!level || !level->GetTrafficGenerator())
+        return;
+    CVoskRCPtr<CVoskIniFile> ini;
+    CVoskIniFileSystem::OpenRef(ini, GetSettings().m_kTrackIniFile.GetChars());
+    level->GetTrafficGenerator()->Initialize(ini.Get(), MakeRaceFrame());
+}
+
+void CAppGameCtrl1PlayerRace::Tick()
+{
+    if (m_iProgress < kProgressTicks)
+        ++m_iProgress;
+}
+
+// Ticks until the count reaches a third (or eight tenths) of the total.
+void CAppGameCtrl1PlayerRace::TickUpTo(std::int32_t tenths, bool third)
+{
+    const std::int32_t goal = third ? kProgressTicks * 10 / 3 : kProgressTicks * tenths;
+    while (m_iProgress < kProgressTicks && m_iProgress * 10 < goal)
+        Tick();
+}
+
+VoskString CAppGameCtrl1PlayerRace::CarNameOf(const CPlayerInfo& info) const
+{
+    CApplication* app = GetApplication();
+    auto* data = app ? dynamic_cast<CAppDataManager*>(app->GetDataManager()) : nullptr;
+    return data ? data->LookupAppDataEntry(info) : VoskString();
+}
+
+CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& carName, std::int32_t paint,
+                                                              std::int32_t role, std::uint32_t startIndex,
+                                                              std::uint32_t listener, const char* who)
+{
+    CVoskGameLevel* level = GetLevel();
+    auto* starts = dynamic_cast<CAppGOStartPositionType*>(level->FindType(VoskString("PlayerStart")));
+    const AppStartPosition* start = starts ? starts->GetStartPosition(startIndex) : nullptr;
+    if (!start || !start->m_spNode) {
+        FailLoad(VoskString::Format("%s: start position %u is not on the track (it has %u)", who, startIndex,
+                                    starts ? starts->GetStartPositionCount() : 0u));
+        return nullptr;
+    }
+    CVehicleType::CCreateArgs args;
+    // A run without the car tables takes the car the start marker names.
+    args.m_sCarName = carName.IsEmpty() ? start->m_strCarName : carName;
+    args.m_kPosition = start->m_spNode->GetTranslate();
+    args.m_kRotation = start->m_spNode->GetRotate();
+    args.m_spSceneRoot = level->GetSceneRoot();
+    args.m_iColourSet = paint;
+    args.m_iRole = role;
+    args.m_uiListener = listener;
+    CAppPlayerVehicle* car = CAppPlayerVehicleType::CreateFromName(args, MakeRaceFrame());
+    if (!car)
+        FailLoad(VoskString::Format("%s: the car '%s' could not be built", who, args.m_sCarName.GetChars()));
+    return car;
+}
+
+void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* driver, std::int32_t driveSystem)
+{
+    driver->SetVehicle(vehicle);
+    CVoskRCPtr<CVehicleController> controller = new CVehicleController(vehicle);
+    controller->SetStrategy(new CAppPlayerVehicleControllerStrategy(controller.Get(), 0, 1, 0, driveSystem));
+    driver->SetController(controller.Get());
+}
+
+void CAppGameCtrl1PlayerRace::SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
+{
+    car->SetPlayerControlled(true);
+    car->SetEffectsEnabled(true);
+    car->SetCollisionEventsEnabled(true);
+    CAppPlayerVehicleInfo& race = car->GetRaceInfo();
+    race.m_iPlayerNumber = static_cast<std::int32_t>(info.m_uiKind);
+    race.m_fTurboReserve = std::trunc(info.m_fTurboReserve);
+    race.m_iValueP4 = static_cast<std::int32_t>(info.m_uiValueP4);
+    race.m_iValueP6 = static_cast<std::int32_t>(info.m_uiPreset);
+    race.m_iRole = static_cast<std::int32_t>(info.m_uiRole);
+    race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
+    if (m_spRun->m_uiRunType > 1)
+        return;
+    race.m_fEndTime = -1.0f;
+    race.m_fRemainingFraction = 1.0f;
+    race.m_bTimeLeft = true;
+    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP || race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
+        race.m_fTimeLimit = m_spRun->m_fValueF;
+        race.m_bTurboUnlimited = race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP;
+        car->EnableDamage();
+        car->SetVisualFlag(race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE);
+        return;
+    }
+    race.m_fTimeLimit = 0.0f;
+    car->EnableDamage();
+    car->SetVisualFlag(m_spRun->GetDamageSwitch() == 1);
+}
+
+void CAppGameCtrl1PlayerRace::SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
+{
+    car->SetEffectsEnabled(true);
+    car->SetCollisionEventsEnabled(true);
+    car->EnableDamage();
+    car->SetVisualFlag(m_spRun->GetDamageSwitch() == 1);
+    CAppPlayerVehicleInfo& race = car->GetRaceInfo();
+    race.m_iPlayerNumber = static_cast<std::int32_t>(info.m_uiKind);
+    race.m_fTurboReserve = std::trunc(info.m_fTurboReserve);
+    race.m_iValueP4 = static_cast<std::int32_t>(info.m_uiValueP4);
+    race.m_iRole = static_cast<std::int32_t>(info.m_uiRole);
+    race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
+    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP || race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
+        race.m_fTimeLimit = 999999.0f;
+        race.m_fEndTime = -1.0f;
+        race.m_fRemainingFraction = 1.0f;
+        race.m_bTimeLeft = true;
+        car->SetVisualFlag(true);
+    }
+}
+
+bool CAppGameCtrl1PlayerRace::CreateHumanPlayers()
+{
+    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    const std::vector<CVoskRCPtr<CPlayerInfo>> humans = RacePlayerInfos(m_spRun->CreateHumanIterator());
+    const std::int32_t role = humans.size() > 1 ? CREATE_PLAYER_SPLIT : CREATE_PLAYER;
+    CSndEngine* sound = GetSoundEngine();
+    CVoskInputManager* input = GetInputManager();
+    std::int32_t made = 0;
+    for (const CVoskRCPtr<CPlayerInfo>& entry : humans) {
+        const CPlayerInfo& info = *entry;
+        const std::uint32_t listener =
+            made == 0 || !sound ? 0u : static_cast<std::uint32_t>(std::max(sound->AddListener(), 0));
+        const VoskString who = VoskString::Format("player %u", info.m_uiKind);
+        CAppPlayerVehicle* car = CreateRaceVehicle(CarNameOf(info), static_cast<std::int32_t>(info.m_uiPaint),
+                                                   role, info.m_uiStartPosition, listener, who.GetChars());
+        if (!car)
+            return false;
+        // The player's keys (player 2 the second keyboard set), or a pad.
+        CVoskInputDevice* device = nullptr;
+        if (input && input->HasDevice(VOSK_DEVICE_KEYBOARD, 0))
+            device = input->GetDevice(VOSK_DEVICE_KEYBOARD, 0);
+        else if (input && input->HasDevice(VOSK_DEVICE_JOYSTICK, 0))
+            device = input->GetDevice(VOSK_DEVICE_JOYSTICK, 0);
+        CAppHumanVehicleDriver* driver =
+            CAppHumanVehicleDriver::Create(car, static_cast<std::int32_t>(info.m_uiKind) - 1, device);
+        if (!driver) {
+            FailLoad(VoskString::Format("%s: no driver for the car", who.GetChars()));
+            return false;
+        }
+        SetUpHumanCar(car, info);
+        m_aPlayerVehicles.push_back(CVoskGameObjectWeak(car));
+        if (level)
+            level->AddDriver(driver, true);
+        ++made;
+        Tick();
+    }
+    return true;
+}
+
+bool CAppGameCtrl1PlayerRace::CreateComputerPlayers()
+{
+    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    std::int32_t opponents = 0;
+    for (const CVoskRCPtr<CPlayerInfo>& entry : RacePlayerInfos(m_spRun->CreateComputerIterator())) {
+        CPlayerInfo& info = *entry.Get();
+        const bool fugitive = info.m_uiRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+        if (info.m_uiRole == CAppPlayerVehicleInfo::ROLE_COP) {
+            // Cop players come with the cops' driver.
+            VoskLevelLog("race set-up: computer player %u is a cop; cop drivers are not built yet, skipped",
+                         info.m_uiKind);
+            Tick();
+            continue;
+        }
+        if (fugitive)
+            info.m_uiPaint = static_cast<std::uint32_t>(VoskRandomGlobal().Next() % 4);
+        const VoskString who = VoskString::Format("computer player %u", info.m_uiKind);
+        CAppPlayerVehicle* car =
+            CreateRaceVehicle(CarNameOf(info), static_cast<std::int32_t>(info.m_uiPaint), CREATE_COMPUTER,
+                              info.m_uiStartPosition, 0, who.GetChars());
+        if (!car)
+            return false;
+        auto* driver = new CAIVehicleDriverOpponent(
+            VoskString::Format(fugitive ? "Fugitive%u" : "Driver%u", info.m_uiKind),
+            level->FindType(VoskString("VehicleDriverType")), static_cast<std::int32_t>(info.m_uiDifficulty),
+            fugitive ? CAIVehicleDriverOpponent::KIND_FUGITIVE : CAIVehicleDriverOpponent::KIND_CHARACTER,
+            info.m_uiKind);
+        driver->SetVehicle(car);
+        level->AddGameObject(driver);
+        driver->LoadSettings(car->GetCarName());
+        AttachDriver(car, driver, driver->m_iDriveSystemType);
+        SetUpComputerCar(car, info);
+        level->AddDriver(driver, false);
+        ++opponents;
+        Tick();
+    }
+    return true;
+}
+
+void CAppGameCtrl1PlayerRace::CreatePlayers()
+{
+    // The sky, the chunk visibility and the shadow skin of the track first.
+    CRaceTrackController::CreatePlayers();
+    if (HasLoadFailed())
+        return;
+    m_iProgress = 0;
+    Tick();
+    m_aPlayerVehicles.clear();
+    if (!CreateHumanPlayers())
+        return;
+    TickUpTo(0, true);
+    if (!CreateComputerPlayers())
+        return;
+    TickUpTo(8, false);
+    if (m_spRun->m_ucPolice)
+        VoskLevelLog("race set-up: the track's cops wait for the cops' driver; none placed");
+    TickUpTo(10, false);
+    if (m_spRun->GetPlayMode() == CGameRunSettings::PLAY_MODE_TIME_TRIAL && !m_aPlayerVehicles.empty() &&
+        m_spRun->m_uiValueB == 1)
+        SetUpGhost(dynamic_cast<CAppPlayerVehicle*>(m_aPlayerVehicles.front().Get()));
+    // No wheel collides with a car body.
+    if (CPhysicalWorldManager* world = GetLevel()->GetPhysicsWorld())
+        world->SetWheelFlags(CGOPhysicalVehicle::GetVehicleGroupMask());
+    if (!m_aPlayerVehicles.empty())
+        SetTrackedCar(dynamic_cast<CVehicle*>(m_aPlayerVehicles.front().Get()));
+}
+
+void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
+{
+    if (!car)
+        return;
+    CVoskGameLevel* level = GetLevel();
+    auto* recorders = dynamic_cast<CVehicleMotionRecorderType*>(level->FindType(VoskString("VehicleRecorder")));
+    if (!recorders)
+        return;
+    CVehicleMotionRecorder* recorder = recorders->CreateRecorder(car, nullptr);
+    if (!recorder)
+        return;
+    recorder->SetParent(car);
+    level->AddGameObject(recorder);
+    m_kMotionRecorder = recorder;
+    m_kTrackedVehicle = car;
+}
+
+void CAppGameCtrl1PlayerRace::StartMusic()
+{
+    CApplication* app = GetApplication();
+    if (app) {
+        CAppSoundManager& sound = app->GetSoundManager();
+        sound.GetMusic().SetTrack("RADIO");
+        sound.SetGroupVolume(1, m_spRun->m_fMusicVolume);
+        sound.SetGroupVolume(0, m_spRun->m_fEffectsVolume);
+    }
+    CVoskIniFileSystem::PurgeUnused();
+    if (GetLevel())
+        RaceSceneCleanUp(GetLevel()->GetSceneRoot());
+}
+
+void CAppGameCtrl1PlayerRace::Finalize()
+{
+    if (CApplication* app = GetApplication())
+        app->GetSoundManager().GetMusic().Release();
+}
+
+std::vector<SRaceCheckRacer> CAppGameCtrl1PlayerRace::CollectRacers() const
+{
+    std::vector<SRaceCheckRacer> racers;
+    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    if (!level)
+        return racers;
+    for (std::uint32_t i = 0; i < level->GetDriverCount(); ++i) {
+        auto* driver = dynamic_cast<CVehicleDriver*>(level->GetDriver(i));
+        CVehicleController* controller = driver ? driver->GetController() : nullptr;
+        auto* car = controller ? dynamic_cast<CAppPlayerVehicle*>(controller->GetVehicle()) : nullptr;
+        if (car)
+            racers.push_back(SRaceCheckRacer{car, controller, 0.0f});
+    }
+    return racers;
+}
+
+void CAppGameCtrl1PlayerRace::UpdatePositions()
+{
+    std::vector<SRaceCheckRacer> racers = CollectRacers();
+    CRaceChecks::UpdatePositions(racers, m_spRun->GetPlayMode());
+}
+
+void CAppGameCtrl1PlayerRace::UpdateCatchUp()
+{
+    std::vector<SRaceCheckRacer> racers = CollectRacers();
+    CRaceChecks::UpdateCatchUp(racers, m_kCatchUp, m_spRun->m_uiPlayerMode, m_spRun->m_uiValueC);
+}
+
+void CAppGameCtrl1PlayerRace::CheckRaceEnd()
+{
+    if (CRaceChecks::CheckRaceEnd(CollectRacers()))
+        m_bRaceOver = true;
+}
+
+void CAppGameCtrl1PlayerRace::UpdateGhostLaps()
+{
+    CVehicleMotionRecorder* recorder = GetMotionRecorder();
+    CAppPlayerVehicle* car = GetTrackedVehicle();
+    if (!recorder || !car || car->GetRaceInfo().m_iLapsDone == m_iGhostLapMark)
+        return;
+    const CVoskGameFrameContext frame = MakeRaceFrame();
+    const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
+    if (recorder->IsRecording()) {
+        recorder->SetRecording(false);
+        recorder->StopPlayback();
+        if (!info.m_bFinished) {
+            if (m_iGhostLapMark == info.m_iBestLap)
+                recorder->NewLap();
+            else
+                recorder->ResetRecording();
+            recorder->StartPlayback(frame.m_fTime);
+            recorder->StartRecording(frame.m_fTime);
+        } else
+            recorder->StartPlayback(frame.m_fTime);
+    } else
+        recorder->StartRecording(frame.m_fTime);
+    m_iGhostLapMark = info.m_iLapsDone;
+}
+
+void CAppGameCtrl1PlayerRace::PostUpdate()
+{
+    CRaceTrackController::PostUpdate();
+    std::vector<SRaceCheckRacer> racers = CollectRacers();
+    CRaceChecks::UpdatePositions(racers, m_spRun->GetPlayMode());
+    CRaceChecks::UpdateCatchUp(racers, m_kCatchUp, m_spRun->m_uiPlayerMode, m_spRun->m_uiValueC);
+    if (CRaceChecks::CheckRaceEnd(racers))
+        m_bRaceOver = true;
+    UpdateGhostLaps();
+}

@@ -1,0 +1,110 @@
+// The race controller of every race the game runs: it takes the race from
+// the game-run settings (track, time of day, modes, participants) to a race
+// level with the track's types, sounds, scene and environment, traffic,
+// every participant on the grid in a car with its driver, and then checks
+// the race after every frame: places, catch-up, the end of the race and the
+// laps of the time-trial ghost.
+#pragma once
+
+#include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
+#include "gamedata/GameRunSettings.h"
+#include "level/VoskGameObject.h"
+#include "race/control/RaceChecks.h"
+#include "race/control/RaceTrackController.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAppPlayerVehicle;
+class CVehicle;
+class CVehicleDriver;
+class CVehicleMotionRecorder;
+class CVoskIniFile;
+
+class CAppGameCtrl1PlayerRace : public CRaceTrackController {
+public:
+    // The role a car is created with (the vehicle type's creation role),
+    // distinct from the race role of its race info.
+    enum ECreationRole : std::int32_t {
+        CREATE_GHOST = 0,
+        CREATE_PLAYER = 1, // also a cop car
+        CREATE_PLAYER_SPLIT = 2,
+        CREATE_COMPUTER = 3,
+        CREATE_TRAFFIC = 4,
+        CREATE_NO_WHEELS = 5
+    };
+    // Ticks of the players' creation in the loader's progress.
+    static constexpr std::int32_t kProgressTicks = 20;
+
+    // The section name of the time of day: "" for 0 (and any value outside
+    // 1..3), "2", "3", "4" for 1, 2, 3 appended.
+    static VoskString TimeOfDaySection(const char* name, std::int32_t timeOfDay);
+    // The play mode's name the detection lines are made for.
+    static const char* PlayModeName(std::int32_t playMode);
+    // The track files of the run's track (under the "Tracks" data kind), or
+    // the fallback when the run names no track.
+    static SSettings TrackSettingsOf(const CGameRunSettings& run, const SSettings& fallback);
+
+    // The settings are held for the race; the track files of the fallback
+    // serve a run without a track of the tables (tests, the demo).
+    CAppGameCtrl1PlayerRace(CGameRunSettings* run, const SSettings& track, CApplication* application);
+    ~CAppGameCtrl1PlayerRace() override;
+
+    void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) override;
+    void RegisterObjectTypes() override;
+    void LoadSounds() override;
+    void LoadEnvironment() override;
+    void InitializeTraffic() override;
+    void CreatePlayers() override;
+    void StartMusic() override;
+    void Finalize() override;
+    // Places, catch-up, race end, ghost laps (after the track's own checks).
+    void PostUpdate() override;
+
+    // The four checks one by one.
+    void UpdatePositions();
+    void UpdateCatchUp();
+    void CheckRaceEnd();
+    void UpdateGhostLaps();
+    // The racers of the level's racer list with their controllers (drivers
+    // gone, without a controller or a race car are left out).
+    std::vector<SRaceCheckRacer> CollectRacers() const;
+
+    CGameRunSettings* GetRunSettings() const { return m_spRun.Get(); }
+    const SRaceCatchUpSettings& GetCatchUp() const { return m_kCatchUp; }
+    std::uint32_t GetPlayerVehicleCount() const { return static_cast<std::uint32_t>(m_aPlayerVehicles.size()); }
+    CVehicle* GetPlayerVehicle(std::uint32_t i) const;
+    CAppPlayerVehicle* GetTrackedVehicle() const;
+    CVehicleMotionRecorder* GetMotionRecorder() const;
+    std::int32_t GetGhostLapMark() const { return m_iGhostLapMark; }
+    std::int32_t GetProgressCount() const { return m_iProgress; }
+    // The ini files handed to the sound types' loader (data kind, name).
+    const std::vector<VoskString>& GetSoundFiles() const { return m_aSoundFiles; }
+
+    // The participants' cars and drivers (each fails the load with a message
+    // naming the player when it cannot be made).
+    CAppPlayerVehicle* CreateRaceVehicle(const VoskString& carName, std::int32_t paint, std::int32_t role,
+                                         std::uint32_t startIndex, std::uint32_t listener,
+                                         const char* who);
+    void AttachDriver(CVehicle* vehicle, CVehicleDriver* driver, std::int32_t driveSystem);
+    void SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
+    void SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
+    void SetUpGhost(CAppPlayerVehicle* car);
+
+private:
+    void Tick();
+    void TickUpTo(std::int32_t tenths, bool third);
+    VoskString CarNameOf(const CPlayerInfo& info) const;
+    bool CreateHumanPlayers();
+    bool CreateComputerPlayers();
+
+    CVoskRCPtr<CGameRunSettings> m_spRun;
+    std::vector<CVoskGameObjectWeak> m_aPlayerVehicles;
+    std::int32_t m_iGhostLapMark = -1;
+    CVoskGameObjectWeak m_kTrackedVehicle;
+    CVoskGameObjectWeak m_kMotionRecorder;
+    SRaceCatchUpSettings m_kCatchUp;
+    std::int32_t m_iProgress = 0;
+    std::vector<VoskString> m_aSoundFiles;
+};

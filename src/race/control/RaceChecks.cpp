@@ -1,0 +1,144 @@
+// The race's checks after every frame (see RaceChecks.h).
+#include "race/control/RaceChecks.h"
+
+#include "gamedata/GameRunSettings.h"
+#include "vehicle/core/VehicleController.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool RaceCheckIsHuman(const CAppPlayerVehicleInfo& info)
+{
+    return info.m_iPlayerNumber == 1 || info.m_iPlayerNumber == 2;
+}
+
+NiPoint3 RaceCheckDirection(const NiPoint3& from, const NiPoint3& to)
+{
+    NiPoint3 d = to - from;
+    const float length = d.Length();
+    return length > 1e-6f ? d / length : NiPoint3(0, 0, 0);
+}
+
+} // namespace
+
+void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int32_t playMode)
+{
+    if (playMode == CGameRunSettings::PLAY_MODE_VERSUS_COP) {
+        CAppPlayerVehicle* cop = nullptr;
+        for (SRaceCheckRacer& racer : racers)
+            if (racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_iRole == CAppPlayerVehicleInfo::ROLE_COP) {
+                racer.m_pkCar->GetRaceInfo().m_iPosition = 1;
+                if (!cop)
+                    cop = racer.m_pkCar;
+            }
+        if (!cop)
+            return;
+        for (SRaceCheckRacer& racer : racers) {
+            CAppPlayerVehicle* fugitive = racer.m_pkCar;
+            if (!fugitive || fugitive->GetRaceInfo().m_iRole != CAppPlayerVehicleInfo::ROLE_FUGITIVE)
+                continue;
+            const NiPoint3 d = RaceCheckDirection(cop->GetPosition(), fugitive->GetPosition());
+            NiPoint3 forward;
+            cop->GetRotation().GetColumn(1, forward);
+            const bool behindCop = d.Dot(forward) < 0.0f;
+            cop->GetRaceInfo().m_iPosition = behindCop ? 0 : 1;
+            fugitive->GetRaceInfo().m_iPosition = behindCop ? 1 : 0;
+        }
+        return;
+    }
+    std::int32_t last = -1;
+    for (const SRaceCheckRacer& racer : racers)
+        if (racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_bFinished)
+            last = std::max(last, racer.m_pkCar->GetRaceInfo().m_iPosition);
+    for (SRaceCheckRacer& racer : racers) {
+        if (!racer.m_pkCar || racer.m_pkCar->GetRaceInfo().m_bFinished)
+            continue;
+        const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+        std::int32_t ahead = 0;
+        for (const SRaceCheckRacer& other : racers)
+            if (other.m_pkCar && other.m_pkCar != racer.m_pkCar && !other.m_pkCar->GetRaceInfo().m_bFinished &&
+                other.m_pkCar->GetRaceInfo().IsAheadOf(info))
+                ++ahead;
+        racer.m_pkCar->GetRaceInfo().m_iPosition = last + 1 + ahead;
+    }
+}
+
+float CRaceChecks::CatchUpFactor(std::int32_t chunksBehind, const SRaceCatchUpSettings& settings)
+{
+    if (settings.m_iDistance <= 0)
+        return chunksBehind > 0 ? 1.0f : 0.0f;
+    const float gap = static_cast<float>(chunksBehind) / static_cast<float>(settings.m_iDistance);
+    if (gap > 1.0f)
+        return 1.0f;
+    if (gap < settings.m_fMinimumRatio)
+        return 0.0f;
+    return gap;
+}
+
+bool CRaceChecks::UpdateCatchUp(std::vector<SRaceCheckRacer>& racers, const SRaceCatchUpSettings& settings,
+                                std::uint32_t playerMode, std::uint32_t catchUpSwitch)
+{
+    if ((playerMode == 0 && !settings.m_bEnabled) || catchUpSwitch == 0 || racers.size() < 2)
+        return false;
+    // The racers by place; a place outside the field or taken twice is left out.
+    const std::int32_t n = static_cast<std::int32_t>(racers.size());
+    std::vector<SRaceCheckRacer*> byPlace(racers.size(), nullptr);
+    for (SRaceCheckRacer& racer : racers) {
+        if (!racer.m_pkCar)
+            continue;
+        const std::int32_t place = racer.m_pkCar->GetRaceInfo().m_iPosition;
+        if (place >= 0 && place < n && !byPlace[static_cast<std::size_t>(place)])
+            byPlace[static_cast<std::size_t>(place)] = &racer;
+    }
+    SRaceCheckRacer* leader = byPlace[0];
+    if (!leader)
+        return false;
+    auto give = [](SRaceCheckRacer& racer, float factor) {
+        racer.m_fCatchUp = factor;
+        if (racer.m_pkController)
+            racer.m_pkController->SetSecondAxis(factor);
+    };
+    give(*leader, 0.0f);
+    const std::int32_t leaderProgress = leader->m_pkCar->GetRaceInfo().m_iChunkProgress;
+    for (std::size_t p = 1; p < byPlace.size(); ++p) {
+        SRaceCheckRacer* racer = byPlace[p];
+        if (!racer)
+            continue;
+        const CAppPlayerVehicleInfo& info = racer->m_pkCar->GetRaceInfo();
+        const float factor = CatchUpFactor(leaderProgress - info.m_iChunkProgress, settings);
+        give(*racer, settings.m_bEnabled || RaceCheckIsHuman(info) ? factor : 0.0f);
+    }
+    return true;
+}
+
+bool CRaceChecks::CheckRaceEnd(const std::vector<SRaceCheckRacer>& racers)
+{
+    bool over = false;
+    for (const SRaceCheckRacer& racer : racers) {
+        CAppPlayerVehicle* car = racer.m_pkCar;
+        if (!car)
+            continue;
+        const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
+        bool out = false;
+        switch (info.m_iRole) {
+        case CAppPlayerVehicleInfo::ROLE_COP:
+            out = info.GetRemainingTime() <= 0.0f;
+            break;
+        case CAppPlayerVehicleInfo::ROLE_FUGITIVE:
+            out = info.GetRemainingTime() <= 0.0f || info.m_bFinished || car->IsTotalLoss();
+            break;
+        default:
+            out = info.m_bFinished || car->IsTotalLoss();
+            break;
+        }
+        if (!out)
+            continue;
+        car->SetCollisionEventsEnabled(false);
+        if (RaceCheckIsHuman(info) || info.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE)
+            over = true;
+    }
+    return over;
+}

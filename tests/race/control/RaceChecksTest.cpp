@@ -1,0 +1,167 @@
+// The race's checks after each frame on a field of race cars: places with
+// finishers keeping theirs, the chase's cop and fugitive, catch-up factors
+// and who receives them, and which cars end the race.
+#include "race/control/RaceChecks.h"
+
+#include "gamedata/GameRunSettings.h"
+#include "vehicle/core/VehicleController.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A race car placed by the test instead of the physics.
+class RaceCheckCar : public CAppPlayerVehicle {
+public:
+    using CAppPlayerVehicle::CAppPlayerVehicle;
+    void Place(const NiPoint3& at) { m_kPosition = at; }
+};
+
+struct RaceField {
+    explicit RaceField(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            holds.emplace_back(new RaceCheckCar(VoskString::Format("car%d", i), nullptr));
+            auto* car = static_cast<CAppPlayerVehicle*>(holds.back().Get());
+            car->EnableDamage();
+            car->GetRaceInfo().m_iPlayerNumber = 3 + i;
+            racers.push_back(SRaceCheckRacer{car, nullptr, -1.0f});
+        }
+    }
+    CAppPlayerVehicleInfo& Info(int i) { return racers[static_cast<std::size_t>(i)].m_pkCar->GetRaceInfo(); }
+    int Place(int i) { return Info(i).m_iPosition; }
+    float CatchUp(int i) const { return racers[static_cast<std::size_t>(i)].m_fCatchUp; }
+
+    std::vector<CVoskGameObjectHandle> holds;
+    std::vector<SRaceCheckRacer> racers;
+};
+
+TEST(RaceChecksTest, PlacesFollowProgressAndFinishersKeepTheirs)
+{
+    RaceField one(1);
+    CRaceChecks::UpdatePositions(one.racers, CGameRunSettings::PLAY_MODE_RACE);
+    EXPECT_EQ(one.Place(0), 0);
+    EXPECT_FALSE(CRaceChecks::UpdateCatchUp(one.racers, SRaceCatchUpSettings{true, 10, 0.01f}, 1, 1));
+
+    RaceField field(4);
+    const int progress[4] = {10, 30, 20, 5};
+    for (int i = 0; i < 4; ++i)
+        field.Info(i).m_iChunkProgress = progress[i];
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+    EXPECT_EQ(field.Place(0), 2);
+    EXPECT_EQ(field.Place(1), 0);
+    EXPECT_EQ(field.Place(2), 1);
+    EXPECT_EQ(field.Place(3), 3);
+    // The leader finishes: it keeps 0 while the others run behind it.
+    field.Info(1).m_bFinished = true;
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+    EXPECT_EQ(field.Place(1), 0);
+    field.Info(0).m_iChunkProgress = 40; // overtakes everyone still running
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+    EXPECT_EQ(field.Place(1), 0);
+    EXPECT_EQ(field.Place(0), 1);
+    EXPECT_EQ(field.Place(2), 2);
+    EXPECT_EQ(field.Place(3), 3);
+    // A later finisher keeps the place it had then, whatever the others do.
+    field.Info(2).m_bFinished = true;
+    field.Info(3).m_iChunkProgress = 100;
+    field.Info(0).m_iChunkProgress = 0;
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+    EXPECT_EQ(field.Place(2), 2);
+    EXPECT_EQ(field.Place(3), 3);
+    EXPECT_EQ(field.Place(0), 4);
+}
+
+TEST(RaceChecksTest, ChaseRanksCopAndFugitiveByWhoIsAhead)
+{
+    RaceField field(2);
+    auto* fugitive = static_cast<RaceCheckCar*>(field.racers[1].m_pkCar);
+    field.Info(0).m_iRole = CAppPlayerVehicleInfo::ROLE_COP;
+    field.Info(1).m_iRole = CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+    // The cop faces +Y (identity rotation) at the origin; the fugitive behind it.
+    fugitive->Place(NiPoint3(0, -20, 0));
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_VERSUS_COP);
+    EXPECT_EQ(field.Place(0), 0);
+    EXPECT_EQ(field.Place(1), 1);
+    fugitive->Place(NiPoint3(0, 20, 0));
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_VERSUS_COP);
+    EXPECT_EQ(field.Place(0), 1);
+    EXPECT_EQ(field.Place(1), 0);
+}
+
+TEST(RaceChecksTest, CatchUpFactorsAndWhoGetsThem)
+{
+    const SRaceCatchUpSettings on{true, 10, 0.01f};
+    struct Case {
+        int behind;
+        float factor;
+    };
+    for (const Case& c : {Case{5, 0.5f}, Case{20, 1.0f}, Case{0, 0.0f}, Case{10, 1.0f}})
+        EXPECT_FLOAT_EQ(CRaceChecks::CatchUpFactor(c.behind, on), c.factor) << c.behind;
+    // No distance: full catch-up for any gap, none without one.
+    const SRaceCatchUpSettings none{true, 0, 0.01f};
+    EXPECT_FLOAT_EQ(CRaceChecks::CatchUpFactor(3, none), 1.0f);
+    EXPECT_FLOAT_EQ(CRaceChecks::CatchUpFactor(0, none), 0.0f);
+
+    RaceField field(3);
+    field.Info(0).m_iPlayerNumber = 1; // the human, 5 behind
+    const int progress[3] = {15, 20, 0};
+    for (int i = 0; i < 3; ++i)
+        field.Info(i).m_iChunkProgress = progress[i];
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+    EXPECT_TRUE(CRaceChecks::UpdateCatchUp(field.racers, on, 0, 1));
+    EXPECT_FLOAT_EQ(field.CatchUp(1), 0.0f);
+    EXPECT_FLOAT_EQ(field.CatchUp(0), 0.5f);
+    EXPECT_FLOAT_EQ(field.CatchUp(2), 1.0f);
+    // Off on the track: player mode 0 gives none, player mode 1 only the human.
+    const SRaceCatchUpSettings off{false, 10, 0.01f};
+    for (auto& racer : field.racers)
+        racer.m_fCatchUp = -1.0f;
+    EXPECT_FALSE(CRaceChecks::UpdateCatchUp(field.racers, off, 0, 1));
+    EXPECT_FLOAT_EQ(field.CatchUp(0), -1.0f);
+    EXPECT_TRUE(CRaceChecks::UpdateCatchUp(field.racers, off, 1, 1));
+    EXPECT_FLOAT_EQ(field.CatchUp(0), 0.5f);
+    EXPECT_FLOAT_EQ(field.CatchUp(2), 0.0f);
+    // The selection's switch off: nothing.
+    EXPECT_FALSE(CRaceChecks::UpdateCatchUp(field.racers, on, 1, 0));
+    // Places outside the field (or twice) index nothing.
+    field.Info(0).m_iPosition = 7;
+    field.Info(2).m_iPosition = 1;
+    EXPECT_TRUE(CRaceChecks::UpdateCatchUp(field.racers, on, 1, 1));
+    // The factor reaches the controller's second axis.
+    CVoskRCPtr<CVehicleController> controller = new CVehicleController(field.racers[2].m_pkCar);
+    field.racers[2].m_pkController = controller.Get();
+    EXPECT_TRUE(CRaceChecks::UpdateCatchUp(field.racers, on, 1, 1));
+}
+
+TEST(RaceChecksTest, RaceEndsWithTheHumanOrTheFugitive)
+{
+    RaceField field(3);
+    field.Info(0).m_iPlayerNumber = 1;
+    // A computer finishing first: out of the race, but the race goes on.
+    field.Info(1).m_bFinished = true;
+    EXPECT_FALSE(CRaceChecks::CheckRaceEnd(field.racers));
+    EXPECT_FALSE(field.racers[1].m_pkCar->IsCollisionEventsEnabled());
+    EXPECT_TRUE(field.racers[0].m_pkCar->IsCollisionEventsEnabled());
+    // The human's finish ends it; so does a wrecked human car.
+    field.Info(0).m_bFinished = true;
+    EXPECT_TRUE(CRaceChecks::CheckRaceEnd(field.racers));
+    field.Info(0).m_bFinished = false;
+    field.racers[0].m_pkCar->Repair(-1.0f);
+    ASSERT_TRUE(field.racers[0].m_pkCar->IsTotalLoss());
+    EXPECT_TRUE(CRaceChecks::CheckRaceEnd(field.racers));
+    // A fugitive out of time ends it; a cop only when its time is up.
+    RaceField chase(2);
+    chase.Info(0).m_iRole = CAppPlayerVehicleInfo::ROLE_COP;
+    chase.Info(0).m_fTimeLimit = 30.0f;
+    chase.Info(1).m_iRole = CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+    chase.Info(1).m_fTimeLimit = 30.0f;
+    EXPECT_FALSE(CRaceChecks::CheckRaceEnd(chase.racers));
+    chase.Info(1).m_fRemainingFraction = 0.0f;
+    EXPECT_TRUE(CRaceChecks::CheckRaceEnd(chase.racers));
+}
+
+} // namespace
