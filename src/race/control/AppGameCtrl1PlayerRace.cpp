@@ -205,7 +205,8 @@ void CAppGameCtrl1PlayerRace::LoadEnvironment()
     CVoskRCPtr<CVoskIniFile> ini;
     CVoskIniFileSystem::OpenRef(ini, GetSettings().m_kTrackIniFile.GetChars());
     if (ini.IsValid())
-        if (CVoskIniSection* section = ini->GetSection(TimeOfDaySection("TimeOfDaySettings", time).GetChars()))
+        if (CVoskIniSection* section =
+                ini->GetSection(TimeOfDaySection("TimeOfDaySettings", time).GetChars()))
             section->GetOrAddBool("NightTimeForVehicleLighting", time == 3);
     CRaceTrackController::LoadEnvironment();
     if (HasLoadFailed() || !ini.IsValid())
@@ -276,7 +277,8 @@ CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& 
     return car;
 }
 
-void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* driver, std::int32_t driveSystem)
+void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* driver,
+                                           std::int32_t driveSystem)
 {
     driver->SetVehicle(vehicle);
     CVoskRCPtr<CVehicleController> controller = new CVehicleController(vehicle);
@@ -301,7 +303,8 @@ void CAppGameCtrl1PlayerRace::SetUpHumanCar(CAppPlayerVehicle* car, const CPlaye
     race.m_fEndTime = -1.0f;
     race.m_fRemainingFraction = 1.0f;
     race.m_bTimeLeft = true;
-    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP || race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
+    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP ||
+        race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
         race.m_fTimeLimit = m_spRun->m_fValueF;
         race.m_bTurboUnlimited = race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP;
         car->EnableDamage();
@@ -325,7 +328,8 @@ void CAppGameCtrl1PlayerRace::SetUpComputerCar(CAppPlayerVehicle* car, const CPl
     race.m_iValueP4 = static_cast<std::int32_t>(info.m_uiValueP4);
     race.m_iRole = static_cast<std::int32_t>(info.m_uiRole);
     race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
-    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP || race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
+    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP ||
+        race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
         race.m_fTimeLimit = 999999.0f;
         race.m_fEndTime = -1.0f;
         race.m_fRemainingFraction = 1.0f;
@@ -445,7 +449,8 @@ void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
     if (!car)
         return;
     CVoskGameLevel* level = GetLevel();
-    auto* recorders = dynamic_cast<CVehicleMotionRecorderType*>(level->FindType(VoskString("VehicleRecorder")));
+    auto* recorders =
+        dynamic_cast<CVehicleMotionRecorderType*>(level->FindType(VoskString("VehicleRecorder")));
     if (!recorders)
         return;
     CVehicleMotionRecorder* recorder = recorders->CreateRecorder(car, nullptr);

@@ -73,7 +73,10 @@ public:
 
     CGameRunSettings* GetRunSettings() const { return m_spRun.Get(); }
     const SRaceCatchUpSettings& GetCatchUp() const { return m_kCatchUp; }
-    std::uint32_t GetPlayerVehicleCount() const { return static_cast<std::uint32_t>(m_aPlayerVehicles.size()); }
+    std::uint32_t GetPlayerVehicleCount() const
+    {
+        return static_cast<std::uint32_t>(m_aPlayerVehicles.size());
+    }
     CVehicle* GetPlayerVehicle(std::uint32_t i) const;
     CAppPlayerVehicle* GetTrackedVehicle() const;
     CVehicleMotionRecorder* GetMotionRecorder() const;
@@ -85,8 +88,7 @@ public:
     // The participants' cars and drivers (each fails the load with a message
     // naming the player when it cannot be made).
     CAppPlayerVehicle* CreateRaceVehicle(const VoskString& carName, std::int32_t paint, std::int32_t role,
-                                         std::uint32_t startIndex, std::uint32_t listener,
-                                         const char* who);
+                                         std::uint32_t startIndex, std::uint32_t listener, const char* who);
     void AttachDriver(CVehicle* vehicle, CVehicleDriver* driver, std::int32_t driveSystem);
     void SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
     void SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info);

@@ -59,8 +59,8 @@ void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int
         const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
         std::int32_t ahead = 0;
         for (const SRaceCheckRacer& other : racers)
-            if (other.m_pkCar && other.m_pkCar != racer.m_pkCar && !other.m_pkCar->GetRaceInfo().m_bFinished &&
-                other.m_pkCar->GetRaceInfo().IsAheadOf(info))
+            if (other.m_pkCar && other.m_pkCar != racer.m_pkCar &&
+                !other.m_pkCar->GetRaceInfo().m_bFinished && other.m_pkCar->GetRaceInfo().IsAheadOf(info))
                 ++ahead;
         racer.m_pkCar->GetRaceInfo().m_iPosition = last + 1 + ahead;
     }

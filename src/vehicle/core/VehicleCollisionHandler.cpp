@@ -65,7 +65,8 @@ bool CVehicleDamageRegistration::Evaluate(const CPhysicalCollisionEvent& event, 
     float m1 = mass, m2 = mass, factor = 1.0f;
     if (unmovable) {
         m1 = options.m_fUnmovableMass;
-        m2 = options.m_bUseUnmovableMass || !std::isfinite(mass) || mass < 0.0f ? options.m_fUnmovableMass : mass;
+        m2 = options.m_bUseUnmovableMass || !std::isfinite(mass) || mass < 0.0f ? options.m_fUnmovableMass
+                                                                                : mass;
         factor = car && car->IsPlayerControlled() ? 1.0f : options.m_fAIUnmovableMultiplier;
     }
     // The car's frame from its scene node.
@@ -91,7 +92,8 @@ bool CVehicleDamageRegistration::Evaluate(const CPhysicalCollisionEvent& event, 
     if (s.m_bUseDamageSection) {
         const NiMatrix3 physics = car ? car->GetRotation() : NiMatrix3::IDENTITY;
         const float y = (physics.Transposed() * (contact - w)).y;
-        zone = y > s.m_fFrontLine ? s.m_fFrontFactor : (y < s.m_fBackLine ? s.m_fBackFactor : s.m_fMiddleFactor);
+        zone =
+            y > s.m_fFrontLine ? s.m_fFrontFactor : (y < s.m_fBackLine ? s.m_fBackFactor : s.m_fMiddleFactor);
     }
     const float g = localNormal.Length() * zone * along;
     m1 = std::min(m1, s.m_fMassCap);

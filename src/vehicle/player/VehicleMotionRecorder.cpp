@@ -122,7 +122,8 @@ void CVehicleMotionRecorder::Sample(const CVehicleMotionRecordItem& item)
     if (!m_pkRecording->Append(item)) {
         m_bOverflow = true;
         m_bRecording = false;
-        VoskLevelLog("ghost: the recording is full (%u samples); it stops", CVehicleMotionBuffer::kMaxSamples);
+        VoskLevelLog("ghost: the recording is full (%u samples); it stops",
+                     CVehicleMotionBuffer::kMaxSamples);
     }
 }
 
@@ -186,7 +187,9 @@ void CVehicleMotionRecorder::Play(float t)
     PoseGhost(pose);
 }
 
-CVehicleMotionRecorderType::CVehicleMotionRecorderType() : CVoskGameObjectType(VoskString("VehicleRecorder")) {}
+CVehicleMotionRecorderType::CVehicleMotionRecorderType() : CVoskGameObjectType(VoskString("VehicleRecorder"))
+{
+}
 
 CVehicleMotionRecorderType::~CVehicleMotionRecorderType() = default;
 
@@ -195,7 +198,8 @@ CVoskGameObject* CVehicleMotionRecorderType::NewObject(const VoskString& name)
     return new CVehicleMotionRecorder(name, this);
 }
 
-CVehicleMotionRecorder* CVehicleMotionRecorderType::CreateRecorder(CVoskGameObject* car, CVoskGameObject* ghost)
+CVehicleMotionRecorder* CVehicleMotionRecorderType::CreateRecorder(CVoskGameObject* car,
+                                                                   CVoskGameObject* ghost)
 {
     auto* recorder = new CVehicleMotionRecorder(
         VoskString::Format("%s_%u", GetName().GetChars(), GetInstanceCount()), this);

@@ -30,7 +30,8 @@ struct DamageFixture : ::testing::Test {
         holds.emplace_back(new Car(VoskString(name), nullptr));
         auto* car = static_cast<Car*>(holds.back().Get());
         car->SetNode(new NiNode, 0);
-        CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString("car_0.ini"), VoskString(settings.c_str()));
+        CVoskRCPtr<CVoskIniFile> ini =
+            new CVoskIniFakeFile(VoskString("car_0.ini"), VoskString(settings.c_str()));
         car->LoadDamageSettings(ini.Get(), role);
         car->EnableDamage();
         return car;
@@ -125,8 +126,9 @@ TEST_F(DamageFixture, RingKeepsTheLastTenHits)
 
 TEST_F(DamageFixture, ZonesOfTheCarScaleTheHit)
 {
-    CVehicle* car = MakeCar("car", kPlain + "UseDamageSection=1\nFrontLine=1.0\nBackLine=-1.0\n"
-                                            "FrontDamageFactor=0.5\nMiddleDamageFactor=0.25\nBackDamageFactor=1.0\n");
+    CVehicle* car =
+        MakeCar("car", kPlain + "UseDamageSection=1\nFrontLine=1.0\nBackLine=-1.0\n"
+                                "FrontDamageFactor=0.5\nMiddleDamageFactor=0.25\nBackDamageFactor=1.0\n");
     CVehicleDamageRegistration& reg = car->GetCollisionHandler()->GetRegistration();
     struct Case {
         float y, rating;
@@ -155,7 +157,8 @@ TEST_F(DamageFixture, UnmovableBodiesAndUnusableMasses)
         Hit(computer, 0.0f, {1, 0, 0}, {1, 0, 0}, {-5, 0, 0}, true), 1.0f);
     EXPECT_NEAR(computer->GetCollisionHandler()->GetRegistration().GetLastDamage(), 0.4f, 1e-5f);
     // A mass that is not a number is taken as the wall's; nothing NaN is left.
-    for (float mass : {std::numeric_limits<float>::quiet_NaN(), -5.0f, std::numeric_limits<float>::infinity()}) {
+    for (float mass :
+         {std::numeric_limits<float>::quiet_NaN(), -5.0f, std::numeric_limits<float>::infinity()}) {
         CVehicle* car = MakeCar("car", kPlain);
         car->SetPlayerControlled(true);
         CVehicleCollisionHandler* handler = car->GetCollisionHandler();
