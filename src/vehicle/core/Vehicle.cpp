@@ -903,7 +903,8 @@ CVehicle* CVehicleType::BuildVehicle(NiAVObject* model, const VoskString& carNam
     CVoskGameFrameContext context;
     context.m_pkApplication = application;
     context.m_pkLevel = level;
-    if (args.m_spGraphicsIni.IsValid() && args.m_spSceneRoot && CreateGraphics(vehicle, args, context)) {
+    if (args.m_spGraphicsIni.IsValid() && args.m_spSceneRoot && CreateGraphics(vehicle, args, context) &&
+        vehicle->GetNode() != model) {
         vehicle->m_spPhysicsNode = model;
         model->GetParent()->DetachChild(model);
     }

@@ -130,8 +130,27 @@ CVoskRCPtr<CVoskIniFile> CVehicleType::OpenGraphicsSettings(CVoskIniFile* carSet
 CVoskGameObjectGraphicalVehicle* CVehicleType::CreateGraphics(CVehicle* vehicle, CCreateArgs& args,
                                                               const CVoskGameFrameContext& context)
 {
-    if (!vehicle || GetGlobalVehicleOptions().m_bUsePhysicsSkin)
+    if (!vehicle)
         return nullptr;
+    CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel();
+    if (GetGlobalVehicleOptions().m_bUsePhysicsSkin) {
+        // The physics scene is drawn: an empty graphical vehicle carries the
+        // car's drawn state, and the car keeps its node.
+        auto* type = level ? dynamic_cast<CVoskGameObjectGraphicalVehicleType*>(
+                                 level->FindType(VoskString("GraphicVehicle")))
+                           : nullptr;
+        auto* graphics = type ? dynamic_cast<CVoskGameObjectGraphicalVehicle*>(type->CreateInstance(
+                                    VoskString::Format("GraphicalVehicle %u", type->GetInstanceCount())))
+                              : nullptr;
+        if (!graphics)
+            return nullptr;
+        vehicle->Initialize(graphics);
+        vehicle->RegisterNode(vehicle->GetNode(), true);
+        vehicle->SetVisibilityNotify(true);
+        level->AddGameObject(graphics);
+        graphics->SetParent(vehicle);
+        return graphics;
+    }
     CVoskGameObjectGraphicalVehicleType::CArgs graphicsArgs;
     graphicsArgs.m_iRole = args.m_iRole;
     graphicsArgs.m_iVolumeShadow = static_cast<std::int32_t>(args.m_uiVolumeShadow);
@@ -153,7 +172,7 @@ CVoskGameObjectGraphicalVehicle* CVehicleType::CreateGraphics(CVehicle* vehicle,
     vehicle->SetNode(graphics->GetRootNode(), 1);
     vehicle->RegisterNode(vehicle->GetNode(), true);
     vehicle->SetVisibilityNotify(true);
-    if (CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel())
+    if (level)
         level->AddGameObject(graphics);
     graphics->SetParent(vehicle);
     return graphics;

@@ -1,0 +1,82 @@
+// A car's drawn part made at its creation: the graphical vehicle's root
+// becomes the car's node and the model only shapes the physics; with the
+// physics skin option the car keeps its model and an empty graphical vehicle
+// follows it. The car's light states, wheels and car light follow its frames.
+#include "../VehicleLevelFixture.h"
+#include "../graphics/GraphicalVehicleFixture.h"
+
+#include "engine/core/NiStream.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
+#include "vehicle/graphics/VehicleLighting.h"
+#include "vehicle/physics/GlowableObject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class VehicleGraphicsTest : public VehicleLevelTest {
+protected:
+    void SetUp() override
+    {
+        VehicleLevelTest::SetUp();
+        NiRegisterEngineClasses();
+        ResetGlobalVehicleOptions();
+        RegisterGraphicalVehicleType(Level());
+        std::filesystem::create_directories("data/vehicle");
+        NiStream stream;
+        stream.InsertObject(gv_test::MakeCarModel());
+        ASSERT_TRUE(stream.Save("file:data/vehicle/car.nif"));
+        m_kFiles.WriteFile("data/vehicle/Nobody_0.ini", "[high]\ngraphicsinifilename=nobody_g.ini\n");
+        m_kFiles.WriteFile("data/vehicle/nobody_g.ini", "[lod_0]\nlodfilename=car.nif\nlodnodename=CAR\n");
+    }
+    void TearDown() override
+    {
+        CVoskIniFileSystem::PurgeUnused();
+        ResetGlobalVehicleOptions();
+        VehicleLevelTest::TearDown();
+    }
+};
+
+TEST_F(VehicleGraphicsTest, DrawnCarReplacesTheModelAndFollowsTheCar)
+{
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->GetOwner(), car);
+    EXPECT_EQ(car->GetNode(), graphics->GetRootNode());
+    EXPECT_EQ(graphics->GetRootNode()->GetParent(), m_spRoot.Get());
+    EXPECT_EQ(FindObjectByName(m_spRoot, "Racer", 0), nullptr);
+    EXPECT_EQ(graphics->GetLevel(), Level());
+
+    // Braking lights the brake lamp; the car light exists after a frame.
+    Level()->SetPhysicsEnabled(true);
+    car->GetControls().m_fBrake = 1.0f;
+    car->Update(level_test::Frame(Level(), 0.0f));
+    EXPECT_TRUE(graphics->GetLODInfo().m_aGlowables[0]->IsOn());
+    ASSERT_NE(graphics->GetLighting()->GetCarLight(), nullptr);
+    car->GetControls().m_fBrake = 0.0f;
+    car->Update(level_test::Frame(Level(), 0.02f));
+    EXPECT_FALSE(graphics->GetLODInfo().m_aGlowables[0]->IsOn());
+
+    // Water under the car reaches the drawn car's effect inputs.
+    car->SetInWater(true);
+    EXPECT_EQ(graphics->m_aucWater[3], 1);
+}
+
+TEST_F(VehicleGraphicsTest, PhysicsSkinKeepsTheModel)
+{
+    EditGlobalVehicleOptions().m_bUsePhysicsSkin = true;
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_STREQ(graphics->GetName().GetChars(), "GraphicalVehicle 0");
+    EXPECT_EQ(graphics->GetRootNode(), nullptr);
+    EXPECT_STREQ(car->GetNode()->GetName(), "Racer");
+    car->Update(level_test::Frame(Level(), 0.0f));
+}
+
+} // namespace
