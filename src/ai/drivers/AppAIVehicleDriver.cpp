@@ -97,7 +97,7 @@ bool CAppAIVehicleDriver::WasHitRecently(float time) const
 
 CVehicle* CAppAIVehicleDriver::GetReferenceVehicle() const
 {
-    const auto* race = dynamic_cast<const CRaceGameLevel*>(GetLevel());
+    const CRaceGameLevel* race = GetRaceLevel();
     if (!race)
         return nullptr;
     for (std::uint32_t i = 0; i < race->GetHumanDriverCount(); ++i)

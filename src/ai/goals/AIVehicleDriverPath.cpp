@@ -46,9 +46,8 @@ NiPoint3 PathForwardAxis(const CVehicle& vehicle)
 
 float PathFinite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-bool PathNightTime(const CVoskGameLevel* level)
+bool PathNightTime(const CRaceGameLevel* race)
 {
-    const auto* race = dynamic_cast<const CRaceGameLevel*>(level);
     return race && race->GetTimeOfDay() && race->GetTimeOfDay()->IsNightTime();
 }
 
@@ -274,7 +273,8 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
         if (strategy->m_iGear >= 2)
             m_iDriveGear = strategy->m_iGear;
     CVoskGameLevel* level = GetLevel();
-    const bool night = PathNightTime(level);
+    CRaceGameLevel* race = GetRaceLevel();
+    const bool night = PathNightTime(race);
     controller->ResetControls();
     controller->SetControlFlagB(night ? 1 : 0);
 
@@ -383,7 +383,6 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     // Held behind a slower car ahead.
     bool held = false;
     const float ownSpeed = PathFinite(vehicle->GetSpeed(), 0.0f);
-    auto* race = dynamic_cast<CRaceGameLevel*>(level);
     if (race && ownSpeed > 22.22222f) {
         const NiPoint3 f = PathForwardAxis(*vehicle);
         for (const auto& entry : PathRacersOf(*race, context.m_fTime).m_akCars) {
@@ -513,7 +512,7 @@ void CAIVehicleDriver::FollowPath(const CVoskGameFrameContext& context, const Ni
     controller->ResetControls();
     // The gearbox keeps the forward gear it shifted to (the reset puts it in neutral).
     controller->SetGear(std::max(m_iDriveGear, 2));
-    controller->SetControlFlagB(PathNightTime(GetLevel()) ? 1 : 0);
+    controller->SetControlFlagB(PathNightTime(GetRaceLevel()) ? 1 : 0);
     // The law turns towards larger angles (counter-clockwise) for a positive
     // value; the car's steering is positive to the right.
     controller->SetSteering(-steer);
