@@ -78,11 +78,11 @@ protected:
 
     // Runs the game in mode (x11, offscreen, none) with the arguments; returns
     // its exit code and keeps what it printed in m_kOutput.
-    int Run(const std::string& mode, const std::string& arguments)
+    int Run(const std::string& mode, const std::string& arguments, const std::string& environment = "")
     {
         const fs::path log = Dir() / "game.log";
-        const std::string command = std::string("bash ") + Quote(KORVU_RUN_GAME) + " " + mode + " " +
-                                    Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
+        const std::string command = environment + std::string(" bash ") + Quote(KORVU_RUN_GAME) + " " + mode +
+                                    " " + Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
                                     Quote(log.string()) + " " + arguments;
         const int status = std::system(command.c_str());
         m_kOutput = Slurp(log);
@@ -436,6 +436,71 @@ INSTANTIATE_TEST_SUITE_P(Game, GamePictureTest,
                              return std::string(info.param.mode) +
                                     (info.param.fromArchive ? "Archive" : "Loose");
                          });
+
+// An X screen dump in the XWD form Xvfb keeps its screen in (32-bit
+// pixels); false when the file is no such dump.
+bool ReadXwd(const fs::path& path, TestImage& image)
+{
+    const std::string bytes = Slurp(path);
+    auto word = [&](std::size_t i) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + i * 4;
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    if (bytes.size() < 100 || word(1) != 7 || word(11) != 32)
+        return false;
+    const std::uint32_t width = word(4), height = word(5), lsbFirst = word(7) == 0, perLine = word(12);
+    const std::size_t start = std::size_t(word(0)) + std::size_t(word(19)) * 12;
+    if (start + std::size_t(perLine) * height > bytes.size() || perLine < width * 4)
+        return false;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(std::size_t(width) * height, 0);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + start +
+                            std::size_t(y) * perLine + std::size_t(x) * 4;
+            const std::uint32_t v =
+                lsbFirst ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+                         : std::uint32_t(p[3]) | std::uint32_t(p[2]) << 8 | std::uint32_t(p[1]) << 16;
+            image.pixels[std::size_t(y) * width + x] = v;
+        }
+    return true;
+}
+
+// The settings' full-screen mode in a real X server: the 640 x 480 picture
+// fills the whole screen (the display has no mode that small, so the game
+// takes its smallest larger one and the picture is scaled), with no black
+// margin beside a window in the corner.
+TEST_F(GameEndToEndTest, FullScreenFillsTheXScreen)
+{
+    const fs::path screen = Dir() / "screen.xwd";
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(
+        Run("x11",
+            "--test-driver --state-lines --screenshot " + Quote(shot.string()) + " --screenshot-after 4",
+            "KORVU_XVFB_SHOT=" + Quote(screen.string())),
+        0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadXwd(screen, image)) << "no dump of the X screen";
+    ASSERT_EQ(image.width, 1024u);
+    ASSERT_EQ(image.height, 768u);
+    // Lit in every quarter of the screen, the lower right too (black where
+    // a 640 x 480 window at the corner would leave the screen bare).
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const std::uint32_t x0 = quarter & 1 ? 640 : 0, y0 = quarter & 2 ? 480 : 0;
+        std::size_t lit = 0, counted = 0;
+        for (std::uint32_t y = y0; y < (quarter & 2 ? image.height : 480u); ++y)
+            for (std::uint32_t x = x0; x < (quarter & 1 ? image.width : 640u); ++x) {
+                const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+                ++counted;
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 60)
+                    ++lit;
+            }
+        EXPECT_GT(lit * 100, counted * 80) << "part " << quarter << " of the screen is dark";
+    }
+    ExpectSceneShown(image);
+}
 
 // The car in the middle of the lower half, on grey road: red body pixels
 // there, and road below and beside it.

@@ -8,6 +8,9 @@
 # device, and at most KORVU_GAME_TIMEOUT (120) seconds. Exits with the game's
 # exit code (124 on the time limit, 128+n on signal n). Ends only the
 # processes it started.
+# With KORVU_XVFB_SHOT=FILE (x11) what the X screen shows is copied to FILE
+# (in Xvfb's XWD form) once the game has printed the state line of race
+# second KORVU_XVFB_SHOT_AT (2): start it with --state-lines.
 set -u
 mode=$1 folder=$2 exe=$3 log=$4
 shift 4
@@ -22,7 +25,11 @@ x11)
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed (make deps installs it)" >"$log"; exit 90; }
   fifo=$home/displayfd
   rm -f "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$home/xvfb.log" 2>&1 &
+  fbdir=()
+  if [ -n "${KORVU_XVFB_SHOT:-}" ]; then
+    mkdir -p "$home/fb" && fbdir=(-fbdir "$home/fb")
+  fi
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${fbdir[@]}" 3>"$fifo" >"$home/xvfb.log" 2>&1 &
   xpid=$!
   for _ in $(seq 100); do [ -s "$fifo" ] && break; sleep 0.1; done
   number=$(head -n1 "$fifo" 2>/dev/null)
@@ -35,7 +42,18 @@ none) ;;
 unreachable) export DISPLAY=:97 ;;
 *) echo "unknown mode $mode" >&2; exit 92 ;;
 esac
-( cd "$folder" && exec timeout -k 5 "${KORVU_GAME_TIMEOUT:-120}" "$exe" "$@" ) >"$log" 2>&1 </dev/null
+( cd "$folder" && exec timeout -k 5 "${KORVU_GAME_TIMEOUT:-120}" "$exe" "$@" ) >"$log" 2>&1 </dev/null &
+game=$!
+if [ "$mode" = x11 ] && [ -n "${KORVU_XVFB_SHOT:-}" ]; then
+  while kill -0 "$game" 2>/dev/null; do
+    if grep -q "race ${KORVU_XVFB_SHOT_AT:-2}\.0 s" "$log"; then
+      cp "$home/fb/Xvfb_screen0" "$KORVU_XVFB_SHOT"
+      break
+    fi
+    sleep 0.05
+  done
+fi
+wait "$game"
 rc=$?
 if [ -n "$xpid" ]; then
   kill "$xpid" 2>/dev/null

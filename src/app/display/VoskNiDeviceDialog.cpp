@@ -61,7 +61,10 @@ void CVoskNiDeviceDialogModel::FillResolutions()
     if (!m_bFullscreen || !m_pkDriver)
         return;
     int preferred = -1;
+    // The display's own modes only, as the display reports them.
     for (const NiDX7DeviceDesc::DisplayMode& mode : m_pkDriver->GetModes()) {
+        if (mode.m_bScaled)
+            continue;
         char text[64];
         const unsigned int bits = mode.m_kFormat.GetBitsPerPixel();
         std::snprintf(text, sizeof(text), "%u x %u x %u bpp", mode.m_uiWidth, mode.m_uiHeight, bits);

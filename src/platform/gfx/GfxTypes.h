@@ -121,6 +121,9 @@ enum : std::uint32_t {
     SD_PIXELFORMAT = 0x1000,
     SD_LINEARSIZE = 0x80000,
     SD_TEXTURESTAGE = 0x100000,
+    // Of a display mode: not one of the display's own, but shown full screen
+    // scaled in the smallest larger one.
+    SD_SCALEDMODE = 0x80000000,
 };
 
 struct SurfaceDesc {

@@ -276,6 +276,8 @@ bool MoveWindow(Window window, std::int32_t x, std::int32_t y, std::int32_t widt
     if (window->sdl) {
         SDL_SetWindowPosition(window->sdl, x, y);
         SDL_SetWindowSize(window->sdl, width, height);
+        gfx::SetWindowPictureSize(reinterpret_cast<gfx::Window>(window->sdl), std::uint32_t(width),
+                                  std::uint32_t(height));
     }
     window->x = x;
     window->y = y;

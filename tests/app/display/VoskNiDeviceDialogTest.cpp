@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 using settingstest::FakeCreator;
 using settingstest::RendererSettingsTest;
@@ -41,6 +42,30 @@ public:
 };
 
 } // namespace
+
+// Full screen lists the display's own modes only; the standard sizes the
+// display shows scaled are not offered, and the chosen mode is the one used.
+TEST(DeviceDialogModelTest, ListsTheDisplaysOwnModesOnly)
+{
+    std::unique_ptr<NiDX7DeviceDesc> device(
+        MakeDevice("Card on Desk", true, {{1920, 1080, 32}, {640, 480, 16}}));
+    device->m_kModes[1].m_bScaled = true;
+    device->m_kModes.push_back({1280, 720, NiPixelFormat::RGBA32});
+    NiDX7DeviceList list{device.get()};
+    CVoskNiDeviceDialogModel model(&list);
+    model.Init();
+    using M = CVoskNiDeviceDialogModel;
+    model.SelectMode(1);
+    const M::Box& modes = model.GetBox(M::RESOLUTION_LIST);
+    ASSERT_EQ(modes.items.size(), 2u);
+    EXPECT_EQ(modes.items[0].text, "1920 x 1080 x 32 bpp");
+    EXPECT_EQ(modes.items[1].text, "1280 x 720 x 32 bpp");
+    model.SelectResolution(1);
+    model.Ok();
+    ASSERT_TRUE(model.GetSelectedMode());
+    EXPECT_EQ(model.GetSelectedMode()->m_uiWidth, 1280u);
+    EXPECT_EQ(model.GetSelectedMode()->m_uiHeight, 720u);
+}
 
 TEST(DeviceDialogModelTest, ListsFollowTheModeAndPick640x480x16)
 {

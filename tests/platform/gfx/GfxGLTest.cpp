@@ -5,8 +5,10 @@
 #include "platform/gfx/gl/GfxGLInternal.h"
 #include "support/PngImage.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -178,6 +180,36 @@ TEST_F(GfxGLTest, EnumeratesOneDriverWithHardwareAndSoftwareDevicesAndModes)
     ASSERT_FALSE(modes.empty());
     for (const SurfaceDesc& m : modes)
         EXPECT_TRUE(m.pixelFormat.bitCount == 16 || m.pixelFormat.bitCount == 32);
+    // The display's own modes as SDL reports them (the offscreen driver
+    // reports none: the window's own size and the desktop's stand in), then the standard
+    // sizes one of them holds, marked as shown scaled.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> own;
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0)
+            own.push_back({std::uint32_t(m.w), std::uint32_t(m.h)});
+    }
+    if (own.empty()) {
+        own.push_back({W, H});
+        SDL_DisplayMode desktop;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+            own.push_back({std::uint32_t(desktop.w), std::uint32_t(desktop.h)});
+    }
+    std::uint32_t widest = 0, tallest = 0;
+    for (const auto& [w, h] : own) {
+        widest = std::max(widest, w);
+        tallest = std::max(tallest, h);
+        EXPECT_TRUE(std::any_of(modes.begin(), modes.end(),
+                                [&](const SurfaceDesc& m) {
+                                    return m.width == w && m.height == h && !(m.flags & SD_SCALEDMODE);
+                                }))
+            << w << "x" << h << " is not offered";
+    }
+    for (const SurfaceDesc& m : modes) {
+        if (m.flags & SD_SCALEDMODE) {
+            EXPECT_TRUE(m.width <= widest && m.height <= tallest) << m.width << "x" << m.height;
+        }
+    }
     SurfaceDesc mode;
     ASSERT_EQ(display->GetDisplayMode(mode), OK);
     EXPECT_TRUE(mode.pixelFormat.bitCount == 16 || mode.pixelFormat.bitCount == 32);
@@ -278,6 +310,37 @@ TEST_F(GfxGLTest, WindowedPresentCopiesUnscaledToTheClientArea)
     EXPECT_EQ(px[(H / 2 - 1) * W + W / 2 - 1], 0x00FF00u);
     EXPECT_EQ(px[(H / 2) * W], 0u);
     EXPECT_EQ(px[W / 2], 0u);
+}
+
+// A window whose manager made it larger than the program asked for (here:
+// the program's picture is a quarter of it) shows the picture scaled to the
+// whole window, with no black margin.
+TEST_F(GfxGLTest, PresentScalesThePictureToTheWindowItGot)
+{
+    MakeTarget(W / 2, H / 2, FormatXRGB8888());
+    Ref<Surface> primary;
+    SurfaceDesc pd;
+    pd.flags = SD_CAPS;
+    pd.caps = SCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(display->CreateSurface(pd, &primary), OK);
+    Ref<Clipper> clipper;
+    ASSERT_EQ(display->CreateClipper(0, &clipper), OK);
+    clipper->SetWindow(window);
+    primary->SetClipper(clipper);
+    SetWindowPictureSize(window, W / 2, H / 2);
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    std::int32_t x = 0, y = 0;
+    GetGLSystem()->ClientToScreen(window, x, y);
+    Rect dst{x, y, x + std::int32_t(W / 2), y + std::int32_t(H / 2)};
+    ASSERT_EQ(primary->Blt(&dst, back, nullptr, BLT_WAIT, nullptr), OK);
+    SetWindowPictureSize(window, W, H);
+    std::uint32_t w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(ReadWindowPixels(window, w, h, px));
+    ASSERT_EQ(w, W);
+    ASSERT_EQ(h, H);
+    for (std::uint32_t at : {0u, W - 1, (H - 1) * W, H * W - 1, (H / 2) * W + W / 2})
+        EXPECT_EQ(px[at], 0x00FF00u) << at;
 }
 
 struct FormatCase {

@@ -31,7 +31,8 @@ bool ModeCallback(const gfx::SurfaceDesc& mode, void* context)
     auto* c = static_cast<ModeContext*>(context);
     std::uint32_t bits = mode.pixelFormat.bitCount;
     if ((bits == 32 && (c->renderDepths & gfx::BD_32)) || (bits == 16 && (c->renderDepths & gfx::BD_16))) {
-        NiDX7DeviceDesc::DisplayMode m{mode.width, mode.height, NiPixelFormat()};
+        NiDX7DeviceDesc::DisplayMode m{mode.width, mode.height, NiPixelFormat(),
+                                       (mode.flags & gfx::SD_SCALEDMODE) != 0};
         NiDX7TextureFormats::PixelFormatFromDD(m.m_kFormat, mode.pixelFormat);
         c->record->m_kModes.push_back(m);
     }

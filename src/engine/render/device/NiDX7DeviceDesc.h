@@ -23,6 +23,9 @@ public:
         std::uint32_t m_uiWidth;
         std::uint32_t m_uiHeight;
         NiPixelFormat m_kFormat;
+        // Not one of the display's own modes: full screen shows it scaled in
+        // the smallest larger one.
+        bool m_bScaled = false;
     };
 
     NiDX7DeviceDesc() = default;

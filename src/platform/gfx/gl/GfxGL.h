@@ -15,6 +15,13 @@ System* GetGLSystem();
 Window CreateGLWindow(const char* title, std::uint32_t width, std::uint32_t height, bool visible);
 void DestroyGLWindow(Window window);
 
+// The size of the picture the program gives the window: its creation size,
+// then each size the program sets (a move, a full-screen mode). A present
+// scales that picture to the window's drawable, so a window that a window
+// manager resized anyway (or a full-screen mode larger than the picture)
+// shows it whole, not beside a black margin.
+void SetWindowPictureSize(Window window, std::uint32_t width, std::uint32_t height);
+
 // Runs fn with the shared GL context current (created when needed); false
 // when no context can be made. Benchmarks use it for their direct GL reference.
 bool WithGLContext(void (*fn)(void*), void* context);

@@ -261,6 +261,10 @@ private:
     GLuint m_uiRenderbuffer = 0;
 };
 
+// The picture size the program gave the window (SetWindowPictureSize);
+// false when it gave none.
+bool GetWindowPictureSize(SDL_Window* window, int& width, int& height);
+
 class Display;
 
 // The visible screen: presents copy back buffers into the display's window.
@@ -356,6 +360,7 @@ private:
     bool m_bModeSet = false;
     std::uint32_t m_uiModeWidth = 0, m_uiModeHeight = 0, m_uiModeBits = 32;
     int m_iSavedW = 0, m_iSavedH = 0;
+    bool m_bSavedBorder = true;
 };
 
 // The 3D device (in GfxGLDevice.cpp).

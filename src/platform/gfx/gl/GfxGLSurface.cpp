@@ -3,6 +3,7 @@
 #include "platform/gfx/gl/GfxGLInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gfx::gl {
@@ -536,15 +537,26 @@ Result PrimarySurface::Present(SDL_Window* window, TargetSurface* source, const 
     ctx->ForgetDeviceStates();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window, &ww, &wh);
+    // The picture's place in the window the program sized, scaled to the
+    // drawable the window has now (one a window manager resized, a
+    // full-screen mode larger than the picture, a high-density screen).
+    int pw = 0, ph = 0;
+    if (!GetWindowPictureSize(window, pw, ph))
+        SDL_GetWindowSize(window, &pw, &ph);
+    const double sx = pw > 0 ? double(ww) / pw : 1.0, sy = ph > 0 ? double(wh) / ph : 1.0;
+    const std::int32_t w = s.right - s.left, h = s.bottom - s.top;
+    const auto scale = [](std::int32_t v, double f) { return std::int32_t(std::lround(v * f)); };
+    const std::int32_t left = scale(x, sx), right = scale(x + w, sx);
+    const std::int32_t top = scale(y, sy), bottom = scale(y + h, sy);
+    const bool unscaled = right - left == w && bottom - top == h;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source->Framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // Unscaled at the client position; the window's rows run bottom-up.
-    std::int32_t w = s.right - s.left, h = s.bottom - s.top;
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, x, wh - y, x + w, wh - y - h, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    // The window's rows run bottom-up.
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, left, wh - top, right, wh - bottom,
+                      GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window);
     ctx->MakeCurrent();

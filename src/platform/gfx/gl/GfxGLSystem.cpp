@@ -148,17 +148,11 @@ bool Context::MakeCurrent(SDL_Window* window) { return SDL_GL_MakeCurrent(window
 
 namespace {
 
-// Full-screen sizes offered, each at 16 and 32 bits when the screen holds it.
+// The application's standard full-screen sizes: offered besides the display's
+// own modes where one of those holds them, shown scaled in it.
 constexpr std::uint32_t kModes[][2] = {{320, 200},  {320, 240},  {400, 300},   {512, 384},
                                        {640, 400},  {640, 480},  {720, 480},   {800, 600},
                                        {1024, 768}, {1152, 764}, {1280, 1024}, {1600, 1200}};
-
-PixelFormat ModeFormat(std::uint32_t bits)
-{
-    if (bits == 16)
-        return {32, PF_RGB, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
-    return {32, PF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
-}
 
 void DesktopSize(std::uint32_t& w, std::uint32_t& h, std::uint32_t& bits)
 {
@@ -175,7 +169,100 @@ void DesktopSize(std::uint32_t& w, std::uint32_t& h, std::uint32_t& bits)
     }
 }
 
+// The pictures the program gives its windows (see SetWindowPictureSize).
+struct PictureSize {
+    SDL_Window* window;
+    int width, height;
+};
+std::vector<PictureSize>& PictureSizes()
+{
+    static std::vector<PictureSize> s_sizes;
+    return s_sizes;
+}
+
+void SetPictureSize(SDL_Window* window, int width, int height)
+{
+    for (PictureSize& p : PictureSizes())
+        if (p.window == window) {
+            p.width = width;
+            p.height = height;
+            return;
+        }
+    PictureSizes().push_back({window, width, height});
+}
+
+struct ModeSize {
+    std::uint32_t width, height;
+};
+
+// The display's own modes as SDL reports them, each size once, smallest
+// first. A driver that reports none (or only empty ones, as the offscreen
+// one) gets the size of the largest window the program made (640 x 480
+// without one) and the desktop's size.
+std::vector<ModeSize> DisplayOwnModes()
+{
+    std::vector<ModeSize> sizes;
+    const int count = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumDisplayModes(0) : 0;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0)
+            continue;
+        const ModeSize size{std::uint32_t(m.w), std::uint32_t(m.h)};
+        if (std::none_of(sizes.begin(), sizes.end(),
+                         [&](const ModeSize& s) { return s.width == size.width && s.height == size.height; }))
+            sizes.push_back(size);
+    }
+    if (sizes.empty()) {
+        ModeSize window{640, 480};
+        std::uint64_t area = 0;
+        for (const PictureSize& p : PictureSizes()) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(p.window, &w, &h);
+            if (w > 0 && h > 0 && std::uint64_t(w) * std::uint64_t(h) > area) {
+                area = std::uint64_t(w) * std::uint64_t(h);
+                window = {std::uint32_t(w), std::uint32_t(h)};
+            }
+        }
+        sizes.push_back(window);
+        std::uint32_t dw = 0, dh = 0, bits = 0;
+        DesktopSize(dw, dh, bits);
+        if (dw > 0 && dh > 0 && (dw != window.width || dh != window.height))
+            sizes.push_back({dw, dh});
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const ModeSize& a, const ModeSize& b) {
+        return std::uint64_t(a.width) * a.height < std::uint64_t(b.width) * b.height ||
+               (std::uint64_t(a.width) * a.height == std::uint64_t(b.width) * b.height && a.width < b.width);
+    });
+    return sizes;
+}
+
+// Whether a full-screen picture of that size can be shown: one of the
+// display's own modes holds it.
+bool FitsAnOwnMode(const std::vector<ModeSize>& own, std::uint32_t width, std::uint32_t height)
+{
+    return std::any_of(own.begin(), own.end(),
+                       [&](const ModeSize& m) { return width <= m.width && height <= m.height; });
+}
+
+PixelFormat ModeFormat(std::uint32_t bits)
+{
+    if (bits == 16)
+        return {32, PF_RGB, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
+    return {32, PF_RGB, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+}
+
 } // namespace
+
+bool GetWindowPictureSize(SDL_Window* window, int& width, int& height)
+{
+    for (const PictureSize& p : PictureSizes())
+        if (p.window == window && p.width > 0 && p.height > 0) {
+            width = p.width;
+            height = p.height;
+            return true;
+        }
+    return false;
+}
 
 Display::Display() = default;
 
@@ -213,18 +300,25 @@ Result Display::GetDeviceIdentifier(DeviceIdentifier& id, std::uint32_t)
 
 Result Display::EnumDisplayModes(std::uint32_t, ModeCallback callback, void* context)
 {
-    std::uint32_t dw, dh, db;
-    DesktopSize(dw, dh, db);
+    // The display's own modes, then the standard sizes that one of them holds
+    // (marked scaled); each at 16 and 32 bits.
+    const std::vector<ModeSize> own = DisplayOwnModes();
+    std::vector<std::pair<ModeSize, bool>> sizes;
+    for (const ModeSize& m : own)
+        sizes.push_back({m, false});
+    for (const auto& m : kModes)
+        if (FitsAnOwnMode(own, m[0], m[1]) && std::none_of(own.begin(), own.end(), [&](const ModeSize& s) {
+                return s.width == m[0] && s.height == m[1];
+            }))
+            sizes.push_back({ModeSize{m[0], m[1]}, true});
     for (std::uint32_t bits : {16u, 32u}) {
-        for (const auto& m : kModes) {
-            if (m[0] > dw || m[1] > dh)
-                continue;
+        for (const auto& [m, scaled] : sizes) {
             SurfaceDesc d;
-            d.flags = SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT | SD_PITCH;
-            d.width = m[0];
-            d.height = m[1];
+            d.flags = SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT | SD_PITCH | (scaled ? SD_SCALEDMODE : 0u);
+            d.width = m.width;
+            d.height = m.height;
             d.pixelFormat = ModeFormat(bits);
-            d.pitch = std::int32_t(m[0] * bits / 8);
+            d.pitch = std::int32_t(m.width * bits / 8);
             if (!callback(d, context))
                 return OK;
         }
@@ -267,16 +361,42 @@ Result Display::SetDisplayMode(std::uint32_t width, std::uint32_t height, std::u
         return ERR_NOCOOPERATIVELEVELSET;
     if (bits != 16 && bits != 32)
         return ERR_INVALIDMODE;
-    std::uint32_t dw, dh, db;
-    DesktopSize(dw, dh, db);
-    if (width == 0 || height == 0 || width > dw || height > dh)
+    const std::vector<ModeSize> own = DisplayOwnModes();
+    if (width == 0 || height == 0 || !FitsAnOwnMode(own, width, height))
         return ERR_INVALIDMODE;
-    if (!m_bModeSet)
+    if (!m_bModeSet) {
         SDL_GetWindowSize(m_pkWindow, &m_iSavedW, &m_iSavedH);
-    // Full screen is a borderless window of the mode's size at the screen's corner.
+        m_bSavedBorder = (SDL_GetWindowFlags(m_pkWindow) & SDL_WINDOW_BORDERLESS) == 0;
+    }
+    // A real full-screen window in the smallest of the display's own modes
+    // that holds the picture; the present scales the picture to it. The
+    // window is first made that size over the display itself, borderless:
+    // without a window manager the full-screen request alone changes nothing.
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(m_pkWindow));
+    SDL_DisplayMode wanted{SDL_PIXELFORMAT_UNKNOWN, int(width), int(height), 0, nullptr};
+    SDL_DisplayMode mode;
+    const bool known =
+        SDL_GetClosestDisplayMode(display, &wanted, &mode) != nullptr && mode.w > 0 && mode.h > 0;
+    ModeSize area{width, height};
+    for (const ModeSize& m : own)
+        if (width <= m.width && height <= m.height) {
+            area = m;
+            break;
+        }
+    if (known) {
+        area = {std::uint32_t(mode.w), std::uint32_t(mode.h)};
+    }
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(display, &bounds);
+    SDL_SetWindowFullscreen(m_pkWindow, 0);
     SDL_SetWindowBordered(m_pkWindow, SDL_FALSE);
-    SDL_SetWindowSize(m_pkWindow, int(width), int(height));
-    SDL_SetWindowPosition(m_pkWindow, 0, 0);
+    SDL_SetWindowPosition(m_pkWindow, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_pkWindow, int(area.width), int(area.height));
+    if (known) {
+        SDL_SetWindowDisplayMode(m_pkWindow, &mode);
+        SDL_SetWindowFullscreen(m_pkWindow, SDL_WINDOW_FULLSCREEN);
+    }
+    SetPictureSize(m_pkWindow, int(width), int(height));
     m_bModeSet = true;
     m_uiModeWidth = width;
     m_uiModeHeight = height;
@@ -287,8 +407,10 @@ Result Display::SetDisplayMode(std::uint32_t width, std::uint32_t height, std::u
 Result Display::RestoreDisplayMode()
 {
     if (m_bModeSet && m_pkWindow) {
+        SDL_SetWindowFullscreen(m_pkWindow, 0);
         SDL_SetWindowSize(m_pkWindow, m_iSavedW, m_iSavedH);
-        SDL_SetWindowBordered(m_pkWindow, SDL_TRUE);
+        SDL_SetWindowBordered(m_pkWindow, m_bSavedBorder ? SDL_TRUE : SDL_FALSE);
+        SetPictureSize(m_pkWindow, m_iSavedW, m_iSavedH);
     }
     m_bModeSet = false;
     return OK;
@@ -584,6 +706,7 @@ Window CreateGLWindow(const char* title, std::uint32_t width, std::uint32_t heig
         gl::Context::ReleaseRef();
         return nullptr;
     }
+    gl::SetPictureSize(w, int(width), int(height));
     return reinterpret_cast<Window>(w);
 }
 
@@ -591,8 +714,19 @@ void DestroyGLWindow(Window window)
 {
     if (!window)
         return;
-    SDL_DestroyWindow(reinterpret_cast<SDL_Window*>(window));
+    auto* w = reinterpret_cast<SDL_Window*>(window);
+    auto& sizes = gl::PictureSizes();
+    sizes.erase(
+        std::remove_if(sizes.begin(), sizes.end(), [&](const gl::PictureSize& p) { return p.window == w; }),
+        sizes.end());
+    SDL_DestroyWindow(w);
     gl::Context::ReleaseRef();
+}
+
+void SetWindowPictureSize(Window window, std::uint32_t width, std::uint32_t height)
+{
+    if (window && width > 0 && height > 0)
+        gl::SetPictureSize(reinterpret_cast<SDL_Window*>(window), int(width), int(height));
 }
 
 bool WithGLContext(void (*fn)(void*), void* context)
