@@ -85,18 +85,8 @@ VoskString CAppGameCtrl1PlayerRace::TimeOfDaySection(const char* name, std::int3
 
 const char* CAppGameCtrl1PlayerRace::PlayModeName(std::int32_t playMode)
 {
-    switch (playMode) {
-    case 0:
-        return "singlerace";
-    case 1:
-        return "TimeTrial";
-    case 2:
-        return "duel";
-    case 3:
-        return "copvsracer";
-    default:
-        return "";
-    }
+    static const char* const kNames[4] = {"Race", "TimeTrial", "Duel", "VersusCop"};
+    return playMode >= 0 && playMode < 4 ? kNames[playMode] : "";
 }
 
 CRaceTrackController::SSettings CAppGameCtrl1PlayerRace::TrackSettingsOf(const CGameRunSettings& run,
@@ -112,6 +102,8 @@ CRaceTrackController::SSettings CAppGameCtrl1PlayerRace::TrackSettingsOf(const C
     settings.m_kCarModelFile = VoskString();
     settings.m_bTestDriver = false;
     settings.m_iTimeOfDay = static_cast<std::int32_t>(run.m_uiTimeOfDay);
+    settings.m_kPlayMode = VoskString(PlayModeName(run.GetPlayMode()));
+    settings.m_pfnPlayerTypes = &RegisterRaceCarTypes;
     return settings;
 }
 
@@ -152,17 +144,17 @@ void CAppGameCtrl1PlayerRace::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level)
 
 void CAppGameCtrl1PlayerRace::RegisterObjectTypes()
 {
+    // The track's types with its grid, cop places and lines (for the run's
+    // play mode), then the race cars on the race's physics geometry cache and
+    // the ghost's recorder.
     CRaceTrackController::RegisterObjectTypes();
     CVoskGameLevel* level = GetLevel();
-    level->RegisterGameObjectType(new CAppGOStartPositionType);
-    level->RegisterGameObjectType(new CAppGOStartPositionCopType);
-    auto* phantoms = new CAppVehicleDetectionPhantomObjectType;
-    phantoms->SetPlayModeSection(VoskString(PlayModeName(m_spRun->GetPlayMode())));
-    level->RegisterGameObjectType(phantoms);
-    auto* cars = new CAppPlayerVehicleType;
-    cars->SetGeometryCache(GetPhysicsGeometryCache());
-    level->RegisterGameObjectType(cars);
-    level->RegisterGameObjectType(new CVehicleMotionRecorderType);
+    if (!level->FindType(VoskString("PlayerVehicle")))
+        level->RegisterGameObjectType(new CAppPlayerVehicleType);
+    if (auto* cars = dynamic_cast<CVehicleType*>(level->FindType(VoskString("PlayerVehicle"))))
+        cars->SetGeometryCache(GetPhysicsGeometryCache());
+    if (!level->FindType(VoskString("VehicleRecorder")))
+        level->RegisterGameObjectType(new CVehicleMotionRecorderType);
 }
 
 void CAppGameCtrl1PlayerRace::LoadSounds()

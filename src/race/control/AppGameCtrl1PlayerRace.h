@@ -40,7 +40,8 @@ public:
     // The section name of the time of day: "" for 0 (and any value outside
     // 1..3), "2", "3", "4" for 1, 2, 3 appended.
     static VoskString TimeOfDaySection(const char* name, std::int32_t timeOfDay);
-    // The play mode's name the detection lines are made for.
+    // The play mode's name ("Race", "TimeTrial", "Duel", "VersusCop"; empty
+    // for another value): its lines are the ones the race uses.
     static const char* PlayModeName(std::int32_t playMode);
     // The track files of the run's track (under the "Tracks" data kind), or
     // the fallback when the run names no track.

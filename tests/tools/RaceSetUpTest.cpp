@@ -1,0 +1,335 @@
+// The race as the game sets it up from its game-run settings, on the demo
+// track: who is put on the grid in which car with which driver, what the
+// set-up reads of the track's settings, how a bad start index fails the
+// load, and a whole race (player 1 under its autopilot, two opponents and a
+// fugitive) run by the race runner to its end with the same results for the
+// same seed.
+#include "AIRaceFixture.h"
+#include "TrackFilesFixture.h"
+
+#include "engine/core/NiExtraData.h"
+#include "engine/render/NiClusterAccumulator.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "race/control/AppGameCtrl1PlayerRace.h"
+#include "race/control/RaceRunner.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
+#include "vehicle/player/VehicleMotionRecorder.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kSetUpFrame = 1.0 / 60.0;
+
+class SetUpFrameClock : public CVoskGameClock {
+public:
+    SetUpFrameClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
+    double GetSystemTime() override { return m_dNow += kSetUpFrame; }
+    double m_dNow = 0.0;
+};
+
+CPlayerInfo* SetUpPlayer(std::uint32_t kind, std::uint32_t start, std::uint32_t role = 0)
+{
+    auto* info = new CPlayerInfo;
+    info->m_uiKind = kind;
+    info->m_uiStartPosition = start;
+    info->m_uiRole = role;
+    info->m_fTurboReserve = 3.7f;
+    return info;
+}
+
+// Player 1, two opponents and a fugitive, one lap.
+CVoskRCPtr<CGameRunSettings> SetUpRun()
+{
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiLapCount = 1;
+    run->m_uiTimeOfDay = 0;
+    run->AddPlayerInfo(SetUpPlayer(1, 0));
+    run->AddPlayerInfo(SetUpPlayer(3, 1));
+    run->AddPlayerInfo(SetUpPlayer(4, 2));
+    run->AddPlayerInfo(SetUpPlayer(5, 3, CAppPlayerVehicleInfo::ROLE_FUGITIVE));
+    return run;
+}
+
+struct CarResult {
+    std::int32_t player = 0, position = 0;
+    float total = 0.0f, bestLap = 0.0f;
+    bool finished = false;
+    bool operator==(const CarResult& o) const
+    {
+        return player == o.player && position == o.position && total == o.total && bestLap == o.bestLap &&
+               finished == o.finished;
+    }
+};
+
+// The game's race controller on a fixed clock; its results are taken at the
+// end, before the level goes.
+class SetUpRace : public CAppGameCtrl1PlayerRace {
+public:
+    explicit SetUpRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrack(), nullptr)
+    {
+        UseClock(std::make_unique<SetUpFrameClock>());
+    }
+    static SSettings DemoTrack()
+    {
+        SSettings settings;
+        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+        return settings;
+    }
+    void Finalize() override
+    {
+        for (const SRaceCheckRacer& racer : CollectRacers()) {
+            const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+            CarResult r;
+            r.player = info.m_iPlayerNumber;
+            r.position = info.m_iPosition;
+            r.total = info.m_fTotalTime;
+            r.bestLap = info.m_iBestLap >= 0 ? info.GetLapTime(info.m_iBestLap) : -1.0f;
+            r.finished = info.m_bFinished;
+            results.push_back(r);
+        }
+        std::sort(results.begin(), results.end(),
+                  [](const CarResult& a, const CarResult& b) { return a.position < b.position; });
+        CAppGameCtrl1PlayerRace::Finalize();
+    }
+    std::vector<CarResult> results;
+};
+
+class RaceSetUpTest : public TrackFilesTest {
+protected:
+    void SetUp() override
+    {
+        TrackFilesTest::SetUp();
+        ResetGlobalVehicleOptions();
+        ai_test::WriteDemoAIFiles(Dir().string());
+    }
+    void TearDown() override
+    {
+        ai_test::CloseAIFiles();
+        ResetGlobalVehicleOptions();
+        TrackFilesTest::TearDown();
+    }
+};
+
+TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
+{
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    EXPECT_FLOAT_EQ(NiClusterAccumulator::GetDepthDivisor(), 6.0f);
+    EXPECT_EQ(level->GetTrafficGenerator(), nullptr);
+    EXPECT_EQ(race->GetProgressCount(), CAppGameCtrl1PlayerRace::kProgressTicks);
+
+    // The human's car is the one player vehicle; all four race.
+    ASSERT_EQ(race->GetPlayerVehicleCount(), 1u);
+    const std::vector<SRaceCheckRacer> racers = race->CollectRacers();
+    ASSERT_EQ(racers.size(), 4u);
+    EXPECT_EQ(level->GetHumanDriverCount(), 1u);
+    auto* grid = dynamic_cast<CAppGOStartPositionType*>(level->FindType(VoskString("PlayerStart")));
+    ASSERT_NE(grid, nullptr);
+    const std::int32_t players[4] = {1, 3, 4, 5};
+    for (std::size_t i = 0; i < racers.size(); ++i) {
+        SCOPED_TRACE(i);
+        CAppPlayerVehicle* car = racers[i].m_pkCar;
+        const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
+        EXPECT_EQ(info.m_iPlayerNumber, players[i]);
+        EXPECT_EQ(info.m_iLapsOfRace, 1);
+        EXPECT_FLOAT_EQ(info.m_fTurboReserve, 3.0f);
+        EXPECT_EQ(info.m_iRole,
+                  i == 3 ? CAppPlayerVehicleInfo::ROLE_FUGITIVE : CAppPlayerVehicleInfo::ROLE_RACER);
+        EXPECT_EQ(car->IsPlayerControlled(), i == 0);
+        EXPECT_TRUE(car->IsDamageEnabled());
+        EXPECT_NE(car->GetCollisionHandler(), nullptr);
+        EXPECT_STREQ(car->GetCarName().GetChars(), i == 0 ? "kestrel" : "heron");
+        // On its grid place, under the race cars' strategy.
+        const NiPoint3 start =
+            grid->GetStartPosition(static_cast<std::uint32_t>(i))->m_spNode->GetTranslate();
+        EXPECT_LT((car->GetNode()->GetTranslate() - start).Length(), 1.0f);
+        ASSERT_NE(racers[i].m_pkController, nullptr);
+        EXPECT_NE(dynamic_cast<CAppPlayerVehicleControllerStrategy*>(racers[i].m_pkController->GetStrategy()),
+                  nullptr);
+    }
+    auto* fugitiveDriver = dynamic_cast<CVehicleDriver*>(level->GetDriver(3));
+    ASSERT_NE(fugitiveDriver, nullptr);
+    EXPECT_STREQ(fugitiveDriver->GetName().GetChars(), "Fugitive5");
+    EXPECT_STREQ(dynamic_cast<CVehicleDriver*>(level->GetDriver(1))->GetName().GetChars(), "Driver3");
+    EXPECT_LE(run->GetPlayerInfos()[3]->m_uiPaint, 3u);
+    // The sounds of a race with effects.
+    ASSERT_EQ(race->GetSoundFiles().size(), 2u);
+    EXPECT_STREQ(race->GetSoundFiles()[0].GetChars(), "SoundMenu.ini");
+    // The scene's node texts are gone once the race is set up.
+    std::function<bool(NiAVObject*)> hasText = [&](NiAVObject* object) {
+        for (NiExtraData* data = object->GetExtraData(); data; data = data->GetNext())
+            if (dynamic_cast<NiStringExtraData*>(data))
+                return true;
+        if (auto* node = dynamic_cast<NiNode*>(object))
+            for (unsigned int i = 0; i < node->GetChildCount(); ++i)
+                if (node->GetAt(i) && hasText(node->GetAt(i)))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(hasText(level->GetSceneRoot()));
+    runner.RequestLeave();
+    runner.Frame();
+}
+
+TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
+{
+    // Time of day 3: night for the cars' lights in the fourth section.
+    {
+        CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+        run->m_uiTimeOfDay = 3;
+        run->m_uiValueB = 1;
+        CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+        CRaceRunner runner(race.Get());
+        ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+        CVoskRCPtr<CVoskIniFile> ini;
+        CVoskIniFileSystem::OpenRef(ini, content::kTrackIniFile);
+        ASSERT_TRUE(ini.IsValid());
+        CVoskIniSection* night = ini->FindSection("TimeOfDaySettings4");
+        ASSERT_NE(night, nullptr);
+        EXPECT_TRUE(CVoskIniSection::QueryBool(night, "NightTimeForVehicleLighting", false));
+        EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 3).GetChars(), "Fog4");
+        EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 0).GetChars(), "Fog");
+        EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 7).GetChars(), "Fog");
+        // Not a time trial: no ghost.
+        EXPECT_EQ(race->GetMotionRecorder(), nullptr);
+        runner.RequestLeave();
+        runner.Frame();
+    }
+    // A start index beyond the grid fails the load naming the player.
+    {
+        CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+        run->AddPlayerInfo(SetUpPlayer(6, 40));
+        CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+        CRaceRunner runner(race.Get());
+        EXPECT_FALSE(runner.RunLoading());
+        EXPECT_NE(std::string(race->GetLoadError().GetChars()).find("computer player 6: start position 40"),
+                  std::string::npos)
+            << race->GetLoadError().GetChars();
+    }
+    // A scene that does not load ends the race with the loader's message.
+    {
+        CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+        CAppGameCtrl1PlayerRace::SSettings track = SetUpRace::DemoTrack();
+        track.m_kSceneFile = VoskString("data/nif/none.nif");
+        CVoskRCPtr<CAppGameCtrl1PlayerRace> race = new CAppGameCtrl1PlayerRace(run.Get(), track, nullptr);
+        CRaceRunner runner(race.Get());
+        EXPECT_FALSE(runner.RunLoading());
+        EXPECT_NE(std::string(race->GetLoadError().GetChars()).find("Cannot load"), std::string::npos);
+    }
+}
+
+TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
+{
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
+    run->m_uiValueB = 1;
+    run->AddPlayerInfo(SetUpPlayer(1, 0));
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CVehicleMotionRecorder* recorder = race->GetMotionRecorder();
+    ASSERT_NE(recorder, nullptr);
+    CAppPlayerVehicle* car = race->GetTrackedVehicle();
+    ASSERT_NE(car, nullptr);
+    CAppPlayerVehicleInfo& info = car->GetRaceInfo();
+    // The first crossing starts the recording.
+    info.m_iLapsDone = 0;
+    race->UpdateGhostLaps();
+    EXPECT_TRUE(recorder->IsRecording());
+    EXPECT_FALSE(recorder->IsPlaying());
+    recorder->Record(0.0f);
+    // Lap 0 done and the best: it becomes the ghost and plays.
+    info.m_iLapsDone = 1;
+    info.m_iBestLap = 0;
+    race->UpdateGhostLaps();
+    const CVehicleMotionBuffer* ghost = recorder->GetPlaybackBuffer();
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_TRUE(recorder->IsPlaying());
+    EXPECT_TRUE(recorder->IsRecording());
+    // A slower lap 1 (best still 0): the ghost stays.
+    recorder->Record(1.0f);
+    info.m_iLapsDone = 2;
+    race->UpdateGhostLaps();
+    EXPECT_EQ(recorder->GetPlaybackBuffer(), ghost);
+    // A faster lap 2 replaces it.
+    recorder->Record(2.0f);
+    info.m_iLapsDone = 3;
+    info.m_iBestLap = 2;
+    race->UpdateGhostLaps();
+    EXPECT_NE(recorder->GetPlaybackBuffer(), ghost);
+    runner.RequestLeave();
+    runner.Frame();
+}
+
+// One whole race; the results by place.
+std::vector<CarResult> RunWholeRace(std::uint32_t seed, int& checkedFrames)
+{
+    VoskRandomGlobal().Seed(seed);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    if (!level)
+        return {};
+    // Player 1's car under its autopilot, which takes the human's place in
+    // the race's list.
+    EXPECT_EQ(AIHandCarsToAutoPilots(level), 1);
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
+        if (auto* pilot = dynamic_cast<CAppAIAutoPilot*>(level->GetObjectAt(i)))
+            level->AddDriver(pilot, false);
+    for (int frame = 0; frame < 60 * 150 && !runner.HasEnded(); ++frame) {
+        runner.Frame();
+        if (!runner.IsPlaying())
+            continue;
+        // Every frame the places are 0 .. 3, each once.
+        std::set<std::int32_t> places;
+        for (const SRaceCheckRacer& racer : race->CollectRacers())
+            places.insert(racer.m_pkCar->GetRaceInfo().m_iPosition);
+        EXPECT_EQ(places, (std::set<std::int32_t>{0, 1, 2, 3})) << "frame " << frame;
+        ++checkedFrames;
+    }
+    EXPECT_TRUE(runner.HasEnded());
+    EXPECT_EQ(runner.GetResult(), 1u);
+    for (const CarResult& r : race->results)
+        std::printf("race result: place %d player %d total %.3f s best lap %.3f s%s\n", r.position + 1,
+                    r.player, double(r.total), double(r.bestLap), r.finished ? "" : " (not finished)");
+    return race->results;
+}
+
+TEST_F(RaceSetUpTest, WholeRaceEndsWithPlayerOneAndTheSameSeedGivesTheSameResults)
+{
+    int frames = 0;
+    const std::vector<CarResult> first = RunWholeRace(4711, frames);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_GT(frames, 60 * 15);
+    bool playerOneFinished = false;
+    for (const CarResult& r : first) {
+        EXPECT_TRUE(r.finished) << "player " << r.player;
+        EXPECT_GT(r.total, 0.0f) << "player " << r.player;
+        if (r.player == 1)
+            playerOneFinished = true;
+    }
+    EXPECT_TRUE(playerOneFinished);
+    int again = 0;
+    EXPECT_EQ(RunWholeRace(4711, again), first);
+}
+
+} // namespace
