@@ -129,8 +129,11 @@ void CVehicleLighting::Update(CVoskGameObjectVizInfo* record, const NiPoint3& po
         m_bForce = true;
         m_bSampleDue = true;
     }
-    SampleGround(record, position, context);
-    FadeStep(context);
+    // Most updates neither sample (the car has not moved 10 units) nor fade.
+    if (m_bSampleDue || (position - m_kLastSamplePoint).SqrLength() > 100.0f)
+        SampleGround(record, position, context);
+    if (m_fFadeDuration != -1.0f)
+        FadeStep(context);
 }
 
 NiDirectionalLight* CVehicleLighting::CreateCarLight(CVoskGameLevel* level)
