@@ -77,6 +77,7 @@ NiPointer<NiNode> DrawCar()
 }
 
 struct SDrawFolder {
+    std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::path dir;
     SDrawFolder()
     {
@@ -94,6 +95,12 @@ struct SDrawFolder {
             << "[lod_0]\nlodfilename=draw.nif\nlodnodename=DRAW\n[colorsets]\nsetcount=1\n[colorset_0]\n"
                "arraycount=1\ncolor_1=200,20,20\n[collisionparticlesystems]\ncount=0\n"
                "[ScratchParticleSystems]\ncount=0\n";
+    }
+    ~SDrawFolder()
+    {
+        CVoskIniFileSystem::PurgeUnused();
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
     }
 };
 
