@@ -196,7 +196,8 @@ TEST_F(GfxGLTest, EnumeratesOneDriverWithHardwareAndSoftwareDevicesAndModes)
             own.push_back({std::uint32_t(desktop.w), std::uint32_t(desktop.h)});
     }
     std::uint32_t widest = 0, tallest = 0;
-    for (const auto& [w, h] : own) {
+    for (const auto& size : own) {
+        const std::uint32_t w = size.first, h = size.second;
         widest = std::max(widest, w);
         tallest = std::max(tallest, h);
         EXPECT_TRUE(std::any_of(modes.begin(), modes.end(),
