@@ -4,10 +4,12 @@
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
+#include "gamedata/GameRunSettings.h"
 #include "physics/GlobalPhysicsOptions.h"
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
+#include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/AppStateGameRun.h"
 #include "race/control/RaceTrackController.h"
 #include "trackside/TracksideTypes.h"
@@ -32,9 +34,33 @@ CGameControllerBase* NewStandInController(CApplication* application)
     return controller;
 }
 
+// The race of the game-run settings. Until the menus fill them, a run
+// without participants is player 1 alone on the first grid place of the
+// demo track; the test driver keeps the track race of its own.
+CGameControllerBase* NewRaceController(CApplication* application)
+{
+    if (s_kStandIn.m_bTestDriver)
+        return NewStandInController(application);
+    CVoskRCPtr<CGameRunSettings> run = CGameRunSettings::FromApplication(application);
+    if (!run.IsValid())
+        run = new CGameRunSettings;
+    const bool chosen = run->GetPlayerInfos().GetSize() > 0;
+    if (!chosen) {
+        auto* player = new CPlayerInfo;
+        player->m_uiKind = 1;
+        run->AddPlayerInfo(player);
+    }
+    CRaceTrackController::SSettings demo = CRaceTrackController::DemoSettings(application, false);
+    auto* controller = new CAppGameCtrl1PlayerRace(run.Get(), demo, application, chosen);
+    if (!s_kStandIn.m_kCaptureFile.IsEmpty())
+        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
+    controller->SetStateLines(s_kStandIn.m_bStateLines);
+    return controller;
+}
+
 CAppState* NewRaceRun(const char* name, std::uint32_t phase)
 {
-    auto* state = new CAppStateGameRun(VoskString(name), phase, &NewStandInController);
+    auto* state = new CAppStateGameRun(VoskString(name), phase, &NewRaceController);
     state->SetCaptureOnFailure(s_kStandIn.m_kCaptureFile);
     return state;
 }

@@ -336,18 +336,22 @@ TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
 TEST_F(GameEndToEndTest, ARaceThatCannotStartShowsWhyAndEndsWithOne)
 {
     fs::remove(Game() / "korvu04.img");
-    for (const char* file : {"track.nif", "kestrel.nif"}) {
-        SCOPED_TRACE(file);
-        const fs::path scene = Game() / "data" / "nif" / file;
+    // The track's scene, and the scene player 1's car is built from.
+    const struct {
+        const char* file;
+        const char* what;
+    } kBroken[] = {{"nif/track.nif", "korvu04: Cannot load the track data/nif/track.nif"},
+                   {"vehicle/kestrel_race.nif", "korvu04: Cannot load the car 'kestrel' of player 1"}};
+    for (const auto& broken : kBroken) {
+        SCOPED_TRACE(broken.file);
+        const fs::path scene = Game() / "data" / broken.file;
         const std::string whole = Slurp(scene);
         ASSERT_GT(whole.size(), 1000u);
         std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
         const fs::path shot = Dir() / "shot.png";
         EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1"), 1)
             << m_kOutput;
-        const std::string what = std::string("korvu04: Cannot load the ") +
-                                 (file == std::string("track.nif") ? "track" : "car") + " data/nif/" + file;
-        EXPECT_NE(m_kOutput.find(what), std::string::npos) << m_kOutput;
+        EXPECT_NE(m_kOutput.find(broken.what), std::string::npos) << m_kOutput;
         EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
         TestImage image;
         ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;

@@ -90,11 +90,12 @@ const char* CAppGameCtrl1PlayerRace::PlayModeName(std::int32_t playMode)
 }
 
 CRaceTrackController::SSettings CAppGameCtrl1PlayerRace::TrackSettingsOf(const CGameRunSettings& run,
-                                                                         const SSettings& fallback)
+                                                                         const SSettings& fallback,
+                                                                         bool trackOfRun)
 {
     SSettings settings = fallback;
-    const VoskString scene = run.GetTrackNifName();
-    const VoskString ini = run.GetTrackIniPath();
+    const VoskString scene = trackOfRun ? run.GetTrackNifName() : VoskString();
+    const VoskString ini = trackOfRun ? run.GetTrackIniPath() : VoskString();
     if (!scene.IsEmpty() && !ini.IsEmpty()) {
         AppGetDataPath(settings.m_kSceneFile, scene, "Tracks");
         settings.m_kTrackIniFile = ini;
@@ -108,8 +109,8 @@ CRaceTrackController::SSettings CAppGameCtrl1PlayerRace::TrackSettingsOf(const C
 }
 
 CAppGameCtrl1PlayerRace::CAppGameCtrl1PlayerRace(CGameRunSettings* run, const SSettings& track,
-                                                 CApplication* application)
-    : CRaceTrackController(run ? TrackSettingsOf(*run, track) : track, application), m_spRun(run)
+                                                 CApplication* application, bool trackOfRun)
+    : CRaceTrackController(run ? TrackSettingsOf(*run, track, trackOfRun) : track, application), m_spRun(run)
 {
     if (!m_spRun.IsValid())
         m_spRun = new CGameRunSettings;
@@ -265,7 +266,7 @@ CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& 
     args.m_uiListener = listener;
     CAppPlayerVehicle* car = CAppPlayerVehicleType::CreateFromName(args, MakeRaceFrame());
     if (!car)
-        FailLoad(VoskString::Format("%s: the car '%s' could not be built", who, args.m_sCarName.GetChars()));
+        FailLoad(VoskString::Format("Cannot load the car '%s' of %s", args.m_sCarName.GetChars(), who));
     return car;
 }
 

@@ -43,13 +43,16 @@ public:
     // The play mode's name ("Race", "TimeTrial", "Duel", "VersusCop"; empty
     // for another value): its lines are the ones the race uses.
     static const char* PlayModeName(std::int32_t playMode);
-    // The track files of the run's track (under the "Tracks" data kind), or
-    // the fallback when the run names no track.
-    static SSettings TrackSettingsOf(const CGameRunSettings& run, const SSettings& fallback);
+    // The race's track settings: the run's time of day and play mode, and the
+    // files of the run's track (under the "Tracks" data kind) when asked for
+    // and the run names one, else those of the fallback.
+    static SSettings TrackSettingsOf(const CGameRunSettings& run, const SSettings& fallback, bool trackOfRun);
 
     // The settings are held for the race; the track files of the fallback
-    // serve a run without a track of the tables (tests, the demo).
-    CAppGameCtrl1PlayerRace(CGameRunSettings* run, const SSettings& track, CApplication* application);
+    // serve a run that is not to use the track of the tables (tests, the
+    // demo before the menus choose a race).
+    CAppGameCtrl1PlayerRace(CGameRunSettings* run, const SSettings& track, CApplication* application,
+                            bool trackOfRun = true);
     ~CAppGameCtrl1PlayerRace() override;
 
     void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) override;
