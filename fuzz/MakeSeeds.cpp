@@ -754,6 +754,15 @@ void RaceSeeds()
              lead(file(content::kTrackNightIniFile)) + file(content::kTrackSceneFile));
         Seed("FuzzRaceTrack", "props", lead(day) + file(content::kTrackPropsFile));
         Seed("FuzzRaceTrack", "objects", lead(day) + file("data/nif/trackobjects.nif"));
+        // Player 1, two opponents and a fugitive in a race; player 1 alone in
+        // a time trial with its ghost.
+        const std::string race = std::string("\0\0\1\x1d", 4) + std::string("\1\0\0\0\1", 5) +
+                                 std::string("\3\1\0\0\1", 5) + std::string("\4\2\0\0\1", 5) +
+                                 std::string("\5\3\4\0\1", 5);
+        Seed("FuzzRaceSetUp", "race", lead(day) + race);
+        Seed("FuzzRaceSetUp", "timetrial",
+             lead(file(content::kTrackNightIniFile)) + std::string("\1\3\2\x08", 4) +
+                 std::string("\1\0\0\0\1", 5));
         for (const char* car : {content::kCarName, content::kSecondCarName}) {
             const std::string base = std::string("data/vehicle/") + car;
             Seed("FuzzRaceCar", car,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -21,6 +22,31 @@ NiPoint3 RaceCheckDirection(const NiPoint3& from, const NiPoint3& to)
     const float length = d.Length();
     return length > 1e-6f ? d / length : NiPoint3(0, 0, 0);
 }
+
+// A table of one entry per racer, null at first: on the stack for a field of
+// the usual size, on the heap beyond it.
+template <class T>
+class RaceCheckTable {
+public:
+    explicit RaceCheckTable(std::size_t n) : m_pkAt(n <= kInline ? m_akInline : nullptr)
+    {
+        if (!m_pkAt) {
+            m_aHeap.assign(n, nullptr);
+            m_pkAt = m_aHeap.data();
+        } else
+            std::fill(m_akInline, m_akInline + n, nullptr);
+    }
+    RaceCheckTable(const RaceCheckTable&) = delete;
+    RaceCheckTable& operator=(const RaceCheckTable&) = delete;
+    T& operator[](std::size_t i) { return m_pkAt[i]; }
+    T* begin() { return m_pkAt; }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    T m_akInline[kInline];
+    std::vector<T> m_aHeap;
+    T* m_pkAt;
+};
 
 } // namespace
 
@@ -53,17 +79,18 @@ void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int
     for (const SRaceCheckRacer& racer : racers)
         if (racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_bFinished)
             last = std::max(last, racer.m_pkCar->GetRaceInfo().m_iPosition);
-    for (SRaceCheckRacer& racer : racers) {
-        if (!racer.m_pkCar || racer.m_pkCar->GetRaceInfo().m_bFinished)
-            continue;
-        const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
-        std::int32_t ahead = 0;
-        for (const SRaceCheckRacer& other : racers)
-            if (other.m_pkCar && other.m_pkCar != racer.m_pkCar &&
-                !other.m_pkCar->GetRaceInfo().m_bFinished && other.m_pkCar->GetRaceInfo().IsAheadOf(info))
-                ++ahead;
-        racer.m_pkCar->GetRaceInfo().m_iPosition = last + 1 + ahead;
-    }
+    // The running cars in race order (the order is total, so each car's
+    // place is the number of running cars ahead of it).
+    RaceCheckTable<CAppPlayerVehicleInfo*> running(racers.size());
+    std::size_t count = 0;
+    for (SRaceCheckRacer& racer : racers)
+        if (racer.m_pkCar && !racer.m_pkCar->GetRaceInfo().m_bFinished)
+            running[count++] = &racer.m_pkCar->GetRaceInfo();
+    std::sort(
+        running.begin(), running.begin() + static_cast<std::ptrdiff_t>(count),
+        [](const CAppPlayerVehicleInfo* a, const CAppPlayerVehicleInfo* b) { return a->IsAheadOf(*b); });
+    for (std::size_t i = 0; i < count; ++i)
+        running[i]->m_iPosition = last + 1 + static_cast<std::int32_t>(i);
 }
 
 float CRaceChecks::CatchUpFactor(std::int32_t chunksBehind, const SRaceCatchUpSettings& settings)
@@ -85,7 +112,7 @@ bool CRaceChecks::UpdateCatchUp(std::vector<SRaceCheckRacer>& racers, const SRac
         return false;
     // The racers by place; a place outside the field or taken twice is left out.
     const std::int32_t n = static_cast<std::int32_t>(racers.size());
-    std::vector<SRaceCheckRacer*> byPlace(racers.size(), nullptr);
+    RaceCheckTable<SRaceCheckRacer*> byPlace(racers.size());
     for (SRaceCheckRacer& racer : racers) {
         if (!racer.m_pkCar)
             continue;
@@ -103,7 +130,7 @@ bool CRaceChecks::UpdateCatchUp(std::vector<SRaceCheckRacer>& racers, const SRac
     };
     give(*leader, 0.0f);
     const std::int32_t leaderProgress = leader->m_pkCar->GetRaceInfo().m_iChunkProgress;
-    for (std::size_t p = 1; p < byPlace.size(); ++p) {
+    for (std::size_t p = 1; p < racers.size(); ++p) {
         SRaceCheckRacer* racer = byPlace[p];
         if (!racer)
             continue;
