@@ -9,12 +9,14 @@
 
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiClusterAccumulator.h"
+#include "engine/scene/NiAlphaProperty.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/player/AppGhostVehicle.h"
 #include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 #include "vehicle/player/VehicleMotionRecorder.h"
 
@@ -247,6 +249,15 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     ASSERT_NE(recorder, nullptr);
     CAppPlayerVehicle* car = race->GetTrackedVehicle();
     ASSERT_NE(car, nullptr);
+    // The ghost: a translucent drawn copy of the car, hidden until it plays.
+    auto* ghost = dynamic_cast<CAppGhostVehicle*>(recorder->GetGhost());
+    ASSERT_NE(ghost, nullptr);
+    NiAVObject* ghostNode = ghost->GetNode();
+    ASSERT_NE(ghostNode, nullptr);
+    EXPECT_TRUE(ghostNode->GetAppCulled());
+    auto* alpha = static_cast<NiAlphaProperty*>(ghostNode->GetProperty(NiProperty::ALPHA));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetFlags(), CAppGhostVehicleType::kGhostAlphaFlags);
     CAppPlayerVehicleInfo& info = car->GetRaceInfo();
     // The first crossing starts the recording.
     info.m_iLapsDone = 0;
@@ -258,21 +269,23 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     info.m_iLapsDone = 1;
     info.m_iBestLap = 0;
     race->UpdateGhostLaps();
-    const CVehicleMotionBuffer* ghost = recorder->GetPlaybackBuffer();
-    ASSERT_NE(ghost, nullptr);
+    const CVehicleMotionBuffer* best = recorder->GetPlaybackBuffer();
+    ASSERT_NE(best, nullptr);
     EXPECT_TRUE(recorder->IsPlaying());
     EXPECT_TRUE(recorder->IsRecording());
+    recorder->Play(0.5f);
+    EXPECT_FALSE(ghostNode->GetAppCulled());
     // A slower lap 1 (best still 0): the ghost stays.
     recorder->Record(1.0f);
     info.m_iLapsDone = 2;
     race->UpdateGhostLaps();
-    EXPECT_EQ(recorder->GetPlaybackBuffer(), ghost);
+    EXPECT_EQ(recorder->GetPlaybackBuffer(), best);
     // A faster lap 2 replaces it.
     recorder->Record(2.0f);
     info.m_iLapsDone = 3;
     info.m_iBestLap = 2;
     race->UpdateGhostLaps();
-    EXPECT_NE(recorder->GetPlaybackBuffer(), ghost);
+    EXPECT_NE(recorder->GetPlaybackBuffer(), best);
     runner.RequestLeave();
     runner.Frame();
 }

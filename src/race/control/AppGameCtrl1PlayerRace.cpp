@@ -25,6 +25,7 @@
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/player/AppGOStartPosition.h"
+#include "vehicle/player/AppGhostVehicle.h"
 #include "vehicle/player/AppHumanVehicleDriver.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 #include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
@@ -154,6 +155,8 @@ void CAppGameCtrl1PlayerRace::RegisterObjectTypes()
         level->RegisterGameObjectType(new CAppPlayerVehicleType);
     if (auto* cars = dynamic_cast<CVehicleType*>(level->FindType(VoskString("PlayerVehicle"))))
         cars->SetGeometryCache(GetPhysicsGeometryCache());
+    if (!level->FindType(VoskString("GhostCar")))
+        level->RegisterGameObjectType(new CAppGhostVehicleType);
     if (!level->FindType(VoskString("VehicleRecorder")))
         level->RegisterGameObjectType(new CVehicleMotionRecorderType);
 }
@@ -442,17 +445,37 @@ void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
     if (!car)
         return;
     CVoskGameLevel* level = GetLevel();
+    auto* ghosts = dynamic_cast<CAppGhostVehicleType*>(level->FindType(VoskString("GhostCar")));
     auto* recorders =
         dynamic_cast<CVehicleMotionRecorderType*>(level->FindType(VoskString("VehicleRecorder")));
-    if (!recorders)
+    if (!ghosts || !recorders)
         return;
-    CVehicleMotionRecorder* recorder = recorders->CreateRecorder(car, nullptr);
-    if (!recorder)
-        return;
-    recorder->SetParent(car);
-    level->AddGameObject(recorder);
+    // The ghost is drawn from the car's own graphics settings.
+    CAppGhostVehicle* ghost = nullptr;
+    CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle();
+    CVoskRCPtr<CVoskIniFile> settings;
+    if (graphics)
+        CVoskIniFileSystem::OpenRef(settings, graphics->GetSettingsFileName().GetChars());
+    if (settings.IsValid() && settings->GetSectionCount() > 0) {
+        CVoskGameObjectGraphicalVehicleType::CArgs args;
+        args.m_sCarName = car->GetCarName();
+        args.m_pkSettings = settings.Get();
+        args.m_pkParentNode = level->GetSceneRoot();
+        args.m_iRole = CREATE_GHOST;
+        ghost = ghosts->CreateGhost(args, MakeRaceFrame());
+    }
+    if (!ghost)
+        VoskLevelLog("race set-up: the ghost of '%s' cannot be drawn; its laps are recorded unseen",
+                     car->GetCarName().GetChars());
+    CVehicleMotionRecorder* recorder = recorders->CreateRecorder(car, ghost);
     m_kMotionRecorder = recorder;
     m_kTrackedVehicle = car;
+    if (ghost) {
+        ghost->SetParent(car);
+        level->AddGameObject(ghost);
+    }
+    recorder->SetParent(car);
+    level->AddGameObject(recorder);
 }
 
 void CAppGameCtrl1PlayerRace::StartMusic()

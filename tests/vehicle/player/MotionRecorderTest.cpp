@@ -1,9 +1,14 @@
-// The time trial's ghost recorder: samples one interval apart with
+// The time trial's ghost recorder and the ghost's look: samples one interval apart with
 // interpolated poses, short laps, playback that loops, the ghost shown only
 // while it plays, and a recording that runs over its limit.
 #include "vehicle/player/VehicleMotionRecorder.h"
 
+#include "engine/scene/NiAlphaProperty.h"
+#include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiVertexColorProperty.h"
+#include "support/CubeShape.h"
+#include "vehicle/player/AppGhostVehicle.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,38 @@ TEST_F(RecorderFixture, ARecordingOverTheLimitIsNeverTheGhost)
     EXPECT_EQ(recorder->GetRecordingBuffer()->GetCount(), CVehicleMotionBuffer::kMaxSamples);
     recorder->NewLap();
     EXPECT_EQ(recorder->GetPlaybackBuffer(), kept);
+}
+
+} // namespace
+
+namespace {
+
+// The ghost's look: every part see-through, the node blending with 0x2201.
+TEST(GhostLookTest, MakeTranslucentReachesEveryPart)
+{
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiNode> inner = new NiNode;
+    NiTriShape* body = MakeCubeShape(1.0f);
+    auto* material = new NiMaterialProperty;
+    material->SetAlpha(0.8f);
+    auto* blend = new NiAlphaProperty;
+    auto* colours = new NiVertexColorProperty;
+    body->AttachProperty(material);
+    body->AttachProperty(blend);
+    body->AttachProperty(colours);
+    inner->AttachChild(body);
+    root->AttachChild(inner);
+    const unsigned int revision = material->GetRevisionID();
+    CAppGhostVehicle::MakeTranslucent(root);
+    EXPECT_FLOAT_EQ(material->GetAlpha(), 0.6f);
+    EXPECT_NE(material->GetRevisionID(), revision);
+    EXPECT_TRUE(blend->GetAlphaBlending());
+    EXPECT_EQ(colours->GetSourceMode(), unsigned(NiVertexColorProperty::SOURCE_EMISSIVE));
+    EXPECT_EQ(colours->GetLightingMode(), unsigned(NiVertexColorProperty::LIGHTING_E_A_D));
+    auto* alpha = static_cast<NiAlphaProperty*>(root->GetProperty(NiProperty::ALPHA));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->GetFlags(), CAppGhostVehicleType::kGhostAlphaFlags);
+    EXPECT_NE(root->GetProperty(NiProperty::FADE), nullptr);
 }
 
 } // namespace
