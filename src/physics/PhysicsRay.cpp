@@ -5,6 +5,7 @@
 #include "engine/geometry/NiTriBasedGeom.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskLog.h"
+#include "physics/PhysicalObject.h"
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKit.h"
 
@@ -29,6 +30,20 @@ NiPoint3 CastPhysicsRay(const NiPoint3& point, float drop, float raise, const CP
     if (!PhysKitRayCast(world->GetEnvironment(), s, d, length, hit) || hit.m_fDistance >= 1e20f)
         return point;
     return NiPoint3(point.x, point.y, point.z - hit.m_fDistance / scale + raise);
+}
+
+float CastPhysicsRayKit(const CPhysicalWorldManager* world, const NiPoint3& start, const NiPoint3& direction,
+                        float length, const CPhysicalObject* except)
+{
+    if (!world || !world->GetEnvironment() || !(length > 0.0f) || !(direction.SqrLength() > 0.0f))
+        return 1e20f;
+    const float s[3] = {start.x, start.y, start.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    PhysKitRayHit hit;
+    if (!PhysKitRayCastExcept(world->GetEnvironment(), s, d, length, hit,
+                              except ? except->GetBody() : nullptr))
+        return 1e20f;
+    return hit.m_fDistance;
 }
 
 NiAVObject* FindFirstGeometryChild(NiNode* node)

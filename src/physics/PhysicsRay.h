@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+class CPhysicalObject;
 class CPhysicalWorldManager;
 class NiAVObject;
 class NiNode;
@@ -17,6 +18,13 @@ class NiTriBasedGeom;
 // The ground point below the point (raised by raise), or the point itself
 // when nothing lies within drop below it. Game units.
 NiPoint3 CastPhysicsRay(const NiPoint3& point, float drop, float raise, const CPhysicalWorldManager* world);
+
+// The distance (kit units) to the closest body hit by the ray from start
+// along the unit direction within length, all in kit units; phantoms are not
+// hit, nor the body of the object given. 1e20 for no hit, and for a ray of
+// zero direction or length (not cast).
+float CastPhysicsRayKit(const CPhysicalWorldManager* world, const NiPoint3& start, const NiPoint3& direction,
+                        float length, const CPhysicalObject* except = nullptr);
 
 // The first child of the node that is a geometry, or null.
 NiAVObject* FindFirstGeometryChild(NiNode* node);

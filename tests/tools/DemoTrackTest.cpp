@@ -481,6 +481,13 @@ public:
     {
         Run(seconds, held, [] {});
     }
+    // Through the views' intro, line-up and countdown to the start.
+    void RunToStart()
+    {
+        for (int frame = 0; frame < 2000 && Runner() && Runner()->GetPhase() != CRaceRunner::PHASE_RACE;
+             ++frame)
+            Run(m_fFrame, {});
+    }
 
 private:
     CInputScript m_kScript;
@@ -501,6 +508,8 @@ TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
     ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
     CPhysicalVehicle* vehicle = race.Vehicle();
     ASSERT_NE(vehicle, nullptr);
+    race.RunToStart();
+    ASSERT_EQ(race.Runner()->GetPhase(), CRaceRunner::PHASE_RACE);
     race.Run(1.0f, {});
     EXPECT_LT(std::fabs(vehicle->GetForwardSpeed()), 0.5f) << "standing at the start";
     const NiPoint3 start = vehicle->GetPosition();
@@ -614,6 +623,7 @@ TEST_P(DemoTrackDrivingTest, TheCarStaysOnItsWheelsAndOnTheTrack)
     CPhysicalVehicle* vehicle = race.Vehicle();
     ASSERT_NE(vehicle, nullptr);
     CPhysicalWorldManager* world = race.Controller()->GetLevel()->GetPhysicsWorld();
+    race.RunToStart();
     race.Run(1.0f, {});
     const float restHeight = PlaceOnRoad(vehicle->GetPosition()).height;
     float lowestUp = 1.0f, highest = -1e30f, lowest = 1e30f, widest = 0.0f, fastest = 0.0f;
@@ -644,8 +654,10 @@ TEST_P(DemoTrackDrivingTest, TheCarStaysOnItsWheelsAndOnTheTrack)
         EXPECT_GT(widest, 85.0f) << "the drive never reached the barrier";
     }
     EXPECT_GT(fastest, 8.0f) << "the car hardly moved";
-    // The physics ran the race's whole time in fixed steps.
-    EXPECT_NEAR(world->GetSimulatedTime(), race.RaceTime(), 0.05f);
+    // The physics ran the race clock's whole time in fixed steps (the clock
+    // slows with the view's slow motion at speed), a frame's time at most apart.
+    EXPECT_NEAR(world->GetSimulatedTime(), race.Controller()->GetClock().GetGameTime(),
+                0.05f + 1.0f / float(c.framesPerSecond));
 }
 
 std::vector<DrivingCase> DrivingCases()

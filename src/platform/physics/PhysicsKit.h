@@ -212,6 +212,11 @@ struct PhysKitRayHit {
 // bodies with collision detection off are not hit; a zero length hits nothing.
 bool PhysKitRayCast(const PhysKitEnvironment* env, const float start[3], const float direction[3],
                     float length, PhysKitRayHit& hit);
+// The closest hit as PhysKitRayCast, never the body given; with drivableOnly
+// only bodies a wheel may stand on (a car's wheel rays).
+bool PhysKitRayCastExcept(const PhysKitEnvironment* env, const float start[3], const float direction[3],
+                          float length, PhysKitRayHit& hit, const PhysKitBody* except,
+                          bool drivableOnly = false);
 // Four rays at once (the wheels).
 void PhysKitRayCast4(const PhysKitEnvironment* env, const float starts[4][3], const float directions[4][3],
                      const float lengths[4], PhysKitRayHit hits[4]);

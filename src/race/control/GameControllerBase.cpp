@@ -5,6 +5,7 @@
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiTextureCache.h"
 #include "level/VoskLevelLog.h"
+#include "race/cameras/CameraFramework.h"
 
 CGameControllerBase::CGameControllerBase(CApplication* application)
     : m_pkApplication(application), m_pkClock(std::make_unique<CVoskGameClock>(kMaxClockStep))
@@ -57,8 +58,57 @@ void CGameControllerBase::Update()
 
 void CGameControllerBase::UpdateRenderPass(std::int32_t pass)
 {
-    if ((pass == 0 || pass == 1) && m_spLevel.IsValid())
-        m_spLevel->UpdatePasses(MakeTimerFrame(), pass);
+    if ((pass != 0 && pass != 1) || !m_spLevel.IsValid())
+        return;
+    if (pass == 0)
+        RenderCinematicDirectors(pass);
+    m_spLevel->UpdatePasses(MakeTimerFrame(), pass);
+    if (pass == 1)
+        RenderCinematicDirectors(pass);
+}
+
+void CGameControllerBase::AddCinematicDirector(CVoskGameObjectCinematicDirector* director)
+{
+    if (director)
+        m_aDirectors.Add(CVoskGameObjectWeak(director));
+}
+
+CVoskGameObjectCinematicDirector* CGameControllerBase::GetCinematicDirector(std::uint32_t i) const
+{
+    return i < m_aDirectors.GetSize() ? dynamic_cast<CVoskGameObjectCinematicDirector*>(m_aDirectors[i].Get())
+                                      : nullptr;
+}
+
+void CGameControllerBase::SelectCameraMode(const char* mode)
+{
+    for (std::uint32_t i = 0; i < m_aDirectors.GetSize(); ++i)
+        if (CVoskGameObjectCinematicDirector* director = GetCinematicDirector(i))
+            director->SelectControllerByName(mode);
+}
+
+bool CGameControllerBase::IsCameraModeFinished(const char* mode) const
+{
+    for (std::uint32_t i = 0; i < m_aDirectors.GetSize(); ++i) {
+        CVoskGameObjectCinematicDirector* director = GetCinematicDirector(i);
+        if (!director)
+            continue;
+        // A mode that was never registered holds no phase up.
+        if (!director->FindController(mode))
+            continue;
+        CVoskCameraController* current = director->GetCurrentController();
+        if (director->GetPendingController() || !current || current != director->FindController(mode) ||
+            !current->IsFinished())
+            return false;
+    }
+    return true;
+}
+
+void CGameControllerBase::RenderCinematicDirectors(std::int32_t pass)
+{
+    const CVoskGameFrameContext frame = MakeTimerFrame();
+    for (std::uint32_t i = 0; i < m_aDirectors.GetSize(); ++i)
+        if (CVoskGameObjectCinematicDirector* director = GetCinematicDirector(i))
+            director->Render(frame, pass);
 }
 
 bool CGameControllerBase::LoadStep()

@@ -10,11 +10,13 @@
 #include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
 #include "level/VoskGameLevel.h"
+#include "level/VoskGameObject.h"
 
 #include <cstdint>
 #include <memory>
 
 class CApplication;
+class CVoskGameObjectCinematicDirector;
 class CVoskNiGeometryCache;
 class CVoskNiTextureCache;
 
@@ -32,8 +34,9 @@ public:
     // One game frame of the level on the race clock (delta 0 while paused);
     // the caller ticks the clock.
     virtual void Update();
-    // Passes 0 and 1 of the level on the application's frame timer; other
-    // passes do nothing.
+    // Passes 0 and 1 of the level on the application's frame timer, with
+    // the views of the directors (pass 0 before the level: sky and chunks;
+    // pass 1 after it: the heads-up display); other passes do nothing.
     virtual void UpdateRenderPass(std::int32_t pass);
     virtual void PostUpdate() {}
     virtual void LoadSounds() {}
@@ -69,6 +72,20 @@ public:
     const CVoskGameClock& GetClock() const { return *m_pkClock; }
     CApplication* GetApplication() const { return m_pkApplication; }
 
+    // The views of the race's human players (held weakly, in player order);
+    // the game flow selects their camera modes by name at each phase.
+    void AddCinematicDirector(CVoskGameObjectCinematicDirector* director);
+    std::uint32_t GetCinematicDirectorCount() const { return m_aDirectors.GetSize(); }
+    // Null for a director that is gone.
+    CVoskGameObjectCinematicDirector* GetCinematicDirector(std::uint32_t i) const;
+    // Every director switches to the mode at its next update.
+    void SelectCameraMode(const char* mode);
+    // True when every director shows that mode and the mode's work is done
+    // (the intro's flight, the line-up, the countdown).
+    bool IsCameraModeFinished(const char* mode) const;
+    // Draws every director's view for the pass.
+    void RenderCinematicDirectors(std::int32_t pass);
+
     CVoskNiGeometryCache* GetPhysicsGeometryCache();
     CVoskNiGeometryCache* GetMiscGeometryCache();
     CVoskNiTextureCache* GetTextureCache();
@@ -92,6 +109,7 @@ private:
     VoskString m_sLoadError;
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
     std::unique_ptr<CVoskGameClock> m_pkClock;
+    CVoskArray<CVoskGameObjectWeak> m_aDirectors;
     CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;
     CVoskRCPtr<CVoskNiGeometryCache> m_spMiscGeometryCache;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;

@@ -4,6 +4,7 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "level/VoskLevelLog.h"
+#include "race/cameras/AppCinematicDirector.h"
 #include "race/control/GameControllerBase.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
@@ -110,9 +111,9 @@ void CRaceRunner::PlayFrame()
 {
     CGameControllerBase& controller = *m_spController;
     if (m_eStage == STAGE_START_PLAY) {
-        if (CRaceGameLevel* level = GetRaceLevel())
-            level->SetRaceRunning(1);
         m_eStage = STAGE_PLAY;
+        // Without views the race starts at once.
+        EnterPhase(controller.GetCinematicDirectorCount() ? PHASE_INTRO : PHASE_RACE);
     }
     if (!controller.m_bStopped) {
         if (!controller.m_bPaused)
@@ -122,6 +123,7 @@ void CRaceRunner::PlayFrame()
     if (m_bPauseOpen)
         return;
     controller.PostUpdate();
+    AdvancePhase();
     if (controller.m_bRaceOver) {
         // Over for the drivers too, before the cars are given their results.
         if (CRaceGameLevel* level = GetRaceLevel())
@@ -133,6 +135,26 @@ void CRaceRunner::PlayFrame()
         controller.m_bPauseRequested = false;
         BeginPause();
     }
+}
+
+void CRaceRunner::EnterPhase(Phase phase)
+{
+    static const char* const kModes[] = {kCameraModeIntro, kCameraModeLineUp, kCameraModeCountdown,
+                                         kCameraModeRace};
+    m_ePhase = phase;
+    // The race runs (the drivers drive) only in its own phase.
+    if (CRaceGameLevel* level = GetRaceLevel())
+        level->SetRaceRunning(phase == PHASE_RACE ? 1 : 0);
+    m_spController->SelectCameraMode(kModes[phase]);
+}
+
+void CRaceRunner::AdvancePhase()
+{
+    static const char* const kModes[] = {kCameraModeIntro, kCameraModeLineUp, kCameraModeCountdown};
+    if (m_eStage != STAGE_PLAY || m_ePhase == PHASE_RACE || !m_spController.IsValid())
+        return;
+    if (m_spController->IsCameraModeFinished(kModes[m_ePhase]))
+        EnterPhase(static_cast<Phase>(m_ePhase + 1));
 }
 
 void CRaceRunner::BeginPause()
@@ -179,6 +201,16 @@ void CRaceRunner::End(std::uint32_t result)
     if (!m_spController.IsValid())
         return;
     CGameControllerBase& controller = *m_spController;
+    // The views show the finish, or the wreck of a car that is a total loss
+    // and has not finished.
+    for (std::uint32_t i = 0; i < controller.GetCinematicDirectorCount(); ++i) {
+        auto* director = dynamic_cast<CAppCinematicDirector*>(controller.GetCinematicDirector(i));
+        if (!director)
+            continue;
+        CAppPlayerVehicle* car = director->GetPlayerVehicle();
+        const bool wreck = car && car->IsTotalLoss() && !car->HasFinished();
+        director->SelectControllerByName(wreck ? kCameraModeTotalLoss : kCameraModeFinish);
+    }
     // Cars still racing get the result their progress promises (cops race
     // for no place).
     if (CVoskGameLevel* level = controller.GetLevel(); level && !m_bFailed) {

@@ -1,7 +1,8 @@
 // Runs one race for the game flow: the in-race loader's stages one per frame
 // (the controller's five load steps, sounds, environment, traffic, the
-// level's object creation, players, cameras, music), then straight to play:
-// the race clock ticks unless paused, the controller updates and
+// level's object creation, players, cameras, music), then, when the race has
+// views, the intro, line-up and countdown phases shown by the directors, and
+// play: the race clock ticks unless paused, the controller updates and
 // post-updates, and race over ends the race. At the end every car still
 // racing gets its estimated result, the controller is finalised and level
 // and controller are let go.
@@ -35,6 +36,14 @@ public:
         STAGE_PLAY = 13,
         STAGE_ENDED = 14
     };
+    // The phases of play: the views' intro flight, the line-up and the
+    // countdown (the race is not running yet), then the race.
+    enum Phase : std::int32_t {
+        PHASE_INTRO = 0,
+        PHASE_LINE_UP = 1,
+        PHASE_COUNTDOWN = 2,
+        PHASE_RACE = 3
+    };
     // The level's creation state makes this many objects per frame.
     static constexpr std::int32_t kObjectsPerFrame = 5;
 
@@ -62,6 +71,7 @@ public:
     void RequestLeave() { m_bLeaveRequested = true; }
 
     Stage GetStage() const { return m_eStage; }
+    Phase GetPhase() const { return m_ePhase; }
     bool IsPlaying() const { return m_eStage == STAGE_PLAY; }
     bool HasEnded() const { return m_eStage == STAGE_ENDED; }
     // 1 when the race ended by race over, 0 otherwise (stopped, left, failed).
@@ -77,6 +87,9 @@ public:
 private:
     void LoadFrame();
     void PlayFrame();
+    // Moves on to the phase and selects its camera mode on every view.
+    void EnterPhase(Phase phase);
+    void AdvancePhase();
     void Fail(const VoskString& error);
     void End(std::uint32_t result);
 
@@ -84,6 +97,7 @@ private:
     CVoskRCPtr<CVoskGameLevelStateCreateObjects> m_spCreation;
     CVoskArray<VoskString> m_aCreationErrors;
     Stage m_eStage = STAGE_LOAD_STEPS;
+    Phase m_ePhase = PHASE_INTRO;
     std::uint32_t m_uiResult = 0;
     bool m_bFailed = false;
     VoskString m_sError;

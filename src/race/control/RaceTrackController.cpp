@@ -5,6 +5,7 @@
 #include "app/frame/VoskNiApplication.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
+#include "app/scene/VoskNiCamera.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "effects/Effect.h"
@@ -28,6 +29,7 @@
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
 #include "platform/system/PlatformConsole.h"
+#include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppLevel.h"
 #include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
@@ -358,14 +360,17 @@ bool CRaceTrackController::PlaceCar()
 
 void CRaceTrackController::CreateCameras()
 {
-    if (!GetVehicle())
+    CVehicle* vehicle = GetVehicle();
+    CVoskGameLevel* level = GetLevel();
+    if (!vehicle || !level)
         return;
     CApplication* app = GetApplication();
-    // The chase camera over the level's scene.
+    // The player's view: a camera over the level's scene, moved and drawn
+    // by the player's director.
     m_spCamera = new NiCamera;
     if (app)
         m_spCamera->SetRenderer(app->GetRenderer());
-    m_spCamera->SetScene(GetLevel()->GetSceneRoot());
+    m_spCamera->SetScene(level->GetSceneRoot());
     const float halfWidth = std::tan(0.55f);
     NiFrustum frustum;
     frustum.m_fLeft = -halfWidth;
@@ -377,9 +382,25 @@ void CRaceTrackController::CreateCameras()
     m_spCamera->SetFrustum(frustum);
     m_spCamera->SetViewPort(NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f});
     PlaceCamera();
-    // The sky is the fog's colour, so the far road fades into it.
+    if (!level->FindType(VoskString("AppCinematicDirector")))
+        level->RegisterGameObjectType(new CAppCinematicDirectorType);
+    auto* director = new CAppCinematicDirector(VoskString("AppCinematicDirector0"),
+                                               level->FindType(VoskString("AppCinematicDirector")));
+    level->AddGameObject(director);
+    director->SetTrackSettings(m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0);
+    CVoskRCPtr<CVoskNiCamera> view = new CVoskNiCamera(m_spCamera, false);
+    director->Setup(vehicle, 0, view.Get(), &GetClock(), GetTextureCache(), true);
+    AddCinematicDirector(director);
+    m_kDirector = director;
+    // The sky colour clears the screen, so the far road fades into it.
     if (app && app->GetRenderer())
-        app->GetRenderer()->SetClearColor(m_kFog.m_kColor);
+        app->GetRenderer()->SetClearColor(CAppCinematicDirector::ReadSkyColor(
+            m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0));
+}
+
+CAppCinematicDirector* CRaceTrackController::GetDirector() const
+{
+    return dynamic_cast<CAppCinematicDirector*>(m_kDirector.Get());
 }
 
 bool CRaceTrackController::LoadNow(std::uint32_t maxFrames)
@@ -484,11 +505,16 @@ void CRaceTrackController::PrintResult()
 void CRaceTrackController::PostUpdate()
 {
     const float delta = m_bPaused ? 0.0f : GetClock().GetDelta();
-    m_fRaceSeconds += delta;
+    // Race seconds count while the race runs (not through the views' intro,
+    // line-up and countdown).
+    if (!GetRaceLevel() || GetRaceLevel()->GetRaceRunning() == 1)
+        m_fRaceSeconds += delta;
     WatchForUpset(delta);
     if (m_bStateLines)
         PrintStateLine();
-    PlaceCamera();
+    // The director moves the camera once it exists.
+    if (!GetDirector())
+        PlaceCamera();
     PrintResult();
     if (!m_kCaptureFile.IsEmpty() && m_fRaceSeconds >= m_fCaptureAfter) {
         RequestTrackCapture(m_kCaptureFile, 0.0f);
@@ -499,7 +525,8 @@ void CRaceTrackController::PostUpdate()
 void CRaceTrackController::UpdateRenderPass(std::int32_t pass)
 {
     CGameControllerBase::UpdateRenderPass(pass);
-    if (pass != 0)
+    // A race with a director draws its chunks through the director's view.
+    if (pass != 0 || GetCinematicDirectorCount())
         return;
     CVoskRaceChunkVizMgr* manager = GetVizMgr();
     if (m_spCamera && manager) {

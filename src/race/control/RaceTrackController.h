@@ -3,7 +3,8 @@
 // the track's object types, its time of day and fog, colour morph, sky,
 // chunk visibility manager with its delimiters and waypoints and the shadow
 // skin, and (when a car is named) put the player's car on the start
-// waypoint under the human driver or the test driver, with a chase camera.
+// waypoint under the human driver or the test driver, seen through the
+// player's cinematic director.
 // Also the list of object-type registrars that every race level gets (each
 // library that brings types adds one at start-up).
 #pragma once
@@ -23,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class CAppCinematicDirector;
 class CAppPlayerVehicle;
 class CApplication;
 class CShadowSkin;
@@ -126,6 +128,8 @@ public:
     NiCamera* GetCamera() const { return m_spCamera; }
     // The player's car as a race car (on the grid), or null.
     CAppPlayerVehicle* GetRaceCar() const;
+    // The player's view (null before the cameras are made).
+    CAppCinematicDirector* GetDirector() const;
     float GetRaceSeconds() const { return m_fRaceSeconds; }
 
 protected:
@@ -146,6 +150,7 @@ private:
     FogSettings m_kFog;
     CVoskGameObjectWeak m_kVehicle;
     NiPointer<NiCamera> m_spCamera;
+    CVoskGameObjectWeak m_kDirector;
     VoskString m_kCaptureFile;
     float m_fCaptureAfter = 0.0f;
     float m_fUpsetSeconds = 0.0f;

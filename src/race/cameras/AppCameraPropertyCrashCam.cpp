@@ -1,0 +1,326 @@
+#include "race/cameras/AppCameraPropertyCrashCam.h"
+
+#include "app/scene/VoskNiCamera.h"
+#include "app/sound/SndEngine.h"
+#include "app/sound/SndSource.h"
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskClock.h"
+#include "foundation/VoskIniFile.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float CrashClamp(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+
+constexpr const char* kCrashWindGroup = "WIND";
+constexpr const char* kCrashGameSoundGroup = "GAMESOUND";
+constexpr const char* kCrashFxGroup = "GAMEFX";
+
+} // namespace
+
+CAppCameraPropertyCrashCam::CAppCameraPropertyCrashCam(CVehicle* vehicle, CVoskClock* clock,
+                                                       bool slowMotionAllowed)
+    : CVoskCameraPropertyStatic(VoskString("CrashCam")), m_bSlowMotionAllowed(slowMotionAllowed),
+      m_kVehicle(vehicle), m_pkClock(clock)
+{
+}
+
+CAppCameraPropertyCrashCam::~CAppCameraPropertyCrashCam() = default;
+
+void CAppCameraPropertyCrashCam::ReadSettings(CVoskIniFile* ini)
+{
+    CVoskIniSection* section = ini ? ini->GetSection("CrashCamera") : nullptr;
+    if (!section)
+        return;
+    m_bEnableEffect = section->GetOrAddBool("EnableEffect", m_bEnableEffect);
+    m_fTiltFactor = section->GetOrAddFloat("UseTiltFactor", 0.2f);
+}
+
+void CAppCameraPropertyCrashCam::StartSound(CSndSource* source, bool loop)
+{
+    if (source && !source->IsPlaying())
+        source->Play(loop);
+}
+
+void CAppCameraPropertyCrashCam::OnActivate(const CVoskGameFrameContext&, CVoskNiCamera* camera)
+{
+    CSndEngine* sound = CSndEngine::GetInstance();
+    m_fSavedTimeScale = m_pkClock ? m_pkClock->GetTimeScale() : 1.0f;
+    m_fSavedMasterVolume = sound ? sound->GetMasterVolume() : 1.0f;
+    m_fSavedGameSoundVolume = sound ? sound->GetGroupVolume(kCrashGameSoundGroup) : 1.0f;
+    if (sound) {
+        sound->SetGroupVolume(kCrashWindGroup, 0.0f);
+        if (!m_spWind.IsValid())
+            m_spWind = sound->CreateSource("Wind_1", false, 0);
+        if (!m_spKickIn.IsValid())
+            m_spKickIn = sound->CreateSource("TurboKickIn", false, 0);
+        if (!m_spKickOut.IsValid())
+            m_spKickOut = sound->CreateSource("TurboKickOut", false, 0);
+    }
+    if (camera) {
+        camera->UpdateFieldOfView();
+        m_fFovTerm = -1.0f;
+        if (m_fBaseFovHorizontal == -1.0f) {
+            m_fBaseFovHorizontal = camera->GetHorizontalFieldOfView();
+            m_fBaseFovVertical = camera->GetVerticalFieldOfView();
+        }
+    }
+    m_fRollSign = 1.0f;
+    m_fControlLevel = 0.0f;
+    m_fTurboLevel = 0.0f;
+    m_fFlyingLevel = 0.0f;
+    m_fCollisionShort = 0.0f;
+    m_fCollisionLong = 0.0f;
+    m_uiSampleCount = 0;
+    if (sound)
+        sound->SetGroupPitch(kCrashFxGroup, 1.0f);
+}
+
+void CAppCameraPropertyCrashCam::OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera* camera)
+{
+    CSndEngine* sound = CSndEngine::GetInstance();
+    if (m_pkClock && m_fSavedTimeScale != -1.0f)
+        m_pkClock->SetTimeScale(m_fSavedTimeScale);
+    if (sound) {
+        sound->SetGroupVolume(kCrashGameSoundGroup, m_fSavedGameSoundVolume);
+        sound->SetGroupVolume(kCrashWindGroup, 0.0f);
+    }
+    for (CVoskRCPtr<CSndSource>* source : {&m_spWind, &m_spKickIn, &m_spKickOut})
+        if (source->IsValid()) {
+            (*source)->Stop();
+            source->Release();
+        }
+    if (sound) {
+        if (m_fSavedMasterVolume != -1.0f)
+            sound->SetMasterVolume(CrashClamp(m_fSavedMasterVolume));
+        sound->SetGroupPitch(kCrashFxGroup, 1.0f);
+    }
+    if (camera && m_fBaseFovHorizontal != -1.0f) {
+        camera->SetFieldOfView(m_fBaseFovHorizontal, m_fBaseFovVertical);
+        if (NiCamera* view = camera->GetCamera())
+            view->Update(-1.0f, true);
+    }
+}
+
+float CAppCameraPropertyCrashCam::CollisionIntensity(CVehicle* car, float now, float window, float s) const
+{
+    if (!(s > 0.01f) || !m_kHits)
+        return 0.0f;
+    SHit hits[kMaxHits];
+    const std::uint32_t count = std::min(m_kHits(car, hits), kMaxHits);
+    float sum = 0.0f;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const SHit& hit = hits[i];
+        const float age = CrashClamp((now - hit.m_fTime) / window);
+        const float strength =
+            (hit.m_bApplied && hit.m_fDamage > hit.m_fImpact) ? hit.m_fDamage : hit.m_fImpact;
+        const float a = CrashClamp(1.0f - 0.8f * hit.m_fSideShare);
+        sum += CrashClamp((a * strength) * (a * strength)) * (1.0f - age);
+    }
+    return CrashClamp(4.0f * s * sum);
+}
+
+void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
+{
+    auto* car = dynamic_cast<CVehicle*>(m_kVehicle.Get());
+    NiCamera* view = camera ? camera->GetCamera() : nullptr;
+    if (!m_bEnableEffect || !car || !view)
+        return;
+    CSndEngine* sound = CSndEngine::GetInstance();
+    const float now = frame.m_fTime;
+    // 1. Time steps: the effects keep their pace in slow motion.
+    const float dt = CrashClamp(frame.m_fDelta);
+    const float scale = m_pkClock ? m_pkClock->GetTimeScale() : 1.0f;
+    const float k = scale > 0.01f ? CrashClamp(dt / scale) : 1.0f;
+    // 2. The car's state.
+    CPhysicalVehicle* physics = car->GetPhysicalVehicle();
+    const std::int32_t wheels = physics ? physics->GetWheelCount() : 0;
+    // A car without wheels has no ground contact (no division by 0 wheels).
+    const float w =
+        wheels > 0 ? static_cast<float>(physics->GetWheelsOnGround()) / static_cast<float>(wheels) : 0.0f;
+    NiPoint3 velocity(0, 0, 0);
+    NiMatrix3 rotation = NiMatrix3::IDENTITY;
+    if (physics) {
+        velocity = physics->GetVelocity();
+        rotation = physics->GetRotation();
+    }
+    float v = 0.0f;
+    const NiPoint3 u = CameraNormalize(velocity, &v);
+    NiPoint3 forward;
+    rotation.GetColumn(1, forward);
+    const float vmax = (physics ? physics->GetTopSpeed() : 0.0f) * 0.2777778f;
+    const float boost = physics ? physics->m_fMaxTurboBoostFactor : 1.0f;
+    float over = 0.0f;
+    if (v > vmax && vmax > 0.0f && boost > 1.05f)
+        over = CrashClamp((v / vmax - 1.0f) / (boost - 1.0f));
+    m_fOverSpeed = over;
+    // 3, 4. Speed ratio and its smoothed value over 0.2 s.
+    const float s = CrashClamp(std::min(v, 55.555557f) * 0.018f);
+    bool appended = false;
+    const std::uint32_t newest = (m_uiSampleCount + 9) % 10;
+    if (m_uiSampleCount == 0 || m_afSampleTime[newest] + 0.04f < now) {
+        const std::uint32_t slot = m_uiSampleCount % 10;
+        m_afSampleValue[slot] = s;
+        m_afSampleTime[slot] = now;
+        ++m_uiSampleCount;
+        appended = true;
+    }
+    float weights = 0.0f;
+    float sum = 0.0f;
+    const std::uint32_t samples = std::min(m_uiSampleCount, 10u);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const std::uint32_t slot = (m_uiSampleCount - 1 - i) % 10;
+        const float weight = 1.0f - CrashClamp(5.0f * (now - m_afSampleTime[slot]));
+        weights += weight;
+        sum += weight * m_afSampleValue[slot];
+    }
+    if (!appended) {
+        weights += 1.0f;
+        sum += s;
+    }
+    const float smoothed = weights > 0.0001f ? sum / weights : s;
+    m_fSmoothedSpeed = smoothed;
+    // 5. Slide.
+    float slide = 0.0f;
+    if (smoothed > 0.01f) {
+        const float c = CrashClamp(u.Dot(forward));
+        slide = CrashClamp(4.0f * (1.0f - std::max(c * c, 0.5f)) * smoothed);
+    }
+    m_fSlide = slide;
+    // 6. Collisions.
+    m_fCollisionShort = CollisionIntensity(car, now, 0.5f, smoothed);
+    m_fCollisionLong = CollisionIntensity(car, now, 2.25f, smoothed);
+    // 7, 8. Control and turbo levels (rising twice as fast as falling).
+    const VehicleControlInput& controls = car->GetControls();
+    float target = 0.0f;
+    if (smoothed > 0.01f)
+        target = CrashClamp((CrashClamp(2.5f * std::fabs(controls.m_fSteering)) +
+                             CrashClamp(2.5f * controls.m_fBrake) +
+                             CrashClamp(2.5f * static_cast<float>(controls.m_ucHandbrake))) *
+                            1.33f * smoothed);
+    auto smooth = [k](float& level, float goal) {
+        const float rate = goal > level ? CrashClamp(2.0f * k) : k;
+        level = CrashClamp(level + rate * (goal - level));
+    };
+    smooth(m_fControlLevel, target);
+    const bool turbo = controls.m_fTurbo > 0.5f;
+    smooth(m_fTurboLevel, turbo ? 1.0f : 0.0f);
+    // 9. Flying.
+    const float airborne = (smoothed >= 0.05f && w <= 0.95f) ? 1.0f : 0.0f;
+    const float f = airborne >= m_fFlyingLevel ? 0.5f : 1.0f;
+    m_fFlyingLevel += CrashClamp(f * k) * (airborne - m_fFlyingLevel);
+    // 10. Slow motion: three times faster down than up.
+    float m = std::max(0.4f * CrashClamp(slide + m_fControlLevel), 0.1f * smoothed);
+    m = std::max(m_fCollisionShort, m);
+    float e = CrashClamp(m + 0.1f * m_fControlLevel);
+    e = CrashClamp(e - 0.25f * m_fTurboLevel);
+    e = CrashClamp(e * (1.0f + 0.25f * over) + 0.0625f * over);
+    const float targetScale = 1.0f - 0.5f * e;
+    const float g = scale > targetScale ? 7.5f : 2.5f;
+    const float r = CrashClamp(g * k);
+    if (m_bSlowMotionAllowed && m_pkClock)
+        m_pkClock->AddTimeScale((targetScale - scale) * r);
+    // 11. Turbo sound state.
+    const std::int32_t old = m_iTurboSoundState;
+    auto* player = dynamic_cast<CAppPlayerVehicle*>(car);
+    std::int32_t state;
+    if ((player && player->HasFinished()) || over <= 0.0f || !turbo)
+        state = 0;
+    else if (over < 0.08f)
+        state = 1;
+    else if (over < 0.2f)
+        state = (old == 0 || old == 1) ? 2 : 3;
+    else
+        state = 3;
+    m_iTurboSoundState = state;
+    // 12. Field-of-view term and sound per state.
+    float q = 0.0f;
+    float n = 6.0f;
+    switch (state) {
+    case 0:
+        q = CrashClamp(over);
+        n = 2.0f;
+        if (old == 3) {
+            StartSound(m_spKickOut.Get(), false);
+        } else if (sound) {
+            sound->SetGroupVolume(kCrashGameSoundGroup,
+                                  std::min(sound->GetGroupVolume(kCrashGameSoundGroup) + dt, 1.0f));
+            const float wind = sound->GetGroupVolume(kCrashWindGroup) - dt;
+            if (wind < 0.001f) {
+                if (m_spWind.IsValid())
+                    m_spWind->Stop();
+                sound->SetGroupVolume(kCrashWindGroup, 0.0f);
+            } else {
+                sound->SetGroupVolume(kCrashWindGroup, wind);
+            }
+        }
+        break;
+    case 1:
+        q = -1.5f * over;
+        if (sound) {
+            sound->SetGroupVolume(kCrashGameSoundGroup, 0.3f + 8.75f * (0.08f - over));
+            sound->SetGroupVolume(kCrashWindGroup, 1.0f);
+        }
+        break;
+    case 2:
+        q = std::min(-0.12f + (over - 0.08f) / 0.12f * 0.32f, 0.2f);
+        if (old == 1) {
+            StartSound(m_spWind.Get(), true);
+            if (now - m_fLastKickInTime > 2.0f) {
+                StartSound(m_spKickIn.Get(), false);
+                m_fLastKickInTime = now;
+            }
+            if (sound)
+                sound->SetGroupVolume(kCrashGameSoundGroup, 0.3f);
+        }
+        break;
+    default:
+        q = std::min(0.2f + (over - 0.2f), 1.0f);
+        StartSound(m_spWind.Get(), true);
+        if (sound)
+            sound->SetGroupVolume(kCrashGameSoundGroup, 0.3f);
+        break;
+    }
+    // 13. Field of view.
+    m_fFovTermTarget = 1.25f * q;
+    if (m_fFovTerm == -1.0f)
+        m_fFovTerm = m_fFovTermTarget;
+    m_fFovTerm += (m_fFovTermTarget - m_fFovTerm) * n * CrashClamp(k);
+    if (m_fBaseFovHorizontal != -1.0f) {
+        const float factor = 1.0f + m_fFovTerm;
+        camera->SetFieldOfView(m_fBaseFovHorizontal * factor, m_fBaseFovVertical * factor);
+    }
+    // 14. Roll about the view axis.
+    const float cs = CrashClamp(slide + m_fControlLevel);
+    const float t1 = std::max(cs / 6.0f - 0.2f, 0.0f);
+    const float t2 = CrashClamp(0.7f * m_fCollisionShort) * CrashClamp(1.0f - 0.2f * w);
+    const float rollTarget = std::max(t2, t1);
+    if (rollTarget > 1e-6f && std::fabs(m_fRollLevel) <= 1e-6f)
+        m_fRollSign = rotation.GetEntry(2, 0) < 0.0f ? -1.0f : 1.0f;
+    m_fRollLevel += (rollTarget * m_fRollSign - m_fRollLevel) * CrashClamp(g * k);
+    if (m_fTiltFactor > 0.001f) {
+        const float angle = m_fRollLevel * m_fTiltFactor * 0.785f;
+        NiPoint3 axis;
+        view->GetWorldRotate().GetColumn(0, axis);
+        axis = CameraNormalize(axis);
+        if (axis.SqrLength() > 0.0f) {
+            NiMatrix3 roll;
+            roll.SetRotationAxis(angle, axis.x, axis.y, axis.z);
+            view->SetRotate(roll * view->GetRotate());
+            view->UpdateDownward(-1.0f, true);
+        }
+    }
+    // 15.
+    view->UpdateDownward(-1.0f, true);
+    // 16. The muffled sound of slow motion.
+    if (m_bSlowMotionAllowed && sound && m_fSavedMasterVolume >= 0.0f) {
+        const float p = std::max(CrashClamp(1.0f - 0.5f * m_fCollisionLong), 0.25f);
+        sound->SetGroupPitch(kCrashFxGroup, p);
+        sound->SetMasterVolume(p * m_fSavedMasterVolume);
+    }
+}

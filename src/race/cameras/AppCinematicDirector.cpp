@@ -1,0 +1,325 @@
+#include "race/cameras/AppCinematicDirector.h"
+
+#include "app/frame/Application.h"
+#include "app/scene/VoskNiCamera.h"
+#include "app/scene/VoskNiScene.h"
+#include "app/sound/SndEngine.h"
+#include "effects/EffectAnimationController.h"
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "gamedata/AppDataManager.h"
+#include "gamedata/GameRunSettings.h"
+#include "level/VoskGameLevel.h"
+#include "level/VoskLevelLog.h"
+#include "physics/PhysicalObject.h"
+#include "race/cameras/AppCameraControllers.h"
+#include "race/cameras/AppCameraProperties.h"
+#include "race/cameras/AppCameraPropertyAnimation.h"
+#include "race/cameras/AppCameraPropertyCrashCam.h"
+#include "race/cameras/AppCameraPropertyFollowVehicle.h"
+#include "race/cameras/AppCameraPropertyMarkers.h"
+#include "race/cameras/AppCameraPropertyOverlay.h"
+#include "race/cameras/CameraStaticProperties.h"
+#include "trackside/RaceGameObjectAnimation.h"
+#include "vehicle/physics/PhysicalVehicle.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <strings.h>
+
+const char* const kCameraModeIntro = "Intro";
+const char* const kCameraModeLineUp = "Line up";
+const char* const kCameraModeCountdown = "Countdown";
+const char* const kCameraModeRace = "Race";
+const char* const kCameraModeFinish = "Finish";
+const char* const kCameraModeTotalLoss = "TotalLoss";
+const char* const kCameraModeBumper = "Bumber cam";
+
+CAppCinematicDirector::CAppCinematicDirector(const VoskString& name, CVoskGameObjectType* type)
+    : CVoskGameObjectCinematicDirector(name, type)
+{
+}
+
+CAppCinematicDirector::~CAppCinematicDirector()
+{
+    CVoskGameFrameContext frame;
+    frame.m_pkApplication = dynamic_cast<CApplication*>(GetApplication());
+    frame.m_pkLevel = GetLevel();
+    ReleaseControllers(frame);
+    m_pkCameraSet.reset();
+    m_kVehicle.Reset();
+    m_pkClock = nullptr;
+}
+
+CVehicle* CAppCinematicDirector::GetVehicle() const { return dynamic_cast<CVehicle*>(m_kVehicle.Get()); }
+
+CAppPlayerVehicle* CAppCinematicDirector::GetPlayerVehicle() const
+{
+    return dynamic_cast<CAppPlayerVehicle*>(m_kVehicle.Get());
+}
+
+void CAppCinematicDirector::SetIniFile(CVoskIniFile* ini) { m_spIni = ini; }
+
+bool CAppCinematicDirector::IsMuteEffects() const
+{
+    CGameRunSettings* settings = m_pkRunSettings;
+    if (!settings)
+        if (auto* app = dynamic_cast<CApplication*>(GetApplication()))
+            if (auto* manager = dynamic_cast<CAppDataManager*>(app->GetDataManager()))
+                settings = manager->GetGameRunSettings();
+    return settings && settings->m_ucMuteEffects != 0;
+}
+
+NiColor CAppCinematicDirector::ReadSkyColor(const CVoskIniFile* trackIni, std::int32_t timeOfDay)
+{
+    static const char* const kSuffixes[4] = {"", "2", "3", "4"};
+    const char* suffix = kSuffixes[timeOfDay >= 0 && timeOfDay <= 3 ? timeOfDay : 0];
+    const CVoskIniEntry* entry = nullptr;
+    if (trackIni) {
+        if (const CVoskIniSection* sky = trackIni->FindSection((VoskString("SkyBox") + suffix).GetChars()))
+            entry = sky->FindEntry((VoskString("SkyColorRGB")).GetChars());
+        if (!entry)
+            if (const CVoskIniSection* fog = trackIni->FindSection((VoskString("Fog") + suffix).GetChars()))
+                entry = fog->FindEntry("FogColorRGB");
+    }
+    if (!entry)
+        return NiColor(0.8f, 0.8f, 0.9f);
+    const float scale = 1.0f / 255.0f;
+    return NiColor(entry->GetListFloat(0) * scale, entry->GetListFloat(1) * scale,
+                   entry->GetListFloat(2) * scale);
+}
+
+void CAppCinematicDirector::Setup(CVehicle* vehicle, std::int32_t viewportLayout, CVoskNiCamera* camera,
+                                  CVoskGameClock* clock, CVoskNiTextureCache*, bool singleView)
+{
+    m_pkClock = clock;
+    m_kVehicle = vehicle;
+    if (vehicle)
+        SetParent(vehicle);
+    m_iViewportLayout = viewportLayout;
+    if (camera) {
+        camera->SetViewportPreset(viewportLayout);
+        camera->ScaleFrustumForHalfScreen(viewportLayout);
+    }
+    SetCamera(camera);
+    if (!m_spIni.IsValid()) {
+        VoskString path;
+        if (auto* app = dynamic_cast<CApplication*>(GetApplication()))
+            app->GetDataPath(path, VoskString(GetIniFileName()), "ini");
+        else
+            path = VoskString("data/ini/") + GetIniFileName();
+        m_spIni = CVoskIniFileSystem::OpenEx(path.GetChars(), true);
+        if (!m_spIni.IsValid())
+            m_spIni = new CVoskIniFile(path);
+    }
+    m_pkCameraSet = std::make_unique<CameraSet>();
+    m_pkCameraSet->m_spIni = m_spIni;
+    BuildSharedProperties(vehicle, singleView);
+    BuildModes(vehicle);
+    SelectControllerByName(kCameraModeRace);
+    m_pkCameraSet->m_spIni.Release();
+    CVoskIniFileSystem::PurgeUnused();
+}
+
+void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView)
+{
+    CameraSet& set = *m_pkCameraSet;
+    CVoskIniFile* ini = set.m_spIni.Get();
+    CVoskGameObject* anchor = CreateAnchor();
+    set.m_kAnchor = anchor;
+    set.m_spSkyBox = new CVoskCameraPropertyStaticSkyBox(anchor);
+    set.m_spSunCorona = new CVoskCameraPropertyStaticSunCorona(anchor, set.m_spSkyBox.Get());
+    set.m_spVisibility = new CVoskCameraPropertyStaticVisibilityManager;
+    set.m_spFollow = new CAppCameraPropertyFollowVehicle(car);
+    set.m_spOverlay = new CAppCameraPropertyOverlay(car);
+    set.m_spOverlay->SetRunSettings(m_pkRunSettings);
+    set.m_spBumper = new CAppCameraPropertyBumperCam(car);
+    set.m_spCrash = new CAppCameraPropertyCrashCam(car, m_pkClock, singleView);
+    set.m_spMarkers = new CAppCameraPropertyMarkers(car);
+    set.m_spPostEffect = new CAppCameraPropertyStaticPostRenderEffect;
+    set.m_kVehicle = car;
+    set.m_sCarName = car ? car->GetCarName() : VoskString();
+    set.m_spSunCorona->ReadSettings(ini);
+    set.m_spSkyBox->ReadSettings(ini);
+    set.m_spVisibility->ReadSettings(ini);
+    set.m_spOverlay->ReadSettings(ini);
+    set.m_spPostEffect->ReadSettings(ini);
+    set.m_spMarkers->Preload();
+    set.m_spMarkers->SetPreloadedOnly(true);
+    CVoskIniSection* carSection = ini ? ini->GetSection(set.m_sCarName.GetChars()) : nullptr;
+    if (carSection) {
+        const VoskString standard = carSection->GetOrAddString("StandardCam", "camDefault");
+        const VoskString bumper = carSection->GetOrAddString("BumberCam", "camDefault");
+        set.m_spFollow->ReadSection(ini->GetSection(standard.GetChars()));
+        set.m_spBumper->ReadSection(ini->GetSection(bumper.GetChars()));
+    }
+    set.m_spCrash->ReadSettings(ini);
+    set.m_pkCarSection = carSection;
+}
+
+void CAppCinematicDirector::Register(CVoskCameraController* controller, bool selectable, bool save)
+{
+    controller->InitializeProperties();
+    controller->SetSelectable(selectable);
+    AddController(controller);
+    if (save && m_bWriteBack && m_pkCameraSet->m_spIni.IsValid() && !m_pkCameraSet->m_spIni->Save())
+        VoskLevelLog("Camera settings %s could not be written back",
+                     m_pkCameraSet->m_spIni->GetName().GetChars());
+}
+
+void CAppCinematicDirector::BuildModes(CVehicle* car)
+{
+    CameraSet& set = *m_pkCameraSet;
+    CVoskIniFile* ini = set.m_spIni.Get();
+    CVoskGameLevel* level = car ? car->GetLevel() : GetLevel();
+    // "Intro": the track's intro flight.
+    {
+        CVoskArray<CEffectAnimationController*> intros;
+        for (std::uint32_t i = 0; level && i < level->GetObjectSlotCount(); ++i)
+            if (auto* effect = dynamic_cast<CEffectAnimationController*>(level->GetObjectAt(i)))
+                if (strcasecmp(effect->GetEffectName().GetChars(), "IntroCamera") == 0)
+                    intros.Add(effect);
+        CVoskRCPtr<CAppCameraPropertyAnimation> animation = new CAppCameraPropertyAnimation;
+        animation->ReadSettings(ini);
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppIntroCameraController(VoskString(kCameraModeIntro), intros);
+        mode->AddProperty(set.m_spSkyBox.Get(), 2, 0);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
+        mode->AddProperty(animation.Get(), 1, 2);
+        mode->AddProperty(set.m_spSunCorona.Get(), 3, 3);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        Register(mode.Get(), false, false);
+    }
+    // "Line up": around the car on the start.
+    {
+        CVoskRCPtr<CAppCameraPropertyLineUpAnimation> lineUp = new CAppCameraPropertyLineUpAnimation;
+        lineUp->ReadSettings(ini);
+        CVoskGameObjectIntroCameraAnimation* object = nullptr;
+        for (std::uint32_t i = 0; level && !object && i < level->GetObjectSlotCount(); ++i)
+            object = dynamic_cast<CVoskGameObjectIntroCameraAnimation*>(level->GetObjectAt(i));
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppLineUpCameraController(VoskString(kCameraModeLineUp), object, car);
+        mode->AddProperty(set.m_spSkyBox.Get(), 2, 0);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
+        mode->AddProperty(lineUp.Get(), 1, 2);
+        mode->AddProperty(set.m_spSunCorona.Get(), 3, 3);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        Register(mode.Get(), false, false);
+    }
+    // "Countdown".
+    {
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppCountdownCameraController(VoskString(kCameraModeCountdown), car);
+        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
+        mode->AddProperty(set.m_spFollow.Get(), 1, 0);
+        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
+        mode->AddProperty(set.m_spCrash.Get(), 2, 4);
+        mode->AddProperty(set.m_spOverlay.Get(), 9, 9);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        Register(mode.Get(), false, true);
+    }
+    auto* player = dynamic_cast<CAppPlayerVehicle*>(car);
+    const std::int32_t role = player ? player->GetRaceInfo().m_iRole : CAppPlayerVehicleInfo::ROLE_RACER;
+    // "Race".
+    {
+        set.m_spVisibility->SetClearColor(ReadSkyColor(m_pkTrackIni, m_iTimeOfDay));
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppVehicleCameraController(VoskString(kCameraModeRace), car);
+        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
+        mode->AddProperty(set.m_spFollow.Get(), 1, 0);
+        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        if (IsMuteEffects()) {
+            set.m_spOverlay->SetVisible(false);
+        } else {
+            if (role == CAppPlayerVehicleInfo::ROLE_COP) {
+                set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR);
+                mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
+            } else if (role != CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
+                set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
+                mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
+            }
+            mode->AddProperty(set.m_spCrash.Get(), 2, 5);
+            mode->AddProperty(set.m_spOverlay.Get(), 9, 9);
+        }
+        Register(mode.Get(), true, true);
+    }
+    // "Finish".
+    {
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppReplayCameraController(VoskString(kCameraModeFinish), car);
+        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
+        mode->AddProperty(set.m_spFollow.Get(), 1, 0);
+        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        mode->AddProperty(new CAppCamEffectProperty, 5, 4);
+        Register(mode.Get(), false, false);
+    }
+    // "Bumber cam".
+    {
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppVehicleCameraController(VoskString(kCameraModeBumper), car);
+        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
+        mode->AddProperty(set.m_spBumper.Get(), 1, 0);
+        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
+        mode->AddProperty(set.m_spCrash.Get(), 2, 4);
+        mode->AddProperty(new CAppCameraPropertyRenderVehicle(car), 7, 7);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        mode->AddProperty(set.m_spOverlay.Get(), 9, 9);
+        if (role == CAppPlayerVehicleInfo::ROLE_COP) {
+            set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR);
+            mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
+        } else if (role != CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
+            set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
+            mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
+        }
+        Register(mode.Get(), true, false);
+    }
+    // "TotalLoss": circling the wreck.
+    {
+        CVoskRCPtr<CAppCameraPropertyFollowRotate> rotate = new CAppCameraPropertyFollowRotate(car);
+        if (set.m_pkCarSection && ini) {
+            const VoskString name = set.m_pkCarSection->GetOrAddString("RotationCam", "camRotationDefault");
+            rotate->ReadSection(ini->GetSection(name.GetChars()));
+        }
+        CVoskRCPtr<CVoskCameraController> mode =
+            new CAppVehicleCameraController(VoskString(kCameraModeTotalLoss), car);
+        mode->AddProperty(set.m_spSkyBox.Get(), 3, 0);
+        mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
+        mode->AddProperty(rotate.Get(), 1, 2);
+        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
+        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
+        Register(mode.Get(), false, false);
+    }
+}
+
+void CAppCinematicDirector::UpdateListener(const CVoskGameFrameContext&)
+{
+    CVehicle* car = GetVehicle();
+    NiAVObject* node = car ? car->GetNode() : nullptr;
+    NiCamera* camera = GetEngineCamera();
+    CSndEngine* sound = CSndEngine::GetInstance();
+    if (!node || !sound)
+        return;
+    CVoskGameLevel* level = car->GetLevel();
+    const float sceneScale = level && level->GetScene() ? level->GetScene()->m_fOptionValue : 10.0f;
+    const float s = sceneScale != 0.0f ? 1.0f / sceneScale : 1.0f;
+    const NiPoint3 position = node->GetWorldTranslate() * s;
+    NiPoint3 velocity(0, 0, 0);
+    if (CPhysicalVehicle* physics = car->GetPhysicalVehicle()) {
+        physics->RefreshTransform();
+        velocity = physics->GetVelocity() * s;
+    }
+    const NiMatrix3 turn = camera ? camera->GetWorldRotate() : NiMatrix3::IDENTITY;
+    float orientation[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            orientation[r][c] = turn.GetEntry(static_cast<unsigned>(r), static_cast<unsigned>(c));
+    const float p[3] = {position.x, position.y, position.z};
+    const float v[3] = {velocity.x, velocity.y, velocity.z};
+    sound->SetListener(GetListenerIndex(), orientation, p, v);
+}
