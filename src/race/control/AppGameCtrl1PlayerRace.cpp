@@ -5,6 +5,7 @@
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
+#include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
 #include "app/sound/AppSoundManager.h"
 #include "app/sound/SndEngine.h"
