@@ -26,6 +26,7 @@
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/player/AppHumanVehicleDriver.h"
 
 #include <cmath>
 #include <cstdint>
