@@ -1,9 +1,10 @@
 // The physics world against a plain rigid-body world of the physics library
-// it runs on, in the same run: 1,000 boxes, balls and hulls dropped on a
-// 20,000-triangle floor soup for 600 steps at 60 Hz; 100,000 ground rays on
-// that floor; 100 phantoms among 300 moving bodies beside the same scene
-// without them; and the triangle collector over a 100,000-triangle subtree
-// beside a plain loop that transforms and copies the same triangles.
+// it runs on with the library's own shapes (box shapes for boxes, hulls of
+// the points as given), in the same run: 100, 400 and 1,600 boxes, balls and
+// hulls dropped on a 20,000-triangle floor soup for 600 steps at 60 Hz;
+// 100,000 ground rays on that floor among 1,000 bodies; 100 phantoms among 300 moving bodies beside the same
+// scene without them; and the triangle collector over a 100,000-triangle subtree beside a plain loop that
+// transforms and copies the same triangles.
 #include "../BenchPhysics.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
@@ -12,7 +13,6 @@
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 
-#include <LinearMath/btGeometryUtil.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -32,7 +32,7 @@ constexpr float kPi = 3.14159265f;
 constexpr float kScale = 0.1f; // game units to metres, the world's own scale
 constexpr float kStep = 1.0f / 60.0f;
 constexpr int kSteps = 600;
-constexpr int kBodies = 1000;
+constexpr int kBodies = 1000;  // the ray scene's
 constexpr int kGrid = 100;     // 100 x 100 quads, two triangles each: 20,000 triangles
 constexpr float kCell = 20.0f; // 2 m quads: a 200 m square
 constexpr int kRays = 100000;
@@ -40,6 +40,7 @@ constexpr int kPhantoms = 100;
 constexpr int kMovers = 300;
 constexpr int kCollectorShapes = 10; // 10 x 10,000 triangles
 constexpr int kRepetitions = 3;
+constexpr float kBelowFloor = -100.0f; // a body lower has left the floor (through it or over its edge)
 
 // ---------------------------------------------------------------------------
 // The scene, in game units (Z up).
@@ -104,19 +105,21 @@ const std::vector<NiPoint3>& HullPoints(int variant)
     return s_kHulls[variant];
 }
 
-// Bodies on a grid 5 m apart above the floor; every third a ball, every third
-// a hull; every tenth pushed, every fiftieth deleted at its first contact.
+// Bodies on a grid 5 m apart above the floor (closer where 5 m would reach
+// past its edges); every third a ball, every third a hull; every tenth
+// pushed, every fiftieth deleted at its first contact.
 std::vector<BodySpec> DropBodies(int count)
 {
     std::vector<BodySpec> specs;
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
+    const float spacing = std::min(50.0f, 0.9f * kGrid * kCell / static_cast<float>(columns));
     for (int i = 0; i < count; i++) {
         const int r = i / columns, c = i % columns;
         BodySpec s;
         s.eKind = static_cast<Kind>(i % 3);
         s.iVariant = (i / 3) % 4;
-        const float x = (static_cast<float>(c) - 0.5f * static_cast<float>(columns - 1)) * 50.0f;
-        const float y = (static_cast<float>(r) - 0.5f * static_cast<float>(columns - 1)) * 50.0f;
+        const float x = (static_cast<float>(c) - 0.5f * static_cast<float>(columns - 1)) * spacing;
+        const float y = (static_cast<float>(r) - 0.5f * static_cast<float>(columns - 1)) * spacing;
         s.kPosition = NiPoint3(x, y, 35.0f + 5.0f * static_cast<float>(i % 7));
         s.bActuator = i % 10 == 0;
         s.bDoomed = i % 50 == 25;
@@ -261,7 +264,9 @@ struct ManagerScene {
 };
 
 // ---------------------------------------------------------------------------
-// The plain world: the library's own world, default dispatcher, natural shapes.
+// The plain world: the library's own world, default dispatcher, natural
+// shapes: the library's box shape for boxes and hulls of the points as given,
+// each with the library's 2 cm margin.
 
 struct PlainScene {
     btDefaultCollisionConfiguration kConfig;
@@ -278,28 +283,18 @@ struct PlainScene {
     std::vector<int> aiPushed;
     std::vector<int> aiPushedIndex;
 
-    // natural: the library's box shape for boxes and hulls of the points as
-    // given; otherwise the shapes the world builds (hulls shrunk by the margin).
-    explicit PlainScene(bool natural)
+    PlainScene()
     {
         kWorld.setGravity(btVector3(0, 0, -9.81f));
         btCollisionShape* floor = Keep(new btBvhTriangleMeshShape(kMesh.spMesh.get(), true));
         for (int v = 0; v < 4; v++) {
             const float h = 0.5f * kBoxSize[v] * kScale;
-            std::vector<btVector3> corners;
-            for (int i = 0; i < 8; i++)
-                corners.emplace_back(i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h);
             std::vector<btVector3> points;
             for (const NiPoint3& p : HullPoints(v))
                 points.emplace_back(p.x * kScale, p.y * kScale, p.z * kScale);
-            if (natural) {
-                apkBox[v] = Keep(new btBoxShape(btVector3(h, h, h)));
-                apkBox[v]->setMargin(0.02f);
-                apkHull[v] = Keep(Hull(points));
-            } else {
-                apkBox[v] = Keep(Hull(Shrunk(corners)));
-                apkHull[v] = Keep(Hull(Shrunk(points)));
-            }
+            apkBox[v] = Keep(new btBoxShape(btVector3(h, h, h)));
+            apkBox[v]->setMargin(0.02f);
+            apkHull[v] = Keep(Hull(points));
             apkBall[v] = Keep(new btSphereShape(kBallRadius[v] * kScale));
         }
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, floor);
@@ -327,23 +322,6 @@ struct PlainScene {
         hull->setMargin(0.02f);
         return hull;
     }
-    // The hull's planes moved in by the 2 cm margin, as the world's surfaces
-    // are built, so that the surface with its margin is where the points say.
-    static std::vector<btVector3> Shrunk(const std::vector<btVector3>& points)
-    {
-        btAlignedObjectArray<btVector3> corners, planes, shrunk;
-        for (const btVector3& p : points)
-            corners.push_back(p);
-        btGeometryUtil::getPlaneEquationsFromVertices(corners, planes);
-        for (int i = 0; i < planes.size(); ++i)
-            planes[i][3] += 0.02f;
-        btGeometryUtil::getVerticesFromPlaneEquations(planes, shrunk);
-        std::vector<btVector3> out;
-        for (int i = 0; i < shrunk.size(); ++i)
-            out.push_back(shrunk[i]);
-        return out;
-    }
-
     btCollisionShape* Keep(btCollisionShape* shape)
     {
         aspShapes.emplace_back(shape);
@@ -419,7 +397,8 @@ struct PlainScene {
 
 void BM_StepManager(benchmark::State& state)
 {
-    const std::vector<BodySpec> specs = DropBodies(kBodies);
+    const int bodies = static_cast<int>(state.range(0));
+    const std::vector<BodySpec> specs = DropBodies(bodies);
     double sum = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -432,40 +411,58 @@ void BM_StepManager(benchmark::State& state)
                 sum = scene.Step(k);
             state.PauseTiming();
             state.counters["bodies left"] = static_cast<double>(scene.spWorld->GetObjectCount() - 1);
+            int below = 0;
+            for (std::uint32_t i = 1; i < scene.spWorld->GetObjectCount(); i++)
+                below += scene.spWorld->GetObjectAt(i)->GetPosition().z < kBelowFloor;
+            state.counters["below floor"] = below;
         }
         state.ResumeTiming();
     }
     state.counters["contact reports"] = static_cast<double>(g_iContacts);
-    state.counters["mean height"] = sum / kBodies;
+    state.counters["mean height"] = sum / bodies;
 }
-BENCHMARK(BM_StepManager)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
 
-void RunPlainStep(benchmark::State& state, bool natural)
+// 100 to 1,600 bodies on the same floor.
+void StepBodyCounts(benchmark::internal::Benchmark* b)
 {
-    const std::vector<BodySpec> specs = DropBodies(kBodies);
+    b->ArgName("bodies")->Arg(100)->Arg(400)->Arg(1600);
+}
+BENCHMARK(BM_StepManager)
+    ->Apply(StepBodyCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
+
+void BM_StepPlainNatural(benchmark::State& state)
+{
+    const int bodies = static_cast<int>(state.range(0));
+    const std::vector<BodySpec> specs = DropBodies(bodies);
     double sum = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            PlainScene scene(natural);
+            PlainScene scene;
             scene.Add(specs);
             state.ResumeTiming();
             for (int k = 0; k < kSteps; k++)
                 sum = scene.Step(k);
             state.PauseTiming();
             state.counters["bodies left"] = static_cast<double>(scene.kWorld.getNumCollisionObjects() - 1);
+            int below = 0;
+            for (std::size_t i = 1; i < scene.apkBodies.size(); i++)
+                if (scene.apkBodies[i])
+                    below += scene.apkBodies[i]->getWorldTransform().getOrigin().z() / kScale < kBelowFloor;
+            state.counters["below floor"] = below;
         }
         state.ResumeTiming();
     }
-    state.counters["mean height"] = sum / kBodies;
+    state.counters["mean height"] = sum / bodies;
 }
-
-// The plain world with the shapes the world builds.
-void BM_StepPlain(benchmark::State& state) { RunPlainStep(state, false); }
-BENCHMARK(BM_StepPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
-// The plain world with the library's box shape and unshrunk hulls.
-void BM_StepPlainNatural(benchmark::State& state) { RunPlainStep(state, true); }
-BENCHMARK(BM_StepPlainNatural)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_StepPlainNatural)
+    ->Apply(StepBodyCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions);
 
 // ---------------------------------------------------------------------------
 // Ground rays: straight down from 30 m above the ground to 60 m below that,
@@ -504,7 +501,7 @@ BENCHMARK(BM_RaysManager)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetit
 
 void BM_RaysPlain(benchmark::State& state)
 {
-    PlainScene scene(false);
+    PlainScene scene;
     scene.Add(DropBodies(kBodies));
     scene.kWorld.updateAabbs();
     const std::vector<NiPoint3> starts = RayStarts();
@@ -668,7 +665,9 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string name = run.run_name.function_name;
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
             const double t = run.GetAdjustedCPUTime();
             auto it = m_kTime.find(name);
             if (it == m_kTime.end() || t < it->second)
@@ -709,17 +708,17 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nPhysics world beside a plain rigid-body world of the library it runs on\n"
-                "(fastest of %d repetitions, CPU time; the plain world holds the shapes\n"
-                "the world builds, with the library's default dispatcher):\n",
+                "(fastest of %d repetitions, CPU time; the plain world holds the library's\n"
+                "box shapes and hulls of the points as given, with its default dispatcher):\n",
                 kRepetitions);
-    const double stepOurs = reporter.Time("BM_StepManager") / kSteps;
-    const double stepPlain = reporter.Time("BM_StepPlain") / kSteps;
-    if (stepOurs > 0.0)
-        Line("step, 1,000 bodies", stepOurs, stepPlain, "ms/step", 1.25);
-    const double stepNatural = reporter.Time("BM_StepPlainNatural") / kSteps;
-    if (stepOurs > 0.0 && stepNatural > 0.0)
-        std::printf("  %-22s %9.3f %-8s beside the library's box shape and unshrunk hulls: %.2fx\n", "",
-                    stepNatural, "ms/step", stepOurs / stepNatural);
+    for (const int bodies : {100, 400, 1600}) {
+        const std::string arg = "/bodies:" + std::to_string(bodies);
+        const double stepOurs = reporter.Time("BM_StepManager" + arg) / kSteps;
+        const double stepNatural = reporter.Time("BM_StepPlainNatural" + arg) / kSteps;
+        const std::string what = "step, " + std::to_string(bodies) + " bodies";
+        if (stepOurs > 0.0)
+            Line(what.c_str(), stepOurs, stepNatural, "ms/step", 1.2);
+    }
     const double rayOurs = reporter.Time("BM_RaysManager") * 1e3 / kRays;
     const double rayPlain = reporter.Time("BM_RaysPlain") * 1e3 / kRays;
     if (rayOurs > 0.0)

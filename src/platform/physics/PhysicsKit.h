@@ -79,9 +79,11 @@ void PhysKitSetDoublePrecision(bool on);
 constexpr std::uint32_t kPhysKitMaxHullPoints = 1u << 16;
 // The collision margin of convex shapes unless an environment sets another.
 constexpr float kPhysKitDefaultMargin = 0.02f;
-// Convex hull of the points (qhull) whose surface, margin included, lies on
-// the points; degenerate sets give a hull shape of the points as they are.
-// Null for no points, more than kPhysKitMaxHullPoints or non-finite values.
+// Convex hull of the points (qhull): a centred box along the axes is the
+// library's box shape, its surface on its corners (the margin inside); any
+// other hull keeps its own points with the margin around them. Degenerate sets
+// give a hull shape of the points as they are. Null for no points, more than
+// kPhysKitMaxHullPoints or non-finite values.
 PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count,
                                      float margin = kPhysKitDefaultMargin);
 // Triangle soup: static (a bounding-volume tree) or movable (GImpact).

@@ -58,9 +58,47 @@ bool RayHitsHull(btConvexHullShape* hull, const btTransform& frame, const btVect
     return true;
 }
 
-// The hull of a body's shape, directly or as the one child of a compound (a
+// Exact ray against a box (its surface at the half extents with the
+// margin): the slabs of its three axes clip the ray, for the same reason as
+// with hulls. A ray that starts inside finds nothing.
+bool RayHitsBox(const btBoxShape* box, const btTransform& frame, const btVector3& from, const btVector3& to,
+                btScalar& fraction, btVector3& normal)
+{
+    const btVector3 half = box->getHalfExtentsWithMargin();
+    const btTransform inverse = frame.inverse();
+    const btVector3 p = inverse * from;
+    const btVector3 d = inverse * to - p;
+    btScalar enter = -1, leave = 1;
+    btVector3 enterNormal(0, 0, 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) < SIMD_EPSILON) {
+            if (std::fabs(p[axis]) > half[axis])
+                return false;
+            continue;
+        }
+        // Entering through the face the ray runs against.
+        const btScalar sign = d[axis] < 0 ? 1 : -1;
+        const btScalar tNear = (sign * half[axis] - p[axis]) / d[axis];
+        const btScalar tFar = (-sign * half[axis] - p[axis]) / d[axis];
+        if (tNear > enter) {
+            enter = tNear;
+            enterNormal = btVector3(0, 0, 0);
+            enterNormal[axis] = sign;
+        }
+        leave = std::min(leave, tFar);
+        if (enter > leave)
+            return false;
+    }
+    if (enter < 0 || enter > 1)
+        return false;
+    fraction = enter;
+    normal = frame.getBasis() * enterNormal;
+    return true;
+}
+
+// The convex shape of a body, directly or as the one child of a compound (a
 // shifted mass centre), with its frame in the world; null for other shapes.
-btConvexHullShape* HullOf(const btCollisionObject* object, btTransform& frame)
+const btCollisionShape* ConvexOf(const btCollisionObject* object, btTransform& frame)
 {
     const btCollisionShape* shape = object->getCollisionShape();
     frame = object->getWorldTransform();
@@ -71,9 +109,7 @@ btConvexHullShape* HullOf(const btCollisionObject* object, btTransform& frame)
         frame = frame * compound->getChildTransform(0);
         shape = compound->getChildShape(0);
     }
-    if (!shape || shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE)
-        return nullptr;
-    return const_cast<btConvexHullShape*>(static_cast<const btConvexHullShape*>(shape));
+    return shape;
 }
 
 struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -96,13 +132,19 @@ struct KitRayCallback : btCollisionWorld::ClosestRayResultCallback {
             (m_bDrivableOnly && !body->m_bDrivable))
             return false;
         btTransform frame;
-        btConvexHullShape* hull = HullOf(object, frame);
-        if (!hull)
+        const btCollisionShape* shape = ConvexOf(object, frame);
+        const int type = shape ? shape->getShapeType() : 0;
+        if (type != CONVEX_HULL_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE)
             return true;
         btScalar fraction = 1;
         btVector3 normal;
-        if (RayHitsHull(hull, frame, m_rayFromWorld, m_rayToWorld, fraction, normal) &&
-            fraction < m_closestHitFraction)
+        const bool hit =
+            type == BOX_SHAPE_PROXYTYPE
+                ? RayHitsBox(static_cast<const btBoxShape*>(shape), frame, m_rayFromWorld, m_rayToWorld,
+                             fraction, normal)
+                : RayHitsHull(const_cast<btConvexHullShape*>(static_cast<const btConvexHullShape*>(shape)),
+                              frame, m_rayFromWorld, m_rayToWorld, fraction, normal);
+        if (hit && fraction < m_closestHitFraction)
             const_cast<KitRayCallback*>(this)->Take(object, fraction, normal);
         return false;
     }

@@ -139,14 +139,16 @@ PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, f
     // hull landing at 10 m/s on a floor soup could be pushed out below a
     // triangle it had sunk into within one step.
     const float margin = box ? distance : std::max(distance, float(CONVEX_DISTANCE_MARGIN));
-    auto* hull = new btConvexHullShape();
-    for (std::size_t i = 0; i < vertices.size(); i += 3) {
-        btVector3 point = V(&vertices[i]);
-        if (box)
-            for (int axis = 0; axis < 3; ++axis)
-                point[axis] = std::copysign(half[axis] - margin, point[axis]);
-        hull->addPoint(point, false);
+    if (box) {
+        // The library's own box: its surface at the corners, the margin inside.
+        auto* boxShape = new btBoxShape(half);
+        boxShape->setMargin(margin);
+        shape->m_pkShape = boxShape;
+        return shape;
     }
+    auto* hull = new btConvexHullShape();
+    for (std::size_t i = 0; i < vertices.size(); i += 3)
+        hull->addPoint(V(&vertices[i]), false);
     hull->recalcLocalAabb();
     hull->setMargin(margin);
     shape->m_pkShape = hull;

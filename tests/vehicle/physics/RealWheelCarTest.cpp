@@ -130,23 +130,22 @@ TEST_F(RealWheelCarTest, CollisionOffHoldsTheWheelsWithTheChassis)
     EXPECT_GE(m_pkCar->GetWheelsOnGround(), 3);
 }
 
+// Each outcome is read where the car's motion is steady: driving and braking
+// on a straight line from rest, the turn from rest again. (Read while the car
+// still slid out of a turn, the wheels' spin hung on small changes of the
+// body's inertia.)
 TEST_F(RealWheelCarTest, SteersRightDrivesAndBrakes)
 {
     for (int i = 0; i < 60; ++i)
         Frame(Drive(0.0f));
-    // Slowly, at full lock to the right: the heading turns right (+x).
-    const NiPoint3 start = Position();
-    for (int i = 0; i < 90; ++i)
-        Frame(Drive(0.3f, 1.0f));
-    const NiPoint3 forward = m_pkCar->GetCarSystem()->GetChassisRotation() * NiPoint3(0, 1, 0);
-    EXPECT_GT(forward.x, 0.05f) << "positive steering turns right";
-    EXPECT_GT(Position().x, start.x);
-
-    for (int i = 0; i < 240; ++i)
+    // Straight ahead at full throttle: driven forward, the rear wheels
+    // rolling at least half as fast as the ground passes under them.
+    for (int i = 0; i < 120; ++i)
         Frame(Drive(1.0f));
     const float speed = m_pkCar->GetForwardSpeed();
     EXPECT_GT(speed, 3.0f) << "driven forward";
-    EXPECT_GT(m_pkCar->GetCarSystem()->GetWheelAngularVelocity(2), 0.0f) << "rolling forward";
+    const float rolling = speed / m_pkCar->GetCarSystem()->GetWheelRadius(2);
+    EXPECT_GT(m_pkCar->GetCarSystem()->GetWheelAngularVelocity(2), 0.5f * rolling) << "rolling forward";
 
     for (int i = 0; i < 240; ++i)
         Frame(Drive(0.0f, 0.0f, 1.0f));
@@ -156,6 +155,16 @@ TEST_F(RealWheelCarTest, SteersRightDrivesAndBrakes)
         Frame(Drive(0.0f, 0.0f, 0.0f, true));
     EXPECT_NEAR(m_pkCar->GetCarSystem()->GetWheelAngularVelocity(2), 0.0f, 0.5f)
         << "the handbrake holds the rear";
+
+    // Slowly from rest, at full lock to the right: the heading turns to the
+    // car's right and the car moves that way.
+    const NiPoint3 start = Position();
+    const NiPoint3 right = m_pkCar->GetCarSystem()->GetChassisRotation() * NiPoint3(1, 0, 0);
+    for (int i = 0; i < 90; ++i)
+        Frame(Drive(0.3f, 1.0f));
+    const NiPoint3 forward = m_pkCar->GetCarSystem()->GetChassisRotation() * NiPoint3(0, 1, 0);
+    EXPECT_GT(forward.Dot(right), 0.05f) << "positive steering turns right";
+    EXPECT_GT((Position() - start).Dot(right), 0.0f);
     const NiPoint3 end = Position();
     EXPECT_TRUE(std::isfinite(end.x + end.y + end.z));
 }
