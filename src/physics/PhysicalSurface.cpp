@@ -174,16 +174,15 @@ bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
         kit[i * 3 + 1] = points[i].y * scale;
         kit[i * 3 + 2] = points[i].z * scale;
     }
-    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count, Margin());
+    // The stored image: the hull's own points.
+    std::vector<float> vertices;
+    PhysKitShape* shape = PhysKitCreateHullShape(kit.data(), count, Margin(), &vertices);
     if (!shape)
         return false;
     PhysKitDeleteShape(m_pkShape);
     m_pkShape = shape;
-    // The stored image: the hull's own points.
-    std::vector<float> vertices;
-    std::vector<std::uint32_t> triangles;
     unsigned char* image = nullptr;
-    if (PhysKitBuildHull(kit.data(), count, vertices, triangles))
+    if (!vertices.empty())
         image = PhysicsImageBuild(PHYSICS_IMAGE_HULL, vertices.data(),
                                   static_cast<std::uint32_t>(vertices.size() / 3), nullptr, 0);
     else

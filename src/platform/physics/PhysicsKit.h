@@ -79,13 +79,16 @@ void PhysKitSetDoublePrecision(bool on);
 constexpr std::uint32_t kPhysKitMaxHullPoints = 1u << 16;
 // The collision margin of convex shapes unless an environment sets another.
 constexpr float kPhysKitDefaultMargin = 0.02f;
-// Convex hull of the points (qhull): a centred box along the axes is the
-// library's box shape, its surface on its corners (the margin inside); any
-// other hull keeps its own points with the margin around them. Degenerate sets
-// give a hull shape of the points as they are. Null for no points, more than
-// kPhysKitMaxHullPoints or non-finite values.
+// Convex hull of the points: a centred box along the axes is the library's box
+// shape, its surface on its corners (the margin inside); any other hull keeps
+// its own points with the margin around them. Degenerate sets give a hull
+// shape of the points as they are. Null for no points, more than
+// kPhysKitMaxHullPoints or non-finite values. hullVertices, when given, gets
+// the hull's vertices as PhysKitBuildHull gives them (empty for a degenerate
+// set), so that a caller needs no second hull.
 PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count,
-                                     float margin = kPhysKitDefaultMargin);
+                                     float margin = kPhysKitDefaultMargin,
+                                     std::vector<float>* hullVertices = nullptr);
 // Triangle soup: static (a bounding-volume tree) or movable (GImpact).
 PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertexCount,
                                      const std::uint32_t* indices, std::uint32_t triangleCount, bool movable);
@@ -93,7 +96,8 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
 void PhysKitDeleteShape(PhysKitShape* shape);
 bool PhysKitIsSoupShape(const PhysKitShape* shape);
 
-// qhull's closed triangulated hull: the hull's vertices (3 floats each) and its
+// The closed triangulated hull (qhull's, or the box itself for the corners of
+// a box along the axes): the hull's vertices (3 floats each) and its
 // triangles (3 indices into them, outward facing). False when no hull exists
 // (fewer than four or more than kPhysKitMaxHullPoints points, flat or
 // non-finite point sets).

@@ -17,6 +17,63 @@ extern "C" {
 
 using namespace physkit;
 
+namespace {
+
+// The hull of points that all sit on corners of their bounding box, all eight
+// corners among them: the box itself, its corners in the order the points
+// first name them and two outward triangles a face. Most collision meshes of a
+// level are such boxes, and qhull's set-up costs a hundred times the box.
+// False (nothing written) for any other set.
+bool BuildBoxCornerHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                        std::vector<std::uint32_t>& triangles)
+{
+    float lo[3] = {points[0], points[1], points[2]};
+    float hi[3] = {points[0], points[1], points[2]};
+    for (std::size_t i = 0; i < std::size_t(count) * 3; i += 3)
+        for (int axis = 0; axis < 3; ++axis) {
+            lo[axis] = std::min(lo[axis], points[i + axis]);
+            hi[axis] = std::max(hi[axis], points[i + axis]);
+        }
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(lo[axis] < hi[axis]))
+            return false;
+    // The corner of each point: bit a set where it sits at the top of axis a.
+    std::int32_t index[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::int32_t found = 0;
+    for (std::size_t i = 0; i < std::size_t(count) * 3; i += 3) {
+        int corner = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (points[i + axis] == hi[axis])
+                corner |= 1 << axis;
+            else if (points[i + axis] != lo[axis])
+                return false;
+        }
+        if (index[corner] < 0)
+            index[corner] = found++;
+    }
+    if (found != 8)
+        return false;
+    vertices.resize(24);
+    for (int corner = 0; corner < 8; ++corner)
+        for (int axis = 0; axis < 3; ++axis)
+            vertices[std::size_t(index[corner]) * 3 + axis] = corner & (1 << axis) ? hi[axis] : lo[axis];
+    // Each face: its four corners round the quad, turned to face outward.
+    for (int axis = 0; axis < 3; ++axis)
+        for (int top = 0; top < 2; ++top) {
+            const int b = 1 << ((axis + 1) % 3), c = 1 << ((axis + 2) % 3), side = top << axis;
+            std::uint32_t quad[4] = {std::uint32_t(index[side]), std::uint32_t(index[side | b]),
+                                     std::uint32_t(index[side | b | c]), std::uint32_t(index[side | c])};
+            // Round b then c is counter-clockwise seen from the top of the
+            // axis (the axes' cyclic order): outward there, inward below.
+            if (!top)
+                std::swap(quad[1], quad[3]);
+            triangles.insert(triangles.end(), {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]});
+        }
+    return true;
+}
+
+} // namespace
+
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles)
 {
@@ -24,12 +81,12 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
     triangles.clear();
     if (!points || count < 4 || count > kPhysKitMaxHullPoints)
         return false;
-    std::vector<coordT> coords(std::size_t(count) * 3);
-    for (std::size_t i = 0; i < coords.size(); ++i) {
+    for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
         if (!std::isfinite(points[i]))
             return false;
-        coords[i] = points[i];
-    }
+    if (BuildBoxCornerHull(points, count, vertices, triangles))
+        return true;
+    std::vector<coordT> coords(points, points + std::size_t(count) * 3);
     static FILE* s_pkNull = std::fopen("/dev/null", "w");
     qhT qhStorage;
     qhT* qh = &qhStorage;
@@ -116,8 +173,11 @@ bool CentredBoxHalfExtents(const std::vector<float>& points, btVector3& half)
 
 } // namespace
 
-PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, float distance)
+PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, float distance,
+                                     std::vector<float>* hullVertices)
 {
+    if (hullVertices)
+        hullVertices->clear();
     if (!points || count == 0 || count > kPhysKitMaxHullPoints)
         return nullptr;
     for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
@@ -128,7 +188,10 @@ PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, f
     auto* shape = new PhysKitShape();
     std::vector<float> vertices;
     std::vector<std::uint32_t> triangles;
-    if (!PhysKitBuildHull(points, count, vertices, triangles))
+    const bool built = PhysKitBuildHull(points, count, vertices, triangles);
+    if (built && hullVertices)
+        *hullVertices = vertices;
+    if (!built)
         vertices.assign(points, points + std::size_t(count) * 3);
     // A box keeps its surface at its corners, its margin inside them as the
     // library's own box has it; any other hull keeps its own points with the

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -152,6 +154,92 @@ TEST(PhysicsKitTest, HullsOfManyPointsAreBuiltAndTheCountIsCapped)
         many[i] = float(i % 97);
     EXPECT_EQ(PhysKitCreateHullShape(many.data(), kPhysKitMaxHullPoints + 1), nullptr);
     EXPECT_FALSE(PhysKitBuildHull(many.data(), kPhysKitMaxHullPoints + 1, vertices, triangles));
+}
+
+// A closed hull facing out: every directed edge once and its reverse once,
+// every triangle's normal pointing away from the vertices' centre.
+void ExpectClosedOutwardHull(const std::vector<float>& vertices, const std::vector<std::uint32_t>& triangles)
+{
+    const std::size_t count = vertices.size() / 3;
+    float centre[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        centre[i % 3] += vertices[i] / float(count);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const float* p[3];
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_LT(triangles[t + k], count);
+            p[k] = &vertices[triangles[t + k] * 3];
+            ++edges[{triangles[t + k], triangles[t + (k + 1) % 3]}];
+        }
+        const float e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const float e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        float out = 0.0f;
+        for (int k = 0; k < 3; ++k)
+            out += n[k] * ((p[0][k] + p[1][k] + p[2][k]) / 3.0f - centre[k]);
+        EXPECT_GT(out, 0.0f) << "triangle " << t / 3 << " faces inward";
+    }
+    for (const auto& [edge, uses] : edges) {
+        EXPECT_EQ(uses, 1) << edge.first << "-" << edge.second;
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+    }
+}
+
+TEST(PhysicsKitTest, HullsOfBoxCornersAreTheBoxFacingOut)
+{
+    // A mesh's box off the origin: each corner named three times, out of order.
+    std::vector<float> mesh;
+    for (int repeat = 0; repeat < 3; ++repeat)
+        for (int i : {5, 0, 3, 6, 1, 7, 2, 4}) {
+            mesh.push_back(i & 1 ? -10.19f : -10.59f);
+            mesh.push_back(i & 2 ? -64.89f : -75.1f);
+            mesh.push_back(i & 4 ? 1.6f : 0.0f);
+        }
+    std::vector<float> inside = mesh; // one more point within: the same box
+    inside.insert(inside.end(), {-10.3f, -70.0f, 0.8f});
+    std::vector<float> sevenCorners(mesh.begin(), mesh.begin() + 21); // one corner short
+    struct Case {
+        const char* name;
+        const std::vector<float>& points;
+        std::size_t vertices;
+    } cases[] = {
+        {"corners", mesh, 8}, {"corners and a point inside", inside, 8}, {"seven corners", sevenCorners, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> triangles;
+        ASSERT_TRUE(
+            PhysKitBuildHull(c.points.data(), std::uint32_t(c.points.size() / 3), vertices, triangles));
+        EXPECT_EQ(vertices.size(), 3 * c.vertices);
+        EXPECT_EQ(triangles.size(), 3 * (2 * c.vertices - 4));
+        ExpectClosedOutwardHull(vertices, triangles);
+        // Every vertex is one of the points.
+        for (std::size_t v = 0; v < vertices.size(); v += 3) {
+            bool named = false;
+            for (std::size_t p = 0; p < c.points.size() && !named; p += 3)
+                named = std::equal(&vertices[v], &vertices[v] + 3, &c.points[p]);
+            EXPECT_TRUE(named) << "vertex " << v / 3;
+        }
+        // The shape gives the same vertices.
+        std::vector<float> shapeVertices;
+        PhysKitShape* shape = PhysKitCreateHullShape(c.points.data(), std::uint32_t(c.points.size() / 3),
+                                                     0.02f, &shapeVertices);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shapeVertices, vertices);
+        PhysKitDeleteShape(shape);
+    }
+    // A flat box has no hull, and the shape then tells of no vertices.
+    std::vector<float> flat = BoxCorners(1.0f, 1.0f, 0.0f);
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    EXPECT_FALSE(PhysKitBuildHull(flat.data(), 8, vertices, triangles));
+    std::vector<float> shapeVertices{1.0f};
+    PhysKitShape* shape = PhysKitCreateHullShape(flat.data(), 8, 0.02f, &shapeVertices);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(shapeVertices.empty());
+    PhysKitDeleteShape(shape);
 }
 
 TEST(PhysicsKitTest, ACarStepThatTurnsNonFinitePutsTheCarBackOnce)

@@ -1,0 +1,179 @@
+// Loading the demo track as a race does (the race controller's load steps
+// and stages: the scene file, time of day, fog and colour morph, the level's
+// objects with their physics, the sky, the chunks and the shadow skin),
+// beside reading the same scene file alone through the scene-file stream.
+// The types of the level are those the game's services offer. Both track
+// variants: the plain scene the game starts on, and the stored one that
+// carries its collision surfaces and shadow skin. Goal: loading at most 2x
+// reading.
+#include "../BenchMain.h"
+#include "DataSet.h"
+#include "TrackMaker.h"
+
+#include "engine/NiEngineRegistration.h"
+#include "engine/core/NiStream.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "foundation/VoskFileProvider.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskVfs.h"
+#include "level/VoskGameObject.h"
+#include "physics/NiVoskPhysicsStreamable.h"
+#include "race/control/RaceTrackController.h"
+#include "trackside/TracksideTypes.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/physics/PhysicsDataLibrary.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+std::map<std::string, double> g_kSeconds; // per load, by benchmark
+
+// The demo track and car made once in a fresh folder, which is the current
+// folder while the benchmarks run.
+struct STrackLoadBenchData {
+    std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-track-load";
+    bool made = false;
+    STrackLoadBenchData()
+    {
+        std::filesystem::remove_all(dir);
+        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
+            std::filesystem::create_directories(dir / folder);
+        std::filesystem::current_path(dir);
+        VoskPushFileProvider(new CVoskNiFileCreator);
+        VfsAddPrefixDirectory("file:", "./");
+        std::string failed;
+        content::MountOutput(dir.string());
+        made = content::MakeTrackAndCar(dir.string(), failed);
+        if (!made)
+            std::fprintf(stderr, "demo data: %s\n", failed.c_str());
+        content::UnmountOutput();
+        VfsShutdown();
+        VfsAddPrefixDirectory("file:", "./");
+        CRaceTrackController::AddTypeRegistrar(&RegisterVehicleTypes);
+        CRaceTrackController::AddTypeRegistrar(
+            static_cast<CRaceTrackController::ContextTypeRegistrar>(&RegisterTracksideTypes));
+        // Every class the scene files name, for the stream read alone too.
+        RegisterLevelSceneClasses();
+        RegisterPhysicsSceneClasses();
+    }
+    ~STrackLoadBenchData()
+    {
+        DestroyPhysicsDataLibrary();
+        CVoskIniFileSystem::PurgeUnused();
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+STrackLoadBenchData& Data()
+{
+    static STrackLoadBenchData s_kData;
+    return s_kData;
+}
+
+// The calling thread's processor time in seconds (the machine may be shared).
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Keeps the fastest mean of the runs of a benchmark (repetitions).
+void Record(const char* name, double seconds, benchmark::State& state)
+{
+    if (state.iterations() == 0)
+        return;
+    const double each = seconds / static_cast<double>(state.iterations());
+    auto it = g_kSeconds.find(name);
+    if (it == g_kSeconds.end() || each < it->second)
+        g_kSeconds[name] = each;
+}
+
+void LoadTrack(benchmark::State& state, const char* scene, const char* name)
+{
+    if (!Data().made) {
+        state.SkipWithError("demo data not made");
+        return;
+    }
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        CRaceTrackController::SSettings settings;
+        settings.m_kSceneFile = VoskString(scene);
+        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+        CVoskRCPtr<CRaceTrackController> session = new CRaceTrackController(settings, nullptr);
+        if (!session->LoadNow()) {
+            state.SkipWithError(session->GetLoadError().GetChars());
+            return;
+        }
+        benchmark::DoNotOptimize(session->GetRaceLevel());
+        session.Release();
+        seconds += ThreadSeconds() - start;
+    }
+    Record(name, seconds, state);
+}
+
+void ReadScene(benchmark::State& state, const char* scene, const char* name)
+{
+    if (!Data().made) {
+        state.SkipWithError("demo data not made");
+        return;
+    }
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        NiStream stream;
+        if (!stream.Load(scene)) {
+            state.SkipWithError("cannot read the scene file");
+            return;
+        }
+        benchmark::DoNotOptimize(stream.GetObjectCount());
+        stream.RemoveAllObjects();
+        seconds += ThreadSeconds() - start;
+    }
+    Record(name, seconds, state);
+}
+
+void BM_LoadDemoTrack(benchmark::State& state) { LoadTrack(state, content::kTrackSceneFile, "load"); }
+void BM_ReadDemoTrackScene(benchmark::State& state) { ReadScene(state, content::kTrackSceneFile, "read"); }
+void BM_LoadStoredTrack(benchmark::State& state)
+{
+    LoadTrack(state, content::kTrackStoredSceneFile, "load stored");
+}
+void BM_ReadStoredTrackScene(benchmark::State& state)
+{
+    ReadScene(state, content::kTrackStoredSceneFile, "read stored");
+}
+BENCHMARK(BM_LoadDemoTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDemoTrackScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoredTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStoredTrackScene)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NiRegisterEngineClasses();
+    const int result =
+        RunBenchmarksWithLegend(argc, argv,
+                                "Demo track: loading it as a race does (scene, settings, objects with their\n"
+                                "physics, sky, chunks, shadow skin) beside reading its scene file alone\n"
+                                "through the scene-file stream; the plain track the game starts on and the\n"
+                                "stored one. Goal: loading at most 2x reading.\n");
+    for (const char* variant : {"", " stored"}) {
+        const double load = g_kSeconds["load" + std::string(variant)];
+        const double read = g_kSeconds["read" + std::string(variant)];
+        if (load > 0.0 && read > 0.0)
+            std::printf("%s track: loaded in %.1f ms, its scene file read alone in %.1f ms: %.2f x (goal at "
+                        "most 2 x)\n",
+                        *variant ? "stored" : "plain", 1e3 * load, 1e3 * read, load / read);
+    }
+    return result;
+}
