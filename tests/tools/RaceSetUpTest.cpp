@@ -205,6 +205,10 @@ TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
         CVoskIniSection* night = ini->FindSection("TimeOfDaySettings4");
         ASSERT_NE(night, nullptr);
         EXPECT_TRUE(CVoskIniSection::QueryBool(night, "NightTimeForVehicleLighting", false));
+        // The camera's far plane is the fourth camera section's.
+        ASSERT_NE(race->GetCamera(), nullptr);
+        EXPECT_FLOAT_EQ(race->GetCamera()->GetFrustum().m_fFar,
+                        CVoskIniSection::QueryFloat(ini->FindSection("Camera4"), "Farplane", -1.0f));
         EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 3).GetChars(), "Fog4");
         EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 0).GetChars(), "Fog");
         EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 7).GetChars(), "Fog");

@@ -5,13 +5,16 @@
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
+#include "app/frame/VoskNiApplication.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
 #include "app/sound/AppSoundManager.h"
 #include "app/sound/SndEngine.h"
 #include "engine/core/NiExtraData.h"
+#include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/render/NiRenderer.h"
+#include "engine/scene/NiFadeProperty.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "foundation/VoskIniFile.h"
@@ -32,6 +35,7 @@
 #include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
 #include "vehicle/player/VehicleMotionRecorder.h"
+#include "vehicle/sound/AudibleVehicle.h"
 
 #include <cmath>
 #include <memory>
@@ -74,6 +78,12 @@ std::vector<CVoskRCPtr<CPlayerInfo>> RacePlayerInfos(CGameRunSettings::PlayerInf
             infos.push_back(info);
     }
     return infos;
+}
+
+bool RaceSoundRuns()
+{
+    CSndEngine* engine = GetSoundEngine();
+    return engine && engine->IsRunning();
 }
 
 } // namespace
@@ -285,7 +295,10 @@ void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* dr
 
 void CAppGameCtrl1PlayerRace::SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
 {
+    if (RaceSoundRuns() && car->GetAudible())
+        car->GetAudible()->LoadEngineSoundLayers(true);
     car->SetPlayerControlled(true);
+    car->SetFlag(CVoskGameObject::FLAG_FORCE_DYNAMIC, true);
     car->SetEffectsEnabled(true);
     car->SetCollisionEventsEnabled(true);
     CAppPlayerVehicleInfo& race = car->GetRaceInfo();
@@ -315,6 +328,10 @@ void CAppGameCtrl1PlayerRace::SetUpHumanCar(CAppPlayerVehicle* car, const CPlaye
 
 void CAppGameCtrl1PlayerRace::SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
 {
+    if (RaceSoundRuns() && car->GetAudible()) {
+        car->GetAudible()->DisableTurbo();
+        car->GetAudible()->LoadEngineSoundLayers(false);
+    }
     car->SetEffectsEnabled(true);
     car->SetCollisionEventsEnabled(true);
     car->EnableDamage();
@@ -479,8 +496,54 @@ void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
     level->AddGameObject(recorder);
 }
 
+void CAppGameCtrl1PlayerRace::CreateCameras()
+{
+    CRaceTrackController::CreateCameras();
+    NiCamera* camera = GetCamera();
+    if (!camera)
+        return;
+    // The far plane of the time of day's camera section.
+    CVoskRCPtr<CVoskIniFile> ini;
+    CVoskIniFileSystem::OpenRef(ini, GetSettings().m_kTrackIniFile.GetChars());
+    CVoskIniSection* section =
+        ini.IsValid() ? ini->GetSection(TimeOfDaySection("Camera", GetSettings().m_iTimeOfDay).GetChars())
+                      : nullptr;
+    if (!section)
+        return;
+    NiFrustum frustum = camera->GetFrustum();
+    const float farPlane = section->GetOrAddFloat("Farplane", frustum.m_fFar);
+    if (std::isfinite(farPlane) && farPlane > frustum.m_fNear) {
+        frustum.m_fFar = farPlane;
+        camera->SetFrustum(frustum);
+    }
+}
+
+void CAppGameCtrl1PlayerRace::ApplyFadeableObjects()
+{
+    auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication());
+    CVoskRCPtr<CVoskIniFile> main;
+    if (app)
+        app->GetRootIni(main);
+    CVoskIniSection* options = main.IsValid() ? main->FindSection("RenderOptionsPC") : nullptr;
+    if (!CVoskIniSection::QueryBool(options, "EnableFadeableObjects", false))
+        return;
+    CVoskRCPtr<CVoskIniFile> fade;
+    OpenIniFile(fade, VoskString("FadeProperties.ini"), "Ini");
+    CVoskIniSection* section = fade.IsValid() ? fade->GetSection("ObjectVisibilityPC") : nullptr;
+    if (!section)
+        return;
+    const float minimum = section->GetOrAddFloat("MinimumDistanceFactor", 7.0f);
+    const float maximum = section->GetOrAddFloat("MaximumDistanceFactor", 10.0f);
+    const float radius = section->GetOrAddFloat("MinimumRadius", 100.0f);
+    NiFadeProperty::SetDistanceFactors(minimum, maximum);
+    NiFadeProperty::SetMinimumRadius(radius);
+    if (GetLevel() && GetLevel()->GetSceneRoot())
+        GetLevel()->GetSceneRoot()->UpdatePropertyState();
+}
+
 void CAppGameCtrl1PlayerRace::StartMusic()
 {
+    ApplyFadeableObjects();
     CApplication* app = GetApplication();
     if (app) {
         CAppSoundManager& sound = app->GetSoundManager();

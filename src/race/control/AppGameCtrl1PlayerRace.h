@@ -61,6 +61,10 @@ public:
     void LoadEnvironment() override;
     void InitializeTraffic() override;
     void CreatePlayers() override;
+    // The chase camera with the far plane of the time of day's camera section.
+    void CreateCameras() override;
+    // Fadeable objects, the radio, the volumes, then the scene is cleaned of
+    // its node texts and its finest texture filters.
     void StartMusic() override;
     void Finalize() override;
     // Places, catch-up, race end, ghost laps (after the track's own checks).
@@ -99,6 +103,9 @@ public:
     void SetUpGhost(CAppPlayerVehicle* car);
 
 private:
+    // The main settings' fade distances for objects that fade out far away
+    // (when "EnableFadeableObjects" is on).
+    void ApplyFadeableObjects();
     void Tick();
     void TickUpTo(std::int32_t tenths, bool third);
     VoskString CarNameOf(const CPlayerInfo& info) const;
