@@ -16,6 +16,7 @@
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/player/AppGhostVehicle.h"
 #include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 #include "vehicle/player/VehicleMotionRecorder.h"
@@ -290,6 +291,34 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     info.m_iBestLap = 2;
     race->UpdateGhostLaps();
     EXPECT_NE(recorder->GetPlaybackBuffer(), best);
+    runner.RequestLeave();
+    runner.Frame();
+}
+
+TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndComputerCopsWaitForTheirDriver)
+{
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->AddPlayerInfo(SetUpPlayer(1, 0));
+    run->AddPlayerInfo(SetUpPlayer(2, 1));
+    run->AddPlayerInfo(SetUpPlayer(3, 2, CAppPlayerVehicleInfo::ROLE_COP));
+    run->SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
+    run->m_uiValueB = 0;
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    // Both humans' cars are made for a split screen.
+    ASSERT_EQ(race->GetPlayerVehicleCount(), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        CVehicle* car = race->GetPlayerVehicle(i);
+        ASSERT_NE(car, nullptr);
+        ASSERT_NE(car->GetGraphicalVehicle(), nullptr);
+        EXPECT_EQ(car->GetGraphicalVehicle()->GetRole(), CAppGameCtrl1PlayerRace::CREATE_PLAYER_SPLIT);
+    }
+    EXPECT_EQ(runner.GetRaceLevel()->GetHumanDriverCount(), 2u);
+    // The cop player has no driver yet: not placed, not racing.
+    EXPECT_EQ(race->CollectRacers().size(), 2u);
+    // A time trial without the ghost switch has no ghost.
+    EXPECT_EQ(race->GetMotionRecorder(), nullptr);
     runner.RequestLeave();
     runner.Frame();
 }
