@@ -143,12 +143,9 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     // A car without wheels has no ground contact (no division by 0 wheels).
     const float w =
         wheels > 0 ? static_cast<float>(physics->GetWheelsOnGround()) / static_cast<float>(wheels) : 0.0f;
-    NiPoint3 velocity(0, 0, 0);
-    NiMatrix3 rotation = NiMatrix3::IDENTITY;
-    if (physics) {
-        velocity = physics->GetVelocity();
-        rotation = physics->GetRotation();
-    }
+    // The car's cached motion (refreshed by the car every frame).
+    const NiPoint3 velocity = car->GetVelocity();
+    const NiMatrix3 rotation = car->GetRotation();
     float v = 0.0f;
     const NiPoint3 u = CameraNormalize(velocity, &v);
     NiPoint3 forward;
