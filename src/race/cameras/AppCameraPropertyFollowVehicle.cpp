@@ -131,6 +131,12 @@ void CAppCameraPropertyFollowVehicle::BuildAlternatePositions()
     }
 }
 
+std::int32_t CAppCameraPropertyFollowVehicle::GetConeIndex() const
+{
+    const std::int32_t n = m_iAlternateCount;
+    return std::min(static_cast<std::int32_t>(static_cast<float>(n) * m_fCollisionConeRatio), n - 1);
+}
+
 NiMatrix3 CAppCameraPropertyFollowVehicle::FlatHeadingFrame(NiAVObject* node) const
 {
     NiPoint3 f;
@@ -222,8 +228,7 @@ void CAppCameraPropertyFollowVehicle::AvoidObstacles(const CVoskGameFrameContext
         auto blocked = [&](std::int32_t j) { return IsLineBlocked(frame, m_kTargetPoint, at(j)); };
         for (std::int32_t i = 0; i < entries; ++i) {
             if (m_iEvasiveStartIndex == -1) {
-                const std::int32_t k =
-                    std::min(static_cast<std::int32_t>(static_cast<float>(n) * m_fCollisionConeRatio), n - 1);
+                const std::int32_t k = GetConeIndex();
                 if (blocked(k))
                     m_iEvasiveStartIndex = 0;
                 else if (blocked(n + k))

@@ -42,6 +42,9 @@ public:
     bool IsLineBlocked(const CVoskGameFrameContext& frame, const NiPoint3& from, const NiPoint3& to) const;
 
     CVehicle* GetVehicle() const;
+    // The table entry an evasive episode probes first on each arc: the
+    // integer part of N x cone ratio, at most N - 1.
+    std::int32_t GetConeIndex() const;
 
     // The look-at point and the camera position in the heading frame are the
     // base's two offsets.

@@ -277,7 +277,12 @@ TEST_F(AppDirectorTest, ListenerFollowsTheCarAndStopsWhenTheCarIsGone)
     EXPECT_NEAR(listener->afPosition[1], at.y / 10.0f, 1e-3f);
     EXPECT_NEAR(listener->afPosition[2], at.z / 10.0f, 1e-3f);
     const float kept[3] = {listener->afPosition[0], listener->afPosition[1], listener->afPosition[2]};
+    Place(car, NiPoint3(500, 500, 12));
+    CVoskGameObjectWeak weak(car);
+    // The driver holds its car: both leave the race.
+    m_spLevel->RemoveGameObject(car->GetDriver());
     m_spLevel->RemoveGameObject(car);
+    ASSERT_EQ(weak.Get(), nullptr) << "the car is gone";
     director->UpdateListener(FrameAt(1.0f, 0.02f));
     EXPECT_EQ(listener->afPosition[0], kept[0]);
     EXPECT_EQ(listener->afPosition[1], kept[1]);
