@@ -21,14 +21,18 @@ namespace {
 // Reads one settings text into the camera's section reader.
 void ReadInto(CAppCameraPropertyFollowVehicle& camera, const std::string& text)
 {
-    CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString("c.ini"), VoskString(("[cam]\n" + text).c_str()));
+    CVoskRCPtr<CVoskIniFile> ini =
+        new CVoskIniFakeFile(VoskString("c.ini"), VoskString(("[cam]\n" + text).c_str()));
     camera.ReadSection(ini->GetSection("cam"));
 }
 
 // A visibility manager that only gives a camera ceiling.
 class CeilingVizMgr : public CVoskGameLevelVizMgr {
 public:
-    explicit CeilingVizMgr(float ceiling) : CVoskGameLevelVizMgr(VoskString("ceiling"), false), m_fCeiling(ceiling) {}
+    explicit CeilingVizMgr(float ceiling)
+        : CVoskGameLevelVizMgr(VoskString("ceiling"), false), m_fCeiling(ceiling)
+    {
+    }
     void Build(NiNode*, CVoskGameLevel*) override {}
     void Shutdown() override {}
     void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
@@ -241,7 +245,8 @@ TEST_F(FollowCameraTest, BumperStaticAndCirclingCameras)
     car->GetNode()->SetRotate(turn);
     car->GetNode()->Update(0.0f, true);
     rotate->Update(FrameAt(m_fTime + 1.0f, 0.02f), m_spCamera.Get());
-    EXPECT_TRUE(Near(View()->GetWorldTranslate(), car->GetNode()->GetTranslate() + NiPoint3(0, -100, 30), 0.01f));
+    EXPECT_TRUE(
+        Near(View()->GetWorldTranslate(), car->GetNode()->GetTranslate() + NiPoint3(0, -100, 30), 0.01f));
 }
 
 TEST_F(FollowCameraTest, CamerasOfACarThatIsGoneDoNothing)

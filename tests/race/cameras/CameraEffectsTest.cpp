@@ -1,0 +1,384 @@
+// The race view's effects and pieces: the crash camera's slow motion, roll
+// and what it hands back; the markers' lights, sizes and re-assignment; the
+// heads-up display's scene choice, groups and countdown; the intro and
+// line-up flights.
+#include "CameraTestSupport.h"
+
+#include "app/sound/SndEngine.h"
+#include "platform/sound/SndSystem.h"
+#include "foundation/VoskClock.h"
+#include "foundation/VoskIniFile.h"
+#include "gamedata/GameRunSettings.h"
+#include "race/cameras/AppCameraControllers.h"
+#include "race/cameras/AppCameraPropertyAnimation.h"
+#include "race/cameras/AppCameraPropertyCrashCam.h"
+#include "race/cameras/AppCameraPropertyMarkers.h"
+#include "race/cameras/AppCameraPropertyOverlay.h"
+#include "race/cameras/AppOverlayLevel.h"
+#include "trackside/RaceGameObjectAnimation.h"
+
+#include <string>
+
+using camera_test::Near;
+
+namespace {
+
+class CameraEffectsTest : public camera_test::CameraLevelTest {
+protected:
+    // Sets the car sliding along +Y at about the speed (m/s).
+    void Push(CVehicle* car, float speed)
+    {
+        CPhysicalObject* body = car->GetPhysics()->GetPhysicalObject();
+        body->ApplyImpulse(body->GetPosition(), NiPoint3(0, 1000.0f * speed, 0));
+        Frame(0.02f);
+    }
+};
+
+TEST_F(CameraEffectsTest, CrashCameraStandingStillRecoversTheTimeScaleAndDoesNotRoll)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    Run(0.3f);
+    CVoskClock clock;
+    clock.SetTimeScale(0.5f);
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    crash->Update(FrameAt(m_fTime + 0.02f, 0.02f), m_spCamera.Get());
+    // Real step k = 0.02 / 0.5; recovery at 2.5 k.
+    EXPECT_NEAR(clock.GetTimeScale(), 0.5f + 0.5f * (2.5f * 0.04f), 1e-3f);
+    EXPECT_EQ(crash->m_fSlide, 0.0f);
+    EXPECT_EQ(crash->m_fRollLevel, 0.0f);
+    // A scale at 0.01 or below takes the real step as 1: back to 1 at once.
+    clock.SetTimeScale(0.005f);
+    crash->Update(FrameAt(m_fTime + 0.04f, 0.02f), m_spCamera.Get());
+    EXPECT_NEAR(clock.GetTimeScale(), 1.0f, 1e-3f);
+    crash->OnDeactivate(FrameAt(m_fTime + 0.06f, 0.02f), m_spCamera.Get());
+    EXPECT_EQ(clock.GetTimeScale(), 0.5f) << "the scale of activation comes back";
+}
+
+TEST_F(CameraEffectsTest, CrashCameraHardHitSlowsTimeRollsAndMufflesTheSound)
+{
+    SndSetOutputTarget(SND_OUTPUT_LOOPBACK);
+    CSndEngine* engine = CSndEngine::CreateInstance();
+    ASSERT_TRUE(engine->Initialize(2, 0x800000, false));
+    engine->SetMasterVolume(0.8f);
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    Run(0.3f);
+    Push(car, 25.0f);
+    ASSERT_GT(car->GetVelocity().Length(), 10.0f);
+    CVoskClock clock;
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    crash->SetHitSource([this](CVehicle*, CAppCameraPropertyCrashCam::SHit* hits) {
+        hits[0].m_fTime = m_fTime;
+        hits[0].m_fImpact = 1.0f;
+        return 1u;
+    });
+    const float fov = m_spCamera->GetHorizontalFieldOfView();
+    crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    float previous = clock.GetTimeScale();
+    for (int i = 0; i < 20; ++i) {
+        Frame(0.02f);
+        crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+        EXPECT_LE(clock.GetTimeScale(), previous + 1e-6f);
+        previous = clock.GetTimeScale();
+    }
+    EXPECT_GT(crash->m_fCollisionShort, 0.9f);
+    EXPECT_LT(clock.GetTimeScale(), 0.6f) << "towards 0.5";
+    EXPECT_GE(clock.GetTimeScale(), 0.5f);
+    EXPECT_GT(std::fabs(crash->m_fRollLevel), 0.3f) << "the view rolls";
+    EXPECT_LT(engine->GetMasterVolume(), 0.8f);
+    EXPECT_GE(engine->GetMasterVolume(), 0.25f * 0.8f - 1e-5f);
+    crash->OnDeactivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    EXPECT_EQ(clock.GetTimeScale(), 1.0f);
+    EXPECT_NEAR(engine->GetMasterVolume(), 0.8f, 1e-5f);
+    EXPECT_NEAR(m_spCamera->GetHorizontalFieldOfView(), fov, 1e-4f);
+    CSndEngine::DestroyInstance();
+    SndSetOutputTarget(SND_OUTPUT_DEVICE);
+}
+
+TEST_F(CameraEffectsTest, CrashCameraWithTheEffectOffStillSavesAndRestores)
+{
+    SndSetOutputTarget(SND_OUTPUT_LOOPBACK);
+    CSndEngine* engine = CSndEngine::CreateInstance();
+    ASSERT_TRUE(engine->Initialize(2, 0x800000, false));
+    engine->SetMasterVolume(0.7f);
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    Run(0.3f);
+    CVoskClock clock;
+    clock.SetTimeScale(0.75f);
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    CVoskRCPtr<CVoskIniFile> ini =
+        new CVoskIniFakeFile(VoskString("c.ini"), VoskString("[CrashCamera]\nEnableEffect=0\n"));
+    crash->ReadSettings(ini.Get());
+    EXPECT_FALSE(crash->m_bEnableEffect);
+    crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    clock.SetTimeScale(0.3f);
+    engine->SetMasterVolume(0.1f);
+    crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    EXPECT_EQ(clock.GetTimeScale(), 0.3f) << "the update does nothing";
+    crash->OnDeactivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    EXPECT_EQ(clock.GetTimeScale(), 0.75f);
+    EXPECT_NEAR(engine->GetMasterVolume(), 0.7f, 1e-5f);
+    CSndEngine::DestroyInstance();
+    SndSetOutputTarget(SND_OUTPUT_DEVICE);
+}
+
+// A marker scene with its pivot, plate and the lights of the indices.
+NiNode* MarkerScene(std::initializer_list<int> indices)
+{
+    NiNode* root = level_test::MakeNode("MarkerRoot");
+    NiNode* pivot = level_test::MakeNode("MarkerPivot", nullptr, root);
+    level_test::MakeNode("MarkerPosition", nullptr, pivot);
+    for (int index : indices) {
+        const std::string text = "[MarkerElement]\r\nIndex=" + std::to_string(index) + "\r\n";
+        level_test::MakeNode(("Light" + std::to_string(index)).c_str(), text.c_str(), pivot);
+    }
+    return root;
+}
+
+int VisibleLights(CMarkerGeom* geom)
+{
+    int count = 0;
+    for (std::uint32_t i = 0; i < geom->GetElements().GetSize(); ++i)
+        count += geom->GetElements()[i].m_bVisible ? 1 : 0;
+    return count;
+}
+
+TEST_F(CameraEffectsTest, MarkerLightsShowDamageOrHealthAndABadIndexIsSkipped)
+{
+    CVoskRCPtr<CAppCameraPropertyMarkers> markers = new CAppCameraPropertyMarkers(nullptr);
+    CMarkerGeom* geom = markers->GetPool()->Add(MarkerScene({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12}), "m.nif");
+    ASSERT_EQ(geom->GetElements().GetSize(), 11u);
+    EXPECT_EQ(geom->GetElements()[10].m_sIndex, -1) << "index 12 lights nothing";
+    struct Case {
+        float damage;
+        int damageLights;
+        int healthLights;
+    };
+    for (const Case& c : {Case{0.0f, 1, 10}, Case{0.95f, 10, 1}, Case{0.99f, 10, 0}, Case{1.0f, 10, 0}}) {
+        markers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_DAMAGE_BAR);
+        markers->ApplyStatus(geom, 1, c.damage);
+        EXPECT_EQ(VisibleLights(geom), c.damageLights) << c.damage;
+        markers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR);
+        EXPECT_FALSE(markers->IsShowingDamageBar());
+        markers->ApplyStatus(geom, 1, c.damage);
+        EXPECT_EQ(VisibleLights(geom), c.healthLights) << c.damage;
+    }
+}
+
+TEST(MarkerScaleTest, BandsAndTheirEdges)
+{
+    SMarkerSettings settings;
+    EXPECT_EQ(settings.ScaleAt(5.0f), 0.0f) << "nearer than MIN_DIST";
+    EXPECT_NEAR(settings.ScaleAt(10.0f), 0.05f, 1e-6f);
+    EXPECT_NEAR(settings.ScaleAt(55.0f), 0.065f, 1e-6f);
+    EXPECT_NEAR(settings.ScaleAt(100.0f), 0.08f, 1e-6f);
+    EXPECT_NEAR(settings.ScaleAt(5000.0f), 0.5f, 1e-6f);
+    // A band of equal distances never divides by their difference.
+    EXPECT_EQ(SMarkerSettings::Band(10.0f, 10.0f, 1.0f, 10.0f, 2.0f), 1.0f);
+    EXPECT_EQ(SMarkerSettings::Band(10.5f, 10.0f, 1.0f, 10.0f, 2.0f), 2.0f);
+    settings.m_fNearDist = 10.0f;
+    EXPECT_TRUE(std::isfinite(settings.ScaleAt(10.0f)));
+}
+
+TEST_F(CameraEffectsTest, MarkersOverTheOtherPlayersReassignedOnTimeAndLargerInHalfScreens)
+{
+    CAppPlayerVehicle* own = PlayerCar("Own", NiPoint3(0, 0, 10));
+    CAppPlayerVehicle* first = PlayerCar("First", NiPoint3(0, 300, 10));
+    CAppPlayerVehicle* eleventh = PlayerCar("Eleventh", NiPoint3(50, 300, 10));
+    CAppPlayerVehicle* none = PlayerCar("None", NiPoint3(-50, 300, 10));
+    own->GetRaceInfo().m_iPosition = 1;
+    first->GetRaceInfo().m_iPosition = 0;
+    eleventh->GetRaceInfo().m_iPosition = 10;
+    none->GetRaceInfo().m_iPosition = -1;
+    Run(0.2f);
+    CVoskRCPtr<CAppCameraPropertyMarkers> markers = new CAppCameraPropertyMarkers(own);
+    markers->GetPool()->Add(MarkerScene({0, 1}), "marker_nr1_status.nif");
+    markers->SetPreloadedOnly(true);
+    markers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
+    for (int i = 0; i < 130; ++i) {
+        Frame(0.025f);
+        markers->PostRender(FrameAt(m_fTime, 0.025f), 0, m_spCamera.Get());
+    }
+    // Every 0.1 x (3 - 2p) s with no progress: 0.3 s (the first frame past it).
+    EXPECT_EQ(markers->GetReassignCount(), 10);
+    ASSERT_EQ(markers->GetMarkerCount(), 1u) << "only the car in place 1 is marked";
+    EXPECT_EQ(markers->GetMarker(0)->m_spCarNode, first->GetNode());
+    EXPECT_EQ(markers->GetLastSizeFactor(), 1.0f);
+    View()->SetViewPort(NiRect<float>{0.0f, 1.0f, 0.5f, 0.0f});
+    markers->PostRender(FrameAt(m_fTime, 0.0f), 0, m_spCamera.Get());
+    EXPECT_EQ(markers->GetLastSizeFactor(), 3.0f);
+}
+
+class OverlayTest : public camera_test::CameraLevelTest {
+protected:
+    void SetUp() override
+    {
+        CameraLevelTest::SetUp();
+        m_spRun = new CGameRunSettings;
+        m_spIni = new CVoskIniFakeFile(VoskString("CinematicDirector.ini"), VoskString());
+    }
+    void TearDown() override
+    {
+        m_spIni.Release();
+        m_spRun.Release();
+        CameraLevelTest::TearDown();
+    }
+    CVoskRCPtr<CAppCameraPropertyOverlay> Overlay(CVehicle* car)
+    {
+        CVoskRCPtr<CAppCameraPropertyOverlay> overlay = new CAppCameraPropertyOverlay(car);
+        overlay->SetRunSettings(m_spRun.Get());
+        overlay->ReadSettings(m_spIni.Get());
+        return overlay;
+    }
+    CVoskRCPtr<CGameRunSettings> m_spRun;
+    CVoskRCPtr<CVoskIniFile> m_spIni;
+};
+
+TEST_F(OverlayTest, SceneKeyByModesAndTheSecondHumanPlayer)
+{
+    m_spRun->SetPlayMode(2);
+    CAppPlayerVehicle* one = PlayerCar("One", NiPoint3(0, 0, 10), true);
+    one->GetRaceInfo().m_iPlayerNumber = 1;
+    CVoskRCPtr<CAppCameraPropertyOverlay> first = Overlay(one);
+    const CVoskIniSection* single = m_spIni->FindSection("Overlay Single player");
+    ASSERT_NE(single, nullptr);
+    EXPECT_NE(single->FindEntry("Duel"), nullptr);
+    ASSERT_NE(first->GetOverlayLevel(), nullptr);
+    EXPECT_STREQ(first->GetOverlayLevel()->GetSceneFileName().GetChars(), "Overlay.nif");
+    CAppPlayerVehicle* two = PlayerCar("Two", NiPoint3(40, 0, 10), true);
+    two->GetRaceInfo().m_iPlayerNumber = 2;
+    ASSERT_EQ(m_spLevel->GetHumanDriverCount(), 2u);
+    Overlay(two);
+    EXPECT_NE(single->FindEntry("Duel2"), nullptr);
+    // Not a player's car: no HUD.
+    CVehicle* plain = Car("Plain", NiPoint3(80, 0, 10), false);
+    EXPECT_EQ(Overlay(plain)->GetOverlayLevel(), nullptr);
+}
+
+TEST_F(OverlayTest, IndicatorGroupsOfTheRole)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    CVoskRCPtr<CAppCameraPropertyOverlay> overlay = Overlay(car);
+    const CVoskIniSection* section = m_spIni->FindSection("Indicators Racer");
+    ASSERT_NE(section, nullptr);
+    for (const char* key : {"Lap", "Position", "Money", "Countdown", "Damage", "Nitro", "Time", "TimeLeft"}) {
+        ASSERT_NE(section->FindEntry(key), nullptr) << key;
+        EXPECT_STREQ(section->FindEntry(key)->GetValue().GetChars(), "0") << key;
+    }
+    CAppOverlayControllerIndicators* indicators = overlay->GetOverlayLevel()->GetIndicators();
+    for (std::uint32_t g = 0; g < CAppOverlayControllerIndicators::GROUP_COUNT; ++g)
+        EXPECT_FALSE(indicators->IsShown(static_cast<CAppOverlayControllerIndicators::Group>(g))) << g;
+    // With "Time" the time left is neither read nor added.
+    car->GetRaceInfo().m_iRole = CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+    m_spIni->GetSection("Indicators Fugitive")->AddEntry("Time", "1");
+    m_spIni->GetSection("Indicators Fugitive")->AddEntry("Lap", "1");
+    CVoskRCPtr<CAppCameraPropertyOverlay> fugitive = Overlay(car);
+    EXPECT_EQ(m_spIni->FindSection("Indicators Fugitive")->FindEntry("TimeLeft"), nullptr);
+    indicators = fugitive->GetOverlayLevel()->GetIndicators();
+    EXPECT_TRUE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_TIMES));
+    EXPECT_TRUE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_LAP));
+    car->GetRaceInfo().m_iLapsOfRace = 3;
+    fugitive->Update(FrameAt(1.0f, 0.02f), m_spCamera.Get());
+    EXPECT_STREQ(indicators->GetGroupText(CAppOverlayControllerIndicators::GROUP_LAP).GetChars(), "LAP 1/3");
+}
+
+TEST_F(OverlayTest, CountdownStepsWithItsRequestAndRunsWhileHidden)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    CVoskRCPtr<CAppCameraPropertyOverlay> overlay = Overlay(car);
+    overlay->SetVisible(false);
+    const float t0 = 10.0f;
+    // Without the request the activation starts nothing.
+    overlay->OnActivate(FrameAt(t0, 0.0f), m_spCamera.Get());
+    EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_IDLE);
+    overlay->RequestCountdown();
+    overlay->OnActivate(FrameAt(t0, 0.0f), m_spCamera.Get());
+    EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_COUNTING);
+    CAppOverlayControllerIndicators* indicators = overlay->GetOverlayLevel()->GetIndicators();
+    EXPECT_TRUE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_COUNTDOWN));
+    std::vector<float> stepEnds;
+    float finalAt = -1.0f;
+    for (int i = 0; i <= 24; ++i) {
+        const float t = t0 + 0.25f * static_cast<float>(i);
+        const std::int32_t before = overlay->GetStepsDone();
+        const std::int32_t state = overlay->GetCountdownState();
+        overlay->Update(FrameAt(t, 0.25f), m_spCamera.Get());
+        if (overlay->GetStepsDone() != before)
+            stepEnds.push_back(t - t0);
+        if (state != overlay->GetCountdownState() && overlay->GetCountdownState() == 2)
+            finalAt = t - t0;
+        // Past the third step the request is spent: an activation leaves the
+        // running final step alone.
+        if (overlay->GetCountdownState() == CAppCameraPropertyOverlay::COUNTDOWN_FINAL) {
+            overlay->OnActivate(FrameAt(t, 0.0f), m_spCamera.Get());
+            EXPECT_EQ(overlay->GetStepsDone(), 3);
+            EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_FINAL);
+        }
+    }
+    // A step ends only once the time is past its end, and the next one starts
+    // timing at the following update: 1.25 s, then 1.5 s apart with these frames.
+    EXPECT_EQ(stepEnds, (std::vector<float>{1.25f, 2.75f, 4.25f}));
+    EXPECT_EQ(finalAt, 5.75f);
+    EXPECT_FALSE(overlay->IsCountdownRequested());
+    EXPECT_FALSE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_COUNTDOWN));
+}
+
+TEST_F(CameraEffectsTest, LineUpFollowsTheAnimatedOffsetAndEndsAtTheLastKeyInclusive)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    NiNode* node = Node("LineUp", "");
+    node->SetTranslate(NiPoint3(0, -50, 20));
+    trackside_test::MoveAlongX(node, 2.0f);
+    auto* animation = static_cast<CVoskGameObjectIntroCameraAnimation*>(
+        Make(new CVoskGameObjectIntroCameraAnimationType, node));
+    ASSERT_NE(animation, nullptr);
+    CVoskRCPtr<CAppCameraPropertyLineUpAnimation> lineUp = new CAppCameraPropertyLineUpAnimation;
+    CVoskRCPtr<CAppLineUpCameraController> mode = new CAppLineUpCameraController(VoskString("Line up"), animation, car);
+    mode->AddProperty(lineUp.Get(), 1, 2);
+    mode->Activate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
+    EXPECT_FALSE(mode->IsFinished());
+    NiPoint3 last;
+    for (int i = 0; i < 4; ++i) {
+        Frame(0.5f);
+        mode->Update(FrameAt(m_fTime, 0.5f), m_spCamera.Get());
+        if (!lineUp->IsDone()) {
+            // No rotation: the camera stands at the car plus the node's offset.
+            EXPECT_TRUE(Near(View()->GetWorldTranslate(),
+                             car->GetNode()->GetTranslate() + node->GetTranslate(), 1e-3f));
+            last = View()->GetWorldTranslate();
+        }
+    }
+    EXPECT_EQ(animation->GetTime(), 2.0f);
+    EXPECT_TRUE(lineUp->IsDone()) << "done at the high key time";
+    EXPECT_TRUE(Near(View()->GetWorldTranslate(), last)) << "not moved in the update that ends it";
+    EXPECT_TRUE(mode->IsFinished());
+}
+
+TEST_F(CameraEffectsTest, LineUpWithoutKeyframesOrObjectEndsTheLineUpAndAnIntroWithoutObjectDoesNothing)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    NiNode* node = Node("LineUp", "");
+    auto* still = static_cast<CVoskGameObjectIntroCameraAnimation*>(
+        Make(new CVoskGameObjectIntroCameraAnimationType, node));
+    for (CVoskGameObjectIntroCameraAnimation* animation : {still, static_cast<CVoskGameObjectIntroCameraAnimation*>(nullptr)}) {
+        CVoskRCPtr<CAppLineUpCameraController> mode =
+            new CAppLineUpCameraController(VoskString("Line up"), animation, car);
+        mode->AddProperty(new CAppCameraPropertyLineUpAnimation, 1, 2);
+        mode->Activate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
+        mode->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+        EXPECT_TRUE(mode->IsFinished());
+    }
+    View()->SetTranslate(NiPoint3(1, 2, 3));
+    View()->Update(0.0f, true);
+    CVoskArray<CEffectAnimationController*> none;
+    CVoskRCPtr<CAppIntroCameraController> intro = new CAppIntroCameraController(VoskString("Intro"), none);
+    intro->AddProperty(new CAppCameraPropertyAnimation, 1, 2);
+    intro->Activate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
+    intro->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    intro->Deactivate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
+    EXPECT_FALSE(intro->HasIntro());
+    EXPECT_TRUE(intro->IsFinished());
+    EXPECT_TRUE(Near(View()->GetWorldTranslate(), NiPoint3(1, 2, 3)));
+}
+
+} // namespace
