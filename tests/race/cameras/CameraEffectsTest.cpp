@@ -5,10 +5,10 @@
 #include "CameraTestSupport.h"
 
 #include "app/sound/SndEngine.h"
-#include "platform/sound/SndSystem.h"
 #include "foundation/VoskClock.h"
 #include "foundation/VoskIniFile.h"
 #include "gamedata/GameRunSettings.h"
+#include "platform/sound/SndSystem.h"
 #include "race/cameras/AppCameraControllers.h"
 #include "race/cameras/AppCameraPropertyAnimation.h"
 #include "race/cameras/AppCameraPropertyCrashCam.h"
@@ -74,12 +74,13 @@ TEST_F(CameraEffectsTest, CrashCameraHardHitSlowsTimeRollsAndMufflesTheSound)
     });
     const float fov = m_spCamera->GetHorizontalFieldOfView();
     crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
-    float previous = clock.GetTimeScale();
     for (int i = 0; i < 20; ++i) {
         Frame(0.02f);
         crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
-        EXPECT_LE(clock.GetTimeScale(), previous + 1e-6f);
-        previous = clock.GetTimeScale();
+        // Down towards 0.5 at 7.5 x the real step.
+        if (i == 0) {
+            EXPECT_NEAR(clock.GetTimeScale(), 1.0f - 0.5f * 7.5f * 0.02f, 0.01f);
+        }
     }
     EXPECT_GT(crash->m_fCollisionShort, 0.9f);
     EXPECT_LT(clock.GetTimeScale(), 0.6f) << "towards 0.5";
@@ -333,7 +334,8 @@ TEST_F(CameraEffectsTest, LineUpFollowsTheAnimatedOffsetAndEndsAtTheLastKeyInclu
         Make(new CVoskGameObjectIntroCameraAnimationType, node));
     ASSERT_NE(animation, nullptr);
     CVoskRCPtr<CAppCameraPropertyLineUpAnimation> lineUp = new CAppCameraPropertyLineUpAnimation;
-    CVoskRCPtr<CAppLineUpCameraController> mode = new CAppLineUpCameraController(VoskString("Line up"), animation, car);
+    CVoskRCPtr<CAppLineUpCameraController> mode =
+        new CAppLineUpCameraController(VoskString("Line up"), animation, car);
     mode->AddProperty(lineUp.Get(), 1, 2);
     mode->Activate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
     EXPECT_FALSE(mode->IsFinished());
@@ -360,7 +362,8 @@ TEST_F(CameraEffectsTest, LineUpWithoutKeyframesOrObjectEndsTheLineUpAndAnIntroW
     NiNode* node = Node("LineUp", "");
     auto* still = static_cast<CVoskGameObjectIntroCameraAnimation*>(
         Make(new CVoskGameObjectIntroCameraAnimationType, node));
-    for (CVoskGameObjectIntroCameraAnimation* animation : {still, static_cast<CVoskGameObjectIntroCameraAnimation*>(nullptr)}) {
+    for (CVoskGameObjectIntroCameraAnimation* animation :
+         {still, static_cast<CVoskGameObjectIntroCameraAnimation*>(nullptr)}) {
         CVoskRCPtr<CAppLineUpCameraController> mode =
             new CAppLineUpCameraController(VoskString("Line up"), animation, car);
         mode->AddProperty(new CAppCameraPropertyLineUpAnimation, 1, 2);

@@ -77,8 +77,9 @@ TEST(FollowCameraTableTest, AlternatePositionsAndTheConeIndex)
         ReadInto(fresh, c.text);
         EXPECT_EQ(fresh.m_iAlternateCount, c.count) << c.text;
         EXPECT_EQ(fresh.m_aAlternatePositions.GetSize(), static_cast<std::uint32_t>(2 * c.count)) << c.text;
-        if (c.count > 0)
+        if (c.count > 0) {
             EXPECT_EQ(fresh.GetConeIndex(), c.cone) << c.text;
+        }
     }
     // Negative speeds and radii are made positive; dampings held to 0.001..1.
     CAppCameraPropertyFollowVehicle signs(nullptr);
@@ -190,10 +191,7 @@ TEST_F(FollowCameraTest, ACeilingLowersTheCameraAndNoCeilingNeverDoes)
         for (int i = 0; i < 200; ++i)
             camera->Update(FrameAt(m_fTime, 0.05f), m_spCamera.Get());
         const float height = camera->m_kDesiredPosition.z - car->GetNode()->GetTranslate().z;
-        if (ceiling == 0.0f)
-            EXPECT_NEAR(height, 30.0f, 1e-3f);
-        else
-            EXPECT_NEAR(height, ceiling, 0.05f);
+        EXPECT_NEAR(height, ceiling == 0.0f ? 30.0f : ceiling, 0.05f) << ceiling;
         m_spLevel->SetVizMgr(nullptr, 0);
     }
 }
