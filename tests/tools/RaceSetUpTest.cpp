@@ -263,6 +263,7 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     auto* alpha = static_cast<NiAlphaProperty*>(ghostNode->GetProperty(NiProperty::ALPHA));
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(alpha->GetFlags(), CAppGhostVehicleType::kGhostAlphaFlags);
+    EXPECT_EQ(ghost->GetCurrentColorSet(), car->GetGraphicalVehicle()->GetCurrentColorSet());
     CAppPlayerVehicleInfo& info = car->GetRaceInfo();
     // The first crossing starts the recording.
     info.m_iLapsDone = 0;

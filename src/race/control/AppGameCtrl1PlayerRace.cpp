@@ -27,6 +27,7 @@
 #include "race/control/AppLevel.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/player/AppGOStartPosition.h"
 #include "vehicle/player/AppGhostVehicle.h"
@@ -279,8 +280,16 @@ CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& 
     args.m_iRole = role;
     args.m_uiListener = listener;
     CAppPlayerVehicle* car = CAppPlayerVehicleType::CreateFromName(args, MakeRaceFrame());
-    if (!car)
+    if (!car) {
         FailLoad(VoskString::Format("Cannot load the car '%s' of %s", args.m_sCarName.GetChars(), who));
+        return nullptr;
+    }
+    // The track's own particle systems at the wheels (dust, spray).
+    CVoskRCPtr<CVoskIniFile> track;
+    CVoskIniFileSystem::OpenRef(track, GetSettings().m_kTrackIniFile.GetChars());
+    if (track.IsValid() && track->FindSection("wheelparticlesystems"))
+        if (CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle())
+            graphics->CreateWheelParticleSystems(track.Get(), MakeRaceFrame());
     return car;
 }
 
@@ -481,6 +490,10 @@ void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
         args.m_pkParentNode = level->GetSceneRoot();
         args.m_iRole = CREATE_GHOST;
         ghost = ghosts->CreateGhost(args, MakeRaceFrame());
+        // The ghost wears the car's colours (its sets are the car's own).
+        const std::int32_t colours = graphics->GetCurrentColorSet();
+        if (ghost && colours >= 0 && static_cast<std::uint32_t>(colours) < ghost->GetColorSetCount())
+            ghost->ApplyColorSet(colours);
     }
     if (!ghost)
         VoskLevelLog("race set-up: the ghost of '%s' cannot be drawn; its laps are recorded unseen",
