@@ -763,6 +763,20 @@ void RaceSeeds()
         Seed("FuzzRaceSetUp", "timetrial",
              lead(file(content::kTrackNightIniFile)) + std::string("\1\3\2\x08", 4) +
                  std::string("\1\0\0\0\1", 5));
+        // The views' settings: a car section with its chase, bumper and
+        // circling cameras and the marker colours and sizes.
+        const std::string director = "[kestrel]\r\nStandardCam=camKestrel\r\nBumberCam=bumpKestrel\r\n"
+                                     "RotationCam=camRotationDefault\r\n[camKestrel]\r\n"
+                                     "NumberOfAlternatePositions=2\r\nCollisionConeRatio=0.5\r\n"
+                                     "RelativePositionY=-80\r\n[bumpKestrel]\r\nZOffset=8\r\n"
+                                     "[CrashCamera]\r\nEnableEffect=1\r\nUseTiltFactor=0.2\r\n"
+                                     "[Overlay Single player]\r\nRace=Overlay.nif\r\n"
+                                     "[Indicators Racer]\r\nLap=1\r\nPosition=1\r\nCountdown=1\r\nTime=1\r\n";
+        const std::string markers = "[COLOR]\r\ndamage_color=1,0,0\r\nmarker_color_1=1,1,0\r\n"
+                                    "health_color_9=0,1,0\r\n[SCALE]\r\nMIN_DIST=10\r\nNEAR_DIST=100\r\n"
+                                    "FAR_DIST=1000\r\n";
+        Seed("FuzzRaceCameras", "views", lead(director) + markers);
+        Seed("FuzzRaceCameras", "empty", lead(std::string()));
         for (const char* car : {content::kCarName, content::kSecondCarName}) {
             const std::string base = std::string("data/vehicle/") + car;
             Seed("FuzzRaceCar", car,
