@@ -4,18 +4,101 @@
 #include "TrackRace.h"
 
 #include "level/RaceGameLevel.h"
+#include "level/VoskRandom.h"
 #include "race/control/AppLevel.h"
+#include "race/control/RaceRunner.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/player/AppGOStartPosition.h"
+#include "vehicle/player/AppPlayerVehicle.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-class DemoRaceTest : public TrackFilesTest {};
+class DemoRaceTest : public TrackFilesTest {
+protected:
+    void SetUp() override
+    {
+        TrackFilesTest::SetUp();
+        ResetGlobalVehicleOptions();
+        ResetCollisionFlagAllocators(true);
+    }
+    void TearDown() override
+    {
+        ResetGlobalVehicleOptions();
+        TrackFilesTest::TearDown();
+    }
+};
+
+// The game's demo race as the stand-in plays it, watched frame by frame; the
+// results are kept as the controller finishes.
+class WatchedDemoRace : public CRaceTrackController {
+public:
+    struct Car {
+        bool player = false;
+        bool finished = false;
+        std::vector<std::vector<float>> splits;
+        std::vector<float> laps;
+        float total = 0.0f;
+    };
+    explicit WatchedDemoRace(const SSettings& settings) : CRaceTrackController(settings, nullptr) {}
+
+    std::vector<CAppPlayerVehicle*> Cars() const
+    {
+        std::vector<CAppPlayerVehicle*> cars;
+        if (GetRaceCar())
+            cars.push_back(GetRaceCar());
+        for (std::uint32_t i = 0; i < GetOpponentCount(); ++i)
+            if (GetOpponent(i))
+                cars.push_back(GetOpponent(i));
+        return cars;
+    }
+    void PostUpdate() override
+    {
+        CRaceTrackController::PostUpdate();
+        // The player's place among the cars that have started their race.
+        std::vector<CAppPlayerVehicle*> cars = Cars();
+        if (cars.empty() || cars[0]->GetRaceInfo().m_iLapsDone < 0)
+            return;
+        int place = 1;
+        for (std::size_t i = 1; i < cars.size(); ++i)
+            if (cars[i]->GetRaceInfo().IsAheadOf(cars[0]->GetRaceInfo()))
+                ++place;
+        places.insert(place);
+        for (CAppPlayerVehicle* car : cars) {
+            const ControlWeightsRecord& r = car->GetControlRecord();
+            const NiPoint3 p = car->GetPosition();
+            if (!std::isfinite(r.m_fSteering) || !std::isfinite(r.m_fThrottle) ||
+                !std::isfinite(r.m_afBrake[0]) || !std::isfinite(p.x) || !std::isfinite(p.y) ||
+                !std::isfinite(p.z))
+                ++notNumbers;
+        }
+    }
+    void Finalize() override
+    {
+        for (CAppPlayerVehicle* car : Cars()) {
+            Car result;
+            result.player = car == GetRaceCar();
+            result.finished = car->GetRaceInfo().m_bFinished;
+            result.splits = car->GetRaceInfo().GetLapSplits();
+            result.laps = car->GetRaceInfo().GetLapTimes();
+            result.total = car->GetRaceInfo().m_fTotalTime;
+            results.push_back(result);
+        }
+        CRaceTrackController::Finalize();
+    }
+
+    std::vector<Car> results;
+    std::set<int> places;
+    int notNumbers = 0;
+};
 
 TEST_F(DemoRaceTest, GridCopAndLinesLoadInEveryPlayMode)
 {
@@ -63,6 +146,44 @@ TEST_F(DemoRaceTest, GridCopAndLinesLoadInEveryPlayMode)
         EXPECT_EQ(functions, expected);
         EXPECT_EQ(dynamic_cast<CAppLevel*>(level)->GetStartChunkIndex(), 0);
     }
+}
+
+// The player's car under the test driver and the three computer racers
+// drive two laps from the grid through both checkpoints; the race is over
+// when the player has finished, the others are finished by estimate.
+TEST_F(DemoRaceTest, TheDemoRaceRunsFromTheGridToItsResults)
+{
+    VoskRandomGlobal().Seed(63);
+    CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(nullptr, true);
+    settings.m_iLaps = 2;
+    CVoskRCPtr<WatchedDemoRace> race = new WatchedDemoRace(settings);
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    for (const VoskString& error : runner.GetCreationErrors())
+        ADD_FAILURE() << error.GetChars();
+    ASSERT_EQ(race->GetOpponentCount(), 3u);
+    for (int frame = 0; frame < 26 * 240 && !runner.HasEnded(); ++frame)
+        runner.Frame();
+    ASSERT_TRUE(runner.HasEnded());
+    EXPECT_EQ(runner.GetResult(), 1u);
+    ASSERT_EQ(race->results.size(), 4u);
+    EXPECT_EQ(race->notNumbers, 0);
+    for (const WatchedDemoRace::Car& car : race->results) {
+        SCOPED_TRACE(car.player ? "player" : "computer racer");
+        EXPECT_TRUE(car.finished);
+        EXPECT_GT(car.total, 30.0f);
+        // Every lap driven passed checkpoint 1, then 2, then the line.
+        for (std::size_t lap = 0; lap < car.laps.size(); ++lap) {
+            ASSERT_EQ(car.splits[lap].size(), 2u) << "lap " << lap;
+            EXPECT_LT(car.splits[lap][0], car.splits[lap][1]);
+            EXPECT_LT(car.splits[lap][1], car.laps[lap]);
+        }
+        if (car.player) {
+            EXPECT_EQ(car.laps.size(), 2u);
+        }
+    }
+    // The player was passed or passed someone.
+    EXPECT_GE(race->places.size(), 2u);
 }
 
 } // namespace

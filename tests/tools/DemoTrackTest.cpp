@@ -418,17 +418,21 @@ RoadPlace PlaceOnRoad(const NiPoint3& p)
 // as a player drives it.
 class StandInRace {
 public:
-    StandInRace(std::unique_ptr<CVoskGameClock> clock, float frameSeconds) : m_fFrame(frameSeconds)
+    // Opponents -1: the demo race's computer racers.
+    StandInRace(std::unique_ptr<CVoskGameClock> clock, float frameSeconds, std::int32_t opponents = -1)
+        : m_fFrame(frameSeconds)
     {
         InputLayerUseScript(&m_kScript);
         m_pkKeys = &m_kScript.AddKeyboard();
         m_kInput.Initialize(nullptr, &m_iWindow);
         SetInputManager(&m_kInput);
         auto shared = std::make_shared<std::unique_ptr<CVoskGameClock>>(std::move(clock));
-        m_spState =
-            new CAppStateGameRun(VoskString("AppStateGameInitialize"), 1, [shared](CApplication* app) {
-                auto* controller =
-                    new CRaceTrackController(CRaceTrackController::DemoSettings(app, false), app);
+        m_spState = new CAppStateGameRun(
+            VoskString("AppStateGameInitialize"), 1, [shared, opponents](CApplication* app) {
+                CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(app, false);
+                if (opponents >= 0)
+                    settings.m_iOpponents = opponents;
+                auto* controller = new CRaceTrackController(settings, app);
                 controller->UseClock(std::move(*shared));
                 return controller;
             });
@@ -534,7 +538,8 @@ TEST_F(DemoTrackTest, AnUpsetCarIsPutBackAfterThreeSeconds)
 {
     for (const bool onRoof : {true, false}) {
         SCOPED_TRACE(onRoof ? "on its roof" : "below the road");
-        StandInRace race(std::make_unique<FixedClock>(), kFrame);
+        // Alone: the computer racers would push a car lying on the road.
+        StandInRace race(std::make_unique<FixedClock>(), kFrame, 0);
         ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
         CVehicle* car = race.Controller()->GetVehicle();
         CPhysicalVehicle* vehicle = race.Vehicle();

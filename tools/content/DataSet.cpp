@@ -1,6 +1,7 @@
 // The demo data set's description and its making (see the header).
 #include "DataSet.h"
 
+#include "AIData.h"
 #include "ArchivePacker.h"
 #include "CarMaker.h"
 #include "ContentWriters.h"
@@ -304,6 +305,8 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
         check(SaveScene(scene, file.c_str(), error), error);
     for (const auto& [file, image] : CarLampTextures())
         check(WriteTga(root + "/" + file, image), file);
+    for (const auto& [name, ini] : AIFiles())
+        check(WriteIni(name, ini), name);
     for (const CarSample& sample : CarSamples())
         check(WriteWave(root + "/" + sample.file, sample.rate, 1, sample.samples), sample.file);
     return ok;

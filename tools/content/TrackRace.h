@@ -12,11 +12,12 @@ namespace content {
 inline constexpr int kGridPlaces = 6;
 // Distances along the ring (scene units): the line, the checkpoints in
 // their order, and the first grid place; each place after it stands
-// kGridStep further back, the columns alternate left and right.
+// kGridStep further back, the columns alternate left and right (the last
+// place stands where the last curve joins the straight).
 inline constexpr float kStartFinishDistance = 230.0f;
 inline constexpr float kCheckPointDistances[2] = {2000.0f, 4000.0f};
 inline constexpr float kGridFirstDistance = 195.0f;
-inline constexpr float kGridStep = 30.0f;
+inline constexpr float kGridStep = 45.0f;
 inline constexpr float kGridColumnOffset = 25.0f;
 // The play-mode sections of the phantoms' node texts.
 inline constexpr const char* kRacePlayModeSections[4] = {"singlerace", "TimeTrial", "duel", "copvsracer"};

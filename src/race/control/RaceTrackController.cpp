@@ -1,6 +1,7 @@
 // The race on a track (see RaceTrackController.h).
 #include "race/control/RaceTrackController.h"
 
+#include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
 #include "app/input/AppActionHandler.h"
@@ -35,6 +36,8 @@
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleController.h"
+#include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
@@ -43,6 +46,7 @@
 #include "vehicle/player/AppPlayerVehicle.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -173,6 +177,7 @@ CRaceTrackController::SSettings CRaceTrackController::DemoSettings(CApplication*
     settings.m_kCarModelFile = path("kestrel.nif", "nif");
     settings.m_pfnPlayerTypes = &RegisterRaceCarTypes;
     settings.m_bTestDriver = testDriver;
+    settings.m_iOpponents = 3;
     return settings;
 }
 
@@ -200,6 +205,11 @@ CVehicle* CRaceTrackController::GetVehicle() const { return dynamic_cast<CVehicl
 CAppPlayerVehicle* CRaceTrackController::GetRaceCar() const
 {
     return dynamic_cast<CAppPlayerVehicle*>(m_kVehicle.Get());
+}
+
+CAppPlayerVehicle* CRaceTrackController::GetOpponent(std::uint32_t i) const
+{
+    return i < m_aOpponents.GetSize() ? dynamic_cast<CAppPlayerVehicle*>(m_aOpponents[i].Get()) : nullptr;
 }
 
 void CRaceTrackController::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level)
@@ -290,6 +300,62 @@ void CRaceTrackController::CreatePlayers()
     root->Update(0.0f, true);
     if (!m_kSettings.m_kCarModelFile.IsEmpty() && !PlaceCar())
         return;
+    if (GetRaceCar())
+        PlaceOpponents();
+}
+
+// Each computer racer in the car its grid place names, under an opponent
+// driver of normal difficulty with the race cars' automatic gearbox; a car
+// that cannot be built is left out with a diagnostic (the race goes on). The
+// racers take the places of the other column first: play begins at once,
+// without a countdown, and a racer starting straight behind the player's
+// car would drive into it before the player has moved.
+void CRaceTrackController::PlaceOpponents()
+{
+    CRaceGameLevel* level = GetRaceLevel();
+    auto* grid = dynamic_cast<CAppGOStartPositionType*>(level->FindType(VoskString("PlayerStart")));
+    auto* raceCars = dynamic_cast<CVehicleType*>(level->FindType(VoskString("PlayerVehicle")));
+    if (!grid || !raceCars)
+        return;
+    const CVoskGameFrameContext context = MakeTimerFrame();
+    const std::int32_t places = static_cast<std::int32_t>(grid->GetStartPositionCount());
+    std::vector<std::int32_t> order;
+    for (std::int32_t p = 1; p < places; p += 2)
+        order.push_back(p);
+    for (std::int32_t p = 2; p < places; p += 2)
+        order.push_back(p);
+    if (m_kSettings.m_iOpponents > static_cast<std::int32_t>(order.size()))
+        VoskLevelLog("race: %d computer racers asked for, the grid has places for %d",
+                     int(m_kSettings.m_iOpponents), int(order.size()));
+    for (std::int32_t i = 1; i <= std::min(m_kSettings.m_iOpponents, static_cast<std::int32_t>(order.size()));
+         ++i) {
+        const AppStartPosition* place = grid->GetStartPosition(static_cast<std::uint32_t>(order[i - 1]));
+        if (!place || !place->m_spNode)
+            continue;
+        CVehicleType::CCreateArgs args;
+        args.m_sCarName = place->m_strCarName;
+        args.m_kPosition = place->m_spNode->GetTranslate();
+        args.m_kRotation = place->m_spNode->GetRotate();
+        args.m_spSceneRoot = level->GetSceneRoot();
+        auto* car = dynamic_cast<CAppPlayerVehicle*>(raceCars->CreateFromArgs(args, context));
+        if (!car) {
+            VoskLevelLog("race: computer racer %d in car '%s' could not be built; left out", int(i),
+                         place->m_strCarName.GetChars());
+            continue;
+        }
+        car->GetRaceInfo().m_iLapsOfRace = m_kSettings.m_iLaps;
+        auto* driver = new CAIVehicleDriverOpponent(VoskString::Format("Opponent%d", int(i)), nullptr, 1,
+                                                    CAIVehicleDriverOpponent::KIND_OPPONENT);
+        driver->SetVehicle(car);
+        level->AddGameObject(driver);
+        driver->LoadSettings(car->GetCarName());
+        CVoskRCPtr<CVehicleController> controller = new CVehicleController(car);
+        controller->SetStrategy(
+            new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, driver->m_iDriveSystemType));
+        driver->SetController(controller.Get());
+        level->AddDriver(driver, false);
+        m_aOpponents.Add(CVoskGameObjectWeak(car));
+    }
 }
 
 bool CRaceTrackController::PlaceCar()
@@ -339,8 +405,11 @@ bool CRaceTrackController::PlaceCar()
         return false;
     }
     m_kVehicle = vehicle;
-    if (CAppPlayerVehicle* raceCar = GetRaceCar())
+    if (CAppPlayerVehicle* raceCar = GetRaceCar()) {
         raceCar->GetRaceInfo().m_iLapsOfRace = m_kSettings.m_iLaps;
+        raceCar->GetRaceInfo().m_iPlayerNumber = 1;
+        raceCar->SetHumanPlayer(true);
+    }
     if (m_kSettings.m_bTestDriver) {
         auto* driver = new CRaceTestVehicleDriver(VoskString("PlayerCar_driver"), drivers);
         driver->SetVehicle(vehicle);
@@ -498,6 +567,31 @@ void CRaceTrackController::PrintResult()
         std::printf("%srace over: %d laps in %.3f s\n", PlatformConsolePrefix(), int(laps.size()),
                     double(info.m_fTotalTime));
         m_bRaceOver = true;
+    }
+    std::fflush(stdout);
+}
+
+void CRaceTrackController::Finalize()
+{
+    std::vector<CAppPlayerVehicle*> cars;
+    if (CAppPlayerVehicle* player = GetRaceCar())
+        cars.push_back(player);
+    for (std::uint32_t i = 0; i < GetOpponentCount(); ++i)
+        if (CAppPlayerVehicle* car = GetOpponent(i))
+            cars.push_back(car);
+    if (cars.empty())
+        return;
+    std::stable_sort(cars.begin(), cars.end(), [](const CAppPlayerVehicle* a, const CAppPlayerVehicle* b) {
+        return a->GetRaceInfo().IsAheadOf(b->GetRaceInfo());
+    });
+    std::printf("%sresults:\n", PlatformConsolePrefix());
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const CAppPlayerVehicleInfo& info = cars[i]->GetRaceInfo();
+        const std::vector<float>& laps = info.GetLapTimes();
+        const float best = laps.empty() ? 0.0f : *std::min_element(laps.begin(), laps.end());
+        std::printf("%s%zu. %-8s %-8s total %.3f s, best lap %.3f s%s\n", PlatformConsolePrefix(), i + 1,
+                    cars[i] == GetRaceCar() ? "player" : "computer", cars[i]->GetCarName().GetChars(),
+                    double(info.m_fTotalTime), double(best), info.m_bFinished ? "" : " (not finished)");
     }
     std::fflush(stdout);
 }

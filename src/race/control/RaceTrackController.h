@@ -79,6 +79,8 @@ public:
         // Laps of the player's race car; the race is over when it has
         // driven them.
         std::int32_t m_iLaps = 3;
+        // Computer racers on the grid's places behind the player's car.
+        std::int32_t m_iOpponents = 0;
     };
     // The demo track with its car, resolved in the application's data
     // folders (or under data/ without one).
@@ -95,6 +97,9 @@ public:
     // After the frame: puts an upset car back, moves the camera, prints the
     // state line and takes the capture that is due.
     void PostUpdate() override;
+    // The race's results on the log: position, car, total time and best
+    // lap of every race car (after the runner's estimates).
+    void Finalize() override;
     // Pass 0 also shows the visible chunks through the chase camera.
     void UpdateRenderPass(std::int32_t pass) override;
 
@@ -130,6 +135,9 @@ public:
     CAppPlayerVehicle* GetRaceCar() const;
     // The player's view (null before the cameras are made).
     CAppCinematicDirector* GetDirector() const;
+    // The computer racers' cars (null once gone).
+    CAppPlayerVehicle* GetOpponent(std::uint32_t i) const;
+    std::uint32_t GetOpponentCount() const { return m_aOpponents.GetSize(); }
     float GetRaceSeconds() const { return m_fRaceSeconds; }
 
 protected:
@@ -138,6 +146,7 @@ protected:
 
 private:
     bool PlaceCar();
+    void PlaceOpponents();
     void PlaceCamera();
     void WatchForUpset(float delta);
     void PrintStateLine();
@@ -149,6 +158,7 @@ private:
     CVoskRCPtr<CShadowSkin> m_spSkin;
     FogSettings m_kFog;
     CVoskGameObjectWeak m_kVehicle;
+    CVoskArray<CVoskGameObjectWeak> m_aOpponents;
     NiPointer<NiCamera> m_spCamera;
     CVoskGameObjectWeak m_kDirector;
     VoskString m_kCaptureFile;
