@@ -514,7 +514,14 @@ void AddRaceSections(IniText& ini, const char* car)
     ini.sections.front().lines.push_back({"physicsniffilename", std::string(car) + "_race.nif"});
     ini.Add("high").lines = {{"graphicsinifilename", std::string(car) + "_graphics.ini"}};
     ini.Add("audio").lines = {{"audibleinifilename", "VehicleSettings.ini"}};
-    ini.Add("DamageRegistration").lines = {{"MinImpulse", "2000"}, {"MaxImpulse", "40000"}};
+    // Every key the collision handler reads; hits on the nose count a little
+    // more, on the tail a little less (the lines in car units along +y).
+    ini.Add("DamageRegistration").lines = {
+        {"MinImpulse", "2000"},       {"MaxImpulse", "40000"},       {"MaxDamage", "10.00"},
+        {"MaxAIDamage", "10.00"},     {"AttackDamage", "0.00"},      {"MinTimeBetweenCollisions", "0.00"},
+        {"DamageMultiplier", "0.10"}, {"UseDamageSection", "1"},     {"FrontLine", "10.00"},
+        {"BackLine", "-10.00"},       {"FrontDamageFactor", "1.20"}, {"MiddleDamageFactor", "1.00"},
+        {"BackDamageFactor", "0.80"}};
 }
 
 // The race cars' sound settings (kind "Sound").
