@@ -35,8 +35,13 @@ CGameControllerBase* NewStandInController(CApplication* application)
 }
 
 // The race of the game-run settings. Until the menus fill them, a run
-// without participants is player 1 alone on the first grid place of the
-// demo track; the test driver keeps the track race of its own.
+// without participants is player 1 on the first grid place of the demo
+// track against three computer racers in the second car on the places of
+// the other column (play begins at once, without a countdown: a racer
+// straight behind the player would drive into the standing car); the test
+// driver keeps the track race of its own.
+constexpr std::uint32_t kStandInRacers = 3;
+
 CGameControllerBase* NewRaceController(CApplication* application)
 {
     if (s_kStandIn.m_bTestDriver)
@@ -49,6 +54,14 @@ CGameControllerBase* NewRaceController(CApplication* application)
         auto* player = new CPlayerInfo;
         player->m_uiKind = 1;
         run->AddPlayerInfo(player);
+        for (std::uint32_t racer = 0; racer < kStandInRacers; ++racer) {
+            auto* computer = new CPlayerInfo;
+            computer->m_uiKind = 3 + racer;
+            computer->m_uiCarId = 2;
+            computer->m_uiStartPosition = 1 + 2 * racer;
+            computer->m_uiPaint = racer + 1;
+            run->AddPlayerInfo(computer);
+        }
     }
     CRaceTrackController::SSettings demo = CRaceTrackController::DemoSettings(application, false);
     auto* controller = new CAppGameCtrl1PlayerRace(run.Get(), demo, application, chosen);
