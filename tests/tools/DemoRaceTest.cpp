@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -46,6 +47,8 @@ public:
         bool finished = false;
         std::vector<std::vector<float>> splits;
         std::vector<float> laps;
+        // Laps driven before the race's end (the rest are estimates).
+        int driven = 0;
         float total = 0.0f;
     };
     explicit WatchedDemoRace(const SSettings& settings) : CRaceTrackController(settings, nullptr) {}
@@ -72,6 +75,9 @@ public:
             if (cars[i]->GetRaceInfo().IsAheadOf(cars[0]->GetRaceInfo()))
                 ++place;
         places.insert(place);
+        driven.resize(cars.size());
+        for (std::size_t i = 0; i < cars.size(); ++i)
+            driven[i] = std::max(0, cars[i]->GetRaceInfo().m_iLapsDone);
         for (CAppPlayerVehicle* car : cars) {
             const ControlWeightsRecord& r = car->GetControlRecord();
             const NiPoint3 p = car->GetPosition();
@@ -85,6 +91,7 @@ public:
     {
         for (CAppPlayerVehicle* car : Cars()) {
             Car result;
+            result.driven = results.size() < driven.size() ? driven[results.size()] : 0;
             result.player = car == GetRaceCar();
             result.finished = car->GetRaceInfo().m_bFinished;
             result.splits = car->GetRaceInfo().GetLapSplits();
@@ -97,6 +104,7 @@ public:
 
     std::vector<Car> results;
     std::set<int> places;
+    std::vector<int> driven;
     int notNumbers = 0;
 };
 
@@ -173,13 +181,16 @@ TEST_F(DemoRaceTest, TheDemoRaceRunsFromTheGridToItsResults)
         EXPECT_TRUE(car.finished);
         EXPECT_GT(car.total, 30.0f);
         // Every lap driven passed checkpoint 1, then 2, then the line.
-        for (std::size_t lap = 0; lap < car.laps.size(); ++lap) {
+        ASSERT_LE(std::size_t(car.driven), car.laps.size());
+        for (std::size_t lap = 0; lap < std::size_t(car.driven); ++lap) {
             ASSERT_EQ(car.splits[lap].size(), 2u) << "lap " << lap;
             EXPECT_LT(car.splits[lap][0], car.splits[lap][1]);
             EXPECT_LT(car.splits[lap][1], car.laps[lap]);
         }
         if (car.player) {
-            EXPECT_EQ(car.laps.size(), 2u);
+            EXPECT_EQ(car.driven, 2);
+        } else {
+            EXPECT_GE(car.driven, 1);
         }
     }
     // The player was passed or passed someone.

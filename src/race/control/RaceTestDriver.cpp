@@ -1,6 +1,8 @@
 // The test driver (see RaceTestDriver.h).
 #include "race/control/RaceTestDriver.h"
 
+#include "level/RaceGameLevel.h"
+
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/core/Vehicle.h"
@@ -140,6 +142,16 @@ void CRaceTestVehicleDriver::Drive(CVehicle& vehicle, SVehicleControlsSimple& co
         return;
     if (!m_pkDriver)
         m_pkDriver = std::make_unique<CRaceTestDriver>(level->GetWaypointSystem(), car);
+    // Held on the grid, brakes on, until the race runs (after the intro,
+    // line-up and countdown), as every other driver is.
+    auto* race = dynamic_cast<CRaceGameLevel*>(level);
+    if (race && race->GetRaceRunning() == 0) {
+        controls.m_fSteering = 0.0f;
+        controls.m_fThrottle = 0.0f;
+        controls.m_fTurbo = 0.0f;
+        controls.m_fBrake = 1.0f;
+        return;
+    }
     SVehicleControls full;
     m_pkDriver->Think(full);
     controls.m_fSteering = full.m_fSteering;
