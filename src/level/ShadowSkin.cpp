@@ -8,8 +8,10 @@
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "physics/PhysicsRay.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 NiImplementTypeRecord(NiVoskShadowSkinStreamable, NiAVObject);
 
@@ -119,6 +121,42 @@ void CShadowSkin::AddNodeTriangles(NiAVObject* node)
         m_aVertices.Add(rotate * points[i] + translate);
 }
 
+namespace {
+
+// A skin triangle's centre and squared extent about it.
+void ShadowSkinTriangleBound(const NiPoint3* v, NiPoint3& centre, float& r2)
+{
+    centre = (v[0] + v[1] + v[2]) * (1.0f / 3.0f);
+    r2 = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        const float d = (v[k] - centre).SqrLength();
+        if (d > r2)
+            r2 = d;
+    }
+}
+
+// Whether each corner of a triangle lies in front of a plane (or on it).
+void ShadowSkinFrontOf(const NiPoint3* v, const NiPoint3& origin, const NiPoint3& normal, bool front[3])
+{
+    for (int k = 0; k < 3; ++k)
+        front[k] = (v[k] - origin).Dot(normal) >= 0.0f;
+}
+
+// Whether a triangle, its corners before or behind the start and end planes,
+// crosses into the slab between them.
+bool ShadowSkinTriangleInSlab(const bool frontStart[3], const bool frontEnd[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        const int n = (k + 1) % 3;
+        if ((frontStart[k] && !frontEnd[k]) || (!frontStart[k] && frontEnd[n]) ||
+            (frontEnd[k] && !frontStart[n]))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CShadowSkin::BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin,
                             const NiPoint3& startNormal, const NiPoint3& endOrigin,
                             const NiPoint3& endNormal) const
@@ -126,29 +164,51 @@ void CShadowSkin::BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrig
     const std::uint32_t triangles = GetTriangleCount();
     for (std::uint32_t t = 0; t < triangles; ++t) {
         const NiPoint3* v = &m_aVertices[3 * t];
-        const NiPoint3 centre = (v[0] + v[1] + v[2]) * (1.0f / 3.0f);
-        float r2 = 0.0f;
-        for (int k = 0; k < 3; ++k) {
-            const float d = (v[k] - centre).SqrLength();
-            if (d > r2)
-                r2 = d;
-        }
+        NiPoint3 centre;
+        float r2;
+        ShadowSkinTriangleBound(v, centre, r2);
         if (r2 + kSlabReachSquared < (centre - startOrigin).SqrLength())
             continue;
         bool frontStart[3];
         bool frontEnd[3];
-        for (int k = 0; k < 3; ++k) {
-            frontStart[k] = (v[k] - startOrigin).Dot(startNormal) >= 0.0f;
-            frontEnd[k] = (v[k] - endOrigin).Dot(endNormal) >= 0.0f;
-        }
-        bool take = false;
-        for (int k = 0; k < 3 && !take; ++k) {
-            const int n = (k + 1) % 3;
-            take = (frontStart[k] && !frontEnd[k]) || (!frontStart[k] && frontEnd[n]) ||
-                   (frontEnd[k] && !frontStart[n]);
-        }
-        if (take && !out.m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
+        ShadowSkinFrontOf(v, startOrigin, startNormal, frontStart);
+        ShadowSkinFrontOf(v, endOrigin, endNormal, frontEnd);
+        if (ShadowSkinTriangleInSlab(frontStart, frontEnd) &&
+            !out.m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
             return;
+    }
+}
+
+void CShadowSkin::BuildRingSlabs(CShadowSkinTriangles* const* out, const NiPoint3* origins,
+                                 const NiPoint3* normals, std::uint32_t count) const
+{
+    // A slab whose set could not grow takes no more, as BuildSlab stops.
+    std::vector<bool> full(count, false);
+    // Plane i ends slab i - 1 and starts slab i: its side of each corner is
+    // worked out once a triangle (the triangle's number marks it done).
+    std::vector<std::array<bool, 3>> front(count);
+    std::vector<std::uint32_t> doneFor(count, ~0u);
+    auto sides = [&](std::uint32_t plane, std::uint32_t t, const NiPoint3* v) -> const bool* {
+        if (doneFor[plane] != t) {
+            ShadowSkinFrontOf(v, origins[plane], normals[plane], front[plane].data());
+            doneFor[plane] = t;
+        }
+        return front[plane].data();
+    };
+    const std::uint32_t triangles = GetTriangleCount();
+    for (std::uint32_t t = 0; t < triangles; ++t) {
+        const NiPoint3* v = &m_aVertices[3 * t];
+        NiPoint3 centre;
+        float r2;
+        ShadowSkinTriangleBound(v, centre, r2);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (full[i] || r2 + kSlabReachSquared < (centre - origins[i]).SqrLength())
+                continue;
+            const std::uint32_t next = i + 1 < count ? i + 1 : 0;
+            if (ShadowSkinTriangleInSlab(sides(i, t, v), sides(next, t, v)) &&
+                !out[i]->m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
+                full[i] = true;
+        }
     }
 }
 

@@ -52,6 +52,11 @@ public:
     // The triangles between the start plane and the end plane.
     void BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin, const NiPoint3& startNormal,
                    const NiPoint3& endOrigin, const NiPoint3& endNormal) const;
+    // The slabs of a ring of planes at once, each as BuildSlab gives it: slab
+    // i lies between plane i and plane i + 1 (the last one's end is plane 0).
+    // Each triangle's extent is worked out once for all of them.
+    void BuildRingSlabs(CShadowSkinTriangles* const* out, const NiPoint3* origins, const NiPoint3* normals,
+                        std::uint32_t count) const;
     // A set holding every triangle.
     CShadowSkinTriangles* MakeWholeSet();
 

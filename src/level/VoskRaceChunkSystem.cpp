@@ -486,14 +486,20 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
         m_spWholeTriangles = skin->MakeWholeSet();
         return;
     }
+    // Each chunk's slab reaches to the next chunk's plane, the last one's to
+    // the first's: built in one pass over the skin.
+    std::vector<CShadowSkinTriangles*> slabs(count);
+    std::vector<NiPoint3> origins(count), normals(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         CVoskRaceChunk* chunk = m_aChunks[i];
-        const CVoskRaceChunk* next = m_aChunks[WrapIndex(static_cast<std::int32_t>(i), 1)];
         CVoskRCPtr<CShadowSkinTriangles> slab = new CShadowSkinTriangles;
         slab->SetSkin(skin);
-        skin->BuildSlab(*slab, chunk->m_kOrigin, chunk->m_kNormal, next->m_kOrigin, next->m_kNormal);
         chunk->m_spSharedTriangles = slab;
+        slabs[i] = slab.Get();
+        origins[i] = chunk->m_kOrigin;
+        normals[i] = chunk->m_kNormal;
     }
+    skin->BuildRingSlabs(slabs.data(), origins.data(), normals.data(), count);
     // Split: what chunk i+1's slab shares with chunk i stays in its first
     // set; the rest moves to its own set.
     for (std::uint32_t i = 0; i < count; ++i) {

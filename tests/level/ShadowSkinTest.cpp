@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace track_test;
@@ -51,6 +52,42 @@ TEST(ShadowSkinTest, FarTrianglesAreSkipped)
     skin->BuildSlab(slab, NiPoint3(0, 0, 0), NiPoint3(1, 0, 0), NiPoint3(5000, 0, 0), NiPoint3(1, 0, 0));
     ASSERT_EQ(slab.m_aTriangles.GetSize(), 1u);
     EXPECT_EQ(slab.m_aTriangles[0], 3);
+}
+
+TEST(ShadowSkinTest, RingSlabsAreTheSlabsOneByOne)
+{
+    // Triangles scattered over a ring of eight planes 300 apart (radius
+    // about 390), some far past the reach of a slab's origin.
+    CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
+    for (int i = 0; i < 400; ++i) {
+        const float a = 0.05f * float(i), r = 200.0f + float(i % 37) * 20.0f;
+        const NiPoint3 at(r * std::cos(a), r * std::sin(a), float(i % 5) * 10.0f);
+        AddTriangle(*skin, at, at + NiPoint3(30, 5, 0), at + NiPoint3(-5, 40, 2));
+    }
+    constexpr std::uint32_t kPlanes = 8;
+    NiPoint3 origins[kPlanes], normals[kPlanes];
+    CVoskRCPtr<CShadowSkinTriangles> ring[kPlanes];
+    CShadowSkinTriangles* out[kPlanes];
+    for (std::uint32_t i = 0; i < kPlanes; ++i) {
+        const float a = 6.2831853f * float(i) / float(kPlanes);
+        origins[i] = NiPoint3(390.0f * std::cos(a), 390.0f * std::sin(a), 0.0f);
+        normals[i] = NiPoint3(-std::sin(a), std::cos(a), 0.0f);
+        ring[i] = new CShadowSkinTriangles;
+        out[i] = ring[i].Get();
+    }
+    skin->BuildRingSlabs(out, origins, normals, kPlanes);
+    std::uint32_t taken = 0;
+    for (std::uint32_t i = 0; i < kPlanes; ++i) {
+        SCOPED_TRACE(i);
+        CShadowSkinTriangles one;
+        const std::uint32_t next = (i + 1) % kPlanes;
+        skin->BuildSlab(one, origins[i], normals[i], origins[next], normals[next]);
+        ASSERT_EQ(ring[i]->m_aTriangles.GetSize(), one.m_aTriangles.GetSize());
+        for (std::uint32_t k = 0; k < one.m_aTriangles.GetSize(); ++k)
+            EXPECT_EQ(ring[i]->m_aTriangles[k], one.m_aTriangles[k]);
+        taken += one.m_aTriangles.GetSize();
+    }
+    EXPECT_GT(taken, 400u) << "every triangle in some slab, those across planes in two";
 }
 
 TEST(ShadowSkinTest, SplitSetsCoverEachTriangleOnceAroundEveryChunk)
