@@ -13,6 +13,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameObjectPhysics.h"
+#include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
@@ -316,6 +317,14 @@ TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndComputerCopsWaitForTheirDriver)
         EXPECT_EQ(car->GetGraphicalVehicle()->GetRole(), CAppGameCtrl1PlayerRace::CREATE_PLAYER_SPLIT);
     }
     EXPECT_EQ(runner.GetRaceLevel()->GetHumanDriverCount(), 2u);
+    // One view each: the upper and the lower half of the screen.
+    ASSERT_EQ(race->GetCinematicDirectorCount(), 2u);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto* director = dynamic_cast<CAppCinematicDirector*>(race->GetCinematicDirector(i));
+        ASSERT_NE(director, nullptr);
+        EXPECT_EQ(director->GetViewportLayout(), std::int32_t(i + 1));
+        EXPECT_EQ(director->GetVehicle(), race->GetPlayerVehicle(i));
+    }
     // The cop player has no driver yet: not placed, not racing.
     EXPECT_EQ(race->CollectRacers().size(), 2u);
     // A time trial without the ghost switch has no ghost.

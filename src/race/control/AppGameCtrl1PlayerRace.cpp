@@ -38,6 +38,7 @@
 #include "vehicle/player/VehicleMotionRecorder.h"
 #include "vehicle/sound/AudibleVehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -509,12 +510,30 @@ void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
     level->AddGameObject(recorder);
 }
 
+std::int32_t CAppGameCtrl1PlayerRace::GetViewCount() const
+{
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(m_aPlayerVehicles.size()));
+}
+
 void CAppGameCtrl1PlayerRace::CreateCameras()
 {
+    // Player 1's view (the track race's), then one more per human player,
+    // each on its part of the screen.
     CRaceTrackController::CreateCameras();
-    NiCamera* camera = GetCamera();
-    if (!camera)
-        return;
+    std::vector<NiCamera*> cameras;
+    if (GetCamera())
+        cameras.push_back(GetCamera());
+    const std::int32_t views = GetViewCount();
+    m_aViewCameras.clear();
+    for (std::int32_t i = 1; i < views; ++i) {
+        CVehicle* car = GetPlayerVehicle(static_cast<std::uint32_t>(i));
+        if (!car || !GetLevel())
+            continue;
+        NiPointer<NiCamera> camera = NewViewCamera();
+        AddPlayerView(car, camera, i, views);
+        m_aViewCameras.push_back(camera);
+        cameras.push_back(camera);
+    }
     // The far plane of the time of day's camera section.
     CVoskRCPtr<CVoskIniFile> ini;
     CVoskIniFileSystem::OpenRef(ini, GetSettings().m_kTrackIniFile.GetChars());
@@ -523,11 +542,13 @@ void CAppGameCtrl1PlayerRace::CreateCameras()
                       : nullptr;
     if (!section)
         return;
-    NiFrustum frustum = camera->GetFrustum();
-    const float farPlane = section->GetOrAddFloat("Farplane", frustum.m_fFar);
-    if (std::isfinite(farPlane) && farPlane > frustum.m_fNear) {
-        frustum.m_fFar = farPlane;
-        camera->SetFrustum(frustum);
+    for (NiCamera* camera : cameras) {
+        NiFrustum frustum = camera->GetFrustum();
+        const float farPlane = section->GetOrAddFloat("Farplane", frustum.m_fFar);
+        if (std::isfinite(farPlane) && farPlane > frustum.m_fNear) {
+            frustum.m_fFar = farPlane;
+            camera->SetFrustum(frustum);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // laps of the time-trial ghost.
 #pragma once
 
+#include "engine/render/NiCamera.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "gamedata/GameRunSettings.h"
@@ -61,7 +62,8 @@ public:
     void LoadEnvironment() override;
     void InitializeTraffic() override;
     void CreatePlayers() override;
-    // The chase camera with the far plane of the time of day's camera section.
+    // One view per human player (a director on its part of the screen), each
+    // camera with the far plane of the time of day's camera section.
     void CreateCameras() override;
     // Fadeable objects, the radio, the volumes, then the scene is cleaned of
     // its node texts and its finest texture filters.
@@ -102,6 +104,9 @@ public:
     void SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
     void SetUpGhost(CAppPlayerVehicle* car);
 
+protected:
+    std::int32_t GetViewCount() const override;
+
 private:
     // The main settings' fade distances for objects that fade out far away
     // (when "EnableFadeableObjects" is on).
@@ -120,4 +125,6 @@ private:
     SRaceCatchUpSettings m_kCatchUp;
     std::int32_t m_iProgress = 0;
     std::vector<VoskString> m_aSoundFiles;
+    // The cameras of the views after player 1's.
+    std::vector<NiPointer<NiCamera>> m_aViewCameras;
 };

@@ -436,10 +436,22 @@ void CRaceTrackController::CreateCameras()
     CApplication* app = GetApplication();
     // The player's view: a camera over the level's scene, moved and drawn
     // by the player's director.
-    m_spCamera = new NiCamera;
+    m_spCamera = NewViewCamera();
+    PlaceCamera();
+    m_kDirector = AddPlayerView(vehicle, m_spCamera, 0, GetViewCount());
+    // The sky colour clears the screen, so the far road fades into it.
+    if (app && app->GetRenderer())
+        app->GetRenderer()->SetClearColor(CAppCinematicDirector::ReadSkyColor(
+            m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0));
+}
+
+NiCamera* CRaceTrackController::NewViewCamera() const
+{
+    CApplication* app = GetApplication();
+    auto* camera = new NiCamera;
     if (app)
-        m_spCamera->SetRenderer(app->GetRenderer());
-    m_spCamera->SetScene(level->GetSceneRoot());
+        camera->SetRenderer(app->GetRenderer());
+    camera->SetScene(GetLevel()->GetSceneRoot());
     const float halfWidth = std::tan(0.55f);
     NiFrustum frustum;
     frustum.m_fLeft = -halfWidth;
@@ -448,23 +460,27 @@ void CRaceTrackController::CreateCameras()
     frustum.m_fBottom = -halfWidth * 0.75f;
     frustum.m_fNear = 2.0f;
     frustum.m_fFar = 5000.0f;
-    m_spCamera->SetFrustum(frustum);
-    m_spCamera->SetViewPort(NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f});
-    PlaceCamera();
+    camera->SetFrustum(frustum);
+    camera->SetViewPort(NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f});
+    return camera;
+}
+
+CAppCinematicDirector* CRaceTrackController::AddPlayerView(CVehicle* vehicle, NiCamera* camera,
+                                                           std::int32_t view, std::int32_t views)
+{
+    CVoskGameLevel* level = GetLevel();
     if (!level->FindType(VoskString("AppCinematicDirector")))
         level->RegisterGameObjectType(new CAppCinematicDirectorType);
-    auto* director = new CAppCinematicDirector(VoskString("AppCinematicDirector0"),
-                                               level->FindType(VoskString("AppCinematicDirector")));
+    CVoskGameObjectType* type = level->FindType(VoskString("AppCinematicDirector"));
+    auto* director = new CAppCinematicDirector(
+        VoskString::Format("AppCinematicDirector%u", type ? type->GetInstanceCount() : 0u), type);
     level->AddGameObject(director);
     director->SetTrackSettings(m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0);
-    CVoskRCPtr<CVoskNiCamera> view = new CVoskNiCamera(m_spCamera, false);
-    director->Setup(vehicle, 0, view.Get(), &GetClock(), GetTextureCache(), true);
+    CVoskRCPtr<CVoskNiCamera> wrapped = new CVoskNiCamera(camera, false);
+    director->Setup(vehicle, GetSplitScreenViewportPreset(view, views), wrapped.Get(), &GetClock(),
+                    GetTextureCache(), views == 1);
     AddCinematicDirector(director);
-    m_kDirector = director;
-    // The sky colour clears the screen, so the far road fades into it.
-    if (app && app->GetRenderer())
-        app->GetRenderer()->SetClearColor(CAppCinematicDirector::ReadSkyColor(
-            m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0));
+    return director;
 }
 
 CAppCinematicDirector* CRaceTrackController::GetDirector() const

@@ -143,6 +143,14 @@ public:
 protected:
     // The car the camera follows and the upset watch looks after.
     void SetTrackedCar(CVehicle* vehicle);
+    // How many views share the screen (the players' cars).
+    virtual std::int32_t GetViewCount() const { return 1; }
+    // A camera over the level's scene with the race's frustum, whole screen.
+    NiCamera* NewViewCamera() const;
+    // The director of view `view` of `views` showing the car through the
+    // camera (its viewport the view's part of the screen), in the level.
+    CAppCinematicDirector* AddPlayerView(CVehicle* vehicle, NiCamera* camera, std::int32_t view,
+                                         std::int32_t views);
 
 private:
     bool PlaceCar();
