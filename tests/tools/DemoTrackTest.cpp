@@ -24,6 +24,8 @@
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicalSurface.h"
 #include "physics/PhysicalWorldManager.h"
+#include "physics/PhysicsRay.h"
+#include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppStateGameRun.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
@@ -468,7 +470,7 @@ public:
     template <typename Check>
     void Run(float seconds, const std::vector<std::int32_t>& held, const Check& check)
     {
-        for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT, KEYB_SPACE, KEYB_LSHIFT})
+        for (std::int32_t key : {KEYB_UP, KEYB_DOWN, KEYB_LEFT, KEYB_RIGHT, KEYB_SPACE, KEYB_LSHIFT, KEYB_C})
             m_pkKeys->SetKey(VoskKeyScanCode(key), false);
         for (std::int32_t key : held)
             m_pkKeys->SetKey(VoskKeyScanCode(key), true);
@@ -534,6 +536,69 @@ TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
 
 // A car on its roof or fallen below the road is put back on the nearest
 // waypoint after three seconds, upright; not before.
+// The race is seen through the player's director: the intro, the line-up and
+// the countdown (the race is not running meanwhile), then the chase camera,
+// which the camera key swaps for the bumper view and back; driving, the chase
+// camera always sees the car (never inside a wall).
+TEST_F(DemoTrackTest, TheRaceIsSeenThroughTheDirectorFromTheIntroToTheRace)
+{
+    StandInRace race(std::make_unique<FixedClock>(), kFrame);
+    ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
+    CAppCinematicDirector* director = race.Controller()->GetDirector();
+    ASSERT_NE(director, nullptr);
+    auto* level = dynamic_cast<CRaceGameLevel*>(race.Controller()->GetLevel());
+    // The first played frame showed the intro (the demo track has none: it
+    // ends at once).
+    std::vector<std::string> modes{director->GetCurrentController()->GetName().GetChars()};
+    float countdownFrom = -1.0f, raceFrom = -1.0f;
+    for (int frame = 0; frame < 2000 && race.Runner()->GetPhase() != CRaceRunner::PHASE_RACE; ++frame) {
+        race.Run(kFrame, {});
+        const std::string mode = director->GetCurrentController()->GetName().GetChars();
+        if (modes.empty() || modes.back() != mode)
+            modes.push_back(mode);
+        if (mode == "Countdown" && countdownFrom < 0.0f)
+            countdownFrom = race.RaceTime();
+        if (race.Runner()->GetPhase() != CRaceRunner::PHASE_RACE) {
+            ASSERT_EQ(level->GetRaceRunning(), 0);
+        }
+    }
+    raceFrom = race.RaceTime();
+    race.Run(kFrame, {});
+    EXPECT_EQ(level->GetRaceRunning(), 1);
+    modes.push_back(director->GetCurrentController()->GetName().GetChars());
+    EXPECT_EQ(modes, (std::vector<std::string>{"Intro", "Line up", "Countdown", "Race"}));
+    EXPECT_NEAR(raceFrom - countdownFrom, 4.0f, 0.2f) << "three counted steps and the last";
+    // The camera key: the bumper view at the car, then the chase camera again.
+    race.Run(kFrame, {KEYB_C});
+    race.Run(kFrame, {});
+    EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Bumber cam");
+    CVehicle* car = race.Controller()->GetVehicle();
+    EXPECT_LT(
+        (director->GetEngineCamera()->GetWorldTranslate() - car->GetNode()->GetWorldTranslate()).Length(),
+        30.0f);
+    race.Run(kFrame, {KEYB_C});
+    race.Run(kFrame, {});
+    EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
+    // Driving into the first bend and along: every frame's camera point sees the car.
+    const CPhysicalWorldManager* world = level->GetPhysicsWorld();
+    const float scale = GetPhysicsUnitScale();
+    int hidden = 0, frames = 0;
+    auto sees = [&] {
+        const NiPoint3 eye = director->GetEngineCamera()->GetWorldTranslate();
+        const NiPoint3 at = car->GetNode()->GetWorldTranslate() + NiPoint3(0, 0, 8);
+        float length = 0.0f;
+        const NiPoint3 direction = CameraNormalize((at - eye) * scale, &length);
+        ++frames;
+        if (CastPhysicsRayKit(world, eye * scale, direction, length, car->GetPhysicalVehicle()) < 1e20f)
+            ++hidden;
+    };
+    race.Run(6.0f, {KEYB_UP}, sees);
+    race.Run(3.0f, {KEYB_UP, KEYB_LEFT}, sees);
+    race.Run(3.0f, {KEYB_UP}, sees);
+    EXPECT_GT(frames, 500);
+    EXPECT_EQ(hidden, 0) << "frames with the car out of the camera's sight";
+}
+
 TEST_F(DemoTrackTest, AnUpsetCarIsPutBackAfterThreeSeconds)
 {
     for (const bool onRoof : {true, false}) {

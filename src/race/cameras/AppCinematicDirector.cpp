@@ -1,6 +1,11 @@
 #include "race/cameras/AppCinematicDirector.h"
 
 #include "app/frame/Application.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputAction.h"
+#include "app/input/VoskInputManager.h"
+#include "app/input/VoskInputNames.h"
+#include "app/input/VoskInputProperty.h"
 #include "app/scene/VoskNiCamera.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/sound/SndEngine.h"
@@ -295,6 +300,18 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
         mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
         Register(mode.Get(), false, false);
     }
+}
+
+void CAppCinematicDirector::Update(const CVoskGameFrameContext& frame)
+{
+    // Only from a mode the player may leave (not the intro, line-up or
+    // countdown the game flow waits on).
+    CVoskCameraController* current = GetCurrentController();
+    if (CVoskInputManager* input = GetInputManager(); input && current && current->IsSelectable())
+        if (CVoskBindedAction* next = input->FindAction(INPUT_ACTION_NEXT_CAMERA + 10 * m_iPlayerIndex))
+            if (next->IsNewlyPressed(VOSK_INPUT_THRESHOLD))
+                NextCamera();
+    CVoskGameObjectCinematicDirector::Update(frame);
 }
 
 void CAppCinematicDirector::UpdateListener(const CVoskGameFrameContext&)

@@ -71,6 +71,7 @@ constexpr SHumanBinding kHumanBindings[] = {
     {2, "Throttle", {KEYB_UP, KEYB_W}, JOY_BUTTON1},
     {3, "Brake", {KEYB_DOWN, KEYB_S}, JOY_BUTTON1 + 1},
     {4, "Turbo", {KEYB_LSHIFT, KEYB_LSHIFT}, JOY_BUTTON1 + 2},
+    {5, "NextCamera", {KEYB_C, KEYB_C}, JOY_BUTTON1 + 6},
     {6, "Respawn", {KEYB_R, KEYB_R}, JOY_BUTTON1 + 3},
     {8, "Horn", {KEYB_H, KEYB_H}, JOY_BUTTON1 + 4},
     {9, "HandBrake", {KEYB_SPACE, KEYB_SPACE}, JOY_BUTTON1 + 5},
