@@ -476,6 +476,9 @@ CAppCinematicDirector* CRaceTrackController::AddPlayerView(CVehicle* vehicle, Ni
         VoskString::Format("AppCinematicDirector%u", type ? type->GetInstanceCount() : 0u), type);
     level->AddGameObject(director);
     director->SetTrackSettings(m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0);
+    // Player i's camera key and 3D listener.
+    director->SetPlayerIndex(view);
+    director->SetListenerIndex(view);
     CVoskRCPtr<CVoskNiCamera> wrapped = new CVoskNiCamera(camera, false);
     director->Setup(vehicle, GetSplitScreenViewportPreset(view, views), wrapped.Get(), &GetClock(),
                     GetTextureCache(), views == 1);
