@@ -10,6 +10,7 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/scene/NiAlphaProperty.h"
+#include "engine/scene/NiTexturingProperty.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameObjectPhysics.h"
@@ -187,6 +188,20 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
         return false;
     };
     EXPECT_FALSE(hasText(level->GetSceneRoot()));
+    // ... and no texture is filtered finer than bilinear.
+    std::function<unsigned int(NiAVObject*)> finest = [&](NiAVObject* object) {
+        unsigned int mode = 0;
+        if (auto* texturing = static_cast<NiTexturingProperty*>(object->GetProperty(NiProperty::TEXTURING)))
+            for (unsigned int i = 0; i < texturing->GetMaps().GetSize(); ++i)
+                if (NiTexturingProperty::Map* map = texturing->GetMap(i))
+                    mode = std::max(mode, map->GetFilterMode());
+        if (auto* node = dynamic_cast<NiNode*>(object))
+            for (unsigned int i = 0; i < node->GetChildCount(); ++i)
+                if (node->GetAt(i))
+                    mode = std::max(mode, finest(node->GetAt(i)));
+        return mode;
+    };
+    EXPECT_LE(finest(level->GetSceneRoot()), unsigned(NiTexturingProperty::FILTER_BILERP));
     runner.RequestLeave();
     runner.Frame();
 }
