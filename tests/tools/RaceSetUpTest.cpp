@@ -138,6 +138,10 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
     EXPECT_FLOAT_EQ(NiClusterAccumulator::GetDepthDivisor(), 6.0f);
     EXPECT_EQ(level->GetTrafficGenerator(), nullptr);
     EXPECT_EQ(race->GetProgressCount(), CAppGameCtrl1PlayerRace::kProgressTicks);
+    // The demo track has no [AI] section: catch-up off, 10 chunks, 0.01.
+    EXPECT_FALSE(race->GetCatchUp().m_bEnabled);
+    EXPECT_EQ(race->GetCatchUp().m_iDistance, 10);
+    EXPECT_FLOAT_EQ(race->GetCatchUp().m_fMinimumRatio, 0.01f);
 
     // The human's car is the one player vehicle; all four race.
     ASSERT_EQ(race->GetPlayerVehicleCount(), 1u);
