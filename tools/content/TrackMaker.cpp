@@ -1,5 +1,6 @@
 // The demo race track (see the header).
 #include "TrackMaker.h"
+#include "TrackRace.h"
 
 #include "TrackLights.h"
 #include "TrackLook.h"
@@ -469,10 +470,9 @@ NiPointer<NiNode> MakeScenery()
         scenery->AttachChild(stack);
     }
 
-    // The start gate: two posts (static hulls) by the barriers, clear of the
-    // verge that cars cross on the way out of the last curve, and a banner
-    // over the road.
-    const TrackFrame start = TrackFrameAt(0.0f);
+    // The start gate over the start and finish line: two posts (static
+    // hulls) by the barriers and a banner over the road.
+    const TrackFrame start = TrackFrameAt(kStartFinishDistance);
     for (int side = 0; side < 2; ++side) {
         const std::string name = side == 0 ? "GatePostL" : "GatePostR";
         NiPointer<NiNode> post =
