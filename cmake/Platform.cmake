@@ -27,5 +27,12 @@ function(korvu_platform_link target)
       PkgConfig::KORVU_PLATFORM_FREETYPE ${CMAKE_DL_LIBS})
     target_include_directories(${target} PRIVATE ${KORVU_FFMPEG_INCLUDE_DIRS})
     target_compile_options(${target} PRIVATE ${KORVU_FFMPEG_CFLAGS_OTHER})
+    # Under the address sanitizer FFmpeg is loaded at start all the same: the
+    # leak checker of this compiler's runtime faults while scanning the
+    # thread-local blocks of a library opened later.
+    if(KORVU_SANITIZE)
+      target_link_libraries(${target} PUBLIC "-Wl,--push-state,--no-as-needed" PkgConfig::KORVU_FFMPEG
+        "-Wl,--pop-state")
+    endif()
   endif()
 endfunction()

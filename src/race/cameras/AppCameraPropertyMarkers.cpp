@@ -7,6 +7,7 @@
 #include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskVfs.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunkSystem.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -281,10 +281,15 @@ void CAppCameraPropertyMarkers::Preload()
 {
     CMarkerGeomPool* pool = GetPool();
     auto load = [pool](const VoskString& name) {
-        struct stat info;
-        if (!pool->Find(name.GetChars()) &&
-            stat(MarkerDataPath(name.GetChars(), "nif").GetChars(), &info) == 0)
-            pool->Load(name.GetChars(), NiColorA(1, 0, 0, 1));
+        if (pool->Find(name.GetChars()))
+            return;
+        // Loose or inside the data set's archive: only a file that is there is loaded.
+        const int handle = VfsOpen(VfsPrefixedPath(MarkerDataPath(name.GetChars(), "nif").GetChars()).c_str(),
+                                   VFS_MODE_READ);
+        if (handle < 0)
+            return;
+        VfsClose(handle);
+        pool->Load(name.GetChars(), NiColorA(1, 0, 0, 1));
     };
     for (int position = 1; position <= 10; ++position)
         load(VoskString::Format("marker_nr%d_status.nif", position));

@@ -12,7 +12,12 @@ CGameControllerBase::CGameControllerBase(CApplication* application)
 {
 }
 
-CGameControllerBase::~CGameControllerBase() = default;
+CGameControllerBase::~CGameControllerBase()
+{
+    // The level goes first: its objects (the crash camera among them) give
+    // the race clock back its time scale as they go.
+    m_spLevel.Release();
+}
 
 CVoskGameFrameContext CGameControllerBase::MakeFrame(const CVoskGameClock& clock, bool paused,
                                                      CApplication* application, CVoskGameLevel* level)
