@@ -21,8 +21,8 @@ struct SOverlayPlace {
 };
 constexpr SOverlayPlace kOverlayPlaces[CAppOverlayControllerIndicators::GROUP_COUNT] = {
     {0.03f, 0.92f, CVoskNiFontText::ALIGN_LEFT, 1.0f},   // lap
-    {0.97f, 0.92f, CVoskNiFontText::ALIGN_RIGHT, 1.0f},  // position
-    {0.97f, 0.86f, CVoskNiFontText::ALIGN_RIGHT, 1.0f},  // money
+    {0.97f, 0.86f, CVoskNiFontText::ALIGN_RIGHT, 1.0f},  // position (below the frame-rate digits)
+    {0.97f, 0.80f, CVoskNiFontText::ALIGN_RIGHT, 1.0f},  // money
     {0.50f, 0.55f, CVoskNiFontText::ALIGN_CENTER, 3.0f}, // countdown
     {0.03f, 0.06f, CVoskNiFontText::ALIGN_LEFT, 1.0f},   // damage
     {0.03f, 0.12f, CVoskNiFontText::ALIGN_LEFT, 1.0f},   // turbo
