@@ -13,11 +13,9 @@ CVoskCameraPropertyStaticSkyBox::CVoskCameraPropertyStaticSkyBox(CVoskGameObject
 {
 }
 
-CVoskCameraPropertyStaticSkyBox::~CVoskCameraPropertyStaticSkyBox()
-{
-    if (CVoskGameObject* sky = m_kSky.Get())
-        sky->MarkForRemoval();
-}
+// The sky object belongs to the level and goes with it (it does not draw on
+// its own).
+CVoskCameraPropertyStaticSkyBox::~CVoskCameraPropertyStaticSkyBox() = default;
 
 CVoskGameObjectSkyBox* CVoskCameraPropertyStaticSkyBox::GetSky(const CVoskGameFrameContext& frame)
 {
