@@ -41,6 +41,13 @@ void CAppCameraPropertyCrashCam::ReadSettings(CVoskIniFile* ini)
     m_fTiltFactor = section->GetOrAddFloat("UseTiltFactor", 0.2f);
 }
 
+void CAppCameraPropertyCrashCam::GetSpeedLimits(CVehicle* car, float& topSpeed, float& boost) const
+{
+    CPhysicalVehicle* physics = car ? car->GetPhysicalVehicle() : nullptr;
+    topSpeed = physics ? physics->GetTopSpeed() : 0.0f;
+    boost = physics ? physics->m_fMaxTurboBoostFactor : 1.0f;
+}
+
 void CAppCameraPropertyCrashCam::StartSound(CSndSource* source, bool loop)
 {
     if (source && !source->IsPlaying())
@@ -150,8 +157,10 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     const NiPoint3 u = CameraNormalize(velocity, &v);
     NiPoint3 forward;
     rotation.GetColumn(1, forward);
-    const float vmax = (physics ? physics->GetTopSpeed() : 0.0f) * 0.2777778f;
-    const float boost = physics ? physics->m_fMaxTurboBoostFactor : 1.0f;
+    float topSpeed = 0.0f;
+    float boost = 1.0f;
+    GetSpeedLimits(car, topSpeed, boost);
+    const float vmax = topSpeed * 0.2777778f;
     float over = 0.0f;
     if (v > vmax && vmax > 0.0f && boost > 1.05f)
         over = CrashClamp((v / vmax - 1.0f) / (boost - 1.0f));

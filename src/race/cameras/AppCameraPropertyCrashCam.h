@@ -71,6 +71,11 @@ public:
     CSndSource* GetKickInSound() const { return m_spKickIn.Get(); }
     CSndSource* GetKickOutSound() const { return m_spKickOut.Get(); }
 
+protected:
+    // The car's top speed (km/h) and largest turbo boost factor, from its
+    // physics car (0 and 1 without one).
+    virtual void GetSpeedLimits(CVehicle* car, float& topSpeed, float& boost) const;
+
 private:
     float CollisionIntensity(CVehicle* car, float now, float window, float s) const;
     static void StartSound(CSndSource* source, bool loop);

@@ -123,6 +123,55 @@ TEST_F(CameraEffectsTest, CrashCameraWithTheEffectOffStillSavesAndRestores)
     SndSetOutputTarget(SND_OUTPUT_DEVICE);
 }
 
+// A crash camera whose car has the top speed the test sets (car doubles have
+// no physics car).
+class TurboCrashCam : public CAppCameraPropertyCrashCam {
+public:
+    using CAppCameraPropertyCrashCam::CAppCameraPropertyCrashCam;
+    void GetSpeedLimits(CVehicle*, float& topSpeed, float& boost) const override
+    {
+        topSpeed = m_fTopSpeed;
+        boost = 2.0f;
+    }
+    float m_fTopSpeed = 0.0f;
+};
+
+TEST_F(CameraEffectsTest, CrashCameraTurboOverTopSpeedPassesItsSoundStatesAndAFinishedCarNever)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    Run(0.3f);
+    CVoskClock clock;
+    CVoskRCPtr<TurboCrashCam> crash = new TurboCrashCam(car, &clock, true);
+    crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    // Over-speed O = (v / top - 1) / (boost - 1) for the speed v the car has.
+    auto frame = [&](float over, bool turbo) {
+        Frame(0.02f);
+        const float v = car->GetVelocity().Length();
+        crash->m_fTopSpeed = v / (1.0f + over) / 0.2777778f;
+        car->GetControls().m_fTurbo = turbo ? 1.0f : 0.0f;
+        crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+        return crash->m_iTurboSoundState;
+    };
+    Push(car, 25.0f);
+    EXPECT_EQ(frame(0.5f, false), 0) << "no turbo";
+    crash->m_fTopSpeed = 1000.0f;
+    car->GetControls().m_fTurbo = 1.0f;
+    Frame(0.02f);
+    crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    EXPECT_EQ(crash->m_iTurboSoundState, 0) << "turbo below the top speed";
+    EXPECT_EQ(crash->m_fOverSpeed, 0.0f);
+    EXPECT_EQ(frame(0.05f, true), 1);
+    EXPECT_EQ(frame(0.1f, true), 2) << "the kick-in";
+    EXPECT_EQ(frame(0.1f, true), 3) << "state 2 lasts one frame";
+    EXPECT_EQ(frame(0.5f, true), 3);
+    EXPECT_GT(crash->m_fFovTerm, 0.0f) << "the view widens";
+    EXPECT_EQ(frame(0.5f, false), 0) << "released";
+    // A car that has finished its race stays in state 0.
+    car->GetRaceInfo().m_bFinished = true;
+    EXPECT_EQ(frame(0.5f, true), 0);
+    EXPECT_EQ(frame(0.05f, true), 0);
+}
+
 // A marker scene with its pivot, plate and the lights of the indices.
 NiNode* MarkerScene(std::initializer_list<int> indices)
 {
