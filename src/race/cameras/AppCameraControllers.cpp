@@ -38,8 +38,16 @@ CAppIntroCameraController::CAppIntroCameraController(const VoskString& name,
         m_aIntros.Add(CVoskGameObjectWeak(intros[i]));
 }
 
-void CAppIntroCameraController::OnActivateHook(const CVoskGameFrameContext&)
+void CAppIntroCameraController::Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
 {
+    m_fNow = frame.m_fTime;
+    CVoskCameraController::Update(frame, camera);
+}
+
+void CAppIntroCameraController::OnActivateHook(const CVoskGameFrameContext& frame)
+{
+    m_fStartTime = frame.m_fTime;
+    m_fNow = frame.m_fTime;
     auto* property = dynamic_cast<CAppCameraPropertyAnimation*>(FindProperty("Animation"));
     auto* intro =
         m_aIntros.GetSize() ? dynamic_cast<CEffectAnimationController*>(m_aIntros[0].Get()) : nullptr;
@@ -56,11 +64,22 @@ bool CAppIntroCameraController::IsFinished() const
     if (!m_bHasIntro || !intro)
         return true;
     // The intro's flight ends at its animation's last key.
+    float begin = 0.0f;
     float end = 0.0f;
+    float frequency = 1.0f;
     for (std::uint32_t i = 0; i < intro->GetControllerCount(); ++i)
-        if (NiTimeController* keys = intro->GetController(i))
+        if (NiTimeController* keys = intro->GetController(i)) {
+            if (i == 0 || keys->GetBeginKeyTime() < begin)
+                begin = keys->GetBeginKeyTime();
             end = std::max(end, keys->GetEndKeyTime());
-    return intro->GetAnimationTime() >= end;
+            if (i == 0 && keys->GetFrequency() > 0.0f)
+                frequency = keys->GetFrequency();
+        }
+    if (frequency * intro->GetAnimationTime() >= end)
+        return true;
+    // A looped or backward animation never reaches its last key: the flight
+    // ends once its length has passed.
+    return m_fNow - m_fStartTime >= (end - begin) / frequency;
 }
 
 CAppLineUpCameraController::CAppLineUpCameraController(const VoskString& name,

@@ -43,11 +43,13 @@ public:
 };
 
 // The track's intro flight: hands its "Animation" property the first intro
-// effect; finished when the effect's animation has reached its last key, at
-// once without an intro.
+// effect; finished when the effect's animation has reached its last key (or,
+// for an animation that loops or runs backwards, once the flight's length has
+// passed since the activation), at once without an intro.
 class CAppIntroCameraController : public CVoskCameraController {
 public:
     CAppIntroCameraController(const VoskString& name, const CVoskArray<CEffectAnimationController*>& intros);
+    void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     bool HasIntro() const { return m_bHasIntro; }
     bool IsFinished() const override;
     std::uint32_t GetIntroCount() const { return m_aIntros.GetSize(); }
@@ -58,6 +60,8 @@ protected:
 private:
     CVoskArray<CVoskGameObjectWeak> m_aIntros;
     bool m_bHasIntro = false;
+    float m_fStartTime = 0.0f;
+    float m_fNow = 0.0f;
 };
 
 // The line-up around the car: hands its "Animation" property the line-up

@@ -2,9 +2,11 @@
 // and what it hands back; the markers' lights, sizes and re-assignment; the
 // heads-up display's scene choice, groups and countdown; the intro and
 // line-up flights.
+#include "../../effects/EffectTestSupport.h"
 #include "CameraTestSupport.h"
 
 #include "app/sound/SndEngine.h"
+#include "effects/EffectAnimationController.h"
 #include "foundation/VoskClock.h"
 #include "foundation/VoskIniFile.h"
 #include "gamedata/GameRunSettings.h"
@@ -431,6 +433,55 @@ TEST_F(CameraEffectsTest, LineUpWithoutKeyframesOrObjectEndsTheLineUpAndAnIntroW
     EXPECT_FALSE(intro->HasIntro());
     EXPECT_TRUE(intro->IsFinished());
     EXPECT_TRUE(Near(View()->GetWorldTranslate(), NiPoint3(1, 2, 3)));
+}
+
+// The intro flight: the camera stands on "IntroCamera" looking at
+// "IntroCamera.Target" and the intro ends at its animation's last key; a
+// looping one ends once the flight's length has passed.
+TEST(IntroCameraTest, FlightFollowsItsNodesAndEndsAtTheLastKey)
+{
+    for (const char* animation : {"", "AnimType=Looped\r\n"}) {
+        SCOPED_TRACE(animation);
+        effect_test::World world;
+        NiNode* root = world.Node("Intro");
+        NiNode* eye = world.Node("IntroCamera", "", root);
+        NiNode* target = world.Node("IntroCamera.Target", "", root);
+        eye->SetTranslate(NiPoint3(0, -50, 20));
+        target->SetTranslate(NiPoint3(0, 0, 20));
+        root->Update(0.0f, true);
+        auto* keys = new effect_test::RecordingController;
+        keys->SetTargetObject(root);
+        keys->SetBeginKeyTime(0.0f);
+        keys->SetEndKeyTime(2.0f);
+        auto* intro = world.Make<CEffectAnimationController>(
+            "EffectAnimationController", root,
+            std::string("[Effect]\r\nEffectName=IntroCamera\r\nInitiallyEnabled=0\r\n[Animation]\r\n") +
+                animation);
+        ASSERT_NE(intro, nullptr);
+        CVoskArray<CEffectAnimationController*> intros;
+        intros.Add(intro);
+        CVoskRCPtr<CVoskNiCamera> camera = new CVoskNiCamera(new NiCamera, false);
+        CVoskRCPtr<CAppIntroCameraController> mode =
+            new CAppIntroCameraController(VoskString("Intro"), intros);
+        mode->AddProperty(new CAppCameraPropertyAnimation, 1, 2);
+        mode->Activate(level_test::Frame(world.level.Get(), world.time, 0.0f), camera.Get());
+        EXPECT_TRUE(mode->HasIntro());
+        EXPECT_TRUE(intro->IsEnabled());
+        bool finishedEarly = false;
+        for (int i = 0; i < 4; ++i) {
+            world.Step(0.45f);
+            mode->Update(level_test::Frame(world.level.Get(), world.time, 0.45f), camera.Get());
+            finishedEarly = finishedEarly || mode->IsFinished();
+        }
+        EXPECT_FALSE(finishedEarly) << "1.8 s of a 2 s flight";
+        EXPECT_TRUE(Near(camera->GetCamera()->GetWorldTranslate(), NiPoint3(0, -50, 20)));
+        EXPECT_TRUE(Near(camera_test::Column(camera->GetCamera()->GetWorldRotate(), 0), NiPoint3(0, 1, 0)));
+        world.Step(0.45f);
+        mode->Update(level_test::Frame(world.level.Get(), world.time, 0.45f), camera.Get());
+        EXPECT_TRUE(mode->IsFinished());
+        mode->Deactivate(level_test::Frame(world.level.Get(), world.time, 0.0f), camera.Get());
+        EXPECT_FALSE(intro->IsEnabled());
+    }
 }
 
 } // namespace
