@@ -49,6 +49,12 @@ constexpr const char* kUsage =
     "                           comma-separated) from the start, in place of the\n"
     "                           keyboard\n"
     "  --state-lines            print the car's place and speed every race second\n"
+    "  --time-trial             a time trial (the player alone, with the ghost of the\n"
+    "                           best lap) in place of a race\n"
+    "  --laps N                 laps of the race (1 to 99; default 3)\n"
+    "  --opponents N            computer opponents of the race (0 to 5; default 3)\n"
+    "  --seed N                 seed of the race's random numbers (0 to 4294967295)\n"
+    "  --autopilot              the autopilot drives the player's car\n"
     "  --demo-scene             show the engine's demo scene instead of the track\n"
     "  --scene-classes          list the classes scene files may hold, then quit\n"
     "  -h, --help               show this text and quit\n"
@@ -77,6 +83,12 @@ struct Options {
     bool help = false;
     bool version = false;
     bool stateLines = false;
+    bool timeTrial = false;
+    bool autopilot = false;
+    std::int32_t laps = -1;
+    std::int32_t opponents = -1;
+    bool hasSeed = false;
+    std::uint32_t seed = 0;
     std::vector<std::int32_t> heldKeys;
     std::string error;
     std::vector<std::string> gameWords;
@@ -93,6 +105,15 @@ bool IsRunMode(const std::string& word)
             return true;
     }
     return false;
+}
+
+// A whole number from lowest to highest, written in decimal digits only.
+bool ReadWholeNumber(const std::string& text, std::uint64_t lowest, std::uint64_t highest, std::uint64_t& out)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    out = std::strtoull(text.c_str(), nullptr, 10);
+    return out >= lowest && out <= highest;
 }
 
 Options ReadOptions(int argc, char** argv)
@@ -112,6 +133,31 @@ Options ReadOptions(int argc, char** argv)
             options.version = true;
         } else if (word == "--state-lines") {
             options.stateLines = true;
+        } else if (word == "--time-trial") {
+            options.timeTrial = true;
+        } else if (word == "--autopilot") {
+            options.autopilot = true;
+        } else if (word == "--laps" || word == "--opponents" || word == "--seed") {
+            if (i + 1 >= argc) {
+                options.error = word + " needs a value";
+                break;
+            }
+            const std::string value = argv[++i];
+            const std::uint64_t highest = word == "--laps" ? 99 : word == "--opponents" ? 5 : 0xffffffffull;
+            std::uint64_t number = 0;
+            if (!ReadWholeNumber(value, word == "--laps" ? 1 : 0, highest, number)) {
+                options.error = word + " takes a whole number from " + (word == "--laps" ? "1" : "0") +
+                                " to " + std::to_string(highest) + ", not \"" + value + "\"";
+                break;
+            }
+            if (word == "--laps")
+                options.laps = std::int32_t(number);
+            else if (word == "--opponents")
+                options.opponents = std::int32_t(number);
+            else {
+                options.hasSeed = true;
+                options.seed = std::uint32_t(number);
+            }
         } else if (word == "-root" || word == "--hold-keys") {
             if (i + 1 >= argc) {
                 options.error = word + " needs a value";
@@ -283,6 +329,12 @@ int main(int argc, char** argv)
         standIn.m_fCaptureAfter = g_kOptions.screenshotAfter;
     }
     standIn.m_bStateLines = g_kOptions.stateLines;
+    standIn.m_bTimeTrial = g_kOptions.timeTrial;
+    standIn.m_bAutopilot = g_kOptions.autopilot;
+    standIn.m_iLaps = g_kOptions.laps;
+    standIn.m_iOpponents = g_kOptions.opponents;
+    standIn.m_bHasSeed = g_kOptions.hasSeed;
+    standIn.m_uiSeed = g_kOptions.seed;
     SetStandInOptions(standIn);
     // Held keys stand in for the keyboard: the scripted device feeds the same
     // input path the keyboard does.

@@ -5,6 +5,7 @@
 #include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameRunSettings.h"
+#include "level/VoskRandom.h"
 #include "physics/GlobalPhysicsOptions.h"
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
@@ -15,6 +16,9 @@
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -35,13 +39,8 @@ CGameControllerBase* NewStandInController(CApplication* application)
 }
 
 // The race of the game-run settings. Until the menus fill them, a run
-// without participants is player 1 on the first grid place of the demo
-// track against three computer racers in the second car on the places of
-// the other column (play begins at once, without a countdown: a racer
-// straight behind the player would drive into the standing car); the test
+// without participants is the stand-in's race (FillStandInRun); the test
 // driver keeps the track race of its own.
-constexpr std::uint32_t kStandInRacers = 3;
-
 CGameControllerBase* NewRaceController(CApplication* application)
 {
     if (s_kStandIn.m_bTestDriver)
@@ -50,21 +49,13 @@ CGameControllerBase* NewRaceController(CApplication* application)
     if (!run.IsValid())
         run = new CGameRunSettings;
     const bool chosen = run->GetPlayerInfos().GetSize() > 0;
-    if (!chosen) {
-        auto* player = new CPlayerInfo;
-        player->m_uiKind = 1;
-        run->AddPlayerInfo(player);
-        for (std::uint32_t racer = 0; racer < kStandInRacers; ++racer) {
-            auto* computer = new CPlayerInfo;
-            computer->m_uiKind = 3 + racer;
-            computer->m_uiCarId = 2;
-            computer->m_uiStartPosition = 1 + 2 * racer;
-            computer->m_uiPaint = racer + 1;
-            run->AddPlayerInfo(computer);
-        }
-    }
+    if (!chosen)
+        FillStandInRun(*run, s_kStandIn);
+    if (s_kStandIn.m_bHasSeed)
+        VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     CRaceTrackController::SSettings demo = CRaceTrackController::DemoSettings(application, false);
     auto* controller = new CAppGameCtrl1PlayerRace(run.Get(), demo, application, chosen);
+    controller->SetAutopilot(s_kStandIn.m_bAutopilot);
     if (!s_kStandIn.m_kCaptureFile.IsEmpty())
         controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
     controller->SetStateLines(s_kStandIn.m_bStateLines);
@@ -140,6 +131,35 @@ void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::
         break;
     default:
         break;
+    }
+}
+
+void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options)
+{
+    // Player 1 stands on the first place; the opponents take the places of
+    // the other column first (a racer straight behind the standing player
+    // would drive into it), then the rest of the grid.
+    static constexpr std::uint32_t kOpponentPlaces[] = {1, 3, 5, 2, 4};
+    constexpr std::int32_t kDefaultOpponents = 3;
+    auto* player = new CPlayerInfo;
+    player->m_uiKind = 1;
+    run.AddPlayerInfo(player);
+    if (options.m_iLaps > 0)
+        run.m_uiLapCount = static_cast<std::uint32_t>(options.m_iLaps);
+    if (options.m_bTimeTrial) {
+        run.SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
+        return;
+    }
+    const std::int32_t opponents =
+        std::clamp(options.m_iOpponents < 0 ? kDefaultOpponents : options.m_iOpponents, 0,
+                   std::int32_t(std::size(kOpponentPlaces)));
+    for (std::int32_t racer = 0; racer < opponents; ++racer) {
+        auto* computer = new CPlayerInfo;
+        computer->m_uiKind = 3 + std::uint32_t(racer);
+        computer->m_uiCarId = 2;
+        computer->m_uiStartPosition = kOpponentPlaces[racer];
+        computer->m_uiPaint = 1 + std::uint32_t(racer) % 3;
+        run.AddPlayerInfo(computer);
     }
 }
 

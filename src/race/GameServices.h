@@ -25,7 +25,24 @@ struct SStandInOptions {
     float m_fCaptureAfter = 0.0f;
     // Prints the player's car's state once a second of race time.
     bool m_bStateLines = false;
+    // The race of the command line, while no saved choice or menu sets one:
+    // a time trial (player 1 alone, with the ghost), laps and opponents (-1:
+    // the defaults, 3 and 3), the seed of the race's random numbers, and
+    // player 1's car under the autopilot.
+    bool m_bTimeTrial = false;
+    bool m_bAutopilot = false;
+    std::int32_t m_iLaps = -1;
+    std::int32_t m_iOpponents = -1;
+    bool m_bHasSeed = false;
+    std::uint32_t m_uiSeed = 0;
 };
+
+class CGameRunSettings;
+// Fills a run without participants with the stand-in's race: player 1 on
+// the first start record, the opponents (kinds 3.., the second car, paints
+// 1..) on the next start records of the other column, the laps and the play
+// mode of the options.
+void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options);
 void SetStandInOptions(const SStandInOptions& options);
 const SStandInOptions& GetStandInOptions();
 

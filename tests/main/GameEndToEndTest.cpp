@@ -193,11 +193,13 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
         EXPECT_EQ(Run("none", word), 0) << word;
         EXPECT_NE(m_kOutput.find("-root"), std::string::npos) << m_kOutput;
         EXPECT_NE(m_kOutput.find("--screenshot"), std::string::npos) << m_kOutput;
+        EXPECT_NE(m_kOutput.find("--time-trial"), std::string::npos) << m_kOutput;
     }
     // A value that is no value, an option the game does not know, a key it
     // cannot hold: the usage and 2.
-    for (const char* wrong :
-         {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13", "sideways"}) {
+    for (const char* wrong : {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13",
+                              "sideways", "--laps 0", "--laps", "--laps 2x", "--opponents 6",
+                              "--opponents -1", "--seed 4294967296", "--seed ' 7'"}) {
         EXPECT_EQ(Run("none", wrong), 2) << wrong;
         EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << wrong << ": " << m_kOutput;
         EXPECT_EQ(m_kOutput.rfind("korvu04: ", 0), 0u) << m_kOutput;

@@ -14,6 +14,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameObjectPhysics.h"
+#include "race/GameServices.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
@@ -408,3 +409,80 @@ TEST_F(RaceSetUpTest, WholeRaceEndsWithPlayerOneAndTheSameSeedGivesTheSameResult
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::uint32_t> StartPositionsOf(const CGameRunSettings& run)
+{
+    std::vector<std::uint32_t> places;
+    for (std::uint32_t i = 0; i < run.GetPlayerInfos().GetSize(); ++i)
+        places.push_back(run.GetPlayerInfos()[i]->m_uiStartPosition);
+    return places;
+}
+
+} // namespace
+
+// The start-up's race from its switches: player 1 first, the opponents on
+// the next start records (the other column first), a time trial alone.
+TEST(StandInRunTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
+{
+    const struct {
+        bool timeTrial;
+        std::int32_t laps, opponents;
+        std::uint32_t wantLaps;
+        std::int32_t wantMode;
+        std::vector<std::uint32_t> wantPlaces;
+    } cases[] = {
+        {false, -1, -1, 3, CGameRunSettings::PLAY_MODE_RACE, {0, 1, 3, 5}},
+        {false, 2, 0, 2, CGameRunSettings::PLAY_MODE_RACE, {0}},
+        {false, 99, 5, 99, CGameRunSettings::PLAY_MODE_RACE, {0, 1, 3, 5, 2, 4}},
+        {true, 3, 4, 3, CGameRunSettings::PLAY_MODE_TIME_TRIAL, {0}},
+    };
+    for (const auto& c : cases) {
+        SStandInOptions options;
+        options.m_bTimeTrial = c.timeTrial;
+        options.m_iLaps = c.laps;
+        options.m_iOpponents = c.opponents;
+        CGameRunSettings run;
+        FillStandInRun(run, options);
+        EXPECT_EQ(run.m_uiLapCount, c.wantLaps);
+        EXPECT_EQ(run.GetPlayMode(), c.wantMode);
+        EXPECT_EQ(StartPositionsOf(run), c.wantPlaces) << c.opponents;
+        for (std::uint32_t i = 0; i < run.GetPlayerInfos().GetSize(); ++i)
+            EXPECT_EQ(run.GetPlayerInfos()[i]->m_uiKind, i == 0 ? 1u : 2u + i) << i;
+    }
+}
+
+// With the autopilot player 1's car is driven by the pilot, which races in
+// the human driver's place and leaves the grid with the others.
+TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
+{
+    SStandInOptions options;
+    options.m_iLaps = 1;
+    options.m_iOpponents = 1;
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiTimeOfDay = 0;
+    FillStandInRun(*run, options);
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    race->SetAutopilot(true);
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->GetHumanDriverCount(), 0u);
+    EXPECT_EQ(race->CollectRacers().size(), 2u);
+    CVehicle* car = race->GetPlayerVehicle(0);
+    ASSERT_NE(car, nullptr);
+    // From the first frame of play (the cars stand on the grid until then),
+    // through the countdown and twenty seconds of racing.
+    for (int frame = 0; frame < 60 * 10 && !runner.IsPlaying(); ++frame)
+        runner.Frame();
+    ASSERT_TRUE(runner.IsPlaying());
+    const NiPoint3 start = car->GetPosition();
+    for (int frame = 0; frame < 60 * 25; ++frame)
+        runner.Frame();
+    EXPECT_FALSE(runner.HasEnded()) << runner.GetError().GetChars();
+    EXPECT_GT((car->GetPosition() - start).Length(), 100.0f);
+    runner.RequestLeave();
+    runner.Frame();
+}

@@ -466,6 +466,19 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
         world->SetWheelFlags(CGOPhysicalVehicle::GetVehicleGroupMask());
     if (!m_aPlayerVehicles.empty())
         SetTrackedCar(dynamic_cast<CVehicle*>(m_aPlayerVehicles.front().Get()));
+    if (m_bAutopilot)
+        HandPlayersToAutopilots();
+}
+
+void CAppGameCtrl1PlayerRace::HandPlayersToAutopilots()
+{
+    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    if (!level || AIHandCarsToAutoPilots(level) == 0)
+        return;
+    // The pilots race in the human drivers' places.
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
+        if (auto* pilot = dynamic_cast<CAppAIAutoPilot*>(level->GetObjectAt(i)))
+            level->AddDriver(pilot, false);
 }
 
 void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)

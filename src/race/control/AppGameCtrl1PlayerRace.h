@@ -81,6 +81,11 @@ public:
     // gone, without a controller or a race car are left out).
     std::vector<SRaceCheckRacer> CollectRacers() const;
 
+    // Player 1's car under the autopilot (it takes the human driver's place
+    // in the race) once the players are made.
+    void SetAutopilot(bool on) { m_bAutopilot = on; }
+    bool HasAutopilot() const { return m_bAutopilot; }
+
     CGameRunSettings* GetRunSettings() const { return m_spRun.Get(); }
     const SRaceCatchUpSettings& GetCatchUp() const { return m_kCatchUp; }
     std::uint32_t GetPlayerVehicleCount() const
@@ -116,6 +121,7 @@ private:
     VoskString CarNameOf(const CPlayerInfo& info) const;
     bool CreateHumanPlayers();
     bool CreateComputerPlayers();
+    void HandPlayersToAutopilots();
 
     CVoskRCPtr<CGameRunSettings> m_spRun;
     std::vector<CVoskGameObjectWeak> m_aPlayerVehicles;
@@ -127,4 +133,5 @@ private:
     std::vector<VoskString> m_aSoundFiles;
     // The cameras of the views after player 1's.
     std::vector<NiPointer<NiCamera>> m_aViewCameras;
+    bool m_bAutopilot = false;
 };
