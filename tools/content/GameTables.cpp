@@ -189,6 +189,17 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     colours.Add("Highlight").lines = {{"From", "255,255,255"}, {"To", "255,200,40"}};
     colours.Add("Locked").lines = {{"From", "255,255,255"}, {"To", "110,110,110"}};
     files.push_back({"data/ini/MenuColorTable.ini", colours});
+
+    // The race HUD: which indicator groups each player role shows (the
+    // camera director adds its other sections with their defaults).
+    IniText director;
+    director.Add("Indicators Racer").lines = {{"Lap", "1"},       {"Position", "1"}, {"Money", "0"},
+                                              {"Countdown", "1"}, {"Damage", "1"},   {"Nitro", "1"},
+                                              {"Time", "1"}};
+    director.Add("Indicators TimeTrial").lines = {{"Lap", "1"},       {"Position", "0"}, {"Money", "0"},
+                                                  {"Countdown", "1"}, {"Damage", "1"},   {"Nitro", "1"},
+                                                  {"Time", "1"}};
+    files.push_back({"data/ini/CinematicDirector.ini", director});
     return files;
 }
 

@@ -1,7 +1,7 @@
 // The demo's game data: the thirteen table files (one track "demo", two cars,
 // a league with its races, a championship, one record in each media table),
-// a keyboard and a pad preset, the english text files and the menu colour
-// table.
+// a keyboard and a pad preset, the english text files, the menu colour
+// table and the race HUD's indicator sections.
 #pragma once
 
 #include "ContentWriters.h"
