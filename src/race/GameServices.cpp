@@ -5,6 +5,7 @@
 #include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameRunSettings.h"
+#include "level/VoskLevelLog.h"
 #include "level/VoskRandom.h"
 #include "physics/GlobalPhysicsOptions.h"
 #include "race/AppStateDemoScene.h"
@@ -13,6 +14,7 @@
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/AppStateGameRun.h"
 #include "race/control/RaceTrackController.h"
+#include "race/standin/StandInSaveGame.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
@@ -41,6 +43,50 @@ CGameControllerBase* NewStandInController(CApplication* application)
 // The race of the game-run settings. Until the menus fill them, a run
 // without participants is the stand-in's race (FillStandInRun); the test
 // driver keeps the track race of its own.
+// The game's race of the stand-in start-up: the saved game is read before
+// it; after it the results are logged, player 1's best lap is kept as a
+// highscore of the track and the race's choices as the quick-race choices,
+// and the saved game is written.
+class CStandInRaceController : public CAppGameCtrl1PlayerRace {
+public:
+    using CAppGameCtrl1PlayerRace::CAppGameCtrl1PlayerRace;
+
+    void Finalize() override
+    {
+        const std::vector<SStandInResult> results = StandInResultsOf(*this);
+        if (!results.empty())
+            LogStandInResults(results);
+        auto* data =
+            dynamic_cast<CAppDataManager*>(GetApplication() ? GetApplication()->GetDataManager() : nullptr);
+        if (data && data->GetDatabase().IsLoaded() && !results.empty()) {
+            CAppGameData& game = data->GetGameData();
+            const CGameRunSettings& run = *GetRunSettings();
+            const std::int32_t track = run.m_iTrackId > 0 ? run.m_iTrackId : 1;
+            for (const SStandInResult& r : results)
+                if (r.m_bHuman && r.m_fBestLap > 0.0f)
+                    KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
+            KeepStandInChoices(game, run);
+            const VoskString path = StandInSaveGamePath(game);
+            if (!path.IsEmpty() && !WriteStandInSaveGame(game, path.GetChars()))
+                VoskLevelLog("the saved game cannot be written: %s", path.GetChars());
+        }
+        CAppGameCtrl1PlayerRace::Finalize();
+    }
+};
+
+// Reads the saved game (highscores and choices of earlier runs) once.
+void ReadStandInSavedGame(CApplication* application)
+{
+    static bool s_bRead = false;
+    auto* data = dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr);
+    if (s_bRead || !data || !data->GetDatabase().IsLoaded())
+        return;
+    s_bRead = true;
+    const VoskString path = StandInSaveGamePath(data->GetGameData());
+    if (!path.IsEmpty())
+        ReadStandInSaveGame(data->GetGameData(), data->GetDatabase(), path.GetChars());
+}
+
 CGameControllerBase* NewRaceController(CApplication* application)
 {
     if (s_kStandIn.m_bTestDriver)
@@ -54,7 +100,8 @@ CGameControllerBase* NewRaceController(CApplication* application)
     if (s_kStandIn.m_bHasSeed)
         VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     CRaceTrackController::SSettings demo = CRaceTrackController::DemoSettings(application, false);
-    auto* controller = new CAppGameCtrl1PlayerRace(run.Get(), demo, application, chosen);
+    ReadStandInSavedGame(application);
+    auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetAutopilot(s_kStandIn.m_bAutopilot);
     if (!s_kStandIn.m_kCaptureFile.IsEmpty())
         controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);

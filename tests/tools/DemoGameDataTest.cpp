@@ -6,19 +6,27 @@
 #include "DataSet.h"
 
 #include "app/frame/AppDataPath.h"
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/Game.h"
 #include "app/input/VoskInputNames.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameDataLog.h"
+#include "gamedata/GameRunSettings.h"
 #include "gamedata/MemoryCard.h"
+#include "race/standin/StandInSaveGame.h"
 #include "support/EngineFileFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -130,6 +138,61 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(game.Read(*loaded, db));
     EXPECT_EQ(GameDataDiagnosticCount(), before);
+
+    // The stand-in start-up's saved game in the settings folder: a best lap
+    // and the race's choices are found again by the next start; a slower lap
+    // or one of an unknown track is not kept.
+    const fs::path config = Dir() / "config" / "korvu04";
+    fs::create_directories(config);
+    AppSetSettingsFolder(VoskString((config.string() + "/").c_str()));
+    const VoskString path = StandInSaveGamePath(game);
+    EXPECT_STREQ(path.GetChars(), "save:SaveGame.dat");
+    CAppGameData next;
+    next.Init(db);
+    EXPECT_FALSE(ReadStandInSaveGame(next, db, path.GetChars())); // none yet
+    float best = 0.0f;
+    VoskString name;
+    ASSERT_TRUE(game.GetHighscores().GetBestHighscore(1, best, name));
+    const float lap = best - 1.5f;
+    EXPECT_TRUE(KeepStandInBestLap(game, 1, lap, VoskString("Player 1")));
+    EXPECT_FALSE(KeepStandInBestLap(game, 1, 0.05f, VoskString("Player 1")));
+    EXPECT_FALSE(KeepStandInBestLap(game, 7, lap, VoskString("Player 1")));
+    CGameRunSettings run;
+    run.SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
+    run.m_uiDifficulty = 9;
+    run.m_uiTimeOfDay = 3;
+    KeepStandInChoices(game, run);
+    ASSERT_TRUE(WriteStandInSaveGame(game, path.GetChars()));
+    EXPECT_TRUE(fs::exists(config / "SaveGame.dat"));
+    ASSERT_TRUE(ReadStandInSaveGame(next, db, path.GetChars()));
+    ASSERT_TRUE(next.GetHighscores().GetBestHighscore(1, best, name));
+    EXPECT_EQ(best, lap);
+    EXPECT_STREQ(name.GetChars(), "Player 1");
+    const CAppGameDataTrackHighscores* before1 = game.GetHighscores().GetTrackHighscores(1);
+    const CAppGameDataTrackHighscores* after1 = next.GetHighscores().GetTrackHighscores(1);
+    ASSERT_EQ(after1->GetCount(), before1->GetCount());
+    for (std::uint32_t i = 0; i < after1->GetCount(); ++i) {
+        EXPECT_EQ(after1->GetAt(i).m_fTime, before1->GetAt(i).m_fTime) << i;
+        EXPECT_STREQ(after1->GetAt(i).m_kName.GetChars(), before1->GetAt(i).m_kName.GetChars()) << i;
+    }
+    EXPECT_EQ(std::memcmp(&next.GetQuickRace(), &game.GetQuickRace(), sizeof(CAppGameDataQuickRace)), 0);
+    EXPECT_EQ(next.GetQuickRace().m_uiPlayMode, std::uint32_t(CGameRunSettings::PLAY_MODE_TIME_TRIAL));
+    EXPECT_EQ(next.GetQuickRace().m_uiDifficulty, 2u);
+    EXPECT_EQ(GameDataDiagnosticCount(), before);
+    // A damaged saved game is refused and changes nothing.
+    {
+        std::FILE* file = std::fopen((config / "SaveGame.dat").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, 40, SEEK_SET);
+        std::fputc(0xEE, file);
+        std::fclose(file);
+    }
+    CAppGameData fresh;
+    fresh.Init(db);
+    EXPECT_FALSE(ReadStandInSaveGame(fresh, db, path.GetChars()));
+    ASSERT_TRUE(fresh.GetHighscores().GetBestHighscore(1, best, name));
+    EXPECT_GT(best, lap);
+    AppSetSettingsFolder(VoskString());
     data.Shutdown();
     AppSetDataPathResolver(nullptr);
     s_pkData = nullptr;

@@ -1,0 +1,108 @@
+// The stand-in start-up's saved game (see StandInSaveGame.h).
+#include "race/standin/StandInSaveGame.h"
+
+#include "app/frame/AppSettingsFile.h"
+#include "foundation/VoskVfs.h"
+#include "gamedata/AppGameData.h"
+#include "gamedata/GameRunSettings.h"
+#include "gamedata/MemoryCard.h"
+#include "platform/system/PlatformConsole.h"
+#include "race/control/AppGameCtrl1PlayerRace.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The files' prefix of the settings folder: the memory card reads and
+// writes through the file system's prefixes.
+constexpr const char* kStandInSavePrefix = "save:";
+
+} // namespace
+
+VoskString StandInSaveGamePath(const CAppGameData& data)
+{
+    // Without a settings folder there is no place for it: the working
+    // folder is the data set's.
+    if (AppGetSettingsFolder().IsEmpty() ||
+        VfsAddPrefixDirectory(kStandInSavePrefix, AppGetSettingsFolder().GetChars()) != 0)
+        return VoskString();
+    return VoskString((std::string(kStandInSavePrefix) + data.GetFileName().GetChars()).c_str());
+}
+
+bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path)
+{
+    CVoskMemoryCard* card = CVoskMemoryCardManager::GetCard(0);
+    if (!card)
+        return false;
+    std::unique_ptr<CVoskSaveGame> save(card->Load(path));
+    return save && data.Read(*save, db);
+}
+
+bool WriteStandInSaveGame(CAppGameData& data, const char* path)
+{
+    CVoskMemoryCard* card = CVoskMemoryCardManager::GetCard(0);
+    if (!card)
+        return false;
+    std::unique_ptr<CVoskSaveGame> save(card->CreateSaveGame());
+    return save && data.Write(*save) &&
+           card->Save(*save, path, data.GetSaveParameterA(), data.GetSaveParameterB());
+}
+
+bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap, const VoskString& name)
+{
+    CAppGameDataTrackHighscores* list = data.GetHighscores().GetTrackHighscores(trackId);
+    if (!list || !list->IsHighscore(bestLap))
+        return false;
+    list->Insert(bestLap, name);
+    return true;
+}
+
+void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run)
+{
+    CAppGameDataQuickRace& choices = data.GetQuickRace();
+    if (run.GetPlayMode() >= 0 && run.GetPlayMode() <= CGameRunSettings::PLAY_MODE_VERSUS_COP)
+        choices.m_uiPlayMode = static_cast<std::uint32_t>(run.GetPlayMode());
+    choices.m_uiDifficulty = std::min<std::uint32_t>(run.m_uiDifficulty, 2);
+    choices.m_uiTimeOfDay = run.m_uiTimeOfDay;
+    choices.m_ucDamage = run.m_uiValueA ? 1 : 0;
+    choices.m_ucTraffic = run.m_ucTraffic;
+    choices.m_ucPolice = run.m_ucPolice;
+    choices.m_ucGhostCar = run.m_uiValueB ? 1 : 0;
+    choices.m_ucCatchUp = run.m_uiValueC ? 1 : 0;
+}
+
+std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race)
+{
+    std::vector<SStandInResult> results;
+    for (const SRaceCheckRacer& racer : race.CollectRacers()) {
+        const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+        SStandInResult r;
+        r.m_iPosition = info.m_iPosition;
+        r.m_bHuman = info.m_iPlayerNumber == 1;
+        r.m_kName = VoskString::Format(r.m_bHuman ? "Player %d" : "Driver %d", info.m_iPlayerNumber);
+        r.m_fTotal = info.m_fTotalTime;
+        r.m_fBestLap = info.m_iBestLap >= 0 ? info.GetLapTime(info.m_iBestLap) : -1.0f;
+        r.m_bFinished = info.m_bFinished;
+        results.push_back(r);
+    }
+    std::stable_sort(results.begin(), results.end(), [](const SStandInResult& a, const SStandInResult& b) {
+        return a.m_iPosition < b.m_iPosition;
+    });
+    return results;
+}
+
+void LogStandInResults(const std::vector<SStandInResult>& results)
+{
+    std::printf("%sresults:\n", PlatformConsolePrefix());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const SStandInResult& r = results[i];
+        std::printf("%s%zu. %-10s total %.3f s, best lap %.3f s%s\n", PlatformConsolePrefix(), i + 1,
+                    r.m_kName.GetChars(), double(r.m_fTotal), double(std::max(r.m_fBestLap, 0.0f)),
+                    r.m_bFinished ? "" : " (not finished)");
+    }
+    std::fflush(stdout);
+}

@@ -1,0 +1,47 @@
+// The saved game of the stand-in start-up (until the menus keep it): read at
+// the start of a race from the player's settings folder, and after the race
+// the best lap of player 1 kept as a highscore of the track and the race's
+// choices kept as the quick-race choices, written back through the memory
+// card.
+#pragma once
+
+#include "foundation/VoskString.h"
+
+#include <cstdint>
+#include <vector>
+
+class CAppFixedDatabase;
+class CAppGameCtrl1PlayerRace;
+class CAppGameData;
+class CGameRunSettings;
+
+// The saved game's file in the settings folder (never in the data set),
+// through the file system's "save:" prefix; empty without a settings folder.
+VoskString StandInSaveGamePath(const CAppGameData& data);
+
+// Reads the saved game into data; false (data unchanged) when there is none
+// or it cannot be read whole.
+bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path);
+// Writes data as the saved game; false when the card refuses it.
+bool WriteStandInSaveGame(CAppGameData& data, const char* path);
+
+// Keeps a best lap (seconds) as a highscore of the track when it is one;
+// true when it was taken.
+bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap, const VoskString& name);
+// The run's play mode, laps, difficulty and switches as the quick-race
+// choices.
+void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run);
+
+// One line of the race's results.
+struct SStandInResult {
+    std::int32_t m_iPosition = 0; // 0 for the winner
+    VoskString m_kName;           // "Player %d" or "Driver %d"
+    bool m_bHuman = false;
+    float m_fTotal = 0.0f;
+    float m_fBestLap = -1.0f; // below 0 without a lap
+    bool m_bFinished = false;
+};
+// The racers of the race by their places.
+std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race);
+// The results as lines of the log.
+void LogStandInResults(const std::vector<SStandInResult>& results);
