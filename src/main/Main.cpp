@@ -44,6 +44,9 @@ constexpr const char* kUsage =
     "  --screenshot-after SEC   seconds after the first frame to take it (default 3;\n"
     "                           with --test-driver or --hold-keys, seconds of race\n"
     "                           time)\n"
+    "  --screenshot-from-start  with --test-driver or --hold-keys, count those\n"
+    "                           seconds from the first frame (the views before\n"
+    "                           the race included)\n"
     "  --test-driver            the test driver drives the car instead of the player\n"
     "  --hold-keys KEYS         holds the keys (UP, DOWN, LEFT, RIGHT, SPACE, LSHIFT,\n"
     "                           comma-separated) from the start, in place of the\n"
@@ -77,6 +80,7 @@ const struct {
 struct Options {
     std::string screenshot;
     float screenshotAfter = 3.0f;
+    bool screenshotFromStart = false;
     bool listClasses = false;
     bool testDriver = false;
     bool demoScene = false;
@@ -131,6 +135,8 @@ Options ReadOptions(int argc, char** argv)
             options.demoScene = true;
         } else if (word == "--version") {
             options.version = true;
+        } else if (word == "--screenshot-from-start") {
+            options.screenshotFromStart = true;
         } else if (word == "--state-lines") {
             options.stateLines = true;
         } else if (word == "--time-trial") {
@@ -327,6 +333,7 @@ int main(int argc, char** argv)
     if (RaceTimeCapture() && !g_kOptions.screenshot.empty()) {
         standIn.m_kCaptureFile = VoskString(g_kOptions.screenshot.c_str());
         standIn.m_fCaptureAfter = g_kOptions.screenshotAfter;
+        standIn.m_bCaptureFromFirstFrame = g_kOptions.screenshotFromStart;
     }
     standIn.m_bStateLines = g_kOptions.stateLines;
     standIn.m_bTimeTrial = g_kOptions.timeTrial;

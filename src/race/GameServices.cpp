@@ -35,7 +35,8 @@ CGameControllerBase* NewStandInController(CApplication* application)
     auto* controller = new CRaceTrackController(
         CRaceTrackController::DemoSettings(application, s_kStandIn.m_bTestDriver), application);
     if (!s_kStandIn.m_kCaptureFile.IsEmpty())
-        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
+        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter,
+                               s_kStandIn.m_bCaptureFromFirstFrame);
     controller->SetStateLines(s_kStandIn.m_bStateLines);
     return controller;
 }
@@ -104,7 +105,8 @@ CGameControllerBase* NewRaceController(CApplication* application)
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetAutopilot(s_kStandIn.m_bAutopilot);
     if (!s_kStandIn.m_kCaptureFile.IsEmpty())
-        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter);
+        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter,
+                               s_kStandIn.m_bCaptureFromFirstFrame);
     controller->SetStateLines(s_kStandIn.m_bStateLines);
     return controller;
 }

@@ -23,6 +23,9 @@ struct SStandInOptions {
     // machine's speed; empty for none.
     VoskString m_kCaptureFile;
     float m_fCaptureAfter = 0.0f;
+    // The capture time counts from the first played frame (the views' intro,
+    // line-up and countdown included), not from the start of the race.
+    bool m_bCaptureFromFirstFrame = false;
     // Prints the player's car's state once a second of race time.
     bool m_bStateLines = false;
     // The race of the command line, while no saved choice or menu sets one:

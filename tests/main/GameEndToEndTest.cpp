@@ -568,6 +568,46 @@ INSTANTIATE_TEST_SUITE_P(Game, GameTrackPictureTest, ::testing::Values("offscree
                              return std::string(info.param);
                          });
 
+// Near-white pixels (the HUD's texts) in a box of the picture.
+std::size_t WhiteIn(const TestImage& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
+                    std::uint32_t y1)
+{
+    std::size_t white = 0;
+    for (std::uint32_t y = y0; y < y1 && y < image.height; ++y)
+        for (std::uint32_t x = x0; x < x1 && x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            if (((p >> 16) & 0xFF) > 220 && ((p >> 8) & 0xFF) > 220 && (p & 0xFF) > 220)
+                ++white;
+        }
+    return white;
+}
+
+// The countdown as the player sees it, two seconds into it (clock time of a
+// fixed step from the first frame): the chase view with the HUD's lap, time,
+// position, turbo and damage texts and the countdown's "2".
+TEST_F(GameEndToEndTest, CountdownShowsTheHud)
+{
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(Run("offscreen", "--test-driver --screenshot-from-start --screenshot " + Quote(shot.string()) +
+                                   " --screenshot-after 8"),
+              0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    ExpectSceneShown(image);
+    struct Box {
+        const char* text;
+        std::uint32_t x0, y0, x1, y1;
+    };
+    for (const Box& box : {Box{"LAP", 14, 18, 80, 40}, Box{"TIME", 268, 12, 372, 32},
+                           Box{"POS", 558, 50, 628, 70}, Box{"TURBO", 14, 402, 120, 424},
+                           Box{"DAMAGE", 14, 432, 116, 454}, Box{"countdown", 300, 144, 340, 192}})
+        EXPECT_GT(WhiteIn(image, box.x0, box.y0, box.x1, box.y1), 25u) << "no " << box.text << " text";
+    ExpectMatchesGolden(image, "offscreen", "countdown-hud", 3);
+}
+
 // The game on a read-only data set with a damaged track settings file: it
 // writes nothing there (no defaults into the damaged file, no logs), names the
 // file once, and keeps its logs in the player's state folder.

@@ -622,6 +622,7 @@ void CRaceTrackController::PostUpdate()
     // line-up and countdown).
     if (!GetRaceLevel() || GetRaceLevel()->GetRaceRunning() == 1)
         m_fRaceSeconds += delta;
+    m_fPlayedSeconds += delta;
     WatchForUpset(delta);
     if (m_bStateLines)
         PrintStateLine();
@@ -629,7 +630,8 @@ void CRaceTrackController::PostUpdate()
     if (!GetDirector())
         PlaceCamera();
     PrintResult();
-    if (!m_kCaptureFile.IsEmpty() && m_fRaceSeconds >= m_fCaptureAfter) {
+    if (!m_kCaptureFile.IsEmpty() &&
+        (m_bCaptureFromFirstFrame ? m_fPlayedSeconds : m_fRaceSeconds) >= m_fCaptureAfter) {
         RequestTrackCapture(m_kCaptureFile, 0.0f);
         m_kCaptureFile = VoskString();
     }

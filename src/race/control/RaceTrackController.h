@@ -112,10 +112,13 @@ public:
     void UseClock(std::unique_ptr<CVoskGameClock> clock) { SetClock(std::move(clock)); }
     // Asks the application for a screen capture once the race has run that
     // many seconds.
-    void SetCapture(const VoskString& file, float raceSeconds)
+    // Seconds of race time, or (fromFirstFrame) of clock time from the first
+    // played frame, so the views' line-up and countdown can be captured too.
+    void SetCapture(const VoskString& file, float raceSeconds, bool fromFirstFrame = false)
     {
         m_kCaptureFile = file;
         m_fCaptureAfter = raceSeconds;
+        m_bCaptureFromFirstFrame = fromFirstFrame;
     }
     const VoskString& GetCaptureFile() const { return m_kCaptureFile; }
     // Prints a line with the player's car's place, attitude, speed and ground
@@ -171,6 +174,8 @@ private:
     CVoskGameObjectWeak m_kDirector;
     VoskString m_kCaptureFile;
     float m_fCaptureAfter = 0.0f;
+    bool m_bCaptureFromFirstFrame = false;
+    float m_fPlayedSeconds = 0.0f;
     float m_fUpsetSeconds = 0.0f;
     bool m_bStateLines = false;
     float m_fRaceSeconds = 0.0f;
