@@ -44,6 +44,16 @@ CGameControllerBase* NewStandInController(CApplication* application)
 // The race of the game-run settings. Until the menus fill them, a run
 // without participants is the stand-in's race (FillStandInRun); the test
 // driver keeps the track race of its own.
+// The results screen's lines of the last stand-in race (taken once).
+std::vector<VoskString> s_kResultLines;
+
+std::vector<VoskString> TakeStandInResultLines()
+{
+    std::vector<VoskString> lines;
+    lines.swap(s_kResultLines);
+    return lines;
+}
+
 // The game's race of the stand-in start-up: the saved game is read before
 // it; after it the results are logged, player 1's best lap is kept as a
 // highscore of the track and the race's choices as the quick-race choices,
@@ -55,8 +65,13 @@ public:
     void Finalize() override
     {
         const std::vector<SStandInResult> results = StandInResultsOf(*this);
-        if (!results.empty())
+        s_kResultLines.clear();
+        if (!results.empty()) {
             LogStandInResults(results);
+            s_kResultLines.push_back(VoskString("Results (Escape to leave)"));
+            for (std::size_t i = 0; i < results.size(); ++i)
+                s_kResultLines.push_back(StandInResultLine(i, results[i]));
+        }
         auto* data =
             dynamic_cast<CAppDataManager*>(GetApplication() ? GetApplication()->GetDataManager() : nullptr);
         if (data && data->GetDatabase().IsLoaded() && !results.empty()) {
@@ -115,6 +130,7 @@ CAppState* NewRaceRun(const char* name, std::uint32_t phase)
 {
     auto* state = new CAppStateGameRun(VoskString(name), phase, &NewRaceController);
     state->SetCaptureOnFailure(s_kStandIn.m_kCaptureFile);
+    state->SetResultsSource(&TakeStandInResultLines);
     return state;
 }
 

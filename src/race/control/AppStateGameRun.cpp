@@ -9,6 +9,8 @@
 #include "race/AppStateDemoScene.h"
 #include "race/control/GameControllerBase.h"
 
+#include <cstddef>
+
 CAppStateGameRun::CAppStateGameRun(const VoskString& name, std::uint32_t id, ControllerFactory factory)
     : CAppState(name, id), m_kFactory(std::move(factory))
 {
@@ -39,7 +41,34 @@ void CAppStateGameRun::OnStop()
     m_spHandler = nullptr;
     m_kFade.Stop();
     m_spErrorText = nullptr;
+    m_aResultsTexts.clear();
+    m_bShowingResults = false;
     m_pkRunner.reset();
+}
+
+namespace {
+
+// One line of the results screen, lines running down from the top.
+CVoskRCPtr<CVoskNiFontText> MakeGameRunResultsLine(const VoskString& text, std::size_t line)
+{
+    auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication());
+    CVoskNiFont* font = app ? app->FindFont("deffont") : nullptr;
+    if (!font)
+        return CVoskRCPtr<CVoskNiFontText>();
+    CVoskRCPtr<CVoskNiFontText> shown = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
+    const NiRect<float> rect{0.1f, 0.9f, 0.85f, 0.05f};
+    const float y = rect.m_top - rect.m_bottom - CVoskNiFont::GLYPH_HEIGHT * (1.0f + 1.5f * float(line));
+    shown->Set(text.GetChars(), font, 0.0f, y, CVoskNiFontText::ALIGN_LEFT, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+               0.0f, 0.0f, 0.0f, rect, CVoskNiFontText::CLIP_WRAP);
+    return shown;
+}
+
+} // namespace
+
+void CAppStateGameRun::FinishPhase()
+{
+    SetResult(m_pkRunner->GetResult());
+    SetFinished(true);
 }
 
 void CAppStateGameRun::OnRaceEnded()
@@ -61,8 +90,19 @@ void CAppStateGameRun::OnRaceEnded()
         }
         return;
     }
-    SetResult(m_pkRunner->GetResult());
-    SetFinished(true);
+    // The results screen over black until Escape or its time is up.
+    const std::vector<VoskString> lines = m_kResultsSource ? m_kResultsSource() : std::vector<VoskString>();
+    m_aResultsTexts.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (CVoskRCPtr<CVoskNiFontText> text = MakeGameRunResultsLine(lines[i], i); text.IsValid())
+            m_aResultsTexts.push_back(text);
+    if (m_aResultsTexts.empty() || (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())) {
+        FinishPhase();
+        return;
+    }
+    m_kFade.Stop();
+    m_bShowingResults = true;
+    m_fResultsShown = 0.0f;
 }
 
 void CAppStateGameRun::DoUpdate()
@@ -71,12 +111,18 @@ void CAppStateGameRun::DoUpdate()
     const CApplication::FrameTimer* timer = app ? &app->GetFrameTimer(false) : nullptr;
     m_kFade.Update(timer ? timer->m_fDelta : 0.0f);
     CAppState::DoUpdate();
+    if (m_bShowingResults) {
+        m_fResultsShown += timer ? timer->m_fDelta : 0.0f;
+        if ((m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) || m_fResultsShown >= kResultsSeconds) {
+            m_bShowingResults = false;
+            FinishPhase();
+        }
+        return;
+    }
     // A race that could not start waits for the player to quit.
     if (m_pkRunner && m_pkRunner->HasFailed()) {
-        if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) {
-            SetResult(m_pkRunner->GetResult());
-            SetFinished(true);
-        }
+        if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())
+            FinishPhase();
         return;
     }
     if (!m_pkRunner || m_pkRunner->HasEnded())
@@ -96,6 +142,9 @@ void CAppStateGameRun::DoRender(std::uint32_t pass)
     if (pass == 1) {
         if (m_spErrorText.IsValid())
             m_spErrorText->Render();
+        if (m_bShowingResults)
+            for (const CVoskRCPtr<CVoskNiFontText>& text : m_aResultsTexts)
+                text->Render();
         m_kFade.Render(pass);
         if (NiCamera* camera = GetApplication() ? GetApplication()->GetCamera() : nullptr)
             camera->RenderScene();

@@ -4,6 +4,8 @@
 // 0); race over ends it with result 1. A race that cannot be loaded shows
 // why until Escape, and the game then ends in failure. The line-up,
 // countdown and pause menu are not there yet: play follows the load at once.
+// When a results source gives lines after the race, they are shown until
+// Escape (or for kResultsSeconds) before the phase ends.
 #pragma once
 
 #include "app/frame/AppState.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CApplication;
 class CAppDemoSceneActionHandler;
@@ -23,6 +26,10 @@ class CGameControllerBase;
 class CAppStateGameRun : public CAppState {
 public:
     static constexpr float kFadeSeconds = 1.0f;
+    static constexpr float kResultsSeconds = 10.0f;
+    // The lines of the results screen, asked for once the race has ended
+    // (none: no results screen).
+    using ResultsSource = std::function<std::vector<VoskString>()>;
     // Makes the race's controller (null: no race).
     using ControllerFactory = std::function<CGameControllerBase*(CApplication* application)>;
 
@@ -38,6 +45,9 @@ public:
 
     // Asks for a screen capture at once when the race cannot be loaded.
     void SetCaptureOnFailure(const VoskString& file) { m_kFailureCapture = file; }
+    void SetResultsSource(ResultsSource source) { m_kResultsSource = std::move(source); }
+    // The results screen's lines while it is shown.
+    const std::vector<CVoskRCPtr<CVoskNiFontText>>& GetResultsTexts() const { return m_aResultsTexts; }
     // Why the race could not start, on screen; null while it runs (or when
     // no font can show it).
     const CVoskNiFontText* GetErrorText() const { return m_spErrorText.Get(); }
@@ -48,6 +58,7 @@ public:
 
 private:
     void OnRaceEnded();
+    void FinishPhase();
 
     ControllerFactory m_kFactory;
     std::unique_ptr<CRaceRunner> m_pkRunner;
@@ -55,4 +66,8 @@ private:
     CVoskGameObjectScreenFade m_kFade;
     CVoskRCPtr<CVoskNiFontText> m_spErrorText;
     VoskString m_kFailureCapture;
+    ResultsSource m_kResultsSource;
+    std::vector<CVoskRCPtr<CVoskNiFontText>> m_aResultsTexts;
+    bool m_bShowingResults = false;
+    float m_fResultsShown = 0.0f;
 };

@@ -106,3 +106,12 @@ void LogStandInResults(const std::vector<SStandInResult>& results)
     }
     std::fflush(stdout);
 }
+
+VoskString StandInResultLine(std::size_t index, const SStandInResult& result)
+{
+    const VoskString best =
+        result.m_fBestLap >= 0.0f ? VoskString::Format("%.3f s", double(result.m_fBestLap)) : VoskString("-");
+    return VoskString::Format("%zu. %-10s total %.3f s  best lap %s%s", index + 1, result.m_kName.GetChars(),
+                              double(result.m_fTotal), best.GetChars(),
+                              result.m_bFinished ? "" : " (not finished)");
+}

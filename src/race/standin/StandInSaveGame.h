@@ -7,6 +7,7 @@
 
 #include "foundation/VoskString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -45,3 +46,5 @@ struct SStandInResult {
 std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race);
 // The results as lines of the log.
 void LogStandInResults(const std::vector<SStandInResult>& results);
+// One line of the results screen: place, name, total time and best lap.
+VoskString StandInResultLine(std::size_t index, const SStandInResult& result);
