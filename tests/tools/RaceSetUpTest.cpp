@@ -18,6 +18,7 @@
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
+#include "race/standin/StandInSaveGame.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/player/AppGhostVehicle.h"
@@ -485,4 +486,74 @@ TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
     EXPECT_GT((car->GetPosition() - start).Length(), 100.0f);
     runner.RequestLeave();
     runner.Frame();
+}
+
+// The results screen's lines: place, name, total and best lap; a car without
+// a lap shows none and a car finished by estimate says so.
+TEST(StandInRunTest, ResultLinesShowPlaceNameTotalAndBestLap)
+{
+    SStandInResult won;
+    won.m_kName = VoskString("Player 1");
+    won.m_fTotal = 93.5f;
+    won.m_fBestLap = 30.25f;
+    won.m_bFinished = true;
+    SStandInResult none;
+    none.m_kName = VoskString("Driver 3");
+    none.m_fTotal = 12.0f;
+    EXPECT_STREQ(StandInResultLine(0, won).GetChars(), "1. Player 1   total 93.500 s  best lap 30.250 s");
+    EXPECT_STREQ(StandInResultLine(3, none).GetChars(),
+                 "4. Driver 3   total 12.000 s  best lap - (not finished)");
+}
+
+// A whole time trial of the stand-in under the autopilot: three laps; the
+// ghost is hidden through the first lap and plays after it; its buffer
+// changes only after a lap faster than every one before.
+TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
+{
+    SStandInOptions options;
+    options.m_bTimeTrial = true;
+    options.m_iLaps = 3;
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiTimeOfDay = 0;
+    FillStandInRun(*run, options);
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    race->SetAutopilot(true);
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CVehicleMotionRecorder* recorder = race->GetMotionRecorder();
+    ASSERT_NE(recorder, nullptr);
+    auto* car = dynamic_cast<CAppPlayerVehicle*>(race->GetPlayerVehicle(0));
+    ASSERT_NE(car, nullptr);
+    NiAVObject* ghost = recorder->GetGhost() ? recorder->GetGhost()->GetNode() : nullptr;
+    ASSERT_NE(ghost, nullptr);
+    const CVehicleMotionBuffer* shown = nullptr;
+    float bestSoFar = 1e9f;
+    std::int32_t lapsSeen = 0, replaced = 0;
+    for (int frame = 0; frame < 60 * 200 && !runner.HasEnded(); ++frame) {
+        runner.Frame();
+        const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
+        if (info.m_iLapsDone < 1)
+            EXPECT_TRUE(ghost->GetAppCulled()) << "frame " << frame;
+        const bool lapEnded = info.m_iLapsDone > lapsSeen;
+        if (lapEnded) {
+            lapsSeen = info.m_iLapsDone;
+            const float lap = info.GetLapTime(lapsSeen - 1);
+            const bool faster = lap < bestSoFar;
+            bestSoFar = std::min(bestSoFar, lap);
+            const CVehicleMotionBuffer* now = recorder->GetPlaybackBuffer();
+            if (lapsSeen < 3) {
+                EXPECT_EQ(now != shown, faster) << "lap " << lapsSeen << " " << lap;
+                replaced += now != shown;
+            }
+            shown = now;
+        }
+        // (The frame a lap ends the ghost starts its lap over.)
+        if (!lapEnded && info.m_iLapsDone >= 1 && info.m_iLapsDone < 3 && recorder->IsPlaying())
+            EXPECT_FALSE(ghost->GetAppCulled()) << "frame " << frame;
+    }
+    EXPECT_TRUE(runner.HasEnded());
+    EXPECT_EQ(lapsSeen, 3);
+    EXPECT_GE(replaced, 1);
+    ASSERT_EQ(race->results.size(), 1u);
+    EXPECT_FLOAT_EQ(race->results[0].bestLap, bestSoFar);
 }
