@@ -82,6 +82,12 @@ public:
                 if (r.m_bHuman && r.m_fBestLap > 0.0f)
                     KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
             KeepStandInChoices(game, run);
+            // The track's best lap, of this run or of an earlier one.
+            float best = 0.0f;
+            VoskString holder;
+            if (game.GetHighscores().GetBestHighscore(track, best, holder))
+                s_kResultLines.push_back(VoskString::Format("Best lap of the track: %.3f s (%s)",
+                                                            double(best), holder.GetChars()));
             const VoskString path = StandInSaveGamePath(game);
             if (!path.IsEmpty() && !WriteStandInSaveGame(game, path.GetChars()))
                 VoskLevelLog("the saved game cannot be written: %s", path.GetChars());
