@@ -1,6 +1,7 @@
 #include "race/cameras/AppCinematicDirector.h"
 
 #include "app/frame/Application.h"
+#include "app/frame/VoskGameClock.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputAction.h"
 #include "app/input/VoskInputManager.h"
