@@ -58,6 +58,7 @@ constexpr const char* kUsage =
     "  --opponents N            computer opponents of the race (0 to 5; default 3)\n"
     "  --seed N                 seed of the race's random numbers (0 to 4294967295)\n"
     "  --autopilot              the autopilot drives the player's car\n"
+    "  --two-players            a second player on the lower half of the screen\n"
     "  --demo-scene             show the engine's demo scene instead of the track\n"
     "  --scene-classes          list the classes scene files may hold, then quit\n"
     "  -h, --help               show this text and quit\n"
@@ -89,6 +90,7 @@ struct Options {
     bool stateLines = false;
     bool timeTrial = false;
     bool autopilot = false;
+    bool twoPlayers = false;
     std::int32_t laps = -1;
     std::int32_t opponents = -1;
     bool hasSeed = false;
@@ -143,6 +145,8 @@ Options ReadOptions(int argc, char** argv)
             options.timeTrial = true;
         } else if (word == "--autopilot") {
             options.autopilot = true;
+        } else if (word == "--two-players") {
+            options.twoPlayers = true;
         } else if (word == "--laps" || word == "--opponents" || word == "--seed") {
             if (i + 1 >= argc) {
                 options.error = word + " needs a value";
@@ -338,6 +342,7 @@ int main(int argc, char** argv)
     standIn.m_bStateLines = g_kOptions.stateLines;
     standIn.m_bTimeTrial = g_kOptions.timeTrial;
     standIn.m_bAutopilot = g_kOptions.autopilot;
+    standIn.m_bTwoPlayers = g_kOptions.twoPlayers;
     standIn.m_iLaps = g_kOptions.laps;
     standIn.m_iOpponents = g_kOptions.opponents;
     standIn.m_bHasSeed = g_kOptions.hasSeed;

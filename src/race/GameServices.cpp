@@ -125,6 +125,10 @@ CGameControllerBase* NewRaceController(CApplication* application)
     ReadStandInSavedGame(application);
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetAutopilot(s_kStandIn.m_bAutopilot);
+    // A capture counted from the first frame takes frames of a fixed step, so
+    // the views before the race show the same frame on any machine.
+    if (s_kStandIn.m_bCaptureFromFirstFrame && !s_kStandIn.m_kCaptureFile.IsEmpty())
+        controller->UseFrameStepClock();
     if (!s_kStandIn.m_kCaptureFile.IsEmpty())
         controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter,
                                s_kStandIn.m_bCaptureFromFirstFrame);
@@ -215,20 +219,28 @@ void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options)
     auto* player = new CPlayerInfo;
     player->m_uiKind = 1;
     run.AddPlayerInfo(player);
+    if (options.m_bTwoPlayers) {
+        auto* second = new CPlayerInfo;
+        second->m_uiKind = 2;
+        second->m_uiStartPosition = 1;
+        run.AddPlayerInfo(second);
+    }
     if (options.m_iLaps > 0)
         run.m_uiLapCount = static_cast<std::uint32_t>(options.m_iLaps);
     if (options.m_bTimeTrial) {
         run.SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
         return;
     }
+    // Player 2 takes the first of the opponents' places.
+    const std::int32_t skip = options.m_bTwoPlayers ? 1 : 0;
     const std::int32_t opponents =
         std::clamp(options.m_iOpponents < 0 ? kDefaultOpponents : options.m_iOpponents, 0,
-                   std::int32_t(std::size(kOpponentPlaces)));
+                   std::int32_t(std::size(kOpponentPlaces)) - skip);
     for (std::int32_t racer = 0; racer < opponents; ++racer) {
         auto* computer = new CPlayerInfo;
         computer->m_uiKind = 3 + std::uint32_t(racer);
         computer->m_uiCarId = 2;
-        computer->m_uiStartPosition = kOpponentPlaces[racer];
+        computer->m_uiStartPosition = kOpponentPlaces[racer + skip];
         computer->m_uiPaint = 1 + std::uint32_t(racer) % 3;
         run.AddPlayerInfo(computer);
     }

@@ -34,6 +34,8 @@ struct SStandInOptions {
     // player 1's car under the autopilot.
     bool m_bTimeTrial = false;
     bool m_bAutopilot = false;
+    // Player 2 beside player 1 on the grid, each on a half of the screen.
+    bool m_bTwoPlayers = false;
     std::int32_t m_iLaps = -1;
     std::int32_t m_iOpponents = -1;
     bool m_bHasSeed = false;

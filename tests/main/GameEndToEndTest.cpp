@@ -608,6 +608,31 @@ TEST_F(GameEndToEndTest, CountdownShowsTheHud)
     ExpectMatchesGolden(image, "offscreen", "countdown-hud", 3);
 }
 
+// Two players (frames of a fixed step from the first frame, as a capture
+// counted from there takes them): the countdown on two half screens, each
+// with its own chase view, HUD and countdown.
+TEST_F(GameEndToEndTest, TwoPlayersSeeTheCountdownOnTwoHalfScreens)
+{
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(Run("offscreen", "--two-players --hold-keys UP --screenshot-from-start --screenshot " +
+                                   Quote(shot.string()) + " --screenshot-after 8"),
+              0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    ExpectSceneShown(image);
+    for (std::uint32_t half = 0; half < 2; ++half) {
+        const std::uint32_t top = half * 240;
+        EXPECT_GT(WhiteIn(image, 14, top, 80, top + 20), 25u) << "no LAP text in half " << half;
+        EXPECT_GT(WhiteIn(image, 14, top + 192, 120, top + 232), 50u)
+            << "no TURBO/DAMAGE texts in half " << half;
+        EXPECT_GT(WhiteIn(image, 300, top + 36, 340, top + 80), 25u) << "no countdown in half " << half;
+    }
+    ExpectMatchesGolden(image, "offscreen", "two-players-countdown", 3);
+}
+
 // The game on a read-only data set with a damaged track settings file: it
 // writes nothing there (no defaults into the damaged file, no logs), names the
 // file once, and keeps its logs in the player's state folder.

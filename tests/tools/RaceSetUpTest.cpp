@@ -452,6 +452,16 @@ TEST(StandInRunTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
         for (std::uint32_t i = 0; i < run.GetPlayerInfos().GetSize(); ++i)
             EXPECT_EQ(run.GetPlayerInfos()[i]->m_uiKind, i == 0 ? 1u : 2u + i) << i;
     }
+    // Player 2 beside player 1; the opponents keep their order on the
+    // places left.
+    SStandInOptions two;
+    two.m_bTwoPlayers = true;
+    two.m_iOpponents = 5;
+    CGameRunSettings run;
+    FillStandInRun(run, two);
+    EXPECT_EQ(StartPositionsOf(run), (std::vector<std::uint32_t>{0, 1, 3, 5, 2, 4}));
+    for (std::uint32_t i = 0; i < run.GetPlayerInfos().GetSize(); ++i)
+        EXPECT_EQ(run.GetPlayerInfos()[i]->m_uiKind, i + 1) << i;
 }
 
 // With the autopilot player 1's car is driven by the pilot, which races in

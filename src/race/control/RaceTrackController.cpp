@@ -193,6 +193,8 @@ CRaceTrackController::CRaceTrackController(const SSettings& settings, CApplicati
 
 CRaceTrackController::~CRaceTrackController() = default;
 
+void CRaceTrackController::UseFrameStepClock() { SetClock(std::make_unique<CTrackFrameStepClock>()); }
+
 CVoskRaceChunkVizMgr* CRaceTrackController::GetVizMgr() const
 {
     return GetLevel() ? dynamic_cast<CVoskRaceChunkVizMgr*>(GetLevel()->GetVizMgr()) : nullptr;

@@ -110,6 +110,8 @@ public:
 
     // The race clock (tests and the test driver's fixed step give their own).
     void UseClock(std::unique_ptr<CVoskGameClock> clock) { SetClock(std::move(clock)); }
+    // The test driver's clock: a fixed step per frame.
+    void UseFrameStepClock();
     // Asks the application for a screen capture once the race has run that
     // many seconds.
     // Seconds of race time, or (fromFirstFrame) of clock time from the first
