@@ -73,6 +73,7 @@ struct CarResult {
     std::int32_t player = 0, position = 0;
     float total = 0.0f, bestLap = 0.0f;
     bool finished = false;
+    std::vector<float> laps; // every lap time, in order
     bool operator==(const CarResult& o) const
     {
         return player == o.player && position == o.position && total == o.total && bestLap == o.bestLap &&
@@ -105,6 +106,7 @@ public:
             r.total = info.m_fTotalTime;
             r.bestLap = info.m_iBestLap >= 0 ? info.GetLapTime(info.m_iBestLap) : -1.0f;
             r.finished = info.m_bFinished;
+            r.laps = info.GetLapTimes();
             results.push_back(r);
         }
         std::sort(results.begin(), results.end(),
@@ -539,15 +541,22 @@ TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
     const CVehicleMotionBuffer* shown = nullptr;
     float bestSoFar = 1e9f;
     std::int32_t lapsSeen = 0, replaced = 0;
-    for (int frame = 0; frame < 60 * 200 && !runner.HasEnded(); ++frame) {
+    std::vector<float> seen;
+    // The runner lets the level (and the car) go in the frame the race ends:
+    // the last lap is read from the results taken before that.
+    for (int frame = 0; frame < 60 * 200; ++frame) {
         runner.Frame();
+        if (runner.HasEnded())
+            break;
         const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
-        if (info.m_iLapsDone < 1)
+        if (info.m_iLapsDone < 1) {
             EXPECT_TRUE(ghost->GetAppCulled()) << "frame " << frame;
+        }
         const bool lapEnded = info.m_iLapsDone > lapsSeen;
         if (lapEnded) {
             lapsSeen = info.m_iLapsDone;
             const float lap = info.GetLapTime(lapsSeen - 1);
+            seen.push_back(lap);
             const bool faster = lap < bestSoFar;
             bestSoFar = std::min(bestSoFar, lap);
             const CVehicleMotionBuffer* now = recorder->GetPlaybackBuffer();
@@ -558,12 +567,18 @@ TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
             shown = now;
         }
         // (The frame a lap ends the ghost starts its lap over.)
-        if (!lapEnded && info.m_iLapsDone >= 1 && info.m_iLapsDone < 3 && recorder->IsPlaying())
+        if (!lapEnded && info.m_iLapsDone >= 1 && info.m_iLapsDone < 3 && recorder->IsPlaying()) {
             EXPECT_FALSE(ghost->GetAppCulled()) << "frame " << frame;
+        }
     }
     EXPECT_TRUE(runner.HasEnded());
-    EXPECT_EQ(lapsSeen, 3);
+    EXPECT_GE(lapsSeen, 2);
     EXPECT_GE(replaced, 1);
     ASSERT_EQ(race->results.size(), 1u);
-    EXPECT_FLOAT_EQ(race->results[0].bestLap, bestSoFar);
+    const std::vector<float>& laps = race->results[0].laps;
+    ASSERT_EQ(laps.size(), 3u);
+    // The laps seen while racing are the race's own.
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_FLOAT_EQ(laps[i], seen[i]) << "lap " << i + 1;
+    EXPECT_FLOAT_EQ(race->results[0].bestLap, *std::min_element(laps.begin(), laps.end()));
 }
