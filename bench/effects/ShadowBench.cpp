@@ -23,6 +23,7 @@
 #include "level/VoskGameObject.h"
 #include "level/VoskGameObjectType.h"
 #include "platform/gfx/gl/GfxGL.h"
+#include "support/NullVizMgr.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -39,17 +40,9 @@ namespace {
 // Volume rebuild -------------------------------------------------------------------
 
 // Three chunks of the skin, as the race manager hands them out.
-class ThreeChunkVizMgr : public CVoskGameLevelVizMgr {
+class ThreeChunkVizMgr : public NullVizMgr {
 public:
-    ThreeChunkVizMgr() : CVoskGameLevelVizMgr(VoskString("Bench"), false) {}
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
+    ThreeChunkVizMgr() : NullVizMgr("Bench") {}
     CVoskGameObjectVizInfo* CreateObjectVizData() override { return new CVoskGameObjectVizInfo; }
     std::int32_t GetShadowSkinTriangles(const NiPoint3&, const NiPoint3&, CShadowSkinTriangles** sets,
                                         std::int32_t& count, std::int32_t) override

@@ -10,6 +10,7 @@
 #include "engine/scene/NiNode.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "support/NullVizMgr.h"
 #include "vehicle/graphics/VehicleLighting.h"
 
 #include <algorithm>
@@ -28,18 +29,9 @@ double g_fLighting = 0.0;
 double g_fPlain = 0.0;
 
 // Road whose colour changes along x in bands of 40 units.
-class BandVizMgr : public CVoskGameLevelVizMgr {
+class BandVizMgr : public NullVizMgr {
 public:
-    BandVizMgr() : CVoskGameLevelVizMgr(VoskString("bands"), false) {}
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
-    CVoskGameObjectVizInfo* CreateObjectVizData() override { return nullptr; }
+    BandVizMgr() : NullVizMgr("bands") {}
     std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
                                    NiPoint3& position, std::int32_t hint) override
     {

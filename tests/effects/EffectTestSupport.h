@@ -10,6 +10,7 @@
 #include "engine/scene/NiTimeController.h"
 #include "level/LevelTestSupport.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "support/NullVizMgr.h"
 
 #include <string>
 #include <vector>
@@ -31,18 +32,9 @@ public:
 };
 
 // Counts cones; registers nothing.
-class RecordingVizMgr : public CVoskGameLevelVizMgr {
+class RecordingVizMgr : public NullVizMgr {
 public:
-    RecordingVizMgr() : CVoskGameLevelVizMgr(VoskString("test"), false) {}
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
-    CVoskGameObjectVizInfo* CreateObjectVizData() override { return nullptr; }
+    RecordingVizMgr() : NullVizMgr("test") {}
     CEffectCone* CreateEffectCone(CVoskRC* effect) override
     {
         ++created;

@@ -8,6 +8,7 @@
 #include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "support/NullVizMgr.h"
 
 #include <vector>
 
@@ -16,22 +17,14 @@ namespace shadow_test {
 using namespace level_test;
 
 // Answers every shadow-skin query with its one set (or nothing when empty).
-class SkinVizMgr : public CVoskGameLevelVizMgr {
+class SkinVizMgr : public NullVizMgr {
 public:
-    SkinVizMgr() : CVoskGameLevelVizMgr(VoskString("Skin"), false)
+    SkinVizMgr() : NullVizMgr("Skin")
     {
         m_spSkin = new CShadowSkin;
         m_spSet = new CShadowSkinTriangles;
         m_spSet->SetSkin(m_spSkin.Get());
     }
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
     CVoskGameObjectVizInfo* CreateObjectVizData() override { return new CVoskGameObjectVizInfo; }
     std::int32_t GetShadowSkinTriangles(const NiPoint3&, const NiPoint3&, CShadowSkinTriangles** sets,
                                         std::int32_t& count, std::int32_t) override

@@ -8,6 +8,7 @@
 #include "level/VoskGameLevelVizMgr.h"
 #include "race/cameras/AppCameraProperties.h"
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
+#include "support/NullVizMgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,21 +28,9 @@ void ReadInto(CAppCameraPropertyFollowVehicle& camera, const std::string& text)
 }
 
 // A visibility manager that only gives a camera ceiling.
-class CeilingVizMgr : public CVoskGameLevelVizMgr {
+class CeilingVizMgr : public NullVizMgr {
 public:
-    explicit CeilingVizMgr(float ceiling)
-        : CVoskGameLevelVizMgr(VoskString("ceiling"), false), m_fCeiling(ceiling)
-    {
-    }
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
-    CVoskGameObjectVizInfo* CreateObjectVizData() override { return nullptr; }
+    explicit CeilingVizMgr(float ceiling) : NullVizMgr("ceiling"), m_fCeiling(ceiling) {}
     float GetCameraCeiling(NiAVObject*) override { return m_fCeiling; }
     float m_fCeiling;
 };

@@ -11,6 +11,7 @@
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "support/NullVizMgr.h"
 #include "vehicle/graphics/VehicleLighting.h"
 #include "vehicle/physics/GlowableObject.h"
 #include "vehicle/physics/PhysicalVehicle.h"
@@ -91,18 +92,9 @@ NiPointer<NiNode> PixelCar()
 }
 
 // Answers every ground query with one colour.
-class PixelGroundVizMgr : public CVoskGameLevelVizMgr {
+class PixelGroundVizMgr : public NullVizMgr {
 public:
-    PixelGroundVizMgr() : CVoskGameLevelVizMgr(VoskString("ground"), false) {}
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
-    CVoskGameObjectVizInfo* CreateObjectVizData() override { return nullptr; }
+    PixelGroundVizMgr() : NullVizMgr("ground") {}
     std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
                                    NiPoint3& position, std::int32_t) override
     {

@@ -11,24 +11,16 @@
 #include "level/LevelTestSupport.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "support/NullVizMgr.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // Answers every ground query with one colour, counting them.
-class GroundVizMgr : public CVoskGameLevelVizMgr {
+class GroundVizMgr : public NullVizMgr {
 public:
-    GroundVizMgr() : CVoskGameLevelVizMgr(VoskString("ground"), false) {}
-    void Build(NiNode*, CVoskGameLevel*) override {}
-    void Shutdown() override {}
-    void ApplyNodeInfo(NiAVObject*, CVoskGameLevelNodeInfo&) override {}
-    void UpdateVisibility(NiCamera*, void*, float) override {}
-    void RenderVisibleChunks(NiCamera*, void*) override {}
-    void OnObjectMoved(CVoskGameObject*) override {}
-    void RegisterObject(CVoskGameObject*) override {}
-    void UnregisterObject(CVoskGameObject*) override {}
-    CVoskGameObjectVizInfo* CreateObjectVizData() override { return nullptr; }
+    GroundVizMgr() : NullVizMgr("ground") {}
     std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
                                    NiPoint3& position, std::int32_t) override
     {
