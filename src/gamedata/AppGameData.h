@@ -115,6 +115,8 @@ struct CAppGameDataQuickRace {
     std::uint8_t m_ucGhostCar = 1;
     std::uint8_t m_ucCatchUp = 1;
     std::uint32_t m_uiCopTimeChoice = 1;
+
+    bool operator==(const CAppGameDataQuickRace&) const = default;
 };
 
 class CAppGameData {

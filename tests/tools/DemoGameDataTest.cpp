@@ -175,7 +175,8 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
         EXPECT_EQ(after1->GetAt(i).m_fTime, before1->GetAt(i).m_fTime) << i;
         EXPECT_STREQ(after1->GetAt(i).m_kName.GetChars(), before1->GetAt(i).m_kName.GetChars()) << i;
     }
-    EXPECT_EQ(std::memcmp(&next.GetQuickRace(), &game.GetQuickRace(), sizeof(CAppGameDataQuickRace)), 0);
+    // Field by field: the record's padding bytes hold nothing.
+    EXPECT_TRUE(next.GetQuickRace() == game.GetQuickRace());
     EXPECT_EQ(next.GetQuickRace().m_uiPlayMode, std::uint32_t(CGameRunSettings::PLAY_MODE_TIME_TRIAL));
     EXPECT_EQ(next.GetQuickRace().m_uiDifficulty, 2u);
     EXPECT_EQ(GameDataDiagnosticCount(), before);
