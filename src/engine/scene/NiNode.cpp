@@ -70,6 +70,8 @@ void NiNode::AttachChild(NiAVObject* child, bool firstFree)
 {
     if (!child)
         return;
+    if (IsAtOrBelow(child))
+        return;
     // A full children array takes no further child: the child stays where it
     // is, unless leaving this node itself frees the slot it needs.
     const unsigned int size = m_kChildren.GetSize();
@@ -117,8 +119,20 @@ NiPointer<NiAVObject> NiNode::DetachChildAt(unsigned int index)
     return child;
 }
 
+// A node never goes below itself: the tree would become a ring that every walk
+// up or down follows for ever (a game object can name the scene root as its node).
+bool NiNode::IsAtOrBelow(const NiAVObject* object) const
+{
+    for (const NiAVObject* above = this; above; above = above->m_pkParent)
+        if (above == object)
+            return true;
+    return false;
+}
+
 NiPointer<NiAVObject> NiNode::SetChildAt(unsigned int index, NiAVObject* child)
 {
+    if (child && IsAtOrBelow(child))
+        return nullptr;
     NiPointer<NiAVObject> keep = child;
     if (child && child->m_pkParent)
         child->m_pkParent->DetachChild(child);

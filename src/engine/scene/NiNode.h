@@ -50,6 +50,9 @@ public:
     void UpdateWorldBound() override;
     NiProperty* GetFadeProperty() const override { return m_spFadeProperty; }
 
+    // True when the object is this node or one of its ancestors: such an
+    // object is never made a child (AttachChild and SetChildAt leave it).
+    bool IsAtOrBelow(const NiAVObject* object) const;
     // Moves the child here (from any other parent). With firstFree it fills
     // the first empty slot, else it goes after the last used one.
     virtual void AttachChild(NiAVObject* child, bool firstFree = false);

@@ -168,6 +168,28 @@ TEST(NiNodeTest, FullNodeRefusesAChildWithoutClaimingIt)
     EXPECT_EQ(extra->GetRefCount(), 1u);
 }
 
+// A node taken below itself or below one of its children would make the tree
+// a ring that every walk up or down follows for ever.
+TEST(NiNodeTest, NeverTakesItselfOrAnAncestorAsAChild)
+{
+    NiPointer<NiNode> root = new NiNode;
+    NiPointer<NiNode> middle = new NiNode;
+    NiPointer<NiNode> leaf = new NiNode;
+    root->AttachChild(middle);
+    middle->AttachChild(leaf);
+    root->AttachChild(root);
+    leaf->AttachChild(root);
+    leaf->AttachChild(middle);
+    EXPECT_EQ(leaf->SetChildAt(0, root), nullptr);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(middle->GetParent(), root.Get());
+    EXPECT_EQ(leaf->GetParent(), middle.Get());
+    EXPECT_EQ(leaf->GetArrayCount(), 0u);
+    EXPECT_EQ(root->GetArrayCount(), 1u);
+    root->Update(0.0f);
+    leaf->UpdateEffectState(); // walks up to the root and stops there
+}
+
 TEST(NiNodeTest, FirstFreeFillsHoles)
 {
     NiPointer<NiNode> node = new NiNode;
