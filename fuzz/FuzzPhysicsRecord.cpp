@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -32,9 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(stream.GetObjectCount() == 0);
         return 0;
     }
+    // A file may list the same record as a top object more than once; its
+    // surfaces are handed to the world on the first visit, so each record is
+    // checked once.
+    std::set<const NiVoskPhysicsStreamable*> visited;
     for (unsigned int i = 0; i < stream.GetObjectCount(); ++i) {
         auto* record = NiDynamicCast<NiVoskPhysicsStreamable>(stream.GetObjectAt(i));
-        if (!record)
+        if (!record || !visited.insert(record).second)
             continue;
         const std::string saved = FuzzSaveObject(record);
         FUZZ_CHECK(!saved.empty());

@@ -370,6 +370,16 @@ void PhysicsSeeds()
     if (stream.SaveToStream())
         Seed("FuzzPhysicsRecord", "record", output.Written());
     stream.SetOutputStream(nullptr);
+    // The same record listed twice as a top object: its surfaces are handed
+    // to the world once.
+    NiStream twice;
+    twice.InsertObject(record);
+    twice.InsertObject(record);
+    MemoryBinaryStream twiceOutput;
+    twice.SetOutputStream(&twiceOutput);
+    if (twice.SaveToStream())
+        Seed("FuzzPhysicsRecord", "record-twice", twiceOutput.Written());
+    twice.SetOutputStream(nullptr);
     PhysicsImageFree(hull);
     PhysicsImageFree(soup);
 }
