@@ -148,10 +148,13 @@ TEST(FixedDatabaseTest, SecondLoadAndAbsurdCountsAreRefused)
 {
     CTextDatabase db(false);
     db.m_kTexts["Child"] = "[Child]\nChildCount=99999999\n";
+    db.m_kTexts["Empty"] = "[Empty]\nEmptyCount=-2\n[Empty0]\nId=4\n";
     const std::uint32_t before = GameDataDiagnosticCount();
     ASSERT_TRUE(db.Load());
     EXPECT_EQ(db.FindTable("Child")->GetRecordCount(), CFixedTable::kMaxRecords);
     EXPECT_EQ(db.FindTable("Parent")->GetRecordCount(), 0u) << "no count key";
+    EXPECT_EQ(db.FindTable("Empty")->GetRecordCount(), 0u) << "a negative count reads nothing";
+    EXPECT_EQ(db.FindTable("Empty")->FindRecordById(4), nullptr);
     EXPECT_EQ(GameDataDiagnosticCount(), before + 1);
     EXPECT_FALSE(db.Load());
     EXPECT_EQ(db.FindTable("Child")->GetRecordCount(), CFixedTable::kMaxRecords);
