@@ -130,7 +130,8 @@ bool CAudibleVehicle::LoadDamageSettings(CVoskIniFile* file)
 
     const std::uint32_t lines = thresholds->GetEntryCount();
     const std::int32_t count = thresholds->GetOrAddInt("COUNT", static_cast<int>(lines));
-    // The first lines of the section (the count itself aside), no more than there are.
+    // The first lines of the section (the count itself aside); a count beyond
+    // the lines present takes the lines present, a negative one none.
     m_aThresholds.RemoveAll();
     for (std::uint32_t i = 0;
          i < thresholds->GetEntryCount() && static_cast<std::int32_t>(m_aThresholds.GetSize()) < count; ++i) {
@@ -141,8 +142,6 @@ bool CAudibleVehicle::LoadDamageSettings(CVoskIniFile* file)
         m_aThresholds.Add(std::isfinite(value) ? value : 0.0f);
     }
     const std::uint32_t n = m_aThresholds.GetSize();
-    if (count < 0 || static_cast<std::uint32_t>(count) != n)
-        return false;
 
     // The "Default" group: one sound per threshold and the scrape.
     if (defaults->GetOrAddInt("COUNT", -1) != static_cast<int>(n + 1))

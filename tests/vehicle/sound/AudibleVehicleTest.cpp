@@ -21,11 +21,12 @@ namespace {
 const char* const kTypes[] = {"IMP0", "IMP1",  "IMP2",  "SLIDE", "DUST",   "WATER", "SKID",
                               "HORN", "FIRE1", "FIRE2", "FIRE3", "IGNITE", "STREAM"};
 
-std::string DamageFile(const std::string& defaultCount = "4", const std::string& minimalTime = "0.5")
+std::string DamageFile(const std::string& defaultCount = "4", const std::string& minimalTime = "0.5",
+                       const std::string& thresholdCount = "")
 {
     return "[General]\nSlideMaximumTreshold=0.2\nMinimalTimeTreshold=" + minimalTime +
-           "\n[DiscreteImpactTresholds]\n0=2\n1=5\n2=10\n[Default]\nCOUNT=" + defaultCount +
-           "\n0=IMP0\n1=IMP1\n2=IMP2\nSlide=SLIDE\n";
+           "\n[DiscreteImpactTresholds]\n" + thresholdCount +
+           "0=2\n1=5\n2=10\n[Default]\nCOUNT=" + defaultCount + "\n0=IMP0\n1=IMP1\n2=IMP2\nSlide=SLIDE\n";
 }
 
 // A car with its sound; its body is a bare physical object owned by the car.
@@ -56,9 +57,11 @@ protected:
         WriteFile("data/Sound/ParticlesSettings.ini", "[General]\nDust=DUST\nWater=WATER\n");
         WriteFile("data/Sound/SkidSettings.ini", "[SkidSounds]\nSkidding=SKID\n");
         WriteFile("data/Sound/HornSettings.ini", "[HornSound]\nHorn=HORN\n");
-        WriteFile("data/Sound/EngineOnFireSettings.ini",
-                  "[EngineOnFireSteps]\nCOUNT=3\n0=Low\n1=Mid\n2=High\n[Low]\nSound=FIRE1\nMinimalDamage=1\n"
-                  "[Mid]\nSound=FIRE2\nMinimalDamage=50\n[High]\nSound=FIRE3\nMinimalDamage=80\n");
+        WriteFile(
+            "data/Sound/EngineOnFireSettings.ini",
+            "[EngineOnFireSteps]\nCOUNT=3\n0=Low\n1=Mid\n2=High\n[Low]\nSound=FIRE1\n"
+            "MinimalDamage=0.01\nVolume=40\n[Mid]\nSound=FIRE2\nMinimalDamage=0.5\n[High]\nSound=FIRE3\n"
+            "MinimalDamage=0.8\n");
         WriteFile("data/Sound/TurboSettings.ini", "[Sounds]\nIgniting=IGNITE\nStreaming=STREAM\n");
         WriteFile("data/Sound/VehicleSettings.ini", "[General]\nDamageSoundEnabled=1\n");
     }
@@ -208,14 +211,22 @@ TEST_F(AudibleVehicleTest, SkidFollowsTheWheelsAndFireTheDamage)
     EXPECT_FLOAT_EQ(skid.m_fLevel, 0.0f) << "0.1 s reaches the target";
     EXPECT_FALSE(Fake(skid.m_spSound.Get())->playing);
 
+    // Fire steps by the car's damage (0..1); "Volume" is a percentage.
     CAudibleVehicleEngineOnFire& fire = c.audible->GetFire();
     struct Step {
         float damage;
         std::int32_t current;
+        float volume; // of the step's sound, when one is current
     };
-    for (const Step& s : {Step{0.5f, -1}, Step{1.0f, 0}, Step{60.0f, 1}, Step{85.0f, 2}, Step{0.9f, -1}}) {
-        fire.SetDamage(s.damage);
+    const Step steps[] = {{0.005f, -1, 0}, {0.01f, 0, 0.4f}, {0.6f, 1, 1.0f}, {1.0f, 2, 1.0f}, {0.0f, -1, 0}};
+    for (const Step& s : steps) {
+        c.car->SetDamage(s.damage);
+        c.audible->Update(0.02f);
         EXPECT_EQ(fire.m_iCurrent, s.current) << s.damage;
+        if (CSndSource* sound = fire.GetCurrentSound()) {
+            EXPECT_FLOAT_EQ(sound->GetVolume(), s.volume) << s.damage;
+            EXPECT_TRUE(Fake(sound)->playing) << s.damage;
+        }
     }
 }
 
@@ -234,6 +245,24 @@ TEST_F(AudibleVehicleTest, LoadingWritesDefaultsBackAndBadDamageFilesSilenceTheC
         CAudibleVehicle silent(nullptr, 0);
         EXPECT_FALSE(silent.Load(Settings().Get(), 0)) << count;
         EXPECT_FALSE(silent.IsLoaded());
+    }
+    // The threshold count: the COUNT line is not a threshold, a count beyond
+    // the lines takes the lines present.
+    struct Thresholds {
+        const char* count;
+        const char* defaultCount;
+        std::uint32_t thresholds;
+    };
+    for (const Thresholds& t : {Thresholds{"COUNT=3\n", "4", 3}, Thresholds{"COUNT=9\n", "4", 3},
+                                Thresholds{"COUNT=2\n", "3", 2}, Thresholds{"COUNT=-1\n", "1", 0}}) {
+        WriteFile("data/Sound/DamageSettings.ini", DamageFile(t.defaultCount, "0.5", t.count));
+        CVoskIniFileSystem::PurgeUnused();
+        CAudibleVehicle loaded(nullptr, 0);
+        ASSERT_TRUE(loaded.Load(Settings().Get(), 0)) << t.count;
+        ASSERT_EQ(loaded.GetImpactThresholdCount(), t.thresholds) << t.count;
+        if (t.thresholds > 0) {
+            EXPECT_FLOAT_EQ(loaded.GetImpactThreshold(0), 2.0f) << t.count;
+        }
     }
     WriteFile("data/Sound/DamageSettings.ini", DamageFile("4", "0"));
     CVoskIniFileSystem::PurgeUnused();
