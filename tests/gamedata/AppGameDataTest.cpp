@@ -211,6 +211,9 @@ TEST_F(AppGameDataTest, StoredListsAreCutToTheBestFive)
     LoadTables(1, 8);
     CAppGameData data;
     data.Init(*m_db);
+    // The default best lap of track 2 names a track the table lacks: skipped.
+    EXPECT_EQ(data.GetHighscores().GetTrackHighscores(1)->GetCount(), 2u);
+    EXPECT_EQ(data.GetHighscores().GetTrackHighscores(2), nullptr);
     std::string bytes = Written(data);
     const std::size_t lists = 4 + 4 + 4 * 6;
     Bytes seven;

@@ -110,6 +110,9 @@ void CAppPlayerVehicleInfo::UpdateChunkProgress(const CVoskGameFrameContext& con
 void CAppPlayerVehicleInfo::OnPhantom(std::int32_t number, const VoskString& function,
                                       const CVoskGameFrameContext& context)
 {
+    // A finished car keeps its result: later crossings count nothing.
+    if (m_bFinished)
+        return;
     if (function == "Start") {
         OnStartLine(context);
     } else if (function == "Finish") {
@@ -125,8 +128,11 @@ void CAppPlayerVehicleInfo::OnPhantom(std::int32_t number, const VoskString& fun
 void CAppPlayerVehicleInfo::OnStartLine(const CVoskGameFrameContext& context)
 {
     m_fLapStartTime = context.m_fTime;
-    if (m_fRaceStartTime < 0.1f)
+    // Only the first crossing starts the race clock.
+    if (!m_bStarted) {
+        m_bStarted = true;
         m_fRaceStartTime = context.m_fTime;
+    }
     m_iLastCheckpoint = 0;
     // A car that crossed the line is never counted a lap behind its laps.
     const std::int32_t m = ChunkCountOf(context.m_pkLevel);
@@ -208,7 +214,7 @@ float CAppPlayerVehicleInfo::GetLapTime(std::int32_t i) const
 
 float CAppPlayerVehicleInfo::GetElapsedRaceTime(const CVoskGameFrameContext& context) const
 {
-    return m_fRaceStartTime < 0.1f ? 0.0f : context.m_fTime - m_fRaceStartTime;
+    return m_bStarted ? context.m_fTime - m_fRaceStartTime : 0.0f;
 }
 
 float CAppPlayerVehicleInfo::GetCurrentLapTime(const CVoskGameFrameContext& context)
@@ -237,7 +243,7 @@ float CAppPlayerVehicleInfo::GetCurrentLapTime(const CVoskGameFrameContext& cont
         m_bTimeLeft = true;
         return m_fRemainingFraction * m_fTimeLimit;
     }
-    if (m_fLapStartTime <= 0.01f || m_bFinished)
+    if (!m_bStarted || m_bFinished)
         return 0.0f;
     return context.m_fTime - m_fLapStartTime;
 }

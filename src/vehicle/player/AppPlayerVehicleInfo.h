@@ -92,6 +92,9 @@ public:
     bool m_bWrongWay = false;
     float m_fRaceStartTime = 0.0f;
     float m_fLapStartTime = 0.0f;
+    // Set by the first start-line crossing: a race clock of 0 is a valid
+    // start time, so the times above cannot tell it themselves.
+    bool m_bStarted = false;
     bool m_bTurboUnlimited = false;
     float m_fTurboPeriod = 0.1f;
     float m_fTurboStep = 0.01f;

@@ -190,6 +190,33 @@ TEST(RaceLapsTest, FirstCrossingStartsTheClockAndSplitsFollowTheChain)
     EXPECT_FALSE(info.IsCheckpointSet(1));
 }
 
+TEST(RaceLapsTest, ClockZeroIsAStartAndAFinishedCarKeepsItsResult)
+{
+    RaceTrack track(8, {"StartFinish", "CheckPoint:1", "CheckPoint:2"});
+    CAppPlayerVehicleInfo info;
+    info.m_iLapsOfRace = 1;
+    info.Update(track.At(0.0f), -1, NiPoint3(0, 0, 0), NiMatrix3::IDENTITY);
+    auto lap = [&](float start) {
+        info.OnPhantom(1, VoskString("CheckPoint"), track.At(start + 3.0f));
+        info.OnPhantom(2, VoskString("CheckPoint"), track.At(start + 6.0f));
+        info.OnPhantom(0, VoskString("StartFinish"), track.At(start + 10.0f));
+    };
+    // Crossing the line in the race's first frame starts both clocks.
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(0.0f));
+    EXPECT_EQ(info.GetCurrentLapTime(track.At(3.0f)), 3.0f);
+    EXPECT_EQ(info.GetElapsedRaceTime(track.At(4.0f)), 4.0f);
+    lap(0.0f);
+    ASSERT_TRUE(info.m_bFinished);
+    EXPECT_EQ(info.m_fTotalTime, 10.0f) << "the second crossing did not restart the race clock";
+    // Driving on after the finish changes nothing of the result.
+    lap(10.0f);
+    EXPECT_EQ(info.GetLapTimes(), (std::vector<float>{10.0f}));
+    EXPECT_EQ(info.m_iLapsDone, 1);
+    EXPECT_EQ(info.m_iBestLap, 0);
+    EXPECT_EQ(info.m_fTotalTime, 10.0f);
+    EXPECT_EQ(info.GetCurrentLapTime(track.At(25.0f)), 0.0f);
+}
+
 TEST(RaceLapsTest, TimesArriveInOrderOnlyAndTheBestLapKeepsTheEarlier)
 {
     CAppPlayerVehicleInfo info;
@@ -236,6 +263,28 @@ TEST(RaceProgressTest, ProgressFollowsTheRingBothWaysAndWraps)
     reverse.Update(flipped.At(0.0f), 7, at, NiMatrix3::IDENTITY);
     reverse.Update(flipped.At(0.0f), 6, at, NiMatrix3::IDENTITY);
     EXPECT_EQ(reverse.m_iChunkProgress, 2) << "against the numbering is forwards";
+}
+
+// A race level whose track has no start line.
+class NoStartLineLevel : public CRaceGameLevel {
+public:
+    using CRaceGameLevel::CRaceGameLevel;
+    std::int32_t GetStartChunkIndex() override { return -1; }
+};
+
+TEST(RaceProgressTest, WithoutAStartLineProgressCountsFromChunkZero)
+{
+    CVoskRCPtr<CRaceGameLevel> level = new NoStartLineLevel(nullptr, 0);
+    auto* viz = new CVoskRaceChunkVizMgr(true, false);
+    level->SetVizMgr(viz, 0);
+    for (int i = 0; i < 8; ++i)
+        viz->GetChunkSystem()->AddChunk(RingPoint(i, 8));
+    CAppPlayerVehicleInfo info;
+    info.Update(Frame(level.Get(), 0.0f, 0.02f), -1, RingPoint(0, 8), NiMatrix3::IDENTITY);
+    EXPECT_EQ(info.m_iCurrentChunk, 0);
+    EXPECT_FLOAT_EQ(info.m_fDistanceToNext, (RingPoint(1, 8) - RingPoint(0, 8)).SqrLength());
+    info.Update(Frame(level.Get(), 0.1f, 0.02f), 1, RingPoint(1, 8), NiMatrix3::IDENTITY);
+    EXPECT_EQ(info.m_iChunkProgress, 1);
 }
 
 TEST(RaceProgressTest, WrongWayAndDistanceToTheNextChunk)
