@@ -212,6 +212,24 @@ TEST_F(HumanDriverTest, AnalogSteeringScalesWithSpeed)
     EXPECT_NEAR(Steering(), -0.64f, 1e-4f);
 }
 
+TEST_F(HumanDriverTest, AnalogThrottleByItsFullScale)
+{
+    Driver(true);
+    pad->kJoystick.rgbButtons[0] = 0x80; // the throttle, fully pressed
+    // A full scale that is not positive reads the value as it is (no NaN).
+    const struct {
+        float fullScale, throttle;
+    } cases[] = {{2.0f, 0.5f}, {0.5f, 1.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}, {std::nanf(""), 1.0f}};
+    for (const auto& c : cases) {
+        CAppVehicleActionSet set = driver->GetActionSet();
+        set.m_bAnalogThrottle = true;
+        set.m_fThrottleFullScale = c.fullScale;
+        driver->SetActionSet(set);
+        Drive(0.02f);
+        EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, c.throttle) << c.fullScale;
+    }
+}
+
 TEST_F(HumanDriverTest, KeySteeringBuildsUpCountersAndCentres)
 {
     car->physical->m_fMinSteerAngleLo = car->physical->m_fMinSteerAngleHi = 0.0f;
