@@ -120,6 +120,12 @@ bool CGameControllerBase::LoadStep()
 {
     if (m_iLoadStep == -1)
         m_iLoadStep = 0;
+    // The later steps work on the level: one let go mid-load fails the load.
+    if (m_iLoadStep > 0 && !m_spLevel.IsValid()) {
+        FailLoad(VoskString("the level was let go while loading; the race cannot load"));
+        m_iLoadStep = -1;
+        return false;
+    }
     switch (m_iLoadStep) {
     case 0: {
         CVoskRCPtr<CVoskGameLevel> level;

@@ -53,35 +53,52 @@ private:
 void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int32_t playMode)
 {
     if (playMode == CGameRunSettings::PLAY_MODE_VERSUS_COP) {
+        // The first cop judges the chase by its forward axis: the fugitives
+        // ahead of it lead (in list order), the cops follow, then the
+        // fugitives it has behind it. One fugitive: the cop is 0 with the
+        // fugitive behind it, else 1.
         CAppPlayerVehicle* cop = nullptr;
         for (SRaceCheckRacer& racer : racers)
             if (racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_iRole == CAppPlayerVehicleInfo::ROLE_COP) {
-                racer.m_pkCar->GetRaceInfo().m_iPosition = 1;
-                if (!cop)
-                    cop = racer.m_pkCar;
+                cop = racer.m_pkCar;
+                break;
             }
         if (!cop)
             return;
-        for (SRaceCheckRacer& racer : racers) {
-            CAppPlayerVehicle* fugitive = racer.m_pkCar;
-            if (!fugitive || fugitive->GetRaceInfo().m_iRole != CAppPlayerVehicleInfo::ROLE_FUGITIVE)
-                continue;
-            const NiPoint3 d = RaceCheckDirection(cop->GetPosition(), fugitive->GetPosition());
-            NiPoint3 forward;
-            cop->GetRotation().GetColumn(1, forward);
-            const bool behindCop = d.Dot(forward) < 0.0f;
-            cop->GetRaceInfo().m_iPosition = behindCop ? 0 : 1;
-            fugitive->GetRaceInfo().m_iPosition = behindCop ? 1 : 0;
-        }
+        NiPoint3 forward;
+        cop->GetRotation().GetColumn(1, forward);
+        auto isFugitive = [](const SRaceCheckRacer& racer) {
+            return racer.m_pkCar &&
+                   racer.m_pkCar->GetRaceInfo().m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+        };
+        auto behind = [&](const SRaceCheckRacer& racer) {
+            return RaceCheckDirection(cop->GetPosition(), racer.m_pkCar->GetPosition()).Dot(forward) < 0.0f;
+        };
+        std::int32_t place = 0;
+        for (SRaceCheckRacer& racer : racers)
+            if (isFugitive(racer) && !behind(racer))
+                racer.m_pkCar->GetRaceInfo().m_iPosition = place++;
+        for (SRaceCheckRacer& racer : racers)
+            if (racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_iRole == CAppPlayerVehicleInfo::ROLE_COP)
+                racer.m_pkCar->GetRaceInfo().m_iPosition = place++;
+        for (SRaceCheckRacer& racer : racers)
+            if (isFugitive(racer) && behind(racer))
+                racer.m_pkCar->GetRaceInfo().m_iPosition = place++;
         return;
     }
-    std::int32_t last = -1;
-    for (const SRaceCheckRacer& racer : racers)
-        if (racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_bFinished)
-            last = std::max(last, racer.m_pkCar->GetRaceInfo().m_iPosition);
-    // The running cars in race order (the order is total, so each car's
-    // place is the number of running cars ahead of it).
-    RaceCheckTable<CAppPlayerVehicleInfo*> running(racers.size());
+    // Finished cars keep their places; the places they hold are marked taken.
+    const std::size_t n = racers.size();
+    RaceCheckTable<const CAppPlayerVehicleInfo*> taken(n);
+    for (const SRaceCheckRacer& racer : racers) {
+        if (!racer.m_pkCar || !racer.m_pkCar->GetRaceInfo().m_bFinished)
+            continue;
+        const std::int32_t place = racer.m_pkCar->GetRaceInfo().m_iPosition;
+        if (place >= 0 && static_cast<std::size_t>(place) < n)
+            taken[static_cast<std::size_t>(place)] = &racer.m_pkCar->GetRaceInfo();
+    }
+    // The running cars in race order (the order is total) fill the places
+    // left free, lowest first.
+    RaceCheckTable<CAppPlayerVehicleInfo*> running(n);
     std::size_t count = 0;
     for (SRaceCheckRacer& racer : racers)
         if (racer.m_pkCar && !racer.m_pkCar->GetRaceInfo().m_bFinished)
@@ -89,8 +106,12 @@ void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int
     std::sort(
         running.begin(), running.begin() + static_cast<std::ptrdiff_t>(count),
         [](const CAppPlayerVehicleInfo* a, const CAppPlayerVehicleInfo* b) { return a->IsAheadOf(*b); });
-    for (std::size_t i = 0; i < count; ++i)
-        running[i]->m_iPosition = last + 1 + static_cast<std::int32_t>(i);
+    std::size_t place = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        while (place < n && taken[place])
+            ++place;
+        running[i]->m_iPosition = static_cast<std::int32_t>(place++);
+    }
 }
 
 float CRaceChecks::CatchUpFactor(std::int32_t chunksBehind, const SRaceCatchUpSettings& settings)

@@ -142,6 +142,15 @@ TEST(GameControllerTest, WithoutALevelTheLoadFailsCleanly)
     EXPECT_EQ(controller->trace, (std::vector<int>{0}));
     controller->Update();
     controller->UpdateRenderPass(0);
+
+    // A level let go after the first step: the next steps refuse.
+    CVoskRCPtr<TestController> released = new TestController;
+    ASSERT_TRUE(released->LoadStep());
+    released->ReleaseLevel();
+    EXPECT_FALSE(released->LoadStep());
+    EXPECT_TRUE(released->HasLoadFailed());
+    EXPECT_EQ(released->GetLoadStep(), -1);
+    EXPECT_EQ(released->trace, (std::vector<int>{0}));
 }
 
 TEST(GameControllerTest, CachesAreMadeOnDemand)

@@ -65,14 +65,42 @@ TEST(RaceChecksTest, PlacesFollowProgressAndFinishersKeepTheirs)
     EXPECT_EQ(field.Place(0), 1);
     EXPECT_EQ(field.Place(2), 2);
     EXPECT_EQ(field.Place(3), 3);
-    // A later finisher keeps the place it had then, whatever the others do.
+    // A later finisher keeps the place it had then, whatever the others do;
+    // the running cars fill the places left free (1 and 3), none skipped.
     field.Info(2).m_bFinished = true;
     field.Info(3).m_iChunkProgress = 100;
     field.Info(0).m_iChunkProgress = 0;
     CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
     EXPECT_EQ(field.Place(2), 2);
-    EXPECT_EQ(field.Place(3), 3);
-    EXPECT_EQ(field.Place(0), 4);
+    EXPECT_EQ(field.Place(3), 1);
+    EXPECT_EQ(field.Place(0), 3);
+}
+
+TEST(RaceChecksTest, EveryPlaceIsTakenOnceInALargeField)
+{
+    // Twelve cars, two of them finished at places 0 and 5.
+    RaceField field(12);
+    for (int i = 0; i < 12; ++i)
+        field.Info(i).m_iChunkProgress = 100 - 7 * i;
+    field.Info(4).m_bFinished = true;
+    field.Info(4).m_iPosition = 0;
+    field.Info(9).m_bFinished = true;
+    field.Info(9).m_iPosition = 5;
+    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+    std::vector<int> held(12, 0);
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_GE(field.Place(i), 0);
+        ASSERT_LT(field.Place(i), 12);
+        ++held[static_cast<std::size_t>(field.Place(i))];
+    }
+    EXPECT_EQ(held, std::vector<int>(12, 1));
+    EXPECT_EQ(field.Place(0), 1) << "the best running car takes the first free place";
+    EXPECT_EQ(field.Place(11), 11);
+    // Catch-up reaches every trailing car, the twelfth too.
+    EXPECT_TRUE(CRaceChecks::UpdateCatchUp(field.racers, SRaceCatchUpSettings{true, 10, 0.01f}, 0, 1));
+    EXPECT_FLOAT_EQ(field.CatchUp(4), 0.0f) << "the leader";
+    EXPECT_FLOAT_EQ(field.CatchUp(11), 1.0f);
+    EXPECT_FLOAT_EQ(field.CatchUp(0), 0.0f) << "ahead of the leader's progress";
 }
 
 TEST(RaceChecksTest, ChaseRanksCopAndFugitiveByWhoIsAhead)
@@ -90,6 +118,25 @@ TEST(RaceChecksTest, ChaseRanksCopAndFugitiveByWhoIsAhead)
     CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_VERSUS_COP);
     EXPECT_EQ(field.Place(0), 1);
     EXPECT_EQ(field.Place(1), 0);
+
+    // Two fugitives: the ones ahead of the cop lead, those behind follow it.
+    RaceField chase(3);
+    chase.Info(0).m_iRole = CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+    chase.Info(1).m_iRole = CAppPlayerVehicleInfo::ROLE_COP;
+    chase.Info(2).m_iRole = CAppPlayerVehicleInfo::ROLE_FUGITIVE;
+    struct Case {
+        float first, second; // the fugitives' places along the cop's forward axis
+        int places[3];
+    };
+    const Case cases[] = {
+        {20, 30, {0, 2, 1}}, {-20, -30, {1, 0, 2}}, {20, -30, {0, 1, 2}}, {-20, 30, {2, 1, 0}}};
+    for (const Case& c : cases) {
+        static_cast<RaceCheckCar*>(chase.racers[0].m_pkCar)->Place(NiPoint3(0, c.first, 0));
+        static_cast<RaceCheckCar*>(chase.racers[2].m_pkCar)->Place(NiPoint3(0, c.second, 0));
+        CRaceChecks::UpdatePositions(chase.racers, CGameRunSettings::PLAY_MODE_VERSUS_COP);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(chase.Place(i), c.places[i]) << c.first << " " << c.second << " car " << i;
+    }
 }
 
 TEST(RaceChecksTest, CatchUpFactorsAndWhoGetsThem)
