@@ -33,6 +33,9 @@ void CVehicleDamageRegistration::Write(const DamageRecord& record)
 
 const DamageRecord& CVehicleDamageRegistration::GetRecord(std::int32_t k) const
 {
+    static const DamageRecord s_kNone;
+    if (k < 0 || k >= GetRecordCount())
+        return s_kNone;
     const std::int32_t at = ((m_iCount - k - 1) % kRecordCount + kRecordCount) % kRecordCount;
     return m_akRecords[at];
 }
@@ -45,7 +48,7 @@ bool CVehicleDamageRegistration::Evaluate(const CPhysicalCollisionEvent& event, 
     if (!first || !second)
         return false;
     const DamageSettings& s = m_kSettings;
-    if (m_fLastTime != 0.0f && time - m_fLastTime <= s.m_fMinTime)
+    if (m_bCounted && time - m_fLastTime <= s.m_fMinTime)
         return false;
     CVehicle* car = s.m_pkVehicle;
     // The other body: partner 0 unless partner 0 is this car (an owner
@@ -107,6 +110,7 @@ bool CVehicleDamageRegistration::Evaluate(const CPhysicalCollisionEvent& event, 
         m_kLastLocalContact = localContact;
         m_kLastWorldContact = contact;
         m_fLastTime = time;
+        m_bCounted = true;
         m_fLastDamage = damage;
         Write(DamageRecord{localContact, contact, damage, impact, time, 1, side});
         m_fHighestDamage = std::max(m_fHighestDamage, damage);

@@ -53,7 +53,8 @@ public:
 
     // Rates one hit at that game time; true when it counts as damage.
     bool Evaluate(const CPhysicalCollisionEvent& event, float time);
-    // The k-th newest record (k = 0 the newest), valid below RecordCount.
+    // The k-th newest record (k = 0 the newest); a k outside 0..RecordCount-1
+    // gives an empty record (time -1, never applied), not an old ring entry.
     const DamageRecord& GetRecord(std::int32_t k) const;
     std::int32_t GetCount() const { return m_iCount; }
     // Records held (at most ten).
@@ -76,6 +77,9 @@ private:
     float m_fLastDamage = 0.0f;
     DamageSettings m_kSettings;
     float m_fLastTime = 0.0f;
+    // A counted hit has opened the minimum-time window (a hit at game time 0
+    // does too, so the time alone cannot tell).
+    bool m_bCounted = false;
     float m_fHighestDamage = 0.0f;
 };
 

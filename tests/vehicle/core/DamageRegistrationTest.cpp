@@ -122,6 +122,24 @@ TEST_F(DamageFixture, RingKeepsTheLastTenHits)
     EXPECT_FLOAT_EQ(reg.GetRecord(9).m_fTime, 3.0f);
     EXPECT_EQ(reg.GetRecord(0).m_ucApplied, 1);
     EXPECT_FLOAT_EQ(reg.GetRecord(0).m_fSideShare, 1.0f);
+    // Outside the records held: an empty record, never a ring entry.
+    for (std::int32_t k : {10, -1, 1000}) {
+        EXPECT_FLOAT_EQ(reg.GetRecord(k).m_fTime, -1.0f) << k;
+        EXPECT_EQ(reg.GetRecord(k).m_ucApplied, 0) << k;
+    }
+    CVehicle* fresh = MakeCar("fresh", kPlain);
+    EXPECT_FLOAT_EQ(fresh->GetCollisionHandler()->GetRegistration().GetRecord(0).m_fTime, -1.0f);
+}
+
+TEST_F(DamageFixture, HitAtGameTimeZeroOpensTheWindow)
+{
+    CVehicle* car = MakeCar("car", kPlain + "MinTimeBetweenCollisions=0.1\n");
+    CVehicleDamageRegistration& reg = car->GetCollisionHandler()->GetRegistration();
+    EXPECT_TRUE(reg.Evaluate(Hit(car, 1e6f, {1, 0, 0}, {1, 0, 0}, {-5, 0, 0}), 0.0f));
+    EXPECT_FALSE(reg.Evaluate(Hit(car, 1e6f, {1, 0, 0}, {1, 0, 0}, {-5, 0, 0}), 0.05f))
+        << "inside the window";
+    EXPECT_EQ(reg.GetCount(), 1);
+    EXPECT_TRUE(reg.Evaluate(Hit(car, 1e6f, {1, 0, 0}, {1, 0, 0}, {-5, 0, 0}), 0.2f));
 }
 
 TEST_F(DamageFixture, ZonesOfTheCarScaleTheHit)
