@@ -173,7 +173,9 @@ void CVehicleMotionRecorder::Play(float t)
     const float steps = elapsed / interval;
     const std::uint32_t count = m_pkPlayback->GetCount();
     if (!(steps >= 0.0f) || steps >= static_cast<float>(count - 1)) {
-        // Run out: the lap starts again next frame.
+        // Run out: the lap ends on its last sample and starts again next frame.
+        if (steps >= 0.0f)
+            PoseGhost(m_pkPlayback->GetItem(count - 1));
         m_bRestartPlayback = true;
         return;
     }

@@ -107,8 +107,11 @@ TEST_F(RecorderFixture, PlaybackInterpolatesAndLoops)
                         recorder->GetPlaybackBuffer()->GetItem(1).m_kPosition.x) /
                        2.0f;
     EXPECT_NEAR(recorder->GetGhostPose().m_kPosition.x, half, 1e-4f);
-    // Past the end: the next frame starts again from sample 0.
+    // Past the end: that frame shows the last sample, the next one starts
+    // again from sample 0.
     recorder->Play(10.0f + 0.2f * static_cast<float>(count));
+    EXPECT_FLOAT_EQ(recorder->GetGhostPose().m_kPosition.x,
+                    recorder->GetPlaybackBuffer()->GetItem(count - 1).m_kPosition.x);
     recorder->Play(20.0f);
     EXPECT_FLOAT_EQ(recorder->GetGhostPose().m_kPosition.x, 0.0f);
 }
