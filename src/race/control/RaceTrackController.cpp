@@ -39,6 +39,7 @@
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/graphics/GOSirene.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
 #include "vehicle/player/AppGOStartPosition.h"
@@ -90,6 +91,9 @@ void CRaceTrackController::RegisterTrackTypes(CVoskGameLevel* level, CVoskIniFil
     particles->ReadTrackSettings(trackIni);
     level->RegisterGameObjectType(particles);
     RegisterTrackLightTypes(level);
+    // Police cars' sirens, made from their models' placeholders out of the
+    // level's coronas.
+    RegisterSireneType(level);
     // The grid and the race's lines: a race level may have them already.
     if (!level->FindType(VoskString("PlayerStart")))
         level->RegisterGameObjectType(new CAppGOStartPositionType);

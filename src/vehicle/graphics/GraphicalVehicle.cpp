@@ -2,6 +2,7 @@
 // GraphicalVehicle.h).
 #include "vehicle/graphics/GraphicalVehicle.h"
 
+#include "app/frame/Application.h"
 #include "app/scene/EnvMapModifier.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "effects/VoskGameObjectLightingProperty.h"
@@ -12,6 +13,8 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/graphics/AnimatableVehiclePart.h"
+#include "vehicle/graphics/GraphicalDriver.h"
 #include "vehicle/graphics/VehicleLighting.h"
 #include "vehicle/physics/GlowableObject.h"
 
@@ -195,8 +198,9 @@ CVoskGameObjectGraphicalVehicleType::CreateVehicle(CArgs& args, const CVoskGameF
     vehicle->m_spLighting = new CVehicleLighting(vehicle->m_spRoot, settings, build);
     steps.push_back(13);
 
-    // 14. The driver figure and the animated parts belong to the driver
-    // figure's code; nothing is made here.
+    // 14. The driver figure and the animated parts.
+    vehicle->m_spDriver = vehicle->CreateGraphicalDriver(build);
+    vehicle->m_spAnimatedParts = vehicle->CreateAnimatablePartManager(build);
     steps.push_back(14);
 
     // 15. The effect objects follow the graphical vehicle's updates.
@@ -252,6 +256,8 @@ CVoskGameObjectGraphicalVehicle::CVoskGameObjectGraphicalVehicle(const VoskStrin
 
 CVoskGameObjectGraphicalVehicle::~CVoskGameObjectGraphicalVehicle()
 {
+    m_spDriver = nullptr;
+    m_spAnimatedParts = nullptr;
     m_kOwner.Reset();
     m_aAdapters.RemoveAll();
     m_aTextureEffects.RemoveAll();
@@ -270,6 +276,20 @@ void CVoskGameObjectGraphicalVehicle::Update(const CVoskGameFrameContext& contex
 }
 
 bool CVoskGameObjectGraphicalVehicle::TestVisibility(NiAVObject*, NiCamera*) { return true; }
+
+CVoskRCPtr<CGraphicalDriver>
+CVoskGameObjectGraphicalVehicle::CreateGraphicalDriver(const CVoskGameFrameContext& context)
+{
+    CApplication* app =
+        context.m_pkApplication ? context.m_pkApplication : dynamic_cast<CApplication*>(GetApplication());
+    return new CGraphicalDriver(app ? app->GetMainSettings() : nullptr);
+}
+
+CVoskRCPtr<CAnimatableVehiclePartManager>
+CVoskGameObjectGraphicalVehicle::CreateAnimatablePartManager(const CVoskGameFrameContext&)
+{
+    return new CAnimatableVehiclePartManager(m_spRoot);
+}
 
 CVoskGameObjectLightingProperty* CVoskGameObjectGraphicalVehicle::GetLightingProperty(std::uint32_t i) const
 {

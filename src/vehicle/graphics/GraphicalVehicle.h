@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <vector>
 
+class CAnimatableVehiclePartManager;
 class CEnvMapModifier;
+class CGraphicalDriver;
 class CGlowableObject;
 class CVehicleLighting;
 class CVoskGameLevel;
@@ -147,6 +149,11 @@ public:
 
     void Update(const CVoskGameFrameContext& context) override;
     bool TestVisibility(NiAVObject* node, NiCamera* camera) override;
+    // The driver figure, its ranges read from the main settings file.
+    virtual CVoskRCPtr<CGraphicalDriver> CreateGraphicalDriver(const CVoskGameFrameContext& context);
+    // The animated parts below the root node, already found.
+    virtual CVoskRCPtr<CAnimatableVehiclePartManager>
+    CreateAnimatablePartManager(const CVoskGameFrameContext& context);
 
     // --- Per-frame inputs (each marks the effect inputs changed on a change).
     void SetTurboSparks(bool on);
@@ -195,6 +202,8 @@ public:
     CVoskVehicleLODInfo& GetLODInfo() { return m_kLODInfo; }
     VehicleSFXAdapterList& GetAdapters() { return m_aAdapters; }
     CVehicleLighting* GetLighting() const { return m_spLighting.Get(); }
+    CGraphicalDriver* GetDriverFigure() const { return m_spDriver.Get(); }
+    CAnimatableVehiclePartManager* GetAnimatedParts() const { return m_spAnimatedParts.Get(); }
     std::uint32_t GetLightingPropertyCount() const { return m_aLightingProperties.GetSize(); }
     CVoskGameObjectLightingProperty* GetLightingProperty(std::uint32_t i) const;
     std::uint32_t GetColorSetCount() const { return static_cast<std::uint32_t>(m_aColorSets.size()); }
@@ -262,4 +271,6 @@ private:
     std::vector<std::int32_t> m_aBuildSteps;
     std::uint32_t m_uiParticleFileScans = 0;
     void* m_pkCreateArgs = nullptr;
+    CVoskRCPtr<CGraphicalDriver> m_spDriver;
+    CVoskRCPtr<CAnimatableVehiclePartManager> m_spAnimatedParts;
 };
