@@ -1,8 +1,9 @@
 // The race controller of every race (see AppGameCtrl1PlayerRace.h).
 #include "race/control/AppGameCtrl1PlayerRace.h"
 
-#include "ai/AITrafficGenerator.h"
 #include "ai/drivers/AIVehicleDriverOpponent.h"
+#include "ai/traffic/AICheapTrafficVehicle.h"
+#include "ai/traffic/AITrafficGenerator.h"
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
@@ -168,6 +169,9 @@ void CAppGameCtrl1PlayerRace::RegisterObjectTypes()
         level->RegisterGameObjectType(new CAppPlayerVehicleType);
     if (auto* cars = dynamic_cast<CVehicleType*>(level->FindType(VoskString("PlayerVehicle"))))
         cars->SetGeometryCache(GetPhysicsGeometryCache());
+    // The traffic cars share one collision bit of the second allocator.
+    if (!level->FindType(VoskString("CheapTrafficVehicle")))
+        RegisterCheapTrafficVehicleType(level, VoskNextFlagBitB(), GetPhysicsGeometryCache());
     if (!level->FindType(VoskString("GhostCar")))
         level->RegisterGameObjectType(new CAppGhostVehicleType);
     if (!level->FindType(VoskString("VehicleRecorder")))
