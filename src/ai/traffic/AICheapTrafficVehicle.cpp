@@ -164,7 +164,8 @@ std::int32_t CAICheapTrafficVehicleArgs::GetColorIndex(CVoskGameObjectGraphicalV
 
 // ------------------------------------------------------------------ type
 
-CAICheapTrafficVehicleType::CAICheapTrafficVehicleType() : CVoskGameObjectType(VoskString(kCheapTrafficTypeName))
+CAICheapTrafficVehicleType::CAICheapTrafficVehicleType()
+    : CVoskGameObjectType(VoskString(kCheapTrafficTypeName))
 {
 }
 
@@ -235,8 +236,9 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateFromLevel(CheapTraffic
                                                                     const CVoskGameFrameContext& context)
 {
     CVoskGameLevel* level = context.m_pkLevel;
-    auto* type = level ? dynamic_cast<CAICheapTrafficVehicleType*>(level->FindType(VoskString(kCheapTrafficTypeName)))
-                       : nullptr;
+    auto* type =
+        level ? dynamic_cast<CAICheapTrafficVehicleType*>(level->FindType(VoskString(kCheapTrafficTypeName)))
+              : nullptr;
     if (!type) {
         VoskLevelLog("Traffic car '%s': the level has no \"%s\" type", args.m_sCarName.GetChars(),
                      kCheapTrafficTypeName);
@@ -267,7 +269,8 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     };
     if (sceneName.IsEmpty() || !level || !level->GetPhysicsWorld()) {
         VoskLevelLog("Traffic car '%s': %s", carName,
-                     sceneName.IsEmpty() ? "no \"physicscheapfilename\" in [physics]" : "the level has no physics");
+                     sceneName.IsEmpty() ? "no \"physicscheapfilename\" in [physics]"
+                                         : "the level has no physics");
         saveBack();
         return nullptr;
     }
@@ -298,7 +301,8 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
         saveBack();
         return nullptr;
     }
-    CVoskGameObjectHandle hold(car);
+    // A car that cannot be built is dropped (nothing else holds it yet).
+    auto drop = [car]() { CVoskGameObjectHandle release(car); };
     car->m_uiSerial = GetInstanceCount();
     car->SetNode(node, 1);
     auto* physics = new CCheapPhysicalVehicle;
@@ -308,6 +312,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     CPhysicalObject* body = physics->GetPhysicalObject();
     if (!body) {
         VoskLevelLog("Traffic car '%s': no body could be made of '%s'", carName, path.GetChars());
+        drop();
         saveBack();
         return nullptr;
     }
@@ -345,6 +350,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
         CVoskGameObjectGraphicalVehicleType::CreateFromLevel(build, graphicsArgs);
     if (!graphics) {
         VoskLevelLog("Traffic car '%s': no drawn car (graphics settings or parent node missing)", carName);
+        drop();
         saveBack();
         return nullptr;
     }
@@ -376,7 +382,8 @@ CAICheapTrafficVehicleType* RegisterCheapTrafficVehicleType(CVoskGameLevel* leve
 {
     if (!level)
         return nullptr;
-    if (auto* type = dynamic_cast<CAICheapTrafficVehicleType*>(level->FindType(VoskString(kCheapTrafficTypeName))))
+    if (auto* type =
+            dynamic_cast<CAICheapTrafficVehicleType*>(level->FindType(VoskString(kCheapTrafficTypeName))))
         return type;
     auto* type = new CAICheapTrafficVehicleType;
     type->SetCollisionFlagBit(flagBit);
@@ -539,6 +546,8 @@ void CAICheapTrafficVehicle::SetMotionForTest(const NiPoint3& position, const Ni
     m_kVelocity = velocity;
     m_kLocalVelocity = rotation.Transposed() * velocity;
 }
+
+void CAICheapTrafficVehicle::SetEngineSoundForTest(CSndSource* sound) { m_spEngineSound = sound; }
 
 void CAICheapTrafficVehicle::SetCurrentWaypointForTest(CVoskGameObjectWaypoint* waypoint)
 {

@@ -216,6 +216,7 @@ public:
     void SetCurrentWaypointForTest(CVoskGameObjectWaypoint* waypoint);
     void SetUnseenTimeForTest(float seconds) { m_fUnseenTime = seconds; }
     void SetStuckTimeForTest(float seconds) { m_fStuckTime = seconds; }
+    void SetEngineSoundForTest(CSndSource* sound);
 
 private:
     // Registers this car on the waypoint in the slot (the old one let go).

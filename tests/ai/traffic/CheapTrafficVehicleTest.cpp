@@ -1,0 +1,372 @@
+// Cheap traffic cars: their creation from files (and refusal without a
+// physics scene), the shared painted model per colour, placing and parking,
+// the driving rule over the lane, turn signals, engine pitch and the force
+// model of the one-body physics.
+#include "TrafficTestSupport.h"
+
+#include "app/frame/AppDataPath.h"
+#include "app/sound/SndSource.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using traffic_test::TrafficLevelTest;
+
+class CheapTrafficVehicleTest : public TrafficLevelTest {};
+
+NiMatrix3 Heading(float radians)
+{
+    const float s = std::sin(radians), c = std::cos(radians);
+    return NiMatrix3(c, s, 0, -s, c, 0, 0, 0, 1);
+}
+
+TEST_F(CheapTrafficVehicleTest, BuiltFromItsFilesParkedAndPlaced)
+{
+    Floor(5000.0f);
+    CAICheapTrafficVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->GetGraphicalVehicle(), nullptr);
+    ASSERT_NE(car->GetCheapPhysics(), nullptr);
+    CPhysicalObject* body = car->GetCheapPhysics()->GetPhysicalObject();
+    ASSERT_NE(body, nullptr);
+    EXPECT_FLOAT_EQ(body->GetMass(), 1000.0f);
+    EXPECT_EQ(body->GetGroupBits() & 0x800u, 0x800u);
+    EXPECT_EQ(body->GetActuatorCount(), 2u);
+    EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetFrontPoint().y, 15.0f);
+    EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetRearPoint().y, -15.0f);
+    EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetFrontPoint().z, 5.0f);
+    // The drawn car is the car's node; the physics box draws nothing.
+    EXPECT_EQ(car->GetNode(), car->GetGraphicalVehicle()->GetRootNode());
+    EXPECT_GT(m_pkType->GetCollectedGeometryCount(), 0u);
+    // Parked: hidden, inactive, no lane.
+    EXPECT_FALSE(car->IsActive());
+    EXPECT_TRUE(car->GetNode()->GetAppCulled());
+    EXPECT_EQ(car->GetLaneSide(), -1);
+    // The settings file gained its defaults.
+    CVoskRCPtr<CVoskIniFile> settings;
+    OpenIniFile(settings, VoskString("sedan_0.ini"), "vehicle");
+    ASSERT_TRUE(settings.IsValid());
+    EXPECT_NE(settings->FindSection("physics"), nullptr);
+
+    car->SetLaneSide(1);
+    car->PlaceAt(NiPoint3(100, 200, 1), NiPoint3(100, 300, 1));
+    EXPECT_TRUE(car->IsActive());
+    EXPECT_TRUE(car->IsOnRoad());
+    EXPECT_FALSE(car->GetNode()->GetAppCulled());
+    EXPECT_EQ(car->GetNode()->GetWorldTranslate(), NiPoint3(100, 200, 1));
+    body->RefreshTransform();
+    EXPECT_NEAR((body->GetPosition() - NiPoint3(100, 200, 1)).Length(), 0.0f, 0.01f);
+    // Facing +Y: the identity frame.
+    NiPoint3 forward;
+    car->GetNode()->GetRotate().GetColumn(1, forward);
+    EXPECT_NEAR(forward.y, 1.0f, 1e-5f);
+
+    car->Park();
+    EXPECT_FALSE(car->IsActive());
+    EXPECT_FALSE(car->IsOnRoad());
+    EXPECT_TRUE(car->GetNode()->GetAppCulled());
+    EXPECT_EQ(car->GetTargetWaypoint(), nullptr);
+    EXPECT_EQ(car->GetCurrentWaypoint(), nullptr);
+}
+
+TEST_F(CheapTrafficVehicleTest, ACarWithoutPhysicsSceneOrDrawnCarIsNotBuilt)
+{
+    WriteCar("nobox", 1, false);
+    EXPECT_EQ(MakeCar("nobox"), nullptr);
+    EXPECT_EQ(MakeCar("nosuchcar"), nullptr);
+    // A level without the type builds nothing.
+    CVoskRCPtr<CRaceGameLevel> bare = new CRaceGameLevel(nullptr, 0);
+    CheapTrafficCreateArgs args;
+    args.m_sCarName = VoskString("sedan");
+    CVoskGameFrameContext context;
+    context.m_pkLevel = bare.Get();
+    EXPECT_EQ(CAICheapTrafficVehicleType::CreateFromLevel(args, context), nullptr);
+}
+
+TEST_F(CheapTrafficVehicleTest, ColourSetsShareOnePaintedModelPerColour)
+{
+    struct Case {
+        int sets;
+        std::set<int> allowed;
+    };
+    const Case cases[] = {{3, {0, 1, 2}}, {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sets);
+        std::string text = "[colorsets]\nsetcount=" + std::to_string(c.sets) + "\n";
+        for (int i = 0; i < c.sets; ++i)
+            text += "[colorset_" + std::to_string(i) + "]\narraycount=1\ncolor_1=1,2,3\n";
+        CVoskRCPtr<CVoskIniFile> ini = TrackIni(text);
+        CVoskGameObjectHandle hold(new CVoskGameObjectGraphicalVehicle(VoskString("drawn"), nullptr));
+        auto* drawn = static_cast<CVoskGameObjectGraphicalVehicle*>(hold.Get());
+        drawn->ReadColorSets(ini.Get());
+        CAICheapTrafficVehicleType type;
+        std::set<int> seen;
+        for (int k = 0; k < 60; ++k) {
+            CAICheapTrafficVehicleArgs args(&type);
+            args.m_sCarName = VoskString("sedan");
+            const VoskString name = args.GetColorSetName(drawn, Frame(0.0f));
+            if (c.sets == 0) {
+                EXPECT_TRUE(name.IsEmpty());
+                EXPECT_EQ(args.m_iColorIndex, -1);
+                continue;
+            }
+            ASSERT_EQ(name, VoskString::Format("Color%d", args.m_iColorIndex));
+            EXPECT_EQ(c.allowed.count(args.m_iColorIndex), 1u);
+            // Without a cache every car paints; with one only the first of a colour.
+            EXPECT_EQ(args.GetColorIndex(drawn, Frame(0.0f)), args.m_iColorIndex);
+            CVoskRCPtr<CVoskNiGeometryCache> cache = new CVoskNiGeometryCache("test", false, false);
+            args.m_pkGeometryCache = cache.Get();
+            const bool first = seen.insert(args.m_iColorIndex).second;
+            EXPECT_EQ(args.GetColorIndex(drawn, Frame(0.0f)), first ? args.m_iColorIndex : -1);
+        }
+        EXPECT_EQ(seen, c.allowed);
+    }
+}
+
+TEST_F(CheapTrafficVehicleTest, PlaceAtBuildsAnUprightFrameOrKeepsTheLastOne)
+{
+    CAICheapTrafficVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    // Up a slope: orthonormal, right axis level.
+    car->PlaceAt(NiPoint3(0, 0, 0), NiPoint3(30, 40, 10));
+    const NiMatrix3 sloped = car->GetNode()->GetRotate();
+    NiPoint3 r, f, u;
+    sloped.GetColumn(0, r);
+    sloped.GetColumn(1, f);
+    sloped.GetColumn(2, u);
+    for (const NiPoint3& axis : {r, f, u})
+        EXPECT_NEAR(axis.Length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(r.Dot(f), 0.0f, 1e-5f);
+    EXPECT_NEAR(r.z, 0.0f, 1e-6f);
+    EXPECT_GT(u.z, 0.9f);
+    EXPECT_NEAR(f.x / f.y, 0.75f, 1e-4f);
+    // A look-at point on the car or straight above it keeps that frame.
+    for (const NiPoint3& look : {NiPoint3(5, 5, 0), NiPoint3(5, 5, 50)}) {
+        car->PlaceAt(NiPoint3(5, 5, 0), look);
+        EXPECT_TRUE(car->GetNode()->GetRotate() == sloped);
+        EXPECT_EQ(car->GetNode()->GetTranslate(), NiPoint3(5, 5, 0));
+    }
+}
+
+TEST_F(CheapTrafficVehicleTest, ReplacedCarStartsUnseenWithClearTimersAndNoSignal)
+{
+    CAICheapTrafficVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    car->SetLaneSide(0);
+    car->PlaceAt(NiPoint3(0, 0, 0), NiPoint3(0, 10, 0));
+    car->OnDrawn(Frame(1.0f));
+    car->SetStuckTimeForTest(2.0f);
+    car->SetUnseenTimeForTest(1.0f);
+    car->SetMotionForTest(NiPoint3(0, 0, 0), Heading(0), NiPoint3(0, 0, 0));
+    EXPECT_TRUE(car->IsSeen());
+    car->Park();
+    car->SetLaneSide(1);
+    car->PlaceAt(NiPoint3(0, 0, 0), NiPoint3(10, 0, 0));
+    EXPECT_FALSE(car->IsSeen());
+    EXPECT_FLOAT_EQ(car->GetUnseenTime(), 0.0f);
+    EXPECT_FLOAT_EQ(car->GetStuckTime(), 0.0f);
+    EXPECT_EQ(car->GetTurnSignal(), 0);
+    EXPECT_FLOAT_EQ(car->GetBlinkStart(), -1.0f);
+    EXPECT_EQ(car->GetLaneSide(), 1);
+}
+
+// A straight line of waypoints along +Y (side 1), the car on its first.
+class CheapTrafficDriveTest : public CheapTrafficVehicleTest {
+protected:
+    void SetUp() override
+    {
+        CheapTrafficVehicleTest::SetUp();
+        m_aLine = ai_test::MakeLine(12, 100.0f);
+        for (CVoskGameObjectWaypoint* w : m_aLine)
+            w->m_usFlags |= CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+        ai_test::Adopt(m_spLevel.Get(), m_aLine);
+        m_pkCarUnderTest = MakeCar();
+        ASSERT_NE(m_pkCarUnderTest, nullptr);
+        m_pkCarUnderTest->SetLaneSide(1);
+        m_pkCarUnderTest->PlaceAt(NiPoint3(0, 0, 0), NiPoint3(0, 100, 0));
+    }
+    // The car at the point facing that heading with that forward speed,
+    // registered on the nearest waypoint and aiming at the next.
+    void Pose(const NiPoint3& at, float heading, float speed)
+    {
+        const NiMatrix3 rotation = Heading(heading);
+        NiPoint3 forward;
+        rotation.GetColumn(1, forward);
+        m_pkCarUnderTest->SetMotionForTest(at, rotation, forward * speed);
+        m_pkCarUnderTest->UpdateTrafficWaypoints(m_spLevel.Get());
+    }
+    std::vector<CVoskGameObjectWaypoint*> m_aLine;
+    CAICheapTrafficVehicle* m_pkCarUnderTest = nullptr;
+};
+
+TEST_F(CheapTrafficDriveTest, ThrottleBrakeLightsAndSteeringFollowTheLane)
+{
+    CAICheapTrafficVehicle* car = m_pkCarUnderTest;
+    car->SetTargetSpeed(15.0f);
+    struct Case {
+        float speed;
+        float throttle;
+        int brake;
+    };
+    for (const Case& c : {Case{0.0f, 0.9375f, 0}, Case{16.0f, -1.0f / 16.0f, 1}}) {
+        SCOPED_TRACE(c.speed);
+        Pose(NiPoint3(0, 0, 0), 0.0f, c.speed);
+        ASSERT_EQ(car->GetCurrentWaypoint(), m_aLine[0]);
+        ASSERT_EQ(car->GetTargetWaypoint(), m_aLine[1]);
+        car->Drive(Frame(0.0f));
+        EXPECT_NEAR(car->GetThrottle(), c.throttle, 1e-5f);
+        EXPECT_NEAR(car->GetSteering(), 0.0f, 1e-5f);
+        EXPECT_EQ(car->GetGraphicalVehicle()->GetRequestedLightState(VLS_BRAKE), c.brake);
+        EXPECT_TRUE(car->IsSignalUpdatePending());
+    }
+    // The lane lies toward -X of the car, its aim ahead along +Y. Facing -Y
+    // or +X the aim lies behind: full lock toward its side; facing -X it is
+    // ahead on the right.
+    const float half = 3.14159265f * 0.5f;
+    for (const auto& [heading, steering] : {std::pair{2 * half, -1.0f}, std::pair{half, 1.0f}}) {
+        Pose(NiPoint3(20, 150, 0), heading, 0.0f);
+        car->Drive(Frame(0.0f));
+        EXPECT_FLOAT_EQ(car->GetSteering(), steering) << heading;
+    }
+    Pose(NiPoint3(20, 150, 0), -half, 0.0f);
+    car->Drive(Frame(0.0f));
+    EXPECT_LT(car->GetSteering(), 0.0f);
+}
+
+TEST_F(CheapTrafficDriveTest, FourStraightSegmentsGiveTheStraightLimit)
+{
+    CAICheapTrafficVehicle* car = m_pkCarUnderTest;
+    Pose(NiPoint3(0, 0, 0), 0.0f, 0.0f);
+    // A sharp corner after the fourth segment ahead does not count.
+    m_aLine[6]->m_kPosition = NiPoint3(300, 500, 0);
+    for (CVoskGameObjectWaypoint* w : m_aLine)
+        w->ComputeTurnRadii(nullptr);
+    EXPECT_FLOAT_EQ(car->PlanAhead(m_aLine[1], 4, NiPoint3(0, 0, 0), NiPoint3(0, 1, 0)), 40.0f);
+    // Aim point: weights 1, 1, 0.8, 0.64, 0.512 from the target on.
+    const float y = (100 + 200 + 0.8f * 300 + 0.64f * 400 + 0.512f * 500) / (1 + 1 + 0.8f + 0.64f + 0.512f);
+    EXPECT_NEAR(car->GetAimPoint().y, y, 1e-3f);
+    // A bend in the second segment: the corner speeds decide.
+    m_aLine[3]->m_kPosition = NiPoint3(60, 300, 0);
+    for (CVoskGameObjectWaypoint* w : m_aLine)
+        w->ComputeTurnRadii(nullptr);
+    EXPECT_LT(car->PlanAhead(m_aLine[1], 4, NiPoint3(0, 0, 0), NiPoint3(0, 1, 0)), 40.0f);
+}
+
+TEST_F(CheapTrafficDriveTest, TurnSignalsBlinkTowardTheAim)
+{
+    CAICheapTrafficVehicle* car = m_pkCarUnderTest;
+    CVoskGameObjectGraphicalVehicle* drawn = car->GetGraphicalVehicle();
+    // Standing still: right.
+    Pose(NiPoint3(0, 0, 0), 0.0f, 0.0f);
+    car->Drive(Frame(0.0f));
+    car->UpdateTurnSignals(Frame(10.0f));
+    EXPECT_EQ(car->GetTurnSignal(), CAICheapTrafficVehicle::SIGNAL_RIGHT);
+    EXPECT_FLOAT_EQ(car->GetBlinkStart(), 10.0f);
+    // Lit for 0.4 s of every 0.8 s, starting lit.
+    const struct {
+        float time;
+        int on;
+    } blink[] = {{10.0f, 1}, {10.39f, 1}, {10.41f, 0}, {10.79f, 0}, {10.81f, 1}, {11.61f, 1}, {11.21f, 0}};
+    for (const auto& b : blink) {
+        SCOPED_TRACE(b.time);
+        car->UpdateTurnSignals(Frame(b.time));
+        EXPECT_EQ(drawn->GetRequestedLightState(VLS_INDICATOR_RIGHT), b.on);
+        EXPECT_EQ(drawn->GetRequestedLightState(VLS_INDICATOR_LEFT), 0);
+    }
+    // Driving toward an aim on the left: left; straight at it: none.
+    Pose(NiPoint3(100, 0, 0), 0.0f, 10.0f);
+    car->Drive(Frame(0.0f));
+    car->UpdateTurnSignals(Frame(20.0f));
+    EXPECT_EQ(car->GetTurnSignal(), CAICheapTrafficVehicle::SIGNAL_LEFT);
+    Pose(NiPoint3(0, 0, 0), 0.0f, 10.0f);
+    car->Drive(Frame(0.0f));
+    car->UpdateTurnSignals(Frame(21.0f));
+    EXPECT_EQ(car->GetTurnSignal(), CAICheapTrafficVehicle::SIGNAL_NONE);
+    EXPECT_EQ(drawn->GetRequestedLightState(VLS_INDICATOR_RIGHT), 0);
+    EXPECT_EQ(drawn->GetRequestedLightState(VLS_INDICATOR_LEFT), 0);
+}
+
+TEST_F(CheapTrafficDriveTest, EnginePitchFollowsTheSpeed)
+{
+    CAICheapTrafficVehicle* car = m_pkCarUnderTest;
+    CVoskRCPtr<CSndSource> sound = new CSndSourceDummy(nullptr);
+    car->SetEngineSoundForTest(sound.Get());
+    car->SetTargetSpeed(15.0f);
+    for (const auto& [speed, pitch] : {std::pair{0.0f, 1.0f}, std::pair{15.0f, 2.0f}}) {
+        Pose(NiPoint3(100, 200, 30), 0.0f, speed);
+        car->UpdateSound(Frame(0.0f));
+        EXPECT_FLOAT_EQ(sound->GetPitch(), pitch);
+    }
+    // Positions go out as (x, y, z) in physics units.
+    EXPECT_FLOAT_EQ(sound->GetPosition()[0], 10.0f);
+    EXPECT_FLOAT_EQ(sound->GetPosition()[1], 20.0f);
+    EXPECT_FLOAT_EQ(sound->GetPosition()[2], 3.0f);
+}
+
+TEST_F(CheapTrafficDriveTest, DrivesAlongItsLaneUnderPhysics)
+{
+    Floor(5000.0f);
+    CAICheapTrafficVehicle* car = m_pkCarUnderTest;
+    car->SetTargetSpeed(12.0f);
+    car->PlaceAt(NiPoint3(0, 0, 1), NiPoint3(0, 100, 1));
+    float time = 0.0f;
+    for (int frame = 0; frame < 300; ++frame)
+        m_spLevel->Update(Frame(time += 1.0f / 60.0f));
+    // Five seconds along the lane: moving forward near the line, upright.
+    EXPECT_GT(car->GetPosition().y, 60.0f);
+    EXPECT_LT(std::fabs(car->GetPosition().x), 20.0f);
+    EXPECT_GT(car->GetRotation().GetEntry(2, 2), 0.9f);
+    ASSERT_NE(car->GetCurrentWaypoint(), nullptr);
+    EXPECT_GT(car->GetCurrentWaypoint()->m_sNumber, 0);
+    EXPECT_EQ(car->GetNode()->GetWorldTranslate(), car->GetNode()->GetTranslate());
+    EXPECT_TRUE(car->IsNodeUpdatePending());
+    car->OnDrawn(Frame(time));
+    EXPECT_FALSE(car->IsNodeUpdatePending());
+    EXPECT_TRUE(car->IsSeen());
+}
+
+TEST(CheapPhysicalVehicleTest, ForcesOfTheDriveCommand)
+{
+    const float m = 1000.0f;
+    NiPoint3 front, rear;
+    struct Case {
+        float throttle, steering;
+        NiPoint3 velocity;
+        float yaw;
+        NiPoint3 front, rear;
+    };
+    // Upright: drive (1.5 x c x M x T), down force 2.5 M, side drag, the yaw couple.
+    const Case cases[] = {
+        {1.0f, 0.0f, {0, 0, 0}, 0.0f, {0, 1500, -2500}, {0, 1500, -2500}},
+        {-1.0f, 0.0f, {0, 0, 0}, 0.0f, {0, -3000, -2500}, {0, -3000, -2500}},
+        {0.0f, 0.0f, {1, 0, 0}, 0.0f, {-1500, 0, -2500}, {-1500, 0, -2500}},
+        {0.0f, 0.1f, {0, 0, 0}, 0.0f, {-750, 0, -2500}, {750, 0, -2500}},
+        {0.0f, 0.0f, {0, 0, 0}, 0.5f, {1500, 0, -2500}, {-1500, 0, -2500}},
+    };
+    for (const Case& c : cases) {
+        CCheapPhysicalVehicle::ComputeForces(m, NiMatrix3::IDENTITY, c.velocity, c.yaw, c.throttle, c.steering,
+                                             front, rear);
+        EXPECT_NEAR((front - c.front).Length(), 0.0f, 0.01f) << c.throttle << " " << c.steering;
+        EXPECT_NEAR((rear - c.rear).Length(), 0.0f, 0.01f) << c.throttle << " " << c.steering;
+    }
+    // Whatever the sum, each point's force is cut to 5 x M.
+    CCheapPhysicalVehicle::ComputeForces(m, NiMatrix3::IDENTITY, NiPoint3(10, 0, 0), 0.0f, 1.0f, 1.0f, front,
+                                         rear);
+    EXPECT_NEAR(front.Length(), 5.0f * m, 0.5f);
+    EXPECT_NEAR(rear.Length(), 5.0f * m, 0.5f);
+    // Tilted past the limit: horizontal air drag only, in car axes.
+    NiMatrix3 tilted;
+    tilted.SetRotationX(0.8f); // cos 0.8 = 0.697
+    CCheapPhysicalVehicle::ComputeForces(m, tilted, NiPoint3(0, 2, 0), 3.0f, 1.0f, 1.0f, front, rear);
+    const NiPoint3 drag = tilted.Transposed() * NiPoint3(0, -0.75f * m * 4.0f, 0);
+    EXPECT_NEAR((front - drag).Length(), 0.0f, 0.01f);
+    EXPECT_NEAR((rear - drag).Length(), 0.0f, 0.01f);
+    tilted.SetRotationX(0.79f); // cos 0.79 = 0.704: still upright
+    CCheapPhysicalVehicle::ComputeForces(m, tilted, NiPoint3(0, 0, 0), 0.0f, 1.0f, 0.0f, front, rear);
+    EXPECT_NEAR(front.y, 1500.0f, 0.01f);
+}
+
+} // namespace
