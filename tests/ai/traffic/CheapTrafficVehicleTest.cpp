@@ -347,8 +347,8 @@ TEST(CheapPhysicalVehicleTest, ForcesOfTheDriveCommand)
         {0.0f, 0.0f, {0, 0, 0}, 0.5f, {1500, 0, -2500}, {-1500, 0, -2500}},
     };
     for (const Case& c : cases) {
-        CCheapPhysicalVehicle::ComputeForces(m, NiMatrix3::IDENTITY, c.velocity, c.yaw, c.throttle, c.steering,
-                                             front, rear);
+        CCheapPhysicalVehicle::ComputeForces(m, NiMatrix3::IDENTITY, c.velocity, c.yaw, c.throttle,
+                                             c.steering, front, rear);
         EXPECT_NEAR((front - c.front).Length(), 0.0f, 0.01f) << c.throttle << " " << c.steering;
         EXPECT_NEAR((rear - c.rear).Length(), 0.0f, 0.01f) << c.throttle << " " << c.steering;
     }

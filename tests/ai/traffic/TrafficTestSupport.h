@@ -76,7 +76,8 @@ protected:
         VoskRandomGlobal().Seed(77);
         // The traffic box slides on a frictionless material; its side drag grips.
         std::filesystem::create_directories("data/ini");
-        m_kFiles.WriteFile("data/ini/material.ini", "[material1]\nname=trafficbox\nfriction=0\nelasticity=0.1\n");
+        m_kFiles.WriteFile("data/ini/material.ini",
+                           "[material1]\nname=trafficbox\nfriction=0\nelasticity=0.1\n");
         m_pkTraffic = new CAITrafficGenerator;
         m_spLevel = new CRaceGameLevel(m_pkTraffic, 0);
         m_spRoot = level_test::MakeNode("Scene Root");
@@ -126,17 +127,19 @@ protected:
         if (withBox)
             settings += "[physics]\nphysicscheapfilename=" + car + "box.nif\n";
         m_kFiles.WriteFile("data/vehicle/" + car + "_0.ini", settings);
-        std::string graphics = "[lod_0]\nlodfilename=" + car + ".nif\n[colorsets]\nsetcount=" +
-                               std::to_string(colourSets) + "\n";
+        std::string graphics = "[lod_0]\nlodfilename=" + car +
+                               ".nif\n[colorsets]\nsetcount=" + std::to_string(colourSets) + "\n";
         for (int i = 0; i < colourSets; ++i)
-            graphics += "[colorset_" + std::to_string(i) + "]\narraycount=1\ncolor_1=" + std::to_string(i * 20) +
-                        ",0,0\n";
+            graphics += "[colorset_" + std::to_string(i) +
+                        "]\narraycount=1\ncolor_1=" + std::to_string(i * 20) + ",0,0\n";
         m_kFiles.WriteFile("data/vehicle/" + car + "_g.ini", graphics);
         {
             NiPointer<NiNode> root = level_test::MakeNode((car + "Physics").c_str());
-            NiNode* box = level_test::MakeNode("TrafficBox", "[Physics]\r\nmass=1000\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=15\r\n"
-                                                             "rear=-15\r\n",
-                                               root);
+            NiNode* box = level_test::MakeNode(
+                "TrafficBox",
+                "[Physics]\r\nmass=1000\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=15\r\n"
+                "rear=-15\r\n",
+                root);
             NiTriShape* shape = MakeCubeShape(1.0f);
             for (std::uint16_t i = 0; i < 8; ++i) {
                 NiPoint3& p = shape->GetModelData()->GetVertices()[i];
@@ -162,7 +165,8 @@ protected:
     // The track's settings as text.
     CVoskRCPtr<CVoskIniFile> TrackIni(const std::string& text)
     {
-        return CVoskRCPtr<CVoskIniFile>(new CVoskIniFakeFile(VoskString("track.ini"), VoskString(text.c_str())));
+        return CVoskRCPtr<CVoskIniFile>(
+            new CVoskIniFakeFile(VoskString("track.ini"), VoskString(text.c_str())));
     }
 
     // A two-lane ring: side 1 at radius + 30 linked along the chunk numbers,
@@ -180,7 +184,8 @@ protected:
         for (std::int32_t c = 0; c < chunks; ++c)
             m_kRing.system->AddChunk(m_kRing.At(static_cast<float>(c * stationsPerChunk), 0.0f));
         const std::int32_t stations = m_kRing.Stations();
-        m_kRing.waypoints.assign(static_cast<std::size_t>(stations), std::vector<CVoskGameObjectWaypoint*>(2));
+        m_kRing.waypoints.assign(static_cast<std::size_t>(stations),
+                                 std::vector<CVoskGameObjectWaypoint*>(2));
         std::vector<CVoskGameObjectWaypoint*> all;
         for (std::int32_t k = 0; k < stations; ++k)
             for (std::int32_t side = 0; side < 2; ++side) {
@@ -188,7 +193,8 @@ protected:
                 w->m_sNumber = static_cast<std::int16_t>(2 * k + side);
                 w->m_sChunk = static_cast<std::int16_t>(k / stationsPerChunk);
                 w->m_cRoad = static_cast<std::int8_t>(side);
-                w->m_usFlags = CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+                w->m_usFlags =
+                    CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
                 w->m_kPosition = m_kRing.At(static_cast<float>(k), side == 1 ? 30.0f : -30.0f);
                 m_kRing.waypoints[static_cast<std::size_t>(k)][static_cast<std::size_t>(side)] = w;
                 all.push_back(w);
