@@ -13,6 +13,7 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/core/Vehicle.h"
 #include "vehicle/graphics/AnimatableVehiclePart.h"
 #include "vehicle/graphics/GraphicalDriver.h"
 #include "vehicle/graphics/VehicleLighting.h"
@@ -283,6 +284,26 @@ CVoskGameObjectGraphicalVehicle::CreateGraphicalDriver(const CVoskGameFrameConte
     CApplication* app =
         context.m_pkApplication ? context.m_pkApplication : dynamic_cast<CApplication*>(GetApplication());
     return new CGraphicalDriver(app ? app->GetMainSettings() : nullptr);
+}
+
+void CVoskGameObjectGraphicalVehicle::UpdateDriverFigure(const CVoskGameFrameContext& context,
+                                                         CVoskGameObject* vehicle, NiCamera* camera,
+                                                         bool animate)
+{
+    CVoskRCPtr<CGraphicalDriver> driver = m_spDriver;
+    if (!driver.IsValid())
+        return;
+    auto* car = dynamic_cast<CVehicle*>(vehicle);
+    if (animate)
+        driver->Update(context, car);
+    driver->Draw(context, car, camera, !animate);
+}
+
+void CVoskGameObjectGraphicalVehicle::UpdateAnimatedParts(const CVoskGameFrameContext& context)
+{
+    CVoskRCPtr<CAnimatableVehiclePartManager> parts = m_spAnimatedParts;
+    if (parts.IsValid())
+        parts->UpdateParts(context.m_fTime);
 }
 
 CVoskRCPtr<CAnimatableVehiclePartManager>

@@ -34,6 +34,7 @@ class CVoskGameObjectVizInfo;
 class CVoskIniFile;
 class CVoskIniSection;
 class CVoskNiGeometryCache;
+class NiCamera;
 struct SVehicleControlsSimple;
 
 // Light-state words: 1 on, 0 off, -1 undecided.
@@ -171,6 +172,16 @@ public:
     void DisableShadows() { m_ucShadowsEnabled = 0; }
     void RotateWheels(float angle);
     float GetWheelRadius() const;
+
+    // --- Per-draw work of the driver figure and the animated parts (run by
+    // the car's update state; a car without them does nothing).
+    bool HasDriverFigure() const { return m_spDriver.IsValid(); }
+    // Animated: the figure's full step for the vehicle, then it is drawn;
+    // otherwise it is only drawn where the model now stands.
+    void UpdateDriverFigure(const CVoskGameFrameContext& context, CVoskGameObject* vehicle, NiCamera* camera,
+                            bool animate);
+    // Advances every part by the time since the last call.
+    void UpdateAnimatedParts(const CVoskGameFrameContext& context);
 
     // --- Creation pieces (the type's build runs them in order).
     void ReadColorSets(CVoskIniFile* settings);

@@ -2,12 +2,15 @@
 // the main settings, the figure and wheel following the steering and turning
 // round while reversing, and the parts' ranges, directions, loops and whole
 // frames, all posed by keyframe controllers at 30 frames per second.
+#include "../VehicleLevelFixture.h"
 #include "GraphicalVehicleFixture.h"
 
 #include "engine/animation/NiAnimKey.h"
 #include "engine/animation/NiKeyData.h"
 #include "engine/animation/NiKeyframeController.h"
+#include "foundation/VoskIniFileSystem.h"
 #include "level/VoskLevelLog.h"
+#include "vehicle/core/VehicleDriver.h"
 #include "vehicle/graphics/AnimatableVehiclePart.h"
 #include "vehicle/graphics/GraphicalDriver.h"
 
@@ -337,7 +340,7 @@ using gv_test::GraphicalVehicleTest;
 TEST_F(GraphicalVehicleTest, CarGetsItsDriverFigureAndAnimatedParts)
 {
     NiPointer<NiNode> model = gv_test::MakeCarModel();
-    level_test::MakeNode("Bip01", nullptr, model);
+    level_test::MakeNode("Bip01", nullptr, model)->AttachChild(MakeCubeShape(0.5f));
     Part(model, "antenna", "Start=0\r\nEnd=76\r\nAnimType=Looped\r\n");
     SaveModel(model);
     CVoskGameObjectGraphicalVehicle* car = Build(Settings(kSettings).Get());
@@ -348,8 +351,75 @@ TEST_F(GraphicalVehicleTest, CarGetsItsDriverFigureAndAnimatedParts)
     ASSERT_EQ(car->GetAnimatedParts()->GetPartCount(), 1u);
     EXPECT_EQ(car->GetAnimatedParts()->GetRoot(), car->GetRootNode());
     // The figure stays in the model until the car's first animation step.
+    ASSERT_NE(FindObjectByName(car->GetRootNode(), "Bip01", 0), nullptr);
     car->GetDriverFigure()->Attach(car->GetRootNode());
     EXPECT_EQ(FindObjectByName(car->GetRootNode(), "Bip01", 0), nullptr);
+}
+
+// A car whose model has a figure, driven through its graphical vehicle as
+// the car's update state does on a draw.
+class DriverCarTest : public VehicleLevelTest {
+protected:
+    void SetUp() override
+    {
+        VehicleLevelTest::SetUp();
+        NiRegisterEngineClasses();
+        ResetGlobalVehicleOptions();
+        RegisterGraphicalVehicleType(Level());
+        std::filesystem::create_directories("data/vehicle");
+        NiPointer<NiNode> model = gv_test::MakeCarModel();
+        NiNode* figure = level_test::MakeNode("Bip01", nullptr, model);
+        figure->AttachChild(MakeCubeShape(0.5f));
+        AnimateByFrame(figure);
+        Part(model, "antenna", "Start=0\r\nEnd=30\r\nAnimType=Looped\r\n");
+        NiStream stream;
+        stream.InsertObject(model);
+        ASSERT_TRUE(stream.Save("file:data/vehicle/car.nif"));
+        m_kFiles.WriteFile("data/vehicle/Nobody_0.ini", "[high]\ngraphicsinifilename=nobody_g.ini\n");
+        m_kFiles.WriteFile("data/vehicle/nobody_g.ini", "[lod_0]\nlodfilename=car.nif\nlodnodename=CAR\n");
+    }
+    void TearDown() override
+    {
+        CVoskIniFileSystem::PurgeUnused();
+        ResetGlobalVehicleOptions();
+        VehicleLevelTest::TearDown();
+    }
+};
+
+TEST_F(DriverCarTest, FigureMovesOnlyWithADriverAndPartsWithTheClock)
+{
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle();
+    ASSERT_NE(graphics, nullptr);
+    ASSERT_TRUE(graphics->HasDriverFigure());
+    CGraphicalDriver* figure = graphics->GetDriverFigure();
+
+    // No driver: the figure stays in the model.
+    graphics->UpdateDriverFigure(level_test::Frame(Level(), 0.1f), car, nullptr, true);
+    EXPECT_FALSE(figure->IsAttached());
+    ASSERT_NE(FindObjectByName(graphics->GetRootNode(), "Bip01", 0), nullptr);
+
+    CVoskGameObjectHandle driver(new CVehicleDriver(VoskString("driver"), nullptr));
+    Level()->AddGameObject(driver.Get());
+    static_cast<CVehicleDriver*>(driver.Get())->SetVehicle(car);
+    car->GetControls().m_fSteering = -1.0f;
+    graphics->UpdateDriverFigure(level_test::Frame(Level(), 0.2f), car, nullptr, true);
+    EXPECT_TRUE(figure->IsAttached());
+    EXPECT_EQ(FindObjectByName(graphics->GetRootNode(), "Bip01", 0), nullptr);
+    ASSERT_NE(figure->GetFigure(), nullptr);
+    EXPECT_NEAR(figure->GetFigure()->GetTranslate().x, 30.0f, 1e-3f);
+    // Further away it is only drawn, not animated.
+    car->GetControls().m_fSteering = 1.0f;
+    graphics->UpdateDriverFigure(level_test::Frame(Level(), 0.3f), car, nullptr, false);
+    EXPECT_NEAR(figure->GetLastFigureTime() * kFps, 30.0f, 1e-3f);
+
+    // The antenna loops with the time since the last draw.
+    CAnimatableVehiclePartManager* parts = graphics->GetAnimatedParts();
+    ASSERT_EQ(parts->GetPartCount(), 1u);
+    graphics->UpdateAnimatedParts(level_test::Frame(Level(), 1.25f));
+    EXPECT_NEAR(parts->GetPart(0)->m_fTime, 0.25f, 1e-5f);
+    EXPECT_FLOAT_EQ(parts->m_fLastTime, 1.25f);
 }
 
 } // namespace
