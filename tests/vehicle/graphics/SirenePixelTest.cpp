@@ -87,16 +87,18 @@ protected:
         NiNode* siren = level_test::MakeNode(
             "siren", "[sirene]\r\nenabled=1\r\ncoronaontime=0.2\r\ncoronaswitchtime=0.1\r\n", car);
         for (int id : {3, 1, 2})
-            level_test::MakeNode(("corona " + std::to_string(id)).c_str(),
-                                 ("[General]\r\nType=Corona\r\n[sirene]\r\nid=" + std::to_string(id) + "\r\n").c_str(),
-                                 siren);
+            level_test::MakeNode(
+                ("corona " + std::to_string(id)).c_str(),
+                ("[General]\r\nType=Corona\r\n[sirene]\r\nid=" + std::to_string(id) + "\r\n").c_str(), siren);
         const NiDX7TextureFormat* argb = renderer->GetTextureFormats().Get(NiDX7TextureFormatTable::ARGB8888);
         EXPECT_NE(argb, nullptr);
         const std::uint32_t colours[3] = {0xFF2040FFu, 0xFFFF2010u, 0xFF2040FFu};
         for (int step = 0; step < 3 && argb; ++step) {
             const std::string text =
-                "[sirene]\r\nglowable=1\r\nconnectioncount=1\r\nconnectedtocorona=" + std::to_string(step) + "\r\n";
-            NiNode* lamp = level_test::MakeNode(("lamp " + std::to_string(step)).c_str(), text.c_str(), siren);
+                "[sirene]\r\nglowable=1\r\nconnectioncount=1\r\nconnectedtocorona=" + std::to_string(step) +
+                "\r\n";
+            NiNode* lamp =
+                level_test::MakeNode(("lamp " + std::to_string(step)).c_str(), text.c_str(), siren);
             const float x = -7.0f + 7.0f * float(step);
             NiTriShape* shape = SireneBox(NiPoint3(x - 3, -3, 5), NiPoint3(x + 3, 3, 8));
             NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, argb->m_kFormat, 1);
@@ -104,7 +106,8 @@ protected:
                 for (std::uint32_t xx = 0; xx < 4; ++xx)
                     std::memcpy(pixels->GetPixel(xx, y), &colours[step], 4);
             auto* maps = new NiTexturingProperty;
-            maps->SetBaseTexture(NiSourceTexture::CreateFromPixelData(pixels, NiTexture::FormatPreferences(5, 0, 3)));
+            maps->SetBaseTexture(
+                NiSourceTexture::CreateFromPixelData(pixels, NiTexture::FormatPreferences(5, 0, 3)));
             shape->AttachProperty(maps);
             shape->AttachProperty(SireneMaterial(NiColor(0.05f, 0.05f, 0.05f)));
             lamp->AttachChild(shape);
