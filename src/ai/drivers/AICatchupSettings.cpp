@@ -129,12 +129,13 @@ float CAICatchupSettings::ComputeRatio(std::int32_t aiProgress, std::int32_t ref
     }
     targetOffset = shift + m_fSineValue * static_cast<float>(m_iVariableShiftRange) * amplitude;
 
-    // A lap ahead counts as level.
+    // A lap ahead counts as level: whole laps (one lap's chunks each) come
+    // off a lead beyond twice the range.
     std::int64_t d = static_cast<std::int64_t>(aiProgress) - referenceProgress;
     const std::int64_t twoRange = 2 * static_cast<std::int64_t>(m_iConsiderableChunkRange);
-    const std::int64_t ring = static_cast<std::int64_t>(chunkCount) * laps;
-    if (d > twoRange && ring > 0)
-        d -= ((d - twoRange + ring - 1) / ring) * ring;
+    const std::int64_t lap = chunkCount;
+    if (d > twoRange && lap > 0)
+        d -= ((d - twoRange + lap - 1) / lap) * lap;
     const float e = static_cast<float>(d) - targetOffset;
     float ratio;
     if (e >= 0.0f) {

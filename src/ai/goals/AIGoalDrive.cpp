@@ -58,10 +58,12 @@ void SAIDriveGoalSettings::Factors(const CAIVehicleDriver& driver, float& distan
     if (!std::isfinite(distance))
         distance = 0.0f;
     const float lo = std::min(m_fMinCornerSpeed, m_fMaxCornerSpeed);
-    const float s = std::clamp(driver.ComputeCornerSpeed(w), lo, m_fMaxCornerSpeed);
-    // Equal limits: full rating at or below the speed, none above it.
+    const float speed = driver.ComputeCornerSpeed(w);
+    const float s = std::clamp(speed, lo, m_fMaxCornerSpeed);
+    // Equal limits: full rating at or below the speed, none above it (the
+    // look-ahead speed itself: the clamped one always equals the limit).
     if (m_fMaxCornerSpeed == m_fMinCornerSpeed)
-        corner = s > m_fMinCornerSpeed ? 0.0f : 1.0f;
+        corner = speed > m_fMinCornerSpeed ? 0.0f : 1.0f;
     else
         corner = 1.0f - (s - m_fMinCornerSpeed) / (m_fMaxCornerSpeed - m_fMinCornerSpeed);
     if (!std::isfinite(corner))

@@ -89,6 +89,20 @@ TEST(CatchupTest, FloorRisesOverTheLastStretchAndALapAheadCountsAsNear)
     EXPECT_NEAR(s.ComputeRatio(150, 150 - 300, 300, 1, 0.0f, offset), 0.0f, 1e-5f);
     EXPECT_NEAR(s.ComputeRatio(150, 150 - 310, 300, 1, 0.0f, offset), -10.0f / 15.0f, 1e-5f)
         << "10 ahead after the lap";
+    // In races of several laps a lap is one lap's chunks, not the race's.
+    struct {
+        int ai, reference, chunks, laps;
+        float ratio;
+    } laps[] = {
+        {500, 200, 300, 3, 0.0f},           // one lap ahead: level
+        {510, 200, 300, 3, -10.0f / 15.0f}, // a lap and 10 chunks
+        {800, 200, 300, 5, 0.0f},           // two laps ahead
+        {330, 200, 100, 10, -1.0f},         // 130 ahead on 100-chunk laps: 30 ahead
+        {200 + 120, 200, 300, 3, -1.0f},    // within twice the range: no lap taken off
+    };
+    for (const auto& c : laps)
+        EXPECT_NEAR(s.ComputeRatio(c.ai, c.reference, c.chunks, c.laps, 0.0f, offset), c.ratio, 1e-5f)
+            << c.ai << " " << c.chunks;
 }
 
 TEST(CatchupTest, ZeroDivisorsGiveFiniteValues)

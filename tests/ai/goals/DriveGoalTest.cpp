@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -41,10 +42,17 @@ TEST_F(DriveGoalTest, PlainGoalRatesDistanceAndCorners)
     car->Pose(ring[0]->m_kPosition, 0.0f, 0.0f);
     EXPECT_NEAR(goal.GetDesirability(Context(1.0f)),
                 0.35f + 0.35f * (1.0f - (driver->ComputeCornerSpeed(ring[0]) - 20.0f) / 80.0f), 1e-4f);
-    // Equal corner speed limits: all or nothing, never a division by zero.
-    goal.m_kSettings.m_fMinCornerSpeed = goal.m_kSettings.m_fMaxCornerSpeed = 30.0f;
-    const float rating = goal.GetDesirability(Context(1.0f));
-    EXPECT_TRUE(rating == 0.35f || rating == 0.7f) << rating;
+    // Equal corner speed limits: the full rating at or below the limit, none
+    // above it, never a division by zero.
+    const float corner = driver->ComputeCornerSpeed(ring[0]);
+    for (const auto& [limit, rating] :
+         {std::pair{corner, 0.7f}, std::pair{corner + 1.0f, 0.7f}, std::pair{corner - 1.0f, 0.35f}}) {
+        goal.m_kSettings.m_fMinCornerSpeed = goal.m_kSettings.m_fMaxCornerSpeed = limit;
+        EXPECT_FLOAT_EQ(goal.GetDesirability(Context(1.0f)), rating) << limit;
+    }
+    // Without a waypoint neither factor counts, whatever the limits.
+    car->SetCurrentWaypoint(nullptr);
+    EXPECT_FLOAT_EQ(goal.GetDesirability(Context(1.0f)), 0.35f);
 }
 
 TEST_F(DriveGoalTest, CatchupRatingFromTheProgressBehindTheLeadingHuman)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +91,16 @@ TEST_F(PathFollowingTest, LookAheadGrowsWithSpeedAndSetsTheSteeringBlend)
             expected += (path[i].m_kPosition - path[i - 1].m_kPosition) * c.weights[i];
         EXPECT_NEAR(Angle(driver->t, expected), 0.0f, 1e-4f) << c.lookAhead;
         EXPECT_NEAR(driver->t.Length(), expected.Length(), 1e-2f);
+    }
+    // The path holds as many points as wanted: 3 standing, 20 at 300 km/h
+    // (a plain step uses one wanted point).
+    driver->m_iLookAheadCount = 8;
+    for (const auto& [speed, points] :
+         {std::pair{0.0f, std::size_t(3)}, std::pair{300.0f / 3.6f, std::size_t(20)}}) {
+        car->Pose(NiPoint3(0, 0, 0), 0.0f, speed);
+        car->SetCurrentWaypoint(line[0]);
+        Drive(driver);
+        EXPECT_EQ(driver->GetLastPath().size(), points) << speed;
     }
 }
 
