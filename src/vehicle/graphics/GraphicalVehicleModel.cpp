@@ -126,9 +126,11 @@ void CVoskGameObjectGraphicalVehicle::ReadColorSets(CVoskIniFile* settings)
             settings->GetSection(VoskString::Format("colorset_%d", static_cast<int>(s)).GetChars());
         const std::int32_t colours = BoundedCount(section, "arraycount", kMaxColors, file);
         VoskColorSet set;
+        // A missing colour is white, written as white so that the next read
+        // gives white again (the numbers are 0..255).
         for (std::int32_t c = 1; c <= colours; ++c)
-            set.Add(ColorFromEntry(
-                section->GetEntry(VoskString::Format("color_%d", static_cast<int>(c)).GetChars(), "1,1,1")));
+            set.Add(ColorFromEntry(section->GetEntry(
+                VoskString::Format("color_%d", static_cast<int>(c)).GetChars(), "255,255,255")));
         m_aColorSets.push_back(set);
     }
 }
@@ -380,7 +382,9 @@ void CVoskGameObjectGraphicalVehicle::SetUpShadow(CVoskGameObjectGraphicalVehicl
                                                   const CVoskGameFrameContext& context)
 {
     NiNode* shadow = FindShadowNode(m_spRoot);
-    if (!shadow)
+    // A root named as the shadow node is the model itself: taking it out of
+    // its parent would take the whole car out of the scene.
+    if (!shadow || shadow == m_spRoot)
         return;
     NiPointer<NiNode> hold(shadow);
     NiNode* parent = shadow->GetParent();

@@ -65,13 +65,18 @@ TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
 
     const std::string text = m_kFiles.ReadFile("data/vehicle/car_g.ini");
     for (const char* line : {"lodfilename=", "lodnodename=CAR", "damagefilename=", "damagenodename=CAR",
-                             "color_1=1,1,1", "Width=", "Radius="})
+                             "color_1=255,255,255", "Width=", "Radius="})
         EXPECT_NE(text.find(line), std::string::npos) << line;
-    // A missing colour reads as 1/255 per channel (the written text is "1,1,1").
+    // A missing colour is white, and so is the colour written for it when
+    // the file is read again.
     ASSERT_EQ(car->GetColorSetCount(), 1u);
     ASSERT_EQ(car->GetColorSet(0).GetSize(), 1u);
-    EXPECT_FLOAT_EQ(car->GetColorSet(0)[0].r, 1.0f / 255.0f);
-    EXPECT_FLOAT_EQ(car->GetColorSet(0)[0].b, 1.0f / 255.0f);
+    EXPECT_EQ(car->GetColorSet(0)[0], NiColor(1, 1, 1));
+    CVoskRCPtr<CVoskIniFile> again = new CVoskIniFakeFile(VoskString("again.ini"), VoskString(text.c_str()));
+    args.m_pkSettings = again.Get();
+    CVoskGameObjectGraphicalVehicle* second = Build(again.Get(), &args);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetColorSet(0)[0], NiColor(1, 1, 1));
     // Nothing named a model file: the car has an empty model.
     ASSERT_NE(car->GetLODInfo().m_spModel, nullptr);
 }
@@ -79,6 +84,7 @@ TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
 TEST_F(GraphicalVehicleTest, MissingSettingsOrParentGiveNoCar)
 {
     CVoskRCPtr<CVoskIniFile> ini = Settings(kSettings);
+    const unsigned int children = m_spRoot->GetChildCount();
     CVoskGameObjectGraphicalVehicleType::CArgs args;
     args.m_pkParentNode = m_spRoot;
     EXPECT_EQ(m_pkType->CreateVehicle(args, Frame()), nullptr);
@@ -86,6 +92,18 @@ TEST_F(GraphicalVehicleTest, MissingSettingsOrParentGiveNoCar)
     args.m_pkParentNode = nullptr;
     EXPECT_EQ(m_pkType->CreateVehicle(args, Frame()), nullptr);
     EXPECT_EQ(m_pkType->GetInstanceCount(), 0u);
+    // A refused car writes nothing: no defaults go into its settings file.
+    EXPECT_EQ(m_kFiles.ReadFile("data/vehicle/car_g.ini"), kSettings);
+    EXPECT_EQ(ini->FindSection("lod_0")->FindEntry("lodnodename"), nullptr);
+
+    // A level without the "GraphicVehicle" type (or no level) makes no car.
+    args.m_pkParentNode = m_spRoot;
+    CVoskRCPtr<CVoskGameLevel> bare = new CVoskGameLevel(true);
+    EXPECT_EQ(CVoskGameObjectGraphicalVehicleType::CreateFromLevel(level_test::Frame(bare.Get(), 0.0f), args),
+              nullptr);
+    EXPECT_EQ(CVoskGameObjectGraphicalVehicleType::CreateFromLevel(CVoskGameFrameContext(), args), nullptr);
+    EXPECT_EQ(m_pkType->GetInstanceCount(), 0u);
+    EXPECT_EQ(m_spRoot->GetChildCount(), children);
 }
 
 TEST_F(GraphicalVehicleTest, ColourSetsAreBoundedAndAppliedOnlyWhenNew)
@@ -225,6 +243,35 @@ TEST_F(GraphicalVehicleTest, ShadowSettingsComeFromTheShadowNodesParent)
     EXPECT_EQ(car->GetLightingProperty(0)->GetShadowType(), CVoskGameObjectLightingProperty::SHADOW_VOLUME);
     args.m_ucEffects = 0;
     EXPECT_EQ(Build(ini.Get(), &args)->GetLightingPropertyCount(), 0u);
+}
+
+TEST_F(GraphicalVehicleTest, NoCasterNoShadowAndARootNamedShadowNodeStaysInTheScene)
+{
+    // The model carries a dynamic effect, and its only node below is the
+    // shadow node: nothing is left to cast.
+    NiPointer<NiNode> model = level_test::MakeNode("CAR", "[Lighting]\r\nShadowType=Map\r\n");
+    model->AttachChild(MakeCubeShape(4.0f));
+    auto* chrome = new NiTextureEffect;
+    chrome->SetName("Chrome");
+    model->AttachChild(chrome);
+    model->AttachEffect(chrome);
+    level_test::MakeNode("ShadowNode", "", model)->AttachChild(MakeCubeShape(1.0f));
+    SaveModel(model);
+    CVoskRCPtr<CVoskIniFile> ini = Settings(kSettings);
+    CVoskGameObjectGraphicalVehicle* car = Build(ini.Get());
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->GetLightingPropertyCount(), 0u);
+    EXPECT_EQ(CVoskGameObjectGraphicalVehicle::FindShadowNode(car->GetRootNode()), nullptr) << "taken out";
+    car->UpdateShadows(true, Frame());
+
+    // A root that answers to the shadow node's name is the car itself.
+    car->GetRootNode()->SetName("shadownode");
+    CVoskGameObjectGraphicalVehicleType::CArgs args;
+    args.m_pkSettings = ini.Get();
+    args.m_pkParentNode = m_spRoot;
+    car->SetUpShadow(args, Frame());
+    EXPECT_EQ(car->GetRootNode()->GetParent(), m_spRoot.Get());
+    EXPECT_EQ(car->GetLightingPropertyCount(), 0u);
 }
 
 } // namespace
