@@ -8,9 +8,7 @@
 #include "FuzzCommon.h"
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "foundation/VoskVfs.h"
 #include "level/RaceGameLevel.h"
-#include "level/VoskLevelLog.h"
 #include "level/VoskRandom.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/core/VehicleController.h"
@@ -20,10 +18,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -36,16 +31,6 @@ const char* const kDefaults[kParts] = {
     "[CatchupDifficulty1]\n[CatchupDifficulty2]\nMaxChunksAhead=0\n[CatchupDifficulty3]\n"};
 
 std::string s_folder;
-
-void Quiet(const char*, void*) {}
-
-void Write(const std::string& path, const std::string& text)
-{
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
 
 // A car that rolls where its controls take it (no physics): heading turns
 // with the steering, speed follows throttle and brake.
@@ -87,29 +72,16 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    VoskSetLevelLogSink(&Quiet, nullptr);
-    s_folder =
-        (std::filesystem::temp_directory_path() / ("korvu-fuzz-ai-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(s_folder + "/data/ini");
-    VfsAddPrefixDirectory("file:", (s_folder + "/").c_str());
+    s_folder = FuzzDataFolder("ai", "data/ini");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string parts[kParts];
-    bool given[kParts] = {};
-    int part = 0;
-    for (std::size_t i = 0; i < size && part < kParts; ++i) {
-        if (data[i] == 0) {
-            given[part++] = true;
-            continue;
-        }
-        parts[part].push_back(static_cast<char>(data[i]));
-        given[part] = true;
-    }
+    FuzzSplitParts(data, size, kDefaults, kParts, parts);
     for (int i = 0; i < kParts; ++i) {
-        Write(s_folder + "/data/ini/" + kNames[i], given[i] ? parts[i] : kDefaults[i]);
+        FuzzWriteFile(s_folder + "/data/ini/" + kNames[i], parts[i]);
         CVoskIniFileSystem::CloseFile((std::string("data/ini/") + kNames[i]).c_str());
     }
     CVoskIniFileSystem::PurgeUnused();

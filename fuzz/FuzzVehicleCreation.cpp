@@ -9,20 +9,15 @@
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "foundation/VoskVfs.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
-#include "level/VoskLevelLog.h"
 #include "support/CubeShape.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -37,26 +32,12 @@ const char* const kDefaults[kParts] = {"[physics]\nphysicsniffilename=fuzzcar.ni
 
 std::string s_folder;
 
-void Quiet(const char*, void*) {}
-
-void Write(const std::string& path, const std::string& text)
-{
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     NiRegisterEngineClasses();
-    VoskSetLevelLogSink(&Quiet, nullptr);
-    s_folder =
-        (std::filesystem::temp_directory_path() / ("korvu-fuzz-vcar-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(s_folder + "/data/vehicle");
-    VfsAddPrefixDirectory("file:", (s_folder + "/").c_str());
+    s_folder = FuzzDataFolder("vcar", "data/vehicle");
     EditGlobalVehicleOptions() = GlobalVehicleOptions();
     return 0;
 }
@@ -64,19 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string parts[kParts];
-    bool given[kParts] = {};
-    int part = 0;
-    for (std::size_t i = 0; i < size && part < kParts; ++i) {
-        if (data[i] == 0) {
-            given[part++] = true;
-            continue;
-        }
-        parts[part].push_back(static_cast<char>(data[i]));
-        given[part] = true;
-    }
-    for (int i = 0; i < kParts; ++i)
-        if (!given[i])
-            parts[i] = kDefaults[i];
+    FuzzSplitParts(data, size, kDefaults, kParts, parts);
 
     // The scene: a body with the body text and five wheel nodes.
     {
@@ -95,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stream.InsertObject(root);
         stream.Save(("file:" + s_folder + "/data/vehicle/fuzzcar.nif").c_str());
     }
-    Write(s_folder + "/data/vehicle/fuzz_0.ini", parts[0]);
+    FuzzWriteFile(s_folder + "/data/vehicle/fuzz_0.ini", parts[0]);
     CVoskIniFileSystem::CloseFile("data/vehicle/fuzz_0.ini");
     CVoskIniFileSystem::PurgeUnused();
 

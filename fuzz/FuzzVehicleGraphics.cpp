@@ -15,9 +15,7 @@
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "foundation/VoskVfs.h"
 #include "level/RaceGameLevel.h"
-#include "level/VoskLevelLog.h"
 #include "support/CubeShape.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
@@ -26,10 +24,7 @@
 #include "vehicle/physics/PhysicalVehicle.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -52,16 +47,6 @@ const char* const kWheelNames[4] = {"wheel left front", "wheel right front", "wh
 
 std::string s_folder;
 
-void Quiet(const char*, void*) {}
-
-void Write(const std::string& path, const std::string& text)
-{
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-}
-
 NiNode* TextNode(const char* name, const std::string& text, NiNode* parent)
 {
     auto* node = new NiNode;
@@ -76,11 +61,7 @@ NiNode* TextNode(const char* name, const std::string& text, NiNode* parent)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     NiRegisterEngineClasses();
-    VoskSetLevelLogSink(&Quiet, nullptr);
-    s_folder =
-        (std::filesystem::temp_directory_path() / ("korvu-fuzz-gv-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(s_folder + "/data/vehicle");
-    VfsAddPrefixDirectory("file:", (s_folder + "/").c_str());
+    s_folder = FuzzDataFolder("gv", "data/vehicle");
     EditGlobalVehicleOptions() = GlobalVehicleOptions();
     EditGlobalVehicleOptions().m_bCleanupEnvMaps = true;
     EditGlobalVehicleOptions().m_bSkipCulling = true;
@@ -92,19 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 16384)
         return 0;
     std::string parts[kParts];
-    bool given[kParts] = {};
-    int part = 0;
-    for (std::size_t i = 0; i < size && part < kParts; ++i) {
-        if (data[i] == 0) {
-            given[part++] = true;
-            continue;
-        }
-        parts[part].push_back(static_cast<char>(data[i]));
-        given[part] = true;
-    }
-    for (int i = 0; i < kParts; ++i)
-        if (!given[i])
-            parts[i] = kDefaults[i];
+    FuzzSplitParts(data, size, kDefaults, kParts, parts);
 
     // The model: wheels, glowing lamps, a body with a shadow node and a
     // chrome effect, an effect placeholder, empty nodes.
@@ -137,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stream.InsertObject(model);
         stream.Save(("file:" + s_folder + "/data/vehicle/fuzzgv.nif").c_str());
     }
-    Write(s_folder + "/data/vehicle/fuzz_g.ini", parts[0]);
+    FuzzWriteFile(s_folder + "/data/vehicle/fuzz_g.ini", parts[0]);
     CVoskIniFileSystem::CloseFile("data/vehicle/fuzz_g.ini");
     CVoskIniFileSystem::PurgeUnused();
 
