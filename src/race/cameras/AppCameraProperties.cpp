@@ -81,14 +81,7 @@ void CAppCameraPropertyFollowRotate::ReadSection(CVoskIniSection* section)
 {
     if (!section)
         return;
-    NiPoint3& p = RelativePosition();
-    p.x = section->GetOrAddFloat("RelativePositionX", p.x);
-    p.y = section->GetOrAddFloat("RelativePositionY", p.y);
-    p.z = section->GetOrAddFloat("RelativePositionZ", p.z);
-    NiPoint3& t = RelativeTarget();
-    t.x = section->GetOrAddFloat("RelativeTargetX", t.x);
-    t.y = section->GetOrAddFloat("RelativeTargetY", t.y);
-    t.z = section->GetOrAddFloat("RelativeTargetZ", t.z);
+    ReadRelativePoints(section);
     m_fRotationSpeed = std::fabs(section->GetOrAddFloat("RotationSpeed", m_fRotationSpeed));
 }
 

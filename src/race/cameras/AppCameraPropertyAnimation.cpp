@@ -83,18 +83,18 @@ void CAppCameraPropertyLineUpAnimation::Update(const CVoskGameFrameContext&, CVo
     NiCamera* view = camera ? camera->GetCamera() : nullptr;
     CVoskGameObject* watched = m_kWatched.Get();
     NiAVObject* car = watched ? watched->GetNode() : nullptr;
-    if (!view || !car)
-        return;
-    NiPoint3 v(0, 0, 0);
+    // Without the animation or its node there is no place for the camera:
+    // the camera stays as it is.
     CVoskGameObjectIntroCameraAnimation* animation = GetAnimation();
-    if (NiAVObject* node = animation ? animation->GetNode() : nullptr) {
-        NiTimeController* keys = node->FindControllerOfType(&NiKeyframeController::ms_kTypeRecord);
-        if (keys && animation->GetTime() >= keys->GetEndKeyTime()) {
-            m_bDone = true;
-            return;
-        }
-        v = node->GetTranslate() * node->GetRotate().Inverted();
+    NiAVObject* node = animation ? animation->GetNode() : nullptr;
+    if (!view || !car || !node)
+        return;
+    NiTimeController* keys = node->FindControllerOfType(&NiKeyframeController::ms_kTypeRecord);
+    if (keys && animation->GetTime() >= keys->GetEndKeyTime()) {
+        m_bDone = true;
+        return;
     }
+    const NiPoint3 v = node->GetTranslate() * node->GetRotate().Inverted();
     const NiPoint3 p = car->GetTranslate() + v;
     const NiPoint3 f = CameraNormalize(car->GetTranslate() - p);
     const NiPoint3 n = CameraNormalize(NiPoint3(f.y, -f.x, 0.0f));

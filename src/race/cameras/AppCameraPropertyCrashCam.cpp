@@ -7,6 +7,7 @@
 #include "foundation/VoskClock.h"
 #include "foundation/VoskIniFile.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleCollisionHandler.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
@@ -114,12 +115,34 @@ void CAppCameraPropertyCrashCam::OnDeactivate(const CVoskGameFrameContext&, CVos
     }
 }
 
+std::uint32_t CAppCameraPropertyCrashCam::GetHits(CVehicle* car, SHit* hits) const
+{
+    if (m_kHits)
+        return std::min(m_kHits(car, hits), kMaxHits);
+    const CVehicleCollisionHandler* handler = car ? car->GetCollisionHandler() : nullptr;
+    if (!handler)
+        return 0;
+    // Only the records written so far: the ring's unwritten slots are no hits.
+    const CVehicleDamageRegistration& registration = handler->GetRegistration();
+    const std::uint32_t count =
+        std::min(static_cast<std::uint32_t>(std::max(registration.GetRecordCount(), 0)), kMaxHits);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const DamageRecord& record = registration.GetRecord(static_cast<std::int32_t>(k));
+        hits[k].m_fTime = record.m_fTime;
+        hits[k].m_fDamage = record.m_fDamage;
+        hits[k].m_fImpact = record.m_fImpact;
+        hits[k].m_bApplied = record.m_ucApplied != 0;
+        hits[k].m_fSideShare = record.m_fSideShare;
+    }
+    return count;
+}
+
 float CAppCameraPropertyCrashCam::CollisionIntensity(CVehicle* car, float now, float window, float s) const
 {
-    if (!(s > 0.01f) || !m_kHits)
+    if (!(s > 0.01f))
         return 0.0f;
     SHit hits[kMaxHits];
-    const std::uint32_t count = std::min(m_kHits(car, hits), kMaxHits);
+    const std::uint32_t count = GetHits(car, hits);
     float sum = 0.0f;
     for (std::uint32_t i = 0; i < count; ++i) {
         const SHit& hit = hits[i];

@@ -37,8 +37,11 @@ public:
     // Section "CrashCamera": "EnableEffect", "UseTiltFactor".
     void ReadSettings(CVoskIniFile* ini) override;
 
-    // Where the car's recent hits come from (none without one).
+    // Where the car's recent hits come from (without one: the records its
+    // damage registration has written).
     void SetHitSource(HitSource source) { m_kHits = std::move(source); }
+    // The car's recent hits, newest first, at most kMaxHits.
+    std::uint32_t GetHits(CVehicle* car, SHit* hits) const;
 
     float m_fTiltFactor = 0.2f;
     float m_fRollLevel = 0.0f;

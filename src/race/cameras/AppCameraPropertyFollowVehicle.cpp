@@ -66,10 +66,8 @@ void CAppCameraPropertyFollowVehicle::ReadSettings(CVoskIniFile* ini)
         ReadSection(ini->GetSection("FollowVehicleCameraDefault"));
 }
 
-void CAppCameraPropertyFollowVehicle::ReadSection(CVoskIniSection* section)
+void CAppCameraPropertyFollowVehicle::ReadRelativePoints(CVoskIniSection* section)
 {
-    if (!section)
-        return;
     NiPoint3& p = RelativePosition();
     p.x = section->GetOrAddFloat("RelativePositionX", p.x);
     p.y = section->GetOrAddFloat("RelativePositionY", p.y);
@@ -78,6 +76,13 @@ void CAppCameraPropertyFollowVehicle::ReadSection(CVoskIniSection* section)
     t.x = section->GetOrAddFloat("RelativeTargetX", t.x);
     t.y = section->GetOrAddFloat("RelativeTargetY", t.y);
     t.z = section->GetOrAddFloat("RelativeTargetZ", t.z);
+}
+
+void CAppCameraPropertyFollowVehicle::ReadSection(CVoskIniSection* section)
+{
+    if (!section)
+        return;
+    ReadRelativePoints(section);
     m_bTakeEvasiveAction = section->GetOrAddBool("TakeEvasiveAction", m_bTakeEvasiveAction);
     m_fEvasiveRadius = std::fabs(section->GetOrAddFloat("EvasiveActionRadius", m_fEvasiveRadius));
     m_fEvasiveSpeed = std::fabs(section->GetOrAddFloat("EvasiveActionSpeed", m_fEvasiveSpeed));

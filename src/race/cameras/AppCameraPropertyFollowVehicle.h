@@ -88,6 +88,9 @@ protected:
     // The heading frame of the car's flat forward axis (Initialize and the
     // evasive table).
     NiMatrix3 FlatHeadingFrame(NiAVObject* node) const;
+    // "RelativePosition" and "RelativeTarget" followed by X, Y, Z (the
+    // current values as defaults).
+    void ReadRelativePoints(CVoskIniSection* section);
     // The last orientation written (kept for a zero view direction).
     NiMatrix3 m_kLastOrientation = NiMatrix3::IDENTITY;
 };

@@ -362,10 +362,10 @@ void CAppCameraPropertyMarkers::PostRender(const CVoskGameFrameContext& frame, s
                 continue;
             const CAppPlayerVehicleInfo& info = car->GetRaceInfo();
             const std::int32_t span = chunks * info.m_iLapsOfRace;
-            // No race chunks or no laps: no progress rather than a division by 0.
-            const float progress =
-                span > 0 ? static_cast<float>(info.m_iChunkProgress) / static_cast<float>(span) : 0.0f;
-            p = std::max(p, progress);
+            // No race chunks or no laps: the car has no share of the race to count.
+            if (span <= 0)
+                continue;
+            p = std::max(p, static_cast<float>(info.m_iChunkProgress) / static_cast<float>(span));
         }
         float f = 3.0f;
         if (p >= 1.0f)

@@ -299,7 +299,8 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
         mode->AddProperty(rotate.Get(), 1, 2);
         mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
         mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        Register(mode.Get(), false, false);
+        // The last save: "RotationCam" and its section reach the file.
+        Register(mode.Get(), false, true);
     }
 }
 

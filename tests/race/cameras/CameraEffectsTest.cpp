@@ -18,6 +18,7 @@
 #include "race/cameras/AppCameraPropertyOverlay.h"
 #include "race/cameras/AppOverlayLevel.h"
 #include "trackside/RaceGameObjectAnimation.h"
+#include "vehicle/core/VehicleCollisionHandler.h"
 
 #include <string>
 
@@ -96,6 +97,49 @@ TEST_F(CameraEffectsTest, CrashCameraHardHitSlowsTimeRollsAndMufflesTheSound)
     EXPECT_NEAR(m_spCamera->GetHorizontalFieldOfView(), fov, 1e-4f);
     CSndEngine::DestroyInstance();
     SndSetOutputTarget(SND_OUTPUT_DEVICE);
+}
+
+// Without a hit source the crash camera reads the car's own damage records,
+// only those written so far.
+TEST_F(CameraEffectsTest, CrashCameraReadsOnlyTheDamageRecordsTheCarHasWritten)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    CVoskRCPtr<CVoskIniFile> settings = new CVoskIniFakeFile(
+        VoskString("car.ini"), VoskString("[DamageRegistration]\nMinImpulse=10\nMaxImpulse=110\n"));
+    car->LoadDamageSettings(settings.Get(), 1);
+    Run(0.3f);
+    Push(car, 25.0f);
+    CVoskClock clock;
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    CAppCameraPropertyCrashCam::SHit hits[CAppCameraPropertyCrashCam::kMaxHits];
+    EXPECT_EQ(crash->GetHits(car, hits), 0u);
+    crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    for (int i = 0; i < 5; ++i) {
+        Frame(0.02f);
+        crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    }
+    // Early in the level no unwritten slot counts as a hit.
+    EXPECT_EQ(crash->m_fCollisionShort, 0.0f);
+    EXPECT_EQ(crash->m_fCollisionLong, 0.0f);
+
+    // A hit from the side by a heavy body rates 1.
+    CPhysicalObject self, other;
+    self.SetOwner(car);
+    other.SetMass(1e6f, false);
+    CPhysicalCollisionEvent event;
+    event.m_pkObject0 = &self;
+    event.m_pkObject1 = &other;
+    event.m_kPoint = car->GetPosition() + NiPoint3(1, 0, 0);
+    event.m_kNormal = NiPoint3(1, 0, 0);
+    event.m_kRelativeVelocity = NiPoint3(-5, 0, 0);
+    CVehicleDamageRegistration& registration = car->GetCollisionHandler()->GetRegistration();
+    registration.Evaluate(event, m_fTime);
+    ASSERT_EQ(registration.GetRecordCount(), 1);
+    ASSERT_EQ(crash->GetHits(car, hits), 1u);
+    EXPECT_EQ(hits[0].m_fTime, m_fTime);
+    crash->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    EXPECT_GT(crash->m_fCollisionShort, 0.0f);
+    crash->OnDeactivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
 }
 
 TEST_F(CameraEffectsTest, CrashCameraWithTheEffectOffStillSavesAndRestores)
@@ -244,7 +288,8 @@ TEST_F(CameraEffectsTest, MarkersOverTheOtherPlayersReassignedOnTimeAndLargerInH
     none->GetRaceInfo().m_iPosition = -1;
     Run(0.2f);
     CVoskRCPtr<CAppCameraPropertyMarkers> markers = new CAppCameraPropertyMarkers(own);
-    markers->GetPool()->Add(MarkerScene({0, 1}), "marker_nr1_status.nif");
+    // Loaded under the preload's spelling, found under the render pass's.
+    markers->GetPool()->Add(MarkerScene({0, 1}), "Marker_Nr1_Status.Nif");
     markers->SetPreloadedOnly(true);
     markers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
     for (int i = 0; i < 130; ++i) {
@@ -305,6 +350,40 @@ TEST_F(OverlayTest, SceneKeyByModesAndTheSecondHumanPlayer)
     // Not a player's car: no HUD.
     CVehicle* plain = Car("Plain", NiPoint3(80, 0, 10), false);
     EXPECT_EQ(Overlay(plain)->GetOverlayLevel(), nullptr);
+}
+
+// The HUD is skipped, never read out of range, when its car, level, modes or
+// settings are missing.
+TEST_F(OverlayTest, WithoutItsCarLevelModesOrSettingsTheHudIsSkipped)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    CVoskGameObjectHandle away = new CAppPlayerVehicle(VoskString("Away"), nullptr);
+    struct Case {
+        const char* what;
+        CVehicle* car;
+        std::int32_t role;
+        std::int32_t playMode;
+    } cases[] = {
+        {"a role not in its list", car, 99, 0},
+        {"a negative role", car, -1, 0},
+        {"a play mode not in its list", car, CAppPlayerVehicleInfo::ROLE_RACER, 7},
+        {"a car in no level", static_cast<CVehicle*>(away.Get()), CAppPlayerVehicleInfo::ROLE_RACER, 0},
+        {"no car", nullptr, CAppPlayerVehicleInfo::ROLE_RACER, 0},
+    };
+    for (const Case& c : cases) {
+        if (auto* player = dynamic_cast<CAppPlayerVehicle*>(c.car))
+            player->GetRaceInfo().m_iRole = c.role;
+        m_spRun->SetPlayMode(c.playMode);
+        CVoskRCPtr<CAppCameraPropertyOverlay> overlay = Overlay(c.car);
+        EXPECT_EQ(overlay->GetOverlayLevel(), nullptr) << c.what;
+        overlay->Update(FrameAt(1.0f, 0.02f), m_spCamera.Get());
+        overlay->PostRender(FrameAt(1.0f, 0.02f), 1, m_spCamera.Get());
+    }
+    // Updated and drawn before its settings were read: nothing happens.
+    CVoskRCPtr<CAppCameraPropertyOverlay> unread = new CAppCameraPropertyOverlay(car);
+    unread->Update(FrameAt(1.0f, 0.02f), m_spCamera.Get());
+    unread->PostRender(FrameAt(1.0f, 0.02f), 1, m_spCamera.Get());
+    EXPECT_EQ(unread->GetOverlayLevel(), nullptr);
 }
 
 TEST_F(OverlayTest, IndicatorGroupsOfTheRole)
@@ -424,6 +503,13 @@ TEST_F(CameraEffectsTest, LineUpWithoutKeyframesOrObjectEndsTheLineUpAndAnIntroW
     }
     View()->SetTranslate(NiPoint3(1, 2, 3));
     View()->Update(0.0f, true);
+    // The line-up camera without an animation object moves nothing.
+    const NiMatrix3 turn = View()->GetRotate();
+    CVoskRCPtr<CAppCameraPropertyLineUpAnimation> alone = new CAppCameraPropertyLineUpAnimation;
+    alone->SetWatched(car);
+    alone->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    EXPECT_TRUE(Near(View()->GetWorldTranslate(), NiPoint3(1, 2, 3)));
+    EXPECT_EQ(View()->GetRotate(), turn) << "no zero turn";
     CVoskArray<CEffectAnimationController*> none;
     CVoskRCPtr<CAppIntroCameraController> intro = new CAppIntroCameraController(VoskString("Intro"), none);
     intro->AddProperty(new CAppCameraPropertyAnimation, 1, 2);

@@ -11,6 +11,7 @@
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/cameras/CameraStaticProperties.h"
+#include "support/EngineFileFixture.h"
 
 #include <string>
 #include <vector>
@@ -260,6 +261,36 @@ TEST_F(AppDirectorTest, TwoPlayersGetHalfScreensWithTheirFrustumWidened)
     }
     EXPECT_FLOAT_EQ(View()->GetViewPort().m_bottom, 0.5f);
     EXPECT_FLOAT_EQ(other->GetCamera()->GetViewPort().m_top, 0.5f);
+}
+
+// Written back, the settings file holds every key the set-up added, the
+// circling camera's too (its mode is made last).
+TEST_F(AppDirectorTest, WrittenBackSettingsHoldTheCirclingCamera)
+{
+    struct Folder : EngineFileTest {
+        void TestBody() override {}
+        using EngineFileTest::SetUp;
+        using TempDirTest::ReadFile;
+        using TempDirTest::TearDown;
+    } folder;
+    folder.SetUp();
+    {
+        CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 12));
+        car->SetCar(VoskString("racer"), 0);
+        auto* director = new CAppCinematicDirector(VoskString("AppCinematicDirector0"),
+                                                   m_spLevel->FindType(VoskString("AppCinematicDirector")));
+        m_spLevel->AddGameObject(director);
+        CVoskRCPtr<CVoskIniFile> file = new CVoskIniFile(VoskString("CinematicDirector.ini"));
+        director->SetIniFile(file.Get());
+        director->SetWriteBack(true);
+        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        const std::string text = folder.ReadFile("CinematicDirector.ini");
+        for (const char* line : {"[racer]", "StandardCam=camDefault", "RotationCam=camRotationDefault",
+                                 "[camRotationDefault]", "RelativePositionY="})
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+        m_spLevel->RemoveGameObject(director);
+    }
+    folder.TearDown();
 }
 
 TEST_F(AppDirectorTest, ListenerFollowsTheCarAndStopsWhenTheCarIsGone)
