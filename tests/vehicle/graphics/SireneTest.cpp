@@ -157,7 +157,7 @@ TEST_F(SireneTest, StartsDarkAndSilentUntilSwitchedOn)
     // The adapter's switch: running, the step lights after its dark time.
     siren->SetEnabled(true);
     EXPECT_TRUE(siren->IsActive());
-    siren->Update(level_test::Frame(Level(), 5.0f, kStep));
+    Level()->Update(level_test::Frame(Level(), 5.0f, kStep));
     EXPECT_EQ(Lit(*siren), "corona 1");
     EXPECT_TRUE(Sound(*siren)->playing);
     EXPECT_TRUE(Sound(*siren)->looping);
