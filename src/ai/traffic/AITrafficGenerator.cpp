@@ -26,6 +26,21 @@ namespace {
 constexpr float kTrafficMinDistance2 =
     CAITrafficGeneratorBase::kMinPlayerDistance * CAITrafficGeneratorBase::kMinPlayerDistance;
 
+// a - b brought into [-n/2, n/2] (as the catch-up's ring distance), with
+// the one step that chunk numbers below n need done inline.
+std::int32_t TrafficRingDistance(std::int32_t a, std::int32_t b, std::int32_t n)
+{
+    const std::int32_t d = a - b;
+    const std::int32_t half = n / 2;
+    if (d >= -half && d <= half)
+        return d;
+    if (d > half && d - n >= -half)
+        return d - n;
+    if (d < -half && d + n <= half)
+        return d + n;
+    return CAICatchupSettings::RingDistance(a, b, n);
+}
+
 bool TrafficAllowed(const CVoskGameObjectWaypoint* w)
 {
     return (w->m_usFlags & CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC) != 0;
@@ -71,10 +86,13 @@ void CAITrafficGeneratorBase::Update(const CVoskGameFrameContext& context)
 {
     if (!m_bEnabled)
         return;
+    m_pkViewContext = nullptr;
+    m_bViewValid = GetPlayerView(context, m_kView);
+    m_pkViewContext = &context;
     RemoveVehicles(context);
-    auto* race = dynamic_cast<CRaceGameLevel*>(context.m_pkLevel);
-    if (race && race->GetRaceRunning() == 1)
+    if (m_bViewValid && m_kKinds.m_pkRace->GetRaceRunning() == 1)
         UpdateSpawning(context);
+    m_pkViewContext = nullptr;
 }
 
 void CAITrafficGeneratorBase::ReadSettings(CVoskIniFile* trackIni)
@@ -168,19 +186,47 @@ void CAITrafficGeneratorBase::UpdateSpawning(const CVoskGameFrameContext& contex
 
 bool CAITrafficGeneratorBase::GetPlayerView(const CVoskGameFrameContext& context, SPlayerView& out)
 {
+    if (&context == m_pkViewContext) {
+        out = m_kView;
+        return m_bViewValid;
+    }
     out = SPlayerView();
-    auto* race = dynamic_cast<CRaceGameLevel*>(context.m_pkLevel);
+    SKindCache& kinds = m_kKinds;
+    if (context.m_pkLevel != kinds.m_pkLevel) {
+        kinds = SKindCache();
+        kinds.m_pkLevel = context.m_pkLevel;
+        kinds.m_pkRace = dynamic_cast<CRaceGameLevel*>(context.m_pkLevel);
+    }
+    CRaceGameLevel* race = kinds.m_pkRace;
     if (!race || race->GetHumanDriverCount() == 0)
         return false;
-    auto* driver = dynamic_cast<CVehicleDriver*>(race->GetHumanDriver(0));
-    out.m_pkCar = driver ? driver->GetVehicle() : nullptr;
-    out.m_pkChunks = RaceChunkSystemOf(race);
+    CVoskGameObject* driverObject = race->GetHumanDriver(0);
+    if (driverObject != kinds.m_pkDriverObject) {
+        kinds.m_pkDriverObject = driverObject;
+        kinds.m_pkDriver = dynamic_cast<CVehicleDriver*>(driverObject);
+    }
+    out.m_pkCar = kinds.m_pkDriver ? kinds.m_pkDriver->GetVehicle() : nullptr;
+    const void* viz = race->GetVizMgr();
+    if (viz != kinds.m_pkVizMgr) {
+        kinds.m_pkVizMgr = viz;
+        kinds.m_pkChunks = RaceChunkSystemOf(race);
+    }
+    out.m_pkChunks = kinds.m_pkChunks;
     out.m_iChunkCount = out.m_pkChunks ? out.m_pkChunks->GetChunkCount() : 0;
     if (!out.m_pkCar || out.m_iChunkCount <= 0)
         return false;
     const CVoskGameObjectWaypoint* w = out.m_pkCar->GetCurrentWaypoint();
     out.m_iChunk = w ? w->m_sChunk : -1;
     return true;
+}
+
+CAppPlayerVehicle* CAITrafficGeneratorBase::RacerOf(CVehicle* car)
+{
+    if (car != m_kKinds.m_pkCar) {
+        m_kKinds.m_pkCar = car;
+        m_kKinds.m_pkRacer = dynamic_cast<CAppPlayerVehicle*>(car);
+    }
+    return m_kKinds.m_pkRacer;
 }
 
 std::int32_t CAITrafficGeneratorBase::ChooseSpawnMode(const CVoskGameFrameContext& context,
@@ -382,7 +428,7 @@ void CAITrafficGenerator::RemoveVehicles(const CVoskGameFrameContext& context)
     const std::int32_t n = player.m_iChunkCount;
     const CVoskWaypointSystem* system = context.m_pkLevel->GetWaypointSystem();
     std::int32_t s = system && system->IsFlipRoadSide() ? -1 : 1;
-    if (auto* racer = dynamic_cast<CAppPlayerVehicle*>(player.m_pkCar))
+    if (CAppPlayerVehicle* racer = RacerOf(player.m_pkCar))
         if (racer->GetRaceInfo().m_bWrongWay)
             s = -s;
     for (std::size_t i = 0; i < m_aActive.size();) {
@@ -396,7 +442,7 @@ void CAITrafficGenerator::RemoveVehicles(const CVoskGameFrameContext& context)
         // A car without a waypoint is judged by its times alone. Negative e:
         // the car lies behind the player in the direction of the race.
         if (chunk >= 0) {
-            const std::int32_t e = CAICatchupSettings::RingDistance(chunk, player.m_iChunk, n) * s;
+            const std::int32_t e = TrafficRingDistance(chunk, player.m_iChunk, n) * s;
             remove = e < 0 && -e >= m_iRemoveDistance && (!car->IsSeen() || car->GetUnseenTime() > 0.75f);
         }
         remove = remove || (car->IsSeen() && car->GetUnseenTime() > m_fMaxInvisibleTime);

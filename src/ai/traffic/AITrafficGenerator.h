@@ -19,7 +19,9 @@
 #include <vector>
 
 class CAICheapTrafficVehicle;
+class CAppPlayerVehicle;
 class CVehicle;
+class CVehicleDriver;
 class CVoskGameObjectWaypoint;
 class CVoskIniFile;
 class CVoskNiGeometryCache;
@@ -87,7 +89,7 @@ public:
     static bool CheckBehind(const CVoskGameObjectWaypoint* waypoint, std::int32_t steps);
     // False when the level, the first human driver, its car, the visibility
     // manager or its race chunks are missing: the frame is skipped then.
-    static bool GetPlayerView(const CVoskGameFrameContext& context, SPlayerView& out);
+    bool GetPlayerView(const CVoskGameFrameContext& context, SPlayerView& out);
 
     bool IsEnabled() const { return m_bEnabled; }
     bool GetPaintVehicles() const { return m_bPaintVehicles; }
@@ -119,6 +121,29 @@ protected:
     std::vector<TrafficType> m_aTypes;
     float m_fSpawnTimer = 0.0f;
     CVoskRandom m_kRandom;
+
+private:
+    // The kinds of the objects the player view reads, found once for each
+    // object met (a frame would otherwise spend most of its time on them).
+    struct SKindCache {
+        const CVoskGameLevel* m_pkLevel = nullptr;
+        CRaceGameLevel* m_pkRace = nullptr;
+        const CVoskGameObject* m_pkDriverObject = nullptr;
+        CVehicleDriver* m_pkDriver = nullptr;
+        const void* m_pkVizMgr = nullptr;
+        CVoskRaceChunkSystem* m_pkChunks = nullptr;
+        const CVehicle* m_pkCar = nullptr;
+        CAppPlayerVehicle* m_pkRacer = nullptr;
+    };
+    SKindCache m_kKinds;
+    // The view of the frame Update runs (its steps read it once).
+    const CVoskGameFrameContext* m_pkViewContext = nullptr;
+    SPlayerView m_kView;
+    bool m_bViewValid = false;
+
+public:
+    // The first human player's car as a race car (null for another kind).
+    CAppPlayerVehicle* RacerOf(CVehicle* car);
 };
 
 // The car lists and the cheap cars.

@@ -107,7 +107,7 @@ TEST_F(TrafficGeneratorTest, SpawnSearchDistancesAroundThePlayer)
     BuildRing(40, 3200.0f);
     AddPlayer(0.0f, 10.0f);
     CAITrafficGeneratorBase::SPlayerView view;
-    ASSERT_TRUE(CAITrafficGeneratorBase::GetPlayerView(Frame(0.0f), view));
+    ASSERT_TRUE(m_pkTraffic->GetPlayerView(Frame(0.0f), view));
     ASSERT_EQ(view.m_iChunk, 0);
     ASSERT_EQ(view.m_iChunkCount, 40);
     std::map<std::int32_t, int> forward, backward;
@@ -163,7 +163,7 @@ TEST_F(TrafficGeneratorTest, NothingWithin2500UnitsOfThePlayerIsSearched)
     BuildRing(40, 1200.0f);
     AddPlayer(0.0f, 10.0f);
     CAITrafficGeneratorBase::SPlayerView view;
-    ASSERT_TRUE(CAITrafficGeneratorBase::GetPlayerView(Frame(0.0f), view));
+    ASSERT_TRUE(m_pkTraffic->GetPlayerView(Frame(0.0f), view));
     for (std::uint32_t seed = 1; seed <= 50; ++seed) {
         m_pkTraffic->GetRandom().Seed(seed);
         EXPECT_EQ(m_pkTraffic->FindSpawnWaypoint(2, 10, Frame(0.0f), view), nullptr);
