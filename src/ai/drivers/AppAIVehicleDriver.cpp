@@ -1,6 +1,7 @@
 // The game's AI driver (see AppAIVehicleDriver.h).
 #include "ai/drivers/AppAIVehicleDriver.h"
 
+#include "ai/drivers/AIGameGoals.h"
 #include "ai/goals/AIGoalDrive.h"
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
@@ -48,6 +49,7 @@ CAIGoal* CAppAIVehicleDriver::CreateGoal(const VoskString& name, float weight)
     lower.MakeLower();
     if (lower == "drive")
         return new CAIGoalDriveWithCatchup(weight, this);
+    AIRegisterGameGoals();
     if (CAIGoal* goal = AICreateRegisteredGoal(name.GetChars(), weight, this))
         return goal;
     return CAIVehicleDriver::CreateGoal(name, weight);

@@ -2,6 +2,7 @@
 #include "race/control/AppGameCtrl1PlayerRace.h"
 
 #include "ai/drivers/AIVehicleDriverOpponent.h"
+#include "ai/drivers/AppCopVehicleDriver.h"
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
 #include "app/frame/AppDataPath.h"
@@ -275,18 +276,11 @@ CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& 
                                     starts ? starts->GetStartPositionCount() : 0u));
         return nullptr;
     }
-    CVehicleType::CCreateArgs args;
     // A run without the car tables takes the car the start marker names.
-    args.m_sCarName = carName.IsEmpty() ? start->m_strCarName : carName;
-    args.m_kPosition = start->m_spNode->GetTranslate();
-    args.m_kRotation = start->m_spNode->GetRotate();
-    args.m_spSceneRoot = level->GetSceneRoot();
-    args.m_iColourSet = paint;
-    args.m_iRole = role;
-    args.m_uiListener = listener;
-    CAppPlayerVehicle* car = CAppPlayerVehicleType::CreateFromName(args, MakeRaceFrame());
+    const VoskString name = carName.IsEmpty() ? start->m_strCarName : carName;
+    CAppPlayerVehicle* car = CreateCarAt(name, paint, role, start->m_spNode, listener);
     if (!car) {
-        FailLoad(VoskString::Format("Cannot load the car '%s' of %s", args.m_sCarName.GetChars(), who));
+        FailLoad(VoskString::Format("Cannot load the car '%s' of %s", name.GetChars(), who));
         return nullptr;
     }
     // The track's own particle systems at the wheels (dust, spray).
@@ -296,6 +290,22 @@ CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& 
         if (CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle())
             graphics->CreateWheelParticleSystems(track.Get(), MakeRaceFrame());
     return car;
+}
+
+CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateCarAt(const VoskString& carName, std::int32_t paint,
+                                                        std::int32_t role, const NiAVObject* node,
+                                                        std::uint32_t listener)
+{
+    CVoskGameLevel* level = GetLevel();
+    CVehicleType::CCreateArgs args;
+    args.m_sCarName = carName;
+    args.m_kPosition = node->GetTranslate();
+    args.m_kRotation = node->GetRotate();
+    args.m_spSceneRoot = level->GetSceneRoot();
+    args.m_iColourSet = paint;
+    args.m_iRole = role;
+    args.m_uiListener = listener;
+    return CAppPlayerVehicleType::CreateFromName(args, MakeRaceFrame());
 }
 
 void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* driver,
@@ -413,9 +423,15 @@ bool CAppGameCtrl1PlayerRace::CreateComputerPlayers()
         CPlayerInfo& info = *entry.Get();
         const bool fugitive = info.m_uiRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE;
         if (info.m_uiRole == CAppPlayerVehicleInfo::ROLE_COP) {
-            // Cop players come with the cops' driver.
-            VoskLevelLog("race set-up: computer player %u is a cop; cop drivers are not built yet, skipped",
-                         info.m_uiKind);
+            const VoskString who = VoskString::Format("computer player %u", info.m_uiKind);
+            CAppPlayerVehicle* car =
+                CreateRaceVehicle(CarNameOf(info), static_cast<std::int32_t>(info.m_uiPaint), CREATE_COMPUTER,
+                                  info.m_uiStartPosition, 0, who.GetChars());
+            if (!car)
+                return false;
+            // The chase cops count from 0 in their order; the track's cops follow them.
+            CreateCopDriver(car, static_cast<std::int32_t>(info.m_uiKind), m_iCopPlayerCount, true);
+            ++m_iCopPlayerCount;
             Tick();
             continue;
         }
@@ -453,6 +469,7 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
     m_iProgress = 0;
     Tick();
     m_aPlayerVehicles.clear();
+    m_iCopPlayerCount = 0;
     if (!CreateHumanPlayers())
         return;
     TickUpTo(0, true);
@@ -460,7 +477,7 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
         return;
     TickUpTo(8, false);
     if (m_spRun->m_ucPolice)
-        VoskLevelLog("race set-up: the track's cops wait for the cops' driver; none placed");
+        CreateTrackCops();
     TickUpTo(10, false);
     if (m_spRun->GetPlayMode() == CGameRunSettings::PLAY_MODE_TIME_TRIAL && !m_aPlayerVehicles.empty() &&
         m_spRun->m_uiValueB == 1)
@@ -472,6 +489,74 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
         SetTrackedCar(dynamic_cast<CVehicle*>(m_aPlayerVehicles.front().Get()));
     if (m_bAutopilot)
         HandPlayersToAutopilots();
+}
+
+void CAppGameCtrl1PlayerRace::CreateTrackCops()
+{
+    CVoskGameLevel* level = GetLevel();
+    auto* starts = dynamic_cast<CAppGOStartPositionCopType*>(level->FindType(VoskString("Cop")));
+    if (!starts)
+        return;
+    CVoskRCPtr<CVoskIniFile> track;
+    CVoskIniFileSystem::OpenRef(track, GetSettings().m_kTrackIniFile.GetChars());
+    CVoskIniSection* types = track.IsValid() ? track->GetSection("CopType") : nullptr;
+    const VoskString local = types ? types->GetOrAddString("Local", "cop01") : VoskString("cop01");
+    const VoskString inter = types ? types->GetOrAddString("Inter", "cop02") : VoskString("cop02");
+    for (std::uint32_t i = 0; i < starts->GetStartPositionCount(); ++i) {
+        const AppCopStartPosition* start = starts->GetStartPosition(i);
+        if (!start || !start->m_spNode)
+            continue;
+        // Numbered after the chase cops, so that no two cops share a number.
+        const std::int32_t number = m_iCopPlayerCount + static_cast<std::int32_t>(i);
+        const VoskString who = VoskString::Format("track cop %u", i);
+        const VoskString& carName = start->m_iCopType == AppCopStartPosition::COP_STATE ? local : inter;
+        CAppPlayerVehicle* car = CreateCarAt(carName, 0, CREATE_PLAYER, start->m_spNode, 0);
+        if (!car) {
+            // A track cop whose car cannot be made is left out; the race goes on.
+            VoskLevelLog("race set-up: the car '%s' of %s cannot be loaded; the cop is left out",
+                         carName.GetChars(), who.GetChars());
+            continue;
+        }
+        CreateCopDriver(car, number, number, false);
+        Tick();
+    }
+}
+
+CAppCopVehicleDriver* CAppGameCtrl1PlayerRace::CreateCopDriver(CAppPlayerVehicle* car,
+                                                               std::int32_t nameNumber, std::int32_t number,
+                                                               bool versus)
+{
+    CVoskGameLevel* level = GetLevel();
+    auto* driver = new CAppCopVehicleDriver(
+        VoskString::Format("Cop%d", nameNumber), level->FindType(VoskString("VehicleDriverType")),
+        static_cast<std::int32_t>(m_spRun->m_uiDifficulty),
+        versus ? CAppCopVehicleDriver::KIND_CHASE : CAppCopVehicleDriver::KIND_TRACK,
+        static_cast<std::uint32_t>(std::max(number, 0)));
+    driver->SetVehicle(car);
+    level->AddGameObject(driver);
+    // The cornering table is filed under the car's physics template.
+    VoskString section;
+    if (!CGOPhysicalVehicle::ReadPhysicsTemplateName(section, car->GetCarName(), 0) || section.IsEmpty())
+        section = car->GetCarName();
+    driver->LoadSettings(section);
+    AttachDriver(car, driver, 1);
+    SetUpCopCar(car, number, versus);
+    return driver;
+}
+
+void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number, bool versus)
+{
+    if (RaceSoundRuns() && car->GetAudible())
+        car->GetAudible()->Suspend();
+    car->SetEffectsEnabled(false);
+    car->SetCollisionEventsEnabled(true);
+    car->SetVisualFlag(false);
+    CAppPlayerVehicleInfo& race = car->GetRaceInfo();
+    race.m_iPlayerNumber = number + 9;
+    race.m_iRole = versus ? CAppPlayerVehicleInfo::ROLE_COP : 0;
+    if (!versus)
+        race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
+    car->SetInfoUpdateEnabled(false);
 }
 
 void CAppGameCtrl1PlayerRace::HandPlayersToAutopilots()
@@ -624,6 +709,15 @@ std::vector<SRaceCheckRacer> CAppGameCtrl1PlayerRace::CollectRacers() const
         CVehicleController* controller = driver ? driver->GetController() : nullptr;
         auto* car = controller ? dynamic_cast<CAppPlayerVehicle*>(controller->GetVehicle()) : nullptr;
         if (car)
+            racers.push_back(SRaceCheckRacer{car, controller, 0.0f});
+    }
+    // The chase cops of "VersusCop" are ranked against the fugitive; the
+    // track's cops (no cop role) never race.
+    for (std::uint32_t i = 0; i < level->GetCopDriverCount(); ++i) {
+        auto* driver = dynamic_cast<CVehicleDriver*>(level->GetCopDriver(i));
+        CVehicleController* controller = driver ? driver->GetController() : nullptr;
+        auto* car = controller ? dynamic_cast<CAppPlayerVehicle*>(controller->GetVehicle()) : nullptr;
+        if (car && car->GetRaceInfo().m_iRole == CAppPlayerVehicleInfo::ROLE_COP)
             racers.push_back(SRaceCheckRacer{car, controller, 0.0f});
     }
     return racers;

@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+class CAppCopVehicleDriver;
 class CAppPlayerVehicle;
+class NiAVObject;
 class CVehicle;
 class CVehicleDriver;
 class CVehicleMotionRecorder;
@@ -108,6 +110,12 @@ public:
     void SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
     void SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
     void SetUpGhost(CAppPlayerVehicle* car);
+    // A cop's driver for the car (a chase cop of "VersusCop", or a track
+    // cop), its controller and the car's set-up; the driver joins the level's
+    // cop list. The name carries the name number, the race info the number.
+    CAppCopVehicleDriver* CreateCopDriver(CAppPlayerVehicle* car, std::int32_t nameNumber,
+                                          std::int32_t number, bool versus);
+    void SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number, bool versus);
 
 protected:
     std::int32_t GetViewCount() const override;
@@ -122,6 +130,11 @@ private:
     bool CreateHumanPlayers();
     bool CreateComputerPlayers();
     void HandPlayersToAutopilots();
+    // The police cars of the track's cop places (with the run's police flag).
+    void CreateTrackCops();
+    // A car at the node (no wheel particle systems); null when it cannot be made.
+    CAppPlayerVehicle* CreateCarAt(const VoskString& carName, std::int32_t paint, std::int32_t role,
+                                   const NiAVObject* node, std::uint32_t listener);
 
     CVoskRCPtr<CGameRunSettings> m_spRun;
     std::vector<CVoskGameObjectWeak> m_aPlayerVehicles;
@@ -130,6 +143,7 @@ private:
     CVoskGameObjectWeak m_kMotionRecorder;
     SRaceCatchUpSettings m_kCatchUp;
     std::int32_t m_iProgress = 0;
+    std::int32_t m_iCopPlayerCount = 0;
     std::vector<VoskString> m_aSoundFiles;
     // The cameras of the views after player 1's.
     std::vector<NiPointer<NiCamera>> m_aViewCameras;

@@ -616,6 +616,7 @@ bool CVehicle::Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag)
     m_kRotation = rotation;
     m_kVelocity = NiPoint3(0, 0, 0);
     m_kPositionBlock.m_kPosition = m_kPositionBlock.m_kPreviousPosition = position;
+    m_fLastRespawnTime = level ? std::max(level->GetFrameTime(), 0.0f) : 0.0f;
     return true;
 }
 

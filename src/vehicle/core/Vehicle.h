@@ -272,6 +272,8 @@ public:
     // first free one of its road side allowed for racers (use racer flag) or
     // traffic; false when none is found and the car stays.
     virtual bool Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag);
+    // The level time of the last respawn that moved the car; -1 before the first.
+    float GetLastRespawnTime() const { return m_fLastRespawnTime; }
 
     // Water mark of the four wheels, and the audible vehicle's surface sound.
     void SetSurfaceSound(bool on);
@@ -340,6 +342,7 @@ protected:
     std::uint8_t m_ucRespawnPending = 0;
     std::uint8_t m_ucRespawnForward = 1;
     std::int32_t m_iRespawnWaypoint = -1;
+    float m_fLastRespawnTime = -1.0f;
 
     SVehicleWheelMarks m_akWheelMarks[kWheelCount];
     std::uint8_t m_ucWheelMarksChanged = 0;

@@ -85,6 +85,12 @@ public:
     float GetStuckTime() const { return m_fStuckTime; }
     float GetUpsideDownTime() const { return m_fUpsideDownTime; }
     void UpdateStuckTimers(float dt);
+    // A parked or freshly respawned car starts its stuck and upside-down counts afresh.
+    void ResetStuckTimers()
+    {
+        m_fStuckTime = 0.0f;
+        m_fUpsideDownTime = 0.0f;
+    }
 
     bool VehicleHasFinished() const;
     bool IsVehicleWrecked() const;
