@@ -43,20 +43,25 @@ protected:
         CVoskIniFileSystem::PurgeUnused();
         for (const char* kind : {"AICopsFBI", "AICopChase"})
             for (const char* difficulty : {"_Easy", "_Normal", "_Hard"})
-                CVoskIniFileSystem::CloseFile((std::string("data/ini/") + kind + difficulty + ".ini").c_str());
+                CVoskIniFileSystem::CloseFile(
+                    (std::string("data/ini/") + kind + difficulty + ".ini").c_str());
         AIFilesTest::TearDown();
     }
 
     // A racer's car at the point, heading (radians from +Y towards +X) and speed.
     TestCar* Racer(const NiPoint3& at, float heading = 0.0f, float speed = 0.0f, bool human = false)
     {
-        CVehicleDriver* driver = human ? new HumanLikeDriver : new CVehicleDriver(VoskString("racer"), nullptr);
+        CVehicleDriver* driver =
+            human ? new HumanLikeDriver : new CVehicleDriver(VoskString("racer"), nullptr);
         TestCar* car = AddCar(driver, "racer");
         car->Pose(at, heading, speed);
         m_aDrivers.push_back(driver);
         return car;
     }
-    CVehicleDriver* DriverOf(std::size_t i) const { return static_cast<CVehicleDriver*>(m_aDrivers[i].Get()); }
+    CVehicleDriver* DriverOf(std::size_t i) const
+    {
+        return static_cast<CVehicleDriver*>(m_aDrivers[i].Get());
+    }
 
     // A cop with its car at the point; the goals are not set up.
     CAppCopVehicleDriver* Cop(const NiPoint3& at, std::int32_t kind = 1, TestCar* car = nullptr)

@@ -68,7 +68,8 @@ inline void WriteDemoAIFiles(const std::string& dir)
 inline void CloseAIFiles()
 {
     CVoskIniFileSystem::PurgeUnused();
-    for (const char* name : {"AI.INI", "CurveData.INI", "AIOpponent_Normal.ini", "AIAutoPilot.ini"})
+    for (const char* name : {"AI.INI", "CurveData.INI", "AIOpponent_Normal.ini", "AIAutoPilot.ini",
+                             "AICopsFBI_Normal.ini", "AICopChase_Normal.ini"})
         CVoskIniFileSystem::CloseFile((std::string("data/ini/") + name).c_str());
 }
 

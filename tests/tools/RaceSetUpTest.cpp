@@ -7,6 +7,7 @@
 #include "AIRaceFixture.h"
 #include "TrackFilesFixture.h"
 
+#include "ai/drivers/AppCopVehicleDriver.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/scene/NiAlphaProperty.h"
@@ -320,7 +321,7 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     runner.Frame();
 }
 
-TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndComputerCopsWaitForTheirDriver)
+TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndAComputerCopDrivesAsACop)
 {
     CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
     run->AddPlayerInfo(SetUpPlayer(1, 0));
@@ -348,8 +349,19 @@ TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndComputerCopsWaitForTheirDriver)
         EXPECT_EQ(director->GetViewportLayout(), std::int32_t(i + 1));
         EXPECT_EQ(director->GetVehicle(), race->GetPlayerVehicle(i));
     }
-    // The cop player has no driver yet: not placed, not racing.
+    // The computer cop player drives with the cops' driver, listed apart
+    // from the racers; outside "VersusCop" its car races for nobody.
     EXPECT_EQ(race->CollectRacers().size(), 2u);
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    ASSERT_EQ(level->GetCopDriverCount(), 1u);
+    auto* cop = dynamic_cast<CAppCopVehicleDriver*>(level->GetCopDriver(0));
+    ASSERT_NE(cop, nullptr);
+    EXPECT_STREQ(cop->GetName().GetChars(), "Cop3");
+    EXPECT_EQ(cop->GetKind(), CAppCopVehicleDriver::KIND_CHASE);
+    auto* copCar = dynamic_cast<CAppPlayerVehicle*>(cop->GetVehicle());
+    ASSERT_NE(copCar, nullptr);
+    EXPECT_EQ(copCar->GetRaceInfo().m_iPlayerNumber, 9);
+    EXPECT_EQ(copCar->GetRaceInfo().m_iRole, 0);
     // A time trial without the ghost switch has no ghost.
     EXPECT_EQ(race->GetMotionRecorder(), nullptr);
     runner.RequestLeave();

@@ -98,19 +98,19 @@ float CAIGoalCutoff::GetDesirability(const CVoskGameFrameContext& context)
     float best = 0.0f;
     if (!m_pkDriver)
         return 0.0f;
-    BlockingForEachCandidate(*m_pkDriver, [&](CVehicleDriver& candidate, const CVehicle& own,
-                                              const CVehicle& vehicle) {
-        float x = 0.0f, y = 0.0f;
-        BlockingRelative(own, vehicle, x, y);
-        float score = 0.0f;
-        if (y > m_fFrontOffset && y < m_fHorizontalRange && -m_fVerticalRange < x && x < m_fVerticalRange &&
-            m_fHorizontalRange > 0.0f)
-            score = BlockingClamp01(1.0f - std::fabs(y - m_fFrontOffset) / m_fHorizontalRange);
-        if (score > best) {
-            best = score;
-            m_kTarget = &candidate;
-        }
-    });
+    BlockingForEachCandidate(
+        *m_pkDriver, [&](CVehicleDriver& candidate, const CVehicle& own, const CVehicle& vehicle) {
+            float x = 0.0f, y = 0.0f;
+            BlockingRelative(own, vehicle, x, y);
+            float score = 0.0f;
+            if (y > m_fFrontOffset && y < m_fHorizontalRange && -m_fVerticalRange < x &&
+                x < m_fVerticalRange && m_fHorizontalRange > 0.0f)
+                score = BlockingClamp01(1.0f - std::fabs(y - m_fFrontOffset) / m_fHorizontalRange);
+            if (score > best) {
+                best = score;
+                m_kTarget = &candidate;
+            }
+        });
     return m_kTarget.Get() ? best : 0.0f;
 }
 
@@ -184,10 +184,10 @@ float CAIGoalHinder::GetDesirability(const CVoskGameFrameContext& context)
             const float v = own.GetSpeed();
             const float a =
                 m_fSpeedRange > 0.0f ? BlockingClamp01(1.0f - std::fabs(c - v) / m_fSpeedRange) : 0.0f;
-            const float b = m_fMaxRelativeSpeed > 0.0f
-                                ? BlockingClamp01((vehicle.GetSpeed() - v + m_fMinRelativeSpeed) /
-                                                  m_fMaxRelativeSpeed)
-                                : 0.0f;
+            const float b =
+                m_fMaxRelativeSpeed > 0.0f
+                    ? BlockingClamp01((vehicle.GetSpeed() - v + m_fMinRelativeSpeed) / m_fMaxRelativeSpeed)
+                    : 0.0f;
             score = a * b;
         }
         if (score > best) {
@@ -252,7 +252,8 @@ float CAIGoalBreakFree::GetDesirability(const CVoskGameFrameContext& context)
     if (m_bActive && m_iState != STATE_OVER)
         return 1.0f;
     const float stuck = std::max(m_pkDriver->GetStuckTime() - m_pkDriver->m_fStuckLimit, 0.0f);
-    if (stuck > m_pkDriver->m_fStuckMargin || m_pkDriver->GetUpsideDownTime() > m_pkDriver->m_fUpsideDownLimit)
+    if (stuck > m_pkDriver->m_fStuckMargin ||
+        m_pkDriver->GetUpsideDownTime() > m_pkDriver->m_fUpsideDownLimit)
         return 1.0f;
     return 0.0f;
 }

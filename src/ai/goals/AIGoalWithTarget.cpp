@@ -256,7 +256,8 @@ void CAIGoalBash::ProcessForDriver(CAppAIVehicleDriver& driver, const CVoskGameF
     const NiPoint3 aim = AimPoint(driver, *target, context);
     const float v = target->GetSpeed();
     driver.FollowPath(context, aim, TargetGoalColumn(target->GetRotation(), 1), v,
-                      v + std::fabs(std::sin(2.0f * context.m_fTime)) * m_fBashSpeed, false, true, 1.0f, 1.0f);
+                      v + std::fabs(std::sin(2.0f * context.m_fTime)) * m_fBashSpeed, false, true, 1.0f,
+                      1.0f);
     if (CVehicleController* controller = driver.GetController())
         controller->SetControlFlagA(1);
 }
@@ -415,12 +416,11 @@ float CAIGoalPush::RateTarget(const CVoskGameFrameContext& context, float d, CVe
     if (rd >= range && m_fFollowTimer > m_fFollowTime)
         return 0.0f;
     const float a = range > 0.0f ? TargetGoalClamp01(1.0f - rd / range) : 0.0f;
-    const float b =
-        m_fMaxSpeedDifference > 0.0f
-            ? TargetGoalClamp01(1.0f - std::fabs(std::fabs(vehicle->GetSpeed()) / unit -
-                                                 std::fabs(own->GetSpeed()) / unit) /
-                                           m_fMaxSpeedDifference)
-            : 0.0f;
+    const float b = m_fMaxSpeedDifference > 0.0f
+                        ? TargetGoalClamp01(1.0f - std::fabs(std::fabs(vehicle->GetSpeed()) / unit -
+                                                             std::fabs(own->GetSpeed()) / unit) /
+                                                       m_fMaxSpeedDifference)
+                        : 0.0f;
     const float score = a * b;
     if (&candidate == GetRegisteredTarget() && score < m_fRememberedWeight)
         return m_fRememberedWeight;
@@ -449,7 +449,8 @@ void CAIGoalPush::ProcessForDriver(CAppAIVehicleDriver& driver, const CVoskGameF
     } else {
         m_bPushing = true;
         m_fFollowTimer = 0.0f;
-        const NiPoint3 aim = target->GetPosition() + TargetGoalColumn(target->GetRotation(), 1) * (unit * m_fPlayerOffset);
+        const NiPoint3 aim =
+            target->GetPosition() + TargetGoalColumn(target->GetRotation(), 1) * (unit * m_fPlayerOffset);
         driver.FollowPath(context, aim, aim - own->GetPosition(), v,
                           std::max(v + m_fMinDesiredSpeed, m_fMinDesiredSpeed), false, false, 1.0f, 1.0f);
     }

@@ -95,7 +95,8 @@ protected:
 class CAIGoalBashByCop : public CAIGoalBash {
 public:
     CAIGoalBashByCop(float weight, CAppAIVehicleDriver* driver);
-    float RateTarget(const CVoskGameFrameContext& context, float distance, CVehicleDriver& candidate) override;
+    float RateTarget(const CVoskGameFrameContext& context, float distance,
+                     CVehicleDriver& candidate) override;
     const VoskString& GetName() const override;
 
     std::int32_t m_iMaxPlayerSpeed = 15;
@@ -105,7 +106,8 @@ public:
 class CAIGoalBashByOpponent : public CAIGoalBash {
 public:
     CAIGoalBashByOpponent(float weight, CAppAIVehicleDriver* driver);
-    float RateTarget(const CVoskGameFrameContext& context, float distance, CVehicleDriver& candidate) override;
+    float RateTarget(const CVoskGameFrameContext& context, float distance,
+                     CVehicleDriver& candidate) override;
     const VoskString& GetName() const override;
 
     std::int32_t m_iMinIrritationThreshold = 2;
@@ -120,7 +122,8 @@ class CAIGoalPush : public CAIGoalWithTarget {
 public:
     CAIGoalPush(float weight, CAppAIVehicleDriver* driver);
     float GetDesirability(const CVoskGameFrameContext& context) override;
-    float RateTarget(const CVoskGameFrameContext& context, float distance, CVehicleDriver& candidate) override;
+    float RateTarget(const CVoskGameFrameContext& context, float distance,
+                     CVehicleDriver& candidate) override;
     void ProcessForDriver(CAppAIVehicleDriver& driver, const CVoskGameFrameContext& context) override;
     void Activate(const CVoskGameFrameContext& context) override;
     void Deactivate(const CVoskGameFrameContext& context) override;

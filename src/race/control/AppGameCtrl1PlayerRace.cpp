@@ -540,11 +540,11 @@ CAppCopVehicleDriver* CAppGameCtrl1PlayerRace::CreateCopDriver(CAppPlayerVehicle
         section = car->GetCarName();
     driver->LoadSettings(section);
     AttachDriver(car, driver, 1);
-    SetUpCopCar(car, number, versus);
+    SetUpCopCar(car, number);
     return driver;
 }
 
-void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number, bool versus)
+void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number)
 {
     if (RaceSoundRuns() && car->GetAudible())
         car->GetAudible()->Suspend();
@@ -553,8 +553,9 @@ void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t n
     car->SetVisualFlag(false);
     CAppPlayerVehicleInfo& race = car->GetRaceInfo();
     race.m_iPlayerNumber = number + 9;
-    race.m_iRole = versus ? CAppPlayerVehicleInfo::ROLE_COP : 0;
-    if (!versus)
+    const bool chase = m_spRun->GetPlayMode() == CGameRunSettings::PLAY_MODE_VERSUS_COP;
+    race.m_iRole = chase ? CAppPlayerVehicleInfo::ROLE_COP : 0;
+    if (!chase)
         race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
     car->SetInfoUpdateEnabled(false);
 }

@@ -115,7 +115,7 @@ public:
     // cop list. The name carries the name number, the race info the number.
     CAppCopVehicleDriver* CreateCopDriver(CAppPlayerVehicle* car, std::int32_t nameNumber,
                                           std::int32_t number, bool versus);
-    void SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number, bool versus);
+    void SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number);
 
 protected:
     std::int32_t GetViewCount() const override;

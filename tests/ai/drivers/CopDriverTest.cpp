@@ -57,8 +57,9 @@ TEST_F(CopDriverTest, FilesByKindAndDifficulty)
     struct {
         std::int32_t kind, difficulty;
         const char* file;
-    } cases[] = {{1, 0, "AICopChase_Easy.ini"},   {1, 2, "AICopChase_Hard.ini"}, {0, 1, "AICopsFBI_Normal.ini"},
-                 {0, 0, "AICopsFBI_Easy.ini"},    {0, 7, "AICopsFBI_Normal.ini"}, {1, -1, "AICopChase_Normal.ini"},
+    } cases[] = {{1, 0, "AICopChase_Easy.ini"},  {1, 2, "AICopChase_Hard.ini"},
+                 {0, 1, "AICopsFBI_Normal.ini"}, {0, 0, "AICopsFBI_Easy.ini"},
+                 {0, 7, "AICopsFBI_Normal.ini"}, {1, -1, "AICopChase_Normal.ini"},
                  {5, 0, "AICopsFBI_Normal.ini"}};
     for (const auto& c : cases)
         EXPECT_STREQ(TestCop(c.difficulty, c.kind).GetIniFileName().GetChars(), c.file)
@@ -69,7 +70,8 @@ TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileGetsItsDefaults)
 {
     for (const bool standStill : {false, true}) {
         SCOPED_TRACE(standStill);
-        Ini("AICopChase_Normal.ini", std::string("[Cops]\nStandStill=") + (standStill ? "1" : "0") + "\n" + kGoals);
+        Ini("AICopChase_Normal.ini",
+            std::string("[Cops]\nStandStill=") + (standStill ? "1" : "0") + "\n" + kGoals);
         CVoskIniFileSystem::CloseFile("data/ini/AICopChase_Normal.ini");
         TestCop* cop = NewCop(new ai_test::TestCar("cop"));
         cop->CreateGoalManager();
@@ -83,10 +85,10 @@ TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileGetsItsDefaults)
         Level()->RemoveGameObject(cop);
     }
     const std::string saved = ReadIni("AICopChase_Normal.ini");
-    for (const char* line : {"DebugDistance=0", "ChanceSayClose=0.000", "ChanceSayLost=0.000",
-                             "ChanceSayTargeted=0.000", "MaxActiveCount=3", "MinVoiceTimeToPass=5.00",
-                             "ViewingDistance=1000.00", "MaxSpeed=20.00", "MaxOffset=100.00", "[GoalPush]",
-                             "[GoalPatrol]", "[GoalStandStill]"})
+    for (const char* line :
+         {"DebugDistance=0", "ChanceSayClose=0.000", "ChanceSayLost=0.000", "ChanceSayTargeted=0.000",
+          "MaxActiveCount=3", "MinVoiceTimeToPass=5.00", "ViewingDistance=1000.00", "MaxSpeed=20.00",
+          "MaxOffset=100.00", "[GoalPush]", "[GoalPatrol]", "[GoalStandStill]"})
         EXPECT_NE(saved.find(line), std::string::npos) << line;
 }
 

@@ -102,11 +102,11 @@ TEST_F(BlockingGoalTest, BreakFreeRespawnsByTheDistanceToThePlayer)
         std::int32_t progress; // own progress minus the player's (chunks)
         float respawnAt;
     } cases[] = {
-        {false, 0, 0.25f},    // no player: at once (respawn time behind 0)
-        {true, -13, 0.25f},   // 13 behind: at once
-        {true, -12, 10.0f},   // in range: after 10 s
-        {true, 14, 10.0f},    //
-        {true, 15, 15.0f},    // 15 ahead: after 15 s
+        {false, 0, 0.25f},  // no player: at once (respawn time behind 0)
+        {true, -13, 0.25f}, // 13 behind: at once
+        {true, -12, 10.0f}, // in range: after 10 s
+        {true, 14, 10.0f},  //
+        {true, 15, 15.0f},  // 15 ahead: after 15 s
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress);

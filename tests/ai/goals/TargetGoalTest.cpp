@@ -165,8 +165,8 @@ TEST_F(TargetGoalTest, IrritationThresholdsAndRangesOfZero)
         int hits;
         bool rated;
     } cases[] = {
-        {"", 2, false},                                                             // 2 and 3: two hits rate 0
-        {"", 3, true},                                                              // three rate fully
+        {"", 2, false}, // 2 and 3: two hits rate 0
+        {"", 3, true},  // three rate fully
         {"[GoalBashByOpponent]\nMinIrritationThreshold=2\nMaxIrritationThreshold=2\n", 1, false},
         {"[GoalBashByOpponent]\nMinIrritationThreshold=2\nMaxIrritationThreshold=2\n", 2, true},
         {"[GoalBashByOpponent]\nMinIrritationThreshold=2\nMaxIrritationThreshold=2\n", 5, true},
