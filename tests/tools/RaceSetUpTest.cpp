@@ -8,6 +8,7 @@
 #include "TrackFilesFixture.h"
 
 #include "ai/drivers/AppCopVehicleDriver.h"
+#include "ai/goals/AIGoalPatrol.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/scene/NiAlphaProperty.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -593,4 +595,165 @@ TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
     for (std::size_t i = 0; i < seen.size(); ++i)
         EXPECT_FLOAT_EQ(laps[i], seen[i]) << "lap " << i + 1;
     EXPECT_FLOAT_EQ(race->results[0].bestLap, *std::min_element(laps.begin(), laps.end()));
+}
+
+namespace {
+
+// The cops' files: a track cop that waits at its place (stand-still), then
+// patrols, pushes and bashes; a chase cop without the wait.
+void WriteCopFiles(const std::string& dir)
+{
+    std::string catchup;
+    for (int i = 1; i <= 3; ++i)
+        catchup += "[CatchupDifficulty" + std::to_string(i) + "]\nMaxChunksAhead=15\nMaxChunksBehind=10\n";
+    const std::string goals = "[Goals]\nCount=6\n0=Patrol, 1.0\n1=StandStill, 1.0\n2=Push, 1.0\n3=Bash, 1.0\n"
+                              "4=BreakFree, 1.0\n5=Drive, 0.2\n[Handbrake]\nUse=0\n";
+    std::ofstream(dir + "/data/ini/AICopsFBI_Normal.ini", std::ios::binary) << "[Cops]\nStandStill=1\n"
+                                                                            << goals << catchup;
+    std::ofstream(dir + "/data/ini/AICopChase_Normal.ini", std::ios::binary) << "[Cops]\nStandStill=0\n"
+                                                                             << goals << catchup;
+    std::ofstream(dir + "/" + content::kTrackIniFile, std::ios::binary | std::ios::app)
+        << "\r\n[CopType]\r\nLocal=heron\r\nInter=heron\r\n";
+}
+
+struct CopTrace {
+    int nearFrame = -1; // first frame a racer is within the cop's scan distance
+    int leftFrame = -1; // first frame the cop is 30 units off its place
+    float movedBeforeNear = 0.0f;
+    bool stood = false;  // the stand-still goal drove the cop
+    bool chased = false; // had a registered target
+    std::vector<float> positions;
+};
+
+CopTrace RunPoliceRace(std::uint32_t seed, int frames)
+{
+    VoskRandomGlobal().Seed(seed);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    run->m_ucPolice = 1;
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    race->SetAutopilot(true);
+    CRaceRunner runner(race.Get());
+    CopTrace trace;
+    EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    if (!level || level->GetCopDriverCount() != 1) {
+        ADD_FAILURE() << "one track cop expected";
+        return trace;
+    }
+    CVoskGameObjectWeak copHandle(level->GetCopDriver(0));
+    auto* cop = dynamic_cast<CAppCopVehicleDriver*>(copHandle.Get());
+    EXPECT_NE(cop, nullptr);
+    if (!cop || !cop->GetVehicle())
+        return trace;
+    EXPECT_EQ(cop->GetKind(), CAppCopVehicleDriver::KIND_TRACK);
+    EXPECT_TRUE(cop->IsStandStill());
+    // The cop's place: where its car has settled when the race starts.
+    for (int frame = 0; frame < 60 * 20 && !runner.IsPlaying(); ++frame)
+        runner.Frame();
+    EXPECT_TRUE(runner.IsPlaying());
+    const NiPoint3 place = cop->GetVehicle()->GetPosition();
+    for (int frame = 0; frame < frames && !runner.HasEnded(); ++frame) {
+        runner.Frame();
+        cop = dynamic_cast<CAppCopVehicleDriver*>(copHandle.Get());
+        if (!cop || !cop->GetVehicle())
+            break;
+        const NiPoint3 at = cop->GetVehicle()->GetPosition();
+        const float moved = (at - place).Length();
+        if (trace.nearFrame < 0) {
+            trace.movedBeforeNear = std::max(trace.movedBeforeNear, moved);
+            for (const SRaceCheckRacer& racer : race->CollectRacers())
+                if ((racer.m_pkCar->GetPosition() - at).Length() / 10.0f < 50.0f)
+                    trace.nearFrame = frame;
+        }
+        if (trace.leftFrame < 0 && moved > 30.0f)
+            trace.leftFrame = frame;
+        trace.stood = trace.stood || dynamic_cast<CAIGoalStandStill*>(cop->GetGoalManager().m_pkCurrent);
+        trace.chased = trace.chased || cop->m_kRegisteredTarget.Get() != nullptr;
+        if (frame % 30 == 0) {
+            trace.positions.push_back(at.x);
+            trace.positions.push_back(at.y);
+        }
+    }
+    runner.RequestLeave();
+    runner.Frame();
+    return trace;
+}
+
+} // namespace
+
+// With police the track's cop waits at its place until the racers come by,
+// then leaves it within a few seconds to chase them; the same seed gives the
+// same cop.
+TEST_F(RaceSetUpTest, TrackCopWaitsForTheRacersThenPatrolsAndChases)
+{
+    WriteCopFiles(Dir().string());
+    const CopTrace first = RunPoliceRace(4711, 60 * 60);
+    ASSERT_GE(first.nearFrame, 0) << "no racer came by the cop";
+    EXPECT_LT(first.movedBeforeNear, 30.0f);
+    ASSERT_GE(first.leftFrame, first.nearFrame);
+    EXPECT_LE(first.leftFrame - first.nearFrame, 60 * 5);
+    EXPECT_TRUE(first.stood);
+    EXPECT_TRUE(first.chased);
+    const CopTrace again = RunPoliceRace(4711, 60 * 60);
+    EXPECT_EQ(again.positions, first.positions);
+    EXPECT_EQ(again.leftFrame, first.leftFrame);
+}
+
+// A chase: player 1 the fugitive (under its autopilot) against a computer
+// cop; the chase ends when the fugitive's countdown runs out, or earlier
+// when its car is wrecked. The heads-up display, which starts and reads the
+// countdown in the game, is not drawn here: the test asks for it instead.
+TEST_F(RaceSetUpTest, ChaseEndsWhenTheCountdownRunsOutOrTheFugitiveIsWrecked)
+{
+    WriteCopFiles(Dir().string());
+    struct {
+        float countdown, wreckAt;
+        float endsAfter;
+    } cases[] = {{12.0f, -1.0f, 12.0f}, {600.0f, 5.0f, 5.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.countdown);
+        VoskRandomGlobal().Seed(99);
+        ResetCollisionFlagAllocators(true);
+        CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+        run->m_uiLapCount = 5;
+        run->m_uiTimeOfDay = 0;
+        run->SetPlayMode(CGameRunSettings::PLAY_MODE_VERSUS_COP);
+        run->m_fValueF = c.countdown;
+        run->AddPlayerInfo(SetUpPlayer(1, 0, CAppPlayerVehicleInfo::ROLE_FUGITIVE));
+        run->AddPlayerInfo(SetUpPlayer(3, 1, CAppPlayerVehicleInfo::ROLE_COP));
+        CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+        race->SetAutopilot(true);
+        CRaceRunner runner(race.Get());
+        ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+        CRaceGameLevel* level = runner.GetRaceLevel();
+        ASSERT_EQ(level->GetCopDriverCount(), 1u);
+        auto* cop = dynamic_cast<CAppCopVehicleDriver*>(level->GetCopDriver(0));
+        ASSERT_NE(cop, nullptr);
+        EXPECT_EQ(cop->GetKind(), CAppCopVehicleDriver::KIND_CHASE);
+        EXPECT_FALSE(cop->IsStandStill());
+        auto* copCar = dynamic_cast<CAppPlayerVehicle*>(cop->GetVehicle());
+        ASSERT_NE(copCar, nullptr);
+        EXPECT_EQ(copCar->GetRaceInfo().m_iRole, CAppPlayerVehicleInfo::ROLE_COP);
+        auto* fugitive = dynamic_cast<CAppPlayerVehicle*>(race->GetPlayerVehicle(0));
+        ASSERT_NE(fugitive, nullptr);
+        int racing = 0;
+        bool chased = false;
+        for (int frame = 0; frame < 60 * 60 && !runner.HasEnded(); ++frame) {
+            if (level->GetRaceRunning() == 1) {
+                ++racing;
+                fugitive->GetRaceInfo().GetCurrentLapTime(level->GetCurrentFrameContext());
+                if (c.wreckAt >= 0.0f && racing == static_cast<int>(c.wreckAt * 60.0f) &&
+                    fugitive->GetDamage())
+                    fugitive->GetDamage()->m_ucTotalLoss = 1;
+                chased = chased || cop->m_kRegisteredTarget.Get() != nullptr;
+            }
+            runner.Frame();
+        }
+        EXPECT_TRUE(runner.HasEnded());
+        EXPECT_GE(racing, static_cast<int>(c.endsAfter * 60.0f) - 2);
+        // The race's end takes a moment of its own.
+        EXPECT_LE(racing, static_cast<int>(c.endsAfter * 60.0f) + 120);
+        EXPECT_TRUE(chased) << "the cop went after the fugitive";
+    }
 }

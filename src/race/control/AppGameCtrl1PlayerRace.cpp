@@ -712,15 +712,6 @@ std::vector<SRaceCheckRacer> CAppGameCtrl1PlayerRace::CollectRacers() const
         if (car)
             racers.push_back(SRaceCheckRacer{car, controller, 0.0f});
     }
-    // The chase cops of "VersusCop" are ranked against the fugitive; the
-    // track's cops (no cop role) never race.
-    for (std::uint32_t i = 0; i < level->GetCopDriverCount(); ++i) {
-        auto* driver = dynamic_cast<CVehicleDriver*>(level->GetCopDriver(i));
-        CVehicleController* controller = driver ? driver->GetController() : nullptr;
-        auto* car = controller ? dynamic_cast<CAppPlayerVehicle*>(controller->GetVehicle()) : nullptr;
-        if (car && car->GetRaceInfo().m_iRole == CAppPlayerVehicleInfo::ROLE_COP)
-            racers.push_back(SRaceCheckRacer{car, controller, 0.0f});
-    }
     return racers;
 }
 
