@@ -295,6 +295,8 @@ TEST_F(TrackRaceLoadTest, AnnotatedSceneBecomesARunningLevel)
     EXPECT_STREQ(level->GetObjectAt(0)->GetName().GetChars(), "body"); // the priority type first
     EXPECT_EQ(level->GetObjectAt(1)->GetOwner(), level->GetObjectAt(0));
     EXPECT_EQ(runner.GetCreationErrors().GetSize(), 1u);
+    // Police cars' models find their siren type in the race's level.
+    EXPECT_NE(level->FindType(VoskString("Sirene")), nullptr);
     runner.Frame();
     EXPECT_TRUE(level->IsPhysicsStepped());
 }
