@@ -259,6 +259,18 @@ void AISeeds()
              catchup);
 }
 
+// The traffic generator's track settings and the traffic car's file.
+void TrafficSeeds()
+{
+    const std::string nul(1, '\0');
+    Seed("FuzzAITraffic", "defaults", "");
+    Seed("FuzzAITraffic", "two types",
+         "[Traffic]\nEnabled=1\nSpawnDistance=8\nRemoveDistance=6\nMaxDensity=3\nMaxInvisibleTime=1.5\n"
+         "MinSpawnTime=0.2\nMaxSpawnTime=0.6\n[TrafficTypes]\nCount=2\n0=sedan,1,12.7,20.9,SedanEngine\n"
+         "1=missing,2,5,9\n" +
+             nul + "[physics]\nphysicscheapfilename=sedanbox.nif\n[high]\ngraphicsinifilename=sedan_g.ini\n");
+}
+
 void VehicleCoreSeeds()
 {
     const std::string nul(1, '\0');
@@ -319,6 +331,7 @@ void TextSeeds()
     Seed("FuzzNumbers", "keys", "0,0;0.5,12;1.25e2,-4;-3.5 7");
     VehicleSeeds();
     AISeeds();
+    TrafficSeeds();
 }
 
 void ArchiveSeeds()
