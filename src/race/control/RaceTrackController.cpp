@@ -40,6 +40,7 @@
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/graphics/GOSirene.h"
+#include "vehicle/graphics/SkidMark.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/VehicleCarSystem.h"
 #include "vehicle/player/AppGOStartPosition.h"
@@ -83,6 +84,7 @@ void CRaceTrackController::RegisterTrackTypes(CVoskGameLevel* level, CVoskIniFil
     level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("Dummy")));
     level->RegisterGameObjectType(new CVoskGameObjectPhantomType(VoskString("Phantom")));
     level->RegisterGameObjectType(new CVoskGameObjectPlaceHolderType);
+    level->RegisterGameObjectType(new CVoskGameObjectSkidMarkType);
     // The node effects; debris may be removed unseen and stops colliding with
     // cars after one hit.
     const CEffectPhysicsRecord effects{true, 1, 0, 0};

@@ -25,6 +25,7 @@
 #include "vehicle/core/VehicleCollisionHandler.h"
 #include "vehicle/core/VehicleControllerStrategy.h"
 #include "vehicle/core/VehicleDriver.h"
+#include "vehicle/core/VehicleEffect.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/GlowableObject.h"
@@ -806,7 +807,33 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
 
 void CVehicle::Initialize(CVoskGameObjectGraphicalVehicle* graphics)
 {
+    CVoskGameFrameContext context;
+    context.m_pkLevel = GetLevel() ? GetLevel() : (graphics ? graphics->GetLevel() : nullptr);
+    Initialize(graphics, context);
+}
+
+CVehicleEffect* CVehicle::CreateVehicleEffect()
+{
+    m_spEffect = new CVehicleEffect;
+    return m_spEffect.Get();
+}
+
+std::int32_t CVehicle::UpdateSkidMarks(std::int32_t mode, const CVoskGameFrameContext& context)
+{
+    return m_spEffect.IsValid() ? m_spEffect->Update(context, this, mode) : 0;
+}
+
+void CVehicle::UpdateHullEffect(const CVoskGameFrameContext& context)
+{
+    if (m_spHull.IsValid())
+        m_spHull->Update(context);
+}
+
+void CVehicle::Initialize(CVoskGameObjectGraphicalVehicle* graphics, const CVoskGameFrameContext& context)
+{
     m_kGraphicalVehicle = graphics;
+    m_spHull = new CVehicleEffectHull;
+    m_spHull->Init(graphics, context);
     if (graphics)
         graphics->SetOwner(this);
     if (!graphics)

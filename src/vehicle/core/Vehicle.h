@@ -29,6 +29,8 @@ class CPhysicalSurface;
 class CVehicleCollisionHandler;
 class CVehicleControllerStrategy;
 class CVehicleDriver;
+class CVehicleEffect;
+class CVehicleEffectHull;
 class CVoskGameObjectGraphicalVehicle;
 class CVoskGameObjectWaypoint;
 class CVoskIniFile;
@@ -243,6 +245,7 @@ public:
     void SetCameraInside(bool exterior);
     bool IsExteriorView() const { return m_ucExteriorView != 0; }
     void SetEffectsEnabled(bool on) { m_ucEffectsEnabled = on ? 1 : 0; }
+    bool IsEffectsEnabled() const { return m_ucEffectsEnabled != 0; }
     void SetCollisionEventsEnabled(bool on) { m_ucCollisionEvents = on ? 1 : 0; }
     bool IsCollisionEventsEnabled() const { return m_ucCollisionEvents != 0; }
     // The damage of collisions: the handler (made on first use by
@@ -299,8 +302,19 @@ public:
     std::int32_t FindTypedWheelNodes();
 
     // --- The drawn car.
-    // Takes the graphical vehicle (weakly) and becomes its owner.
+    // Takes the graphical vehicle (weakly) and becomes its owner; makes the
+    // hull effect anew for it.
     void Initialize(CVoskGameObjectGraphicalVehicle* graphics);
+    void Initialize(CVoskGameObjectGraphicalVehicle* graphics, const CVoskGameFrameContext& context);
+    // The per-wheel skid-mark control (four empty wheels).
+    CVehicleEffect* CreateVehicleEffect();
+    CVehicleEffect* GetVehicleEffect() const { return m_spEffect.Get(); }
+    CVehicleEffectHull* GetHullEffect() const { return m_spHull.Get(); }
+    // Per-draw work of the car's effects, run by the update state. The skid
+    // marks: mode 2 lets marks start, 1 only continues running ones, 0 ends
+    // them all; the answer is the number of wheels with a running mark.
+    virtual std::int32_t UpdateSkidMarks(std::int32_t mode, const CVoskGameFrameContext& context);
+    virtual void UpdateHullEffect(const CVoskGameFrameContext& context);
     // Null before Initialize and once the graphical vehicle is gone.
     CVoskGameObjectGraphicalVehicle* GetGraphicalVehicle() const;
     // What the drawn car takes of this frame: light states from the
@@ -356,6 +370,8 @@ protected:
     // Set once the car has updated (its sound and detail start then).
     std::uint8_t m_ucUpdated = 0;
     CVoskGameObjectWeak m_kGraphicalVehicle;
+    CVoskRCPtr<CVehicleEffect> m_spEffect;
+    CVoskRCPtr<CVehicleEffectHull> m_spHull;
     // The model the physics was made from, once the drawn car replaced it
     // as the car's node.
     NiPointer<NiAVObject> m_spPhysicsNode;

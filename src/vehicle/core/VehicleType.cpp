@@ -107,6 +107,7 @@ CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameCon
     }
     if (graphics && args.m_iColourSet >= 0)
         graphics->ApplyColorSet(args.m_iColourSet);
+    vehicle->CreateVehicleEffect();
     return vehicle;
 }
 
@@ -144,7 +145,7 @@ CVoskGameObjectGraphicalVehicle* CVehicleType::CreateGraphics(CVehicle* vehicle,
                               : nullptr;
         if (!graphics)
             return nullptr;
-        vehicle->Initialize(graphics);
+        vehicle->Initialize(graphics, context);
         vehicle->RegisterNode(vehicle->GetNode(), true);
         vehicle->SetVisibilityNotify(true);
         level->AddGameObject(graphics);
@@ -168,7 +169,7 @@ CVoskGameObjectGraphicalVehicle* CVehicleType::CreateGraphics(CVehicle* vehicle,
                          args.m_sCarName.GetChars());
         return nullptr;
     }
-    vehicle->Initialize(graphics);
+    vehicle->Initialize(graphics, context);
     vehicle->SetNode(graphics->GetRootNode(), 1);
     vehicle->RegisterNode(vehicle->GetNode(), true);
     vehicle->SetVisibilityNotify(true);

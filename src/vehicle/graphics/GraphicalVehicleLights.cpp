@@ -51,11 +51,12 @@ std::int32_t LightStateOfKind(std::int32_t kind)
 }
 
 // Restarts a spark system at the strength of the impact; false when it
-// cannot fire (no system, or one already running).
+// cannot fire (no system, or one still emitting). A system that has run out
+// (stopped, its last particles fading) fires again.
 bool FireSparks(CVehicleAbstractSFXAdapter* adapter, const NiPoint3& impact, float strength)
 {
     auto* system = dynamic_cast<CParticleSystem*>(adapter->GetGameObject());
-    if (!system || system->IsEnabled())
+    if (!system || (system->IsEnabled() && !system->IsStopped()))
         return false;
     if (adapter->IsOn())
         adapter->SwitchOff();

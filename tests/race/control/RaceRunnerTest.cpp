@@ -291,7 +291,8 @@ TEST_F(TrackRaceLoadTest, AnnotatedSceneBecomesARunningLevel)
     CVoskGameLevel* level = track->GetLevel();
     EXPECT_TRUE(level->IsFinalized());
     EXPECT_TRUE(level->IsPhysicsEnabled());
-    EXPECT_EQ(level->GetObjectSlotCount(), 62u);
+    // The scene's 62 objects and the 20 skid marks made at level start.
+    EXPECT_EQ(level->GetObjectSlotCount(), 82u);
     EXPECT_STREQ(level->GetObjectAt(0)->GetName().GetChars(), "body"); // the priority type first
     EXPECT_EQ(level->GetObjectAt(1)->GetOwner(), level->GetObjectAt(0));
     EXPECT_EQ(runner.GetCreationErrors().GetSize(), 1u);

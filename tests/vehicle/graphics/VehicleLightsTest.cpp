@@ -160,6 +160,29 @@ TEST_F(GraphicalVehicleTest, ImpactsFireTheFirstSparksAtTheirStrength)
     EXPECT_NEAR(systems[2]->m_fEmissionFraction, 0.1f + 0.019f / 0.049f * 0.9f, 1e-5f);
 }
 
+TEST_F(GraphicalVehicleTest, SparksThatRanOutFireAgain)
+{
+    particle_test::World world;
+    CVoskGameObjectGraphicalVehicle car(VoskString("car"), nullptr);
+    CParticleSystem* system = world.Make("[ParticleSystem]\r\nEnable=0\r\n");
+    ASSERT_NE(system, nullptr);
+    RecordingAdapter* sparks = AddAdapter(car, VNK_DAMAGE_SPARKS, -1, system);
+    auto hit = [&] {
+        car.m_fStrongestImpact = 0.08f;
+        car.m_ucEffectInputsChanged = 1;
+        car.UpdateEffectAdapters();
+    };
+    // Still emitting: the hit does not restart it.
+    system->SetEnabled(true);
+    system->m_ucStopped = 0;
+    hit();
+    EXPECT_EQ(sparks->m_iOn, 0);
+    // Run out (stopped, its last particles still flying): it fires again.
+    system->m_ucStopped = 1;
+    hit();
+    EXPECT_EQ(sparks->m_iOn, 1);
+}
+
 TEST_F(GraphicalVehicleTest, SurfaceFlagsSwitchTheWheelEffects)
 {
     CVoskGameObjectGraphicalVehicle car(VoskString("car"), nullptr);
