@@ -9,6 +9,7 @@
 #include "vehicle/graphics/GOSirene.h"
 #include "vehicle/physics/GlowableObject.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
