@@ -7,6 +7,7 @@
 #include "effects/VoskGameObjectCorona.h"
 #include "effects/VoskNiCorona.h"
 #include "engine/geometry/NiGeometry.h"
+#include "engine/texture/NiTexture.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "level/VoskGameLevel.h"
