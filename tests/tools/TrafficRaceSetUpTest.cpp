@@ -1,0 +1,144 @@
+// The race with traffic as the game sets it up: on the demo track, given
+// [Traffic] and a traffic car, the race's level gets its generator, the
+// "CheapTrafficVehicle" type with the traffic bit of the second allocator,
+// and a fleet parked before the cars are made; the race then runs with it.
+// The demo ring is shorter than the distances traffic keeps from the player,
+// so no car is ever placed on it.
+#include "AIRaceFixture.h"
+#include "TrackFilesFixture.h"
+
+#include "ai/traffic/AICheapTrafficVehicle.h"
+#include "ai/traffic/AITrafficGenerator.h"
+#include "app/frame/AppDataPath.h"
+#include "engine/core/NiExtraData.h"
+#include "engine/core/NiStream.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "race/control/AppGameCtrl1PlayerRace.h"
+#include "race/control/RaceRunner.h"
+#include "support/CubeShape.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TrafficSetUpClock : public CVoskGameClock {
+public:
+    TrafficSetUpClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
+    double GetSystemTime() override { return m_dNow += 1.0 / 60.0; }
+    double m_dNow = 0.0;
+};
+
+class TrafficSetUpRace : public CAppGameCtrl1PlayerRace {
+public:
+    explicit TrafficSetUpRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrack(), nullptr)
+    {
+        UseClock(std::make_unique<TrafficSetUpClock>());
+    }
+    static SSettings DemoTrack()
+    {
+        SSettings settings;
+        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+        return settings;
+    }
+};
+
+class TrafficRaceSetUpTest : public TrackFilesTest {
+protected:
+    void SetUp() override
+    {
+        TrackFilesTest::SetUp();
+        ResetGlobalVehicleOptions();
+        ai_test::WriteDemoAIFiles(Dir().string());
+        // The track asks for traffic of the demo car, which gets a physics box.
+        {
+            CVoskRCPtr<CVoskIniFile> track;
+            CVoskIniFileSystem::OpenRef(track, content::kTrackIniFile);
+            ASSERT_TRUE(track.IsValid());
+            CVoskIniSection* traffic = track->GetSection("Traffic");
+            traffic->GetOrAddBool("Enabled", true);
+            traffic->GetOrAddInt("MaxDensity", 4);
+            CVoskIniSection* types = track->GetSection("TrafficTypes");
+            types->GetOrAddString("Count", "1");
+            types->GetOrAddString("0", "kestrel,3,12,18");
+            ASSERT_TRUE(track->Save());
+        }
+        {
+            CVoskRCPtr<CVoskIniFile> car;
+            OpenIniFile(car, VoskString("kestrel_0.ini"), "vehicle");
+            ASSERT_TRUE(car.IsValid());
+            car->GetSection("physics")->GetOrAddString("physicscheapfilename", "kestrelbox.nif");
+            ASSERT_TRUE(car->Save());
+        }
+        NiPointer<NiNode> root = new NiNode;
+        root->SetName("KestrelTraffic");
+        NiPointer<NiNode> box = new NiNode;
+        box->SetName("TrafficBox");
+        box->AddExtraData(new NiStringExtraData("[Physics]\r\nmass=1000\r\n"));
+        box->AttachChild(MakeCubeShape(10.0f));
+        root->AttachChild(box);
+        root->Update(0.0f, true);
+        NiStream stream;
+        stream.InsertObject(root);
+        ASSERT_TRUE(stream.Save("file:data/vehicle/kestrelbox.nif"));
+        CVoskIniFileSystem::PurgeUnused();
+    }
+    void TearDown() override
+    {
+        ai_test::CloseAIFiles();
+        ResetGlobalVehicleOptions();
+        TrackFilesTest::TearDown();
+    }
+};
+
+TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
+{
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiLapCount = 1;
+    run->m_uiTimeOfDay = 0;
+    run->m_ucTraffic = 1;
+    auto* player = new CPlayerInfo;
+    player->m_uiKind = 1;
+    run->AddPlayerInfo(player);
+    auto* rival = new CPlayerInfo;
+    rival->m_uiKind = 3;
+    rival->m_uiStartPosition = 1;
+    run->AddPlayerInfo(rival);
+    CVoskRCPtr<TrafficSetUpRace> race = new TrafficSetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
+    ASSERT_NE(traffic, nullptr);
+    auto* type =
+        dynamic_cast<CAICheapTrafficVehicleType*>(level->FindType(VoskString("CheapTrafficVehicle")));
+    ASSERT_NE(type, nullptr);
+    EXPECT_NE(type->GetCollisionFlagBit(), 0u);
+    // Three asked for, topped up to the density.
+    ASSERT_EQ(traffic->GetPooledCount(), 4u);
+    EXPECT_EQ(traffic->GetActiveCount(), 0u);
+    for (std::uint32_t i = 0; i < traffic->GetPooledCount(); ++i) {
+        CAICheapTrafficVehicle* car = traffic->GetPooled(i);
+        ASSERT_NE(car, nullptr);
+        EXPECT_FALSE(car->IsActive());
+        EXPECT_GE(car->GetTargetSpeed(), 12.0f);
+        CPhysicalObject* body = car->GetCheapPhysics()->GetPhysicalObject();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->GetGroupBits() & type->GetCollisionFlagBit(), type->GetCollisionFlagBit());
+    }
+    EXPECT_EQ(level->GetHumanDriverCount(), 1u);
+    for (int frame = 0; frame < 60 * 20 && !runner.HasEnded(); ++frame) {
+        runner.Frame();
+        for (std::uint32_t i = 0; i < traffic->GetActiveCount(); ++i)
+            EXPECT_GT(
+                (traffic->GetActive(i)->GetPosition() - race->GetPlayerVehicle(0)->GetPosition()).Length(),
+                2500.0f);
+    }
+    EXPECT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
+    EXPECT_EQ(traffic->GetActiveCount() + traffic->GetPooledCount(), 4u);
+    runner.RequestLeave();
+    runner.Frame();
+}
+
+} // namespace
