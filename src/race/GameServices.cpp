@@ -123,6 +123,10 @@ CGameControllerBase* NewRaceController(CApplication* application)
         VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     CRaceTrackController::SSettings demo = CRaceTrackController::DemoSettings(application, false);
     ReadStandInSavedGame(application);
+    // A race the menus did not set up takes the quick race's traffic choice.
+    if (!chosen)
+        if (auto* data = dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr))
+            run->m_ucTraffic = data->GetGameData().GetQuickRace().m_ucTraffic;
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetAutopilot(s_kStandIn.m_bAutopilot);
     // A capture counted from the first frame takes frames of a fixed step, so
