@@ -125,7 +125,8 @@ CGameControllerBase* NewRaceController(CApplication* application)
     ReadStandInSavedGame(application);
     // A race the menus did not set up takes the quick race's traffic choice.
     if (!chosen)
-        if (auto* data = dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr))
+        if (auto* data =
+                dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr))
             run->m_ucTraffic = data->GetGameData().GetQuickRace().m_ucTraffic;
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetAutopilot(s_kStandIn.m_bAutopilot);
