@@ -217,8 +217,18 @@ protected:
 
 TEST_F(TrafficRoadTest, SpawnedCarsAppearOutOfSightAndTheTimerWaitsByTheRatio)
 {
-    // No car on the road: an attempt every frame.
+    // No car on the road: a failed attempt leaves the timer at 0, so the
+    // next frame tries again.
+    for (auto& station : m_kRing.waypoints)
+        for (CVoskGameObjectWaypoint* w : station)
+            w->m_usFlags ^= CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
     m_pkTraffic->SetSpawnTimer(0.0f);
+    m_pkTraffic->UpdateSpawning(Frame(0.0f));
+    EXPECT_EQ(m_pkTraffic->GetActiveCount(), 0u);
+    EXPECT_FLOAT_EQ(m_pkTraffic->GetSpawnTimer(), 0.0f);
+    for (auto& station : m_kRing.waypoints)
+        for (CVoskGameObjectWaypoint* w : station)
+            w->m_usFlags ^= CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
     m_pkTraffic->UpdateSpawning(Frame(0.0f));
     ASSERT_EQ(m_pkTraffic->GetActiveCount(), 1u);
     EXPECT_GE(m_pkTraffic->GetSpawnTimer(), 0.25f * 1.0f);
@@ -231,12 +241,12 @@ TEST_F(TrafficRoadTest, SpawnedCarsAppearOutOfSightAndTheTimerWaitsByTheRatio)
     EXPECT_NEAR(car->GetNode()->GetTranslate().z, 1.0f, 0.1f);
     EXPECT_EQ(car->GetLaneSide(), car->GetNode()->GetTranslate().Length() > 3200.0f ? 1 : 0);
 
-    // A failed attempt with no car on the road leaves the timer at 0.
-    m_pkTraffic->SetSpawnTimer(0.0f);
-    m_pkTraffic->GetActive(0)->Park();
-    m_pkDriver->SetVehicle(nullptr); // no player: the frame is skipped
+    // Without the player's car the frame is skipped: the timer stands.
+    m_pkTraffic->SetSpawnTimer(0.3f);
+    m_pkDriver->SetVehicle(nullptr);
     m_pkTraffic->UpdateSpawning(Frame(0.0f, 0.5f));
-    EXPECT_FLOAT_EQ(m_pkTraffic->GetSpawnTimer(), 0.0f);
+    EXPECT_FLOAT_EQ(m_pkTraffic->GetSpawnTimer(), 0.3f);
+    EXPECT_EQ(m_pkTraffic->GetActiveCount(), 1u);
 }
 
 TEST_F(TrafficRoadTest, RemovalRules)
