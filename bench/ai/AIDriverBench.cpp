@@ -43,7 +43,10 @@ namespace {
 
 constexpr int kDrivers = 10;
 constexpr int kFrames = 10000;
-constexpr float kStep = 6000.0f / 20.0f; // the demo track's stations
+// Evenly spaced stations and chunks round the demo track's centre line.
+constexpr int kStations = 50;
+constexpr float kStep = content::kTrackLength / kStations;
+constexpr float kChunkLength = content::kTrackLength / content::kTrackChunks;
 
 double g_fAIFrame = 0.0, g_fPlainFrame = 0.0, g_fLoad = 0.0, g_fParse = 0.0;
 std::string g_kFolder;
@@ -62,7 +65,7 @@ public:
         m_kLocalVelocity = NiPoint3(0, speed, 0);
         m_fSpeed = speed;
         m_pkCurrentWaypoint = waypoint;
-        GetRaceInfo().m_iChunkProgress = static_cast<std::int32_t>(s / content::kTrackChunkLength);
+        GetRaceInfo().m_iChunkProgress = static_cast<std::int32_t>(s / kChunkLength);
         GetRaceInfo().m_iLapsOfRace = 3;
     }
     void Update(const CVoskGameFrameContext&) override {}
@@ -119,16 +122,16 @@ struct SDemoRace {
         auto* viz = new CVoskRaceChunkVizMgr(false, false);
         level->SetVizMgr(viz, 0);
         for (int i = 0; i < content::kTrackChunks; ++i)
-            viz->GetChunkSystem()->AddChunk(content::TrackFrameAt(i * content::kTrackChunkLength).centre);
-        std::vector<CVoskGameObjectWaypoint*> all(2 * content::kTrackStations);
+            viz->GetChunkSystem()->AddChunk(content::TrackFrameAt(i * kChunkLength).centre);
+        std::vector<CVoskGameObjectWaypoint*> all(2 * kStations);
         for (auto& w : all)
             w = new CVoskGameObjectWaypoint;
-        const int n = content::kTrackStations;
+        const int n = kStations;
         for (int k = 0; k < n; ++k)
             for (int side = 0; side < 2; ++side) {
                 CVoskGameObjectWaypoint* w = all[2 * k + side];
                 w->m_sNumber = static_cast<std::int16_t>(2 * k + side);
-                w->m_sChunk = static_cast<std::int16_t>(k * kStep / content::kTrackChunkLength);
+                w->m_sChunk = static_cast<std::int16_t>(k * kStep / kChunkLength);
                 w->m_cRoad = static_cast<std::int8_t>(side);
                 w->m_usFlags =
                     CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
@@ -182,8 +185,7 @@ struct SDemoRace {
         player->Place(Distance(kDrivers / 2, f), 30.0f, 30.0f, right[0]);
         for (int c = 0; c < kDrivers; ++c) {
             const float s = Distance(c, f);
-            const int station =
-                static_cast<int>(std::fmod(s, content::kTrackLength) / kStep) % content::kTrackStations;
+            const int station = static_cast<int>(std::fmod(s, content::kTrackLength) / kStep) % kStations;
             cars[c]->Place(s, 30.0f, 30.0f + c, right[static_cast<std::size_t>(station)]);
         }
     }

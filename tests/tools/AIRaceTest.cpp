@@ -45,9 +45,9 @@ TEST_F(AIRaceTest, OpponentsAndAnAutopilotDriveTwoLapsOnTheRoad)
         SCOPED_TRACE("car " + std::to_string(car));
         ASSERT_GE(r.lapTimes[car].size(), 2u) << r.trace;
         for (float lap : r.lapTimes[car]) {
-            // 600 m at 17 to 30 m/s on average.
-            EXPECT_GT(lap, 20.0f);
-            EXPECT_LT(lap, 35.0f);
+            // 1.5 km at 15 to 35 m/s on average.
+            EXPECT_GT(lap, 43.0f);
+            EXPECT_LT(lap, 100.0f);
         }
         EXPECT_LE(r.respawns[car], 1) << r.trace;
         EXPECT_EQ(r.offRoadFrames[car], 0) << r.trace;

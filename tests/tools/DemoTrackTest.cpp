@@ -168,7 +168,9 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         EXPECT_NEAR(chunk->m_kNormal.Length(), 1.0f, 1e-4f) << i;
         EXPECT_EQ(chunk->m_kNormal.z, 0.0f) << i;
         EXPECT_GT((next->m_kOrigin - chunk->m_kOrigin).Dot(chunk->m_kNormal), 0.0f) << i;
-        const NiPoint3 middle = content::TrackFrameAt((i + 0.5f) * content::kTrackChunkLength).centre;
+        const NiPoint3 middle =
+            content::TrackFrameAt(0.5f * (content::TrackChunkStart(i) + content::TrackChunkStart(i + 1)))
+                .centre;
         EXPECT_EQ(chunks->FindChunkIndex(middle, i), i);
         EXPECT_EQ(chunks->FindChunkIndex(middle, chunks->WrapIndex(i, 3)), i);
         EXPECT_EQ(chunks->FindChunkIndex(middle, chunks->WrapIndex(i, -2)), i);
@@ -176,7 +178,7 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         EXPECT_TRUE(chunk->m_spColors.IsValid()) << i;
     }
     EXPECT_EQ(chunks->m_aLandmarks.GetSize(), 2u);
-    EXPECT_NE(chunks->GetChunk(6)->m_pkDelimiter, nullptr);
+    EXPECT_NE(chunks->GetChunk(12)->m_pkDelimiter, nullptr);
     EXPECT_NE(chunks->GetChunk(0)->m_pkDelimiter, nullptr);
 
     CVoskWaypointSystem* waypoints = level->GetWaypointSystem();
@@ -196,6 +198,48 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         summary.links.emplace_back(w->m_sNumber, w->m_sChunk, Number(w->m_pkNext), Number(w->m_pkPrev),
                                    Number(w->m_pkLeft), Number(w->m_pkRight));
     }
+
+    // The lanes' flags: racers and traffic drive and spawn everywhere; boost
+    // on both straights, the handbrake only in the hairpin; through the
+    // chicane both lanes may be cut (runs of at least three waypoints) and
+    // the right lane is the alternate route.
+    {
+        using W = CVoskGameObjectWaypoint;
+        const content::TrackLayout& layout = content::TheTrackLayout();
+        const std::vector<float>& stations = content::TrackStations();
+        int boostStart = 0, boostBack = 0, cutRun[2] = {0, 0}, longestCut[2] = {0, 0};
+        for (std::uint32_t i = 0; i < waypoints->GetCount(); ++i) {
+            const W* w = waypoints->GetAt(i);
+            ASSERT_EQ(w->m_sNumber, std::int16_t(i));
+            const float s = stations[i / 2];
+            const int side = w->m_cRoad;
+            constexpr std::uint16_t kEverywhere =
+                W::WT_ALLOW_RACERS | W::WT_ALLOW_TRAFFIC | W::WT_SPAWN_RACERS | W::WT_SPAWN_TRAFFIC;
+            EXPECT_EQ(w->m_usFlags & kEverywhere, kEverywhere) << i;
+            if (w->m_usFlags & W::WT_ALLOW_RACER_BOOST)
+                ++(s < layout.wideCurveStart ? boostStart : boostBack);
+            EXPECT_EQ((w->m_usFlags & W::WT_ALLOW_RACER_HANDBRAKE) != 0, s >= layout.hairpinStart) << i;
+            const bool chicane = s >= layout.chicaneStart && s <= layout.chicaneEnd;
+            EXPECT_EQ((w->m_usFlags & W::WT_ALLOW_RACER_CUTOFF) != 0, chicane) << i;
+            EXPECT_EQ((w->m_usFlags & W::WT_RACER_ALTERNATE_ROUTE) != 0, chicane && side == 1) << i;
+            cutRun[side] = (w->m_usFlags & W::WT_ALLOW_RACER_CUTOFF) ? cutRun[side] + 1 : 0;
+            longestCut[side] = std::max(longestCut[side], cutRun[side]);
+            if (w->m_usFlags & (W::WT_ALLOW_RACER_BOOST | W::WT_ALLOW_RACER_HANDBRAKE)) {
+                EXPECT_FALSE(chicane) << i;
+            }
+        }
+        EXPECT_GT(boostStart, 20);
+        EXPECT_GT(boostBack, 10);
+        EXPECT_GE(longestCut[0], 3);
+        EXPECT_GE(longestCut[1], 3);
+    }
+    // The chase camera stays low in the bridge's chunk only.
+    for (int i = 0; i < chunks->GetChunkCount(); ++i)
+        EXPECT_EQ(chunks->GetChunk(i)->m_fCameraCeiling, i == content::TrackChunkAt(content::kBridgeDistance)
+                                                             ? 35.0f
+                                                         : i >= 12 ? 300.0f
+                                                                   : 400.0f)
+            << i;
 
     CPhysicalWorldManager* world = level->GetPhysicsWorld();
     for (const char* material : {"rails", "debris", "vehicle_body", "asphalt", "grass", "DefaultMaterial"})
@@ -222,7 +266,7 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         }
     const std::map<std::string, int> expected = {{"RoadFloor", content::kTrackChunks},
                                                  {"VergeFloor", content::kTrackChunks},
-                                                 {"Barrier", 120},
+                                                 {"Barrier", 288},
                                                  {"TyreStack", 3},
                                                  {"GatePost", 2},
                                                  {"Cone", 4},
@@ -376,10 +420,10 @@ TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
     float first = 0.0f, second = 0.0f;
     std::string trace;
     lap(first, trace);
-    // A lap of 600 m at 15 to 24 m/s on average.
+    // A lap of 1.5 km at 20 to 40 m/s on average.
     RecordProperty("lap_seconds", std::to_string(first));
-    EXPECT_GT(first, 25.0f);
-    EXPECT_LT(first, 40.0f);
+    EXPECT_GT(first, 37.5f);
+    EXPECT_LT(first, 75.0f);
     lap(second, trace);
     EXPECT_EQ(first, second) << "the same lap twice";
 }
@@ -547,15 +591,18 @@ TEST_F(DemoTrackTest, TheRaceIsSeenThroughTheDirectorFromTheIntroToTheRace)
     CAppCinematicDirector* director = race.Controller()->GetDirector();
     ASSERT_NE(director, nullptr);
     auto* level = dynamic_cast<CRaceGameLevel*>(race.Controller()->GetLevel());
-    // The first played frame showed the intro (the demo track has none: it
-    // ends at once).
+    // The first played frame showed the intro: the flight down the start
+    // straight (3 s), then the line-up round the car (3 s).
     std::vector<std::string> modes{director->GetCurrentController()->GetName().GetChars()};
-    float countdownFrom = -1.0f, raceFrom = -1.0f;
+    const float introFrom = race.RaceTime();
+    float lineUpFrom = -1.0f, countdownFrom = -1.0f, raceFrom = -1.0f;
     for (int frame = 0; frame < 2000 && race.Runner()->GetPhase() != CRaceRunner::PHASE_RACE; ++frame) {
         race.Run(kFrame, {});
         const std::string mode = director->GetCurrentController()->GetName().GetChars();
         if (modes.empty() || modes.back() != mode)
             modes.push_back(mode);
+        if (mode == "Line up" && lineUpFrom < 0.0f)
+            lineUpFrom = race.RaceTime();
         if (mode == "Countdown" && countdownFrom < 0.0f)
             countdownFrom = race.RaceTime();
         if (race.Runner()->GetPhase() != CRaceRunner::PHASE_RACE) {
@@ -567,6 +614,8 @@ TEST_F(DemoTrackTest, TheRaceIsSeenThroughTheDirectorFromTheIntroToTheRace)
     EXPECT_EQ(level->GetRaceRunning(), 1);
     modes.push_back(director->GetCurrentController()->GetName().GetChars());
     EXPECT_EQ(modes, (std::vector<std::string>{"Intro", "Line up", "Countdown", "Race"}));
+    EXPECT_NEAR(lineUpFrom - introFrom, 3.0f, 0.2f) << "the intro flight";
+    EXPECT_NEAR(countdownFrom - lineUpFrom, 3.0f, 0.2f) << "the line-up";
     EXPECT_NEAR(raceFrom - countdownFrom, 4.0f, 0.2f) << "three counted steps and the last";
     // The camera key: the bumper view at the car, then the chase camera again.
     race.Run(kFrame, {KEYB_C});

@@ -179,8 +179,8 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     HeadlessKeyPlayer player(level->GetWaypointSystem(), controller->m_pkCar->GetPhysicalVehicle(), keys);
     int frames = 0;
     double now = 0.0;
-    // Two laps of 600 m take about a minute; three minutes at most.
-    for (; frames < 60 * 180 && !runner.HasEnded(); ++frames) {
+    // Two laps of 1.5 km take about two minutes; five minutes at most.
+    for (; frames < 60 * 300 && !runner.HasEnded(); ++frames) {
         if (controller->m_pkDriver)
             player.Press(*controller->m_pkDriver);
         input.Update(static_cast<float>(now += kHeadlessFrame));
@@ -191,8 +191,8 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     EXPECT_TRUE(controller->finished);
     ASSERT_EQ(controller->lapTimes.size(), std::size_t(kHeadlessLaps));
     for (float lap : controller->lapTimes) {
-        EXPECT_GT(lap, 20.0f);
-        EXPECT_LT(lap, 60.0f);
+        EXPECT_GT(lap, 43.0f);
+        EXPECT_LT(lap, 150.0f);
     }
     // Every lap passed the track's two checkpoints in order.
     EXPECT_EQ(controller->checkpoints, 2);

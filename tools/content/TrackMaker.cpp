@@ -39,19 +39,67 @@ namespace content {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The two straights and the two half circles are 150 m each.
-constexpr float kStraight = 1500.0f;
-constexpr float kCurveRadius = float(1500.0 / kPi);
-// Banked first curve: the inside edge lower, ramped in and out.
+// The ring is the belt round two circles, driven clockwise: the start
+// straight, the wide curve, the back straight and the hairpin. The belt's
+// straights are as long as each other; the centres' distance is chosen so
+// that the ring is kTrackLength long.
+constexpr double kWideRadius = 800.0, kHairpinRadius = 200.0;
+// Banked wide curve: the inside edge lower, ramped in and out.
 constexpr float kBankDegrees = 8.0f;
 constexpr float kBankRamp = 150.0f;
-// The back straight: a hill, then a chicane.
-constexpr float kHillStart = 3050.0f, kHillLength = 650.0f, kHillHeight = 40.0f;
-constexpr float kChicaneStart = 3750.0f, kChicaneLength = 700.0f, kChicaneOffset = 40.0f;
+// The back straight: a hill, then a chicane, then room to brake for the
+// hairpin.
+constexpr float kHillFrom = 300.0f, kHillLength = 1500.0f, kHillHeight = 40.0f;
+constexpr float kChicaneFrom = 2400.0f, kChicaneLength = 900.0f, kChicaneOffset = 40.0f;
 // Rows of road geometry along a chunk.
 constexpr float kRowStep = 25.0f;
 constexpr float kBarrierPiece = 100.0f;
 constexpr float kBarrierHeight = 16.0f, kBarrierThickness = 4.0f;
+// Chunks: twenty over the straights and the wide curve, four in the hairpin.
+constexpr int kHairpinChunks = 4;
+// The chunk where the hill begins.
+constexpr int kHillChunk = 12;
+
+// The belt's shape, worked out once.
+struct Belt {
+    double straight = 0.0, wideAngle = 0.0, hairpinAngle = 0.0;
+    NiPoint3 start, wideCentre, backStart, hairpinCentre;
+};
+
+NiPoint3 Ahead(double heading) { return NiPoint3(float(std::sin(heading)), float(std::cos(heading)), 0.0f); }
+NiPoint3 RightOf(double heading)
+{
+    return NiPoint3(float(std::cos(heading)), float(-std::sin(heading)), 0.0f);
+}
+
+const Belt& TheBelt()
+{
+    static const Belt belt = [] {
+        auto shape = [](double d, Belt& b) {
+            const double phi = std::asin((kWideRadius - kHairpinRadius) / d);
+            b.straight = std::sqrt(d * d - (kWideRadius - kHairpinRadius) * (kWideRadius - kHairpinRadius));
+            b.wideAngle = kPi + 2.0 * phi;
+            b.hairpinAngle = kPi - 2.0 * phi;
+            return 2.0 * b.straight + kWideRadius * b.wideAngle + kHairpinRadius * b.hairpinAngle;
+        };
+        Belt b;
+        double low = 1000.0, high = 20000.0;
+        for (int i = 0; i < 80; ++i) {
+            const double middle = 0.5 * (low + high);
+            (shape(middle, b) < kTrackLength ? low : high) = middle;
+        }
+        shape(0.5 * (low + high), b);
+        // The start straight runs along +y through the origin.
+        b.start = NiPoint3(0.0f, float(-0.5 * b.straight), 0.0f);
+        const NiPoint3 wideStart = b.start + Ahead(0.0) * float(b.straight);
+        b.wideCentre = wideStart + RightOf(0.0) * float(kWideRadius);
+        b.backStart = b.wideCentre - RightOf(b.wideAngle) * float(kWideRadius);
+        const NiPoint3 hairpinStart = b.backStart + Ahead(b.wideAngle) * float(b.straight);
+        b.hairpinCentre = hairpinStart + RightOf(b.wideAngle) * float(kHairpinRadius);
+        return b;
+    }();
+    return belt;
+}
 
 float Smooth(float t)
 {
@@ -65,35 +113,49 @@ float Wrap(float s)
     return s < 0.0f ? s + kTrackLength : s;
 }
 
-// The stadium's centre line without the hill and the chicane.
+// The heading at s (0 along +y, growing to the right).
+double HeadingAt(float s)
+{
+    const Belt& b = TheBelt();
+    const TrackLayout& l = TheTrackLayout();
+    if (s < l.wideCurveStart)
+        return 0.0;
+    if (s < l.backStraightStart)
+        return (s - l.wideCurveStart) / kWideRadius;
+    if (s < l.hairpinStart)
+        return b.wideAngle;
+    return b.wideAngle + (s - l.hairpinStart) / kHairpinRadius;
+}
+
+// The belt's centre line without the hill and the chicane.
 NiPoint3 BasePoint(float s)
 {
-    const float r = kCurveRadius;
-    if (s < kStraight)
-        return NiPoint3(0.0f, s - 750.0f, 0.0f);
-    if (s < 2 * kStraight) {
-        const float a = (s - kStraight) / r;
-        return NiPoint3(r - r * std::cos(a), 750.0f + r * std::sin(a), 0.0f);
-    }
-    if (s < 3 * kStraight)
-        return NiPoint3(2 * r, 750.0f - (s - 2 * kStraight), 0.0f);
-    const float a = (s - 3 * kStraight) / r;
-    return NiPoint3(r + r * std::cos(a), -750.0f - r * std::sin(a), 0.0f);
+    const Belt& b = TheBelt();
+    const TrackLayout& l = TheTrackLayout();
+    if (s < l.wideCurveStart)
+        return b.start + Ahead(0.0) * s;
+    if (s < l.backStraightStart)
+        return b.wideCentre - RightOf(HeadingAt(s)) * float(kWideRadius);
+    if (s < l.hairpinStart)
+        return b.backStart + Ahead(b.wideAngle) * (s - l.backStraightStart);
+    return b.hairpinCentre - RightOf(HeadingAt(s)) * float(kHairpinRadius);
 }
 
 float HillHeight(float s)
 {
-    const float u = (s - kHillStart) / kHillLength;
+    const TrackLayout& l = TheTrackLayout();
+    const float u = (s - l.hillStart) / (l.hillEnd - l.hillStart);
     if (u <= 0.0f || u >= 1.0f)
         return 0.0f;
     return kHillHeight * 0.5f * (1.0f - std::cos(float(2 * kPi) * u));
 }
 
-// Sideways offset of the chicane (to the right of the back straight, which
-// runs along -y, is -x): left, then right, smooth at both ends.
+// Sideways offset of the chicane (positive: to the right): right, then
+// left, smooth at both ends.
 float ChicaneOffset(float s)
 {
-    const float u = (s - kChicaneStart) / kChicaneLength;
+    const TrackLayout& l = TheTrackLayout();
+    const float u = (s - l.chicaneStart) / (l.chicaneEnd - l.chicaneStart);
     if (u <= 0.0f || u >= 1.0f)
         return 0.0f;
     const float p = std::sin(float(kPi) * u);
@@ -102,22 +164,21 @@ float ChicaneOffset(float s)
 
 float BankAngle(float s)
 {
-    if (s < kStraight || s >= 2 * kStraight)
+    const TrackLayout& l = TheTrackLayout();
+    if (s < l.wideCurveStart || s >= l.backStraightStart)
         return 0.0f;
-    const float in = Smooth((s - kStraight) / kBankRamp);
-    const float out = Smooth((2 * kStraight - s) / kBankRamp);
+    const float in = Smooth((s - l.wideCurveStart) / kBankRamp);
+    const float out = Smooth((l.backStraightStart - s) / kBankRamp);
     return kBankDegrees * float(kPi / 180.0) * std::min(in, out);
 }
 
 NiPoint3 CentrePoint(float s)
 {
     s = Wrap(s);
-    NiPoint3 p = BasePoint(s);
-    p.x -= ChicaneOffset(s);
+    NiPoint3 p = BasePoint(s) + RightOf(HeadingAt(s)) * ChicaneOffset(s);
     p.z += HillHeight(s);
     return p;
 }
-
 NiPoint3 Normalised(const NiPoint3& v)
 {
     const float length = v.Length();
@@ -246,11 +307,13 @@ NiColorA GroundLight(float s, float lateral)
 Mesh GroundStrip(int chunk, const std::vector<float>& columns, float uScale, float vScale)
 {
     Mesh mesh;
-    const float s0 = chunk * kTrackChunkLength;
-    const int rows = int(kTrackChunkLength / kRowStep);
+    const float s0 = TrackChunkStart(chunk);
+    const float length = TrackChunkStart(chunk + 1) - s0;
+    const int rows = std::max(1, int(std::ceil(length / kRowStep)));
+    const float step = length / float(rows);
     const std::uint16_t width = std::uint16_t(columns.size());
     for (int r = 0; r <= rows; ++r) {
-        const float s = s0 + r * kRowStep;
+        const float s = s0 + float(r) * step;
         const TrackFrame frame = TrackFrameAt(s);
         for (std::size_t c = 0; c < columns.size(); ++c)
             mesh.Add(frame.Across(columns[c]), frame.up, GroundLight(s, columns[c]),
@@ -271,7 +334,7 @@ std::string RoadOutlineText(int chunk)
 {
     CVoskRCPtr<C2DShape> shape = new C2DShape;
     std::vector<NiPoint3> points;
-    for (float s : {chunk * kTrackChunkLength, (chunk + 1) * kTrackChunkLength}) {
+    for (float s : {TrackChunkStart(chunk), TrackChunkStart(chunk + 1)}) {
         const TrackFrame frame = TrackFrameAt(s);
         points.push_back(frame.Across(-kRoadHalfWidth));
         points.push_back(frame.Across(kRoadHalfWidth));
@@ -365,13 +428,16 @@ NiPointer<NiNode> MakeChunk(int chunk)
     NiPointer<NiTexturingProperty> stripes = Texture("data/bitmaps/barrier.nif");
     NiPointer<NiMaterialProperty> white = Material(NiColor(1, 1, 1));
     NiPointer<NiVertexColorProperty> lit = LitVertexColours();
-    const int pieces = int(kTrackChunkLength / kBarrierPiece);
+    const float chunkStart = TrackChunkStart(chunk);
+    const int pieces =
+        std::max(1, int(std::lround((TrackChunkStart(chunk + 1) - chunkStart) / kBarrierPiece)));
+    const float piece = (TrackChunkStart(chunk + 1) - chunkStart) / float(pieces);
     for (int side = 0; side < 2; ++side) {
         const float lateral = side == 0 ? -kBarrierOffset : kBarrierOffset;
         for (int p = 0; p < pieces; ++p) {
-            const float s0 = chunk * kTrackChunkLength + p * kBarrierPiece;
+            const float s0 = chunkStart + float(p) * piece;
             const TrackFrame a = TrackFrameAt(s0);
-            const TrackFrame b = TrackFrameAt(s0 + kBarrierPiece);
+            const TrackFrame b = TrackFrameAt(s0 + piece);
             const NiPoint3 pa = a.Across(lateral), pb = b.Across(lateral);
             const NiPoint3 along = Normalised(pb - pa);
             const NiPoint3 across = Normalised(along.Cross(NiPoint3(0, 0, 1)));
@@ -415,10 +481,10 @@ NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, co
     return mesh.Shape(name);
 }
 
-// The start's orientation: model forward (+y) along the start straight.
-NiMatrix3 StartRotation()
+// Model forward (+y) along the road at s (the start straight by default).
+NiMatrix3 StartRotation(float s = 0.0f)
 {
-    const TrackFrame frame = TrackFrameAt(0.0f);
+    const TrackFrame frame = TrackFrameAt(s);
     NiMatrix3 rotation;
     rotation.SetColumns(NiPoint3(frame.forward.y, -frame.forward.x, 0.0f), frame.forward, NiPoint3(0, 0, 1));
     return rotation;
@@ -429,20 +495,27 @@ NiPointer<NiNode> MakeScenery()
 {
     NiPointer<NiNode> scenery = Node("Scenery");
 
-    // A tower in the infield, seen from the start straight and the last curve;
+    // A tower in the infield, seen from the start straight and the hairpin;
     // a hoarding beside the back straight.
+    const Belt& belt = TheBelt();
+    const TrackLayout& layout = TheTrackLayout();
     NiPointer<NiNode> tower =
-        Node("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=0\r\nToChunk=3\r\n"
-                      "[LandmarkRange1]\r\nFromChunk=9\r\nToChunk=11\r\n");
-    tower->SetTranslate(NiPoint3(kCurveRadius, 0.0f, 150.0f));
+        Node("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=0\r\nToChunk=6\r\n"
+                      "[LandmarkRange1]\r\nFromChunk=19\r\nToChunk=23\r\n");
+    tower->SetTranslate((belt.wideCentre + belt.hairpinCentre) * 0.5f + NiPoint3(0.0f, 0.0f, 150.0f));
     NiPointer<NiTriShape> towerShape =
         BoxShape("TowerBody", NiPoint3(30, 30, 150), NiColorA(0.8f, 0.3f, 0.2f, 1));
     towerShape->AttachProperty(Material(NiColor(1, 1, 1)));
     tower->AttachChild(towerShape);
     scenery->AttachChild(tower);
     NiPointer<NiNode> hoarding =
-        Node("Hoarding", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=5\r\nToChunk=8\r\n");
-    hoarding->SetTranslate(NiPoint3(2 * kCurveRadius + 200.0f, 0.0f, 60.0f));
+        Node("Hoarding", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=11\r\nToChunk=17\r\n");
+    {
+        const float at = 0.5f * (layout.backStraightStart + layout.hairpinStart);
+        const TrackFrame frame = TrackFrameAt(at);
+        hoarding->SetTranslate(frame.Across(-kBarrierOffset - 100.0f, 60.0f));
+        hoarding->SetRotate(StartRotation(at));
+    }
     NiPointer<NiTriShape> hoardingShape =
         BoxShape("HoardingBoard", NiPoint3(3, 120, 40), NiColorA(1, 1, 1, 1));
     hoardingShape->AttachProperty(Texture("data/bitmaps/barrier.nif"));
@@ -451,15 +524,54 @@ NiPointer<NiNode> MakeScenery()
     scenery->AttachChild(hoarding);
 
     // The back straight shows fewer chunks ahead: the hill hides them.
-    NiPointer<NiNode> delimiter = Node(
-        "Delimiter6", "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=3\r\n"
-                      "LookBackNrChunks=2\r\nCameraCeiling=300\r\n");
-    delimiter->SetTranslate(TrackFrameAt(6 * kTrackChunkLength).centre);
+    NiPointer<NiNode> delimiter =
+        Node("Delimiter" + std::to_string(kHillChunk),
+             "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=3\r\n"
+             "LookBackNrChunks=2\r\nCameraCeiling=300\r\n");
+    delimiter->SetTranslate(TrackFrameAt(TrackChunkStart(kHillChunk)).centre);
     scenery->AttachChild(delimiter);
 
-    // Tyre stacks on the outer verge of the first curve: movable boxes.
+    // A bridge over the start straight: a deck on two pillars behind the
+    // barriers. The chase camera stays below the deck in the bridge's chunk;
+    // the chunk after it lifts the ceiling again.
+    {
+        const TrackFrame frame = TrackFrameAt(kBridgeDistance);
+        NiPointer<NiNode> bridge = Node("Bridge");
+        bridge->SetTranslate(frame.centre);
+        bridge->SetRotate(StartRotation(kBridgeDistance));
+        NiPointer<NiTriShape> deck = BoxShape("BridgeDeck", NiPoint3(kBarrierOffset + 30.0f, 40.0f, 4.0f),
+                                              NiColorA(0.6f, 0.6f, 0.62f, 1));
+        deck->SetTranslate(NiPoint3(0.0f, 0.0f, 59.0f));
+        deck->AttachProperty(Material(NiColor(1, 1, 1)));
+        bridge->AttachChild(deck);
+        scenery->AttachChild(bridge);
+        for (int side = 0; side < 2; ++side) {
+            const std::string name = side == 0 ? "BridgePillarL" : "BridgePillarR";
+            NiPointer<NiNode> pillar =
+                Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
+                           "IsDrivable=0\r\n");
+            pillar->SetTranslate(
+                frame.Across(side == 0 ? -kBarrierOffset - 18.0f : kBarrierOffset + 18.0f, 28.0f));
+            NiPointer<NiTriShape> shape =
+                BoxShape(name + "Body", NiPoint3(8, 30, 28), NiColorA(0.55f, 0.55f, 0.57f, 1));
+            shape->AttachProperty(Material(NiColor(1, 1, 1)));
+            pillar->AttachChild(shape);
+            scenery->AttachChild(pillar);
+        }
+        const int chunk = TrackChunkAt(kBridgeDistance);
+        for (int k = 0; k < 2; ++k) {
+            NiPointer<NiNode> ceiling = Node(
+                "Delimiter" + std::to_string(chunk + k),
+                std::string("[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nCameraCeiling=") +
+                    (k == 0 ? "35" : "400") + "\r\n");
+            ceiling->SetTranslate(TrackFrameAt(TrackChunkStart(chunk + k)).centre);
+            scenery->AttachChild(ceiling);
+        }
+    }
+
+    // Tyre stacks on the outer verge of the wide curve: movable boxes.
     for (int i = 0; i < 3; ++i) {
-        const TrackFrame frame = TrackFrameAt(1700.0f + 150.0f * i);
+        const TrackFrame frame = TrackFrameAt(layout.wideCurveStart + 600.0f + 150.0f * float(i));
         NiPointer<NiNode> stack = Node("TyreStack" + std::to_string(i),
                                        "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=60\r\n");
         stack->SetTranslate(frame.Across(-kRoadHalfWidth - 25.0f, 5.0f));
@@ -510,7 +622,7 @@ NiPointer<NiNode> MakeScenery()
     // Cones on the outer verge of the chicane, each a placeholder for the
     // cone of the props file.
     for (int i = 0; i < 4; ++i) {
-        const TrackFrame frame = TrackFrameAt(kChicaneStart + 100.0f + 150.0f * i);
+        const TrackFrame frame = TrackFrameAt(layout.chicaneStart + 100.0f + 200.0f * float(i));
         NiPointer<NiNode> cone =
             Node("ConeHolder" + std::to_string(i),
                  "[General]\r\nType=Replace\r\n[Replace]\r\nFileName=" + std::string(kTrackPropsName) +
@@ -526,9 +638,33 @@ CVoskRCPtr<CVoskRaceChunkSystem> MakeChunkPlanes()
 {
     CVoskRCPtr<CVoskRaceChunkSystem> system = new CVoskRaceChunkSystem(true);
     for (int i = 0; i < kTrackChunks; ++i)
-        system->AddChunk(TrackFrameAt(i * kTrackChunkLength).centre);
+        system->AddChunk(TrackFrameAt(TrackChunkStart(i)).centre);
     system->ComputeChunkPlanes();
     return system;
+}
+
+// The flags of a waypoint at s on the lane (0 left, 1 right): racers and
+// traffic drive and spawn everywhere; racers may boost on the straights and
+// use the handbrake in the hairpin; through the chicane they may cut
+// straight on, and the right lane is the alternate route.
+std::uint16_t WaypointFlags(float s, int side)
+{
+    using W = CVoskGameObjectWaypoint;
+    const TrackLayout& l = TheTrackLayout();
+    std::uint16_t flags = W::WT_ALLOW_RACERS | W::WT_ALLOW_TRAFFIC | W::WT_SPAWN_RACERS | W::WT_SPAWN_TRAFFIC;
+    const bool chicane = s >= l.chicaneStart && s <= l.chicaneEnd;
+    const bool startStraight = s >= 300.0f && s < l.wideCurveStart - 300.0f;
+    const bool backStraight = s >= l.backStraightStart + 300.0f && s < l.hairpinStart - 1200.0f && !chicane;
+    if (startStraight || backStraight)
+        flags |= W::WT_ALLOW_RACER_BOOST;
+    if (s >= l.hairpinStart)
+        flags |= W::WT_ALLOW_RACER_HANDBRAKE;
+    if (chicane) {
+        flags |= W::WT_ALLOW_RACER_CUTOFF;
+        if (side == 1)
+            flags |= W::WT_RACER_ALTERNATE_ROUTE;
+    }
+    return flags;
 }
 
 // The waypoint record: a pair of waypoints (left and right lane) at each of
@@ -537,30 +673,29 @@ NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
 {
     NiPointer<NiVoskWaypointsStreamable> record = new NiVoskWaypointsStreamable;
     record->SetName("WaypointCollection");
-    std::vector<CVoskGameObjectWaypoint*> all(2 * kTrackStations);
+    const std::vector<float>& stations = TrackStations();
+    const int n = int(stations.size());
+    std::vector<CVoskGameObjectWaypoint*> all(2 * std::size_t(n));
     for (auto& w : all)
         w = new CVoskGameObjectWaypoint;
-    const float step = kTrackLength / kTrackStations;
     // Each waypoint names the chunk whose planes hold it, as the game finds it.
     CVoskRCPtr<CVoskRaceChunkSystem> chunks = MakeChunkPlanes();
-    for (int k = 0; k < kTrackStations; ++k) {
-        const float s = k * step;
+    for (int k = 0; k < n; ++k) {
+        const float s = stations[std::size_t(k)];
         const TrackFrame frame = TrackFrameAt(s);
         for (int side = 0; side < 2; ++side) {
-            CVoskGameObjectWaypoint* w = all[2 * k + side];
+            CVoskGameObjectWaypoint* w = all[2 * std::size_t(k) + std::size_t(side)];
             w->m_sNumber = std::int16_t(2 * k + side);
             w->m_cRoad = std::int8_t(side);
-            w->m_usFlags = CVoskGameObjectWaypoint::WT_ALLOW_RACERS |
-                           CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC |
-                           (k == 0 ? CVoskGameObjectWaypoint::WT_SPAWN_RACERS : 0);
+            w->m_usFlags = WaypointFlags(s, side);
             w->m_kPosition = frame.Across(side == 0 ? -30.0f : 30.0f, 2.0f);
-            w->m_sChunk = std::int16_t(chunks->FindChunkIndex(w->m_kPosition, int(s / kTrackChunkLength)));
-            w->m_pkNext = all[2 * ((k + 1) % kTrackStations) + side];
-            w->m_pkPrev = all[2 * ((k + kTrackStations - 1) % kTrackStations) + side];
+            w->m_sChunk = std::int16_t(chunks->FindChunkIndex(w->m_kPosition, TrackChunkAt(s)));
+            w->m_pkNext = all[2 * std::size_t((k + 1) % n) + std::size_t(side)];
+            w->m_pkPrev = all[2 * std::size_t((k + n - 1) % n) + std::size_t(side)];
             if (side == 0)
-                w->m_pkRight = all[2 * k + 1];
+                w->m_pkRight = all[2 * std::size_t(k) + 1];
             else
-                w->m_pkLeft = all[2 * k];
+                w->m_pkLeft = all[2 * std::size_t(k)];
         }
     }
     for (CVoskGameObjectWaypoint* w : all)
@@ -576,9 +711,9 @@ NiPointer<NiVoskChunkListStreamable> MakeChunkList()
     list->SetName("ChunkDefList");
     list->SetPositionMode(NiVoskChunkListStreamable::MARKER_RELATIVE_FLAGS);
     for (int i = 0; i < kTrackChunks; ++i) {
-        const NiPoint3 origin = TrackFrameAt(i * kTrackChunkLength).centre;
+        const NiPoint3 origin = TrackFrameAt(TrackChunkStart(i)).centre;
         CVoskRCPtr<CChunkColorList> colours = new CChunkColorList;
-        for (float s = i * kTrackChunkLength; s < (i + 1) * kTrackChunkLength; s += 100.0f) {
+        for (float s = TrackChunkStart(i); s < TrackChunkStart(i + 1); s += 100.0f) {
             const TrackFrame frame = TrackFrameAt(s);
             for (float lateral : {-80.0f, -30.0f, 30.0f, 80.0f}) {
                 SChunkColorPoint point;
@@ -763,6 +898,62 @@ TrackFrame TrackFrameAt(float s)
     frame.right = flatRight * std::cos(bank) - NiPoint3(0, 0, 1) * std::sin(bank);
     frame.up = Normalised(frame.right.Cross(tangent));
     return frame;
+}
+
+const TrackLayout& TheTrackLayout()
+{
+    static const TrackLayout layout = [] {
+        const Belt& b = TheBelt();
+        TrackLayout l;
+        l.wideCurveStart = float(b.straight);
+        l.backStraightStart = float(b.straight + kWideRadius * b.wideAngle);
+        l.hairpinStart = float(2.0 * b.straight + kWideRadius * b.wideAngle);
+        l.hillStart = l.backStraightStart + kHillFrom;
+        l.hillEnd = l.hillStart + kHillLength;
+        l.chicaneStart = l.backStraightStart + kChicaneFrom;
+        l.chicaneEnd = l.chicaneStart + kChicaneLength;
+        return l;
+    }();
+    return layout;
+}
+
+float TrackChunkStart(int chunk)
+{
+    constexpr int kLongChunks = kTrackChunks - kHairpinChunks;
+    const float hairpin = TheTrackLayout().hairpinStart;
+    if (chunk <= kLongChunks)
+        return hairpin * float(chunk) / float(kLongChunks);
+    return hairpin + (kTrackLength - hairpin) * float(chunk - kLongChunks) / float(kHairpinChunks);
+}
+
+int TrackChunkAt(float s)
+{
+    s = Wrap(s);
+    int chunk = 0;
+    while (chunk + 1 < kTrackChunks && TrackChunkStart(chunk + 1) <= s)
+        ++chunk;
+    return chunk;
+}
+
+const std::vector<float>& TrackStations()
+{
+    static const std::vector<float> stations = [] {
+        // Dense stretches begin and end on the 30 m grid, so the coarse
+        // stations after them stay on it.
+        const TrackLayout& l = TheTrackLayout();
+        constexpr float kCoarse = 300.0f, kFine = 100.0f;
+        const float chicaneFrom = std::floor(l.chicaneStart / kCoarse) * kCoarse;
+        const float chicaneTo = std::ceil(l.chicaneEnd / kCoarse) * kCoarse;
+        const float hairpinFrom = std::floor((l.hairpinStart - kCoarse) / kCoarse) * kCoarse;
+        std::vector<float> out;
+        for (float s = 0.0f; s < kTrackLength - 1.0f;) {
+            out.push_back(s);
+            const bool fine = (s >= chicaneFrom && s < chicaneTo) || s >= hairpinFrom;
+            s += fine ? kFine : kCoarse;
+        }
+        return out;
+    }();
+    return stations;
 }
 
 TrackScene MakeTrackScene(TrackVariant variant)

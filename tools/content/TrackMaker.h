@@ -1,8 +1,9 @@
-// The demo race track: a closed ring road of about 600 m (a long straight, a
-// banked curve, a hill with a chicane, a flat curve) cut into twelve race
-// chunks, with its chunk list, waypoints, delimiter, landmarks, collision
-// floors, barriers and props, and the track's ini files. Everything is built
-// from the layout below, so two runs give the same scene.
+// The demo race track: a closed ring road of 1.5 km (the start straight under
+// a bridge, a wide banked curve, the back straight with a hill and a chicane,
+// a hairpin) cut into 24 race chunks, with its chunk list, two lanes of
+// waypoints, delimiters, landmarks, collision floors, barriers and props, and
+// the track's ini files. Everything is built from the layout below, so two
+// runs give the same scene.
 #pragma once
 
 #include "ContentWriters.h"
@@ -17,15 +18,38 @@
 namespace content {
 
 // Scene units: 10 per metre. The ring is driven with s growing.
-inline constexpr float kTrackLength = 6000.0f;
-inline constexpr int kTrackChunks = 12;
-inline constexpr float kTrackChunkLength = kTrackLength / kTrackChunks;
+inline constexpr float kTrackLength = 15000.0f;
+inline constexpr int kTrackChunks = 24;
+// The bridge over the start straight; the chase camera stays below its deck
+// in the bridge's chunk.
+inline constexpr float kBridgeDistance = 3000.0f;
 inline constexpr float kRoadHalfWidth = 60.0f; // 12 m of road
 // Grass each side up to the barriers and under them: no gap for a wheel
 // between the ground and a barrier.
 inline constexpr float kVergeWidth = 48.0f;
 inline constexpr float kBarrierOffset = 104.0f; // barrier centre from the middle
-inline constexpr int kTrackStations = 20;       // waypoint pairs round the ring
+
+// The stretches of the ring, as distances along it (scene units).
+struct TrackLayout {
+    float wideCurveStart; // end of the start straight
+    float backStraightStart;
+    float hillStart, hillEnd;
+    float chicaneStart, chicaneEnd;
+    float hairpinStart; // the hairpin ends where the start straight begins
+};
+const TrackLayout& TheTrackLayout();
+
+// Where race chunk i (0..kTrackChunks) begins; chunk kTrackChunks begins at
+// kTrackLength. The hairpin is cut into short chunks so that the chunks'
+// planes never cross on the road.
+float TrackChunkStart(int chunk);
+// The chunk holding the distance s along the ring.
+int TrackChunkAt(float s);
+
+// The waypoint stations (a pair, one per lane): 30 m apart, 10 m in the
+// chicane and the hairpin.
+const std::vector<float>& TrackStations();
+inline const int kTrackStations = static_cast<int>(TrackStations().size());
 
 // The road at a distance along the ring: centre, horizontal forward, the
 // banked right axis across the road and the road's up axis.

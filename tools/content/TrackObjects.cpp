@@ -4,6 +4,7 @@
 // stand behind the barriers, where a car on the road never reaches them.
 #include "TrackObjects.h"
 #include "SceneMaker.h"
+#include "TrackRace.h"
 
 #include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiAnimKey.h"
@@ -99,14 +100,14 @@ void Rotating(NiNode* node, const NiPoint3& axis, const std::vector<float>& angl
     controller->SetTargetObject(node);
 }
 
-// Position keys through the points, two seconds apart, played once.
-void Moving(NiNode* node, const std::vector<NiPoint3>& points)
+// Position keys through the points, the step apart (seconds), played once.
+void Moving(NiNode* node, const std::vector<NiPoint3>& points, float step)
 {
     NiRegisterEngineClasses();
     const auto count = static_cast<unsigned int>(points.size());
     auto* keys = static_cast<NiPosKey*>(NiKeyOps::Get(KEY_POS, KEYTYPE_LINEAR)->m_pfnCreate(count));
     for (unsigned int i = 0; i < count; ++i) {
-        NiAnimKey::At(keys, i)->m_fTime = 2.0f * static_cast<float>(i);
+        NiAnimKey::At(keys, i)->m_fTime = step * static_cast<float>(i);
         NiAnimKey::At(keys, i)->m_Pos = points[i];
     }
     NiPointer<NiKeyframeData> data = new NiKeyframeData;
@@ -276,14 +277,31 @@ void AddAnimatedObjects(NiNode* group)
     Box("WindpumpVane", NiPoint3(1, 1.5f, 15.0f), NiColorA(0.9f, 0.9f, 0.9f, 1), rotor);
     Rotating(rotor, NiPoint3(1, 0, 0), {0.0f, 0.5f * kPi, kPi, 1.5f * kPi, 2.0f * kPi});
 
-    // The intro camera's path: from behind the start round to the grid.
-    NiNode* intro = MakeTextNode("IntroCamera", "[General]\r\nType=IntroCameraAnimation\r\n", group);
+    // The line-up camera's path: offsets from the player's car (the start
+    // straight runs along +y), from ahead on the left round to behind it, in
+    // three seconds.
+    NiNode* lineUp = MakeTextNode("LineUpCamera", "[General]\r\nType=IntroCameraAnimation\r\n", group);
     auto* camera = new NiCamera;
-    camera->SetName("IntroCameraLens");
-    intro->AttachChild(camera);
-    Moving(intro, {At(kTrackLength - 400.0f, -150.0f, 80.0f), At(kTrackLength - 150.0f, 0.0f, 60.0f),
-                   At(0.0f, 150.0f, 40.0f), At(150.0f, 0.0f, 30.0f)});
-    intro->SetTranslate(At(kTrackLength - 400.0f, -150.0f, 80.0f));
+    camera->SetName("LineUpCameraLens");
+    lineUp->AttachChild(camera);
+    Moving(lineUp,
+           {NiPoint3(-50.0f, 80.0f, 20.0f), NiPoint3(-70.0f, 0.0f, 15.0f), NiPoint3(-35.0f, -65.0f, 15.0f),
+            NiPoint3(0.0f, -60.0f, 18.0f)},
+           1.0f);
+    lineUp->SetTranslate(NiPoint3(-50.0f, 80.0f, 20.0f));
+
+    // The intro flight: the eye sweeps down the start straight towards the
+    // grid, looking at the front row, in three seconds.
+    NiNode* intro =
+        MakeTextNode("IntroFlight",
+                     "[General]\r\nType=EffectAnimationController\r\n[Effect]\r\n"
+                     "EffectName=IntroCamera\r\nInitiallyEnabled=0\r\n[Animation]\r\nCycleType=2\r\n",
+                     group);
+    NiNode* eye = MakeTextNode("IntroCamera", "", intro);
+    Moving(eye, {At(1600.0f, 180.0f, 140.0f), At(1000.0f, -120.0f, 80.0f), At(650.0f, 0.0f, 40.0f)}, 1.5f);
+    eye->SetTranslate(At(1600.0f, 180.0f, 140.0f));
+    NiNode* target = MakeTextNode("IntroCamera.Target", "", intro);
+    target->SetTranslate(At(kGridFirstDistance - 60.0f, 0.0f, 5.0f));
 
     // A boom arm behind the left barrier, raised and lowered every four
     // seconds by its own clock.

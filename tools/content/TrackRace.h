@@ -12,11 +12,11 @@ namespace content {
 inline constexpr int kGridPlaces = 6;
 // Distances along the ring (scene units): the line, the checkpoints in
 // their order, and the first grid place; each place after it stands
-// kGridStep further back, the columns alternate left and right (the last
-// place stands where the last curve joins the straight).
-inline constexpr float kStartFinishDistance = 230.0f;
-inline constexpr float kCheckPointDistances[2] = {2000.0f, 4000.0f};
-inline constexpr float kGridFirstDistance = 195.0f;
+// kGridStep further back, the columns alternate left and right, all on the
+// start straight.
+inline constexpr float kStartFinishDistance = 300.0f;
+inline constexpr float kCheckPointDistances[2] = {7000.0f, 12600.0f};
+inline constexpr float kGridFirstDistance = 265.0f;
 inline constexpr float kGridStep = 45.0f;
 inline constexpr float kGridColumnOffset = 25.0f;
 // The play-mode sections of the phantoms' node texts.
