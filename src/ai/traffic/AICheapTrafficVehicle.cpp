@@ -499,6 +499,7 @@ void CAICheapTrafficVehicle::PlaceAt(const NiPoint3& position, const NiPoint3& l
     if (m_spEngineSound.IsValid())
         m_spEngineSound->Play(true);
     m_bOnRoad = true;
+    m_bLaneLost = false;
     m_bSeen = false;
     m_fUnseenTime = 0.0f;
     m_fStuckTime = 0.0f;
@@ -644,6 +645,8 @@ void CAICheapTrafficVehicle::UpdateTrafficWaypoints(CVoskGameLevel* level)
     } else {
         w = system->FindNearestWaypoint(p, m_pkCurrentWaypoint, m_iLaneSide);
     }
+    // No lane of its side here: no search of a side that does not exist.
+    m_bLaneLost = w == nullptr;
     CVoskGameObjectWaypoint* t = m_kTarget.m_pkWaypoint;
     if (w != m_pkCurrentWaypoint || !t) {
         SetRegistration(m_kTarget, nullptr);

@@ -191,6 +191,9 @@ public:
     float GetUnseenTime() const { return m_fUnseenTime; }
     float GetStuckTime() const { return m_fStuckTime; }
     bool IsOnRoad() const { return m_bOnRoad; }
+    // True once the car found no waypoint of its lane side (the track has no
+    // lane there): the generator parks it back.
+    bool IsLaneLost() const { return m_bLaneLost; }
     // The waypoint the car drives to (registered on it), or null.
     CVoskGameObjectWaypoint* GetTargetWaypoint() const { return m_kTarget.m_pkWaypoint; }
 
@@ -231,6 +234,7 @@ private:
     CWaypointRegistration m_kTarget;
     std::int32_t m_aiLinkOrder[3] = {0, 1, 2};
     bool m_bOnRoad = false;
+    bool m_bLaneLost = false;
     bool m_bCollisionsOn = true;
     CVoskRCPtr<CSndSource> m_spEngineSound;
     VoskString m_sSoundName;

@@ -447,6 +447,8 @@ void CAITrafficGenerator::RemoveVehicles(const CVoskGameFrameContext& context)
         }
         remove = remove || (car->IsSeen() && car->GetUnseenTime() > m_fMaxInvisibleTime);
         remove = remove || car->GetStuckTime() > CAICheapTrafficVehicle::kStuckSeconds;
+        // A car that found no lane of its side goes back to the pool.
+        remove = remove || car->IsLaneLost();
         if (!remove) {
             ++i;
             continue;

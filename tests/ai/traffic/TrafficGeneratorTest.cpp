@@ -255,7 +255,7 @@ TEST_F(TrafficRoadTest, RemovalRules)
     const float maxInvisible = m_pkTraffic->GetMaxInvisibleTime();
     struct Case {
         const char* what;
-        std::int32_t chunk; // relative to the player's (-1: no waypoint)
+        std::int32_t chunk; // relative to the player's (-1: no waypoint, -2: a side the ring lacks)
         bool seen;
         float unseen;
         float stuck;
@@ -274,6 +274,7 @@ TEST_F(TrafficRoadTest, RemovalRules)
         {"wrong way: behind counts as ahead", -12, false, 0.0f, 0.0f, true, false},
         {"no waypoint: times only", -1, false, 0.0f, 0.0f, false, false},
         {"no waypoint, stuck", -1, false, 0.0f, 3.5f, false, true},
+        {"no lane of its side", -2, true, 0.0f, 0.0f, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,7 +283,12 @@ TEST_F(TrafficRoadTest, RemovalRules)
         // Placed afresh: unseen, timers clear.
         const NiPoint3 at = car->GetNode()->GetTranslate();
         car->PlaceAt(at, at + NiPoint3(0, 1, 0));
-        if (c.chunk == -1)
+        if (c.chunk == -2) {
+            // The ring has road sides 0 and 1 only.
+            car->SetLaneSide(7);
+            car->UpdateTrafficWaypoints(m_spLevel.Get());
+            ASSERT_TRUE(car->IsLaneLost());
+        } else if (c.chunk == -1)
             car->SetCurrentWaypointForTest(nullptr);
         else
             PutAt(1, c.chunk);
