@@ -18,9 +18,16 @@ CTriStrip::CTriStrip(const CTriStrip* source)
     auto* indices = new std::uint16_t[kCapacity];
     for (std::int32_t i = 0; i < kCapacity; ++i)
         indices[i] = std::uint16_t(i);
-    SetModelData(new NiTriStripsData(std::uint16_t(kCapacity), positions, nullptr, colors, textures,
-                                     std::uint16_t(kCapacity - 2), 1, lengths, indices));
+    m_pkData = new NiTriStripsData(std::uint16_t(kCapacity), positions, nullptr, colors, textures,
+                                   std::uint16_t(kCapacity - 2), 1, lengths, indices);
+    SetModelData(m_pkData);
     SetActiveLength(0);
+}
+
+void CTriStrip::SetModelData(NiGeometryData* data)
+{
+    if (data && data == m_pkData && GetModelData() != data)
+        NiTriStrips::SetModelData(data);
 }
 
 void CTriStrip::InitColorsAndUV(NiPoint3* positions, NiColorA* colors, NiPoint2* textures,

@@ -27,6 +27,9 @@ public:
     static void InitColorsAndUV(NiPoint3* positions, NiColorA* colors, NiPoint2* textures,
                                 const CTriStrip* source, std::int32_t count);
 
+    // The strip's data is its own for its life: other data is refused.
+    void SetModelData(NiGeometryData* data) override;
+
     // Draws the triangles of the first n + 2 vertices (none for n < 1). The
     // model bound only grows while the strip does: it is centred on vertex 0
     // and reaches the far end; n = 0 resets it.
@@ -35,18 +38,21 @@ public:
     std::int32_t GetCapacity() const { return m_iCapacity; }
     float GetBoundRadiusSquared() const { return m_fBoundRadiusSquared; }
 
-    NiPoint3* GetPositions() const { return GetModelData()->GetVertices(); }
-    NiColorA* GetColors() const { return GetModelData()->GetColors(); }
-    NiPoint2* GetTextureCoords() const { return GetModelData()->GetTextures(); }
-    NiTriStripsData* GetStripsData() const { return static_cast<NiTriStripsData*>(GetModelData()); }
+    // The arrays stay for the strip's life; ribbons write them every frame.
+    NiPoint3* GetPositions() const { return m_pkData->GetVertices(); }
+    NiColorA* GetColors() const { return m_pkData->GetColors(); }
+    NiPoint2* GetTextureCoords() const { return m_pkData->GetTextures(); }
+    NiTriStripsData* GetStripsData() const { return m_pkData; }
     // Makes the renderer take the arrays again.
     void MarkDataChanged()
     {
-        GetModelData()->MarkChanged(NiGeometryData::VERTEX_MASK | NiGeometryData::COLOR_MASK |
-                                    NiGeometryData::TEXTURE_MASK);
+        m_pkData->MarkChanged(NiGeometryData::VERTEX_MASK | NiGeometryData::COLOR_MASK |
+                              NiGeometryData::TEXTURE_MASK);
     }
 
 private:
+    // The strip's own data (held through the geometry's model data).
+    NiTriStripsData* m_pkData = nullptr;
     std::int32_t m_iCapacity = kCapacity;
     std::int32_t m_iActiveLength = -1;
     float m_fBoundRadiusSquared = 0.0f;

@@ -51,8 +51,15 @@ CVoskGameObjectSkidMark::~CVoskGameObjectSkidMark() = default;
 
 void CVoskGameObjectSkidMark::MarkRootChanged()
 {
-    if (auto* type = dynamic_cast<CVoskGameObjectSkidMarkType*>(GetType()))
-        type->SetRootChanged();
+    if (CVoskGameObjectType* type = m_ucPooled ? GetType() : nullptr)
+        static_cast<CVoskGameObjectSkidMarkType*>(type)->SetRootChanged();
+}
+
+void CVoskGameObjectSkidMark::MarkMoved()
+{
+    if (CVoskGameObjectType* type = m_ucPooled ? GetType() : nullptr)
+        static_cast<CVoskGameObjectSkidMarkType*>(type)->SetRootMoved();
+    MarkBoundChanged();
 }
 
 void CVoskGameObjectSkidMark::Reset(const NiPoint3& position)
@@ -73,6 +80,7 @@ void CVoskGameObjectSkidMark::Reset(const NiPoint3& position)
     m_spStrip->SetActiveLength(0);
     m_spStrip->MarkDataChanged();
     m_spMarkNode->UpdateDownward(-1.0f, true);
+    MarkMoved();
     m_fWidth = 3.0f;
     m_fRadius = 4.0f;
     m_fLastAddTime = -1.0f;
@@ -95,12 +103,17 @@ void CVoskGameObjectSkidMark::Release()
 
 void CVoskGameObjectSkidMark::ScaleAlpha(float factor)
 {
-    NiColorA* colors = m_spStrip->GetColors();
     const std::int32_t drawn =
         std::min(m_spStrip->GetActiveLength() > 0 ? m_spStrip->GetActiveLength() + 2 : m_iVertexCount,
                  CTriStrip::kCapacity);
-    for (std::int32_t i = 0; i < drawn; ++i)
-        colors[i].a *= factor;
+    // Whole colours times (1, 1, 1, factor): one vector product per vertex,
+    // the colour itself unchanged.
+    static_assert(sizeof(NiColorA) == 4 * sizeof(float));
+    float* c = &m_spStrip->GetColors()[0].r;
+    const float k[4] = {1.0f, 1.0f, 1.0f, factor};
+    for (std::int32_t i = 0; i < drawn; ++i, c += 4)
+        for (int j = 0; j < 4; ++j)
+            c[j] *= k[j];
 }
 
 void CVoskGameObjectSkidMark::Finish(float fadeDuration)
@@ -118,7 +131,6 @@ void CVoskGameObjectSkidMark::Finish(float fadeDuration)
     colors[end + 1].a = 0.0f;
     m_spStrip->MarkDataChanged();
     m_kFade = VoskFadeTimer{fadeDuration < 0.0f ? kDefaultFade : fadeDuration, -1.0f, 1.0f, 1};
-    MarkRootChanged();
 }
 
 void CVoskGameObjectSkidMark::Update(const CVoskGameFrameContext& context)
@@ -147,9 +159,9 @@ void CVoskGameObjectSkidMark::Update(const CVoskGameFrameContext& context)
         Release();
         return;
     }
+    // Only the colours change: the bounds stay.
     ScaleAlpha(g);
     m_spStrip->MarkDataChanged();
-    MarkRootChanged();
 }
 
 bool CVoskGameObjectSkidMark::TestVisibility(NiAVObject*, NiCamera* camera)
@@ -230,14 +242,16 @@ bool CVoskGameObjectSkidMark::AddPoint(CWheelInfo* wheel, float time)
     }
 
     const float w = m_fWidth * m_fWidthScale;
+    const float bound = m_spStrip->GetBoundRadiusSquared();
     if (m_spStrip->GetActiveLength() < 3 || !UpdateFadeTimer(m_kCommit, time) ||
         RibbonBends((v[count + 1] - v[count - 1]).SqrLength(), (v[count] - v[count - 2]).SqrLength(), w * w))
         Commit(p, count, time);
     else
         m_spStrip->SetActiveLength(count);
     m_spStrip->MarkDataChanged();
-    // The strip's bound is brought up once a frame by the type, before drawing.
-    MarkRootChanged();
+    // The world bounds follow once a frame at the type's update, before drawing.
+    if (m_spStrip->GetBoundRadiusSquared() != bound)
+        MarkBoundChanged();
     if (GetVizMgr())
         GetVizMgr()->NotifyObjectMoved(this);
     return true;
@@ -351,6 +365,7 @@ CVoskGameObjectSkidMark* CVoskGameObjectSkidMarkType::CreateMark(const NiPoint3&
     mark->m_spStrip = strip;
     mark->m_spMarkNode = node;
     mark->SetNode(node, 1);
+    mark->m_ucPooled = 1;
     ++mark->m_uiUse;
     mark->RegisterNode(node);
     m_spRoot->AttachChild(node);
@@ -428,6 +443,23 @@ void CVoskGameObjectSkidMarkType::Update(const CVoskGameFrameContext& context)
     CVoskGameObjectType::Update(context);
     if (!m_ucRootChanged || !m_spRoot)
         return;
-    m_spRoot->UpdateDownward(-1.0f, true);
+    // The marks' nodes never move while they grow or fade: only the bounds
+    // of the strips that grew change, and with them the root's.
+    NiBound root = m_spRoot->GetWorldBound();
+    for (const CVoskGameObjectWeak& handle : m_aAll) {
+        auto* mark = static_cast<CVoskGameObjectSkidMark*>(handle.Get());
+        if (!mark || !mark->m_ucBoundChanged)
+            continue;
+        mark->m_spStrip->UpdateWorldBound();
+        mark->m_spMarkNode->UpdateWorldBound();
+        mark->m_ucBoundChanged = 0;
+        if (!m_ucRootMoved)
+            root.Merge(mark->m_spMarkNode->GetWorldBound());
+    }
+    if (m_ucRootMoved)
+        m_spRoot->UpdateWorldBound();
+    else
+        m_spRoot->SetWorldBound(root);
     m_ucRootChanged = 0;
+    m_ucRootMoved = 0;
 }

@@ -97,6 +97,14 @@ private:
     // Multiplies the alpha of every drawn vertex.
     void ScaleAlpha(float factor);
     void MarkRootChanged();
+    // The strip's bound grew: its world bound follows at the type's update.
+    void MarkBoundChanged()
+    {
+        m_ucBoundChanged = 1;
+        MarkRootChanged();
+    }
+    // The mark moved: the root's bound is gathered anew.
+    void MarkMoved();
 
     NiPointer<CTriStrip> m_spStrip;
     NiPointer<NiNode> m_spMarkNode;
@@ -113,6 +121,9 @@ private:
     float m_fTextureScale = 1.0f;
     float m_fUDirection = 1.0f;
     std::uint32_t m_uiUse = 0;
+    std::uint8_t m_ucBoundChanged = 0;
+    // Made by the skid-mark type, which is then its type.
+    std::uint8_t m_ucPooled = 0;
 };
 
 class CVoskGameObjectSkidMarkType : public CVoskGameObjectType {
@@ -127,7 +138,8 @@ public:
     void Initialize(const CVoskGameFrameContext& context) override;
     // Hangs the root under the level's scene and makes the pool of marks.
     void Finalize(const CVoskGameFrameContext& context) override;
-    // Brings the root's bounds up to date once a frame when a mark changed.
+    // Brings the bounds of the marks that grew and of the root up to date,
+    // once a frame.
     void Update(const CVoskGameFrameContext& context) override;
     CVoskGameObject* NewObject(const VoskString& name) override;
 
@@ -145,6 +157,7 @@ public:
     std::uint32_t GetMarkCount() const { return m_aAll.GetSize(); }
     CVoskGameObjectSkidMark* GetMark(std::uint32_t i) const;
     void SetRootChanged() { m_ucRootChanged = 1; }
+    void SetRootMoved() { m_ucRootMoved = 1; }
 
     // The level's "SkidMarkType", or null.
     static CVoskGameObjectSkidMarkType* FindIn(CVoskGameLevel* level);
@@ -157,6 +170,9 @@ private:
 
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     std::uint8_t m_ucRootChanged = 1;
+    // A mark moved: the root's bound is merged from all marks again (while
+    // marks only grow their bounds are merged into it).
+    std::uint8_t m_ucRootMoved = 1;
     NiPointer<NiNode> m_spRoot;
     NiPointer<CTriStrip> m_spTemplate;
     // The marks belong to the level; these only find them again.
