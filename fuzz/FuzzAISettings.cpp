@@ -1,12 +1,14 @@
 // An AI driver's settings over mutated files: the input is split at NUL bytes
 // into the game AI file ("AI.INI": goal list, [GoalDrive], [Handbrake],
 // catch-up and [Phantom] sections), the opponent's own file, the car's
-// "CurveData.INI" and the track's file (catch-up sections). An opponent loads
-// them and drives a hundred frames on a generated waypoint ring against a
-// leading car; no control it sends is not a number, and the counts it took
+// "CurveData.INI", the track's file (catch-up sections) and a chase cop's
+// file (its goals, [Cops] and the goal sections). An opponent and a cop load
+// them and drive a hundred frames on a generated waypoint ring against a
+// leading car; no control they send is not a number, and the counts they took
 // stay within their bounds.
 #include "FuzzCommon.h"
 #include "ai/drivers/AIVehicleDriverOpponent.h"
+#include "ai/drivers/AppCopVehicleDriver.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskRandom.h"
@@ -22,13 +24,17 @@
 
 namespace {
 
-constexpr int kParts = 4;
-const char* const kNames[kParts] = {"AI.INI", "AIOpponent_Normal.ini", "CurveData.INI", "track.ini"};
+constexpr int kParts = 5;
+const char* const kNames[kParts] = {"AI.INI", "AIOpponent_Normal.ini", "CurveData.INI", "track.ini",
+                                    "AICopChase_Normal.ini"};
 const char* const kDefaults[kParts] = {
     "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n[Handbrake]\nUse=1\n[CatchupDifficulty2]\n",
-    "[Goals]\nCount=2\n0=Drive, 1.0\n1=Bash, 2.0\n[General]\nName=Fuzz\n",
+    "[Goals]\nCount=5\n0=Drive, 1.0\n1=BashByOpponent, 2.0\n2=Cutoff, 1.0\n3=Hinder, 1.0\n4=BreakFree, 1.0\n"
+    "[General]\nName=Fuzz\n",
     "[car]\nCurveSpeedCount=8\nCurveSpeedFactor=1\nCurveSpeed0=40\nCurveSpeed4=90\nMaxDeceleration=-1\n",
-    "[CatchupDifficulty1]\n[CatchupDifficulty2]\nMaxChunksAhead=0\n[CatchupDifficulty3]\n"};
+    "[CatchupDifficulty1]\n[CatchupDifficulty2]\nMaxChunksAhead=0\n[CatchupDifficulty3]\n",
+    "[Cops]\nStandStill=1\n[Goals]\nCount=6\n0=Patrol, 1.0\n1=StandStill, 1.0\n2=Push, 1.0\n3=Bash, 1.0\n"
+    "4=BreakFree, 1.0\n5=Drive, 0.2\n[GoalPush]\nMaxSpeedDifference=0\n"};
 
 std::string s_folder;
 
@@ -136,6 +142,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(driver->GetGoalManager().GetComposite() &&
                    driver->GetGoalManager().GetComposite()->GetCount() <=
                        std::uint32_t(CAIVehicleDriver::kMaxGoalCount));
+        auto* cop =
+            new CAppCopVehicleDriver(VoskString("Cop0"), nullptr, 1, CAppCopVehicleDriver::KIND_CHASE);
+        auto* copCar = new FuzzAICar;
+        level->AddGameObject(copCar);
+        cop->SetVehicle(copCar);
+        level->AddGameObject(cop);
+        CVoskRCPtr<CVehicleController> copController = new CVehicleController(copCar);
+        copController->SetStrategy(new CVehicleControllerStrategy(copController.Get(), 0, 1, 0, 1));
+        cop->SetController(copController.Get());
+        cop->LoadSettings(VoskString("car"));
+        FUZZ_CHECK(cop->GetGoalManager().GetComposite() &&
+                   cop->GetGoalManager().GetComposite()->GetCount() <=
+                       std::uint32_t(CAIVehicleDriver::kMaxGoalCount));
+        copCar->Place(NiPoint3(1450, 300, 0), 0.2f, 0.0f, 6);
         car->Place(NiPoint3(1500, -200, 0), 0.0f, 25.0f, 3);
         leader->Place(NiPoint3(1400, 500, 0), -0.3f, 15.0f, 8);
         human->SetVehicle(leader);
@@ -152,10 +172,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (float v : {s.m_fSteering, s.m_fThrottle, s.m_fBrake, s.m_fTurboAmount, s.m_fControlFactor})
                 FUZZ_CHECK(std::isfinite(v));
             car->Roll(car->GetControlRecord(), level->GetWaypointSystem());
+            cop->Update(context);
+            const CVehicleControllerStrategy& c = *copController->GetStrategy();
+            for (float v : {c.m_fSteering, c.m_fThrottle, c.m_fBrake, c.m_fTurboAmount, c.m_fControlFactor})
+                FUZZ_CHECK(std::isfinite(v));
+            copCar->Roll(copCar->GetControlRecord(), level->GetWaypointSystem());
             if (frame == 50)
                 driver->CreateGoalManager(); // a reload between frames
+            if (frame == 70)
+                level->RemoveGameObject(human); // the chased car's driver leaves
         }
         level->RemoveGameObject(driver);
+        level->RemoveGameObject(cop);
     }
     CVoskIniFileSystem::PurgeUnused();
     return 0;

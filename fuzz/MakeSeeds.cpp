@@ -257,6 +257,15 @@ void AISeeds()
          "[GoalDrive]\nUseCatchup=1\n[Phantom]\nMaxSpeed=20.0\n" +
              catchup + nul + "[Goals]\nCount=1\n0=Drive, 1.0\n[General]\nName=Rival\n" + nul + curves + nul +
              catchup);
+    Seed("FuzzAISettings", "cops",
+         "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n" + nul +
+             "[Goals]\nCount=5\n0=Drive, 1.0\n1=BashByOpponent, 2.0\n2=Cutoff, 1.0\n3=Hinder, 1.0\n"
+             "4=BreakFree, 1.0\n[GoalBashByOpponent]\nMinIrritationThreshold=2\nMaxIrritationThreshold=2\n"
+             "[GoalHinder]\nSpeedRange=0\n" +
+             nul + curves + nul + catchup + nul +
+             "[Cops]\nStandStill=1\nDebugDistance=0\n[Goals]\nCount=6\n0=Patrol, 1.0\n1=StandStill, 1.0\n"
+             "2=Push, 1.0\n3=Bash, 1.0\n4=BreakFree, 1.0\n5=Drive, 0.2\n[GoalBash]\nBashRange=0\n"
+             "[GoalBreakFree]\nRespawnTimeBehind=0\n[GoalStandStill]\nScanDistance=50\n");
 }
 
 // The traffic generator's track settings and the traffic car's file.
