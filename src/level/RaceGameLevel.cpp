@@ -133,6 +133,10 @@ void CRaceGameLevel::AddDriver(CVoskGameObject* driver, bool human, bool cop)
 
 void CRaceGameLevel::RemoveDriver(CVoskGameObject* driver)
 {
+    // Numbered across all levels: a level made where an old one was never
+    // repeats the old one's revision.
+    static std::uint32_t s_uiRevisions = 0;
+    m_uiDriverListRevision = ++s_uiRevisions;
     RemoveFromDriverList(m_aDrivers, driver);
     RemoveFromDriverList(m_aHumanDrivers, driver);
     RemoveFromDriverList(m_aCopDrivers, driver);

@@ -95,6 +95,10 @@ public:
     CVoskGameObject* GetHumanDriver(std::uint32_t i) const { return m_aHumanDrivers[i].Get(); }
     std::uint32_t GetCopDriverCount() const { return m_aCopDrivers.GetSize(); }
     CVoskGameObject* GetCopDriver(std::uint32_t i) const { return m_aCopDrivers[i].Get(); }
+    // Changes with every change of the lists (a driver that dies reads null
+    // in its entry without one) and is never the same in two levels, so
+    // readers can keep what they gathered from them.
+    std::uint32_t GetDriverListRevision() const { return m_uiDriverListRevision; }
 
     // The race chunk the race starts at; a plain race level starts at 0, the
     // race's own level finds it from its start line.
@@ -109,6 +113,7 @@ private:
     CVoskArray<CVoskGameObjectWeak> m_aCopDrivers;
     std::int32_t m_iTimeOfDayIndex = 0;
     std::int32_t m_iRaceRunning = 0;
+    std::uint32_t m_uiDriverListRevision = 0;
 };
 
 // The bases of every entity kind of a race level (vehicles, bonus spawn

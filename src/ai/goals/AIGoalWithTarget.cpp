@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,29 @@ NiPoint3 TargetGoalColumn(const NiMatrix3& m, int column)
 float TargetGoalDt(const CVoskGameFrameContext& context)
 {
     return std::isfinite(context.m_fDelta) ? std::max(context.m_fDelta, 0.0f) : 0.0f;
+}
+
+// The racers' drivers of the race level as drivers, gathered again only when
+// the level's lists change (the goals of all cops score the same candidates).
+// A driver that dies reads null in its handle.
+struct STargetCandidates {
+    const CRaceGameLevel* m_pkLevel = nullptr;
+    std::uint32_t m_uiRevision = 0;
+    std::vector<std::pair<CVoskGameObjectWeak, CVehicleDriver*>> m_akDrivers;
+};
+
+const STargetCandidates& TargetGoalCandidates(const CRaceGameLevel& race)
+{
+    static STargetCandidates s_candidates;
+    if (s_candidates.m_pkLevel != &race || s_candidates.m_uiRevision != race.GetDriverListRevision()) {
+        s_candidates.m_pkLevel = &race;
+        s_candidates.m_uiRevision = race.GetDriverListRevision();
+        s_candidates.m_akDrivers.clear();
+        for (std::uint32_t i = 0; i < race.GetDriverCount(); ++i)
+            if (auto* driver = dynamic_cast<CVehicleDriver*>(race.GetDriver(i)))
+                s_candidates.m_akDrivers.emplace_back(CVoskGameObjectWeak(driver), driver);
+    }
+    return s_candidates;
 }
 
 } // namespace
@@ -111,14 +137,16 @@ float CAIGoalWithTarget::GetDesirability(const CVoskGameFrameContext& context)
     const CVoskGameObject* registered = m_pkDriver->m_kRegisteredTarget.Get();
     const CVoskGameObject* chosen = m_kChosenTarget.Get();
     const bool keepSame = KeepSameTarget();
+    const std::int32_t maxTargeted = GetMaxTargetedCount();
     const float unit = SceneScale();
+    m_fUnit = unit;
     float best = 0.0f;
     CVehicleDriver* bestTarget = nullptr;
-    for (std::uint32_t i = 0; i < race->GetDriverCount(); ++i) {
-        auto* candidate = dynamic_cast<CVehicleDriver*>(race->GetDriver(i));
+    for (const auto& entry : TargetGoalCandidates(*race).m_akDrivers) {
+        CVehicleDriver* candidate = entry.first.Get() ? entry.second : nullptr;
         if (!candidate || candidate == m_pkDriver || !IsValidTarget(*candidate, context))
             continue;
-        if (candidate != registered && candidate->CountTargets() >= GetMaxTargetedCount())
+        if (candidate != registered && candidate->CountTargets() >= maxTargeted)
             continue;
         const CVehicle* vehicle = candidate->GetVehicle();
         if (!vehicle || vehicle == own)
@@ -132,7 +160,7 @@ float CAIGoalWithTarget::GetDesirability(const CVoskGameFrameContext& context)
             bestTarget = candidate;
         }
     }
-    if (bestTarget)
+    if (bestTarget && bestTarget != chosen)
         m_kChosenTarget = bestTarget;
     return m_kChosenTarget.Get() ? best : 0.0f;
 }
@@ -142,12 +170,13 @@ void CAIGoalWithTarget::UpdateTargetRegistration(const CVoskGameFrameContext& co
     (void)context;
     if (!m_pkDriver)
         return;
-    CVehicleDriver* chosen = GetChosenTarget();
-    CVehicleDriver* registered = GetRegisteredTarget();
-    if (registered == chosen) {
+    // Mostly the registration holds the chosen car already.
+    if (m_pkDriver->m_kRegisteredTarget.Get() == m_kChosenTarget.Get()) {
         m_kChosenTarget.Reset();
         return;
     }
+    CVehicleDriver* chosen = GetChosenTarget();
+    CVehicleDriver* registered = GetRegisteredTarget();
     if (chosen && chosen->CountTargets() >= GetMaxTargetedCount()) {
         m_kChosenTarget.Reset();
         return;
@@ -288,7 +317,7 @@ float CAIGoalBashByCop::RateTarget(const CVoskGameFrameContext& context, float d
     const CVehicle* vehicle = candidate.GetVehicle();
     if (!vehicle || !(m_fBashRange > 0.0f) || m_iMaxPlayerSpeed <= 0 || !(d < m_fBashRange))
         return 0.0f;
-    const float s = std::fabs(vehicle->GetSpeed()) / SceneScale();
+    const float s = std::fabs(vehicle->GetSpeed()) / m_fUnit;
     const float limit = static_cast<float>(m_iMaxPlayerSpeed);
     if (!(s < limit))
         return 0.0f;
@@ -408,7 +437,7 @@ float CAIGoalPush::RateTarget(const CVoskGameFrameContext& context, float d, CVe
     const CVehicle* vehicle = candidate.GetVehicle();
     if (!own || !vehicle || !(m_fMaxRange > 0.0f))
         return 0.0f;
-    const float unit = SceneScale();
+    const float unit = m_fUnit;
     const float rd = d / unit;
     if (!(rd < m_fMaxRange))
         return 0.0f;

@@ -66,6 +66,8 @@ public:
 
 protected:
     CVoskGameObjectWeak m_kChosenTarget;
+    // The scene scale of the current choice (the ratings divide by it).
+    float m_fUnit = 10.0f;
 };
 
 class CAIGoalBash : public CAIGoalWithTarget {
