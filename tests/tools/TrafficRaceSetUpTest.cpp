@@ -1,9 +1,8 @@
 // The race with traffic as the game sets it up: on the demo track, given
 // [Traffic] and a traffic car, the race's level gets its generator, the
 // "CheapTrafficVehicle" type with the traffic bit of the second allocator,
-// and a fleet parked before the cars are made; the race then runs with it.
-// The demo ring is shorter than the distances traffic keeps from the player,
-// so no car is ever placed on it.
+// and a fleet parked before the cars are made; the race then runs with it,
+// its cars placed out of sight of the player and never more than the density.
 #include "AIRaceFixture.h"
 #include "TrackFilesFixture.h"
 
@@ -19,6 +18,9 @@
 #include "vehicle/core/GlobalVehicleOptions.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -128,13 +130,29 @@ TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
         EXPECT_EQ(body->GetGroupBits() & type->GetCollisionFlagBit(), type->GetCollisionFlagBit());
     }
     EXPECT_EQ(level->GetHumanDriverCount(), 1u);
-    for (int frame = 0; frame < 60 * 20 && !runner.HasEnded(); ++frame) {
+    // The player's car stands on the grid (no keys pressed): cars come from
+    // behind it, out of sight, never within 2500 units.
+    std::uint32_t most = 0;
+    int placed = 0;
+    std::vector<CAICheapTrafficVehicle*> before;
+    for (int frame = 0; frame < 60 * 40 && !runner.HasEnded(); ++frame) {
         runner.Frame();
-        for (std::uint32_t i = 0; i < traffic->GetActiveCount(); ++i)
-            EXPECT_GT(
-                (traffic->GetActive(i)->GetPosition() - race->GetPlayerVehicle(0)->GetPosition()).Length(),
-                2500.0f);
+        std::vector<CAICheapTrafficVehicle*> now;
+        for (std::uint32_t i = 0; i < traffic->GetActiveCount(); ++i) {
+            CAICheapTrafficVehicle* car = traffic->GetActive(i);
+            now.push_back(car);
+            if (std::find(before.begin(), before.end(), car) == before.end()) {
+                ++placed;
+                EXPECT_GT(
+                    (car->GetNode()->GetTranslate() - race->GetPlayerVehicle(0)->GetPosition()).Length(),
+                    2500.0f);
+            }
+        }
+        before = now;
+        most = std::max(most, traffic->GetActiveCount());
     }
+    EXPECT_GT(placed, 0);
+    EXPECT_LE(most, 4u);
     EXPECT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
     EXPECT_EQ(traffic->GetActiveCount() + traffic->GetPooledCount(), 4u);
     runner.RequestLeave();
