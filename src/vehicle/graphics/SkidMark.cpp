@@ -317,8 +317,11 @@ void CVoskGameObjectSkidMarkType::Initialize(const CVoskGameFrameContext& contex
     fade->SetFlags(static_cast<std::uint16_t>(fade->GetFlags() & ~0x3u));
     // Without the texture the height stays 1.0 (a texture scale of 0 would
     // keep u from ever turning).
-    if (texture && texture->GetHeight() > 0)
+    m_spTexture = texture;
+    if (texture && texture->GetHeight() > 0) {
         m_fTextureHeight = float(texture->GetHeight());
+        m_ucHeightKnown = 1;
+    }
 
     m_spRoot = new NiNode;
     m_spRoot->SetName("SkidRoot");
@@ -406,6 +409,10 @@ CVoskGameObjectSkidMark* CVoskGameObjectSkidMarkType::ObtainSkidMark(const NiPoi
     mark->m_fWidthScale = surface.m_fWidthFactor;
     NiNode* node = mark->m_spMarkNode;
     if (!surface.m_ucOwnTexture) {
+        if (!m_ucHeightKnown && m_spTexture && m_spTexture->GetHeight() > 0) {
+            m_fTextureHeight = float(m_spTexture->GetHeight());
+            m_ucHeightKnown = 1;
+        }
         // The root's shared properties apply.
         const bool had = node->GetProperty(NiProperty::TEXTURING) || node->GetProperty(NiProperty::ALPHA);
         node->RemoveProperty(NiProperty::TEXTURING);

@@ -9,6 +9,7 @@
 #include "engine/core/NiPoint3.h"
 #include "engine/geometry/TriStrip.h"
 #include "engine/scene/NiNode.h"
+#include "engine/texture/NiTexture.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskFadeTimer.h"
 #include "level/VoskGameObject.h"
@@ -19,7 +20,6 @@
 class CVoskGameObjectSkidMarkType;
 class CVoskNiTextureCache;
 class CWheelInfo;
-class NiTexture;
 
 // How a wheel marks the road: what the mark type reads (texture, blend mode,
 // width factor) and what the wheel's mark control reads (the rest).
@@ -179,4 +179,8 @@ private:
     CVoskArray<CVoskGameObjectWeak> m_aFree;
     CVoskArray<CVoskGameObjectWeak> m_aAll;
     float m_fTextureHeight = 1.0f;
+    // The shared texture, whose height may be known only once a renderer has
+    // taken it: asked again when a mark is handed out.
+    NiPointer<NiTexture> m_spTexture;
+    std::uint8_t m_ucHeightKnown = 0;
 };
