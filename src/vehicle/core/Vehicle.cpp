@@ -27,6 +27,7 @@
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/core/VehicleEffect.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
+#include "vehicle/graphics/VehicleUpdateState.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/GlowableObject.h"
 #include "vehicle/physics/VehicleCarSystem.h"
@@ -234,6 +235,7 @@ CVehicle::~CVehicle()
     m_pkAudible = nullptr;
     delete m_pkDamage;
     m_pkDamage = nullptr;
+    m_spUpdateState = nullptr;
     // The entity deletes the physics component.
     m_pkVehiclePhysics = nullptr;
 }
@@ -442,9 +444,20 @@ void CVehicle::SetCameraInside(bool exterior)
 
 bool CVehicle::TestVisibility(NiAVObject* node, NiCamera* camera)
 {
-    (void)node;
-    (void)camera;
-    return m_ucExteriorView != 0;
+    if (!m_ucExteriorView)
+        return false;
+    // Before the first update the state has no frame yet: drawn, nothing run.
+    if (m_spUpdateState.IsValid() && m_spUpdateState->GetTime() != -1.0f)
+        m_spUpdateState->OnVisible(node, camera);
+    return true;
+}
+
+void CVehicle::CreateUpdateState(const CVoskGameFrameContext& context)
+{
+    CVoskGameFrameContext build = context;
+    if (!build.m_pkLevel)
+        build.m_pkLevel = GetLevel();
+    m_spUpdateState = new CVehicleUpdateState(this, build);
 }
 
 void CVehicle::SoundHorn()
@@ -801,7 +814,11 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
         UpdateSound(IsVisible(), context);
     // The objects whose update parent this is.
     CVoskGameObject::Update(context);
-    UpdateGraphics(context);
+    // The detail-level scheduler takes the frame; the drawn car's per-draw
+    // work runs when a camera draws it.
+    if (m_spUpdateState.IsNull())
+        CreateUpdateState(context);
+    m_spUpdateState->Update(context);
     m_ucUpdated = 1;
 }
 
@@ -846,30 +863,6 @@ void CVehicle::Initialize(CVoskGameObjectGraphicalVehicle* graphics, const CVosk
 CVoskGameObjectGraphicalVehicle* CVehicle::GetGraphicalVehicle() const
 {
     return static_cast<CVoskGameObjectGraphicalVehicle*>(m_kGraphicalVehicle.Get());
-}
-
-void CVehicle::UpdateGraphics(const CVoskGameFrameContext& context)
-{
-    CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle();
-    if (!graphics)
-        return;
-    if (graphics->m_ucControlsDriveLights)
-        graphics->SetLightStatesFromControls(m_kControls);
-    graphics->ApplyLightStates();
-    // The wheels from the physics wheels, in the body's frame.
-    if (GetPhysicalVehicle()) {
-        const NiMatrix3 inverse = m_kRotation.Transposed();
-        for (GraphicalWheel& wheel : graphics->GetLODInfo().m_aWheels) {
-            // A wheel whose name names no physics wheel stays where it was modelled.
-            const std::int32_t index = wheel.GetWheelIndex();
-            if (index >= 0 && index < kWheelCount)
-                wheel.Update(m_kPosition, inverse, m_akWheelStates[index], graphics->GetRootNode(), context);
-        }
-        if (NiNode* root = graphics->GetRootNode())
-            root->UpdateDownward(-1.0f, true);
-    }
-    graphics->UpdateLighting(GetVizRecord(), true, context);
-    graphics->UpdateShadows(true, context);
 }
 
 void CVehicle::OnRemovedFromLevel()

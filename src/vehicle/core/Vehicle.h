@@ -31,6 +31,7 @@ class CVehicleControllerStrategy;
 class CVehicleDriver;
 class CVehicleEffect;
 class CVehicleEffectHull;
+class CVehicleUpdateState;
 class CVoskGameObjectGraphicalVehicle;
 class CVoskGameObjectWaypoint;
 class CVoskIniFile;
@@ -154,7 +155,9 @@ public:
     // child objects.
     void Update(const CVoskGameFrameContext& context) override;
     void FetchPhysicsState() override;
-    // True unless the camera sits in this car.
+    // False while the camera sits in this car; otherwise true, and after the
+    // car's first update its update state evaluates the detail level for the
+    // camera and runs the per-draw work.
     bool TestVisibility(NiAVObject* node, NiCamera* camera) override;
     bool OnVisible(NiAVObject* node, NiCamera* camera) { return TestVisibility(node, camera); }
     // The physics' collision event: to the sound, then the damage.
@@ -317,10 +320,10 @@ public:
     virtual void UpdateHullEffect(const CVoskGameFrameContext& context);
     // Null before Initialize and once the graphical vehicle is gone.
     CVoskGameObjectGraphicalVehicle* GetGraphicalVehicle() const;
-    // What the drawn car takes of this frame: light states from the
-    // controls, wheels from the physics wheels, the car light and the
-    // shadow. Runs at the end of the car's update.
-    void UpdateGraphics(const CVoskGameFrameContext& context);
+    // The detail-level scheduler (made at the first update when the
+    // creation did not make it).
+    void CreateUpdateState(const CVoskGameFrameContext& context);
+    CVehicleUpdateState* GetUpdateState() const { return m_spUpdateState.Get(); }
 
 protected:
     void UpdateSound();
@@ -372,6 +375,7 @@ protected:
     CVoskGameObjectWeak m_kGraphicalVehicle;
     CVoskRCPtr<CVehicleEffect> m_spEffect;
     CVoskRCPtr<CVehicleEffectHull> m_spHull;
+    CVoskRCPtr<CVehicleUpdateState> m_spUpdateState;
     // The model the physics was made from, once the drawn car replaced it
     // as the car's node.
     NiPointer<NiAVObject> m_spPhysicsNode;

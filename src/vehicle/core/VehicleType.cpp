@@ -108,6 +108,7 @@ CVehicle* CVehicleType::CreateVehicle(CCreateArgs& args, const CVoskGameFrameCon
     if (graphics && args.m_iColourSet >= 0)
         graphics->ApplyColorSet(args.m_iColourSet);
     vehicle->CreateVehicleEffect();
+    vehicle->CreateUpdateState(build);
     return vehicle;
 }
 

@@ -173,6 +173,23 @@ public:
     void RotateWheels(float angle);
     float GetWheelRadius() const;
 
+    // --- Surfaces under the wheels. The track's surface triggers set the
+    // water and dust marks; the surface detection of the car's update state
+    // rewrites its own four sets every draw. The two are kept apart so that
+    // a detection never wipes a trigger's mark: effects and sound read the
+    // union.
+    bool IsWheelInWater(std::int32_t w) const
+    {
+        return w >= 0 && w <= 3 && (m_aucWater[w] || m_aucDetectedWater[w]);
+    }
+    bool IsWheelOnDirt(std::int32_t w) const
+    {
+        return w >= 0 && w <= 3 && (m_aucDust[w] || m_aucDetectedDirt[w]);
+    }
+    bool IsWheelOnGrass(std::int32_t w) const { return w >= 0 && w <= 3 && m_aucGrass[w]; }
+    bool IsWheelOnRoad(std::int32_t w) const { return w >= 0 && w <= 3 && m_aucRoad[w]; }
+    bool IsWheelSkidding(std::int32_t w) const { return w >= 0 && w <= 3 && m_aucSkid[w]; }
+
     // --- Per-draw work of the driver figure and the animated parts (run by
     // the car's update state; a car without them does nothing).
     bool HasDriverFigure() const { return m_spDriver.IsValid(); }
@@ -240,8 +257,12 @@ public:
     float m_fDamageThreshold = 0.05f;
     NiPoint3 m_kImpactVector = NiPoint3(0, 0, 0);
     std::uint8_t m_ucEffectInputsChanged = 1;
+    // Trigger marks (see IsWheelInWater).
     std::uint8_t m_aucWater[4] = {0, 0, 0, 0};
     std::uint8_t m_aucDust[4] = {0, 0, 0, 0};
+    // Detected surfaces: water (ground kind 1), grass (3), dirt (4), road (any other).
+    std::uint8_t m_aucDetectedWater[4] = {0, 0, 0, 0};
+    std::uint8_t m_aucDetectedDirt[4] = {0, 0, 0, 0};
     std::uint8_t m_aucSkid[4] = {0, 0, 0, 0};
     std::uint8_t m_aucGrass[4] = {0, 0, 0, 0};
     std::uint8_t m_aucRoad[4] = {0, 0, 0, 0};

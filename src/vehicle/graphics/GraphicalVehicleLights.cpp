@@ -170,13 +170,13 @@ void CVoskGameObjectGraphicalVehicle::UpdateEffectAdapters()
         CVehicleAbstractSFXAdapter* adapter = m_aAdapters[i].Get();
         if (!adapter)
             continue;
+        // Body adapters (wheel -1) read no wheel's flags.
         const std::int32_t w = adapter->GetWheelRecord().m_iWheel;
-        const bool wheel = w >= 0 && w <= 3;
-        const bool water = wheel && m_aucWater[w];
-        const bool dust = wheel && m_aucDust[w];
-        const bool grass = wheel && m_aucGrass[w];
-        const bool road = wheel && m_aucRoad[w];
-        const bool skid = wheel && m_aucSkid[w];
+        const bool water = IsWheelInWater(w);
+        const bool dust = IsWheelOnDirt(w);
+        const bool grass = IsWheelOnGrass(w);
+        const bool road = IsWheelOnRoad(w);
+        const bool skid = IsWheelSkidding(w);
         switch (adapter->GetKind()) {
         case VNK_SKID_SMOKE:
             adapter->SetOn(water || dust || grass ? false : skid);

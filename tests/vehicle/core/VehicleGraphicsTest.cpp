@@ -6,6 +6,7 @@
 #include "../graphics/GraphicalVehicleFixture.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
@@ -51,14 +52,19 @@ TEST_F(VehicleGraphicsTest, DrawnCarReplacesTheModelAndFollowsTheCar)
     EXPECT_EQ(FindObjectByName(m_spRoot, "Racer", 0), nullptr);
     EXPECT_EQ(graphics->GetLevel(), Level());
 
-    // Braking lights the brake lamp; the car light exists after a frame.
+    // Braking lights the brake lamp; the car light exists after a drawn
+    // frame. The lamps follow when a near camera draws the car.
     Level()->SetPhysicsEnabled(true);
+    NiPointer<NiCamera> camera = new NiCamera;
     car->GetControls().m_fBrake = 1.0f;
     car->Update(level_test::Frame(Level(), 0.0f));
+    EXPECT_FALSE(graphics->GetLODInfo().m_aGlowables[0]->IsOn());
+    EXPECT_TRUE(car->OnVisible(car->GetNode(), camera));
     EXPECT_TRUE(graphics->GetLODInfo().m_aGlowables[0]->IsOn());
     ASSERT_NE(graphics->GetLighting()->GetCarLight(), nullptr);
     car->GetControls().m_fBrake = 0.0f;
     car->Update(level_test::Frame(Level(), 0.02f));
+    EXPECT_TRUE(car->OnVisible(car->GetNode(), camera));
     EXPECT_FALSE(graphics->GetLODInfo().m_aGlowables[0]->IsOn());
 
     // Water under the car reaches the drawn car's effect inputs.

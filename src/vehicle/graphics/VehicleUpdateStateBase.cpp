@@ -1,0 +1,304 @@
+// Detail levels: the settings file and the evaluation shared by every car's
+// update state (see VehicleUpdateStateBase.h).
+#include "vehicle/graphics/VehicleUpdateStateBase.h"
+
+#include "app/frame/AppDataPath.h"
+#include "engine/core/NiSystem.h"
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskIniFile.h"
+#include "level/VoskLevelLog.h"
+#include "vehicle/core/Vehicle.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+CVoskRCPtr<CVehicleUpdateStateSettings>& UpdateStateSettingsSlot()
+{
+    static CVoskRCPtr<CVehicleUpdateStateSettings> s_settings;
+    return s_settings;
+}
+
+const char* const kUpdateStateLevelWords[6] = {"unknown", "min", "low", "medium", "high", "max"};
+
+// Sections plus entries: a read that adds keys makes it grow.
+std::uint32_t UpdateStateIniSize(const CVoskIniFile* ini)
+{
+    std::uint32_t size = ini->GetSectionCount();
+    for (std::uint32_t i = 0; i < ini->GetSectionCount(); ++i)
+        size += ini->GetSectionAt(i)->GetEntryCount();
+    return size;
+}
+
+// Scene nesting deeper than this is not searched (models come from outside).
+constexpr std::uint32_t kMaxCullingDepth = 256;
+
+} // namespace
+
+// ------------------------------------------------------------------ settings
+
+CVehicleUpdateStateSettings::CVehicleUpdateStateSettings() = default;
+
+CVehicleUpdateStateSettings::CVehicleUpdateStateSettings(const CVoskGameFrameContext& context)
+{
+    (void)context;
+    CVoskRCPtr<CVoskIniFile> file;
+    OpenIniFile(file, VoskString("UpdateStateSettings.ini"), "vehicle");
+    if (file.IsNull())
+        return;
+    // The game never creates files in its data set: a missing file gives
+    // the defaults; a file that lacks keys gets them written back.
+    const bool exists = file->GetSectionCount() > 0;
+    const std::uint32_t before = UpdateStateIniSize(file.Get());
+    Read(file.Get());
+    if (!exists)
+        VoskLevelLog("Update-state settings: '%s' is missing; the defaults are used",
+                     file->GetName().GetChars());
+    else if (UpdateStateIniSize(file.Get()) != before && !file->Save())
+        VoskLevelLog("Update-state settings: '%s' could not be saved", file->GetName().GetChars());
+}
+
+CVehicleUpdateStateSettings::~CVehicleUpdateStateSettings() = default;
+
+std::int32_t CVehicleUpdateStateSettings::ParseLevel(const char* word)
+{
+    if (!word)
+        return VDL_ALWAYS;
+    for (std::int32_t level = VDL_MIN; level <= VDL_MAX; ++level)
+        if (NiStricmp(word, kUpdateStateLevelWords[level]) == 0)
+            return level;
+    return VDL_ALWAYS;
+}
+
+const char* CVehicleUpdateStateSettings::LevelWord(std::int32_t level)
+{
+    return level >= VDL_MIN && level <= VDL_MAX ? kUpdateStateLevelWords[level] : kUpdateStateLevelWords[0];
+}
+
+void CVehicleUpdateStateSettings::Read(CVoskIniFile* file)
+{
+    if (!file)
+        return;
+    CVoskIniSection* distances = file->GetSection("distances");
+    (void)distances->GetOrAddFloat("Min", 0.0f);
+    // A distance that is no number keeps its default.
+    auto distance = [distances](const char* key, float fallback) {
+        const float value = distances->GetOrAddFloat(key, fallback);
+        return std::isfinite(value) ? value : fallback;
+    };
+    m_fLowDistance = distance("Low", m_fLowDistance);
+    m_fMediumDistance = distance("Medium", m_fMediumDistance);
+    m_fHighDistance = distance("High", m_fHighDistance);
+    m_fMaxDistance = distance("Max", m_fMaxDistance);
+
+    CVoskIniSection* switches = file->GetSection("switches");
+    auto level = [switches](const char* key, std::int32_t fallback) {
+        return ParseLevel(switches->GetOrAddString(key, LevelWord(fallback)).GetChars());
+    };
+    m_iLightingLevel = level("Lighting", m_iLightingLevel);
+    m_iNewSkidMarksLevel = level("SkidMarkNew", m_iNewSkidMarksLevel);
+    m_iExistingSkidMarksLevel = level("SkidMarkExisting", m_iExistingSkidMarksLevel);
+    m_iShadowLevel = level("Shadow", m_iShadowLevel);
+    m_iEffectsLevel = level("Effects", m_iEffectsLevel);
+    m_iDriverLevel = level("Driver", m_iDriverLevel);
+    m_iLightStatesLevel = level("UpdateLights", m_iLightStatesLevel);
+    m_iWheelUpdateLevel = level("UpdateWheels", m_iWheelUpdateLevel);
+    m_iDriverAnimationLevel = level("UpdateDriver", m_iDriverAnimationLevel);
+    m_iFixedDetail = level("FixedDetail", m_iFixedDetail);
+}
+
+CVehicleUpdateStateSettings* CVehicleUpdateStateSettings::Ensure(const CVoskGameFrameContext& context)
+{
+    CVoskRCPtr<CVehicleUpdateStateSettings>& slot = UpdateStateSettingsSlot();
+    if (slot.IsNull())
+        slot = new CVehicleUpdateStateSettings(context);
+    return slot.Get();
+}
+
+CVehicleUpdateStateSettings* CVehicleUpdateStateSettings::Get() { return UpdateStateSettingsSlot().Get(); }
+
+void CVehicleUpdateStateSettings::Set(CVehicleUpdateStateSettings* settings)
+{
+    UpdateStateSettingsSlot() = settings;
+}
+
+// ------------------------------------------------------------------ culling entries
+
+CVehicleUpdateStateBase::CNodeCulling::CNodeCulling(const char* partName, std::int32_t minLevel)
+    : m_iMinLevel(minLevel), m_sPartName(partName)
+{
+}
+
+CVehicleUpdateStateBase::CNodeCulling::~CNodeCulling() { m_aNodes.RemoveAll(); }
+
+// ------------------------------------------------------------------ base
+
+CVehicleUpdateStateBase::CVehicleUpdateStateBase(CVehicleBase* vehicle, const CVoskGameFrameContext& context)
+    : m_pkVehicle(vehicle), m_pkApplication(context.m_pkApplication)
+{
+    m_spSettings = CVehicleUpdateStateSettings::Ensure(context);
+}
+
+CVehicleUpdateStateBase::~CVehicleUpdateStateBase()
+{
+    m_aCulling.RemoveAll();
+    m_spCullingRoot = nullptr;
+}
+
+CVoskGameFrameContext CVehicleUpdateStateBase::MakeContext() const
+{
+    CVoskGameFrameContext context;
+    context.m_fTime = m_fTime;
+    context.m_fDelta = m_fDelta;
+    context.m_pkApplication = m_pkApplication;
+    context.m_pkLevel = m_pkVehicle ? m_pkVehicle->GetLevel() : nullptr;
+    return context;
+}
+
+NiPoint3 CVehicleUpdateStateBase::GetVehiclePosition() const
+{
+    if (!m_pkVehicle)
+        return NiPoint3(0, 0, 0);
+    if (NiAVObject* node = m_pkVehicle->GetNode())
+        return node->GetWorldTranslate();
+    return m_pkVehicle->GetPosition();
+}
+
+std::int32_t CVehicleUpdateStateBase::ComputeLevel(NiCamera* camera, float& fraction)
+{
+    const CVehicleUpdateStateSettings& s = *m_spSettings;
+    if (s.m_iFixedDetail != VDL_ALWAYS)
+        return s.m_iFixedDetail;
+    fraction = 1.0f;
+    float d = 0.0f;
+    if (camera) {
+        d = (camera->GetWorldTranslate() - GetVehiclePosition()).Length();
+        // A zoomed camera sees far cars as near.
+        const float k = camera->GetLODAdjust();
+        if (k > 0.05f && k < 5.0f)
+            d /= k;
+    }
+    float a = 0.0f, b = 0.0f;
+    std::int32_t level;
+    if (d < s.m_fLowDistance) {
+        level = VDL_MAX;
+        b = s.m_fLowDistance;
+    } else if (d < s.m_fMediumDistance) {
+        level = VDL_HIGH;
+        a = s.m_fLowDistance;
+        b = s.m_fMediumDistance;
+    } else if (d < s.m_fHighDistance) {
+        level = VDL_MEDIUM;
+        a = s.m_fMediumDistance;
+        b = s.m_fHighDistance;
+    } else if (d < s.m_fMaxDistance) {
+        level = VDL_LOW;
+        a = s.m_fHighDistance;
+        b = s.m_fMaxDistance;
+    } else {
+        return VDL_MIN;
+    }
+    const float o = d - a;
+    if (o <= 0.0f)
+        fraction = 1.0f;
+    else if (o >= b - a)
+        fraction = 0.0f;
+    else
+        fraction = 1.0f - o / (b - a);
+    return level;
+}
+
+void CVehicleUpdateStateBase::Evaluate(NiCamera* camera)
+{
+    if (m_fLastEvaluationTime == m_fTime && camera == m_pkLastCamera)
+        return;
+    float fraction = 1.0f;
+    const std::int32_t level = ComputeLevel(camera, fraction);
+    if (level == m_iLevel) {
+        if (fraction != m_fFraction) {
+            m_fFraction = fraction;
+            ApplyFraction();
+        }
+        return;
+    }
+    m_iLevel = level;
+    m_fFraction = fraction;
+    NiAVObject* node = m_pkVehicle ? m_pkVehicle->GetNode() : nullptr;
+    ApplyCulling(level, NiDynamicCast<NiNode>(node));
+    ApplyLevel();
+}
+
+bool CVehicleUpdateStateBase::OnVisible(NiAVObject* node, NiCamera* camera)
+{
+    if (m_fTime == -1.0f)
+        return false;
+    Evaluate(camera);
+    const bool draw = UpdateVisible(node, camera);
+    m_pkLastCamera = camera;
+    m_fLastEvaluationTime = m_fTime;
+    return draw;
+}
+
+bool CVehicleUpdateStateBase::Update(const CVoskGameFrameContext& context)
+{
+    m_fTime = context.m_fTime;
+    m_fDelta = context.m_fDelta;
+    return UpdateFrame(context);
+}
+
+void CVehicleUpdateStateBase::AddCulling(CNodeCulling* entry)
+{
+    if (entry)
+        m_aCulling.Add(CVoskRCPtr<CNodeCulling>(entry));
+}
+
+void CVehicleUpdateStateBase::CollectCulledNodes(NiNode* root)
+{
+    if (!root)
+        return;
+    // An explicit stack: model nesting comes from outside.
+    std::vector<std::pair<NiAVObject*, std::uint32_t>> stack;
+    stack.emplace_back(root, 0);
+    while (!stack.empty()) {
+        auto [object, depth] = stack.back();
+        stack.pop_back();
+        if (const char* name = object->GetName()) {
+            for (std::uint32_t i = 0; i < m_aCulling.GetSize(); ++i) {
+                CNodeCulling* entry = m_aCulling[i].Get();
+                if (entry && NiStricmp(name, entry->m_sPartName.GetChars()) == 0) {
+                    entry->m_aNodes.Add(NiPointer<NiAVObject>(object));
+                    break;
+                }
+            }
+        }
+        auto* node = NiDynamicCast<NiNode>(object);
+        if (!node || depth >= kMaxCullingDepth)
+            continue;
+        // Children pushed last to first so that the walk keeps their order.
+        for (unsigned int i = node->GetArrayCount(); i-- > 0;)
+            if (NiAVObject* child = node->GetAt(i))
+                stack.emplace_back(child, depth + 1);
+    }
+}
+
+void CVehicleUpdateStateBase::ApplyCulling(std::int32_t level, NiNode* root)
+{
+    if (!m_bCullingScanned) {
+        CollectCulledNodes(root);
+        m_spCullingRoot = root;
+        m_bCullingScanned = true;
+    }
+    if (level == m_iCullingLevel)
+        return;
+    m_iCullingLevel = level;
+    for (std::uint32_t i = 0; i < m_aCulling.GetSize(); ++i) {
+        CNodeCulling* entry = m_aCulling[i].Get();
+        if (!entry)
+            continue;
+        const bool hide = level < entry->m_iMinLevel;
+        for (std::uint32_t n = 0; n < entry->m_aNodes.GetSize(); ++n)
+            if (NiAVObject* node = entry->m_aNodes[n])
+                node->SetAppCulled(hide);
+    }
+}
