@@ -34,7 +34,6 @@ class CVoskGameObjectVizInfo;
 class CVoskIniFile;
 class CVoskIniSection;
 class CVoskNiGeometryCache;
-class NiCamera;
 struct SVehicleControlsSimple;
 
 // Light-state words: 1 on, 0 off, -1 undecided.

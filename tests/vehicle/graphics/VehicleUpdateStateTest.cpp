@@ -21,7 +21,7 @@
 namespace {
 
 // A car whose effect hooks count their calls.
-class CountingCar : public CVehicle {
+class UpdateStateCountingCar : public CVehicle {
 public:
     using CVehicle::CVehicle;
     std::int32_t UpdateSkidMarks(std::int32_t mode, const CVoskGameFrameContext&) override
@@ -39,7 +39,7 @@ public:
 };
 
 // An update state that counts its evaluations.
-class CountingState : public CVehicleUpdateState {
+class UpdateStateCountingState : public CVehicleUpdateState {
 public:
     using CVehicleUpdateState::CVehicleUpdateState;
     std::int32_t ComputeLevel(NiCamera* camera, float& fraction) override
@@ -232,14 +232,15 @@ TEST_F(VehicleUpdateStateTest, ShadowFadesAcrossItsLastBandAndAFarCarHidesItsQua
 
 TEST_F(VehicleUpdateStateTest, TwoCamerasEvaluateTwiceAndWorkOnce)
 {
-    auto* car = static_cast<CountingCar*>(Car(new CountingCar(VoskString("car"), nullptr)));
+    auto* car =
+        static_cast<UpdateStateCountingCar*>(Car(new UpdateStateCountingCar(VoskString("car"), nullptr)));
     RegisterGraphicalVehicleType(Level());
     // A graphical vehicle without a model is enough for the per-draw work.
     auto* graphics = static_cast<CVoskGameObjectGraphicalVehicle*>(
         Level()->FindType(VoskString("GraphicVehicle"))->CreateInstance(VoskString("g")));
     Level()->AddGameObject(graphics);
     car->Initialize(graphics);
-    CVoskRCPtr<CountingState> state(new CountingState(car, Frame(0)));
+    CVoskRCPtr<UpdateStateCountingState> state(new UpdateStateCountingState(car, Frame(0)));
     NiPointer<NiCamera> mirror = new NiCamera;
     mirror->SetTranslate(NiPoint3(1000, 0, 0));
     mirror->Update(0.0f, false);
@@ -262,9 +263,9 @@ TEST_F(VehicleUpdateStateTest, TwoCamerasEvaluateTwiceAndWorkOnce)
 }
 
 // The ground under the car: water near, grass far below.
-class GroundVizMgr : public NullVizMgr {
+class UpdateStateGroundVizMgr : public NullVizMgr {
 public:
-    GroundVizMgr() : NullVizMgr("ground") {}
+    UpdateStateGroundVizMgr() : NullVizMgr("ground") {}
     std::int32_t GetGroundLighting(const NiPoint3& point, NiColorA& colour, std::uint8_t& flag,
                                    NiPoint3& position, std::int32_t) override
     {
@@ -294,7 +295,7 @@ TEST_F(VehicleUpdateStateTest, SurfaceDetectionKeepsTheTriggersMarks)
     rear.Init(wheelNode, ini.Get(), graphics->GetWheelSettings());
     graphics->GetLODInfo().m_aWheels.push_back(rear);
     ASSERT_EQ(rear.GetWheelIndex(), 3);
-    CVoskRCPtr<GroundVizMgr> viz(new GroundVizMgr);
+    CVoskRCPtr<UpdateStateGroundVizMgr> viz(new UpdateStateGroundVizMgr);
     Level()->SetVizMgr(viz.Get(), 0);
 
     car->SetInDust(true);
@@ -318,7 +319,7 @@ TEST_F(VehicleUpdateStateTest, SurfaceDetectionKeepsTheTriggersMarks)
 }
 
 // A traffic car as the state sees it.
-struct TrafficHooks : CCheapTrafficVehicleHooks {
+struct UpdateStateTrafficHooks : CCheapTrafficVehicleHooks {
     CVoskGameObjectGraphicalVehicle* GetTrafficGraphics() const override { return nullptr; }
     void MarkSeen() override { ++m_iSeen; }
     void UpdateTurnSignals() override { ++m_iSignals; }
@@ -332,7 +333,7 @@ TEST_F(VehicleUpdateStateTest, FarTrafficIsNotDrawnUnlessTheDetailIsFixed)
     NiNode* node = level_test::MakeNode("traffic", nullptr, m_spRoot.Get());
     car->SetNode(node, 1);
     Level()->AddGameObject(car);
-    TrafficHooks hooks;
+    UpdateStateTrafficHooks hooks;
     CAICheapTrafficVehicleUpdateState state(car, &hooks, Frame(0));
     EXPECT_FALSE(state.OnVisible(node, At(100))) << "nothing before the car's first update";
     state.Update(Frame(0.0f));
