@@ -237,6 +237,7 @@ protected:
 
 TEST_F(VehicleRespawnTest, RequestIsCarriedOutAtTheStartOfTheNextUpdate)
 {
+    EXPECT_EQ(m_pkCar->GetLastRespawnTime(), -1.0f) << "never put back";
     m_pkCar->RequestRespawn(1, true);
     EXPECT_TRUE(m_pkCar->IsRespawnPending());
     EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().x, 190.0f) << "nothing happens before the update";
@@ -248,10 +249,17 @@ TEST_F(VehicleRespawnTest, RequestIsCarriedOutAtTheStartOfTheNextUpdate)
     EXPECT_FLOAT_EQ(m_pkNode->GetTranslate().z, 20.0f) << "2.0 scene scales above the road";
     EXPECT_NEAR(Forward().x, 1.0f, 1e-5f) << "facing the next waypoint";
     EXPECT_NEAR((m_pkNode->GetRotate() * NiPoint3(0, 0, 1)).z, 1.0f, 1e-5f) << "upright";
+    EXPECT_FLOAT_EQ(m_pkCar->GetLastRespawnTime(), m_fTime) << "the level time of the respawn";
 
     m_pkCar->RequestRespawn(1, false);
     Frame();
     EXPECT_NEAR(Forward().x, -1.0f, 1e-5f) << "facing the one before";
+    EXPECT_FLOAT_EQ(m_pkCar->GetLastRespawnTime(), m_fTime);
+    // A respawn that finds no place keeps the time of the last one.
+    const float last = m_fTime;
+    m_pkCar->RequestRespawn(7, true);
+    Frame();
+    EXPECT_FLOAT_EQ(m_pkCar->GetLastRespawnTime(), last);
 }
 
 TEST_F(VehicleRespawnTest, NearestStepsBehindForHumansAndAheadForOthers)
