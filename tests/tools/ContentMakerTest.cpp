@@ -88,7 +88,7 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
                 EXPECT_TRUE(ini->Parse(reader)) << path;
                 EXPECT_GT(ini->GetSectionCount(), 0u) << path;
                 ini->Release();
-            } else if (EndsWith(file, ".nif")) {
+            } else if (EndsWith(file, ".nif") || EndsWith(file, ".opt")) {
                 NiStream stream;
                 ASSERT_TRUE(stream.Load(path.c_str())) << path << ": " << NiStream::GetLastErrorMessage();
                 ASSERT_EQ(stream.GetObjectCount(), 1u) << path;

@@ -122,6 +122,8 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
         VoskString path;
         AppGetDataPath(path, VoskString(name), "Tracks");
         EXPECT_STREQ(path.GetChars(), (std::string("data/tracks/demo/") + name).c_str());
+        EXPECT_TRUE(fs::is_regular_file(Dir() / path.GetChars()))
+            << "not in the data set: " << path.GetChars();
     }
 
     // A save of the demo's new game, through the card and back.

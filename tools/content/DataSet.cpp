@@ -287,6 +287,16 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     AddStoredRecords(track);
     check(SaveScene(track.root, kTrackStoredSceneFile, error), error);
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
+    // The Track table's demo record: its scene and settings in the track's
+    // own folder, as the "Tracks" kind finds them (the same bytes as the
+    // stored scene and the day settings).
+    check(WriteIni(kTableTrackIniFile, TrackIni(false)), kTableTrackIniFile);
+    {
+        std::error_code copyError;
+        std::filesystem::copy_file(root + "/" + kTrackStoredSceneFile, root + "/" + kTableTrackSceneFile,
+                                   std::filesystem::copy_options::overwrite_existing, copyError);
+        check(!copyError, kTableTrackSceneFile);
+    }
     check(WriteIni(kTrackNightIniFile, TrackIni(true)), kTrackNightIniFile);
     check(WriteIni("data/ini/material.ini", MaterialIni()), "material.ini");
     check(WriteIni("data/ini/specular.ini", SpecularIni()), "specular.ini");

@@ -109,6 +109,10 @@ inline constexpr const char* kTrackPropsName = "trackprops.nif";
 inline constexpr const char* kTrackPropsFile = "data/nif/trackprops.nif";
 inline constexpr const char* kTrackIniFile = "data/ini/track.ini";
 inline constexpr const char* kTrackNightIniFile = "data/ini/tracknight.ini";
+// The Track table's record names "demo.opt" and "demo.ini" in the folder
+// "demo" of the track files.
+inline constexpr const char* kTableTrackSceneFile = "data/tracks/demo/demo.opt";
+inline constexpr const char* kTableTrackIniFile = "data/tracks/demo/demo.ini";
 
 // The textures the track names (written by the data set).
 struct TrackTexture {
