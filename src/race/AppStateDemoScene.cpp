@@ -17,6 +17,10 @@ void CAppDemoSceneActionHandler::ProcessInput()
     CVoskInputDevice* keyboard = input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
     if (keyboard && PressedEdge(keyboard->GetControlValue(KEYB_ESC) > 0.001f, m_bLatch))
         m_bQuit = true;
+    if (keyboard && PressedEdge(keyboard->GetControlValue(KEYB_RETURN) > 0.001f ||
+                                    keyboard->GetControlValue(KEYB_ENTER) > 0.001f,
+                                m_bEnterLatch))
+        m_bEnter = true;
 }
 
 CAppStateDemoScene::CAppStateDemoScene(const VoskString& name, std::uint32_t id) : CAppState(name, id) {}

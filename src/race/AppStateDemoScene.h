@@ -18,10 +18,15 @@ class CAppDemoSceneActionHandler : public CAppActionHandler {
 public:
     void ProcessInput() override;
     bool IsQuitRequested() const { return m_bQuit; }
+    // Enter (either key) was pressed since the handler was made.
+    bool IsEnterPressed() const { return m_bEnter; }
+    void ForgetEnter() { m_bEnter = false; }
 
 private:
     bool m_bLatch = false;
     bool m_bQuit = false;
+    bool m_bEnterLatch = false;
+    bool m_bEnter = false;
 };
 
 // A load error laid out in the application's default font over the whole

@@ -4,6 +4,8 @@
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
+#include "gamedata/AppFixedDatabase.h"
+#include "gamedata/AppGameData.h"
 #include "gamedata/GameRunSettings.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRandom.h"
@@ -68,7 +70,7 @@ public:
         s_kResultLines.clear();
         if (!results.empty()) {
             LogStandInResults(results);
-            s_kResultLines.push_back(VoskString("Results (Escape to leave)"));
+            s_kResultLines.push_back(VoskString("Results (Enter to race again, Escape to leave)"));
             for (std::size_t i = 0; i < results.size(); ++i)
                 s_kResultLines.push_back(StandInResultLine(i, results[i]));
         }
@@ -81,7 +83,7 @@ public:
             for (const SStandInResult& r : results)
                 if (r.m_bHuman && r.m_fBestLap > 0.0f)
                     KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
-            KeepStandInChoices(game, run);
+            KeepStandInChoices(game, run, &data->GetDatabase());
             // The track's best lap, of this run or of an earlier one.
             float best = 0.0f;
             VoskString holder;
@@ -93,7 +95,16 @@ public:
                 VoskLevelLog("the saved game cannot be written: %s", path.GetChars());
         }
         CAppGameCtrl1PlayerRace::Finalize();
+        // A race made here is no race the menus chose: racing again makes
+        // it afresh.
+        if (m_bRunMadeHere)
+            GetRunSettings()->Reset();
     }
+
+    void SetRunMadeHere(bool made) { m_bRunMadeHere = made; }
+
+private:
+    bool m_bRunMadeHere = false;
 };
 
 // Reads the saved game (highscores and choices of earlier runs) once.
@@ -117,18 +128,21 @@ CGameControllerBase* NewRaceController(CApplication* application)
     if (!run.IsValid())
         run = new CGameRunSettings;
     const bool chosen = run->GetPlayerInfos().GetSize() > 0;
-    if (!chosen)
-        FillStandInRun(*run, s_kStandIn);
-    if (s_kStandIn.m_bHasSeed)
-        VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     CRaceTrackController::SSettings demo = CRaceTrackController::DemoSettings(application, false);
     ReadStandInSavedGame(application);
-    // A race the menus did not set up takes the quick race's traffic choice.
-    if (!chosen)
-        if (auto* data =
-                dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr))
-            run->m_ucTraffic = data->GetGameData().GetQuickRace().m_ucTraffic;
+    // A race the menus did not set up: the command line's race, else the
+    // saved quick-race choices.
+    if (!chosen) {
+        auto* data = dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr);
+        if (!HasStandInRaceSwitches(s_kStandIn) && data && data->GetDatabase().IsLoaded())
+            FillStandInRunFromChoices(*run, data->GetGameData().GetQuickRace(), data->GetDatabase());
+        else
+            FillStandInRun(*run, s_kStandIn);
+    }
+    if (s_kStandIn.m_bHasSeed)
+        VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
+    controller->SetRunMadeHere(!chosen);
     controller->SetAutopilot(s_kStandIn.m_bAutopilot);
     // A capture counted from the first frame takes frames of a fixed step, so
     // the views before the race show the same frame on any machine.
@@ -221,6 +235,7 @@ void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options)
     // would drive into it), then the rest of the grid.
     static constexpr std::uint32_t kOpponentPlaces[] = {1, 3, 5, 2, 4};
     constexpr std::int32_t kDefaultOpponents = 3;
+    run.SetPlayMode(CGameRunSettings::PLAY_MODE_RACE);
     auto* player = new CPlayerInfo;
     player->m_uiKind = 1;
     run.AddPlayerInfo(player);
@@ -248,6 +263,51 @@ void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options)
         computer->m_uiStartPosition = kOpponentPlaces[racer + skip];
         computer->m_uiPaint = 1 + std::uint32_t(racer) % 3;
         run.AddPlayerInfo(computer);
+    }
+}
+
+bool HasStandInRaceSwitches(const SStandInOptions& options)
+{
+    return options.m_bTimeTrial || options.m_bTwoPlayers || options.m_iLaps > 0 || options.m_iOpponents >= 0;
+}
+
+std::uint32_t StandInLapsOfChoice(std::uint32_t choice)
+{
+    static constexpr std::uint32_t kLaps[] = {2, 4, 6, 8, 8, 3};
+    return choice < std::size(kLaps) ? kLaps[choice] : 0;
+}
+
+void FillStandInRunFromChoices(CGameRunSettings& run, const CAppGameDataQuickRace& choices,
+                               const CAppFixedDatabase& db)
+{
+    // Indexes past the end of a demo table take its last record.
+    auto last = [](std::uint32_t index, std::uint32_t count) { return std::min(index, count - 1); };
+    SStandInOptions options;
+    if (choices.m_uiPlayMode == CGameRunSettings::PLAY_MODE_TIME_TRIAL)
+        options.m_bTimeTrial = true;
+    else if (choices.m_uiPlayMode == CGameRunSettings::PLAY_MODE_DUEL)
+        options.m_iOpponents = 1;
+    // A lap choice without a lap count keeps the run's laps.
+    options.m_iLaps = static_cast<std::int32_t>(StandInLapsOfChoice(choices.m_uiLapChoice));
+    FillStandInRun(run, options);
+    if (choices.m_uiPlayMode == CGameRunSettings::PLAY_MODE_DUEL)
+        run.SetPlayMode(CGameRunSettings::PLAY_MODE_DUEL);
+    if (const std::uint32_t tracks = db.GetTrackTable()->GetRecordCount())
+        if (const CTrack* track = db.GetTrackAt(last(choices.m_uiTrackIndex, tracks)))
+            run.m_iTrackId = track->GetId();
+    run.m_uiDifficulty = std::min<std::uint32_t>(choices.m_uiDifficulty, 2);
+    run.m_ucTraffic = choices.m_ucTraffic;
+    run.m_ucPolice = choices.m_ucPolice;
+    run.m_uiValueA = choices.m_ucDamage;
+    run.m_uiValueB = choices.m_ucGhostCar;
+    run.m_uiValueC = choices.m_ucCatchUp;
+    for (const CVoskRCPtr<CPlayerInfo>& info : run.GetPlayerInfos())
+        info->m_uiDifficulty = run.m_uiDifficulty;
+    if (CPlayerInfo* player = run.FindPlayerInfo(1)) {
+        if (const std::uint32_t cars = db.GetCarsTable()->GetRecordCount())
+            if (const CCars* car = db.GetCarAt(last(choices.m_uiCarIndex1, cars)))
+                player->m_uiCarId = static_cast<std::uint32_t>(car->GetId());
+        player->m_uiPaint = std::min<std::uint32_t>(choices.m_uiPaint1, kStandInPaints - 1);
     }
 }
 

@@ -43,11 +43,25 @@ struct SStandInOptions {
 };
 
 class CGameRunSettings;
+struct CAppGameDataQuickRace;
+class CAppFixedDatabase;
 // Fills a run without participants with the stand-in's race: player 1 on
 // the first start record, the opponents (kinds 3.., the second car, paints
 // 1..) on the next start records of the other column, the laps and the play
 // mode of the options.
 void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options);
+// True when the command line names the race (time trial, two players, laps
+// or opponents); without these the saved quick-race choices make it.
+bool HasStandInRaceSwitches(const SStandInOptions& options);
+// The laps of a quick-race lap choice (0 for a choice without laps).
+std::uint32_t StandInLapsOfChoice(std::uint32_t choice);
+// The stand-in's race from the saved quick-race choices: play mode (race,
+// time trial or duel; a cop chase runs as a race), laps, track, player 1's
+// car and paint, difficulty, traffic, police, damage, ghost and catch-up;
+// indexes past the demo tables take their last record.
+inline constexpr std::uint32_t kStandInPaints = 4;
+void FillStandInRunFromChoices(CGameRunSettings& run, const CAppGameDataQuickRace& choices,
+                               const CAppFixedDatabase& db);
 void SetStandInOptions(const SStandInOptions& options);
 const SStandInOptions& GetStandInOptions();
 

@@ -338,12 +338,13 @@ TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
 TEST_F(GameEndToEndTest, ARaceThatCannotStartShowsWhyAndEndsWithOne)
 {
     fs::remove(Game() / "korvu04.img");
-    // The track's scene, and the scene player 1's car is built from.
+    // The track's scene, and the scene player 1's car is built from (a new
+    // saved game's car choice takes the demo table's last car).
     const struct {
         const char* file;
         const char* what;
     } kBroken[] = {{"nif/track.nif", "korvu04: Cannot load the track data/nif/track.nif"},
-                   {"vehicle/kestrel_race.nif", "korvu04: Cannot load the car 'kestrel' of player 1"}};
+                   {"vehicle/heron_race.nif", "korvu04: Cannot load the car 'heron' of player 1"}};
     for (const auto& broken : kBroken) {
         SCOPED_TRACE(broken.file);
         const fs::path scene = Game() / "data" / broken.file;

@@ -15,6 +15,7 @@
 #include "gamedata/GameDataLog.h"
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/MemoryCard.h"
+#include "race/GameServices.h"
 #include "race/standin/StandInSaveGame.h"
 #include "support/EngineFileFixture.h"
 
@@ -195,6 +196,57 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_FALSE(ReadStandInSaveGame(fresh, db, path.GetChars()));
     ASSERT_TRUE(fresh.GetHighscores().GetBestHighscore(1, best, name));
     EXPECT_GT(best, lap);
+
+    // The stand-in's race from the saved choices: the new game's defaults
+    // take the demo tables' last track and car; the choices the race keeps
+    // make the same race again.
+    const struct {
+        std::uint32_t playMode, lapChoice, trackIndex, carIndex, paint, difficulty;
+        std::uint32_t wantLaps, wantCar, wantPaint, wantDifficulty, wantRacers;
+        std::int32_t wantMode;
+    } races[] = {
+        {0, 1, 17, 6, 0, 1, 4, 2, 0, 1, 4, CGameRunSettings::PLAY_MODE_RACE},
+        {1, 5, 0, 0, 9, 7, 3, 1, 3, 2, 1, CGameRunSettings::PLAY_MODE_TIME_TRIAL},
+        {2, 0, 0, 1, 2, 0, 2, 2, 2, 0, 2, CGameRunSettings::PLAY_MODE_DUEL},
+        {3, 9, 0, 0, 1, 2, 3, 1, 1, 2, 4, CGameRunSettings::PLAY_MODE_RACE},
+    };
+    for (const auto& r : races) {
+        SCOPED_TRACE("play mode " + std::to_string(r.playMode));
+        CAppGameDataQuickRace choices;
+        choices.m_uiPlayMode = r.playMode;
+        choices.m_uiLapChoice = r.lapChoice;
+        choices.m_uiTrackIndex = r.trackIndex;
+        choices.m_uiCarIndex1 = r.carIndex;
+        choices.m_uiPaint1 = r.paint;
+        choices.m_uiDifficulty = r.difficulty;
+        choices.m_ucTraffic = 0;
+        choices.m_ucCatchUp = 0;
+        CGameRunSettings made;
+        FillStandInRunFromChoices(made, choices, db);
+        EXPECT_EQ(made.GetPlayMode(), r.wantMode);
+        EXPECT_EQ(made.m_uiLapCount, r.wantLaps);
+        EXPECT_EQ(made.m_iTrackId, 1);
+        EXPECT_EQ(made.m_uiDifficulty, r.wantDifficulty);
+        EXPECT_EQ(made.m_ucTraffic, 0u);
+        EXPECT_EQ(made.m_ucPolice, 1u);
+        EXPECT_EQ(made.m_uiValueC, 0u);
+        ASSERT_EQ(made.GetPlayerInfos().GetSize(), r.wantRacers);
+        const CPlayerInfo* player = made.FindPlayerInfo(1);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->m_uiCarId, r.wantCar);
+        EXPECT_EQ(player->m_uiPaint, r.wantPaint);
+        CAppGameData kept;
+        kept.Init(db);
+        KeepStandInChoices(kept, made, &db);
+        CGameRunSettings again;
+        FillStandInRunFromChoices(again, kept.GetQuickRace(), db);
+        EXPECT_EQ(again.GetPlayMode(), made.GetPlayMode());
+        EXPECT_EQ(again.m_uiLapCount, made.m_uiLapCount);
+        EXPECT_EQ(again.FindPlayerInfo(1)->m_uiCarId, player->m_uiCarId);
+        EXPECT_EQ(again.FindPlayerInfo(1)->m_uiPaint, player->m_uiPaint);
+        EXPECT_EQ(again.GetPlayerInfos().GetSize(), made.GetPlayerInfos().GetSize());
+    }
+
     AppSetSettingsFolder(VoskString());
     data.Shutdown();
     AppSetDataPathResolver(nullptr);

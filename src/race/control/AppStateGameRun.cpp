@@ -25,6 +25,12 @@ void CAppStateGameRun::OnStart()
         app->InitializeGameData();
         app->SetFrameRateDisplay(true);
     }
+    StartRace();
+}
+
+void CAppStateGameRun::StartRace()
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
     CVoskRCPtr<CGameControllerBase> controller(m_kFactory ? m_kFactory(app) : nullptr);
     m_pkRunner = std::make_unique<CRaceRunner>(controller.Get());
     m_kFade.Stop();
@@ -90,7 +96,8 @@ void CAppStateGameRun::OnRaceEnded()
         }
         return;
     }
-    // The results screen over black until Escape or its time is up.
+    // The results screen over black until Enter (race again), Escape or its
+    // time is up.
     const std::vector<VoskString> lines = m_kResultsSource ? m_kResultsSource() : std::vector<VoskString>();
     m_aResultsTexts.clear();
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -103,6 +110,9 @@ void CAppStateGameRun::OnRaceEnded()
     m_kFade.Stop();
     m_bShowingResults = true;
     m_fResultsShown = 0.0f;
+    // Only an Enter pressed on the results screen races again.
+    if (m_spHandler.IsValid())
+        m_spHandler->ForgetEnter();
 }
 
 void CAppStateGameRun::DoUpdate()
@@ -113,6 +123,14 @@ void CAppStateGameRun::DoUpdate()
     CAppState::DoUpdate();
     if (m_bShowingResults) {
         m_fResultsShown += timer ? timer->m_fDelta : 0.0f;
+        if (m_spHandler.IsValid() && m_spHandler->IsEnterPressed() && !m_spHandler->IsQuitRequested()) {
+            m_bShowingResults = false;
+            m_aResultsTexts.clear();
+            SetActionHandler(nullptr);
+            m_pkRunner.reset();
+            StartRace();
+            return;
+        }
         if ((m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) || m_fResultsShown >= kResultsSeconds) {
             m_bShowingResults = false;
             FinishPhase();

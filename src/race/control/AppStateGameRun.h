@@ -58,6 +58,8 @@ public:
 
 private:
     void OnRaceEnded();
+    // A new controller and runner from the factory, with a fresh key handler.
+    void StartRace();
     void FinishPhase();
 
     ControllerFactory m_kFactory;

@@ -3,6 +3,7 @@
 
 #include "app/frame/AppSettingsFile.h"
 #include "foundation/VoskVfs.h"
+#include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/MemoryCard.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -61,9 +63,29 @@ bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap,
     return true;
 }
 
-void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run)
+void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run, const CAppFixedDatabase* db)
 {
     CAppGameDataQuickRace& choices = data.GetQuickRace();
+    // The lap choice of the run's laps (2, 4, 6, 8 or 3); other lap counts
+    // keep the stored choice.
+    static constexpr std::uint32_t kChoiceLaps[] = {2, 4, 6, 8, 8, 3};
+    for (std::uint32_t choice = 0; choice < std::size(kChoiceLaps); ++choice)
+        if (kChoiceLaps[choice] == run.m_uiLapCount) {
+            choices.m_uiLapChoice = choice;
+            break;
+        }
+    if (db) {
+        for (std::uint32_t i = 0; i < db->GetTrackTable()->GetRecordCount(); ++i)
+            if (db->GetTrackAt(i) && db->GetTrackAt(i)->GetId() == run.m_iTrackId)
+                choices.m_uiTrackIndex = i;
+        if (const CPlayerInfo* player = run.FindPlayerInfo(1)) {
+            for (std::uint32_t i = 0; i < db->GetCarsTable()->GetRecordCount(); ++i)
+                if (db->GetCarAt(i) &&
+                    db->GetCarAt(i)->GetId() == static_cast<std::int32_t>(player->m_uiCarId))
+                    choices.m_uiCarIndex1 = i;
+            choices.m_uiPaint1 = player->m_uiPaint;
+        }
+    }
     if (run.GetPlayMode() >= 0 && run.GetPlayMode() <= CGameRunSettings::PLAY_MODE_VERSUS_COP)
         choices.m_uiPlayMode = static_cast<std::uint32_t>(run.GetPlayMode());
     choices.m_uiDifficulty = std::min<std::uint32_t>(run.m_uiDifficulty, 2);

@@ -30,8 +30,9 @@ bool WriteStandInSaveGame(CAppGameData& data, const char* path);
 // true when it was taken.
 bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap, const VoskString& name);
 // The run's play mode, laps, difficulty and switches as the quick-race
-// choices.
-void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run);
+// choices; with the tables also its track and player 1's car and paint.
+void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run,
+                        const CAppFixedDatabase* db = nullptr);
 
 // One line of the race's results.
 struct SStandInResult {
