@@ -1,7 +1,9 @@
 // The wheels' skid-mark control (when a wheel wants a mark, when marks start
-// and end, a full pool or strip, marks handed on) and the hull switch.
+// and end, a full pool or strip, marks handed on, a real car's wheels) and
+// the hull switch.
 #include "vehicle/core/VehicleEffect.h"
 #include "vehicle/SkidMarkTestSupport.h"
+#include "vehicle/VehicleLevelFixture.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 
 #include <vector>
@@ -199,6 +201,43 @@ TEST(VehicleEffectHullTest, OnlyHullTypeOneBlinks)
     EXPECT_EQ(shown, (std::vector<bool>{false, false, true, true, true, false}));
     EXPECT_TRUE(!hull->GetTextureEffect()->GetSwitch());
     CVehicleEffectHull::SetHullType(-1);
+}
+
+} // namespace
+
+namespace {
+
+// A real car on the floor: its wheels mark only while the car's effects are
+// enabled, and the update counts the wheels with a running mark.
+TEST_F(VehicleLevelTest, CarMarksWithItsEffectsEnabledOnly)
+{
+    auto* type = new CVoskGameObjectSkidMarkType;
+    Level()->RegisterGameObjectType(type);
+    Level()->Initialize(level_test::Frame(Level(), 0.0f));
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    Level()->Finalize(level_test::Frame(Level(), 0.0f), false);
+    Run(1.0f);
+    CVehicleEffect* effect = car->CreateVehicleEffect();
+    for (int i = 0; i < 4; ++i)
+        effect->GetWheel(i).m_kSurface.m_ucAlwaysMark = 1;
+    float t = 10.0f;
+    auto run = [&](int frames) {
+        std::int32_t live = 0;
+        for (int f = 0; f < frames; ++f, t += 0.05f)
+            live = car->UpdateSkidMarks(CVehicleEffect::MODE_NEW, level_test::Frame(Level(), t, 0.05f));
+        return live;
+    };
+    EXPECT_EQ(run(4), 0);
+    EXPECT_EQ(type->GetFreeCount(), 20u);
+    car->SetEffectsEnabled(true);
+    EXPECT_EQ(run(1), 0);
+    EXPECT_EQ(run(1), 4);
+    EXPECT_EQ(type->GetFreeCount(), 16u);
+    // Mode 0 ends them 0.08 s on.
+    EXPECT_EQ(car->UpdateSkidMarks(CVehicleEffect::MODE_NONE, level_test::Frame(Level(), t, 0.05f)), 4);
+    EXPECT_EQ(car->UpdateSkidMarks(CVehicleEffect::MODE_NONE, level_test::Frame(Level(), t + 0.05f, 0.05f)),
+              0);
 }
 
 } // namespace
