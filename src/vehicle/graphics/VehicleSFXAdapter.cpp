@@ -1,11 +1,120 @@
-// Effect adapter base and the installed scan (see VehicleSFXAdapter.h).
+// Effect adapters and the scan of a car model that makes them (see
+// VehicleSFXAdapter.h).
 #include "vehicle/graphics/VehicleSFXAdapter.h"
+
+#include "app/frame/Application.h"
+#include "app/frame/NiApplication.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "effects/ParticleSystem.h"
+#include "effects/VoskGameObjectCorona.h"
+#include "effects/VoskNiCorona.h"
+#include "engine/core/NiSystem.h"
+#include "engine/scene/NiCollisionSwitch.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "level/VoskGameLevel.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/graphics/GOSirene.h"
+#include "vehicle/graphics/VehicleParticleSystemDirector.h"
+
+#include <vector>
 
 namespace {
 
-CollectSFXAdaptersFn g_pfnCollectSFXAdapters = nullptr;
+CollectSFXAdaptersFn g_pfnCollectSFXAdapters = &CollectVehicleSFXAdapters;
+
+// Model nesting deeper than this is not scanned (models come from outside).
+constexpr std::uint32_t kMaxSFXScanDepth = 256;
+
+CApplication* SFXAdapterApplication() { return dynamic_cast<CApplication*>(GetApplication()); }
+
+// The object the level's type of that name makes from the node, or null.
+CVoskGameObject* CreateSFXObject(const char* typeName, NiNode* node, CVoskIniFile* ini, CVoskGameLevel* level)
+{
+    CVoskGameObjectType* type = level ? level->FindType(VoskString(typeName)) : nullptr;
+    return type && node ? type->Create(node, ini, level, SFXAdapterApplication()) : nullptr;
+}
+
+bool IsSkeletonNode(const NiAVObject* node)
+{
+    const char* name = node ? node->GetName() : nullptr;
+    return name && (NiStricmp(name, "Bip01") == 0 || NiStricmp(name, "Bip02") == 0);
+}
+
+void ScanVehicleSFXNode(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
+                        const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args,
+                        std::uint32_t depth);
+
+void ScanVehicleSFXChildren(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
+                            const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args,
+                            std::uint32_t depth)
+{
+    if (!node || IsSkeletonNode(node) || depth >= kMaxSFXScanDepth)
+        return;
+    // Collected first: a scan may move a child under the root.
+    std::vector<NiPointer<NiNode>> children;
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+        if (auto* child = NiDynamicCast<NiNode>(node->GetAt(i)))
+            if (!IsSkeletonNode(child))
+                children.emplace_back(child);
+    for (const NiPointer<NiNode>& child : children)
+        ScanVehicleSFXNode(list, root, child, ini, wheel, level, args, depth + 1);
+}
+
+void ScanVehicleSFXNode(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
+                        const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args,
+                        std::uint32_t depth)
+{
+    if (!node)
+        return;
+    NiPointer<NiNode> hold(node);
+    // Without a file the node's own text holds the settings.
+    CVoskRCPtr<CVoskIniFile> own;
+    CVoskIniFile* settings = ini;
+    if (!settings) {
+        own = new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
+        settings = own.Get();
+    }
+    auto children = [&] { ScanVehicleSFXChildren(list, root, node, ini, wheel, level, args, depth); };
+    const VoskString type = settings->GetString("General", "Type", "");
+    if (type.IsEmpty() || NiStricmp(type.GetChars(), "none") == 0) {
+        children();
+        return;
+    }
+    const bool processChilds = settings->GetBool("general", "processChilds", false);
+    if (!level || !level->FindType(type) || !settings->GetBool("general", "isSFX", false)) {
+        if (processChilds)
+            children();
+        return;
+    }
+    const VoskString name = settings->GetString("general", "sfxname", "");
+    const bool moveToRoot = settings->GetBool("general", "movetoroot", true);
+    CVoskRCPtr<CVehicleAbstractSFXAdapter> adapter;
+    if (NiStricmp(type.GetChars(), "Corona") == 0)
+        adapter = new CVehicleCoronaAdapter(name);
+    else if (NiStricmp(type.GetChars(), "Sirene") == 0)
+        adapter = new CVehicleSireneAdapter(name);
+    else if (NiStricmp(type.GetChars(), "ParticleSystem") == 0 &&
+             GetGlobalVehicleOptions().m_bParticleSystems)
+        adapter = new CVehicleParticleSystemAdapter(name, wheel);
+    if (adapter.IsValid()) {
+        if (moveToRoot && root && root != node) {
+            root->AttachChild(node);
+            node->UpdateEffectState();
+            node->UpdatePropertyState();
+            node->Update(-1.0f, false);
+        }
+        adapter->Create(node, settings, level, args);
+        list.Add(adapter);
+    }
+    own = nullptr;
+    if (processChilds)
+        children();
+}
 
 } // namespace
+
+// ------------------------------------------------------------------ base
 
 CVehicleAbstractSFXAdapter::CVehicleAbstractSFXAdapter(const VoskString& effectName,
                                                        const SVehicleWheelRecord& wheel)
@@ -13,7 +122,7 @@ CVehicleAbstractSFXAdapter::CVehicleAbstractSFXAdapter(const VoskString& effectN
 {
 }
 
-CVehicleAbstractSFXAdapter::~CVehicleAbstractSFXAdapter() = default;
+CVehicleAbstractSFXAdapter::~CVehicleAbstractSFXAdapter() { m_kEffect.Reset(); }
 
 void CVehicleAbstractSFXAdapter::SetOn(bool on)
 {
@@ -26,7 +135,158 @@ void CVehicleAbstractSFXAdapter::SetOn(bool on)
         SwitchOff();
 }
 
-void SetCollectSFXAdapters(CollectSFXAdaptersFn scan) { g_pfnCollectSFXAdapters = scan; }
+// ------------------------------------------------------------------ corona
+
+CVehicleCoronaAdapter::CVehicleCoronaAdapter(const VoskString& effectName)
+    : CVehicleAbstractSFXAdapter(effectName, SVehicleWheelRecord())
+{
+}
+
+void CVehicleCoronaAdapter::Create(NiNode* node, CVoskIniFile* ini, CVoskGameLevel* level, void*)
+{
+    CVoskGameObject* object = CreateSFXObject("Corona", node, ini, level);
+    m_kEffect = object;
+    if (object && level)
+        level->AddGameObject(object);
+    m_iKind = GetVehicleNodeKind(m_sEffectName.GetChars());
+}
+
+void CVehicleCoronaAdapter::SwitchOn()
+{
+    auto* corona = dynamic_cast<CVoskGameObjectCorona*>(GetGameObject());
+    if (CVoskNiCorona* node = corona ? corona->GetCorona() : nullptr) {
+        node->SetVisibilityTest(CVoskNiCorona::TEST_RAYCAST);
+        node->m_ucSwitchedOn = 1;
+    }
+}
+
+void CVehicleCoronaAdapter::SwitchOff()
+{
+    auto* corona = dynamic_cast<CVoskGameObjectCorona*>(GetGameObject());
+    if (CVoskNiCorona* node = corona ? corona->GetCorona() : nullptr) {
+        node->m_ucSwitchedOn = 0;
+        node->SetVisibilityTest(CVoskNiCorona::TEST_ALWAYS);
+    }
+}
+
+// ------------------------------------------------------------------ siren
+
+CVehicleSireneAdapter::CVehicleSireneAdapter(const VoskString& effectName)
+    : CVehicleAbstractSFXAdapter(effectName, SVehicleWheelRecord())
+{
+}
+
+void CVehicleSireneAdapter::Create(NiNode* node, CVoskIniFile* ini, CVoskGameLevel* level, void*)
+{
+    CVoskGameObject* object = CreateSFXObject("Sirene", node, ini, level);
+    m_kEffect = object;
+    if (object) {
+        object->SetVizType(0);
+        if (level)
+            level->AddGameObject(object);
+    }
+    m_iKind = VNK_SIREN;
+}
+
+void CVehicleSireneAdapter::SwitchOn()
+{
+    if (auto* siren = dynamic_cast<CGOSirene*>(GetGameObject()))
+        siren->SetEnabled(true);
+}
+
+void CVehicleSireneAdapter::SwitchOff()
+{
+    if (auto* siren = dynamic_cast<CGOSirene*>(GetGameObject()))
+        siren->SetEnabled(false);
+}
+
+// ------------------------------------------------------------------ particle system
+
+CVehicleParticleSystemAdapter::CVehicleParticleSystemAdapter(const VoskString& effectName,
+                                                             const SVehicleWheelRecord& wheel)
+    : CVehicleAbstractSFXAdapter(effectName, wheel)
+{
+}
+
+CVehicleParticleSystemAdapter::~CVehicleParticleSystemAdapter()
+{
+    // The system may outlive its adapter (the level owns it): it must not
+    // ask a director whose adapter is gone.
+    if (auto* system = dynamic_cast<CParticleSystem*>(GetGameObject()))
+        system->SetSharedProperty(nullptr);
+    m_spDirector = nullptr;
+}
+
+void CVehicleParticleSystemAdapter::Create(NiNode* node, CVoskIniFile* ini, CVoskGameLevel* level, void*)
+{
+    auto* system = dynamic_cast<CParticleSystem*>(CreateSFXObject("ParticleSystem", node, ini, level));
+    m_kEffect = system;
+    m_iKind = GetVehicleNodeKind(m_sEffectName.GetChars());
+    if (system) {
+        system->SetEnabled(false);
+        system->SetVehicleOwned(true);
+        system->SetSharedProperty(m_spDirector.Get());
+        if (level)
+            level->AddGameObject(system);
+    }
+    // The placeholder has served: it leaves the model empty.
+    if (node) {
+        NiPointer<NiNode> hold(node);
+        NiCollisionSwitch::SetBit(node, 1, false, false);
+        for (unsigned int i = node->GetArrayCount(); i-- > 0;)
+            if (NiAVObject* child = node->GetAt(i))
+                node->DetachChild(child);
+        if (NiNode* parent = node->GetParent())
+            parent->DetachChild(node);
+    }
+}
+
+void CVehicleParticleSystemAdapter::SwitchOn()
+{
+    auto* system = dynamic_cast<CParticleSystem*>(GetGameObject());
+    if (!system)
+        return;
+    if (!system->IsEnabled() || system->IsStopped())
+        system->Restart();
+    system->SetEnabled(true);
+}
+
+void CVehicleParticleSystemAdapter::SwitchOff()
+{
+    auto* system = dynamic_cast<CParticleSystem*>(GetGameObject());
+    if (system && system->IsEnabled())
+        system->SetStopped(true);
+}
+
+void CVehicleParticleSystemAdapter::AttachVehicle(CVoskGameObject* vehicle)
+{
+    auto* system = dynamic_cast<CParticleSystem*>(GetGameObject());
+    if (!system)
+        return;
+    system->SetVisibilityOwner(vehicle);
+    if (m_spDirector.IsNull())
+        m_spDirector = new CVehicleParticleSystemDirector(vehicle, this);
+    system->SetSharedProperty(m_spDirector.Get());
+}
+
+// ------------------------------------------------------------------ scan
+
+void CollectVehicleSFXAdapters(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
+                               const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args)
+{
+    ScanVehicleSFXNode(list, root, node, ini, wheel, level, args, 0);
+}
+
+void CollectChildSFXAdapters(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
+                             const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args)
+{
+    ScanVehicleSFXChildren(list, root, node, ini, wheel, level, args, 0);
+}
+
+void SetCollectSFXAdapters(CollectSFXAdaptersFn scan)
+{
+    g_pfnCollectSFXAdapters = scan ? scan : &CollectVehicleSFXAdapters;
+}
 
 CollectSFXAdaptersFn GetCollectSFXAdapters() { return g_pfnCollectSFXAdapters; }
 
