@@ -223,4 +223,44 @@ TEST_F(SireneTest, WithoutCarRootNoSoundWithoutSoundTypeNone)
     mute->Update(level_test::Frame(Level(), 1.0f, kStep));
 }
 
+TEST_F(SireneTest, CarModelsPlaceholderBecomesASirenSwitchedByTheSirenLight)
+{
+    NiPointer<NiNode> model = gv_test::MakeCarModel();
+    NiNode* roof = level_test::MakeNode("roof", nullptr, model);
+    NiNode* placeholder = level_test::MakeNode(
+        "siren",
+        "[General]\r\nType=Sirene\r\nisSFX=1\r\nsfxname=siren\r\nmovetoroot=0\r\n[sirene]\r\n"
+        "coronaontime=0.2\r\ncoronaswitchtime=0.1\r\n",
+        roof);
+    for (int id : {2, 1})
+        level_test::MakeNode(
+            ("corona " + std::to_string(id)).c_str(),
+            ("[General]\r\nType=Corona\r\n[sirene]\r\nid=" + std::to_string(id) + "\r\n").c_str(),
+            placeholder);
+    SaveModel(model);
+    CVoskGameObjectGraphicalVehicle* car = Build(Settings(kSettings).Get());
+    ASSERT_NE(car, nullptr);
+    CGOSirene* siren = nullptr;
+    for (std::uint32_t i = 0; i < car->GetAdapters().GetSize() && !siren; ++i)
+        siren = dynamic_cast<CGOSirene*>(car->GetAdapters()[i]->GetGameObject());
+    ASSERT_NE(siren, nullptr);
+    EXPECT_EQ(siren->GetParent(), car);
+    EXPECT_EQ(siren->GetVehicleRoot(), car->GetRootNode());
+    ASSERT_EQ(siren->GetStepCount(), 2u);
+    EXPECT_FALSE(siren->IsActive());
+
+    // The siren light runs it within the car's own updates.
+    car->SetRequestedLightState(VLS_SIREN, 1);
+    car->ApplyLightStates();
+    EXPECT_TRUE(siren->IsActive());
+    Level()->Update(level_test::Frame(Level(), 1.0f, kStep));
+    EXPECT_EQ(Lit(*siren), "corona 1");
+    EXPECT_TRUE(Sound(*siren)->playing);
+    car->SetRequestedLightState(VLS_SIREN, 0);
+    car->ApplyLightStates();
+    EXPECT_FALSE(siren->IsActive());
+    EXPECT_EQ(Lit(*siren), "");
+    EXPECT_FALSE(Sound(*siren)->playing);
+}
+
 } // namespace
