@@ -306,6 +306,24 @@ void VehicleCoreSeeds()
              "[General]\nType=WHEEL\n" + nul + "[General]\nType=wheel\n" + nul + "[General]\nType=body\n");
 }
 
+// Effect placeholders of a car: the NUL-separated parts of
+// FuzzVehicleEffectScan.cpp (update-state settings, the node texts, a script
+// of frame inputs).
+void VehicleEffectScanSeeds()
+{
+    const std::string nul(1, '\0');
+    Seed("FuzzVehicleEffectScan", "defaults", "");
+    Seed("FuzzVehicleEffectScan", "words",
+         "[distances]\nLow=nan\nMedium=-5\nHigh=1e30\n[switches]\nFixedDetail=MIN\nShadow=none\n" + nul +
+             "[General]\nType=Corona\nisSFX=1\nprocessChilds=1\nmovetoroot=0\n" + nul +
+             "[General]\nType=ParticleSystem\nisSFX=true\nsfxname=dust grass\nprocessChilds=1\n" + nul +
+             "[General]\nType=corona\nisSFX=1\nsfxname=indicator RIGHT\n" + nul +
+             "[General]\nType=SIRENE\nisSFX=1\n" + nul +
+             "[General]\nType=ParticleSystem\nisSFX=1\nsfxname=enginefire\n" + nul +
+             "[General]\nType=Corona\nisSFX=1\n" + nul +
+             "[General]\nType=ParticleSystem\nisSFX=1\nsfxname=watersplash\n" + nul + "\xff\x10\x3f\x7e");
+}
+
 // Graphical vehicles: the NUL-separated parts of FuzzVehicleGraphics.cpp
 // (settings, four wheel texts, two lamp texts, the body, a placeholder), and
 // environment-map modifier sections.
@@ -849,6 +867,7 @@ int main(int argc, char** argv)
     TracksideSeeds();
     VehicleCoreSeeds();
     VehicleGraphicsSeeds();
+    VehicleEffectScanSeeds();
     StartMarkerSeeds();
     GameDataSeeds();
     RaceSeeds();

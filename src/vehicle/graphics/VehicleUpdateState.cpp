@@ -117,7 +117,7 @@ void CVehicleUpdateState::ApplyLevel()
         if (graphics)
             graphics->SetDynamicEffectsOn(effects == 1);
     }
-    ApplyShadowLevel(m_iLevel, m_fFraction);
+    ApplyShadowLevelTo(graphics, m_iLevel, m_fFraction);
     m_iLightingOn = m_iLevel >= s.m_iLightingLevel ? 1 : 0;
     m_iNewSkidMarksOn = m_iLevel >= s.m_iNewSkidMarksLevel ? 1 : 0;
     m_iLightStatesOn = m_iLevel >= s.m_iLightStatesLevel ? 1 : 0;
@@ -126,6 +126,12 @@ void CVehicleUpdateState::ApplyLevel()
 void CVehicleUpdateState::ApplyFraction() { ApplyShadowLevel(m_iLevel, m_fFraction); }
 
 void CVehicleUpdateState::ApplyShadowLevel(std::int32_t level, float fraction)
+{
+    ApplyShadowLevelTo(GetGraphics(), level, fraction);
+}
+
+void CVehicleUpdateState::ApplyShadowLevelTo(CVoskGameObjectGraphicalVehicle* graphics, std::int32_t level,
+                                             float fraction)
 {
     const CVehicleUpdateStateSettings& s = *m_spSettings;
     const std::int32_t on = level >= s.m_iShadowLevel ? 1 : 0;
@@ -140,7 +146,6 @@ void CVehicleUpdateState::ApplyShadowLevel(std::int32_t level, float fraction)
     }
     // The shadow fades out across the last band in which it is on.
     m_fShadowStrength = on == 0 ? 0.0f : (level == s.m_iShadowLevel ? fraction : 1.0f);
-    CVoskGameObjectGraphicalVehicle* graphics = GetGraphics();
     if (!graphics)
         return;
     for (std::uint32_t i = 0; i < graphics->GetLightingPropertyCount(); ++i) {

@@ -43,6 +43,7 @@ public:
 
 private:
     CVoskGameObjectGraphicalVehicle* GetGraphics() const;
+    void ApplyShadowLevelTo(CVoskGameObjectGraphicalVehicle* graphics, std::int32_t level, float fraction);
     // Whether the car's scene update waits for the draw: no shadow caster is
     // active and the graphical vehicle defers.
     bool DefersSceneUpdate(CVoskGameObjectGraphicalVehicle* graphics) const;

@@ -288,17 +288,16 @@ void CVehicleUpdateStateBase::ApplyCulling(std::int32_t level, NiNode* root)
         CollectCulledNodes(root);
         m_spCullingRoot = root;
         m_bCullingScanned = true;
+        m_aCulledNodes.clear();
+        for (std::uint32_t i = 0; i < m_aCulling.GetSize(); ++i)
+            if (CNodeCulling* entry = m_aCulling[i].Get())
+                for (std::uint32_t n = 0; n < entry->m_aNodes.GetSize(); ++n)
+                    if (NiAVObject* node = entry->m_aNodes[n])
+                        m_aCulledNodes.push_back({node, entry->m_iMinLevel});
     }
     if (level == m_iCullingLevel)
         return;
     m_iCullingLevel = level;
-    for (std::uint32_t i = 0; i < m_aCulling.GetSize(); ++i) {
-        CNodeCulling* entry = m_aCulling[i].Get();
-        if (!entry)
-            continue;
-        const bool hide = level < entry->m_iMinLevel;
-        for (std::uint32_t n = 0; n < entry->m_aNodes.GetSize(); ++n)
-            if (NiAVObject* node = entry->m_aNodes[n])
-                node->SetAppCulled(hide);
-    }
+    for (const SCulledNode& culled : m_aCulledNodes)
+        culled.m_pkNode->SetAppCulled(level < culled.m_iMinLevel);
 }

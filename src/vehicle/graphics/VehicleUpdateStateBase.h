@@ -12,6 +12,7 @@
 #include "level/VoskGameFrameContext.h"
 
 #include <cstdint>
+#include <vector>
 
 class CVehicleBase;
 class CVoskIniFile;
@@ -137,6 +138,13 @@ protected:
     NiPoint3 GetVehiclePosition() const;
 
     CVoskArray<CVoskRCPtr<CNodeCulling>> m_aCulling;
+    // The parts found, flat (the entries hold them), so that a level change
+    // walks one array.
+    struct SCulledNode {
+        NiAVObject* m_pkNode;
+        std::int32_t m_iMinLevel;
+    };
+    std::vector<SCulledNode> m_aCulledNodes;
     bool m_bCullingScanned = false;
     std::int32_t m_iCullingLevel = 0;
     NiPointer<NiNode> m_spCullingRoot;
