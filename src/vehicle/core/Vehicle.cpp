@@ -645,9 +645,8 @@ void CVehicle::SetSurfaceSound(bool on)
             marks.m_ucWater = value;
             m_ucWheelMarksChanged = 1;
         }
-    CSndEngine* engine = GetSoundEngine();
-    if (m_pkAudible && engine && engine->IsRunning())
-        m_pkAudible->SetSurface(on);
+    (void)on;
+    UpdateSurfaceSound();
 }
 
 void CVehicle::SetSurfaceSoundOff(bool on)
@@ -661,9 +660,25 @@ void CVehicle::SetSurfaceSoundOff(bool on)
             marks.m_ucDust = value;
             m_ucWheelMarksChanged = 1;
         }
+    (void)on;
+    UpdateSurfaceSound();
+}
+
+void CVehicle::UpdateSurfaceSound()
+{
+    // The track's marks and the detected surfaces together: a wheel in water
+    // or on dirt by either makes the sound.
+    bool water = false, dust = false;
+    CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle();
+    for (std::int32_t w = 0; w < kWheelCount; ++w) {
+        water = water || m_akWheelMarks[w].m_ucWater || (graphics && graphics->IsWheelInWater(w));
+        dust = dust || m_akWheelMarks[w].m_ucDust || (graphics && graphics->IsWheelOnDirt(w));
+    }
     CSndEngine* engine = GetSoundEngine();
-    if (m_pkAudible && engine && engine->IsRunning())
-        m_pkAudible->SetDustSurface(on);
+    if (!m_pkAudible || !engine || !engine->IsRunning())
+        return;
+    m_pkAudible->SetSurface(water);
+    m_pkAudible->SetDustSurface(dust);
 }
 
 bool CVehicle::CreateSound(const char* engineSoundFile, bool prefer2D, std::int32_t context)

@@ -285,6 +285,9 @@ public:
     void SetSurfaceSound(bool on);
     // Dust mark of the four wheels.
     void SetSurfaceSoundOff(bool on);
+    // Tells the sound whether any wheel is in water or on dirt, by the
+    // track's marks or by the surfaces the drawn car detected.
+    void UpdateSurfaceSound();
     // The names the track objects use for the two.
     void SetInWater(bool on) { SetSurfaceSound(on); }
     void SetInDust(bool on) { SetSurfaceSoundOff(on); }

@@ -1,9 +1,13 @@
 // The traffic car's update state (see AICheapTrafficVehicleUpdateState.h).
 #include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
 
+#include "app/scene/VoskNiScene.h"
 #include "engine/render/NiCamera.h"
+#include "level/VoskGameLevel.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
+
+#include <cmath>
 
 namespace {
 
@@ -11,6 +15,14 @@ const char* const kTrafficCullingParts[] = {"Wheel left front", "Wheel left rear
                                             "Wheel right rear"};
 
 } // namespace
+
+float CAICheapTrafficVehicleUpdateState::TrafficSceneScale() const
+{
+    CVoskGameLevel* level = m_pkVehicle ? m_pkVehicle->GetLevel() : nullptr;
+    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
+    const float scale = scene ? scene->m_fOptionValue : kSceneScale;
+    return std::isfinite(scale) && scale > 0.0f ? scale : kSceneScale;
+}
 
 CAICheapTrafficVehicleUpdateState::CAICheapTrafficVehicleUpdateState(CVehicleBase* vehicle,
                                                                      CCheapTrafficVehicleHooks* hooks,
@@ -80,7 +92,8 @@ bool CAICheapTrafficVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera
         if (m_iLevel >= m_spSettings->m_iWheelUpdateLevel) {
             const float r = graphics->GetWheelRadius();
             if (r > 0.0f && m_pkVehicle)
-                graphics->RotateWheels(m_pkVehicle->GetLocalVelocity().y / (r / kSceneScale) * m_fDelta);
+                graphics->RotateWheels(m_pkVehicle->GetLocalVelocity().y / (r / TrafficSceneScale()) *
+                                       m_fDelta);
         }
     }
     // 7. The scene update the frame left pending.

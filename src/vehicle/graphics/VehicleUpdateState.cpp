@@ -261,6 +261,11 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
 void CVehicleUpdateState::DetectSurfaces(CVoskGameObjectGraphicalVehicle* graphics)
 {
     CVoskGameLevelVizMgr* viz = m_pkVehicle->GetLevel()->GetVizMgr();
+    bool before[2][4];
+    for (std::int32_t w = 0; w < 4; ++w) {
+        before[0][w] = graphics->m_aucDetectedWater[w] != 0;
+        before[1][w] = graphics->m_aucDetectedDirt[w] != 0;
+    }
     for (std::int32_t w = 0; w < 4; ++w) {
         graphics->SetWheelFlag(graphics->m_aucDetectedWater, w, false);
         graphics->SetWheelFlag(graphics->m_aucGrass, w, false);
@@ -294,4 +299,11 @@ void CVehicleUpdateState::DetectSurfaces(CVoskGameObjectGraphicalVehicle* graphi
             break;
         }
     }
+    // The sound hears of water and dirt the detection found or lost.
+    for (std::int32_t w = 0; w < 4; ++w)
+        if (before[0][w] != (graphics->m_aucDetectedWater[w] != 0) ||
+            before[1][w] != (graphics->m_aucDetectedDirt[w] != 0)) {
+            m_pkRaceVehicle->UpdateSurfaceSound();
+            break;
+        }
 }

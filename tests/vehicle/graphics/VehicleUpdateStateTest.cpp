@@ -3,6 +3,7 @@
 // done once per update for several cameras, and the traffic car's far cut.
 #include "../VehicleLevelFixture.h"
 
+#include "app/SndFakeBackEnd.h"
 #include "app/frame/AppDataPath.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/render/NiCamera.h"
@@ -13,6 +14,7 @@
 #include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/graphics/VehicleUpdateState.h"
+#include "vehicle/sound/AudibleVehicle.h"
 
 #include <gtest/gtest.h>
 
@@ -278,8 +280,22 @@ public:
     float m_fDepth = 5.0f;
 };
 
+// The car's sound as far as the surfaces go.
+class UpdateStateSurfaceSound : public CAudibleVehicle {
+public:
+    using CAudibleVehicle::CAudibleVehicle;
+    void SetSurface(bool water) override { m_bWater = water; }
+    void SetDustSurface(bool dust) override { m_bDust = dust; }
+    bool m_bWater = false;
+    bool m_bDust = false;
+};
+
 TEST_F(VehicleUpdateStateTest, SurfaceDetectionKeepsTheTriggersMarks)
 {
+    CSndEngine::DestroyInstance();
+    auto* engine = new CFakeSndEngine;
+    CSndEngine::InstallInstance(engine);
+    ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
     EditGlobalVehicleOptions().m_bSurfaceDetection = true;
     CVehicle* car = Car();
     RegisterGraphicalVehicleType(Level());
@@ -298,7 +314,11 @@ TEST_F(VehicleUpdateStateTest, SurfaceDetectionKeepsTheTriggersMarks)
     CVoskRCPtr<UpdateStateGroundVizMgr> viz(new UpdateStateGroundVizMgr);
     Level()->SetVizMgr(viz.Get(), 0);
 
+    auto* sound = new UpdateStateSurfaceSound(car, 0);
+    car->SetAudible(sound);
     car->SetInDust(true);
+    EXPECT_TRUE(sound->m_bDust);
+    EXPECT_FALSE(sound->m_bWater);
     CVehicleUpdateState state(car, Frame(0));
     state.SetFrame(0.0f, 0.02f);
     state.OnVisible(m_spCarNode, At(10));
@@ -306,6 +326,11 @@ TEST_F(VehicleUpdateStateTest, SurfaceDetectionKeepsTheTriggersMarks)
     EXPECT_TRUE(graphics->IsWheelOnDirt(3)) << "the trigger's dust survives the detection";
     EXPECT_FALSE(graphics->IsWheelOnRoad(3));
     EXPECT_FALSE(graphics->IsWheelInWater(-1)) << "the body reads no wheel";
+    // The sound hears the union: the detected water, and the trigger's
+    // dry mark does not silence it.
+    EXPECT_TRUE(sound->m_bWater);
+    car->SetInWater(false);
+    EXPECT_TRUE(sound->m_bWater);
 
     viz->m_ucKind = 3;
     viz->m_fDepth = 250.0f; // too far below: no ground, so road
@@ -315,7 +340,11 @@ TEST_F(VehicleUpdateStateTest, SurfaceDetectionKeepsTheTriggersMarks)
     EXPECT_FALSE(graphics->IsWheelOnGrass(3));
     EXPECT_TRUE(graphics->IsWheelOnRoad(3));
     EXPECT_TRUE(graphics->IsWheelOnDirt(3));
+    EXPECT_FALSE(sound->m_bWater);
+    EXPECT_TRUE(sound->m_bDust);
     Level()->SetVizMgr(nullptr, 0);
+    Level()->RemoveGameObject(car);
+    CSndEngine::DestroyInstance();
 }
 
 // A traffic car as the state sees it.
