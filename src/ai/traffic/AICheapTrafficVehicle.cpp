@@ -386,6 +386,10 @@ CAICheapTrafficVehicleType* RegisterCheapTrafficVehicleType(CVoskGameLevel* leve
             dynamic_cast<CAICheapTrafficVehicleType*>(level->FindType(VoskString(kCheapTrafficTypeName))))
         return type;
     auto* type = new CAICheapTrafficVehicleType;
+    // The bit is the cars' collision value too: bodies made with the same
+    // value share a no-collision group, so the traffic cars pass through one
+    // another but not through the track (whose bodies are made with 0).
+    type->SetCollisionValue(flagBit);
     type->SetCollisionFlagBit(flagBit);
     if (cache)
         type->SetGeometryCache(cache);
@@ -568,7 +572,11 @@ void CAICheapTrafficVehicle::Update(const CVoskGameFrameContext& context)
     if (level && level->IsPhysicsEnabled())
         FetchPhysicsState();
     UpdateTrafficWaypoints(level);
-    m_fStuckTime = m_pkCurrentWaypoint == remembered ? m_fStuckTime + dt : 0.0f;
+    // Stuck: standing on the same waypoint. A car that moves counts as not
+    // stuck even while it is still short of its next waypoint (a car placed
+    // from standstill needs seconds to pass a waypoint far apart from the next).
+    const bool standing = m_kVelocity.Length() < kStandingSpeed;
+    m_fStuckTime = m_pkCurrentWaypoint == remembered && standing ? m_fStuckTime + dt : 0.0f;
     m_fUnseenTime += dt;
     UpdateSound(context);
     if (m_bCollisionsOn && m_pkCheapPhysics)

@@ -136,8 +136,8 @@ private:
 };
 
 // Registers "CheapTrafficVehicle" with the level unless it is there: the
-// flag bit goes into every car's collision flags, the cache holds their
-// physics scenes.
+// flag bit is every car's collision value and goes into its collision
+// flags, the cache holds their physics scenes.
 CAICheapTrafficVehicleType* RegisterCheapTrafficVehicleType(CVoskGameLevel* level, std::uint32_t flagBit,
                                                             CVoskNiGeometryCache* cache);
 
@@ -154,6 +154,8 @@ public:
     static constexpr float kStraightSpeed = 40.0f;
     static constexpr float kDefaultLimit = 20.0f;
     static constexpr float kStuckSeconds = 3.0f;
+    // Below this speed (m/s) a car stands: only then does its stuck time grow.
+    static constexpr float kStandingSpeed = 1.0f;
 
     CAICheapTrafficVehicle(const VoskString& name, CVoskGameObjectType* type);
     ~CAICheapTrafficVehicle() override;

@@ -34,6 +34,9 @@ TEST_F(CheapTrafficVehicleTest, BuiltFromItsFilesParkedAndPlaced)
     ASSERT_NE(body, nullptr);
     EXPECT_FLOAT_EQ(body->GetMass(), 1000.0f);
     EXPECT_EQ(body->GetGroupBits() & 0x800u, 0x800u);
+    // The cars' own no-collision group: not the one of the track's bodies,
+    // which are made with the value 0.
+    EXPECT_STREQ(body->GetNoCollisionGroup(), "2048");
     EXPECT_EQ(body->GetActuatorCount(), 2u);
     EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetFrontPoint().y, 15.0f);
     EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetRearPoint().y, -15.0f);
@@ -326,6 +329,38 @@ TEST_F(CheapTrafficDriveTest, DrivesAlongItsLaneUnderPhysics)
     car->OnDrawn(Frame(time));
     EXPECT_FALSE(car->IsNodeUpdatePending());
     EXPECT_TRUE(car->IsSeen());
+}
+
+TEST_F(CheapTrafficVehicleTest, StuckTimeGrowsOnlyWhileStandingOnOneWaypoint)
+{
+    // Waypoints 60 m apart: a car starting from standstill needs more than
+    // three seconds to leave the first one.
+    Floor(5000.0f);
+    std::vector<CVoskGameObjectWaypoint*> line = ai_test::MakeLine(6, 600.0f);
+    for (CVoskGameObjectWaypoint* w : line)
+        w->m_usFlags |= CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+    ai_test::Adopt(m_spLevel.Get(), line);
+    CAICheapTrafficVehicle* moving = MakeCar();
+    CAICheapTrafficVehicle* standing = MakeCar();
+    ASSERT_NE(moving, nullptr);
+    ASSERT_NE(standing, nullptr);
+    // One drives off from the first waypoint, the other stands at the end of
+    // the lane (no waypoint ahead).
+    moving->SetTargetSpeed(12.0f);
+    standing->SetTargetSpeed(12.0f);
+    moving->SetLaneSide(1);
+    moving->PlaceAt(NiPoint3(0, 0, 1), NiPoint3(0, 100, 1));
+    standing->SetLaneSide(1);
+    standing->PlaceAt(NiPoint3(0, 3000, 1), NiPoint3(0, 3100, 1));
+    float time = 0.0f;
+    for (int frame = 0; frame < 60 * 4; ++frame)
+        m_spLevel->Update(Frame(time += 1.0f / 60.0f));
+    EXPECT_EQ(moving->GetCurrentWaypoint(), line[0]);
+    EXPECT_GT(moving->GetVelocity().Length(), 1.0f);
+    EXPECT_LT(moving->GetStuckTime(), 3.0f);
+    EXPECT_EQ(standing->GetCurrentWaypoint(), line[5]);
+    EXPECT_EQ(standing->GetTargetWaypoint(), nullptr);
+    EXPECT_GT(standing->GetStuckTime(), 3.0f);
 }
 
 TEST(CheapPhysicalVehicleTest, ForcesOfTheDriveCommand)
