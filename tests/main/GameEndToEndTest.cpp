@@ -377,7 +377,9 @@ TEST_F(GameEndToEndTest, NamesEachDamagedFileOnceWithWhy)
         const fs::path path = Game() / "data" / file;
         const std::string whole = Slurp(path);
         ASSERT_GT(whole.size(), 200u) << file;
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 3);
+        // A quarter is left: the track's settings lose their time-of-day
+        // sections.
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 4);
     }
     const fs::path shot = Dir() / "shot.png";
     ASSERT_EQ(

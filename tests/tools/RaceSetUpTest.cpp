@@ -9,6 +9,7 @@
 
 #include "ai/drivers/AppCopVehicleDriver.h"
 #include "ai/goals/AIGoalPatrol.h"
+#include "ai/traffic/AITrafficGenerator.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/scene/NiAlphaProperty.h"
@@ -33,7 +34,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -698,6 +702,61 @@ TEST_F(RaceSetUpTest, TrackCopWaitsForTheRacersThenPatrolsAndChases)
     const CopTrace again = RunPoliceRace(4711, 60 * 60);
     EXPECT_EQ(again.positions, first.positions);
     EXPECT_EQ(again.leftFrame, first.leftFrame);
+}
+
+// The demo data as made: with police and traffic the track's cop (the second
+// car, standing still until the racers come) and a fleet of the second car's
+// traffic scene load from the data set's own files, and racing a while
+// writes nothing into it (every key the readers look for is there).
+TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
+{
+    namespace fs = std::filesystem;
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(Dir() / "data"))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return files;
+    };
+    // The data set as the maker wrote it (the fixture's AI files replaced).
+    ai_test::CloseAIFiles();
+    std::string failed;
+    ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
+    CVoskIniFileSystem::PurgeUnused();
+    const std::map<std::string, std::string> before = snapshot();
+    VoskRandomGlobal().Seed(7);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    run->m_ucPolice = 1;
+    run->m_ucTraffic = 1;
+    {
+        CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+        race->SetAutopilot(true);
+        CRaceRunner runner(race.Get());
+        ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+        EXPECT_EQ(race->GetCreationErrors().GetSize(), 0u);
+        CRaceGameLevel* level = runner.GetRaceLevel();
+        ASSERT_EQ(level->GetCopDriverCount(), 1u);
+        auto* cop = dynamic_cast<CAppCopVehicleDriver*>(level->GetCopDriver(0));
+        ASSERT_NE(cop, nullptr);
+        EXPECT_TRUE(cop->IsStandStill());
+        auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
+        ASSERT_NE(traffic, nullptr);
+        EXPECT_EQ(traffic->GetPooledCount(), 4u);
+        for (int frame = 0; frame < 60 * 30 && !runner.HasEnded(); ++frame)
+            runner.Frame();
+        runner.RequestLeave();
+        runner.Frame();
+    }
+    CVoskIniFileSystem::PurgeUnused();
+    const std::map<std::string, std::string> after = snapshot();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [file, bytes] : before)
+        EXPECT_TRUE(after.at(file) == bytes)
+            << file << " was written:\n"
+            << (after.at(file).size() < 8000 ? after.at(file) : std::string());
 }
 
 // A chase: player 1 the fugitive (under its autopilot) against a computer

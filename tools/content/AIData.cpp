@@ -75,6 +75,49 @@ std::vector<std::pair<std::string, IniText>> AIFiles()
                          DriverFile(("Racer " + std::to_string(kind)).c_str(), "15")});
     files.push_back({folder + "AIAutoPilot.ini", DriverFile("Pilot", "15")});
 
+    // The cops: the track's cops wait at their place (stand still) until the
+    // racers come, then patrol, push, bash and break free; the chase cops of
+    // a cop chase drive after the fugitive from the start.
+    for (const auto& d : difficulties)
+        for (const char* kind : {"AICopsFBI", "AICopChase"}) {
+            IniText cop = DriverFile("Officer", d.ahead);
+            const bool track = std::string(kind) == "AICopsFBI";
+            cop.sections.front().lines = {{"Count", "6"},     {"0", "Patrol, 0.4"}, {"1", "StandStill, 1.0"},
+                                          {"2", "Push, 0.7"}, {"3", "Bash, 0.8"},   {"4", "BreakFree, 0.9"},
+                                          {"5", "Drive, 0.5"}};
+            cop.Add("Cops").lines = {{"StandStill", track ? "1" : "0"},  {"DebugDistance", "0"},
+                                     {"ChanceSayClose", "0.300"},        {"ChanceSayLost", "0.300"},
+                                     {"ChanceSayTargeted", "0.300"},     {"MaxActiveCount", "2"},
+                                     {"MinVoiceTimeToPass", "5.000000"}, {"ViewingDistance", "3000.000000"}};
+            cop.Add("Phantom").lines = {{"MaxSpeed", "20.000000"}, {"MaxOffset", "100.000000"}};
+            // Every key of the cops' goals, so that loading adds none.
+            cop.Add("GoalPatrol").lines = {{"SpeedFactor", "0.500000"}, {"StaticWeight", "0.350000"}};
+            cop.Add("GoalPush").lines = {
+                {"FollowTime", "5.000000"},          {"KeepSameTarget", "1"},
+                {"MaxRange", "450.000000"},          {"MaxRememberedWeight", "0.500000"},
+                {"MaxSpeedDifference", "20.000000"}, {"MaxSpeedFactor", "1.000000"},
+                {"MaxTargetedCount", "3"},           {"MinDesiredSpeed", "15.000000"},
+                {"MinRange", "20.000000"},           {"PlayerOffset", "2.000000"},
+                {"SpeedFactor", "1.000000"},         {"StartRange", "100.000000"},
+                {"StartRangeBack", "75.000000"},     {"TakeoverDistance", "10.000000"},
+                {"MinTargetSpeed", "6.000000"},      {"TargetIgnoreTime", "20.000000"}};
+            cop.Add("GoalBash").lines = {{"BashSpeed", "100.000000"},
+                                         {"DecrementInterval", "20.000000"},
+                                         {"AdvancedBashThreshold", "30.000000"},
+                                         {"AdvancedBashInterval", "5.000000"},
+                                         {"AdvancedBashRange", "50.000000"},
+                                         {"AdvancedDecrementInterval", "5.000000"},
+                                         {"MaxPlayerSpeed", "15.000000"},
+                                         {"BashRange", "800.000000"}};
+            cop.Add("GoalStandStill").lines = {{"ScanDistance", "50.000000"}, {"StaticWeight", "0.550000"}};
+            cop.Add("GoalBreakFree").lines = {
+                {"AttemptTime", "6.00"},         {"BreakFreeSpeed", "30.00"},   {"UseRespawn", "1"},
+                {"RespawnChunksAhead", "15"},    {"RespawnChunksBehind", "13"}, {"RespawnTimeAhead", "15.00"},
+                {"RespawnTimeInRange", "10.00"}, {"RespawnTimeBehind", "0.00"}, {"PerhapsStuckTime", "3.00"},
+                {"MaxUpsideDownTime", "5.00"},   {"PerhapsStuckRange", "33.00"}};
+            files.push_back({folder + kind + d.suffix + ".ini", cop});
+        }
+
     IniText curves;
     for (const char* car : {kCarName, kSecondCarName}) {
         Lines lines = {{"CurveSpeedCount", "40"}, {"CurveSpeedFactor", "1.0"}};

@@ -1,5 +1,6 @@
 // The demo car (see the header).
 #include "CarMaker.h"
+#include "SceneMaker.h"
 
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
@@ -529,10 +530,22 @@ std::vector<std::pair<std::string, IniText>> VehicleSoundFiles()
 {
     std::vector<std::pair<std::string, IniText>> files;
     IniText vehicle;
-    vehicle.Add("General").lines = {
-        {"DamageSoundEnabled", "1"}, {"ParticleSoundEnabled", "1"},         {"UseNewCarEngineModel", "1"},
-        {"EngineSoundEnabled", "1"}, {"EngineSettings", "DefCarSound.ini"}, {"SkidSoundEnabled", "1"},
-        {"HornSoundEnabled", "1"},   {"EngineOnFireSoundEnabled", "1"},     {"TurboSoundEnabled", "1"}};
+    vehicle.Add("General").lines = {{"DamageSoundEnabled", "1"},
+                                    {"ParticleSoundEnabled", "1"},
+                                    {"UseNewCarEngineModel", "1"},
+                                    {"EngineSoundEnabled", "1"},
+                                    {"EngineSettings", "DefCarSound.ini"},
+                                    {"SkidSoundEnabled", "1"},
+                                    {"HornSoundEnabled", "1"},
+                                    {"EngineOnFireSoundEnabled", "1"},
+                                    {"TurboSoundEnabled", "1"},
+                                    // The files of each sound group, named as the car reads them.
+                                    {"DamageSettings", "DamageSettings.ini"},
+                                    {"ParticlesSettings", "ParticlesSettings.ini"},
+                                    {"SkidSettings", "SkidSettings.ini"},
+                                    {"HornSettings", "HornSettings.ini"},
+                                    {"EngineOnFireSettings", "EngineOnFireSettings.ini"},
+                                    {"TurboSettings", "TurboSettings.ini"}};
     files.push_back({"data/sound/VehicleSettings.ini", vehicle});
     IniText damage;
     damage.Add("General").lines = {{"SlideMaximumTreshold", "0.2"}, {"MinimalTimeTreshold", "0.5"}};
@@ -665,7 +678,9 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
     second.lines = {{"numupgrades", "1"}, {"upgrade0", std::string(kSecondCarName) + "phys0.ini"}};
     files.push_back({"data/vehicle/" + std::string(kSecondCarName) + "phys0.ini", CarFile(1)});
     IniText secondNamed;
-    secondNamed.Add("physics").lines = {{"physicstemplatename", kSecondCarName}};
+    // The second car also runs as traffic: a one-body car of its own scene.
+    secondNamed.Add("physics").lines = {{"physicstemplatename", kSecondCarName},
+                                        {"physicscheapfilename", kCheapTrafficName}};
     AddRaceSections(secondNamed, kSecondCarName);
     files.push_back({"data/vehicle/" + std::string(kSecondCarName) + "_0.ini", secondNamed});
     files.insert(files.begin(), {"data/vehicle/metaphysics.ini", meta});
@@ -677,6 +692,18 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
         files.push_back(std::move(file));
     files.push_back({kCarEngineSoundFile, EngineSound()});
     return files;
+}
+
+NiPointer<NiNode> MakeCheapTrafficScene()
+{
+    // One box body of the car's size, pushed at its front and rear axles.
+    NiPointer<NiNode> root = MakeTextNode("HeronTraffic", "", nullptr);
+    NiNode* box = MakeTextNode(
+        "TrafficBox", "[Physics]\r\nfeed=box\r\nmass=1200\r\n[traffic]\r\nfront=14\r\nrear=-14\r\n", root);
+    box->AttachChild(
+        MakeBoxShape("TrafficBoxBody", NiPoint3(-9.0f, -22.0f, 0.0f), NiPoint3(9.0f, 22.0f, 14.0f)));
+    root->Update(0.0f);
+    return root;
 }
 
 std::vector<CarSample> CarSamples()

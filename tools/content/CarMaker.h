@@ -17,6 +17,11 @@ namespace content {
 inline constexpr const char* kCarName = "kestrel";
 // The second car the race makes by name (its scene and settings as the first's).
 inline constexpr const char* kSecondCarName = "heron";
+// The second car's scene as a traffic car ("TrafficBox" with its body and
+// force points).
+inline constexpr const char* kCheapTrafficName = "heroncheap.nif";
+inline constexpr const char* kCheapTrafficFile = "data/vehicle/heroncheap.nif";
+NiPointer<NiNode> MakeCheapTrafficScene();
 inline constexpr const char* kCarModelFile = "data/nif/kestrel.nif";
 inline constexpr const char* kCarEngineSoundFile = "data/vehicle/kestrelengine.ini";
 inline constexpr int kCarUpgradeLevels = 2;

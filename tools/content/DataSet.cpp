@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -197,7 +198,10 @@ IniText MainSettings()
                                 {"ScreenShotMode", "0"},
                                 {"EnableScreenShot", "0"},
                                 {"GlobalWaypointDebugFlag", "0"},
-                                {"GlobalFogEnabledFlag", "1"}};
+                                {"GlobalFogEnabledFlag", "1"},
+                                // The hull effect is off; its bitmap is in the data set.
+                                {"EffectHullType", "0"},
+                                {"EffectHullBitmap", "e_bonus_repair.tga"}};
     ini.Add("RenderOptionsGeneral").lines = {{"MipMapByDefault", "1"}};
     ini.Add("RenderOptionsPC").lines = {{"WorldSpaceEnvMapping", "1"}, {"ShowDialog", "0"}};
     ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}};
@@ -253,6 +257,57 @@ IniText PreloadList()
     return ini;
 }
 
+// The cars' detail levels at their defaults: distances and the level each
+// piece of work needs.
+IniText UpdateStateSettingsIni()
+{
+    IniText ini;
+    ini.Add("distances").lines = {{"Min", "0.000000"},
+                                  {"Low", "125.000000"},
+                                  {"Medium", "300.000000"},
+                                  {"High", "450.000000"},
+                                  {"Max", "600.000000"}};
+    ini.Add("switches").lines = {
+        {"Lighting", "medium"},     {"SkidMarkNew", "medium"}, {"SkidMarkExisting", "medium"},
+        {"Shadow", "low"},          {"Effects", "low"},        {"Driver", "low"},
+        {"UpdateLights", "medium"}, {"UpdateWheels", "low"},   {"UpdateDriver", "low"},
+        {"FixedDetail", "unknown"}};
+    return ini;
+}
+
+// The skid marks' rubber: dark across the mark, lighter at its edges, 256
+// texels along it (the marks repeat it every eight points).
+Image SkidTexture()
+{
+    Image image(32, 256);
+    for (std::uint32_t y = 0; y < 256; ++y)
+        for (std::uint32_t x = 0; x < 32; ++x) {
+            std::uint8_t* p = image.At(x, y);
+            const int edge = int(x < 16 ? x : 31 - x);
+            p[0] = p[1] = p[2] = std::uint8_t(20 + (y * 7 + x * 3) % 11);
+            p[3] = std::uint8_t(std::min(255, 60 + edge * 14));
+        }
+    return image;
+}
+
+// The hull effect's bitmap: a green cross on a soft disc.
+Image HullBitmap()
+{
+    Image image(64, 64);
+    for (std::uint32_t y = 0; y < 64; ++y)
+        for (std::uint32_t x = 0; x < 64; ++x) {
+            std::uint8_t* p = image.At(x, y);
+            const int dx = int(x) - 32, dy = int(y) - 32;
+            const bool cross =
+                (std::abs(dx) < 6 && std::abs(dy) < 22) || (std::abs(dy) < 6 && std::abs(dx) < 22);
+            p[0] = cross ? 40 : 255;
+            p[1] = 255;
+            p[2] = cross ? 40 : 255;
+            p[3] = std::uint8_t(std::max(0, 255 - (dx * dx + dy * dy) / 4));
+        }
+    return image;
+}
+
 bool SaveScene(NiObject* object, const std::string& file, std::string& error)
 {
     NiStream stream;
@@ -305,10 +360,15 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(WriteTrackLookFiles(root, error), error);
     check(WriteTrackObjectFiles(error), error);
     check(SaveScene(MakeCarModel(), kCarModelFile, error), error);
+    check(WriteIni("data/vehicle/UpdateStateSettings.ini", UpdateStateSettingsIni()),
+          "UpdateStateSettings.ini");
+    check(WriteTga(root + "/data/bitmaps/skidtexture.tga", SkidTexture()), "skidtexture.tga");
+    check(WriteTga(root + "/data/bitmaps/e_bonus_repair.tga", HullBitmap()), "e_bonus_repair.tga");
     check(SaveScene(MakeShadowModel(), kShadowModelFile, error), error);
     for (const auto& [name, ini] : CarIniFiles())
         check(WriteIni(name, ini), name);
     // The ini files made the car folder.
+    check(SaveScene(MakeCheapTrafficScene(), kCheapTrafficFile, error), error);
     for (const auto& [file, scene] : RaceCarScenes())
         check(SaveScene(scene, file.c_str(), error), error);
     for (const auto& [file, scene] : GraphicalCarScenes())

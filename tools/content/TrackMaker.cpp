@@ -1031,6 +1031,20 @@ IniText TrackIni(bool night)
     AddSkySections(ini, night);
     AddTrackLookSections(ini, night);
     AddDedicatedObjectSettings(ini, true);
+    // Traffic of the second car: spawned six chunks ahead, parked again
+    // eight away (a third of the ring), at most four on the road.
+    ini.Add("Traffic").lines = {{"Enabled", "1"},
+                                {"PaintVehicles", "1"},
+                                {"SpawnDistance", "6"},
+                                {"RemoveDistance", "8"},
+                                {"MaxDensity", "4"},
+                                {"MaxInvisibleTime", "2.500000"},
+                                {"SpawnHeight", "5.000000"},
+                                {"MinSpawnTime", "1.000000"},
+                                {"MaxSpawnTime", "3.000000"}};
+    ini.Add("TrafficTypes").lines = {{"Count", "1"}, {"0", "heron,4,12,18,KESTREL_LOW"}};
+    // The track's cops drive the second car.
+    ini.Add("CopType").lines = {{"Local", "heron"}, {"Inter", "heron"}};
     return ini;
 }
 
