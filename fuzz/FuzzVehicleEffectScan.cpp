@@ -1,9 +1,11 @@
 // A car's effect placeholders scanned over mutated input: split at NUL bytes
 // into the update-state settings file, the texts of the nodes of a small
 // generated car model (body, particle systems, a corona, a siren, a node
-// below the figure's skeleton, a wheel's system) and a script of frame
-// inputs. The adapters made are attached to a car that then runs a hundred
-// frames of surfaces, skidding, damage and cameras near and far, and leaves
+// below the figure's skeleton, a wheel's system), a script of frame inputs,
+// the siren's second step and lamp, an animated part and the driver figure's
+// ranges. The adapters made are attached to a car that then runs a hundred
+// frames of surfaces, skidding, damage, the siren switched on and off, the
+// figure turning and the part playing, and cameras near and far, and leaves
 // its level without fault.
 #include "FuzzCommon.h"
 
@@ -11,25 +13,33 @@
 #include "effects/ParticleSystemType.h"
 #include "effects/VoskGameObjectCorona.h"
 #include "engine/NiEngineRegistration.h"
+#include "engine/animation/NiAnimKey.h"
+#include "engine/animation/NiKeyData.h"
+#include "engine/animation/NiKeyframeController.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/RaceGameLevel.h"
 #include "support/CubeShape.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/graphics/AnimatableVehiclePart.h"
 #include "vehicle/graphics/GOSirene.h"
+#include "vehicle/graphics/GraphicalDriver.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/graphics/VehicleSFXAdapter.h"
 #include "vehicle/graphics/VehicleUpdateState.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 namespace {
 
-constexpr int kParts = 9;
+constexpr int kParts = 13;
 const char* const kDefaults[kParts] = {
     "[distances]\nLow=50\nMax=400\n[switches]\nShadow=medium\nEffects=max\n",
     "[General]\nType=none\nprocessChilds=1\n",
@@ -40,7 +50,11 @@ const char* const kDefaults[kParts] = {
     "[General]\nType=ParticleSystem\nisSFX=1\nsfxname=enginesmoke\nmovetoroot=0\n",
     "[General]\nType=Corona\nisSFX=1\nsfxname=headlight\n",
     "[General]\nType=ParticleSystem\nisSFX=1\nsfxname=tarmac\n[ParticleSystem]\nLayerCount=1\n",
-    "\x01\x02\x03\x04\x05\x06\x07\x08"};
+    "\x01\x02\x03\x04\x05\x06\x07\x08",
+    "[General]\nType=Corona\n[sirene]\nid=0\n",
+    "[sirene]\nglowable=1\nconnectioncount=2\nconnectedtocorona=1,0\n",
+    "[General]\nType=AnimVehiclePart\n[AnimVehiclePart]\nStart=0\nEnd=76\nAnimType=Looped\n",
+    "LOOK_FORWARD=0, 30, 0.5\nTURN_BACKWARD=61, 75, 0.5\n"};
 const char* const kCullingNames[] = {"Windows", "textured stuff", "Wheel left front", "shadowquad"};
 
 std::string s_folder;
@@ -53,6 +67,19 @@ NiNode* EffectScanNode(const char* name, const std::string& text, NiNode* parent
         node->AddExtraData(new NiStringExtraData(text.c_str()));
     parent->AttachChild(node);
     return node;
+}
+
+// Moves the node's x to the frame number over frames 0..100.
+void EffectScanFrameKeys(NiNode* node)
+{
+    auto* keys = static_cast<NiPosKey*>(NiKeyOps::Get(KEY_POS, KEYTYPE_LINEAR)->m_pfnCreate(2));
+    NiAnimKey::At(keys, 1)->m_fTime = 100.0f / 30.0f;
+    NiAnimKey::At(keys, 1)->m_Pos = NiPoint3(100, 0, 0);
+    auto* data = new NiKeyframeData;
+    data->ReplacePosKeys(keys, 2, KEYTYPE_LINEAR);
+    auto* controller = new NiKeyframeController;
+    controller->SetData(data);
+    controller->SetTargetObject(node);
 }
 
 } // namespace
@@ -98,7 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         EffectScanNode("flare", parts[3], body);
         NiNode* siren = EffectScanNode("siren", parts[4], body);
         EffectScanNode("siren step", "[General]\nType=Corona\n[sirene]\nid=1\n", siren);
-        EffectScanNode("hidden", parts[6], EffectScanNode("BIP01", "", model));
+        EffectScanNode("siren step 2", parts[9], siren);
+        NiTriShape* lampShape = MakeCubeShape(0.5f);
+        auto* lampMaps = new NiTexturingProperty;
+        lampMaps->SetBaseTexture(NiSourceTexture::Create("lamp.tga"));
+        lampShape->AttachProperty(lampMaps);
+        EffectScanNode("siren lamp", parts[10], siren)->AttachChild(lampShape);
+        NiNode* antenna = EffectScanNode("antenna", parts[11], body);
+        EffectScanFrameKeys(antenna);
+        EffectScanNode("antenna tip", parts[11], antenna);
+        NiNode* figure = EffectScanNode("BIP01", "", model);
+        EffectScanNode("hidden", parts[6], figure);
+        NiTriShape* driverShape = MakeCubeShape(0.5f);
+        driverShape->SetName("driver");
+        EffectScanNode("BIP01 Spine", "", figure)->AttachChild(driverShape);
+        EffectScanFrameKeys(figure);
+        EffectScanFrameKeys(EffectScanNode("Steer", "", body));
         for (const char* name : kCullingNames)
             EffectScanNode(name, "", body)->AttachChild(MakeCubeShape(1.0f));
         NiPointer<NiNode> wheelPlaceholder = new NiNode;
@@ -129,6 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         car->Initialize(graphics);
         car->EnableDamage();
+        // The figure and the parts as the car's model gives them.
+        CVoskRCPtr<CVoskIniFile> settings(new CVoskIniFakeFile(
+            VoskString("main"), VoskString(("[GlobalAnimatedDriver]\n" + parts[12]).c_str())));
+        CVoskRCPtr<CGraphicalDriver> driver = new CGraphicalDriver(settings.Get());
+        for (std::int32_t r = 0; r < CGraphicalDriver::RANGE_COUNT; ++r)
+            FUZZ_CHECK(std::isfinite(driver->GetRange(r).m_fRate));
+        driver->Attach(model);
+        CVoskRCPtr<CAnimatableVehiclePartManager> animated = new CAnimatableVehiclePartManager(model);
 
         NiPointer<NiCamera> near = new NiCamera;
         NiPointer<NiCamera> far = new NiCamera;
@@ -150,10 +200,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             near->Update(0.0f, false);
             far->SetTranslate(NiPoint3(0, 5000.0f, 0));
             far->Update(0.0f, false);
+            // The siren light follows the script; the figure turns round
+            // while the script reverses.
+            for (std::uint32_t i = 0; i < adapters.GetSize(); ++i)
+                if (adapters[i]->GetKind() == VNK_SIREN)
+                    adapters[i]->SetOn((b & 0x08) != 0);
+            CGraphicalDriver::SInputs inputs;
+            inputs.m_fSteering = static_cast<float>(b % 3) - 1.0f;
+            inputs.m_fSpeed = (b & 0x20) ? -2.0f : 1.0f;
+            inputs.m_fThrottle = (b & 0x40) ? 1.0f : 0.0f;
+            inputs.m_fBrake = (b & 0x04) ? 1.0f : 0.0f;
+            driver->Animate(context.m_fDelta, inputs);
+            FUZZ_CHECK(std::isfinite(driver->GetTime()));
+            driver->Draw(context, car, nullptr, (b & 1) != 0);
+            animated->UpdateParts(context.m_fTime);
+            for (std::uint32_t i = 0; i < animated->GetPartCount(); ++i)
+                FUZZ_CHECK(!std::isnan(animated->GetPart(i)->m_fTime));
             car->OnVisible(model, near);
             if (b & 0x10)
                 car->OnVisible(model, far);
             level->Update(context);
+            for (std::uint32_t i = 0; i < adapters.GetSize(); ++i) {
+                auto* sirenObject = dynamic_cast<CGOSirene*>(adapters[i]->GetGameObject());
+                if (!sirenObject)
+                    continue;
+                std::uint32_t lit = 0;
+                for (std::uint32_t k = 0; k < sirenObject->GetStepCount(); ++k)
+                    lit += sirenObject->GetStep(k).m_ucOn;
+                FUZZ_CHECK(lit <= 1);
+                FUZZ_CHECK(sirenObject->GetStepCount() == 0 ||
+                           static_cast<std::uint32_t>(sirenObject->GetCurrentStep()) <
+                               sirenObject->GetStepCount());
+                if (CSndSource* sound = sirenObject->GetSound())
+                    for (int k = 0; k < 3; ++k)
+                        FUZZ_CHECK(std::isfinite(sound->GetPosition()[k]) &&
+                                   std::isfinite(sound->GetVelocity()[k]));
+            }
             CVehicleUpdateState* state = car->GetUpdateState();
             FUZZ_CHECK(state != nullptr);
             FUZZ_CHECK(state->GetLevel() >= 0 && state->GetLevel() <= 5);

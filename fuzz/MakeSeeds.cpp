@@ -322,6 +322,18 @@ void VehicleEffectScanSeeds()
              "[General]\nType=ParticleSystem\nisSFX=1\nsfxname=enginefire\n" + nul +
              "[General]\nType=Corona\nisSFX=1\n" + nul +
              "[General]\nType=ParticleSystem\nisSFX=1\nsfxname=watersplash\n" + nul + "\xff\x10\x3f\x7e");
+    // A running siren with odd ids and connections, a looped part without
+    // length and ranges without seconds.
+    Seed("FuzzVehicleEffectScan", "siren",
+         "[switches]\nFixedDetail=max\n" + nul + nul + nul + nul +
+             "[General]\nType=Sirene\nisSFX=1\n[sirene]\nenabled=1\ncoronaontime=0.05\ncoronaswitchtime=0\n"
+             "[sound]\n3d=0\n" +
+             nul + nul + nul + nul + "\x08\x48\x2b\x0c\x8f\x18\x00\x29" + nul +
+             "[General]\nType=Corona\n[sirene]\nid=-4\n" + nul +
+             "[sirene]\nglowable=1\nconnectioncount=7\nconnectedtocorona=1,0,5,-1\n" + nul +
+             "[General]\nType=AnimVehiclePart\n[AnimVehiclePart]\nStart=40\nEnd=10\nAnimType=Looped\n"
+             "ForceWholeFrames=1\nDuration=0\nSpeed=-1\n" +
+             nul + "LOOK_FORWARD=0, 30, 0\nTURN_BACKWARD=75, 61\nLOOK_BACKWARD=31,60,1e-40\n");
 }
 
 // Graphical vehicles: the NUL-separated parts of FuzzVehicleGraphics.cpp

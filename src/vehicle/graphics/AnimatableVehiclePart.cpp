@@ -110,7 +110,11 @@ void CAnimatableVehiclePartManager::MakePart(NiNode* node)
         return;
     auto part = std::make_unique<CAnimatableVehiclePart>();
     part->m_spNode = found;
-    const float startFrame = PartProperty(node, "Start", "0").ToFloat();
+    float startFrame = PartProperty(node, "Start", "0").ToFloat();
+    if (!std::isfinite(startFrame)) {
+        VoskLevelLog("Animated part '%s': \"Start\" is not a frame; 0 is used", name);
+        startFrame = 0.0f;
+    }
     part->m_fStart = startFrame / kPartFramesPerSecond;
     float duration = PartProperty(node, "Duration", "-1").ToFloat();
     if (duration != -1.0f && !(duration > 0.0f && std::isfinite(duration))) {
@@ -121,6 +125,11 @@ void CAnimatableVehiclePartManager::MakePart(NiNode* node)
     if (duration == -1.0f)
         duration = PartProperty(node, "End", "0").ToFloat() - startFrame;
     part->m_fEnd = part->m_fStart + duration / kPartFramesPerSecond;
+    // The keyframes are never asked for a time that is not a number.
+    if (!std::isfinite(part->m_fEnd)) {
+        VoskLevelLog("Animated part '%s': its end is not a frame; it ends where it starts", name);
+        part->m_fEnd = part->m_fStart;
+    }
     float speed = PartProperty(node, "Speed", "1.0").ToFloat();
     if (!(speed > 0.0f && std::isfinite(speed))) {
         VoskLevelLog("Animated part '%s': \"Speed\" %g is not a speed; 1.0 is used", name,

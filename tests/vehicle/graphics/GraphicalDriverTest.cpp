@@ -320,14 +320,21 @@ TEST(AnimatedPartTest, LengthsAndSpeedsThatCannotPlayTakeTheirDefaults)
     Part(root, "negative", "Start=10\r\nEnd=40\r\nDuration=-5\r\nSpeed=-2\r\n");
     Part(root, "huge", "Start=10\r\nEnd=40\r\nDuration=1e999\r\nSpeed=1e999\r\n");
     Part(root, "fine", "Start=10\r\nEnd=40\r\nSpeed=2.5\r\n");
+    Part(root, "endless", "Start=-1e999\r\nEnd=1e999\r\nAnimType=Backwards\r\n");
     SLogLines log;
     CVoskRCPtr<CAnimatableVehiclePartManager> parts = new CAnimatableVehiclePartManager(root);
-    ASSERT_EQ(parts->GetPartCount(), 4u);
+    ASSERT_EQ(parts->GetPartCount(), 5u);
     for (std::uint32_t i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(parts->GetPart(i)->m_fEnd * kFps, 40.0f) << i;
         EXPECT_FLOAT_EQ(parts->GetPart(i)->m_fSpeed, 1.0f) << i;
     }
     EXPECT_FLOAT_EQ(parts->GetPart(3)->m_fSpeed, 2.5f);
+    // Ends out of every range: a part that starts at 0 and stays there.
+    CAnimatableVehiclePart* endless = parts->GetPart(4);
+    EXPECT_FLOAT_EQ(endless->m_fStart, 0.0f);
+    EXPECT_TRUE(std::isfinite(endless->m_fEnd));
+    endless->Update(0.5f);
+    EXPECT_TRUE(std::isfinite(endless->m_fTime));
     EXPECT_TRUE(log.Has("zero"));
     EXPECT_TRUE(log.Has("negative"));
     EXPECT_FALSE(log.Has("fine"));
