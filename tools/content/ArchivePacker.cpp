@@ -7,7 +7,13 @@
 #include "foundation/VoskVfs.h"
 #include "platform/system/PlatformFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace content {
 
@@ -53,16 +59,41 @@ bool PackArchive(const std::string& rootFolder, const std::vector<std::string>& 
     bool ok = CVoskResourceImage::WriteHeader(image);
     CVoskResourceFolder root;
     const std::string temp = archiveBase + ".item.tmp";
-    for (const std::string& item : items) {
-        std::string bytes;
-        ok = ok && ReadBytes(rootFolder + "/" + item, bytes);
-        if (!ok)
-            break;
+    // Every item is read and packed first, the packing spread over the
+    // machine's cores (each item on its own, so the archive is the same
+    // bytes however the work is split); items of equal bytes (the track's
+    // scene under its two names) are packed once.
+    std::vector<std::string> contents(items.size()), packs(items.size());
+    for (std::size_t i = 0; ok && i < items.size(); ++i)
+        ok = ReadBytes(rootFolder + "/" + items[i], contents[i]);
+    std::vector<std::size_t> firstOf(items.size());
+    {
+        std::unordered_map<std::string_view, std::size_t> seen;
+        for (std::size_t i = 0; ok && i < items.size(); ++i)
+            firstOf[i] = seen.emplace(contents[i], i).first->second;
+    }
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i; (i = next++) < items.size();)
+            if (firstOf[i] == i)
+                packs[i] = Pack(contents[i]);
+    };
+    const unsigned threads = ok ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 0u;
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t)
+        pool.emplace_back(worker);
+    if (ok)
+        worker();
+    for (std::thread& thread : pool)
+        thread.join();
+    for (std::size_t i = 0; ok && i < items.size(); ++i) {
+        const std::string& item = items[i];
+        const std::string& bytes = contents[i];
         std::string name = item;
         CVoskResourceFolder* folder = FolderFor(root, name);
         auto* file = new CVoskResourceFile(name.c_str());
         folder->AddChild(file);
-        const std::string packed = Pack(bytes);
+        const std::string& packed = packs[firstOf[i]];
         ok = WriteBytes(temp, packed.empty() ? bytes : packed) && file->AddData(image, temp.c_str());
         if (!packed.empty())
             file->SetSizes(std::uint32_t(bytes.size()), std::uint32_t(packed.size()));

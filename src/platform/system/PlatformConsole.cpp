@@ -2,6 +2,7 @@
 #include "platform/system/PlatformConsole.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 const char* PlatformConsolePrefix() { return "korvu04: "; }
 
