@@ -2,6 +2,10 @@
 #include "CarMaker.h"
 #include "SceneMaker.h"
 
+#include "engine/NiEngineRegistration.h"
+#include "engine/animation/NiAnimKey.h"
+#include "engine/animation/NiKeyData.h"
+#include "engine/animation/NiKeyframeController.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiMaterialProperty.h"
@@ -376,6 +380,116 @@ NiPointer<NiNode> Lamp(const char* name, const char* lightName, const NiPoint3& 
     return node;
 }
 
+// Rotation keys about the axis, looped or clamped: (frame, angle in radians)
+// pairs at 30 frames a second.
+void TurnKeys(NiNode* node, const NiPoint3& axis, std::initializer_list<std::pair<float, float>> frames,
+              NiTimeController::CycleType cycle)
+{
+    NiRegisterEngineClasses();
+    const auto count = static_cast<unsigned int>(frames.size());
+    auto* keys = static_cast<NiRotKey*>(NiKeyOps::Get(KEY_ROT, KEYTYPE_LINEAR)->m_pfnCreate(count));
+    unsigned int i = 0;
+    for (const auto& [frame, angle] : frames) {
+        NiAnimKey::At(keys, i)->m_fTime = frame / 30.0f;
+        NiAnimKey::At(keys, i++)->m_quat.SetFromAngleAxis(angle, axis);
+    }
+    NiPointer<NiKeyframeData> data = new NiKeyframeData;
+    data->ReplaceRotKeys(keys, count, KEYTYPE_LINEAR);
+    NiPointer<NiKeyframeController> controller = new NiKeyframeController;
+    controller->SetData(data);
+    controller->SetCycleType(cycle);
+    controller->SetTargetObject(node);
+}
+
+// The placeholders of the car's effects, none of them drawn: a corona on each
+// lamp, tyre smoke, dust, grass and water spray behind each rear wheel, the
+// damage and scratch sparks and the engine's smoke and fire. Each particle
+// placeholder names its particle file.
+void AddEffectPlaceholders(NiNode* car)
+{
+    const struct {
+        const char* lamp;
+        NiPoint3 at;
+        int r, g, b;
+    } coronas[] = {{"rearlight left", NiPoint3(-7.5f, -21.8f, 2.8f), 255, 40, 30},
+                   {"rearlight right", NiPoint3(7.5f, -21.8f, 2.8f), 255, 40, 30},
+                   {"brakelight left", NiPoint3(-4.5f, -21.8f, 2.8f), 255, 20, 20},
+                   {"brakelight right", NiPoint3(4.5f, -21.8f, 2.8f), 255, 20, 20},
+                   {"brask", NiPoint3(0.0f, -21.8f, 2.8f), 255, 255, 255},
+                   {"headlight left", NiPoint3(-7.0f, 21.8f, 2.5f), 255, 250, 220},
+                   {"headlight right", NiPoint3(7.0f, 21.8f, 2.5f), 255, 250, 220},
+                   {"indicator left", NiPoint3(-10.4f, 19.8f, 2.2f), 255, 160, 20},
+                   {"indicator right", NiPoint3(10.4f, 19.8f, 2.2f), 255, 160, 20}};
+    int n = 0;
+    for (const auto& c : coronas) {
+        char name[24];
+        std::snprintf(name, sizeof name, "CoronaFx%02d", ++n);
+        NiPointer<NiNode> node = MakeTextNode(
+            name,
+            std::string("[General]\r\nType=Corona\r\nisSFX=1\r\nsfxname=") + c.lamp +
+                "\r\nmovetoroot=1\r\n[CORONA]\r\nColor.R=" + std::to_string(c.r) +
+                "\r\nColor.G=" + std::to_string(c.g) + "\r\nColor.B=" + std::to_string(c.b) + "\r\n",
+            car);
+        node->SetTranslate(c.at);
+    }
+    auto particles = [&](const std::string& sfx, const char* file, const NiPoint3& at) {
+        char name[24];
+        std::snprintf(name, sizeof name, "ParticleFx%02d", ++n);
+        NiPointer<NiNode> node =
+            MakeTextNode(name,
+                         "[General]\r\nType=ParticleSystem\r\nisSFX=1\r\nsfxname=" + sfx +
+                             "\r\nmovetoroot=1\r\n[ParticleSystem]\r\nIniFile=" + file + "\r\n",
+                         car);
+        node->SetTranslate(at);
+    };
+    for (int side = 0; side < 2; ++side) {
+        const std::string wheel = side == 0 ? " left rear" : " right rear";
+        const NiPoint3 at(side == 0 ? -8.8f : 8.8f, -16.0f, -1.0f);
+        particles("skidsmoke" + wheel, "carskidsmoke.ini", at);
+        particles("dust" + wheel, "cardust.ini", at);
+        particles("grass" + wheel, "cargrass.ini", at);
+        particles("watersplash" + wheel, "carwater.ini", at);
+    }
+    particles("damagesparks", "cardamagesparks.ini", NiPoint3(0.0f, 21.0f, 1.0f));
+    particles("scratchsparks", "carscratchsparks.ini", NiPoint3(0.0f, 0.0f, -2.0f));
+    particles("enginesmoke", "carenginesmoke.ini", NiPoint3(0.0f, 17.0f, 5.5f));
+    particles("enginefire", "carenginefire.ini", NiPoint3(0.0f, 17.0f, 5.5f));
+}
+
+// The driver figure inside the cabin ("Bip01" with its "driver" geometry)
+// and the steering wheel ("Steer"), both keyed over frames 0 to 75 (turning
+// right to left through frame 15, reversing from 61); an antenna on the
+// boot, swaying in a loop.
+void AddDriverAndParts(NiNode* car)
+{
+    NiPointer<NiNode> figure = MakeTextNode("Bip01", "", car);
+    figure->SetTranslate(NiPoint3(-3.0f, -2.0f, 6.0f));
+    NiPointer<NiTriShape> driver = Box("driver", NiPoint3(-1.5f, -1.5f, 0.0f), NiPoint3(1.5f, 1.5f, 4.0f));
+    driver->AttachProperty(Paint(NiColor(0.3f, 0.25f, 0.2f), 5.0f));
+    figure->AttachChild(driver);
+    const NiPoint3 up(0, 0, 1);
+    TurnKeys(figure, up, {{0, -0.2f}, {15, 0.0f}, {30, 0.2f}, {61, 0.0f}, {75, 2.6f}},
+             NiTimeController::CLAMP);
+    NiPointer<NiNode> steer = MakeTextNode("Steer", "", car);
+    steer->SetTranslate(NiPoint3(-3.0f, 3.0f, 7.5f));
+    steer->AttachChild(Box("SteerRim", NiPoint3(-1.5f, -0.2f, -1.5f), NiPoint3(1.5f, 0.2f, 1.5f)));
+    TurnKeys(steer, NiPoint3(0, 1, 0), {{0, -1.5f}, {15, 0.0f}, {30, 1.5f}, {61, 0.0f}, {75, 0.0f}},
+             NiTimeController::CLAMP);
+
+    NiPointer<NiNode> antenna = MakeTextNode(
+        "Antenna",
+        "[General]\r\nType=AnimVehiclePart\r\n[AnimVehiclePart]\r\nAnimType=Looped\r\nStart=0\r\n"
+        "Duration=30\r\n",
+        car);
+    antenna->SetTranslate(NiPoint3(7.0f, -19.0f, 5.0f));
+    NiPointer<NiTriShape> rod =
+        Box("AntennaRod", NiPoint3(-0.15f, -0.15f, 0.0f), NiPoint3(0.15f, 0.15f, 6.0f));
+    rod->AttachProperty(Paint(NiColor(0.1f, 0.1f, 0.1f), 5.0f));
+    antenna->AttachChild(rod);
+    TurnKeys(antenna, NiPoint3(1, 0, 0), {{0, 0.0f}, {8, 0.12f}, {15, 0.0f}, {23, -0.12f}, {30, 0.0f}},
+             NiTimeController::LOOP);
+}
+
 NiPointer<NiNode> MakeGraphicalCar(const char* name)
 {
     NiPointer<NiNode> car = new NiNode;
@@ -453,6 +567,8 @@ NiPointer<NiNode> MakeGraphicalCar(const char* name)
         Lamp("indicator left", nullptr, NiPoint3(-10.2f, 19, 1.5f), NiPoint3(-9.8f, 20.5f, 3), 2));
     car->AttachChild(
         Lamp("indicator right", nullptr, NiPoint3(9.8f, 19, 1.5f), NiPoint3(10.2f, 20.5f, 3), 2));
+    AddEffectPlaceholders(car);
+    AddDriverAndParts(car);
     car->Update(0.0f);
     return car;
 }
@@ -618,6 +734,93 @@ IniText GraphicsIni(const char* car)
 }
 
 // The particle files the cars' lists name (kind "vehicle").
+// The particle files the car's effect placeholders name (kind "Ini"): one
+// layer each, its look by the effect.
+std::vector<std::pair<std::string, IniText>> CarEffectParticleFiles()
+{
+    const struct {
+        const char* file;
+        const char* number;
+        const char* gravity;
+        const char* speeds[2];
+        const char* sizes[2];
+        const char* life[2];
+        const char* colours[2];
+    } systems[] = {
+        {"carskidsmoke.ini",
+         "40",
+         "-2",
+         {"2", "5"},
+         {"3", "10"},
+         {"1", "2"},
+         {"200,200,200,160", "230,230,230,0"}},
+        {"cardust.ini",
+         "30",
+         "-1",
+         {"3", "6"},
+         {"3", "9"},
+         {"1", "1.5"},
+         {"170,140,100,150", "190,170,130,0"}},
+        {"cargrass.ini",
+         "24",
+         "9.81",
+         {"5", "10"},
+         {"1", "2"},
+         {"0.5", "1"},
+         {"60,120,40,255", "60,120,40,0"}},
+        {"carwater.ini",
+         "40",
+         "9.81",
+         {"8", "14"},
+         {"1", "4"},
+         {"0.5", "1"},
+         {"200,220,255,180", "220,235,255,0"}},
+        {"cardamagesparks.ini",
+         "30",
+         "20",
+         {"20", "40"},
+         {"0.5", "0.2"},
+         {"0.3", "0.6"},
+         {"255,220,120,255", "255,120,20,0"}},
+        {"carscratchsparks.ini",
+         "30",
+         "20",
+         {"10", "20"},
+         {"0.5", "0.2"},
+         {"0.2", "0.4"},
+         {"255,240,160,255", "255,140,30,0"}},
+        {"carenginesmoke.ini",
+         "30",
+         "-3",
+         {"2", "4"},
+         {"2", "8"},
+         {"1.5", "2.5"},
+         {"128,128,128,180", "160,160,160,0"}},
+        {"carenginefire.ini",
+         "30",
+         "-4",
+         {"3", "5"},
+         {"2", "1"},
+         {"0.4", "0.7"},
+         {"255,200,60,255", "200,40,10,0"}},
+    };
+    std::vector<std::pair<std::string, IniText>> files;
+    for (const auto& s : systems) {
+        IniText ini;
+        ini.Add("ParticleSystem").lines = {{"LayerCount", "1"},          {"MaximumNumber", s.number},
+                                           {"Gravity", s.gravity},       {"AirFriction", "0.2"},
+                                           {"BlendMode", "1"},           {"DirectionXYZ", "0,0,1"},
+                                           {"TextureName", "Smoke.tga"}, {"MaxVisibleRangeMeters", "60"}};
+        ini.Add("Particle").lines = {
+            {"MinimumSpeed", s.speeds[0]},  {"MaximumSpeed", s.speeds[1]},  {"MinimumAngle", "0"},
+            {"MaximumAngle", "30"},         {"StartSize", s.sizes[0]},      {"EndSize", s.sizes[1]},
+            {"MinimumLifeTime", s.life[0]}, {"MaximumLifeTime", s.life[1]}, {"StartColorRGBA", s.colours[0]},
+            {"EndColorRGBA", s.colours[1]}};
+        files.push_back({std::string("data/ini/") + s.file, ini});
+    }
+    return files;
+}
+
 std::vector<std::pair<std::string, IniText>> CarParticleFiles()
 {
     std::vector<std::pair<std::string, IniText>> files;
@@ -687,6 +890,8 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
     for (const char* car : {kCarName, kSecondCarName})
         files.push_back({"data/vehicle/" + std::string(car) + "_graphics.ini", GraphicsIni(car)});
     for (auto& file : CarParticleFiles())
+        files.push_back(std::move(file));
+    for (auto& file : CarEffectParticleFiles())
         files.push_back(std::move(file));
     for (auto& file : VehicleSoundFiles())
         files.push_back(std::move(file));
