@@ -742,6 +742,8 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
         auto* cop = dynamic_cast<CAppCopVehicleDriver*>(level->GetCopDriver(0));
         ASSERT_NE(cop, nullptr);
         EXPECT_TRUE(cop->IsStandStill());
+        ASSERT_NE(cop->GetVehicle(), nullptr);
+        EXPECT_STREQ(cop->GetVehicle()->GetCarName().GetChars(), "heronpolice");
         auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
         ASSERT_NE(traffic, nullptr);
         EXPECT_EQ(traffic->GetPooledCount(), 4u);

@@ -490,6 +490,41 @@ void AddDriverAndParts(NiNode* car)
              NiTimeController::LOOP);
 }
 
+// The police car's siren on the roof: three coronas lit in the order of
+// their ids (3, 1, 2: the middle lamp first) and a light bar that glows with
+// the first and the last step.
+NiPointer<NiNode> MakeSiren()
+{
+    NiPointer<NiNode> siren =
+        MakeTextNode("Siren",
+                     "[General]\r\nType=Sirene\r\nisSFX=1\r\nsfxname=sirene\r\nmovetoroot=0\r\n"
+                     "[sirene]\r\nenabled=true\r\ncoronaontime=0.2\r\ncoronaswitchtime=0.1\r\n"
+                     "[sound]\r\nsoundtype=sirene\r\n3d=true\r\n",
+                     nullptr);
+    siren->SetTranslate(NiPoint3(0.0f, -1.0f, 10.5f));
+    const struct {
+        int id;
+        float x;
+        int r, g, b;
+    } lamps[] = {{3, -4.0f, 40, 60, 255}, {1, 0.0f, 255, 255, 255}, {2, 4.0f, 255, 30, 30}};
+    for (const auto& lamp : lamps) {
+        NiPointer<NiNode> corona =
+            MakeTextNode("SirenLamp" + std::to_string(lamp.id),
+                         "[General]\r\nType=Corona\r\n[sirene]\r\nid=" + std::to_string(lamp.id) +
+                             "\r\n[CORONA]\r\nColor.R=" + std::to_string(lamp.r) + "\r\nColor.G=" +
+                             std::to_string(lamp.g) + "\r\nColor.B=" + std::to_string(lamp.b) + "\r\n",
+                         siren);
+        corona->SetTranslate(NiPoint3(lamp.x, 0.0f, 1.2f));
+    }
+    NiPointer<NiNode> bar = MakeTextNode(
+        "SirenBar", "[sirene]\r\nglowable=true\r\nconnectioncount=2\r\nconnectedtocorona=0,2\r\n", siren);
+    NiPointer<NiTriShape> glass =
+        Box("SirenBarGlass", NiPoint3(-5.5f, -1.0f, 0.0f), NiPoint3(5.5f, 1.0f, 1.0f));
+    glass->AttachProperty(Paint(NiColor(0.3f, 0.3f, 0.9f), 40.0f));
+    bar->AttachChild(glass);
+    return siren;
+}
+
 NiPointer<NiNode> MakeGraphicalCar(const char* name)
 {
     NiPointer<NiNode> car = new NiNode;
@@ -591,8 +626,13 @@ Image LampImage(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> GraphicalCarScenes()
 {
+    // The police car: the second car with the siren on its roof.
+    NiPointer<NiNode> police = MakeGraphicalCar(kPoliceCarName);
+    police->AttachChild(MakeSiren());
+    police->Update(0.0f);
     return {{"data/vehicle/kestrel_model.nif", MakeGraphicalCar(kCarName)},
-            {"data/vehicle/heron_model.nif", MakeGraphicalCar(kSecondCarName)}};
+            {"data/vehicle/heron_model.nif", MakeGraphicalCar(kSecondCarName)},
+            {"data/vehicle/" + std::string(kPoliceCarName) + "_model.nif", police}};
 }
 
 std::vector<std::pair<std::string, Image>> CarLampTextures()
@@ -707,7 +747,11 @@ IniText GraphicsIni(const char* car)
                               {"damagefilename", ""},
                               {"damagenodename", car}};
     ini.Add("colorsets").lines = {{"setcount", "3"}};
+    const bool police = std::string(car) == kPoliceCarName;
     const char* colours[3] = {"217,31,26", "38,90,204", "240,200,40"};
+    const char* policeColours[3] = {"20,24,40", "235,235,240", "20,24,40"};
+    if (police)
+        std::copy(policeColours, policeColours + 3, colours);
     for (int i = 0; i < 3; ++i)
         ini.Add("colorset_" + std::to_string(i)).lines = {{"arraycount", "1"}, {"color_1", colours[i]}};
     ini.Add("Wheels").lines = {
@@ -733,7 +777,6 @@ IniText GraphicsIni(const char* car)
     return ini;
 }
 
-// The particle files the cars' lists name (kind "vehicle").
 // The particle files the car's effect placeholders name (kind "Ini"): one
 // layer each, its look by the effect.
 std::vector<std::pair<std::string, IniText>> CarEffectParticleFiles()
@@ -821,6 +864,7 @@ std::vector<std::pair<std::string, IniText>> CarEffectParticleFiles()
     return files;
 }
 
+// The particle files the cars' lists name (kind "vehicle").
 std::vector<std::pair<std::string, IniText>> CarParticleFiles()
 {
     std::vector<std::pair<std::string, IniText>> files;
@@ -886,8 +930,23 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
                                         {"physicscheapfilename", kCheapTrafficName}};
     AddRaceSections(secondNamed, kSecondCarName);
     files.push_back({"data/vehicle/" + std::string(kSecondCarName) + "_0.ini", secondNamed});
+    // The police car drives as the second car, painted black and white.
+    IniText police;
+    police.Add("physics").lines = {{"physicstemplatename", kSecondCarName},
+                                   {"physicsniffilename", std::string(kSecondCarName) + "_race.nif"}};
+    police.Add("high").lines = {{"graphicsinifilename", std::string(kPoliceCarName) + "_graphics.ini"}};
+    police.Add("audio").lines = {{"audibleinifilename", "VehicleSettings.ini"}};
+    {
+        IniText damage;
+        damage.Add("physics");
+        AddRaceSections(damage, kPoliceCarName);
+        for (const IniText::Section& section : damage.sections)
+            if (section.name == "DamageRegistration")
+                police.sections.push_back(section);
+    }
+    files.push_back({"data/vehicle/" + std::string(kPoliceCarName) + "_0.ini", police});
     files.insert(files.begin(), {"data/vehicle/metaphysics.ini", meta});
-    for (const char* car : {kCarName, kSecondCarName})
+    for (const char* car : {kCarName, kSecondCarName, kPoliceCarName})
         files.push_back({"data/vehicle/" + std::string(car) + "_graphics.ini", GraphicsIni(car)});
     for (auto& file : CarParticleFiles())
         files.push_back(std::move(file));

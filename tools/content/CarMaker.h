@@ -17,6 +17,8 @@ namespace content {
 inline constexpr const char* kCarName = "kestrel";
 // The second car the race makes by name (its scene and settings as the first's).
 inline constexpr const char* kSecondCarName = "heron";
+// The cops' car: the second car painted as police, with a siren.
+inline constexpr const char* kPoliceCarName = "heronpolice";
 // The second car's scene as a traffic car ("TrafficBox" with its body and
 // force points).
 inline constexpr const char* kCheapTrafficName = "heroncheap.nif";

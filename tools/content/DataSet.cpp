@@ -455,6 +455,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
                  {"ENGINE", "engine", "NORMAL", 0.7f, 50, 3.0f, 80.0f, "GAMESOUND", true},
                  {"WIND", "wind", "NORMAL", 0.4f, 5, 1.0f, 40.0f, "WIND", false},
                  {"TONE", "tone440", "NORMAL", 0.5f, 1, 1.0f, 20.0f, "GAMEFX", false},
+                 {"sirene", "tone440", "NORMAL", 0.6f, 30, 3.0f, 80.0f, "GAMESOUND", true},
                  {"KESTREL_IDLE", "kestrel_idle", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
                  {"KESTREL_LOW", "kestrel_low", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},
                  {"KESTREL_HIGH", "kestrel_high", "NORMAL", 0.8f, 60, 3.0f, 80.0f, "GAMESOUND", true},

@@ -1043,8 +1043,8 @@ IniText TrackIni(bool night)
                                 {"MinSpawnTime", "1.000000"},
                                 {"MaxSpawnTime", "3.000000"}};
     ini.Add("TrafficTypes").lines = {{"Count", "1"}, {"0", "heron,4,12,18,KESTREL_LOW"}};
-    // The track's cops drive the second car.
-    ini.Add("CopType").lines = {{"Local", "heron"}, {"Inter", "heron"}};
+    // The track's cops drive the police car.
+    ini.Add("CopType").lines = {{"Local", "heronpolice"}, {"Inter", "heronpolice"}};
     return ini;
 }
 
