@@ -360,6 +360,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     car->RegisterNode(car->GetNode(), true);
     level->AddGameObject(graphics);
     graphics->SetParent(car);
+    car->m_spUpdateState = new CAICheapTrafficVehicleUpdateState(car, car, build);
     // The colour chosen now stays for good.
     graphics->m_ucColorSetsEnabled = 0;
     graphics->DisableShadows();
@@ -410,6 +411,7 @@ CAICheapTrafficVehicle::CAICheapTrafficVehicle(const VoskString& name, CVoskGame
 
 CAICheapTrafficVehicle::~CAICheapTrafficVehicle()
 {
+    m_spUpdateState.Release();
     UnregisterTrafficWaypoints();
     m_kTarget.m_kOwner.Reset();
     if (m_spEngineSound.IsValid())
@@ -433,6 +435,42 @@ void CAICheapTrafficVehicle::OnLevelFinalized()
 {
     // Straight to the physics component: no entity fading or sleeping here.
     CVoskGameObject::OnLevelFinalized();
+}
+
+bool CAICheapTrafficVehicle::IsSignalUpdatePending() const
+{
+    return m_spUpdateState.IsValid() ? m_spUpdateState->m_bSignalUpdatePending : m_bSignalUpdatePending;
+}
+
+bool CAICheapTrafficVehicle::IsNodeUpdatePending() const
+{
+    return m_spUpdateState.IsValid() ? m_spUpdateState->m_bNodeUpdatePending : m_bNodeUpdatePending;
+}
+
+void CAICheapTrafficVehicle::SetSignalUpdatePending(bool on)
+{
+    m_bSignalUpdatePending = on;
+    if (m_spUpdateState.IsValid())
+        m_spUpdateState->m_bSignalUpdatePending = on;
+}
+
+void CAICheapTrafficVehicle::SetNodeUpdatePending(bool on)
+{
+    m_bNodeUpdatePending = on;
+    if (m_spUpdateState.IsValid())
+        m_spUpdateState->m_bNodeUpdatePending = on;
+}
+
+void CAICheapTrafficVehicle::MarkSeen()
+{
+    m_bSeen = true;
+    m_fUnseenTime = 0.0f;
+    m_fStuckTime = 0.0f;
+}
+
+void CAICheapTrafficVehicle::UpdateTurnSignals()
+{
+    UpdateTurnSignals(GetLevel() ? GetLevel()->GetCurrentFrameContext() : CVoskGameFrameContext());
 }
 
 void CAICheapTrafficVehicle::OnRemovedFromLevel()
@@ -492,7 +530,7 @@ void CAICheapTrafficVehicle::PlaceAt(const NiPoint3& position, const NiPoint3& l
         if (GetPhysics())
             GetPhysics()->BeamToNode();
         CopyLocalToWorld(node);
-        m_bNodeUpdatePending = true;
+        SetNodeUpdatePending(true);
         node->SetAppCulled(false);
     }
     if (GetPhysics())
@@ -565,6 +603,8 @@ void CAICheapTrafficVehicle::SetCurrentWaypointForTest(CVoskGameObjectWaypoint* 
 
 void CAICheapTrafficVehicle::Update(const CVoskGameFrameContext& context)
 {
+    if (m_spUpdateState.IsValid())
+        m_spUpdateState->Update(context);
     CVoskGameObject::Update(context);
     CVoskGameLevel* level = GetLevel();
     const float dt = std::isfinite(context.m_fDelta) && context.m_fDelta > 0.0f ? context.m_fDelta : 0.0f;
@@ -586,7 +626,7 @@ void CAICheapTrafficVehicle::Update(const CVoskGameFrameContext& context)
                 node->SetTranslate(body->GetPosition());
                 node->SetRotate(body->GetRotation());
                 CopyLocalToWorld(node);
-                m_bNodeUpdatePending = true;
+                SetNodeUpdatePending(true);
             }
     Drive(context);
     if (m_pkCheapPhysics)
@@ -598,19 +638,24 @@ void CAICheapTrafficVehicle::Update(const CVoskGameFrameContext& context)
     }
 }
 
-bool CAICheapTrafficVehicle::TestVisibility(NiAVObject*, NiCamera*)
+bool CAICheapTrafficVehicle::TestVisibility(NiAVObject* node, NiCamera* camera)
 {
     if (!m_bOnRoad)
         return false;
+    if (m_spUpdateState.IsValid())
+        return m_spUpdateState->OnVisible(node, camera);
     OnDrawn(GetLevel() ? GetLevel()->GetCurrentFrameContext() : CVoskGameFrameContext());
     return true;
 }
 
 void CAICheapTrafficVehicle::OnDrawn(const CVoskGameFrameContext& context)
 {
-    m_bSeen = true;
-    m_fUnseenTime = 0.0f;
-    m_fStuckTime = 0.0f;
+    if (m_spUpdateState.IsValid()) {
+        m_spUpdateState->SetFrame(context.m_fTime, context.m_fDelta);
+        m_spUpdateState->UpdateVisible(GetNode(), nullptr);
+        return;
+    }
+    MarkSeen();
     if (m_bSignalUpdatePending) {
         UpdateTurnSignals(context);
         m_bSignalUpdatePending = false;
@@ -731,7 +776,7 @@ void CAICheapTrafficVehicle::Drive(const CVoskGameFrameContext& context)
     float throttle = 0.0f, steering = 0.0f, limit = 0.0f;
     CVoskGameObjectWaypoint* target = m_kTarget.m_pkWaypoint;
     if (!target) {
-        m_bSignalUpdatePending = false;
+        SetSignalUpdatePending(false);
     } else {
         NiPoint3 aim = target->m_kPosition;
         if (CVoskGameObjectWaypoint* next = target->SelectNextWaypoint(m_aiLinkOrder, this, 1))
@@ -741,7 +786,7 @@ void CAICheapTrafficVehicle::Drive(const CVoskGameFrameContext& context)
         m_kRotation.GetColumn(0, right);
         m_kRotation.GetColumn(1, forward);
         limit = PlanAhead(target, 4, m_kPosition, forward);
-        m_bSignalUpdatePending = true;
+        SetSignalUpdatePending(true);
         const float side = -right.Dot(d);
         steering = side;
         if (forward.Dot(d) < 0.0f)

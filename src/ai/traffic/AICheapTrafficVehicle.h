@@ -17,6 +17,7 @@
 #include "foundation/VoskString.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 
 #include <cstdint>
@@ -141,7 +142,7 @@ private:
 CAICheapTrafficVehicleType* RegisterCheapTrafficVehicleType(CVoskGameLevel* level, std::uint32_t flagBit,
                                                             CVoskNiGeometryCache* cache);
 
-class CAICheapTrafficVehicle : public CVehicleBase {
+class CAICheapTrafficVehicle : public CVehicleBase, public CCheapTrafficVehicleHooks {
     friend class CAICheapTrafficVehicleType;
 
 public:
@@ -176,10 +177,15 @@ public:
     float PlanAhead(CVoskGameObjectWaypoint* target, std::int32_t count, const NiPoint3& position,
                     const NiPoint3& forward);
     void UpdateTurnSignals(const CVoskGameFrameContext& context);
+    // What the update state asks of the car when it is drawn.
+    CVoskGameObjectGraphicalVehicle* GetTrafficGraphics() const override { return GetGraphicalVehicle(); }
+    void MarkSeen() override;
+    void UpdateTurnSignals() override;
     void UpdateSound(const CVoskGameFrameContext& context);
     void UpdateTrafficWaypoints(CVoskGameLevel* level);
     void UnregisterTrafficWaypoints();
-    // What a draw of the car does: seen, signals, lights, scene update.
+    // What a draw of the car does without a camera (the update state's
+    // per-draw step): seen, signals, lights, scene update.
     void OnDrawn(const CVoskGameFrameContext& context);
 
     // --- State the generator reads and sets.
@@ -208,8 +214,9 @@ public:
     // A stable per-car number: one car in four drives with its lights on by day.
     std::uint32_t GetSerial() const { return m_uiSerial; }
     bool IsDayLightCar() const { return (m_uiSerial & 3u) == 0; }
-    bool IsSignalUpdatePending() const { return m_bSignalUpdatePending; }
-    bool IsNodeUpdatePending() const { return m_bNodeUpdatePending; }
+    bool IsSignalUpdatePending() const;
+    bool IsNodeUpdatePending() const;
+    CAICheapTrafficVehicleUpdateState* GetUpdateState() const { return m_spUpdateState.Get(); }
 
     CVoskGameObjectGraphicalVehicle* GetGraphicalVehicle() const;
     CCheapPhysicalVehicle* GetCheapPhysics() const { return m_pkCheapPhysics; }
@@ -226,6 +233,8 @@ public:
 private:
     // Registers this car on the waypoint in the slot (the old one let go).
     void SetRegistration(CWaypointRegistration& slot, CVoskGameObjectWaypoint* waypoint);
+    void SetNodeUpdatePending(bool on);
+    void SetSignalUpdatePending(bool on);
     // The node's world transform made its local one, the bound moved along
     // (no scene-graph walk).
     void CopyLocalToWorld(NiAVObject* node);
@@ -248,8 +257,10 @@ private:
     float m_fSteering = 0.0f;
     std::int32_t m_iLaneSide = 0;
     std::uint32_t m_uiSerial = 0;
+    // Kept by the update state; these serve a car built without one.
     bool m_bNodeUpdatePending = true;
     bool m_bSignalUpdatePending = false;
+    CVoskRCPtr<CAICheapTrafficVehicleUpdateState> m_spUpdateState;
     CCheapPhysicalVehicle* m_pkCheapPhysics = nullptr; // owned by the entity
     CVoskGameObjectWeak m_kGraphicalVehicle;
 };

@@ -41,6 +41,9 @@ TEST_F(CheapTrafficVehicleTest, BuiltFromItsFilesParkedAndPlaced)
     EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetFrontPoint().y, 15.0f);
     EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetRearPoint().y, -15.0f);
     EXPECT_FLOAT_EQ(car->GetCheapPhysics()->GetFrontPoint().z, 5.0f);
+    // Its update state decides how much of it is drawn and updated.
+    ASSERT_NE(car->GetUpdateState(), nullptr);
+    EXPECT_EQ(car->GetUpdateState()->GetVehicle(), car);
     // The drawn car is the car's node; the physics box draws nothing.
     EXPECT_EQ(car->GetNode(), car->GetGraphicalVehicle()->GetRootNode());
     EXPECT_GT(m_pkType->GetCollectedGeometryCount(), 0u);
