@@ -796,6 +796,9 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
     CVoskGameLevel* level = GetLevel();
     CPhysicalVehicle* vehicle = GetPhysicalVehicle();
     NiAVObject* node = GetNode();
+    // Where the node was before this frame: a car that leaves its scene
+    // update to the draw shifts its bound by the move.
+    const NiPoint3 before = node ? node->GetTranslate() : NiPoint3(0, 0, 0);
     const bool physicsRuns = !level || level->IsPhysicsEnabled();
     if (physicsRuns) {
         ApplyControls(context);
@@ -813,7 +816,14 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
 
     if (physicsRuns && vehicle && node && vehicle->IsEnabled()) {
         UpdateWheelNodes(context.m_fDelta);
-        if (GetGlobalVehicleOptions().m_bCheapNodeUpdate)
+        if (m_spUpdateState.IsValid() && m_spUpdateState->DefersSceneUpdate(graphics)) {
+            // The scene update waits for the draw (the update state runs it
+            // when a camera draws the car): the node only moves.
+            node->SetWorldTransform(node->GetLocalTransform());
+            NiBound bound = node->GetWorldBound();
+            bound.SetCenter(bound.GetCenter() + (node->GetTranslate() - before));
+            node->SetWorldBound(bound);
+        } else if (GetGlobalVehicleOptions().m_bCheapNodeUpdate)
             node->UpdateDownward(-1.0f, true);
         else
             node->UpdateDownward(context.m_fTime, true);

@@ -301,6 +301,8 @@ void CVoskGameObjectGraphicalVehicle::UpdateDriverFigure(const CVoskGameFrameCon
 
 void CVoskGameObjectGraphicalVehicle::UpdateAnimatedParts(const CVoskGameFrameContext& context)
 {
+    if (m_spAnimatedParts.IsNull())
+        return;
     CVoskRCPtr<CAnimatableVehiclePartManager> parts = m_spAnimatedParts;
     if (parts.IsValid())
         parts->UpdateParts(context.m_fTime);

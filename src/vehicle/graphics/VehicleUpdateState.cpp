@@ -166,13 +166,15 @@ void CVehicleUpdateState::UpdateShadowsNow(CVoskGameObjectGraphicalVehicle* grap
 
 bool CVehicleUpdateState::UpdateFrame(const CVoskGameFrameContext& context)
 {
+    // Shadows off or already updated this frame: nothing to do whatever the
+    // car defers (the common case of far cars, checked before any look-up).
+    if (m_iShadowsOn == 0 || (m_iShadowsOn == 1 && m_fLastShadowUpdate == m_fTime))
+        return true;
     CVoskGameObjectGraphicalVehicle* graphics = GetGraphics();
     if (!graphics || DefersSceneUpdate(graphics))
         return true;
     if (m_iShadowsOn == -1)
         return false;
-    if (m_iShadowsOn == 0 || m_fLastShadowUpdate == m_fTime)
-        return true;
     UpdateShadowsNow(graphics, context);
     return true;
 }
@@ -196,8 +198,9 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
 
     // 2. Wheels from the cached physics state.
     if (m_iLevel >= s.m_iWheelUpdateLevel && m_fLastWheelUpdate != m_fTime) {
-        const NiMatrix3 inverse = vehicle->GetRotation().Transposed();
-        for (GraphicalWheel& wheel : graphics->GetLODInfo().m_aWheels) {
+        auto& wheels = graphics->GetLODInfo().m_aWheels;
+        const NiMatrix3 inverse = wheels.empty() ? NiMatrix3::IDENTITY : vehicle->GetRotation().Transposed();
+        for (GraphicalWheel& wheel : wheels) {
             const std::int32_t index = wheel.GetWheelIndex();
             if (index < 0 || index >= CVehicleBase::kWheelCount)
                 continue;

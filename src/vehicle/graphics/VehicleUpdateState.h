@@ -28,6 +28,9 @@ public:
     // The shadow strength last handed to the car's shadows.
     float GetShadowStrength() const { return m_fShadowStrength; }
     NiAVObject* GetShadowQuad() const { return m_spShadowQuad; }
+    // Whether the car's scene update waits for the draw: no shadow caster is
+    // active and the graphical vehicle defers.
+    bool DefersSceneUpdate(CVoskGameObjectGraphicalVehicle* graphics) const;
 
     std::int32_t m_iEffectsOn = -1;
     std::int32_t m_iShadowsOn = -1;
@@ -44,9 +47,6 @@ public:
 private:
     CVoskGameObjectGraphicalVehicle* GetGraphics() const;
     void ApplyShadowLevelTo(CVoskGameObjectGraphicalVehicle* graphics, std::int32_t level, float fraction);
-    // Whether the car's scene update waits for the draw: no shadow caster is
-    // active and the graphical vehicle defers.
-    bool DefersSceneUpdate(CVoskGameObjectGraphicalVehicle* graphics) const;
     void UpdateShadowsNow(CVoskGameObjectGraphicalVehicle* graphics, const CVoskGameFrameContext& context);
     void DetectSurfaces(CVoskGameObjectGraphicalVehicle* graphics);
 

@@ -224,7 +224,8 @@ void CVehicleUpdateStateBase::Evaluate(NiCamera* camera)
     }
     m_iLevel = level;
     m_fFraction = fraction;
-    NiAVObject* node = m_pkVehicle ? m_pkVehicle->GetNode() : nullptr;
+    // The root is needed only by the first call, which finds the parts.
+    NiAVObject* node = !m_bCullingScanned && m_pkVehicle ? m_pkVehicle->GetNode() : nullptr;
     ApplyCulling(level, NiDynamicCast<NiNode>(node));
     ApplyLevel();
 }

@@ -384,3 +384,37 @@ TEST_F(VehicleUpdateStateTest, FarTrafficIsNotDrawnUnlessTheDetailIsFixed)
 }
 
 } // namespace
+
+// A car that leaves its scene update to the draw only moves its node in its
+// own update (its bound with it); the parts below follow once, when a camera
+// draws it.
+TEST_F(VehicleUpdateStateTest, DeferringCarUpdatesItsSceneOnlyAtTheDraw)
+{
+    RegisterGraphicalVehicleType(Level());
+    CVehicle* car = MakeCar();
+    ASSERT_NE(car, nullptr);
+    auto* graphics = static_cast<CVoskGameObjectGraphicalVehicle*>(
+        Level()->FindType(VoskString("GraphicVehicle"))->CreateInstance(VoskString("g")));
+    Level()->AddGameObject(graphics);
+    car->Initialize(graphics);
+    ASSERT_EQ(graphics->m_ucDeferredUpdate, 1);
+    NiAVObject* node = car->GetNode();
+    NiAVObject* axle = node->FindByName("RearAxle");
+    ASSERT_NE(axle, nullptr);
+    // The first update makes the state; the car falls onto the floor after.
+    Run(0.5f);
+    const NiPoint3 axleBefore = axle->GetWorldTranslate();
+    const NiBound boundBefore = node->GetWorldBound();
+    const NiPoint3 nodeBefore = node->GetTranslate();
+    Run(0.2f);
+    const NiPoint3 moved = node->GetTranslate() - nodeBefore;
+    ASSERT_GT(moved.Length(), 0.01f) << "the car must move for the test to show anything";
+    auto near = [](const NiPoint3& a, const NiPoint3& b) { return (a - b).Length() < 1e-3f; };
+    EXPECT_TRUE(near(node->GetWorldTranslate(), node->GetTranslate()));
+    EXPECT_TRUE(near(node->GetWorldBound().GetCenter(), boundBefore.GetCenter() + moved));
+    EXPECT_TRUE(near(axle->GetWorldTranslate(), axleBefore)) << "no scene update in the car's own update";
+
+    EXPECT_TRUE(car->TestVisibility(node, At(50)));
+    EXPECT_TRUE(near(axle->GetWorldTranslate(),
+                     node->GetWorldTranslate() + node->GetWorldRotate() * axle->GetTranslate()));
+}
