@@ -121,6 +121,11 @@ void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)
         stack.RemoveAt(stack.GetSize() - 1);
         NiNode* node = entry.m_pkNode;
         SRequest* inherited = entry.m_pParent;
+        // A node already bound to a live object (a car built before the scan,
+        // such as a pooled traffic car) is that object's own: its subtree is
+        // read by the object's own code, not made into level objects.
+        if (entry.m_uiDepth > 0 && CVoskGameObjectNiNodeExtraData::FindGameObject(node))
+            continue;
         CVoskRCPtr<CVoskIniFile> ini(ParseNodeText(node));
         const VoskString typeName = ini->GetString("General", "Type", "");
         if (typeName.GetLength() > 0) {

@@ -134,6 +134,28 @@ TEST(CreateObjectsTest, UnknownTypesAreReportedAndLoadingGoesOn)
     EXPECT_NE(loader.ObjectOf("below"), nullptr); // the children are still searched
 }
 
+TEST(CreateObjectsTest, NodesOfObjectsMadeBeforeTheScanAreLeftToThem)
+{
+    // A car made before the scan hangs its model under the scene root; the
+    // model's typed nodes (wheels, parts, lamps) belong to the car.
+    LogCapture log;
+    NiNode* root = MakeNode("Scene Root");
+    NiNode* car = MakeNode("VehicleRoot of car_0", nullptr, root);
+    MakeNode("wheel", Typed("CarWheel").c_str(), car);
+    MakeNode("lamp", Typed("Thing").c_str(), car);
+    MakeNode("post", Typed("Thing").c_str(), root);
+    Loader loader(root);
+    CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString("car"), ""));
+    CVoskGameObject* carObject = loader.type->Create(car, ini.Get(), loader.level.Get(), nullptr);
+    ASSERT_NE(carObject, nullptr);
+    loader.level->AddGameObject(carObject);
+    loader.RunToEnd();
+    EXPECT_EQ(loader.state->GetErrors().GetSize(), 0u);
+    EXPECT_FALSE(log.Contains("unknown gameobjecttype"));
+    ASSERT_EQ(loader.state->GetRequestCount(), 1u);
+    EXPECT_STREQ(loader.state->GetRequestNode(0)->GetName(), "post");
+}
+
 TEST(CreateObjectsTest, DeepTypedTreesAreWalkedWithoutRecursion)
 {
     NiNode* root = MakeNode("Scene Root");

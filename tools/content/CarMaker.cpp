@@ -359,6 +359,8 @@ namespace {
 
 const char* const kLampTextures[3] = {"data/bitmaps/lamp_red.tga", "data/bitmaps/lamp_white.tga",
                                       "data/bitmaps/lamp_amber.tga"};
+// The siren's light bar glows blue through its base map like the lamps.
+const char* const kSirenBarTexture = "data/bitmaps/lamp_blue.tga";
 
 // A glowing lamp: its node text and a small box whose base texture is the
 // lamp's colour (shown as glow while the lamp is lit).
@@ -520,6 +522,9 @@ NiPointer<NiNode> MakeSiren()
         "SirenBar", "[sirene]\r\nglowable=true\r\nconnectioncount=2\r\nconnectedtocorona=0,2\r\n", siren);
     NiPointer<NiTriShape> glass =
         Box("SirenBarGlass", NiPoint3(-5.5f, -1.0f, 0.0f), NiPoint3(5.5f, 1.0f, 1.0f));
+    NiPointer<NiTexturingProperty> maps = new NiTexturingProperty;
+    maps->SetBaseTexture(NiSourceTexture::Create(kSirenBarTexture));
+    glass->AttachProperty(maps);
     glass->AttachProperty(Paint(NiColor(0.3f, 0.3f, 0.9f), 40.0f));
     bar->AttachChild(glass);
     return siren;
@@ -651,6 +656,7 @@ std::vector<std::pair<std::string, Image>> CarLampTextures()
     return {{kLampTextures[0], LampImage(255, 30, 20)},
             {kLampTextures[1], LampImage(255, 250, 230)},
             {kLampTextures[2], LampImage(255, 150, 20)},
+            {kSirenBarTexture, LampImage(40, 90, 255)},
             {"data/bitmaps/car_env.tga", sky}};
 }
 
