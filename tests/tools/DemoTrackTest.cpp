@@ -190,9 +190,19 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         EXPECT_EQ(w->m_pkNext->m_pkPrev, w);
         EXPECT_EQ(w->m_pkPrev->m_pkNext, w);
         EXPECT_EQ(w->m_pkNext->m_cRoad, w->m_cRoad);
+        // The branch to the other lane leads forward: a car passing on it
+        // plans a gentle curve, not a turn across the road (on a straight a
+        // branch straight across would be a curve of 15 m).
         const CVoskGameObjectWaypoint* across = w->m_pkRight ? w->m_pkRight : w->m_pkLeft;
         ASSERT_NE(across, nullptr);
-        EXPECT_EQ(w->m_pkRight ? across->m_pkLeft : across->m_pkRight, w);
+        EXPECT_EQ(w->m_pkRight ? w->m_pkLeft : w->m_pkRight, nullptr);
+        EXPECT_NE(across->m_cRoad, w->m_cRoad);
+        const int station = w->m_sNumber / 2, acrossStation = across->m_sNumber / 2;
+        const int stations = int(content::kTrackStations);
+        EXPECT_GT((acrossStation - station + stations) % stations, 0) << i;
+        const float s = content::TrackStations()[std::size_t(station)];
+        if (s >= 300.0f && s < content::TheTrackLayout().wideCurveStart - 600.0f)
+            EXPECT_GE(w->m_pkRight ? w->m_fRightRadius : w->m_fLeftRadius, 2000.0f) << i;
         EXPECT_EQ(w->m_sChunk, chunks->FindChunkIndex(w->m_kPosition, chunks->WrapIndex(w->m_sChunk, 2)))
             << i;
         summary.links.emplace_back(w->m_sNumber, w->m_sChunk, Number(w->m_pkNext), Number(w->m_pkPrev),

@@ -667,8 +667,26 @@ std::uint16_t WaypointFlags(float s, int side)
     return flags;
 }
 
+// The station a lane change from station k leads to: the first one at least
+// 50 m ahead (a lateral move of 6 m over it is a curve of about 400 m radius).
+int LaneChangeStation(const std::vector<float>& stations, int k)
+{
+    const int n = int(stations.size());
+    const float from = stations[std::size_t(k)];
+    for (int step = 1; step < n; ++step) {
+        const int j = (k + step) % n;
+        float ahead = stations[std::size_t(j)] - from;
+        if (ahead < 0.0f)
+            ahead += kTrackLength;
+        if (ahead >= 500.0f)
+            return j;
+    }
+    return (k + 1) % n;
+}
+
 // The waypoint record: a pair of waypoints (left and right lane) at each of
-// the stations, linked ahead and behind along their lane and across.
+// the stations, linked ahead and behind along their lane and by a branch to
+// the other lane ahead.
 NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
 {
     NiPointer<NiVoskWaypointsStreamable> record = new NiVoskWaypointsStreamable;
@@ -692,10 +710,13 @@ NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
             w->m_sChunk = std::int16_t(chunks->FindChunkIndex(w->m_kPosition, TrackChunkAt(s)));
             w->m_pkNext = all[2 * std::size_t((k + 1) % n) + std::size_t(side)];
             w->m_pkPrev = all[2 * std::size_t((k + n - 1) % n) + std::size_t(side)];
+            // The branch to the other lane leads forward, so that a car changing
+            // lanes to pass plans a gentle curve rather than a turn across the road.
+            const int across = LaneChangeStation(stations, k);
             if (side == 0)
-                w->m_pkRight = all[2 * std::size_t(k) + 1];
+                w->m_pkRight = all[2 * std::size_t(across) + 1];
             else
-                w->m_pkLeft = all[2 * std::size_t(k)];
+                w->m_pkLeft = all[2 * std::size_t(across)];
         }
     }
     for (CVoskGameObjectWaypoint* w : all)
@@ -1067,8 +1088,14 @@ IniText MaterialIni()
         const char* name;
         const char* friction;
         const char* elasticity;
-    } materials[] = {{"rails", "0.3", "0.5"},   {"debris", "0.6", "0.3"}, {"vehicle_body", "0.4", "0.2"},
-                     {"asphalt", "1.0", "0.1"}, {"grass", "0.6", "0.1"},  {"tyres", "0.9", "0.6"}};
+    } materials[] = {{"rails", "0.3", "0.5"},
+                     {"debris", "0.6", "0.3"},
+                     {"vehicle_body", "0.4", "0.2"},
+                     {"asphalt", "1.0", "0.1"},
+                     {"grass", "0.6", "0.1"},
+                     {"tyres", "0.9", "0.6"},
+                     // The traffic cars' box slides: its side drag is all its grip.
+                     {"trafficbox", "0", "0.1"}};
     int n = 1;
     for (const auto& m : materials)
         ini.Add("material" + std::to_string(n++)).lines = {

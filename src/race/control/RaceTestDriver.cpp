@@ -41,8 +41,20 @@ NiPoint3 CRaceTestDriver::Middle(const CVoskGameObjectWaypoint* waypoint)
 {
     if (!waypoint)
         return NiPoint3(0, 0, 0);
-    return waypoint->m_pkRight ? (waypoint->m_kPosition + waypoint->m_pkRight->m_kPosition) * 0.5f
-                               : waypoint->m_kPosition;
+    // The branch may lead ahead on the other lane: its lane's waypoint across
+    // from this one is the nearest one back along that lane.
+    const CVoskGameObjectWaypoint* across = waypoint->m_pkRight;
+    if (!across)
+        return waypoint->m_kPosition;
+    float best = (across->m_kPosition - waypoint->m_kPosition).SqrLength();
+    for (int guard = 0; guard < 64 && across->m_pkPrev; ++guard) {
+        const float d = (across->m_pkPrev->m_kPosition - waypoint->m_kPosition).SqrLength();
+        if (!(d < best))
+            break;
+        best = d;
+        across = across->m_pkPrev;
+    }
+    return (waypoint->m_kPosition + across->m_kPosition) * 0.5f;
 }
 
 void CRaceTestDriver::Advance(const NiPoint3& position)
