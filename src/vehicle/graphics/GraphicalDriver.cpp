@@ -112,8 +112,12 @@ bool CGraphicalDriver::ParseRange(const VoskString& text, SRange& range)
     // The rate divides by the seconds.
     if (!(seconds > 0.0f))
         return false;
-    range = DriverRangeOf(start, end, seconds);
-    return std::isfinite(range.m_fRate);
+    // A rate that overflows leaves the range as it was (its default).
+    const SRange parsed = DriverRangeOf(start, end, seconds);
+    if (!std::isfinite(parsed.m_fRate))
+        return false;
+    range = parsed;
+    return true;
 }
 
 void CGraphicalDriver::ReadRanges(CVoskIniFile* settings)

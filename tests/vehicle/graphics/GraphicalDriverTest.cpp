@@ -114,8 +114,8 @@ TEST(GraphicalDriverTest, RangesFromTheSettingsWithDefaultsWrittenBack)
     const struct {
         const char* text;
         bool valid;
-    } cases[] = {{"0, 30, 0.5", true},  {"0,30,-1", false}, {"0, 30", false},
-                 {"a, 30, 0.5", false}, {"", false},        {"5, 5, 0.25", true}};
+    } cases[] = {{"0, 30, 0.5", true}, {"0,30,-1", false},   {"0, 30", false},        {"a, 30, 0.5", false},
+                 {"", false},          {"5, 5, 0.25", true}, {"31, 60, 1e-40", false}};
     for (const auto& c : cases) {
         CGraphicalDriver::SRange range;
         range.m_fRate = -7.0f;
