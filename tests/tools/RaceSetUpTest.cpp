@@ -9,6 +9,7 @@
 
 #include "ai/drivers/AppCopVehicleDriver.h"
 #include "ai/goals/AIGoalPatrol.h"
+#include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiClusterAccumulator.h"
@@ -759,6 +760,51 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
         EXPECT_TRUE(after.at(file) == bytes)
             << file << " was written:\n"
             << (after.at(file).size() < 8000 ? after.at(file) : std::string());
+}
+
+// The demo data's traffic as a player meets it, standing on the grid: cars
+// are placed (behind it, out of sight), move off (their box slides on the
+// road) and drive their lane's way.
+TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
+{
+    ai_test::CloseAIFiles();
+    std::string failed;
+    ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
+    CVoskIniFileSystem::PurgeUnused();
+    VoskRandomGlobal().Seed(7);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    run->m_ucTraffic = 1;
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
+    ASSERT_NE(traffic, nullptr);
+    int placed = 0, movingFrames = 0, againstLane = 0;
+    for (int frame = 0; frame < 60 * 30 && !runner.HasEnded(); ++frame) {
+        runner.Frame();
+        placed = std::max(placed, int(traffic->GetActiveCount()));
+        for (std::uint32_t i = 0; i < traffic->GetActiveCount(); ++i) {
+            CAICheapTrafficVehicle* car = traffic->GetActive(i);
+            const CVoskGameObjectWaypoint* w = car ? car->GetCurrentWaypoint() : nullptr;
+            if (!w || !w->m_pkNext)
+                continue;
+            NiPoint3 v = car->GetVelocity();
+            v.z = 0.0f;
+            if (v.Length() < 2.0f || car->GetPosition().z < w->m_kPosition.z - 50.0f)
+                continue;
+            ++movingFrames;
+            EXPECT_EQ(w->m_cRoad, car->GetLaneSide());
+            if ((w->m_pkNext->m_kPosition - w->m_kPosition).Dot(v) < 0.0f)
+                ++againstLane;
+        }
+    }
+    EXPECT_GT(placed, 0);
+    EXPECT_GT(movingFrames, 300);
+    EXPECT_LT(againstLane, movingFrames / 20) << "of " << movingFrames;
+    runner.RequestLeave();
+    runner.Frame();
 }
 
 // A chase: player 1 the fugitive (under its autopilot) against a computer

@@ -1052,12 +1052,14 @@ IniText TrackIni(bool night)
     AddSkySections(ini, night);
     AddTrackLookSections(ini, night);
     AddDedicatedObjectSettings(ini, true);
-    // Traffic of the second car: spawned six chunks ahead, parked again
-    // eight away (a third of the ring), at most four on the road.
+    // Traffic of the second car, at most four on the road: searched from
+    // nine chunks on up to half the ring (ahead while the player drives its
+    // lane, behind while it stands), parked again once ten chunks behind
+    // unseen or out of sight.
     ini.Add("Traffic").lines = {{"Enabled", "1"},
                                 {"PaintVehicles", "1"},
-                                {"SpawnDistance", "6"},
-                                {"RemoveDistance", "8"},
+                                {"SpawnDistance", "12"},
+                                {"RemoveDistance", "10"},
                                 {"MaxDensity", "4"},
                                 {"MaxInvisibleTime", "2.500000"},
                                 {"SpawnHeight", "5.000000"},
