@@ -10,6 +10,7 @@
 #include "FuzzCommon.h"
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
+#include "ai/traffic/TrafficRing.h"
 #include "app/scene/VoskNiScene.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
@@ -18,6 +19,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "level/LevelTestSupport.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystem.h"
@@ -51,17 +53,6 @@ constexpr float kRadius = 3000.0f;
 
 std::string s_folder;
 
-NiNode* FuzzTrafficNode(const char* name, const char* text, NiNode* parent)
-{
-    auto* node = new NiNode;
-    node->SetName(name);
-    if (text)
-        node->AddExtraData(new NiStringExtraData(text));
-    if (parent)
-        parent->AttachChild(node);
-    return node;
-}
-
 void FuzzTrafficSave(NiNode* root, const char* file)
 {
     root->Update(0.0f, true);
@@ -69,25 +60,6 @@ void FuzzTrafficSave(NiNode* root, const char* file)
     stream.InsertObject(root);
     stream.Save(file);
 }
-
-NiPoint3 FuzzRingPoint(float station, float lateral)
-{
-    const float a = 6.2831853f * station / static_cast<float>(kChunks * kStationsPerChunk);
-    return NiPoint3((kRadius + lateral) * std::cos(a), (kRadius + lateral) * std::sin(a), 0.0f);
-}
-
-// The player's car, moved by the script.
-class FuzzTrafficPlayer : public CAppPlayerVehicle {
-public:
-    FuzzTrafficPlayer() : CAppPlayerVehicle(VoskString("player"), nullptr) { SetInfoUpdateEnabled(false); }
-    void Place(const NiPoint3& at, const NiPoint3& velocity, CVoskGameObjectWaypoint* waypoint)
-    {
-        m_kPosition = at;
-        m_kVelocity = velocity;
-        m_pkCurrentWaypoint = waypoint;
-    }
-    void Update(const CVoskGameFrameContext&) override {}
-};
 
 } // namespace
 
@@ -104,12 +76,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzWriteFile(s_folder + "/data/vehicle/sedan_g.ini",
                   "[lod_0]\nlodfilename=sedan.nif\n[colorsets]\nsetcount=2\n[colorset_0]\narraycount=1\n"
                   "color_1=200,0,0\n[colorset_1]\narraycount=1\ncolor_1=0,0,200\n");
-    NiPointer<NiNode> physics = FuzzTrafficNode("SedanPhysics", nullptr, nullptr);
-    FuzzTrafficNode("TrafficBox",
-                    "[Physics]\r\nmass=1000\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=15\r\n", physics)
+    NiPointer<NiNode> physics = level_test::MakeNode("SedanPhysics", nullptr, nullptr);
+    level_test::MakeNode(
+        "TrafficBox", "[Physics]\r\nmass=1000\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=15\r\n", physics)
         ->AttachChild(MakeCubeShape(10.0f));
     FuzzTrafficSave(physics, "file:data/vehicle/sedanbox.nif");
-    NiPointer<NiNode> model = FuzzTrafficNode("sedan", nullptr, nullptr);
+    NiPointer<NiNode> model = level_test::MakeNode("sedan", nullptr, nullptr);
     model->AttachChild(MakeCubeShape(9.0f));
     FuzzTrafficSave(model, "file:data/vehicle/sedan.nif");
     return 0;
@@ -128,65 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         auto* traffic = new CAITrafficGenerator;
         CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(traffic, 0);
-        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
-        scene->SetRoot(FuzzTrafficNode("Scene Root", nullptr, nullptr));
-        level->SetScene(scene.Get());
-        level->LoadMaterials();
-        level->SetPhysicsEnabled(true);
-        RegisterGraphicalVehicleType(level.Get());
-        RegisterCheapTrafficVehicleType(level.Get(), 0x800, nullptr);
-        CPhysicalWorldManager* world = level->GetPhysicsWorld();
-        CPhysicalSurface* floor =
-            world->BuildCompactSurface(VoskString("floor"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        const float h = 5000.0f;
-        floor->BeginSoup();
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0));
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, h, 0), NiPoint3(-h, h, 0));
-        floor->EndSoup(false);
-        CPhysicalObjectTemplate t;
-        t.m_pkSurface = floor;
-        t.m_bUnmovable = true;
-        t.m_bCollisionDetection = true;
-        world->CreateObject("MapObject", t, NiPoint3(0, 0, 0));
-
-        // The ring: side 1 along the chunk numbers, side 0 against them.
-        auto* viz = new CVoskRaceChunkVizMgr(false, false);
-        level->SetVizMgr(viz, 0);
-        CVoskRaceChunkSystem* chunks = viz->GetChunkSystem();
-        for (int c = 0; c < kChunks; ++c)
-            chunks->AddChunk(FuzzRingPoint(static_cast<float>(c * kStationsPerChunk), 0.0f));
-        const int stations = kChunks * kStationsPerChunk;
-        std::vector<std::vector<CVoskGameObjectWaypoint*>> lanes(stations,
-                                                                 std::vector<CVoskGameObjectWaypoint*>(2));
-        CVoskArray<CVoskGameObjectWaypoint*> all;
-        for (int k = 0; k < stations; ++k)
-            for (int side = 0; side < 2; ++side) {
-                auto* w = new CVoskGameObjectWaypoint;
-                w->m_sNumber = static_cast<std::int16_t>(2 * k + side);
-                w->m_sChunk = static_cast<std::int16_t>(k / kStationsPerChunk);
-                w->m_cRoad = static_cast<std::int8_t>(side);
-                w->m_usFlags = CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
-                w->m_kPosition = FuzzRingPoint(static_cast<float>(k), side ? 30.0f : -30.0f);
-                lanes[k][side] = w;
-                all.Add(w);
-            }
-        for (int k = 0; k < stations; ++k) {
-            lanes[k][1]->m_pkNext = lanes[(k + 1) % stations][1];
-            lanes[k][1]->m_pkPrev = lanes[(k + stations - 1) % stations][1];
-            lanes[k][0]->m_pkNext = lanes[(k + stations - 1) % stations][0];
-            lanes[k][0]->m_pkPrev = lanes[(k + 1) % stations][0];
-        }
-        for (CVoskGameObjectWaypoint* w : all) {
-            w->ComputeTurnRadii(nullptr);
-            chunks->GetChunk(w->m_sChunk)->m_aWaypoints.Add(w);
-        }
-        level->GetWaypointSystem()->AdoptWaypoints(all);
-
-        auto* player = new FuzzTrafficPlayer;
+        traffic_ring::SetUpLevel(level.Get(), level_test::MakeNode("Scene Root"));
+        AddFlatFloor(level->GetPhysicsWorld(), 5000.0f);
+        const traffic_ring::Ring ring = traffic_ring::BuildRing(
+            level.Get(), kChunks, kRadius, kStationsPerChunk, CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC);
+        const int stations = ring.Stations();
+        auto* player = new traffic_ring::PlacedPlayer;
         level->AddGameObject(player);
-        auto* human = new CAppHumanVehicleDriver(VoskString("human"), nullptr);
-        human->SetVehicle(player);
-        level->AddGameObject(human);
+        CAppHumanVehicleDriver* human = traffic_ring::AddHumanDriver(level.Get(), player, "human");
 
         CVoskRCPtr<CVoskIniFile> track;
         CVoskIniFileSystem::GetFile(track, kNames[0]);
@@ -207,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             station = std::fmod(station + (wrongWay ? -step : step) + static_cast<float>(stations),
                                 static_cast<float>(stations));
             const int k = static_cast<int>(station + 0.5f) % stations;
-            const NiPoint3 at = FuzzRingPoint(station, 30.0f);
+            const NiPoint3 at = ring.At(station, 30.0f);
             const NiPoint3 forward = NiPoint3(-at.y, at.x, 0.0f) * (1.0f / at.Length());
-            player->Place(at, forward * (wrongWay ? -25.0f : 25.0f), lanes[k][1]);
+            player->Place(at, forward * (wrongWay ? -25.0f : 25.0f), ring.waypoints[k][1]);
             player->GetRaceInfo().m_bWrongWay = wrongWay;
             if (frame == 900)
                 level->RemoveGameObject(human);

@@ -9,6 +9,9 @@
 // conditions with the same random numbers. Goal: at most 1.5 x.
 #include "../BenchMain.h"
 
+#include "ai/traffic/TrafficRing.h"
+#include "level/LevelTestSupport.h"
+
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
 #include "app/scene/VoskNiScene.h"
@@ -63,17 +66,6 @@ void WriteText(const std::string& name, const std::string& text)
     std::ofstream(g_kFolder + "/" + name, std::ios::binary) << text;
 }
 
-NiNode* MakeTextNode(const char* name, const char* text, NiNode* parent)
-{
-    auto* node = new NiNode;
-    node->SetName(name);
-    if (text)
-        node->AddExtraData(new NiStringExtraData(text));
-    if (parent)
-        parent->AttachChild(node);
-    return node;
-}
-
 // A box of half-sizes (x, y, z) resting on z = 0.
 NiTriShape* MakeBox(float x, float y, float z)
 {
@@ -106,35 +98,16 @@ void WriteCarFiles()
     WriteText("data/vehicle/sedan_g.ini", "[lod_0]\nlodfilename=sedan.nif\n[colorsets]\nsetcount=2\n"
                                           "[colorset_0]\narraycount=1\ncolor_1=200,0,0\n"
                                           "[colorset_1]\narraycount=1\ncolor_1=0,0,200\n");
-    NiPointer<NiNode> physics = MakeTextNode("SedanPhysics", nullptr, nullptr);
-    MakeTextNode("TrafficBox",
-                 "[Physics]\r\nmass=1000\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=15\r\nrear=-15\r\n",
-                 physics)
+    NiPointer<NiNode> physics = level_test::MakeNode("SedanPhysics", nullptr, nullptr);
+    level_test::MakeNode(
+        "TrafficBox",
+        "[Physics]\r\nmass=1000\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=15\r\nrear=-15\r\n", physics)
         ->AttachChild(MakeBox(10, 20, 6));
     Save(physics, "data/vehicle/sedanbox.nif");
-    NiPointer<NiNode> model = MakeTextNode("sedan", nullptr, nullptr);
+    NiPointer<NiNode> model = level_test::MakeNode("sedan", nullptr, nullptr);
     model->AttachChild(MakeBox(9, 19, 7));
     Save(model, "data/vehicle/sedan.nif");
 }
-
-NiPoint3 RingPoint(float station, float lateral)
-{
-    const float a = 6.2831853f * station / static_cast<float>(kChunks * kStationsPerChunk);
-    return NiPoint3((kRadius + lateral) * std::cos(a), (kRadius + lateral) * std::sin(a), 0.0f);
-}
-
-// A player's car the benchmark moves.
-class BenchPlayerCar : public CAppPlayerVehicle {
-public:
-    BenchPlayerCar() : CAppPlayerVehicle(VoskString("player"), nullptr) { SetInfoUpdateEnabled(false); }
-    void Place(const NiPoint3& at, const NiPoint3& velocity, CVoskGameObjectWaypoint* waypoint)
-    {
-        m_kPosition = at;
-        m_kVelocity = velocity;
-        m_pkCurrentWaypoint = waypoint;
-    }
-    void Update(const CVoskGameFrameContext&) override {}
-};
 
 // A race level with physics, a floor, the traffic types, a ring of 40
 // chunks with two lanes (side 1 along the chunk numbers, side 0 against
@@ -142,69 +115,19 @@ public:
 struct STrafficRace {
     CAITrafficGenerator* traffic = new CAITrafficGenerator;
     CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(traffic, 0);
-    std::vector<std::vector<CVoskGameObjectWaypoint*>> lanes; // [station][side]
-    CVoskRaceChunkSystem* chunks = nullptr;
-    BenchPlayerCar* player = new BenchPlayerCar;
+    traffic_ring::Ring ring;
+    traffic_ring::PlacedPlayer* player = new traffic_ring::PlacedPlayer;
 
     STrafficRace()
     {
         VoskRandomGlobal().Seed(5);
-        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
-        scene->SetRoot(MakeTextNode("Scene Root", nullptr, nullptr));
-        level->SetScene(scene.Get());
-        level->LoadMaterials();
-        level->SetPhysicsEnabled(true);
-        RegisterGraphicalVehicleType(level.Get());
-        RegisterCheapTrafficVehicleType(level.Get(), 0x800, nullptr);
-        CPhysicalWorldManager* world = level->GetPhysicsWorld();
-        CPhysicalSurface* floor =
-            world->BuildCompactSurface(VoskString("floor"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        const float h = 6000.0f;
-        floor->BeginSoup();
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0));
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, h, 0), NiPoint3(-h, h, 0));
-        floor->EndSoup(false);
-        CPhysicalObjectTemplate t;
-        t.m_pkSurface = floor;
-        t.m_bUnmovable = true;
-        t.m_bCollisionDetection = true;
-        world->CreateObject("MapObject", t, NiPoint3(0, 0, 0));
-
-        auto* viz = new CVoskRaceChunkVizMgr(false, false);
-        level->SetVizMgr(viz, 0);
-        chunks = viz->GetChunkSystem();
-        for (int c = 0; c < kChunks; ++c)
-            chunks->AddChunk(RingPoint(static_cast<float>(c * kStationsPerChunk), 0.0f));
-        const int stations = kChunks * kStationsPerChunk;
-        lanes.assign(stations, std::vector<CVoskGameObjectWaypoint*>(2));
-        CVoskArray<CVoskGameObjectWaypoint*> all;
-        for (int k = 0; k < stations; ++k)
-            for (int side = 0; side < 2; ++side) {
-                auto* w = new CVoskGameObjectWaypoint;
-                w->m_sNumber = static_cast<std::int16_t>(2 * k + side);
-                w->m_sChunk = static_cast<std::int16_t>(k / kStationsPerChunk);
-                w->m_cRoad = static_cast<std::int8_t>(side);
-                w->m_usFlags =
-                    CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
-                w->m_kPosition = RingPoint(static_cast<float>(k), side ? 30.0f : -30.0f);
-                lanes[k][side] = w;
-                all.Add(w);
-            }
-        for (int k = 0; k < stations; ++k) {
-            lanes[k][1]->m_pkNext = lanes[(k + 1) % stations][1];
-            lanes[k][1]->m_pkPrev = lanes[(k + stations - 1) % stations][1];
-            lanes[k][0]->m_pkNext = lanes[(k + stations - 1) % stations][0];
-            lanes[k][0]->m_pkPrev = lanes[(k + 1) % stations][0];
-        }
-        for (CVoskGameObjectWaypoint* w : all) {
-            w->ComputeTurnRadii(nullptr);
-            chunks->GetChunk(w->m_sChunk)->m_aWaypoints.Add(w);
-        }
-        level->GetWaypointSystem()->AdoptWaypoints(all);
+        traffic_ring::SetUpLevel(level.Get(), level_test::MakeNode("Scene Root"));
+        AddFlatFloor(level->GetPhysicsWorld(), 6000.0f);
+        ring = traffic_ring::BuildRing(level.Get(), kChunks, kRadius, kStationsPerChunk,
+                                       CVoskGameObjectWaypoint::WT_ALLOW_RACERS |
+                                           CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC);
         level->AddGameObject(player);
-        auto* human = new CAppHumanVehicleDriver(VoskString("human"), nullptr);
-        human->SetVehicle(player);
-        level->AddGameObject(human);
+        traffic_ring::AddHumanDriver(level.Get(), player, "human");
         level->SetRaceRunning(1);
     }
     // The player at frame f: 25 m/s along side 1.
@@ -215,9 +138,9 @@ struct STrafficRace {
         const float station = std::fmod(250.0f * static_cast<float>(f) * kDt / perStation,
                                         static_cast<float>(kChunks * kStationsPerChunk));
         const int k = static_cast<int>(station + 0.5f) % (kChunks * kStationsPerChunk);
-        const NiPoint3 at = RingPoint(station, 30.0f);
+        const NiPoint3 at = ring.At(station, 30.0f);
         const NiPoint3 forward = NiPoint3(-at.y, at.x, 0.0f) * (1.0f / at.Length());
-        player->Place(at, forward * 25.0f, lanes[k][1]);
+        player->Place(at, forward * 25.0f, ring.waypoints[k][1]);
     }
     CVoskGameFrameContext Frame(int f) const
     {
@@ -250,7 +173,7 @@ struct SCarFleet {
             car->Park();
             const int side = i % 2;
             const int station = (i / 2) * 10;
-            CVoskGameObjectWaypoint* w = race.lanes[station][side];
+            CVoskGameObjectWaypoint* w = race.ring.waypoints[station][side];
             car->SetLaneSide(side);
             car->SetTargetSpeed(12.0f + static_cast<float>(i % 7));
             car->PlaceAt(w->m_kPosition + NiPoint3(0, 0, 1), w->m_pkNext->m_kPosition + NiPoint3(0, 0, 1));
@@ -436,7 +359,7 @@ void BM_PlainGenerator(benchmark::State& state)
                 const CVoskGameObjectWaypoint* found = nullptr;
                 for (int k = random.Next() % 3 + 9; k < range && !found; k += 1 + random.Next() % 3) {
                     const CVoskRaceChunk* chunk =
-                        race.chunks->GetChunk(((forward ? c + k : c - k) + kChunks) % kChunks);
+                        race.ring.system->GetChunk(((forward ? c + k : c - k) + kChunks) % kChunks);
                     if ((chunk->m_kOrigin - p).SqrLength() <= minDistance2)
                         continue;
                     for (std::uint32_t i = 0; i < chunk->m_aWaypoints.GetSize() && !found; ++i) {

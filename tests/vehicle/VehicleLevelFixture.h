@@ -4,7 +4,7 @@
 #pragma once
 
 #include "level/EntityTestSupport.h"
-#include "physics/PhysicalSurface.h"
+#include "physics/FlatFloor.h"
 #include "support/EngineFileFixture.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
@@ -23,18 +23,7 @@ protected:
     {
         m_kFiles.SetUp();
         EntityLevelTest::SetUp();
-        CPhysicalSurface* floor =
-            World()->BuildCompactSurface(VoskString("floor"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        floor->BeginSoup();
-        const float h = 5000.0f;
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, -h, 0), NiPoint3(h, h, 0));
-        floor->AddSoupTriangle(NiPoint3(-h, -h, 0), NiPoint3(h, h, 0), NiPoint3(-h, h, 0));
-        floor->EndSoup(false);
-        CPhysicalObjectTemplate t;
-        t.m_pkSurface = floor;
-        t.m_bUnmovable = true;
-        t.m_bCollisionDetection = true;
-        World()->CreateObject("MapObject", t, NiPoint3(0, 0, 0));
+        AddFlatFloor(World(), 5000.0f);
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include "ai/AITestSupport.h"
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
+#include "ai/traffic/TrafficRing.h"
 #include "app/scene/VoskNiScene.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
@@ -32,30 +33,7 @@
 
 namespace traffic_test {
 
-// A ring of chunks; each chunk holds stations of a waypoint pair.
-struct Ring {
-    std::int32_t chunks = 0;
-    std::int32_t stationsPerChunk = 0;
-    float radius = 0.0f;
-    // [station][side]
-    std::vector<std::vector<CVoskGameObjectWaypoint*>> waypoints;
-    CVoskRaceChunkSystem* system = nullptr;
-
-    std::int32_t Stations() const { return chunks * stationsPerChunk; }
-    // The point of the ring at a station (fractions allowed) and lateral offset.
-    NiPoint3 At(float station, float lateral) const
-    {
-        const float a = 6.2831853f * station / static_cast<float>(Stations());
-        const float r = radius + lateral;
-        return NiPoint3(r * std::cos(a), r * std::sin(a), 0.0f);
-    }
-    // Counter-clockwise: the direction of the chunk numbers.
-    NiPoint3 Forward(float station) const
-    {
-        const float a = 6.2831853f * station / static_cast<float>(Stations());
-        return NiPoint3(-std::sin(a), std::cos(a), 0.0f);
-    }
-};
+using Ring = traffic_ring::Ring;
 
 class TrafficLevelTest : public ::testing::Test {
 protected:
@@ -81,13 +59,7 @@ protected:
         m_pkTraffic = new CAITrafficGenerator;
         m_spLevel = new CRaceGameLevel(m_pkTraffic, 0);
         m_spRoot = level_test::MakeNode("Scene Root");
-        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
-        scene->SetRoot(m_spRoot);
-        m_spLevel->SetScene(scene.Get());
-        m_spLevel->LoadMaterials();
-        m_spLevel->SetPhysicsEnabled(true);
-        RegisterGraphicalVehicleType(m_spLevel.Get());
-        m_pkType = RegisterCheapTrafficVehicleType(m_spLevel.Get(), 0x800, nullptr);
+        m_pkType = traffic_ring::SetUpLevel(m_spLevel.Get(), m_spRoot);
         WriteCar("sedan", 3);
     }
     void TearDown() override
@@ -102,21 +74,7 @@ protected:
     }
 
     // A square floor of that half-size at height 0.
-    void Floor(float half)
-    {
-        CPhysicalWorldManager* world = m_spLevel->GetPhysicsWorld();
-        CPhysicalSurface* floor =
-            world->BuildCompactSurface(VoskString("floor"), 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-        floor->BeginSoup();
-        floor->AddSoupTriangle(NiPoint3(-half, -half, 0), NiPoint3(half, -half, 0), NiPoint3(half, half, 0));
-        floor->AddSoupTriangle(NiPoint3(-half, -half, 0), NiPoint3(half, half, 0), NiPoint3(-half, half, 0));
-        floor->EndSoup(false);
-        CPhysicalObjectTemplate t;
-        t.m_pkSurface = floor;
-        t.m_bUnmovable = true;
-        t.m_bCollisionDetection = true;
-        world->CreateObject("MapObject", t, NiPoint3(0, 0, 0));
-    }
+    void Floor(float half) { AddFlatFloor(m_spLevel->GetPhysicsWorld(), half); }
 
     // The files of a traffic car: "<car>_0.ini", its physics box (40 long,
     // 20 wide, mass 1000) and its model with that many colour sets.
@@ -169,50 +127,13 @@ protected:
             new CVoskIniFakeFile(VoskString("track.ini"), VoskString(text.c_str())));
     }
 
-    // A two-lane ring: side 1 at radius + 30 linked along the chunk numbers,
-    // side 0 at radius - 30 linked against them (the oncoming lane); every
-    // waypoint allows traffic. Chunk origins on the ring's middle.
+    // A two-lane ring (see traffic_ring::BuildRing); every waypoint allows
+    // racers and traffic.
     Ring& BuildRing(std::int32_t chunks, float radius, std::int32_t stationsPerChunk = 4)
     {
-        m_kRing = Ring();
-        m_kRing.chunks = chunks;
-        m_kRing.radius = radius;
-        m_kRing.stationsPerChunk = stationsPerChunk;
-        CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(false, false);
-        m_spLevel->SetVizMgr(manager.Get(), 0);
-        m_kRing.system = manager->GetChunkSystem();
-        for (std::int32_t c = 0; c < chunks; ++c)
-            m_kRing.system->AddChunk(m_kRing.At(static_cast<float>(c * stationsPerChunk), 0.0f));
-        const std::int32_t stations = m_kRing.Stations();
-        m_kRing.waypoints.assign(static_cast<std::size_t>(stations),
-                                 std::vector<CVoskGameObjectWaypoint*>(2));
-        std::vector<CVoskGameObjectWaypoint*> all;
-        for (std::int32_t k = 0; k < stations; ++k)
-            for (std::int32_t side = 0; side < 2; ++side) {
-                auto* w = new CVoskGameObjectWaypoint;
-                w->m_sNumber = static_cast<std::int16_t>(2 * k + side);
-                w->m_sChunk = static_cast<std::int16_t>(k / stationsPerChunk);
-                w->m_cRoad = static_cast<std::int8_t>(side);
-                w->m_usFlags =
-                    CVoskGameObjectWaypoint::WT_ALLOW_RACERS | CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
-                w->m_kPosition = m_kRing.At(static_cast<float>(k), side == 1 ? 30.0f : -30.0f);
-                m_kRing.waypoints[static_cast<std::size_t>(k)][static_cast<std::size_t>(side)] = w;
-                all.push_back(w);
-            }
-        for (std::int32_t k = 0; k < stations; ++k) {
-            auto& here = m_kRing.waypoints[static_cast<std::size_t>(k)];
-            auto& ahead = m_kRing.waypoints[static_cast<std::size_t>((k + 1) % stations)];
-            auto& behind = m_kRing.waypoints[static_cast<std::size_t>((k + stations - 1) % stations)];
-            here[1]->m_pkNext = ahead[1];
-            here[1]->m_pkPrev = behind[1];
-            here[0]->m_pkNext = behind[0];
-            here[0]->m_pkPrev = ahead[0];
-        }
-        for (CVoskGameObjectWaypoint* w : all) {
-            w->ComputeTurnRadii(nullptr);
-            m_kRing.system->GetChunk(w->m_sChunk)->m_aWaypoints.Add(w);
-        }
-        ai_test::Adopt(m_spLevel.Get(), all);
+        m_kRing = traffic_ring::BuildRing(m_spLevel.Get(), chunks, radius, stationsPerChunk,
+                                          CVoskGameObjectWaypoint::WT_ALLOW_RACERS |
+                                              CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC);
         return m_kRing;
     }
 
@@ -222,9 +143,7 @@ protected:
     {
         m_pkCar = new ai_test::TestCar("player");
         m_spLevel->AddGameObject(m_pkCar);
-        m_pkDriver = new CAppHumanVehicleDriver(VoskString("Player1"), nullptr);
-        m_pkDriver->SetVehicle(m_pkCar);
-        m_spLevel->AddGameObject(m_pkDriver);
+        m_pkDriver = traffic_ring::AddHumanDriver(m_spLevel.Get(), m_pkCar, "Player1");
         MovePlayer(station, speed);
         return m_pkCar;
     }
