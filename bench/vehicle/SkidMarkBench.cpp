@@ -7,8 +7,8 @@
 
 #include "app/scene/VoskNiScene.h"
 #include "level/VoskGameLevel.h"
+#include "vehicle/SkidMarkWheel.h"
 #include "vehicle/graphics/SkidMark.h"
-#include "vehicle/physics/WheelInfo.h"
 
 #include <chrono>
 #include <cmath>
@@ -26,31 +26,6 @@ constexpr int kStagger = 50;
 
 double g_fMarks = 0.0;
 double g_fPlain = 0.0;
-
-// A wheel driven round a circle of its own.
-class BenchWheel : public CWheelInfo {
-public:
-    BenchWheel() : CWheelInfo(nullptr, 0) {}
-    void ResetCache() override {}
-    const NiPoint3& GetPosition() override { return m_kPosition; }
-    const NiMatrix3& GetRotation() override { return m_kRotation; }
-    const NiPoint3& GetVelocity() override { return m_kPosition; }
-    float GetAngularVelocity() override { return 0.0f; }
-    bool IsOnGround() override { return true; }
-    float GetMass() override { return 1.0f; }
-    float GetRadius() override { return 0.4f; }
-    float GetFriction() override { return 1.0f; }
-    std::int32_t GetCollisionGroup() override { return -1; }
-    std::int32_t GetUserValue() override { return 0; }
-    void SetUserValue(std::int32_t) override {}
-    void SetCollisionGroup(std::int32_t) override {}
-    void SetFriction(float) override {}
-    void ApplyFriction() override {}
-    void SetTransform(const NiPoint3&, const NiMatrix3&) override {}
-
-    NiPoint3 m_kPosition = NiPoint3(0, 0, 4);
-    NiMatrix3 m_kRotation = NiMatrix3::IDENTITY;
-};
 
 // Where wheel s is at frame f (150 units a second round a circle).
 NiPoint3 WheelAt(int s, int f)
@@ -82,7 +57,8 @@ void BM_SkidMarks(benchmark::State& state)
         context.m_fDelta = kFrame;
         level->Initialize(context);
         level->Finalize(context, false);
-        BenchWheel wheels[kSlots];
+        // Each wheel driven round a circle of its own.
+        skid_test::TestWheel wheels[kSlots];
         CVoskGameObjectSkidMark* marks[kSlots] = {};
         std::uint32_t uses[kSlots] = {};
         const SSkidMarkSurface surface;
