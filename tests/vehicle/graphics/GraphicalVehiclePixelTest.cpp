@@ -2,6 +2,7 @@
 // brake lights off and on, a second colour set, and the car light dimmed
 // over dark road; each picture is compared with its golden image.
 #include "GraphicalVehicleFixture.h"
+#include "PixelShapes.h"
 
 #include "effects/VoskGameObjectSun.h"
 #include "effects/VoskNiRuntimeLightingManager.h"
@@ -21,70 +22,30 @@
 
 namespace {
 
-// A box with face normals, white vertex colours and one texture set.
-NiTriShape* PixelBox(const NiPoint3& lo, const NiPoint3& hi)
-{
-    auto* p = new NiPoint3[24];
-    auto* n = new NiPoint3[24];
-    auto* c = new NiColorA[24];
-    auto* uv = new NiPoint2[24];
-    auto* list = new std::uint16_t[36];
-    const NiPoint3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const NiPoint3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
-    for (int f = 0; f < 6; ++f) {
-        const NiPoint3 nn = normals[f];
-        const NiPoint3 u = std::fabs(nn.z) > 0.5f ? NiPoint3(1, 0, 0) : NiPoint3(0, 0, 1);
-        const NiPoint3 v = nn.Cross(u);
-        const float k[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 4; ++i) {
-            const NiPoint3 q = nn + u * k[i][0] + v * k[i][1];
-            p[f * 4 + i] = centre + NiPoint3(q.x * half.x, q.y * half.y, q.z * half.z);
-            n[f * 4 + i] = nn;
-            c[f * 4 + i] = NiColorA(1, 1, 1, 1);
-            uv[f * 4 + i] = NiPoint2(0.5f, 0.5f);
-        }
-        const std::uint16_t t[6] = {0, 1, 2, 0, 2, 3};
-        for (int i = 0; i < 6; ++i)
-            list[f * 6 + i] = std::uint16_t(f * 4 + t[i]);
-    }
-    return new NiTriShape(24, p, n, c, uv, 12, list);
-}
-
-NiMaterialProperty* Material(const NiColor& c)
-{
-    auto* m = new NiMaterialProperty;
-    m->SetAmbientColor(c);
-    m->SetDiffuseColor(c);
-    m->SetSpecularColor(NiColor(0, 0, 0));
-    m->SetEmittance(NiColor(0, 0, 0));
-    m->SetAlpha(1.0f);
-    return m;
-}
-
 // The car: a body painted by colour 1 of the set, a cabin, two brake lamps.
 NiPointer<NiNode> PixelCar()
 {
     NiPointer<NiNode> car = level_test::MakeNode("PIXELCAR");
     NiNode* body = level_test::MakeNode("Body", "[CarLook]\r\nColorIndex=1\r\n", car);
-    NiTriShape* hull = PixelBox(NiPoint3(-10, -21, -2), NiPoint3(10, 21, 5));
+    NiTriShape* hull = pixel_test::LitBox(NiPoint3(-10, -21, -2), NiPoint3(10, 21, 5));
     auto* vertexColours = new NiVertexColorProperty;
     vertexColours->SetSourceMode(NiVertexColorProperty::SOURCE_AMB_DIFF);
     vertexColours->SetLightingMode(NiVertexColorProperty::LIGHTING_E_A_D);
     hull->AttachProperty(vertexColours);
-    hull->AttachProperty(Material(NiColor(1, 1, 1)));
+    hull->AttachProperty(pixel_test::FlatMaterial(NiColor(1, 1, 1)));
     body->AttachChild(hull);
     NiNode* cabin = level_test::MakeNode("Cabin", nullptr, car);
-    NiTriShape* glass = PixelBox(NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));
-    glass->AttachProperty(Material(NiColor(0.2f, 0.25f, 0.35f)));
+    NiTriShape* glass = pixel_test::LitBox(NiPoint3(-6.5f, -9, 5), NiPoint3(6.5f, 7, 10.5f));
+    glass->AttachProperty(pixel_test::FlatMaterial(NiColor(0.2f, 0.25f, 0.35f)));
     cabin->AttachChild(glass);
     for (float x : {-6.0f, 6.0f}) {
         NiNode* lamp = level_test::MakeNode(x < 0 ? "brakelight left" : "brakelight right",
                                             "[general]\r\nglowable=1\r\n", car);
-        NiTriShape* shape = PixelBox(NiPoint3(x - 3, -22, 1), NiPoint3(x + 3, -21, 4));
+        NiTriShape* shape = pixel_test::LitBox(NiPoint3(x - 3, -22, 1), NiPoint3(x + 3, -21, 4));
         auto* maps = new NiTexturingProperty;
         maps->SetBaseTexture(NiSourceTexture::Create("lamp.tga"));
         shape->AttachProperty(maps);
-        shape->AttachProperty(Material(NiColor(0.3f, 0.05f, 0.05f)));
+        shape->AttachProperty(pixel_test::FlatMaterial(NiColor(0.3f, 0.05f, 0.05f)));
         lamp->AttachChild(shape);
     }
     car->Update(0.0f, true);

@@ -2,6 +2,7 @@
 // steps of a siren whose coronas have the ids 3, 1 and 2; in the second lit
 // step only the middle lamp glows. The picture is compared with its golden image.
 #include "GraphicalVehicleFixture.h"
+#include "PixelShapes.h"
 
 #include "effects/VoskGameObjectCorona.h"
 #include "engine/render/RendererPixelFixture.h"
@@ -14,46 +15,6 @@
 #include <string>
 
 namespace {
-
-// A box with face normals, white vertex colours and one texture set.
-NiTriShape* SireneBox(const NiPoint3& lo, const NiPoint3& hi)
-{
-    auto* p = new NiPoint3[24];
-    auto* n = new NiPoint3[24];
-    auto* c = new NiColorA[24];
-    auto* uv = new NiPoint2[24];
-    auto* list = new std::uint16_t[36];
-    const NiPoint3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const NiPoint3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
-    for (int f = 0; f < 6; ++f) {
-        const NiPoint3 nn = normals[f];
-        const NiPoint3 u = std::fabs(nn.z) > 0.5f ? NiPoint3(1, 0, 0) : NiPoint3(0, 0, 1);
-        const NiPoint3 v = nn.Cross(u);
-        const float k[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int i = 0; i < 4; ++i) {
-            const NiPoint3 q = nn + u * k[i][0] + v * k[i][1];
-            p[f * 4 + i] = centre + NiPoint3(q.x * half.x, q.y * half.y, q.z * half.z);
-            n[f * 4 + i] = nn;
-            c[f * 4 + i] = NiColorA(1, 1, 1, 1);
-            uv[f * 4 + i] = NiPoint2(0.5f, 0.5f);
-        }
-        const std::uint16_t t[6] = {0, 1, 2, 0, 2, 3};
-        for (int i = 0; i < 6; ++i)
-            list[f * 6 + i] = std::uint16_t(f * 4 + t[i]);
-    }
-    return new NiTriShape(24, p, n, c, uv, 12, list);
-}
-
-NiMaterialProperty* SireneMaterial(const NiColor& c)
-{
-    auto* m = new NiMaterialProperty;
-    m->SetAmbientColor(c);
-    m->SetDiffuseColor(c);
-    m->SetSpecularColor(NiColor(0, 0, 0));
-    m->SetEmittance(c);
-    m->SetAlpha(1.0f);
-    return m;
-}
 
 class SirenePixelTest : public RendererPixelFixture {
 protected:
@@ -83,8 +44,8 @@ protected:
     CGOSirene* MakeCar()
     {
         NiNode* car = level_test::MakeNode("VehicleRoot of COP_1", nullptr, m_spRoot);
-        NiTriShape* body = SireneBox(NiPoint3(-10, -20, -2), NiPoint3(10, 20, 5));
-        body->AttachProperty(SireneMaterial(NiColor(0.15f, 0.15f, 0.18f)));
+        NiTriShape* body = pixel_test::LitBox(NiPoint3(-10, -20, -2), NiPoint3(10, 20, 5));
+        body->AttachProperty(pixel_test::GlowingMaterial(NiColor(0.15f, 0.15f, 0.18f)));
         car->AttachChild(body);
         NiNode* siren = level_test::MakeNode(
             "siren", "[sirene]\r\nenabled=1\r\ncoronaontime=0.2\r\ncoronaswitchtime=0.1\r\n", car);
@@ -102,7 +63,7 @@ protected:
             NiNode* lamp =
                 level_test::MakeNode(("lamp " + std::to_string(step)).c_str(), text.c_str(), siren);
             const float x = -7.0f + 7.0f * float(step);
-            NiTriShape* shape = SireneBox(NiPoint3(x - 3, -3, 5), NiPoint3(x + 3, 3, 8));
+            NiTriShape* shape = pixel_test::LitBox(NiPoint3(x - 3, -3, 5), NiPoint3(x + 3, 3, 8));
             NiPointer<NiPixelData> pixels = new NiPixelData(4, 4, argb->m_kFormat, 1);
             for (std::uint32_t y = 0; y < 4; ++y)
                 for (std::uint32_t xx = 0; xx < 4; ++xx)
@@ -111,7 +72,7 @@ protected:
             maps->SetBaseTexture(
                 NiSourceTexture::CreateFromPixelData(pixels, NiTexture::FormatPreferences(5, 0, 3)));
             shape->AttachProperty(maps);
-            shape->AttachProperty(SireneMaterial(NiColor(0.05f, 0.05f, 0.05f)));
+            shape->AttachProperty(pixel_test::GlowingMaterial(NiColor(0.05f, 0.05f, 0.05f)));
             lamp->AttachChild(shape);
         }
         m_spRoot->Update(0.0f, true);
