@@ -7,7 +7,7 @@
 // frames of surfaces, skidding, damage, the siren switched on and off, the
 // figure turning and the part playing, and cameras near and far, and leaves
 // its level without fault.
-#include "FuzzCommon.h"
+#include "FuzzVehicle.h"
 
 #include "app/scene/VoskNiScene.h"
 #include "effects/ParticleSystemType.h"
@@ -86,9 +86,7 @@ void EffectScanFrameKeys(NiNode* node)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NiRegisterEngineClasses();
-    s_folder = FuzzDataFolder("effect-scan", "data/vehicle");
-    EditGlobalVehicleOptions() = GlobalVehicleOptions();
+    s_folder = FuzzVehicleInitialize("effect-scan");
     EditGlobalVehicleOptions().m_bParticleSystems = true;
     EditGlobalVehicleOptions().m_bSurfaceDetection = true;
     return 0;
@@ -105,12 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CVoskIniFileSystem::PurgeUnused();
     CVehicleUpdateStateSettings::Set(nullptr);
     {
-        CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(nullptr, 0);
         NiPointer<NiNode> root = new NiNode;
-        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
-        scene->SetRoot(root);
-        level->SetScene(scene.Get());
-        RegisterVehicleTypes(level.Get());
+        CVoskRCPtr<CRaceGameLevel> level = FuzzVehicleLevel(root);
         RegisterGraphicalVehicleType(level.Get());
         RegisterSireneType(level.Get());
         level->RegisterGameObjectType(new CVoskGameObjectCoronaType);
@@ -126,11 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NiNode* siren = EffectScanNode("siren", parts[4], body);
         EffectScanNode("siren step", "[General]\nType=Corona\n[sirene]\nid=1\n", siren);
         EffectScanNode("siren step 2", parts[9], siren);
-        NiTriShape* lampShape = MakeCubeShape(0.5f);
-        auto* lampMaps = new NiTexturingProperty;
-        lampMaps->SetBaseTexture(NiSourceTexture::Create("lamp.tga"));
-        lampShape->AttachProperty(lampMaps);
-        EffectScanNode("siren lamp", parts[10], siren)->AttachChild(lampShape);
+        EffectScanNode("siren lamp", parts[10], siren)->AttachChild(FuzzLampShape());
         NiNode* antenna = EffectScanNode("antenna", parts[11], body);
         EffectScanFrameKeys(antenna);
         EffectScanNode("antenna tip", parts[11], antenna);

@@ -4,7 +4,7 @@
 // placeholder of a small generated car model. The car is built or refused;
 // a built one takes light states, effect inputs, wheel placements, its car
 // light and a colour set, and leaves its level without fault.
-#include "FuzzCommon.h"
+#include "FuzzVehicle.h"
 
 #include "app/scene/VoskNiScene.h"
 #include "engine/NiEngineRegistration.h"
@@ -60,9 +60,7 @@ NiNode* TextNode(const char* name, const std::string& text, NiNode* parent)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NiRegisterEngineClasses();
-    s_folder = FuzzDataFolder("gv", "data/vehicle");
-    EditGlobalVehicleOptions() = GlobalVehicleOptions();
+    s_folder = FuzzVehicleInitialize("gv");
     EditGlobalVehicleOptions().m_bCleanupEnvMaps = true;
     EditGlobalVehicleOptions().m_bSkipCulling = true;
     return 0;
@@ -86,12 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             wheel->AttachChild(MakeCubeShape(2.0f));
         }
         for (int g = 0; g < 2; ++g) {
-            NiNode* lamp = TextNode(g ? "lamp" : "brakelight", parts[5 + g], model);
-            NiTriShape* shape = MakeCubeShape(0.5f);
-            auto* maps = new NiTexturingProperty;
-            maps->SetBaseTexture(NiSourceTexture::Create("lamp.tga"));
-            shape->AttachProperty(maps);
-            lamp->AttachChild(shape);
+            TextNode(g ? "lamp" : "brakelight", parts[5 + g], model)->AttachChild(FuzzLampShape());
         }
         NiNode* body = TextNode("Body", parts[7], model);
         body->AttachChild(MakeCubeShape(6.0f));
@@ -111,12 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CVoskIniFileSystem::PurgeUnused();
 
     {
-        CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(nullptr, 0);
         NiPointer<NiNode> root = new NiNode;
-        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
-        scene->SetRoot(root);
-        level->SetScene(scene.Get());
-        RegisterVehicleTypes(level.Get());
+        CVoskRCPtr<CRaceGameLevel> level = FuzzVehicleLevel(root);
         CVoskGameFrameContext context;
         context.m_pkLevel = level.Get();
         CVoskRCPtr<CVoskIniFile> settings = CVoskIniFileSystem::Open("data/vehicle/fuzz_g.ini");
