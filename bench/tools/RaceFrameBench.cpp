@@ -7,6 +7,7 @@
 // strategies made, frame by frame, so that both worlds see the same driving
 // (a fixed record drives the cars differently and the physics costs differ).
 // Goal: at most 1.2 times the plain loop.
+#include "../BenchDemoRace.h"
 #include "../BenchMain.h"
 #include "CarMaker.h"
 #include "DataSet.h"
@@ -49,22 +50,8 @@ double g_fPlain = 0.0;
 // of iteration, frame and car.
 std::vector<ControlWeightsRecord> g_kRaceRecords;
 
-// Full throttle in a forward gear, a little steering by the car's number.
-class BenchDriver : public CVehicleDriver {
-public:
-    BenchDriver(int number) : CVehicleDriver(VoskString("driver"), nullptr), m_iNumber(number) {}
-    void UpdateRacing(const CVoskGameFrameContext&) override
-    {
-        CVehicleController* c = GetController();
-        if (c->GetStrategy()->m_iGear < 2)
-            c->SetGear(2);
-        c->SetThrottle(1.0f);
-        c->SetSteering(0.05f * static_cast<float>(m_iNumber % 3 - 1));
-    }
-    int m_iNumber;
-};
-
-// The demo track in a fresh folder with 20 cars on it; with drivers or not.
+// The demo track in a fresh folder with 20 cars on it; with drivers (full
+// throttle, a little steering by the car's number) or not.
 struct SRace {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::path dir;
@@ -86,17 +73,8 @@ struct SRace {
         if (!content::MakeTrackAndCar(dir.string(), failed))
             std::fprintf(stderr, "demo data: %s\n", failed.c_str());
         content::UnmountOutput();
-        VfsShutdown();
-        VfsAddPrefixDirectory("file:", "./");
-        CRaceTrackController::SSettings settings;
-        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
-        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        session = new CRaceTrackController(settings, nullptr);
-        if (!session->LoadNow())
-            std::fprintf(stderr, "track: %s\n", session->GetLoadError().GetChars());
+        session = LoadDemoTrackSession();
         CRaceGameLevel* level = session->GetRaceLevel();
-        RegisterVehicleTypes(level);
-        ResetCollisionFlagAllocators(true);
         auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
         CVoskWaypointSystem* waypoints = level->GetWaypointSystem();
         CVoskGameFrameContext context;
@@ -112,12 +90,7 @@ struct SRace {
             cars.push_back(car);
             if (!drivers)
                 continue;
-            auto* driver = new BenchDriver(i);
-            level->AddGameObject(driver);
-            driver->SetVehicle(car);
-            CVoskRCPtr<CVehicleController> controller = new CVehicleController(car);
-            controller->SetStrategy(new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, 0));
-            driver->SetController(controller.Get());
+            AddSteadyDriver(level, car, 0.05f * static_cast<float>(i % 3 - 1));
         }
         level->SetRaceRunning(1);
         level->SetPhysicsEnabled(true);

@@ -7,6 +7,7 @@
 // lights, track environment maps, surface detection), made and driven the
 // same way (BM_CarsWithoutEffects), in the same run. Goal: at most 1.5 times
 // per frame.
+#include "../BenchDemoRace.h"
 #include "../BenchGL.h"
 #include "CarMaker.h"
 #include "DataSet.h"
@@ -50,26 +51,10 @@ int g_iDrawnPlain = 0;
 
 void QuietEffectsDraw(const char*, void*) {}
 
-// Full throttle in a forward gear and full lock, left or right by the car's
-// number: the cars turn on the spot, skidding, and stay in view.
-class EffectsDrawDriver : public CVehicleDriver {
-public:
-    explicit EffectsDrawDriver(int number) : CVehicleDriver(VoskString("driver"), nullptr), m_iNumber(number)
-    {
-    }
-    void UpdateRacing(const CVoskGameFrameContext&) override
-    {
-        CVehicleController* c = GetController();
-        if (c->GetStrategy()->m_iGear < 2)
-            c->SetGear(2);
-        c->SetThrottle(1.0f);
-        c->SetSteering(m_iNumber & 1 ? 1.0f : -1.0f);
-    }
-    int m_iNumber;
-};
-
-// The demo track in a fresh folder with ten driven cars on it; the global
-// options are set before anything is made (the cars read them at creation).
+// The demo track in a fresh folder with ten driven cars on it, at full
+// throttle and full lock, left or right by the car's number (they turn on the
+// spot, skidding, and stay in view); the global options are set before
+// anything is made (the cars read them at creation).
 struct SEffectsRace {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::path dir;
@@ -96,17 +81,8 @@ struct SEffectsRace {
         static const bool s_bProvider = (VoskPushFileProvider(new CVoskNiFileCreator), true);
         (void)s_bProvider;
         VoskSetLevelLogSink(&QuietEffectsDraw, nullptr);
-        VfsShutdown();
-        VfsAddPrefixDirectory("file:", "./");
-        CRaceTrackController::SSettings settings;
-        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
-        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        session = new CRaceTrackController(settings, nullptr);
-        if (!session->LoadNow())
-            std::fprintf(stderr, "track: %s\n", session->GetLoadError().GetChars());
+        session = LoadDemoTrackSession();
         CRaceGameLevel* level = session->GetRaceLevel();
-        RegisterVehicleTypes(level);
-        ResetCollisionFlagAllocators(true);
         auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
         CVoskWaypointSystem* waypoints = level->GetWaypointSystem();
         CVoskGameFrameContext context;
@@ -123,12 +99,7 @@ struct SEffectsRace {
             if (!car)
                 continue;
             cars.push_back(car);
-            auto* driver = new EffectsDrawDriver(i);
-            level->AddGameObject(driver);
-            driver->SetVehicle(car);
-            CVoskRCPtr<CVehicleController> controller = new CVehicleController(car);
-            controller->SetStrategy(new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, 0));
-            driver->SetController(controller.Get());
+            AddSteadyDriver(level, car, i & 1 ? 1.0f : -1.0f);
         }
         level->SetRaceRunning(1);
         level->SetPhysicsEnabled(true);

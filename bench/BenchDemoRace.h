@@ -1,0 +1,65 @@
+// Shared pieces of the benchmarks that race cars made by name on the demo
+// track: the track loaded from the current folder as the race loads it, and
+// a driver holding full throttle in a forward gear with a fixed steering.
+#pragma once
+
+#include "TrackMaker.h"
+
+#include "foundation/VoskVfs.h"
+#include "level/RaceGameLevel.h"
+#include "level/VoskGameObjectPhysics.h"
+#include "race/control/RaceTrackController.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleController.h"
+#include "vehicle/core/VehicleControllerStrategy.h"
+#include "vehicle/core/VehicleDriver.h"
+
+#include <cstdio>
+
+// The demo track read from the current folder (under "file:"), with the
+// vehicle types registered and the collision groups handed out afresh.
+inline CVoskRCPtr<CRaceTrackController> LoadDemoTrackSession()
+{
+    VfsShutdown();
+    VfsAddPrefixDirectory("file:", "./");
+    CRaceTrackController::SSettings settings;
+    settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+    settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+    CVoskRCPtr<CRaceTrackController> session = new CRaceTrackController(settings, nullptr);
+    if (!session->LoadNow())
+        std::fprintf(stderr, "track: %s\n", session->GetLoadError().GetChars());
+    CRaceGameLevel* level = session->GetRaceLevel();
+    RegisterVehicleTypes(level);
+    ResetCollisionFlagAllocators(true);
+    return session;
+}
+
+// Full throttle in a forward gear at a fixed steering.
+class CBenchSteadyDriver : public CVehicleDriver {
+public:
+    explicit CBenchSteadyDriver(float steering)
+        : CVehicleDriver(VoskString("driver"), nullptr), m_fSteering(steering)
+    {
+    }
+    void UpdateRacing(const CVoskGameFrameContext&) override
+    {
+        CVehicleController* c = GetController();
+        if (c->GetStrategy()->m_iGear < 2)
+            c->SetGear(2);
+        c->SetThrottle(1.0f);
+        c->SetSteering(m_fSteering);
+    }
+    float m_fSteering;
+};
+
+// A steady driver for the car in the level; its controller strategy
+// (automatic gearbox, ABS, drive split) writes the car's controls.
+inline void AddSteadyDriver(CRaceGameLevel* level, CVehicle* car, float steering)
+{
+    auto* driver = new CBenchSteadyDriver(steering);
+    level->AddGameObject(driver);
+    driver->SetVehicle(car);
+    CVoskRCPtr<CVehicleController> controller = new CVehicleController(car);
+    controller->SetStrategy(new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, 0));
+    driver->SetController(controller.Get());
+}
