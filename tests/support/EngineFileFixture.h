@@ -24,3 +24,13 @@ protected:
         VfsAddPrefixDirectory("file:", "./");
     }
 };
+
+// An engine-file folder held as a member by a fixture that derives from
+// another test class: it calls SetUp and TearDown itself.
+struct EngineFiles : EngineFileTest {
+    void TestBody() override {}
+    using EngineFileTest::SetUp;
+    using EngineFileTest::TearDown;
+    using TempDirTest::ReadFile;
+    using TempDirTest::WriteFile;
+};

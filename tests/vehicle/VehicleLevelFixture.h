@@ -13,12 +13,7 @@
 // a temporary data folder without car files (built-in tuning).
 class VehicleLevelTest : public entity_test::EntityLevelTest {
 protected:
-    struct Files : EngineFileTest {
-        void TestBody() override {}
-        using EngineFileTest::SetUp;
-        using EngineFileTest::TearDown;
-        using TempDirTest::WriteFile;
-    };
+    using Files = EngineFiles;
     void SetUp() override
     {
         m_kFiles.SetUp();

@@ -37,12 +37,7 @@ using Ring = traffic_ring::Ring;
 
 class TrafficLevelTest : public ::testing::Test {
 protected:
-    struct Files : EngineFileTest {
-        void TestBody() override {}
-        using EngineFileTest::SetUp;
-        using EngineFileTest::TearDown;
-        using TempDirTest::WriteFile;
-    };
+    using Files = EngineFiles;
 
     void SetUp() override
     {

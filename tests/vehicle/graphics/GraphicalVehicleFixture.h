@@ -64,13 +64,7 @@ inline NiPointer<NiNode> MakeCarModel()
 
 class GraphicalVehicleTest : public entity_test::EntityLevelTest {
 public:
-    struct Files : EngineFileTest {
-        void TestBody() override {}
-        using EngineFileTest::SetUp;
-        using EngineFileTest::TearDown;
-        using TempDirTest::ReadFile;
-        using TempDirTest::WriteFile;
-    };
+    using Files = EngineFiles;
 
 protected:
     void SetUp() override
