@@ -764,7 +764,7 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
 
 // The demo data's traffic as a player meets it, standing on the grid: cars
 // are placed (behind it, out of sight), move off (their box slides on the
-// road) and drive their lane's way.
+// road), keep on it and drive their lane's way.
 TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
 {
     ai_test::CloseAIFiles();
@@ -781,8 +781,9 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     CRaceGameLevel* level = runner.GetRaceLevel();
     auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
     ASSERT_NE(traffic, nullptr);
-    int placed = 0, movingFrames = 0, againstLane = 0;
-    for (int frame = 0; frame < 60 * 30 && !runner.HasEnded(); ++frame) {
+    int placed = 0, movingFrames = 0, againstLane = 0, sunk = 0;
+    float fastest = 0.0f;
+    for (int frame = 0; frame < 60 * 60 && !runner.HasEnded(); ++frame) {
         runner.Frame();
         placed = std::max(placed, int(traffic->GetActiveCount()));
         for (std::uint32_t i = 0; i < traffic->GetActiveCount(); ++i) {
@@ -792,7 +793,12 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
                 continue;
             NiPoint3 v = car->GetVelocity();
             v.z = 0.0f;
-            if (v.Length() < 2.0f || car->GetPosition().z < w->m_kPosition.z - 50.0f)
+            // Its box rests on the road (a box built from its bound sank
+            // through the banked curve).
+            if (car->GetPosition().z < w->m_kPosition.z - 50.0f)
+                ++sunk;
+            fastest = std::max(fastest, v.Length());
+            if (v.Length() < 2.0f)
                 continue;
             ++movingFrames;
             EXPECT_EQ(w->m_cRoad, car->GetLaneSide());
@@ -802,6 +808,8 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     }
     EXPECT_GT(placed, 0);
     EXPECT_GT(movingFrames, 300);
+    EXPECT_GT(fastest, 6.0f);
+    EXPECT_EQ(sunk, 0);
     EXPECT_LT(againstLane, movingFrames / 20) << "of " << movingFrames;
     runner.RequestLeave();
     runner.Frame();

@@ -970,8 +970,7 @@ NiPointer<NiNode> MakeCheapTrafficScene()
     NiPointer<NiNode> root = MakeTextNode("HeronTraffic", "", nullptr);
     NiNode* box = MakeTextNode(
         "TrafficBox",
-        "[Physics]\r\nfeed=box\r\nmass=1200\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=14\r\nrear=-14\r\n",
-        root);
+        "[Physics]\r\nmass=1200\r\nmaterial=trafficbox\r\n[traffic]\r\nfront=14\r\nrear=-14\r\n", root);
     box->AttachChild(
         MakeBoxShape("TrafficBoxBody", NiPoint3(-9.0f, -22.0f, 0.0f), NiPoint3(9.0f, 22.0f, 14.0f)));
     root->Update(0.0f);
