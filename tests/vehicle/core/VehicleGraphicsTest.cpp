@@ -2,8 +2,7 @@
 // becomes the car's node and the model only shapes the physics; with the
 // physics skin option the car keeps its model and an empty graphical vehicle
 // follows it. The car's light states, wheels and car light follow its frames.
-#include "../VehicleLevelFixture.h"
-#include "../graphics/GraphicalVehicleFixture.h"
+#include "../graphics/DrawnCarFixture.h"
 
 #include "engine/core/NiStream.h"
 #include "engine/render/NiCamera.h"
@@ -17,28 +16,7 @@
 
 namespace {
 
-class VehicleGraphicsTest : public VehicleLevelTest {
-protected:
-    void SetUp() override
-    {
-        VehicleLevelTest::SetUp();
-        NiRegisterEngineClasses();
-        ResetGlobalVehicleOptions();
-        RegisterGraphicalVehicleType(Level());
-        std::filesystem::create_directories("data/vehicle");
-        NiStream stream;
-        stream.InsertObject(gv_test::MakeCarModel());
-        ASSERT_TRUE(stream.Save("file:data/vehicle/car.nif"));
-        m_kFiles.WriteFile("data/vehicle/Nobody_0.ini", "[high]\ngraphicsinifilename=nobody_g.ini\n");
-        m_kFiles.WriteFile("data/vehicle/nobody_g.ini", "[lod_0]\nlodfilename=car.nif\nlodnodename=CAR\n");
-    }
-    void TearDown() override
-    {
-        CVoskIniFileSystem::PurgeUnused();
-        ResetGlobalVehicleOptions();
-        VehicleLevelTest::TearDown();
-    }
-};
+class VehicleGraphicsTest : public DrawnCarTest {};
 
 TEST_F(VehicleGraphicsTest, DrawnCarReplacesTheModelAndFollowsTheCar)
 {

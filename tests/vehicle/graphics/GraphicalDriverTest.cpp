@@ -365,31 +365,16 @@ TEST_F(GraphicalVehicleTest, CarGetsItsDriverFigureAndAnimatedParts)
 
 // A car whose model has a figure, driven through its graphical vehicle as
 // the car's update state does on a draw.
-class DriverCarTest : public VehicleLevelTest {
+class DriverCarTest : public DrawnCarTest {
 protected:
-    void SetUp() override
+    NiPointer<NiNode> DrawnModel() override
     {
-        VehicleLevelTest::SetUp();
-        NiRegisterEngineClasses();
-        ResetGlobalVehicleOptions();
-        RegisterGraphicalVehicleType(Level());
-        std::filesystem::create_directories("data/vehicle");
         NiPointer<NiNode> model = gv_test::MakeCarModel();
         NiNode* figure = level_test::MakeNode("Bip01", nullptr, model);
         figure->AttachChild(MakeCubeShape(0.5f));
         AnimateByFrame(figure);
         Part(model, "antenna", "Start=0\r\nEnd=30\r\nAnimType=Looped\r\n");
-        NiStream stream;
-        stream.InsertObject(model);
-        ASSERT_TRUE(stream.Save("file:data/vehicle/car.nif"));
-        m_kFiles.WriteFile("data/vehicle/Nobody_0.ini", "[high]\ngraphicsinifilename=nobody_g.ini\n");
-        m_kFiles.WriteFile("data/vehicle/nobody_g.ini", "[lod_0]\nlodfilename=car.nif\nlodnodename=CAR\n");
-    }
-    void TearDown() override
-    {
-        CVoskIniFileSystem::PurgeUnused();
-        ResetGlobalVehicleOptions();
-        VehicleLevelTest::TearDown();
+        return model;
     }
 };
 
