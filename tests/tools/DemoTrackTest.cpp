@@ -201,8 +201,9 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         const int stations = int(content::kTrackStations);
         EXPECT_GT((acrossStation - station + stations) % stations, 0) << i;
         const float s = content::TrackStations()[std::size_t(station)];
-        if (s >= 300.0f && s < content::TheTrackLayout().wideCurveStart - 600.0f)
+        if (s >= 300.0f && s < content::TheTrackLayout().wideCurveStart - 600.0f) {
             EXPECT_GE(w->m_pkRight ? w->m_fRightRadius : w->m_fLeftRadius, 2000.0f) << i;
+        }
         EXPECT_EQ(w->m_sChunk, chunks->FindChunkIndex(w->m_kPosition, chunks->WrapIndex(w->m_sChunk, 2)))
             << i;
         summary.links.emplace_back(w->m_sNumber, w->m_sChunk, Number(w->m_pkNext), Number(w->m_pkPrev),
