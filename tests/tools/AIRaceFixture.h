@@ -59,7 +59,7 @@ inline void WriteDemoAIFiles(const std::string& dir)
         curves += std::string("[") + car + "]\nCurveSpeedCount=40\nCurveSpeedFactor=1.0\n";
         for (int i = 0; i < 40; ++i)
             curves += "CurveSpeed" + std::to_string(i) + "=" + std::to_string(std::max(30, 4 * i)) + "\n";
-        curves += "MaxDeceleration=-0.3\nWPLookAheadCount=6\nMaxStraightAheadDot=0.95\n"
+        curves += "MaxDeceleration=-0.3\nWPLookAheadCount=6\nMaxStraightAheadDot=0.99\n"
                   "DampingMinSpeedForward=100\nDampingMinSpeedBackward=3\nDriveSystemType=1\n";
     }
     write("CurveData.INI", curves);

@@ -192,17 +192,33 @@ void Check(CRaceTrackController* session, TrackSummary& summary)
         EXPECT_EQ(w->m_pkNext->m_cRoad, w->m_cRoad);
         // The branch to the other lane leads forward: a car passing on it
         // plans a gentle curve, not a turn across the road (on a straight a
-        // branch straight across would be a curve of 15 m).
+        // branch straight across would be a curve of 15 m). A racer takes a
+        // branch wider than its lane even with the lane free, so no branch
+        // is; the inner lane of the wide curve has none (there one would
+        // lead the racers 50 m ahead round the curve, into the inner barrier)
+        // and the straights keep theirs for passing.
         const CVoskGameObjectWaypoint* across = w->m_pkRight ? w->m_pkRight : w->m_pkLeft;
-        ASSERT_NE(across, nullptr);
         EXPECT_EQ(w->m_pkRight ? w->m_pkLeft : w->m_pkRight, nullptr);
-        EXPECT_NE(across->m_cRoad, w->m_cRoad);
-        const int station = w->m_sNumber / 2, acrossStation = across->m_sNumber / 2;
-        const int stations = int(content::kTrackStations);
-        EXPECT_GT((acrossStation - station + stations) % stations, 0) << i;
+        const int station = w->m_sNumber / 2;
         const float s = content::TrackStations()[std::size_t(station)];
-        if (s >= 300.0f && s < content::TheTrackLayout().wideCurveStart - 600.0f) {
-            EXPECT_GE(w->m_pkRight ? w->m_fRightRadius : w->m_fLeftRadius, 2000.0f) << i;
+        const content::TrackLayout& layout = content::TheTrackLayout();
+        const bool straight = (s >= 300.0f && s < layout.wideCurveStart - 600.0f) ||
+                              (s >= layout.backStraightStart + 300.0f && s < layout.chicaneStart - 600.0f);
+        if (straight) {
+            EXPECT_NE(across, nullptr) << i;
+        }
+        if (w->m_cRoad == 1 && s > layout.wideCurveStart && s < layout.backStraightStart - 600.0f) {
+            EXPECT_EQ(across, nullptr) << i;
+        }
+        if (across) {
+            const float branchRadius = w->m_pkRight ? w->m_fRightRadius : w->m_fLeftRadius;
+            EXPECT_LE(0.95f * branchRadius, w->m_fNextRadius) << i;
+            EXPECT_NE(across->m_cRoad, w->m_cRoad);
+            const int stations = int(content::kTrackStations);
+            EXPECT_GT((across->m_sNumber / 2 - station + stations) % stations, 0) << i;
+            if (straight && s < layout.wideCurveStart) {
+                EXPECT_GE(branchRadius, 2000.0f) << i;
+            }
         }
         EXPECT_EQ(w->m_sChunk, chunks->FindChunkIndex(w->m_kPosition, chunks->WrapIndex(w->m_sChunk, 2)))
             << i;

@@ -124,7 +124,7 @@ std::vector<std::pair<std::string, IniText>> AIFiles()
         for (int i = 0; i < 40; ++i)
             lines.push_back({"CurveSpeed" + std::to_string(i), std::to_string(std::max(30, 4 * i))});
         const Lines rest = {{"MaxDeceleration", "-0.3"},      {"WPLookAheadCount", "6"},
-                            {"MaxStraightAheadDot", "0.95"},  {"DampingMinSpeedForward", "100"},
+                            {"MaxStraightAheadDot", "0.99"},  {"DampingMinSpeedForward", "100"},
                             {"DampingMinSpeedBackward", "3"}, {"DriveSystemType", "1"},
                             {"MaxCurveRadius", "5000.000000"}};
         lines.insert(lines.end(), rest.begin(), rest.end());

@@ -719,6 +719,18 @@ NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
                 w->m_pkLeft = all[2 * std::size_t(across)];
         }
     }
+    // A racer takes a branch whose curve is wider than its lane's even with
+    // the lane free. In a curve the branch from the inner lane to the outer
+    // one is such a line, and a racer on it aims and plans its speed 50 m
+    // ahead round the curve: it cuts into the inner barrier far above the
+    // curve's speed. Those branches are left out; there is no passing on the
+    // inside there.
+    for (CVoskGameObjectWaypoint* w : all) {
+        CVoskGameObjectWaypoint*& across = w->m_pkRight ? w->m_pkRight : w->m_pkLeft;
+        const float lane = CVoskGameObjectWaypoint::TurnRadius(w->m_pkPrev, w, w->m_pkNext);
+        if (0.95f * CVoskGameObjectWaypoint::TurnRadius(w->m_pkPrev, w, across) > lane)
+            across = nullptr;
+    }
     for (CVoskGameObjectWaypoint* w : all)
         record->AddWaypoint(w);
     return record;
@@ -962,15 +974,22 @@ const std::vector<float>& TrackStations()
         // Dense stretches begin and end on the 30 m grid, so the coarse
         // stations after them stay on it.
         const TrackLayout& l = TheTrackLayout();
-        constexpr float kCoarse = 300.0f, kFine = 100.0f;
+        constexpr float kCoarse = 300.0f, kWide = 150.0f, kFine = 100.0f;
         const float chicaneFrom = std::floor(l.chicaneStart / kCoarse) * kCoarse;
         const float chicaneTo = std::ceil(l.chicaneEnd / kCoarse) * kCoarse;
         const float hairpinFrom = std::floor((l.hairpinStart - kCoarse) / kCoarse) * kCoarse;
+        // The wide curve is denser too: a racer aims at the waypoints after
+        // the one it is registered on and blends in the turn of the next
+        // two; 30 m apart on a 77 m curve that heads it into the inside.
+        // 15 m apart each step still turns by more than the cornering
+        // tables' straight-ahead limit, so the curve never reads as straight.
+        const float wideFrom = std::floor(l.wideCurveStart / kCoarse) * kCoarse;
+        const float wideTo = std::ceil(l.backStraightStart / kCoarse) * kCoarse;
         std::vector<float> out;
         for (float s = 0.0f; s < kTrackLength - 1.0f;) {
             out.push_back(s);
             const bool fine = (s >= chicaneFrom && s < chicaneTo) || s >= hairpinFrom;
-            s += fine ? kFine : kCoarse;
+            s += fine ? kFine : s >= wideFrom && s < wideTo ? kWide : kCoarse;
         }
         return out;
     }();
