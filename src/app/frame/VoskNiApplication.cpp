@@ -172,9 +172,10 @@ void CVoskNiApplication::RenderFrame()
     RenderPass(0);
     m_uiStartupState = state;
     RenderPass(1);
-    if (m_fFirstFrameTime < 0.0f)
+    if (m_fFirstFrameTime < 0.0f || m_bCaptureHeld)
         m_fFirstFrameTime = GetCurrentTime();
-    if (!m_kCapturePath.IsEmpty() && GetCurrentTime() - m_fFirstFrameTime >= m_fCaptureAfter) {
+    if (!m_kCapturePath.IsEmpty() && !m_bCaptureHeld &&
+        GetCurrentTime() - m_fFirstFrameTime >= m_fCaptureAfter) {
         VoskString error;
         NiRenderer* renderer = GetRenderer();
         if (!renderer)

@@ -102,6 +102,10 @@ public:
     // Writes the frame drawn once afterSeconds have passed since the first
     // frame to a PNG file, then quits (the game's `--screenshot`).
     void RequestScreenCapture(const VoskString& path, float afterSeconds);
+    // While held (a race still loading), the capture waits and its seconds
+    // count from the first frame after the hold, so a slow machine does not
+    // capture the loading instead of what follows it.
+    void HoldScreenCapture(bool hold) { m_bCaptureHeld = hold; }
 
 protected:
     // Notes whether the main settings file on disk is damaged (exists, but is
@@ -129,4 +133,5 @@ protected:
     VoskString m_kCapturePath;
     float m_fCaptureAfter = 0.0f;
     float m_fFirstFrameTime = -1.0f;
+    bool m_bCaptureHeld = false;
 };

@@ -73,6 +73,8 @@ CVoskRCPtr<CVoskNiFontText> MakeGameRunResultsLine(const VoskString& text, std::
 
 void CAppStateGameRun::FinishPhase()
 {
+    if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+        app->HoldScreenCapture(false);
     SetResult(m_pkRunner->GetResult());
     SetFinished(true);
 }
@@ -148,6 +150,11 @@ void CAppStateGameRun::DoUpdate()
     if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())
         m_pkRunner->RequestLeave();
     m_pkRunner->Frame();
+    // An asked-for capture shows the race (or why it cannot start), not its
+    // loading, however long the loading takes.
+    if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+        app->HoldScreenCapture(!m_pkRunner->HasFailed() &&
+                               m_pkRunner->GetStage() < CRaceRunner::STAGE_START_PLAY);
     if (m_pkRunner->HasEnded())
         OnRaceEnded();
 }
