@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  --screenshot FILE        write the frame shown after a few seconds to FILE\n"
     "                           as PNG, then quit\n"
     "  --screenshot-after SEC   seconds after the first frame to take it (default 3;\n"
+    "                           a race counts from its first frame after loading;\n"
     "                           with --test-driver or --hold-keys, seconds of race\n"
     "                           time)\n"
     "  --screenshot-from-start  with --test-driver or --hold-keys, count those\n"
