@@ -21,8 +21,27 @@
 
 namespace {
 
-std::uint32_t s_uiFlagBitA = 0x800;
-std::uint32_t s_uiFlagBitB = 0x800;
+// A flag-bit allocator: the next bit it tries and the bits it has handed
+// out since its last reset.
+struct SFlagBitAllocator {
+    std::uint32_t m_uiNext = 0x800;
+    std::uint32_t m_uiGiven = 0;
+};
+SFlagBitAllocator s_kFlagBitsA;
+SFlagBitAllocator s_kFlagBitsB;
+
+// The allocator's next bit, passing over the bits the other one holds: a bit
+// shared by two types would keep their bodies from ever colliding. 0 once
+// the word is used up.
+std::uint32_t NextFlagBitApartFrom(SFlagBitAllocator& self, const SFlagBitAllocator& other)
+{
+    std::uint32_t bit = self.m_uiNext;
+    while (bit != 0 && (other.m_uiGiven & bit) != 0)
+        bit <<= 1;
+    self.m_uiNext = bit << 1;
+    self.m_uiGiven |= bit;
+    return bit;
+}
 
 bool Finite(const NiPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -71,24 +90,14 @@ bool VoskStartsWithNoCase(const char* text, const char* prefix)
 
 void VoskResetFlagBits(bool both)
 {
-    s_uiFlagBitA = 0x800;
+    s_kFlagBitsA = SFlagBitAllocator();
     if (both)
-        s_uiFlagBitB = 0x800;
+        s_kFlagBitsB = SFlagBitAllocator();
 }
 
-std::uint32_t VoskNextFlagBit()
-{
-    const std::uint32_t bit = s_uiFlagBitA;
-    s_uiFlagBitA <<= 1;
-    return bit;
-}
+std::uint32_t VoskNextFlagBit() { return NextFlagBitApartFrom(s_kFlagBitsA, s_kFlagBitsB); }
 
-std::uint32_t VoskNextFlagBitB()
-{
-    const std::uint32_t bit = s_uiFlagBitB;
-    s_uiFlagBitB <<= 1;
-    return bit;
-}
+std::uint32_t VoskNextFlagBitB() { return NextFlagBitApartFrom(s_kFlagBitsB, s_kFlagBitsA); }
 
 CVoskGameObjectPhysics::~CVoskGameObjectPhysics() { DestroyPhysicalObject(); }
 

@@ -75,8 +75,10 @@ protected:
     VoskString m_sSurfaceName;
 };
 
-// The flag-bit allocators of the race set-up: A and B hand out 0x800, 0x1000,
-// ... independently of each other.
+// The flag-bit allocators of the race set-up: A and B each hand out 0x800,
+// 0x1000, ... and are reset apart, but neither hands out a bit the other
+// holds (it passes on to the next), so every type's bit is its own; 0 once
+// the word is used up.
 void VoskResetFlagBits(bool both);
 std::uint32_t VoskNextFlagBit();
 std::uint32_t VoskNextFlagBitB();

@@ -180,8 +180,13 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
         desc.m_fElasticity = t.m_pkMaterial->GetElasticity();
         desc.m_pvMaterial = t.m_pkMaterial;
     }
+    // The kit keeps bodies of one no-collision text apart. Only a text that
+    // names one group goes to it: group 0 is no group at all (the track and
+    // its movable props are all made with 0 and must meet), and "###" stands
+    // for every group too long to write. The group bits keep the rest apart.
     m_kNoCollisionGroup = t.m_kNoCollisionGroup;
-    desc.m_pcNoCollisionGroup = m_kNoCollisionGroup.GetChars();
+    const bool namesOneGroup = !(m_kNoCollisionGroup == "0") && !(m_kNoCollisionGroup == "###");
+    desc.m_pcNoCollisionGroup = namesOneGroup ? m_kNoCollisionGroup.GetChars() : nullptr;
     desc.m_bCollisionEnabled = t.m_bCollisionDetection;
     desc.m_bStartActive = t.m_bStartActive;
     desc.m_bDrivable = t.m_bDrivable;

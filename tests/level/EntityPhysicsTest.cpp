@@ -268,16 +268,28 @@ TEST_F(EntityTest, BeamToFindsTheDummyEntry)
     EXPECT_NEAR(BodyOf(crate)->GetRotation().GetEntry(0, 1), turn.GetEntry(0, 1), 1e-4f);
 }
 
-TEST(FlagBitsTest, AllocatorsHandOutBitsIndependently)
+TEST(FlagBitsTest, AllocatorsCountApartAndNeverHandOutTheSameBit)
 {
+    VoskResetFlagBits(true);
+    EXPECT_EQ(VoskNextFlagBitB(), 0x800u);
     VoskResetFlagBits(true);
     EXPECT_EQ(VoskNextFlagBit(), 0x800u);
     EXPECT_EQ(VoskNextFlagBit(), 0x1000u);
-    EXPECT_EQ(VoskNextFlagBitB(), 0x800u);
-    EXPECT_EQ(VoskNextFlagBit(), 0x2000u);
-    VoskResetFlagBits(false); // A only
+    EXPECT_EQ(VoskNextFlagBitB(), 0x2000u) << "a bit A holds is skipped";
+    EXPECT_EQ(VoskNextFlagBit(), 0x4000u) << "and the reverse";
+    EXPECT_EQ(VoskNextFlagBitB(), 0x8000u);
+    VoskResetFlagBits(false); // A only: B keeps what it handed out
     EXPECT_EQ(VoskNextFlagBit(), 0x800u);
-    EXPECT_EQ(VoskNextFlagBitB(), 0x1000u);
+    EXPECT_EQ(VoskNextFlagBit(), 0x1000u);
+    EXPECT_EQ(VoskNextFlagBit(), 0x4000u);
+    EXPECT_EQ(VoskNextFlagBitB(), 0x10000u);
+    // Both run out at the top bit and then give 0.
+    std::uint32_t last = 0, bit = 0;
+    while ((bit = VoskNextFlagBit()) != 0)
+        last = bit;
+    EXPECT_EQ(last, 0x80000000u);
+    EXPECT_EQ(VoskNextFlagBitB(), 0u);
+    VoskResetFlagBits(true);
 }
 
 TEST_F(EntityTest, GameObjectsOutliveTheLevelsPhysicsWorld)

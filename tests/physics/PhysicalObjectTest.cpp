@@ -126,6 +126,38 @@ TEST_F(PhysicsWorldTest, SameNoCollisionGroupNeverCollides)
     EXPECT_LT(falling->GetPosition().z, -10.0f);
 }
 
+// The track and its movable props are made in group 0, which shares no bit
+// with anything; groups too large for their text ("###") are still apart.
+TEST_F(PhysicsWorldTest, GroupsThatShareNoBitCollide)
+{
+    const struct {
+        std::int32_t floor, box;
+        bool rests;
+    } cases[] = {
+        {0, 0, true},
+        {0x1000000, 0x2000000, true},
+        {0x1000000, 0x1000000 | 0x2, false},
+    };
+    for (const auto& c : cases) {
+        CPhysicalObjectTemplate t;
+        t.m_pkSurface =
+            m_pkWorld->BuildCompactSurface(VoskString("g"), 0, NiPoint3(10, 10, 10), NiPoint3(1, 1, 1));
+        t.m_bCollisionDetection = true;
+        t.m_bStartActive = true;
+        t.m_bUnmovable = true;
+        t.SetCollisionGroup(c.floor);
+        CPhysicalObject* floor = m_pkWorld->CreateObject("RealObject", t, NiPoint3(0, 0, 0));
+        t.m_bUnmovable = false;
+        t.SetCollisionGroup(c.box);
+        CPhysicalObject* box = m_pkWorld->CreateObject("RealObject", t, NiPoint3(0, 0, 15));
+        Run(1.0f);
+        box->FetchMotionState();
+        EXPECT_EQ(box->GetPosition().z > 5.0f, c.rests) << c.floor << " " << c.box;
+        delete box;
+        delete floor;
+    }
+}
+
 TEST_F(PhysicsWorldTest, ActuatorPushesWithForceOverMass)
 {
     m_pkWorld->SetGravity(0, 0, 0);

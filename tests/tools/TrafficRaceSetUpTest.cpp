@@ -12,6 +12,9 @@
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
 #include "level/VoskGameObjectPhysics.h"
+#include "physics/PhysicalObject.h"
+#include "physics/PhysicalWorldManager.h"
+#include "physics/PhysicsRay.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
 #include "support/CubeShape.h"
@@ -160,3 +163,67 @@ TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
 }
 
 } // namespace
+
+// The demo track's movable props (its cones, tyre stacks, sign and police
+// blockade, all made in group 0 like the road) rest on the road once woken,
+// and every one of them meets the traffic cars and the race cars.
+TEST_F(TrafficRaceSetUpTest, MovablePropsRestOnTheRoadAndMeetEveryCar)
+{
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiLapCount = 1;
+    run->m_uiTimeOfDay = 0;
+    run->m_ucTraffic = 1;
+    auto* player = new CPlayerInfo;
+    player->m_uiKind = 1;
+    run->AddPlayerInfo(player);
+    CVoskRCPtr<TrafficSetUpRace> race = new TrafficSetUpRace(run.Get());
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CPhysicalWorldManager* world = runner.GetRaceLevel()->GetPhysicsWorld();
+    std::vector<CPhysicalObject*> props, cars;
+    for (std::uint32_t i = 0; i < world->GetObjectCount(); ++i) {
+        CPhysicalObject* body = world->GetObjectAt(i);
+        if (body->GetMovementState() != 0 || !body->GetOwner())
+            continue;
+        if (dynamic_cast<CVehicleBase*>(body->GetOwner()))
+            cars.push_back(body);
+        else if (!body->GetConstraint())
+            props.push_back(body);
+    }
+    // Three traffic cars topped up to the density, and the player's car.
+    ASSERT_EQ(cars.size(), 5u);
+    ASSERT_GE(props.size(), 8u);
+    std::vector<float> heights;
+    std::size_t overGround = 0;
+    for (CPhysicalObject*& prop : props) {
+        for (CPhysicalObject* car : cars)
+            EXPECT_TRUE(CPhysicalCollisionFilter::Instance().ShouldPair(prop, car))
+                << prop->GetOwner()->GetName().GetChars() << " " << car->GetOwner()->GetName().GetChars();
+        // Only a prop with ground beside it can rest (the sign of the
+        // effects row stands beyond the verge).
+        prop->FetchMotionState();
+        auto ground = [&](float dx) {
+            const NiPoint3 beside = prop->GetPosition() + NiPoint3(dx, 0.0f, 50.0f);
+            return CastPhysicsRay(beside, 500.0f, 0.0f, world).z < beside.z;
+        };
+        if (!ground(-30.0f) && !ground(30.0f)) {
+            prop = nullptr;
+            heights.push_back(0.0f);
+            continue;
+        }
+        ++overGround;
+        heights.push_back(prop->GetPosition().z);
+        prop->Wake();
+    }
+    EXPECT_GE(overGround, 8u);
+    for (int frame = 0; frame < 120; ++frame)
+        runner.Frame();
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        if (!props[i])
+            continue;
+        props[i]->FetchMotionState();
+        EXPECT_GT(props[i]->GetPosition().z, heights[i] - 5.0f) << props[i]->GetOwner()->GetName().GetChars();
+    }
+    runner.RequestLeave();
+    runner.Frame();
+}

@@ -6,6 +6,9 @@
 
 #include "app/frame/AppDataPath.h"
 #include "app/sound/SndSource.h"
+#include "level/EntityTestSupport.h"
+#include "trackside/AppGameObjectDedicated.h"
+#include "trackside/TracksideTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +335,73 @@ TEST_F(CheapTrafficDriveTest, DrivesAlongItsLaneUnderPhysics)
     car->OnDrawn(Frame(time));
     EXPECT_FALSE(car->IsNodeUpdatePending());
     EXPECT_TRUE(car->IsSeen());
+}
+
+// What a race puts on a lane: the road and a movable prop of the track
+// (both made in group 0), the props' shared bit and a racer's own bit from
+// the first allocator. The traffic car pushes the prop, which stays on the
+// road, and meets the racer; traffic cars still pass through one another.
+TEST_F(CheapTrafficDriveTest, PushesMovablePropsAndMeetsRacers)
+{
+    RegisterTracksideTypes(m_spLevel.Get(), STracksideSetup());
+    auto make = [&](CVoskGameObjectType* type, const char* name, const char* text, const NiPoint3& at,
+                    const NiPoint3& half) {
+        NiNode* node = level_test::MakeNode(name, text, m_spRoot);
+        NiTriShape* shape = MakeCubeShape(1.0f);
+        for (std::uint16_t i = 0; i < 8; ++i) {
+            NiPoint3& p = shape->GetModelData()->GetVertices()[i];
+            p = NiPoint3(p.x * half.x, p.y * half.y, p.z * half.z);
+        }
+        node->AttachChild(shape);
+        node->SetTranslate(at);
+        m_spRoot->Update(0.0f, true);
+        CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString("node.ini"), VoskString(text)));
+        CVoskGameObject* object = type->Create(node, ini.Get(), m_spLevel.Get(), nullptr);
+        if (object)
+            m_spLevel->AddGameObject(object);
+        return object;
+    };
+    auto* plain = new CVoskGameObjectWithPhysicsType;
+    m_spLevel->RegisterGameObjectType(plain);
+    auto* road = dynamic_cast<CVoskGameObjectWithPhysics*>(
+        make(plain, "Road", "[Physics]\r\nfeed=triangles\r\ntype=floor\r\n", {0, 0, -10}, {2000, 2000, 10}));
+    auto* cone = dynamic_cast<CAppGameObjectDedicated*>(
+        make(m_spLevel->FindType(VoskString("DedicatedObject")), "Cone",
+             "[General]\r\nPhysics=1\r\n[Physics]\r\nmass=20\r\n", {0, 60, 3}, {3, 3, 3}));
+    auto* racerType = new entity_test::FlaggedPhysicsType("Racer", VoskNextFlagBit());
+    m_spLevel->RegisterGameObjectType(racerType);
+    auto* racer = dynamic_cast<CVoskGameObjectWithPhysics*>(
+        make(racerType, "Racer", "[Physics]\r\nmass=1000\r\n", {0, 200, 6}, {10, 20, 6}));
+    CAICheapTrafficVehicle* other = MakeCar();
+    ASSERT_TRUE(road && cone && racer && other);
+    CPhysicalObject* car = m_pkCarUnderTest->GetCheapPhysics()->GetPhysicalObject();
+    CPhysicalObject* prop = cone->GetPhysics()->GetPhysicalObject();
+    ASSERT_TRUE(car && prop);
+    const struct {
+        CPhysicalObject* a;
+        CPhysicalObject* b;
+        bool pair;
+    } pairs[] = {
+        {car, prop, true},
+        {car, racer->GetPhysics().GetPhysicalObject(), true},
+        {car, road->GetPhysics().GetPhysicalObject(), true},
+        {car, other->GetCheapPhysics()->GetPhysicalObject(), false},
+    };
+    for (const auto& p : pairs)
+        EXPECT_EQ(CPhysicalCollisionFilter::Instance().ShouldPair(p.a, p.b), p.pair)
+            << p.a->GetGroupBits() << " " << p.b->GetGroupBits();
+
+    m_pkCarUnderTest->SetTargetSpeed(12.0f);
+    float time = 0.0f;
+    for (int frame = 0; frame < 60 * 12; ++frame)
+        m_spLevel->Update(Frame(time += 1.0f / 60.0f));
+    prop->FetchMotionState();
+    const NiPoint3 moved = prop->GetPosition() - NiPoint3(0, 60, 3);
+    EXPECT_GT(std::hypot(moved.x, moved.y), 10.0f) << "the prop is pushed";
+    EXPECT_GT(prop->GetPosition().z, -1.0f) << "and stays on the road";
+    EXPECT_GT(m_pkCarUnderTest->GetPosition().y, 100.0f);
+    EXPECT_LT(m_pkCarUnderTest->GetPosition().y, racer->GetNode()->GetWorldTranslate().y)
+        << "the racer is not driven through";
 }
 
 TEST_F(CheapTrafficVehicleTest, StuckTimeGrowsOnlyWhileStandingOnOneWaypoint)

@@ -8,6 +8,7 @@
 #include "ai/traffic/AITrafficGenerator.h"
 #include "app/scene/VoskNiScene.h"
 #include "level/RaceGameLevel.h"
+#include "level/VoskGameObjectPhysics.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystem.h"
 #include "level/VoskRaceChunkVizMgr.h"
@@ -57,7 +58,9 @@ inline CAICheapTrafficVehicleType* SetUpLevel(CRaceGameLevel* level, NiNode* roo
     level->LoadMaterials();
     level->SetPhysicsEnabled(true);
     RegisterGraphicalVehicleType(level);
-    return RegisterCheapTrafficVehicleType(level, 0x800, nullptr);
+    // The traffic cars' bit comes from the second allocator, as in a race.
+    ResetCollisionFlagAllocators(true);
+    return RegisterCheapTrafficVehicleType(level, VoskNextFlagBitB(), nullptr);
 }
 
 // A two-lane ring: side 1 at radius + 30 linked along the chunk numbers,
