@@ -881,5 +881,9 @@ TEST_F(RaceSetUpTest, ChaseEndsWhenTheCountdownRunsOutOrTheFugitiveIsWrecked)
         // The race's end takes a moment of its own.
         EXPECT_LE(racing, static_cast<int>(c.endsAfter * 60.0f) + 120);
         EXPECT_TRUE(chased) << "the cop went after the fugitive";
+        // Computer cops are no racers: the end checks, which switch off the
+        // collision events of a car out of the race, never reach them.
+        EXPECT_TRUE(copCar->IsCollisionEventsEnabled());
+        EXPECT_TRUE(trackCopCar->IsCollisionEventsEnabled());
     }
 }
