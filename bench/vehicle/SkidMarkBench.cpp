@@ -71,10 +71,12 @@ void BM_SkidMarks(benchmark::State& state)
         for (int f = 0; f < kFrames; ++f) {
             context.m_fTime = kFrame * static_cast<float>(f);
             for (int s = 0; s < kSlots; ++s) {
-                wheels[s].m_kPosition = WheelAt(s, f);
                 CVoskGameObjectSkidMark* mark =
                     marks[s] && marks[s]->GetUse() == uses[s] && !marks[s]->IsReleased() ? marks[s] : nullptr;
                 if (Skids(s, f)) {
+                    // Where the wheel is, worked out only while it skids, as
+                    // the plain loop does.
+                    wheels[s].m_kPosition = WheelAt(s, f);
                     if (!mark || mark->IsFading()) {
                         mark = type->ObtainSkidMark(wheels[s].m_kPosition, context, surface);
                         marks[s] = mark;

@@ -86,6 +86,8 @@ void CVoskGameObjectSkidMark::Reset(const NiPoint3& position)
     m_fLastAddTime = -1.0f;
     m_fFirstPointTime = -1.0f;
     m_fUDirection = 1.0f;
+    m_pkCastWheel = nullptr;
+    m_pkRayCastWheel = nullptr;
     MarkRootChanged();
     if (GetVizMgr())
         GetVizMgr()->NotifyObjectMoved(this);
@@ -111,9 +113,12 @@ void CVoskGameObjectSkidMark::ScaleAlpha(float factor)
     static_assert(sizeof(NiColorA) == 4 * sizeof(float));
     float* c = &m_spStrip->GetColors()[0].r;
     const float k[4] = {1.0f, 1.0f, 1.0f, factor};
-    for (std::int32_t i = 0; i < drawn; ++i, c += 4)
+    // Four vertices a turn: the loop's own counting costs about what one
+    // vertex's product does.
+#pragma GCC unroll 4
+    for (std::int32_t i = 0; i < drawn; ++i)
         for (int j = 0; j < 4; ++j)
-            c[j] *= k[j];
+            c[4 * i + j] *= k[j];
 }
 
 void CVoskGameObjectSkidMark::Finish(float fadeDuration)
@@ -176,6 +181,15 @@ bool CVoskGameObjectSkidMark::TestVisibility(NiAVObject*, NiCamera* camera)
     return false;
 }
 
+CRayCastWheelInfo* CVoskGameObjectSkidMark::RayCastWheelOf(CWheelInfo* wheel)
+{
+    if (wheel != m_pkCastWheel) {
+        m_pkCastWheel = wheel;
+        m_pkRayCastWheel = dynamic_cast<CRayCastWheelInfo*>(wheel);
+    }
+    return m_pkRayCastWheel;
+}
+
 bool CVoskGameObjectSkidMark::RibbonBends(float a, float b, float w2)
 {
     if (!(a >= 0.8f * w2 || b >= 0.8f * w2))
@@ -216,7 +230,7 @@ bool CVoskGameObjectSkidMark::AddPoint(CWheelInfo* wheel, float time)
         const NiPoint3 d = p - m_kLastCommitted;
         if (d.x * d.x + d.y * d.y <= kSkidMinStepSquared)
             return true;
-        if (auto* ray = dynamic_cast<CRayCastWheelInfo*>(wheel)) {
+        if (CRayCastWheelInfo* ray = RayCastWheelOf(wheel)) {
             side = SkidUnitOrZero(d.Cross(ray->GetGroundNormal()));
         } else {
             const NiPoint3 edge = v[count - 1] - v[count - 2];
@@ -231,7 +245,7 @@ bool CVoskGameObjectSkidMark::AddPoint(CWheelInfo* wheel, float time)
 
     if (count >= 2) {
         NiPoint2* uv = m_spStrip->GetTextureCoords();
-        float du = (v[count + 1] - v[count - 1]).Length() / 10.0f * m_fUDirection;
+        float du = std::sqrt((v[count + 1] - v[count - 1]).SqrLength()) / 10.0f * m_fUDirection;
         const float next = (uv[count - 1].x + du) * m_fTextureScale;
         if (next >= kSkidMaxTexel || next < 0.0f) {
             m_fUDirection = -m_fUDirection;

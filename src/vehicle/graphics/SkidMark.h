@@ -19,6 +19,7 @@
 
 class CVoskGameObjectSkidMarkType;
 class CVoskNiTextureCache;
+class CRayCastWheelInfo;
 class CWheelInfo;
 
 // How a wheel marks the road: what the mark type reads (texture, blend mode,
@@ -94,6 +95,9 @@ private:
     // Back to an empty ribbon at the position (a recycled mark).
     void Reset(const NiPoint3& position);
     void Commit(const NiPoint3& p, std::int32_t count, float time);
+    // The wheel as a ray-cast wheel, or null: the type test is made once per
+    // wheel that feeds the mark, not at every point.
+    CRayCastWheelInfo* RayCastWheelOf(CWheelInfo* wheel);
     // Multiplies the alpha of every drawn vertex.
     void ScaleAlpha(float factor);
     void MarkRootChanged();
@@ -122,6 +126,10 @@ private:
     float m_fUDirection = 1.0f;
     std::uint32_t m_uiUse = 0;
     std::uint8_t m_ucBoundChanged = 0;
+    // The last wheel that fed the mark and its ray-cast form (cleared when
+    // the mark is handed out again).
+    CWheelInfo* m_pkCastWheel = nullptr;
+    CRayCastWheelInfo* m_pkRayCastWheel = nullptr;
     // Made by the skid-mark type, which is then its type.
     std::uint8_t m_ucPooled = 0;
 };
