@@ -1,9 +1,10 @@
 // Time to make the whole demo data set (settings, fonts, textures, sounds,
 // videos, scenes and the archive) into a fresh folder, as `make data` does,
 // beside the time the game's own readers take to load the same files from
-// the folder (scenes and images decoded, settings parsed, sounds and videos
-// read whole). Goal: making at most 3x loading, and the whole set under 15 s
-// so that `make run` stays quick.
+// the folder and from the archive (scenes and images decoded, settings
+// parsed, sounds and videos read whole, archive items unpacked). Goal: making
+// at most 3x loading, and the whole set under 15 s so that `make run` stays
+// quick.
 #include "../BenchMain.h"
 #include "DataSet.h"
 
@@ -86,6 +87,22 @@ bool LoadFile(const std::string& file, NiDevImageConverter& images)
     return true;
 }
 
+// Loads every file once through the game's readers; false (and the bench
+// skipped) when one does not load.
+bool LoadAll(benchmark::State& state, const std::vector<std::string>& files, NiDevImageConverter& images)
+{
+    for (const std::string& file : files)
+        if (!LoadFile(file, images)) {
+            state.SkipWithError(("cannot load " + file).c_str());
+            return false;
+        }
+    return true;
+}
+
+// The maker writes the data set twice: as the folder and as the archive.
+// Loading is the game's start on each: the folder with the archive mounted
+// behind it (the index read, the files served from the folder), then the
+// archive alone (every item read from it and unpacked).
 void BM_LoadDataSet(benchmark::State& state)
 {
     const std::filesystem::path dir = BenchDataFolder();
@@ -95,16 +112,26 @@ void BM_LoadDataSet(benchmark::State& state)
         return;
     }
     const std::vector<std::string> files = content::ListDataFiles(dir.string());
+    const std::string archive = (dir / (std::string(content::ArchiveBaseName()) + ".img")).string();
     VoskPushFileProvider(new CVoskNiFileCreator);
-    VfsShutdown();
-    VfsAddPrefixDirectory("file:", (dir.string() + "/").c_str());
     NiPointer<NiDevImageConverter> images = new NiDevImageConverter;
-    for (auto _ : state)
-        for (const std::string& file : files)
-            if (!LoadFile(file, *images)) {
-                state.SkipWithError(("cannot load " + file).c_str());
-                break;
-            }
+    for (auto _ : state) {
+        VfsShutdown();
+        if (VfsAddPrefixDirectory("file:", (dir.string() + "/").c_str()) < 0 ||
+            VfsAddPrefixImage("file:", archive.c_str()) < 0) {
+            state.SkipWithError("data set not mounted");
+            break;
+        }
+        if (!LoadAll(state, files, *images))
+            break;
+        VfsShutdown();
+        if (VfsAddPrefixImage("file:", archive.c_str()) < 0) {
+            state.SkipWithError("archive not mounted");
+            break;
+        }
+        if (!LoadAll(state, files, *images))
+            break;
+    }
     VfsShutdown();
     state.counters["files"] = static_cast<double>(files.size());
     std::filesystem::remove_all(dir);
@@ -117,8 +144,9 @@ int main(int argc, char** argv)
 {
     return RunBenchmarksWithLegend(
         argc, argv,
-        "Content maker: wall time to make the whole demo data set, beside the game's\n"
-        "readers loading every file of it from the folder.\n"
+        "Content maker: wall time to make the whole demo data set (folder and archive),\n"
+        "beside the game's readers loading every file of it from the folder (the archive\n"
+        "mounted behind it) and again from the archive alone.\n"
         "Reference: making at most 3x loading (BM_MakeDataSet / BM_LoadDataSet),\n"
         "and under 15000 ms per data set.\n");
 }

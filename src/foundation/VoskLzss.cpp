@@ -441,9 +441,7 @@ public:
             const std::uint8_t* from = m_s + c;
             if (lim <= bestLen || from[bestLen] != cur[bestLen])
                 continue;
-            std::uint32_t len = 0;
-            while (len < lim && from[len] == cur[len])
-                ++len;
+            const std::uint32_t len = ForwardMatch(from, cur, lim);
             if (len >= 4 && len > bestLen) {
                 bestLen = len;
                 bestDist = d;
@@ -475,9 +473,7 @@ public:
             const std::uint8_t* from = m_s + j;
             if (lim <= bestLen || *(from - bestLen) != cur[bestLen])
                 continue;
-            std::uint32_t len = 0;
-            while (len < lim && *(from - len) == cur[len])
-                ++len;
+            const std::uint32_t len = MirroredMatch(from, cur, lim);
             if (len >= 4 && d + len < m_window && len > bestLen) {
                 bestLen = len;
                 bestDist = d;
@@ -489,6 +485,36 @@ public:
 
 private:
     static std::uint32_t Hash(std::uint32_t v) { return (v * 2654435761u) >> (32 - kHashBits); }
+
+    // Bytes of from[0, lim) equal to cur[0, lim) before the first difference, compared a
+    // word at a time (from + lim never passes cur, nor cur + lim the end).
+    static std::uint32_t ForwardMatch(const std::uint8_t* from, const std::uint8_t* cur, std::uint32_t lim)
+    {
+        std::uint32_t len = 0;
+        for (; len + 8 <= lim; len += 8) {
+            const std::uint64_t x = Load64(from + len) ^ Load64(cur + len);
+            if (x != 0)
+                return len + (static_cast<std::uint32_t>(std::countr_zero(x)) >> 3);
+        }
+        while (len < lim && from[len] == cur[len])
+            ++len;
+        return len;
+    }
+
+    // Bytes of from[0], from[-1], ... equal to cur[0], cur[1], ... before the first
+    // difference, at most lim (from - lim + 1 is never before the data's start).
+    static std::uint32_t MirroredMatch(const std::uint8_t* from, const std::uint8_t* cur, std::uint32_t lim)
+    {
+        std::uint32_t len = 0;
+        for (; len + 8 <= lim; len += 8) {
+            const std::uint64_t x = __builtin_bswap64(Load64(from - len - 7)) ^ Load64(cur + len);
+            if (x != 0)
+                return len + (static_cast<std::uint32_t>(std::countr_zero(x)) >> 3);
+        }
+        while (len < lim && *(from - len) == cur[len])
+            ++len;
+        return len;
+    }
 
     const std::uint8_t* m_s;
     std::uint32_t m_n;
@@ -528,15 +554,19 @@ std::int32_t CVoskLzssCodec::Compress(void* destination, const void* source, std
     bool packed = true;
     while (p < n) {
         finder->InsertUpTo(p);
-        std::uint32_t fwdLen, fwdDist, revLen, revDist;
-        finder->FindForward(p, fwdLen, fwdDist);
-        finder->FindReversed(p, revLen, revDist);
-
         const std::uint8_t v = s[p];
         const std::uint32_t runMax = std::min<std::uint32_t>(1024, n - p);
         std::uint32_t run = 1;
         while (run < runMax && s[p + run] == v)
             ++run;
+
+        // A run longer than any copy can be is taken whatever the copies are, so they
+        // are not looked for (long runs of one byte make the longest chains).
+        std::uint32_t fwdLen = 0, fwdDist = 0, revLen = 0, revDist = 0;
+        if (run <= 255) {
+            finder->FindForward(p, fwdLen, fwdDist);
+            finder->FindReversed(p, revLen, revDist);
+        }
 
         bool ok;
         std::uint32_t advance;

@@ -479,18 +479,33 @@ bool CVoskResourceFile::AddData(int imageStream, const char* sourcePath)
                 goto done;
             copied += n;
         }
-        auto* offsets = static_cast<std::uint32_t*>(VoskMem::Realloc(m_offsets, (m_offsetCount + 1) * 4));
-        if (!offsets)
-            goto done;
-        m_offsets = offsets;
-        m_offsets[m_offsetCount++] = static_cast<std::uint32_t>(end);
-        m_size = m_storedSize = static_cast<std::uint32_t>(total);
-        ok = true;
+        ok = RecordData(end, static_cast<std::uint32_t>(total));
     }
 done:
     VoskMem::Free(chunk);
     PlatformFileClose(src);
     return ok;
+}
+
+bool CVoskResourceFile::AddBytes(int imageStream, const void* bytes, std::uint32_t size)
+{
+    if (size > 0x7FFFFFFF || (m_offsetCount > 0 && m_storedSize != size))
+        return false;
+    const std::int64_t end = PlatformFileSeek(imageStream, 0, PlatformSeekEnd);
+    if (end < 0 || end > 0x7FFFFFFF || end + size > 0x7FFFFFFF)
+        return false;
+    return WriteAll(imageStream, bytes, size) && RecordData(end, size);
+}
+
+bool CVoskResourceFile::RecordData(std::int64_t offset, std::uint32_t size)
+{
+    auto* offsets = static_cast<std::uint32_t*>(VoskMem::Realloc(m_offsets, (m_offsetCount + 1) * 4));
+    if (!offsets)
+        return false;
+    m_offsets = offsets;
+    m_offsets[m_offsetCount++] = static_cast<std::uint32_t>(offset);
+    m_size = m_storedSize = size;
+    return true;
 }
 
 bool CVoskResourceFile::Extract(int imageStream, const char* targetPath) const

@@ -109,6 +109,8 @@ public:
     virtual std::uint32_t GetInfo(void* buffer, std::uint32_t size) const;
     // Appends the source file's bytes to the end of the image and records them.
     virtual bool AddData(int imageStream, const char* sourcePath);
+    // The same for bytes in memory (writers that make the items themselves).
+    bool AddBytes(int imageStream, const void* bytes, std::uint32_t size);
     // Copies the item's stored bytes into a new file.
     virtual bool Extract(int imageStream, const char* targetPath) const;
 
@@ -121,6 +123,9 @@ public:
     void SetSizes(std::uint32_t size, std::uint32_t storedSize);
 
 protected:
+    // Records stored bytes appended at offset; a second copy must be as long.
+    bool RecordData(std::int64_t offset, std::uint32_t size);
+
     std::uint32_t m_size = 0;
     std::uint32_t m_storedSize = 0;
     std::uint32_t m_offsetCount = 0;

@@ -9,18 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
 namespace content {
 
 namespace {
 
 // Packed bytes, or empty when packing does not make the item smaller.
-std::string Pack(const std::string& bytes)
+std::string PackItemBytes(const std::string& bytes)
 {
     if (bytes.size() < 64)
         return {};
@@ -33,7 +31,7 @@ std::string Pack(const std::string& bytes)
     return out;
 }
 
-CVoskResourceFolder* FolderFor(CVoskResourceFolder& root, std::string& rest)
+CVoskResourceFolder* ArchiveFolderFor(CVoskResourceFolder& root, std::string& rest)
 {
     CVoskResourceFolder* folder = &root;
     for (std::size_t sep; (sep = rest.find('/')) != std::string::npos; rest.erase(0, sep + 1)) {
@@ -48,57 +46,113 @@ CVoskResourceFolder* FolderFor(CVoskResourceFolder& root, std::string& rest)
     return folder;
 }
 
+// Runs work(i) for every i below count on the machine's cores (at most eight).
+template <typename Work>
+void ForEachOnCores(std::size_t count, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            work(i);
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads && t < count; ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (std::thread& thread : pool)
+        thread.join();
+}
+
 } // namespace
 
+PackAhead::~PackAhead()
+{
+    for (std::future<Packed>& job : m_jobs)
+        if (job.valid())
+            job.wait();
+}
+
+void PackAhead::Add(const std::string& path)
+{
+    m_jobs.push_back(std::async(std::launch::async, [path] {
+        Packed item;
+        if (ReadBytes(path, item.bytes))
+            item.packed = PackItemBytes(item.bytes);
+        else
+            item.bytes.clear();
+        return item;
+    }));
+}
+
+std::vector<PackAhead::Packed> PackAhead::Take()
+{
+    std::vector<Packed> done;
+    for (std::future<Packed>& job : m_jobs) {
+        Packed item = job.get();
+        if (!item.bytes.empty())
+            done.push_back(std::move(item));
+    }
+    m_jobs.clear();
+    return done;
+}
+
 bool PackArchive(const std::string& rootFolder, const std::vector<std::string>& items,
-                 const std::string& archiveBase)
+                 const std::string& archiveBase, PackAhead* ahead)
 {
     const int image = VfsOpenStream((archiveBase + ".img").c_str(), 3);
     if (image < 0)
         return false;
     bool ok = CVoskResourceImage::WriteHeader(image);
-    CVoskResourceFolder root;
-    const std::string temp = archiveBase + ".item.tmp";
-    // Every item is read and packed first, the packing spread over the
-    // machine's cores (each item on its own, so the archive is the same
-    // bytes however the work is split); items of equal bytes (the track's
-    // scene under its two names) are packed once.
+    // Every item is read and packed first, both spread over the machine's
+    // cores (each item on its own, so the archive is the same bytes however
+    // the work is split); items of equal bytes (the track's scene under its
+    // two names) are packed once, and items packed ahead are not packed again.
     std::vector<std::string> contents(items.size()), packs(items.size());
-    for (std::size_t i = 0; ok && i < items.size(); ++i)
-        ok = ReadBytes(rootFolder + "/" + items[i], contents[i]);
+    std::atomic<bool> read{true};
+    ForEachOnCores(items.size(), [&](std::size_t i) {
+        if (!ReadBytes(rootFolder + "/" + items[i], contents[i]))
+            read = false;
+    });
+    ok = ok && read;
+    const std::vector<PackAhead::Packed> early = ahead ? ahead->Take() : std::vector<PackAhead::Packed>{};
+    std::unordered_map<std::string_view, const std::string*> packedEarly;
+    for (const PackAhead::Packed& item : early)
+        packedEarly.emplace(item.bytes, &item.packed);
     std::vector<std::size_t> firstOf(items.size());
+    std::vector<std::size_t> toPack;
     {
         std::unordered_map<std::string_view, std::size_t> seen;
-        for (std::size_t i = 0; ok && i < items.size(); ++i)
+        for (std::size_t i = 0; ok && i < items.size(); ++i) {
             firstOf[i] = seen.emplace(contents[i], i).first->second;
+            if (firstOf[i] != i)
+                continue;
+            const auto found = packedEarly.find(contents[i]);
+            if (found != packedEarly.end())
+                packs[i] = *found->second;
+            else
+                toPack.push_back(i);
+        }
     }
-    std::atomic<std::size_t> next{0};
-    auto worker = [&] {
-        for (std::size_t i; (i = next++) < items.size();)
-            if (firstOf[i] == i)
-                packs[i] = Pack(contents[i]);
-    };
-    const unsigned threads = ok ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 0u;
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
+    // The largest first, so no big item starts last.
+    std::stable_sort(toPack.begin(), toPack.end(),
+                     [&](std::size_t a, std::size_t b) { return contents[a].size() > contents[b].size(); });
     if (ok)
-        worker();
-    for (std::thread& thread : pool)
-        thread.join();
+        ForEachOnCores(toPack.size(),
+                       [&](std::size_t k) { packs[toPack[k]] = PackItemBytes(contents[toPack[k]]); });
+    CVoskResourceFolder root;
     for (std::size_t i = 0; ok && i < items.size(); ++i) {
-        const std::string& item = items[i];
-        const std::string& bytes = contents[i];
-        std::string name = item;
-        CVoskResourceFolder* folder = FolderFor(root, name);
+        std::string name = items[i];
+        CVoskResourceFolder* folder = ArchiveFolderFor(root, name);
         auto* file = new CVoskResourceFile(name.c_str());
         folder->AddChild(file);
+        const std::string& bytes = contents[i];
         const std::string& packed = packs[firstOf[i]];
-        ok = WriteBytes(temp, packed.empty() ? bytes : packed) && file->AddData(image, temp.c_str());
+        const std::string& stored = packed.empty() ? bytes : packed;
+        ok = file->AddBytes(image, stored.data(), std::uint32_t(stored.size()));
         if (!packed.empty())
             file->SetSizes(std::uint32_t(bytes.size()), std::uint32_t(packed.size()));
     }
-    std::remove(temp.c_str());
     ok = PlatformFileClose(image) == 0 && ok;
     return ok && CVoskResourceImage::WriteIndexFile((archiveBase + ".idx").c_str(), root);
 }

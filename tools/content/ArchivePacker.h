@@ -3,14 +3,41 @@
 // under the LZSS packer are stored packed.
 #pragma once
 
+#include <future>
 #include <string>
 #include <vector>
 
 namespace content {
 
+// Packs large files in the background as soon as they are made, while the
+// rest of the data set is made; the archive then takes their packed bytes
+// (matched by the file's whole content, so a file changed later is packed
+// again). Waits for its work when destroyed.
+class PackAhead {
+public:
+    PackAhead() = default;
+    PackAhead(const PackAhead&) = delete;
+    PackAhead& operator=(const PackAhead&) = delete;
+    ~PackAhead();
+
+    // Reads the file (a path on disk) and packs it on another thread.
+    void Add(const std::string& path);
+
+    struct Packed {
+        std::string bytes;  // the file's content as read
+        std::string packed; // empty when packing does not make it smaller
+    };
+    // Every packing started so far, finished (unreadable files left out).
+    std::vector<Packed> Take();
+
+private:
+    std::vector<std::future<Packed>> m_jobs;
+};
+
 // Item paths are relative to the root folder, with "/" separators, in
-// sorted order so the archive is the same on every run.
+// sorted order so the archive is the same on every run. Items packed ahead
+// are taken from ahead when given.
 bool PackArchive(const std::string& rootFolder, const std::vector<std::string>& items,
-                 const std::string& archiveBase);
+                 const std::string& archiveBase, PackAhead* ahead = nullptr);
 
 } // namespace content

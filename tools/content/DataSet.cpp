@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 namespace content {
 
@@ -320,7 +321,7 @@ bool SaveScene(NiObject* object, const std::string& file, std::string& error)
 
 } // namespace
 
-bool MakeTrackAndCar(const std::string& root, std::string& failed)
+bool MakeTrackAndCar(const std::string& root, std::string& failed, PackAhead* ahead)
 {
     bool ok = true;
     auto check = [&](bool made, const std::string& name) {
@@ -339,8 +340,12 @@ bool MakeTrackAndCar(const std::string& root, std::string& failed)
     check(SaveScene(MakeTrackProps(), kTrackPropsFile, error), error);
     TrackScene track = MakeTrackScene(TrackVariant::Plain);
     check(SaveScene(track.root, kTrackSceneFile, error), error);
+    if (ahead)
+        ahead->Add(root + "/" + kTrackSceneFile);
     AddStoredRecords(track);
     check(SaveScene(track.root, kTrackStoredSceneFile, error), error);
+    if (ahead)
+        ahead->Add(root + "/" + kTrackStoredSceneFile);
     check(WriteIni(kTrackIniFile, TrackIni(false)), kTrackIniFile);
     // The Track table's demo record: its scene and settings in the track's
     // own folder, as the "Tracks" kind finds them (the same bytes as the
@@ -411,6 +416,8 @@ bool MakeDataSet(const std::string& root, std::string& error)
         return false;
     }
     const std::string data = root + "/data";
+    // The largest files are packed for the archive while the rest is made.
+    PackAhead ahead;
     bool ok = true;
     auto check = [&](bool made, const std::string& name) {
         if (!made && ok) {
@@ -435,6 +442,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(MakeFont(font, atlas, ini), font.ttf);
         check(WriteIni("data/ini/" + font.name + ".ini", ini), font.name + ".ini");
         check(WritePixelDataFile("data/bitmaps/" + font.name + ".nif", atlas, false), font.name + ".nif");
+        ahead.Add(data + "/bitmaps/" + font.name + ".nif");
     }
 
     // Textures in the formats the image readers take.
@@ -442,9 +450,13 @@ bool MakeDataSet(const std::string& root, std::string& error)
     check(WriteBmp(data + "/bitmaps/stripes.bmp", Stripes(64, 64)), "stripes.bmp");
     check(WritePixelDataFile("data/bitmaps/stripes.nif", Stripes(64, 64), true), "stripes.nif");
 
-    // Sounds and their ini files.
+    // Sounds and their ini files; the sounds are computed on other threads
+    // while the rest is made.
+    std::filesystem::create_directories(data + "/sound");
+    std::vector<std::future<bool>> sounds;
     for (const SoundSpec& sound : Sounds())
-        check(MakeSound(data + "/sound", sound), sound.file);
+        sounds.push_back(
+            std::async(std::launch::async, [&data, &sound] { return MakeSound(data + "/sound", sound); }));
     check(WriteIni("data/sound/soundgroups.ini", SoundGroups()), "soundgroups.ini");
     check(
         WriteIni(
@@ -520,12 +532,14 @@ bool MakeDataSet(const std::string& root, std::string& error)
 
     {
         std::string failed;
-        check(MakeTrackAndCar(root, failed), failed);
+        check(MakeTrackAndCar(root, failed, &ahead), failed);
     }
+    for (std::size_t i = 0; i < sounds.size(); ++i)
+        check(sounds[i].get(), Sounds()[i].file);
 
     // The same data packed into the archive beside the folders.
     if (ok)
-        check(PackArchive(root, ListDataFiles(root), root + "/" + ArchiveBaseName()), "archive");
+        check(PackArchive(root, ListDataFiles(root), root + "/" + ArchiveBaseName(), &ahead), "archive");
     UnmountOutput();
     return ok;
 }

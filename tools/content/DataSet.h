@@ -12,9 +12,12 @@ namespace content {
 // failure, error names the file that could not be made.
 bool MakeDataSet(const std::string& root, std::string& error);
 
+class PackAhead;
+
 // Writes the race track and the demo car below root, which must be the
-// mounted output (MountOutput); on failure, failed names the file.
-bool MakeTrackAndCar(const std::string& root, std::string& failed);
+// mounted output (MountOutput); on failure, failed names the file. Its
+// largest files are handed to ahead, when given, to be packed early.
+bool MakeTrackAndCar(const std::string& root, std::string& failed, PackAhead* ahead = nullptr);
 
 // The data files below root, relative with "/" separators, sorted.
 std::vector<std::string> ListDataFiles(const std::string& root);
