@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -22,13 +23,13 @@ std::string PackItemBytes(const std::string& bytes)
 {
     if (bytes.size() < 64)
         return {};
-    std::string out(bytes.size() * 2 + 100, '\0');
+    // The packer never writes as many bytes as it reads.
+    const std::unique_ptr<char[]> out(new char[bytes.size()]);
     CVoskLzssCodec codec;
-    const int n = codec.Compress(out.data(), bytes.data(), static_cast<int>(bytes.size()));
+    const int n = codec.Compress(out.get(), bytes.data(), static_cast<int>(bytes.size()));
     if (n < 0 || std::size_t(n) + 16 >= bytes.size())
         return {};
-    out.resize(std::size_t(n));
-    return out;
+    return std::string(out.get(), std::size_t(n));
 }
 
 CVoskResourceFolder* ArchiveFolderFor(CVoskResourceFolder& root, std::string& rest)
@@ -68,33 +69,34 @@ void ForEachOnCores(std::size_t count, const Work& work)
 
 PackAhead::~PackAhead()
 {
-    for (std::future<Packed>& job : m_jobs)
+    for (std::future<void>& job : m_jobs)
         if (job.valid())
             job.wait();
 }
 
 void PackAhead::Add(const std::string& path)
 {
-    m_jobs.push_back(std::async(std::launch::async, [path] {
-        Packed item;
-        if (ReadBytes(path, item.bytes))
-            item.packed = PackItemBytes(item.bytes);
-        else
-            item.bytes.clear();
-        return item;
-    }));
+    m_jobs.push_back(std::async(std::launch::async, [this, path] { PackNow(path); }));
+}
+
+void PackAhead::PackNow(const std::string& path)
+{
+    Packed item;
+    item.path = path;
+    if (!ReadBytes(path, item.bytes))
+        return;
+    item.packed = PackItemBytes(item.bytes);
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_done.push_back(std::move(item));
 }
 
 std::vector<PackAhead::Packed> PackAhead::Take()
 {
-    std::vector<Packed> done;
-    for (std::future<Packed>& job : m_jobs) {
-        Packed item = job.get();
-        if (!item.bytes.empty())
-            done.push_back(std::move(item));
-    }
+    for (std::future<void>& job : m_jobs)
+        job.get();
     m_jobs.clear();
-    return done;
+    const std::lock_guard<std::mutex> hold(m_lock);
+    return std::move(m_done);
 }
 
 bool PackArchive(const std::string& rootFolder, const std::vector<std::string>& items,
@@ -106,48 +108,71 @@ bool PackArchive(const std::string& rootFolder, const std::vector<std::string>& 
     bool ok = CVoskResourceImage::WriteHeader(image);
     // Every item is read and packed first, both spread over the machine's
     // cores (each item on its own, so the archive is the same bytes however
-    // the work is split); items of equal bytes (the track's scene under its
-    // two names) are packed once, and items packed ahead are not packed again.
-    std::vector<std::string> contents(items.size()), packs(items.size());
+    // the work is split); items packed ahead are neither read nor packed
+    // again, and items of equal bytes (the track's scene under its two
+    // names) are packed once.
+    std::vector<PackAhead::Packed> early = ahead ? ahead->Take() : std::vector<PackAhead::Packed>{};
+    std::unordered_map<std::string, PackAhead::Packed*> earlyByPath;
+    for (PackAhead::Packed& item : early)
+        earlyByPath.emplace(item.path, &item);
+    std::vector<const std::string*> contents(items.size());
+    std::vector<const std::string*> packs(items.size());
+    std::vector<std::string> readContents(items.size()), packedNow(items.size());
     std::atomic<bool> read{true};
     ForEachOnCores(items.size(), [&](std::size_t i) {
-        if (!ReadBytes(rootFolder + "/" + items[i], contents[i]))
+        const std::string path = rootFolder + "/" + items[i];
+        const auto found = earlyByPath.find(path);
+        if (found != earlyByPath.end()) {
+            contents[i] = &found->second->bytes;
+            packs[i] = &found->second->packed;
+        } else if (ReadBytes(path, readContents[i])) {
+            contents[i] = &readContents[i];
+        } else {
             read = false;
+        }
     });
     ok = ok && read;
-    const std::vector<PackAhead::Packed> early = ahead ? ahead->Take() : std::vector<PackAhead::Packed>{};
-    std::unordered_map<std::string_view, const std::string*> packedEarly;
-    for (const PackAhead::Packed& item : early)
-        packedEarly.emplace(item.bytes, &item.packed);
+    // Equal items found by size first, then by their bytes.
     std::vector<std::size_t> firstOf(items.size());
     std::vector<std::size_t> toPack;
     {
-        std::unordered_map<std::string_view, std::size_t> seen;
+        std::unordered_map<std::size_t, std::vector<std::size_t>> bySize;
         for (std::size_t i = 0; ok && i < items.size(); ++i) {
-            firstOf[i] = seen.emplace(contents[i], i).first->second;
+            std::vector<std::size_t>& same = bySize[contents[i]->size()];
+            const auto equal = std::find_if(same.begin(), same.end(),
+                                            [&](std::size_t j) { return *contents[j] == *contents[i]; });
+            firstOf[i] = equal == same.end() ? i : *equal;
             if (firstOf[i] != i)
                 continue;
-            const auto found = packedEarly.find(contents[i]);
-            if (found != packedEarly.end())
-                packs[i] = *found->second;
-            else
+            same.push_back(i);
+            if (!packs[i])
                 toPack.push_back(i);
         }
+        // An item packed ahead serves its equals, whichever comes first.
+        for (std::size_t i = 0; ok && i < items.size(); ++i)
+            if (packs[i] && !packs[firstOf[i]])
+                packs[firstOf[i]] = packs[i];
     }
+    toPack.erase(
+        std::remove_if(toPack.begin(), toPack.end(), [&](std::size_t i) { return packs[i] != nullptr; }),
+        toPack.end());
     // The largest first, so no big item starts last.
     std::stable_sort(toPack.begin(), toPack.end(),
-                     [&](std::size_t a, std::size_t b) { return contents[a].size() > contents[b].size(); });
+                     [&](std::size_t a, std::size_t b) { return contents[a]->size() > contents[b]->size(); });
     if (ok)
-        ForEachOnCores(toPack.size(),
-                       [&](std::size_t k) { packs[toPack[k]] = PackItemBytes(contents[toPack[k]]); });
+        ForEachOnCores(toPack.size(), [&](std::size_t k) {
+            const std::size_t i = toPack[k];
+            packedNow[i] = PackItemBytes(*contents[i]);
+            packs[i] = &packedNow[i];
+        });
     CVoskResourceFolder root;
     for (std::size_t i = 0; ok && i < items.size(); ++i) {
         std::string name = items[i];
         CVoskResourceFolder* folder = ArchiveFolderFor(root, name);
         auto* file = new CVoskResourceFile(name.c_str());
         folder->AddChild(file);
-        const std::string& bytes = contents[i];
-        const std::string& packed = packs[firstOf[i]];
+        const std::string& bytes = *contents[i];
+        const std::string& packed = *packs[firstOf[i]];
         const std::string& stored = packed.empty() ? bytes : packed;
         ok = file->AddBytes(image, stored.data(), std::uint32_t(stored.size()));
         if (!packed.empty())

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace content {
 
-// Packs large files in the background as soon as they are made, while the
-// rest of the data set is made; the archive then takes their packed bytes
-// (matched by the file's whole content, so a file changed later is packed
-// again). Waits for its work when destroyed.
+// Packs files for the archive as soon as they are made, while the rest of
+// the data set is made; the archive then takes their bytes and packed bytes
+// instead of reading and packing them again. A file handed over must not
+// change afterwards. Waits for its work when destroyed.
 class PackAhead {
 public:
     PackAhead() = default;
@@ -22,16 +23,21 @@ public:
 
     // Reads the file (a path on disk) and packs it on another thread.
     void Add(const std::string& path);
+    // Reads and packs it on the calling thread (any thread).
+    void PackNow(const std::string& path);
 
     struct Packed {
+        std::string path;
         std::string bytes;  // the file's content as read
         std::string packed; // empty when packing does not make it smaller
     };
-    // Every packing started so far, finished (unreadable files left out).
+    // Every packing handed over so far, finished (unreadable files left out).
     std::vector<Packed> Take();
 
 private:
-    std::vector<std::future<Packed>> m_jobs;
+    std::mutex m_lock;
+    std::vector<Packed> m_done;
+    std::vector<std::future<void>> m_jobs;
 };
 
 // Item paths are relative to the root folder, with "/" separators, in

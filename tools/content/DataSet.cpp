@@ -416,7 +416,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
         return false;
     }
     const std::string data = root + "/data";
-    // The largest files are packed for the archive while the rest is made.
+    // Files packed for the archive as they are made, while the rest is made.
     PackAhead ahead;
     bool ok = true;
     auto check = [&](bool made, const std::string& name) {
@@ -425,6 +425,40 @@ bool MakeDataSet(const std::string& root, std::string& error)
             error = name;
         }
     };
+
+    // Sounds and videos are made (and packed for the archive) on other
+    // threads while the rest is made; each is a file of its own.
+    std::filesystem::create_directories(data + "/sound");
+    std::filesystem::create_directories(data + "/video");
+    std::vector<std::future<bool>> sounds;
+    for (const SoundSpec& sound : Sounds())
+        sounds.push_back(std::async(std::launch::async, [&data, &sound, &ahead] {
+            if (!MakeSound(data + "/sound", sound))
+                return false;
+            ahead.PackNow(data + "/sound/" + sound.file);
+            return true;
+        }));
+    // Videos of the boot sequence: a few frames of known colours each.
+    const struct {
+        const char* file;
+        std::vector<std::uint32_t> colours;
+    } videos[] = {
+        {"intro.avi",
+         {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF, 0x000000,
+          0x000000}},
+        {"leader1.avi", {0x202020, 0x404040, 0x606060, 0x808080, 0xA0A0A0}},
+        {"leader2.avi", {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x00FFFF}},
+    };
+    std::vector<std::future<bool>> videoFiles;
+    for (const auto& video : videos)
+        videoFiles.push_back(std::async(std::launch::async, [&data, &video, &ahead] {
+            VideoSpec spec;
+            spec.frames = video.colours;
+            if (!WriteAvi(data + "/video/" + video.file, spec))
+                return false;
+            ahead.PackNow(data + "/video/" + video.file);
+            return true;
+        }));
 
     check(WriteIni("korvu04.ini", MainSettings()), "korvu04.ini");
     check(WriteIni("data/ini/preload.ini", PreloadList()), "preload.ini");
@@ -450,13 +484,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
     check(WriteBmp(data + "/bitmaps/stripes.bmp", Stripes(64, 64)), "stripes.bmp");
     check(WritePixelDataFile("data/bitmaps/stripes.nif", Stripes(64, 64), true), "stripes.nif");
 
-    // Sounds and their ini files; the sounds are computed on other threads
-    // while the rest is made.
-    std::filesystem::create_directories(data + "/sound");
-    std::vector<std::future<bool>> sounds;
-    for (const SoundSpec& sound : Sounds())
-        sounds.push_back(
-            std::async(std::launch::async, [&data, &sound] { return MakeSound(data + "/sound", sound); }));
+    // The sounds' ini files.
     check(WriteIni("data/sound/soundgroups.ini", SoundGroups()), "soundgroups.ini");
     check(
         WriteIni(
@@ -498,23 +526,6 @@ bool MakeDataSet(const std::string& root, std::string& error)
           "soundmusic.ini");
     check(WriteIni("data/sound/soundeffectsmute.ini", SoundTypes({})), "soundeffectsmute.ini");
 
-    // Videos of the boot sequence: a few frames of known colours each.
-    const struct {
-        const char* file;
-        std::vector<std::uint32_t> colours;
-    } videos[] = {
-        {"intro.avi",
-         {0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF, 0x000000,
-          0x000000}},
-        {"leader1.avi", {0x202020, 0x404040, 0x606060, 0x808080, 0xA0A0A0}},
-        {"leader2.avi", {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x00FFFF}},
-    };
-    for (const auto& video : videos) {
-        VideoSpec spec;
-        spec.frames = video.colours;
-        check(WriteAvi(data + "/video/" + video.file, spec), video.file);
-    }
-
     // The demo scene, its external sequence, and a copy of the scene as an
     // older version of the file format writes it.
     {
@@ -536,6 +547,8 @@ bool MakeDataSet(const std::string& root, std::string& error)
     }
     for (std::size_t i = 0; i < sounds.size(); ++i)
         check(sounds[i].get(), Sounds()[i].file);
+    for (std::size_t i = 0; i < videoFiles.size(); ++i)
+        check(videoFiles[i].get(), videos[i].file);
 
     // The same data packed into the archive beside the folders.
     if (ok)
