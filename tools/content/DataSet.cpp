@@ -460,6 +460,12 @@ bool MakeDataSet(const std::string& root, std::string& error)
             return true;
         }));
 
+    // The track first: its scenes are the largest files to pack.
+    std::filesystem::create_directories(data + "/nif");
+    {
+        std::string failed;
+        check(MakeTrackAndCar(root, failed, &ahead), failed);
+    }
     check(WriteIni("korvu04.ini", MainSettings()), "korvu04.ini");
     check(WriteIni("data/ini/preload.ini", PreloadList()), "preload.ini");
     for (const auto& [name, ini] : GameDataFiles())
@@ -541,10 +547,6 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(WriteOlderSceneFile(data + "/nif/demo.nif", data + "/nif/demoold.nif"), "demoold.nif");
     }
 
-    {
-        std::string failed;
-        check(MakeTrackAndCar(root, failed, &ahead), failed);
-    }
     for (std::size_t i = 0; i < sounds.size(); ++i)
         check(sounds[i].get(), Sounds()[i].file);
     for (std::size_t i = 0; i < videoFiles.size(); ++i)
