@@ -124,8 +124,13 @@ bool WriteWave(const std::string& path, int rate, int channels, const std::vecto
     Put16(out, 16);
     out += "data";
     Put32(out, dataBytes);
-    for (std::int16_t s : samples)
-        Put16(out, std::uint16_t(s));
+    // The samples little-endian, written into place.
+    std::size_t at = out.size();
+    out.resize(at + samples.size() * 2);
+    for (std::int16_t s : samples) {
+        out[at++] = char(std::uint16_t(s) & 0xFF);
+        out[at++] = char(std::uint16_t(s) >> 8);
+    }
     return WriteBytes(path, out);
 }
 

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <thread>
 
 namespace content {
 
@@ -60,6 +61,8 @@ struct SoundSpec {
     int channels;
     double seconds;
     std::function<double(double t, int channel, Noise& noise)> wave;
+    // A wave of time alone (no noise) is computed in parts on several threads.
+    bool ofTimeAlone = false;
 };
 
 const std::vector<SoundSpec>& Sounds()
@@ -97,20 +100,33 @@ const std::vector<SoundSpec>& Sounds()
                  channel == 0 ? std::sin(2 * kPi * r * t) + 0.5 * std::sin(2 * kPi * r * 1.5 * t)
                               : std::sin(2 * kPi * r * 1.25 * t) + 0.5 * std::sin(2 * kPi * r * 2 * t);
              return 0.25 * voice * env;
-         }},
+         },
+         true},
     };
     return sounds;
 }
 
 bool MakeSound(const std::string& folder, const SoundSpec& spec)
 {
-    Noise noise(12345);
     const int frames = int(spec.seconds * spec.rate);
-    std::vector<std::int16_t> samples;
-    samples.reserve(std::size_t(frames * spec.channels));
-    for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < spec.channels; ++c)
-            samples.push_back(Sample(spec.wave(double(i) / spec.rate, c, noise)));
+    std::vector<std::int16_t> samples(std::size_t(frames) * std::size_t(spec.channels));
+    auto make = [&](int from, int to) {
+        Noise noise(12345);
+        for (int i = from; i < to; ++i)
+            for (int c = 0; c < spec.channels; ++c)
+                samples[std::size_t(i) * std::size_t(spec.channels) + std::size_t(c)] =
+                    Sample(spec.wave(double(i) / spec.rate, c, noise));
+    };
+    if (spec.ofTimeAlone) {
+        constexpr int kParts = 4;
+        std::vector<std::thread> parts;
+        for (int k = 1; k < kParts; ++k)
+            parts.emplace_back(make, frames * k / kParts, frames * (k + 1) / kParts);
+        make(0, frames / kParts);
+        for (std::thread& part : parts)
+            part.join();
+    } else {
+        make(0, frames);
     }
     return WriteWave(folder + "/" + spec.file, spec.rate, spec.channels, samples);
 }
