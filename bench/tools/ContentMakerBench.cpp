@@ -19,6 +19,7 @@
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskVfs.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -115,7 +116,10 @@ void BM_LoadDataSet(benchmark::State& state)
     const std::string archive = (dir / (std::string(content::ArchiveBaseName()) + ".img")).string();
     VoskPushFileProvider(new CVoskNiFileCreator);
     NiPointer<NiDevImageConverter> images = new NiDevImageConverter;
+    // Each start's share, shown beside the whole.
+    double folderMs = 0.0, archiveMs = 0.0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         VfsShutdown();
         if (VfsAddPrefixDirectory("file:", (dir.string() + "/").c_str()) < 0 ||
             VfsAddPrefixImage("file:", archive.c_str()) < 0) {
@@ -124,6 +128,7 @@ void BM_LoadDataSet(benchmark::State& state)
         }
         if (!LoadAll(state, files, *images))
             break;
+        const auto folderDone = std::chrono::steady_clock::now();
         VfsShutdown();
         if (VfsAddPrefixImage("file:", archive.c_str()) < 0) {
             state.SkipWithError("archive not mounted");
@@ -131,9 +136,14 @@ void BM_LoadDataSet(benchmark::State& state)
         }
         if (!LoadAll(state, files, *images))
             break;
+        folderMs += std::chrono::duration<double, std::milli>(folderDone - start).count();
+        archiveMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - folderDone).count();
     }
     VfsShutdown();
     state.counters["files"] = static_cast<double>(files.size());
+    state.counters["folder_ms"] = benchmark::Counter(folderMs, benchmark::Counter::kAvgIterations);
+    state.counters["archive_ms"] = benchmark::Counter(archiveMs, benchmark::Counter::kAvgIterations);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
