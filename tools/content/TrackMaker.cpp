@@ -836,12 +836,21 @@ NiPointer<NiVoskShadowSkinStreamable> MakeStoredShadowSkin(const TrackScene& tra
     const int n = kTrackChunks;
     std::vector<std::vector<std::int32_t>> first(n), own(n);
     std::vector<bool> hasOwn(n, false);
-    for (int i = 0; i < n; ++i) {
-        const CVoskRaceChunk* chunk = system->GetChunk(i);
-        const CVoskRaceChunk* next = system->GetChunk(system->WrapIndex(i, 1));
-        CVoskRCPtr<CShadowSkinTriangles> slab = new CShadowSkinTriangles;
-        skin->BuildSlab(*slab, chunk->m_kOrigin, chunk->m_kNormal, next->m_kOrigin, next->m_kNormal);
-        first[i].assign(slab->m_aTriangles.begin(), slab->m_aTriangles.end());
+    // Every chunk's slab in one pass over the skin (chunk i's plane starts
+    // its slab and ends the one before).
+    {
+        std::vector<NiPoint3> origins(n), normals(n);
+        std::vector<CVoskRCPtr<CShadowSkinTriangles>> slabs(n);
+        std::vector<CShadowSkinTriangles*> slabList(n);
+        for (int i = 0; i < n; ++i) {
+            origins[i] = system->GetChunk(i)->m_kOrigin;
+            normals[i] = system->GetChunk(i)->m_kNormal;
+            slabs[i] = new CShadowSkinTriangles;
+            slabList[i] = slabs[i].Get();
+        }
+        skin->BuildRingSlabs(slabList.data(), origins.data(), normals.data(), std::uint32_t(n));
+        for (int i = 0; i < n; ++i)
+            first[i].assign(slabs[i]->m_aTriangles.begin(), slabs[i]->m_aTriangles.end());
     }
     std::vector<std::uint32_t> mark(skin->GetTriangleCount(), 0);
     for (int i = 0; i < n; ++i) {
