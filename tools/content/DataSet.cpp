@@ -411,7 +411,7 @@ std::vector<std::string> ListDataFiles(const std::string& root)
         return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(base / "data")) {
         if (entry.is_regular_file())
-            files.push_back(std::filesystem::relative(entry.path(), base).generic_string());
+            files.push_back(entry.path().lexically_relative(base).generic_string());
     }
     std::sort(files.begin(), files.end());
     return files;
