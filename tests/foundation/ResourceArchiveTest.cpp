@@ -275,6 +275,37 @@ TEST_F(ResourceArchiveTest, WriterKeepsInfoFilesPackedSizesAndExtracts)
     EXPECT_EQ(img.ReadItem(h, buf, 64), -11);
 }
 
+// Items written from memory are stored as items copied from files are: the
+// same image bytes, and a second copy must be as long as the first.
+TEST_F(ResourceArchiveTest, ItemsFromMemoryMatchItemsFromFiles)
+{
+    ASSERT_TRUE(WriteBytes("src.bin", "payload bytes"));
+    std::string images[2];
+    for (int fromMemory = 0; fromMemory < 2; ++fromMemory) {
+        const std::string name = fromMemory ? "m.img" : "f.img";
+        int image = VfsOpenStream(name.c_str(), 3);
+        ASSERT_GE(image, 0);
+        ASSERT_TRUE(CVoskResourceImage::WriteHeader(image));
+        CVoskResourceFolder root;
+        auto* file = new CVoskResourceFile("item.bin");
+        root.AddChild(file);
+        for (int copy = 0; copy < 2; ++copy)
+            ASSERT_TRUE(fromMemory ? file->AddBytes(image, "payload bytes", 13)
+                                   : file->AddData(image, "src.bin"));
+        EXPECT_FALSE(file->AddBytes(image, "longer payload", 14));
+        EXPECT_EQ(file->GetOffsetCount(), 2u);
+        ASSERT_EQ(PlatformFileClose(image), 0);
+        ASSERT_TRUE(CVoskResourceImage::WriteIndexFile((fromMemory ? "m.idx" : "f.idx"), root));
+        images[fromMemory] = ReadFile(name);
+
+        CVoskResourceImage img;
+        ASSERT_EQ(img.Open(name.c_str(), 0), 0);
+        EXPECT_EQ(ReadItem(img, "item.bin"), "payload bytes");
+    }
+    EXPECT_EQ(images[1], images[0]);
+    EXPECT_EQ(ReadFile("m.idx"), ReadFile("f.idx"));
+}
+
 TEST_F(ResourceArchiveTest, LargeFoldersFindTheFirstMatchingChild)
 {
     CVoskResourceFolder root;

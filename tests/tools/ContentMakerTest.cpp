@@ -17,6 +17,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
+#include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
 
@@ -112,6 +113,75 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
                 EXPECT_EQ(bytes.substr(8, 4), "AVI ") << path;
             }
         }
+    }
+    VfsShutdown();
+}
+
+// Files packed ahead give the archive the same bytes as packing it all at
+// the end: an item packed ahead that equals an earlier one, one of an equal
+// size but other bytes, a small one and one that does not pack.
+TEST_F(ContentMakerTest, ArchiveIsTheSameWhateverIsPackedAhead)
+{
+    std::string pattern;
+    for (int i = 0; i < 4000; ++i)
+        pattern += char('a' + (i * 7 + i / 13) % 11);
+    std::string other = pattern;
+    other[100] = 'z';
+    std::string noise;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise += char(state >> 24);
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {{"a/one.bin", pattern},
+                                                                    {"a/small.bin", "tiny"},
+                                                                    {"b/noise.bin", noise},
+                                                                    {"b/other.bin", other},
+                                                                    {"c/same.bin", pattern}};
+    std::vector<std::string> items;
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::create_directories((Dir() / "set" / name).parent_path());
+        std::ofstream((Dir() / "set" / name).string(), std::ios::binary) << bytes;
+        items.push_back(name);
+    }
+    const std::string root = (Dir() / "set").string();
+    ASSERT_TRUE(content::PackArchive(root, items, (Dir() / "plain").string()));
+    const std::vector<std::vector<std::string>> aheads = {{"c/same.bin"},
+                                                          {"a/one.bin", "b/noise.bin", "a/small.bin"},
+                                                          {"b/other.bin", "c/same.bin", "a/one.bin"}};
+    for (std::size_t k = 0; k < aheads.size(); ++k) {
+        SCOPED_TRACE(k);
+        content::PackAhead ahead;
+        for (const std::string& name : aheads[k])
+            ahead.Add(root + "/" + name);
+        const std::string base = (Dir() / ("ahead" + std::to_string(k))).string();
+        ASSERT_TRUE(content::PackArchive(root, items, base, &ahead));
+        EXPECT_TRUE(Slurp(base + ".img") == Slurp(Dir() / "plain.img"));
+        EXPECT_TRUE(Slurp(base + ".idx") == Slurp(Dir() / "plain.idx"));
+    }
+    // The plain archive packs what shrinks, and every item reads back whole.
+    {
+        CVoskResourceImage image;
+        ASSERT_EQ(image.Open((Dir() / "plain.img").string().c_str(), 0), 0);
+        for (const auto& [name, bytes] : files) {
+            const int item = image.OpenItem(name.c_str());
+            ASSERT_GE(item, 0) << name;
+            EXPECT_EQ(image.GetItemStoredSize(item) < image.GetItemSize(item),
+                      bytes.size() > 1000 && bytes != noise)
+                << name;
+            image.CloseItem(item);
+        }
+    }
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    VfsShutdown();
+    ASSERT_GE(VfsAddPrefixImage("file:", (Dir() / "plain.img").string().c_str()), 0);
+    for (const auto& [name, bytes] : files) {
+        NiFile in(("file:" + name).c_str(), NiFile::READ_ONLY);
+        ASSERT_TRUE(in.IsGood()) << name;
+        std::string read(bytes.size() + 1, '\0');
+        EXPECT_EQ(in.Read(read.data(), unsigned(read.size())), unsigned(bytes.size())) << name;
+        read.resize(bytes.size());
+        EXPECT_TRUE(read == bytes) << name;
     }
     VfsShutdown();
 }
