@@ -335,6 +335,29 @@ bool SaveScene(NiObject* object, const std::string& file, std::string& error)
     return false;
 }
 
+// Moves root's old data folder aside and deletes it on another thread (the
+// result waits for that); the files beside it that are made again are
+// removed, so they are written anew rather than truncated in place.
+std::future<void> RemoveOldDataSet(const std::string& root)
+{
+    const std::filesystem::path base(root);
+    const std::filesystem::path aside = base / "data.old";
+    std::error_code error;
+    std::filesystem::remove_all(aside, error);
+    for (const std::string& top : {std::string("korvu04.ini"), std::string(ArchiveBaseName()) + ".img",
+                                   std::string(ArchiveBaseName()) + ".idx"})
+        std::filesystem::remove(base / top, error);
+    std::filesystem::rename(base / "data", aside, error);
+    if (error) {
+        std::filesystem::remove_all(base / "data", error);
+        return {};
+    }
+    return std::async(std::launch::async, [aside] {
+        std::error_code ignored;
+        std::filesystem::remove_all(aside, ignored);
+    });
+}
+
 } // namespace
 
 bool MakeTrackAndCar(const std::string& root, std::string& failed, PackAhead* ahead)
@@ -426,7 +449,8 @@ bool MakeDataSet(const std::string& root, std::string& error)
         return true;
     }();
     (void)s_bProvider;
-    std::filesystem::remove_all(std::filesystem::path(root) / "data");
+    // The old data set is moved aside and deleted while the new one is made.
+    std::future<void> oldDataGone = RemoveOldDataSet(root);
     if (!MountOutput(root)) {
         error = root;
         return false;
