@@ -341,7 +341,7 @@ bool SaveScene(NiObject* object, const std::string& file, std::string& error)
 std::future<void> RemoveOldDataSet(const std::string& root)
 {
     const std::filesystem::path base(root);
-    const std::filesystem::path aside = base / "data.old";
+    const std::filesystem::path aside = base / ".data-being-removed";
     std::error_code error;
     std::filesystem::remove_all(aside, error);
     for (const std::string& top : {std::string("korvu04.ini"), std::string(ArchiveBaseName()) + ".img",
