@@ -865,7 +865,13 @@ TEST_F(RaceSetUpTest, ChaseEndsWhenTheCountdownRunsOutOrTheFugitiveIsWrecked)
         ASSERT_NE(fugitive, nullptr);
         int racing = 0;
         bool chased = false;
+        bool copEventsKept = true;
         for (int frame = 0; frame < 60 * 60 && !runner.HasEnded(); ++frame) {
+            // Computer cops are no racers: the end checks, which switch off the
+            // collision events of a car out of the race, never reach them.
+            // (Asked while the race runs: its end lets the cars go.)
+            copEventsKept = copEventsKept && copCar->IsCollisionEventsEnabled() &&
+                            trackCopCar->IsCollisionEventsEnabled();
             if (level->GetRaceRunning() == 1) {
                 ++racing;
                 fugitive->GetRaceInfo().GetCurrentLapTime(level->GetCurrentFrameContext());
@@ -881,9 +887,6 @@ TEST_F(RaceSetUpTest, ChaseEndsWhenTheCountdownRunsOutOrTheFugitiveIsWrecked)
         // The race's end takes a moment of its own.
         EXPECT_LE(racing, static_cast<int>(c.endsAfter * 60.0f) + 120);
         EXPECT_TRUE(chased) << "the cop went after the fugitive";
-        // Computer cops are no racers: the end checks, which switch off the
-        // collision events of a car out of the race, never reach them.
-        EXPECT_TRUE(copCar->IsCollisionEventsEnabled());
-        EXPECT_TRUE(trackCopCar->IsCollisionEventsEnabled());
+        EXPECT_TRUE(copEventsKept) << "a cop lost its collision events";
     }
 }
