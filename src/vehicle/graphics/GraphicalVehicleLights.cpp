@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -126,10 +127,9 @@ void CVoskGameObjectGraphicalVehicle::ApplyLightStates()
             if (m_aAdapters[i].IsValid() && m_aAdapters[i]->GetKind() == VNK_SIREN)
                 m_aAdapters[i]->SetOn(m_aiRequestedLights[VLS_SIREN] == 1);
     }
-    bool changed = false;
-    for (std::int32_t w = VLS_BRAKE; w < VLS_COUNT; ++w)
-        changed = changed || m_aiAppliedLights[w] != m_aiRequestedLights[w];
-    if (!changed)
+    // Compared as one block: the light states are applied at every near draw.
+    if (std::memcmp(m_aiAppliedLights + VLS_BRAKE, m_aiRequestedLights + VLS_BRAKE,
+                    sizeof(std::int32_t) * (VLS_COUNT - VLS_BRAKE)) == 0)
         return;
     for (std::int32_t w = 0; w < VLS_COUNT; ++w)
         m_aiAppliedLights[w] = m_aiRequestedLights[w];

@@ -107,31 +107,10 @@ void CVehicleUpdateState::FindShadowQuad(NiNode* root)
     }
 }
 
-void CVehicleUpdateState::ApplyLevel()
-{
-    const CVehicleUpdateStateSettings& s = *m_spSettings;
-    CVoskGameObjectGraphicalVehicle* graphics = GetGraphics();
-    const std::int32_t effects = m_iLevel >= s.m_iEffectsLevel ? 1 : 0;
-    if (effects != m_iEffectsOn) {
-        m_iEffectsOn = effects;
-        if (graphics)
-            graphics->SetDynamicEffectsOn(effects == 1);
-    }
-    ApplyShadowLevelTo(graphics, m_iLevel, m_fFraction);
-    m_iLightingOn = m_iLevel >= s.m_iLightingLevel ? 1 : 0;
-    m_iNewSkidMarksOn = m_iLevel >= s.m_iNewSkidMarksLevel ? 1 : 0;
-    m_iLightStatesOn = m_iLevel >= s.m_iLightStatesLevel ? 1 : 0;
-}
-
-void CVehicleUpdateState::ApplyFraction() { ApplyShadowLevel(m_iLevel, m_fFraction); }
-
-void CVehicleUpdateState::ApplyShadowLevel(std::int32_t level, float fraction)
-{
-    ApplyShadowLevelTo(GetGraphics(), level, fraction);
-}
-
-void CVehicleUpdateState::ApplyShadowLevelTo(CVoskGameObjectGraphicalVehicle* graphics, std::int32_t level,
-                                             float fraction)
+// Inline: a car seen by the main and the mirror camera switches its level
+// twice a frame.
+inline void CVehicleUpdateState::ApplyShadowLevelTo(CVoskGameObjectGraphicalVehicle* graphics,
+                                                    std::int32_t level, float fraction)
 {
     const CVehicleUpdateStateSettings& s = *m_spSettings;
     const std::int32_t on = level >= s.m_iShadowLevel ? 1 : 0;
@@ -153,6 +132,29 @@ void CVehicleUpdateState::ApplyShadowLevelTo(CVoskGameObjectGraphicalVehicle* gr
         if (CVoskNiDynamicShadow* shadow = property ? property->GetOwnShadow() : nullptr)
             shadow->SetOpacity(m_fShadowStrength);
     }
+}
+
+void CVehicleUpdateState::ApplyLevel()
+{
+    const CVehicleUpdateStateSettings& s = *m_spSettings;
+    CVoskGameObjectGraphicalVehicle* graphics = GetGraphics();
+    const std::int32_t effects = m_iLevel >= s.m_iEffectsLevel ? 1 : 0;
+    if (effects != m_iEffectsOn) {
+        m_iEffectsOn = effects;
+        if (graphics)
+            graphics->SetDynamicEffectsOn(effects == 1);
+    }
+    ApplyShadowLevelTo(graphics, m_iLevel, m_fFraction);
+    m_iLightingOn = m_iLevel >= s.m_iLightingLevel ? 1 : 0;
+    m_iNewSkidMarksOn = m_iLevel >= s.m_iNewSkidMarksLevel ? 1 : 0;
+    m_iLightStatesOn = m_iLevel >= s.m_iLightStatesLevel ? 1 : 0;
+}
+
+void CVehicleUpdateState::ApplyFraction() { ApplyShadowLevel(m_iLevel, m_fFraction); }
+
+void CVehicleUpdateState::ApplyShadowLevel(std::int32_t level, float fraction)
+{
+    ApplyShadowLevelTo(GetGraphics(), level, fraction);
 }
 
 void CVehicleUpdateState::UpdateShadowsNow(CVoskGameObjectGraphicalVehicle* graphics,
@@ -188,8 +190,12 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
         return true;
     const CVehicleUpdateStateSettings& s = *m_spSettings;
     const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
-    const CVoskGameFrameContext u = MakeContext();
-    const bool defers = DefersSceneUpdate(graphics);
+    CVoskGameFrameContext u;
+    u.m_fTime = m_fTime;
+    u.m_fDelta = m_fDelta;
+    u.m_pkApplication = m_pkApplication;
+    u.m_pkLevel = vehicle->GetLevel();
+    const bool defers = graphics->m_ucDeferredUpdate && DefersSceneUpdate(graphics);
 
     // 1. The scene update the car's own update left to the draw.
     if (defers)

@@ -16,10 +16,19 @@ public:
     CVehicleUpdateState(CVehicle* vehicle, const CVoskGameFrameContext& context);
     ~CVehicleUpdateState() override;
 
-    bool UpdateVisible(NiAVObject* node, NiCamera* camera) override;
-    bool UpdateFrame(const CVoskGameFrameContext& context) override;
-    void ApplyLevel() override;
-    void ApplyFraction() override;
+    bool UpdateVisible(NiAVObject* node, NiCamera* camera) final;
+    bool UpdateFrame(const CVoskGameFrameContext& context) final;
+    void ApplyLevel() final;
+    void ApplyFraction() final;
+
+    // The base's callbacks with this state's steps called directly (the car
+    // calls them for itself every frame and on every draw).
+    bool OnVisible(NiAVObject* node, NiCamera* camera) { return OnVisibleOf(*this, node, camera); }
+    bool Update(const CVoskGameFrameContext& context)
+    {
+        SetFrame(context.m_fTime, context.m_fDelta);
+        return UpdateFrame(context);
+    }
 
     void ApplyShadowLevel(std::int32_t level, float fraction);
     // The first node named "shadowquad" under the node becomes the shadow

@@ -9,6 +9,7 @@
 #include "level/VoskLevelLog.h"
 #include "vehicle/core/Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -173,7 +174,8 @@ std::int32_t CVehicleUpdateStateBase::ComputeLevel(NiCamera* camera, float& frac
     fraction = 1.0f;
     float d = 0.0f;
     if (camera) {
-        d = (camera->GetWorldTranslate() - GetVehiclePosition()).Length();
+        // The length written out: it runs for every car on every draw.
+        d = std::sqrt((camera->GetWorldTranslate() - GetVehiclePosition()).SqrLength());
         // A zoomed camera sees far cars as near.
         const float k = camera->GetLODAdjust();
         if (k > 0.05f && k < 5.0f)
@@ -207,38 +209,6 @@ std::int32_t CVehicleUpdateStateBase::ComputeLevel(NiCamera* camera, float& frac
     else
         fraction = 1.0f - o / (b - a);
     return level;
-}
-
-void CVehicleUpdateStateBase::Evaluate(NiCamera* camera)
-{
-    if (m_fLastEvaluationTime == m_fTime && camera == m_pkLastCamera)
-        return;
-    float fraction = 1.0f;
-    const std::int32_t level = ComputeLevel(camera, fraction);
-    if (level == m_iLevel) {
-        if (fraction != m_fFraction) {
-            m_fFraction = fraction;
-            ApplyFraction();
-        }
-        return;
-    }
-    m_iLevel = level;
-    m_fFraction = fraction;
-    // The root is needed only by the first call, which finds the parts.
-    NiAVObject* node = !m_bCullingScanned && m_pkVehicle ? m_pkVehicle->GetNode() : nullptr;
-    ApplyCulling(level, NiDynamicCast<NiNode>(node));
-    ApplyLevel();
-}
-
-bool CVehicleUpdateStateBase::OnVisible(NiAVObject* node, NiCamera* camera)
-{
-    if (m_fTime == -1.0f)
-        return false;
-    Evaluate(camera);
-    const bool draw = UpdateVisible(node, camera);
-    m_pkLastCamera = camera;
-    m_fLastEvaluationTime = m_fTime;
-    return draw;
 }
 
 bool CVehicleUpdateStateBase::Update(const CVoskGameFrameContext& context)
@@ -283,22 +253,67 @@ void CVehicleUpdateStateBase::CollectCulledNodes(NiNode* root)
     }
 }
 
-void CVehicleUpdateStateBase::ApplyCulling(std::int32_t level, NiNode* root)
+void CVehicleUpdateStateBase::ScanCulledNodes(NiNode* root)
 {
-    if (!m_bCullingScanned) {
-        CollectCulledNodes(root);
-        m_spCullingRoot = root;
-        m_bCullingScanned = true;
-        m_aCulledNodes.clear();
-        for (std::uint32_t i = 0; i < m_aCulling.GetSize(); ++i)
-            if (CNodeCulling* entry = m_aCulling[i].Get())
-                for (std::uint32_t n = 0; n < entry->m_aNodes.GetSize(); ++n)
-                    if (NiAVObject* node = entry->m_aNodes[n])
-                        m_aCulledNodes.push_back({node, entry->m_iMinLevel});
+    CollectCulledNodes(root);
+    m_spCullingRoot = root;
+    m_bCullingScanned = true;
+    m_aCulledNodes.clear();
+    for (std::uint32_t i = 0; i < m_aCulling.GetSize(); ++i)
+        if (CNodeCulling* entry = m_aCulling[i].Get())
+            for (std::uint32_t n = 0; n < entry->m_aNodes.GetSize(); ++n)
+                if (NiAVObject* node = entry->m_aNodes[n])
+                    m_aCulledNodes.push_back({node, entry->m_iMinLevel});
+    // Highest minimum first: the parts hidden at a level are a front.
+    std::stable_sort(
+        m_aCulledNodes.begin(), m_aCulledNodes.end(),
+        [](const SCulledNode& a, const SCulledNode& b) { return a.m_iMinLevel > b.m_iMinLevel; });
+    for (std::int32_t l = 0; l <= VDL_MAX; ++l) {
+        m_auiCulledAbove[l] = 0;
+        while (m_auiCulledAbove[l] < m_aCulledNodes.size() &&
+               m_aCulledNodes[m_auiCulledAbove[l]].m_iMinLevel > l)
+            ++m_auiCulledAbove[l];
     }
+}
+
+std::size_t CVehicleUpdateStateBase::CountCulledAboveSlow(std::int32_t level) const
+{
+    return static_cast<std::size_t>(
+        std::partition_point(m_aCulledNodes.begin(), m_aCulledNodes.end(),
+                             [level](const SCulledNode& culled) { return culled.m_iMinLevel > level; }) -
+        m_aCulledNodes.begin());
+}
+
+inline void CVehicleUpdateStateBase::SetCulledFlags(std::int32_t level)
+{
     if (level == m_iCullingLevel)
         return;
+    // A part shown at both levels keeps its flag (nothing else hides car
+    // parts): with a mirror camera the level changes twice a frame, and the
+    // parts never hidden (the wheels and the body) need no write then.
+    const std::size_t hidden = CountCulledAbove(level);
+    const std::size_t written =
+        m_bCullingApplied ? CountCulledAbove(std::min(level, m_iCullingLevel)) : m_aCulledNodes.size();
+    m_bCullingApplied = true;
     m_iCullingLevel = level;
-    for (const SCulledNode& culled : m_aCulledNodes)
-        culled.m_pkNode->SetAppCulled(level < culled.m_iMinLevel);
+    const SCulledNode* culled = m_aCulledNodes.data();
+    for (std::size_t i = 0; i < hidden; ++i)
+        culled[i].m_pkNode->SetAppCulled(true);
+    for (std::size_t i = hidden; i < written; ++i)
+        culled[i].m_pkNode->SetAppCulled(false);
+}
+
+void CVehicleUpdateStateBase::ApplyCulling(std::int32_t level, NiNode* root)
+{
+    if (!m_bCullingScanned)
+        ScanCulledNodes(root);
+    SetCulledFlags(level);
+}
+
+void CVehicleUpdateStateBase::ApplyCulling(std::int32_t level)
+{
+    // The root is needed only by the first call, which finds the parts.
+    if (!m_bCullingScanned)
+        ScanCulledNodes(NiDynamicCast<NiNode>(m_pkVehicle ? m_pkVehicle->GetNode() : nullptr));
+    SetCulledFlags(level);
 }

@@ -100,10 +100,10 @@ public:
     // The visibility callback: false before the car's first update;
     // otherwise evaluates the level (once per update and camera) and runs
     // the per-draw work.
-    bool OnVisible(NiAVObject* node, NiCamera* camera);
+    bool OnVisible(NiAVObject* node, NiCamera* camera) { return OnVisibleOf(*this, node, camera); }
     // Re-evaluates the level for the camera when the time or the camera
     // differs from the last evaluation (no per-draw work).
-    void Evaluate(NiCamera* camera);
+    void Evaluate(NiCamera* camera) { EvaluateOf(*this, camera); }
     // Stores the frame's time and delta, then runs UpdateFrame.
     bool Update(const CVoskGameFrameContext& context);
     // Stores the time and delta only.
@@ -137,15 +137,64 @@ protected:
     // The world position the distance is measured from.
     NiPoint3 GetVehiclePosition() const;
 
+    // The evaluation and the visibility callback written once for every
+    // kind of state: a final state passes itself so that its own steps are
+    // called directly (they run for every car on every draw).
+    template <class TState>
+    static void EvaluateOf(TState& state, NiCamera* camera)
+    {
+        if (state.m_fLastEvaluationTime == state.m_fTime && camera == state.m_pkLastCamera)
+            return;
+        float fraction = 1.0f;
+        const std::int32_t level = state.ComputeLevel(camera, fraction);
+        if (level == state.m_iLevel) {
+            if (fraction != state.m_fFraction) {
+                state.m_fFraction = fraction;
+                state.ApplyFraction();
+            }
+            return;
+        }
+        state.m_iLevel = level;
+        state.m_fFraction = fraction;
+        state.ApplyCulling(level);
+        state.ApplyLevel();
+    }
+    template <class TState>
+    static bool OnVisibleOf(TState& state, NiAVObject* node, NiCamera* camera)
+    {
+        if (state.m_fTime == -1.0f)
+            return false;
+        EvaluateOf(state, camera);
+        const bool draw = state.UpdateVisible(node, camera);
+        state.m_pkLastCamera = camera;
+        state.m_fLastEvaluationTime = state.m_fTime;
+        return draw;
+    }
+    // Shows or hides the culled parts for a new level; the first call finds
+    // them under the car's node.
+    void ApplyCulling(std::int32_t level);
+
     CVoskArray<CVoskRCPtr<CNodeCulling>> m_aCulling;
     // The parts found, flat (the entries hold them), so that a level change
-    // walks one array.
+    // walks one array; highest minimum level first.
     struct SCulledNode {
         NiAVObject* m_pkNode;
         std::int32_t m_iMinLevel;
     };
     std::vector<SCulledNode> m_aCulledNodes;
+    // How many of them are hidden at each level from 0 to the highest.
+    std::size_t m_auiCulledAbove[VDL_MAX + 1] = {};
+    std::size_t CountCulledAbove(std::int32_t level) const
+    {
+        return level >= 0 && level <= VDL_MAX ? m_auiCulledAbove[level] : CountCulledAboveSlow(level);
+    }
+    std::size_t CountCulledAboveSlow(std::int32_t level) const;
+    // Finds the parts under the root, once.
+    void ScanCulledNodes(NiNode* root);
+    void SetCulledFlags(std::int32_t level);
     bool m_bCullingScanned = false;
+    // The first application writes every part's flag.
+    bool m_bCullingApplied = false;
     std::int32_t m_iCullingLevel = 0;
     NiPointer<NiNode> m_spCullingRoot;
     std::int32_t m_iLevel = 0;

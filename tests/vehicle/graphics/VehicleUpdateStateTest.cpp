@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -195,6 +196,44 @@ TEST_F(VehicleUpdateStateTest, PartsAreCulledByLevelAndLampsStayAtNight)
         state->OnVisible(m_spCarNode, At(10)); // level 5
         for (const char* part : parts)
             EXPECT_FALSE(hidden(part)) << part;
+    }
+}
+
+// A level change writes only the parts whose state it changes; whatever the
+// order of levels (a mirror camera flips them within a frame), every part
+// ends as its level says, and the first change sets parts the model brought
+// in hidden.
+TEST_F(VehicleUpdateStateTest, EveryLevelChangeLeavesEachPartAsItsLevelSays)
+{
+    struct Part {
+        const char* name;
+        std::int32_t minLevel;
+    };
+    const Part parts[] = {
+        {"Chrome stuff", 3},   {"L indicator right", 3}, {"L headlights", 3}, {"techy textured stuff", 2},
+        {"textured stuff", 2}, {"Wheel right rear", 1},  {"Color #2", 1}};
+    CVehicle* car = Car();
+    for (const Part& part : parts)
+        level_test::MakeNode(part.name, nullptr, m_spCarNode)->SetAppCulled(true);
+    CVehicleUpdateState state(car, Frame(0));
+    NiPointer<NiCamera> mirror = new NiCamera;
+    mirror->SetTranslate(NiPoint3(5000, 0, 0));
+    mirror->Update(0.0f, false);
+    const float distances[] = {700, 100, 500, 350, 200, 500, 700, 350, 100};
+    const std::int32_t levels[] = {1, 5, 2, 3, 4, 2, 1, 3, 5};
+    float t = 0.0f;
+    for (std::size_t i = 0; i < std::size(distances); ++i) {
+        state.SetFrame(t += 0.1f, 0.02f);
+        for (NiCamera* camera : {At(distances[i]), mirror.Get()}) {
+            state.OnVisible(m_spCarNode, camera);
+            const std::int32_t level = camera == mirror.Get() ? 1 : levels[i];
+            ASSERT_EQ(state.GetLevel(), level);
+            for (const Part& part : parts)
+                EXPECT_EQ(
+                    static_cast<NiAVObject*>(FindObjectByName(m_spCarNode, part.name, 0))->GetAppCulled(),
+                    level < part.minLevel)
+                    << part.name << " at level " << level << ", step " << i;
+        }
     }
 }
 
