@@ -157,8 +157,9 @@ void BM_PlainDetailLoop(benchmark::State& state)
                 bool lightsDone = false;
                 for (NiCamera* camera : {cars.main.Get(), cars.mirror.Get()}) {
                     float d = (camera->GetWorldTranslate() - at).Length();
+                    // Computed as the states do (no division by a factor of 1).
                     const float k = camera->GetLODAdjust();
-                    if (k > 0.05f && k < 5.0f)
+                    if (k > 0.05f && k < 5.0f && k != 1.0f)
                         d /= k;
                     int level = 1;
                     float a = 0.0f;

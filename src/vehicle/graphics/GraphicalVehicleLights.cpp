@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -127,9 +126,12 @@ void CVoskGameObjectGraphicalVehicle::ApplyLightStates()
             if (m_aAdapters[i].IsValid() && m_aAdapters[i]->GetKind() == VNK_SIREN)
                 m_aAdapters[i]->SetOn(m_aiRequestedLights[VLS_SIREN] == 1);
     }
-    // Compared as one block: the light states are applied at every near draw.
-    if (std::memcmp(m_aiAppliedLights + VLS_BRAKE, m_aiRequestedLights + VLS_BRAKE,
-                    sizeof(std::int32_t) * (VLS_COUNT - VLS_BRAKE)) == 0)
+    // Compared word by word without branching: the light states are applied
+    // at every near draw, just after the words were written.
+    bool changed = false;
+    for (std::int32_t w = VLS_BRAKE; w < VLS_COUNT; ++w)
+        changed |= m_aiAppliedLights[w] != m_aiRequestedLights[w];
+    if (!changed)
         return;
     for (std::int32_t w = 0; w < VLS_COUNT; ++w)
         m_aiAppliedLights[w] = m_aiRequestedLights[w];

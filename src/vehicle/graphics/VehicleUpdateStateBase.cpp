@@ -176,9 +176,11 @@ std::int32_t CVehicleUpdateStateBase::ComputeLevel(NiCamera* camera, float& frac
     if (camera) {
         // The length written out: it runs for every car on every draw.
         d = std::sqrt((camera->GetWorldTranslate() - GetVehiclePosition()).SqrLength());
-        // A zoomed camera sees far cars as near.
+        // A zoomed camera sees far cars as near. A factor of 1 (any camera
+        // but a zoomed one) would divide to the same distance: the division
+        // is kept off the draw's longest chain then.
         const float k = camera->GetLODAdjust();
-        if (k > 0.05f && k < 5.0f)
+        if (k > 0.05f && k < 5.0f && k != 1.0f)
             d /= k;
     }
     float a = 0.0f, b = 0.0f;
