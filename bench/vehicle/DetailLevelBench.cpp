@@ -120,6 +120,9 @@ void BM_DetailLevels(benchmark::State& state)
             spent += std::chrono::steady_clock::now() - start;
         }
         seconds += spent.count();
+        // Only the frames' work counts: the set-up and the placing of the
+        // cars (a scene update of every car) are the same on both sides.
+        state.SetIterationTime(spent.count());
         benchmark::DoNotOptimize(cars.states[0]->GetLevel());
     }
     g_fStates = seconds / static_cast<double>(state.iterations());
@@ -199,14 +202,17 @@ void BM_PlainDetailLoop(benchmark::State& state)
             spent += std::chrono::steady_clock::now() - start;
         }
         seconds += spent.count();
+        // Only the frames' work counts: the set-up and the placing of the
+        // cars (a scene update of every car) are the same on both sides.
+        state.SetIterationTime(spent.count());
         benchmark::DoNotOptimize(plain[0].level);
         benchmark::DoNotOptimize(fraction);
     }
     g_fPlain = seconds / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_DetailLevels)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainDetailLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetailLevels)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDetailLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
