@@ -9,6 +9,7 @@
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
+#include "vehicle/graphics/VehicleLighting.h"
 
 #include <vector>
 
