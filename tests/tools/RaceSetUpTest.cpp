@@ -782,7 +782,7 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
     ASSERT_NE(traffic, nullptr);
     int placed = 0, movingFrames = 0, againstLane = 0, sunk = 0;
-    float fastest = 0.0f;
+    float fastest = 0.0f, movingSpeeds = 0.0f;
     for (int frame = 0; frame < 60 * 60 && !runner.HasEnded(); ++frame) {
         runner.Frame();
         placed = std::max(placed, int(traffic->GetActiveCount()));
@@ -801,6 +801,7 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
             if (v.Length() < 2.0f)
                 continue;
             ++movingFrames;
+            movingSpeeds += v.Length();
             EXPECT_EQ(w->m_cRoad, car->GetLaneSide());
             if ((w->m_pkNext->m_kPosition - w->m_kPosition).Dot(v) < 0.0f)
                 ++againstLane;
@@ -808,7 +809,10 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     }
     EXPECT_GT(placed, 0);
     EXPECT_GT(movingFrames, 300);
-    EXPECT_GT(fastest, 6.0f);
+    // They pick up their type's speeds (12 to 18 m/s, less in the curve):
+    // sliding across the road mesh's seams once held them near 8.6 m/s.
+    EXPECT_GT(fastest, 15.0f);
+    EXPECT_GT(movingSpeeds / float(movingFrames), 9.0f);
     EXPECT_EQ(sunk, 0);
     EXPECT_LT(againstLane, movingFrames / 20) << "of " << movingFrames;
     runner.RequestLeave();

@@ -99,6 +99,13 @@ void CCheapPhysicalVehicle::ComputeForces(float mass, const NiMatrix3& rotation,
     rear = CheapTrafficLimit(rear, 5.0f * m);
 }
 
+void CCheapPhysicalVehicle::CreatePhysicalObject(CVoskGameLevel* level)
+{
+    if (CPhysicalObjectTemplate* t = GetTemplate())
+        t->m_fLinearDamping = 0.0f;
+    CVoskGameObjectPhysics::CreatePhysicalObject(level);
+}
+
 void CCheapPhysicalVehicle::SetForcePoints(float front, float rear)
 {
     m_kFrontPoint = NiPoint3(0, front, 5.0f);
@@ -424,11 +431,6 @@ CAICheapTrafficVehicle::~CAICheapTrafficVehicle()
 CVoskGameObjectGraphicalVehicle* CAICheapTrafficVehicle::GetGraphicalVehicle() const
 {
     return static_cast<CVoskGameObjectGraphicalVehicle*>(m_kGraphicalVehicle.Get());
-}
-
-std::int32_t CAICheapTrafficVehicle::GetChunkNumber() const
-{
-    return m_pkCurrentWaypoint ? m_pkCurrentWaypoint->m_sChunk : -1;
 }
 
 void CAICheapTrafficVehicle::OnLevelFinalized()

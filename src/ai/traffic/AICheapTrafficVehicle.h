@@ -16,6 +16,7 @@
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "level/VoskGameObjectPhysics.h"
+#include "level/VoskWaypointSystem.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
@@ -53,6 +54,10 @@ public:
     static void ComputeForces(float mass, const NiMatrix3& rotation, const NiPoint3& velocity, float yawRate,
                               float throttle, float steering, NiPoint3& front, NiPoint3& rear);
 
+    // The body without speed damping: the force model is the car's only drag
+    // (a throttle in proportion to the missing speed would settle about a
+    // sixth short of the cruising speed against the damping).
+    void CreatePhysicalObject(CVoskGameLevel* level) override;
     void SetForcePoints(float front, float rear);
     // Computes and applies this frame's forces; the forward speed is kept.
     void Step(const CVoskGameFrameContext& context, float throttle, float steering);
@@ -194,7 +199,7 @@ public:
     std::int32_t GetLaneSide() const { return m_iLaneSide; }
     void SetLaneSide(std::int32_t side) { m_iLaneSide = side; }
     // The race chunk of the current waypoint, -1 without one.
-    std::int32_t GetChunkNumber() const;
+    std::int32_t GetChunkNumber() const { return m_pkCurrentWaypoint ? m_pkCurrentWaypoint->m_sChunk : -1; }
     bool IsSeen() const { return m_bSeen; }
     float GetUnseenTime() const { return m_fUnseenTime; }
     float GetStuckTime() const { return m_fStuckTime; }

@@ -102,6 +102,12 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
     if (desc.m_bUnmovable)
         body->m_pkRigid->setCollisionFlags(body->m_pkRigid->getCollisionFlags() |
                                            btCollisionObject::CF_STATIC_OBJECT);
+    // Contacts on an unmovable soup go through the seam welding.
+    if (!desc.m_bBall && desc.m_pkShape->m_pkEdgeInfo && body->m_pkShape == desc.m_pkShape->m_pkShape) {
+        gContactAddedCallback = &PhysKitWeldSoupContact;
+        body->m_pkRigid->setCollisionFlags(body->m_pkRigid->getCollisionFlags() |
+                                           btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    }
     env->m_kBodies.push_back(body);
     env->Readd(body); // adds it with its group and mask (removal of a stranger is a no-op)
     if (!desc.m_bUnmovable) {

@@ -6,6 +6,7 @@
 #include "platform/physics/PhysicsKit.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -60,7 +61,16 @@ struct PhysKitShape {
     std::vector<float> m_kVertices;
     std::vector<int> m_kIndices;
     btTriangleIndexVertexArray* m_pkMesh = nullptr;
+    // An unmovable soup's edge record: contacts at the seams between its
+    // triangles take the face's normal (see PhysKitWeldSoupContact).
+    btTriangleInfoMap* m_pkEdgeInfo = nullptr;
 };
+
+// The contact hook of bodies over an unmovable soup: a body sliding across
+// the soup meets the seams between its triangles as a flat surface instead
+// of catching on their edges.
+bool PhysKitWeldSoupContact(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
+                            int index0, const btCollisionObjectWrapper* object1, int part1, int index1);
 
 struct PhysKitBody {
     PhysKitEnvironment* m_pkEnv = nullptr;

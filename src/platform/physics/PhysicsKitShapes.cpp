@@ -242,9 +242,30 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
         gimpact->updateBound();
         shape->m_pkShape = gimpact;
     } else {
-        shape->m_pkShape = new btBvhTriangleMeshShape(shape->m_pkMesh, true);
+        auto* mesh = new btBvhTriangleMeshShape(shape->m_pkMesh, true);
+        shape->m_pkEdgeInfo = new btTriangleInfoMap();
+        btGenerateInternalEdgeInfo(mesh, shape->m_pkEdgeInfo);
+        shape->m_pkShape = mesh;
     }
     return shape;
+}
+
+bool PhysKitWeldSoupContact(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
+                            int index0, const btCollisionObjectWrapper* object1, int part1, int index1)
+{
+    // Only a triangle of a soup body's own mesh has an edge record.
+    auto onSoup = [](const btCollisionObjectWrapper* wrapper) {
+        return wrapper && wrapper->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
+               wrapper->getCollisionObject()->getCollisionShape()->getShapeType() ==
+                   TRIANGLE_MESH_SHAPE_PROXYTYPE;
+    };
+    // Soups are two-sided: their winding comes from the model files.
+    const int twoSided = BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED;
+    if (onSoup(object1))
+        btAdjustInternalEdgeContacts(point, object1, object0, part1, index1, twoSided);
+    else if (onSoup(object0))
+        btAdjustInternalEdgeContacts(point, object0, object1, part0, index0, twoSided);
+    return true;
 }
 
 void PhysKitDeleteShape(PhysKitShape* shape)
@@ -252,6 +273,7 @@ void PhysKitDeleteShape(PhysKitShape* shape)
     if (!shape)
         return;
     delete shape->m_pkShape;
+    delete shape->m_pkEdgeInfo;
     delete shape->m_pkMesh;
     delete shape;
 }

@@ -478,3 +478,34 @@ TEST(CheapPhysicalVehicleTest, ForcesOfTheDriveCommand)
 }
 
 } // namespace
+
+// On a road meshed like a track (tiles of 10 m) a car settles at its
+// cruising speed: neither the seams between the road's triangles nor the
+// body's damping hold it back.
+TEST_F(CheapTrafficVehicleTest, HoldsItsCruisingSpeedOnAMeshedRoad)
+{
+    AddTiledFloor(m_spLevel->GetPhysicsWorld(), -200.0f, 200.0f, -200.0f, 12000.0f, 100.0f);
+    std::vector<CVoskGameObjectWaypoint*> line = ai_test::MakeLine(40, 300.0f);
+    for (CVoskGameObjectWaypoint* w : line)
+        w->m_usFlags |= CVoskGameObjectWaypoint::WT_ALLOW_TRAFFIC;
+    ai_test::Adopt(m_spLevel.Get(), line);
+    for (const float cruise : {12.0f, 18.0f}) {
+        SCOPED_TRACE(cruise);
+        CAICheapTrafficVehicle* car = MakeCar();
+        ASSERT_NE(car, nullptr);
+        car->SetLaneSide(1);
+        car->SetTargetSpeed(cruise);
+        car->PlaceAt(NiPoint3(0, 0, 1), NiPoint3(0, 100, 1));
+        float time = 0.0f, slowest = 1e9f, fastest = 0.0f;
+        for (int frame = 0; frame < 60 * 25; ++frame) {
+            m_spLevel->Update(Frame(time += 1.0f / 60.0f));
+            if (frame >= 60 * 20) {
+                slowest = std::min(slowest, car->GetLocalVelocity().y);
+                fastest = std::max(fastest, car->GetLocalVelocity().y);
+            }
+        }
+        EXPECT_GT(slowest, cruise - 0.5f);
+        EXPECT_LT(fastest, cruise + 0.5f);
+        car->Park();
+    }
+}

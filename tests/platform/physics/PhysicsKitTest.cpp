@@ -280,3 +280,66 @@ TEST(PhysicsKitTest, ACarStepThatTurnsNonFinitePutsTheCarBackOnce)
 }
 
 } // namespace
+
+// A frictionless box sliding across a soup of small tiles (like a road's
+// mesh) meets the seams between them as one flat surface: it keeps its speed
+// and its height instead of catching on the triangles' edges. Both windings.
+TEST(PhysicsKitTest, ABoxSlidesAcrossTheSeamsOfASoupWithoutCatching)
+{
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped);
+        PhysKitEnvironment* env = PhysKitCreateEnvironment();
+        const float gravity[3] = {0, 0, -9.81f};
+        PhysKitSetGravity(env, gravity);
+        // Tiles of 1 m over 6 m by 300 m, two triangles each.
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> indices;
+        const int columns = 6, rows = 300;
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x <= columns; ++x)
+                vertices.insert(vertices.end(), {float(x) - 3.0f, float(y) - 10.0f, 0.0f});
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                const std::uint32_t a = std::uint32_t(y * (columns + 1) + x), b = a + 1,
+                                    c = a + std::uint32_t(columns + 1), d = c + 1;
+                if (flipped)
+                    indices.insert(indices.end(), {a, d, b, a, c, d});
+                else
+                    indices.insert(indices.end(), {a, b, d, a, d, c});
+            }
+        PhysKitShape* soup = PhysKitCreateSoupShape(vertices.data(), std::uint32_t(vertices.size() / 3),
+                                                    indices.data(), std::uint32_t(indices.size() / 3), false);
+        ASSERT_NE(soup, nullptr);
+        PhysKitBodyDesc ground;
+        ground.m_pkShape = soup;
+        ground.m_bUnmovable = true;
+        ground.m_fFriction = 1.0f;
+        PhysKitCreateBody(env, ground);
+        const std::vector<float> corners = BoxCorners(0.9f, 2.2f, 0.7f);
+        PhysKitShape* box = PhysKitCreateHullShape(corners.data(), 8);
+        PhysKitBodyDesc desc;
+        desc.m_pkShape = box;
+        desc.m_fMass = 1200.0f;
+        desc.m_fFriction = 0.0f;
+        desc.m_bStartActive = true;
+        desc.m_afPosition[2] = 0.7f;
+        PhysKitBody* body = PhysKitCreateBody(env, desc);
+        ASSERT_NE(body, nullptr);
+        const float linear[3] = {0.0f, 15.0f, 0.0f}, still[3] = {0, 0, 0};
+        PhysKitBodySetVelocities(body, linear, still);
+        float lowest = 1e9f, slowest = 1e9f;
+        for (int frame = 0; frame < 60 * 12; ++frame) {
+            PhysKitSimulateSpan(env, 1.0f / 60.0f);
+            float v[3], p[3], r[9];
+            PhysKitBodyGetVelocity(body, v);
+            PhysKitBodyGetPose(body, p, r);
+            slowest = std::min(slowest, v[1]);
+            lowest = std::min(lowest, p[2]);
+        }
+        EXPECT_GT(slowest, 14.5f);
+        EXPECT_GT(lowest, 0.6f);
+        PhysKitDeleteEnvironment(env);
+        PhysKitDeleteShape(box);
+        PhysKitDeleteShape(soup);
+    }
+}
