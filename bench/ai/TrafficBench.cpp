@@ -4,9 +4,11 @@
 // bodies given the same two point forces by a plain loop with the same world
 // step. Goal: at most 1.3 x. BM_Generator: the traffic generator's spawning
 // and removal around a player driving round a ring of 40 chunks for 10,000
-// frames, beside BM_PlainGenerator: a plain loop that keeps the same four
-// cars in plain records and scans the same chunks and waypoints for the same
-// conditions with the same random numbers. Goal: at most 1.5 x.
+// frames, beside BM_PlainGenerator: a plain loop that finds the player
+// through the level's first human driver as the generator does, keeps the
+// same cars in plain records, removes them on the same conditions (distance
+// behind, sight times, stuck time, lost lane, wrong way) and scans the same
+// chunks and waypoints with the same random numbers. Goal: at most 1.5 x.
 #include "../BenchMain.h"
 
 #include "ai/traffic/TrafficRing.h"
@@ -291,12 +293,14 @@ void BM_Generator(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f, ++frame) {
             race.MovePlayer(frame);
+            const std::uint32_t before = race.traffic->GetActiveCount();
+            const CAICheapTrafficVehicle* last = before ? race.traffic->GetActive(before - 1) : nullptr;
             race.traffic->Update(race.Frame(frame));
             // A car placed this frame (the last on the road) finds its lane;
             // in the game its first update does.
             if (const std::uint32_t active = race.traffic->GetActiveCount())
                 if (CAICheapTrafficVehicle* car = race.traffic->GetActive(active - 1);
-                    !car->GetCurrentWaypoint()) {
+                    car != last && !car->GetCurrentWaypoint()) {
                     ++spawns;
                     car->UpdateTrafficWaypoints(race.level.Get());
                 }
@@ -314,9 +318,14 @@ void BM_PlainGenerator(benchmark::State& state)
 {
     CVoskIniFileSystem::PurgeUnused();
     STrafficRace race;
+    // What the generator reads of a car for its removal.
     struct SPlainCar {
         int chunk = -1;
         bool active = false;
+        bool seen = false;
+        bool laneLost = false;
+        float unseen = 0.0f;
+        float stuck = 0.0f;
         const CVoskGameObjectWaypoint* at = nullptr;
     };
     std::vector<SPlainCar> cars(6);
@@ -331,20 +340,31 @@ void BM_PlainGenerator(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f, ++frame) {
             race.MovePlayer(frame);
-            const int c = race.player->GetCurrentWaypoint()->m_sChunk;
-            const NiPoint3 p = race.player->GetPosition();
+            // The first human player's car through the level, as the generator finds it.
+            if (race.level->GetHumanDriverCount() == 0)
+                continue;
+            const auto* driver = static_cast<const CVehicleDriver*>(race.level->GetHumanDriver(0));
+            const CVehicle* player = driver->GetVehicle();
+            const int c = player->GetCurrentWaypoint()->m_sChunk;
+            const NiPoint3 p = player->GetPosition();
+            const int way = (race.level->GetWaypointSystem()->IsFlipRoadSide() ? -1 : 1) *
+                            (race.player->GetRaceInfo().m_bWrongWay ? -1 : 1);
             int active = 0;
             for (SPlainCar& car : cars) {
                 if (!car.active)
                     continue;
-                int e = car.chunk - c;
-                e = e > kChunks / 2 ? e - kChunks : (e < -kChunks / 2 ? e + kChunks : e);
-                if (e < 0 && -e >= 12) {
+                int e = (car.chunk - c);
+                e = (e > kChunks / 2 ? e - kChunks : (e < -kChunks / 2 ? e + kChunks : e)) * way;
+                const bool remove = car.stuck > 3.0f || car.laneLost || (car.seen && car.unseen > 2.5f) ||
+                                    ((!car.seen || car.unseen > 0.75f) && e < 0 && -e >= 12);
+                if (remove) {
                     car.active = false;
                     timer = 0.0f;
                 } else
                     ++active;
             }
+            if (race.level->GetRaceRunning() != 1)
+                continue;
             timer -= kDt;
             if (timer > 0.0f)
                 continue;
@@ -352,8 +372,8 @@ void BM_PlainGenerator(benchmark::State& state)
                 const int pick = random.Next() % (6 - active);
                 (void)pick;
                 const bool forward =
-                    race.player->GetVelocity().Dot(race.player->GetCurrentWaypoint()->m_pkNext->m_kPosition -
-                                                   race.player->GetCurrentWaypoint()->m_kPosition) > 0.0f;
+                    player->GetVelocity().Dot(player->GetCurrentWaypoint()->m_pkNext->m_kPosition -
+                                              player->GetCurrentWaypoint()->m_kPosition) > 0.0f;
                 const int side = random.Next() % 2 == 0 ? 1 : 0;
                 const int range = std::min(forward ? 20 : 10, kChunks / 2);
                 const CVoskGameObjectWaypoint* found = nullptr;
@@ -380,6 +400,7 @@ void BM_PlainGenerator(benchmark::State& state)
                 if (found)
                     for (SPlainCar& car : cars)
                         if (!car.active) {
+                            car = SPlainCar();
                             car.active = true;
                             car.chunk = found->m_sChunk;
                             car.at = found;

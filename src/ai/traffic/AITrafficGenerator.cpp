@@ -171,9 +171,13 @@ void CAITrafficGeneratorBase::ReadSettings(CVoskIniFile* trackIni)
 
 void CAITrafficGeneratorBase::UpdateSpawning(const CVoskGameFrameContext& context)
 {
-    SPlayerView player;
-    if (!GetPlayerView(context, player))
+    if (&context != m_pkViewContext) [[unlikely]] {
+        SPlayerView store;
+        if (!GetPlayerView(context, store))
+            return;
+    } else if (!m_bViewValid) {
         return;
+    }
     const float delta = std::isfinite(context.m_fDelta) ? context.m_fDelta : 0.0f;
     m_fSpawnTimer -= delta;
     if (m_fSpawnTimer > 0.0f)
@@ -192,25 +196,18 @@ bool CAITrafficGeneratorBase::GetPlayerView(const CVoskGameFrameContext& context
     }
     out = SPlayerView();
     SKindCache& kinds = m_kKinds;
-    if (context.m_pkLevel != kinds.m_pkLevel) {
-        kinds = SKindCache();
-        kinds.m_pkLevel = context.m_pkLevel;
-        kinds.m_pkRace = dynamic_cast<CRaceGameLevel*>(context.m_pkLevel);
-    }
+    if (context.m_pkLevel != kinds.m_pkLevel) [[unlikely]]
+        RefreshLevelKinds(context.m_pkLevel);
     CRaceGameLevel* race = kinds.m_pkRace;
     if (!race || race->GetHumanDriverCount() == 0)
         return false;
     CVoskGameObject* driverObject = race->GetHumanDriver(0);
-    if (driverObject != kinds.m_pkDriverObject) {
-        kinds.m_pkDriverObject = driverObject;
-        kinds.m_pkDriver = dynamic_cast<CVehicleDriver*>(driverObject);
-    }
+    if (driverObject != kinds.m_pkDriverObject) [[unlikely]]
+        RefreshDriverKind(driverObject);
     out.m_pkCar = kinds.m_pkDriver ? kinds.m_pkDriver->GetVehicle() : nullptr;
     const void* viz = race->GetVizMgr();
-    if (viz != kinds.m_pkVizMgr) {
-        kinds.m_pkVizMgr = viz;
-        kinds.m_pkChunks = RaceChunkSystemOf(race);
-    }
+    if (viz != kinds.m_pkVizMgr) [[unlikely]]
+        RefreshChunkKind(race, viz);
     out.m_pkChunks = kinds.m_pkChunks;
     out.m_iChunkCount = out.m_pkChunks ? out.m_pkChunks->GetChunkCount() : 0;
     if (!out.m_pkCar || out.m_iChunkCount <= 0)
@@ -218,6 +215,26 @@ bool CAITrafficGeneratorBase::GetPlayerView(const CVoskGameFrameContext& context
     const CVoskGameObjectWaypoint* w = out.m_pkCar->GetCurrentWaypoint();
     out.m_iChunk = w ? w->m_sChunk : -1;
     return true;
+}
+
+__attribute__((noinline)) void CAITrafficGeneratorBase::RefreshLevelKinds(CVoskGameLevel* level)
+{
+    m_kKinds = SKindCache();
+    m_kKinds.m_pkLevel = level;
+    m_kKinds.m_pkRace = dynamic_cast<CRaceGameLevel*>(level);
+}
+
+__attribute__((noinline)) void CAITrafficGeneratorBase::RefreshDriverKind(CVoskGameObject* driverObject)
+{
+    m_kKinds.m_pkDriverObject = driverObject;
+    m_kKinds.m_pkDriver = dynamic_cast<CVehicleDriver*>(driverObject);
+}
+
+__attribute__((noinline)) void CAITrafficGeneratorBase::RefreshChunkKind(CRaceGameLevel* race,
+                                                                         const void* viz)
+{
+    m_kKinds.m_pkVizMgr = viz;
+    m_kKinds.m_pkChunks = RaceChunkSystemOf(race);
 }
 
 CAppPlayerVehicle* CAITrafficGeneratorBase::RacerOf(CVehicle* car)
@@ -332,16 +349,6 @@ CAITrafficGenerator::~CAITrafficGenerator()
     m_spGeometryCache.Release();
 }
 
-CAICheapTrafficVehicle* CAITrafficGenerator::GetActive(std::uint32_t i) const
-{
-    return i < m_aActive.size() ? static_cast<CAICheapTrafficVehicle*>(m_aActive[i].Get()) : nullptr;
-}
-
-CAICheapTrafficVehicle* CAITrafficGenerator::GetPooled(std::uint32_t i) const
-{
-    return i < m_aPooled.size() ? static_cast<CAICheapTrafficVehicle*>(m_aPooled[i].Get()) : nullptr;
-}
-
 void CAITrafficGenerator::AddToPool(CAICheapTrafficVehicle* car)
 {
     if (car)
@@ -422,34 +429,46 @@ bool CAITrafficGenerator::SpawnVehicle(const CVoskGameFrameContext& context, std
 
 void CAITrafficGenerator::RemoveVehicles(const CVoskGameFrameContext& context)
 {
-    SPlayerView player;
-    if (!GetPlayerView(context, player) || player.m_iChunk == -1)
+    if (m_aActive.empty())
         return;
-    const std::int32_t n = player.m_iChunkCount;
+    SPlayerView store;
+    const SPlayerView* player = FrameView(context, store);
+    if (!player || player->m_iChunk == -1)
+        return;
+    const std::int32_t n = player->m_iChunkCount;
+    const std::int32_t c = player->m_iChunk;
     const CVoskWaypointSystem* system = context.m_pkLevel->GetWaypointSystem();
     std::int32_t s = system && system->IsFlipRoadSide() ? -1 : 1;
-    if (CAppPlayerVehicle* racer = RacerOf(player.m_pkCar))
+    if (CAppPlayerVehicle* racer = RacerOf(player->m_pkCar))
         if (racer->GetRaceInfo().m_bWrongWay)
             s = -s;
+    const std::int32_t removeDistance = m_iRemoveDistance;
+    const float maxInvisible = m_fMaxInvisibleTime;
+    const std::int32_t half = n / 2;
+    auto due = [&](const CAICheapTrafficVehicle* car) {
+        // Stuck, without a lane of its side, or lost from sight too long.
+        const bool seen = car->IsSeen();
+        const float unseen = car->GetUnseenTime();
+        if (car->GetStuckTime() > CAICheapTrafficVehicle::kStuckSeconds || car->IsLaneLost() ||
+            (seen && unseen > maxInvisible))
+            return true;
+        // Far behind: negative e, the car lies behind the player in the
+        // direction of the race. A car without a waypoint is judged by its
+        // times alone.
+        if (seen && !(unseen > 0.75f))
+            return false;
+        const std::int32_t chunk = car->GetChunkNumber();
+        if (chunk < 0)
+            return false;
+        std::int32_t d = chunk - c;
+        if (d < -half || d > half)
+            d = TrafficRingDistance(chunk, c, n);
+        const std::int32_t e = d * s;
+        return e < 0 && -e >= removeDistance;
+    };
     for (std::size_t i = 0; i < m_aActive.size();) {
         auto* car = static_cast<CAICheapTrafficVehicle*>(m_aActive[i].Get());
-        if (!car) {
-            ++i;
-            continue;
-        }
-        bool remove = false;
-        const std::int32_t chunk = car->GetChunkNumber();
-        // A car without a waypoint is judged by its times alone. Negative e:
-        // the car lies behind the player in the direction of the race.
-        if (chunk >= 0) {
-            const std::int32_t e = TrafficRingDistance(chunk, player.m_iChunk, n) * s;
-            remove = e < 0 && -e >= m_iRemoveDistance && (!car->IsSeen() || car->GetUnseenTime() > 0.75f);
-        }
-        remove = remove || (car->IsSeen() && car->GetUnseenTime() > m_fMaxInvisibleTime);
-        remove = remove || car->GetStuckTime() > CAICheapTrafficVehicle::kStuckSeconds;
-        // A car that found no lane of its side goes back to the pool.
-        remove = remove || car->IsLaneLost();
-        if (!remove) {
+        if (!car || !due(car)) {
             ++i;
             continue;
         }

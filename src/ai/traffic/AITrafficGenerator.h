@@ -8,6 +8,7 @@
 // [TrafficTypes].
 #pragma once
 
+#include "ai/traffic/AICheapTrafficVehicle.h"
 #include "engine/core/NiPoint3.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <vector>
 
-class CAICheapTrafficVehicle;
 class CAppPlayerVehicle;
 class CVehicle;
 class CVehicleDriver;
@@ -90,6 +90,14 @@ public:
     // False when the level, the first human driver, its car, the visibility
     // manager or its race chunks are missing: the frame is skipped then.
     bool GetPlayerView(const CVoskGameFrameContext& context, SPlayerView& out);
+    // The view of the frame: the one Update read (no copy), else read into
+    // the store; null when the frame is skipped.
+    const SPlayerView* FrameView(const CVoskGameFrameContext& context, SPlayerView& store)
+    {
+        if (&context == m_pkViewContext)
+            return m_bViewValid ? &m_kView : nullptr;
+        return GetPlayerView(context, store) ? &store : nullptr;
+    }
 
     bool IsEnabled() const { return m_bEnabled; }
     bool GetPaintVehicles() const { return m_bPaintVehicles; }
@@ -136,6 +144,11 @@ private:
         CAppPlayerVehicle* m_pkRacer = nullptr;
     };
     SKindCache m_kKinds;
+    // The kinds found anew when the level, driver or visibility manager
+    // changes (rare: kept out of the frame's path).
+    void RefreshLevelKinds(CVoskGameLevel* level);
+    void RefreshDriverKind(CVoskGameObject* driverObject);
+    void RefreshChunkKind(CRaceGameLevel* race, const void* viz);
     // The view of the frame Update runs (its steps read it once).
     const CVoskGameFrameContext* m_pkViewContext = nullptr;
     SPlayerView m_kView;
@@ -164,8 +177,14 @@ public:
     std::uint32_t GetActiveCount() const { return static_cast<std::uint32_t>(m_aActive.size()); }
     std::uint32_t GetPooledCount() const { return static_cast<std::uint32_t>(m_aPooled.size()); }
     // Null once the car is gone.
-    CAICheapTrafficVehicle* GetActive(std::uint32_t i) const;
-    CAICheapTrafficVehicle* GetPooled(std::uint32_t i) const;
+    CAICheapTrafficVehicle* GetActive(std::uint32_t i) const
+    {
+        return i < m_aActive.size() ? static_cast<CAICheapTrafficVehicle*>(m_aActive[i].Get()) : nullptr;
+    }
+    CAICheapTrafficVehicle* GetPooled(std::uint32_t i) const
+    {
+        return i < m_aPooled.size() ? static_cast<CAICheapTrafficVehicle*>(m_aPooled[i].Get()) : nullptr;
+    }
     // Tests: puts a car into the pool (as the fleet's creation does).
     void AddToPool(CAICheapTrafficVehicle* car);
 
