@@ -209,6 +209,8 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
     return true;
 }
 
+void CPhysicalObject::SetWeldedContacts(bool on) { PhysKitBodySetWeldedContacts(m_pkBody, on); }
+
 void CPhysicalObject::SetCollisionEnabled(bool on)
 {
     m_bAwake = on;

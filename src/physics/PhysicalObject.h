@@ -199,6 +199,9 @@ public:
     // Creates the kit body from the template at the position (game units).
     virtual bool CreateBody(const CPhysicalObjectTemplate& objectTemplate, const NiPoint3& position);
     virtual void SetCollisionEnabled(bool on);
+    // For a body that slides on the ground without wheels: the seams between
+    // the triangles of the ground's soups read as one flat surface.
+    void SetWeldedContacts(bool on);
     virtual void CreateConstraint(const CPhysicalConstraintTemplate& constraintTemplate);
     virtual void BeamTo(const NiPoint3& position, const NiMatrix3& rotation);
     virtual void BeamToEuler(const NiPoint3& position, const NiPoint3& angles);

@@ -104,6 +104,9 @@ void CCheapPhysicalVehicle::CreatePhysicalObject(CVoskGameLevel* level)
     if (CPhysicalObjectTemplate* t = GetTemplate())
         t->m_fLinearDamping = 0.0f;
     CVoskGameObjectPhysics::CreatePhysicalObject(level);
+    // The box slides on the road: its mesh's seams must not catch it.
+    if (CPhysicalObject* body = GetPhysicalObject())
+        body->SetWeldedContacts(true);
 }
 
 void CCheapPhysicalVehicle::SetForcePoints(float front, float rear)

@@ -56,7 +56,8 @@ public:
 
     // The body without speed damping: the force model is the car's only drag
     // (a throttle in proportion to the missing speed would settle about a
-    // sixth short of the cruising speed against the damping).
+    // sixth short of the cruising speed against the damping); its contacts
+    // with the road's soups are welded (it slides across their seams).
     void CreatePhysicalObject(CVoskGameLevel* level) override;
     void SetForcePoints(float front, float rear);
     // Computes and applies this frame's forces; the forward speed is kept.

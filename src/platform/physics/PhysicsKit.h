@@ -154,6 +154,10 @@ void PhysKitBodySetUser(PhysKitBody* body, void* user);
 void* PhysKitBodyGetMaterial(const PhysKitBody* body);
 void PhysKitBodySetMaterial(PhysKitBody* body, void* material, float friction, float elasticity);
 float PhysKitBodyGetFriction(const PhysKitBody* body);
+// A body that slides across unmovable soups (no wheels) meets the seams
+// between their triangles as one flat surface instead of catching on their
+// edges; the soup's edge record is made on its first such contact.
+void PhysKitBodySetWeldedContacts(PhysKitBody* body, bool on);
 float PhysKitBodyGetMass(const PhysKitBody* body);
 bool PhysKitBodyIsPhantom(const PhysKitBody* body);
 

@@ -102,12 +102,7 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
     if (desc.m_bUnmovable)
         body->m_pkRigid->setCollisionFlags(body->m_pkRigid->getCollisionFlags() |
                                            btCollisionObject::CF_STATIC_OBJECT);
-    // Contacts on an unmovable soup go through the seam welding.
-    if (!desc.m_bBall && desc.m_pkShape->m_pkEdgeInfo && body->m_pkShape == desc.m_pkShape->m_pkShape) {
-        gContactAddedCallback = &PhysKitWeldSoupContact;
-        body->m_pkRigid->setCollisionFlags(body->m_pkRigid->getCollisionFlags() |
-                                           btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
-    }
+
     env->m_kBodies.push_back(body);
     env->Readd(body); // adds it with its group and mask (removal of a stranger is a no-op)
     if (!desc.m_bUnmovable) {
@@ -188,6 +183,16 @@ void PhysKitBodySetMaterial(PhysKitBody* body, void* material, float friction, f
     }
 }
 float PhysKitBodyGetFriction(const PhysKitBody* body) { return body->m_fFriction; }
+
+void PhysKitBodySetWeldedContacts(PhysKitBody* body, bool on)
+{
+    if (!body || !body->m_pkRigid)
+        return;
+    gContactAddedCallback = &PhysKitWeldSoupContact;
+    const int flags = body->m_pkRigid->getCollisionFlags();
+    body->m_pkRigid->setCollisionFlags(on ? flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK
+                                          : flags & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+}
 float PhysKitBodyGetMass(const PhysKitBody* body) { return body->m_fMass; }
 bool PhysKitBodyIsPhantom(const PhysKitBody* body) { return body && body->m_pkGhost; }
 

@@ -61,14 +61,15 @@ struct PhysKitShape {
     std::vector<float> m_kVertices;
     std::vector<int> m_kIndices;
     btTriangleIndexVertexArray* m_pkMesh = nullptr;
-    // An unmovable soup's edge record: contacts at the seams between its
-    // triangles take the face's normal (see PhysKitWeldSoupContact).
+    // An unmovable soup's edge record, made when a body with welded contacts
+    // first touches it: contacts at the seams between its triangles then take
+    // the face's normal (see PhysKitWeldSoupContact).
     btTriangleInfoMap* m_pkEdgeInfo = nullptr;
 };
 
-// The contact hook of bodies over an unmovable soup: a body sliding across
-// the soup meets the seams between its triangles as a flat surface instead
-// of catching on their edges.
+// The contact hook of bodies with welded contacts: such a body sliding
+// across an unmovable soup meets the seams between its triangles as a flat
+// surface instead of catching on their edges.
 bool PhysKitWeldSoupContact(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
                             int index0, const btCollisionObjectWrapper* object1, int part1, int index1);
 

@@ -243,8 +243,8 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
         shape->m_pkShape = gimpact;
     } else {
         auto* mesh = new btBvhTriangleMeshShape(shape->m_pkMesh, true);
-        shape->m_pkEdgeInfo = new btTriangleInfoMap();
-        btGenerateInternalEdgeInfo(mesh, shape->m_pkEdgeInfo);
+        // The contact hook finds the soup's record through the mesh.
+        mesh->setUserPointer(shape);
         shape->m_pkShape = mesh;
     }
     return shape;
@@ -253,11 +253,21 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
 bool PhysKitWeldSoupContact(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
                             int index0, const btCollisionObjectWrapper* object1, int part1, int index1)
 {
-    // Only a triangle of a soup body's own mesh has an edge record.
+    // A triangle of an unmovable soup body's own mesh; its edge record is
+    // made on the first welded contact (a track's soups are not all touched).
     auto onSoup = [](const btCollisionObjectWrapper* wrapper) {
-        return wrapper && wrapper->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
-               wrapper->getCollisionObject()->getCollisionShape()->getShapeType() ==
-                   TRIANGLE_MESH_SHAPE_PROXYTYPE;
+        if (!wrapper || wrapper->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE)
+            return false;
+        btCollisionShape* parent =
+            const_cast<btCollisionShape*>(wrapper->getCollisionObject()->getCollisionShape());
+        if (parent->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE || !parent->getUserPointer())
+            return false;
+        auto* soup = static_cast<PhysKitShape*>(parent->getUserPointer());
+        if (!soup->m_pkEdgeInfo) {
+            soup->m_pkEdgeInfo = new btTriangleInfoMap();
+            btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape*>(parent), soup->m_pkEdgeInfo);
+        }
+        return true;
     };
     // Soups are two-sided: their winding comes from the model files.
     const int twoSided = BT_TRIANGLE_CONVEX_DOUBLE_SIDED | BT_TRIANGLE_CONCAVE_DOUBLE_SIDED;

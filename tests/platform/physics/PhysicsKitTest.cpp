@@ -281,9 +281,10 @@ TEST(PhysicsKitTest, ACarStepThatTurnsNonFinitePutsTheCarBackOnce)
 
 } // namespace
 
-// A frictionless box sliding across a soup of small tiles (like a road's
-// mesh) meets the seams between them as one flat surface: it keeps its speed
-// and its height instead of catching on the triangles' edges. Both windings.
+// A frictionless box with welded contacts sliding across a soup of small
+// tiles (like a road's mesh) meets the seams between them as one flat
+// surface: it keeps its speed and its height instead of catching on the
+// triangles' edges. Both windings.
 TEST(PhysicsKitTest, ABoxSlidesAcrossTheSeamsOfASoupWithoutCatching)
 {
     for (const bool flipped : {false, true}) {
@@ -325,6 +326,7 @@ TEST(PhysicsKitTest, ABoxSlidesAcrossTheSeamsOfASoupWithoutCatching)
         desc.m_afPosition[2] = 0.7f;
         PhysKitBody* body = PhysKitCreateBody(env, desc);
         ASSERT_NE(body, nullptr);
+        PhysKitBodySetWeldedContacts(body, true);
         const float linear[3] = {0.0f, 15.0f, 0.0f}, still[3] = {0, 0, 0};
         PhysKitBodySetVelocities(body, linear, still);
         float lowest = 1e9f, slowest = 1e9f;
