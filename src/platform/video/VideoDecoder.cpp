@@ -23,6 +23,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
