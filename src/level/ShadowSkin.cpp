@@ -8,7 +8,6 @@
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "physics/PhysicsRay.h"
 
-#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -110,15 +109,27 @@ CShadowSkin* CShadowSkin::Create(NiNode* sceneRoot, CVoskGameLevel* level)
 void CShadowSkin::AddNodeTriangles(NiAVObject* node)
 {
     CTriangleCollector collector(node);
+    collector.SetRecordKeys(false);
     const CVoskArray<NiPoint3, std::int32_t>& points =
         collector.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false);
     const NiMatrix3& rotate = node->GetWorldRotate();
     const NiPoint3& translate = node->GetWorldTranslate();
     const std::uint32_t whole = points.GetSize() - points.GetSize() % 3;
-    if (!m_aVertices.Reserve(m_aVertices.GetSize() + whole))
+    const std::uint32_t first = m_aVertices.GetSize();
+    // Room grows by at least half again: a track's receivers are many nodes,
+    // and growing to the exact size each time copied the skin over and over.
+    const std::uint32_t capacity = m_aVertices.GetCapacity();
+    const std::uint32_t grown = capacity + capacity / 2;
+    if (first + whole > capacity && grown > first + whole &&
+        grown <= CVoskArray<NiPoint3, std::int32_t>::kMaxCount)
+        m_aVertices.Reserve(grown);
+    if (!m_aVertices.Reserve(first + whole) || !m_aVertices.Insert(first, whole, NiPoint3(0.0f, 0.0f, 0.0f)))
         return;
+    // Written in place: adding one by one cost more than the transform.
+    NiPoint3* out = m_aVertices.GetData() + first;
+    const NiPoint3* in = points.GetData();
     for (std::uint32_t i = 0; i < whole; ++i)
-        m_aVertices.Add(rotate * points[i] + translate);
+        out[i] = rotate * in[i] + translate;
 }
 
 namespace {
@@ -135,24 +146,38 @@ void ShadowSkinTriangleBound(const NiPoint3* v, NiPoint3& centre, float& r2)
     }
 }
 
-// Whether each corner of a triangle lies in front of a plane (or on it).
-void ShadowSkinFrontOf(const NiPoint3* v, const NiPoint3& origin, const NiPoint3& normal, bool front[3])
+// Which corners of a triangle lie in front of a plane (or on it): bit k for
+// corner k.
+unsigned ShadowSkinFrontOf(const NiPoint3* v, const NiPoint3& origin, const NiPoint3& normal)
 {
-    for (int k = 0; k < 3; ++k)
-        front[k] = (v[k] - origin).Dot(normal) >= 0.0f;
+    unsigned front = 0;
+    for (unsigned k = 0; k < 3; ++k)
+        front |= ((v[k] - origin).Dot(normal) >= 0.0f ? 1u : 0u) << k;
+    return front;
 }
 
 // Whether a triangle, its corners before or behind the start and end planes,
-// crosses into the slab between them.
-bool ShadowSkinTriangleInSlab(const bool frontStart[3], const bool frontEnd[3])
+// crosses into the slab between them: bit (start | end << 3) of the table
+// below, worked out once from the corner test for all 64 cases.
+constexpr std::uint64_t ShadowSkinSlabTable()
 {
-    for (int k = 0; k < 3; ++k) {
-        const int n = (k + 1) % 3;
-        if ((frontStart[k] && !frontEnd[k]) || (!frontStart[k] && frontEnd[n]) ||
-            (frontEnd[k] && !frontStart[n]))
-            return true;
-    }
-    return false;
+    std::uint64_t table = 0;
+    for (unsigned start = 0; start < 8; ++start)
+        for (unsigned end = 0; end < 8; ++end)
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned n = (k + 1) % 3;
+                const bool s = start >> k & 1, e = end >> k & 1, sn = start >> n & 1, en = end >> n & 1;
+                if ((s && !e) || (!s && en) || (e && !sn))
+                    table |= std::uint64_t(1) << (start | end << 3);
+            }
+    return table;
+}
+
+constexpr std::uint64_t kShadowSkinSlabTable = ShadowSkinSlabTable();
+
+bool ShadowSkinTriangleInSlab(unsigned frontStart, unsigned frontEnd)
+{
+    return kShadowSkinSlabTable >> (frontStart | frontEnd << 3) & 1;
 }
 
 } // namespace
@@ -169,11 +194,8 @@ void CShadowSkin::BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrig
         ShadowSkinTriangleBound(v, centre, r2);
         if (r2 + kSlabReachSquared < (centre - startOrigin).SqrLength())
             continue;
-        bool frontStart[3];
-        bool frontEnd[3];
-        ShadowSkinFrontOf(v, startOrigin, startNormal, frontStart);
-        ShadowSkinFrontOf(v, endOrigin, endNormal, frontEnd);
-        if (ShadowSkinTriangleInSlab(frontStart, frontEnd) &&
+        if (ShadowSkinTriangleInSlab(ShadowSkinFrontOf(v, startOrigin, startNormal),
+                                     ShadowSkinFrontOf(v, endOrigin, endNormal)) &&
             !out.m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
             return;
     }
@@ -184,25 +206,40 @@ void CShadowSkin::BuildRingSlabs(CShadowSkinTriangles* const* out, const NiPoint
 {
     // A slab whose set could not grow takes no more, as BuildSlab stops.
     std::vector<bool> full(count, false);
-    // Plane i ends slab i - 1 and starts slab i: its side of each corner is
-    // worked out once a triangle (the triangle's number marks it done).
-    std::vector<std::array<bool, 3>> front(count);
+    // Plane i ends slab i - 1 and starts slab i: its sides of a triangle's
+    // corners are worked out once for the triangle (its number marks them).
+    std::vector<unsigned> front(count);
     std::vector<std::uint32_t> doneFor(count, ~0u);
-    auto sides = [&](std::uint32_t plane, std::uint32_t t, const NiPoint3* v) -> const bool* {
+    auto sides = [&](std::uint32_t plane, std::uint32_t t, const NiPoint3* v) -> unsigned {
         if (doneFor[plane] != t) {
-            ShadowSkinFrontOf(v, origins[plane], normals[plane], front[plane].data());
+            front[plane] = ShadowSkinFrontOf(v, origins[plane], normals[plane]);
             doneFor[plane] = t;
         }
-        return front[plane].data();
+        return front[plane];
     };
+    // The plane origins by coordinate: a triangle's distances to all of them
+    // in one tight loop (the same sums as NiPoint3's, in the same order).
+    std::vector<float> originX(count), originY(count), originZ(count), distance2(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        originX[i] = origins[i].x;
+        originY[i] = origins[i].y;
+        originZ[i] = origins[i].z;
+    }
     const std::uint32_t triangles = GetTriangleCount();
     for (std::uint32_t t = 0; t < triangles; ++t) {
         const NiPoint3* v = &m_aVertices[3 * t];
         NiPoint3 centre;
         float r2;
         ShadowSkinTriangleBound(v, centre, r2);
+        const float reach = r2 + kSlabReachSquared;
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (full[i] || r2 + kSlabReachSquared < (centre - origins[i]).SqrLength())
+            const float dx = centre.x - originX[i];
+            const float dy = centre.y - originY[i];
+            const float dz = centre.z - originZ[i];
+            distance2[i] = dx * dx + dy * dy + dz * dz;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (reach < distance2[i] || full[i])
                 continue;
             const std::uint32_t next = i + 1 < count ? i + 1 : 0;
             if (ShadowSkinTriangleInSlab(sides(i, t, v), sides(next, t, v)) &&

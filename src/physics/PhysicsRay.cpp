@@ -178,6 +178,7 @@ void CTriangleCollector::Reset(NiAVObject* root)
     m_bCollected = false;
     m_bIncludeExcluded = false;
     m_bIgnoreRootScale = true;
+    m_bRecordKeys = true;
 }
 
 void CTriangleCollector::CollectGeometry(NiAVObject* node)
@@ -227,7 +228,8 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
     NiTransform inverse;
     rootWorld.Inverted(inverse);
     const NiTransform change = inverse * geometry->GetWorldTransform();
-    if (mode != MODE_HULL)
+    const bool keys = mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter));
+    if (keys)
         ReserveKeys(m_kKeys.size() + triangles);
     for (std::uint16_t t = 0; t < triangles; ++t) {
         std::uint16_t i[3];
@@ -265,7 +267,7 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
             m_kPoints.Add(p[0]);
             m_kPoints.Add(p[1]);
             m_kPoints.Add(p[2]);
-            if (mode != MODE_HULL)
+            if (keys)
                 InsertKey(KeyOf(p[0], p[1], p[2]));
         }
     }
@@ -278,7 +280,7 @@ const CVoskArray<NiPoint3, std::int32_t>& CTriangleCollector::GetTriangles(std::
         m_bCollected = true;
     }
     if (m_kPoints.IsEmpty()) {
-        if (mode != MODE_HULL) {
+        if (mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter))) {
             std::size_t triangles = 0;
             for (NiTriBasedGeom* geometry : m_kGeometries)
                 if (NiTriBasedGeomData* data = geometry->GetTriData())

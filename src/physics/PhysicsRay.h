@@ -60,6 +60,9 @@ public:
     NiTriBasedGeom* GetGeometry(std::uint32_t index) const { return m_kGeometries[index]; }
     void SetIncludeExcluded(bool on) { m_bIncludeExcluded = on; }
     void SetIgnoreRootScale(bool on) { m_bIgnoreRootScale = on; }
+    // Off: plain triangle collection records no duplicate-test keys (for
+    // callers that never ask IsDuplicateTriangle).
+    void SetRecordKeys(bool on) { m_bRecordKeys = on; }
     const VoskString& GetName() const { return m_kName; }
 
 private:
@@ -82,6 +85,7 @@ private:
     bool m_bCollected = false;
     bool m_bIncludeExcluded = false;
     bool m_bIgnoreRootScale = true;
+    bool m_bRecordKeys = true;
     // The collected triangles by their snapped corners (duplicate test): the
     // keys in order, and an open-addressed table of slots holding the upper
     // half of a key's hash and its index + 1 (0 for an empty slot).
