@@ -3,6 +3,7 @@
 
 #include "app/scene/VoskNiSceneUtils.h"
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskUserDataParser.h"
 #include "level/VoskLevelLog.h"
 
 #include <cmath>
@@ -83,8 +84,8 @@ void CAnimatableVehiclePartManager::Scan(NiNode* node, std::uint32_t depth)
 {
     if (!node || depth > kMaxPartScanDepth)
         return;
-    if (VoskCompareText(GetNodeProperty(node, "General", "Type", "No Type").GetChars(), "AnimVehiclePart",
-                        0) == 0) {
+    // Read in place: most nodes carry no text or another type.
+    if (CVoskUserDataParser(GetNodeUserTextPtr(node)).ValueEquals("General", "Type", "AnimVehiclePart", 0)) {
         MakePart(node);
         return;
     }

@@ -10,6 +10,7 @@
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiCollisionSwitch.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskUserDataParser.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
@@ -396,8 +397,8 @@ void CVoskGameObjectGraphicalVehicle::CollectGraphicalWheelsAt(NiNode* node, boo
 {
     if (!node || depth > kMaxCompactDepth)
         return;
-    const VoskString type = GetNodeProperty(node, "General", "Type", "");
-    if (NiStricmp(type.GetChars(), "graphicalwheel") == 0) {
+    // Read in place: most nodes carry no text or another type.
+    if (CVoskUserDataParser(GetNodeUserTextPtr(node)).ValueEquals("General", "Type", "graphicalwheel", 0)) {
         CVoskRCPtr<CVoskIniFile> ini =
             new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
         GraphicalWheel wheel;

@@ -8,6 +8,7 @@
 #include "engine/geometry/NiGeometry.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskUserDataParser.h"
 #include "level/VoskLevelLog.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
@@ -68,6 +69,18 @@ bool FireSparks(CVehicleAbstractSFXAdapter* adapter, const NiPoint3& impact, flo
     return true;
 }
 
+// The node's "[general] glowable" flag, read in place: only a value found is
+// made into a string (most nodes carry no text or no such key).
+bool NodeIsGlowable(const NiNode* node)
+{
+    CVoskUserDataParser parser(GetNodeUserTextPtr(node));
+    const char* value = nullptr;
+    std::uint32_t length = 0;
+    if (!parser.FindValue("general", "glowable", &value, &length, nullptr))
+        return false;
+    return VoskString(value, 0, static_cast<int>(length)).ToBool();
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ glowables
@@ -78,7 +91,7 @@ void CVoskGameObjectGraphicalVehicle::CollectGlowablesAt(NiNode* node, std::uint
 {
     if (!node || depth > kMaxLightsDepth)
         return;
-    if (GetNodeProperty(node, "general", "glowable", "0").ToBool()) {
+    if (NodeIsGlowable(node)) {
         const std::int32_t k1 = GetVehicleNodeKind(node->GetName());
         const std::int32_t k2 =
             GetVehicleNodeKind(GetNodeProperty(node, "glowobject", "lightname", "").GetChars());

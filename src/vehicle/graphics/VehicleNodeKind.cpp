@@ -1,15 +1,44 @@
 // Node keyword kinds (see VehicleNodeKind.h).
 #include "vehicle/graphics/VehicleNodeKind.h"
 
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskString.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Whether the keyword (lower case) appears in the text, ASCII case ignored.
+// Runs on the name in place: every glowing node and effect adapter asks.
+bool NodeKindTextHas(std::string_view text, std::string_view keyword)
+{
+    if (keyword.size() > text.size())
+        return false;
+    const unsigned char first = VoskFoldUpper(static_cast<unsigned char>(keyword[0]));
+    for (std::size_t i = 0; i + keyword.size() <= text.size(); ++i) {
+        if (VoskFoldUpper(static_cast<unsigned char>(text[i])) != first)
+            continue;
+        std::size_t k = 1;
+        while (k < keyword.size() && VoskFoldUpper(static_cast<unsigned char>(text[i + k])) ==
+                                         VoskFoldUpper(static_cast<unsigned char>(keyword[k])))
+            ++k;
+        if (k == keyword.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 VehicleNodeKind GetVehicleNodeKind(const char* name)
 {
     if (!name || !*name)
         return VNK_NONE;
-    const VoskString text(name);
+    // Names read as strings do: no further than the longest string.
+    const std::string_view text(name, strnlen(name, static_cast<std::size_t>(VoskString::kMaxLength)));
     static const struct {
-        const char* keyword;
+        std::string_view keyword;
         VehicleNodeKind kind;
     } kKeywords[] = {
         {"rearlight", VNK_REAR_LIGHT},
@@ -29,9 +58,9 @@ VehicleNodeKind GetVehicleNodeKind(const char* name)
         {"turbosparks", VNK_TURBO_SPARKS},
     };
     for (const auto& entry : kKeywords)
-        if (text.FindNoCase(entry.keyword) >= 0)
+        if (NodeKindTextHas(text, entry.keyword))
             return entry.kind;
-    if (text.FindNoCase("indicator") >= 0)
-        return text.FindNoCase("right") >= 0 ? VNK_INDICATOR_RIGHT : VNK_INDICATOR_LEFT;
+    if (NodeKindTextHas(text, "indicator"))
+        return NodeKindTextHas(text, "right") ? VNK_INDICATOR_RIGHT : VNK_INDICATOR_LEFT;
     return VNK_NONE;
 }

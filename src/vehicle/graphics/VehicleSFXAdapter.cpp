@@ -11,6 +11,7 @@
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiCollisionSwitch.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "level/VoskGameLevel.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
@@ -45,6 +46,35 @@ void ScanVehicleSFXNode(VehicleSFXAdapterList& list, NiNode* root, NiNode* node,
                         const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args,
                         std::uint32_t depth);
 
+// Whether a node text may set a "Type" key: some line holds "type" (any case)
+// after nothing but blanks, then blanks and '='. Loose on purpose (any section,
+// '\r' taken as a line start): a text it turns away has no type for certain, so
+// most nodes (lamps, rims, plain groups) are scanned without building a file.
+bool SFXTextMayHaveType(const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        if (VoskFoldLower(static_cast<unsigned char>(p[0])) != 't' ||
+            VoskFoldLower(static_cast<unsigned char>(p[1])) != 'y' ||
+            VoskFoldLower(static_cast<unsigned char>(p[2])) != 'p' ||
+            VoskFoldLower(static_cast<unsigned char>(p[3])) != 'e')
+            continue;
+        bool lineStart = true;
+        for (const char* b = p; b > text && b[-1] != '\n' && b[-1] != '\r'; --b)
+            if (b[-1] != ' ' && b[-1] != '\t' && b[-1] != '\v' && b[-1] != '\f') {
+                lineStart = false;
+                break;
+            }
+        if (!lineStart)
+            continue;
+        const char* a = p + 4;
+        while (*a == ' ' || *a == '\t' || *a == '\r' || *a == '\v' || *a == '\f')
+            ++a;
+        if (*a == '=')
+            return true;
+    }
+    return false;
+}
+
 void ScanVehicleSFXChildren(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
                             const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args,
                             std::uint32_t depth)
@@ -72,6 +102,10 @@ void ScanVehicleSFXNode(VehicleSFXAdapterList& list, NiNode* root, NiNode* node,
     CVoskRCPtr<CVoskIniFile> own;
     CVoskIniFile* settings = ini;
     if (!settings) {
+        if (!SFXTextMayHaveType(GetNodeUserTextPtr(node))) {
+            ScanVehicleSFXChildren(list, root, node, ini, wheel, level, args, depth);
+            return;
+        }
         own = new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
         settings = own.Get();
     }
