@@ -127,6 +127,35 @@ TEST_F(VehicleSFXAdapterTest, PlaceholdersBecomeAdaptersByTheirTexts)
     EXPECT_EQ(Adapter(0)->GetKind(), VNK_HEAD_LIGHT);
 }
 
+// The scan skips texts that cannot set a type without reading them as a file:
+// every layout the settings reader takes still makes its adapter, and keys
+// that only end in "type" make none.
+TEST_F(VehicleSFXAdapterTest, TypeIsFoundInEveryTextLayout)
+{
+    const struct {
+        const char* text;
+        bool adapter;
+    } cases[] = {
+        {"[General]\r\nisSFX=1\r\nType=Corona\r\n", true},
+        {"[General]\nisSFX=1\ntype=Corona", true},
+        {"[General]\risSFX=1\rTYPE=Corona\r", true},
+        {"[General]\r\n \t Type \t= Corona\r\nisSFX=1\r\n", true},
+        {"[Other]\r\nx=1\r\n[General]\r\nisSFX=1\r\nTyPe=Corona\r\n", true},
+        {"[General]\r\nisSFX=1\r\nShadowType=Corona\r\n", false},
+        {"[General]\r\nisSFX=1\r\nTypeName=Corona\r\n", false},
+        {"[General]\r\nisSFX=1\r\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        m_kAdapters.RemoveAll();
+        NiPointer<NiNode> node = Node("flare", c.text, m_pkBody);
+        Scan();
+        EXPECT_EQ(m_kAdapters.GetSize(), c.adapter ? 1u : 0u) << c.text;
+        if (NiNode* parent = node->GetParent())
+            parent->DetachChild(node);
+    }
+}
+
 TEST_F(VehicleSFXAdapterTest, CoronaAndParticleSwitches)
 {
     NiNode* placeholder = Node("smoke", kSFX + "ParticleSystem\r\nsfxname=enginesmoke\r\n", m_pkBody);
