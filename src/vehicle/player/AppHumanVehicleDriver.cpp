@@ -469,8 +469,9 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
     const float throttle = pedal(ActionValue(throttleAction), m_kActions.m_bAnalogThrottle,
                                  m_kActions.m_fThrottleFullScale, m_fThrottleRampTime);
     const float brake = pedal(ActionValue(brakeAction), m_kActions.m_bAnalogBrake, 1.0f, m_fBrakeRampTime);
-    // The hand brake is read; it applies nothing.
-    (void)(handBrake && handBrake->IsPressed(VOSK_INPUT_THRESHOLD));
+    // The hand brake key holds the handbrake (the physics locks the rear
+    // wheels with it while the brake is off).
+    const bool handBrakeOn = handBrake && handBrake->IsPressed(VOSK_INPUT_THRESHOLD);
 
     if (vehicle) {
         UpdateRespawn(*vehicle, dt);
@@ -507,7 +508,7 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
     controller->SetSteering(steering);
     controller->SetThrottle(throttle);
     controller->SetBrake(brake);
-    controller->SetHandbrakeFlag(0);
+    controller->SetHandbrakeFlag(handBrakeOn ? 1 : 0);
     controller->SetTurbo(turbo);
 }
 

@@ -318,6 +318,19 @@ TEST_F(HumanDriverTest, KeyPedalsRampInAndDropAtOnce)
     EXPECT_NEAR(car->GetControls().m_fBrake, 0.1f, 1e-4f) << "the brake ramps on its own time";
 }
 
+TEST_F(HumanDriverTest, HandBrakeKeyHoldsTheHandbrake)
+{
+    Driver();
+    Drive(0.1f);
+    EXPECT_EQ(car->GetControlRecord().m_uiHandbrake, 0u);
+    Key(KEYB_SPACE, true);
+    Drive(0.1f);
+    EXPECT_EQ(car->GetControlRecord().m_uiHandbrake, 1u) << "held: on";
+    Key(KEYB_SPACE, false);
+    Drive(0.1f);
+    EXPECT_EQ(car->GetControlRecord().m_uiHandbrake, 0u) << "released: off";
+}
+
 TEST_F(HumanDriverTest, TurboHornAndSiren)
 {
     Driver();
