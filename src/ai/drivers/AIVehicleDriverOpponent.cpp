@@ -85,17 +85,18 @@ void CAIVehicleDriverOpponent::CreateGoalManager()
     if (CVoskIniSection* general = file->GetSection("General"))
         m_kDriverName = general->GetOrAddString("Name", VoskString::Format("Character%u", m_uiOwnerValue));
     // "AI.INI" [Phantom]: read and written back with the file; nothing uses them further.
-    CVoskRCPtr<CVoskIniFile> shared;
-    OpenIniFile(shared, VoskString("AI.INI"), "ini");
-    const std::uint32_t sharedBefore = AICountSettings(shared.Get());
-    if (CVoskIniSection* phantom = shared.IsValid() ? shared->GetSection("Phantom") : nullptr) {
+    // The driver holds the shared file (as it holds the cornering table), so
+    // the drivers of a race read it once between them.
+    CVoskIniFile* shared = CAppAIVehicleDriver::GetIniFile();
+    const std::uint32_t sharedBefore = AICountSettings(shared);
+    if (CVoskIniSection* phantom = shared ? shared->GetSection("Phantom") : nullptr) {
         m_fPhantomMaxSpeed = phantom->GetOrAddFloat("MaxSpeed", 20.0f);
         m_fPhantomMaxOffset = phantom->GetOrAddFloat("MaxOffset", 100.0f);
         if (m_fPhantomMaxSpeed == 0.0f) {
             m_fPhantomMaxSpeed = 1.0f;
             m_fPhantomMaxOffset = 0.0f;
         }
-        AISaveSettings(shared.Get(), sharedBefore);
+        AISaveSettings(shared, sharedBefore);
     }
     AISaveSettings(file, before);
 }

@@ -4,6 +4,7 @@
 
 #include "ai/goals/AIGoalDrive.h"
 #include "app/frame/AppDataPath.h"
+#include "foundation/VoskCompare.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
@@ -84,7 +85,7 @@ std::int32_t AICurveSpeedIndex(const char* key, std::uint32_t length)
     if (length <= kPrefixLength || length > kPrefixLength + 6)
         return -1;
     for (std::uint32_t i = 0; i < kPrefixLength; ++i)
-        if (std::tolower(static_cast<unsigned char>(key[i])) != kPrefix[i])
+        if (VoskFoldLower(static_cast<unsigned char>(key[i])) != kPrefix[i])
             return -1;
     std::int32_t index = 0;
     for (std::uint32_t i = kPrefixLength; i < length; ++i) {
