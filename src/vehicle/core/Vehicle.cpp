@@ -6,6 +6,7 @@
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
+#include "effects/ParticleSystem.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskUserDataParser.h"
@@ -437,9 +438,21 @@ void CVehicle::SetPlayerControlled(bool on)
 
 void CVehicle::SetCameraInside(bool exterior)
 {
-    // The graphical vehicle's own flag and its turbo sparks follow once
-    // the car has one; until then only the car's flag changes.
     m_ucExteriorView = exterior ? 1 : 0;
+    // The drawn car's flag follows, and its turbo sparks are not drawn from
+    // inside the car.
+    CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle();
+    if (!graphics || graphics->IsExteriorView() == exterior)
+        return;
+    graphics->SetExteriorView(exterior);
+    VehicleSFXAdapterList& adapters = graphics->GetAdapters();
+    for (std::uint32_t i = 0; i < adapters.GetSize(); ++i) {
+        CVehicleAbstractSFXAdapter* adapter = adapters[i].Get();
+        if (!adapter || adapter->GetKind() != VNK_TURBO_SPARKS)
+            continue;
+        if (auto* sparks = dynamic_cast<CParticleSystem*>(adapter->GetGameObject()))
+            sparks->SetDrawSwitch(exterior);
+    }
 }
 
 bool CVehicle::TestVisibility(NiAVObject* node, NiCamera* camera)

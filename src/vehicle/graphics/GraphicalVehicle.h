@@ -228,6 +228,10 @@ public:
     NiNode* GetRootNode() const { return m_spRoot; }
     CVoskVehicleLODInfo& GetLODInfo() { return m_kLODInfo; }
     VehicleSFXAdapterList& GetAdapters() { return m_aAdapters; }
+    // Whether the view is from outside the car (false with the camera in or
+    // at it); the car keeps it in step with its own flag.
+    bool IsExteriorView() const { return m_ucExteriorView != 0; }
+    void SetExteriorView(bool exterior) { m_ucExteriorView = exterior ? 1 : 0; }
     CVehicleLighting* GetLighting() const { return m_spLighting.Get(); }
     CGraphicalDriver* GetDriverFigure() const { return m_spDriver.Get(); }
     CAnimatableVehiclePartManager* GetAnimatedParts() const { return m_spAnimatedParts.Get(); }

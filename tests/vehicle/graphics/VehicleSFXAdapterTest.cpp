@@ -267,4 +267,41 @@ TEST_F(VehicleSFXAdapterTest, BodyEffectsReadNoWheel)
     EXPECT_FALSE(Adapter(0)->IsOn());
 }
 
+// From inside the car (bumper camera, mirror) the turbo sparks are not drawn;
+// the drawn car's flag follows the car's, and its adapters are touched only
+// when it changes.
+TEST_F(VehicleSFXAdapterTest, CameraInsideHidesOnlyTheTurboSparks)
+{
+    Node("sparks", kSFX + "ParticleSystem\r\nsfxname=turbosparks\r\n", m_pkBody);
+    Node("smoke", kSFX + "ParticleSystem\r\nsfxname=enginesmoke\r\n", m_pkBody);
+    Scan();
+    ASSERT_EQ(m_kAdapters.GetSize(), 2u);
+    ASSERT_EQ(Adapter(0)->GetKind(), VNK_TURBO_SPARKS);
+    SFXTestCar* car = Car();
+    CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle();
+    for (std::uint32_t i = 0; i < m_kAdapters.GetSize(); ++i)
+        graphics->GetAdapters().Add(m_kAdapters[i]);
+    CParticleSystem* sparks = System(Adapter(0));
+    CParticleSystem* smoke = System(Adapter(1));
+    ASSERT_TRUE(sparks && smoke);
+
+    car->SetCameraInside(false);
+    EXPECT_FALSE(graphics->IsExteriorView());
+    EXPECT_EQ(sparks->m_ucDrawSwitch, 0);
+    EXPECT_EQ(smoke->m_ucDrawSwitch, 1);
+    car->SetCameraInside(true);
+    EXPECT_TRUE(graphics->IsExteriorView());
+    EXPECT_EQ(sparks->m_ucDrawSwitch, 1);
+
+    // The same value again leaves the adapters alone.
+    sparks->SetDrawSwitch(false);
+    car->SetCameraInside(true);
+    EXPECT_EQ(sparks->m_ucDrawSwitch, 0);
+
+    // Sparks the level has deleted are passed over.
+    Level()->RemoveGameObject(sparks);
+    car->SetCameraInside(false);
+    EXPECT_FALSE(graphics->IsExteriorView());
+}
+
 } // namespace
