@@ -1,7 +1,8 @@
 // The race's checks after each frame: places, catch-up and the end of the
 // race for 10 racers, 10,000 frames per iteration, beside a plain loop that
-// sorts the same race-info keys with std::sort and applies the same catch-up
-// arithmetic, in the same run. Goal: at most 1.5 times the plain loop.
+// sorts the same race-info keys with std::sort, applies the same catch-up
+// arithmetic and tests every car for the end of the race by its role, in the
+// same run. Goal: at most 1.5 times the plain loop.
 #include "../BenchMain.h"
 
 #include "race/control/RaceChecks.h"
@@ -63,11 +64,24 @@ void BM_PlainSortAndCatchUp(benchmark::State& state)
         float distance;
         int car;
     };
+    // What the race's end test reads and writes per car.
+    struct SCar {
+        std::int32_t role;
+        std::int32_t player;
+        bool finished;
+        bool totalLoss;
+        float remaining;
+        bool collisions;
+    };
+    std::vector<SKey> keys(kRacers);
+    std::vector<int> place(kRacers);
+    std::vector<float> factor(kRacers);
+    std::vector<SCar> cars(kRacers);
+    for (int c = 0; c < kRacers; ++c)
+        cars[static_cast<std::size_t>(c)] = {0, c == 0 ? 1 : c + 2, false, false, -1.0f, true};
     double seconds = 0.0;
     for (auto _ : state) {
-        std::vector<SKey> keys(kRacers);
-        std::vector<int> place(kRacers);
-        std::vector<float> factor(kRacers);
+        bool over = false;
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
             for (int c = 0; c < kRacers; ++c)
@@ -88,7 +102,19 @@ void BM_PlainSortAndCatchUp(benchmark::State& state)
                                                             : gap < 0.01f ? 0.0f
                                                                           : gap;
             }
+            for (SCar& car : cars) {
+                const bool out = car.role == 3   ? car.remaining <= 0.0f
+                                 : car.role == 4 ? car.remaining <= 0.0f || car.finished || car.totalLoss
+                                                 : car.finished || car.totalLoss;
+                if (!out)
+                    continue;
+                car.collisions = false;
+                if (car.player == 1 || car.player == 2 || car.role == 4)
+                    over = true;
+            }
+            benchmark::DoNotOptimize(cars.data());
         }
+        benchmark::DoNotOptimize(over);
         benchmark::DoNotOptimize(place.data());
         benchmark::DoNotOptimize(factor.data());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -106,7 +132,9 @@ int main(int argc, char** argv)
     const int result = RunBenchmarksWithLegend(
         argc, argv,
         "The race's checks (places, catch-up, race end) for 10 racers, 10,000 frames per iteration, beside a "
-        "plain loop\nsorting the same keys with std::sort and applying the same catch-up. Goal: at most 1.5 "
+        "plain loop\nsorting the same keys with std::sort, applying the same catch-up and testing the same "
+        "race "
+        "end. Goal: at most 1.5 "
         "x the "
         "plain loop.\n");
     if (g_fChecks > 0.0 && g_fPlain > 0.0)

@@ -48,6 +48,50 @@ private:
     T* m_pkAt;
 };
 
+// A running car's ranking key: its progress round the ring and the distance
+// to the next chunk, with the record itself deciding exact ties.
+struct SRaceCheckKey {
+    std::int32_t m_iProgress;
+    float m_fDistance;
+    CAppPlayerVehicleInfo* m_pkInfo;
+};
+
+// CAppPlayerVehicleInfo::IsAheadOf for two running cars.
+inline bool RaceCheckAhead(const SRaceCheckKey& a, const SRaceCheckKey& b)
+{
+    if (a.m_iProgress != b.m_iProgress)
+        return a.m_iProgress > b.m_iProgress;
+    if (a.m_fDistance != b.m_fDistance)
+        return a.m_fDistance < b.m_fDistance;
+    return a.m_pkInfo < b.m_pkInfo;
+}
+
+// The running cars' keys: a slot per place of the field, empty at first,
+// then room for as many cars again that have no place of their own yet. On
+// the stack for a field of the usual size, on the heap beyond it.
+class RaceCheckKeys {
+public:
+    explicit RaceCheckKeys(std::size_t n)
+    {
+        if (2 * n > kInline) {
+            m_aHeap.resize(2 * n);
+            m_pkAt = m_aHeap.data();
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            m_pkAt[i].m_pkInfo = nullptr;
+    }
+    RaceCheckKeys(const RaceCheckKeys&) = delete;
+    RaceCheckKeys& operator=(const RaceCheckKeys&) = delete;
+    SRaceCheckKey& operator[](std::size_t i) { return m_pkAt[i]; }
+    SRaceCheckKey* begin() { return m_pkAt; }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    SRaceCheckKey m_akInline[kInline];
+    std::vector<SRaceCheckKey> m_aHeap;
+    SRaceCheckKey* m_pkAt = m_akInline;
+};
+
 } // namespace
 
 void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int32_t playMode)
@@ -89,28 +133,60 @@ void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int
     // Finished cars keep their places; the places they hold are marked taken.
     const std::size_t n = racers.size();
     RaceCheckTable<const CAppPlayerVehicleInfo*> taken(n);
+    bool anyTaken = false;
+    // The running cars, each with its ranking key copied out of its race
+    // info. They start in last frame's order (the previous place as the slot,
+    // the rest after the field) so the insertion pass below mostly just confirms it.
+    RaceCheckKeys running(n);
+    std::size_t unplaced = n;
     for (const SRaceCheckRacer& racer : racers) {
-        if (!racer.m_pkCar || !racer.m_pkCar->GetRaceInfo().m_bFinished)
+        if (!racer.m_pkCar)
             continue;
-        const std::int32_t place = racer.m_pkCar->GetRaceInfo().m_iPosition;
-        if (place >= 0 && static_cast<std::size_t>(place) < n)
-            taken[static_cast<std::size_t>(place)] = &racer.m_pkCar->GetRaceInfo();
+        CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+        const std::int32_t place = info.m_iPosition;
+        const bool inField = place >= 0 && static_cast<std::size_t>(place) < n;
+        if (info.m_bFinished) {
+            if (inField) {
+                taken[static_cast<std::size_t>(place)] = &info;
+                anyTaken = true;
+            }
+            continue;
+        }
+        const SRaceCheckKey key{info.m_iChunkProgress, info.m_fDistanceToNext, &info};
+        if (inField && !running[static_cast<std::size_t>(place)].m_pkInfo)
+            running[static_cast<std::size_t>(place)] = key;
+        else
+            running[unplaced++] = key;
     }
-    // The running cars in race order (the order is total) fill the places
-    // left free, lowest first.
-    RaceCheckTable<CAppPlayerVehicleInfo*> running(n);
+    // Close the gaps, keeping the order.
     std::size_t count = 0;
-    for (SRaceCheckRacer& racer : racers)
-        if (racer.m_pkCar && !racer.m_pkCar->GetRaceInfo().m_bFinished)
-            running[count++] = &racer.m_pkCar->GetRaceInfo();
-    std::sort(
-        running.begin(), running.begin() + static_cast<std::ptrdiff_t>(count),
-        [](const CAppPlayerVehicleInfo* a, const CAppPlayerVehicleInfo* b) { return a->IsAheadOf(*b); });
+    for (std::size_t i = 0; i < unplaced; ++i)
+        if (running[i].m_pkInfo)
+            running[count++] = running[i];
+    // Race order among running cars (as IsAheadOf ranks them; total, so the
+    // result does not depend on the starting order).
+    SRaceCheckKey* keys = running.begin();
+    if (count > 32)
+        std::sort(keys, keys + count, RaceCheckAhead);
+    else
+        for (std::size_t i = 1; i < count; ++i) {
+            const SRaceCheckKey key = keys[i];
+            std::size_t j = i;
+            for (; j > 0 && RaceCheckAhead(key, keys[j - 1]); --j)
+                keys[j] = keys[j - 1];
+            keys[j] = key;
+        }
+    // They fill the places left free, lowest first.
+    if (!anyTaken) {
+        for (std::size_t i = 0; i < count; ++i)
+            keys[i].m_pkInfo->m_iPosition = static_cast<std::int32_t>(i);
+        return;
+    }
     std::size_t place = 0;
     for (std::size_t i = 0; i < count; ++i) {
         while (place < n && taken[place])
             ++place;
-        running[i]->m_iPosition = static_cast<std::int32_t>(place++);
+        keys[i].m_pkInfo->m_iPosition = static_cast<std::int32_t>(place++);
     }
 }
 

@@ -103,6 +103,41 @@ TEST(RaceChecksTest, EveryPlaceIsTakenOnceInALargeField)
     EXPECT_FLOAT_EQ(field.CatchUp(0), 0.0f) << "ahead of the leader's progress";
 }
 
+// The places come from the race order alone, whatever places the cars held
+// before (last frame's, stale, shared or outside the field), in a small field
+// and in one past the checks' on-stack tables.
+TEST(RaceChecksTest, PlacesDoNotDependOnThePlacesHeldBefore)
+{
+    for (const int n : {5, 40}) {
+        RaceField field(n);
+        for (int i = 0; i < n; ++i) {
+            field.Info(i).m_iChunkProgress = (i * 7) % 5;
+            field.Info(i).m_fDistanceToNext = static_cast<float>((i * 3) % 4);
+        }
+        // Expected: how many cars rank ahead of each.
+        std::vector<int> expected(static_cast<std::size_t>(n), 0);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (field.Info(j).IsAheadOf(field.Info(i)))
+                    ++expected[static_cast<std::size_t>(i)];
+        const std::vector<std::vector<int>> before = {
+            std::vector<int>(static_cast<std::size_t>(n), -1), // the first frame
+            expected,                                          // unchanged since
+            std::vector<int>(static_cast<std::size_t>(n), 2),  // all on one place
+        };
+        std::vector<int> scattered;
+        for (int i = 0; i < n; ++i)
+            scattered.push_back(i % 3 == 0 ? n + i : n - 1 - i); // reversed, some outside
+        for (const std::vector<int>& held : {before[0], before[1], before[2], scattered}) {
+            for (int i = 0; i < n; ++i)
+                field.Info(i).m_iPosition = held[static_cast<std::size_t>(i)];
+            CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
+            for (int i = 0; i < n; ++i)
+                EXPECT_EQ(field.Place(i), expected[static_cast<std::size_t>(i)]) << n << " cars, car " << i;
+        }
+    }
+}
+
 TEST(RaceChecksTest, ChaseRanksCopAndFugitiveByWhoIsAhead)
 {
     RaceField field(2);
