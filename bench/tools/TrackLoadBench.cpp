@@ -77,11 +77,12 @@ STrackLoadBenchData& Data()
     return s_kData;
 }
 
-// The calling thread's processor time in seconds (the machine may be shared).
-double ThreadSeconds()
+// Elapsed time in seconds: the load builds its hulls on a few threads at
+// once, and a player waits for the whole of it.
+double ElapsedSeconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
@@ -104,7 +105,7 @@ void LoadTrack(benchmark::State& state, const char* scene, const char* name)
     }
     double seconds = 0.0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = ElapsedSeconds();
         CRaceTrackController::SSettings settings;
         settings.m_kSceneFile = VoskString(scene);
         settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
@@ -115,7 +116,7 @@ void LoadTrack(benchmark::State& state, const char* scene, const char* name)
         }
         benchmark::DoNotOptimize(session->GetRaceLevel());
         session.Release();
-        seconds += ThreadSeconds() - start;
+        seconds += ElapsedSeconds() - start;
     }
     Record(name, seconds, state);
 }
@@ -128,7 +129,7 @@ void ReadScene(benchmark::State& state, const char* scene, const char* name)
     }
     double seconds = 0.0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = ElapsedSeconds();
         NiStream stream;
         if (!stream.Load(scene)) {
             state.SkipWithError("cannot read the scene file");
@@ -136,7 +137,7 @@ void ReadScene(benchmark::State& state, const char* scene, const char* name)
         }
         benchmark::DoNotOptimize(stream.GetObjectCount());
         stream.RemoveAllObjects();
-        seconds += ThreadSeconds() - start;
+        seconds += ElapsedSeconds() - start;
     }
     Record(name, seconds, state);
 }

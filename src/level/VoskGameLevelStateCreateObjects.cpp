@@ -8,6 +8,8 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectType.h"
 #include "level/VoskLevelLog.h"
+#include "physics/PhysicalSurface.h"
+#include "physics/PhysicsRay.h"
 
 namespace {
 
@@ -36,6 +38,36 @@ void CVoskGameLevelStateCreateObjects::DeleteRequests()
     for (SRequest* request : m_aRequests)
         delete request;
     m_aRequests.RemoveAll(true);
+    PhysicsDropPrebuiltConvexHulls();
+}
+
+// The hull of each object whose node text asks for one is the same qhull run
+// whichever thread makes it: the points gathered here as the object's physics
+// gathers them are built on a few threads at once, and the object takes its
+// hull when it is made. A request read differently here only costs a hull
+// nobody takes.
+void CVoskGameLevelStateCreateObjects::PrebuildHulls()
+{
+    std::vector<std::vector<NiPoint3>> sets;
+    for (SRequest* request : m_aRequests) {
+        if (!request->m_pkType || request->m_spIni.IsNull() || !NiIsKindOf<NiNode>(request->m_spNode))
+            continue;
+        const CVoskIniSection* section = request->m_spIni->FindSection("Physics");
+        if (!section)
+            continue;
+        const VoskString feed = CVoskIniSection::QueryString(section, "feed", "hull");
+        if (!VoskCompareText(feed.GetChars(), "box", 0) ||
+            !VoskCompareText(feed.GetChars(), "triangles", 0) || !VoskCompareText(feed.GetChars(), "ball", 0))
+            continue;
+        const bool removeDuplicates = CVoskIniSection::QueryBool(section, "RemoveDuplicateTriangles", true);
+        CTriangleCollector collector(request->m_spNode);
+        const CVoskArray<NiPoint3, std::int32_t>& points =
+            collector.GetTriangles(CTriangleCollector::MODE_HULL, removeDuplicates);
+        if (points.GetSize() >= 4)
+            sets.emplace_back(points.begin(), points.end());
+    }
+    if (sets.size() > 1)
+        PhysicsPrebuildConvexHulls(sets);
 }
 
 void CVoskGameLevelStateCreateObjects::Update(const CVoskGameFrameContext& context)
@@ -66,6 +98,7 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         }
         return;
     case STATE_FINALIZE: {
+        PhysicsDropPrebuiltConvexHulls();
         LinkObjects();
         CVoskGameFrameContext copy = context;
         copy.m_pkLevel = m_spLevel.Get();
@@ -82,6 +115,7 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         DeleteRequests();
         Collect(m_spLevel.IsValid() ? m_spLevel->GetSceneRoot() : nullptr);
         ReorderByPriority();
+        PrebuildHulls();
         m_iTotal = static_cast<std::int32_t>(m_aRequests.GetSize());
         m_iCreated = 0;
         SetState(STATE_CREATE, GetSubState());

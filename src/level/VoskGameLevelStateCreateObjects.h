@@ -78,6 +78,8 @@ private:
     void DeleteRequests();
     void Collect(NiNode* root);
     void ReorderByPriority();
+    // Builds the requests' physics hulls ahead, several at once.
+    void PrebuildHulls();
     void CreateRequest(SRequest& request, CApplication* application);
     void LinkObjects();
 

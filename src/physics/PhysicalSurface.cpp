@@ -157,6 +157,25 @@ bool CPhysicalSurface::BuildBoxFromCorners(const NiPoint3& a, const NiPoint3& b)
     return BuildConvex(8, corners);
 }
 
+void PhysicsPrebuildConvexHulls(const std::vector<std::vector<NiPoint3>>& pointSets)
+{
+    // The points in the kit's units exactly as BuildConvex scales them.
+    const float scale = GetPhysicsUnitScale();
+    std::vector<std::vector<float>> kit(pointSets.size());
+    for (std::size_t s = 0; s < pointSets.size(); ++s) {
+        const std::vector<NiPoint3>& points = pointSets[s];
+        kit[s].resize(points.size() * 3);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            kit[s][i * 3] = points[i].x * scale;
+            kit[s][i * 3 + 1] = points[i].y * scale;
+            kit[s][i * 3 + 2] = points[i].z * scale;
+        }
+    }
+    PhysKitPrebuildHulls(kit);
+}
+
+void PhysicsDropPrebuiltConvexHulls() { PhysKitDropPrebuiltHulls(); }
+
 bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
 {
     if (!points || count == 0)

@@ -103,6 +103,13 @@ bool PhysKitIsSoupShape(const PhysKitShape* shape);
 // non-finite point sets).
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles);
+// Builds the hulls of many point sets at once, on worker threads, and keeps
+// them until PhysKitBuildHull is asked for the same points (bit for bit),
+// which then hands over the kept hull: the same result as building it there.
+// A level load gives every hull it expects before it makes its objects.
+void PhysKitPrebuildHulls(const std::vector<std::vector<float>>& pointSets);
+// Drops the kept hulls nobody asked for.
+void PhysKitDropPrebuiltHulls();
 
 // Bodies ----------------------------------------------------------------------
 enum PhysKitInertiaMode : std::int32_t {

@@ -7,8 +7,13 @@
 #include <BulletCollision/Gimpact/btGImpactShape.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 extern "C" {
@@ -74,8 +79,10 @@ bool BuildBoxCornerHull(const float* points, std::uint32_t count, std::vector<fl
 
 } // namespace
 
-bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
-                      std::vector<std::uint32_t>& triangles)
+namespace {
+
+bool BuildHullNow(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                  std::vector<std::uint32_t>& triangles)
 {
     vertices.clear();
     triangles.clear();
@@ -143,6 +150,108 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
         triangles.clear();
     }
     return ok;
+}
+
+// Hulls built ahead, by their points' hash (several sets may share one).
+struct SPrebuiltHull {
+    std::vector<float> points;
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> triangles;
+    bool ok = false;
+};
+
+std::mutex g_kPrebuiltHullsLock;
+std::unordered_multimap<std::uint64_t, SPrebuiltHull> g_kPrebuiltHulls;
+
+std::uint64_t HullPointsHash(const float* points, std::uint32_t count)
+{
+    std::uint64_t h = 1469598103934665603ull ^ count;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(points);
+    for (std::size_t i = 0; i < std::size_t(count) * 3 * sizeof(float); ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// Hands over the kept hull of exactly these points, if one was built ahead.
+bool TakePrebuiltHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                      std::vector<std::uint32_t>& triangles, bool& ok)
+{
+    std::lock_guard<std::mutex> lock(g_kPrebuiltHullsLock);
+    if (g_kPrebuiltHulls.empty())
+        return false;
+    const std::size_t floats = std::size_t(count) * 3;
+    auto range = g_kPrebuiltHulls.equal_range(HullPointsHash(points, count));
+    for (auto it = range.first; it != range.second; ++it) {
+        SPrebuiltHull& hull = it->second;
+        if (hull.points.size() != floats ||
+            std::memcmp(hull.points.data(), points, floats * sizeof(float)) != 0)
+            continue;
+        vertices = std::move(hull.vertices);
+        triangles = std::move(hull.triangles);
+        ok = hull.ok;
+        g_kPrebuiltHulls.erase(it);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                      std::vector<std::uint32_t>& triangles)
+{
+    bool ok = false;
+    if (points && count >= 4 && count <= kPhysKitMaxHullPoints &&
+        TakePrebuiltHull(points, count, vertices, triangles, ok))
+        return ok;
+    return BuildHullNow(points, count, vertices, triangles);
+}
+
+void PhysKitPrebuildHulls(const std::vector<std::vector<float>>& pointSets)
+{
+    // Only sets that would reach qhull are worth a thread; the rest are built
+    // where asked.
+    std::vector<SPrebuiltHull> hulls;
+    for (const std::vector<float>& set : pointSets) {
+        const std::size_t count = set.size() / 3;
+        if (set.size() % 3 != 0 || count < 4 || count > kPhysKitMaxHullPoints)
+            continue;
+        SPrebuiltHull hull;
+        hull.points = set;
+        hulls.push_back(std::move(hull));
+    }
+    if (hulls.empty())
+        return;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < hulls.size(); i = next++) {
+            SPrebuiltHull& hull = hulls[i];
+            hull.ok = BuildHullNow(hull.points.data(), static_cast<std::uint32_t>(hull.points.size() / 3),
+                                   hull.vertices, hull.triangles);
+        }
+    };
+    // A few workers: each hull is small, and the machine is shared with the
+    // rest of the game.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>({cores, 4, (hulls.size() + 7) / 8});
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    std::lock_guard<std::mutex> lock(g_kPrebuiltHullsLock);
+    for (SPrebuiltHull& hull : hulls) {
+        const std::uint64_t hash =
+            HullPointsHash(hull.points.data(), static_cast<std::uint32_t>(hull.points.size() / 3));
+        g_kPrebuiltHulls.emplace(hash, std::move(hull));
+    }
+}
+
+void PhysKitDropPrebuiltHulls()
+{
+    std::lock_guard<std::mutex> lock(g_kPrebuiltHullsLock);
+    g_kPrebuiltHulls.clear();
 }
 
 namespace {

@@ -345,3 +345,56 @@ TEST(PhysicsKitTest, ABoxSlidesAcrossTheSeamsOfASoupWithoutCatching)
         PhysKitDeleteShape(soup);
     }
 }
+
+// Hulls built ahead on worker threads are the hulls built where asked: the
+// same vertices and triangles in the same order, the same failure for a flat
+// set, each set's kept hull taken once (a set given twice is kept twice), and
+// nothing kept after dropping.
+TEST(PhysicsKitHull, HullsBuiltAheadMatchHullsBuiltWhereAsked)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
+    std::vector<std::vector<float>> sets;
+    for (int s = 0; s < 40; ++s) {
+        std::vector<float> points(35 * 3);
+        for (float& c : points)
+            c = coordinate(random);
+        sets.push_back(points);
+    }
+    sets.push_back(sets[3]);
+    std::vector<float> flat(12 * 3);
+    for (std::size_t i = 0; i < flat.size(); ++i)
+        flat[i] = i % 3 == 2 ? 0.0f : coordinate(random);
+    sets.push_back(flat);
+
+    struct SHull {
+        bool ok;
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> triangles;
+    };
+    auto build = [](const std::vector<float>& points) {
+        SHull hull;
+        hull.ok =
+            PhysKitBuildHull(points.data(), std::uint32_t(points.size() / 3), hull.vertices, hull.triangles);
+        return hull;
+    };
+    std::vector<SHull> expected;
+    for (const std::vector<float>& points : sets)
+        expected.push_back(build(points));
+    EXPECT_FALSE(expected.back().ok);
+
+    PhysKitPrebuildHulls(sets);
+    // Asked in another order than given, and each twice: the second answer
+    // is built where asked (or is the twin's kept copy).
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = sets.size(); i-- > 0;) {
+            const SHull hull = build(sets[i]);
+            EXPECT_EQ(hull.ok, expected[i].ok) << "set " << i;
+            EXPECT_EQ(hull.vertices, expected[i].vertices) << "set " << i;
+            EXPECT_EQ(hull.triangles, expected[i].triangles) << "set " << i;
+        }
+    PhysKitPrebuildHulls(sets);
+    PhysKitDropPrebuiltHulls();
+    const SHull again = build(sets[0]);
+    EXPECT_EQ(again.vertices, expected[0].vertices);
+}
