@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -78,37 +79,47 @@ void BM_CarLighting(benchmark::State& state)
 {
     double seconds = 0.0;
     for (auto _ : state) {
-        SCars cars;
+        // The cars, their level and scene are set-up: only the frames count.
+        state.PauseTiming();
+        auto cars = std::make_unique<SCars>();
+        state.ResumeTiming();
         CVoskGameFrameContext context;
-        context.m_pkLevel = cars.level.Get();
+        context.m_pkLevel = cars->level.Get();
         context.m_fDelta = kDelta;
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
             context.m_fTime = static_cast<float>(f) * kDelta;
             for (int c = 0; c < kCars; ++c)
-                cars.lighting[static_cast<std::size_t>(c)]->Update(nullptr, CarAt(c, f), context);
+                cars->lighting[static_cast<std::size_t>(c)]->Update(nullptr, CarAt(c, f), context);
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(cars.lighting[0]->GetCarLight()->GetDimmer());
+        benchmark::DoNotOptimize(cars->lighting[0]->GetCarLight()->GetDimmer());
+        state.PauseTiming();
+        cars.reset();
+        state.ResumeTiming();
     }
     g_fLighting = seconds / static_cast<double>(state.iterations());
 }
 
 // The same work written flat: the ground query after 10 units, the colour
-// clamp, brightness, dimmer and a linear fade, stored into lights.
+// clamp, brightness, dimmer and a linear fade when the colour changed, stored
+// into lights.
 void BM_PlainLightingLoop(benchmark::State& state)
 {
     double seconds = 0.0;
+    struct SPlain {
+        NiPoint3 last = NiPoint3(0, 0, 0);
+        bool due = true;
+        NiColor from = NiColor(1, 1, 1), to = NiColor(1, 1, 1), current = NiColor(1, 1, 1);
+        float fromDimmer = 1.0f, toDimmer = 1.0f, end = -1.0f;
+        NiPointer<NiDirectionalLight> light = new NiDirectionalLight;
+    };
     for (auto _ : state) {
-        SCars cars;
-        struct SPlain {
-            NiPoint3 last = NiPoint3(0, 0, 0);
-            bool due = true;
-            NiColor from = NiColor(1, 1, 1), to = NiColor(1, 1, 1), current = NiColor(1, 1, 1);
-            float fromDimmer = 1.0f, toDimmer = 1.0f, end = -1.0f;
-            NiPointer<NiDirectionalLight> light = new NiDirectionalLight;
-        };
+        // The same set-up as the lighting's, its lights too, untimed.
+        state.PauseTiming();
+        auto cars = std::make_unique<SCars>();
         std::vector<SPlain> plain(kCars);
+        state.ResumeTiming();
         std::int32_t hint = -1;
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
@@ -121,17 +132,27 @@ void BM_PlainLightingLoop(benchmark::State& state)
                     NiColorA ground;
                     std::uint8_t flag = 0;
                     NiPoint3 point;
-                    hint = cars.viz->GetGroundLighting(at, ground, flag, point, hint);
+                    hint = cars->viz->GetGroundLighting(at, ground, flag, point, hint);
                     NiColor colour(ground.r, ground.g, ground.b);
                     if (colour.r + colour.g + colour.b < 0.75f)
                         colour = NiColor(0.25f, 0.25f, 0.25f);
-                    float l = 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b;
-                    l *= l;
-                    p.from = p.current;
-                    p.fromDimmer = p.toDimmer;
-                    p.to = colour;
-                    p.toDimmer = std::clamp(0.5f + 0.4f * l, 0.0f, 1.0f);
-                    p.end = now + 0.4f - kDelta;
+                    // The first colour is taken at once; a later one fades
+                    // in when it differs from the last.
+                    if (p.due || colour != p.to) {
+                        float l = 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b;
+                        l *= l;
+                        p.toDimmer = std::clamp(0.5f + 0.4f * l, 0.0f, 1.0f);
+                        if (p.due) {
+                            p.current = colour;
+                            p.light->SetDimmer(p.toDimmer);
+                            p.end = -1.0f;
+                        } else {
+                            p.from = p.current;
+                            p.fromDimmer = p.light->GetDimmer();
+                            p.end = now + 0.4f - kDelta;
+                        }
+                        p.to = colour;
+                    }
                     p.last = point;
                     p.due = false;
                 }
@@ -149,6 +170,10 @@ void BM_PlainLightingLoop(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(plain[0].light->GetDimmer());
         benchmark::DoNotOptimize(plain[0].current.r);
+        state.PauseTiming();
+        plain.clear();
+        cars.reset();
+        state.ResumeTiming();
     }
     g_fPlain = seconds / static_cast<double>(state.iterations());
 }

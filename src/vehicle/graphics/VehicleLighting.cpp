@@ -120,8 +120,7 @@ NiDirectionalLight* CVehicleLighting::GetCarLight() const
     return static_cast<NiDirectionalLight*>(m_spCarLight.Get());
 }
 
-void CVehicleLighting::Update(CVoskGameObjectVizInfo* record, const NiPoint3& position,
-                              const CVoskGameFrameContext& context)
+void CVehicleLighting::UpdateAndSample(const NiPoint3& position, const CVoskGameFrameContext& context)
 {
     if (!m_spCarLight) {
         CreateCarLight(context.m_pkLevel);
@@ -129,9 +128,8 @@ void CVehicleLighting::Update(CVoskGameObjectVizInfo* record, const NiPoint3& po
         m_bForce = true;
         m_bSampleDue = true;
     }
-    // Most updates neither sample (the car has not moved 10 units) nor fade.
     if (m_bSampleDue || (position - m_kLastSamplePoint).SqrLength() > 100.0f)
-        SampleGround(record, position, context);
+        SampleGroundNow(position, context);
     if (m_fFadeDuration != -1.0f)
         FadeStep(context);
 }
@@ -184,6 +182,11 @@ void CVehicleLighting::SampleGround(CVoskGameObjectVizInfo* record, const NiPoin
         if (d.x * d.x + d.y * d.y + d.z * d.z <= 100.0f)
             return;
     }
+    SampleGroundNow(position, context);
+}
+
+void CVehicleLighting::SampleGroundNow(const NiPoint3& position, const CVoskGameFrameContext& context)
+{
     CVoskGameLevelVizMgr* viz = context.m_pkLevel ? context.m_pkLevel->GetVizMgr() : nullptr;
     if (!viz)
         return;
@@ -244,54 +247,32 @@ void CVehicleLighting::SetTargetColour(const NiColor& colour, float delta)
     m_bForce = false;
 }
 
-void CVehicleLighting::FadeStep(const CVoskGameFrameContext& context)
+void CVehicleLighting::StartOrEndFade(float now)
 {
-    if (m_fFadeDuration == -1.0f)
-        return;
-    const float now = context.m_fTime;
     if (m_fFadeEnd == -1.0f) {
         m_fFadeEnd = now + m_fFadeDuration;
         m_fFadeProgress = 1.0f;
-    } else if (now <= m_fFadeEnd) {
-        m_fFadeProgress = m_fFadeDuration > 0.0f ? (m_fFadeEnd - now) / m_fFadeDuration : 0.0f;
-    } else {
-        m_fFadeDuration = -1.0f;
-        m_fFadeEnd = -1.0f;
-        m_fFadeProgress = 1.0f;
-        ApplyColour(m_kSampledColour, m_fTargetDimmer);
+        ApplyFade();
         return;
     }
-    const float p = std::clamp(m_fFadeProgress, 0.0f, 1.0f);
-    const NiColor c(p * m_kFadeFromColour.r + (1.0f - p) * m_kSampledColour.r,
-                    p * m_kFadeFromColour.g + (1.0f - p) * m_kSampledColour.g,
-                    p * m_kFadeFromColour.b + (1.0f - p) * m_kSampledColour.b);
-    ApplyColour(c, p * m_fFadeFromDimmer + (1.0f - p) * m_fTargetDimmer);
+    m_fFadeDuration = -1.0f;
+    m_fFadeEnd = -1.0f;
+    m_fFadeProgress = 1.0f;
+    ApplyColour(m_kSampledColour, m_fTargetDimmer);
 }
 
-void CVehicleLighting::ApplyColour(const NiColor& colour, float dimmer)
+NiColor CVehicleLighting::AmbientOf(const NiColor& colour) const
 {
-    m_kCurrentColour = colour;
-    if (!m_spCarLight)
-        return;
-    // Only the ground-following ambient mode shows the scaled colour.
-    if (m_iAmbientMode == 1) {
-        NiColor scaled = colour;
-        if (m_bAmbientRangeInUse) {
-            const float l = LumaOf(colour);
-            if (l > m_fAmbientRangeStart) {
-                const float x = l - m_fAmbientRangeStart;
-                const float s = m_fAmbientRangeEnd - m_fAmbientRangeStart;
-                const float k =
-                    x < s ? m_fAmbientFactorStart + (m_fAmbientFactorEnd - m_fAmbientFactorStart) * x / s
+    if (!m_bAmbientRangeInUse)
+        return colour;
+    const float l = LumaOf(colour);
+    if (!(l > m_fAmbientRangeStart))
+        return colour;
+    const float x = l - m_fAmbientRangeStart;
+    const float s = m_fAmbientRangeEnd - m_fAmbientRangeStart;
+    const float k = x < s ? m_fAmbientFactorStart + (m_fAmbientFactorEnd - m_fAmbientFactorStart) * x / s
                           : m_fAmbientFactorEnd;
-                scaled = ScaledColour(colour, k);
-            }
-        }
-        m_spCarLight->SetAmbientColor(scaled);
-    }
-    // Setting the dimmer raises the light's change counter, so the renderer
-    // takes the new values.
-    m_spCarLight->SetDimmer(dimmer);
+    return ScaledColour(colour, k);
 }
 
 NiDirectionalLight* CVehicleLighting::CreateSun(CVoskIniSection* section,

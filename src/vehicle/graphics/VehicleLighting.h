@@ -8,8 +8,10 @@
 #include "engine/core/NiColor.h"
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiRefObject.h"
+#include "engine/scene/NiLight.h"
 #include "foundation/VoskRC.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class CVoskGameLevel;
@@ -18,8 +20,6 @@ class CVoskGameObjectVizInfo;
 class CVoskIniFile;
 class CVoskIniSection;
 class NiAVObject;
-class NiDirectionalLight;
-class NiLight;
 struct CVoskGameFrameContext;
 
 class CVehicleLighting : public CVoskRC {
@@ -32,17 +32,49 @@ public:
     ~CVehicleLighting() override;
 
     // Creates the car light on first use, samples the ground when due and
-    // runs the fade.
-    void Update(CVoskGameObjectVizInfo* record, const NiPoint3& position,
-                const CVoskGameFrameContext& context);
+    // runs the fade. Most updates neither sample (the car has not moved 10
+    // units) nor fade, so that test is made here at the caller.
+    // (The car's visibility record is not read.)
+    void Update(CVoskGameObjectVizInfo* /*record*/, const NiPoint3& position,
+                const CVoskGameFrameContext& context)
+    {
+        if (!m_spCarLight.Get() || m_bSampleDue || (position - m_kLastSamplePoint).SqrLength() > 100.0f)
+            UpdateAndSample(position, context);
+        else if (m_fFadeDuration != -1.0f)
+            FadeStep(context);
+    }
     // A new car light from the level's sun; without a sun (or a level) from
     // the defaults, with a diagnostic.
     NiDirectionalLight* CreateCarLight(CVoskGameLevel* level);
     void SampleGround(CVoskGameObjectVizInfo* record, const NiPoint3& position,
                       const CVoskGameFrameContext& context);
     void SetTargetColour(const NiColor& colour, float delta);
-    void FadeStep(const CVoskGameFrameContext& context);
-    void ApplyColour(const NiColor& colour, float dimmer);
+    // One step of a running fade: it starts at the first step, blends the
+    // colour and dimmer by the time left and ends on the sampled values.
+    void FadeStep(const CVoskGameFrameContext& context)
+    {
+        if (m_fFadeDuration == -1.0f)
+            return;
+        const float now = context.m_fTime;
+        if (m_fFadeEnd == -1.0f || !(now <= m_fFadeEnd)) {
+            StartOrEndFade(now);
+            return;
+        }
+        m_fFadeProgress = m_fFadeDuration > 0.0f ? (m_fFadeEnd - now) / m_fFadeDuration : 0.0f;
+        ApplyFade();
+    }
+    void ApplyColour(const NiColor& colour, float dimmer)
+    {
+        m_kCurrentColour = colour;
+        if (!m_spCarLight)
+            return;
+        // Only the ground-following ambient mode shows the scaled colour.
+        if (m_iAmbientMode == 1)
+            m_spCarLight->SetAmbientColor(AmbientOf(colour));
+        // Setting the dimmer raises the light's change counter, so the
+        // renderer takes the new values.
+        m_spCarLight->SetDimmer(dimmer);
+    }
     // The dimmer of a ground colour.
     float DimmerOf(const NiColor& colour) const;
 
@@ -80,6 +112,24 @@ public:
 
 private:
     void ReadSettings(const CVoskIniSection* section);
+    // Update's rarer path: the car light made on first use, the ground
+    // sampled, then the fade.
+    void UpdateAndSample(const NiPoint3& position, const CVoskGameFrameContext& context);
+    // The ground query and the new target colour, the sample known to be due.
+    void SampleGroundNow(const NiPoint3& position, const CVoskGameFrameContext& context);
+    // A fade's first and last steps.
+    void StartOrEndFade(float now);
+    // The colour and dimmer at the fade's progress.
+    void ApplyFade()
+    {
+        const float p = std::clamp(m_fFadeProgress, 0.0f, 1.0f);
+        const NiColor c(p * m_kFadeFromColour.r + (1.0f - p) * m_kSampledColour.r,
+                        p * m_kFadeFromColour.g + (1.0f - p) * m_kSampledColour.g,
+                        p * m_kFadeFromColour.b + (1.0f - p) * m_kSampledColour.b);
+        ApplyColour(c, p * m_fFadeFromDimmer + (1.0f - p) * m_fTargetDimmer);
+    }
+    // The ambient colour of the ground-following mode.
+    NiColor AmbientOf(const NiColor& colour) const;
 
     NiPointer<NiAVObject> m_spLitNode;
     bool m_bForce = true;
