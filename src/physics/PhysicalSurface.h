@@ -52,13 +52,13 @@ struct PhysicsImageView {
 };
 bool PhysicsImageView_Get(const unsigned char* image, PhysicsImageView& view);
 
-// One surface record: a shape of the kit shared by name.
 // Builds ahead, on worker threads, the hulls that CPhysicalSurface::
 // BuildConvex will be asked for with these point sets; BuildConvex then takes
 // the kept hull (the same result). Dropped: the kept hulls nobody asked for.
 void PhysicsPrebuildConvexHulls(const std::vector<std::vector<NiPoint3>>& pointSets);
 void PhysicsDropPrebuiltConvexHulls();
 
+// One surface record: a shape of the kit shared by name.
 class CPhysicalSurface {
 public:
     explicit CPhysicalSurface(CPhysicalWorldManager* world);
