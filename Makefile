@@ -79,10 +79,16 @@ test-thread: deps
 	cmake -S . -B $(THREAD_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DKORVU_THREAD_SANITIZE=ON -DKORVU_HEAP_CRT=OFF \
 	  -DKORVU_UNITY=$(UNITY)
-	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests app_tests
+	cmake --build $(THREAD_BUILD) -j $(JOBS) --target foundation_tests app_tests platform_tests tools_tests
 	TSAN_OPTIONS=halt_on_error=1 $(THREAD_BUILD)/tests/foundation_tests
 	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  $(THREAD_BUILD)/tests/app_tests --gtest_filter='Snd*:AppSound*'
+	# The collision hulls a track load builds ahead on several threads, and
+	# the content maker's packing and making threads.
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(THREAD_BUILD)/tests/platform_tests --gtest_filter='PhysicsKitHull*'
+	TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  $(THREAD_BUILD)/tests/tools_tests --gtest_filter='ContentMakerTest.DataSetIsDeterministicAndLoads:ContentMakerTest.ArchiveIsTheSameWhateverIsPackedAhead'
 
 # libFuzzer targets (clang, ASan and UBSan) and their seeds, made by the
 # project's own writers, in the sanitizer build.
