@@ -97,7 +97,8 @@ protected:
     }
 };
 
-TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
+// One lap by day with traffic, the human player in it.
+CVoskRCPtr<CGameRunSettings> OneLapWithTraffic()
 {
     CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
     run->m_uiLapCount = 1;
@@ -106,6 +107,12 @@ TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
     auto* player = new CPlayerInfo;
     player->m_uiKind = 1;
     run->AddPlayerInfo(player);
+    return run;
+}
+
+TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
+{
+    CVoskRCPtr<CGameRunSettings> run = OneLapWithTraffic();
     auto* rival = new CPlayerInfo;
     rival->m_uiKind = 3;
     rival->m_uiStartPosition = 1;
@@ -169,13 +176,7 @@ TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
 // and every one of them meets the traffic cars and the race cars.
 TEST_F(TrafficRaceSetUpTest, MovablePropsRestOnTheRoadAndMeetEveryCar)
 {
-    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
-    run->m_uiLapCount = 1;
-    run->m_uiTimeOfDay = 0;
-    run->m_ucTraffic = 1;
-    auto* player = new CPlayerInfo;
-    player->m_uiKind = 1;
-    run->AddPlayerInfo(player);
+    CVoskRCPtr<CGameRunSettings> run = OneLapWithTraffic();
     CVoskRCPtr<TrafficSetUpRace> race = new TrafficSetUpRace(run.Get());
     CRaceRunner runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
