@@ -171,8 +171,12 @@ NiPointer<NiNode> CVoskGameObjectGraphicalVehicle::LoadModel(CVoskGameObjectGrap
     DetachModelLights(model, 0);
     root->AttachChild(model);
     root->UpdateDownward(-1.0f, true);
-    root->UpdateEffectState();
-    root->UpdatePropertyState();
+    // BuildModelRoot rebuilds both state kinds over the whole tree once the
+    // root hangs under its parent. Only the material colour pass reads the
+    // drawing states before that (to tell a material shared with other models
+    // from one held by this tree alone), so they are built here for it only.
+    if (m_kVertexPaint.m_uiTarget == PAINT_TARGET_MATERIALS)
+        root->UpdatePropertyState();
     m_kLODInfo.m_spModel = model.Get();
     return root;
 }

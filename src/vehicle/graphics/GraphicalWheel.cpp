@@ -3,6 +3,7 @@
 
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
@@ -50,9 +51,19 @@ std::int32_t GraphicalWheel::IndexFromNodeName(const char* name)
         std::int32_t index;
     } kPrefixes[] = {
         {"wheel left front", 0}, {"wheel right rear", 3}, {"wheel left rear", 2}, {"wheel right front", 1}};
-    for (const auto& p : kPrefixes)
-        if (VoskStartsWithNoCase(name, p.prefix))
+    // ASCII folding inline (the prefixes are lower case ASCII): a libc call
+    // per character showed in every car's creation.
+    for (const auto& p : kPrefixes) {
+        const char* text = name;
+        const char* prefix = p.prefix;
+        while (*prefix &&
+               VoskFoldLower(static_cast<unsigned char>(*text)) == static_cast<unsigned char>(*prefix)) {
+            ++text;
+            ++prefix;
+        }
+        if (!*prefix)
             return p.index;
+    }
     return -1;
 }
 
