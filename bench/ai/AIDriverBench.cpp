@@ -4,7 +4,8 @@
 // catch-up per iteration, beside BM_PlainAIFrame: a plain loop that walks the
 // same look-ahead waypoints (for the path and for the goal's corner rating),
 // sorts the same candidate speeds with std::sort, looks at the same cars
-// ahead, takes the catch-up sine and evaluates the same steering formula.
+// ahead, takes the chunks to the human's car and the catch-up sine, evaluates
+// the same steering formula and writes each car's controls.
 // Goal: at most 2 x, and under 20 microseconds per driver per frame.
 // BM_LoadDrivers: 10 drivers load their settings files (goal list, cornering
 // table, handbrake, catch-up; the files complete, as after the game's first
@@ -218,13 +219,20 @@ void BM_PlainAIFrame(benchmark::State& state)
     SDemoRace race;
     const CAIVehicleDriverOpponent& model = *race.drivers[0];
     std::vector<float> speeds;
+    // The controls each car is handed, as the real drivers write them.
+    struct SPlainControls {
+        float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
+        int gear = 0;
+    };
+    std::vector<SPlainControls> controls(race.cars.size());
     double seconds = 0.0;
     float sink = 0.0f;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
             race.Place(f);
-            for (BenchAICar* car : race.cars) {
+            for (std::size_t k = 0; k < race.cars.size(); ++k) {
+                BenchAICar* car = race.cars[k];
                 // The same look-ahead walk, planned speeds, sort and steering formula.
                 const NiPoint3 q = car->GetPosition();
                 const std::int32_t wanted = model.LookAheadPoints(car->GetLocalVelocity().y);
@@ -261,13 +269,23 @@ void BM_PlainAIFrame(benchmark::State& state)
                     const NiPoint3 r = other->GetPosition() - q;
                     sink += r.Length() < 250.0f ? r.Dot(car->GetVelocity()) : 0.0f;
                 }
-                sink += corner + std::sin(6.2831853f * static_cast<float>(f) / 1200.0f);
+                // The catch-up: the chunks to the human's car and its wave.
+                const int behind =
+                    race.player->GetRaceInfo().m_iChunkProgress - car->GetRaceInfo().m_iChunkProgress;
+                sink += corner + std::clamp(static_cast<float>(behind) / 10.0f, 0.0f, 1.0f) +
+                        std::sin(6.2831853f * static_cast<float>(f) / 1200.0f);
                 const float target = speeds.size() >= 2 ? 0.5f * (speeds[0] + speeds[1]) : speeds[0];
                 const NiPoint3 d = car->GetCurrentWaypoint()->m_pkNext->m_kPosition - q;
                 const NiMatrix3& r = car->GetRotation();
                 const float e = std::atan2(r.GetEntry(1, 1), r.GetEntry(0, 1)) - std::atan2(d.y, d.x);
                 const float s = std::clamp(-e / (3.14159265f / 6.0f), -1.0f, 1.0f);
-                sink += s * 100.0f / (car->GetSpeed() + 100.0f) + target;
+                SPlainControls& out = controls[k];
+                out = SPlainControls{};
+                out.steer = s * 100.0f / (car->GetSpeed() + 100.0f);
+                out.throttle = std::clamp((target - car->GetSpeed()) * 0.1f, 0.0f, 1.0f);
+                out.brake = std::clamp((car->GetSpeed() - target) * 0.1f, 0.0f, 1.0f);
+                out.gear = 2;
+                sink += out.steer + out.throttle - out.brake + static_cast<float>(out.gear);
             }
         }
         benchmark::DoNotOptimize(sink);

@@ -9,6 +9,7 @@
 #include "gamedata/GameRunSettings.h"
 #include "level/RaceGameLevel.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/player/AppPlayerVehicle.h"
 
 CAppAIVehicleDriver::CAppAIVehicleDriver(const VoskString& name, CVoskGameObjectType* type,
                                          std::int32_t difficulty, std::uint32_t ownerValue)
@@ -103,7 +104,17 @@ CVehicle* CAppAIVehicleDriver::GetReferenceVehicle() const
     if (!race)
         return nullptr;
     for (std::uint32_t i = 0; i < race->GetHumanDriverCount(); ++i)
-        if (const auto* driver = dynamic_cast<const CVehicleDriver*>(race->GetHumanDriver(i)))
+        if (const auto* driver = m_kHumanCast.Cast(race->GetHumanDriver(i)))
             return driver->GetVehicle();
     return nullptr;
+}
+
+const CAppPlayerVehicle* CAppAIVehicleDriver::GetOwnRaceCar() const
+{
+    return m_kOwnCarCast.Cast(GetVehicle());
+}
+
+const CAppPlayerVehicle* CAppAIVehicleDriver::RaceCarOfReference(CVehicle* reference) const
+{
+    return m_kReferenceCarCast.Cast(reference);
 }

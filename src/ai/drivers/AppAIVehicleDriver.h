@@ -12,7 +12,28 @@
 #include <cstdint>
 #include <memory>
 
+class CAppPlayerVehicle;
 class CVehicle;
+class CVehicleDriver;
+
+// The last object cast and its result. The object is held by a weak handle,
+// so one that died (and a new one at its address) is cast afresh.
+template <class T>
+struct SAICastMemo {
+    CVoskGameObjectWeak m_kFrom;
+    T* m_pkTo = nullptr;
+
+    T* Cast(CVoskGameObject* object)
+    {
+        if (!object)
+            return nullptr;
+        if (m_kFrom.Get() != object) {
+            m_kFrom = object;
+            m_pkTo = dynamic_cast<T*>(object);
+        }
+        return m_pkTo;
+    }
+};
 
 class CAppAIVehicleDriver : public CAIVehicleDriver {
 public:
@@ -48,6 +69,10 @@ public:
     std::int32_t GetDifficulty() const { return m_iDifficulty; }
     // The car catch-up measures against: the first human player's.
     CVehicle* GetReferenceVehicle() const;
+    // This driver's car and a reference car as race cars (null when not one);
+    // the catch-up reads them every frame, so the casts are remembered.
+    const CAppPlayerVehicle* GetOwnRaceCar() const;
+    const CAppPlayerVehicle* RaceCarOfReference(CVehicle* reference) const;
 
     // The track's settings file the race set-up hands over (the run
     // settings' track file when none is given).
@@ -66,4 +91,9 @@ protected:
     bool m_bEverHit = false;
     CVoskRCPtr<CVoskIniFile> m_spAppIniFile;
     CVoskRCPtr<CVoskIniFile> m_spTrackIni;
+
+private:
+    mutable SAICastMemo<const CVehicleDriver> m_kHumanCast;
+    mutable SAICastMemo<const CAppPlayerVehicle> m_kOwnCarCast;
+    mutable SAICastMemo<const CAppPlayerVehicle> m_kReferenceCarCast;
 };

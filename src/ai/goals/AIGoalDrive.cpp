@@ -136,9 +136,14 @@ float CAIGoalDriveWithCatchup::GetDesirability(const CVoskGameFrameContext&)
     float a = 0.0f, t = 0.0f, u = 0.0f;
     m_kSettings.Factors(*m_pkDriver, a, t);
     if (m_kSettings.m_bUseCatchup) {
-        const CVehicle* reference = m_pkDriver->GetReferenceVehicle();
-        if (reference)
-            u = CatchupFactor(CAICatchupSettings::ProgressDifference(m_pkDriver->GetVehicle(), reference));
+        if (CVehicle* reference = m_pkDriver->GetReferenceVehicle()) {
+            // The chunks between the two cars; none unless both are race cars.
+            const CAppPlayerVehicle* own = m_pkDriver->GetOwnRaceCar();
+            const CAppPlayerVehicle* other = m_pkDriver->RaceCarOfReference(reference);
+            u = CatchupFactor(own && other ? own->GetRaceInfo().m_iChunkProgress -
+                                                 other->GetRaceInfo().m_iChunkProgress
+                                           : 0);
+        }
     }
     return m_kSettings.Rating(std::max({a, t, u}));
 }
@@ -148,8 +153,8 @@ void CAIGoalDriveWithCatchup::ProcessForDriver(CAppAIVehicleDriver& driver,
 {
     float aggression = 1.0f, limit = 1.0f, boost = 0.0f;
     if (m_kSettings.m_bUseCatchup) {
-        const auto* own = dynamic_cast<const CAppPlayerVehicle*>(driver.GetVehicle());
-        const auto* reference = dynamic_cast<const CAppPlayerVehicle*>(driver.GetReferenceVehicle());
+        const CAppPlayerVehicle* own = driver.GetOwnRaceCar();
+        const CAppPlayerVehicle* reference = driver.RaceCarOfReference(driver.GetReferenceVehicle());
         if (own && reference) {
             float offset = 0.0f;
             boost = driver.GetCatchupSettings().Evaluate(*own, *reference, context.m_fTime, aggression, limit,

@@ -24,11 +24,6 @@ std::vector<CAIVehicleDriver::SPathPoint>& PathStorage()
     static std::vector<CAIVehicleDriver::SPathPoint> s_path;
     return s_path;
 }
-std::vector<float>& PlannedSpeedStorage()
-{
-    static std::vector<float> s_speeds;
-    return s_speeds;
-}
 
 float PathLength(const NiPoint3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -341,23 +336,31 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     }
 
     // Speed plan: the speed from which braking still meets each point's
-    // cornering speed; the mean of the lowest few.
-    std::vector<float>& speeds = PlannedSpeedStorage();
-    speeds.clear();
+    // cornering speed; the mean of the lowest few (at most 4 with the
+    // aggression's range), kept in ascending order as they come.
+    const std::size_t m = std::min<std::size_t>(
+        std::min<std::size_t>(
+            static_cast<std::size_t>(std::max(0.0f, 2.0f * (speedAggression - 0.5f) + 1.01f)), 4),
+        path.size());
+    float lowest[4] = {};
+    std::size_t kept = 0;
     float distance = 0.0f;
     for (std::size_t i = 0; i < path.size(); ++i) {
         distance += PathLength(i == 0 ? path[0].m_kPosition - position
                                       : path[i].m_kPosition - path[i - 1].m_kPosition);
         const float c = CurveSpeedOfClass(CurveClassOfRadius(path[i].m_fRadius, true));
         const float square = c * c - 2.0f * m_fMaxDeceleration * distance;
-        speeds.push_back(std::sqrt(std::max(PathFinite(square, 0.0f), 0.0f)));
+        const float speed = std::sqrt(std::max(PathFinite(square, 0.0f), 0.0f));
+        if (m == 0 || (kept == m && !(speed < lowest[m - 1])))
+            continue;
+        std::size_t j = kept < m ? kept++ : m - 1;
+        for (; j > 0 && lowest[j - 1] > speed; --j)
+            lowest[j] = lowest[j - 1];
+        lowest[j] = speed;
     }
-    std::sort(speeds.begin(), speeds.end());
-    const std::size_t m = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(0.0f, 2.0f * (speedAggression - 0.5f) + 1.01f)), speeds.size());
     float sum = 0.0f;
     for (std::size_t i = 0; i < m; ++i)
-        sum += speeds[i];
+        sum += lowest[i];
     float target = m ? sum / static_cast<float>(m) : 0.0f;
     target = std::min(target, limit);
 

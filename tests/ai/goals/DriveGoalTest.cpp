@@ -76,6 +76,22 @@ TEST_F(DriveGoalTest, CatchupRatingFromTheProgressBehindTheLeadingHuman)
         EXPECT_FLOAT_EQ(goal.CatchupFactor(CAICatchupSettings::ProgressDifference(car, player)), c.u) << c.ai;
         EXPECT_NEAR(goal.GetDesirability(Context(1.0f)), 0.35f + 0.35f * c.u, 1e-5f) << c.ai;
     }
+    // The human and its car leave; a new human's car, and a new car of the
+    // driver's own, are measured from the next frame on (never the old ones).
+    Level()->RemoveGameObject(human);
+    Level()->RemoveGameObject(player);
+    auto* next = new CAppHumanVehicleDriver(VoskString("human2"), nullptr);
+    ai_test::TestCar* nextPlayer = AddCar(next, "player2");
+    ASSERT_EQ(driver->GetReferenceVehicle(), nextPlayer);
+    nextPlayer->GetRaceInfo().m_iChunkProgress = 50;
+    car->GetRaceInfo().m_iChunkProgress = 45;
+    EXPECT_NEAR(goal.GetDesirability(Context(1.0f)), 0.35f + 0.35f * 0.5f, 1e-5f);
+    auto* own = new ai_test::TestCar("ai2");
+    Level()->AddGameObject(own);
+    driver->SetVehicle(own);
+    Level()->RemoveGameObject(car);
+    own->GetRaceInfo().m_iChunkProgress = 40;
+    EXPECT_NEAR(goal.GetDesirability(Context(1.0f)), 0.7f, 1e-5f);
 }
 
 TEST_F(DriveGoalTest, CatchupDriveLetsGoForHalfASecondAfterAPlayersHit)
