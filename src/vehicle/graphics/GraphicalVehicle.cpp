@@ -9,6 +9,7 @@
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiCollisionSwitch.h"
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskUserDataParser.h"
 #include "level/VoskGameLevel.h"
@@ -47,6 +48,23 @@ std::uint32_t GraphicalVehicleIniSize(const CVoskIniFile* ini)
     for (std::uint32_t i = 0; i < ini->GetSectionCount(); ++i)
         size += ini->GetSectionAt(i)->GetEntryCount();
     return size;
+}
+
+// Whether a wheel's text may set "[wheel] offsetfromphysics": the key's name
+// appears somewhere in it (ASCII case folded, as ini keys are matched). Keys
+// are taken from the text as they stand, so a text without the name has none.
+bool GraphicalWheelTextMayHoldOffset(const char* text)
+{
+    static constexpr char kKey[] = "offsetfromphysics";
+    for (const char* p = text; *p; ++p) {
+        std::size_t i = 0;
+        while (kKey[i] &&
+               VoskFoldLower(static_cast<unsigned char>(p[i])) == static_cast<unsigned char>(kKey[i]))
+            ++i;
+        if (!kKey[i])
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -398,9 +416,14 @@ void CVoskGameObjectGraphicalVehicle::CollectGraphicalWheelsAt(NiNode* node, boo
     if (!node || depth > kMaxCompactDepth)
         return;
     // Read in place: most nodes carry no text or another type.
-    if (CVoskUserDataParser(GetNodeUserTextPtr(node)).ValueEquals("General", "Type", "graphicalwheel", 0)) {
-        CVoskRCPtr<CVoskIniFile> ini =
-            new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
+    const char* text = GetNodeUserTextPtr(node);
+    if (CVoskUserDataParser(text).ValueEquals("General", "Type", "graphicalwheel", 0)) {
+        // The wheel reads one key from its text: a text that does not hold
+        // the key's name anywhere is not parsed into a settings file.
+        CVoskRCPtr<CVoskIniFile> ini;
+        if (GraphicalWheelTextMayHoldOffset(text))
+            ini = new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""),
+                                       GetNodeUserText(node));
         GraphicalWheel wheel;
         wheel.Init(node, ini.Get(), m_kWheelSettings);
         m_kLODInfo.m_aWheels.push_back(wheel);

@@ -49,6 +49,36 @@ TEST_F(GraphicalVehicleTest, TwoCarsAreNamedByCountAndBuiltInTwentySteps)
     EXPECT_EQ(FindObjectByName(first->GetRootNode(), "shadownode", 0), nullptr);
 }
 
+TEST_F(GraphicalVehicleTest, WheelOffsetIsReadOnlyFromItsOwnKeyInTheWheelSection)
+{
+    // Wheels named in order front left, front right, rear left, rear right.
+    const struct {
+        const char* text;
+        NiPoint3 offset;
+    } cases[4] = {
+        {"[General]\r\nType=GraphicalWheel\r\n[Wheel]\r\n  OffsetFromPhysics = 1,2,3\r\n", {1, 2, 3}},
+        {"[General]\r\nType=GraphicalWheel\r\n", {0, 0, 0}},
+        {"[General]\r\nType=GraphicalWheel\r\n[other]\r\noffsetfromphysics=4,5,6\r\n", {0, 0, 0}},
+        {"[wheel]\noffsetfromphysicsX=7,8,9\n[General]\nType=GraphicalWheel\n", {0, 0, 0}},
+    };
+    const char* names[4] = {"wheel left front", "wheel right front", "wheel left rear", "wheel right rear"};
+    NiPointer<NiNode> car = level_test::MakeNode("CAR");
+    level_test::MakeNode("Body", nullptr, car)->AttachChild(MakeCubeShape(4.0f));
+    for (int i = 0; i < 4; ++i)
+        level_test::MakeNode(names[i], cases[i].text, car)->AttachChild(MakeCubeShape(1.0f));
+    car->Update(0.0f, true);
+    SaveModel(car);
+    CVoskRCPtr<CVoskIniFile> ini = Settings(kSettings);
+    CVoskGameObjectGraphicalVehicle* vehicle = Build(ini.Get());
+    ASSERT_TRUE(vehicle);
+    const auto& wheels = vehicle->GetLODInfo().m_aWheels;
+    ASSERT_EQ(wheels.size(), 4u);
+    for (const GraphicalWheel& wheel : wheels) {
+        ASSERT_GE(wheel.GetWheelIndex(), 0);
+        EXPECT_EQ(wheel.GetOffsetFromPhysics(), cases[wheel.GetWheelIndex()].offset) << wheel.GetWheelIndex();
+    }
+}
+
 TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
 {
     SaveModel(gv_test::MakeCarModel());
