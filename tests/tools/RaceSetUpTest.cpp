@@ -218,6 +218,39 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
         return mode;
     };
     EXPECT_LE(finest(level->GetSceneRoot()), unsigned(NiTexturingProperty::FILTER_BILERP));
+
+    // The race keeps its racer list between frames; after every change of the
+    // level's racers it is still the list a fresh walk over the drivers gives.
+    using SListed = std::vector<std::pair<CAppPlayerVehicle*, CVehicleController*>>;
+    auto fresh = [&] {
+        SListed out;
+        for (std::uint32_t i = 0; i < level->GetDriverCount(); ++i) {
+            auto* driver = dynamic_cast<CVehicleDriver*>(level->GetDriver(i));
+            CVehicleController* controller = driver ? driver->GetController() : nullptr;
+            if (auto* car = controller ? dynamic_cast<CAppPlayerVehicle*>(controller->GetVehicle()) : nullptr)
+                out.emplace_back(car, controller);
+        }
+        return out;
+    };
+    auto listed = [&] {
+        SListed out;
+        for (const SRaceCheckRacer& racer : race->CollectRacers())
+            out.emplace_back(racer.m_pkCar, racer.m_pkController);
+        return out;
+    };
+    ASSERT_EQ(listed(), fresh());
+    // A driver handed a controller of another car.
+    CVoskRCPtr<CVehicleController> moved = new CVehicleController(racers[2].m_pkCar);
+    dynamic_cast<CVehicleDriver*>(level->GetDriver(1))->SetController(moved.Get());
+    EXPECT_EQ(listed(), fresh());
+    EXPECT_EQ(listed()[1].second, moved.Get());
+    // A driver that leaves, then a car that leaves the level.
+    level->RemoveGameObject(fugitiveDriver);
+    EXPECT_EQ(listed(), fresh());
+    level->RemoveGameObject(racers[2].m_pkCar);
+    EXPECT_EQ(listed(), fresh());
+    runner.Frame();
+    EXPECT_EQ(listed(), fresh());
     runner.RequestLeave();
     runner.Frame();
 }

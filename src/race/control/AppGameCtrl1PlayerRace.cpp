@@ -699,37 +699,74 @@ void CAppGameCtrl1PlayerRace::Finalize()
         app->GetSoundManager().GetMusic().Release();
 }
 
-std::vector<SRaceCheckRacer> CAppGameCtrl1PlayerRace::CollectRacers() const
+namespace {
+
+// Whether a slot still holds what it held: the same live object, or nothing
+// as before.
+bool RacerSourceSame(const CVoskGameObjectWeak& weak, const CVoskGameObject* seen, const CVoskGameObject* now)
 {
-    std::vector<SRaceCheckRacer> racers;
-    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
-    if (!level)
-        return racers;
-    for (std::uint32_t i = 0; i < level->GetDriverCount(); ++i) {
-        auto* driver = dynamic_cast<CVehicleDriver*>(level->GetDriver(i));
-        CVehicleController* controller = driver ? driver->GetController() : nullptr;
-        auto* car = controller ? dynamic_cast<CAppPlayerVehicle*>(controller->GetVehicle()) : nullptr;
-        if (car)
-            racers.push_back(SRaceCheckRacer{car, controller, 0.0f});
-    }
-    return racers;
+    return now ? weak.Get() == now : seen == nullptr;
 }
+
+} // namespace
+
+const std::vector<SRaceCheckRacer>& CAppGameCtrl1PlayerRace::Racers() const
+{
+    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    const std::uint32_t count = level ? level->GetDriverCount() : 0;
+    bool same = level == m_pkRacersLevel && count == m_aRacerSources.size();
+    for (std::uint32_t i = 0; same && i < count; ++i) {
+        const SRacerSource& source = m_aRacerSources[i];
+        if (!RacerSourceSame(source.m_kSlot, source.m_pkSlotSeen, level->GetDriver(i))) {
+            same = false;
+            break;
+        }
+        CVehicleController* controller = source.m_pkDriver ? source.m_pkDriver->GetController() : nullptr;
+        const CVoskGameObject* vehicle = controller ? controller->GetVehicle() : nullptr;
+        same = controller == source.m_pkController &&
+               RacerSourceSame(source.m_kVehicle, source.m_pkVehicleSeen, vehicle);
+    }
+    if (same)
+        return m_aRacers;
+
+    m_pkRacersLevel = level;
+    m_aRacerSources.clear();
+    m_aRacers.clear();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CVoskGameObject* slot = level->GetDriver(i);
+        auto* driver = dynamic_cast<CVehicleDriver*>(slot);
+        CVehicleController* controller = driver ? driver->GetController() : nullptr;
+        CVehicle* vehicle = controller ? controller->GetVehicle() : nullptr;
+        SRacerSource& source = m_aRacerSources.emplace_back();
+        source.m_kSlot = slot;
+        source.m_pkSlotSeen = slot;
+        source.m_pkDriver = driver;
+        source.m_pkController = controller;
+        source.m_kVehicle = vehicle;
+        source.m_pkVehicleSeen = vehicle;
+        if (auto* car = dynamic_cast<CAppPlayerVehicle*>(vehicle))
+            m_aRacers.push_back(SRaceCheckRacer{car, controller, 0.0f});
+    }
+    return m_aRacers;
+}
+
+std::vector<SRaceCheckRacer> CAppGameCtrl1PlayerRace::CollectRacers() const { return Racers(); }
 
 void CAppGameCtrl1PlayerRace::UpdatePositions()
 {
-    std::vector<SRaceCheckRacer> racers = CollectRacers();
-    CRaceChecks::UpdatePositions(racers, m_spRun->GetPlayMode());
+    m_aRacerWork = Racers();
+    CRaceChecks::UpdatePositions(m_aRacerWork, m_spRun->GetPlayMode());
 }
 
 void CAppGameCtrl1PlayerRace::UpdateCatchUp()
 {
-    std::vector<SRaceCheckRacer> racers = CollectRacers();
-    CRaceChecks::UpdateCatchUp(racers, m_kCatchUp, m_spRun->m_uiPlayerMode, m_spRun->m_uiValueC);
+    m_aRacerWork = Racers();
+    CRaceChecks::UpdateCatchUp(m_aRacerWork, m_kCatchUp, m_spRun->m_uiPlayerMode, m_spRun->m_uiValueC);
 }
 
 void CAppGameCtrl1PlayerRace::CheckRaceEnd()
 {
-    if (CRaceChecks::CheckRaceEnd(CollectRacers()))
+    if (CRaceChecks::CheckRaceEnd(Racers()))
         m_bRaceOver = true;
 }
 
@@ -761,10 +798,10 @@ void CAppGameCtrl1PlayerRace::UpdateGhostLaps()
 void CAppGameCtrl1PlayerRace::PostUpdate()
 {
     CRaceTrackController::PostUpdate();
-    std::vector<SRaceCheckRacer> racers = CollectRacers();
-    CRaceChecks::UpdatePositions(racers, m_spRun->GetPlayMode());
-    CRaceChecks::UpdateCatchUp(racers, m_kCatchUp, m_spRun->m_uiPlayerMode, m_spRun->m_uiValueC);
-    if (CRaceChecks::CheckRaceEnd(racers))
+    m_aRacerWork = Racers();
+    CRaceChecks::UpdatePositions(m_aRacerWork, m_spRun->GetPlayMode());
+    CRaceChecks::UpdateCatchUp(m_aRacerWork, m_kCatchUp, m_spRun->m_uiPlayerMode, m_spRun->m_uiValueC);
+    if (CRaceChecks::CheckRaceEnd(m_aRacerWork))
         m_bRaceOver = true;
     UpdateGhostLaps();
 }

@@ -21,6 +21,7 @@ class CAppCopVehicleDriver;
 class CAppPlayerVehicle;
 class NiAVObject;
 class CVehicle;
+class CVehicleController;
 class CVehicleDriver;
 class CVehicleMotionRecorder;
 class CVoskIniFile;
@@ -148,4 +149,24 @@ private:
     // The cameras of the views after player 1's.
     std::vector<NiPointer<NiCamera>> m_aViewCameras;
     bool m_bAutopilot = false;
+
+    // The racer list, kept between frames: collected again only when a slot
+    // of the level's racer list, a driver's controller or a controller's car
+    // has changed since. The objects are checked through weak handles, so one
+    // that died (or a new one at its address) is never taken for the one the
+    // list was made from.
+    struct SRacerSource {
+        CVoskGameObjectWeak m_kSlot;
+        const CVoskGameObject* m_pkSlotSeen = nullptr;
+        CVehicleDriver* m_pkDriver = nullptr;
+        CVehicleController* m_pkController = nullptr;
+        CVoskGameObjectWeak m_kVehicle;
+        const CVoskGameObject* m_pkVehicleSeen = nullptr;
+    };
+    const std::vector<SRaceCheckRacer>& Racers() const;
+    mutable const void* m_pkRacersLevel = nullptr;
+    mutable std::vector<SRacerSource> m_aRacerSources;
+    mutable std::vector<SRaceCheckRacer> m_aRacers;
+    // The checks' copy of the list (they write into it), reused every frame.
+    std::vector<SRaceCheckRacer> m_aRacerWork;
 };
