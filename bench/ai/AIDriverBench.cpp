@@ -3,9 +3,10 @@
 // with), 10,000 frames of goal switch, path, speed plan, steering and
 // catch-up per iteration, beside BM_PlainAIFrame: a plain loop that walks the
 // same look-ahead waypoints (for the path and for the goal's corner rating),
-// sorts the same candidate speeds with std::sort, looks at the same cars
-// ahead, takes the chunks to the human's car and the catch-up sine, evaluates
-// the same steering formula and writes each car's controls.
+// sorts the same candidate speeds with std::sort, looks along the same legs
+// for a straight road, looks at the same cars ahead, takes the chunks to the
+// human's car and the catch-up sine, evaluates the same steering formula and
+// writes each car's controls.
 // Goal: at most 2 x, and under 20 microseconds per driver per frame.
 // BM_LoadDrivers: 10 drivers load their settings files (goal list, cornering
 // table, handbrake, catch-up; the files complete, as after the game's first
@@ -219,6 +220,7 @@ void BM_PlainAIFrame(benchmark::State& state)
     SDemoRace race;
     const CAIVehicleDriverOpponent& model = *race.drivers[0];
     std::vector<float> speeds;
+    std::vector<NiPoint3> points;
     // The controls each car is handed, as the real drivers write them.
     struct SPlainControls {
         float steer = 0.0f, throttle = 0.0f, brake = 0.0f;
@@ -237,6 +239,7 @@ void BM_PlainAIFrame(benchmark::State& state)
                 const NiPoint3 q = car->GetPosition();
                 const std::int32_t wanted = model.LookAheadPoints(car->GetLocalVelocity().y);
                 speeds.clear();
+                points.clear();
                 float distance = 0.0f;
                 NiPoint3 from = q;
                 const CVoskGameObjectWaypoint* w = car->GetCurrentWaypoint();
@@ -244,12 +247,26 @@ void BM_PlainAIFrame(benchmark::State& state)
                     const CVoskGameObjectWaypoint* next = w->m_pkNext;
                     distance += (next->m_kPosition - from).Length();
                     from = next->m_kPosition;
+                    points.push_back(from);
                     const float c = model.CurveSpeedOfClass(model.CurveClassOfRadius(w->m_fNextRadius, true));
                     speeds.push_back(
                         std::sqrt(std::max(c * c - 2.0f * model.m_fMaxDeceleration * distance, 0.0f)));
                     w = next;
                 }
                 std::sort(speeds.begin(), speeds.end());
+                // The straight-road look: each leg's direction against the one before.
+                NiPoint3 heading = car->GetVelocity();
+                heading = heading / heading.Length();
+                NiPoint3 at = q;
+                for (const NiPoint3& p : points) {
+                    NiPoint3 u = p - at;
+                    u = u / u.Length();
+                    if (std::fabs(u.Dot(heading)) < model.m_fMaxStraightAheadDot)
+                        break;
+                    at = p;
+                    heading = u;
+                }
+                sink += heading.x;
                 // The corner speed of the goal's rating: the same walk again.
                 float corner = 1000.0f;
                 w = car->GetCurrentWaypoint();

@@ -18,13 +18,6 @@ namespace {
 
 constexpr float kPathPi = 3.14159265f;
 
-// Shared work storage of every driver's path and speed plan (one thread).
-std::vector<CAIVehicleDriver::SPathPoint>& PathStorage()
-{
-    static std::vector<CAIVehicleDriver::SPathPoint> s_path;
-    return s_path;
-}
-
 float PathLength(const NiPoint3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 NiPoint3 PathUnit(const NiPoint3& v)
@@ -295,8 +288,9 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
         return;
 
     const float forward = PathFinite(vehicle->GetLocalVelocity().y, 0.0f);
-    std::vector<SPathPoint>& path = PathStorage();
-    path.clear();
+    // The path is built where it is kept for the next frame's look (empty
+    // since the start of this update).
+    std::vector<SPathPoint>& path = m_akLastPath;
     BuildPath(w, path, LookAheadPoints(forward), pathFlags, avoidOccupied, vehicle);
     if (path.empty())
         return;
@@ -430,7 +424,6 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     } else {
         controller->SetControlFlagB(night ? 1 : 0);
     }
-    m_akLastPath = path;
     m_fLastTargetSpeed = target;
     m_bLastHeld = held;
     m_bLastStraight = straight;
