@@ -57,26 +57,71 @@ bool PathHasFlag(const CVoskGameObjectWaypoint* w, std::uint16_t flag) { return 
 
 // The racers' cars of the race level, gathered once per level and frame for
 // every driver's look for slower cars (shared like the path storage). Weak
-// handles: a car that leaves the level during the frame reads null.
+// handles: a car that leaves the level during the frame reads null. A new
+// frame takes the list again only when a slot of the level's racer list or a
+// driver's car has changed (each checked through a weak handle, so one that
+// died, or a new one at its address, is never taken for the one seen).
+struct SPathRacerSlot {
+    CVoskGameObjectWeak m_kSlot;
+    const CVoskGameObject* m_pkSlotSeen = nullptr;
+    const CVehicleDriver* m_pkDriver = nullptr;
+    CVoskGameObjectWeak m_kVehicle;
+    const CVoskGameObject* m_pkVehicleSeen = nullptr;
+};
+
 struct SPathRacers {
     const CVoskGameLevel* m_pkLevel = nullptr;
     float m_fTime = 0.0f;
-    std::uint32_t m_uiDrivers = 0;
+    std::vector<SPathRacerSlot> m_akSlots;
     std::vector<std::pair<const CVoskGameObject*, CVoskGameObjectWeak>> m_akCars;
 };
+
+bool PathRacerSlotSame(const CVoskGameObjectWeak& weak, const CVoskGameObject* seen,
+                       const CVoskGameObject* now)
+{
+    return now ? weak.Get() == now : seen == nullptr;
+}
+
+bool PathRacersUnchanged(const SPathRacers& racers, const CRaceGameLevel& race)
+{
+    if (racers.m_pkLevel != &race || racers.m_akSlots.size() != race.GetDriverCount())
+        return false;
+    for (std::uint32_t i = 0; i < race.GetDriverCount(); ++i) {
+        const SPathRacerSlot& slot = racers.m_akSlots[i];
+        if (!PathRacerSlotSame(slot.m_kSlot, slot.m_pkSlotSeen, race.GetDriver(i)))
+            return false;
+        const CVoskGameObject* vehicle = slot.m_pkDriver ? slot.m_pkDriver->GetVehicle() : nullptr;
+        if (!PathRacerSlotSame(slot.m_kVehicle, slot.m_pkVehicleSeen, vehicle))
+            return false;
+    }
+    return true;
+}
 
 const SPathRacers& PathRacersOf(CRaceGameLevel& race, float time)
 {
     static SPathRacers s_racers;
-    if (s_racers.m_pkLevel != &race || s_racers.m_fTime != time ||
-        s_racers.m_uiDrivers != race.GetDriverCount()) {
-        s_racers.m_pkLevel = &race;
-        s_racers.m_fTime = time;
-        s_racers.m_uiDrivers = race.GetDriverCount();
-        s_racers.m_akCars.clear();
-        for (std::uint32_t i = 0; i < race.GetDriverCount(); ++i)
-            if (auto* driver = dynamic_cast<CVehicleDriver*>(race.GetDriver(i)))
-                s_racers.m_akCars.emplace_back(driver, CVoskGameObjectWeak(driver->GetVehicle()));
+    if (s_racers.m_pkLevel == &race && s_racers.m_fTime == time &&
+        s_racers.m_akSlots.size() == race.GetDriverCount())
+        return s_racers;
+    const bool unchanged = PathRacersUnchanged(s_racers, race);
+    s_racers.m_pkLevel = &race;
+    s_racers.m_fTime = time;
+    if (unchanged)
+        return s_racers;
+    s_racers.m_akSlots.clear();
+    s_racers.m_akCars.clear();
+    for (std::uint32_t i = 0; i < race.GetDriverCount(); ++i) {
+        CVoskGameObject* object = race.GetDriver(i);
+        auto* driver = dynamic_cast<CVehicleDriver*>(object);
+        CVehicle* vehicle = driver ? driver->GetVehicle() : nullptr;
+        SPathRacerSlot& slot = s_racers.m_akSlots.emplace_back();
+        slot.m_kSlot = object;
+        slot.m_pkSlotSeen = object;
+        slot.m_pkDriver = driver;
+        slot.m_kVehicle = vehicle;
+        slot.m_pkVehicleSeen = vehicle;
+        if (driver)
+            s_racers.m_akCars.emplace_back(driver, CVoskGameObjectWeak(vehicle));
     }
     return s_racers;
 }

@@ -243,6 +243,23 @@ TEST_F(PathFollowingTest, SlowerCarAheadCapsTheSpeed)
             EXPECT_NEAR(driver->targetSpeed, c.cap, 1e-3f);
         }
     }
+    // Later frames look at the cars the racers drive then: the slower car's
+    // driver moving to a car far behind, back to it, then leaving the level.
+    auto* behind = new ai_test::TestCar("behind");
+    Level()->AddGameObject(behind);
+    behind->Pose(NiPoint3(0, -500, 0), 0.0f, 10.0f);
+    car->Pose(NiPoint3(0, 0, 0), 0.0f, 30.0f);
+    ahead->Pose(NiPoint3(0, 100, 0), 0.0f, 10.0f);
+    const std::pair<CVehicle*, bool> frames[] = {{behind, false}, {ahead, true}, {nullptr, false}};
+    float time = 2.0f;
+    for (const auto& [drives, held] : frames) {
+        if (drives)
+            other->SetVehicle(drives);
+        else
+            Level()->RemoveGameObject(other);
+        driver->DriveAlongPath(Context(time += 1.0f), 1, 0x251, false, 1.0f, 1.0f, 10000.0f, true);
+        EXPECT_EQ(driver->WasHeldBehind(), held) << time;
+    }
 }
 
 TEST_F(PathFollowingTest, CutoffRunEndsThePathUnlessHalfDone)
