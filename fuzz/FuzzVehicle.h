@@ -7,6 +7,7 @@
 #include "FuzzCommon.h"
 #include "app/scene/VoskNiScene.h"
 #include "engine/NiEngineRegistration.h"
+#include "engine/core/NiExtraData.h"
 #include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
@@ -25,6 +26,17 @@ inline std::string FuzzVehicleInitialize(const char* target)
     std::string folder = FuzzDataFolder(target, "data/vehicle");
     EditGlobalVehicleOptions() = GlobalVehicleOptions();
     return folder;
+}
+
+// A model node under parent, carrying its settings text when there is one.
+inline NiNode* FuzzTextNode(const char* name, const std::string& text, NiNode* parent)
+{
+    auto* node = new NiNode;
+    node->SetName(name);
+    if (!text.empty())
+        node->AddExtraData(new NiStringExtraData(text.c_str()));
+    parent->AttachChild(node);
+    return node;
 }
 
 // A race level over that scene root with the vehicle types registered.

@@ -59,16 +59,6 @@ const char* const kCullingNames[] = {"Windows", "textured stuff", "Wheel left fr
 
 std::string s_folder;
 
-NiNode* EffectScanNode(const char* name, const std::string& text, NiNode* parent)
-{
-    auto* node = new NiNode;
-    node->SetName(name);
-    if (!text.empty())
-        node->AddExtraData(new NiStringExtraData(text.c_str()));
-    parent->AttachChild(node);
-    return node;
-}
-
 // Moves the node's x to the frame number over frames 0..100.
 void EffectScanFrameKeys(NiNode* node)
 {
@@ -111,28 +101,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         level->RegisterGameObjectType(new CParticleSystemType);
 
         // The model: a body holding the placeholders, a skeleton, named parts.
-        NiNode* model = EffectScanNode("FUZZCAR", "", root);
-        NiNode* body = EffectScanNode("Body", parts[1], model);
+        NiNode* model = FuzzTextNode("FUZZCAR", "", root);
+        NiNode* body = FuzzTextNode("Body", parts[1], model);
         body->AttachChild(MakeCubeShape(4.0f));
-        NiNode* smoke = EffectScanNode("smoke", parts[2], body);
-        EffectScanNode("engine", parts[5], smoke);
-        EffectScanNode("flare", parts[3], body);
-        NiNode* siren = EffectScanNode("siren", parts[4], body);
-        EffectScanNode("siren step", "[General]\nType=Corona\n[sirene]\nid=1\n", siren);
-        EffectScanNode("siren step 2", parts[9], siren);
-        EffectScanNode("siren lamp", parts[10], siren)->AttachChild(FuzzLampShape());
-        NiNode* antenna = EffectScanNode("antenna", parts[11], body);
+        NiNode* smoke = FuzzTextNode("smoke", parts[2], body);
+        FuzzTextNode("engine", parts[5], smoke);
+        FuzzTextNode("flare", parts[3], body);
+        NiNode* siren = FuzzTextNode("siren", parts[4], body);
+        FuzzTextNode("siren step", "[General]\nType=Corona\n[sirene]\nid=1\n", siren);
+        FuzzTextNode("siren step 2", parts[9], siren);
+        FuzzTextNode("siren lamp", parts[10], siren)->AttachChild(FuzzLampShape());
+        NiNode* antenna = FuzzTextNode("antenna", parts[11], body);
         EffectScanFrameKeys(antenna);
-        EffectScanNode("antenna tip", parts[11], antenna);
-        NiNode* figure = EffectScanNode("BIP01", "", model);
-        EffectScanNode("hidden", parts[6], figure);
+        FuzzTextNode("antenna tip", parts[11], antenna);
+        NiNode* figure = FuzzTextNode("BIP01", "", model);
+        FuzzTextNode("hidden", parts[6], figure);
         NiTriShape* driverShape = MakeCubeShape(0.5f);
         driverShape->SetName("driver");
-        EffectScanNode("BIP01 Spine", "", figure)->AttachChild(driverShape);
+        FuzzTextNode("BIP01 Spine", "", figure)->AttachChild(driverShape);
         EffectScanFrameKeys(figure);
-        EffectScanFrameKeys(EffectScanNode("Steer", "", body));
+        EffectScanFrameKeys(FuzzTextNode("Steer", "", body));
         for (const char* name : kCullingNames)
-            EffectScanNode(name, "", body)->AttachChild(MakeCubeShape(1.0f));
+            FuzzTextNode(name, "", body)->AttachChild(MakeCubeShape(1.0f));
         NiPointer<NiNode> wheelPlaceholder = new NiNode;
         wheelPlaceholder->SetName("PARTSYS RR");
         wheelPlaceholder->AddExtraData(new NiStringExtraData(parts[7].c_str()));

@@ -47,15 +47,6 @@ const char* const kWheelNames[4] = {"wheel left front", "wheel right front", "wh
 
 std::string s_folder;
 
-NiNode* TextNode(const char* name, const std::string& text, NiNode* parent)
-{
-    auto* node = new NiNode;
-    node->SetName(name);
-    node->AddExtraData(new NiStringExtraData(text.c_str()));
-    parent->AttachChild(node);
-    return node;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -79,22 +70,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NiPointer<NiNode> model = new NiNode;
         model->SetName("FUZZ");
         for (int w = 0; w < 4; ++w) {
-            NiNode* wheel = TextNode(kWheelNames[w], parts[1 + w], model);
+            NiNode* wheel = FuzzTextNode(kWheelNames[w], parts[1 + w], model);
             wheel->SetTranslate(NiPoint3(w & 1 ? 8.0f : -8.0f, w & 2 ? -12.0f : 12.0f, -1.0f));
             wheel->AttachChild(MakeCubeShape(2.0f));
         }
         for (int g = 0; g < 2; ++g) {
-            TextNode(g ? "lamp" : "brakelight", parts[5 + g], model)->AttachChild(FuzzLampShape());
+            FuzzTextNode(g ? "lamp" : "brakelight", parts[5 + g], model)->AttachChild(FuzzLampShape());
         }
-        NiNode* body = TextNode("Body", parts[7], model);
+        NiNode* body = FuzzTextNode("Body", parts[7], model);
         body->AttachChild(MakeCubeShape(6.0f));
-        TextNode("shadownode", "", body);
+        FuzzTextNode("shadownode", "", body);
         auto* chrome = new NiTextureEffect;
         chrome->SetName("Chrome");
         body->AttachChild(chrome);
         chrome->AttachAffectedNode(body);
-        TextNode("skidsmoke", parts[8], model);
-        TextNode("empty", "", TextNode("holder", "", model));
+        FuzzTextNode("skidsmoke", parts[8], model);
+        FuzzTextNode("empty", "", FuzzTextNode("holder", "", model));
         NiStream stream;
         stream.InsertObject(model);
         stream.Save(("file:" + s_folder + "/data/vehicle/fuzzgv.nif").c_str());
