@@ -63,3 +63,13 @@ inline void AddSteadyDriver(CRaceGameLevel* level, CVehicle* car, float steering
     controller->SetStrategy(new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, 0));
     driver->SetController(controller.Get());
 }
+
+// One frame of the race level: time moves on by step.
+inline void StepDemoRace(CRaceGameLevel* level, float& time, float step)
+{
+    CVoskGameFrameContext context;
+    context.m_fTime = time += step;
+    context.m_fDelta = step;
+    context.m_pkLevel = level;
+    level->Update(context);
+}

@@ -120,11 +120,7 @@ void BM_RaceFrame(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
-            CVoskGameFrameContext context;
-            context.m_fTime = time += kFrame;
-            context.m_fDelta = kFrame;
-            context.m_pkLevel = level;
-            level->Update(context);
+            StepDemoRace(level, time, kFrame);
             for (const CVehicle* car : race.cars)
                 g_kRaceRecords.push_back(car->GetControlRecord());
         }

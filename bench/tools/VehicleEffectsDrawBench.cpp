@@ -166,11 +166,7 @@ void RunEffectsDraw(benchmark::State& state, bool effects, double& perFrame, int
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
-            CVoskGameFrameContext context;
-            context.m_fTime = time += kFrame;
-            context.m_fDelta = kFrame;
-            context.m_pkLevel = level;
-            level->Update(context);
+            StepDemoRace(level, time, kFrame);
             PlaceEffectsCamera(camera, race.cars);
             camera->ClearViewport(NiRenderer::CLEAR_ALL);
             camera->RenderScene();
