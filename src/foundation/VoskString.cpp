@@ -508,17 +508,10 @@ int VoskString::FindImpl(const char* sub, int subLength, int start, bool noCase)
                                   static_cast<std::size_t>(start));
         return at == std::string_view::npos ? -1 : static_cast<int>(at);
     }
-    char first = FoldUpper(sub[0]);
-    for (int i = start; i <= length - subLength; ++i) {
-        if (FoldUpper(chars[i]) != first)
-            continue;
-        int k = 1;
-        while (k < subLength && FoldUpper(chars[i + k]) == FoldUpper(sub[k]))
-            ++k;
-        if (k == subLength)
-            return i;
-    }
-    return -1;
+    const std::size_t at = VoskFindNoCase(std::string_view(chars, static_cast<std::size_t>(length)),
+                                          std::string_view(sub, static_cast<std::size_t>(subLength)),
+                                          static_cast<std::size_t>(start));
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
 int VoskString::Find(const VoskString& sub, int start) const

@@ -4,6 +4,7 @@
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/geometry/NiTriBasedGeom.h"
 #include "engine/scene/NiNode.h"
+#include "foundation/VoskCompare.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskGameObjectDummy.h"
@@ -81,9 +82,11 @@ NiNode* NodeOf(const CVoskGameObject* owner)
 
 bool VoskStartsWithNoCase(const char* text, const char* prefix)
 {
+    // ASCII folding (the game sets no locale): no library call per
+    // character, as every car's creation matches its wheel names here.
     for (; *prefix; ++text, ++prefix)
-        if (!*text || std::tolower(static_cast<unsigned char>(*text)) !=
-                          std::tolower(static_cast<unsigned char>(*prefix)))
+        if (!*text || VoskFoldLower(static_cast<unsigned char>(*text)) !=
+                          VoskFoldLower(static_cast<unsigned char>(*prefix)))
             return false;
     return true;
 }

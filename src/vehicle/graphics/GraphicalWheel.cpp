@@ -3,7 +3,6 @@
 
 #include "engine/core/NiSystem.h"
 #include "engine/scene/NiNode.h"
-#include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
@@ -51,19 +50,9 @@ std::int32_t GraphicalWheel::IndexFromNodeName(const char* name)
         std::int32_t index;
     } kPrefixes[] = {
         {"wheel left front", 0}, {"wheel right rear", 3}, {"wheel left rear", 2}, {"wheel right front", 1}};
-    // ASCII folding inline (the prefixes are lower case ASCII): a libc call
-    // per character showed in every car's creation.
-    for (const auto& p : kPrefixes) {
-        const char* text = name;
-        const char* prefix = p.prefix;
-        while (*prefix &&
-               VoskFoldLower(static_cast<unsigned char>(*text)) == static_cast<unsigned char>(*prefix)) {
-            ++text;
-            ++prefix;
-        }
-        if (!*prefix)
+    for (const auto& p : kPrefixes)
+        if (VoskStartsWithNoCase(name, p.prefix))
             return p.index;
-    }
     return -1;
 }
 

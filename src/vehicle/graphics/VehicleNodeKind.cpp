@@ -9,24 +9,11 @@
 
 namespace {
 
-// Whether the keyword (lower case) appears in the text, ASCII case ignored.
-// Runs on the name in place: every glowing node and effect adapter asks.
+// Whether the keyword appears in the name, ASCII case ignored; runs on the
+// name in place, as every glowing node and effect adapter asks.
 bool NodeKindTextHas(std::string_view text, std::string_view keyword)
 {
-    if (keyword.size() > text.size())
-        return false;
-    const unsigned char first = VoskFoldUpper(static_cast<unsigned char>(keyword[0]));
-    for (std::size_t i = 0; i + keyword.size() <= text.size(); ++i) {
-        if (VoskFoldUpper(static_cast<unsigned char>(text[i])) != first)
-            continue;
-        std::size_t k = 1;
-        while (k < keyword.size() && VoskFoldUpper(static_cast<unsigned char>(text[i + k])) ==
-                                         VoskFoldUpper(static_cast<unsigned char>(keyword[k])))
-            ++k;
-        if (k == keyword.size())
-            return true;
-    }
-    return false;
+    return VoskFindNoCase(text, keyword) != std::string_view::npos;
 }
 
 } // namespace
