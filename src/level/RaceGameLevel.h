@@ -69,6 +69,7 @@ public:
     CRaceGameLevel(CVoskTrafficGeneratorBase* traffic, std::uint32_t word);
     ~CRaceGameLevel() override;
 
+    const CRaceGameLevel* AsRaceLevel() const override { return this; }
     void Update(const CVoskGameFrameContext& context) override;
     void UpdatePasses(const CVoskGameFrameContext& context, std::int32_t pass) override;
     virtual void* QueryExtension() { return nullptr; }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class CApplication;
+class CRaceGameLevel;
 class CPhysicalWorldManager;
 class CVoskGameLevelVizMgr;
 class CVoskGameObjectType;
@@ -93,6 +94,10 @@ public:
 
     explicit CVoskGameLevel(bool withPhysics = false, CVoskGameLevelVizMgr* vizMgr = nullptr);
     ~CVoskGameLevel() override;
+
+    // The race level this is, or null: a cheap test for code that reads race
+    // state every frame (a dynamic cast there costs more than the work).
+    virtual const CRaceGameLevel* AsRaceLevel() const { return nullptr; }
 
     virtual void HookNoArgument() {}
     virtual void HookOneArgument(std::uint32_t) {}

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+class CAppPlayerVehicle;
 class CAudibleVehicle;
 class CGOPhysicalVehicle;
 class CPhysicalSurface;
@@ -150,6 +151,10 @@ class CVehicle : public CVehicleBase {
 public:
     CVehicle(const VoskString& name, CVoskGameObjectType* type);
     ~CVehicle() override;
+
+    // The player vehicle this is, or null: a cheap test for the per-frame
+    // reads of a player's race info.
+    virtual CAppPlayerVehicle* AsPlayerVehicle() { return nullptr; }
 
     // Respawn, controls to physics and state back, waypoints, node, sound,
     // child objects.

@@ -420,8 +420,8 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
     if (!controller)
         return;
     CVehicle* vehicle = controller->GetVehicle();
-    const auto* race =
-        dynamic_cast<const CRaceGameLevel*>(context.m_pkLevel ? context.m_pkLevel : GetLevel());
+    const CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel();
+    const CRaceGameLevel* race = level ? level->AsRaceLevel() : nullptr;
     const float dt = HumanFrameTime(context);
     controller->SetControlFlagB(NightTimeOf(race) ? 1 : 0);
 
@@ -486,7 +486,7 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
 
     // Turbo from the reserve; its first frame is free.
     bool turbo = false;
-    auto* playerCar = dynamic_cast<CAppPlayerVehicle*>(vehicle);
+    CAppPlayerVehicle* playerCar = vehicle ? vehicle->AsPlayerVehicle() : nullptr;
     if (playerCar && ActionValue(turboAction) > 0.0f && playerCar->GetRaceInfo().m_fTurboReserve > 0.0f) {
         turbo = true;
         if (m_bTurboWasActive)

@@ -11,6 +11,8 @@ public:
     CAppPlayerVehicle(const VoskString& name, CVoskGameObjectType* type);
     ~CAppPlayerVehicle() override;
 
+    CAppPlayerVehicle* AsPlayerVehicle() override { return this; }
+
     // The race info (when enabled) with the line entered since the last
     // frame, then the vehicle's own update.
     void Update(const CVoskGameFrameContext& context) override;
