@@ -3,12 +3,22 @@
 
 Runs each benchmark program named in the goals table on a short setting and
 compares every figure with the reference it is measured against in the same
-run; a figure over its limit is measured once more. A ratio (figure time / reference time) more than FACTOR times the ratio
+run. A ratio (figure time / reference time) more than FACTOR times the ratio
 recorded in the table fails the check, as does a benchmark that is missing,
 skipped or errors. Only ratios are compared, never absolute times, so the
 check holds on machines of any speed.
 
+Each program runs its figures and references in ROUNDS rounds, interleaved
+in a random order (a round of the figure, then of a reference, then of the
+figure again ...), and a figure's time is the median of its rounds: a burst
+of other work on the machine lands on both sides alike, and one slow round
+moves nothing. A figure over its limit is measured again, in fresh processes,
+up to ATTEMPTS times in all, and fails only when it stays over its limit in
+every attempt; a real slow-down fails every attempt. The machine's load is
+printed beside each program, so a failure on a busy machine says so.
+
 Usage: bench-check.py <build folder> <goals table> [--factor F] [--only PROGRAM]
+                      [--rounds N] [--attempts N]
 
 Table lines: <program> <figure> <reference> <recorded ratio> [cpu|real]; '#'
 starts a comment. Figure and reference are benchmark names as the program
@@ -23,17 +33,21 @@ import argparse
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-# Seconds each benchmark runs at least, per repetition; the best of the
-# repetitions is taken, which damps the noise of a busy machine.
-MIN_TIME = "0.1"
-REPETITIONS = 2
+# Seconds each benchmark runs at least, per round.
+MIN_TIME = "0.05"
+# Rounds per program run, interleaved at random; the median round is taken.
+ROUNDS = 5
+# Runs of a figure over its limit, the first included; it fails only when
+# every one is over.
+ATTEMPTS = 3
 # A program that runs longer than this fails the check.
-PROGRAM_TIMEOUT = 240
+PROGRAM_TIMEOUT = 300
 
 
 def read_goals(path):
@@ -58,8 +72,16 @@ def read_goals(path):
     return goals
 
 
-def run_program(exe, names):
-    """The best time of each named benchmark on each clock, and errors by name."""
+def load_text():
+    try:
+        one, five, _ = os.getloadavg()
+    except OSError:
+        return "load unknown"
+    return f"load {one:.1f}/{five:.1f} on {os.cpu_count()} cores"
+
+
+def run_program(exe, names, rounds):
+    """The median time of each named benchmark on each clock, and errors by name."""
     pattern = "^(" + "|".join(re.escape(n) for n in sorted(names)) + ")$"
     env = dict(os.environ)
     env.setdefault("SDL_VIDEODRIVER", "offscreen")
@@ -70,7 +92,8 @@ def run_program(exe, names):
             exe,
             f"--benchmark_filter={pattern}",
             f"--benchmark_min_time={MIN_TIME}",
-            f"--benchmark_repetitions={REPETITIONS}",
+            f"--benchmark_repetitions={rounds}",
+            "--benchmark_enable_random_interleaving=true",
             f"--benchmark_out={out}",
             "--benchmark_out_format=json",
         ]
@@ -85,7 +108,7 @@ def run_program(exe, names):
         except (OSError, json.JSONDecodeError) as error:
             why = f"no readable report ({error}); exit {done.returncode}; {done.stderr.strip()[-300:]}"
             return {}, {n: why for n in names}
-    best, errors = {}, {}
+    samples, errors = {}, {}
     for run in report.get("benchmarks", []):
         if run.get("run_type") == "aggregate":
             continue
@@ -96,14 +119,16 @@ def run_program(exe, names):
         # Times in the run's own unit; both sides of a ratio are converted.
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run.get("time_unit", "ns")]
         for clock in ("cpu", "real"):
-            seconds = float(run[f"{clock}_time"]) * scale
-            key = (name, clock)
-            if key not in best or seconds < best[key]:
-                best[key] = seconds
+            samples.setdefault((name, clock), []).append(float(run[f"{clock}_time"]) * scale)
     for n in names:
-        if (n, "real") not in best and n not in errors:
+        if (n, "real") not in samples and n not in errors:
             errors[n] = f"not run (exit {done.returncode}) {done.stderr.strip()[-300:]}"
-    return best, errors
+    return {key: statistics.median(times) for key, times in samples.items()}, errors
+
+
+def ratio_of(times, figure, reference, clock):
+    mine, theirs = times[(figure, clock)], times[(reference, clock)]
+    return mine / theirs if theirs > 0 else float("inf")
 
 
 def main():
@@ -112,11 +137,15 @@ def main():
     parser.add_argument("goals")
     parser.add_argument("--factor", type=float, default=2.0)
     parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--rounds", type=int, default=ROUNDS)
+    parser.add_argument("--attempts", type=int, default=ATTEMPTS)
     args = parser.parse_args()
 
     goals = read_goals(args.goals)
     failures = []
     began = time.monotonic()
+    print(f"speed check: median of {args.rounds} interleaved rounds, a figure over its limit measured up to "
+          f"{args.attempts} times; {load_text()}")
     print(f"{'program':<28} {'figure':<44} {'ratio':>8} {'recorded':>9} {'limit':>8}")
     for program, rows in goals.items():
         if args.only and program not in args.only:
@@ -127,38 +156,45 @@ def main():
             continue
         names = {n for figure, reference, _, _ in rows for n in (figure, reference)}
         started = time.monotonic()
-        best, errors = run_program(exe, names)
-        # A figure over its limit is measured once more (with its reference)
-        # and the better time of each kept: a burst of other work on the
-        # machine then fails nothing, a real slow-down still fails.
-        slow = {n for figure, reference, recorded, clock in rows
-                if (figure, clock) in best and (reference, clock) in best
-                and best[(figure, clock)] > recorded * args.factor * best[(reference, clock)]
-                for n in (figure, reference)}
-        if slow:
-            again, _ = run_program(exe, slow)
-            for key, seconds in again.items():
-                if key not in best or seconds < best[key]:
-                    best[key] = seconds
+        times, errors = run_program(exe, names, args.rounds)
+        # Ratios of every attempt, per row; rows whose figures are missing
+        # fail at once.
+        ratios = {}
+        for row in rows:
+            figure, reference, _, clock = row
+            if (figure, clock) in times and (reference, clock) in times:
+                ratios[row] = [ratio_of(times, figure, reference, clock)]
+        for _ in range(1, args.attempts):
+            over = [row for row, seen in ratios.items() if min(seen) > row[2] * args.factor]
+            if not over:
+                break
+            again, _ = run_program(exe, {n for row in over for n in row[:2]}, args.rounds)
+            for row in over:
+                figure, reference, _, clock = row
+                if (figure, clock) in again and (reference, clock) in again:
+                    ratios[row].append(ratio_of(again, figure, reference, clock))
         took = time.monotonic() - started
-        for figure, reference, recorded, clock in rows:
+        for row in rows:
+            figure, reference, recorded, clock = row
             limit = recorded * args.factor
-            missing = [n for n in (figure, reference) if (n, clock) not in best]
-            if missing:
-                for n in missing:
-                    failures.append(f"{program} {n}: {errors.get(n, 'no figure')}")
+            if row not in ratios:
+                for n in (figure, reference):
+                    if (n, clock) not in times:
+                        failures.append(f"{program} {n}: {errors.get(n, 'no figure')}")
                 print(f"{program:<28} {figure:<44} {'--':>8} {recorded:>9.3g} {limit:>8.3g}  FAILED")
                 continue
-            mine, theirs = best[(figure, clock)], best[(reference, clock)]
-            ratio = mine / theirs if theirs > 0 else float("inf")
-            verdict = "ok" if ratio <= limit else "FAILED"
-            print(f"{program:<28} {figure:<44} {ratio:>8.3g} {recorded:>9.3g} {limit:>8.3g}  {verdict}"
-                  f"  (vs {reference}, {clock}; {took:.0f} s)")
-            if ratio > limit:
-                failures.append(f"{program} {figure}: {ratio:.3g}x {reference}, more than {args.factor:g} times "
-                                f"the recorded {recorded:.3g}x")
+            seen = ratios[row]
+            best = min(seen)
+            verdict = "ok" if best <= limit else "FAILED"
+            tries = "" if len(seen) == 1 else "; attempts " + ", ".join(f"{r:.3g}" for r in seen)
+            print(f"{program:<28} {figure:<44} {seen[-1] if best > limit else best:>8.3g} {recorded:>9.3g} "
+                  f"{limit:>8.3g}  {verdict}  (vs {reference}, {clock}{tries}; {took:.0f} s, {load_text()})")
+            if best > limit:
+                failures.append(f"{program} {figure}: {', '.join(f'{r:.3g}' for r in seen)}x {reference} in "
+                                f"{len(seen)} attempts, each more than {args.factor:g} times the recorded "
+                                f"{recorded:.3g}x ({load_text()})")
         sys.stdout.flush()
-    print(f"\n{time.monotonic() - began:.0f} s")
+    print(f"\n{time.monotonic() - began:.0f} s, {load_text()}")
     if failures:
         print("\nSPEED REGRESSION CHECK FAILED:", file=sys.stderr)
         for failure in failures:

@@ -8,6 +8,7 @@
 #include "../BenchMain.h"
 #include "DataSet.h"
 
+#include "engine/NiEngineRegistration.h"
 #include "engine/animation/NiSequence.h"
 #include "engine/core/NiFile.h"
 #include "engine/core/NiStream.h"
@@ -24,13 +25,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
+// A folder of this process's own: two checks running at once, or one left
+// behind by a run that was stopped, never meet.
 std::filesystem::path BenchDataFolder()
 {
-    return std::filesystem::temp_directory_path() / "korvu-bench-content";
+    return std::filesystem::temp_directory_path() / ("korvu-bench-content-" + std::to_string(getpid()));
 }
 
 bool EndsWith(const std::string& s, const char* tail)
@@ -54,7 +58,10 @@ void BM_MakeDataSet(benchmark::State& state)
         bytes += std::filesystem::file_size(dir / file);
     state.counters["data_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_MakeDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Processor time of every thread of the process beside the wall time: the
+// speed check compares the work, which a busy machine does not stretch as it
+// stretches the elapsed time of work spread over threads.
+BENCHMARK(BM_MakeDataSet)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 // Every file of the data set through the reader the game uses for its kind.
 bool LoadFile(const std::string& file, NiDevImageConverter& images)
@@ -106,6 +113,9 @@ bool LoadAll(benchmark::State& state, const std::vector<std::string>& files, NiD
 // archive alone (every item read from it and unpacked).
 void BM_LoadDataSet(benchmark::State& state)
 {
+    // The rounds of both benchmarks may come in any order: the load makes its
+    // own data set when none stands and needs the scene classes registered.
+    NiRegisterEngineClasses();
     const std::filesystem::path dir = BenchDataFolder();
     std::string error;
     if (!std::filesystem::is_directory(dir / "data") && !content::MakeDataSet(dir.string(), error)) {
@@ -144,19 +154,21 @@ void BM_LoadDataSet(benchmark::State& state)
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["folder_ms"] = benchmark::Counter(folderMs, benchmark::Counter::kAvgIterations);
     state.counters["archive_ms"] = benchmark::Counter(archiveMs, benchmark::Counter::kAvgIterations);
-    std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarksWithLegend(
+    const int result = RunBenchmarksWithLegend(
         argc, argv,
         "Content maker: wall time to make the whole demo data set (folder and archive),\n"
         "beside the game's readers loading every file of it from the folder (the archive\n"
         "mounted behind it) and again from the archive alone.\n"
         "Reference: making at most 3x loading (BM_MakeDataSet / BM_LoadDataSet),\n"
         "and under 15000 ms per data set.\n");
+    std::error_code ignored;
+    std::filesystem::remove_all(BenchDataFolder(), ignored);
+    return result;
 }
