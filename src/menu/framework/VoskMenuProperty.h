@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/VoskRC.h"
-#include "menu/VoskMenuEvent.h"
+#include "menu/framework/VoskMenuEvent.h"
 
 #include <cstdint>
 #include <type_traits>

@@ -1,5 +1,5 @@
 // Menu properties (see VoskMenuProperty.h).
-#include "menu/VoskMenuProperty.h"
+#include "menu/framework/VoskMenuProperty.h"
 
 CVoskMenuPropertyBase::~CVoskMenuPropertyBase() = default;
 

@@ -1,4 +1,4 @@
-#include "menu/VoskMenuProperty.h"
+#include "menu/framework/VoskMenuProperty.h"
 #include "menu/VoskTextRect.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Menu events (see VoskMenuEvent.h).
-#include "menu/VoskMenuEvent.h"
+#include "menu/framework/VoskMenuEvent.h"
 
 CVoskMenuEvent::~CVoskMenuEvent() = default;
 
