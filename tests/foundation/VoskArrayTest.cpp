@@ -1,4 +1,5 @@
 #include "foundation/VoskArray.h"
+#include "foundation/VoskArrayRemove.h"
 #include "foundation/VoskNumeric.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskRefProp.h"
@@ -255,6 +256,29 @@ TEST_F(VoskArrayTest, FindComparesBitsOrPointers)
     p.Add(objs[3]);
     EXPECT_EQ(p.Find(objs[3]), 1);
     EXPECT_EQ(p.Find(objs[2]), -1);
+}
+
+TEST_F(VoskArrayTest, RemoveTakesOnlyTheFirstEqualElement)
+{
+    int a = 1, b = 2;
+    CVoskArray<int*> p;
+    for (int* v : {&a, &b, &a, &b})
+        p.Add(v);
+    EXPECT_TRUE(VoskArrayRemove(p, &a));
+    ASSERT_EQ(p.GetSize(), 3u);
+    EXPECT_EQ(p[0], &b);
+    EXPECT_EQ(p[1], &a);
+    EXPECT_EQ(p[2], &b);
+    int absent = 0;
+    EXPECT_FALSE(VoskArrayRemove(p, &absent));
+    EXPECT_EQ(p.GetSize(), 3u);
+
+    CVoskArray<ObjPtr> counted;
+    for (int i : {0, 1, 0})
+        counted.Add(objs[i]);
+    EXPECT_TRUE(VoskArrayRemove(counted, objs[0]));
+    EXPECT_EQ(Ids(counted), (std::vector<int>{1, 0}));
+    EXPECT_EQ(ExtraRefs(), (std::vector<int>{1, 1, 0, 0, 0}));
 }
 
 TEST_F(VoskArrayTest, HandlesInArraysFollowTheHandleRules)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,6 +67,23 @@ TEST(VoskSortedArrayTest, UniqueFlagDecidesOnEqualElements)
     EXPECT_TRUE(multi.AddUnique(4));
     EXPECT_TRUE(multi.InsertAt(0, 2, 0));
     EXPECT_EQ(Values(multi), (std::vector<int>{0, 0, 1, 2, 2, 2, 3, 4}));
+}
+
+TEST(VoskSortedArrayTest, AnEqualKeyGoesBeforeTheEqualElementMet)
+{
+    // Elements compared by key only; the tag tells them apart.
+    struct Keyed {
+        int key;
+        char tag;
+    };
+    auto byKey = [](const Keyed& element, const Keyed& key) -> std::int32_t { return element.key - key.key; };
+    CVoskSortedArray<Keyed> multi(byKey, false, false);
+    for (Keyed k : {Keyed{1, 'a'}, Keyed{3, 'b'}, Keyed{2, 'c'}, Keyed{2, 'd'}})
+        ASSERT_GE(multi.Add(k), 0);
+    std::string tags;
+    for (const Keyed& k : multi)
+        tags += k.tag;
+    EXPECT_EQ(tags, "adcb"); // d met c, the one equal element, and went before it
 }
 
 TEST(VoskSortedArrayTest, CountedPointersSortByAddress)

@@ -1,0 +1,132 @@
+// Menu nodes and their settings (see VoskMenuNode.h).
+#include "menu/framework/VoskMenuNode.h"
+
+#include "app/frame/AppDataPath.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "engine/scene/NiAVObject.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskVfs.h"
+#include "level/VoskLevelLog.h"
+#include "menu/framework/VoskMenuWindow.h"
+
+#include <cstring>
+
+VoskMenuImplementRootTypeRecord(CVoskMenuNode);
+VoskMenuImplementRootTypeRecord(CVoskMenuNodeType);
+
+CVoskMenuNode::CVoskMenuNode(const VoskString& name, CVoskGameObjectType* type)
+    : CVoskGameObject(name, type), m_spAnimations(new CVoskMenuAnimationManager)
+{
+}
+
+CVoskMenuNode::~CVoskMenuNode()
+{
+    // Requests that still point into this node go with it (a holder of the
+    // manager keeps only an empty queue).
+    if (m_spAnimations.IsValid())
+        m_spAnimations->Clear();
+}
+
+void CVoskMenuNode::UnlinkAll()
+{
+    if (m_spAnimations.IsValid())
+        m_spAnimations->Clear();
+    m_spAnimations.Release();
+    CVoskGameObject::UnlinkAll();
+}
+
+void CVoskMenuNode::ReadProperties(CVoskIniSection*) {}
+
+bool VoskIsSafeMenuIniName(const char* name)
+{
+    if (!name || !*name || std::strchr(name, ':'))
+        return false;
+    return VfsIsSafeRelative(name);
+}
+
+CVoskIniSection* CVoskMenuNode::GetIniSection(CVoskRCPtr<CVoskIniFile>& slot, const char* name)
+{
+    if (slot.IsNull()) {
+        NiAVObject* node = GetSceneNode();
+        slot = new CVoskIniFakeFile(node ? GetObjectName(node) : VoskString(),
+                                    node ? GetNodeUserText(node) : VoskString());
+    }
+    VoskString wanted(name);
+    // Only a node's own text may send it elsewhere: an external file's own
+    // [General] is never followed (no chains, no loops).
+    if (dynamic_cast<CVoskIniFakeFile*>(slot.Get())) {
+        const CVoskIniSection* general = slot->FindSection("general");
+        const CVoskIniEntry* entry = general ? general->FindEntry("ini") : nullptr;
+        if (entry) {
+            const VoskString file = entry->GetValue();
+            if (!VoskIsSafeMenuIniName(file.GetChars())) {
+                VoskLevelLog("Menu node '%s': ini file '%s' is refused (outside the data folders); its own "
+                             "text is read",
+                             GetName().GetChars(), file.GetChars());
+            } else {
+                VoskString path;
+                AppGetDataPath(path, file, "MenuIni");
+                CVoskRCPtr<CVoskIniFile> external;
+                CVoskIniFileSystem::GetFile(external, path.GetChars());
+                if (external.IsValid()) {
+                    if (CVoskGameObjectType* type = GetType())
+                        type->HoldIniFile(external.Get());
+                    slot = external;
+                    wanted = GetName() + "_" + name;
+                }
+            }
+        }
+    }
+    return slot->GetSection(wanted.GetChars());
+}
+
+void CVoskMenuNode::LoadProperties(CVoskIniFile* ini)
+{
+    CVoskRCPtr<CVoskIniFile> slot(ini);
+    ReadProperties(GetIniSection(slot, "Properties"));
+}
+
+void CVoskMenuNode::LoadAnimations(CVoskIniFile* ini)
+{
+    CVoskRCPtr<CVoskMenuAnimationManager> manager(m_spAnimations);
+    if (manager.IsNull())
+        return;
+    manager->Clear();
+    manager->SetNode(GetSceneNode());
+    CVoskRCPtr<CVoskIniFile> slot(ini);
+    const CVoskIniSection* section = GetIniSection(slot, "Animations");
+    if (!section)
+        return;
+    const std::uint32_t count = section->GetEntryCount();
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!ParseAnimation(*section->GetEntryAt(i)))
+            break;
+}
+
+bool CVoskMenuNode::ParseAnimation(const CVoskIniEntry& entry)
+{
+    if (m_spAnimations.IsNull())
+        return false;
+    return m_spAnimations->AddAnimation(VoskParseMenuAnimation(entry));
+}
+
+CVoskMenuNodeType::CVoskMenuNodeType(const VoskString& name) : CVoskGameObjectType(name) {}
+
+CVoskMenuNodeType::~CVoskMenuNodeType() = default;
+
+CVoskGameObject* FindParentGameObject(const NiAVObject* node)
+{
+    for (const NiAVObject* at = node ? node->GetParent() : nullptr; at; at = at->GetParent())
+        if (CVoskGameObject* object = CVoskGameObjectNiNodeExtraData::FindGameObject(at))
+            return object;
+    return nullptr;
+}
+
+CVoskMenuWindow* FindParentWindow(const NiAVObject* node)
+{
+    for (const NiAVObject* at = node ? node->GetParent() : nullptr; at; at = at->GetParent())
+        if (auto* window = VoskMenuCast<CVoskMenuWindow>(CVoskGameObjectNiNodeExtraData::FindGameObject(at)))
+            return window;
+    return nullptr;
+}
