@@ -7,6 +7,7 @@
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "GameTables.h"
+#include "MenuMaker.h"
 #include "SceneMaker.h"
 #include "ShadowModelMaker.h"
 #include "TrackEffects.h"
@@ -585,6 +586,12 @@ bool MakeDataSet(const std::string& root, std::string& error)
         save(scene.externalSequence, kDemoSequenceFile);
         save(scene.root, "data/nif/demo.nif");
         check(WriteOlderSceneFile(data + "/nif/demo.nif", data + "/nif/demoold.nif"), "demoold.nif");
+    }
+
+    // The menu fixture windows and their external menu ini.
+    {
+        std::string menuError;
+        check(WriteMenuFixtures(root, menuError), menuError);
     }
 
     for (std::size_t i = 0; i < sounds.size(); ++i)

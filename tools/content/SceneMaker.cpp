@@ -623,6 +623,18 @@ NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const N
     return shape;
 }
 
+void AttachPositionKeys(NiAVObject* object, std::initializer_list<std::pair<float, NiPoint3>> keys)
+{
+    if (!object || keys.size() == 0)
+        return;
+    NiPointer<NiKeyframeData> data = new NiKeyframeData;
+    data->ReplacePosKeys(PosKeys(keys), static_cast<unsigned int>(keys.size()), KEYTYPE_LINEAR);
+    NiKeyframeController* controller =
+        Looping(new NiKeyframeController, keys.begin()->first, (keys.end() - 1)->first);
+    controller->SetData(data);
+    controller->SetTargetObject(object);
+}
+
 NiPointer<NiNode> MakeTextNode(const std::string& name, const std::string& text, NiNode* parent)
 {
     NiPointer<NiNode> node = new NiNode;

@@ -10,7 +10,9 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace content {
 
@@ -38,6 +40,10 @@ bool WriteOlderSceneFile(const std::string& from, const std::string& to);
 NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const NiPoint3& hi,
                                    const NiColorA* lower = nullptr, const NiColorA* upper = nullptr,
                                    bool inward = false);
+
+// Gives the object a looping keyframe controller over (time in seconds,
+// position) keys, from the first key's time to the last.
+void AttachPositionKeys(NiAVObject* object, std::initializer_list<std::pair<float, NiPoint3>> keys);
 
 // A node of the name, holding the text as its string extra data when the
 // text is not empty, attached to parent when there is one.

@@ -1,0 +1,31 @@
+// Menu fixture scenes of the demo data set: tiny windows whose control nodes
+// carry node ini text (type, name, properties) and name ranges of their own
+// keyframe animation for each state and state change. One scene per
+// behaviour: a control with every state animation, one with none, and one
+// whose settings live in an external menu ini file.
+#pragma once
+
+#include "engine/core/NiRefObject.h"
+#include "engine/scene/NiNode.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace content {
+
+// Scene files (kind "Menu") and the external menu ini (kind "MenuIni").
+inline constexpr const char* kMenuFixtureAllFile = "data/menu/ScrFixtureAll.nif";
+inline constexpr const char* kMenuFixtureNoneFile = "data/menu/ScrFixtureNone.nif";
+inline constexpr const char* kMenuFixtureIniFile = "data/menu/ScrFixtureIni.nif";
+inline constexpr const char* kMenuFixtureMenuIni = "data/MenuIni/FixtureMenu.ini";
+
+// The three scenes by file name: each root holds one window node ("AppWindow")
+// with one form control under it.
+std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuFixtureScenes();
+
+// Writes the scenes and the external menu ini below root, the mounted
+// output; false and the failing file in error otherwise.
+bool WriteMenuFixtures(const std::string& root, std::string& error);
+
+} // namespace content
