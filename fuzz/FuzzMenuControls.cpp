@@ -13,6 +13,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
+#include "menu/framework/MenuTestControls.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/framework/VoskMenuControlForm.h"
@@ -29,52 +30,6 @@
 namespace {
 
 constexpr int kControls = 10;
-
-// Every property kind on one control.
-class KindsControl : public CVoskMenuControl {
-public:
-    KindsControl(const VoskString& name, CVoskGameObjectType* type)
-        : CVoskMenuControl(name, type), count("Count", 0, true), letter("Letter", 'x', true),
-          scale("Scale", 1.0f, true), pos("Pos", NiPoint2(0.0f, 0.0f), true),
-          colour("Colour", NiColorA(1.0f, 1.0f, 1.0f, 1.0f), true), text("Text", VoskString(), true),
-          font("Font", true), link("Link", true), sub("Sub", true)
-    {
-        for (CVoskMenuPropertyBase* p : std::initializer_list<CVoskMenuPropertyBase*>{
-                 &count, &letter, &scale, &pos, &colour, &text, &font, &link, &sub})
-            p->SetOwner(this);
-    }
-    CVoskMenuPropertyInt count;
-    CVoskMenuPropertyChar letter;
-    CVoskMenuPropertyFloat scale;
-    CVoskMenuPropertyNiPoint2 pos;
-    CVoskMenuPropertyNiColorA colour;
-    CVoskMenuPropertyString text;
-    CVoskMenuPropertyFont font;
-    CVoskMenuPropertyControl link;
-    CVoskMenuPropertyNode sub;
-};
-
-template <class T>
-class SimpleType : public CVoskMenuControlType {
-public:
-    explicit SimpleType(const char* name) : CVoskMenuControlType(VoskString(name)) {}
-    CVoskMenuControl* CreateControlObject(const VoskString& name) override { return new T(name, this); }
-};
-
-// The screen: fields named after the controls (one twice), added as the
-// window is made.
-class FieldsWindowType : public CVoskMenuWindowType {
-public:
-    FieldsWindowType() : CVoskMenuWindowType(VoskString("AppWindow")) {}
-    CVoskMenuControl* CreateControlObject(const VoskString& name) override
-    {
-        auto* window = new CVoskMenuWindow(name, this);
-        for (auto& field : *m_pFields)
-            window->AddControlField(field.get());
-        return window;
-    }
-    std::vector<std::unique_ptr<CVoskMenuControlField>>* m_pFields = nullptr;
-};
 
 // Opens files through the engine's creator, after checking that the name
 // stays in the menu ini folder.
@@ -152,12 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CVoskRCPtr<CVoskMenuLevel> level(new CVoskMenuLevel);
-    auto* windowType = new FieldsWindowType;
-    windowType->m_pFields = &fields;
+    auto* windowType = new menu_test::PlainWindowType;
+    for (auto& field : fields)
+        windowType->fields.push_back(field.get());
     level->RegisterGameObjectType(windowType);
-    level->RegisterGameObjectType(new SimpleType<CVoskMenuControl>("ControlPlain"));
+    level->RegisterGameObjectType(new menu_test::PlainControlType);
     level->RegisterGameObjectType(new CVoskMenuControlFormType);
-    level->RegisterGameObjectType(new SimpleType<KindsControl>("ControlKinds"));
+    level->RegisterGameObjectType(new menu_test::KindsType(true));
     CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
     scene->SetRoot(root);
     level->SetScene(scene.Get());
@@ -198,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             level->SetImmediate(b & 1);
             break;
         case 3:
-            if (auto* kinds = field ? field->GetControlAs<KindsControl>() : nullptr) {
+            if (auto* kinds = field ? field->GetControlAs<menu_test::KindsControl>() : nullptr) {
                 kinds->count.Set(b);
                 kinds->colour.Set(NiColorA(b / 255.0f, 0.0f, 1.0f, 0.5f));
                 kinds->pos.Set(NiPoint2(b, -b));

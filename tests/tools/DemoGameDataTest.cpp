@@ -4,6 +4,7 @@
 // loaders find the active car and track, and a saved game of the demo tables
 // goes through the memory card and back.
 #include "DataSet.h"
+#include "DataSetFixture.h"
 
 #include "app/frame/AppDataPath.h"
 #include "app/frame/AppSettingsFile.h"
@@ -17,7 +18,6 @@
 #include "gamedata/MemoryCard.h"
 #include "race/GameServices.h"
 #include "race/standin/StandInSaveGame.h"
-#include "support/EngineFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +39,9 @@ void GameResolver(VoskString& out, const VoskString& name, const char* kind)
     CGame::ResolveGamePath(out, name, kind, s_pkData);
 }
 
-class DemoGameDataTest : public EngineFileTest {
+class DemoGameDataTest : public DemoDataSetTest {
 protected:
-    void SetUp() override
-    {
-        EngineFileTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
-        VfsShutdown();
-        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
-    }
+    void SetUp() override { DemoDataSetTest::SetUp(); }
 };
 
 TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)

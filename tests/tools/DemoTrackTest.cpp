@@ -7,6 +7,7 @@
 #include "../app/SndFakeBackEnd.h"
 #include "CarMaker.h"
 #include "DataSet.h"
+#include "DataSetFixture.h"
 #include "TrackMaker.h"
 
 #include "app/frame/VoskGameClock.h"
@@ -30,7 +31,6 @@
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
-#include "support/EngineFileFixture.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/PhysicalVehicle.h"
@@ -71,15 +71,11 @@ const CRaceTrackController::ContextTypeRegistrar kTracksideTypes = &RegisterTrac
 
 bool Finite(const NiPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-class DemoTrackTest : public EngineFileTest {
+class DemoTrackTest : public DemoDataSetTest {
 protected:
     void SetUp() override
     {
-        EngineFileTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
-        VfsShutdown();
-        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+        DemoDataSetTest::SetUp();
         // The track objects' types, as the game's services offer them.
         CRaceTrackController::AddTypeRegistrar(kTracksideTypes);
     }
@@ -90,7 +86,7 @@ protected:
         m_aSessions.clear();
         DestroyPhysicsDataLibrary();
         CVoskIniFileSystem::PurgeUnused();
-        EngineFileTest::TearDown();
+        DemoDataSetTest::TearDown();
     }
 
     CRaceTrackController* LoadTrack(const char* scene, const char* ini = content::kTrackIniFile)

@@ -4,16 +4,17 @@
 // changes at once, and a control whose text names the external menu ini
 // reads its settings from there.
 #include "DataSet.h"
+#include "DataSetFixture.h"
 #include "MenuMaker.h"
 
 #include "app/scene/VoskNiScene.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
+#include "menu/framework/MenuTestControls.h"
 #include "menu/framework/VoskMenuControlForm.h"
 #include "menu/framework/VoskMenuLevel.h"
 #include "menu/framework/VoskMenuWindow.h"
-#include "support/EngineFileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,33 +22,14 @@
 
 namespace {
 
-class FixtureWindowType : public CVoskMenuWindowType {
-public:
-    FixtureWindowType() : CVoskMenuWindowType(VoskString("AppWindow")) {}
-    CVoskMenuControl* CreateControlObject(const VoskString& name) override
-    {
-        auto* window = new CVoskMenuWindow(name, this);
-        window->AddControlField(field);
-        return window;
-    }
-    CVoskMenuControlField* field = nullptr;
-};
-
-class MenuFixturesTest : public EngineFileTest {
+class MenuFixturesTest : public DemoDataSetTest {
 protected:
-    void SetUp() override
-    {
-        EngineFileTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
-        VfsShutdown();
-        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
-    }
+    void SetUp() override { DemoDataSetTest::SetUp(); }
     void TearDown() override
     {
         level.Release();
         CVoskIniFileSystem::PurgeUnused();
-        EngineFileTest::TearDown();
+        DemoDataSetTest::TearDown();
     }
     // Loads the scene into a new menu level and makes its controls; the
     // screen's one field is named after the control.
@@ -58,9 +40,9 @@ protected:
         VoskString error;
         EXPECT_TRUE(scene->Load((std::string("file:") + file).c_str(), error, false)) << error.GetChars();
         level->SetScene(scene.Get());
-        auto* windowType = new FixtureWindowType;
+        auto* windowType = new menu_test::PlainWindowType;
         field.SetName(VoskString(control));
-        windowType->field = &field;
+        windowType->fields.push_back(&field);
         level->RegisterGameObjectType(windowType);
         level->RegisterGameObjectType(new CVoskMenuControlFormType);
         CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation(

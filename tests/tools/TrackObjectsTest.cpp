@@ -5,6 +5,7 @@
 // the water and the triggers' targets taking effect.
 #include "TrackObjects.h"
 #include "DataSet.h"
+#include "DataSetFixture.h"
 #include "TrackMaker.h"
 
 #include "app/frame/VoskGameClock.h"
@@ -12,7 +13,6 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameLevel.h"
 #include "race/control/RaceTrackController.h"
-#include "support/EngineFileFixture.h"
 #include "trackside/AppGOESpawnPoint.h"
 #include "trackside/AppGameObjectDedicated.h"
 #include "trackside/GOLantern.h"
@@ -53,15 +53,11 @@ CVoskRCPtr<CVoskIniFile> ReadIni(const std::string& file)
         new CVoskIniFakeFile(VoskString(file.c_str()), VoskString(text.str().c_str())));
 }
 
-class TrackObjectsTest : public EngineFileTest {
+class TrackObjectsTest : public DemoDataSetTest {
 protected:
     void SetUp() override
     {
-        EngineFileTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
-        VfsShutdown();
-        ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
+        DemoDataSetTest::SetUp();
         s_spMainSettings = ReadIni("korvu04.ini");
         s_spTrackIni = ReadIni(content::kTrackIniFile);
         CRaceTrackController::AddTypeRegistrar(&RegisterWithSettings);
@@ -74,7 +70,7 @@ protected:
         s_spTrackIni.Release();
         DestroyPhysicsDataLibrary();
         CVoskIniFileSystem::PurgeUnused();
-        EngineFileTest::TearDown();
+        DemoDataSetTest::TearDown();
     }
 
     CRaceTrackController* Load(const char* scene)

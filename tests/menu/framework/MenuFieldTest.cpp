@@ -79,21 +79,9 @@ TEST_F(MenuFieldTest, AWindowSceneBecomesBoundControls)
     CVoskMenuControlField form(VoskString("FrmButtons"));
     CVoskMenuControlField a(VoskString("BtnA"));
     CVoskMenuControlField b(VoskString("BtnB"));
-    struct FieldsWindowType : PlainWindowType {
-        CVoskMenuControl* CreateControlObject(const VoskString& name) override
-        {
-            auto* made = new CVoskMenuWindow(name, this);
-            for (CVoskMenuControlField* field : fields)
-                made->AddControlField(field);
-            *out = made;
-            return made;
-        }
-        std::vector<CVoskMenuControlField*> fields;
-        CVoskMenuWindow** out = nullptr;
-    };
-    auto* type = new FieldsWindowType;
+    auto* type = new PlainWindowType;
     type->fields = {&form, &a, &b};
-    type->out = &window;
+    type->made = &window;
     CVoskRCPtr<CVoskMenuLevel> menus(new CVoskMenuLevel);
     CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
     NiPointer<NiNode> sceneRoot(new NiNode);

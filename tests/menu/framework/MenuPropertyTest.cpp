@@ -14,42 +14,9 @@ namespace {
 
 using namespace menu_test;
 
-// A control carrying one property of every kind.
-class KindsControl : public CVoskMenuControl {
-public:
-    KindsControl(const VoskString& name, CVoskGameObjectType* type)
-        : CVoskMenuControl(name, type), count("Count", 0, false), letter("Letter", 'x', false),
-          scale("Scale", 1.0f, false), pos("Pos", NiPoint2(1.0f, 1.0f), false),
-          colour("Colour", NiColorA(1.0f, 1.0f, 1.0f, 1.0f), false), text("Text", VoskString("none"), false),
-          font("Font", false), link("Link", false), sub("Sub", false)
-    {
-        for (CVoskMenuPropertyBase* p : std::initializer_list<CVoskMenuPropertyBase*>{
-                 &count, &letter, &scale, &pos, &colour, &text, &font, &link, &sub})
-            p->SetOwner(this);
-    }
-    CVoskMenuPropertyInt count;
-    CVoskMenuPropertyChar letter;
-    CVoskMenuPropertyFloat scale;
-    CVoskMenuPropertyNiPoint2 pos;
-    CVoskMenuPropertyNiColorA colour;
-    CVoskMenuPropertyString text;
-    CVoskMenuPropertyFont font;
-    CVoskMenuPropertyControl link;
-    CVoskMenuPropertyNode sub;
-};
-
-class KindsType : public CVoskMenuControlType {
-public:
-    KindsType() : CVoskMenuControlType(VoskString("ControlKinds")) {}
-    CVoskMenuControl* CreateControlObject(const VoskString& name) override
-    {
-        return new KindsControl(name, this);
-    }
-};
-
 class MenuPropertyTest : public MenuFixture {
 protected:
-    MenuPropertyTest() : kindsType(new KindsType) { level->RegisterGameObjectType(kindsType); }
+    MenuPropertyTest() : kindsType(new KindsType(false)) { level->RegisterGameObjectType(kindsType); }
 
     KindsControl* MakeKinds(const std::string& properties, CVoskMenuControl* parent = nullptr)
     {

@@ -8,6 +8,7 @@
 #include "engine/scene/NiNode.h"
 #include "level/LevelTestSupport.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
+#include "menu/framework/MenuTestControls.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuControlForm.h"
 #include "menu/framework/VoskMenuLevel.h"
@@ -44,26 +45,6 @@ inline TimedNode* MakeTimedNode(const char* name, const std::string& text, NiNod
         parent->AttachChild(node);
     return node;
 }
-
-// A plain control of the base class.
-class PlainControlType : public CVoskMenuControlType {
-public:
-    PlainControlType() : CVoskMenuControlType(VoskString("ControlPlain")) {}
-    CVoskMenuControl* CreateControlObject(const VoskString& name) override
-    {
-        return new CVoskMenuControl(name, this);
-    }
-};
-
-// The game's window type in small: makes plain windows.
-class PlainWindowType : public CVoskMenuWindowType {
-public:
-    PlainWindowType() : CVoskMenuWindowType(VoskString("AppWindow")) {}
-    CVoskMenuControl* CreateControlObject(const VoskString& name) override
-    {
-        return new CVoskMenuWindow(name, this);
-    }
-};
 
 inline CVoskGameFrameContext Frame(CVoskGameLevel* level, float delta)
 {
