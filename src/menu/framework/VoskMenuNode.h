@@ -69,7 +69,9 @@ public:
     const char* GetClassName() const override { return GetTypeRecord()->GetName(); }
 };
 
-// The object as the menu class T (by its menu record), or null.
+// The object as the menu class T (by its menu record), or null. T must
+// declare a record of its own (VoskMenuDeclareTypeRecord): a class without
+// one answers with its base's record.
 template <class T>
 T* VoskMenuCast(CVoskGameObject* object)
 {

@@ -44,6 +44,8 @@ public:
 
 class KindsControl : public CVoskMenuControl {
 public:
+    VoskMenuDeclareTypeRecord
+
     KindsControl(const VoskString& name, CVoskGameObjectType* type, bool animated)
         : CVoskMenuControl(name, type), count("Count", 0, animated), letter("Letter", 'x', animated),
           scale("Scale", 1.0f, animated), pos("Pos", NiPoint2(1.0f, 1.0f), animated),
@@ -65,6 +67,10 @@ public:
     CVoskMenuPropertyControl link;
     CVoskMenuPropertyNode sub;
 };
+
+inline constinit const NiTypeRecord KindsControl::ms_kMenuTypeRecord("KindsControl",
+                                                                     &CVoskMenuControl::ms_kMenuTypeRecord,
+                                                                     sizeof(KindsControl));
 
 // "ControlKinds"; its controls' properties animate when animated is set.
 class KindsType : public CVoskMenuControlType {
