@@ -3,6 +3,7 @@
 
 #include "engine/scene/NiAVObject.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskValueList.h"
 #include "level/VoskLevelLog.h"
 #include "menu/framework/VoskMenuControl.h"
 
@@ -74,14 +75,10 @@ float CVoskMenuAnimation::Advance(const CVoskGameFrameContext& context, bool loo
 CVoskMenuAnimation* VoskParseMenuAnimation(const CVoskIniEntry& entry)
 {
     const char* value = entry.GetValueChars();
-    bool hasEnd = false;
-    bool hasDuration = false;
-    const std::int32_t start = VoskMenuListInt(value, 0);
-    std::int32_t end = VoskMenuListInt(value, 1, &hasEnd);
-    const std::int32_t hundredths = VoskMenuListInt(value, 2, &hasDuration);
-    if (!hasEnd)
-        end = start;
-    const float duration = hasDuration ? static_cast<float>(hundredths) * 0.01f : 0.0f;
+    const int items = VoskListItemCount(value);
+    const std::int32_t start = VoskListItemInt(value, 0);
+    const std::int32_t end = items > 1 ? VoskListItemInt(value, 1) : start;
+    const float duration = items > 2 ? static_cast<float>(VoskListItemInt(value, 2)) * 0.01f : 0.0f;
     return new CVoskMenuAnimation(entry.GetKey(), start, end, duration);
 }
 

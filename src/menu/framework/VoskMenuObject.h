@@ -7,8 +7,6 @@
 #include "engine/core/NiTypeRecord.h"
 #include "foundation/VoskRC.h"
 
-#include <cstdint>
-
 // Declares the menu record of a class and the override that returns it.
 #define VoskMenuDeclareTypeRecord                                                                            \
     static const NiTypeRecord ms_kMenuTypeRecord;                                                            \
@@ -39,10 +37,3 @@ public:
 // Case-blind equality of menu names (nodes, types, properties, animations,
 // sections, keys); null reads as the empty text.
 bool VoskMenuNamesEqual(const char* a, const char* b);
-
-// The decimal integer at the start of text (blanks, a sign, digits; no
-// digits give 0), clamped to the 32-bit range instead of overflowing.
-std::int32_t VoskMenuParseInt(const char* text);
-// Item index of a ','-separated list read by VoskMenuParseInt; present is
-// false (and the result 0) when the list has no such item.
-std::int32_t VoskMenuListInt(const char* list, std::int32_t index, bool* present = nullptr);

@@ -4,6 +4,7 @@
 #include "app/text/VoskNiFont.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskValueList.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/framework/VoskMenuLevel.h"
@@ -118,23 +119,20 @@ bool CVoskMenuPropertyBool::BeginAndSurvive()
 
 // --- Numbers and texts.
 
-void CVoskMenuPropertyInt::LoadFromText(const CVoskIniEntry& entry)
-{
-    TakeLoaded(VoskMenuParseInt(entry.GetValueChars()));
-}
+void CVoskMenuPropertyInt::LoadFromText(const CVoskIniEntry& entry) { TakeLoaded(entry.GetValue().ToInt()); }
 
 void CVoskMenuPropertyChar::LoadFromText(const CVoskIniEntry& entry) { TakeLoaded(entry.GetValueChars()[0]); }
 
 void CVoskMenuPropertyFloat::LoadFromText(const CVoskIniEntry& entry)
 {
-    TakeLoaded(static_cast<float>(VoskMenuParseInt(entry.GetValueChars())) * 0.01f);
+    TakeLoaded(static_cast<float>(entry.GetValue().ToInt()) * 0.01f);
 }
 
 void CVoskMenuPropertyNiPoint2::LoadFromText(const CVoskIniEntry& entry)
 {
     const char* value = entry.GetValueChars();
-    TakeLoaded(NiPoint2(static_cast<float>(VoskMenuListInt(value, 0)) * 0.01f,
-                        static_cast<float>(VoskMenuListInt(value, 1)) * 0.01f));
+    TakeLoaded(NiPoint2(static_cast<float>(VoskListItemInt(value, 0)) * 0.01f,
+                        static_cast<float>(VoskListItemInt(value, 1)) * 0.01f));
 }
 
 void CVoskMenuPropertyNiColorA::LoadFromText(const CVoskIniEntry& entry)
@@ -142,7 +140,7 @@ void CVoskMenuPropertyNiColorA::LoadFromText(const CVoskIniEntry& entry)
     const char* value = entry.GetValueChars();
     float items[4];
     for (std::int32_t i = 0; i < 4; ++i)
-        items[i] = static_cast<float>(std::clamp(VoskMenuListInt(value, i), 0, 255)) * (1.0f / 255.0f);
+        items[i] = static_cast<float>(std::clamp(VoskListItemInt(value, i), 0, 255)) * (1.0f / 255.0f);
     TakeLoaded(NiColorA(items[0], items[1], items[2], items[3]));
 }
 
