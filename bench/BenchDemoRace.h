@@ -3,7 +3,11 @@
 // a driver holding full throttle in a forward gear with a fixed steering.
 #pragma once
 
+#include "DataSet.h"
 #include "TrackMaker.h"
+
+#include "engine/core/VoskNiFileCreator.h"
+#include "foundation/VoskFileProvider.h"
 
 #include "foundation/VoskVfs.h"
 #include "level/RaceGameLevel.h"
@@ -15,6 +19,29 @@
 #include "vehicle/core/VehicleDriver.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The demo track and its cars written by the content maker into a fresh
+// folder, which becomes the current folder and the "file:" root. False, with
+// the reason printed, when the maker fails.
+inline bool MakeDemoTrackFolder(const std::filesystem::path& dir)
+{
+    std::filesystem::remove_all(dir);
+    for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
+        std::filesystem::create_directories(dir / folder);
+    std::filesystem::current_path(dir);
+    static const bool s_bProvider = (VoskPushFileProvider(new CVoskNiFileCreator), true);
+    (void)s_bProvider;
+    VfsAddPrefixDirectory("file:", "./");
+    std::string failed;
+    content::MountOutput(dir.string());
+    const bool made = content::MakeTrackAndCar(dir.string(), failed);
+    if (!made)
+        std::fprintf(stderr, "demo data: %s\n", failed.c_str());
+    content::UnmountOutput();
+    return made;
+}
 
 // The demo track read from the current folder (under "file:"), with the
 // vehicle types registered and the collision groups handed out afresh.

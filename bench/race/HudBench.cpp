@@ -7,8 +7,9 @@
 // drawing on its own threads is the same on both sides, and the figures are
 // the calling thread's work.
 // The race info moves on every frame (the clock, the position and the
-// turbo), so the texts change as they do in a race. 600 frames a run.
-#include "../BenchMain.h"
+// turbo), so the texts change as they do in a race. 600 frames a run, after
+// 60 untimed.
+#include "../BenchGL.h"
 
 #include "app/frame/Application.h"
 #include "app/text/VoskNiFont.h"
@@ -16,13 +17,11 @@
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/image/NiPixelData.h"
-#include "engine/render/NiDX7Renderer.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
-#include "platform/gfx/gl/GfxGL.h"
 #include "race/cameras/AppOverlayLevel.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
@@ -42,7 +41,6 @@ namespace {
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
 constexpr float kFrame = 1.0f / 60.0f;
 
-gfx::Window s_pkWindow = nullptr;
 double g_fOverlay = 0.0, g_fPlain = 0.0; // seconds per frame
 
 // The groups the racer's HUD shows, where they stand and how they are
@@ -104,15 +102,12 @@ struct SSetup {
         }
         ini += "COUNT=" + std::to_string(count) + "\n";
         std::ofstream(dir / "data/ini/deffont.ini", std::ios::binary) << ini;
-        NiDX7Devices::Shutdown();
-        gfx::SetSystem(nullptr);
         app = std::make_unique<CApplication>(4, "bench", "bench", "bench.ini");
         // The fresh folder is the data root (after the application's mounts).
         static const bool s_bProvider = (VoskPushFileProvider(new CVoskNiFileCreator), true);
         (void)s_bProvider;
         VfsAddPrefixDirectory("file:", "./");
-        renderer =
-            NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_16, s_pkWindow, nullptr, nullptr);
+        renderer = bench_gl::CreateRenderer();
         if (!renderer)
             return false;
         NiDX7Renderer::SetFrameRateCap(0.0f);
@@ -166,6 +161,24 @@ CVoskGameFrameContext Context(SSetup& s, int f)
     return context;
 }
 
+// Runs frame(f) for the run's frames, after a second of frames untimed (the
+// GL driver compiles its shaders at the first draws); seconds per frame.
+template <class Frame>
+double RunFrames(benchmark::State& state, Frame frame)
+{
+    constexpr int kWarmUp = 60;
+    for (int f = 1; f <= kWarmUp; ++f)
+        frame(f);
+    int f = kWarmUp;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        frame(++f);
+        seconds += ThreadSeconds() - start;
+    }
+    return seconds / static_cast<double>(state.iterations());
+}
+
 bool Start(benchmark::State& state, SSetup& s)
 {
     if (s.Make())
@@ -188,17 +201,12 @@ void BM_HudFrame(benchmark::State& state)
     hud->ShowDamage(true);
     hud->ShowTurbo(true);
     hud->ShowTimes(true);
-    int f = 0;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        MoveRace(car, ++f);
+    g_fOverlay = RunFrames(state, [&](int f) {
+        MoveRace(car, f);
         const CVoskGameFrameContext context = Context(s, f);
         overlay->Update(context);
         overlay->UpdatePasses(context, 1);
-        seconds += ThreadSeconds() - start;
-    }
-    g_fOverlay = seconds / static_cast<double>(state.iterations());
+    });
     state.SetLabel(hud->GetGroupText(CAppOverlayControllerIndicators::GROUP_TIMES).GetChars());
     overlay = nullptr;
 }
@@ -226,12 +234,9 @@ void BM_PlainFontTexts(benchmark::State& state)
         texts[g]->Set("", s.font, kPlaces[g].x, kPlaces[g].y, kPlaces[g].alignment, 1.0f, 1, 1, 1, 1, 0, 0, 0,
                       NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f}, CVoskNiFontText::CLIP_NONE);
     }
-    int f = 0;
-    double seconds = 0.0;
     char line[5][96];
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        MoveRace(car, ++f);
+    g_fPlain = RunFrames(state, [&](int f) {
+        MoveRace(car, f);
         const CVoskGameFrameContext context = Context(s, f);
         const CAppPlayerVehicleInfo& info = car.GetRaceInfo();
         std::snprintf(line[0], sizeof line[0], "LAP %d/%d", info.m_iLapsDone + 1, info.m_iLapsOfRace);
@@ -247,9 +252,7 @@ void BM_PlainFontTexts(benchmark::State& state)
             texts[g]->SetText(line[g]);
             texts[g]->Render();
         }
-        seconds += ThreadSeconds() - start;
-    }
-    g_fPlain = seconds / static_cast<double>(state.iterations());
+    });
     state.SetLabel(line[4]);
     for (auto& text : texts)
         text = nullptr;
@@ -260,18 +263,14 @@ BENCHMARK(BM_PlainFontTexts)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     NiRegisterEngineClasses();
-    s_pkWindow = gfx::CreateGLWindow("bench", kWidth, kHeight, false);
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
+    const int result = bench_gl::RunGLBenchmarks(
+        argc, argv, kWidth, kHeight,
         "HUD frame: the race overlay's indicators read from a car's race info and drawn with the game's "
         "font\n(640x480, OpenGL back end), beside formatting the same texts with snprintf and drawing them "
         "with the\nfont directly.\n");
     if (g_fOverlay > 0.0 && g_fPlain > 0.0)
         std::printf("HUD frame %.1f us, plain font texts %.1f us: %.2f x\n", 1e6 * g_fOverlay, 1e6 * g_fPlain,
                     g_fOverlay / g_fPlain);
-    gfx::DestroyGLWindow(s_pkWindow);
     return result;
 }

@@ -2,10 +2,11 @@
 // demo track (goals, path and speed plan, steering, the controller strategy,
 // the race checks, the cars' updates and the physics step), 600 frames at
 // 60 Hz after a second of driving; beside a plain world of the physics
-// library holding the same track bodies (the same shapes at the same places)
-// and as many of the library's own ray-cast vehicles with the game car's
-// chassis, mass and wheels, stepped at the same rate and steered by a minimal
-// loop that follows the same waypoints at a fixed speed.
+// library holding the same track bodies (the same shapes at the same places,
+// the movable props with their mass) and as many of the library's own
+// ray-cast vehicles with the game car's chassis, mass and wheels, stepped at
+// the same rate and steered by a minimal loop that follows the same waypoints
+// at a fixed speed.
 // Goals: at most 1.5 x at 8 and 16 cars, at most 2 x with one car.
 // BM_WheelRays / BM_LibraryRays: the wheels' ground rays of the game's cars
 // (the kit's ray cast: its own body left out, drivable bodies only) beside
@@ -63,17 +64,7 @@ struct SData {
         std::filesystem::temp_directory_path() / ("korvu-bench-ai-race-" + std::to_string(getpid()));
     SData()
     {
-        std::filesystem::remove_all(dir);
-        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
-            std::filesystem::create_directories(dir / folder);
-        std::filesystem::current_path(dir);
-        VoskPushFileProvider(new CVoskNiFileCreator);
-        VfsAddPrefixDirectory("file:", "./");
-        std::string failed;
-        content::MountOutput(dir.string());
-        if (!content::MakeTrackAndCar(dir.string(), failed))
-            std::fprintf(stderr, "demo data: %s\n", failed.c_str());
-        content::UnmountOutput();
+        MakeDemoTrackFolder(dir);
         ai_test::WriteDemoAIFiles(dir.string());
     }
     ~SData()
@@ -169,19 +160,35 @@ struct SPlain {
         kWorld.setGravity(game->getGravity());
         // Resting bodies' bounds are not refreshed every step (as in the game's world).
         kWorld.setForceUpdateAllAabbs(false);
+        // The cars' chassis are the library's vehicles' below.
+        std::vector<const btCollisionObject*> chassis;
+        for (CVehicle* car : race.cars)
+            chassis.push_back(PhysKitBulletBody(car->GetPhysicalVehicle()->GetBody()));
         for (int i = 0; i < game->getNumCollisionObjects(); ++i) {
             const btCollisionObject* object = game->getCollisionObjectArray()[i];
             // Phantoms (trigger volumes) are not bodies a car meets.
-            if (!object->isStaticObject() || !object->getBroadphaseHandle() ||
-                btGhostObject::upcast(object) || !object->hasContactResponse())
+            if (!object->getBroadphaseHandle() || btGhostObject::upcast(object) ||
+                !object->hasContactResponse() ||
+                std::find(chassis.begin(), chassis.end(), object) != chassis.end())
                 continue;
-            // Bodies of no mass: the library's vehicle stands only on rigid bodies.
+            // The track's bodies, resting ones of no mass (the library's
+            // vehicle stands only on rigid bodies) and its movable props with
+            // their mass, both at their places and asleep as they are.
+            const btRigidBody* rigid = btRigidBody::upcast(object);
+            const float mass = rigid && rigid->getInvMass() > 0.0f ? 1.0f / rigid->getInvMass() : 0.0f;
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0.0f) {
+                const btVector3 inverse = rigid->getInvInertiaDiagLocal();
+                for (int k = 0; k < 3; ++k)
+                    inertia[k] = inverse[k] > 0.0f ? 1.0f / inverse[k] : 0.0f;
+            }
             btRigidBody::btRigidBodyConstructionInfo info(
-                0.0f, nullptr, const_cast<btCollisionShape*>(object->getCollisionShape()));
+                mass, nullptr, const_cast<btCollisionShape*>(object->getCollisionShape()), inertia);
             info.m_startWorldTransform = object->getWorldTransform();
             info.m_friction = object->getFriction();
             aspStatics.push_back(std::make_unique<btRigidBody>(info));
             kWorld.addRigidBody(aspStatics.back().get());
+            aspStatics.back()->forceActivationState(object->getActivationState());
         }
         const float scale = GetPhysicsUnitScale();
         CVoskWaypointSystem* waypoints = race.level->GetWaypointSystem();
@@ -421,51 +428,55 @@ struct ClosestExcept : btCollisionWorld::ClosestRayResultCallback {
     const btCollisionObject* m_pkExcept;
 };
 
-void BM_WheelRays(benchmark::State& state)
+// Casts every ray kRayRounds times a run with cast(i) (true for a hit);
+// seconds per ray into perRay.
+template <class Cast>
+void TimeRays(benchmark::State& state, const SRays& rays, Cast cast, double& perRay)
 {
-    SRays rays;
     double seconds = 0.0, hits = 0.0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
         for (int r = 0; r < kRayRounds; ++r)
-            for (std::size_t i = 0; i < rays.from.size(); ++i) {
-                const btVector3 d = rays.to[i] - rays.from[i];
-                const float length = d.length();
-                const btVector3 unit = d / length;
-                const float s[3] = {rays.from[i].x(), rays.from[i].y(), rays.from[i].z()};
-                const float u[3] = {unit.x(), unit.y(), unit.z()};
-                PhysKitRayHit hit;
-                hits += PhysKitRayCastExcept(rays.Env(), s, u, length, hit, rays.except[i], true) ? 1 : 0;
-            }
+            for (std::size_t i = 0; i < rays.from.size(); ++i)
+                hits += cast(i) ? 1 : 0;
         const double elapsed = ThreadSeconds() - start;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }
-    g_fRayOurs = seconds / (static_cast<double>(state.iterations()) * kRayRounds * rays.from.size());
-    state.counters["hits per ray"] =
-        hits / (static_cast<double>(state.iterations()) * kRayRounds * rays.from.size());
+    const double count = static_cast<double>(state.iterations()) * kRayRounds * rays.from.size();
+    perRay = seconds / count;
+    state.counters["hits per ray"] = hits / count;
+}
+
+void BM_WheelRays(benchmark::State& state)
+{
+    SRays rays;
+    TimeRays(
+        state, rays,
+        [&](std::size_t i) {
+            const btVector3 d = rays.to[i] - rays.from[i];
+            const float length = d.length();
+            const btVector3 unit = d / length;
+            const float s[3] = {rays.from[i].x(), rays.from[i].y(), rays.from[i].z()};
+            const float u[3] = {unit.x(), unit.y(), unit.z()};
+            PhysKitRayHit hit;
+            return PhysKitRayCastExcept(rays.Env(), s, u, length, hit, rays.except[i], true);
+        },
+        g_fRayOurs);
 }
 
 void BM_LibraryRays(benchmark::State& state)
 {
     SRays rays;
     btDiscreteDynamicsWorld* world = PhysKitBulletWorld(const_cast<PhysKitEnvironment*>(rays.Env()));
-    double seconds = 0.0, hits = 0.0;
-    for (auto _ : state) {
-        const double start = ThreadSeconds();
-        for (int r = 0; r < kRayRounds; ++r)
-            for (std::size_t i = 0; i < rays.from.size(); ++i) {
-                ClosestExcept callback(rays.from[i], rays.to[i], rays.chassis[i]);
-                world->rayTest(rays.from[i], rays.to[i], callback);
-                hits += callback.hasHit() ? 1 : 0;
-            }
-        const double elapsed = ThreadSeconds() - start;
-        state.SetIterationTime(elapsed);
-        seconds += elapsed;
-    }
-    g_fRayLibrary = seconds / (static_cast<double>(state.iterations()) * kRayRounds * rays.from.size());
-    state.counters["hits per ray"] =
-        hits / (static_cast<double>(state.iterations()) * kRayRounds * rays.from.size());
+    TimeRays(
+        state, rays,
+        [&](std::size_t i) {
+            ClosestExcept callback(rays.from[i], rays.to[i], rays.chassis[i]);
+            world->rayTest(rays.from[i], rays.to[i], callback);
+            return callback.hasHit();
+        },
+        g_fRayLibrary);
 }
 
 BENCHMARK(BM_WheelRays)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();

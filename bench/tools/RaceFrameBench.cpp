@@ -61,18 +61,7 @@ struct SRace {
     explicit SRace(bool drivers)
     {
         dir = std::filesystem::temp_directory_path() / ("korvu-bench-race-" + std::to_string(drivers));
-        std::filesystem::remove_all(dir);
-        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
-            std::filesystem::create_directories(dir / folder);
-        std::filesystem::current_path(dir);
-        static const bool s_bProvider = (VoskPushFileProvider(new CVoskNiFileCreator), true);
-        (void)s_bProvider;
-        VfsAddPrefixDirectory("file:", "./");
-        std::string failed;
-        content::MountOutput(dir.string());
-        if (!content::MakeTrackAndCar(dir.string(), failed))
-            std::fprintf(stderr, "demo data: %s\n", failed.c_str());
-        content::UnmountOutput();
+        MakeDemoTrackFolder(dir);
         session = LoadDemoTrackSession();
         CRaceGameLevel* level = session->GetRaceLevel();
         auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
