@@ -166,4 +166,22 @@ TEST_F(MenuControlTest, AHandlerThatDestroysItsControlEndsTheChange)
     manager->Update(Frame(level.Get(), 0.1f));
 }
 
+TEST_F(MenuControlTest, HandlersThatChangeOnEveryCommitCannotHoldAFrame)
+{
+    // Each commit asks for the opposite value: without animations every
+    // change starts and commits at once, for ever.
+    CVoskMenuControl* control = MakeControl("Btn", "");
+    int commits = 0;
+    control->GetVisible().AddChangedEvent(
+        CVoskMenuEvent::BindCallable(control, [&commits](CVoskMenuControl& c, CVoskMenuNode*) {
+            ++commits;
+            c.SetVisible(!c.GetVisible().GetTarget());
+        }));
+    control->SetVisible(true);
+    Step(control, 0.1f);
+    EXPECT_GT(commits, 0);
+    EXPECT_LE(commits, static_cast<int>(CVoskMenuAnimationManager::kMaxStartsPerUpdate));
+    EXPECT_GT(control->GetAnimationManager()->GetQueueCount(), 0u); // the rest waits for later frames
+}
+
 } // namespace
