@@ -95,7 +95,7 @@ void BM_FollowCamera(benchmark::State& state)
         node->SetTranslate(at);
         node->SetRotate(facing);
         node->Update(0.0f, true);
-        follow->Initialize();
+        follow->OnAttach();
         follow->OnActivate(scene.Frame(0), camera.Get());
         int blocked = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -137,7 +137,7 @@ void BM_PlainRaysAndDamping(benchmark::State& state)
             LapPose(f, at, facing);
             NiPoint3 heading;
             facing.GetColumn(1, heading);
-            const NiMatrix3 h = FrameFromDirection(heading);
+            const NiMatrix3 h = HeadingFrame(heading);
             const NiPoint3 desired = at + h * NiPoint3(0, -100, 30);
             const NiPoint3 target = at + h * NiPoint3(0, 10, 10);
             // The line of sight.
@@ -149,8 +149,8 @@ void BM_PlainRaysAndDamping(benchmark::State& state)
             float la = 0.0f, lb = 0.0f;
             const NiPoint3 a = CameraNormalize(target - current, &la);
             const NiPoint3 b = CameraNormalize(target - desired, &lb);
-            NiQuaternion qa = PlainQuaternion(FrameFromDirection(a));
-            const NiQuaternion qb = PlainQuaternion(FrameFromDirection(b));
+            NiQuaternion qa = PlainQuaternion(HeadingFrame(a));
+            const NiQuaternion qb = PlainQuaternion(HeadingFrame(b));
             if (NiQuaternion::Dot(qa, qb) < 0.0f)
                 qa = -qa;
             NiMatrix3 r;
@@ -164,7 +164,7 @@ void BM_PlainRaysAndDamping(benchmark::State& state)
             const float hit = CastPhysicsRayKit(world, target * scale, direction, length + scale * 10.0f);
             if (hit < 1e20f)
                 current = target + direction * (hit / scale);
-            camera->SetRotate(CameraOrientationFromDirection(target - current));
+            camera->SetRotate(LookAtRotation(target - current));
             camera->SetTranslate(current);
             camera->Update(0.0f, true);
         }

@@ -2,9 +2,12 @@
 
 #include "effects/EffectAnimationController.h"
 #include "engine/animation/NiKeyframeController.h"
+#include "gamedata/GameRunSettings.h"
 #include "race/cameras/AppCameraPropertyAnimation.h"
 #include "race/cameras/AppCameraPropertyOverlay.h"
+#include "race/cameras/CameraStaticProperties.h"
 #include "trackside/RaceGameObjectAnimation.h"
+#include "vehicle/player/AppPlayerVehicle.h"
 
 #include <algorithm>
 
@@ -13,18 +16,47 @@ CAppVehicleCameraController::CAppVehicleCameraController(const VoskString& name,
 {
 }
 
-void CAppCountdownCameraController::OnActivateHook(const CVoskGameFrameContext&)
+void CAppVehicleCameraController::OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*)
 {
-    m_bStarted = true;
-    m_spOverlay = FindProperty("Overlay");
+    auto* manager =
+        dynamic_cast<CVoskCameraPropertyStaticVisibilityManager*>(FindPropertyByName("VizManager"));
+    if (!manager || !m_pkRunSettings)
+        return;
+    auto* player = dynamic_cast<CAppPlayerVehicle*>(m_kCar.Get());
+    const std::int32_t role = player ? player->GetRaceInfo().m_iRole : CAppPlayerVehicleInfo::ROLE_RACER;
+    if (m_pkRunSettings->m_uiPlayerMode == 0 &&
+        (role == CAppPlayerVehicleInfo::ROLE_RACER || role == CAppPlayerVehicleInfo::ROLE_COP))
+        manager->SetMirrorEnabled(true);
+    else if (m_pkRunSettings->m_uiPlayerMode == 1)
+        manager->SetMirrorEnabled(false);
+}
+
+void CAppVehicleCameraController::OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*)
+{
+    if (auto* manager =
+            dynamic_cast<CVoskCameraPropertyStaticVisibilityManager*>(FindPropertyByName("VizManager")))
+        manager->SetMirrorEnabled(false);
+}
+
+CAppCountdownCameraController::CAppCountdownCameraController(const VoskString& name, CVoskGameObject* car)
+    : CVoskCameraController(name), m_kCar(car)
+{
+}
+
+void CAppCountdownCameraController::OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*)
+{
+    m_spOverlay = FindPropertyByName("Overlay");
     if (auto* overlay = dynamic_cast<CAppCameraPropertyOverlay*>(m_spOverlay.Get()))
         overlay->RequestCountdown();
 }
 
+void CAppCountdownCameraController::OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*)
+{
+    m_spOverlay.Release();
+}
+
 bool CAppCountdownCameraController::IsFinished() const
 {
-    if (!m_bStarted)
-        return false;
     auto* overlay = dynamic_cast<CAppCameraPropertyOverlay*>(m_spOverlay.Get());
     return !overlay || (overlay->GetCountdownState() == CAppCameraPropertyOverlay::COUNTDOWN_IDLE &&
                         !overlay->IsCountdownRequested());
@@ -38,30 +70,35 @@ CAppIntroCameraController::CAppIntroCameraController(const VoskString& name,
         m_aIntros.Add(CVoskGameObjectWeak(intros[i]));
 }
 
-void CAppIntroCameraController::Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
+void CAppIntroCameraController::OnUpdate(const CVoskGameFrameContext& frame, CVoskNiCamera*)
 {
     m_fNow = frame.m_fTime;
-    CVoskCameraController::Update(frame, camera);
 }
 
-void CAppIntroCameraController::OnActivateHook(const CVoskGameFrameContext& frame)
+void CAppIntroCameraController::OnActivate(const CVoskGameFrameContext& frame, CVoskNiCamera*)
 {
     m_fStartTime = frame.m_fTime;
     m_fNow = frame.m_fTime;
-    auto* property = dynamic_cast<CAppCameraPropertyAnimation*>(FindProperty("Animation"));
+    auto* property = dynamic_cast<CAppCameraPropertyAnimation*>(FindPropertyByName("Animation"));
+    m_spProperty = property;
     auto* intro =
         m_aIntros.GetSize() ? dynamic_cast<CEffectAnimationController*>(m_aIntros[0].Get()) : nullptr;
-    if (!property || !intro)
-        return;
-    property->SetIntro(intro);
-    m_bHasIntro = true;
+    m_bHasIntro = property && intro;
+    if (m_bHasIntro)
+        property->SetIntro(intro);
+}
+
+void CAppIntroCameraController::OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*)
+{
+    m_spProperty.Release();
 }
 
 bool CAppIntroCameraController::IsFinished() const
 {
     auto* intro =
         m_aIntros.GetSize() ? dynamic_cast<CEffectAnimationController*>(m_aIntros[0].Get()) : nullptr;
-    if (!m_bHasIntro || !intro)
+    if (IsSuspended() || !m_bHasIntro || !intro ||
+        intro->GetState() == CEffectAnimationController::STATE_STOPPED)
         return true;
     // The intro's flight ends at its animation's last key.
     float begin = 0.0f;
@@ -94,21 +131,23 @@ CVoskGameObjectIntroCameraAnimation* CAppLineUpCameraController::GetAnimation() 
     return dynamic_cast<CVoskGameObjectIntroCameraAnimation*>(m_kAnimation.Get());
 }
 
-void CAppLineUpCameraController::OnActivateHook(const CVoskGameFrameContext&)
+void CAppLineUpCameraController::OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*)
 {
-    auto* property = dynamic_cast<CAppCameraPropertyLineUpAnimation*>(FindProperty("Animation"));
+    auto* property = dynamic_cast<CAppCameraPropertyLineUpAnimation*>(FindPropertyByName("Animation"));
     m_spProperty = property;
-    CVoskGameObjectIntroCameraAnimation* animation = GetAnimation();
     if (!property)
         return;
     property->SetWatched(m_kCar.Get());
-    if (animation) {
+    if (CVoskGameObjectIntroCameraAnimation* animation = GetAnimation())
         property->SetAnimation(animation);
-        m_bHadAnimation = true;
-    }
 }
 
-void CAppLineUpCameraController::OnDeactivateHook(const CVoskGameFrameContext&) { m_spProperty.Release(); }
+// The line-up plays once a race.
+void CAppLineUpCameraController::OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*)
+{
+    m_spProperty.Release();
+    m_kAnimation.Reset();
+}
 
 bool CAppLineUpCameraController::IsFinished() const
 {

@@ -20,7 +20,7 @@ void CAppCameraPropertyBumperCam::PostRender(const CVoskGameFrameContext&, std::
         vehicle->SetCameraInside(false);
 }
 
-void CAppCameraPropertyBumperCam::ReadSettings(CVoskIniFile* ini)
+void CAppCameraPropertyBumperCam::Load(CVoskIniFile* ini)
 {
     if (ini)
         ReadSection(ini->GetSection("BumperCam"));
@@ -54,7 +54,7 @@ void CAppCameraPropertyStaticCam::Update(const CVoskGameFrameContext&, CVoskNiCa
     const NiPoint3 d = node->GetWorldTranslate() - m_kPositionOffset;
     // A car exactly at the stand keeps the camera's last turn.
     if (d.SqrLength() > 0.0f)
-        engineCamera->SetRotate(CameraOrientationFromDirection(d));
+        engineCamera->SetRotate(LookAtRotation(d));
     NiPoint3 at = m_kPositionOffset;
     if (m_bZoom) {
         float length = 0.0f;
@@ -71,7 +71,7 @@ CAppCameraPropertyFollowRotate::CAppCameraPropertyFollowRotate(CVehicle* vehicle
 {
 }
 
-void CAppCameraPropertyFollowRotate::ReadSettings(CVoskIniFile* ini)
+void CAppCameraPropertyFollowRotate::Load(CVoskIniFile* ini)
 {
     if (ini)
         ReadSection(ini->GetSection("FollowRotateDefault"));

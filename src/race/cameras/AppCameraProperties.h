@@ -17,7 +17,7 @@ public:
     // Tells the car the view is from inside (no turbo sparks drawn).
     void PostRender(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera) override;
     // Section "BumperCam", then ReadSection.
-    void ReadSettings(CVoskIniFile* ini) override;
+    void Load(CVoskIniFile* ini) override;
     // "XOffset", "YOffset", "ZOffset" (default 0 each).
     void ReadSection(CVoskIniSection* section);
 };
@@ -41,7 +41,7 @@ public:
     explicit CAppCameraPropertyFollowRotate(CVehicle* vehicle);
     void OnActivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     // Section "FollowRotateDefault", then ReadSection.
-    void ReadSettings(CVoskIniFile* ini) override;
+    void Load(CVoskIniFile* ini) override;
     // The two points and "RotationSpeed" only.
     void ReadSection(CVoskIniSection* section) override;
     void ComputeDesiredPosition(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;

@@ -50,7 +50,7 @@ void CAppCameraPropertyAnimation::Update(const CVoskGameFrameContext&, CVoskNiCa
     const NiPoint3 c = m_spCameraNode->GetTranslate();
     const NiPoint3 t = m_spTargetNode->GetTranslate();
     if ((t - c).SqrLength() > 0.0f)
-        view->SetRotate(CameraOrientationFromDirection(t - c));
+        view->SetRotate(LookAtRotation(t - c));
     view->SetTranslate(c);
     view->Update(-1.0f, true);
 }

@@ -33,7 +33,7 @@ CAppCameraPropertyCrashCam::CAppCameraPropertyCrashCam(CVehicle* vehicle, CVoskC
 
 CAppCameraPropertyCrashCam::~CAppCameraPropertyCrashCam() = default;
 
-void CAppCameraPropertyCrashCam::ReadSettings(CVoskIniFile* ini)
+void CAppCameraPropertyCrashCam::Load(CVoskIniFile* ini)
 {
     CVoskIniSection* section = ini ? ini->GetSection("CrashCamera") : nullptr;
     if (!section)

@@ -35,7 +35,7 @@ public:
     void OnDeactivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     // Section "CrashCamera": "EnableEffect", "UseTiltFactor".
-    void ReadSettings(CVoskIniFile* ini) override;
+    void Load(CVoskIniFile* ini) override;
 
     // Where the car's recent hits come from (without one: the records its
     // damage registration has written).

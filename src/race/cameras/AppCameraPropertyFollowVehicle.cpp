@@ -60,7 +60,7 @@ NiAVObject* CAppCameraPropertyFollowVehicle::GetVehicleNode() const
     return target ? target->GetNode() : nullptr;
 }
 
-void CAppCameraPropertyFollowVehicle::ReadSettings(CVoskIniFile* ini)
+void CAppCameraPropertyFollowVehicle::Load(CVoskIniFile* ini)
 {
     if (ini)
         ReadSection(ini->GetSection("FollowVehicleCameraDefault"));
@@ -124,9 +124,9 @@ void CAppCameraPropertyFollowVehicle::BuildAlternatePositions()
     const NiPoint3 d0 = CameraNormalize(p);
     const NiPoint3 dA = CameraNormalize(NiPoint3(p.y, p.x, p.z));
     const NiPoint3 dB = CameraNormalize(NiPoint3(-p.y, p.x, p.z));
-    const NiQuaternion q0 = FollowQuaternionOf(FrameFromDirection(d0));
-    const NiQuaternion qA = FollowQuaternionOf(FrameFromDirection(dA));
-    const NiQuaternion qB = FollowQuaternionOf(FrameFromDirection(dB));
+    const NiQuaternion q0 = FollowQuaternionOf(HeadingFrame(d0));
+    const NiQuaternion qA = FollowQuaternionOf(HeadingFrame(dA));
+    const NiQuaternion qB = FollowQuaternionOf(HeadingFrame(dB));
     const NiQuaternion q0A = NiQuaternion::Dot(q0, qA) < 0.0f ? -q0 : q0;
     const NiQuaternion q0B = NiQuaternion::Dot(q0, qB) < 0.0f ? -q0 : q0;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -147,7 +147,7 @@ NiMatrix3 CAppCameraPropertyFollowVehicle::FlatHeadingFrame(NiAVObject* node) co
     NiPoint3 f;
     node->GetRotate().GetColumn(1, f);
     f.z = 0.0f;
-    return FrameFromDirection(CameraNormalize(f));
+    return HeadingFrame(CameraNormalize(f));
 }
 
 NiMatrix3 CAppCameraPropertyFollowVehicle::ComputeHeadingFrame()
@@ -183,7 +183,7 @@ NiMatrix3 CAppCameraPropertyFollowVehicle::ComputeHeadingFrame()
         m_fPositionDamping = std::max(m_fPositionDamping - m_fDampingSpeed * dt, m_fMinDamping);
     }
     m_kLastHeading = heading;
-    return FrameFromDirection(heading);
+    return HeadingFrame(heading);
 }
 
 void CAppCameraPropertyFollowVehicle::ComputeDesiredPosition(const CVoskGameFrameContext&, CVoskNiCamera*)
@@ -283,8 +283,8 @@ void CAppCameraPropertyFollowVehicle::SmoothTowardsDesired(const CVoskGameFrameC
     float lb = 0.0f;
     const NiPoint3 a = CameraNormalize(m_kTargetPoint - m_kCurrentPosition, &la);
     const NiPoint3 b = CameraNormalize(m_kTargetPoint - m_kDesiredPosition, &lb);
-    NiQuaternion qa = FollowQuaternionOf(FrameFromDirection(a));
-    const NiQuaternion qb = FollowQuaternionOf(FrameFromDirection(b));
+    NiQuaternion qa = FollowQuaternionOf(HeadingFrame(a));
+    const NiQuaternion qb = FollowQuaternionOf(HeadingFrame(b));
     float t = m_fRotationDamping * m_fRotationSpeed;
     if (m_fVerticalDeviationSpeedFactor > 0.0f) {
         const NiPoint3 c = CameraNormalize(NiPoint3(a.x, a.y, b.z));
@@ -324,13 +324,13 @@ void CAppCameraPropertyFollowVehicle::ApplyToCamera(const CVoskGameFrameContext&
     // rotation of a zero direction would make the view singular.
     const NiPoint3 view = CameraNormalize(m_kTargetPoint - m_kCurrentPosition);
     if (view.SqrLength() > 0.0f)
-        m_kLastOrientation = CameraOrientationFromDirection(view);
+        m_kLastOrientation = LookAtRotation(view);
     engineCamera->SetRotate(m_kLastOrientation);
     engineCamera->SetTranslate(m_kCurrentPosition);
     engineCamera->Update(0.0f, true);
 }
 
-void CAppCameraPropertyFollowVehicle::Initialize()
+void CAppCameraPropertyFollowVehicle::OnAttach()
 {
     NiAVObject* node = GetVehicleNode();
     if (!node)
@@ -339,7 +339,8 @@ void CAppCameraPropertyFollowVehicle::Initialize()
     const NiPoint3& t = node->GetTranslate();
     m_kDesiredPosition = t + h * RelativePosition();
     m_kTargetPoint = t + h * RelativeTarget();
-    m_kCurrentPosition = m_kDesiredPosition;
+    m_kCurrentPosition = m_bHasStartPoint ? m_kStartPoint : m_kDesiredPosition;
+    m_bHasStartPoint = false;
 }
 
 void CAppCameraPropertyFollowVehicle::OnActivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
@@ -358,9 +359,11 @@ void CAppCameraPropertyFollowVehicle::Update(const CVoskGameFrameContext& frame,
         return;
     m_fFrameDelta = std::min(frame.m_fDelta, m_fMaxTimeDiff);
     ComputeDesiredPosition(frame, camera);
-    AvoidObstacles(frame, camera);
+    if (m_bClipping)
+        AvoidObstacles(frame, camera);
     ApplyCameraCeiling(frame, camera);
     SmoothTowardsDesired(frame, camera);
-    ClampToObstacles(frame, camera);
+    if (m_bClipping)
+        ClampToObstacles(frame, camera);
     ApplyToCamera(frame, camera);
 }

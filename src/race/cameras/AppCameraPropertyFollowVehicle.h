@@ -21,12 +21,23 @@ public:
     explicit CAppCameraPropertyFollowVehicle(CVehicle* vehicle);
     ~CAppCameraPropertyFollowVehicle() override;
 
-    void Initialize() override;
+    void OnAttach() override;
     void OnActivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     // The section "FollowVehicleCameraDefault", then ReadSection.
-    void ReadSettings(CVoskIniFile* ini) override;
+    void Load(CVoskIniFile* ini) override;
     virtual void ReadSection(CVoskIniSection* section);
+    // Whether the camera keeps clear of bodies (on by default; a replay
+    // camera may switch it off).
+    void SetClipping(bool on) { m_bClipping = on; }
+    bool IsClipping() const { return m_bClipping; }
+    // The point the camera starts from at its next attachment (a replay
+    // camera's stand), instead of its place behind the car.
+    void SetStartPoint(const NiPoint3& point)
+    {
+        m_kStartPoint = point;
+        m_bHasStartPoint = true;
+    }
 
     virtual void ComputeDesiredPosition(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
     virtual void AvoidObstacles(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
@@ -52,6 +63,9 @@ public:
     NiPoint3& RelativePosition() { return m_kPositionOffset; }
 
     NiPoint3 m_kTargetPoint = NiPoint3(0, 0, 0);
+    NiPoint3 m_kStartPoint = NiPoint3(0, 0, 0);
+    bool m_bHasStartPoint = false;
+    bool m_bClipping = true;
     NiPoint3 m_kCurrentPosition = NiPoint3(0, 0, 0);
     NiPoint3 m_kDesiredPosition = NiPoint3(0, 0, 0);
     float m_fRotationSpeed = 10.0f;

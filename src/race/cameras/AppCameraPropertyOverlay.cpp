@@ -61,9 +61,9 @@ CAppCameraPropertyOverlay::CAppCameraPropertyOverlay(CVoskGameObject* car)
 
 CAppCameraPropertyOverlay::~CAppCameraPropertyOverlay() = default;
 
-void CAppCameraPropertyOverlay::ReadSettings(CVoskIniFile* ini)
+void CAppCameraPropertyOverlay::Load(CVoskIniFile* ini)
 {
-    CVoskCameraPropertyStatic::ReadSettings(ini);
+    CVoskCameraPropertyStatic::Load(ini);
     m_spLevel.Release();
     auto* car = dynamic_cast<CAppPlayerVehicle*>(m_kCar.Get());
     auto* level = car ? dynamic_cast<CRaceGameLevel*>(car->GetLevel()) : nullptr;

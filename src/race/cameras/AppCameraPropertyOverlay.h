@@ -49,7 +49,7 @@ public:
     void PostRender(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera) override;
     // The HUD scene and the indicator groups; without a player car in a race
     // level, or with a mode or role not in its list, there is no HUD.
-    void ReadSettings(CVoskIniFile* ini) override;
+    void Load(CVoskIniFile* ini) override;
 
     void RequestCountdown() { m_bCountdownRequested = true; }
     void SetCountdownState(std::int32_t state) { m_iCountdownState = state; }

@@ -11,6 +11,7 @@
 #include "app/scene/VoskNiScene.h"
 #include "app/sound/SndEngine.h"
 #include "effects/EffectAnimationController.h"
+#include "effects/VoskGameObjectSkyBox.h"
 #include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -26,6 +27,7 @@
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
 #include "race/cameras/AppCameraPropertyMarkers.h"
 #include "race/cameras/AppCameraPropertyOverlay.h"
+#include "race/cameras/AppReplayCameraController.h"
 #include "race/cameras/CameraStaticProperties.h"
 #include "trackside/RaceGameObjectAnimation.h"
 #include "vehicle/physics/PhysicalVehicle.h"
@@ -66,13 +68,19 @@ CAppPlayerVehicle* CAppCinematicDirector::GetPlayerVehicle() const
 
 void CAppCinematicDirector::SetIniFile(CVoskIniFile* ini) { m_spIni = ini; }
 
+CGameRunSettings* CAppCinematicDirector::GetRunSettings() const
+{
+    if (m_pkRunSettings)
+        return m_pkRunSettings;
+    if (auto* app = dynamic_cast<CApplication*>(GetApplication()))
+        if (auto* manager = dynamic_cast<CAppDataManager*>(app->GetDataManager()))
+            return manager->GetGameRunSettings();
+    return nullptr;
+}
+
 bool CAppCinematicDirector::IsMuteEffects() const
 {
-    CGameRunSettings* settings = m_pkRunSettings;
-    if (!settings)
-        if (auto* app = dynamic_cast<CApplication*>(GetApplication()))
-            if (auto* manager = dynamic_cast<CAppDataManager*>(app->GetDataManager()))
-                settings = manager->GetGameRunSettings();
+    CGameRunSettings* settings = GetRunSettings();
     return settings && settings->m_ucMuteEffects != 0;
 }
 
@@ -131,10 +139,11 @@ void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView
 {
     CameraSet& set = *m_pkCameraSet;
     CVoskIniFile* ini = set.m_spIni.Get();
-    CVoskGameObject* anchor = CreateAnchor();
-    set.m_kAnchor = anchor;
-    set.m_spSkyBox = new CVoskCameraPropertyStaticSkyBox(anchor);
-    set.m_spSunCorona = new CVoskCameraPropertyStaticSunCorona(anchor, set.m_spSkyBox.Get());
+    CVoskGameObjectSkyBox* sky = CreateSkyBox();
+    set.m_spSkyBox = new CVoskCameraPropertyStaticSkyBox;
+    set.m_spSkyBox->SetSkyBox(sky);
+    set.m_spSunCorona = new CVoskCameraPropertyStaticSunCorona;
+    set.m_spSunCorona->SetSkyBox(sky);
     set.m_spVisibility = new CVoskCameraPropertyStaticVisibilityManager;
     set.m_spFollow = new CAppCameraPropertyFollowVehicle(car);
     set.m_spOverlay = new CAppCameraPropertyOverlay(car);
@@ -145,11 +154,11 @@ void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView
     set.m_spPostEffect = new CAppCameraPropertyStaticPostRenderEffect;
     set.m_kVehicle = car;
     set.m_sCarName = car ? car->GetCarName() : VoskString();
-    set.m_spSunCorona->ReadSettings(ini);
-    set.m_spSkyBox->ReadSettings(ini);
-    set.m_spVisibility->ReadSettings(ini);
-    set.m_spOverlay->ReadSettings(ini);
-    set.m_spPostEffect->ReadSettings(ini);
+    set.m_spSunCorona->Load(ini);
+    set.m_spSkyBox->Load(ini);
+    set.m_spVisibility->Load(ini);
+    set.m_spOverlay->Load(ini);
+    set.m_spPostEffect->Load(ini);
     set.m_spMarkers->Preload();
     set.m_spMarkers->SetPreloadedOnly(true);
     CVoskIniSection* carSection = ini ? ini->GetSection(set.m_sCarName.GetChars()) : nullptr;
@@ -159,14 +168,14 @@ void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView
         set.m_spFollow->ReadSection(ini->GetSection(standard.GetChars()));
         set.m_spBumper->ReadSection(ini->GetSection(bumper.GetChars()));
     }
-    set.m_spCrash->ReadSettings(ini);
+    set.m_spCrash->Load(ini);
     set.m_pkCarSection = carSection;
 }
 
 void CAppCinematicDirector::Register(CVoskCameraController* controller, bool selectable, bool save)
 {
-    controller->InitializeProperties();
     controller->SetSelectable(selectable);
+    controller->FinishSetup();
     AddController(controller);
     if (save && m_bWriteBack && m_pkCameraSet->m_spIni.IsValid() && !m_pkCameraSet->m_spIni->Save())
         VoskLevelLog("Camera settings %s could not be written back",
@@ -186,7 +195,7 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
                 if (strcasecmp(effect->GetEffectName().GetChars(), "IntroCamera") == 0)
                     intros.Add(effect);
         CVoskRCPtr<CAppCameraPropertyAnimation> animation = new CAppCameraPropertyAnimation;
-        animation->ReadSettings(ini);
+        animation->Load(ini);
         CVoskRCPtr<CVoskCameraController> mode =
             new CAppIntroCameraController(VoskString(kCameraModeIntro), intros);
         mode->AddProperty(set.m_spSkyBox.Get(), 2, 0);
@@ -199,7 +208,7 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
     // "Line up": around the car on the start.
     {
         CVoskRCPtr<CAppCameraPropertyLineUpAnimation> lineUp = new CAppCameraPropertyLineUpAnimation;
-        lineUp->ReadSettings(ini);
+        lineUp->Load(ini);
         CVoskGameObjectIntroCameraAnimation* object = nullptr;
         for (std::uint32_t i = 0; level && !object && i < level->GetObjectSlotCount(); ++i)
             object = dynamic_cast<CVoskGameObjectIntroCameraAnimation*>(level->GetObjectAt(i));
@@ -230,8 +239,9 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
     // "Race".
     {
         set.m_spVisibility->SetClearColor(ReadSkyColor(m_pkTrackIni, m_iTimeOfDay));
-        CVoskRCPtr<CVoskCameraController> mode =
+        CVoskRCPtr<CAppVehicleCameraController> mode =
             new CAppVehicleCameraController(VoskString(kCameraModeRace), car);
+        mode->SetRunSettings(GetRunSettings());
         mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
         mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
         mode->AddProperty(set.m_spFollow.Get(), 1, 0);
@@ -254,8 +264,9 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
     }
     // "Finish".
     {
-        CVoskRCPtr<CVoskCameraController> mode =
+        CVoskRCPtr<CAppReplayCameraController> mode =
             new CAppReplayCameraController(VoskString(kCameraModeFinish), car);
+        mode->SetSettingsFiles(ini, m_pkTrackIni);
         mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
         mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
         mode->AddProperty(set.m_spFollow.Get(), 1, 0);
@@ -266,8 +277,9 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
     }
     // "Bumber cam".
     {
-        CVoskRCPtr<CVoskCameraController> mode =
+        CVoskRCPtr<CAppVehicleCameraController> mode =
             new CAppVehicleCameraController(VoskString(kCameraModeBumper), car);
+        mode->SetRunSettings(GetRunSettings());
         mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
         mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
         mode->AddProperty(set.m_spBumper.Get(), 1, 0);
@@ -292,8 +304,9 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
             const VoskString name = set.m_pkCarSection->GetOrAddString("RotationCam", "camRotationDefault");
             rotate->ReadSection(ini->GetSection(name.GetChars()));
         }
-        CVoskRCPtr<CVoskCameraController> mode =
+        CVoskRCPtr<CAppVehicleCameraController> mode =
             new CAppVehicleCameraController(VoskString(kCameraModeTotalLoss), car);
+        mode->SetRunSettings(GetRunSettings());
         mode->AddProperty(set.m_spSkyBox.Get(), 3, 0);
         mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
         mode->AddProperty(rotate.Get(), 1, 2);
@@ -312,7 +325,7 @@ void CAppCinematicDirector::Update(const CVoskGameFrameContext& frame)
     if (CVoskInputManager* input = GetInputManager(); input && current && current->IsSelectable())
         if (CVoskBindedAction* next = input->FindAction(INPUT_ACTION_NEXT_CAMERA + 10 * m_iPlayerIndex))
             if (next->IsNewlyPressed(VOSK_INPUT_THRESHOLD))
-                NextCamera();
+                SelectNextController();
     CVoskGameObjectCinematicDirector::Update(frame);
 }
 

@@ -55,7 +55,6 @@ public:
         CVoskRCPtr<CAppCameraPropertyCrashCam> m_spCrash;
         CVoskRCPtr<CAppCameraPropertyMarkers> m_spMarkers;
         CVoskRCPtr<CAppCameraPropertyStaticPostRenderEffect> m_spPostEffect;
-        CVoskGameObjectWeak m_kAnchor;
         CVoskRCPtr<CVoskIniFile> m_spIni;
         CVoskGameObjectWeak m_kVehicle;
         VoskString m_sCarName;
@@ -74,6 +73,8 @@ public:
         m_iTimeOfDay = timeOfDay;
     }
     void SetRunSettings(CGameRunSettings* settings) { m_pkRunSettings = settings; }
+    // The settings given, else the data manager's; null without either.
+    CGameRunSettings* GetRunSettings() const;
     void SetIniFile(CVoskIniFile* ini);
     // Whether the "Countdown" and "Race" builds write the settings file back
     // with the defaults they added. Off in the game: it never writes into

@@ -1,7 +1,9 @@
 #include "race/cameras/CameraFramework.h"
 
 #include "app/scene/VoskNiCamera.h"
+#include "effects/VoskGameObjectSkyBox.h"
 #include "engine/render/NiCamera.h"
+#include "foundation/VoskIniFile.h"
 #include "level/VoskGameLevel.h"
 
 #include <cctype>
@@ -34,26 +36,62 @@ NiPoint3 CameraNormalize(const NiPoint3& v, float* length)
     return NiPoint3(v.x / l, v.y / l, v.z / l);
 }
 
-NiMatrix3 CameraOrientationFromDirection(const NiPoint3& direction)
+NiMatrix3 LookAtRotation(const NiPoint3& direction)
 {
-    const NiPoint3 x = CameraNormalize(direction);
-    const NiPoint3 z = CameraNormalize(direction.Cross(NiPoint3(0, 0, 1)));
-    const NiPoint3 y = CameraNormalize(z.Cross(direction));
+    const NiPoint3 d = CameraNormalize(direction);
+    const NiPoint3 right = CameraNormalize(d.Cross(NiPoint3(0, 0, 1)));
+    const NiPoint3 up = CameraNormalize(right.Cross(d));
     NiMatrix3 m;
-    m.SetColumns(x, y, z);
+    m.SetColumns(d, up, right);
     return m;
 }
 
-NiMatrix3 FrameFromDirection(const NiPoint3& direction)
+NiMatrix3 HeadingFrame(const NiPoint3& forward)
 {
-    NiPoint3 up(0, 0, 1);
-    if (std::fabs(direction.x) < 1e-6f && std::fabs(direction.y) < 1e-6f)
-        up = NiPoint3(-direction.z, 0, 0);
-    const NiPoint3 x = CameraNormalize(direction.Cross(up));
-    const NiPoint3 z = CameraNormalize(x.Cross(direction));
+    NiPoint3 reference(0, 0, 1);
+    if (std::fabs(forward.x) < 1e-6f && std::fabs(forward.y) < 1e-6f)
+        reference = NiPoint3(-forward.z, 0, 0);
+    const NiPoint3 right = CameraNormalize(forward.Cross(reference));
+    const NiPoint3 up = CameraNormalize(right.Cross(forward));
     NiMatrix3 m;
-    m.SetColumns(x, direction, z);
+    m.SetColumns(right, forward, up);
     return m;
+}
+
+// --- Properties.
+
+CVoskCameraProperty::~CVoskCameraProperty() { FreeData(); }
+
+void CVoskCameraProperty::FreeData()
+{
+    delete m_pkData;
+    m_pkData = nullptr;
+}
+
+void CVoskCameraProperty::Load(CVoskIniFile* ini)
+{
+    FreeData();
+    m_pkData = CreateData();
+    if (m_pkData && ini)
+        m_pkData->Read(ini->GetSection((VoskString(GetKindName()) + "_" + m_sName).GetChars()));
+}
+
+void CVoskCameraPropertyDynamicFollowOutside::Update(const CVoskGameFrameContext&, CVoskNiCamera* camera)
+{
+    CVoskGameObject* target = GetTarget();
+    NiAVObject* node = target ? target->GetNode() : nullptr;
+    NiCamera* engineCamera = camera ? camera->GetCamera() : nullptr;
+    if (!node || !engineCamera)
+        return;
+    NiPoint3 forward;
+    node->GetRotate().GetColumn(1, forward);
+    forward = CameraNormalize(forward);
+    const NiPoint3& origin = node->GetWorldTranslate();
+    const NiPoint3 eye = origin + HeadingFrame(forward) * m_kPositionOffset;
+    const NiPoint3 look = origin + m_kLookAtOffset;
+    engineCamera->SetRotate(eye == look ? LookAtRotation(forward) : LookAtRotation(look - eye));
+    engineCamera->SetTranslate(eye);
+    engineCamera->Update(0.0f, true);
 }
 
 void CVoskCameraPropertyDynamicFollowInside::Update(const CVoskGameFrameContext&, CVoskNiCamera* camera)
@@ -75,100 +113,153 @@ void CVoskCameraPropertyDynamicFollowInside::Update(const CVoskGameFrameContext&
     engineCamera->Update(0.0f, true);
 }
 
+// --- Controllers.
+
 CVoskCameraController::~CVoskCameraController() = default;
 
-void CVoskCameraController::AddProperty(CVoskCameraProperty* property, std::int32_t updatePriority,
-                                        std::int32_t renderPriority)
+void CVoskCameraController::InsertOrdered(CVoskArray<SOrdered>& list, CVoskCameraProperty* property,
+                                          std::int32_t order)
+{
+    // Raised to the list's length, so that equal requests keep the order
+    // added; before the first entry of an equal order.
+    const auto size = static_cast<std::int32_t>(list.GetSize());
+    if (order < size)
+        order = size;
+    std::uint32_t low = 0;
+    std::uint32_t high = list.GetSize();
+    while (low < high) {
+        const std::uint32_t mid = (low + high) / 2;
+        if (list[mid].m_iOrder < order)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    SOrdered entry;
+    entry.m_pkProperty = property;
+    entry.m_iOrder = order;
+    list.Insert(low, 1, entry);
+}
+
+void CVoskCameraController::AddProperty(CVoskCameraProperty* property, std::int32_t updateOrder,
+                                        std::int32_t renderOrder)
 {
     if (!property)
         return;
-    SEntry entry;
-    entry.m_spProperty = property;
-    entry.m_iUpdatePriority = updatePriority;
-    entry.m_iRenderPriority = renderPriority;
-    if (m_aEntries.Add(entry))
-        Reorder();
+    // Held first: the order lists do not own.
+    CVoskRCPtr<CVoskCameraProperty> held(property);
+    if (!m_aProperties.Add(held))
+        return;
+    InsertOrdered(m_aUpdate, property, updateOrder);
+    InsertOrdered(m_aRender, property, renderOrder);
 }
 
-void CVoskCameraController::Reorder()
+bool CVoskCameraController::SearchKind(const char* kind, std::uint32_t& at) const
 {
-    // Stable orders by priority: equal priorities run in the order added.
-    const std::uint32_t count = m_aEntries.GetSize();
-    m_aUpdateOrder.RemoveAll();
-    m_aRenderOrder.RemoveAll();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t at = m_aUpdateOrder.GetSize();
-        while (at > 0 &&
-               m_aEntries[m_aUpdateOrder[at - 1]].m_iUpdatePriority > m_aEntries[i].m_iUpdatePriority)
-            --at;
-        m_aUpdateOrder.Insert(at, 1, i);
-        at = m_aRenderOrder.GetSize();
-        while (at > 0 &&
-               m_aEntries[m_aRenderOrder[at - 1]].m_iRenderPriority > m_aEntries[i].m_iRenderPriority)
-            --at;
-        m_aRenderOrder.Insert(at, 1, i);
+    std::uint32_t low = 0;
+    std::uint32_t high = m_aKinds.GetSize();
+    while (low < high) {
+        const std::uint32_t mid = (low + high) / 2;
+        const int c = CompareCameraNames(m_aKinds[mid].m_sKind.GetChars(), kind);
+        if (c == 0) {
+            at = mid;
+            return true;
+        }
+        if (c < 0)
+            low = mid + 1;
+        else
+            high = mid;
     }
+    at = low;
+    return false;
 }
 
-void CVoskCameraController::InitializeProperties()
+void CVoskCameraController::FinishSetup()
 {
-    for (std::uint32_t i = 0; i < m_aEntries.GetSize(); ++i)
-        m_aEntries[i].m_spProperty->Initialize();
+    m_aKinds.RemoveAll();
+    for (std::uint32_t i = 0; i < m_aProperties.GetSize(); ++i) {
+        CVoskCameraProperty* property = m_aProperties[i].Get();
+        if (!dynamic_cast<CVoskCameraPropertyDynamic*>(property))
+            continue;
+        std::uint32_t at = 0;
+        if (SearchKind(property->GetKindName(), at))
+            continue;
+        SKind kind;
+        kind.m_sKind = VoskString(property->GetKindName());
+        kind.m_uiIndex = i;
+        m_aKinds.Insert(at, 1, kind);
+    }
+    OnSetupFinished();
+    m_bSetUp = true;
 }
 
-CVoskCameraProperty* CVoskCameraController::FindProperty(const char* name) const
+CVoskCameraProperty* CVoskCameraController::FindPropertyByKind(const char* kind) const
 {
-    for (std::uint32_t i = 0; i < m_aEntries.GetSize(); ++i)
-        if (CompareCameraNames(m_aEntries[i].m_spProperty->GetName().GetChars(), name) == 0)
-            return m_aEntries[i].m_spProperty.Get();
+    std::uint32_t at = 0;
+    return kind && SearchKind(kind, at) ? m_aProperties[m_aKinds[at].m_uiIndex].Get() : nullptr;
+}
+
+CVoskCameraProperty* CVoskCameraController::FindPropertyByName(const char* name) const
+{
+    for (std::uint32_t i = 0; name && i < m_aProperties.GetSize(); ++i)
+        if (CompareCameraNames(m_aProperties[i]->GetName().GetChars(), name) == 0)
+            return m_aProperties[i].Get();
     return nullptr;
 }
 
 bool CVoskCameraController::ReplaceProperty(CVoskCameraProperty* property)
 {
-    if (!property)
+    std::uint32_t at = 0;
+    if (!property || !SearchKind(property->GetKindName(), at))
         return false;
-    for (std::uint32_t i = 0; i < m_aEntries.GetSize(); ++i)
-        if (CompareCameraNames(m_aEntries[i].m_spProperty->GetKindName(), property->GetKindName()) == 0) {
-            m_aEntries[i].m_spProperty = property;
-            property->Initialize();
-            return true;
-        }
-    return false;
+    const std::uint32_t index = m_aKinds[at].m_uiIndex;
+    CVoskRCPtr<CVoskCameraProperty> old = m_aProperties[index];
+    if (old.Get() == property)
+        return true;
+    for (CVoskArray<SOrdered>* list : {&m_aRender, &m_aUpdate})
+        for (std::uint32_t i = 0; i < list->GetSize(); ++i)
+            if ((*list)[i].m_pkProperty == old.Get()) {
+                (*list)[i].m_pkProperty = property;
+                break;
+            }
+    m_aProperties[index] = property;
+    property->OnAttach();
+    return true;
 }
 
 void CVoskCameraController::Activate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
 {
-    m_bInactive = false;
-    OnActivateHook(frame);
-    for (std::uint32_t i = 0; i < m_aUpdateOrder.GetSize(); ++i)
-        GetPropertyInUpdateOrder(i)->OnActivate(frame, camera);
+    m_bSuspended = false;
+    OnActivate(frame, camera);
+    for (std::uint32_t i = 0; i < m_aUpdate.GetSize(); ++i)
+        m_aUpdate[i].m_pkProperty->OnActivate(frame, camera);
 }
 
 void CVoskCameraController::Deactivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
 {
-    for (std::uint32_t i = 0; i < m_aUpdateOrder.GetSize(); ++i)
-        GetPropertyInUpdateOrder(i)->OnDeactivate(frame, camera);
-    OnDeactivateHook(frame);
-    m_bInactive = true;
+    for (std::uint32_t i = 0; i < m_aUpdate.GetSize(); ++i)
+        m_aUpdate[i].m_pkProperty->OnDeactivate(frame, camera);
+    OnDeactivate(frame, camera);
+    m_bSuspended = true;
 }
 
-void CVoskCameraController::Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
+void CVoskCameraController::UpdateProperties(const CVoskGameFrameContext& frame, CVoskNiCamera* camera)
 {
-    if (m_bInactive)
+    if (m_bSuspended)
         return;
-    for (std::uint32_t i = 0; i < m_aUpdateOrder.GetSize(); ++i)
-        GetPropertyInUpdateOrder(i)->Update(frame, camera);
+    OnUpdate(frame, camera);
+    for (std::uint32_t i = 0; i < m_aUpdate.GetSize(); ++i)
+        m_aUpdate[i].m_pkProperty->Update(frame, camera);
 }
 
-void CVoskCameraController::Render(const CVoskGameFrameContext& frame, std::int32_t pass,
-                                   CVoskNiCamera* camera)
+void CVoskCameraController::PostRenderProperties(const CVoskGameFrameContext& frame, std::int32_t pass,
+                                                 CVoskNiCamera* camera)
 {
-    if (m_bInactive)
-        return;
-    for (std::uint32_t i = 0; i < m_aRenderOrder.GetSize(); ++i)
-        GetPropertyInRenderOrder(i)->PostRender(frame, pass, camera);
+    OnPostRender(frame, pass, camera);
+    for (std::uint32_t i = 0; i < m_aRender.GetSize(); ++i)
+        m_aRender[i].m_pkProperty->PostRender(frame, pass, camera);
 }
+
+// --- Director.
 
 CVoskGameObjectCinematicDirector::CVoskGameObjectCinematicDirector(const VoskString& name,
                                                                    CVoskGameObjectType* type)
@@ -183,12 +274,17 @@ CVoskGameObjectCinematicDirector::~CVoskGameObjectCinematicDirector()
     ReleaseControllers(CVoskGameFrameContext{});
 }
 
-void CVoskGameObjectCinematicDirector::ReleaseControllers(const CVoskGameFrameContext& frame)
+void CVoskGameObjectCinematicDirector::DeactivateCurrentController(const CVoskGameFrameContext& frame)
 {
     if (CVoskCameraController* current = GetCurrentController())
         current->Deactivate(frame, m_spCamera.Get());
-    m_uiCurrent = kNone;
-    m_uiPending = kNone;
+}
+
+void CVoskGameObjectCinematicDirector::ReleaseControllers(const CVoskGameFrameContext& frame)
+{
+    DeactivateCurrentController(frame);
+    m_iCurrent = -1;
+    m_iPending = -1;
     m_aControllers.RemoveAll(true);
 }
 
@@ -223,49 +319,63 @@ void CVoskGameObjectCinematicDirector::AddController(CVoskCameraController* cont
 {
     if (!controller)
         return;
+    CVoskRCPtr<CVoskCameraController> held(controller);
     std::uint32_t at = 0;
-    Search(controller->GetName().GetChars(), at);
-    if (!m_aControllers.Insert(at, 1, CVoskRCPtr<CVoskCameraController>(controller)))
+    if (Search(controller->GetName().GetChars(), at))
+        return;
+    if (!m_aControllers.Insert(at, 1, held))
         return;
     // Indices at or past the insert point move up by one.
-    if (m_uiCurrent != kNone && m_uiCurrent >= at)
-        ++m_uiCurrent;
-    if (m_uiPending != kNone && m_uiPending >= at)
-        ++m_uiPending;
+    const auto inserted = static_cast<std::int32_t>(at);
+    if (m_iCurrent >= inserted)
+        ++m_iCurrent;
+    if (m_iPending >= inserted)
+        ++m_iPending;
+    if (m_iPending < 0)
+        m_iPending = 0;
 }
 
 bool CVoskGameObjectCinematicDirector::SelectControllerByName(const char* name)
 {
     std::uint32_t at = 0;
-    if (!name || !Search(name, at))
+    if (!name || !Search(name, at)) {
+        m_iPending = m_iCurrent;
         return false;
-    m_uiPending = at;
+    }
+    m_iPending = static_cast<std::int32_t>(at);
     return true;
 }
 
-void CVoskGameObjectCinematicDirector::NextCamera()
+void CVoskGameObjectCinematicDirector::SelectNextController()
 {
-    const std::uint32_t count = m_aControllers.GetSize();
-    if (count == 0)
+    if (!IsValidIndex(m_iCurrent))
         return;
-    const std::uint32_t from = m_uiPending != kNone ? m_uiPending : (m_uiCurrent != kNone ? m_uiCurrent : 0);
-    for (std::uint32_t step = 1; step <= count; ++step) {
-        const std::uint32_t i = (from + step) % count;
-        if (m_aControllers[i]->IsSelectable()) {
-            m_uiPending = i;
-            return;
-        }
-    }
+    const auto count = static_cast<std::int32_t>(m_aControllers.GetSize());
+    std::int32_t next = m_iCurrent;
+    do
+        next = (next + 1) % count;
+    while (next != m_iCurrent && !m_aControllers[static_cast<std::uint32_t>(next)]->IsSelectable());
+    m_iPending = next;
+}
+
+std::int32_t CVoskGameObjectCinematicDirector::GetControllerStatus() const
+{
+    const CVoskCameraController* current = GetCurrentController();
+    if (!current)
+        return STATUS_NONE;
+    return current->IsFinished() ? STATUS_FINISHED : STATUS_RUNNING;
 }
 
 CVoskCameraController* CVoskGameObjectCinematicDirector::GetCurrentController() const
 {
-    return m_uiCurrent < m_aControllers.GetSize() ? m_aControllers[m_uiCurrent].Get() : nullptr;
+    return IsValidIndex(m_iCurrent) ? m_aControllers[static_cast<std::uint32_t>(m_iCurrent)].Get() : nullptr;
 }
 
 CVoskCameraController* CVoskGameObjectCinematicDirector::GetPendingController() const
 {
-    return m_uiPending < m_aControllers.GetSize() ? m_aControllers[m_uiPending].Get() : nullptr;
+    if (m_iPending == m_iCurrent || !IsValidIndex(m_iPending))
+        return nullptr;
+    return m_aControllers[static_cast<std::uint32_t>(m_iPending)].Get();
 }
 
 CVoskCameraController* CVoskGameObjectCinematicDirector::FindController(const char* name) const
@@ -277,40 +387,37 @@ CVoskCameraController* CVoskGameObjectCinematicDirector::FindController(const ch
 void CVoskGameObjectCinematicDirector::Update(const CVoskGameFrameContext& frame)
 {
     CVoskGameObject::Update(frame);
-    if (m_uiPending != kNone) {
-        const std::uint32_t next = m_uiPending;
-        m_uiPending = kNone;
-        if (next != m_uiCurrent) {
-            // Held while switching: a hook may not drop the old mode under us.
-            CVoskRCPtr<CVoskCameraController> old = GetCurrentController();
-            if (old.IsValid())
-                old->Deactivate(frame, m_spCamera.Get());
-            m_uiCurrent = next;
-            if (CVoskCameraController* current = GetCurrentController())
-                current->Activate(frame, m_spCamera.Get());
+    const std::int32_t old = m_iCurrent;
+    const bool switched = m_iPending != m_iCurrent;
+    m_iCurrent = m_iPending;
+    // Held while switching and updating: a hook may drop a mode under us.
+    if (CVoskRCPtr<CVoskCameraController> current = GetCurrentController(); current.IsValid()) {
+        if (switched) {
+            if (IsValidIndex(old))
+                CVoskRCPtr<CVoskCameraController>(m_aControllers[static_cast<std::uint32_t>(old)])
+                    ->Deactivate(frame, m_spCamera.Get());
+            current->Activate(frame, m_spCamera.Get());
         }
+        current->UpdateProperties(frame, m_spCamera.Get());
     }
-    if (CVoskRCPtr<CVoskCameraController> current = GetCurrentController(); current.IsValid())
-        current->Update(frame, m_spCamera.Get());
     UpdateListener(frame);
 }
 
-void CVoskGameObjectCinematicDirector::Render(const CVoskGameFrameContext& frame, std::int32_t pass)
+void CVoskGameObjectCinematicDirector::UpdatePass(const CVoskGameFrameContext& frame, std::int32_t pass)
 {
     if (CVoskRCPtr<CVoskCameraController> current = GetCurrentController(); current.IsValid())
-        current->Render(frame, pass, m_spCamera.Get());
+        current->PostRenderProperties(frame, pass, m_spCamera.Get());
 }
 
-CVoskGameObject* CVoskGameObjectCinematicDirector::CreateAnchor()
+CVoskGameObjectSkyBox* CVoskGameObjectCinematicDirector::CreateSkyBox()
 {
-    CVoskGameLevel* level = GetLevel();
-    if (!level)
+    CVoskGameFrameContext frame;
+    frame.m_pkLevel = GetLevel();
+    CVoskGameObjectSkyBox* sky = CVoskGameObjectSkyBox::Create(frame);
+    if (!sky)
         return nullptr;
-    auto* anchor = new CVoskGameObject(GetName() + "_Anchor", GetType());
-    level->AddGameObject(anchor);
-    if (anchor->GetLevel() != level)
-        return nullptr;
-    anchor->SetParent(this);
-    m_kAnchor = anchor;
-    return anchor;
+    // Drawn by this view's sky-box property only, first of all.
+    sky->SetPassEnabled(false);
+    sky->SetParent(this);
+    return sky;
 }

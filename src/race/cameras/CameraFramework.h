@@ -4,6 +4,9 @@
 // their update and render orders: one camera mode) and the cinematic
 // director (a game object that owns the modes of one view and switches
 // between them). Also the orientation helpers the properties share.
+//
+// Axes: world Z is up; a car's node has X right, Y forward, Z up; the engine
+// camera looks along its local X with Y up and Z to the right.
 #pragma once
 
 #include "engine/core/NiMatrix3.h"
@@ -17,49 +20,64 @@
 
 #include <cstdint>
 
+class CVoskGameObjectSkyBox;
 class CVoskIniFile;
+class CVoskIniSection;
 class CVoskNiCamera;
 class NiCamera;
 
-// The engine camera's local rotation for a view direction (it looks along its
-// local X): X = the direction, Z = direction x up, Y = Z x direction, all
-// normalised; a column whose cross product is not longer than 1e-6 is zero.
-NiMatrix3 CameraOrientationFromDirection(const NiPoint3& direction);
-// [X | Y | Z] with Y = the direction as passed, X = direction x up and
-// Z = X x direction (normalised); up is (0, 0, 1), or (-direction.z, 0, 0)
-// for a vertical direction. (0, 1, 0) gives the identity.
-NiMatrix3 FrameFromDirection(const NiPoint3& direction);
+// The rotation whose columns are (right, forward, up) for a unit forward
+// vector: right = forward x (0, 0, 1), or forward x (-forward.z, 0, 0) for a
+// vertical forward; up = right x forward; both normalised (zero when not
+// longer than 1e-6). (0, 1, 0) gives the identity.
+NiMatrix3 HeadingFrame(const NiPoint3& forward);
+// The engine camera's rotation looking along the direction with its up as
+// close to world +Z as it gets: columns (direction, up, right), normalised;
+// a column that cannot be normalised is zero.
+NiMatrix3 LookAtRotation(const NiPoint3& direction);
 // The vector divided by its length; zero (length 0) when not above 1e-6.
 NiPoint3 CameraNormalize(const NiPoint3& v, float* length = nullptr);
 
-// One piece of a camera mode's per-frame work.
+// Settings a property may keep; it reads them from one ini section.
+class CVoskCameraPropertySettings {
+public:
+    virtual ~CVoskCameraPropertySettings() = default;
+    virtual void Read(CVoskIniSection* section) = 0;
+};
+
+// One piece of a camera mode's per-frame work; shared by the controllers
+// that hold it (counted).
 class CVoskCameraProperty : public CVoskRC {
 public:
     explicit CVoskCameraProperty(const VoskString& name) : m_sName(name) {}
-    ~CVoskCameraProperty() override = default;
+    ~CVoskCameraProperty() override;
 
-    // Once when the controller's property set is complete, and for a
-    // property that replaces another.
-    virtual void Initialize() {}
-    // When the owning controller becomes the director's current one.
+    virtual CVoskCameraPropertySettings* CreateData() { return nullptr; }
+    virtual void FreeData();
+    // When a controller puts this property in the place of another of its kind.
+    virtual void OnAttach() {}
+    // When an owning controller becomes (stops being) the director's current one.
     virtual void OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*) {}
     virtual void OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*) {}
-    // Every frame while the controller is current, in its update order.
+    // Every frame while the controller runs, in its update order.
     virtual void Update(const CVoskGameFrameContext&, CVoskNiCamera*) {}
     // In the controller's render order during render passes 0 and 1.
     virtual void PostRender(const CVoskGameFrameContext&, std::int32_t, CVoskNiCamera*) {}
-    virtual const char* GetKindName() const { return ""; }
-    // Reads the section "<kind>_<name>" where the property has settings;
-    // the base has none.
-    virtual void ReadSettings(CVoskIniFile*) {}
+    virtual const char* GetKindName() const = 0;
+    // Fresh settings (CreateData) read from the section "<kind>_<name>";
+    // properties with keys of their own read them here too.
+    virtual void Load(CVoskIniFile* ini);
 
     const VoskString& GetName() const { return m_sName; }
+    CVoskCameraPropertySettings* GetData() const { return m_pkData; }
 
 private:
     VoskString m_sName;
+    CVoskCameraPropertySettings* m_pkData = nullptr;
 };
 
-// Properties that move the camera.
+// Properties that move the camera; a controller indexes them by kind and
+// can swap one for another of the same kind.
 class CVoskCameraPropertyDynamic : public CVoskCameraProperty {
 public:
     using CVoskCameraProperty::CVoskCameraProperty;
@@ -78,9 +96,13 @@ private:
     CVoskGameObjectWeak m_kTarget;
 };
 
+// Places the camera on the target's heading: at the target plus the heading
+// frame times the relative position, looking at the target plus the relative
+// target (not turned with the heading).
 class CVoskCameraPropertyDynamicFollowOutside : public CVoskCameraPropertyDynamicFollow {
 public:
     using CVoskCameraPropertyDynamicFollow::CVoskCameraPropertyDynamicFollow;
+    void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
     NiPoint3 m_kLookAtOffset = NiPoint3(0, 0, 0);
     NiPoint3 m_kPositionOffset = NiPoint3(0, 0, 0);
 };
@@ -95,75 +117,87 @@ public:
     NiPoint3 m_kOffset = NiPoint3(0, 0, 0);
 };
 
-// Properties that do not move the camera.
+// Properties that do not move the camera; never indexed by kind.
 class CVoskCameraPropertyStatic : public CVoskCameraProperty {
 public:
     using CVoskCameraProperty::CVoskCameraProperty;
     const char* GetKindName() const override { return "static"; }
 };
 
-// A named camera mode: its properties with update and render priorities
-// (equal priorities keep the order added), and flags set by the builders.
+// A named camera mode: its properties in update and render order (a
+// requested order below the list's length is raised to it, an equal order
+// goes before the existing one), the first dynamic property of each kind
+// indexed for replacement. Created suspended.
 class CVoskCameraController : public CVoskRC {
 public:
     explicit CVoskCameraController(const VoskString& name) : m_sName(name) {}
     ~CVoskCameraController() override;
 
-    void AddProperty(CVoskCameraProperty* property, std::int32_t updatePriority, std::int32_t renderPriority);
-    void InitializeProperties();
-    // The update property of that name (case-insensitive), or null.
-    CVoskCameraProperty* FindProperty(const char* name) const;
-    // Replaces the property of the same kind by this one (initialised);
-    // false when the controller has none of that kind.
+    // While the view is built.
+    void AddProperty(CVoskCameraProperty* property, std::int32_t updateOrder, std::int32_t renderOrder);
+    // After the last AddProperty: the kind index, then OnSetupFinished.
+    void FinishSetup();
+    // Puts the property in the place of the indexed one of its kind (same
+    // orders) and attaches it; false (nothing changed) for a kind the
+    // controller does not index.
     bool ReplaceProperty(CVoskCameraProperty* property);
+    CVoskCameraProperty* FindPropertyByKind(const char* kind) const;
+    // The first property of that name (case-insensitive), or null.
+    CVoskCameraProperty* FindPropertyByName(const char* name) const;
 
-    // Clears the inactive mark, runs the activation hook, then every
-    // property's OnActivate; the reverse for Deactivate.
+    // Clears suspended, runs OnActivate, then every property's OnActivate in
+    // update order; Deactivate the reverse and sets suspended.
     void Activate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
     void Deactivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
-    // The properties in update order (nothing while marked inactive).
-    virtual void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
-    // The properties' PostRender in render order.
-    void Render(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera);
+    // OnUpdate and the properties in update order; nothing while suspended.
+    void UpdateProperties(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
+    // OnPostRender and the properties' PostRender in render order, suspended or not.
+    void PostRenderProperties(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera);
 
-    // True when the mode's work is done (the line-up); false by default.
-    virtual bool IsFinished() const { return false; }
+    // Whether the mode's work is done; the base: while it is not running.
+    virtual bool IsFinished() const { return m_bSuspended; }
+    virtual void SetSuspended(bool on) { m_bSuspended = on; }
 
     const VoskString& GetName() const { return m_sName; }
     bool IsSelectable() const { return m_bSelectable; }
     void SetSelectable(bool on) { m_bSelectable = on; }
-    bool IsActive() const { return m_bActive; }
-    void SetActive(bool on) { m_bActive = on; }
-    bool IsMarkedInactive() const { return m_bInactive; }
-    std::uint32_t GetPropertyCount() const { return m_aEntries.GetSize(); }
-    CVoskCameraProperty* GetPropertyInUpdateOrder(std::uint32_t i) const
-    {
-        return m_aEntries[m_aUpdateOrder[i]].m_spProperty.Get();
-    }
-    CVoskCameraProperty* GetPropertyInRenderOrder(std::uint32_t i) const
-    {
-        return m_aEntries[m_aRenderOrder[i]].m_spProperty.Get();
-    }
+    bool IsSuspended() const { return m_bSuspended; }
+    bool IsSetUp() const { return m_bSetUp; }
+    std::uint32_t GetPropertyCount() const { return m_aProperties.GetSize(); }
+    CVoskCameraProperty* GetPropertyAt(std::uint32_t i) const { return m_aProperties[i].Get(); }
+    CVoskCameraProperty* GetPropertyInUpdateOrder(std::uint32_t i) const { return m_aUpdate[i].m_pkProperty; }
+    CVoskCameraProperty* GetPropertyInRenderOrder(std::uint32_t i) const { return m_aRender[i].m_pkProperty; }
+    std::int32_t GetUpdateOrderAt(std::uint32_t i) const { return m_aUpdate[i].m_iOrder; }
+    std::int32_t GetRenderOrderAt(std::uint32_t i) const { return m_aRender[i].m_iOrder; }
 
 protected:
-    virtual void OnActivateHook(const CVoskGameFrameContext&) {}
-    virtual void OnDeactivateHook(const CVoskGameFrameContext&) {}
+    virtual void OnSetupFinished() {}
+    virtual void OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*) {}
+    virtual void OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*) {}
+    virtual void OnUpdate(const CVoskGameFrameContext&, CVoskNiCamera*) {}
+    virtual void OnPostRender(const CVoskGameFrameContext&, std::int32_t, CVoskNiCamera*) {}
 
 private:
-    struct SEntry {
-        CVoskRCPtr<CVoskCameraProperty> m_spProperty;
-        std::int32_t m_iUpdatePriority = 0;
-        std::int32_t m_iRenderPriority = 0;
+    struct SOrdered {
+        CVoskCameraProperty* m_pkProperty = nullptr;
+        std::int32_t m_iOrder = 0;
     };
-    void Reorder();
+    struct SKind {
+        VoskString m_sKind;
+        std::uint32_t m_uiIndex = 0;
+    };
+    static void InsertOrdered(CVoskArray<SOrdered>& list, CVoskCameraProperty* property, std::int32_t order);
+    // The kind's slot in the index, or its insert position (false).
+    bool SearchKind(const char* kind, std::uint32_t& at) const;
 
     VoskString m_sName;
-    CVoskArray<SEntry> m_aEntries;
-    CVoskArray<std::uint32_t> m_aUpdateOrder;
-    CVoskArray<std::uint32_t> m_aRenderOrder;
-    bool m_bActive = true;
-    bool m_bSelectable = false;
-    bool m_bInactive = true;
+    CVoskArray<SOrdered> m_aUpdate;
+    CVoskArray<SOrdered> m_aRender;
+    CVoskArray<CVoskRCPtr<CVoskCameraProperty>> m_aProperties;
+    CVoskArray<SKind> m_aKinds;
+    bool m_bSetUp = false;
+    bool m_bSelectable = true;
+    bool m_bSuspended = true;
 };
 
 // The type of directors (they are made directly, not through the factory).
@@ -173,11 +207,16 @@ public:
     const char* GetClassName() const override { return "CVoskGameObjectCinematicDirectorType"; }
 };
 
-// A view: its camera and its camera modes sorted by name; the current mode
-// runs every frame, a selected one takes over at the next update.
+// A view: its camera and its camera modes sorted by name (unique, the first
+// kept); the current mode runs every frame, a requested one takes over at
+// the next update (the old deactivated before the new is activated).
 class CVoskGameObjectCinematicDirector : public CVoskGameObject {
 public:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    enum EControllerStatus : std::int32_t {
+        STATUS_FINISHED = 0,
+        STATUS_RUNNING = 1,
+        STATUS_NONE = 2
+    };
 
     CVoskGameObjectCinematicDirector(const VoskString& name, CVoskGameObjectType* type);
     ~CVoskGameObjectCinematicDirector() override;
@@ -189,22 +228,28 @@ public:
     void AddController(CVoskCameraController* controller);
     // The found mode becomes pending; an unknown name keeps the current one.
     bool SelectControllerByName(const char* name);
-    // The next selectable mode after the current one (wrapping) is pending.
-    void NextCamera();
+    // The next selectable mode after the current one (wrapping) becomes
+    // pending; nothing without a current mode or a selectable other one.
+    void SelectNextController();
+    // 2 before a mode is current, then 1 while it runs and 0 once finished.
+    std::int32_t GetControllerStatus() const;
+    void DeactivateCurrentController(const CVoskGameFrameContext& frame);
     // Switches to the pending mode, updates the current one, then the listener.
     void Update(const CVoskGameFrameContext& frame) override;
     // The current mode's properties in render order.
-    void Render(const CVoskGameFrameContext& frame, std::int32_t pass);
+    void UpdatePass(const CVoskGameFrameContext& frame, std::int32_t pass) override;
     // The 3D sound listener of the view; the framework's does nothing.
     virtual void UpdateListener(const CVoskGameFrameContext&) {}
-    // A new game object in the director's level, the director's child.
-    CVoskGameObject* CreateAnchor();
+    // A sky box of the level's "SkyBox" type, the director's child drawn by
+    // this view only; null without that type.
+    virtual CVoskGameObjectSkyBox* CreateSkyBox();
     static const char* GetIniFileName() { return "CinematicDirector.ini"; }
 
     // Deactivates the current mode and drops every mode.
     void ReleaseControllers(const CVoskGameFrameContext& frame);
 
     CVoskCameraController* GetCurrentController() const;
+    // The mode a request waits to switch to; null when none is outstanding.
     CVoskCameraController* GetPendingController() const;
     CVoskCameraController* FindController(const char* name) const;
     std::uint32_t GetControllerCount() const { return m_aControllers.GetSize(); }
@@ -215,11 +260,14 @@ public:
 private:
     // The insert position by name; true when the name is there.
     bool Search(const char* name, std::uint32_t& at) const;
+    bool IsValidIndex(std::int32_t i) const
+    {
+        return i >= 0 && static_cast<std::uint32_t>(i) < m_aControllers.GetSize();
+    }
 
     CVoskArray<CVoskRCPtr<CVoskCameraController>> m_aControllers;
-    std::uint32_t m_uiCurrent = kNone;
-    std::uint32_t m_uiPending = kNone;
-    CVoskRCPtr<CVoskNiCamera> m_spCamera;
+    std::int32_t m_iCurrent = -1;
+    std::int32_t m_iPending = -1;
     std::int32_t m_iListener = 0;
-    CVoskGameObjectWeak m_kAnchor;
+    CVoskRCPtr<CVoskNiCamera> m_spCamera;
 };

@@ -8,59 +8,57 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
 
-CVoskCameraPropertyStaticSkyBox::CVoskCameraPropertyStaticSkyBox(CVoskGameObject* anchor)
-    : CVoskCameraPropertyStatic(VoskString("SkyBox")), m_kAnchor(anchor)
+void CVoskCameraPropertyStaticSkyBox::SetSkyBox(CVoskGameObjectSkyBox* sky) { m_kSkyBox = sky; }
+
+CVoskGameObjectSkyBox* CVoskCameraPropertyStaticSkyBox::GetSkyBox() const
 {
+    return static_cast<CVoskGameObjectSkyBox*>(m_kSkyBox.Get());
 }
 
-// The sky object belongs to the level and goes with it (it does not draw on
-// its own).
-CVoskCameraPropertyStaticSkyBox::~CVoskCameraPropertyStaticSkyBox() = default;
-
-CVoskGameObjectSkyBox* CVoskCameraPropertyStaticSkyBox::GetSky(const CVoskGameFrameContext& frame)
+void CVoskCameraPropertyStaticSkyBox::Follow(CVoskGameObjectSkyBox* sky, CVoskNiCamera* camera) const
 {
-    if (!m_bTried && frame.m_pkLevel) {
-        m_bTried = true;
-        if (CVoskGameObjectSkyBox* sky = CVoskGameObjectSkyBox::Create(frame)) {
-            // Drawn by this view only, first of all.
-            sky->SetPassEnabled(false);
-            if (CVoskGameObject* anchor = m_kAnchor.Get())
-                sky->SetParent(anchor);
-            m_kSky = sky;
-        }
-    }
-    return dynamic_cast<CVoskGameObjectSkyBox*>(m_kSky.Get());
+    NiCamera* view = camera ? camera->GetCamera() : nullptr;
+    CVoskNiCamera* skyCamera = sky->GetSkyCamera();
+    if (!view || !skyCamera || !skyCamera->GetCamera())
+        return;
+    sky->SetSkyRotation(view->GetRotate());
+    const NiRect<float>& port = view->GetViewPort();
+    sky->SetSkyViewport(port.m_left, port.m_right, port.m_top, port.m_bottom);
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    FrustumToFieldOfView(view->GetFrustum(), horizontal, vertical);
+    if (horizontal > 0.0f && vertical > 0.0f)
+        skyCamera->SetFieldOfView(horizontal, vertical);
+    if (view->GetRenderer())
+        sky->SetSkyRenderer(view->GetRenderer());
+}
+
+void CVoskCameraPropertyStaticSkyBox::Update(const CVoskGameFrameContext&, CVoskNiCamera* camera)
+{
+    if (CVoskGameObjectSkyBox* sky = GetSkyBox())
+        Follow(sky, camera);
 }
 
 void CVoskCameraPropertyStaticSkyBox::PostRender(const CVoskGameFrameContext& frame, std::int32_t pass,
                                                  CVoskNiCamera* camera)
 {
-    NiCamera* view = camera ? camera->GetCamera() : nullptr;
-    if (pass != 0 || !view)
+    CVoskGameObjectSkyBox* sky = GetSkyBox();
+    if (pass != 0 || !sky || !sky->GetSkyCamera())
         return;
-    CVoskGameObjectSkyBox* sky = GetSky(frame);
-    if (!sky)
-        return;
-    const NiRect<float>& port = view->GetViewPort();
-    sky->SetSkyViewport(port.m_left, port.m_right, port.m_top, port.m_bottom);
-    if (view->GetRenderer())
-        sky->SetSkyRenderer(view->GetRenderer());
-    sky->SetSkyRotation(view->GetWorldRotate());
+    // Again at drawing: properties updated after this one may still have
+    // turned the view.
+    Follow(sky, camera);
     sky->UpdatePass(frame, 0);
 }
 
-CVoskCameraPropertyStaticSunCorona::CVoskCameraPropertyStaticSunCorona(CVoskGameObject* anchor,
-                                                                       CVoskCameraPropertyStaticSkyBox* sky)
-    : CVoskCameraPropertyStatic(VoskString("SunCorona")), m_kAnchor(anchor), m_spSky(sky)
-{
-}
+void CVoskCameraPropertyStaticSunCorona::SetSkyBox(CVoskGameObjectSkyBox* sky) { m_kSkyBox = sky; }
 
 void CVoskCameraPropertyStaticSunCorona::PostRender(const CVoskGameFrameContext& frame, std::int32_t pass,
                                                     CVoskNiCamera*)
 {
-    if (pass != 0 || !m_spSky.IsValid())
+    if (pass != 0)
         return;
-    if (CVoskGameObjectSkyBox* sky = m_spSky->GetSky(frame))
+    if (auto* sky = static_cast<CVoskGameObjectSkyBox*>(m_kSkyBox.Get()))
         sky->RenderSunCorona(frame, 0);
 }
 
@@ -76,7 +74,7 @@ void CVoskCameraPropertyStaticVisibilityManager::PostRender(const CVoskGameFrame
 {
     NiCamera* view = camera ? camera->GetCamera() : nullptr;
     CVoskGameLevelVizMgr* manager = frame.m_pkLevel ? frame.m_pkLevel->GetVizMgr() : nullptr;
-    if (pass != 0 || !m_bEnabled || !view || !manager)
+    if (pass != 0 || !view || !manager)
         return;
     manager->UpdateVisibility(view, nullptr, frame.m_fTime);
     manager->RenderVisibleChunks(view, nullptr);

@@ -1,6 +1,7 @@
 // The framework's drawing properties of a race view: the track's sky (drawn
 // first, turning with the view but never moving), the sun's corona (over the
-// track) and the visible race chunks with the sky colour as clear colour.
+// track) and the visible race chunks, after which the rear-view mirror is
+// drawn.
 #pragma once
 
 #include "engine/core/NiColor.h"
@@ -8,31 +9,33 @@
 
 class CVoskGameObjectSkyBox;
 
-// The level's sky drawn through a sky camera of its own with the view's turn.
+// The level's sky, drawn through a sky camera of its own with the view's
+// turn, viewport and field of view. Does nothing without a sky object.
 class CVoskCameraPropertyStaticSkyBox : public CVoskCameraPropertyStatic {
 public:
-    explicit CVoskCameraPropertyStaticSkyBox(CVoskGameObject* anchor);
-    ~CVoskCameraPropertyStaticSkyBox() override;
-    // Pass 0: the sky (made on first need when the level has a sky type).
+    CVoskCameraPropertyStaticSkyBox() : CVoskCameraPropertyStatic(VoskString()) {}
+    void SetSkyBox(CVoskGameObjectSkyBox* sky);
+    CVoskGameObjectSkyBox* GetSkyBox() const;
+    void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
+    // Pass 0: the sky.
     void PostRender(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera) override;
-    // The sky object, made for the frame's level on first need; null without a sky.
-    CVoskGameObjectSkyBox* GetSky(const CVoskGameFrameContext& frame);
 
 private:
-    CVoskGameObjectWeak m_kAnchor;
-    CVoskGameObjectWeak m_kSky;
-    bool m_bTried = false;
+    // The sky camera in step with the view camera.
+    void Follow(CVoskGameObjectSkyBox* sky, CVoskNiCamera* camera) const;
+
+    CVoskGameObjectWeak m_kSkyBox;
 };
 
 // The sun's corona of the sky, drawn after the track.
 class CVoskCameraPropertyStaticSunCorona : public CVoskCameraPropertyStatic {
 public:
-    CVoskCameraPropertyStaticSunCorona(CVoskGameObject* anchor, CVoskCameraPropertyStaticSkyBox* sky);
+    CVoskCameraPropertyStaticSunCorona() : CVoskCameraPropertyStatic(VoskString()) {}
+    void SetSkyBox(CVoskGameObjectSkyBox* sky);
     void PostRender(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera) override;
 
 private:
-    CVoskGameObjectWeak m_kAnchor;
-    CVoskRCPtr<CVoskCameraPropertyStaticSkyBox> m_spSky;
+    CVoskGameObjectWeak m_kSkyBox;
 };
 
 // The level's visible chunks through the view's camera; the sky colour is
@@ -46,11 +49,11 @@ public:
 
     void SetClearColor(const NiColor& color) { m_kClearColor = color; }
     const NiColor& GetClearColor() const { return m_kClearColor; }
-    // Switched off by the game flow at the race's end.
-    void SetEnabled(bool on) { m_bEnabled = on; }
-    bool IsEnabled() const { return m_bEnabled; }
+    // The race's car views switch the rear-view mirror.
+    void SetMirrorEnabled(bool on) { m_bMirrorEnabled = on; }
+    bool IsMirrorEnabled() const { return m_bMirrorEnabled; }
 
 private:
     NiColor m_kClearColor = NiColor(0.8f, 0.8f, 0.9f);
-    bool m_bEnabled = true;
+    bool m_bMirrorEnabled = false;
 };

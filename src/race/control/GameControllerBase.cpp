@@ -113,7 +113,7 @@ void CGameControllerBase::RenderCinematicDirectors(std::int32_t pass)
     const CVoskGameFrameContext frame = MakeTimerFrame();
     for (std::uint32_t i = 0; i < m_aDirectors.GetSize(); ++i)
         if (CVoskGameObjectCinematicDirector* director = GetCinematicDirector(i))
-            director->Render(frame, pass);
+            director->UpdatePass(frame, pass);
 }
 
 bool CGameControllerBase::LoadStep()

@@ -155,7 +155,7 @@ TEST_F(CameraEffectsTest, CrashCameraWithTheEffectOffStillSavesAndRestores)
     CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
     CVoskRCPtr<CVoskIniFile> ini =
         new CVoskIniFakeFile(VoskString("c.ini"), VoskString("[CrashCamera]\nEnableEffect=0\n"));
-    crash->ReadSettings(ini.Get());
+    crash->Load(ini.Get());
     EXPECT_FALSE(crash->m_bEnableEffect);
     crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
     clock.SetTimeScale(0.3f);
@@ -324,7 +324,7 @@ protected:
     {
         CVoskRCPtr<CAppCameraPropertyOverlay> overlay = new CAppCameraPropertyOverlay(car);
         overlay->SetRunSettings(m_spRun.Get());
-        overlay->ReadSettings(m_spIni.Get());
+        overlay->Load(m_spIni.Get());
         return overlay;
     }
     CVoskRCPtr<CGameRunSettings> m_spRun;
@@ -472,7 +472,7 @@ TEST_F(CameraEffectsTest, LineUpFollowsTheAnimatedOffsetAndEndsAtTheLastKeyInclu
     NiPoint3 last;
     for (int i = 0; i < 4; ++i) {
         Frame(0.5f);
-        mode->Update(FrameAt(m_fTime, 0.5f), m_spCamera.Get());
+        mode->UpdateProperties(FrameAt(m_fTime, 0.5f), m_spCamera.Get());
         if (!lineUp->IsDone()) {
             // No rotation: the camera stands at the car plus the node's offset.
             EXPECT_TRUE(Near(View()->GetWorldTranslate(),
@@ -498,7 +498,7 @@ TEST_F(CameraEffectsTest, LineUpWithoutKeyframesOrObjectEndsTheLineUpAndAnIntroW
             new CAppLineUpCameraController(VoskString("Line up"), animation, car);
         mode->AddProperty(new CAppCameraPropertyLineUpAnimation, 1, 2);
         mode->Activate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
-        mode->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+        mode->UpdateProperties(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
         EXPECT_TRUE(mode->IsFinished());
     }
     View()->SetTranslate(NiPoint3(1, 2, 3));
@@ -514,7 +514,7 @@ TEST_F(CameraEffectsTest, LineUpWithoutKeyframesOrObjectEndsTheLineUpAndAnIntroW
     CVoskRCPtr<CAppIntroCameraController> intro = new CAppIntroCameraController(VoskString("Intro"), none);
     intro->AddProperty(new CAppCameraPropertyAnimation, 1, 2);
     intro->Activate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
-    intro->Update(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
+    intro->UpdateProperties(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
     intro->Deactivate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
     EXPECT_FALSE(intro->HasIntro());
     EXPECT_TRUE(intro->IsFinished());
@@ -556,14 +556,14 @@ TEST(IntroCameraTest, FlightFollowsItsNodesAndEndsAtTheLastKey)
         bool finishedEarly = false;
         for (int i = 0; i < 4; ++i) {
             world.Step(0.45f);
-            mode->Update(level_test::Frame(world.level.Get(), world.time, 0.45f), camera.Get());
+            mode->UpdateProperties(level_test::Frame(world.level.Get(), world.time, 0.45f), camera.Get());
             finishedEarly = finishedEarly || mode->IsFinished();
         }
         EXPECT_FALSE(finishedEarly) << "1.8 s of a 2 s flight";
         EXPECT_TRUE(Near(camera->GetCamera()->GetWorldTranslate(), NiPoint3(0, -50, 20)));
         EXPECT_TRUE(Near(camera_test::Column(camera->GetCamera()->GetWorldRotate(), 0), NiPoint3(0, 1, 0)));
         world.Step(0.45f);
-        mode->Update(level_test::Frame(world.level.Get(), world.time, 0.45f), camera.Get());
+        mode->UpdateProperties(level_test::Frame(world.level.Get(), world.time, 0.45f), camera.Get());
         EXPECT_TRUE(mode->IsFinished());
         mode->Deactivate(level_test::Frame(world.level.Get(), world.time, 0.0f), camera.Get());
         EXPECT_FALSE(intro->IsEnabled());

@@ -22,13 +22,13 @@ using camera_test::Near;
 namespace {
 
 // Records its calls in a shared log.
-class LoggingProperty : public CVoskCameraPropertyStatic {
+class LoggingProperty : public CVoskCameraPropertyDynamic {
 public:
-    LoggingProperty(const char* name, std::vector<std::string>* log, const char* kind = "static")
-        : CVoskCameraPropertyStatic(VoskString(name)), m_pLog(log), m_pszKind(kind)
+    LoggingProperty(const char* name, std::vector<std::string>* log, const char* kind = "Log")
+        : CVoskCameraPropertyDynamic(VoskString(name)), m_pLog(log), m_pszKind(kind)
     {
     }
-    void Initialize() override { m_pLog->push_back(std::string("init ") + GetName().GetChars()); }
+    void OnAttach() override { m_pLog->push_back(std::string("attach ") + GetName().GetChars()); }
     void OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*) override
     {
         m_pLog->push_back(std::string("on ") + GetName().GetChars());
@@ -52,64 +52,191 @@ public:
 
 class LoggingController : public CVoskCameraController {
 public:
-    LoggingController(const char* name, std::vector<std::string>* log)
-        : CVoskCameraController(VoskString(name)), m_pLog(log)
+    LoggingController(const char* name, std::vector<std::string>* log, bool finished = false)
+        : CVoskCameraController(VoskString(name)), m_pLog(log), m_bFinished(finished)
     {
     }
+    bool IsFinished() const override { return m_bFinished || CVoskCameraController::IsFinished(); }
 
 protected:
-    void OnActivateHook(const CVoskGameFrameContext&) override { m_pLog->push_back("hook on"); }
-    void OnDeactivateHook(const CVoskGameFrameContext&) override { m_pLog->push_back("hook off"); }
+    void OnActivate(const CVoskGameFrameContext&, CVoskNiCamera*) override { m_pLog->push_back("hook on"); }
+    void OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera*) override
+    {
+        m_pLog->push_back("hook off");
+    }
     std::vector<std::string>* m_pLog;
+    bool m_bFinished;
 };
+
+std::vector<std::string> Names(CVoskCameraController* mode, bool render)
+{
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < mode->GetPropertyCount(); ++i)
+        names.push_back((render ? mode->GetPropertyInRenderOrder(i) : mode->GetPropertyInUpdateOrder(i))
+                            ->GetName()
+                            .GetChars());
+    return names;
+}
 
 TEST(CameraOrientationTest, FramesForViewDirections)
 {
-    EXPECT_TRUE(Near(Column(FrameFromDirection(NiPoint3(0, 1, 0)), 0), NiPoint3(1, 0, 0)));
-    EXPECT_TRUE(Near(Column(FrameFromDirection(NiPoint3(0, 1, 0)), 1), NiPoint3(0, 1, 0)));
-    EXPECT_TRUE(Near(Column(FrameFromDirection(NiPoint3(0, 1, 0)), 2), NiPoint3(0, 0, 1)));
+    EXPECT_TRUE(Near(Column(HeadingFrame(NiPoint3(0, 1, 0)), 0), NiPoint3(1, 0, 0)));
+    EXPECT_TRUE(Near(Column(HeadingFrame(NiPoint3(0, 1, 0)), 1), NiPoint3(0, 1, 0)));
+    EXPECT_TRUE(Near(Column(HeadingFrame(NiPoint3(0, 1, 0)), 2), NiPoint3(0, 0, 1)));
     // The engine camera looks along X with Z to its right and Y up, no roll.
-    const NiMatrix3 view = CameraOrientationFromDirection(NiPoint3(0, 2, 0));
+    const NiMatrix3 view = LookAtRotation(NiPoint3(0, 2, 0));
     EXPECT_TRUE(Near(Column(view, 0), NiPoint3(0, 1, 0)));
     EXPECT_TRUE(Near(Column(view, 1), NiPoint3(0, 0, 1)));
     EXPECT_TRUE(Near(Column(view, 2), NiPoint3(1, 0, 0)));
-    // A vertical direction still gives a frame; a zero one gives zero columns.
-    const NiMatrix3 down = FrameFromDirection(NiPoint3(0, 0, -1));
-    EXPECT_NEAR(Column(down, 0).Length(), 1.0f, 1e-5f);
-    EXPECT_NEAR(Column(down, 2).Length(), 1.0f, 1e-5f);
-    EXPECT_TRUE(Near(Column(CameraOrientationFromDirection(NiPoint3(0, 0, 0)), 0), NiPoint3(0, 0, 0)));
+    // Straight up or down: the reference (-f.z, 0, 0) still gives an
+    // orthonormal frame; a zero direction gives zero columns.
+    for (const float z : {1.0f, -1.0f}) {
+        const NiMatrix3 m = HeadingFrame(NiPoint3(0, 0, z));
+        for (unsigned int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(Column(m, a).Length(), 1.0f, 1e-5f) << z;
+            EXPECT_NEAR(Column(m, a).Dot(Column(m, (a + 1) % 3)), 0.0f, 1e-5f) << z;
+        }
+    }
+    EXPECT_TRUE(Near(Column(LookAtRotation(NiPoint3(0, 0, 0)), 0), NiPoint3(0, 0, 0)));
 }
 
-TEST(CameraControllerTest, PrioritiesOrderTheWorkAndEqualOnesKeepTheirInsertionOrder)
+TEST(CameraControllerTest, RequestedOrdersAreRaisedSoEqualOnesKeepTheOrderAdded)
+{
+    std::vector<std::string> log;
+    CVoskRCPtr<CVoskCameraController> same = new LoggingController("Same", &log);
+    for (const char* name : {"a", "b", "c"})
+        same->AddProperty(new LoggingProperty(name, &log), 0, 0);
+    EXPECT_EQ((std::vector<std::int32_t>{same->GetUpdateOrderAt(0), same->GetUpdateOrderAt(1),
+                                         same->GetUpdateOrderAt(2)}),
+              (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_EQ(Names(same.Get(), false), (std::vector<std::string>{"a", "b", "c"}));
+    CVoskRCPtr<CVoskCameraController> twoOrders = new LoggingController("Two", &log);
+    twoOrders->AddProperty(new LoggingProperty("five", &log), 5, 5);
+    twoOrders->AddProperty(new LoggingProperty("one", &log), 1, 1);
+    EXPECT_EQ(Names(twoOrders.Get(), false), (std::vector<std::string>{"one", "five"}));
+    // The race view's orders: sky (3, 1), chunks (0, 2), follow (1, 0),
+    // sun (4, 3), effect (8, 8).
+    CVoskRCPtr<CVoskCameraController> race = new LoggingController("Race", &log);
+    race->AddProperty(new LoggingProperty("sky", &log), 3, 1);
+    race->AddProperty(new LoggingProperty("chunks", &log), 0, 2);
+    race->AddProperty(new LoggingProperty("follow", &log), 1, 0);
+    race->AddProperty(new LoggingProperty("sun", &log), 4, 3);
+    race->AddProperty(new LoggingProperty("effect", &log), 8, 8);
+    EXPECT_EQ(Names(race.Get(), false),
+              (std::vector<std::string>{"chunks", "follow", "sky", "sun", "effect"}));
+    EXPECT_EQ(Names(race.Get(), true),
+              (std::vector<std::string>{"sky", "follow", "chunks", "sun", "effect"}));
+}
+
+TEST(CameraControllerTest, RunsInItsOrdersOnlyWhileActiveButAlwaysRendersAndFinishesWhenSuspended)
 {
     std::vector<std::string> log;
     CVoskRCPtr<CVoskCameraController> mode = new LoggingController("Mode", &log);
     mode->AddProperty(new LoggingProperty("a", &log), 2, 0);
     mode->AddProperty(new LoggingProperty("b", &log), 1, 1);
-    mode->AddProperty(new LoggingProperty("c", &log), 1, 0);
-    mode->InitializeProperties();
+    mode->FinishSetup();
+    EXPECT_TRUE(mode->IsSetUp());
+    EXPECT_TRUE(mode->IsFinished()) << "created suspended";
     const CVoskGameFrameContext frame;
-    mode->Update(frame, nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"init a", "init b", "init c"})) << "not updated while inactive";
+    mode->UpdateProperties(frame, nullptr);
+    mode->PostRenderProperties(frame, 1, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"render a", "render b"})) << "suspended: rendered, not updated";
     log.clear();
     mode->Activate(frame, nullptr);
-    mode->Update(frame, nullptr);
-    mode->Render(frame, 0, nullptr);
+    EXPECT_FALSE(mode->IsFinished());
+    mode->UpdateProperties(frame, nullptr);
+    mode->SetSuspended(true);
+    mode->UpdateProperties(frame, nullptr);
+    mode->PostRenderProperties(frame, 0, nullptr);
     mode->Deactivate(frame, nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"hook on", "on b", "on c", "on a", "update b", "update c",
-                                             "update a", "render a", "render c", "render b", "off b", "off c",
-                                             "off a", "hook off"}));
-    EXPECT_EQ(mode->FindProperty("B"), mode->GetPropertyInUpdateOrder(0));
-    EXPECT_EQ(mode->FindProperty("none"), nullptr);
-    // A replacement takes the place of the property of its kind.
-    log.clear();
-    CVoskRCPtr<CVoskCameraProperty> other = new LoggingProperty("z", &log, "Follow");
+    EXPECT_EQ(log, (std::vector<std::string>{"hook on", "on b", "on a", "update b", "update a", "render a",
+                                             "render b", "off b", "off a", "hook off"}));
+    EXPECT_TRUE(mode->IsFinished());
+    EXPECT_EQ(mode->FindPropertyByName("B"), mode->GetPropertyInUpdateOrder(0));
+    EXPECT_EQ(mode->FindPropertyByName("none"), nullptr);
+}
+
+TEST(CameraControllerTest, TheFirstOfAKindIsReplacedInPlaceAndOtherKindsAreRefused)
+{
+    std::vector<std::string> log;
+    CVoskRCPtr<CVoskCameraController> mode = new LoggingController("Mode", &log);
+    mode->AddProperty(new LoggingProperty("first", &log, "Follow"), 0, 2);
+    mode->AddProperty(new LoggingProperty("second", &log, "Follow"), 1, 0);
+    mode->AddProperty(new CVoskCameraPropertyStatic(VoskString("still")), 2, 1);
+    mode->FinishSetup();
+    EXPECT_STREQ(mode->FindPropertyByKind("follow")->GetName().GetChars(), "first");
+    EXPECT_EQ(mode->FindPropertyByKind("static"), nullptr) << "static properties are never indexed";
+    CVoskRCPtr<CVoskCameraProperty> other = new LoggingProperty("other", &log, "Elsewhere");
     EXPECT_FALSE(mode->ReplaceProperty(other.Get()));
-    mode->AddProperty(new LoggingProperty("f", &log, "Follow"), 0, 0);
-    EXPECT_TRUE(mode->ReplaceProperty(other.Get()));
-    EXPECT_EQ(mode->FindProperty("f"), nullptr);
-    EXPECT_EQ(mode->FindProperty("z"), other.Get());
-    EXPECT_EQ(log, (std::vector<std::string>{"init z"}));
+    EXPECT_FALSE(mode->ReplaceProperty(new CVoskCameraPropertyStatic(VoskString("x"))));
+    CVoskRCPtr<CVoskCameraProperty> outside = new CVoskCameraPropertyDynamicFollowOutside(VoskString("z"));
+    EXPECT_TRUE(mode->ReplaceProperty(outside.Get()));
+    EXPECT_EQ(mode->FindPropertyByKind("Follow"), outside.Get()) << "the kind stays \"Follow\"";
+    EXPECT_EQ(Names(mode.Get(), false), (std::vector<std::string>{"z", "second", "still"}));
+    EXPECT_EQ(Names(mode.Get(), true), (std::vector<std::string>{"second", "still", "z"}));
+    EXPECT_EQ(mode->GetRenderOrderAt(2), 2) << "the order stays";
+    EXPECT_EQ(outside->GetRefCount(), 2) << "held by the test and the controller";
+    EXPECT_TRUE(log.empty());
+    CVoskRCPtr<CVoskCameraProperty> again = new LoggingProperty("again", &log, "FOLLOW");
+    EXPECT_TRUE(mode->ReplaceProperty(again.Get()));
+    EXPECT_EQ(log, (std::vector<std::string>{"attach again"}));
+    EXPECT_EQ(outside->GetRefCount(), 1) << "the replaced one is let go";
+}
+
+TEST(CameraPropertyTest, FollowPropertiesPlaceTheCameraAndDoNothingWithoutTarget)
+{
+    CVoskGameObjectHandle hold(new CVoskGameObject(VoskString("car"), nullptr));
+    CVoskGameObject* car = hold.Get();
+    NiNode* node = new NiNode;
+    car->SetNode(node, 0);
+    CVoskRCPtr<CVoskNiCamera> camera = new CVoskNiCamera(new NiCamera, false);
+    NiCamera* view = camera->GetCamera();
+    const CVoskGameFrameContext frame;
+
+    // Without target (or node) the camera stays.
+    CVoskRCPtr<CVoskCameraPropertyDynamicFollowOutside> outside =
+        new CVoskCameraPropertyDynamicFollowOutside(VoskString("out"));
+    view->SetTranslate(NiPoint3(7, 7, 7));
+    outside->Update(frame, camera.Get());
+    EXPECT_TRUE(Near(view->GetTranslate(), NiPoint3(7, 7, 7)));
+    outside->Load(nullptr);
+    EXPECT_EQ(outside->GetData(), nullptr) << "no settings";
+
+    // Facing -X: 6 behind on the heading and 2 up, looking at 1 above.
+    NiMatrix3 facing;
+    facing.SetColumns(NiPoint3(0, 1, 0), NiPoint3(-1, 0, 0), NiPoint3(0, 0, 1));
+    node->SetRotate(facing);
+    node->SetTranslate(NiPoint3(10, 0, 0));
+    node->Update(0.0f, true);
+    outside->SetTarget(car);
+    outside->m_kPositionOffset = NiPoint3(0, -6, 2);
+    outside->m_kLookAtOffset = NiPoint3(0, 0, 1);
+    outside->Update(frame, camera.Get());
+    EXPECT_TRUE(Near(view->GetTranslate(), NiPoint3(16, 0, 2)));
+    EXPECT_TRUE(Near(Column(view->GetRotate(), 0), CameraNormalize(NiPoint3(-6, 0, -1))));
+    // Eye on the look point: along the target's forward axis.
+    outside->m_kPositionOffset = NiPoint3(0, 0, 0);
+    outside->m_kLookAtOffset = NiPoint3(0, 0, 0);
+    outside->Update(frame, camera.Get());
+    EXPECT_TRUE(Near(view->GetTranslate(), NiPoint3(10, 0, 0)));
+    EXPECT_TRUE(Near(Column(view->GetRotate(), 0), NiPoint3(-1, 0, 0)));
+
+    // Inside: looks along the car's Y, up its Z, at its point plus the offset.
+    CVoskRCPtr<CVoskCameraPropertyDynamicFollowInside> inside =
+        new CVoskCameraPropertyDynamicFollowInside(VoskString());
+    inside->SetTarget(car);
+    inside->m_kOffset = NiPoint3(0, 2, 1);
+    inside->Update(frame, camera.Get());
+    EXPECT_TRUE(Near(view->GetTranslate(), NiPoint3(8, 0, 1)));
+    EXPECT_TRUE(Near(Column(view->GetRotate(), 0), NiPoint3(-1, 0, 0)));
+    EXPECT_TRUE(Near(Column(view->GetRotate(), 1), NiPoint3(0, 0, 1)));
+
+    // The car is gone: both do nothing.
+    hold = nullptr;
+    view->SetTranslate(NiPoint3(1, 2, 3));
+    outside->Update(frame, camera.Get());
+    inside->Update(frame, camera.Get());
+    EXPECT_TRUE(Near(view->GetTranslate(), NiPoint3(1, 2, 3)));
 }
 
 TEST(CameraDirectorTest, ModesSortedByNameSwitchAtTheNextUpdateAndCycleThroughTheSelectableOnes)
@@ -117,33 +244,78 @@ TEST(CameraDirectorTest, ModesSortedByNameSwitchAtTheNextUpdateAndCycleThroughTh
     std::vector<std::string> log;
     CVoskGameObjectHandle hold(new CVoskGameObjectCinematicDirector(VoskString("d"), nullptr));
     auto* director = static_cast<CVoskGameObjectCinematicDirector*>(hold.Get());
-    for (const char* name : {"Race", "Intro", "Bumber cam", "Finish"}) {
-        CVoskRCPtr<CVoskCameraController> mode = new LoggingController(name, &log);
+    const CVoskGameFrameContext frame;
+    // No mode: the walk does nothing and the update still reaches the listener.
+    director->SelectNextController();
+    director->Update(frame);
+    EXPECT_EQ(director->GetControllerStatus(), CVoskGameObjectCinematicDirector::STATUS_NONE);
+    const char* const race[] = {"Race",  "Intro",     "Bumber cam", "Finish",
+                                "Count", "TotalLoss", "Line up",    "Race"};
+    for (const char* name : race) {
+        CVoskRCPtr<CVoskCameraController> mode =
+            new LoggingController(name, &log, std::string(name) == "Intro");
         mode->AddProperty(new LoggingProperty(name, &log), 0, 0);
         mode->SetSelectable(std::string(name) == "Race" || std::string(name) == "Bumber cam");
         director->AddController(mode.Get());
     }
-    ASSERT_EQ(director->GetControllerCount(), 4u);
-    EXPECT_STREQ(director->GetControllerAt(0)->GetName().GetChars(), "Bumber cam");
-    EXPECT_STREQ(director->GetControllerAt(3)->GetName().GetChars(), "Race");
+    ASSERT_EQ(director->GetControllerCount(), 7u) << "a second \"Race\" is dropped";
+    std::vector<std::string> order;
+    for (std::uint32_t i = 0; i < director->GetControllerCount(); ++i)
+        order.push_back(director->GetControllerAt(i)->GetName().GetChars());
+    EXPECT_EQ(order, (std::vector<std::string>{"Bumber cam", "Count", "Finish", "Intro", "Line up", "Race",
+                                               "TotalLoss"}));
+    EXPECT_EQ(director->GetControllerStatus(), CVoskGameObjectCinematicDirector::STATUS_NONE);
+    // Only the last request of a frame counts.
+    EXPECT_TRUE(director->SelectControllerByName("intro"));
     EXPECT_TRUE(director->SelectControllerByName("race"));
     EXPECT_EQ(director->GetCurrentController(), nullptr) << "switched at the next update";
-    const CVoskGameFrameContext frame;
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
+    EXPECT_EQ(log, (std::vector<std::string>{"hook on", "on Race", "update Race"}))
+        << "intro never activated";
+    EXPECT_EQ(director->GetControllerStatus(), CVoskGameObjectCinematicDirector::STATUS_RUNNING);
     EXPECT_FALSE(director->SelectControllerByName("Nowhere"));
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
-    director->NextCamera();
+    director->SelectNextController();
     director->Update(frame);
-    EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Bumber cam");
-    director->NextCamera();
+    EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Bumber cam") << "wraps";
+    director->SelectNextController();
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
     log.clear();
     director->SelectControllerByName("Intro");
     director->Update(frame);
-    EXPECT_EQ(log, (std::vector<std::string>{"off Race", "hook off", "hook on", "on Intro", "update Intro"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"off Race", "hook off", "hook on", "on Intro", "update Intro"}))
+        << "the old mode deactivated before the new one is activated";
+    EXPECT_EQ(director->GetControllerStatus(), CVoskGameObjectCinematicDirector::STATUS_FINISHED);
+    log.clear();
+    director->UpdatePass(frame, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"render Intro"}));
+    // An unselectable current mode walks to the next selectable one.
+    director->SelectNextController();
+    director->Update(frame);
+    EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
+}
+
+TEST(CameraDirectorTest, TheOnlySelectableCurrentModeStays)
+{
+    std::vector<std::string> log;
+    CVoskGameObjectHandle hold(new CVoskGameObjectCinematicDirector(VoskString("d"), nullptr));
+    auto* director = static_cast<CVoskGameObjectCinematicDirector*>(hold.Get());
+    for (const char* name : {"Intro", "Race"}) {
+        CVoskRCPtr<CVoskCameraController> mode = new LoggingController(name, &log);
+        mode->SetSelectable(std::string(name) == "Race");
+        director->AddController(mode.Get());
+    }
+    director->SelectControllerByName("Race");
+    director->Update(CVoskGameFrameContext{});
+    log.clear();
+    director->SelectNextController();
+    EXPECT_EQ(director->GetPendingController(), nullptr);
+    director->Update(CVoskGameFrameContext{});
+    EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
+    EXPECT_TRUE(log.empty()) << "no switch";
 }
 
 class AppDirectorTest : public camera_test::CameraLevelTest {
@@ -201,21 +373,21 @@ TEST_F(AppDirectorTest, CarWithoutSectionUsesTheDefaultCamerasAndTheSevenModesSt
             << name;
     }
     EXPECT_EQ(UpdateOrder(director->FindController("Race")),
-              (std::vector<std::string>{"VizManager", "FollowVehicle", "CrashCam", "SkyBox", "SunCorona",
-                                        "Markers", "static", "Overlay"}));
+              (std::vector<std::string>{"VizManager", "FollowVehicle", "static", "static", "Markers",
+                                        "CrashCam", "static", "Overlay"}));
     EXPECT_EQ(UpdateOrder(director->FindController("Countdown")),
-              (std::vector<std::string>{"VizManager", "FollowVehicle", "CrashCam", "SkyBox", "SunCorona",
+              (std::vector<std::string>{"VizManager", "FollowVehicle", "static", "CrashCam", "static",
                                         "static", "Overlay"}));
     EXPECT_EQ(UpdateOrder(director->FindController("TotalLoss")),
-              (std::vector<std::string>{"VizManager", "FollowVehicle", "SkyBox", "SunCorona", "static"}));
+              (std::vector<std::string>{"VizManager", "FollowVehicle", "static", "static", "static"}));
     // "Race" is selected; the next-camera action goes to the bumper and back.
     const CVoskGameFrameContext frame = FrameAt(0.02f, 0.02f);
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
-    director->NextCamera();
+    director->SelectNextController();
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Bumber cam");
-    director->NextCamera();
+    director->SelectNextController();
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
 }

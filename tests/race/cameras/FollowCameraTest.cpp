@@ -90,7 +90,7 @@ protected:
     {
         CVoskRCPtr<CAppCameraPropertyFollowVehicle> camera = new CAppCameraPropertyFollowVehicle(car);
         ReadInto(*camera, settings);
-        camera->Initialize();
+        camera->OnAttach();
         camera->OnActivate(FrameAt(m_fTime, 0.0f), m_spCamera.Get());
         return camera;
     }
@@ -208,7 +208,7 @@ TEST_F(FollowCameraTest, BumperStaticAndCirclingCameras)
     // Bumper without keys: at the car's origin, looking along its Y.
     CVoskRCPtr<CAppCameraPropertyBumperCam> bumper = new CAppCameraPropertyBumperCam(car);
     CVoskRCPtr<CVoskIniFile> empty = new CVoskIniFakeFile(VoskString("e.ini"), VoskString());
-    bumper->ReadSettings(empty.Get());
+    bumper->Load(empty.Get());
     bumper->Update(frame, m_spCamera.Get());
     EXPECT_TRUE(Near(View()->GetWorldTranslate(), car->GetNode()->GetWorldTranslate()));
     EXPECT_TRUE(Near(Column(View()->GetWorldRotate(), 0), Column(car->GetNode()->GetWorldRotate(), 1)));
@@ -225,7 +225,7 @@ TEST_F(FollowCameraTest, BumperStaticAndCirclingCameras)
     CVoskRCPtr<CAppCameraPropertyFollowRotate> rotate = new CAppCameraPropertyFollowRotate(car);
     CVoskRCPtr<CVoskIniFile> speed =
         new CVoskIniFakeFile(VoskString("r.ini"), VoskString("[FollowRotateDefault]\nRotationSpeed=0\n"));
-    rotate->ReadSettings(speed.Get());
+    rotate->Load(speed.Get());
     rotate->OnActivate(frame, m_spCamera.Get());
     NiMatrix3 turn;
     turn.SetRotationZ(1.2f);
