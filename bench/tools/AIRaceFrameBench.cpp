@@ -135,9 +135,10 @@ struct SRace {
     void Step() { StepDemoRace(level, time, kFrame); }
 };
 
-// The library's world with the game world's unmovable bodies (their shapes
-// shared, at the same places), its own ray-cast vehicles built like the
-// game's cars, and the waypoints they follow (kit units).
+// The library's world with the game world's track bodies (their shapes
+// shared, at the same places, the props with their mass), its own ray-cast
+// vehicles built like the game's cars, and the waypoints they follow (kit
+// units).
 struct SPlain {
     btDefaultCollisionConfiguration kConfig;
     btCollisionDispatcher kDispatcher{&kConfig};
@@ -145,7 +146,7 @@ struct SPlain {
     btSequentialImpulseConstraintSolver kSolver;
     btDiscreteDynamicsWorld kWorld{&kDispatcher, &kBroadphase, &kSolver, &kConfig};
     btDefaultVehicleRaycaster kRaycaster{&kWorld};
-    std::vector<std::unique_ptr<btRigidBody>> aspStatics;
+    std::vector<std::unique_ptr<btRigidBody>> aspTrack;
     std::vector<std::unique_ptr<btRigidBody>> aspBodies;
     std::vector<std::unique_ptr<btRaycastVehicle>> aspCars;
     std::vector<btVector3> akWaypoints;
@@ -186,9 +187,9 @@ struct SPlain {
                 mass, nullptr, const_cast<btCollisionShape*>(object->getCollisionShape()), inertia);
             info.m_startWorldTransform = object->getWorldTransform();
             info.m_friction = object->getFriction();
-            aspStatics.push_back(std::make_unique<btRigidBody>(info));
-            kWorld.addRigidBody(aspStatics.back().get());
-            aspStatics.back()->forceActivationState(object->getActivationState());
+            aspTrack.push_back(std::make_unique<btRigidBody>(info));
+            kWorld.addRigidBody(aspTrack.back().get());
+            aspTrack.back()->forceActivationState(object->getActivationState());
         }
         const float scale = GetPhysicsUnitScale();
         CVoskWaypointSystem* waypoints = race.level->GetWaypointSystem();
@@ -259,7 +260,7 @@ struct SPlain {
             kWorld.removeAction(car.get());
         for (auto& body : aspBodies)
             kWorld.removeRigidBody(body.get());
-        for (auto& object : aspStatics)
+        for (auto& object : aspTrack)
             kWorld.removeRigidBody(object.get());
     }
 
