@@ -70,9 +70,14 @@ CGameRunSettings::PlayerInfoIterator* CGameRunSettings::CreateComputerIterator()
 
 const CFDTrack* CGameRunSettings::GetTrack() const
 {
-    // Every run type takes the track of its own track id, which the set-up
-    // took from the current race of the selection.
-    return m_pkDatabase ? m_pkDatabase->FindTrack(m_iTrackId) : nullptr;
+    if (!m_pkDatabase)
+        return nullptr;
+    // Single races (run types 0 and 1) race the track of their track id;
+    // every other run type the track of league race 1.
+    if (m_uiRunType <= 1)
+        return m_pkDatabase->FindTrack(m_iTrackId);
+    const CLeagueRace* league = m_pkDatabase->FindLeagueRace(1);
+    return league ? league->GetTrack() : nullptr;
 }
 
 VoskString CGameRunSettings::GetTrackIniFileName() const

@@ -69,8 +69,9 @@ public:
     PlayerInfoIterator* CreateHumanIterator() const;
     PlayerInfoIterator* CreateComputerIterator() const;
 
-    // The run's track: the Track record of the track id (the first record
-    // for an unknown id); null without tables.
+    // The run's track: for run types 0 and 1 the Track record of the track
+    // id (the first record for an unknown id), for the others the track of
+    // league race 1; null without tables.
     const CFDTrack* GetTrack() const;
     // Its settings file and scene names; empty without a track or for a name
     // that leaves the data folders.

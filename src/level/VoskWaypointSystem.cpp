@@ -220,8 +220,10 @@ CVoskGameObjectWaypoint* CVoskWaypointSystem::FindNearestWaypoint(const NiPoint3
                                                                   std::int32_t side) const
 {
     const std::int32_t n = static_cast<std::int32_t>(m_aWaypoints.GetSize());
+    // A small system is searched whole, on the asked side as a window is
+    // (a car must not be put on the other side of the road).
     if (static_cast<std::uint32_t>(n) < kWindowMinimum)
-        return FindNearestWaypointAll(point, -1);
+        return FindNearestWaypointAll(point, side);
     // A start that is not a waypoint of this array gives no window.
     const std::int32_t s = start ? start->m_sNumber : -1;
     if (s < 0 || s >= n || m_aWaypoints[s] != start)

@@ -98,7 +98,8 @@ public:
     void NotifyWaypoint(CVoskGameObjectWaypoint*, std::int32_t) {}
 
     // Nearest of a window of waypoints around the start's number (the full
-    // search below 30 waypoints, or when the start is not one of these).
+    // search below 30 waypoints, or when the start is not one of these), of
+    // the side unless it is -1.
     CVoskGameObjectWaypoint* FindNearestWaypoint(const NiPoint3& point, const CVoskGameObjectWaypoint* start,
                                                  std::int32_t side) const;
     CVoskGameObjectWaypoint* FindNearestWaypointAll(const NiPoint3& point, std::int32_t side) const;

@@ -67,9 +67,17 @@ TEST_F(GameRunSettingsTest, SetupCopiesTheSelectionAndClampsTheOptions)
     EXPECT_EQ(run.GetPlayMode(), CGameRunSettings::PLAY_MODE_VERSUS_COP);
     EXPECT_EQ(run.GetDamageSwitch(), 0u);
     EXPECT_EQ(run.m_fValueF, 240.0f);
-    // A league run takes the track of its current race, not of league race 1.
-    EXPECT_STREQ(run.GetTrackIniFileName().GetChars(), "t2.ini");
-    EXPECT_STREQ(run.GetTrackNifName().GetChars(), "t2.opt");
+    // Run types other than 0 and 1 race the track of league race 1 (track 1);
+    // 0 and 1 the track of their own track id.
+    EXPECT_STREQ(run.GetTrackIniFileName().GetChars(), "t1.ini");
+    EXPECT_STREQ(run.GetTrackNifName().GetChars(), "t1.opt");
+    for (std::uint32_t type : {0u, 1u}) {
+        run.m_uiRunType = type;
+        EXPECT_STREQ(run.GetTrackIniFileName().GetChars(), "t2.ini") << type;
+        EXPECT_STREQ(run.GetTrackNifName().GetChars(), "t2.opt") << type;
+    }
+    run.m_uiRunType = 3;
+    EXPECT_STREQ(run.GetTrackNifName().GetChars(), "t1.opt");
 
     ASSERT_EQ(run.GetPlayerInfos().GetSize(), 2u);
     const CPlayerInfo* info = run.FindPlayerInfo(1);

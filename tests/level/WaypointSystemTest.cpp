@@ -42,17 +42,17 @@ CVoskRCPtr<CVoskWaypointSystem> Ring(int n, const char* ini = "")
 
 } // namespace
 
-TEST(WaypointSystemTest, SideFilterAppliesFromThirtyWaypoints)
+TEST(WaypointSystemTest, SideFilterAppliesToSmallAndWindowedSearches)
 {
-    for (int n : {29, 30}) {
+    for (int n : {10, 29, 30}) {
         CVoskRCPtr<CVoskWaypointSystem> system = Ring(n);
-        // Nearest to waypoint 4 (road 0), asking for road 1.
+        // Nearest to waypoint 4 (road 0), asking for road 1: 3 or 5 (as near).
         const CVoskGameObjectWaypoint* found =
             system->FindNearestWaypoint(RingPoint(4, n, 1000.0f), system->GetAt(0), 1);
-        ASSERT_TRUE(found);
-        // From 30 on only road 1: 5 and 3 are as near, and the window looks
-        // ahead first.
-        EXPECT_EQ(found->m_sNumber, n == 29 ? 4 : 5) << n;
+        ASSERT_TRUE(found) << n;
+        EXPECT_TRUE(found == system->GetAt(3) || found == system->GetAt(5)) << n << ": " << found->m_sNumber;
+        // Any side: the waypoint itself.
+        EXPECT_EQ(system->FindNearestWaypoint(RingPoint(4, n, 1000.0f), system->GetAt(0), -1)->m_sNumber, 4);
     }
 }
 

@@ -41,11 +41,16 @@ TEST_F(PhysicsWorldTest, GroundRayLandsOnTheTopOfABoxOfAnySize)
         CPhysicalObject* ground =
             m_pkWorld->CreateObject("MapObject", t, NiPoint3(0.0f, 0.0f, -0.5f * box.depth));
         ASSERT_NE(ground, nullptr);
-        for (float height : {0.0f, 1.0f, 5.0f, 50.0f}) {
-            SCOPED_TRACE(height);
-            const NiPoint3 hit = CastPhysicsRay(NiPoint3(1.0f, 1.0f, height), 100.0f, 0.0f, m_pkWorld);
-            EXPECT_NEAR(hit.z, 0.0f, 0.02f);
-        }
+        // From on the top, within its margin or above it, with a long or a
+        // short drop: the top, raised by the offset.
+        for (float height : {0.0f, 0.01f, 1.0f, 5.0f, 50.0f})
+            for (float drop : {10.0f, 100.0f}) {
+                if (height >= drop)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "height " << height << " drop " << drop);
+                const NiPoint3 hit = CastPhysicsRay(NiPoint3(1.0f, 1.0f, height), drop, 2.0f, m_pkWorld);
+                EXPECT_NEAR(hit.z, 2.0f, 0.02f);
+            }
         m_pkWorld->DeleteObject(ground);
         delete ground;
     }

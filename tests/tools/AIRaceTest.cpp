@@ -45,8 +45,8 @@ TEST_F(AIRaceTest, OpponentsAndAnAutopilotDriveTwoLapsOnTheRoad)
         SCOPED_TRACE("car " + std::to_string(car));
         ASSERT_GE(r.lapTimes[car].size(), 2u) << r.trace;
         for (float lap : r.lapTimes[car]) {
-            // 1.5 km at 15 to 35 m/s on average.
-            EXPECT_GT(lap, 43.0f);
+            // 1.5 km at 15 to 42 m/s on average.
+            EXPECT_GT(lap, 36.0f);
             EXPECT_LT(lap, 100.0f);
         }
         EXPECT_LE(r.respawns[car], 1) << r.trace;

@@ -1,6 +1,8 @@
 // Opponents, the fugitive and the autopilot (see AIVehicleDriverOpponent.h).
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 
+#include "ai/goals/AIGoalBlocking.h"
+#include "ai/goals/AIGoalWithTarget.h"
 #include "app/frame/AppDataPath.h"
 #include "level/RaceGameLevel.h"
 #include "vehicle/core/Vehicle.h"
@@ -23,30 +25,24 @@ CAIVehicleDriverOpponent::~CAIVehicleDriverOpponent() = default;
 VoskString CAIVehicleDriverOpponent::GetIniFileName() const
 {
     static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
-    std::int32_t difficulty = m_iDifficulty;
-    if (difficulty < 0 || difficulty > 2) {
-        AILog("driver '%s': unknown difficulty %d; the normal file is used", GetName().GetChars(),
-              difficulty);
-        difficulty = 1;
-    }
-    switch (m_iKind) {
-    case KIND_CHARACTER:
+    if (m_iKind == KIND_CHARACTER)
         return VoskString::Format("AICharacter%u", m_uiOwnerValue) + ".ini";
-    case KIND_FUGITIVE:
-        return VoskString::Format("AIFugitive%s.ini", kDifficulties[difficulty]);
-    case KIND_OPPONENT:
-        return VoskString::Format("AIOpponent%s.ini", kDifficulties[difficulty]);
-    default:
-        AILog("driver '%s': unknown kind %d; the normal opponent file is used", GetName().GetChars(),
-              m_iKind);
-        return VoskString("AIOpponent_Normal.ini");
+    if (m_iKind != KIND_OPPONENT && m_iKind != KIND_FUGITIVE) {
+        AILog("driver '%s': unknown kind %d; no settings file", GetName().GetChars(), m_iKind);
+        return VoskString();
     }
+    if (m_iDifficulty < 0 || m_iDifficulty > 2) {
+        AILog("driver '%s': unknown difficulty %d; no settings file", GetName().GetChars(), m_iDifficulty);
+        return VoskString();
+    }
+    return VoskString::Format(m_iKind == KIND_FUGITIVE ? "AIFugitive%s.ini" : "AIOpponent%s.ini",
+                              kDifficulties[m_iDifficulty]);
 }
 
 CVoskIniFile* CAIVehicleDriverOpponent::GetIniFile()
 {
     if (!m_spOwnIniFile.IsValid())
-        OpenIniFile(m_spOwnIniFile, GetIniFileName(), "ini");
+        AIOpenDriverFile(m_spOwnIniFile, GetIniFileName());
     return m_spOwnIniFile.Get();
 }
 
@@ -70,8 +66,16 @@ CVoskIniFile* CAIVehicleDriverOpponent::GetCatchupIniFile()
 
 CAIGoal* CAIVehicleDriverOpponent::CreateGoal(const VoskString& name, float weight)
 {
-    // "BreakFree", "BashByOpponent", "Hinder" and "Cutoff" come from the
-    // goal registry, which the game driver's factory asks.
+    VoskString lower = name;
+    lower.MakeLower();
+    if (lower == "breakfree")
+        return new CAIGoalBreakFree(weight, this);
+    if (lower == "bashbyopponent")
+        return new CAIGoalBashByOpponent(weight, this);
+    if (lower == "hinder")
+        return new CAIGoalHinder(weight, this);
+    if (lower == "cutoff")
+        return new CAIGoalCutoff(weight, this);
     return CAppAIVehicleDriver::CreateGoal(name, weight);
 }
 

@@ -35,7 +35,7 @@ public:
 
     // Goals and catch-up, then the name from [General] "Name".
     void CreateGoalManager() override;
-    // The rivals' goals by name (registered classes), else the game driver's.
+    // The rivals' goals by name, else the game driver's.
     CAIGoal* CreateGoal(const VoskString& name, float weight) override;
     CVoskIniFile* GetIniFile() override;
     CVoskIniSection* GetGoalsSectionName() override;
@@ -43,7 +43,8 @@ public:
     CVoskIniFile* GetCatchupIniFile() override;
     virtual bool IsRacer() const { return m_iKind != KIND_FUGITIVE; }
 
-    // The name of the driver's file ("AICharacter7.ini", "AIOpponent_Hard.ini", ...).
+    // The name of the driver's file ("AICharacter7.ini", "AIOpponent_Hard.ini", ...);
+    // empty for an unknown kind or difficulty (reported).
     virtual VoskString GetIniFileName() const;
     const VoskString& GetDriverName() const { return m_kDriverName; }
     std::int32_t GetKind() const { return m_iKind; }

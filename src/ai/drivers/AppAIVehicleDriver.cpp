@@ -1,7 +1,6 @@
 // The game's AI driver (see AppAIVehicleDriver.h).
 #include "ai/drivers/AppAIVehicleDriver.h"
 
-#include "ai/drivers/AIGameGoals.h"
 #include "ai/goals/AIGoalDrive.h"
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
@@ -10,6 +9,14 @@
 #include "level/RaceGameLevel.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
+
+void AIOpenDriverFile(CVoskRCPtr<CVoskIniFile>& out, const VoskString& name)
+{
+    if (name.IsEmpty())
+        out = new CVoskIniFile(VoskString());
+    else
+        OpenIniFile(out, name, "ini");
+}
 
 CAppAIVehicleDriver::CAppAIVehicleDriver(const VoskString& name, CVoskGameObjectType* type,
                                          std::int32_t difficulty, std::uint32_t ownerValue)
@@ -50,9 +57,6 @@ CAIGoal* CAppAIVehicleDriver::CreateGoal(const VoskString& name, float weight)
     lower.MakeLower();
     if (lower == "drive")
         return new CAIGoalDriveWithCatchup(weight, this);
-    AIRegisterGameGoals();
-    if (CAIGoal* goal = AICreateRegisteredGoal(name.GetChars(), weight, this))
-        return goal;
     return CAIVehicleDriver::CreateGoal(name, weight);
 }
 

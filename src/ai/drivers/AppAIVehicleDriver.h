@@ -6,6 +6,7 @@
 
 #include "ai/drivers/AICatchupSettings.h"
 #include "ai/drivers/AppAIVehicleCollisionHandler.h"
+#include "ai/goals/AICastMemo.h"
 #include "ai/goals/AIVehicleDriver.h"
 #include "level/VoskGameObject.h"
 
@@ -15,25 +16,6 @@
 class CAppPlayerVehicle;
 class CVehicle;
 class CVehicleDriver;
-
-// The last object cast and its result. The object is held by a weak handle,
-// so one that died (and a new one at its address) is cast afresh.
-template <class T>
-struct SAICastMemo {
-    CVoskGameObjectWeak m_kFrom;
-    T* m_pkTo = nullptr;
-
-    T* Cast(CVoskGameObject* object)
-    {
-        if (!object)
-            return nullptr;
-        if (m_kFrom.Get() != object) {
-            m_kFrom = object;
-            m_pkTo = dynamic_cast<T*>(object);
-        }
-        return m_pkTo;
-    }
-};
 
 class CAppAIVehicleDriver : public CAIVehicleDriver {
 public:
@@ -53,7 +35,7 @@ public:
 
     // Goals, then catch-up from "CatchupDifficulty<difficulty + 1>".
     void CreateGoalManager() override;
-    // "Drive" makes the catch-up drive goal; registered goal classes next.
+    // "Drive" makes the catch-up drive goal; other names go to the base driver.
     CAIGoal* CreateGoal(const VoskString& name, float weight) override;
     // "AI.INI" of the "ini" kind.
     CVoskIniFile* GetIniFile() override;
@@ -97,3 +79,8 @@ private:
     mutable SAICastMemo<const CAppPlayerVehicle> m_kOwnCarCast;
     mutable SAICastMemo<const CAppPlayerVehicle> m_kReferenceCarCast;
 };
+
+// A driver's own settings file of the "ini" kind; without a name (an unknown
+// kind or difficulty) an empty file that lives in memory only, so every
+// setting takes its default and nothing is written.
+void AIOpenDriverFile(CVoskRCPtr<CVoskIniFile>& out, const VoskString& name);

@@ -22,25 +22,22 @@ CAppCopVehicleDriver::~CAppCopVehicleDriver() = default;
 VoskString CAppCopVehicleDriver::GetIniFileName() const
 {
     static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
-    std::int32_t difficulty = m_iDifficulty;
-    if (difficulty < 0 || difficulty > 2) {
-        AILog("cop '%s': unknown difficulty %d; the normal file is used", GetName().GetChars(), difficulty);
-        difficulty = 1;
+    if (m_iKind != KIND_TRACK && m_iKind != KIND_CHASE) {
+        AILog("cop '%s': unknown kind %d; no settings file", GetName().GetChars(), m_iKind);
+        return VoskString();
     }
-    std::int32_t kind = m_iKind;
-    if (kind != KIND_TRACK && kind != KIND_CHASE) {
-        AILog("cop '%s': unknown kind %d; the normal track cops' file is used", GetName().GetChars(), kind);
-        kind = KIND_TRACK;
-        difficulty = 1;
+    if (m_iDifficulty < 0 || m_iDifficulty > 2) {
+        AILog("cop '%s': unknown difficulty %d; no settings file", GetName().GetChars(), m_iDifficulty);
+        return VoskString();
     }
-    return VoskString::Format(kind == KIND_CHASE ? "AICopChase%s.ini" : "AICopsFBI%s.ini",
-                              kDifficulties[difficulty]);
+    return VoskString::Format(m_iKind == KIND_CHASE ? "AICopChase%s.ini" : "AICopsFBI%s.ini",
+                              kDifficulties[m_iDifficulty]);
 }
 
 CVoskIniFile* CAppCopVehicleDriver::GetIniFile()
 {
     if (!m_spCopIniFile.IsValid())
-        OpenIniFile(m_spCopIniFile, GetIniFileName(), "ini");
+        AIOpenDriverFile(m_spCopIniFile, GetIniFileName());
     return m_spCopIniFile.Get();
 }
 

@@ -56,7 +56,7 @@ public:
     void StopCop(const CVoskGameFrameContext& context);
 
     // "AICopsFBI_Normal.ini", "AICopChase_Easy.ini", ...; an unknown kind or
-    // difficulty takes the normal file of its kind (reported).
+    // difficulty gives an empty name (reported).
     VoskString GetIniFileName() const;
     bool IsStandStill() const { return m_bStandStill; }
     bool HasBeenActive() const { return m_bHasBeenActive; }

@@ -1,9 +1,5 @@
-// Goals, the composite, the manager and the goal registry (see AIGoal.h).
+// Goals, the composite and the manager (see AIGoal.h).
 #include "ai/goals/AIGoal.h"
-
-#include <cctype>
-#include <string>
-#include <utility>
 
 CAIGoal* CAIGoalComponent::Evaluate(const CVoskGameFrameContext& context)
 {
@@ -92,54 +88,4 @@ void CAIGoalManager::Run(const CVoskGameFrameContext& context)
         }
     }
     m_pkCurrent->Process(context);
-}
-
-namespace {
-
-bool AIGoalNamesEqual(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
-std::vector<std::pair<std::string, AIGoalCreator>>& AIGoalCreators()
-{
-    static std::vector<std::pair<std::string, AIGoalCreator>> s_creators;
-    return s_creators;
-}
-
-} // namespace
-
-void AIRegisterGoalCreator(const char* name, AIGoalCreator creator)
-{
-    if (!name || !creator)
-        return;
-    for (auto& entry : AIGoalCreators())
-        if (AIGoalNamesEqual(entry.first.c_str(), name)) {
-            entry.second = creator;
-            return;
-        }
-    AIGoalCreators().emplace_back(name, creator);
-}
-
-void AIUnregisterGoalCreator(const char* name)
-{
-    auto& creators = AIGoalCreators();
-    for (auto it = creators.begin(); it != creators.end(); ++it)
-        if (name && AIGoalNamesEqual(it->first.c_str(), name)) {
-            creators.erase(it);
-            return;
-        }
-}
-
-CAIGoal* AICreateRegisteredGoal(const char* name, float weight, CAIVehicleDriver* driver)
-{
-    if (!name)
-        return nullptr;
-    for (const auto& entry : AIGoalCreators())
-        if (AIGoalNamesEqual(entry.first.c_str(), name))
-            return entry.second(weight, driver);
-    return nullptr;
 }

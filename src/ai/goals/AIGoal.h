@@ -122,11 +122,3 @@ public:
 private:
     CAIGoalComposite* m_pkComposite = nullptr;
 };
-
-// Goal classes by name for goals that live above the drivers that list them
-// (the cops' and the rivals' goals): a name without a creator gives no goal.
-using AIGoalCreator = CAIGoal* (*)(float weight, CAIVehicleDriver* driver);
-void AIRegisterGoalCreator(const char* name, AIGoalCreator creator);
-void AIUnregisterGoalCreator(const char* name);
-// A new goal of the registered class for that name (compared without case), or null.
-CAIGoal* AICreateRegisteredGoal(const char* name, float weight, CAIVehicleDriver* driver);

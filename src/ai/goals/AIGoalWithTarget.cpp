@@ -122,8 +122,9 @@ std::int32_t CAIGoalWithTarget::ChunkDistanceTo(const CVehicle& other) const
     const CVoskRaceChunkSystem* chunks = RaceChunkSystemOf(level);
     const std::int32_t n = chunks ? chunks->GetChunkCount() : 0;
     std::int32_t k = CAICatchupSettings::RingDistance(to->m_sChunk, from->m_sChunk, n);
+    // A track driven against its numbering counts the other way.
     const CVoskWaypointSystem* waypoints = level ? level->GetWaypointSystem() : nullptr;
-    if (waypoints && waypoints->IsBritishMode())
+    if (waypoints && waypoints->IsFlipRoadSide())
         k = -k;
     return k;
 }

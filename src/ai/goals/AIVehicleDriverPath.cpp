@@ -2,7 +2,6 @@
 // the speed plan, the slower-car cap and the steering and pedal law.
 #include "ai/goals/AIVehicleDriver.h"
 
-#include "app/scene/VoskNiScene.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
@@ -124,14 +123,6 @@ const SPathRacers& PathRacersOf(CRaceGameLevel& race, float time)
             s_racers.m_akCars.emplace_back(driver, CVoskGameObjectWeak(vehicle));
     }
     return s_racers;
-}
-
-// The scale of the level's scene: a scene length over it is a physics length.
-float PathSceneScale(const CVoskGameLevel* level)
-{
-    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
-    const float scale = scene ? scene->m_fOptionValue : 10.0f;
-    return std::isfinite(scale) && scale > 0.0f ? scale : 10.0f;
 }
 
 } // namespace
@@ -514,12 +505,11 @@ void CAIVehicleDriver::FollowPath(const CVoskGameFrameContext& context, const Ni
         float w = targetSpeed - offset;
         // The constant acceleration that reaches the target speed at the point;
         // or the one that reaches the point in 10 s (also for a car on the
-        // point). The speeds are m/s, so the distance is taken in metres.
-        const float metres = along / PathSceneScale(GetLevel());
-        float a = metres != 0.0f ? (w - u) * (w + u) / (2.0f * metres) : 0.0f;
+        // point). The distance is in scene units, as the speed plan's is.
+        float a = along != 0.0f ? (w - u) * (w + u) / (2.0f * along) : 0.0f;
         const float time = a != 0.0f ? (targetSpeed - v) / a : 0.0f;
         if (a == 0.0f || !std::isfinite(a) || time <= 0.0f || time > 10.0f) {
-            w = 2.0f * metres / 10.0f - u;
+            w = 2.0f * along / 10.0f - u;
             a = (w - u) / 10.0f;
         }
         c = 3.0f * PathFinite(a, 0.0f);

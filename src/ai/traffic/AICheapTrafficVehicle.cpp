@@ -3,6 +3,7 @@
 
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
+#include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
 #include "app/sound/SndSource.h"

@@ -201,14 +201,9 @@ bool CAITrafficGeneratorBase::GetPlayerView(const CVoskGameFrameContext& context
     CRaceGameLevel* race = kinds.m_pkRace;
     if (!race || race->GetHumanDriverCount() == 0)
         return false;
-    CVoskGameObject* driverObject = race->GetHumanDriver(0);
-    if (driverObject != kinds.m_pkDriverObject) [[unlikely]]
-        RefreshDriverKind(driverObject);
-    out.m_pkCar = kinds.m_pkDriver ? kinds.m_pkDriver->GetVehicle() : nullptr;
-    const void* viz = race->GetVizMgr();
-    if (viz != kinds.m_pkVizMgr) [[unlikely]]
-        RefreshChunkKind(race, viz);
-    out.m_pkChunks = kinds.m_pkChunks;
+    const CVehicleDriver* driver = kinds.m_kDriver.Cast(race->GetHumanDriver(0));
+    out.m_pkCar = driver ? driver->GetVehicle() : nullptr;
+    out.m_pkChunks = RaceChunkSystemOf(race);
     out.m_iChunkCount = out.m_pkChunks ? out.m_pkChunks->GetChunkCount() : 0;
     if (!out.m_pkCar || out.m_iChunkCount <= 0)
         return false;
@@ -224,27 +219,7 @@ __attribute__((noinline)) void CAITrafficGeneratorBase::RefreshLevelKinds(CVoskG
     m_kKinds.m_pkRace = dynamic_cast<CRaceGameLevel*>(level);
 }
 
-__attribute__((noinline)) void CAITrafficGeneratorBase::RefreshDriverKind(CVoskGameObject* driverObject)
-{
-    m_kKinds.m_pkDriverObject = driverObject;
-    m_kKinds.m_pkDriver = dynamic_cast<CVehicleDriver*>(driverObject);
-}
-
-__attribute__((noinline)) void CAITrafficGeneratorBase::RefreshChunkKind(CRaceGameLevel* race,
-                                                                         const void* viz)
-{
-    m_kKinds.m_pkVizMgr = viz;
-    m_kKinds.m_pkChunks = RaceChunkSystemOf(race);
-}
-
-CAppPlayerVehicle* CAITrafficGeneratorBase::RacerOf(CVehicle* car)
-{
-    if (car != m_kKinds.m_pkCar) {
-        m_kKinds.m_pkCar = car;
-        m_kKinds.m_pkRacer = dynamic_cast<CAppPlayerVehicle*>(car);
-    }
-    return m_kKinds.m_pkRacer;
-}
+CAppPlayerVehicle* CAITrafficGeneratorBase::RacerOf(CVehicle* car) { return m_kKinds.m_kRacer.Cast(car); }
 
 std::int32_t CAITrafficGeneratorBase::ChooseSpawnMode(const CVoskGameFrameContext& context,
                                                       const SPlayerView& player)
@@ -400,6 +375,7 @@ void CAITrafficGenerator::CreateVehicles(const CVoskGameFrameContext& context)
 
 bool CAITrafficGenerator::SpawnVehicle(const CVoskGameFrameContext& context, std::int32_t maxActive)
 {
+    DropDeadCars();
     if (static_cast<std::int64_t>(m_aActive.size()) >= maxActive || m_aPooled.empty())
         return false;
     SPlayerView player;
@@ -427,8 +403,16 @@ bool CAITrafficGenerator::SpawnVehicle(const CVoskGameFrameContext& context, std
     return true;
 }
 
+void CAITrafficGenerator::DropDeadCars()
+{
+    const auto dead = [](const CVoskGameObjectWeak& car) { return car.IsNull(); };
+    std::erase_if(m_aActive, dead);
+    std::erase_if(m_aPooled, dead);
+}
+
 void CAITrafficGenerator::RemoveVehicles(const CVoskGameFrameContext& context)
 {
+    DropDeadCars();
     if (m_aActive.empty())
         return;
     SPlayerView store;
@@ -468,7 +452,7 @@ void CAITrafficGenerator::RemoveVehicles(const CVoskGameFrameContext& context)
     };
     for (std::size_t i = 0; i < m_aActive.size();) {
         auto* car = static_cast<CAICheapTrafficVehicle*>(m_aActive[i].Get());
-        if (!car || !due(car)) {
+        if (!due(car)) {
             ++i;
             continue;
         }

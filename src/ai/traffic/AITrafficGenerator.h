@@ -8,6 +8,7 @@
 // [TrafficTypes].
 #pragma once
 
+#include "ai/goals/AICastMemo.h"
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "engine/core/NiPoint3.h"
 #include "foundation/VoskArray.h"
@@ -133,22 +134,18 @@ protected:
 private:
     // The kinds of the objects the player view reads, found once for each
     // object met (a frame would otherwise spend most of its time on them).
+    // The objects are held through weak handles, so one that died (or a new
+    // one at its address) is looked at afresh.
     struct SKindCache {
         const CVoskGameLevel* m_pkLevel = nullptr;
         CRaceGameLevel* m_pkRace = nullptr;
-        const CVoskGameObject* m_pkDriverObject = nullptr;
-        CVehicleDriver* m_pkDriver = nullptr;
-        const void* m_pkVizMgr = nullptr;
-        CVoskRaceChunkSystem* m_pkChunks = nullptr;
-        const CVehicle* m_pkCar = nullptr;
-        CAppPlayerVehicle* m_pkRacer = nullptr;
+        SAICastMemo<CVehicleDriver> m_kDriver;
+        SAICastMemo<CAppPlayerVehicle> m_kRacer;
     };
     SKindCache m_kKinds;
-    // The kinds found anew when the level, driver or visibility manager
-    // changes (rare: kept out of the frame's path).
+    // The level's kind found anew when the level changes (rare: kept out of
+    // the frame's path).
     void RefreshLevelKinds(CVoskGameLevel* level);
-    void RefreshDriverKind(CVoskGameObject* driverObject);
-    void RefreshChunkKind(CRaceGameLevel* race, const void* viz);
     // The view of the frame Update runs (its steps read it once).
     const CVoskGameFrameContext* m_pkViewContext = nullptr;
     SPlayerView m_kView;
@@ -189,6 +186,10 @@ public:
     void AddToPool(CAICheapTrafficVehicle* car);
 
 private:
+    // Forgets the cars that are gone (removed from the level by others), so
+    // they count neither against the density nor in the pool.
+    void DropDeadCars();
+
     std::vector<CVoskGameObjectWeak> m_aActive;
     std::vector<CVoskGameObjectWeak> m_aPooled;
     // Exists only while the fleet is built.

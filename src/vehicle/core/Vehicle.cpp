@@ -12,6 +12,7 @@
 #include "foundation/VoskUserDataParser.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
+#include "level/VoskGameObjectDummy.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunk.h"
@@ -1000,4 +1001,7 @@ void RegisterVehicleTypes(CVoskGameLevel* level)
         level->RegisterGameObjectType(new CVehicleType);
     if (!level->FindType(VoskString("VehicleDriver")))
         level->RegisterGameObjectType(new CVehicleDriverType);
+    // The type every race driver names (it makes no objects of its own).
+    if (!level->FindType(VoskString("VehicleDriverType")))
+        level->RegisterGameObjectType(new CVoskGameObjectDummyType(VoskString("VehicleDriverType")));
 }

@@ -252,13 +252,9 @@ CVoskGameObjectGraphicalVehicle::ReadParticleSystemList(CVoskIniFile* settings,
         n = std::clamp<std::int32_t>(n, 0, kMaxParticleSystems);
     }
     for (std::int32_t i = 0; i < n; ++i) {
+        // A missing entry names the section "none" (normally absent: an entry
+        // without a file); the entries after it still count.
         const VoskString key = VoskString::Format("%s_%d", "particlesystem", static_cast<int>(i));
-        if (!section->FindEntry(key.GetChars())) {
-            // "count" names more entries than the list holds.
-            VoskLevelLog("Particle-system list [%s]: \"%s\" is missing; the list ends there",
-                         section->GetName().GetChars(), key.GetChars());
-            break;
-        }
         const VoskString name = section->GetString(key.GetChars(), "none");
         const CVoskIniSection* entrySection = settings ? settings->FindSection(name.GetChars()) : nullptr;
         SParticleSystemEntry entry;
@@ -285,6 +281,9 @@ void CVoskGameObjectGraphicalVehicle::ScanParticleFile(const VoskString& file, b
 {
     // The placeholder is the scan's to keep (or to drop when nothing is made).
     NiPointer<NiNode> hold(placeholder);
+    // An entry without a file reads as an empty file: nothing to make.
+    if (file.IsEmpty())
+        return;
     const VoskString path = LightsVehicleDataPath(file);
     CVoskRCPtr<CVoskIniFile> ini;
     if (mustExist) {
@@ -344,6 +343,8 @@ void CVoskGameObjectGraphicalVehicle::CreateWheelParticleSystems(CVoskIniFile* s
         return;
     const std::vector<SParticleSystemEntry> list = ReadParticleSystemList(settings, section, true);
     for (const SParticleSystemEntry& entry : list) {
+        if (entry.m_sFile.IsEmpty())
+            continue;
         for (const GraphicalWheel& record : m_kLODInfo.m_aWheels) {
             for (std::int32_t index : entry.m_aWheels) {
                 if (index != record.GetWheelIndex() || index < 0 || index > 3)

@@ -7,6 +7,7 @@
 #include "ai/goals/AIGoalBlocking.h"
 #include "ai/goals/AIGoalPatrol.h"
 #include "ai/goals/AIGoalWithTarget.h"
+#include "level/LevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,13 +58,21 @@ TEST_F(CopDriverTest, FilesByKindAndDifficulty)
     struct {
         std::int32_t kind, difficulty;
         const char* file;
-    } cases[] = {{1, 0, "AICopChase_Easy.ini"},  {1, 2, "AICopChase_Hard.ini"},
-                 {0, 1, "AICopsFBI_Normal.ini"}, {0, 0, "AICopsFBI_Easy.ini"},
-                 {0, 7, "AICopsFBI_Normal.ini"}, {1, -1, "AICopChase_Normal.ini"},
-                 {5, 0, "AICopsFBI_Normal.ini"}};
-    for (const auto& c : cases)
+    } cases[] = {{1, 0, "AICopChase_Easy.ini"},
+                 {1, 2, "AICopChase_Hard.ini"},
+                 {0, 1, "AICopsFBI_Normal.ini"},
+                 {0, 0, "AICopsFBI_Easy.ini"},
+                 {0, 7, ""},
+                 {1, -1, ""},
+                 {5, 0, ""}};
+    for (const auto& c : cases) {
+        level_test::LogCapture log;
         EXPECT_STREQ(TestCop(c.difficulty, c.kind).GetIniFileName().GetChars(), c.file)
             << c.kind << " " << c.difficulty;
+        EXPECT_EQ(log.Contains("no settings file"), *c.file == 0) << c.kind << " " << c.difficulty;
+    }
+    // A new cop is named by its object's name.
+    EXPECT_STREQ(TestCop().GetCopName().GetChars(), "Cop0");
 }
 
 TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileGetsItsDefaults)

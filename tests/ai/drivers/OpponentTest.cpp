@@ -5,6 +5,7 @@
 
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "ai/goals/AIGoalDrive.h"
+#include "level/LevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,26 @@ TEST_F(OpponentTest, FilesByKindAndDifficultyAndNames)
         std::int32_t difficulty, kind;
         std::uint32_t character;
         const char* file;
-    } cases[] = {{2, 1, 0, "AIOpponent_Hard.ini"},   {0, 1, 0, "AIOpponent_Easy.ini"},
-                 {1, 2, 0, "AIFugitive_Normal.ini"}, {1, 0, 7, "AICharacter7.ini"},
-                 {9, 1, 0, "AIOpponent_Normal.ini"}, {-1, 2, 0, "AIFugitive_Normal.ini"},
-                 {1, 5, 0, "AIOpponent_Normal.ini"}};
-    for (const auto& c : cases)
+    } cases[] = {{2, 1, 0, "AIOpponent_Hard.ini"},
+                 {0, 1, 0, "AIOpponent_Easy.ini"},
+                 {1, 2, 0, "AIFugitive_Normal.ini"},
+                 {1, 0, 7, "AICharacter7.ini"},
+                 {9, 0, 3, "AICharacter3.ini"},
+                 {9, 1, 0, ""},
+                 {-1, 2, 0, ""},
+                 {1, 5, 0, ""}};
+    for (const auto& c : cases) {
+        level_test::LogCapture log;
         EXPECT_STREQ(Opponent(c.difficulty, c.kind, c.character)->GetIniFileName().GetChars(), c.file);
+        EXPECT_EQ(log.Contains("no settings file"), *c.file == 0) << c.kind << " " << c.difficulty;
+    }
+    // Without a file the driver drives by the defaults and writes nothing.
+    CAIVehicleDriverOpponent* unknown = Opponent(1, 5);
+    unknown->CreateGoalManager();
+    ASSERT_EQ(unknown->GetGoalManager().GetComposite()->GetCount(), 1u);
+    EXPECT_NE(dynamic_cast<CAIGoalDriveWithCatchup*>(unknown->GetGoalManager().GetComposite()->GetAt(0)),
+              nullptr);
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "data" / "ini" / "AIOpponent_Normal.ini"));
 
     CAIVehicleDriverOpponent* seven = Opponent(1, 0, 7);
     seven->CreateGoalManager();

@@ -103,12 +103,6 @@ TEST(GoalArchitectureTest, EmptyCompositeLeavesEverythingAsItIs)
     EXPECT_EQ(manager.Decide(context), nullptr);
 }
 
-CAIGoal* MakeScriptedGoal(float weight, CAIVehicleDriver*)
-{
-    static GoalLog s_log;
-    return new ScriptedGoal("registered", weight, 1.0f, s_log);
-}
-
 class GoalListTest : public ai_test::AIFilesTest {};
 
 // A driver whose goal list names a goal without class keeps its controls; a
@@ -125,17 +119,6 @@ TEST_F(GoalListTest, ReloadStartsWithAFreshSwitchAndEmptyListsKeepTheControls)
     driver->UpdateRacing(Context(0.1f));
     EXPECT_FLOAT_EQ(Controls(driver).m_fThrottle, 0.7f);
     EXPECT_FLOAT_EQ(Controls(driver).m_fSteering, -0.3f);
-
-    AIRegisterGoalCreator("Scripted", &MakeScriptedGoal);
-    Ini("AI.ini", "[Goals]\nCount=1\n0=Scripted, 1.0\n");
-    CVoskIniFileSystem::CloseFile("data/ini/AI.ini");
-    auto* reader = new CAIVehicleDriver(VoskString("reader"), nullptr);
-    Level()->AddGameObject(reader);
-    // The base driver's factory knows only "Drive": a registered class is
-    // for the game's drivers.
-    reader->CreateGoalManager();
-    EXPECT_TRUE(reader->GetGoalManager().IsEmpty());
-    AIUnregisterGoalCreator("Scripted");
 
     Ini("AI.ini", "[Goals]\nCount=2\n0=Drive, 1.0\n1=Drive, 1.0\n");
     CVoskIniFileSystem::CloseFile("data/ini/AI.ini");

@@ -178,12 +178,43 @@ TEST_F(PathFollowingTest, FacingAwayBrakesWithFullLock)
     driver->FollowPath(Context(1.0f), NiPoint3(0, 500, 0), NiPoint3(0, 1, 0), 0.0f, -5.0f, false, false, 1.0f,
                        1.0f);
     EXPECT_FLOAT_EQ(Controls(driver).m_fThrottle, 1.0f);
-    // Beside the line, facing along it: steers towards it (the car's
-    // steering is positive to the right).
-    car->Pose(NiPoint3(-60, 0, 0), 0.0f, 10.0f);
-    driver->FollowPath(Context(1.0f), NiPoint3(0, 400, 0), NiPoint3(0, 1, 0), 0.0f, 10.0f, false, false, 1.0f,
-                       1.0f);
-    EXPECT_GT(Controls(driver).m_fSteering, 0.0f);
+}
+
+TEST_F(PathFollowingTest, SteersBackToTheLineByItsDistance)
+{
+    CapturingDriver* driver = LineDriver(8);
+    // Beside the line, facing along it at 10 m/s: the first cornering speed
+    // above 36 km/h is class 8's (radius 256); the wanted heading turns by
+    // 0.4 pi times the share of that radius the car is off the line, over
+    // pi/6 of error for full lock, damped by 20 / (10 + 20). The car's
+    // steering is positive to the right.
+    for (const float off : {-60.0f, -20.0f, 30.0f}) {
+        car->Pose(NiPoint3(off, 0, 0), 0.0f, 10.0f);
+        driver->FollowPath(Context(1.0f), NiPoint3(0, 400, 0), NiPoint3(0, 1, 0), 0.0f, 10.0f, false, false,
+                           1.0f, 1.0f);
+        const float expected = -off / 256.0f * 0.4f * 3.14159265f / (3.14159265f / 6.0f) * 20.0f / 30.0f;
+        EXPECT_NEAR(Controls(driver).m_fSteering, expected, 1e-4f) << off;
+    }
+}
+
+TEST_F(PathFollowingTest, PedalsReachTheTargetSpeedOverSceneUnits)
+{
+    CapturingDriver* driver = LineDriver(8);
+    // The point 100 scene units ahead: from 10 m/s, 12 m/s there needs
+    // (12 - 10)(12 + 10) / 200 = 0.22 (9.1 s away), so 0.66 of throttle;
+    // from 12 m/s down to 10 m/s the same braking. At the target speed the
+    // law aims to reach the point in 10 s, which from 10 m/s over 100 units
+    // asks for nothing.
+    const struct {
+        float speed, target, throttle, brake;
+    } cases[] = {{10.0f, 12.0f, 0.66f, 0.0f}, {12.0f, 10.0f, 0.0f, 0.66f}, {10.0f, 10.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        car->Pose(NiPoint3(0, 0, 0), 0.0f, c.speed);
+        driver->FollowPath(Context(1.0f), NiPoint3(0, 100, 0), NiPoint3(0, 1, 0), 0.0f, c.target, false,
+                           false, 1.0f, 1.0f);
+        EXPECT_NEAR(Controls(driver).m_fThrottle, c.throttle, 1e-4f) << c.target;
+        EXPECT_NEAR(Controls(driver).m_fBrake, c.brake, 1e-4f) << c.target;
+    }
 }
 
 TEST_F(PathFollowingTest, LawStaysFiniteAtItsEdges)
@@ -228,6 +259,8 @@ TEST_F(PathFollowingTest, SlowerCarAheadCapsTheSpeed)
     } cases[] = {
         {30.0f, NiPoint3(0, 100, 0), 10.0f, true, 12.5f + 17.5f * 100.0f * 0.00256f}, // dead ahead
         {30.0f, NiPoint3(0, 100, 0), 25.0f, false, 0.0f},                             // not slow enough
+        {30.0f, NiPoint3(0, 100, 0), 24.0f, true, 30.0f},                             // 0.8 times: slow
+        {30.0f, NiPoint3(0, 100, 0), 20.0f, true, 25.0f + 5.0f * 100.0f * 0.00256f},  // two thirds
         {30.0f, NiPoint3(0, 260, 0), 10.0f, false, 0.0f},                             // too far
         {30.0f, NiPoint3(100, 60, 0), 10.0f, false, 0.0f},                            // beside
         {20.0f, NiPoint3(0, 100, 0), 5.0f, false, 0.0f},                              // below 80 km/h

@@ -214,6 +214,21 @@ TEST_F(TargetGoalTest, ChunkDistanceWrapsByTheChunksOfTheRing)
         target->SetCurrentWaypoint(ring[static_cast<std::size_t>(c.target * 4)]);
         EXPECT_EQ(push.ChunkDistanceTo(*target), c.distance) << c.own << " to " << c.target;
     }
+    // A track driven against its numbering counts the other way; the road
+    // side the cars keep has nothing to do with it.
+    own->SetCurrentWaypoint(ring[23 * 4]);
+    target->SetCurrentWaypoint(ring[1 * 4]);
+    const struct {
+        const char* settings;
+        int distance;
+    } modes[] = {
+        {"BritishMode=1", 2}, {"FlipRoadSide=1", -2}, {"BritishMode=1\nFlipRoadSide=1", -2}, {"", 2}};
+    for (const auto& m : modes) {
+        CVoskRCPtr<CVoskIniFile> track =
+            new CVoskIniFakeFile(VoskString("track"), VoskString("[WaypointSystem]\n") + m.settings + "\n");
+        Level()->GetWaypointSystem()->ReadSettings(track.Get());
+        EXPECT_EQ(push.ChunkDistanceTo(*target), m.distance) << m.settings;
+    }
     // No waypoint: level.
     target->SetCurrentWaypoint(nullptr);
     EXPECT_EQ(push.ChunkDistanceTo(*target), 0);

@@ -245,6 +245,19 @@ TEST_F(CheapTrafficDriveTest, ThrottleBrakeLightsAndSteeringFollowTheLane)
     EXPECT_LT(car->GetSteering(), 0.0f);
 }
 
+TEST_F(CheapTrafficDriveTest, KeepsItsLaneSideOnASmallNetwork)
+{
+    CAICheapTrafficVehicle* car = m_pkCarUnderTest;
+    // Twelve waypoints (a small network is searched whole); one of the
+    // oncoming lane lies where the car drives.
+    m_aLine[5]->m_cRoad = 0;
+    Pose(NiPoint3(0, 400, 0), 0.0f, 10.0f);
+    ASSERT_EQ(car->GetCurrentWaypoint(), m_aLine[4]);
+    Pose(NiPoint3(0, 510, 0), 0.0f, 10.0f);
+    EXPECT_EQ(car->GetCurrentWaypoint(), m_aLine[6]);
+    EXPECT_FALSE(car->IsLaneLost());
+}
+
 TEST_F(CheapTrafficDriveTest, FourStraightSegmentsGiveTheStraightLimit)
 {
     CAICheapTrafficVehicle* car = m_pkCarUnderTest;

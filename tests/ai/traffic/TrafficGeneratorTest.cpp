@@ -343,6 +343,37 @@ TEST_F(TrafficRoadTest, NoHumanDriverNoChunksNoWork)
     EXPECT_FALSE(m_pkTraffic->SpawnVehicle(Frame(0.0f), 4));
 }
 
+TEST_F(TrafficRoadTest, GoneCarsAndPlayersAreForgotten)
+{
+    // A car removed from the level by someone else leaves the road's count:
+    // the density has room for another.
+    SpawnUntil(4);
+    m_spLevel->RemoveGameObject(m_pkTraffic->GetActive(0));
+    m_pkTraffic->Update(Frame(0.0f));
+    EXPECT_EQ(m_pkTraffic->GetActiveCount(), 3u);
+    m_pkTraffic->AddToPool(MakeCar());
+    SpawnUntil(4);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_NE(m_pkTraffic->GetActive(i), nullptr) << i;
+
+    // A new human driver (very likely at the old one's address) with a new
+    // car: the generator reads the new one.
+    CAITrafficGeneratorBase::SPlayerView view;
+    ASSERT_TRUE(m_pkTraffic->GetPlayerView(Frame(0.0f), view));
+    EXPECT_EQ(view.m_pkCar, m_pkCar);
+    EXPECT_EQ(m_pkTraffic->RacerOf(m_pkCar), m_pkCar);
+    m_spLevel->RemoveGameObject(m_pkDriver);
+    m_spLevel->RemoveGameObject(m_pkCar);
+    auto* car = new ai_test::TestCar("second");
+    m_spLevel->AddGameObject(car);
+    m_pkDriver = traffic_ring::AddHumanDriver(m_spLevel.Get(), car, "Player1");
+    m_pkCar = car;
+    MovePlayer(3.0f, 0.0f);
+    ASSERT_TRUE(m_pkTraffic->GetPlayerView(Frame(0.1f), view));
+    EXPECT_EQ(view.m_pkCar, car);
+    EXPECT_EQ(m_pkTraffic->RacerOf(car), car);
+}
+
 // The player drives round the ring; the race runs, the level updates and
 // its traffic generator after it. Traffic never passes the density, is
 // never placed near the player, appears ahead and goes behind.

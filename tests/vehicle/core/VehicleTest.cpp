@@ -6,6 +6,7 @@
 #include "app/frame/AppShutdownHooks.h"
 #include "effects/GlowableObjectInterface.h"
 #include "level/EntityTestSupport.h"
+#include "level/VoskGameObjectDummy.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystem.h"
 #include "level/VoskRaceChunkVizMgr.h"
@@ -381,6 +382,9 @@ TEST_F(VehicleLevelTest, RegistrationAddsTypesCreatorAndGlowables)
     RegisterVehicleTypes(Level());
     EXPECT_NE(Level()->FindType(VoskString("Vehicle")), nullptr);
     EXPECT_NE(Level()->FindType(VoskString("VehicleDriver")), nullptr);
+    // The type the race set-up hands every driver it makes.
+    EXPECT_NE(dynamic_cast<CVoskGameObjectDummyType*>(Level()->FindType(VoskString("VehicleDriverType"))),
+              nullptr);
     EXPECT_NE(World()->FindCreator("VehicleObject"), nullptr);
     CVoskRCPtr<CGlowableObjectInterface> glow(CGlowableObjectInterface::Create());
     EXPECT_TRUE(glow.IsValid()) << "the glowable factory is installed";

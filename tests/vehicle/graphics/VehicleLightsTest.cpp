@@ -259,6 +259,24 @@ TEST_F(GraphicalVehicleTest, ParticleListsMakeOneSystemPerWheel)
     EXPECT_EQ(smokeWheels, (std::vector<std::int32_t>{2, 3}));
 }
 
+TEST(ParticleSystemListTest, MissingEntriesReadAsNoneAndTheListGoesOn)
+{
+    CVoskRCPtr<CVoskIniFile> ini =
+        new CVoskIniFakeFile(VoskString("car"), VoskString("[list]\ncount=3\nparticlesystem_1=smoke\n"
+                                                           "[smoke]\ninifile=smoke.ini\nWheels=RR\n"));
+    const auto list =
+        CVoskGameObjectGraphicalVehicle::ReadParticleSystemList(ini.Get(), ini->FindSection("list"), true);
+    ASSERT_EQ(list.size(), 3u);
+    const std::vector<std::int32_t> rear{2, 3};
+    EXPECT_STREQ(list[0].m_sFile.GetChars(), "");
+    EXPECT_EQ(list[0].m_aWheels, rear);
+    EXPECT_STREQ(list[1].m_sFile.GetChars(), "smoke.ini");
+    EXPECT_EQ(list[1].m_aWheels, (std::vector<std::int32_t>{2, 3, 3}));
+    EXPECT_STREQ(list[2].m_sFile.GetChars(), "");
+    EXPECT_EQ(list[2].m_aWheels, rear);
+    EXPECT_EQ(ini->FindSection("list")->FindEntry("particlesystem_0"), nullptr) << "nothing written";
+}
+
 TEST_F(GraphicalVehicleTest, EffectsOffMakeNoAdaptersButLightsStillGlow)
 {
     g_aScannedFiles.clear();
