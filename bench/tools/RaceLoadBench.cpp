@@ -6,6 +6,7 @@
 // and the same objects made through the level's creation state alone. Both
 // sides do the same work; the figure is what the staging costs. Goal: at
 // most 1.2 times the creation state alone.
+#include "../BenchDemoRace.h"
 #include "../BenchMain.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
@@ -42,18 +43,7 @@ struct SLoadBenchData {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-race-load";
     SLoadBenchData()
     {
-        std::filesystem::remove_all(dir);
-        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
-            std::filesystem::create_directories(dir / folder);
-        std::filesystem::current_path(dir);
-        static const bool s_bProvider = (VoskPushFileProvider(new CVoskNiFileCreator), true);
-        (void)s_bProvider;
-        VfsAddPrefixDirectory("file:", "./");
-        std::string failed;
-        content::MountOutput(dir.string());
-        if (!content::MakeTrackAndCar(dir.string(), failed))
-            std::fprintf(stderr, "demo data: %s\n", failed.c_str());
-        content::UnmountOutput();
+        MakeDemoTrackFolder(dir);
         VfsShutdown();
         VfsAddPrefixDirectory("file:", "./");
     }

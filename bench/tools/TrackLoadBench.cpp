@@ -6,6 +6,7 @@
 // variants: the plain scene the game starts on, and the stored one that
 // carries its collision surfaces and shadow skin. Goal: loading at most 2x
 // reading.
+#include "../BenchDemoRace.h"
 #include "../BenchMain.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
@@ -41,18 +42,7 @@ struct STrackLoadBenchData {
     bool made = false;
     STrackLoadBenchData()
     {
-        std::filesystem::remove_all(dir);
-        for (const char* folder : {"data/nif", "data/ini", "data/bitmaps", "data/sound"})
-            std::filesystem::create_directories(dir / folder);
-        std::filesystem::current_path(dir);
-        VoskPushFileProvider(new CVoskNiFileCreator);
-        VfsAddPrefixDirectory("file:", "./");
-        std::string failed;
-        content::MountOutput(dir.string());
-        made = content::MakeTrackAndCar(dir.string(), failed);
-        if (!made)
-            std::fprintf(stderr, "demo data: %s\n", failed.c_str());
-        content::UnmountOutput();
+        made = MakeDemoTrackFolder(dir);
         VfsShutdown();
         VfsAddPrefixDirectory("file:", "./");
         CRaceTrackController::AddTypeRegistrar(&RegisterVehicleTypes);
