@@ -79,12 +79,13 @@ perf report -i "$tmp/perf.data" --no-children --sort dso,sym --stdio -g none 2>/
   head -20 | cut -c1-150
 
 if [ -x "$peer" ]; then
-  "$peer" 640 480 "first frame presented" 2>"$tmp/peer.log" &
+  "$peer" 640 480 "first frame presented" >/dev/null 2>"$tmp/peer.log" &
   pp=$!
   for _ in $(seq 1 200); do grep -q "first frame presented" "$tmp/peer.log" && break; sleep 0.05; done
   sleep 1
   echo "Resident memory of the minimal SDL2+GL window at the same point:"
   memory "$pp" "$peer"
-  kill "$pp" 2>/dev/null; wait "$pp" 2>/dev/null
+  # It takes a stop request as a quit event it does not answer: ended outright.
+  kill -9 "$pp" 2>/dev/null; wait "$pp" 2>/dev/null
 fi
 echo "(profile and output kept in $tmp)"
