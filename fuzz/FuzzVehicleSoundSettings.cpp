@@ -23,8 +23,8 @@ const char* const kFiles[6] = {"VehicleSettings.ini", "DamageSettings.ini",     
                                "SkidSettings.ini",    "EngineOnFireSettings.ini", "TurboSettings.ini"};
 const char* const kDefaults[6] = {
     "[General]\nDamageSoundEnabled=1\n",
-    "[General]\nMinimalTimeTreshold=0.5\n[DiscreteImpactTresholds]\n0=2\n1=5\n2=10\n"
-    "[Default]\nCOUNT=4\n0=IMPACT\n1=IMPACT\n2=IMPACT\nSlide=IMPACT\n",
+    ("[General]\nMinimalTimeTreshold=0.5\n[DiscreteImpactTresholds]\n0=2\n1=5\n2=10\n"
+     "[Default]\nCOUNT=4\n0=IMPACT\n1=IMPACT\n2=IMPACT\nSlide=IMPACT\n"),
     "[General]\nDust=LOOP\nWater=LOOP\n",
     "[SkidSounds]\nSkidding=LOOP\n",
     "[EngineOnFireSteps]\nCOUNT=2\n0=A\n1=B\n[A]\nSound=LOOP\nMinimalDamage=0.2\n[B]\nSound=LOOP\n",

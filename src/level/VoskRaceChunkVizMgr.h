@@ -71,5 +71,5 @@ private:
     static bool QualifiesAsLarge(const CVoskGameObject* object, float radius);
 
     CVoskRCPtr<CVoskRaceChunkSystem> m_spSystem;
-    std::uint8_t m_ucFlag = 1;
+    [[maybe_unused]] std::uint8_t m_ucFlag = 1;
 };

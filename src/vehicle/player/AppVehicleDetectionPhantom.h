@@ -27,7 +27,7 @@ public:
     void SetPosition(const NiPoint3& position) { m_kPosition = position; }
 
 private:
-    bool m_bFlag = false;
+    [[maybe_unused]] bool m_bFlag = false;
     std::int32_t m_iNumber;
     VoskString m_strFunction;
     NiPoint3 m_kPosition = NiPoint3(0.0f, 0.0f, 0.0f);
