@@ -59,7 +59,13 @@ void BM_RaceChecks(benchmark::State& state)
 
 void BM_PlainSortAndCatchUp(benchmark::State& state)
 {
+    // The ranking key the checks copy: finished and total time, laps,
+    // checkpoints, chunk progress, distance.
     struct SKey {
+        bool finished;
+        float total;
+        std::int32_t laps;
+        std::int32_t checkpoints;
         std::int32_t progress;
         float distance;
         int car;
@@ -85,8 +91,17 @@ void BM_PlainSortAndCatchUp(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
             for (int c = 0; c < kRacers; ++c)
-                keys[static_cast<std::size_t>(c)] = {ChecksProgress(c, f), ChecksDistance(c, f), c};
+                keys[static_cast<std::size_t>(c)] = {
+                    false, 0.0f, -1, 0, ChecksProgress(c, f), ChecksDistance(c, f), c};
             std::sort(keys.begin(), keys.end(), [](const SKey& a, const SKey& b) {
+                if (a.finished != b.finished)
+                    return a.finished;
+                if (a.finished && a.total != b.total)
+                    return a.total < b.total;
+                if (a.laps != b.laps)
+                    return a.laps > b.laps;
+                if (a.checkpoints != b.checkpoints)
+                    return a.checkpoints > b.checkpoints;
                 if (a.progress != b.progress)
                     return a.progress > b.progress;
                 if (a.distance != b.distance)

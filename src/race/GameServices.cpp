@@ -10,6 +10,7 @@
 #include "level/VoskLevelLog.h"
 #include "level/VoskRandom.h"
 #include "physics/GlobalPhysicsOptions.h"
+#include "platform/system/PlatformConsole.h"
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
@@ -22,6 +23,7 @@
 #include "vehicle/physics/GOPhysicalVehicle.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -30,22 +32,6 @@ SStandInOptions s_kStandIn;
 
 CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
 
-// The race of the demo track with the player's car, until the one-player
-// race set-up exists.
-CGameControllerBase* NewStandInController(CApplication* application)
-{
-    auto* controller = new CRaceTrackController(
-        CRaceTrackController::DemoSettings(application, s_kStandIn.m_bTestDriver), application);
-    if (!s_kStandIn.m_kCaptureFile.IsEmpty())
-        controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter,
-                               s_kStandIn.m_bCaptureFromFirstFrame);
-    controller->SetStateLines(s_kStandIn.m_bStateLines);
-    return controller;
-}
-
-// The race of the game-run settings. Until the menus fill them, a run
-// without participants is the stand-in's race (FillStandInRun); the test
-// driver keeps the track race of its own.
 // The results screen's lines of the last stand-in race (taken once).
 std::vector<VoskString> s_kResultLines;
 
@@ -66,33 +52,52 @@ public:
 
     void Finalize() override
     {
+        // A race left (Escape, the window closed) lists the laps driven and
+        // keeps none of them.
+        const bool left = m_bStopped;
         const std::vector<SStandInResult> results = StandInResultsOf(*this);
         s_kResultLines.clear();
         if (!results.empty()) {
-            LogStandInResults(results);
-            s_kResultLines.push_back(VoskString("Results (Enter to race again, Escape to leave)"));
+            LogStandInResults(results, left);
+            s_kResultLines.push_back(VoskString(left ? "Race left (Enter to race again, Escape to leave)"
+                                                     : "Results (Enter to race again, Escape to leave)"));
             for (std::size_t i = 0; i < results.size(); ++i)
-                s_kResultLines.push_back(StandInResultLine(i, results[i]));
+                s_kResultLines.push_back(StandInResultLine(i, results[i], left));
         }
+        // The track's best lap: every racer's laps of this race, or a better
+        // one kept from earlier races.
+        float best = 0.0f;
+        VoskString holder;
+        bool hasBest = StandInBestLapOf(results, best, holder);
         auto* data =
             dynamic_cast<CAppDataManager*>(GetApplication() ? GetApplication()->GetDataManager() : nullptr);
         if (data && data->GetDatabase().IsLoaded() && !results.empty()) {
             CAppGameData& game = data->GetGameData();
             const CGameRunSettings& run = *GetRunSettings();
             const std::int32_t track = run.m_iTrackId > 0 ? run.m_iTrackId : 1;
-            for (const SStandInResult& r : results)
-                if (r.m_bHuman && r.m_fBestLap > 0.0f)
-                    KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
+            float kept = 0.0f;
+            VoskString keptHolder;
+            if (game.GetHighscores().GetBestHighscore(track, kept, keptHolder) && kept > 0.0f &&
+                (!hasBest || kept < best)) {
+                best = kept;
+                holder = keptHolder;
+                hasBest = true;
+            }
+            if (!left)
+                for (const SStandInResult& r : results)
+                    if (r.m_bHuman && r.m_fBestLap > 0.0f)
+                        KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
             KeepStandInChoices(game, run, &data->GetDatabase());
-            // The track's best lap, of this run or of an earlier one.
-            float best = 0.0f;
-            VoskString holder;
-            if (game.GetHighscores().GetBestHighscore(track, best, holder))
-                s_kResultLines.push_back(VoskString::Format("Best lap of the track: %.3f s (%s)",
-                                                            double(best), holder.GetChars()));
             const VoskString path = StandInSaveGamePath(game);
             if (!path.IsEmpty() && !WriteStandInSaveGame(game, path.GetChars()))
                 VoskLevelLog("the saved game cannot be written: %s", path.GetChars());
+        }
+        if (hasBest && !results.empty()) {
+            const VoskString line =
+                VoskString::Format("Best lap of the track: %.3f s (%s)", double(best), holder.GetChars());
+            s_kResultLines.push_back(line);
+            std::printf("%s%s\n", PlatformConsolePrefix(), line.GetChars());
+            std::fflush(stdout);
         }
         CAppGameCtrl1PlayerRace::Finalize();
         // A race made here is no race the menus chose: racing again makes
@@ -120,10 +125,12 @@ void ReadStandInSavedGame(CApplication* application)
         ReadStandInSaveGame(data->GetGameData(), data->GetDatabase(), path.GetChars());
 }
 
+// The race of the game-run settings. Until the menus fill them, a run
+// without participants is the stand-in's race: the command line's, else the
+// saved quick-race choices, with the laps of StandInLaps. The test driver and
+// the autopilot drive the player's car in the same race a player gets.
 CGameControllerBase* NewRaceController(CApplication* application)
 {
-    if (s_kStandIn.m_bTestDriver)
-        return NewStandInController(application);
     CVoskRCPtr<CGameRunSettings> run = CGameRunSettings::FromApplication(application);
     if (!run.IsValid())
         run = new CGameRunSettings;
@@ -134,19 +141,27 @@ CGameControllerBase* NewRaceController(CApplication* application)
     // saved quick-race choices.
     if (!chosen) {
         auto* data = dynamic_cast<CAppDataManager*>(application ? application->GetDataManager() : nullptr);
-        if (!HasStandInRaceSwitches(s_kStandIn) && data && data->GetDatabase().IsLoaded())
+        const bool saved = data && data->GetDatabase().IsLoaded();
+        if (!HasStandInRaceSwitches(s_kStandIn) && saved)
             FillStandInRunFromChoices(*run, data->GetGameData().GetQuickRace(), data->GetDatabase());
         else
             FillStandInRun(*run, s_kStandIn);
+        run->m_uiLapCount =
+            StandInLaps(s_kStandIn, saved ? data->GetGameData().GetQuickRace() : CAppGameDataQuickRace());
     }
     if (s_kStandIn.m_bHasSeed)
         VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetRunMadeHere(!chosen);
-    controller->SetAutopilot(s_kStandIn.m_bAutopilot);
-    // A capture counted from the first frame takes frames of a fixed step, so
-    // the views before the race show the same frame on any machine.
-    if (s_kStandIn.m_bCaptureFromFirstFrame && !s_kStandIn.m_kCaptureFile.IsEmpty())
+    if (s_kStandIn.m_bTestDriver)
+        controller->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_TEST_DRIVER);
+    else if (s_kStandIn.m_bAutopilot)
+        controller->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
+    // The test driver's race, and a capture counted from the first frame,
+    // take frames of a fixed step: the race (and the views before it) show
+    // the same frame on any machine.
+    if (s_kStandIn.m_bTestDriver ||
+        (s_kStandIn.m_bCaptureFromFirstFrame && !s_kStandIn.m_kCaptureFile.IsEmpty()))
         controller->UseFrameStepClock();
     if (!s_kStandIn.m_kCaptureFile.IsEmpty())
         controller->SetCapture(s_kStandIn.m_kCaptureFile, s_kStandIn.m_fCaptureAfter,
@@ -268,7 +283,15 @@ void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options)
 
 bool HasStandInRaceSwitches(const SStandInOptions& options)
 {
-    return options.m_bTimeTrial || options.m_bTwoPlayers || options.m_iLaps > 0 || options.m_iOpponents >= 0;
+    return options.m_bTimeTrial || options.m_bTwoPlayers || options.m_iOpponents >= 0;
+}
+
+std::uint32_t StandInLaps(const SStandInOptions& options, const CAppGameDataQuickRace& choices)
+{
+    if (options.m_iLaps > 0)
+        return static_cast<std::uint32_t>(options.m_iLaps);
+    const std::uint32_t kept = StandInLapsOfChoice(choices.m_uiLapChoice);
+    return kept ? kept : StandInLapsOfChoice(CAppGameDataQuickRace().m_uiLapChoice);
 }
 
 std::uint32_t StandInLapsOfChoice(std::uint32_t choice)

@@ -50,9 +50,13 @@ class CAppFixedDatabase;
 // 1..) on the next start records of the other column, the laps and the play
 // mode of the options.
 void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options);
-// True when the command line names the race (time trial, two players, laps
-// or opponents); without these the saved quick-race choices make it.
+// True when the command line names the race (time trial, two players or
+// opponents); without these the saved quick-race choices make it.
 bool HasStandInRaceSwitches(const SStandInOptions& options);
+// The laps of the stand-in's race, whoever drives: the command line's, else
+// the lap choice the saved game keeps from the last race (that of a fresh
+// saved game at first).
+std::uint32_t StandInLaps(const SStandInOptions& options, const CAppGameDataQuickRace& choices);
 // The laps of a quick-race lap choice (0 for a choice without laps).
 std::uint32_t StandInLapsOfChoice(std::uint32_t choice);
 // The stand-in's race from the saved quick-race choices: play mode (race,

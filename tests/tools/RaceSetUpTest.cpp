@@ -7,6 +7,7 @@
 #include "AIRaceFixture.h"
 #include "TrackFilesFixture.h"
 
+#include "ai/drivers/AppAIVehicleDriver.h"
 #include "ai/drivers/AppCopVehicleDriver.h"
 #include "ai/goals/AIGoalPatrol.h"
 #include "ai/traffic/AICheapTrafficVehicle.h"
@@ -17,6 +18,7 @@
 #include "engine/scene/NiTexturingProperty.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "gamedata/AppGameData.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "race/GameServices.h"
 #include "race/cameras/AppCinematicDirector.h"
@@ -121,7 +123,19 @@ public:
                   [](const CarResult& a, const CarResult& b) { return a.position < b.position; });
         CAppGameCtrl1PlayerRace::Finalize();
     }
+    // The place each car shows (as the heads-up display does) after the
+    // checks of the frame it crossed the line for the last time.
+    void PostUpdate() override
+    {
+        CAppGameCtrl1PlayerRace::PostUpdate();
+        for (const SRaceCheckRacer& racer : CollectRacers()) {
+            const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+            if (info.m_bFinished && !placeAtTheLine.count(info.m_iPlayerNumber))
+                placeAtTheLine[info.m_iPlayerNumber] = info.m_iPosition;
+        }
+    }
     std::vector<CarResult> results;
+    std::map<std::int32_t, std::int32_t> placeAtTheLine;
 };
 
 class RaceSetUpTest : public TrackFilesTest {
@@ -415,30 +429,33 @@ std::vector<CarResult> RunWholeRace(std::uint32_t seed, int& checkedFrames)
     ResetCollisionFlagAllocators(true);
     CVoskRCPtr<CGameRunSettings> run = SetUpRun();
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    // Player 1's car under its autopilot, in the player's place.
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     CRaceRunner runner(race.Get());
     EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
-    CRaceGameLevel* level = runner.GetRaceLevel();
-    if (!level)
+    if (!runner.GetRaceLevel())
         return {};
-    // Player 1's car under its autopilot, which takes the human's place in
-    // the race's list.
-    EXPECT_EQ(AIHandCarsToAutoPilots(level), 1);
-    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
-        if (auto* pilot = dynamic_cast<CAppAIAutoPilot*>(level->GetObjectAt(i)))
-            level->AddDriver(pilot, false);
     for (int frame = 0; frame < 60 * 150 && !runner.HasEnded(); ++frame) {
         runner.Frame();
         if (!runner.IsPlaying())
             continue;
         // Every frame the places are 0 .. 3, each once.
         std::set<std::int32_t> places;
-        for (const SRaceCheckRacer& racer : race->CollectRacers())
-            places.insert(racer.m_pkCar->GetRaceInfo().m_iPosition);
+        for (const SRaceCheckRacer& racer : race->CollectRacers()) {
+            const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+            places.insert(info.m_iPosition);
+        }
         EXPECT_EQ(places, (std::set<std::int32_t>{0, 1, 2, 3})) << "frame " << frame;
         ++checkedFrames;
     }
     EXPECT_TRUE(runner.HasEnded());
     EXPECT_EQ(runner.GetResult(), 1u);
+    // The place shown at the line is the place of the results.
+    EXPECT_FALSE(race->placeAtTheLine.empty());
+    for (const CarResult& r : race->results)
+        if (race->placeAtTheLine.count(r.player)) {
+            EXPECT_EQ(race->placeAtTheLine[r.player], r.position) << "player " << r.player;
+        }
     for (const CarResult& r : race->results)
         std::printf("race result: place %d player %d total %.3f s best lap %.3f s%s\n", r.position + 1,
                     r.player, double(r.total), double(r.bestLap), r.finished ? "" : " (not finished)");
@@ -518,8 +535,62 @@ TEST(StandInRunTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
         EXPECT_EQ(run.GetPlayerInfos()[i]->m_uiKind, i + 1) << i;
 }
 
-// With the autopilot player 1's car is driven by the pilot, which races in
-// the human driver's place and leaves the grid with the others.
+// One lap rule for every start, whoever drives: the command line's laps,
+// else the lap choice the saved game keeps (a fresh one's at first). The
+// laps alone do not set the rest of the race aside from the saved choices.
+TEST(StandInRunTest, TheLapsComeFromTheCommandLineElseTheSavedChoice)
+{
+    const struct {
+        std::int32_t laps;
+        std::uint32_t choice;
+        std::uint32_t want;
+    } cases[] = {{-1, 1, 4}, {-1, 5, 3}, {-1, 0, 2}, {2, 1, 2}, {7, 3, 7}, {-1, 9, 4}};
+    for (const auto& c : cases) {
+        SStandInOptions options;
+        options.m_iLaps = c.laps;
+        CAppGameDataQuickRace choices;
+        choices.m_uiLapChoice = c.choice;
+        EXPECT_EQ(StandInLaps(options, choices), c.want) << c.laps << " " << c.choice;
+        EXPECT_FALSE(HasStandInRaceSwitches(options));
+        options.m_bAutopilot = true;
+        options.m_bTestDriver = true;
+        EXPECT_EQ(StandInLaps(options, choices), c.want) << "with a driver of the game's";
+    }
+    EXPECT_EQ(StandInLaps(SStandInOptions(), CAppGameDataQuickRace()), 4u);
+}
+
+// The track's best lap counts every racer's laps and names whose it is; a
+// race left lists the laps each drove and makes up no total.
+TEST(StandInRunTest, BestLapOfEveryRacerAndTheLinesOfARaceLeft)
+{
+    SStandInResult player;
+    player.m_kName = VoskString("Player 1");
+    player.m_bHuman = true;
+    player.m_fBestLap = 52.43f;
+    player.m_afLaps = {53.0f, 52.43f};
+    player.m_iLapsOfRace = 3;
+    SStandInResult rival;
+    rival.m_kName = VoskString("Driver 3");
+    rival.m_fBestLap = 49.03f;
+    rival.m_afLaps = {49.03f};
+    rival.m_iLapsOfRace = 3;
+    SStandInResult none;
+    none.m_kName = VoskString("Driver 4");
+    none.m_iLapsOfRace = 3;
+    float best = 0.0f;
+    VoskString name;
+    ASSERT_TRUE(StandInBestLapOf({player, rival, none}, best, name));
+    EXPECT_FLOAT_EQ(best, 49.03f);
+    EXPECT_STREQ(name.GetChars(), "Driver 3");
+    EXPECT_FALSE(StandInBestLapOf({none}, best, name));
+    EXPECT_STREQ(StandInResultLine(0, player, true).GetChars(),
+                 "1. Player 1   2 of 3 laps driven: 53.000 s, 52.430 s");
+    EXPECT_STREQ(StandInResultLine(2, none, true).GetChars(), "3. Driver 4   0 of 3 laps driven: none");
+}
+
+// With the autopilot player 1's car is driven by the pilot, which takes the
+// player's place in the race (the level's player drivers) and leaves the
+// grid with the others.
 TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
 {
     SStandInOptions options;
@@ -529,12 +600,13 @@ TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
     run->m_uiTimeOfDay = 0;
     FillStandInRun(*run, options);
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    race->SetAutopilot(true);
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     CRaceRunner runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(level->GetHumanDriverCount(), 0u);
+    ASSERT_EQ(level->GetHumanDriverCount(), 1u);
+    EXPECT_NE(dynamic_cast<CAppAIAutoPilot*>(level->GetHumanDriver(0)), nullptr);
     EXPECT_EQ(race->CollectRacers().size(), 2u);
     CVehicle* car = race->GetPlayerVehicle(0);
     ASSERT_NE(car, nullptr);
@@ -581,7 +653,7 @@ TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
     run->m_uiTimeOfDay = 0;
     FillStandInRun(*run, options);
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    race->SetAutopilot(true);
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     CRaceRunner runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CVehicleMotionRecorder* recorder = race->GetMotionRecorder();
@@ -670,7 +742,7 @@ CopTrace RunPoliceRace(std::uint32_t seed, int frames)
     CVoskRCPtr<CGameRunSettings> run = SetUpRun();
     run->m_ucPolice = 1;
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    race->SetAutopilot(true);
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     CRaceRunner runner(race.Get());
     CopTrace trace;
     EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
@@ -767,7 +839,7 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
     run->m_ucTraffic = 1;
     {
         CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-        race->SetAutopilot(true);
+        race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
         CRaceRunner runner(race.Get());
         ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
         EXPECT_EQ(race->GetCreationErrors().GetSize(), 0u);
@@ -852,6 +924,87 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     runner.Frame();
 }
 
+// The autopilot takes the player's place: traffic is placed around its car
+// and the opponents' catch-up measures against it, as in the player's race.
+TEST_F(RaceSetUpTest, AutopilotRaceWithTrafficPlacesTrafficCars)
+{
+    ai_test::CloseAIFiles();
+    std::string failed;
+    ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
+    CVoskIniFileSystem::PurgeUnused();
+    VoskRandomGlobal().Seed(7);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    run->m_ucTraffic = 1;
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    CRaceGameLevel* level = runner.GetRaceLevel();
+    auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
+    ASSERT_NE(traffic, nullptr);
+    ASSERT_EQ(level->GetHumanDriverCount(), 1u);
+    auto* pilot = dynamic_cast<CAppAIAutoPilot*>(level->GetHumanDriver(0));
+    ASSERT_NE(pilot, nullptr);
+    EXPECT_EQ(pilot->GetVehicle(), race->GetPlayerVehicle(0));
+    auto* rival = dynamic_cast<CAppAIVehicleDriver*>(level->GetDriver(1));
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(rival->GetReferenceVehicle(), race->GetPlayerVehicle(0));
+    std::uint32_t placed = 0;
+    for (int frame = 0; frame < 60 * 40 && !runner.HasEnded(); ++frame) {
+        runner.Frame();
+        placed = std::max(placed, traffic->GetActiveCount());
+    }
+    EXPECT_GT(placed, 0u);
+    runner.RequestLeave();
+    runner.Frame();
+}
+
+// A race left in the middle (Escape, the window closed) ends stopped: every
+// car keeps the laps it drove, none is made up, no total is invented.
+TEST_F(RaceSetUpTest, ARaceLeftKeepsTheLapsDrivenAndInventsNone)
+{
+    VoskRandomGlobal().Seed(11);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    run->m_uiLapCount = 3;
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
+    CRaceRunner runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    auto* car = dynamic_cast<CAppPlayerVehicle*>(race->GetPlayerVehicle(0));
+    ASSERT_NE(car, nullptr);
+    // TIME runs from GO for every car, before anyone has crossed the line.
+    for (int frame = 0; frame < 60 * 20 && runner.GetPhase() != CRaceRunner::PHASE_RACE; ++frame)
+        runner.Frame();
+    for (int frame = 0; frame < 30; ++frame)
+        runner.Frame();
+    for (const SRaceCheckRacer& racer : race->CollectRacers()) {
+        CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+        EXPECT_GT(info.GetCurrentLapTime(runner.GetRaceLevel()->GetCurrentFrameContext()), 0.4f);
+    }
+    for (int frame = 0; frame < 60 * 120 && car->GetRaceInfo().m_iLapsDone < 1; ++frame)
+        runner.Frame();
+    ASSERT_EQ(car->GetRaceInfo().m_iLapsDone, 1);
+    const float lap = car->GetRaceInfo().GetLapTime(0);
+    runner.RequestLeave();
+    runner.Frame();
+    ASSERT_TRUE(runner.HasEnded());
+    EXPECT_EQ(runner.GetResult(), 0u);
+    EXPECT_TRUE(race->m_bStopped);
+    ASSERT_EQ(race->results.size(), 4u);
+    for (const CarResult& r : race->results) {
+        SCOPED_TRACE(r.player);
+        EXPECT_FALSE(r.finished);
+        EXPECT_EQ(r.total, 0.0f);
+        EXPECT_LE(r.laps.size(), 2u);
+        if (r.player == 1) {
+            EXPECT_EQ(r.laps, std::vector<float>{lap});
+            EXPECT_EQ(r.bestLap, lap);
+        }
+    }
+}
+
 // A chase: player 1 the fugitive (under its autopilot) against a computer
 // cop; the chase ends when the fugitive's countdown runs out, or earlier
 // when its car is wrecked. The heads-up display, which starts and reads the
@@ -876,7 +1029,7 @@ TEST_F(RaceSetUpTest, ChaseEndsWhenTheCountdownRunsOutOrTheFugitiveIsWrecked)
         run->AddPlayerInfo(SetUpPlayer(3, 1, CAppPlayerVehicleInfo::ROLE_COP));
         run->m_ucPolice = 1;
         CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-        race->SetAutopilot(true);
+        race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
         CRaceRunner runner(race.Get());
         ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
         CRaceGameLevel* level = runner.GetRaceLevel();

@@ -30,6 +30,15 @@ constexpr SOverlayPlace kOverlayPlaces[CAppOverlayControllerIndicators::GROUP_CO
     {0.50f, 0.92f, CVoskNiFontText::ALIGN_CENTER, 1.0f}, // time left
 };
 
+// A share 0..1 in whole percent; not a number shows 0.
+int OverlayPercent(float share)
+{
+    return std::isnan(share) ? 0 : static_cast<int>(std::clamp(share, 0.0f, 1.0f) * 100.0f + 0.5f);
+}
+
+// Why the last crossing of the line counted no lap, for a few seconds after.
+constexpr float kLapRefusalSeconds = 4.0f;
+
 VoskString OverlayTimeText(float seconds)
 {
     if (!(seconds >= 0.0f))
@@ -46,7 +55,7 @@ CAppOverlayControllerIndicators::~CAppOverlayControllerIndicators() = default;
 
 void CAppOverlayControllerIndicators::SetCountdownPosition(float position)
 {
-    m_fCountdownPosition = std::clamp(position, 0.0f, 1.0f);
+    m_fCountdownPosition = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, 1.0f);
 }
 
 void CAppOverlayControllerIndicators::Update(const CVoskGameFrameContext& frame)
@@ -63,24 +72,32 @@ void CAppOverlayControllerIndicators::Update(const CVoskGameFrameContext& frame)
         const std::int32_t laps = std::max(info.m_iLapsOfRace, 1);
         const std::int32_t lap = std::clamp(info.m_iLapsDone + 1, 1, laps);
         m_asTexts[GROUP_LAP] = VoskString::Format("LAP %d/%d", lap, laps);
+        const float since = frame.m_fTime - info.GetLapRefusalTime();
+        if (info.GetLapRefusal() != CAppPlayerVehicleInfo::LAP_COUNTED && since >= 0.0f &&
+            since < kLapRefusalSeconds)
+            m_asTexts[GROUP_LAP] =
+                m_asTexts[GROUP_LAP] + (info.GetLapRefusal() == CAppPlayerVehicleInfo::LAP_WRONG_WAY
+                                            ? "  LAP NOT COUNTED: WRONG WAY"
+                                            : "  LAP NOT COUNTED: MISSED CHECKPOINT");
     }
+    // The place is 0 for the leader: the display counts from 1, as the
+    // results do.
     if (m_abShown[GROUP_POSITION])
-        m_asTexts[GROUP_POSITION] =
-            VoskString::Format("POS %d/%d", std::max(info.m_iPosition, 1), std::max(racers, 1));
+        m_asTexts[GROUP_POSITION] = VoskString::Format(
+            "POS %d/%d", std::clamp(info.m_iPosition + 1, 1, std::max(racers, 1)), std::max(racers, 1));
     if (m_abShown[GROUP_MONEY])
         m_asTexts[GROUP_MONEY] = VoskString::Format("$ %d", car->GetMoney());
     if (m_abShown[GROUP_COUNTDOWN]) {
         // Quarters of the countdown animation: 3, 2, 1, then go.
         static const char* const kCountdownTexts[4] = {"3", "2", "1", "GO"};
-        const int quarter = std::min(static_cast<int>(m_fCountdownPosition * 4.0f), 3);
+        const float position = std::isnan(m_fCountdownPosition) ? 0.0f : m_fCountdownPosition;
+        const int quarter = std::clamp(static_cast<int>(std::clamp(position, 0.0f, 1.0f) * 4.0f), 0, 3);
         m_asTexts[GROUP_COUNTDOWN] = VoskString(kCountdownTexts[quarter]);
     }
     if (m_abShown[GROUP_DAMAGE])
-        m_asTexts[GROUP_DAMAGE] = VoskString::Format(
-            "DAMAGE %d%%", static_cast<int>(std::clamp(car->GetDamageValue(), 0.0f, 1.0f) * 100.0f + 0.5f));
+        m_asTexts[GROUP_DAMAGE] = VoskString::Format("DAMAGE %d%%", OverlayPercent(car->GetDamageValue()));
     if (m_abShown[GROUP_TURBO])
-        m_asTexts[GROUP_TURBO] = VoskString::Format(
-            "TURBO %d%%", static_cast<int>(std::clamp(info.m_fTurboReserve, 0.0f, 1.0f) * 100.0f + 0.5f));
+        m_asTexts[GROUP_TURBO] = VoskString::Format("TURBO %d%%", OverlayPercent(info.m_fTurboReserve));
     if (m_abShown[GROUP_TIMES]) {
         const float current = info.IsInitialized() ? info.GetCurrentLapTime(frame) : 0.0f;
         VoskString text = VoskString("TIME ") + OverlayTimeText(current);

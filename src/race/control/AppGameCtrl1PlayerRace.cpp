@@ -27,6 +27,7 @@
 #include "level/VoskRandom.h"
 #include "physics/PhysicalWorldManager.h"
 #include "race/control/AppLevel.h"
+#include "race/control/RaceTestDriver.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/core/VehicleDriver.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
@@ -393,14 +394,7 @@ bool CAppGameCtrl1PlayerRace::CreateHumanPlayers()
                                                    role, info.m_uiStartPosition, listener, who.GetChars());
         if (!car)
             return false;
-        // The player's keys (player 2 the second keyboard set), or a pad.
-        CVoskInputDevice* device = nullptr;
-        if (input && input->HasDevice(VOSK_DEVICE_KEYBOARD, 0))
-            device = input->GetDevice(VOSK_DEVICE_KEYBOARD, 0);
-        else if (input && input->HasDevice(VOSK_DEVICE_JOYSTICK, 0))
-            device = input->GetDevice(VOSK_DEVICE_JOYSTICK, 0);
-        CAppHumanVehicleDriver* driver =
-            CAppHumanVehicleDriver::Create(car, static_cast<std::int32_t>(info.m_uiKind) - 1, device);
+        CVehicleDriver* driver = CreatePlayerDriver(car, info, input);
         if (!driver) {
             FailLoad(VoskString::Format("%s: no driver for the car", who.GetChars()));
             return false;
@@ -487,8 +481,6 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
         world->SetWheelFlags(CGOPhysicalVehicle::GetVehicleGroupMask());
     if (!m_aPlayerVehicles.empty())
         SetTrackedCar(dynamic_cast<CVehicle*>(m_aPlayerVehicles.front().Get()));
-    if (m_bAutopilot)
-        HandPlayersToAutopilots();
 }
 
 void CAppGameCtrl1PlayerRace::CreateTrackCops()
@@ -560,15 +552,39 @@ void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t n
     car->SetInfoUpdateEnabled(false);
 }
 
-void CAppGameCtrl1PlayerRace::HandPlayersToAutopilots()
+CVehicleDriver* CAppGameCtrl1PlayerRace::CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info,
+                                                            CVoskInputManager* input)
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
-    if (!level || AIHandCarsToAutoPilots(level) == 0)
-        return;
-    // The pilots race in the human drivers' places.
-    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
-        if (auto* pilot = dynamic_cast<CAppAIAutoPilot*>(level->GetObjectAt(i)))
-            level->AddDriver(pilot, false);
+    CVoskGameLevel* level = GetLevel();
+    CVoskGameObjectType* type = level->FindType(VoskString("VehicleDriverType"));
+    // Whoever drives it, the car stays the player's car (respawn, triggers,
+    // sound priority treat it as such).
+    car->SetHumanPlayer(true);
+    switch (m_ePlayerDriver) {
+    case PLAYER_AUTOPILOT: {
+        auto* pilot = new CAppAIAutoPilot(VoskString::Format("AutoPilot%u", info.m_uiKind), type);
+        pilot->SetVehicle(car);
+        level->AddGameObject(pilot);
+        pilot->LoadSettings(car->GetCarName());
+        AttachDriver(car, pilot, pilot->m_iDriveSystemType);
+        return pilot;
+    }
+    case PLAYER_TEST_DRIVER: {
+        auto* tester = new CRaceTestVehicleDriver(VoskString::Format("TestDriver%u", info.m_uiKind), type);
+        level->AddGameObject(tester);
+        AttachDriver(car, tester, 0);
+        return tester;
+    }
+    case PLAYER_AT_KEYS:
+        break;
+    }
+    // The player's keys (player 2 the second keyboard set), or a pad.
+    CVoskInputDevice* device = nullptr;
+    if (input && input->HasDevice(VOSK_DEVICE_KEYBOARD, 0))
+        device = input->GetDevice(VOSK_DEVICE_KEYBOARD, 0);
+    else if (input && input->HasDevice(VOSK_DEVICE_JOYSTICK, 0))
+        device = input->GetDevice(VOSK_DEVICE_JOYSTICK, 0);
+    return CAppHumanVehicleDriver::Create(car, static_cast<std::int32_t>(info.m_uiKind) - 1, device);
 }
 
 void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)

@@ -25,6 +25,7 @@ class CVehicleController;
 class CVehicleDriver;
 class CVehicleMotionRecorder;
 class CVoskIniFile;
+class CVoskInputManager;
 
 class CAppGameCtrl1PlayerRace : public CRaceTrackController {
 public:
@@ -84,10 +85,17 @@ public:
     // gone, without a controller or a race car are left out).
     std::vector<SRaceCheckRacer> CollectRacers() const;
 
-    // Player 1's car under the autopilot (it takes the human driver's place
-    // in the race) once the players are made.
-    void SetAutopilot(bool on) { m_bAutopilot = on; }
-    bool HasAutopilot() const { return m_bAutopilot; }
+    // Who drives the human players' cars: the player at the keys, the
+    // autopilot or the test driver. Every kind takes the player's place in
+    // the race (the level's player drivers), so traffic, catch-up and the
+    // checks follow its car as they follow a player's.
+    enum EPlayerDriver : std::int32_t {
+        PLAYER_AT_KEYS,
+        PLAYER_AUTOPILOT,
+        PLAYER_TEST_DRIVER
+    };
+    void SetPlayerDriver(EPlayerDriver kind) { m_ePlayerDriver = kind; }
+    EPlayerDriver GetPlayerDriver() const { return m_ePlayerDriver; }
 
     CGameRunSettings* GetRunSettings() const { return m_spRun.Get(); }
     const SRaceCatchUpSettings& GetCatchUp() const { return m_kCatchUp; }
@@ -130,7 +138,9 @@ private:
     VoskString CarNameOf(const CPlayerInfo& info) const;
     bool CreateHumanPlayers();
     bool CreateComputerPlayers();
-    void HandPlayersToAutopilots();
+    // The driver of a human player's car, of the kind set, in the level.
+    CVehicleDriver* CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info,
+                                       CVoskInputManager* input);
     // The police cars of the track's cop places (with the run's police flag).
     void CreateTrackCops();
     // A car at the node (no wheel particle systems); null when it cannot be made.
@@ -148,7 +158,7 @@ private:
     std::vector<VoskString> m_aSoundFiles;
     // The cameras of the views after player 1's.
     std::vector<NiPointer<NiCamera>> m_aViewCameras;
-    bool m_bAutopilot = false;
+    EPlayerDriver m_ePlayerDriver = PLAYER_AT_KEYS;
 
     // The racer list, kept between frames: collected again only when a slot
     // of the level's racer list, a driver's controller or a controller's car

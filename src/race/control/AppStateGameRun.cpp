@@ -43,6 +43,10 @@ void CAppStateGameRun::StartRace()
 
 void CAppStateGameRun::OnStop()
 {
+    // The window closed (or the game was told to end) in the middle of a
+    // race: it ends as left, with the laps driven.
+    if (m_pkRunner && !m_pkRunner->HasFailed())
+        m_pkRunner->Abandon();
     SetActionHandler(nullptr);
     m_spHandler = nullptr;
     m_kFade.Stop();
@@ -98,8 +102,7 @@ void CAppStateGameRun::OnRaceEnded()
         }
         return;
     }
-    // The results screen over black until Enter (race again), Escape or its
-    // time is up.
+    // The results screen over black until Enter (race again) or Escape.
     const std::vector<VoskString> lines = m_kResultsSource ? m_kResultsSource() : std::vector<VoskString>();
     m_aResultsTexts.clear();
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -111,7 +114,6 @@ void CAppStateGameRun::OnRaceEnded()
     }
     m_kFade.Stop();
     m_bShowingResults = true;
-    m_fResultsShown = 0.0f;
     // Only an Enter pressed on the results screen races again.
     if (m_spHandler.IsValid())
         m_spHandler->ForgetEnter();
@@ -124,7 +126,6 @@ void CAppStateGameRun::DoUpdate()
     m_kFade.Update(timer ? timer->m_fDelta : 0.0f);
     CAppState::DoUpdate();
     if (m_bShowingResults) {
-        m_fResultsShown += timer ? timer->m_fDelta : 0.0f;
         if (m_spHandler.IsValid() && m_spHandler->IsEnterPressed() && !m_spHandler->IsQuitRequested()) {
             m_bShowingResults = false;
             m_aResultsTexts.clear();
@@ -133,7 +134,7 @@ void CAppStateGameRun::DoUpdate()
             StartRace();
             return;
         }
-        if ((m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) || m_fResultsShown >= kResultsSeconds) {
+        if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) {
             m_bShowingResults = false;
             FinishPhase();
         }

@@ -5,7 +5,8 @@
 // why until Escape, and the game then ends in failure. The line-up,
 // countdown and pause menu are not there yet: play follows the load at once.
 // When a results source gives lines after the race, they are shown until
-// Escape (or for kResultsSeconds) before the phase ends.
+// Enter (race again) or Escape (the phase ends). Stopped in the middle of a
+// race (the window closes), the race ends as left.
 #pragma once
 
 #include "app/frame/AppState.h"
@@ -26,7 +27,6 @@ class CGameControllerBase;
 class CAppStateGameRun : public CAppState {
 public:
     static constexpr float kFadeSeconds = 1.0f;
-    static constexpr float kResultsSeconds = 10.0f;
     // The lines of the results screen, asked for once the race has ended
     // (none: no results screen).
     using ResultsSource = std::function<std::vector<VoskString>()>;
@@ -71,5 +71,4 @@ private:
     ResultsSource m_kResultsSource;
     std::vector<CVoskRCPtr<CVoskNiFontText>> m_aResultsTexts;
     bool m_bShowingResults = false;
-    float m_fResultsShown = 0.0f;
 };

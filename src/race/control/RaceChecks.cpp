@@ -6,7 +6,9 @@
 #include "vehicle/player/AppPlayerVehicle.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -48,21 +50,37 @@ private:
     T* m_pkAt;
 };
 
-// A running car's ranking key: its progress round the ring and the distance
-// to the next chunk, with the record itself deciding exact ties.
+// A car's ranking key copied out of its race info, IsAheadOf's order in
+// two numbers: the rank (larger is ahead: every finished car above every
+// running one, running cars by laps, then checkpoints passed, then chunks
+// driven, packed in that order) and the second key (smaller is ahead: the
+// total time of a finished car, the distance to the next chunk of a running
+// one), with the record itself deciding exact ties.
 struct SRaceCheckKey {
-    std::int32_t m_iProgress;
-    float m_fDistance;
+    std::int64_t m_iRank;
+    float m_fSecond;
     CAppPlayerVehicleInfo* m_pkInfo;
 };
 
-// CAppPlayerVehicleInfo::IsAheadOf for two running cars.
+SRaceCheckKey RaceCheckKeyOf(CAppPlayerVehicleInfo& info)
+{
+    if (info.m_bFinished)
+        return SRaceCheckKey{INT64_MAX, info.m_fTotalTime, &info};
+    // Laps from -1 (before the first crossing), checkpoints in 16 bits, the
+    // signed progress shifted to an unsigned order.
+    const std::int64_t laps = std::clamp<std::int64_t>(std::int64_t(info.m_iLapsDone) + 1, 0, 0x7FFE);
+    const std::int64_t checkpoints = std::clamp<std::int64_t>(info.GetCheckpointsPassed(), 0, 0xFFFF);
+    const std::int64_t progress = std::int64_t(std::uint32_t(info.m_iChunkProgress) ^ 0x80000000u);
+    return SRaceCheckKey{(laps << 48) | (checkpoints << 32) | progress, info.m_fDistanceToNext, &info};
+}
+
+// CAppPlayerVehicleInfo::IsAheadOf on the copied keys.
 inline bool RaceCheckAhead(const SRaceCheckKey& a, const SRaceCheckKey& b)
 {
-    if (a.m_iProgress != b.m_iProgress)
-        return a.m_iProgress > b.m_iProgress;
-    if (a.m_fDistance != b.m_fDistance)
-        return a.m_fDistance < b.m_fDistance;
+    if (a.m_iRank != b.m_iRank)
+        return a.m_iRank > b.m_iRank;
+    if (a.m_fSecond != b.m_fSecond)
+        return a.m_fSecond < b.m_fSecond;
     return a.m_pkInfo < b.m_pkInfo;
 }
 
@@ -130,64 +148,44 @@ void CRaceChecks::UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int
                 racer.m_pkCar->GetRaceInfo().m_iPosition = place++;
         return;
     }
-    // Finished cars keep their places; the places they hold are marked taken.
+    // Every car ranked by race progress (finished cars first, by their
+    // times). The keys start in last frame's order (the previous place as the
+    // slot, the rest after the field) so the insertion pass below mostly just
+    // confirms it.
     const std::size_t n = racers.size();
-    RaceCheckTable<const CAppPlayerVehicleInfo*> taken(n);
-    bool anyTaken = false;
-    // The running cars, each with its ranking key copied out of its race
-    // info. They start in last frame's order (the previous place as the slot,
-    // the rest after the field) so the insertion pass below mostly just confirms it.
-    RaceCheckKeys running(n);
+    RaceCheckKeys keys(n);
     std::size_t unplaced = n;
     for (const SRaceCheckRacer& racer : racers) {
         if (!racer.m_pkCar)
             continue;
         CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
         const std::int32_t place = info.m_iPosition;
-        const bool inField = place >= 0 && static_cast<std::size_t>(place) < n;
-        if (info.m_bFinished) {
-            if (inField) {
-                taken[static_cast<std::size_t>(place)] = &info;
-                anyTaken = true;
-            }
-            continue;
-        }
-        const SRaceCheckKey key{info.m_iChunkProgress, info.m_fDistanceToNext, &info};
-        if (inField && !running[static_cast<std::size_t>(place)].m_pkInfo)
-            running[static_cast<std::size_t>(place)] = key;
+        const SRaceCheckKey key = RaceCheckKeyOf(info);
+        if (place >= 0 && static_cast<std::size_t>(place) < n &&
+            !keys[static_cast<std::size_t>(place)].m_pkInfo)
+            keys[static_cast<std::size_t>(place)] = key;
         else
-            running[unplaced++] = key;
+            keys[unplaced++] = key;
     }
     // Close the gaps, keeping the order.
     std::size_t count = 0;
     for (std::size_t i = 0; i < unplaced; ++i)
-        if (running[i].m_pkInfo)
-            running[count++] = running[i];
-    // Race order among running cars (as IsAheadOf ranks them; total, so the
-    // result does not depend on the starting order).
-    SRaceCheckKey* keys = running.begin();
+        if (keys[i].m_pkInfo)
+            keys[count++] = keys[i];
+    // The order is total, so the result does not depend on the starting order.
+    SRaceCheckKey* at = keys.begin();
     if (count > 32)
-        std::sort(keys, keys + count, RaceCheckAhead);
+        std::sort(at, at + count, RaceCheckAhead);
     else
         for (std::size_t i = 1; i < count; ++i) {
-            const SRaceCheckKey key = keys[i];
+            const SRaceCheckKey key = at[i];
             std::size_t j = i;
-            for (; j > 0 && RaceCheckAhead(key, keys[j - 1]); --j)
-                keys[j] = keys[j - 1];
-            keys[j] = key;
+            for (; j > 0 && RaceCheckAhead(key, at[j - 1]); --j)
+                at[j] = at[j - 1];
+            at[j] = key;
         }
-    // They fill the places left free, lowest first.
-    if (!anyTaken) {
-        for (std::size_t i = 0; i < count; ++i)
-            keys[i].m_pkInfo->m_iPosition = static_cast<std::int32_t>(i);
-        return;
-    }
-    std::size_t place = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        while (place < n && taken[place])
-            ++place;
-        keys[i].m_pkInfo->m_iPosition = static_cast<std::int32_t>(place++);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        at[i].m_pkInfo->m_iPosition = static_cast<std::int32_t>(i);
 }
 
 float CRaceChecks::CatchUpFactor(std::int32_t chunksBehind, const SRaceCatchUpSettings& settings)

@@ -26,9 +26,10 @@ struct SRaceCatchUpSettings {
 
 class CRaceChecks {
 public:
-    // Finished cars keep their places; the others follow in race order. In
-    // the chase against a cop the cop and the fugitive are 0 and 1 by who
-    // is ahead of whom on the road.
+    // Places by race progress (CAppPlayerVehicleInfo::IsAheadOf): finished
+    // cars first in the order they finished, then the running cars by laps,
+    // checkpoints and the way along the track. In the chase against a cop
+    // the cop and the fugitive are 0 and 1 by who is ahead of whom on the road.
     static void UpdatePositions(std::vector<SRaceCheckRacer>& racers, std::int32_t playMode);
     // The factor of a car that many chunks behind the leader: 1.0 beyond the
     // distance, 0 under the minimum ratio, the share in between. A distance

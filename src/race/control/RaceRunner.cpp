@@ -145,6 +145,8 @@ void CRaceRunner::EnterPhase(Phase phase)
     // The race runs (the drivers drive) only in its own phase.
     if (CRaceGameLevel* level = GetRaceLevel())
         level->SetRaceRunning(phase == PHASE_RACE ? 1 : 0);
+    if (phase == PHASE_RACE)
+        StartRaceClocks();
     m_spController->SelectCameraMode(kModes[phase]);
 }
 
@@ -155,6 +157,25 @@ void CRaceRunner::AdvancePhase()
         return;
     if (m_spController->IsCameraModeFinished(kModes[m_ePhase]))
         EnterPhase(static_cast<Phase>(m_ePhase + 1));
+}
+
+// GO: one race clock for every racer, from this moment.
+void CRaceRunner::StartRaceClocks()
+{
+    CVoskGameLevel* level = m_spController.IsValid() ? m_spController->GetLevel() : nullptr;
+    if (!level)
+        return;
+    const float now = m_spController->MakeRaceFrame().m_fTime;
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
+        if (auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i)))
+            if (car->IsInfoUpdateEnabled())
+                car->GetRaceInfo().StartRaceClock(now);
+}
+
+void CRaceRunner::Abandon()
+{
+    if (m_eStage != STAGE_ENDED)
+        End(0);
 }
 
 void CRaceRunner::BeginPause()
@@ -201,6 +222,10 @@ void CRaceRunner::End(std::uint32_t result)
     if (!m_spController.IsValid())
         return;
     CGameControllerBase& controller = *m_spController;
+    // A race that ends without race over was left (stopped): its cars keep
+    // the laps they drove, and nothing is made up for the rest.
+    if (result == 0 && !m_bFailed)
+        controller.m_bStopped = true;
     // The views show the finish, or the wreck of a car that is a total loss
     // and has not finished.
     for (std::uint32_t i = 0; i < controller.GetCinematicDirectorCount(); ++i) {
@@ -211,9 +236,9 @@ void CRaceRunner::End(std::uint32_t result)
         const bool wreck = car && car->IsTotalLoss() && !car->HasFinished();
         director->SelectControllerByName(wreck ? kCameraModeTotalLoss : kCameraModeFinish);
     }
-    // Cars still racing get the result their progress promises (cops race
-    // for no place).
-    if (CVoskGameLevel* level = controller.GetLevel(); level && !m_bFailed) {
+    // At the end of a race that was run to its end, cars still racing get
+    // the result their progress promises (cops race for no place).
+    if (CVoskGameLevel* level = controller.GetLevel(); level && !m_bFailed && result == 1) {
         const CVoskGameFrameContext frame = controller.MakeRaceFrame();
         for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i) {
             auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i));

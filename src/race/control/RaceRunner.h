@@ -3,9 +3,10 @@
 // level's object creation, players, cameras, music), then, when the race has
 // views, the intro, line-up and countdown phases shown by the directors, and
 // play: the race clock ticks unless paused, the controller updates and
-// post-updates, and race over ends the race. At the end every car still
-// racing gets its estimated result, the controller is finalised and level
-// and controller are let go.
+// post-updates, and race over ends the race. GO starts every racer's race
+// clock at once. At the end of a race run to its end every car still racing
+// gets its estimated result; a race left ends stopped, with the laps driven
+// only. Then the controller is finalised and level and controller are let go.
 #pragma once
 
 #include "foundation/VoskArray.h"
@@ -69,6 +70,9 @@ public:
     // Ends the race at the next frame with result 0 (the player quits; the
     // race's end is the game data's "leave the race").
     void RequestLeave() { m_bLeaveRequested = true; }
+    // Ends the race now, as left (the window closes, the game quits): the
+    // controller is stopped and finalised with the laps driven.
+    void Abandon();
 
     Stage GetStage() const { return m_eStage; }
     Phase GetPhase() const { return m_ePhase; }
@@ -90,6 +94,7 @@ private:
     // Moves on to the phase and selects its camera mode on every view.
     void EnterPhase(Phase phase);
     void AdvancePhase();
+    void StartRaceClocks();
     void Fail(const VoskString& error);
     void End(std::uint32_t result);
 

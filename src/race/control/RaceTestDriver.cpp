@@ -6,6 +6,7 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/core/Vehicle.h"
+#include "vehicle/core/VehicleController.h"
 #include "vehicle/physics/PhysicalVehicle.h"
 
 #include <algorithm>
@@ -146,26 +147,33 @@ CRaceTestVehicleDriver::CRaceTestVehicleDriver(const VoskString& name, CVoskGame
 
 CRaceTestVehicleDriver::~CRaceTestVehicleDriver() = default;
 
-void CRaceTestVehicleDriver::Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float)
+bool CRaceTestVehicleDriver::Think(CVehicle& vehicle, SVehicleControls& full)
 {
     CPhysicalVehicle* car = vehicle.GetPhysicalVehicle();
     CVoskGameLevel* level = vehicle.GetLevel();
     if (!car || !level)
-        return;
+        return false;
     if (!m_pkDriver)
         m_pkDriver = std::make_unique<CRaceTestDriver>(level->GetWaypointSystem(), car);
     // Held on the grid, brakes on, until the race runs (after the intro,
     // line-up and countdown), as every other driver is.
     auto* race = dynamic_cast<CRaceGameLevel*>(level);
     if (race && race->GetRaceRunning() == 0) {
-        controls.m_fSteering = 0.0f;
-        controls.m_fThrottle = 0.0f;
-        controls.m_fTurbo = 0.0f;
-        controls.m_fBrake = 1.0f;
-        return;
+        full = SVehicleControls();
+        for (float& brake : full.m_afBrake)
+            brake = 1.0f;
+        full.m_iGear = 2;
+        return true;
     }
-    SVehicleControls full;
     m_pkDriver->Think(full);
+    return true;
+}
+
+void CRaceTestVehicleDriver::Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float)
+{
+    SVehicleControls full;
+    if (!Think(vehicle, full))
+        return;
     controls.m_fSteering = full.m_fSteering;
     controls.m_fFastTurn = 0.0f;
     controls.m_fThrottle = full.m_fThrottle;
@@ -176,3 +184,33 @@ void CRaceTestVehicleDriver::Drive(CVehicle& vehicle, SVehicleControlsSimple& co
     controls.m_fBrake = std::max(std::max(full.m_afBrake[0], full.m_afBrake[1]),
                                  std::max(full.m_afBrake[2], full.m_afBrake[3]));
 }
+
+// In a race the driver drives through its controller, as the player's keys
+// do: steering, throttle and brake; the car's strategy shifts.
+void CRaceTestVehicleDriver::WriteToController()
+{
+    CVehicleController* controller = GetController();
+    CVehicle* vehicle = controller ? controller->GetVehicle() : nullptr;
+    SVehicleControls full;
+    if (!vehicle || !Think(*vehicle, full))
+        return;
+    controller->SetSteering(full.m_fSteering);
+    controller->SetThrottle(full.m_fThrottle);
+    controller->SetBrake(std::max(std::max(full.m_afBrake[0], full.m_afBrake[1]),
+                                  std::max(full.m_afBrake[2], full.m_afBrake[3])));
+    controller->SetHandbrakeFlag(0);
+    controller->SetTurbo(false);
+}
+
+void CRaceTestVehicleDriver::PrepareStandingStart(const CVoskGameFrameContext&)
+{
+    WriteToController();
+    if (CVehicleController* controller = GetController()) {
+        controller->SetGear(2);
+        controller->SetControlFactor(0.0f);
+    }
+}
+
+void CRaceTestVehicleDriver::UpdateRacing(const CVoskGameFrameContext&) { WriteToController(); }
+
+void CRaceTestVehicleDriver::UpdateFinished(const CVoskGameFrameContext&) { WriteToController(); }

@@ -51,9 +51,10 @@ private:
     float m_fTargetSpeed = 0.0f;
 };
 
-// The test driver as the driver of a vehicle (the game's switch for the
-// captured frame): its record becomes the vehicle's short record, which the
-// vehicle's controller strategy turns into the full one.
+// The test driver as the driver of a vehicle (the game's --test-driver):
+// in a race it takes the player's place and drives through the car's
+// controller as the keys do; on a track without one its record becomes the
+// vehicle's short record.
 class CRaceTestVehicleDriver : public CVehicleDriver {
 public:
     CRaceTestVehicleDriver(const VoskString& name, CVoskGameObjectType* type);
@@ -61,8 +62,18 @@ public:
     const CRaceTestDriver* GetTestDriver() const { return m_pkDriver.get(); }
 
 protected:
+    // Without a controller: the car's short record.
     void Drive(CVehicle& vehicle, SVehicleControlsSimple& controls, float dt) override;
+    // With a controller (the race's player driver): through it.
+    void PrepareStandingStart(const CVoskGameFrameContext& context) override;
+    void UpdateRacing(const CVoskGameFrameContext& context) override;
+    void UpdateFinished(const CVoskGameFrameContext& context) override;
 
 private:
+    // This frame's controls: held on the grid until the race runs; false
+    // without a car on a level.
+    bool Think(CVehicle& vehicle, SVehicleControls& full);
+    void WriteToController();
+
     std::unique_ptr<CRaceTestDriver> m_pkDriver;
 };

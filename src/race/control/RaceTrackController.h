@@ -1,10 +1,10 @@
-// The race on a track until the one-player race set-up exists: a race
-// controller whose load hooks take the track's scene to a race level with
-// the track's object types, its time of day and fog, colour morph, sky,
-// chunk visibility manager with its delimiters and waypoints and the shadow
-// skin, and (when a car is named) put the player's car on the start
-// waypoint under the human driver or the test driver, seen through the
-// player's cinematic director.
+// A track's race level: a race controller whose load hooks take the track's
+// scene to a race level with the track's object types, its time of day and
+// fog, colour morph, sky, chunk visibility manager with its delimiters and
+// waypoints and the shadow skin. The game's race (CAppGameCtrl1PlayerRace)
+// builds on it; on its own it serves the tools and checks that load a track
+// and (when a car model is named) drive one car on it, under the human
+// driver or the test driver, with plain computer racers.
 // Also the list of object-type registrars that every race level gets (each
 // library that brings types adds one at start-up).
 #pragma once

@@ -107,8 +107,12 @@ std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race
         r.m_bHuman = info.m_iPlayerNumber == 1;
         r.m_kName = VoskString::Format(r.m_bHuman ? "Player %d" : "Driver %d", info.m_iPlayerNumber);
         r.m_fTotal = info.m_fTotalTime;
-        r.m_fBestLap = info.m_iBestLap >= 0 ? info.GetLapTime(info.m_iBestLap) : -1.0f;
+        r.m_fBestLap = info.GetBestDrivenLap();
         r.m_bFinished = info.m_bFinished;
+        const std::vector<float>& laps = info.GetLapTimes();
+        r.m_afLaps.assign(laps.begin(),
+                          laps.begin() + std::min<std::ptrdiff_t>(info.GetDrivenLapCount(), laps.size()));
+        r.m_iLapsOfRace = info.m_iLapsOfRace;
         results.push_back(r);
     }
     std::stable_sort(results.begin(), results.end(), [](const SStandInResult& a, const SStandInResult& b) {
@@ -117,20 +121,49 @@ std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race
     return results;
 }
 
-void LogStandInResults(const std::vector<SStandInResult>& results)
+bool StandInBestLapOf(const std::vector<SStandInResult>& results, float& best, VoskString& name)
 {
-    std::printf("%sresults:\n", PlatformConsolePrefix());
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const SStandInResult& r = results[i];
-        std::printf("%s%zu. %-10s total %.3f s, best lap %.3f s%s\n", PlatformConsolePrefix(), i + 1,
-                    r.m_kName.GetChars(), double(r.m_fTotal), double(std::max(r.m_fBestLap, 0.0f)),
-                    r.m_bFinished ? "" : " (not finished)");
+    bool found = false;
+    for (const SStandInResult& r : results)
+        if (r.m_fBestLap > 0.0f && (!found || r.m_fBestLap < best)) {
+            best = r.m_fBestLap;
+            name = r.m_kName;
+            found = true;
+        }
+    return found;
+}
+
+namespace {
+
+// The laps driven as text: "52.430 s, 51.200 s", or "none".
+std::string StandInLapsText(const SStandInResult& result)
+{
+    std::string text;
+    for (float lap : result.m_afLaps) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%s%.3f s", text.empty() ? "" : ", ", double(lap));
+        text += number;
     }
+    return text.empty() ? std::string("none") : text;
+}
+
+} // namespace
+
+void LogStandInResults(const std::vector<SStandInResult>& results, bool left)
+{
+    std::printf("%sresults%s:\n", PlatformConsolePrefix(),
+                left ? " (the race was left; the laps driven)" : "");
+    for (std::size_t i = 0; i < results.size(); ++i)
+        std::printf("%s%s\n", PlatformConsolePrefix(), StandInResultLine(i, results[i], left).GetChars());
     std::fflush(stdout);
 }
 
-VoskString StandInResultLine(std::size_t index, const SStandInResult& result)
+VoskString StandInResultLine(std::size_t index, const SStandInResult& result, bool left)
 {
+    if (left)
+        return VoskString::Format("%zu. %-10s %zu of %d laps driven: %s", index + 1,
+                                  result.m_kName.GetChars(), result.m_afLaps.size(),
+                                  int(result.m_iLapsOfRace), StandInLapsText(result).c_str());
     const VoskString best =
         result.m_fBestLap >= 0.0f ? VoskString::Format("%.3f s", double(result.m_fBestLap)) : VoskString("-");
     return VoskString::Format("%zu. %-10s total %.3f s  best lap %s%s", index + 1, result.m_kName.GetChars(),

@@ -40,12 +40,17 @@ struct SStandInResult {
     VoskString m_kName;           // "Player %d" or "Driver %d"
     bool m_bHuman = false;
     float m_fTotal = 0.0f;
-    float m_fBestLap = -1.0f; // below 0 without a lap
+    float m_fBestLap = -1.0f; // of the laps driven; below 0 without one
     bool m_bFinished = false;
+    std::vector<float> m_afLaps; // the laps driven (no estimate)
+    std::int32_t m_iLapsOfRace = 0;
 };
 // The racers of the race by their places.
 std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race);
-// The results as lines of the log.
-void LogStandInResults(const std::vector<SStandInResult>& results);
-// One line of the results screen: place, name, total time and best lap.
-VoskString StandInResultLine(std::size_t index, const SStandInResult& result);
+// The fastest lap driven by any racer and whose it is; false without one.
+bool StandInBestLapOf(const std::vector<SStandInResult>& results, float& best, VoskString& name);
+// The results as lines of the log; a race left lists the laps driven.
+void LogStandInResults(const std::vector<SStandInResult>& results, bool left = false);
+// One line of the results screen: place, name, total time and best lap; of
+// a race left, the laps driven instead of a total.
+VoskString StandInResultLine(std::size_t index, const SStandInResult& result, bool left = false);

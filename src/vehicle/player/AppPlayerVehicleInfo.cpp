@@ -46,8 +46,7 @@ void CAppPlayerVehicleInfo::Initialize(const CVoskGameFrameContext& context)
             if (const CAppVehicleDetectionPhantomObject* phantom = type->GetPhantom(i))
                 if (phantom->GetFunction() == "CheckPoint")
                     ++m_iCheckpointCount;
-    m_aiCheckpointFlags.assign(static_cast<std::size_t>(m_iCheckpointCount) + 1, 0);
-    m_aiCheckpointFlags[0] = 1;
+    SetCheckpointCount(m_iCheckpointCount);
 
     auto* race = dynamic_cast<CRaceGameLevel*>(context.m_pkLevel);
     m_iCurrentChunk = race ? race->GetStartChunkIndex() : 0;
@@ -58,6 +57,14 @@ void CAppPlayerVehicleInfo::Initialize(const CVoskGameFrameContext& context)
     }
     m_iChunkProgress = 0;
     m_bInitialized = true;
+}
+
+void CAppPlayerVehicleInfo::SetCheckpointCount(std::int32_t count)
+{
+    m_iCheckpointCount = std::max(count, 0);
+    m_aiCheckpointFlags.assign(static_cast<std::size_t>(m_iCheckpointCount) + 1, 0);
+    m_aiCheckpointFlags[0] = 1;
+    m_iCheckpointsPassed = 0;
 }
 
 void CAppPlayerVehicleInfo::Update(const CVoskGameFrameContext& context, std::int32_t waypointChunk,
@@ -125,10 +132,24 @@ void CAppPlayerVehicleInfo::OnPhantom(std::int32_t number, const VoskString& fun
     }
 }
 
+void CAppPlayerVehicleInfo::StartRaceClock(float time)
+{
+    if (m_bStarted)
+        return;
+    m_bStarted = true;
+    m_fRaceStartTime = time;
+    m_fLapStartTime = time;
+    m_bOpeningCrossingDue = true;
+}
+
 void CAppPlayerVehicleInfo::OnStartLine(const CVoskGameFrameContext& context)
 {
-    m_fLapStartTime = context.m_fTime;
-    // Only the first crossing starts the race clock.
+    // The lap started at GO goes on over the line from the grid.
+    if (m_bOpeningCrossingDue)
+        m_bOpeningCrossingDue = false;
+    else
+        m_fLapStartTime = context.m_fTime;
+    // Without GO the first crossing starts the race clock.
     if (!m_bStarted) {
         m_bStarted = true;
         m_fRaceStartTime = context.m_fTime;
@@ -144,6 +165,7 @@ void CAppPlayerVehicleInfo::ClearCheckpointFlags()
 {
     for (std::size_t k = 1; k < m_aiCheckpointFlags.size(); ++k)
         m_aiCheckpointFlags[k] = 0;
+    m_iCheckpointsPassed = 0;
 }
 
 bool CAppPlayerVehicleInfo::AllCheckpointsSet() const
@@ -165,9 +187,15 @@ void CAppPlayerVehicleInfo::OnFinishLine(const CVoskGameFrameContext& context)
     if (m_iLastCheckpoint == 1 && m_iCheckpointCount > 1) {
         ClearCheckpointFlags();
         m_iLastCheckpoint = 0;
+        m_eLapRefusal = LAP_WRONG_WAY;
+        m_fLapRefusalTime = context.m_fTime;
         return;
     }
-    if (AllCheckpointsSet()) {
+    if (!AllCheckpointsSet()) {
+        m_eLapRefusal = LAP_MISSED_CHECKPOINT;
+        m_fLapRefusalTime = context.m_fTime;
+    } else {
+        m_eLapRefusal = LAP_COUNTED;
         AddLapTime(context.m_fTime - m_fLapStartTime);
         ++m_iLapsDone;
         if (m_iRole != ROLE_COP && m_iLapsDone == m_iLapsOfRace) {
@@ -181,10 +209,13 @@ void CAppPlayerVehicleInfo::OnFinishLine(const CVoskGameFrameContext& context)
 
 void CAppPlayerVehicleInfo::OnCheckPoint(std::int32_t k, const CVoskGameFrameContext& context)
 {
-    // Only in strict order 1, 2, ..., n; a number outside the track's
-    // checkpoints sets nothing.
-    if (k >= 1 && k <= m_iCheckpointCount && m_iLastCheckpoint == k - 1 && m_aiCheckpointFlags[k - 1] == 1) {
+    // Only in order 1, 2, ..., n: a checkpoint counts once every one before
+    // it has. A detour (over a later line, or put back on the road behind
+    // one) never locks it out: it counts whenever the car comes by in
+    // order. A number outside the track's checkpoints sets nothing.
+    if (k >= 1 && k <= m_iCheckpointCount && m_aiCheckpointFlags[k - 1] == 1 && m_aiCheckpointFlags[k] == 0) {
         m_aiCheckpointFlags[k] = 1;
+        m_iCheckpointsPassed = k;
         AddCheckpointTime(k - 1, context.m_fTime - m_fLapStartTime);
     }
     m_iLastCheckpoint = k;
@@ -248,6 +279,13 @@ float CAppPlayerVehicleInfo::GetCurrentLapTime(const CVoskGameFrameContext& cont
     return context.m_fTime - m_fLapStartTime;
 }
 
+float CAppPlayerVehicleInfo::GetBestDrivenLap() const
+{
+    const auto driven =
+        m_afLapTimes.begin() + std::min<std::ptrdiff_t>(GetDrivenLapCount(), m_afLapTimes.size());
+    return driven == m_afLapTimes.begin() ? -1.0f : *std::min_element(m_afLapTimes.begin(), driven);
+}
+
 bool CAppPlayerVehicleInfo::IsAheadOf(const CAppPlayerVehicleInfo& other) const
 {
     if (m_bFinished != other.m_bFinished)
@@ -256,6 +294,10 @@ bool CAppPlayerVehicleInfo::IsAheadOf(const CAppPlayerVehicleInfo& other) const
         if (m_fTotalTime != other.m_fTotalTime)
             return m_fTotalTime < other.m_fTotalTime;
     } else {
+        if (m_iLapsDone != other.m_iLapsDone)
+            return m_iLapsDone > other.m_iLapsDone;
+        if (m_iCheckpointsPassed != other.m_iCheckpointsPassed)
+            return m_iCheckpointsPassed > other.m_iCheckpointsPassed;
         if (m_iChunkProgress != other.m_iChunkProgress)
             return m_iChunkProgress > other.m_iChunkProgress;
         if (m_fDistanceToNext != other.m_fDistanceToNext)
@@ -291,6 +333,7 @@ void CAppPlayerVehicleInfo::FinishWithEstimate(const CVoskGameFrameContext& cont
 
     // The missing laps share what the estimate leaves, so all lap times sum
     // to it.
+    m_iEstimatedFrom = static_cast<std::int32_t>(m_afLapTimes.size());
     m_iLapsDone = std::max(m_iLapsDone, 0);
     const std::int32_t missing = laps - m_iLapsDone;
     if (missing > 0) {

@@ -40,6 +40,19 @@ public:
     virtual void Update(const CVoskGameFrameContext& context, std::int32_t waypointChunk,
                         const NiPoint3& position, const NiMatrix3& rotation);
 
+    // Why the last crossing of the finish line counted no lap (the heads-up
+    // display says so for a moment).
+    enum ELapRefusal : std::int32_t {
+        LAP_COUNTED = 0,
+        LAP_MISSED_CHECKPOINT,
+        LAP_WRONG_WAY
+    };
+
+    // GO: the race clock of every racer starts at this time. The first lap
+    // counts from it, so the first crossing of the start line (from the grid
+    // behind it) does not restart the lap.
+    void StartRaceClock(float time);
+
     // A detection line passed: "Start", "Finish", "StartFinish" or "CheckPoint".
     void OnPhantom(std::int32_t number, const VoskString& function, const CVoskGameFrameContext& context);
     void OnStartLine(const CVoskGameFrameContext& context);
@@ -54,9 +67,12 @@ public:
     float GetElapsedRaceTime(const CVoskGameFrameContext& context) const;
     float GetCurrentLapTime(const CVoskGameFrameContext& context);
     float GetRemainingTime() const { return m_fRemainingFraction * m_fTimeLimit; }
-    // The ranking order: finished before running, then the shorter total
-    // time, or the further progress and the nearer next chunk; exact ties are
-    // decided by the records' addresses so a sort is deterministic.
+    // The ranking order of the HUD, the race checks and the results:
+    // finished before running, finished cars by their total time (one race
+    // clock from GO for all), running cars by race progress: completed laps,
+    // then checkpoints passed on this lap, then the way along the track
+    // (chunks driven, then the nearer next chunk). Exact ties are decided by
+    // the records' addresses so a sort is deterministic.
     bool IsAheadOf(const CAppPlayerVehicleInfo& other) const;
     // Fills the laps a car still racing at the end has not driven with an
     // estimate; random lap times come from the given generator.
@@ -65,12 +81,28 @@ public:
     void ConsumeTurbo(float dt);
 
     bool IsInitialized() const { return m_bInitialized; }
+    // The track's checkpoints (the first update counts the level's lines),
+    // none passed yet.
+    void SetCheckpointCount(std::int32_t count);
     std::int32_t GetCheckpointCount() const { return m_iCheckpointCount; }
     bool IsCheckpointSet(std::int32_t k) const
     {
         return k >= 0 && k < static_cast<std::int32_t>(m_aiCheckpointFlags.size()) &&
                m_aiCheckpointFlags[k] != 0;
     }
+    // Checkpoints passed (in order) on the lap being driven.
+    std::int32_t GetCheckpointsPassed() const { return m_iCheckpointsPassed; }
+    ELapRefusal GetLapRefusal() const { return m_eLapRefusal; }
+    float GetLapRefusalTime() const { return m_fLapRefusalTime; }
+    // Laps driven on the track: those before the end's estimate filled the
+    // rest (all of them when the car finished by itself).
+    std::int32_t GetDrivenLapCount() const
+    {
+        return m_iEstimatedFrom >= 0 ? m_iEstimatedFrom : static_cast<std::int32_t>(m_afLapTimes.size());
+    }
+    bool IsEstimated() const { return m_iEstimatedFrom >= 0; }
+    // The best of the laps driven (below 0 without one).
+    float GetBestDrivenLap() const;
     const std::vector<float>& GetLapTimes() const { return m_afLapTimes; }
     const std::vector<float>& GetCurrentSplits() const { return m_afCurrentSplits; }
     const std::vector<std::vector<float>>& GetLapSplits() const { return m_aafLapSplits; }
@@ -115,7 +147,13 @@ private:
     std::vector<float> m_afLapTimes;
     std::vector<std::int32_t> m_aiCheckpointFlags{1};
     std::int32_t m_iCheckpointCount = 0;
+    std::int32_t m_iCheckpointsPassed = 0;
     bool m_bInitialized = false;
+    // Set at GO until the first crossing of the start line.
+    bool m_bOpeningCrossingDue = false;
+    ELapRefusal m_eLapRefusal = LAP_COUNTED;
+    float m_fLapRefusalTime = 0.0f;
+    std::int32_t m_iEstimatedFrom = -1;
 };
 
 // The race chunk system of a level's race visibility manager, or null.

@@ -39,53 +39,64 @@ struct RaceField {
     std::vector<SRaceCheckRacer> racers;
 };
 
-TEST(RaceChecksTest, PlacesFollowProgressAndFinishersKeepTheirs)
+TEST(RaceChecksTest, PlacesFollowLapsThenCheckpointsThenTheWayAlongTheTrack)
 {
     RaceField one(1);
     CRaceChecks::UpdatePositions(one.racers, CGameRunSettings::PLAY_MODE_RACE);
     EXPECT_EQ(one.Place(0), 0);
     EXPECT_FALSE(CRaceChecks::UpdateCatchUp(one.racers, SRaceCatchUpSettings{true, 10, 0.01f}, 1, 1));
 
-    RaceField field(4);
-    const int progress[4] = {10, 30, 20, 5};
-    for (int i = 0; i < 4; ++i)
-        field.Info(i).m_iChunkProgress = progress[i];
+    // Each row: laps done, checkpoints passed, chunk progress, distance to
+    // the next chunk; the place it must give. A lap beats any checkpoint
+    // count, a checkpoint beats any way along the track (a car whose
+    // progress counts a lap that was refused stays behind), progress beats
+    // the distance.
+    struct {
+        std::int32_t laps, checkpoints, progress;
+        float distance;
+        int place;
+    } cases[] = {
+        {1, 0, 30, 5.0f, 3}, {2, 0, 40, 9.0f, 0}, {1, 1, 25, 9.0f, 1},
+        {0, 2, 60, 1.0f, 5}, {1, 0, 30, 1.0f, 2}, {1, 0, 29, 0.0f, 4},
+    };
+    RaceField field(6);
+    for (int i = 0; i < 6; ++i) {
+        CAppPlayerVehicleInfo& info = field.Info(i);
+        info.m_iLapsDone = cases[i].laps;
+        info.m_iChunkProgress = cases[i].progress;
+        info.m_fDistanceToNext = cases[i].distance;
+        // Checkpoints are passed in order (the track has three).
+        info.SetCheckpointCount(3);
+        for (std::int32_t k = 1; k <= cases[i].checkpoints; ++k)
+            info.OnCheckPoint(k, CVoskGameFrameContext());
+    }
     CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
-    EXPECT_EQ(field.Place(0), 2);
-    EXPECT_EQ(field.Place(1), 0);
-    EXPECT_EQ(field.Place(2), 1);
-    EXPECT_EQ(field.Place(3), 3);
-    // The leader finishes: it keeps 0 while the others run behind it.
-    field.Info(1).m_bFinished = true;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(field.Place(i), cases[i].place) << "car " << i;
+
+    // Finishers lead in the order of their times (one race clock for all),
+    // whatever the running cars do; the running cars follow, none skipped.
+    field.Info(3).m_bFinished = true;
+    field.Info(3).m_fTotalTime = 90.0f;
+    field.Info(5).m_bFinished = true;
+    field.Info(5).m_fTotalTime = 85.5f;
+    field.Info(0).m_iLapsDone = 9;
     CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
-    EXPECT_EQ(field.Place(1), 0);
-    field.Info(0).m_iChunkProgress = 40; // overtakes everyone still running
-    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
-    EXPECT_EQ(field.Place(1), 0);
-    EXPECT_EQ(field.Place(0), 1);
-    EXPECT_EQ(field.Place(2), 2);
-    EXPECT_EQ(field.Place(3), 3);
-    // A later finisher keeps the place it had then, whatever the others do;
-    // the running cars fill the places left free (1 and 3), none skipped.
-    field.Info(2).m_bFinished = true;
-    field.Info(3).m_iChunkProgress = 100;
-    field.Info(0).m_iChunkProgress = 0;
-    CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
-    EXPECT_EQ(field.Place(2), 2);
-    EXPECT_EQ(field.Place(3), 1);
-    EXPECT_EQ(field.Place(0), 3);
+    const int places[6] = {2, 3, 4, 1, 5, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(field.Place(i), places[i]) << "car " << i;
 }
 
 TEST(RaceChecksTest, EveryPlaceIsTakenOnceInALargeField)
 {
-    // Twelve cars, two of them finished at places 0 and 5.
+    // Twelve cars, two of them finished.
     RaceField field(12);
     for (int i = 0; i < 12; ++i)
         field.Info(i).m_iChunkProgress = 100 - 7 * i;
     field.Info(4).m_bFinished = true;
-    field.Info(4).m_iPosition = 0;
+    field.Info(4).m_fTotalTime = 50.0f;
     field.Info(9).m_bFinished = true;
-    field.Info(9).m_iPosition = 5;
+    field.Info(9).m_fTotalTime = 51.0f;
     CRaceChecks::UpdatePositions(field.racers, CGameRunSettings::PLAY_MODE_RACE);
     std::vector<int> held(12, 0);
     for (int i = 0; i < 12; ++i) {
@@ -94,7 +105,9 @@ TEST(RaceChecksTest, EveryPlaceIsTakenOnceInALargeField)
         ++held[static_cast<std::size_t>(field.Place(i))];
     }
     EXPECT_EQ(held, std::vector<int>(12, 1));
-    EXPECT_EQ(field.Place(0), 1) << "the best running car takes the first free place";
+    EXPECT_EQ(field.Place(4), 0);
+    EXPECT_EQ(field.Place(9), 1);
+    EXPECT_EQ(field.Place(0), 2) << "the best running car follows the finishers";
     EXPECT_EQ(field.Place(11), 11);
     // Catch-up reaches every trailing car, the twelfth too.
     EXPECT_TRUE(CRaceChecks::UpdateCatchUp(field.racers, SRaceCatchUpSettings{true, 10, 0.01f}, 0, 1));

@@ -88,7 +88,11 @@ TEST(RaceLapsTest, LapsCountFromTheLinesInOrder)
         int lapsDone;
         std::vector<float> lapTimes;
         bool finished;
+        // Why the last crossing of the line counted no lap.
+        CAppPlayerVehicleInfo::ELapRefusal refusal = CAppPlayerVehicleInfo::LAP_COUNTED;
     };
+    constexpr auto kMissed = CAppPlayerVehicleInfo::LAP_MISSED_CHECKPOINT;
+    constexpr auto kWrongWay = CAppPlayerVehicleInfo::LAP_WRONG_WAY;
     const Case cases[] = {
         {"no checkpoints: every crossing after the first",
          {"StartFinish"},
@@ -111,7 +115,8 @@ TEST(RaceLapsTest, LapsCountFromTheLinesInOrder)
          {{"StartFinish", 0, 1}, {"StartFinish", 0, 11}},
          0,
          {},
-         false},
+         false,
+         kMissed},
         {"2 before 1 sets neither; in order it counts",
          {"StartFinish", "CheckPoint:1", "CheckPoint:2"},
          {{"StartFinish", 0, 1},
@@ -133,6 +138,25 @@ TEST(RaceLapsTest, LapsCountFromTheLinesInOrder)
           {"StartFinish", 0, 9}},
          0,
          {},
+         false,
+         kMissed},
+        {"back over the line after the first checkpoint says wrong way",
+         {"StartFinish", "CheckPoint:1", "CheckPoint:2"},
+         {{"StartFinish", 0, 1}, {"CheckPoint", 1, 3}, {"StartFinish", 0, 5}},
+         0,
+         {},
+         false,
+         kWrongWay},
+        {"a detour over a later checkpoint does not lock out the one missed",
+         {"StartFinish", "CheckPoint:1", "CheckPoint:2", "CheckPoint:3"},
+         {{"StartFinish", 0, 1},
+          {"CheckPoint", 1, 3},
+          {"CheckPoint", 3, 5},
+          {"CheckPoint", 2, 6},
+          {"CheckPoint", 3, 7},
+          {"StartFinish", 0, 11}},
+         1,
+         {10},
          false},
         {"separate start and finish lines",
          {"Start", "Finish"},
@@ -157,7 +181,35 @@ TEST(RaceLapsTest, LapsCountFromTheLinesInOrder)
         EXPECT_EQ(info.m_iLapsDone, c.lapsDone) << c.name;
         EXPECT_EQ(info.GetLapTimes(), c.lapTimes) << c.name;
         EXPECT_EQ(info.m_bFinished, c.finished) << c.name;
+        EXPECT_EQ(info.GetLapRefusal(), c.refusal) << c.name;
     }
+}
+
+// GO starts the race clock of every car at once: TIME runs from it, the
+// first crossing of the line from the grid does not restart it, and the
+// first lap and the total count from it.
+TEST(RaceLapsTest, GoStartsTheClockAndTheFirstLapCountsFromIt)
+{
+    RaceTrack track(8, {"StartFinish", "CheckPoint:1"});
+    CAppPlayerVehicleInfo info;
+    info.m_iLapsOfRace = 2;
+    info.Update(track.At(0.0f), -1, NiPoint3(0, 0, 0), NiMatrix3::IDENTITY);
+    info.StartRaceClock(2.0f);
+    EXPECT_EQ(info.GetCurrentLapTime(track.At(3.0f)), 1.0f) << "TIME runs before the car moves";
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(4.0f));
+    EXPECT_EQ(info.m_iLapsDone, 0);
+    EXPECT_EQ(info.GetCurrentLapTime(track.At(5.0f)), 3.0f);
+    info.OnPhantom(1, VoskString("CheckPoint"), track.At(8.0f));
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(12.0f));
+    info.OnPhantom(1, VoskString("CheckPoint"), track.At(16.0f));
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(21.0f));
+    EXPECT_EQ(info.GetLapTimes(), (std::vector<float>{10.0f, 9.0f}));
+    ASSERT_TRUE(info.m_bFinished);
+    EXPECT_EQ(info.m_fTotalTime, 19.0f);
+    // A second GO changes nothing.
+    info.StartRaceClock(30.0f);
+    EXPECT_EQ(info.m_fTotalTime, 19.0f);
+    EXPECT_EQ(info.GetElapsedRaceTime(track.At(22.0f)), 20.0f);
 }
 
 TEST(RaceLapsTest, FirstCrossingStartsTheClockAndSplitsFollowTheChain)
@@ -372,6 +424,10 @@ TEST(RaceProgressTest, FinishWithEstimateFillsTheMissingLaps)
         ASSERT_EQ(info.GetLapTimes().size(), 3u);
         EXPECT_EQ(info.GetLapTime(0), 200.0f);
         EXPECT_EQ(info.GetLapTime(1), info.GetLapTime(2));
+        // The estimate's laps were not driven: no best lap comes from them.
+        EXPECT_TRUE(info.IsEstimated());
+        EXPECT_EQ(info.GetDrivenLapCount(), 1);
+        EXPECT_EQ(info.GetBestDrivenLap(), 200.0f);
         const float sum = std::accumulate(info.GetLapTimes().begin(), info.GetLapTimes().end(), 0.0f);
         EXPECT_FLOAT_EQ(info.m_fTotalTime, sum);
         EXPECT_GE(sum, 3 * 180.0f - 0.01f);

@@ -1,0 +1,178 @@
+// The seeded demo race as the game runs it, against its trace kept in
+// tests/tools/golden/: three opponents, traffic and police on, two laps,
+// player 1's car under the autopilot, frames of 1/60 s. The trace holds the
+// order at the end, every lap driven (to 0.05 s) and the places every 5 s
+// of race time, so a change to the AI, the physics or the race rules that
+// moves the race fails here. It is rewritten only on purpose
+// (KORVU_UPDATE_GOLDEN=1), with the reason in the commit.
+#include "TrackFilesFixture.h"
+
+#include "gamedata/GameRunSettings.h"
+#include "level/RaceGameLevel.h"
+#include "level/VoskRandom.h"
+#include "physics/NiVoskPhysicsStreamable.h"
+#include "race/GameServices.h"
+#include "race/control/AppGameCtrl1PlayerRace.h"
+#include "race/control/RaceRunner.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTraceFrame = 1.0 / 60.0;
+constexpr float kPlacesEvery = 5.0f;
+constexpr std::uint32_t kTraceSeed = 1;
+
+class TraceFrameClock : public CVoskGameClock {
+public:
+    TraceFrameClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
+    double GetSystemTime() override { return m_dNow += kTraceFrame; }
+    double m_dNow = 0.0;
+};
+
+// A time to the trace's step of 0.05 s.
+std::string TraceSeconds(float seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::round(double(seconds) / 0.05) * 0.05);
+    return text;
+}
+
+// The game's race controller on the fixed clock, writing the trace as the
+// race goes: the places after the checks of every 5 s of race time, the
+// results before the level goes.
+class TracedRace : public CAppGameCtrl1PlayerRace {
+public:
+    explicit TracedRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrack(), nullptr)
+    {
+        UseClock(std::make_unique<TraceFrameClock>());
+        SetPlayerDriver(PLAYER_AUTOPILOT);
+        m_kTrace << "# The seeded demo race (seed " << kTraceSeed
+                 << "): three opponents, traffic and police, two laps, player 1 under the autopilot, "
+                    "frames of 1/60 s; places as player numbers, lap times to 0.05 s.\n";
+    }
+    static SSettings DemoTrack()
+    {
+        SSettings settings;
+        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+        return settings;
+    }
+    void PostUpdate() override
+    {
+        CAppGameCtrl1PlayerRace::PostUpdate();
+        auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+        if (!level || level->GetRaceRunning() != 1)
+            return;
+        const float now = GetClock().GetGameTime();
+        if (m_fGo < 0.0f)
+            m_fGo = now;
+        if (now - m_fGo + 1e-4f < m_fNextPlaces)
+            return;
+        m_kTrace << "places at " << int(m_fNextPlaces) << " s:" << Order() << "\n";
+        m_fNextPlaces += kPlacesEvery;
+    }
+    void Finalize() override
+    {
+        m_kTrace << "order at the end:" << Order() << "\n";
+        for (const SRaceCheckRacer& racer : SortedRacers()) {
+            const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
+            m_kTrace << "player " << info.m_iPlayerNumber << " laps:";
+            for (std::int32_t i = 0; i < info.GetDrivenLapCount(); ++i)
+                m_kTrace << " " << TraceSeconds(info.GetLapTime(i));
+            m_kTrace << (info.IsEstimated() ? " (running at the end)" : " (finished)") << "\n";
+        }
+        CAppGameCtrl1PlayerRace::Finalize();
+    }
+    std::string Trace() const { return m_kTrace.str(); }
+
+private:
+    std::vector<SRaceCheckRacer> SortedRacers() const
+    {
+        std::vector<SRaceCheckRacer> racers = CollectRacers();
+        std::sort(racers.begin(), racers.end(), [](const SRaceCheckRacer& a, const SRaceCheckRacer& b) {
+            return a.m_pkCar->GetRaceInfo().m_iPosition < b.m_pkCar->GetRaceInfo().m_iPosition;
+        });
+        return racers;
+    }
+    // The player numbers in place order.
+    std::string Order() const
+    {
+        std::string text;
+        for (const SRaceCheckRacer& racer : SortedRacers())
+            text += " " + std::to_string(racer.m_pkCar->GetRaceInfo().m_iPlayerNumber);
+        return text;
+    }
+
+    std::ostringstream m_kTrace;
+    float m_fGo = -1.0f;
+    float m_fNextPlaces = kPlacesEvery;
+};
+
+class DemoRaceTraceTest : public TrackFilesTest {
+protected:
+    void SetUp() override
+    {
+        TrackFilesTest::SetUp();
+        ResetGlobalVehicleOptions();
+    }
+    void TearDown() override
+    {
+        ResetGlobalVehicleOptions();
+        TrackFilesTest::TearDown();
+    }
+};
+
+std::string RunTracedDemoRace()
+{
+    VoskRandomGlobal().Seed(kTraceSeed);
+    ResetCollisionFlagAllocators(true);
+    SStandInOptions options;
+    options.m_iLaps = 2;
+    options.m_iOpponents = 3;
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiTimeOfDay = 0;
+    FillStandInRun(*run, options);
+    run->m_ucTraffic = 1;
+    run->m_ucPolice = 1;
+    CVoskRCPtr<TracedRace> race = new TracedRace(run.Get());
+    CRaceRunner runner(race.Get());
+    EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    for (int frame = 0; frame < 60 * 300 && !runner.HasEnded(); ++frame)
+        runner.Frame();
+    EXPECT_TRUE(runner.HasEnded()) << "the race did not end in 300 s";
+    EXPECT_EQ(runner.GetResult(), 1u);
+    return race->Trace();
+}
+
+} // namespace
+
+TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecorded)
+{
+    const std::string trace = RunTracedDemoRace();
+    ASSERT_NE(trace.find("order at the end"), std::string::npos) << trace;
+    const std::string golden = std::string(KORVU_TESTS_DIR) + "/tools/golden/demo-race-trace.txt";
+    const char* update = std::getenv("KORVU_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary) << trace;
+        return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << "no recorded trace " << golden;
+    std::stringstream recorded;
+    recorded << in.rdbuf();
+    EXPECT_EQ(trace, recorded.str())
+        << "the seeded demo race no longer runs as recorded in " << golden
+        << "; if the change is meant, record it again with KORVU_UPDATE_GOLDEN=1 "
+           "and say why in the commit";
+}
