@@ -29,16 +29,8 @@
 
 namespace {
 
-constexpr double kTraceFrame = 1.0 / 60.0;
 constexpr float kPlacesEvery = 5.0f;
 constexpr std::uint32_t kTraceSeed = 1;
-
-class TraceFrameClock : public CVoskGameClock {
-public:
-    TraceFrameClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
-    double GetSystemTime() override { return m_dNow += kTraceFrame; }
-    double m_dNow = 0.0;
-};
 
 // A time to the trace's step of 0.05 s.
 std::string TraceSeconds(float seconds)
@@ -53,20 +45,13 @@ std::string TraceSeconds(float seconds)
 // results before the level goes.
 class TracedRace : public CAppGameCtrl1PlayerRace {
 public:
-    explicit TracedRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrack(), nullptr)
+    explicit TracedRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrackSettings(), nullptr)
     {
-        UseClock(std::make_unique<TraceFrameClock>());
+        UseClock(std::make_unique<TrackFrameClock>());
         SetPlayerDriver(PLAYER_AUTOPILOT);
         m_kTrace << "# The seeded demo race (seed " << kTraceSeed
                  << "): three opponents, traffic and police, two laps, player 1 under the autopilot, "
                     "frames of 1/60 s; places as player numbers, lap times to 0.05 s.\n";
-    }
-    static SSettings DemoTrack()
-    {
-        SSettings settings;
-        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
-        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        return settings;
     }
     void PostUpdate() override
     {

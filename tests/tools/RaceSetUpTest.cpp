@@ -47,15 +47,6 @@
 
 namespace {
 
-constexpr double kSetUpFrame = 1.0 / 60.0;
-
-class SetUpFrameClock : public CVoskGameClock {
-public:
-    SetUpFrameClock() : CVoskGameClock(CGameControllerBase::kMaxClockStep) {}
-    double GetSystemTime() override { return m_dNow += kSetUpFrame; }
-    double m_dNow = 0.0;
-};
-
 CPlayerInfo* SetUpPlayer(std::uint32_t kind, std::uint32_t start, std::uint32_t role = 0)
 {
     auto* info = new CPlayerInfo;
@@ -79,6 +70,16 @@ CVoskRCPtr<CGameRunSettings> SetUpRun()
     return run;
 }
 
+// SetUpRun with traffic, on seed 7.
+CVoskRCPtr<CGameRunSettings> SeededTrafficRun()
+{
+    VoskRandomGlobal().Seed(7);
+    ResetCollisionFlagAllocators(true);
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    run->m_ucTraffic = 1;
+    return run;
+}
+
 struct CarResult {
     std::int32_t player = 0, position = 0;
     float total = 0.0f, bestLap = 0.0f;
@@ -97,15 +98,9 @@ class SetUpRace : public CAppGameCtrl1PlayerRace {
 public:
     explicit SetUpRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrack(), nullptr)
     {
-        UseClock(std::make_unique<SetUpFrameClock>());
+        UseClock(std::make_unique<TrackFrameClock>());
     }
-    static SSettings DemoTrack()
-    {
-        SSettings settings;
-        settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
-        settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
-        return settings;
-    }
+    static SSettings DemoTrack() { return DemoTrackSettings(); }
     void Finalize() override
     {
         for (const SRaceCheckRacer& racer : CollectRacers()) {
@@ -140,6 +135,14 @@ public:
 
 class RaceSetUpTest : public TrackFilesTest {
 protected:
+    // The data set as the maker wrote it (the fixture's AI files replaced).
+    void UseTheMakersData()
+    {
+        ai_test::CloseAIFiles();
+        std::string failed;
+        ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
+        CVoskIniFileSystem::PurgeUnused();
+    }
     void SetUp() override
     {
         TrackFilesTest::SetUp();
@@ -826,11 +829,7 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
             }
         return files;
     };
-    // The data set as the maker wrote it (the fixture's AI files replaced).
-    ai_test::CloseAIFiles();
-    std::string failed;
-    ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
-    CVoskIniFileSystem::PurgeUnused();
+    UseTheMakersData();
     const std::map<std::string, std::string> before = snapshot();
     VoskRandomGlobal().Seed(7);
     ResetCollisionFlagAllocators(true);
@@ -872,14 +871,8 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
 // road), keep on it and drive their lane's way.
 TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
 {
-    ai_test::CloseAIFiles();
-    std::string failed;
-    ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
-    CVoskIniFileSystem::PurgeUnused();
-    VoskRandomGlobal().Seed(7);
-    ResetCollisionFlagAllocators(true);
-    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
-    run->m_ucTraffic = 1;
+    UseTheMakersData();
+    CVoskRCPtr<CGameRunSettings> run = SeededTrafficRun();
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     CRaceRunner runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
@@ -928,14 +921,8 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
 // and the opponents' catch-up measures against it, as in the player's race.
 TEST_F(RaceSetUpTest, AutopilotRaceWithTrafficPlacesTrafficCars)
 {
-    ai_test::CloseAIFiles();
-    std::string failed;
-    ASSERT_TRUE(content::MakeTrackAndCar(Dir().string(), failed)) << failed;
-    CVoskIniFileSystem::PurgeUnused();
-    VoskRandomGlobal().Seed(7);
-    ResetCollisionFlagAllocators(true);
-    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
-    run->m_ucTraffic = 1;
+    UseTheMakersData();
+    CVoskRCPtr<CGameRunSettings> run = SeededTrafficRun();
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     CRaceRunner runner(race.Get());

@@ -19,6 +19,30 @@
 #include <filesystem>
 #include <string>
 
+// A race clock of frames of a fixed step (1/60 s unless given), as a race
+// runner steps it whatever the machine's speed.
+class TrackFrameClock : public CVoskGameClock {
+public:
+    explicit TrackFrameClock(double step = 1.0 / 60.0)
+        : CVoskGameClock(CGameControllerBase::kMaxClockStep), m_dStep(step)
+    {
+    }
+    double GetSystemTime() override { return m_dNow += m_dStep; }
+
+private:
+    double m_dStep;
+    double m_dNow = 0.0;
+};
+
+// The demo track's scene and settings files for a race controller.
+inline CRaceTrackController::SSettings DemoTrackSettings()
+{
+    CRaceTrackController::SSettings settings;
+    settings.m_kSceneFile = VoskString(content::kTrackSceneFile);
+    settings.m_kTrackIniFile = VoskString(content::kTrackIniFile);
+    return settings;
+}
+
 class TrackFilesTest : public EngineFileTest {
 protected:
     void SetUp() override
