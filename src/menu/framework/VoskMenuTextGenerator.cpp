@@ -1,0 +1,400 @@
+// Menu text generator (see VoskMenuTextGenerator.h).
+#include "menu/framework/VoskMenuTextGenerator.h"
+
+#include "app/text/VoskNiFont.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
+#include "engine/scene/NiAlphaProperty.h"
+#include "engine/scene/NiMaterialProperty.h"
+#include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "engine/scene/NiVertexColorProperty.h"
+#include "engine/scene/NiZBufferProperty.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskLanguage.h"
+#include "foundation/VoskValueList.h"
+#include "level/VoskLevelLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+VoskMenuImplementTypeRecord(CVoskMenuTextGenerator, CVoskMenuObject);
+
+namespace {
+
+// Blending on, source alpha over one minus source alpha, alpha test
+// "greater" on.
+constexpr std::uint16_t kTextAlphaFlags = 0x12ED;
+constexpr float kAxisEpsilon = 1e-6f;
+
+float AxisOf(const NiPoint3& edge, NiPoint3& axis)
+{
+    const float length = std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z);
+    if (!std::isfinite(length) || length <= kAxisEpsilon) {
+        axis = NiPoint3(0.0f, 0.0f, 0.0f);
+        return std::isfinite(length) ? length : 0.0f;
+    }
+    axis = edge / length;
+    return length;
+}
+
+bool Finite(const NiPoint3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+} // namespace
+
+CVoskMenuTextGenerator::CVoskMenuTextGenerator(const VoskString& ownerName) : m_sOwnerName(ownerName) {}
+
+CVoskMenuTextGenerator::~CVoskMenuTextGenerator() = default;
+
+void CVoskMenuTextGenerator::ReadSettings(CVoskIniSection* section, CVoskNiFontMgr* fonts)
+{
+    if (!section)
+        return;
+    auto value = [section](const char* key, const char* defaultText) -> VoskString {
+        const CVoskIniEntry* entry = section->GetEntry(key, defaultText);
+        return entry ? entry->GetValue() : VoskString(defaultText);
+    };
+    SVoskMenuTextSettings& s = m_kSettings;
+    s.iAlignment = value("Alignment", "0").ToInt();
+    s.bBilerp = value("Bilerp", "1").ToBool();
+    s.bClip = value("Clip", "0").ToBool();
+    s.cLineBreak = value("CRLF", "~").GetChars()[0];
+    s.bFixedBlending = value("FixedBlending", "1").ToBool();
+    s.bFixedColor = value("FixedColor", "1").ToBool();
+    const VoskString font = value("Font", "ArialSmall");
+    s.spFont = fonts ? fonts->FindFontOrDefault(font.GetChars()) : nullptr;
+    s.iLines = value("Lines", "1").ToInt();
+    s.fScale = static_cast<float>(value("Scale", "100").ToInt()) * 0.01f;
+    s.sText = value("Text", "VoskMenuText2");
+    s.iTextId = value("TextID", "-1").ToInt();
+    s.bWordWrap = value("WordWrap", "0").ToBool();
+
+    const VoskString color = value("Color", "255,255,255,255");
+    float channels[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const int colorItems = std::min(VoskListItemCount(color.GetChars()), 4);
+    for (int i = 0; i < colorItems; ++i)
+        channels[i] = static_cast<float>(std::clamp(VoskListItemInt(color.GetChars(), i), 0, 255)) / 255.0f;
+    s.kColor = NiColorA(channels[0], channels[1], channels[2], channels[3]);
+
+    auto pair = [&value](const char* key, NiPoint2& out) {
+        const VoskString text = value(key, "0,0");
+        const int items = VoskListItemCount(text.GetChars());
+        out.x = items > 0 ? static_cast<float>(VoskListItemInt(text.GetChars(), 0)) * 0.01f : 0.0f;
+        out.y = items > 1 ? static_cast<float>(VoskListItemInt(text.GetChars(), 1)) * 0.01f : 0.0f;
+    };
+    pair("CharSpacing", s.kCharSpacing);
+    pair("Displacement", s.kDisplacement);
+    m_bTextDirty = true;
+    m_bPropertiesDirty = true;
+}
+
+void CVoskMenuTextGenerator::AttachToNode(NiAVObject* node)
+{
+    NiTriShape* found = nullptr;
+    if (auto* parent = NiDynamicCast<NiNode>(node)) {
+        for (unsigned int i = 0; i < parent->GetArrayCount() && !found; ++i)
+            found = NiDynamicCast<NiTriShape>(parent->GetAt(i));
+    }
+    if (found && found == m_spShape.Get()) {
+        // The shape already carries this generator's text: its four corners
+        // are gone, the rectangle taken first stays.
+        MarkDirty(true, true, true);
+        return;
+    }
+    m_spShape = nullptr;
+    m_spAlpha = nullptr;
+    m_spMaterial = nullptr;
+    NiGeometryData* data = found ? found->GetModelData() : nullptr;
+    if (!data || data->GetVertexCount() != 4 || !data->GetVertices())
+        return;
+    m_spShape = found;
+    const NiPoint3* v = data->GetVertices();
+    m_kOrigin = v[3];
+    m_fBoxWidth = AxisOf(v[2] - v[3], m_kRight);
+    m_fBoxHeight = AxisOf(v[0] - v[3], m_kDown);
+    m_spAlpha = static_cast<NiAlphaProperty*>(found->GetProperty(NiProperty::ALPHA));
+    m_spMaterial = static_cast<NiMaterialProperty*>(found->GetProperty(NiProperty::MATERIAL));
+    MarkDirty(true, true, true);
+}
+
+void CVoskMenuTextGenerator::MarkDirty(bool text, bool properties, bool newArrays)
+{
+    m_bTextDirty = m_bTextDirty || text;
+    m_bPropertiesDirty = m_bPropertiesDirty || properties;
+    m_bNewArrays = m_bNewArrays || newArrays;
+}
+
+void CVoskMenuTextGenerator::SetText(const VoskString& text)
+{
+    if (m_kSettings.sText == text)
+        return;
+    m_kSettings.sText = text;
+    m_bTextDirty = true;
+}
+
+void CVoskMenuTextGenerator::SetTextID(std::int32_t id)
+{
+    if (m_kSettings.iTextId == id)
+        return;
+    m_kSettings.iTextId = id;
+    m_bTextDirty = true;
+}
+
+void CVoskMenuTextGenerator::SetWordWrap(bool wrap)
+{
+    if (m_kSettings.bWordWrap == wrap)
+        return;
+    m_kSettings.bWordWrap = wrap;
+    m_bTextDirty = true;
+}
+
+void CVoskMenuTextGenerator::GlyphMetrics(unsigned char c, const unsigned char* prev, float h, float& width,
+                                          float& shift) const
+{
+    width = 0.0f;
+    shift = 0.0f;
+    const CVoskNiFont* font = m_kSettings.spFont.Get();
+    if (!font)
+        return;
+    const CVoskNiFont::Glyph* glyph = &font->GetGlyph(c);
+    if (!glyph->defined)
+        glyph = &font->GetGlyph(' ');
+    const float texWidth = font->GetTextureWidth();
+    const float texHeight = font->GetTextureHeight();
+    const float glyphHeight = glyph->RectHeight();
+    // A font without a usable texture size draws characters of no width.
+    if (!(glyphHeight > 0.0f) || !(texWidth > 0.0f) || !(texHeight > 0.0f))
+        return;
+    if (!prev) {
+        width = texWidth / texHeight * (glyph->RectWidth() / glyphHeight) * h;
+    } else {
+        const CVoskNiFont::Glyph* before = &font->GetGlyph(*prev);
+        if (!before->defined)
+            before = &font->GetGlyph(' ');
+        const float k = static_cast<float>(font->GetKerning(before->code, glyph->code));
+        width = (glyph->RectWidth() * texWidth - k) / (glyphHeight * texHeight) * h;
+        shift = k * h / (glyphHeight * texHeight);
+    }
+    if (!std::isfinite(width) || !std::isfinite(shift))
+        width = shift = 0.0f;
+}
+
+float CVoskMenuTextGenerator::MeasureRun(const char* text, std::uint32_t start, std::uint32_t end,
+                                         float h) const
+{
+    float total = 0.0f;
+    const float spacing = m_kSettings.kCharSpacing.x * h;
+    for (std::uint32_t i = start; i < end; ++i) {
+        float width, shift;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        GlyphMetrics(bytes[i], i > start ? &bytes[i - 1] : nullptr, h, width, shift);
+        total += spacing + width;
+    }
+    return total;
+}
+
+std::uint32_t CVoskMenuTextGenerator::FindLineEnd(const char* text, std::uint32_t count,
+                                                  std::uint32_t start) const
+{
+    const float h = m_fLineHeight;
+    const float spacing = m_kSettings.kCharSpacing.x * h;
+    const bool wrap = m_kSettings.bWordWrap;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    // The width of text[start, i), kept as the walk goes (one pass a line).
+    float run = 0.0f;
+    // A space at index 0 never counts as a break.
+    std::uint32_t lastSpace = 0;
+    for (std::uint32_t i = start; i < count; ++i) {
+        const char c = text[i];
+        if (c == m_kSettings.cLineBreak) {
+            if (i == start)
+                return start;
+            if (lastSpace > 0 && run >= m_fBoxWidth)
+                return lastSpace;
+            return i;
+        }
+        if (wrap && c == ' ') {
+            if (run >= m_fBoxWidth)
+                return lastSpace > 0 ? lastSpace : i;
+            lastSpace = i;
+        }
+        float width, shift;
+        GlyphMetrics(bytes[i], i > start ? &bytes[i - 1] : nullptr, h, width, shift);
+        run += spacing + width;
+    }
+    if (wrap && lastSpace > 0 && run >= m_fBoxWidth)
+        return lastSpace;
+    return count;
+}
+
+void CVoskMenuTextGenerator::BuildText()
+{
+    if (m_bTextDirty && m_spShape)
+        BuildGeometry();
+    if (m_bPropertiesDirty && m_spShape)
+        BuildProperties();
+}
+
+void CVoskMenuTextGenerator::BuildGeometry()
+{
+    m_bTextDirty = false;
+    const SVoskMenuTextSettings& s = m_kSettings;
+    m_sShown = s.iTextId == -1 ? s.sText : CVoskLanguage::GetInstance().GetText(s.iTextId);
+    std::uint32_t n = static_cast<std::uint32_t>(m_sShown.GetLength());
+    if (n > kMaxCharacters) {
+        VoskLevelLog("Menu text '%s' has %u characters: only the first %u are drawn", m_sOwnerName.GetChars(),
+                     n, kMaxCharacters);
+        n = kMaxCharacters;
+    }
+    const char* text = m_sShown.GetChars();
+
+    // 1. The arrays: reused when the data holds exactly one quad per
+    // character of this text (and the colours are there when wanted).
+    auto* data = NiDynamicCast<NiTriShapeData>(m_spShape->GetModelData());
+    const std::uint32_t slots = 4 * (n + 1);
+    const bool reuse = !m_bNewArrays && data && data->GetVertexCount() == 4 * n && data->GetVertices() &&
+                       data->GetTextures() && (!s.bFixedColor || data->GetColors());
+    NiPoint3* positions;
+    NiPoint2* uvs;
+    NiColorA* colors;
+    std::uint16_t* triangles = nullptr;
+    std::uint32_t filled;
+    if (reuse) {
+        positions = data->GetVertices();
+        uvs = data->GetTextures();
+        colors = s.bFixedColor ? data->GetColors() : nullptr;
+        filled = 4 * n;
+    } else {
+        positions = new NiPoint3[slots];
+        uvs = new NiPoint2[slots];
+        colors = s.bFixedColor ? new NiColorA[slots] : nullptr;
+        triangles = new std::uint16_t[6 * (n + 1)]();
+        filled = slots;
+        m_bNewArrays = false;
+    }
+    for (std::uint32_t i = 0; i < filled; ++i) {
+        positions[i] = NiPoint3(0.0f, 0.0f, 0.0f);
+        uvs[i] = NiPoint2(0.0f, 0.0f);
+        if (colors)
+            colors[i] = NiColorA(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    // 2.-3. Line height and start point. A degenerate rectangle or line
+    // height makes no quads.
+    const std::int32_t lines = std::clamp(s.iLines, 1, kMaxLines);
+    const float h = s.fScale * m_fBoxHeight / static_cast<float>(lines);
+    m_fLineHeight = h;
+    const NiPoint3 start = m_kOrigin + (s.kDisplacement.x * h) * m_kRight + (s.kDisplacement.y * h) * m_kDown;
+    const bool drawable = s.spFont.IsValid() && m_fBoxWidth > kAxisEpsilon && m_fBoxHeight > kAxisEpsilon &&
+                          std::isfinite(h) && h > 0.0f && Finite(start) && Finite(m_kRight) &&
+                          Finite(m_kDown);
+
+    std::uint32_t q = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const CVoskNiFont* font = s.spFont.Get();
+    float y = 0.0f;
+    std::uint32_t lineStart = 0;
+    while (drawable) {
+        const std::uint32_t end = FindLineEnd(text, n, lineStart);
+        if (end > lineStart) {
+            const float width = MeasureRun(text, lineStart, end, h);
+            float x = 0.0f;
+            if (s.iAlignment == 1)
+                x = m_fBoxWidth - width;
+            else if (s.iAlignment == 2)
+                x = (m_fBoxWidth - width) * 0.5f;
+            for (std::uint32_t i = lineStart; i < end; ++i) {
+                float w, k;
+                GlyphMetrics(bytes[i], i > lineStart ? &bytes[i - 1] : nullptr, h, w, k);
+                const bool skip = s.bClip && x < 0.0f;
+                if (s.bClip && !skip && x + w > m_fBoxWidth)
+                    break;
+                if (!skip) {
+                    const CVoskNiFont::Glyph* glyph = &font->GetGlyph(bytes[i]);
+                    if (!glyph->defined)
+                        glyph = &font->GetGlyph(' ');
+                    const float left = x - k;
+                    const float right = x + w;
+                    const NiPoint3 top = start + y * m_kDown;
+                    const NiPoint3 bottom = start + (y + h) * m_kDown;
+                    const std::uint32_t v = 4 * q;
+                    positions[v] = bottom + left * m_kRight;
+                    positions[v + 1] = bottom + right * m_kRight;
+                    positions[v + 2] = top + right * m_kRight;
+                    positions[v + 3] = top + left * m_kRight;
+                    uvs[v] = NiPoint2(glyph->uLeft, glyph->vBottom);
+                    uvs[v + 1] = NiPoint2(glyph->uRight, glyph->vBottom);
+                    uvs[v + 2] = NiPoint2(glyph->uRight, glyph->vTop);
+                    uvs[v + 3] = NiPoint2(glyph->uLeft, glyph->vTop);
+                    if (colors)
+                        for (std::uint32_t c = 0; c < 4; ++c)
+                            colors[v + c] = s.kColor;
+                    if (triangles) {
+                        std::uint16_t* t = triangles + 6 * q;
+                        const auto base = static_cast<std::uint16_t>(v);
+                        t[0] = base;
+                        t[1] = static_cast<std::uint16_t>(base + 1);
+                        t[2] = static_cast<std::uint16_t>(base + 2);
+                        t[3] = base;
+                        t[4] = static_cast<std::uint16_t>(base + 2);
+                        t[5] = static_cast<std::uint16_t>(base + 3);
+                    }
+                    ++q;
+                }
+                x += s.kCharSpacing.x * h + w;
+            }
+        }
+        lineStart = end + 1;
+        y += (s.kCharSpacing.y + 1.0f) * h;
+        if ((s.bClip && y + h > m_fBoxHeight) || lineStart >= n)
+            break;
+    }
+    m_uiQuads = q;
+
+    // 6. New arrays become the shape's new data; either way the renderer is
+    // told every array changed.
+    if (!reuse) {
+        data = new NiTriShapeData(static_cast<std::uint16_t>(4 * q), positions, nullptr, colors, uvs,
+                                  static_cast<std::uint16_t>(2 * q), triangles);
+        m_spShape->SetModelData(data);
+    } else {
+        NiBound bound;
+        bound.ComputeFromPoints(static_cast<int>(data->GetVertexCount()), positions);
+        data->SetBound(bound);
+    }
+    data->MarkChanged(NiGeometryData::ALL_MASK);
+}
+
+void CVoskMenuTextGenerator::BuildProperties()
+{
+    m_bPropertiesDirty = false;
+    const SVoskMenuTextSettings& s = m_kSettings;
+    NiTriShape* shape = m_spShape;
+    shape->DetachAllProperties();
+    if (m_spMaterial)
+        shape->AttachProperty(m_spMaterial);
+    auto* depth = new NiZBufferProperty;
+    depth->SetZBufferTest(true);
+    depth->SetZBufferWrite(true);
+    shape->AttachProperty(depth);
+    if (NiTexturingProperty* texturing = s.spFont.IsValid() ? s.spFont->GetTexturingProperty() : nullptr) {
+        texturing->SetApplyMode(2);
+        texturing->SetBaseFilterMode(s.bBilerp ? NiTexturingProperty::FILTER_BILERP
+                                               : NiTexturingProperty::FILTER_NEAREST);
+        shape->AttachProperty(texturing);
+    }
+    auto* vertexColors = new NiVertexColorProperty;
+    vertexColors->SetSourceMode(s.bFixedColor ? 1 : 0);
+    vertexColors->SetLightingMode(0);
+    shape->AttachProperty(vertexColors);
+    if (!s.bFixedBlending && m_spAlpha) {
+        shape->AttachProperty(m_spAlpha);
+    } else {
+        auto* alpha = new NiAlphaProperty;
+        alpha->SetFlags(kTextAlphaFlags);
+        alpha->SetTestRef(0);
+        shape->AttachProperty(alpha);
+    }
+    shape->UpdatePropertyState();
+}
