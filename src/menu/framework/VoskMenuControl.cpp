@@ -218,6 +218,7 @@ CVoskMenuControl* CVoskMenuControlType::CreateControl(NiAVObject* node, CVoskIni
 
     if (auto* window = VoskMenuCast<CVoskMenuWindow>(control)) {
         control->SetPassEnabled(true);
+        window->CollectCameras(application);
         window->OnWindowCreated(application);
     } else if (CVoskMenuWindow* owner = control->GetWindow()) {
         if (CVoskMenuControlField* field = owner->FindControlField(name.GetChars()))

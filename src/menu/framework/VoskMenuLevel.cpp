@@ -1,10 +1,141 @@
 // Menu level (see VoskMenuLevel.h).
 #include "menu/framework/VoskMenuLevel.h"
 
+#include "app/frame/Application.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputAction.h"
+#include "app/input/VoskInputManager.h"
+#include "app/scene/VoskNiScene.h"
 #include "app/text/VoskNiFont.h"
+#include "foundation/VoskArrayRemove.h"
+#include "foundation/VoskIniFile.h"
+#include "level/VoskLevelLog.h"
+#include "menu/framework/VoskMenuControlButton.h"
+#include "menu/framework/VoskMenuControlCheckBox.h"
+#include "menu/framework/VoskMenuControlForm.h"
+#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/VoskMenuControlOption.h"
+#include "menu/framework/VoskMenuControlPlaceholder.h"
+#include "menu/framework/VoskMenuRotator.h"
+#include "menu/framework/VoskMenuText.h"
+#include "menu/framework/VoskMenuWindow.h"
 
-CVoskMenuLevel::CVoskMenuLevel() : CVoskGameLevel(false, nullptr) {}
+namespace {
 
-CVoskMenuLevel::~CVoskMenuLevel() = default;
+struct SMenuActionName {
+    std::int32_t iId;
+    const char* pcName;
+};
+constexpr SMenuActionName kMenuActions[CVoskMenuLevel::kMenuActionCount] = {
+    {1001, "MenuLeft"}, {1002, "MenuRight"}, {1003, "MenuUp"}, {1004, "MenuDown"}, {1005, "MenuSelect"},
+};
+
+} // namespace
+
+CVoskMenuLevel::CVoskMenuLevel() : CVoskGameLevel(false, nullptr)
+{
+    CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
+    SetScene(scene.Get());
+    m_spMouseLevel = new CVoskGameLevel(false, nullptr);
+    if (CVoskInputManager* input = GetInputManager())
+        for (std::uint32_t i = 0; i < kMenuActionCount; ++i)
+            m_aspActions[i] =
+                input->FindOrCreateAction(kMenuActions[i].iId, VoskString(kMenuActions[i].pcName));
+}
+
+CVoskMenuLevel::~CVoskMenuLevel()
+{
+    SetScene(nullptr);
+    m_aActiveWindows.RemoveAll(true);
+    m_spMouseLevel = nullptr;
+    for (CVoskRCPtr<CVoskBindedAction>& action : m_aspActions)
+        action = nullptr;
+}
+
+void CVoskMenuLevel::Update(const CVoskGameFrameContext& context)
+{
+    CVoskGameLevel::Update(context);
+    CVoskRCPtr<CVoskGameLevel> mouse(m_spMouseLevel);
+    if (mouse.IsValid() && mouse->IsInitialized() && mouse->IsFinalized()) {
+        CVoskGameFrameContext copy = context;
+        copy.m_pkLevel = mouse.Get();
+        mouse->Update(copy);
+    }
+}
+
+void CVoskMenuLevel::UpdatePasses(const CVoskGameFrameContext& context, std::int32_t pass)
+{
+    if (CVoskRCPtr<CVoskGameLevel> mouse(m_spMouseLevel); mouse.IsValid()) {
+        CVoskGameFrameContext copy = context;
+        copy.m_pkLevel = mouse.Get();
+        mouse->UpdatePasses(copy, pass);
+    }
+    CVoskGameLevel::UpdatePasses(context, pass);
+}
+
+void CVoskMenuLevel::RegisterNodeTypes()
+{
+    // Registered in name order; the rich controls join this list.
+    RegisterGameObjectType(new CVoskMenuControlButtonType(VoskString("ControlButton")));
+    RegisterGameObjectType(new CVoskMenuControlCheckBoxType(VoskString("ControlCheckBox")));
+    RegisterGameObjectType(new CVoskMenuControlFormType);
+    RegisterGameObjectType(new CVoskMenuControlLabelType(VoskString("ControlLabel")));
+    RegisterGameObjectType(new CVoskMenuControlOptionType(VoskString("ControlOption")));
+    RegisterGameObjectType(new CVoskMenuControlPlaceholderType(VoskString("ControlPlaceholder")));
+    RegisterGameObjectType(new CVoskMenuRotatorType(VoskString("Rotator")));
+    RegisterGameObjectType(new CVoskMenuTextType(VoskString("Text")));
+}
+
+void CVoskMenuLevel::LoadFonts(const CVoskGameFrameContext& context)
+{
+    CApplication* application = context.m_pkApplication;
+    if (!application)
+        return;
+    CVoskRCPtr<CVoskIniFile> root;
+    application->GetRootIni(root);
+    LoadFonts(root.IsValid() ? root->FindSection("Fonts") : nullptr, application->GetFontManager(),
+              application);
+}
+
+void CVoskMenuLevel::LoadFonts(const CVoskIniSection* fontsSection, CVoskNiFontMgr* fonts,
+                               CVoskNiEngineServices* services)
+{
+    SetFontManager(fonts);
+    if (!fontsSection || !fonts)
+        return;
+    for (std::uint32_t i = 0; i < fontsSection->GetEntryCount(); ++i) {
+        const CVoskIniEntry* entry = fontsSection->GetEntryAt(i);
+        const VoskString name = entry->GetValue();
+        if (name.GetLength() > 0 && !fonts->GetOrLoadFont(name.GetChars(), services))
+            VoskLevelLog("Menu font '%s' could not be loaded", name.GetChars());
+    }
+}
 
 void CVoskMenuLevel::SetFontManager(CVoskNiFontMgr* fonts) { m_spFonts = fonts; }
+
+void CVoskMenuLevel::AddActiveWindow(CVoskMenuWindow* window)
+{
+    if (window && !m_aActiveWindows.Add(CVoskGameObjectWeak(window)))
+        VoskLevelLog("Menu level: too many shown windows, '%s' is not listed", window->GetName().GetChars());
+}
+
+void CVoskMenuLevel::RemoveActiveWindow(CVoskMenuWindow* window)
+{
+    for (std::uint32_t i = 0; i < m_aActiveWindows.GetSize(); ++i) {
+        if (m_aActiveWindows[i].Get() == window) {
+            m_aActiveWindows.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+CVoskMenuWindow* CVoskMenuLevel::GetActiveWindowAt(std::uint32_t index) const
+{
+    return index < m_aActiveWindows.GetSize() ? static_cast<CVoskMenuWindow*>(m_aActiveWindows[index].Get())
+                                              : nullptr;
+}
+
+CVoskBindedAction* CVoskMenuLevel::GetMenuAction(std::uint32_t index) const
+{
+    return index < kMenuActionCount ? m_aspActions[index].Get() : nullptr;
+}
