@@ -200,6 +200,13 @@ std::uint32_t CVoskMenuTextGenerator::FindLineEnd(const char* text, std::uint32_
     const float h = m_fLineHeight;
     const float spacing = m_kSettings.kCharSpacing.x * h;
     const bool wrap = m_kSettings.bWordWrap;
+    if (start >= count)
+        return count;
+    if (!wrap) {
+        // Without wrapping no space is remembered: the width never decides.
+        const void* found = std::memchr(text + start, m_kSettings.cLineBreak, count - start);
+        return found ? static_cast<std::uint32_t>(static_cast<const char*>(found) - text) : count;
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     // The width of text[start, i), kept as the walk goes (one pass a line).
     float run = 0.0f;
@@ -298,7 +305,9 @@ void CVoskMenuTextGenerator::BuildGeometry()
     while (drawable) {
         const std::uint32_t end = FindLineEnd(text, n, lineStart);
         if (end > lineStart) {
-            const float width = MeasureRun(text, lineStart, end, h);
+            // Only right and centred lines need their width first.
+            const float width =
+                s.iAlignment == 1 || s.iAlignment == 2 ? MeasureRun(text, lineStart, end, h) : 0.0f;
             float x = 0.0f;
             if (s.iAlignment == 1)
                 x = m_fBoxWidth - width;
