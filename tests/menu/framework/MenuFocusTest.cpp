@@ -5,6 +5,8 @@
 #include "menu/framework/VoskMenuControlCheckBox.h"
 
 #include "app/input/VoskInputNames.h"
+#include "engine/render/NiCamera.h"
+#include "engine/scene/NiLight.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,28 @@ TEST_F(MenuFocusTest, ShownWindowsAreListedOncePerShowAndLeaveWhenHidden)
     EXPECT_EQ(level->GetActiveWindowCount(), 1u);
     level->RemoveGameObject(window);
     EXPECT_EQ(level->GetActiveWindowAt(0), nullptr); // a dead window reads null
+}
+
+TEST_F(MenuFocusTest, LightsFollowTheWindowAndAWindowWithoutCameraDrawsNothing)
+{
+    auto* light = new NiPointLight;
+    light->SetSwitch(false);
+    TimedNode* node = MakeTimedNode("Win", "[Properties]\r\nVisible=1\r\n", root);
+    node->AttachChild(light);
+    window = static_cast<CVoskMenuWindow*>(
+        windowType->CreateControl(node, nullptr, nullptr, VoskString("Win"), level.Get(), nullptr));
+    EXPECT_TRUE(light->GetSwitch());
+    EXPECT_EQ(window->GetCameras().GetCount(), 0u);
+    window->UpdatePass(Frame(level.Get(), 0.1f), 0); // no camera: nothing drawn
+    // A camera of the scene, anywhere under its root, is the window's.
+    root->AttachChild(new NiCamera);
+    window->CollectCameras(nullptr);
+    EXPECT_EQ(window->GetCameras().GetCount(), 1u);
+    window->UpdatePass(Frame(level.Get(), 0.1f), 0);
+    level->SetImmediate(true);
+    window->SetVisible(false);
+    EXPECT_FALSE(light->GetSwitch());
+    EXPECT_EQ(level->GetActiveWindowCount(), 0u);
 }
 
 } // namespace
