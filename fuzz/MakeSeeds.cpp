@@ -12,6 +12,7 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiPixelData.h"
+#include "engine/render/device/NiDX7ProbeCache.h"
 #include "engine/scene/NiNode.h"
 #include "engine/support/TestScenes.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
@@ -159,6 +160,31 @@ void LzssSeeds()
     if (n > 0)
         Seed("FuzzLzss", "text",
              std::string(1, static_cast<char>(text.size() / 97 + 1)) + packed.substr(0, n));
+}
+
+// A probe cache file for the fuzz target's key: the first three formats, the
+// third of them never paired in one pass.
+void ProbeCacheSeeds()
+{
+    const std::uint8_t support[NiDX7ProbeCache::OP_COUNT] = {2, 2, 2, 0, 2};
+    NiDX7ProbeCache::Outcome o;
+    o.m_uiFlags = 0x10 | 0x20;
+    for (std::uint32_t op = 0; op < NiDX7ProbeCache::OP_COUNT; ++op)
+        for (std::uint32_t f1 = 0; f1 < 3; ++f1)
+            for (std::uint32_t f2 = 0; f2 < 3; ++f2) {
+                std::uint8_t& e = o.m_aaaucPairing[op][f1][f2];
+                e = support[op];
+                if (op != 3 && f2 != 2) {
+                    e |= NiDX7ProbeCache::PAIR_SINGLE_PASS;
+                    ++o.m_uiVertexFirstSingle;
+                } else if (e) {
+                    ++o.m_uiMultiPass;
+                } else {
+                    ++o.m_uiInvalid;
+                }
+            }
+    Seed("FuzzProbeCache", "probe",
+         NiDX7ProbeCache::Encode("multitexture probe 1\nVendor\nRenderer\n4.5", o));
 }
 
 // A car file and an engine-sound file, written by the ini writer.
@@ -866,6 +892,7 @@ int main(int argc, char** argv)
     ImageSeeds();
     DxtSeeds();
     LzssSeeds();
+    ProbeCacheSeeds();
     TextSeeds();
     ArchiveSeeds();
     PathSeeds();

@@ -4,7 +4,10 @@
 // minimal SDL2 and OpenGL program (a program of its own that links nothing of
 // the project's) that opens a window of the same size, clears it and
 // presents it. Both run on the same video driver, alternately,
-// five times each; medians are printed. Goals: at most 1.5x the minimal
+// five times each; medians are printed. The game keeps what it learns of the
+// GL driver in its cache folder (one of the benchmark's own): one start with
+// that folder empty comes first and is printed apart, as a player's first
+// start. Goals: at most 1.5x the minimal
 // program's time to the first frame, and at most 1.3x its resident memory plus
 // the data the demo scene holds.
 #include "DataSet.h"
@@ -139,6 +142,12 @@ int main()
     }
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("KORVU_TELL_FIRST_FRAME", "1", 1);
+    setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+    const Run cold = Measure({KORVU_GAME_PATH}, folder.string());
+    if (cold.seconds < 0.0)
+        return 1;
     const std::string size[2] = {std::to_string(kWidth), std::to_string(kHeight)};
     std::vector<double> gameTimes, minimalTimes, gameFirst, gameLater, minimalFirst, minimalLater;
     for (int i = 0; i < kRuns; ++i) {
@@ -156,6 +165,7 @@ int main()
     const double gt = Median(gameTimes), mt = Median(minimalTimes);
     std::printf("first frame   korvu04 %7.0f ms   minimal %7.0f ms   ratio %.2f\n", gt * 1e3, mt * 1e3,
                 gt / mt);
+    std::printf("first start   korvu04 %7.0f ms (its cache folder empty)\n", cold.seconds * 1e3);
     std::printf("resident      korvu04 %7.1f MiB  minimal %7.1f MiB  ratio %.2f (at the first frame)\n",
                 Median(gameFirst), Median(minimalFirst), Median(gameFirst) / Median(minimalFirst));
     std::printf("resident      korvu04 %7.1f MiB  minimal %7.1f MiB  ratio %.2f (a second later)\n",

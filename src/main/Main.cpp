@@ -9,6 +9,7 @@
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
+#include "engine/render/device/NiDX7ProbeCache.h"
 #include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
@@ -71,7 +72,8 @@ constexpr const char* kUsage =
     "Without a display set SDL_VIDEODRIVER=offscreen to run without a window.\n"
     "Settings: $XDG_CONFIG_HOME/korvu04/korvu04.ini (~/.config/korvu04/ by default),\n"
     "made from the data set's copy on the first start.\n"
-    "Logs: $XDG_STATE_HOME/korvu04/ (~/.local/state/korvu04/ by default).\n";
+    "Logs: $XDG_STATE_HOME/korvu04/ (~/.local/state/korvu04/ by default).\n"
+    "Graphics driver cache: $XDG_CACHE_HOME/korvu04/ (~/.cache/korvu04/ by default).\n";
 
 constexpr const char* kVersion = "korvu04 0.4.0";
 
@@ -233,6 +235,17 @@ std::string LogFolder()
     return std::string();
 }
 
+// $XDG_CACHE_HOME/korvu04/, ~/.cache/korvu04/ without it; empty when neither
+// names an absolute folder.
+std::string CacheFolder()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        return std::string(cache) + "/korvu04/";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.cache/korvu04/";
+    return std::string();
+}
+
 // The race's own capture, after race time: with the test driver or held keys
 // the picture then does not depend on the machine's speed.
 bool RaceTimeCapture()
@@ -333,6 +346,8 @@ int main(int argc, char** argv)
     AppSetSettingsFolder(AppDefaultSettingsFolder("korvu04"));
     const std::string logs = LogFolder();
     VoskSetLogFolder(logs, logs.empty() || !PlatformMakeFolders(logs.c_str()));
+    // What the renderer learns of the GL driver by test draws is kept there.
+    NiDX7ProbeCache::SetFolder(CacheFolder());
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
     SStandInOptions standIn;

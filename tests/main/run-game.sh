@@ -16,7 +16,7 @@ mode=$1 folder=$2 exe=$3 log=$4
 shift 4
 home=$folder/home
 mkdir -p "$home/config" "$home/runtime" && chmod 700 "$home/runtime"
-export XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/runtime HOME=$home
+export XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime HOME=$home
 export ALSOFT_DRIVERS=null
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 xpid=

@@ -8,12 +8,14 @@
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiRefObject.h"
 #include "engine/image/NiPixelFormat.h"
+#include "engine/render/device/NiDX7ProbeCache.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiDynamicEffectState.h"
 #include "engine/texture/NiTexture.h"
 #include "platform/gfx/GfxDevice.h"
 
 #include <cstdint>
+#include <string>
 
 class NiDX7RenderState;
 class NiDX7TextureManager;
@@ -247,6 +249,14 @@ private:
     void BindStage(std::uint32_t stage, int pool, const Stage& record, bool trilinear, std::uint32_t filter,
                    bool& bound);
     bool ProbeTestDraw(std::uint32_t& passes);
+    // The full probe's test draws; sets the flags and fills the outcome.
+    void RunFullProbe(NiDX7ProbeCache::Outcome& outcome);
+    // Takes the outcome's table and flags and reports what they say.
+    void ApplyProbeOutcome(const NiDX7ProbeCache::Outcome& outcome);
+    // What the outcome of the full probe depends on besides the probe itself:
+    // the driver's names and the capabilities and formats the probe reads.
+    // Empty when the device has no stable name (nothing is cached then).
+    std::string ProbeCacheKey() const;
 
     gfx::Device* m_pkDevice;
     gfx::DeviceDesc m_kCaps;

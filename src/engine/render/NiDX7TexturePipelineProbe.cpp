@@ -1,15 +1,18 @@
 // Multitexture probe of the texture pipeline: test draws with small surfaces
 // of every pair of device texture formats and every second-stage operation,
 // validated by the device, fill the pairing table and settle whether vertex
-// colour goes into the first or the third stage.
+// colour goes into the first or the third stage. The full probe's outcome is
+// kept per driver in the probe cache, so that only a first start draws.
 #include "engine/render/NiDX7RenderState.h"
 #include "engine/render/NiDX7TextureManager.h"
 #include "engine/render/NiDX7TexturePipeline.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
+#include "engine/render/device/NiDX7TextureFormats.h"
 #include "engine/scene/NiAlphaProperty.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace NiDX7Diagnostics;
 
@@ -108,6 +111,30 @@ bool NiDX7TexturePipeline::ProbeMultitexture(bool full)
         return true;
     }
 
+    // The outcome depends only on what the key names: a cached one is the
+    // one the test draws would give.
+    NiDX7ProbeCache::Outcome outcome;
+    std::uint8_t support[OP_COUNT];
+    for (std::uint32_t op = 0; op < OP_COUNT; ++op)
+        support[op] = GetOpSupport(op);
+    const std::string key = ProbeCacheKey();
+    if (key.empty() || !NiDX7ProbeCache::Load(key, support, outcome)) {
+        RunFullProbe(outcome);
+        if (!key.empty())
+            NiDX7ProbeCache::Store(key, outcome);
+    }
+    ApplyProbeOutcome(outcome);
+
+    for (int i = 0; i < 2; ++i) {
+        m_pkDevice->SetTexture(0, nullptr);
+        m_pkDevice->SetTexture(1, nullptr);
+    }
+    ResetStageStates();
+    return true;
+}
+
+void NiDX7TexturePipeline::RunFullProbe(NiDX7ProbeCache::Outcome& outcome)
+{
     // Test surfaces of every format slot, for the first and the second stage.
     const bool two = (m_uiFlags & FLAG_TWO_MEMORIES) != 0;
     gfx::Surface* firstSurfaces[SLOT_COUNT] = {};
@@ -173,38 +200,23 @@ bool NiDX7TexturePipeline::ProbeMultitexture(bool full)
                 }
             }
         }
-        if (v.singlePass)
-            ProgressCount(
-                vertexLast ? "(Creation): Device supports vertex-lastsingle pass multitexturing: %u modes"
-                           : "(Creation): Device supports vertex-firstsingle pass multitexturing: %u modes",
-                v.singlePass);
     };
 
     runVariant(variants[0], false);
     if (m_kCaps.maxSimultaneousTextures < m_kCaps.maxTextureBlendStages) {
         m_uiFlags |= FLAG_VERTEX_LAST;
-        Progress("(Creation): - trying single-pass vertex-last");
         runVariant(variants[1], true);
     }
 
     const std::uint32_t vf = variants[0].singlePass, vl = variants[1].singlePass;
     const Variant* chosen = &variants[0];
-    if (vf > vl) {
+    if (vf >= vl) {
         m_uiFlags &= ~FLAG_VERTEX_LAST;
-        Progress("(Creation): Device supports more single-pass vertex-first than vertex-last modes");
-    } else if (vf == vl) {
-        m_uiFlags &= ~FLAG_VERTEX_LAST;
-        Progress(
-            "(Creation): Device supports an equal number ofsingle-pass vertex-first and vertex-last modes");
     } else {
         m_uiFlags |= FLAG_VERTEX_LAST;
-        Progress("(Creation): Device supports more single-pass vertex-last than vertex-first modes");
         chosen = &variants[1];
     }
     std::memcpy(m_aaaucPairing, chosen->table, sizeof(m_aaaucPairing));
-    ProgressCount("(Creation): Number of available single-pass multitexture modes: %u", chosen->singlePass);
-    ProgressCount("(Creation): Number of available multi-pass multitexture modes: %u", chosen->multiPass);
-    ProgressCount("(Creation): Number of available invalid multitexture modes: %u", chosen->invalid);
 
     using Slots = NiDX7TextureFormatTable;
     if (firstSurfaces[Slots::RGB565] && firstSurfaces[Slots::DXT3]) {
@@ -248,23 +260,74 @@ bool NiDX7TexturePipeline::ProbeMultitexture(bool full)
             }
         }
     }
-    if (!(m_uiFlags & FLAG_MULTI_TRILINEAR))
-        Progress("(Creation): Device cannot do trilerp in multitexture mode");
-    if (!(m_uiFlags & FLAG_MULTI_INDEPENDENT)) {
-        Progress("(Creation): Device cannot do independent texture addressing inmultitexture mode");
-        Progress("(Creation): NI D3D Renderer will multipass these cases");
-    }
-
     for (std::uint32_t slot = 0; slot < NO_SLOT; ++slot) {
         if (firstSurfaces[slot])
             firstSurfaces[slot]->Release();
         if (secondSurfaces[slot])
             secondSurfaces[slot]->Release();
     }
-    for (int i = 0; i < 2; ++i) {
-        m_pkDevice->SetTexture(0, nullptr);
-        m_pkDevice->SetTexture(1, nullptr);
+
+    outcome.m_uiFlags = m_uiFlags & NiDX7ProbeCache::OUTCOME_FLAGS;
+    outcome.m_uiVertexFirstSingle = vf;
+    outcome.m_uiVertexLastSingle = vl;
+    outcome.m_uiMultiPass = chosen->multiPass;
+    outcome.m_uiInvalid = chosen->invalid;
+    std::memcpy(outcome.m_aaaucPairing, chosen->table, sizeof(outcome.m_aaaucPairing));
+}
+
+void NiDX7TexturePipeline::ApplyProbeOutcome(const NiDX7ProbeCache::Outcome& outcome)
+{
+    m_uiFlags = (m_uiFlags & ~NiDX7ProbeCache::OUTCOME_FLAGS) | outcome.m_uiFlags;
+    std::memcpy(m_aaaucPairing, outcome.m_aaaucPairing, sizeof(m_aaaucPairing));
+
+    // The reports in the order the test draws come to them.
+    const std::uint32_t vf = outcome.m_uiVertexFirstSingle, vl = outcome.m_uiVertexLastSingle;
+    if (vf)
+        ProgressCount("(Creation): Device supports vertex-firstsingle pass multitexturing: %u modes", vf);
+    if (m_kCaps.maxSimultaneousTextures < m_kCaps.maxTextureBlendStages) {
+        Progress("(Creation): - trying single-pass vertex-last");
+        if (vl)
+            ProgressCount("(Creation): Device supports vertex-lastsingle pass multitexturing: %u modes", vl);
     }
-    ResetStageStates();
-    return true;
+    if (vf > vl)
+        Progress("(Creation): Device supports more single-pass vertex-first than vertex-last modes");
+    else if (vf == vl)
+        Progress(
+            "(Creation): Device supports an equal number ofsingle-pass vertex-first and vertex-last modes");
+    else
+        Progress("(Creation): Device supports more single-pass vertex-last than vertex-first modes");
+    ProgressCount("(Creation): Number of available single-pass multitexture modes: %u", vf >= vl ? vf : vl);
+    ProgressCount("(Creation): Number of available multi-pass multitexture modes: %u", outcome.m_uiMultiPass);
+    ProgressCount("(Creation): Number of available invalid multitexture modes: %u", outcome.m_uiInvalid);
+    if (!(m_uiFlags & FLAG_MULTI_TRILINEAR))
+        Progress("(Creation): Device cannot do trilerp in multitexture mode");
+    if (!(m_uiFlags & FLAG_MULTI_INDEPENDENT)) {
+        Progress("(Creation): Device cannot do independent texture addressing inmultitexture mode");
+        Progress("(Creation): NI D3D Renderer will multipass these cases");
+    }
+}
+
+std::string NiDX7TexturePipeline::ProbeCacheKey() const
+{
+    const char* identity = m_pkDevice->GetDriverIdentity();
+    if (!identity || !*identity)
+        return std::string();
+    // Raise the version whenever the probe's draws or decisions change, so
+    // that no outcome of an older probe is taken.
+    constexpr int kProbeVersion = 1;
+    char text[512];
+    std::snprintf(text, sizeof(text), "multitexture probe %d\ncaps %08x %u %u %08x %08x %08x\nblend",
+                  kProbeVersion, unsigned(m_kCaps.textureOpCaps), unsigned(m_kCaps.maxTextureBlendStages),
+                  unsigned(m_kCaps.maxSimultaneousTextures), unsigned(m_kCaps.devCaps),
+                  unsigned(m_kCaps.triCaps.textureFilterCaps), unsigned(m_uiFlags & FLAG_TWO_MEMORIES));
+    std::string key = text;
+    for (std::uint32_t op = 0; op < OP_COUNT; ++op)
+        key += ' ' + std::to_string(GetOpSupport(op));
+    key += "\nformats";
+    const NiDX7TextureFormatTable* formats = m_pkTextureManager->GetFormatTable();
+    for (std::uint32_t slot = 0; slot < NO_SLOT; ++slot)
+        key += formats && formats->Get(slot) ? " 1" : " 0";
+    key += "\n";
+    key += identity;
+    return key;
 }

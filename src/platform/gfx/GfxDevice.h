@@ -120,6 +120,10 @@ public:
                                           std::uint32_t indexCount, std::uint32_t flags) = 0;
     // Whether the current texture-stage set-up draws, and in how many passes.
     virtual Result ValidateDevice(std::uint32_t& passes) = 0;
+    // The driver and device behind this device (vendor, renderer and version,
+    // one a line), for caches of what was learnt about them by experiment;
+    // empty when there is no stable name (nothing may be cached then).
+    virtual const char* GetDriverIdentity() const { return ""; }
 
     // Visibility queries, an addition of this layer: the samples of the draws
     // between Begin and End that pass the depth test are counted in the slot

@@ -24,6 +24,8 @@ struct FakeDeviceProfile {
     DeviceDesc desc;
     std::vector<PixelFormat> textureFormats;
     std::vector<PixelFormat> zBufferFormats;
+    // The driver's names GetDriverIdentity gives (empty: none).
+    std::string driverIdentity;
     // Passes ValidateDevice reports; 0 fails validation.
     std::uint32_t validatePasses = 1;
     // When set, answers ValidateDevice instead, from the device's current
@@ -185,6 +187,7 @@ public:
                                   std::uint32_t count, const std::uint16_t* indices, std::uint32_t indexCount,
                                   std::uint32_t flags) override;
     Result ValidateDevice(std::uint32_t& passes) override;
+    const char* GetDriverIdentity() const override { return m_kProfile.driverIdentity.c_str(); }
 
     std::vector<FakeDraw> draws;
     std::uint32_t renderStates[RS_COUNT] = {};

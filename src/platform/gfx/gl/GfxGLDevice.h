@@ -112,6 +112,7 @@ public:
     Result GetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t& value) override;
     Result SetTexture(std::uint32_t stage, Surface* texture) override;
     Result ValidateDevice(std::uint32_t& passes) override;
+    const char* GetDriverIdentity() const override;
     // Draws (GfxGLDeviceDraw.cpp).
     Result DrawPrimitive(std::uint32_t type, std::uint32_t fvf, const void* vertices, std::uint32_t count,
                          std::uint32_t) override;

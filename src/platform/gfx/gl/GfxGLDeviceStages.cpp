@@ -81,6 +81,8 @@ Result DeviceGL::ValidateDevice(std::uint32_t& passes)
     return OK;
 }
 
+const char* DeviceGL::GetDriverIdentity() const { return Context::Get()->m_kIdentity.c_str(); }
+
 GLenum DeviceGL::Source(std::uint32_t arg, std::uint32_t stage) const
 {
     switch (arg & 0xF) {

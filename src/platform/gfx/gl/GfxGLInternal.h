@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace gfx::gl {
@@ -87,6 +88,8 @@ public:
     GLint m_iMaxTextureSize = 2048;
     GLint m_iMaxUnits = 4;
     char m_acRenderer[256] = {};
+    // GL_VENDOR, GL_RENDERER and GL_VERSION, one a line.
+    std::string m_kIdentity;
     std::shared_ptr<VideoMemory> m_spVideoMemory;
     GLuint m_uiWhite = 0; // 1x1 white texture for stages without one
     // 1x1 black textures, [0] clear and [1] opaque, that stand in for

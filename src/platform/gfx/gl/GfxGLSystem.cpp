@@ -102,6 +102,11 @@ Context* Context::Acquire()
     c->m_iMaxUnits = std::clamp(c->m_iMaxUnits, 1, 8);
     std::snprintf(c->m_acRenderer, sizeof(c->m_acRenderer), "%s",
                   reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    auto glText = [](GLenum name) {
+        const auto* text = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(text ? text : "");
+    };
+    c->m_kIdentity = glText(GL_VENDOR) + "\n" + glText(GL_RENDERER) + "\n" + glText(GL_VERSION);
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
