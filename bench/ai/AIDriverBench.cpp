@@ -6,7 +6,10 @@
 // sorts the same candidate speeds with std::sort, looks along the same legs
 // for a straight road, looks at the same cars ahead, takes the chunks to the
 // human's car and the catch-up sine, evaluates the same steering formula and
-// writes each car's controls.
+// writes each car's controls. Each driver keeps its path between frames and
+// builds it again when its car reaches another waypoint; the benchmark moves
+// the cars without registering them on waypoints, so only that rebuilds it
+// here (in a race every registration change also does).
 // Goal: at most 2 x, and under 20 microseconds per driver per frame.
 // BM_LoadDrivers: 10 drivers load their settings files (goal list, cornering
 // table, handbrake, catch-up; the files complete, as after the game's first

@@ -36,8 +36,14 @@ public:
     static constexpr float kDefaultRadius = 10000.0f;
     static constexpr float kStraightRadius = 100000.0f;
 
-    CVoskGameObjectWaypoint() = default;
-    virtual ~CVoskGameObjectWaypoint() = default;
+    CVoskGameObjectWaypoint() { ++s_uiChangeCount; }
+    virtual ~CVoskGameObjectWaypoint() { ++s_uiChangeCount; }
+
+    // Counts every change of what a path over the waypoints depends on: a
+    // waypoint made or gone, its turn radii computed, a vehicle registered or
+    // unregistered, the links reversed. A plan built while the count stood
+    // still is what a new search would find.
+    static std::uint32_t GetChangeCount() { return s_uiChangeCount; }
 
     // The turn radii prev -> this -> each link (only with a prev).
     virtual void ComputeTurnRadii(CVoskGameLevel* level);
@@ -66,6 +72,10 @@ public:
     float m_fNextRadius = kDefaultRadius;
     float m_fLeftRadius = kDefaultRadius;
     float m_fRightRadius = kDefaultRadius;
+
+private:
+    static inline std::uint32_t s_uiChangeCount = 0;
+    friend class CVoskWaypointSystem;
 };
 
 // Lets "Waypoint" nodes be recognised; waypoints themselves come from the

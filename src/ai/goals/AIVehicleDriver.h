@@ -5,9 +5,10 @@
 // speed plan from the cornering table and the braking distance, the steering
 // and pedal law) lives here too and is what the goals call.
 //
-// The path and speed work arrays are shared by every driver and reused from
-// frame to frame (no allocation once grown): the AI runs on the game's one
-// thread, and the driving calls are not re-entrant.
+// Each driver keeps its path and what its speed plan needs of it from frame to
+// frame, building it again only when the car has moved on to another
+// waypoint or the waypoints' registrations have changed (no allocation once
+// grown).
 #pragma once
 
 #include "ai/goals/AIGoal.h"
@@ -141,6 +142,24 @@ protected:
     CVoskRCPtr<CVoskIniFile> m_spIniFile;
     CVoskRCPtr<CVoskIniFile> m_spCurveData;
     std::vector<SPathPoint> m_akLastPath;
+    // The path as last built (before its first point slides), each point's
+    // curve class and the length of the leg to it, and what it was built
+    // from: kept between frames and built again only when the start
+    // waypoint, the wanted length, the flags or the waypoints' registrations
+    // change (so it grows as the car moves on), never per frame.
+    struct SPathPlan {
+        const CVoskGameObjectWaypoint* m_pkStart = nullptr;
+        const CVoskGameObject* m_pkVehicle = nullptr;
+        std::uint32_t m_uiChanges = 0;
+        std::uint32_t m_uiFlags = 0;
+        std::int32_t m_iWanted = -1;
+        bool m_bAvoid = false;
+        bool m_bValid = false;
+        std::vector<SPathPoint> m_akPoints;
+        std::vector<std::int32_t> m_aiCurveClass;
+        std::vector<float> m_afLeg;
+    };
+    SPathPlan m_kPlan;
     float m_fLastTargetSpeed = 0.0f;
     bool m_bLastHeld = false;
     bool m_bLastStraight = false;

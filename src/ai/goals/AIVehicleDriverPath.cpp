@@ -324,12 +324,36 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
         return;
 
     const float forward = PathFinite(vehicle->GetLocalVelocity().y, 0.0f);
-    // The path is built where it is kept for the next frame's look (empty
-    // since the start of this update).
-    std::vector<SPathPoint>& path = m_akLastPath;
-    BuildPath(w, path, LookAheadPoints(forward), pathFlags, avoidOccupied, vehicle);
-    if (path.empty())
+    // The kept plan, built again only when what it was built from changed.
+    const std::int32_t wanted = LookAheadPoints(forward);
+    const std::uint32_t changes = CVoskGameObjectWaypoint::GetChangeCount();
+    SPathPlan& plan = m_kPlan;
+    if (!plan.m_bValid || plan.m_pkStart != w || plan.m_pkVehicle != vehicle || plan.m_uiChanges != changes ||
+        plan.m_uiFlags != pathFlags || plan.m_iWanted != wanted || plan.m_bAvoid != avoidOccupied) {
+        plan.m_akPoints.clear();
+        BuildPath(w, plan.m_akPoints, wanted, pathFlags, avoidOccupied, vehicle);
+        plan.m_aiCurveClass.clear();
+        plan.m_afLeg.clear();
+        for (std::size_t i = 0; i < plan.m_akPoints.size(); ++i) {
+            plan.m_aiCurveClass.push_back(CurveClassOfRadius(plan.m_akPoints[i].m_fRadius, false));
+            plan.m_afLeg.push_back(
+                i == 0 ? 0.0f
+                       : PathLength(plan.m_akPoints[i].m_kPosition - plan.m_akPoints[i - 1].m_kPosition));
+        }
+        plan.m_pkStart = w;
+        plan.m_pkVehicle = vehicle;
+        plan.m_uiChanges = changes;
+        plan.m_uiFlags = pathFlags;
+        plan.m_iWanted = wanted;
+        plan.m_bAvoid = avoidOccupied;
+        plan.m_bValid = true;
+    }
+    if (plan.m_akPoints.empty())
         return;
+    // This frame's path: the plan with its first point slid (empty since the
+    // start of this update; kept for the next frame's look).
+    std::vector<SPathPoint>& path = m_akLastPath;
+    path.assign(plan.m_akPoints.begin(), plan.m_akPoints.end());
 
     // The first point slides towards the second while it is near.
     if (path.size() >= 2) {
@@ -376,9 +400,12 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     std::size_t kept = 0;
     float distance = 0.0f;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        distance += PathLength(i == 0 ? path[0].m_kPosition - position
-                                      : path[i].m_kPosition - path[i - 1].m_kPosition);
-        const float c = CurveSpeedOfClass(CurveClassOfRadius(path[i].m_fRadius, true));
+        // The legs from the second point on do not move with the car (the
+        // first point slides).
+        distance += i == 0   ? PathLength(path[0].m_kPosition - position)
+                    : i == 1 ? PathLength(path[1].m_kPosition - path[0].m_kPosition)
+                             : plan.m_afLeg[i];
+        const float c = CurveSpeedOfClass(plan.m_aiCurveClass[i]);
         const float square = c * c - 2.0f * m_fMaxDeceleration * distance;
         const float speed = std::sqrt(std::max(PathFinite(square, 0.0f), 0.0f));
         if (m == 0 || (kept == m && !(speed < lowest[m - 1])))

@@ -365,6 +365,8 @@ TEST_F(PathFollowingTest, AlternateRoutesAndOccupiedWaypointsChooseTheBranch)
     ai_test::TestCar* blocker = AddCar(other, "blocker");
     line[6]->RegisterVehicle(blocker);
     side[0]->m_pkLeft = line[5];
+    // The same start and flags as the last frame: the new registration
+    // alone must make the path be built again.
     Drive(driver, 1.0f, 0x001);
     ASSERT_GE(driver->GetLastPath().size(), 2u);
     EXPECT_EQ(driver->GetLastPath()[0].m_uiKind, std::uint32_t(CAIVehicleDriver::PATH_SECOND_BRANCH));
