@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Where the time and the memory of a race's start go: starts the game on the
-# demo data set (offscreen, silent) with its state lines, under the sampling
-# profiler (processor clock, all threads), and stops it after its first
-# second of racing. Prints (1) when each milestone came after the exec (the
+# demo data set (offscreen, silent) once to its first frame, which fills its
+# cache folder as a player's first start does, then again with its state
+# lines under the sampling profiler (processor clock, all threads), and stops
+# it after its first second of racing. Prints (1) when each milestone came after the exec (the
 # first presented frame, the first race second), (2) the processor time by
 # library, by stage of the game (start-up, the renderer, the race's load
 # frames and what they call, drawing) and its hottest functions, and (3) the resident memory while racing, by kind (anonymous, the GL
@@ -41,6 +42,17 @@ memory() {
       for (i = 1; i <= n && i <= 12; i++) printf "    %8.1f MiB  %s\n", rss[names[i]] / 1024, names[i]
     }' "/proc/$1/smaps"
 }
+
+# A player's second start: one start to its first frame first fills the
+# game's cache folder (what the renderer learns of the GL driver).
+( cd "$demo" && exec "$exe" ) >"$tmp/warm.log" 2>&1 &
+warm=$!
+for _ in $(seq 1 600); do
+  grep -q "first frame presented" "$tmp/warm.log" && break
+  kill -0 "$warm" 2>/dev/null || break
+  sleep 0.05
+done
+kill -9 "$warm" 2>/dev/null; wait "$warm" 2>/dev/null
 
 # The game under the profiler, its output read line by line with the time.
 start=$(now)
