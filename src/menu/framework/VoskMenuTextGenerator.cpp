@@ -280,12 +280,6 @@ void CVoskMenuTextGenerator::BuildGeometry()
         filled = slots;
         m_bNewArrays = false;
     }
-    for (std::uint32_t i = 0; i < filled; ++i) {
-        positions[i] = NiPoint3(0.0f, 0.0f, 0.0f);
-        uvs[i] = NiPoint2(0.0f, 0.0f);
-        if (colors)
-            colors[i] = NiColorA(0.0f, 0.0f, 0.0f, 0.0f);
-    }
 
     // 2.-3. Line height and start point. A degenerate rectangle or line
     // height makes no quads.
@@ -298,6 +292,8 @@ void CVoskMenuTextGenerator::BuildGeometry()
                           Finite(m_kDown);
 
     std::uint32_t q = 0;
+    // Extents of the drawn quads along the right and down axes, for the bound.
+    float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const CVoskNiFont* font = s.spFont.Get();
     float y = 0.0f;
@@ -339,6 +335,16 @@ void CVoskMenuTextGenerator::BuildGeometry()
                     if (colors)
                         for (std::uint32_t c = 0; c < 4; ++c)
                             colors[v + c] = s.kColor;
+                    if (q == 0) {
+                        minX = left;
+                        maxX = right;
+                        minY = y;
+                        maxY = y + h;
+                    } else {
+                        minX = std::min(minX, left);
+                        maxX = std::max(maxX, right);
+                        maxY = y + h;
+                    }
                     if (triangles) {
                         std::uint16_t* t = triangles + 6 * q;
                         const auto base = static_cast<std::uint16_t>(v);
@@ -360,6 +366,14 @@ void CVoskMenuTextGenerator::BuildGeometry()
             break;
     }
     m_uiQuads = q;
+    // Every slot past the drawn quads is cleared (the drawn ones were all
+    // written), so no character of an earlier text stays behind.
+    for (std::uint32_t i = 4 * q; i < filled; ++i) {
+        positions[i] = NiPoint3(0.0f, 0.0f, 0.0f);
+        uvs[i] = NiPoint2(0.0f, 0.0f);
+        if (colors)
+            colors[i] = NiColorA(0.0f, 0.0f, 0.0f, 0.0f);
+    }
 
     // 6. New arrays become the shape's new data; either way the renderer is
     // told every array changed.
@@ -368,8 +382,18 @@ void CVoskMenuTextGenerator::BuildGeometry()
                                   static_cast<std::uint16_t>(2 * q), triangles);
         m_spShape->SetModelData(data);
     } else {
+        // The quads lie in the rectangle's plane: the sphere around the
+        // rectangle of their extents holds them all. Slots left cleared (at
+        // the origin) need the full fit.
         NiBound bound;
-        bound.ComputeFromPoints(static_cast<int>(data->GetVertexCount()), positions);
+        const float halfX = 0.5f * (maxX - minX);
+        const float halfY = 0.5f * (maxY - minY);
+        const NiPoint3 centre = start + (0.5f * (minX + maxX)) * m_kRight + (0.5f * (minY + maxY)) * m_kDown;
+        const float radius = std::sqrt(halfX * halfX + halfY * halfY);
+        if (q > 0 && q * 4 == data->GetVertexCount() && std::isfinite(radius) && Finite(centre))
+            bound.SetCenterAndRadius(centre, radius);
+        else
+            bound.ComputeFromPoints(static_cast<int>(data->GetVertexCount()), positions);
         data->SetBound(bound);
     }
     data->MarkChanged(NiGeometryData::ALL_MASK);

@@ -142,11 +142,19 @@ TEST_F(MenuTextGeneratorTest, ArraysAreReusedForTextsOfTheSameLength)
     Build("AB");
     NiTriShapeData* first = Data();
     const NiPoint3* positions = first->GetVertices();
-    Build("BA"); // same length, all drawn
+    gen.GetSettings().kDisplacement = NiPoint2(1.0f, 0.5f);
+    gen.MarkDirty(true, false, false);
+    Build("BA"); // same length, all drawn, moved
     EXPECT_EQ(Data(), first);
     EXPECT_EQ(Data()->GetVertices(), positions);
     EXPECT_FLOAT_EQ(Data()->GetTextures()[0].x, font->GetGlyph('B').uLeft);
     EXPECT_EQ(Data()->GetChangeFlags() & NiGeometryData::VERTEX_MASK, NiGeometryData::VERTEX_MASK);
+    // The bound still holds every vertex of the new text (culling reads it).
+    const NiBound& bound = Data()->GetBound();
+    for (std::uint32_t v = 0; v < Data()->GetVertexCount(); ++v) {
+        const NiPoint3 d = Data()->GetVertices()[v] - bound.GetCenter();
+        EXPECT_LE(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), bound.GetRadius() * 1.0001f) << v;
+    }
     Build("A"); // shorter: new arrays
     EXPECT_NE(Data(), first);
     EXPECT_EQ(Data()->GetVertexCount(), 4u);
