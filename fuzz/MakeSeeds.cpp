@@ -865,6 +865,15 @@ void RaceSeeds()
                                     "FAR_DIST=1000\r\n";
         Seed("FuzzRaceCameras", "views", lead(director) + markers);
         Seed("FuzzRaceCameras", "empty", lead(std::string()));
+        // Track-side replay cameras: one of each type, overlapping ranges, a
+        // placed one, angles past a turn and a section past the waypoints.
+        Seed("FuzzRaceReplayCameras", "cameras",
+             "[ReplayCam3]\r\nRange=4\r\nType=Static View\r\nVector=1,-1,0.5\r\nDistance=30\r\nAngle=-1\r\n"
+             "[ReplayCam5]\r\nRange=6\r\nType=Static Zoom\r\nFactor=2\r\nIsVectorPosition=1\r\n"
+             "Vector=12.5,-3,4\r\n[ReplayCam12]\r\nType=Dynamic View\r\nDisableClipping=1\r\n"
+             "[ReplayCam20]\r\nType=Dynamic Rail\r\nRange=-3\r\nAngle=1e30\r\n"
+             "[ReplayCam30]\r\nType=Crane\r\nVector=nan,inf\r\nDistance=1e38\r\n[ReplayCam99]\r\nRange="
+             "200\r\n");
         for (const char* car : {content::kCarName, content::kSecondCarName}) {
             const std::string base = std::string("data/vehicle/") + car;
             Seed("FuzzRaceCar", car,

@@ -1,5 +1,6 @@
 #include "race/cameras/AppCinematicDirector.h"
 
+#include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskGameClock.h"
 #include "app/input/AppActionHandler.h"
@@ -12,6 +13,7 @@
 #include "app/sound/SndEngine.h"
 #include "effects/EffectAnimationController.h"
 #include "effects/VoskGameObjectSkyBox.h"
+#include "engine/core/NiFile.h"
 #include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -104,7 +106,7 @@ NiColor CAppCinematicDirector::ReadSkyColor(const CVoskIniFile* trackIni, std::i
 }
 
 void CAppCinematicDirector::Setup(CVehicle* vehicle, std::int32_t viewportLayout, CVoskNiCamera* camera,
-                                  CVoskGameClock* clock, CVoskNiTextureCache*, bool singleView)
+                                  CVoskGameClock* clock, CVoskNiTextureCache* textureCache, bool singleView)
 {
     m_pkClock = clock;
     m_kVehicle = vehicle;
@@ -128,14 +130,15 @@ void CAppCinematicDirector::Setup(CVehicle* vehicle, std::int32_t viewportLayout
     }
     m_pkCameraSet = std::make_unique<CameraSet>();
     m_pkCameraSet->m_spIni = m_spIni;
-    BuildSharedProperties(vehicle, singleView);
+    BuildSharedProperties(vehicle, singleView, textureCache);
     BuildModes(vehicle);
     SelectControllerByName(kCameraModeRace);
     m_pkCameraSet->m_spIni.Release();
     CVoskIniFileSystem::PurgeUnused();
 }
 
-void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView)
+void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView,
+                                                  CVoskNiTextureCache* textures)
 {
     CameraSet& set = *m_pkCameraSet;
     CVoskIniFile* ini = set.m_spIni.Get();
@@ -160,6 +163,20 @@ void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView
     set.m_spOverlay->Load(ini);
     set.m_spPostEffect->Load(ini);
     set.m_spMarkers->Preload();
+    // The rear-view mirror looks back from the car; its frame images come
+    // into the cache now so that drawing only finds them.
+    set.m_spVisibility->SetMirrorVehicle(car);
+    set.m_spVisibility->SetMirrorExtraProperty(set.m_spMarkers.Get());
+    if (textures) {
+        for (const char* image : {"ImgMirrorBorder.Nif", "ImgMirrorShine.nif"}) {
+            VoskString path;
+            AppGetDataPath(path, VoskString(image), "bitmaps");
+            // Only what the data set has: a missing image would stand in white.
+            if (NiFileExists(path.GetChars()) == 0)
+                textures->Load(path.GetChars());
+        }
+        set.m_spVisibility->SetMirrorTextureCache(textures);
+    }
     set.m_spMarkers->SetPreloadedOnly(true);
     CVoskIniSection* carSection = ini ? ini->GetSection(set.m_sCarName.GetChars()) : nullptr;
     if (carSection) {

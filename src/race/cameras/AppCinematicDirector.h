@@ -110,7 +110,7 @@ public:
     CVoskIniFile* GetIniFile() const { return m_spIni.Get(); }
 
 private:
-    void BuildSharedProperties(CVehicle* car, bool singleView);
+    void BuildSharedProperties(CVehicle* car, bool singleView, CVoskNiTextureCache* textures);
     void BuildModes(CVehicle* car);
     void Register(CVoskCameraController* controller, bool selectable, bool save);
     bool IsMuteEffects() const;

@@ -153,6 +153,10 @@ void CAppReplayCameraController::ReadReplayCameras(const CVoskIniFile* trackIni,
             const NiPoint3& next = waypoints->GetAt((n + 1) % count)->m_kPosition;
             camera.m_kPosition = PlaceFromWaypoint(at, next, vector, ReplayFloat(section, "Distance", 0.0f),
                                                    ReplayFloat(section, "Angle", 0.0f));
+            // An offset past the floats' range stands at the waypoint.
+            if (!std::isfinite(camera.m_kPosition.x) || !std::isfinite(camera.m_kPosition.y) ||
+                !std::isfinite(camera.m_kPosition.z))
+                camera.m_kPosition = at;
             if (!camera.m_bDisableClipping)
                 camera.m_kPosition = PullIn(world, camera.m_kPosition, at);
         }
@@ -176,7 +180,12 @@ void CAppReplayCameraController::OnUpdate(const CVoskGameFrameContext&, CVoskNiC
 {
     auto* vehicle = dynamic_cast<CVehicle*>(m_kVehicle.Get());
     const CVoskGameObjectWaypoint* waypoint = vehicle ? vehicle->GetCurrentWaypoint() : nullptr;
-    const std::int32_t wanted = waypoint ? FindCamera(waypoint->m_sNumber) : -1;
+    ShowCameraAt(waypoint ? waypoint->m_sNumber : kNoWaypoint);
+}
+
+void CAppReplayCameraController::ShowCameraAt(std::int32_t waypoint)
+{
+    const std::int32_t wanted = waypoint == kNoWaypoint ? -1 : FindCamera(waypoint);
     if (wanted == m_iCurrentCamera)
         return;
     m_iCurrentCamera = wanted;

@@ -9,6 +9,8 @@
 #include "foundation/VoskIntPair.h"
 #include "race/cameras/CameraFramework.h"
 
+#include <cstdint>
+
 class CPhysicalWorldManager;
 class CVoskIniFile;
 class CVoskWaypointSystem;
@@ -60,6 +62,10 @@ public:
                            const CPhysicalWorldManager* world);
     // The first camera whose range holds the waypoint number; -1 for none.
     std::int32_t FindCamera(std::int32_t waypoint) const;
+    // The car at the waypoint number (kNoWaypoint: the car has none): the
+    // camera of its range, or the follow camera, put in place on a change.
+    static constexpr std::int32_t kNoWaypoint = INT32_MIN;
+    void ShowCameraAt(std::int32_t waypoint);
 
     std::uint32_t GetCameraCount() const { return m_aCameras.GetSize(); }
     const SReplayCamera& GetCamera(std::uint32_t i) const { return m_aCameras[i]; }

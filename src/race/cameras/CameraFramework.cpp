@@ -26,7 +26,8 @@ int CompareCameraNames(const char* a, const char* b)
 NiPoint3 CameraNormalize(const NiPoint3& v, float* length)
 {
     const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(l > 1e-6f)) {
+    // Too short, or too long to measure in floats.
+    if (!(l > 1e-6f) || !std::isfinite(l)) {
         if (length)
             *length = 0.0f;
         return NiPoint3(0, 0, 0);

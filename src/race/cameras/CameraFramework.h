@@ -35,7 +35,8 @@ NiMatrix3 HeadingFrame(const NiPoint3& forward);
 // close to world +Z as it gets: columns (direction, up, right), normalised;
 // a column that cannot be normalised is zero.
 NiMatrix3 LookAtRotation(const NiPoint3& direction);
-// The vector divided by its length; zero (length 0) when not above 1e-6.
+// The vector divided by its length; zero (length 0) when not above 1e-6 or
+// not finite.
 NiPoint3 CameraNormalize(const NiPoint3& v, float* length = nullptr);
 
 // Settings a property may keep; it reads them from one ini section.

@@ -6,6 +6,7 @@
 
 #include "app/sound/SndEngine.h"
 #include "foundation/VoskIniFile.h"
+#include "gamedata/GameRunSettings.h"
 #include "platform/sound/SndSystem.h"
 #include "race/cameras/AppCameraProperties.h"
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
@@ -390,6 +391,45 @@ TEST_F(AppDirectorTest, CarWithoutSectionUsesTheDefaultCamerasAndTheSevenModesSt
     director->SelectNextController();
     director->Update(frame);
     EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), "Race");
+}
+
+// The car views turn the mirror on in a one-player race as racer or cop and
+// off when left; a two-player race or another role never shows it.
+TEST_F(AppDirectorTest, CarViewsSwitchTheMirrorByPlayerModeAndRole)
+{
+    struct Case {
+        std::uint32_t playerMode;
+        std::int32_t role;
+        bool mirror;
+    };
+    const Case cases[] = {{0, CAppPlayerVehicleInfo::ROLE_RACER, true},
+                          {0, CAppPlayerVehicleInfo::ROLE_COP, true},
+                          {0, CAppPlayerVehicleInfo::ROLE_FUGITIVE, false},
+                          {1, CAppPlayerVehicleInfo::ROLE_RACER, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        CGameRunSettings settings;
+        settings.m_uiPlayerMode = c.playerMode;
+        CAppPlayerVehicle* car = PlayerCar(("Car" + std::to_string(n)).c_str(), NiPoint3(60.0f * n, 0, 12));
+        car->GetRaceInfo().m_iRole = c.role;
+        auto* director = new CAppCinematicDirector(VoskString::Format("AppCinematicDirector%d", n++),
+                                                   m_spLevel->FindType(VoskString("AppCinematicDirector")));
+        m_spLevel->AddGameObject(director);
+        director->SetIniFile(m_spIni.Get());
+        director->SetRunSettings(&settings);
+        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        const CVoskCameraPropertyStaticVisibilityManager* mirror =
+            director->GetCameraSet()->m_spVisibility.Get();
+        const CVoskGameFrameContext frame = FrameAt(0.02f, 0.02f);
+        for (const char* mode : {"Race", "Intro", "Bumber cam", "TotalLoss", "Countdown"}) {
+            director->SelectControllerByName(mode);
+            director->Update(frame);
+            const bool carView = std::string(mode) != "Intro" && std::string(mode) != "Countdown";
+            EXPECT_EQ(mirror->IsMirrorEnabled(), carView && c.mirror) << mode;
+        }
+        m_spLevel->RemoveGameObject(director);
+    }
 }
 
 TEST_F(AppDirectorTest, SkyColourFromTheSkyBoxOrElseTheFog)
