@@ -141,6 +141,18 @@ TEST_F(MenuButtonTest, ClickHandlersMayRemoveTheButton)
     a->OnActionPressed(CVoskMenuControl::ACTION_SELECT, 0);
     a->OnActionReleased(CVoskMenuControl::ACTION_SELECT, 0);
     EXPECT_EQ(weak.Get(), nullptr);
+
+    // The same inside the button's animation update.
+    level->SetImmediate(false);
+    auto* b = Make<CVoskMenuControlButton>("BtnB", buttonType);
+    CVoskGameObjectWeak weakB(b);
+    b->AddClickEvent(CVoskMenuEvent::BindCallable(
+        b, [this](CVoskMenuControlButton& button, CVoskMenuNode*) { level->RemoveGameObject(&button); }));
+    b->OnActionPressed(CVoskMenuControl::ACTION_SELECT, 0);
+    b->OnActionReleased(CVoskMenuControl::ACTION_SELECT, 0);
+    for (int i = 0; i < 40 && weakB.Get(); ++i)
+        weakB.Get()->Update(Frame(level.Get(), 0.1f));
+    EXPECT_EQ(weakB.Get(), nullptr);
 }
 
 TEST_F(MenuButtonTest, CheckBoxTogglesAndImmediateModeSkipsTheTransition)
