@@ -41,26 +41,7 @@ bool ReadDataSetCopy(const VoskString& iniName, std::string& text)
 // copy is never left under the settings file's name.
 bool WriteWhole(const std::string& path, const std::string& text)
 {
-    const std::string temp = path + ".new";
-    const int fd =
-        PlatformFileOpen(temp.c_str(), PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const std::ptrdiff_t n = PlatformFileWrite(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool closed = PlatformFileClose(fd) == 0;
-    if (done != text.size() || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return PlatformWriteFileByRename(path.c_str(), (path + ".new").c_str(), text.data(), text.size());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -188,6 +189,31 @@ PlatformFileSizeLimit::~PlatformFileSizeLimit()
     auto* old = static_cast<struct sigaction*>(m_savedAction);
     ::sigaction(SIGXFSZ, old, nullptr);
     delete old;
+}
+
+bool PlatformWriteFileByRename(const char* path, const char* tempPath, const void* data, std::size_t size,
+                               int permission)
+{
+    const int fd =
+        PlatformFileOpen(tempPath, PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, permission);
+    if (fd < 0)
+        return false;
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::ptrdiff_t n = PlatformFileWrite(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    const bool closed = PlatformFileClose(fd) == 0;
+    if (done != size || !closed || std::rename(tempPath, path) != 0) {
+        std::remove(tempPath);
+        return false;
+    }
+    return true;
 }
 
 bool PlatformMakeFolders(const char* path, int permission)

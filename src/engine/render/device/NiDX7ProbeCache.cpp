@@ -260,26 +260,8 @@ bool Store(const std::string& key, const Outcome& outcome)
     // A name of this process's own, so that two games starting at once never
     // write into one temporary file; the rename puts a whole file in place.
     const std::string temp = path + ".tmp" + std::to_string(PlatformProcessId());
-    const int fd =
-        PlatformFileOpen(temp.c_str(), PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, 0644);
-    if (fd < 0)
-        return false;
     const std::string bytes = Encode(key, outcome);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::ptrdiff_t n = PlatformFileWrite(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool closed = PlatformFileClose(fd) == 0;
-    if (done != bytes.size() || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return PlatformWriteFileByRename(path.c_str(), temp.c_str(), bytes.data(), bytes.size());
 }
 
 } // namespace NiDX7ProbeCache
