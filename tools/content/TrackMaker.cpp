@@ -1062,6 +1062,17 @@ IniText TrackIni(bool night)
                                         {"LookBackNrChunks", "-2"}, {"LookBackUntil", "-2"},
                                         {"MinimumNrChunks", "4"},   {"CameraCeiling", "400"}};
     ini.Add("WaypointSystem").lines = {{"BritishMode", "0"}, {"FlipRoadSide", "0"}, {"HideWaypoints", "1"}};
+    // Track-side cameras of the finish view's replay, one of each type; the
+    // first two ranges overlap, one stands at a given point. "Angle" is in
+    // radians.
+    ini.Add("ReplayCam4").lines = {
+        {"Type", "Static View"}, {"Range", "4"}, {"Vector", "1,0,0.3"}, {"Distance", "60"}, {"Angle", "0"}};
+    ini.Add("ReplayCam8").lines = {{"Type", "Static Zoom"}, {"Range", "3"},     {"Factor", "4"},
+                                   {"Vector", "-1,0,0.4"},  {"Distance", "80"}, {"Angle", "0"}};
+    ini.Add("ReplayCam14").lines = {{"Type", "Dynamic View"}, {"Range", "3"}};
+    ini.Add("ReplayCam20").lines = {
+        {"Type", "Dynamic Rail"}, {"Range", "3"}, {"IsVectorPosition", "1"}, {"Vector", "0,0,60"}};
+    ini.Add("ReplayCam26").lines = {{"Type", "Default"}, {"Range", "2"}};
     const char* times[4] = {"TimeOfDaySettings", "TimeOfDaySettings2", "TimeOfDaySettings3",
                             "TimeOfDaySettings4"};
     const char* fogs[4] = {"Fog", "Fog2", "Fog3", "Fog4"};
