@@ -21,6 +21,29 @@ int CompareCameraNames(const char* a, const char* b)
     }
 }
 
+// Binary search of a name-sorted array (case-insensitive): true with the
+// slot when the name is there, else false with its insert position.
+template <class Array, class NameOf>
+bool SearchByName(const Array& array, const char* name, std::uint32_t& at, NameOf nameOf)
+{
+    std::uint32_t low = 0;
+    std::uint32_t high = array.GetSize();
+    while (low < high) {
+        const std::uint32_t mid = (low + high) / 2;
+        const int c = CompareCameraNames(nameOf(array[mid]), name);
+        if (c == 0) {
+            at = mid;
+            return true;
+        }
+        if (c < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    at = low;
+    return false;
+}
+
 } // namespace
 
 NiPoint3 CameraNormalize(const NiPoint3& v, float* length)
@@ -156,22 +179,7 @@ void CVoskCameraController::AddProperty(CVoskCameraProperty* property, std::int3
 
 bool CVoskCameraController::SearchKind(const char* kind, std::uint32_t& at) const
 {
-    std::uint32_t low = 0;
-    std::uint32_t high = m_aKinds.GetSize();
-    while (low < high) {
-        const std::uint32_t mid = (low + high) / 2;
-        const int c = CompareCameraNames(m_aKinds[mid].m_sKind.GetChars(), kind);
-        if (c == 0) {
-            at = mid;
-            return true;
-        }
-        if (c < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    at = low;
-    return false;
+    return SearchByName(m_aKinds, kind, at, [](const SKind& entry) { return entry.m_sKind.GetChars(); });
 }
 
 void CVoskCameraController::FinishSetup()
@@ -298,22 +306,9 @@ NiCamera* CVoskGameObjectCinematicDirector::GetEngineCamera() const
 
 bool CVoskGameObjectCinematicDirector::Search(const char* name, std::uint32_t& at) const
 {
-    std::uint32_t low = 0;
-    std::uint32_t high = m_aControllers.GetSize();
-    while (low < high) {
-        const std::uint32_t mid = (low + high) / 2;
-        const int c = CompareCameraNames(m_aControllers[mid]->GetName().GetChars(), name);
-        if (c == 0) {
-            at = mid;
-            return true;
-        }
-        if (c < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    at = low;
-    return false;
+    return SearchByName(m_aControllers, name, at, [](const CVoskRCPtr<CVoskCameraController>& controller) {
+        return controller->GetName().GetChars();
+    });
 }
 
 void CVoskGameObjectCinematicDirector::AddController(CVoskCameraController* controller)
