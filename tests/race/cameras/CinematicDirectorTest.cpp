@@ -169,7 +169,8 @@ TEST(CameraControllerTest, TheFirstOfAKindIsReplacedInPlaceAndOtherKindsAreRefus
     EXPECT_EQ(mode->FindPropertyByKind("static"), nullptr) << "static properties are never indexed";
     CVoskRCPtr<CVoskCameraProperty> other = new LoggingProperty("other", &log, "Elsewhere");
     EXPECT_FALSE(mode->ReplaceProperty(other.Get()));
-    EXPECT_FALSE(mode->ReplaceProperty(new CVoskCameraPropertyStatic(VoskString("x"))));
+    CVoskRCPtr<CVoskCameraProperty> still = new CVoskCameraPropertyStatic(VoskString("x"));
+    EXPECT_FALSE(mode->ReplaceProperty(still.Get()));
     CVoskRCPtr<CVoskCameraProperty> outside = new CVoskCameraPropertyDynamicFollowOutside(VoskString("z"));
     EXPECT_TRUE(mode->ReplaceProperty(outside.Get()));
     EXPECT_EQ(mode->FindPropertyByKind("Follow"), outside.Get()) << "the kind stays \"Follow\"";
