@@ -24,19 +24,12 @@ CAIVehicleDriverOpponent::~CAIVehicleDriverOpponent() = default;
 
 VoskString CAIVehicleDriverOpponent::GetIniFileName() const
 {
-    static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
     if (m_iKind == KIND_CHARACTER)
         return VoskString::Format("AICharacter%u", m_uiOwnerValue) + ".ini";
-    if (m_iKind != KIND_OPPONENT && m_iKind != KIND_FUGITIVE) {
-        AILog("driver '%s': unknown kind %d; no settings file", GetName().GetChars(), m_iKind);
-        return VoskString();
-    }
-    if (m_iDifficulty < 0 || m_iDifficulty > 2) {
-        AILog("driver '%s': unknown difficulty %d; no settings file", GetName().GetChars(), m_iDifficulty);
-        return VoskString();
-    }
-    return VoskString::Format(m_iKind == KIND_FUGITIVE ? "AIFugitive%s.ini" : "AIOpponent%s.ini",
-                              kDifficulties[m_iDifficulty]);
+    const char* pattern = m_iKind == KIND_OPPONENT   ? "AIOpponent%s.ini"
+                          : m_iKind == KIND_FUGITIVE ? "AIFugitive%s.ini"
+                                                     : nullptr;
+    return AIDriverFileName("driver", GetName(), pattern, m_iKind, m_iDifficulty);
 }
 
 CVoskIniFile* CAIVehicleDriverOpponent::GetIniFile()

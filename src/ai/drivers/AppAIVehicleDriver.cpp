@@ -10,6 +10,21 @@
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
+VoskString AIDriverFileName(const char* who, const VoskString& name, const char* pattern, std::int32_t kind,
+                            std::int32_t difficulty)
+{
+    static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
+    if (!pattern) {
+        AILog("%s '%s': unknown kind %d; no settings file", who, name.GetChars(), kind);
+        return VoskString();
+    }
+    if (difficulty < 0 || difficulty > 2) {
+        AILog("%s '%s': unknown difficulty %d; no settings file", who, name.GetChars(), difficulty);
+        return VoskString();
+    }
+    return VoskString::Format(pattern, kDifficulties[difficulty]);
+}
+
 void AIOpenDriverFile(CVoskRCPtr<CVoskIniFile>& out, const VoskString& name)
 {
     if (name.IsEmpty())

@@ -80,6 +80,11 @@ private:
     mutable SAICastMemo<const CAppPlayerVehicle> m_kReferenceCarCast;
 };
 
+// The name of a driver's own settings file: the pattern with "_Easy",
+// "_Normal" or "_Hard" for the difficulty; empty, and reported, without a
+// pattern (an unknown kind) or for an unknown difficulty.
+VoskString AIDriverFileName(const char* who, const VoskString& name, const char* pattern, std::int32_t kind,
+                            std::int32_t difficulty);
 // A driver's own settings file of the "ini" kind; without a name (an unknown
 // kind or difficulty) an empty file that lives in memory only, so every
 // setting takes its default and nothing is written.

@@ -21,17 +21,10 @@ CAppCopVehicleDriver::~CAppCopVehicleDriver() = default;
 
 VoskString CAppCopVehicleDriver::GetIniFileName() const
 {
-    static const char* const kDifficulties[3] = {"_Easy", "_Normal", "_Hard"};
-    if (m_iKind != KIND_TRACK && m_iKind != KIND_CHASE) {
-        AILog("cop '%s': unknown kind %d; no settings file", GetName().GetChars(), m_iKind);
-        return VoskString();
-    }
-    if (m_iDifficulty < 0 || m_iDifficulty > 2) {
-        AILog("cop '%s': unknown difficulty %d; no settings file", GetName().GetChars(), m_iDifficulty);
-        return VoskString();
-    }
-    return VoskString::Format(m_iKind == KIND_CHASE ? "AICopChase%s.ini" : "AICopsFBI%s.ini",
-                              kDifficulties[m_iDifficulty]);
+    const char* pattern = m_iKind == KIND_TRACK   ? "AICopsFBI%s.ini"
+                          : m_iKind == KIND_CHASE ? "AICopChase%s.ini"
+                                                  : nullptr;
+    return AIDriverFileName("cop", GetName(), pattern, m_iKind, m_iDifficulty);
 }
 
 CVoskIniFile* CAppCopVehicleDriver::GetIniFile()
