@@ -37,15 +37,19 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+CONFIGURE := cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=$(BENCH) \
+  -DKORVU_UNITY=$(UNITY)
+
 # The game and its tests (and, with BENCH=ON, the benchmarks).
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCH=$(BENCH) \
-	  -DKORVU_UNITY=$(UNITY)
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo data set the game starts on, made by the project's content maker.
-data: build
-	cmake --build $(BUILD) --target demo_data
+# The demo data set the game starts on, made by the project's content maker;
+# only the game, the content maker and the libraries they link are built.
+data: deps
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target korvu04 demo_data
 
 # Starts the game in a window on the demo data set; Escape or closing the
 # window quits. Without a display the game says how to run it offscreen.
