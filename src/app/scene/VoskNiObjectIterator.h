@@ -4,12 +4,11 @@
 #pragma once
 
 #include "engine/core/NiRefObject.h"
+#include "engine/scene/NiAVObject.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskObject.h"
 
 #include <cstdint>
-
-class NiAVObject;
 
 class CVoskNiObjectIterator : public CVoskObjectVirtualNoCopy {
 public:

@@ -4,6 +4,7 @@
 // car, looking at the car, until the animation's last key).
 #pragma once
 
+#include "engine/scene/NiAVObject.h"
 #include "race/cameras/CameraFramework.h"
 
 class CEffectAnimationController;

@@ -155,6 +155,8 @@ std::int32_t CVehicleDriver::CountTargets() const
     return count;
 }
 
+CVehicle* CVehicleDriver::GetVehicle() const { return m_kVehicle.Get(); }
+
 void CVehicleDriver::SetVehicle(CVehicle* vehicle)
 {
     if (CVehicle* old = m_kVehicle.Get())

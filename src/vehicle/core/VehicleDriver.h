@@ -59,7 +59,7 @@ public:
 
     // Binds the driver to the vehicle (and the vehicle to the driver).
     void SetVehicle(CVehicle* vehicle);
-    CVehicle* GetVehicle() const { return m_kVehicle.Get(); }
+    CVehicle* GetVehicle() const;
     // Human players' drivers go into the race level's human-driver list too.
     virtual bool IsHuman() const { return false; }
     // Cops' drivers go into the race level's cop list instead of the racers'.

@@ -10,6 +10,7 @@
 #include "engine/core/NiRefObject.h"
 #include "engine/scene/NiLight.h"
 #include "foundation/VoskRC.h"
+#include "level/VoskGameFrameContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +21,6 @@ class CVoskGameObjectVizInfo;
 class CVoskIniFile;
 class CVoskIniSection;
 class NiAVObject;
-struct CVoskGameFrameContext;
 
 class CVehicleLighting : public CVoskRC {
 public:
