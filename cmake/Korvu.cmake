@@ -105,8 +105,14 @@ function(korvu_add_tests folder)
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORVU_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
   else()
+    # KORVU_TEST_TIMEOUT (seconds, default 300) may be raised for a program
+    # whose cases bound their own waits.
+    set(timeout 300)
+    if(KORVU_TEST_TIMEOUT)
+      set(timeout ${KORVU_TEST_TIMEOUT})
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300)
+                         PROPERTIES TIMEOUT ${timeout})
   endif()
 endfunction()
 

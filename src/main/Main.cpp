@@ -54,7 +54,8 @@ constexpr const char* kUsage =
     "  --hold-keys KEYS         holds the keys (UP, DOWN, LEFT, RIGHT, SPACE, LSHIFT,\n"
     "                           comma-separated) from the start, in place of the\n"
     "                           keyboard\n"
-    "  --state-lines            print the car's place and speed every race second\n"
+    "  --state-lines            print the car's place and speed every race second,\n"
+    "                           and when the race has loaded, begun and ended\n"
     "  --time-trial             a time trial (the player alone, with the ghost of the\n"
     "                           best lap) in place of a race\n"
     "  --laps N                 laps of the race (1 to 99), whoever drives; without\n"
@@ -258,8 +259,13 @@ NiApplication* CreateGame()
     CGame* game = CGame::Create();
     // The test driver's race takes its own capture after that much race time.
     const bool raceCapture = RaceTimeCapture();
-    if (game && !g_kOptions.screenshot.empty() && !raceCapture)
+    if (game && !g_kOptions.screenshot.empty() && !raceCapture) {
         game->RequestScreenCapture(VoskString(g_kOptions.screenshot.c_str()), g_kOptions.screenshotAfter);
+        // Held until the race (or the demo scene) has loaded or failed to,
+        // and counted from there: the start-up frames before it show neither,
+        // however long they take on a busy machine.
+        game->HoldScreenCapture(true);
+    }
     return game;
 }
 

@@ -2,6 +2,7 @@
 #include "race/AppStateDemoScene.h"
 
 #include "app/frame/Application.h"
+#include "app/frame/VoskNiApplication.h"
 #include "app/input/VoskInputDevice.h"
 #include "app/input/VoskInputManager.h"
 #include "app/input/VoskInputNames.h"
@@ -94,6 +95,12 @@ void CAppStateDemoScene::DoUpdate()
     const CApplication::FrameTimer* timer = app ? &app->GetFrameTimer(false) : nullptr;
     const float time = timer ? timer->m_fTime : 0.0f;
     m_kFade.Update(timer ? timer->m_fDelta : 0.0f);
+    // The scene is shown once its fade from black is over (or why it cannot
+    // be loaded is): an asked-for capture counts its seconds from there, as
+    // slow as the frames may come.
+    if (!m_kFade.IsRunning())
+        if (auto* shown = dynamic_cast<CVoskNiApplication*>(app))
+            shown->HoldScreenCapture(false);
     if (HasScene())
         m_spScene->GetRoot()->Update(time, true);
     CAppState::DoUpdate();

@@ -77,13 +77,18 @@ protected:
     fs::path Game() const { return Dir() / "game"; }
 
     // Runs the game in mode (x11, offscreen, none) with the arguments; returns
-    // its exit code and keeps what it printed in m_kOutput.
+    // its exit code and keeps what it printed in m_kOutput. A race says how
+    // far it has come (its state lines), so the runner waits for it as long
+    // as it goes on, however busy the machine.
     int Run(const std::string& mode, const std::string& arguments, const std::string& environment = "")
     {
         const fs::path log = Dir() / "game.log";
+        const bool race = (mode == "x11" || mode == "offscreen") &&
+                          arguments.find("--demo-scene") == std::string::npos &&
+                          arguments.find("--state-lines") == std::string::npos;
         const std::string command = environment + std::string(" bash ") + Quote(KORVU_RUN_GAME) + " " + mode +
                                     " " + Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
-                                    Quote(log.string()) + " " + arguments;
+                                    Quote(log.string()) + " " + arguments + (race ? " --state-lines" : "");
         const int status = std::system(command.c_str());
         m_kOutput = Slurp(log);
         return (status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF;
@@ -231,12 +236,21 @@ TEST_F(GameEndToEndTest, TheCarStaysOnTheRoadUnderFullThrottle)
     std::istringstream lines(m_kOutput);
     std::string last;
     int count = 0;
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("korvu04: race ", 0) == 0) {
+    // The race says it has loaded, then that it runs, before its seconds.
+    std::vector<std::string> states;
+    for (std::string line; std::getline(lines, line);) {
+        const bool second =
+            line.rfind("korvu04: race ", 0) == 0 && line.find(" s: car at ") != std::string::npos;
+        if (line == "korvu04: race loaded" || line == "korvu04: racing" || (second && count == 0))
+            states.push_back(second ? "a race second" : line);
+        if (second) {
             last = line;
             ++count;
         }
+    }
     ASSERT_GE(count, 10) << m_kOutput;
+    EXPECT_EQ(states, (std::vector<std::string>{"korvu04: race loaded", "korvu04: racing", "a race second"}))
+        << m_kOutput;
     float time = 0, x = 0, y = 0, z = 0, up = 0, speed = 0;
     int wheels = 0;
     char ground[64] = "";

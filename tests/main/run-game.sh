@@ -4,10 +4,13 @@
 # x11 gives it a real X window on a private Xvfb display; offscreen runs it on
 # SDL's offscreen driver; none leaves it without any display, unreachable gives
 # it a DISPLAY that names no server. The game runs in
-# FOLDER with its own settings and runtime folders below FOLDER/home, no audio
-# device, and at most KORVU_GAME_TIMEOUT (120) seconds. Exits with the game's
-# exit code (124 on the time limit, 128+n on signal n). Ends only the
-# processes it started.
+# FOLDER with its own settings and runtime folders below FOLDER/home and no
+# audio device. The game is ended only when it stops saying anything: no new
+# output for KORVU_GAME_QUIET (60) seconds times the machine's load per core
+# (at least 1), so a busy machine that runs the game slowly but steadily is
+# waited for; KORVU_GAME_TIMEOUT (1800) seconds bound the whole run. Exits
+# with the game's exit code (124 when it was ended, 128+n on signal n). Ends
+# only the processes it started.
 # With KORVU_XVFB_SHOT=FILE (x11) what the X screen shows is copied to FILE
 # (in Xvfb's XWD form) once the game has printed the state line of race
 # second KORVU_XVFB_SHOT_AT (2): start it with --state-lines.
@@ -42,19 +45,40 @@ none) ;;
 unreachable) export DISPLAY=:97 ;;
 *) echo "unknown mode $mode" >&2; exit 92 ;;
 esac
-( cd "$folder" && exec timeout -k 5 "${KORVU_GAME_TIMEOUT:-120}" "$exe" "$@" ) >"$log" 2>&1 </dev/null &
+( cd "$folder" && exec "$exe" "$@" ) >"$log" 2>&1 </dev/null &
 game=$!
-if [ "$mode" = x11 ] && [ -n "${KORVU_XVFB_SHOT:-}" ]; then
-  while kill -0 "$game" 2>/dev/null; do
-    if grep -q "race ${KORVU_XVFB_SHOT_AT:-2}\.0 s" "$log"; then
-      cp "$home/fb/Xvfb_screen0" "$KORVU_XVFB_SHOT"
-      break
-    fi
-    sleep 0.05
-  done
-fi
+cores=$(nproc)
+# Seconds of silence allowed now: the quiet limit times the load per core.
+quiet_limit() {
+  local load
+  read -r load _ </proc/loadavg
+  awk -v q="${KORVU_GAME_QUIET:-60}" -v l="$load" -v c="$cores" \
+    'BEGIN { f = l / c; if (f < 1) f = 1; printf "%d", q * f }'
+}
+start=$SECONDS last_size=-1 last_change=$SECONDS shot_taken= ended=
+while kill -0 "$game" 2>/dev/null; do
+  if [ "$mode" = x11 ] && [ -n "${KORVU_XVFB_SHOT:-}" ] && [ -z "$shot_taken" ] &&
+    grep -q "race ${KORVU_XVFB_SHOT_AT:-2}\.0 s" "$log"; then
+    cp "$home/fb/Xvfb_screen0" "$KORVU_XVFB_SHOT"
+    shot_taken=1
+  fi
+  size=$(stat -c %s "$log" 2>/dev/null || echo 0)
+  if [ "$size" != "$last_size" ]; then
+    last_size=$size last_change=$SECONDS
+  elif { (( SECONDS - last_change > ${KORVU_GAME_QUIET:-60} )) && (( SECONDS - last_change > $(quiet_limit) )); } ||
+    (( SECONDS - start > ${KORVU_GAME_TIMEOUT:-1800} )); then
+    echo "run-game.sh: ended after $(( SECONDS - start )) s, $(( SECONDS - last_change )) s without a word" >>"$log"
+    kill -TERM "$game" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$game" 2>/dev/null
+    ended=1
+    break
+  fi
+  sleep 0.05
+done
 wait "$game"
 rc=$?
+[ -n "$ended" ] && rc=124
 if [ -n "$xpid" ]; then
   kill "$xpid" 2>/dev/null
   wait "$xpid" 2>/dev/null

@@ -711,6 +711,7 @@ void CAppGameCtrl1PlayerRace::StartMusic()
 
 void CAppGameCtrl1PlayerRace::Finalize()
 {
+    SayRaceEnded();
     if (CApplication* app = GetApplication())
         app->GetSoundManager().GetMusic().Release();
 }

@@ -555,6 +555,16 @@ void CRaceTrackController::WatchForUpset(float delta)
 
 void CRaceTrackController::PrintStateLine()
 {
+    if (!m_bToldLoaded) {
+        m_bToldLoaded = true;
+        std::printf("%srace loaded\n", PlatformConsolePrefix());
+        std::fflush(stdout);
+    }
+    if (!m_bToldRacing && (!GetRaceLevel() || GetRaceLevel()->GetRaceRunning() == 1)) {
+        m_bToldRacing = true;
+        std::printf("%sracing\n", PlatformConsolePrefix());
+        std::fflush(stdout);
+    }
     const float time = m_fRaceSeconds;
     CVehicle* vehicle = GetVehicle();
     CPhysicalVehicle* physics = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;
@@ -598,8 +608,17 @@ void CRaceTrackController::PrintResult()
     std::fflush(stdout);
 }
 
+void CRaceTrackController::SayRaceEnded()
+{
+    if (!m_bStateLines)
+        return;
+    std::printf("%srace ended\n", PlatformConsolePrefix());
+    std::fflush(stdout);
+}
+
 void CRaceTrackController::Finalize()
 {
+    SayRaceEnded();
     std::vector<CAppPlayerVehicle*> cars;
     if (CAppPlayerVehicle* player = GetRaceCar())
         cars.push_back(player);

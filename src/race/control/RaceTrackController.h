@@ -124,7 +124,9 @@ public:
     }
     const VoskString& GetCaptureFile() const { return m_kCaptureFile; }
     // Prints a line with the player's car's place, attitude, speed and ground
-    // once per second of race time (for checks of the running game).
+    // once per second of race time, and one when the race has loaded, has
+    // begun and has ended (for checks of the running game, which wait on
+    // these lines rather than on the clock).
     void SetStateLines(bool on) { m_bStateLines = on; }
 
     CRaceGameLevel* GetRaceLevel() const { return dynamic_cast<CRaceGameLevel*>(GetLevel()); }
@@ -146,6 +148,8 @@ public:
     float GetRaceSeconds() const { return m_fRaceSeconds; }
 
 protected:
+    // The state line of a race that has ended (with state lines on).
+    void SayRaceEnded();
     // The car the camera follows and the upset watch looks after.
     void SetTrackedCar(CVehicle* vehicle);
     // How many views share the screen (the players' cars).
@@ -180,6 +184,9 @@ private:
     float m_fPlayedSeconds = 0.0f;
     float m_fUpsetSeconds = 0.0f;
     bool m_bStateLines = false;
+    // The race's state lines said so far: loaded, then racing.
+    bool m_bToldLoaded = false;
+    bool m_bToldRacing = false;
     float m_fRaceSeconds = 0.0f;
     float m_fNextStateLine = 1.0f;
     std::int32_t m_iLapsPrinted = 0;
