@@ -49,29 +49,15 @@ fs::path g_kStartFolder;
 
 class GameEndToEndTest : public TempDirTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_kStartFolder = fs::current_path();
-        std::string folder = (fs::temp_directory_path() / "korvu-e2e-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            return;
-        ms_kDataSet = fs::path(folder) / "demo";
-        const std::string command =
-            Quote(KORVU_CONTENT_MAKER) + " " + Quote(ms_kDataSet.string()) + " >/dev/null 2>&1";
-        ms_bDataMade = std::system(command.c_str()) == 0 && fs::exists(ms_kDataSet / "korvu04.img");
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        if (!ms_kDataSet.empty())
-            fs::remove_all(ms_kDataSet.parent_path(), ec);
-    }
+    static void SetUpTestSuite() { g_kStartFolder = fs::current_path(); }
 
+    // Each case runs the game on its own copy of the build's demo data set.
     void SetUp() override
     {
         TempDirTest::SetUp();
-        ASSERT_TRUE(ms_bDataMade) << "the content maker did not write the demo data set";
-        fs::copy(ms_kDataSet, Dir() / "game", fs::copy_options::recursive);
+        const fs::path dataSet = KORVU_TEST_DATA_SET;
+        ASSERT_TRUE(fs::exists(dataSet / "korvu04.img")) << "the content maker did not write " << dataSet;
+        fs::copy(dataSet, Dir() / "game", fs::copy_options::recursive);
     }
 
     fs::path Game() const { return Dir() / "game"; }
@@ -94,8 +80,6 @@ protected:
         return (status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF;
     }
 
-    static inline fs::path ms_kDataSet;
-    static inline bool ms_bDataMade = false;
     std::string m_kOutput;
 };
 

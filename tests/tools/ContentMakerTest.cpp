@@ -20,6 +20,7 @@
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
+#include "tools/TestDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST_F(ContentMakerTest, ArchiveIsTheSameWhateverIsPackedAhead)
 TEST_F(ContentMakerTest, DemoSceneHoldsWhatTheEngineShows)
 {
     std::string error;
-    ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
+    ASSERT_TRUE(CopyTestDataSet(Dir(), error)) << error;
     VoskPushFileProvider(new CVoskNiFileCreator);
     VfsShutdown();
     ASSERT_GE(VfsAddPrefixDirectory("file:", (Dir().string() + "/").c_str()), 0);

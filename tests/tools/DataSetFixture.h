@@ -1,10 +1,10 @@
-// Tests over the whole demo data set: each test writes it into its own
-// folder, which is then the "file:" root the game reads from.
+// Tests over the whole demo data set: each test copies the build's set
+// (TestDataSet.h) into its own folder, which is then the "file:" root the
+// game reads from.
 #pragma once
 
-#include "DataSet.h"
-
 #include "support/EngineFileFixture.h"
+#include "tools/TestDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ protected:
     {
         EngineFileTest::SetUp();
         std::string error;
-        ASSERT_TRUE(content::MakeDataSet(Dir().string(), error)) << error;
+        ASSERT_TRUE(CopyTestDataSet(Dir(), error)) << error;
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
     }

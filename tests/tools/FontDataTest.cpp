@@ -11,6 +11,7 @@
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
+#include "tools/TestDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class FontDataTest : public TempDirTest {};
 TEST_F(FontDataTest, MadeFontsReadWithTheFontReader)
 {
     std::string error;
-    ASSERT_TRUE(content::MakeDataSet((Dir() / "set").string(), error)) << error;
+    ASSERT_TRUE(CopyTestDataSet(Dir() / "set", error)) << error;
     VfsShutdown();
     ASSERT_GE(VfsAddPrefixDirectory("file:", (Dir() / "set").string().append("/").c_str()), 0);
 

@@ -441,15 +441,24 @@ std::vector<std::string> ListDataFiles(const std::string& root)
     return files;
 }
 
-bool MakeDataSet(const std::string& root, std::string& error)
+void UseDataSetServices()
 {
     NiRegisterEngineClasses();
+    NiVoskChunkListStreamable::RegisterStreamable();
+    NiVoskWaypointsStreamable::RegisterStreamable();
+    NiVoskShadowSkinStreamable::RegisterStreamable();
+    NiVoskPhysicsStreamable::RegisterStreamable();
     // Ini files are written through the file-provider stack.
     static const bool s_bProvider = [] {
         VoskPushFileProvider(new CVoskNiFileCreator);
         return true;
     }();
     (void)s_bProvider;
+}
+
+bool MakeDataSet(const std::string& root, std::string& error)
+{
+    UseDataSetServices();
     // The old data set is moved aside and deleted while the new one is made.
     std::future<void> oldDataGone = RemoveOldDataSet(root);
     if (!MountOutput(root)) {

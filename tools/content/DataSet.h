@@ -12,6 +12,11 @@ namespace content {
 // failure, error names the file that could not be made.
 bool MakeDataSet(const std::string& root, std::string& error);
 
+// What making or reading the data set needs in this process, set up once:
+// the engine's and the level's scene classes registered, and the engine's
+// file creator on the file-provider stack.
+void UseDataSetServices();
+
 class PackAhead;
 
 // Writes the race track and the demo car below root, which must be the
