@@ -12,6 +12,8 @@
 #include "level/VoskLevelLog.h"
 #include "level/VoskWaypointSystem.h"
 
+#include <cmath>
+
 namespace {
 
 std::int32_t CompareNames(const VoskString& a, const VoskString& b)
@@ -606,3 +608,9 @@ void CVoskGameLevel::DestroyLightingManager()
 void CVoskGameLevel::SetScene(CVoskNiScene* scene) { m_spScene = scene; }
 
 NiNode* CVoskGameLevel::GetSceneRoot() const { return m_spScene.IsValid() ? m_spScene->GetRoot() : nullptr; }
+
+float CVoskGameLevel::GetSceneScale() const
+{
+    const float scale = m_spScene.IsValid() ? m_spScene->m_fOptionValue : 10.0f;
+    return std::isfinite(scale) ? scale : 10.0f;
+}

@@ -145,6 +145,9 @@ public:
     CVoskNiScene* GetScene() const { return m_spScene.Get(); }
     void SetScene(CVoskNiScene* scene);
     NiNode* GetSceneRoot() const;
+    // The scene's length per physics length (its option value; 10 without a
+    // scene or with one that is no number).
+    float GetSceneScale() const;
 
     CPhysicalWorldManager* GetPhysicsWorld() const { return m_pkPhysicsWorld; }
     void SetPhysicsEnabled(bool on) { m_ucPhysicsEnabled = on ? 1 : 0; }

@@ -1,4 +1,7 @@
-// The vehicle game object (see Vehicle.h).
+// The vehicle game object (see Vehicle.h): its wheels and physics set-up,
+// controls, damage and frame. Respawning, sound and the drawn effects have
+// files of their own (VehicleRespawn.cpp, VehicleSound.cpp,
+// VehicleEffects.cpp), the type VehicleType.cpp.
 #include "vehicle/core/Vehicle.h"
 
 #include "app/frame/AppDataPath.h"
@@ -42,11 +45,6 @@
 
 namespace {
 
-// Height above a respawn waypoint, in scene scales (the wheels start clear
-// of the road).
-constexpr float kRespawnLift = 2.0f;
-// The collision group of vehicle bodies (the first of the vehicle bits).
-constexpr std::uint32_t kVehicleGroup = 0x800;
 constexpr const char* kWheelNodePrefix = "VEHICLEwheel";
 
 // The wheel nodes' steering at full lock (radians), as the physical car's.
@@ -62,34 +60,6 @@ NiMatrix3 Rotation(int axis, float angle)
 }
 
 float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
-
-// The rotation that turns the car's forward axis (y) along the heading and
-// keeps it upright (z up).
-NiMatrix3 HeadingRotation(const NiPoint3& direction)
-{
-    NiPoint3 f(direction.x, direction.y, 0.0f);
-    const float length = std::sqrt(f.x * f.x + f.y * f.y);
-    if (!(length > 1e-6f) || !std::isfinite(length))
-        return NiMatrix3::IDENTITY;
-    f = f * (1.0f / length);
-    const NiPoint3 right(f.y, -f.x, 0.0f);
-    return NiMatrix3(right.x, f.x, 0.0f, right.y, f.y, 0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-// The scale of the level's scene (a scene length over it is a physics length).
-float SceneScale(const CVoskGameLevel* level)
-{
-    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
-    const float scale = scene ? scene->m_fOptionValue : 10.0f;
-    return std::isfinite(scale) ? scale : 10.0f;
-}
-
-// The race chunks of the level, or null.
-CVoskRaceChunkSystem* ChunkSystemOf(const CVoskGameLevel* level)
-{
-    auto* manager = level ? dynamic_cast<CVoskRaceChunkVizMgr*>(level->GetVizMgr()) : nullptr;
-    return manager ? manager->GetChunkSystem() : nullptr;
-}
 
 // Position of the object in the model's space (its transforms up to the model).
 NiPoint3 PositionInModel(NiAVObject* object, NiAVObject* model)
@@ -474,12 +444,6 @@ void CVehicle::CreateUpdateState(const CVoskGameFrameContext& context)
     m_spUpdateState = new CVehicleUpdateState(this, build);
 }
 
-void CVehicle::SoundHorn()
-{
-    if (m_pkAudible)
-        m_pkAudible->SoundHorn();
-}
-
 std::uint32_t CVehicle::NewCollisionBit() { return VoskNextFlagBit(); }
 
 void CVehicle::OnCollision(void* event)
@@ -522,204 +486,6 @@ void CVehicle::Repair(float amount)
     m_pkDamage->m_fDamage = std::max(damage, 0.0f);
 }
 
-void CVehicle::RequestRespawn(std::int32_t waypoint, bool forward)
-{
-    m_iRespawnWaypoint = waypoint;
-    m_ucRespawnForward = forward ? 1 : 0;
-    m_ucRespawnPending = 1;
-}
-
-bool CVehicle::PerformRespawn()
-{
-    if (!m_ucRespawnPending)
-        return false;
-    m_ucRespawnPending = 0;
-    return Respawn(m_iRespawnWaypoint, m_ucRespawnForward != 0, true);
-}
-
-namespace {
-
-// Whether the waypoint can take a respawned car: on the side, allowed, free.
-bool IsFreeSpawn(const CVoskGameObjectWaypoint* w, std::uint16_t flag, std::int32_t side)
-{
-    return w && w->m_cRoad == side && (w->m_usFlags & flag) && w->GetVehicleCount() == 0;
-}
-
-// The first free waypoint chunk by chunk from the start chunk, wrapping; null
-// when no chunk has one.
-CVoskGameObjectWaypoint* FindFreeSpawn(CVoskRaceChunkSystem* chunks, std::int32_t startChunk,
-                                       std::uint16_t flag, std::int32_t side)
-{
-    const std::int32_t count = chunks ? chunks->GetChunkCount() : 0;
-    if (count <= 0)
-        return nullptr;
-    // A waypoint outside every chunk starts the search at the first one.
-    const std::int32_t start = startChunk >= 0 && startChunk < count ? startChunk : 0;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const CVoskRaceChunk* chunk = chunks->GetChunk((start + k) % count);
-        if (!chunk)
-            continue;
-        for (std::uint32_t i = 0; i < chunk->m_aWaypoints.GetSize(); ++i)
-            if (IsFreeSpawn(chunk->m_aWaypoints[i], flag, side))
-                return chunk->m_aWaypoints[i];
-    }
-    return nullptr;
-}
-
-} // namespace
-
-bool CVehicle::Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag)
-{
-    UnregisterFromWaypoints();
-    CVoskGameLevel* level = GetLevel();
-    CVoskWaypointSystem* waypoints = level ? level->GetWaypointSystem() : nullptr;
-    if (!waypoints || waypoints->GetCount() == 0) {
-        VoskLevelLog("Vehicle '%s': no waypoint to respawn at", GetName().GetChars());
-        return false;
-    }
-    const std::int32_t side = waypoints->IsBritishMode() ? 0 : 1;
-
-    CVoskGameObjectWaypoint* at = nullptr;
-    if (waypoint == -1) {
-        CVoskGameObjectPhysics* physics = GetPhysics();
-        CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
-        NiPoint3 from = m_kPosition;
-        if (body) {
-            body->RefreshTransform();
-            from = body->GetPosition();
-        } else if (GetNode()) {
-            from = GetNode()->GetWorldTranslate();
-        }
-        at = waypoints->FindNearestWaypointAll(from, side);
-        if (!at)
-            return false;
-        CVoskGameObjectWaypoint* step = m_ucHumanPlayer ? at->m_pkPrev : at->m_pkNext;
-        if (step)
-            at = step;
-    } else if (waypoint >= 0 && static_cast<std::uint32_t>(waypoint) < waypoints->GetCount()) {
-        at = waypoints->GetAt(static_cast<std::uint32_t>(waypoint));
-    }
-    if (!at) {
-        VoskLevelLog("Vehicle '%s': respawn waypoint %d does not exist", GetName().GetChars(),
-                     static_cast<int>(waypoint));
-        return false;
-    }
-
-    const std::uint16_t flag =
-        useRacerFlag ? CVoskGameObjectWaypoint::WT_SPAWN_RACERS : CVoskGameObjectWaypoint::WT_SPAWN_TRAFFIC;
-    if (!(at->m_usFlags & flag) || at->GetVehicleCount() > 0) {
-        at = FindFreeSpawn(ChunkSystemOf(level), at->m_sChunk, flag, side);
-        if (!at)
-            return false;
-    }
-
-    NiPoint3 position = at->m_kPosition + NiPoint3(0, 0, kRespawnLift * SceneScale(level));
-    // Heading along the road, or against it; a missing link faces +X.
-    const CVoskGameObjectWaypoint* toward = forward ? at->m_pkNext : at->m_pkPrev;
-    NiPoint3 direction = toward ? toward->m_kPosition - at->m_kPosition : NiPoint3(0, 0, 0);
-    direction.z = 0.0f;
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
-    float angle = 1.5707964f;
-    if (length > 1e-6f && std::isfinite(length)) {
-        const float cosine = std::clamp(direction.y / length, -1.0f, 1.0f);
-        angle = std::acos(cosine) * (direction.x >= 0.0f ? 1.0f : -1.0f);
-    }
-    // The forward column (y) turns by the angle towards +X.
-    const NiMatrix3 rotation = HeadingRotation(NiPoint3(std::sin(angle), std::cos(angle), 0.0f));
-
-    const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
-    if (options.m_bRespawnRayCast && level)
-        position = CastPhysicsRay(position, options.m_fRespawnRayLength, options.m_fRespawnRayMargin,
-                                  level->GetPhysicsWorld());
-
-    if (NiAVObject* node = GetNode()) {
-        node->SetTranslate(position);
-        node->SetRotate(rotation);
-        node->UpdateDownward(0.0f, true);
-    }
-    CVoskGameObjectPhysics* physics = GetPhysics();
-    if (CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr)
-        body->BeamTo(position, rotation);
-    m_kPosition = position;
-    m_kRotation = rotation;
-    m_kVelocity = NiPoint3(0, 0, 0);
-    m_kPositionBlock.m_kPosition = m_kPositionBlock.m_kPreviousPosition = position;
-    m_fLastRespawnTime = level ? std::max(level->GetFrameTime(), 0.0f) : 0.0f;
-    return true;
-}
-
-void CVehicle::SetSurfaceSound(bool on)
-{
-    if (CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle())
-        for (std::int32_t w = 0; w < kWheelCount; ++w)
-            graphics->SetWheelFlag(graphics->m_aucWater, w, on);
-    const std::uint8_t value = on ? 1 : 0;
-    for (SVehicleWheelMarks& marks : m_akWheelMarks)
-        if (marks.m_ucWater != value) {
-            marks.m_ucWater = value;
-            m_ucWheelMarksChanged = 1;
-        }
-    (void)on;
-    UpdateSurfaceSound();
-}
-
-void CVehicle::SetSurfaceSoundOff(bool on)
-{
-    if (CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle())
-        for (std::int32_t w = 0; w < kWheelCount; ++w)
-            graphics->SetWheelFlag(graphics->m_aucDust, w, on);
-    const std::uint8_t value = on ? 1 : 0;
-    for (SVehicleWheelMarks& marks : m_akWheelMarks)
-        if (marks.m_ucDust != value) {
-            marks.m_ucDust = value;
-            m_ucWheelMarksChanged = 1;
-        }
-    (void)on;
-    UpdateSurfaceSound();
-}
-
-void CVehicle::UpdateSurfaceSound()
-{
-    // The track's marks and the detected surfaces together: a wheel in water
-    // or on dirt by either makes the sound.
-    bool water = false, dust = false;
-    CVoskGameObjectGraphicalVehicle* graphics = GetGraphicalVehicle();
-    for (std::int32_t w = 0; w < kWheelCount; ++w) {
-        water = water || m_akWheelMarks[w].m_ucWater || (graphics && graphics->IsWheelInWater(w));
-        dust = dust || m_akWheelMarks[w].m_ucDust || (graphics && graphics->IsWheelOnDirt(w));
-    }
-    CSndEngine* engine = GetSoundEngine();
-    if (!m_pkAudible || !engine || !engine->IsRunning())
-        return;
-    m_pkAudible->SetSurface(water);
-    m_pkAudible->SetDustSurface(dust);
-}
-
-bool CVehicle::CreateSound(const char* engineSoundFile, bool prefer2D, std::int32_t context)
-{
-    auto* audible = new CAudibleVehicle(this, static_cast<std::uint32_t>(context < 0 ? 0 : context));
-    if (!audible->LoadEngineLayersFrom(engineSoundFile, prefer2D)) {
-        VoskLevelLog("Vehicle '%s': engine sound '%s': %s", GetName().GetChars(),
-                     engineSoundFile ? engineSoundFile : "",
-                     CVoskCarSoundLayerSet::GetLastError().GetChars());
-        delete audible;
-        SetAudible(nullptr);
-        return false;
-    }
-    SetAudible(audible);
-    return true;
-}
-
-void CVehicle::SetAudible(CAudibleVehicle* audible)
-{
-    if (audible == m_pkAudible)
-        return;
-    delete m_pkAudible;
-    m_pkAudible = audible;
-    if (m_pkAudible)
-        m_pkAudible->SetPriority(m_ucHumanPlayer != 0);
-}
-
 std::int32_t CVehicle::FindTypedWheelNodes()
 {
     for (NiPointer<NiAVObject>& w : m_aspWheelNodes)
@@ -748,38 +514,6 @@ std::int32_t CVehicle::FindTypedWheelNodes()
         m_aspWheelNodes[m_iWheelNodeCount++] = child;
     }
     return m_iWheelNodeCount;
-}
-
-void CVehicle::UpdateSound()
-{
-    UpdateSound(IsVisible(), GetLevel() ? GetLevel()->GetCurrentFrameContext() : CVoskGameFrameContext());
-}
-
-void CVehicle::UpdateSound(bool visible, const CVoskGameFrameContext& context)
-{
-    if (!m_pkAudible)
-        return;
-    auto* type = dynamic_cast<CVehicleType*>(GetType());
-    if (!visible && type && type->IsSoundOnlyWhenVisible()) {
-        m_pkAudible->SetActive(false);
-        return;
-    }
-    m_pkAudible->SetActive(true);
-    const float scale = SceneScale(GetLevel());
-    const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
-    const NiPoint3 position = GetNode() ? GetNode()->GetWorldTranslate() : m_kPosition;
-    m_pkAudible->SetPosition(position * inverse);
-    m_pkAudible->SetVelocity(m_kVelocity * inverse);
-    // The turbo sound once per pull above the middle.
-    const float turbo = m_kControlRecord.m_fTurboAmount;
-    if (turbo > 0.5f && !m_ucTurboSoundLatch) {
-        m_ucTurboSoundLatch = 1;
-        m_pkAudible->StartTurbo();
-    } else if (!(turbo > 0.5f) && m_ucTurboSoundLatch) {
-        m_ucTurboSoundLatch = 0;
-        m_pkAudible->StopTurbo();
-    }
-    m_pkAudible->Update(context.m_fDelta);
 }
 
 void CVehicle::UpdateWheelNodes(float dt)
@@ -861,44 +595,6 @@ void CVehicle::Update(const CVoskGameFrameContext& context)
     m_ucUpdated = 1;
 }
 
-void CVehicle::Initialize(CVoskGameObjectGraphicalVehicle* graphics)
-{
-    CVoskGameFrameContext context;
-    context.m_pkLevel = GetLevel() ? GetLevel() : (graphics ? graphics->GetLevel() : nullptr);
-    Initialize(graphics, context);
-}
-
-CVehicleEffect* CVehicle::CreateVehicleEffect()
-{
-    m_spEffect = new CVehicleEffect;
-    return m_spEffect.Get();
-}
-
-std::int32_t CVehicle::UpdateSkidMarks(std::int32_t mode, const CVoskGameFrameContext& context)
-{
-    return m_spEffect.IsValid() ? m_spEffect->Update(context, this, mode) : 0;
-}
-
-void CVehicle::UpdateHullEffect(const CVoskGameFrameContext& context)
-{
-    if (m_spHull.IsValid())
-        m_spHull->Update(context);
-}
-
-void CVehicle::Initialize(CVoskGameObjectGraphicalVehicle* graphics, const CVoskGameFrameContext& context)
-{
-    m_kGraphicalVehicle = graphics;
-    m_spHull = new CVehicleEffectHull;
-    m_spHull->Init(graphics, context);
-    if (graphics)
-        graphics->SetOwner(this);
-    if (!graphics)
-        return;
-    for (std::uint32_t i = 0; i < graphics->GetAdapters().GetSize(); ++i)
-        if (graphics->GetAdapters()[i].IsValid())
-            graphics->GetAdapters()[i]->AttachVehicle(this);
-}
-
 CVoskGameObjectGraphicalVehicle* CVehicle::GetGraphicalVehicle() const
 {
     return static_cast<CVoskGameObjectGraphicalVehicle*>(m_kGraphicalVehicle.Get());
@@ -911,83 +607,6 @@ void CVehicle::OnRemovedFromLevel()
     // The skins belong to the level's physics world.
     m_aPhysicsSkins.RemoveAll();
     CVehicleBase::OnRemovedFromLevel();
-}
-
-// ------------------------------------------------------------------ CVehicleType
-
-CVehicleType::CVehicleType() : CVehicleType(VoskString("Vehicle")) {}
-
-CVehicleType::CVehicleType(const VoskString& name) : CRaceGameObjectEntityType(name) {}
-
-CVehicleType::~CVehicleType() = default;
-
-CVoskGameObject* CVehicleType::NewObject(const VoskString& name) { return new CVehicle(name, this); }
-
-CVehicle* CVehicleType::BuildVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
-                                     CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni)
-{
-    if (!model)
-        return nullptr;
-    NiPointer<NiAVObject> hold(model);
-    auto* vehicle = dynamic_cast<CVehicle*>(
-        NewObject(VoskString::Format("%s_%u", carName.GetChars(), GetInstanceCount())));
-    if (!vehicle)
-        return nullptr;
-    vehicle->SetNode(model, 1);
-    vehicle->SetCar(carName, upgradeLevel);
-    vehicle->FindWheelNodes();
-    if (!vehicle->CreatePhysics(level, nodeIni, application, kVehicleGroup | GetPhysicsFlags())) {
-        VoskLevelLog("Vehicle '%s' (car '%s', level %d) has no physics", vehicle->GetName().GetChars(),
-                     carName.GetChars(), static_cast<int>(upgradeLevel));
-        CVoskGameObjectHandle drop(vehicle); // released here
-        return nullptr;
-    }
-    const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Vehicle") : nullptr;
-    const VoskString sound = CVoskIniSection::QueryString(section, "EngineSound", "");
-    if (!sound.IsEmpty())
-        vehicle->CreateSound(sound.GetChars(), CVoskIniSection::QueryBool(section, "Prefer2D", false), 0);
-
-    // The drawn car named by the car's settings file, where the model hangs;
-    // it replaces the model, which stays the physics' shape only.
-    CVoskRCPtr<CVoskIniFile> carSettings;
-    OpenIniFile(carSettings,
-                VoskString::Format("%s_%d.ini", carName.GetChars(), static_cast<int>(upgradeLevel)),
-                "vehicle");
-    CCreateArgs args;
-    args.m_sCarName = carName;
-    args.m_iVariant = upgradeLevel;
-    args.m_spGraphicsIni = OpenGraphicsSettings(carSettings.Get(), args.m_iLevelOfDetail);
-    args.m_spSceneRoot = model->GetParent();
-    args.m_kPosition = model->GetTranslate();
-    args.m_kRotation = model->GetRotate();
-    CVoskGameFrameContext context;
-    context.m_pkApplication = application;
-    context.m_pkLevel = level;
-    if (args.m_spGraphicsIni.IsValid() && args.m_spSceneRoot && CreateGraphics(vehicle, args, context) &&
-        vehicle->GetNode() != model) {
-        vehicle->m_spPhysicsNode = model;
-        model->GetParent()->DetachChild(model);
-    }
-    return vehicle;
-}
-
-CVehicle* CVehicleType::CreateVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
-                                      CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni)
-{
-    CVehicle* vehicle = BuildVehicle(model, carName, upgradeLevel, level, application, nodeIni);
-    if (vehicle && level)
-        level->AddGameObject(vehicle);
-    return vehicle;
-}
-
-CVoskGameObject* CVehicleType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni, CVoskGameLevel* level,
-                                            CApplication* application)
-{
-    const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Vehicle") : nullptr;
-    const char* nodeName = node && node->GetName() ? node->GetName() : "";
-    const VoskString car = CVoskIniSection::QueryString(section, "Car", nodeName);
-    const std::int32_t upgrade = CVoskIniSection::QueryInt(section, "UpgradeLevel", 0);
-    return BuildVehicle(node, car, upgrade, level, application, nodeIni);
 }
 
 void RegisterVehicleTypes(CVoskGameLevel* level)

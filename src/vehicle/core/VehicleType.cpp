@@ -1,4 +1,5 @@
-// Cars made by name for a race (see CVehicleType in Vehicle.h).
+// The vehicle type (see CVehicleType in Vehicle.h): cars built on a scene
+// node of the track, or made by name for a race.
 #include "app/frame/AppDataPath.h"
 #include "app/scene/VoskNiGeometryCache.h"
 #include "app/scene/VoskNiSceneUtils.h"
@@ -32,7 +33,85 @@ bool SoundRuns()
     return engine && engine->IsRunning();
 }
 
+// The collision group of vehicle bodies (the first of the vehicle bits).
+constexpr std::uint32_t kVehicleGroup = 0x800;
+
 } // namespace
+
+CVehicleType::CVehicleType() : CVehicleType(VoskString("Vehicle")) {}
+
+CVehicleType::CVehicleType(const VoskString& name) : CRaceGameObjectEntityType(name) {}
+
+CVehicleType::~CVehicleType() = default;
+
+CVoskGameObject* CVehicleType::NewObject(const VoskString& name) { return new CVehicle(name, this); }
+
+CVehicle* CVehicleType::BuildVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
+                                     CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni)
+{
+    if (!model)
+        return nullptr;
+    NiPointer<NiAVObject> hold(model);
+    auto* vehicle = dynamic_cast<CVehicle*>(
+        NewObject(VoskString::Format("%s_%u", carName.GetChars(), GetInstanceCount())));
+    if (!vehicle)
+        return nullptr;
+    vehicle->SetNode(model, 1);
+    vehicle->SetCar(carName, upgradeLevel);
+    vehicle->FindWheelNodes();
+    if (!vehicle->CreatePhysics(level, nodeIni, application, kVehicleGroup | GetPhysicsFlags())) {
+        VoskLevelLog("Vehicle '%s' (car '%s', level %d) has no physics", vehicle->GetName().GetChars(),
+                     carName.GetChars(), static_cast<int>(upgradeLevel));
+        CVoskGameObjectHandle drop(vehicle); // released here
+        return nullptr;
+    }
+    const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Vehicle") : nullptr;
+    const VoskString sound = CVoskIniSection::QueryString(section, "EngineSound", "");
+    if (!sound.IsEmpty())
+        vehicle->CreateSound(sound.GetChars(), CVoskIniSection::QueryBool(section, "Prefer2D", false), 0);
+
+    // The drawn car named by the car's settings file, where the model hangs;
+    // it replaces the model, which stays the physics' shape only.
+    CVoskRCPtr<CVoskIniFile> carSettings;
+    OpenIniFile(carSettings,
+                VoskString::Format("%s_%d.ini", carName.GetChars(), static_cast<int>(upgradeLevel)),
+                "vehicle");
+    CCreateArgs args;
+    args.m_sCarName = carName;
+    args.m_iVariant = upgradeLevel;
+    args.m_spGraphicsIni = OpenGraphicsSettings(carSettings.Get(), args.m_iLevelOfDetail);
+    args.m_spSceneRoot = model->GetParent();
+    args.m_kPosition = model->GetTranslate();
+    args.m_kRotation = model->GetRotate();
+    CVoskGameFrameContext context;
+    context.m_pkApplication = application;
+    context.m_pkLevel = level;
+    if (args.m_spGraphicsIni.IsValid() && args.m_spSceneRoot && CreateGraphics(vehicle, args, context) &&
+        vehicle->GetNode() != model) {
+        vehicle->m_spPhysicsNode = model;
+        model->GetParent()->DetachChild(model);
+    }
+    return vehicle;
+}
+
+CVehicle* CVehicleType::CreateVehicle(NiAVObject* model, const VoskString& carName, std::int32_t upgradeLevel,
+                                      CVoskGameLevel* level, CApplication* application, CVoskIniFile* nodeIni)
+{
+    CVehicle* vehicle = BuildVehicle(model, carName, upgradeLevel, level, application, nodeIni);
+    if (vehicle && level)
+        level->AddGameObject(vehicle);
+    return vehicle;
+}
+
+CVoskGameObject* CVehicleType::CreateObject(NiAVObject* node, CVoskIniFile* nodeIni, CVoskGameLevel* level,
+                                            CApplication* application)
+{
+    const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Vehicle") : nullptr;
+    const char* nodeName = node && node->GetName() ? node->GetName() : "";
+    const VoskString car = CVoskIniSection::QueryString(section, "Car", nodeName);
+    const std::int32_t upgrade = CVoskIniSection::QueryInt(section, "UpgradeLevel", 0);
+    return BuildVehicle(node, car, upgrade, level, application, nodeIni);
+}
 
 CVehicleType::CCreateArgs::~CCreateArgs() = default;
 
