@@ -263,7 +263,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
 {
     CVoskGameLevel* level = context.m_pkLevel ? context.m_pkLevel : GetLevel();
     const char* carName = args.m_sCarName.GetChars();
-    // 1.-3. The car's settings, its graphics settings and its physics scene.
+    // The car's settings, its graphics settings and its physics scene.
     CVoskRCPtr<CVoskIniFile> settings;
     OpenIniFile(settings, VoskString::Format("%s_0.ini", carName), "vehicle");
     if (settings.IsNull()) {
@@ -288,7 +288,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     VoskString path;
     AppResolveDataPath(path, sceneName, "vehicle");
 
-    // 4.-5. The physics scene, a fresh node for this car.
+    // The physics scene, a fresh node for this car.
     PushTextureQuality(3);
     struct PopQuality {
         ~PopQuality() { PopTextureQuality(); }
@@ -303,7 +303,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     node->SetRotate(args.m_kRotation);
     node->Update(0.0f, false);
 
-    // 6.-7. The car over the node, its body and its force points.
+    // The car over the node, its body and its force points.
     const char* nodeName = node->GetName() ? node->GetName() : "";
     CVoskRCPtr<CVoskIniFile> nodeIni = new CVoskIniFakeFile(VoskString(nodeName), GetNodeUserText(node));
     auto* car = dynamic_cast<CAICheapTrafficVehicle*>(
@@ -343,7 +343,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     for (unsigned int i = 0; i < children; ++i)
         node->DetachChildAt(i);
 
-    // 8. The drawn car.
+    // The drawn car.
     CAICheapTrafficVehicleArgs graphicsArgs(this);
     graphicsArgs.m_sCarName = args.m_sCarName;
     graphicsArgs.m_kTranslation = args.m_kPosition;
@@ -376,7 +376,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     graphics->m_ucColorSetsEnabled = 0;
     graphics->DisableShadows();
 
-    // 9.-11. Geometry for the renderer, the engine sound, the collision bit.
+    // Geometry for the renderer, the engine sound, the collision bit.
     CollectGeometry(car->GetNode());
     car->m_sSoundName = args.m_sSoundName;
     if (CSndEngine* engine = GetSoundEngine())
@@ -384,7 +384,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
             car->m_spEngineSound = engine->CreateSource(args.m_sSoundName.GetChars(), true, 0);
     body->SetGroupBits(body->GetGroupBits() | m_uiCollisionFlagBit);
 
-    // 12.
+    // The settings file keeps the defaults its readers added.
     saveBack();
     return car;
 }

@@ -18,8 +18,8 @@
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/core/Vehicle.h"
-#include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
+#include "vehicle/graphics/TrafficVehicleUpdateState.h"
 
 #include <cstdint>
 #include <set>

@@ -11,7 +11,7 @@
 #include "level/RaceGameLevel.h"
 #include "support/NullVizMgr.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
-#include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
+#include "vehicle/graphics/TrafficVehicleUpdateState.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/graphics/VehicleUpdateState.h"
 #include "vehicle/sound/AudibleVehicle.h"

@@ -1,5 +1,5 @@
-// The traffic car's update state (see AICheapTrafficVehicleUpdateState.h).
-#include "vehicle/graphics/AICheapTrafficVehicleUpdateState.h"
+// The traffic car's update state (see TrafficVehicleUpdateState.h).
+#include "vehicle/graphics/TrafficVehicleUpdateState.h"
 
 #include "app/scene/VoskNiScene.h"
 #include "engine/render/NiCamera.h"
@@ -55,7 +55,7 @@ void CAICheapTrafficVehicleUpdateState::ApplyLevel()
 
 bool CAICheapTrafficVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
 {
-    // 1. Far traffic at the farthest level is not drawn.
+    // Far traffic at the farthest level is not drawn.
     if (camera && node) {
         float s = (camera->GetWorldTranslate() - node->GetWorldTranslate()).SqrLength();
         const float k = camera->GetLODAdjust();
@@ -64,10 +64,10 @@ bool CAICheapTrafficVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera
         if (s >= kMaxDrawDistanceSquared && m_iLevel <= VDL_MIN)
             return false;
     }
-    // 2.
+    // Drawn: the car counts as seen (its unseen and stuck times start again).
     if (m_pkHooks)
         m_pkHooks->MarkSeen();
-    // 3. Turn signals only where they show.
+    // Turn signals only where they show.
     if (m_iLevel > VDL_LOW && m_bSignalUpdatePending) {
         if (m_pkHooks)
             m_pkHooks->UpdateTurnSignals();
@@ -76,19 +76,19 @@ bool CAICheapTrafficVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera
     CVoskGameObjectGraphicalVehicle* graphics = m_pkHooks ? m_pkHooks->GetTrafficGraphics() : nullptr;
     const CVoskGameFrameContext u = MakeContext();
     if (graphics) {
-        // 4. Light states once all are decided.
+        // Light states once all are decided.
         bool decided = true;
         for (std::int32_t i = 0; i < VLS_COUNT; ++i)
             decided = decided && graphics->GetRequestedLightState(i) != -1;
         if (decided)
             graphics->ApplyLightStates();
-        // 5. The car light.
+        // The car light.
         if ((m_iLightingOn == 1 && m_fLastLightingUpdate != m_fTime) || m_fLastLightingUpdate == -1.0f) {
             if (CVoskGameObjectVizInfo* record = m_pkVehicle ? m_pkVehicle->GetVizRecord() : nullptr)
                 graphics->UpdateLighting(record, true, u);
             m_fLastLightingUpdate = m_fTime;
         }
-        // 6. Wheels turn with the forward speed.
+        // Wheels turn with the forward speed.
         if (m_iLevel >= m_spSettings->m_iWheelUpdateLevel) {
             const float r = graphics->GetWheelRadius();
             if (r > 0.0f && m_pkVehicle)
@@ -96,7 +96,7 @@ bool CAICheapTrafficVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera
                                        m_fDelta);
         }
     }
-    // 7. The scene update the frame left pending.
+    // The scene update the frame left pending.
     if (m_bNodeUpdatePending) {
         if (NiAVObject* carNode = m_pkVehicle ? m_pkVehicle->GetNode() : nullptr)
             carNode->UpdateDownward(-1.0f, true);

@@ -1,4 +1,5 @@
-// The traffic car's update state: lighter than the race car's. Far traffic
+// The traffic car's update state (CAICheapTrafficVehicleUpdateState), the
+// detail levels of a traffic car: lighter than the race car's. Far traffic
 // is not drawn at all; a drawn car is marked seen, blinks, shows its light
 // states and car light, turns its wheels from its speed and takes the scene
 // update its frame left pending.
