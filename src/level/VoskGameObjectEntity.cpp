@@ -62,10 +62,10 @@ void CVoskGameObjectEntity::Update(const CVoskGameFrameContext&)
 {
     if (!HasFlag(FLAG_ENTITY_WORK))
         return;
-    // 1. The node follows the body.
+    // The node follows the body.
     if (m_pkPhysics)
         VoskFollowBody(this, m_pkPhysics);
-    // 2. The sound goes with the node.
+    // The sound goes with the node.
     if (m_spSound.IsValid()) {
         NiAVObject* node = GetNode();
         if (m_spSound->Is3D() && node) {
@@ -76,7 +76,7 @@ void CVoskGameObjectEntity::Update(const CVoskGameFrameContext&)
         if (HasFlag(FLAG_NOT_YET_UPDATED))
             m_spSound->SetEnabled(true);
     }
-    // 3. Asleep while nothing moves or sounds.
+    // Asleep while nothing moves or sounds.
     const bool needed = NeedsUpdate();
     if (needed != IsActive())
         SetActive(needed);

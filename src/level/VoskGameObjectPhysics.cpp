@@ -139,7 +139,7 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
     const char* nodeName = node && node->GetName() ? node->GetName() : "";
     const CVoskIniSection* section = ini ? ini->FindSection("Physics") : nullptr;
 
-    // 1. The keys (non-inserting: missing keys take their defaults).
+    // The keys (non-inserting: missing keys take their defaults).
     const bool isBallKey = CVoskIniSection::QueryBool(section, "isBall", false);
     const bool collisionEnabled = CVoskIniSection::QueryBool(section, "CollisionEnabled", true);
     const bool isPartOfPile = CVoskIniSection::QueryBool(section, "isPartOfPile", false);
@@ -173,13 +173,13 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
         radius = 1.0f;
     }
 
-    // 2. Object flags.
+    // Object flags.
     if (!drivable)
         flags |= FLAG_NOT_DRIVABLE;
     if (solid)
         flags |= FLAG_SOLID;
 
-    // 3. Material.
+    // Material.
     CPhysicalWorldManager* world = level ? level->GetPhysicsWorld() : nullptr;
     CPhysicalMaterial* chosen = nullptr;
     if (world && level->HasMaterialHandler()) {
@@ -264,7 +264,7 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
     if (kind == FEED_BALL)
         isBall = true;
 
-    // 6. The template.
+    // The template.
     char path[200] = "";
     if (node)
         node->GetNamePath(path, sizeof(path));

@@ -79,7 +79,7 @@ CVoskGameObject* CVoskGameObjectWithPhysicsType::CreateObject(NiAVObject* node, 
                                                               CApplication* application)
 {
     NiPointer<NiAVObject> hold(node);
-    // 1. Whether the node's geometry may go to the renderer as static.
+    // Whether the node's geometry may go to the renderer as static.
     bool markStatic = true;
     if (level && level->GetVizMgr() && nodeIni) {
         CVoskRCPtr<CVizMgrUserDataInterpretation> record;
@@ -87,7 +87,7 @@ CVoskGameObject* CVoskGameObjectWithPhysicsType::CreateObject(NiAVObject* node, 
         if (record.IsValid() && record->m_iAllowUploadToRenderer != -1)
             markStatic = record->m_iAllowUploadToRenderer == 1;
     }
-    // 2. The object and its body.
+    // The object and its body.
     const char* nodeName = node && node->GetName() ? node->GetName() : "";
     CVoskGameObject* created = NewObject(VoskString::Format("%s_%u", nodeName, GetInstanceCount()));
     auto* object = dynamic_cast<CVoskGameObjectWithPhysics*>(created);
@@ -97,17 +97,17 @@ CVoskGameObject* CVoskGameObjectWithPhysicsType::CreateObject(NiAVObject* node, 
     }
     object->SetNode(node, 2);
     object->GetPhysics().Create(object, nodeIni, level, application, GetPhysicsFlags());
-    // 3. Geometry that only shapes the body leaves the scene.
+    // Geometry that only shapes the body leaves the scene.
     if (node && VoskRemoveGraphics(node, false))
         object->SetNode(nullptr, object->GetVizType());
-    // 4. Unmovable bodies never update.
+    // Unmovable bodies never update.
     if (object->GetPhysics().IsStaticBody()) {
         object->SetActive(false);
         object->SetVizType(3);
     } else {
         object->SetVizType(1);
     }
-    // 5.
+    // A node whose geometry may go to the renderer as static is listed for it.
     if (NiNode* asNode = NiDynamicCast<NiNode>(object->GetNode()))
         if (markStatic && m_ucMarkStatic)
             m_kStaticNodes.Add(NiPointer<NiNode>(asNode));

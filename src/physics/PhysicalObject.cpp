@@ -133,7 +133,7 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
     const float scale = GetPhysicsUnitScale();
     PhysKitBodyDesc desc;
     m_kName = t.m_kKitName.IsEmpty() ? t.m_kName : t.m_kKitName;
-    // 1. Mass-centre shift.
+    // Mass-centre shift.
     if (Finite(t.m_kMassCenterShift) && t.m_kMassCenterShift != NiPoint3(0, 0, 0) && t.m_pkSurface) {
         m_kMassCenter = t.m_kMassCenterShift * scale;
         m_kMassCenterCopy = m_kMassCenter;
@@ -190,7 +190,7 @@ bool CPhysicalObject::CreateBody(const CPhysicalObjectTemplate& t, const NiPoint
     desc.m_bCollisionEnabled = t.m_bCollisionDetection;
     desc.m_bStartActive = t.m_bStartActive;
     desc.m_bDrivable = t.m_bDrivable;
-    // 4. Linked to this object.
+    // Linked to this object.
     desc.m_pvUser = this;
     m_pkBody = PhysKitCreateBody(m_pkWorld->GetEnvironment(), desc);
     if (!m_pkBody)

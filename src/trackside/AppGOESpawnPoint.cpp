@@ -426,7 +426,7 @@ CVoskGameObject* CAppGOESpawnPointType::CreateObject(NiAVObject* avNode, CVoskIn
     object->m_fFadeInTime = Setting(properties, "FadeInTime", 2.0f);
     object->m_fFadeOutTime = Setting(properties, "FadeOutTime", 0.5f);
 
-    // 6. Down onto the ground.
+    // Down onto the ground.
     if (useRayCast && level) {
         NiPoint3 from = node->GetTranslate();
         from.z += rayMargin;
@@ -453,7 +453,7 @@ CVoskGameObject* CAppGOESpawnPointType::CreateObject(NiAVObject* avNode, CVoskIn
     if ((static_cast<std::uint32_t>(object->m_iKindBit) & m_uiKindMask) == 0)
         return nullptr;
 
-    // 10. The model, under the marker.
+    // The model, under the marker.
     if (!CVoskReplaceRequest::IsSafeFileName(modelFile)) {
         VoskLevelLog("Spawn point '%s': model '%s' is not a plain data path; no spawn point is made",
                      nodeName, modelFile.GetChars());
@@ -474,7 +474,7 @@ CVoskGameObject* CAppGOESpawnPointType::CreateObject(NiAVObject* avNode, CVoskIn
     object->m_spModel = model;
     MarkStaticTriGeometryTree(node, application ? application->GetRenderer() : nullptr);
 
-    // 11. The bonus value from the model's own text. Damage is a fraction:
+    // The bonus value from the model's own text. Damage is a fraction:
     // the repair is a percentage of it.
     CVoskRCPtr<CVoskIniFile> modelText(
         new CVoskIniFakeFile(VoskString(model->GetName()), GetNodeUserText(model)));
@@ -497,7 +497,7 @@ CVoskGameObject* CAppGOESpawnPointType::CreateObject(NiAVObject* avNode, CVoskIn
     model->SetScale(std::fabs(object->m_fBonusScale));
     node->Update(0.0f, true);
 
-    // 14. The trail: the particle type reads the model's text for a node named
+    // The trail: the particle type reads the model's text for a node named
     // after the marker.
     if (CVoskGameObjectType* particleType = level ? level->FindType(VoskString("ParticleSystem")) : nullptr) {
         const VoskString ownName(nodeName);

@@ -325,7 +325,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
     NiPointer<NiAVObject> hold(node);
     const char* nodeName = NameOf(node);
 
-    // 1. A modifier may take the node out.
+    // A modifier may take the node out.
     SDedicatedSettings check = m_kDefaults;
     std::uint32_t checkFlags = m_uiDefaultFlags;
     ApplyModifiers(nodeName, check, checkFlags);
@@ -334,7 +334,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         return nullptr;
     }
 
-    // 2. The object with the type's settings after the modifiers.
+    // The object with the type's settings after the modifiers.
     CVoskIniSection* general = nodeIni->GetSection("general");
     CVoskIniSection* physicsSection = nodeIni->GetSection("Physics");
     CVoskGameObjectHandle handle(NewObject(VoskString::Format("%s_%u", nodeName, GetInstanceCount())));
@@ -346,12 +346,13 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
     ApplyModifiers(nodeName, object->m_kSettings, object->m_uiSettingsFlags);
     SDedicatedSettings& settings = object->m_kSettings;
 
-    // 3. Mass.
+    // Mass.
     if ((object->m_uiSettingsFlags & SDedicatedSettings::FLAG_MASS) && physicsSection)
         if (CVoskIniEntry* mass = physicsSection->GetEntry("Mass", ""))
             mass->SetValue(VoskString::Format("%f", static_cast<double>(settings.m_fMass)));
 
-    // 4. [general].
+    // The [general] keys: a police blockade, a checkpoint (no object), the
+    // node link, the AI obstacle, the material word and physics.
     if (CVoskIniSection::QueryBool(general, "PoliceBlockade", false)) {
         settings.m_ucAllowAggressiveRemoval = 0;
         settings.m_iMaxCollisionsWithVehicles = -1;
@@ -370,7 +371,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         physics->Create(object, nodeIni, level, application, 0);
     }
 
-    // 5. The body.
+    // The body.
     CVoskGameObjectPhysics* physics = object->GetPhysics();
     CPhysicalObject* body = physics ? physics->GetPhysicalObject() : nullptr;
     if (physics) {
@@ -391,7 +392,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
 
     object->AdoptSettings();
 
-    // 6. Companions.
+    // Companions.
     auto companion = [&](const char* key, const char* typeName) -> CVoskGameObject* {
         if (!CVoskIniSection::QueryBool(general, key, false) || !level)
             return nullptr;
@@ -436,7 +437,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         object->m_kTrigger = trigger;
     }
 
-    // 7. Graphics removed, the body kept.
+    // Graphics removed, the body kept.
     if (CVoskIniSection::QueryBool(physicsSection, "RemoveGraphics", false))
         if (NiNode* asNode = NiDynamicCast<NiNode>(node)) {
             asNode->Update(-1.0f, true);
@@ -445,7 +446,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
                     asNode->DetachChildAt(i);
         }
 
-    // 8. Notifications and the corona holders.
+    // Notifications and the corona holders.
     if (object->GetNode())
         object->SetVisibilityNotify(true);
     if (body)
@@ -456,18 +457,18 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
     if (object->IsCoronaHolder())
         m_aCoronaHolders.Add(CVoskGameObjectWeak(object));
 
-    // 9. Seen or not: the node reports its drawing to the object.
+    // Seen or not: the node reports its drawing to the object.
     if (object->GetNode() && object->m_kFade.m_ucEnabled && physics && settings.m_ucAllowAggressiveRemoval)
         object->RegisterNode(object->GetNode());
 
-    // 10. Fading prepared; geometry collected for static marking.
+    // Fading prepared; geometry collected for static marking.
     if (NiAVObject* own = object->GetNode()) {
         if (object->m_kFade.m_ucEnabled)
             PrepareFadeProperties(own, false);
         CollectGeometry(own, m_aCollectedGeometry);
     }
 
-    // 11. See-through props.
+    // See-through props.
     if (CVoskIniSection::QueryBool(general, "Transparent", false) && object->GetNode()) {
         NiPointer<NiZBufferProperty> depth = new NiZBufferProperty;
         depth->SetZBufferTest(true);
@@ -476,7 +477,7 @@ CVoskGameObject* CAppGameObjectDedicatedType::CreateObject(NiAVObject* node, CVo
         object->GetNode()->AttachProperty(depth);
     }
 
-    // 12. The collision limit.
+    // The collision limit.
     if (settings.m_iMaxCollisionsWithVehicles >= 0 && body)
         body->SetFilterCallback(&CAppGameObjectDedicated::CollisionLimitReached);
 

@@ -172,7 +172,7 @@ float CGOTimeControllerAnimation::GetFrequency() const
 
 void CGOTimeControllerAnimation::SetUp(NiAVObject* root, CVoskIniFile* nodeIni)
 {
-    // 1. The controllers of the subtree, depth first: an object's own before
+    // The controllers of the subtree, depth first: an object's own before
     // its properties', then its children in order. A path controller moves the
     // object itself: its keyframe controller would fight it and goes.
     CVoskArray<NiAVObject*> pending;
@@ -197,7 +197,7 @@ void CGOTimeControllerAnimation::SetUp(NiAVObject* root, CVoskIniFile* nodeIni)
                     pending.Add(child);
     }
 
-    // 2. Section "Animation".
+    // Section "Animation".
     const CVoskIniSection* section = nodeIni ? nodeIni->FindSection("Animation") : nullptr;
     const char* nodeName = root && root->GetName() ? root->GetName() : "";
     m_ucEnabled = CVoskIniSection::QueryBool(section, "Enabled", true) ? 1 : 0;

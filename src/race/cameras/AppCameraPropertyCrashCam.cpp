@@ -163,23 +163,39 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
         return;
     CSndEngine* sound = CSndEngine::GetInstance();
     const float now = frame.m_fTime;
-    // 1. Time steps: the effects keep their pace in slow motion.
+    // Time steps: the effects keep their pace in slow motion.
     const float dt = CrashClamp(frame.m_fDelta);
     const float scale = m_pkClock ? m_pkClock->GetTimeScale() : 1.0f;
     const float k = scale > 0.01f ? CrashClamp(dt / scale) : 1.0f;
-    // 2. The car's state.
+    // The car's state: its share of wheels on the ground (none without
+    // wheels) and its cached motion (refreshed by the car every frame).
     CPhysicalVehicle* physics = car->GetPhysicalVehicle();
     const std::int32_t wheels = physics ? physics->GetWheelCount() : 0;
-    // A car without wheels has no ground contact (no division by 0 wheels).
     const float w =
         wheels > 0 ? static_cast<float>(physics->GetWheelsOnGround()) / static_cast<float>(wheels) : 0.0f;
-    // The car's cached motion (refreshed by the car every frame).
-    const NiPoint3 velocity = car->GetVelocity();
     const NiMatrix3 rotation = car->GetRotation();
     float v = 0.0f;
-    const NiPoint3 u = CameraNormalize(velocity, &v);
+    const NiPoint3 u = CameraNormalize(car->GetVelocity(), &v);
     NiPoint3 forward;
     rotation.GetColumn(1, forward);
+    const float over = UpdateOverSpeed(car, v);
+    const float smoothed = UpdateSmoothedSpeed(CrashClamp(std::min(v, 55.555557f) * 0.018f), now);
+    const float slide = UpdateSlide(u, forward, smoothed);
+    m_fCollisionShort = CollisionIntensity(car, now, 0.5f, smoothed);
+    m_fCollisionLong = CollisionIntensity(car, now, 2.25f, smoothed);
+    const bool turbo = UpdateControlLevels(car->GetControls(), smoothed, k);
+    UpdateFlying(smoothed, w, k);
+    const float g = UpdateSlowMotion(slide, smoothed, over, scale, k);
+    float fovTerm = 0.0f, fovRate = 6.0f;
+    UpdateTurboSound(sound, car, over, turbo, dt, now, fovTerm, fovRate);
+    UpdateFieldOfView(camera, fovTerm, fovRate, k);
+    UpdateRoll(view, rotation, slide, w, g * k);
+    view->UpdateDownward(-1.0f, true);
+    UpdateMuffledSound(sound);
+}
+
+float CAppCameraPropertyCrashCam::UpdateOverSpeed(CVehicle* car, float v)
+{
     float topSpeed = 0.0f;
     float boost = 1.0f;
     GetSpeedLimits(car, topSpeed, boost);
@@ -188,8 +204,13 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     if (v > vmax && vmax > 0.0f && boost > 1.05f)
         over = CrashClamp((v / vmax - 1.0f) / (boost - 1.0f));
     m_fOverSpeed = over;
-    // 3, 4. Speed ratio and its smoothed value over 0.2 s.
-    const float s = CrashClamp(std::min(v, 55.555557f) * 0.018f);
+    return over;
+}
+
+float CAppCameraPropertyCrashCam::UpdateSmoothedSpeed(float s, float now)
+{
+    // A sample every 0.04 s at most, ten kept; each weighs less with age and
+    // nothing after 0.2 s. A frame between samples counts with full weight.
     bool appended = false;
     const std::uint32_t newest = (m_uiSampleCount + 9) % 10;
     if (m_uiSampleCount == 0 || m_afSampleTime[newest] + 0.04f < now) {
@@ -212,20 +233,27 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
         weights += 1.0f;
         sum += s;
     }
-    const float smoothed = weights > 0.0001f ? sum / weights : s;
-    m_fSmoothedSpeed = smoothed;
-    // 5. Slide.
+    m_fSmoothedSpeed = weights > 0.0001f ? sum / weights : s;
+    return m_fSmoothedSpeed;
+}
+
+float CAppCameraPropertyCrashCam::UpdateSlide(const NiPoint3& direction, const NiPoint3& forward,
+                                              float smoothed)
+{
     float slide = 0.0f;
     if (smoothed > 0.01f) {
-        const float c = CrashClamp(u.Dot(forward));
+        const float c = CrashClamp(direction.Dot(forward));
         slide = CrashClamp(4.0f * (1.0f - std::max(c * c, 0.5f)) * smoothed);
     }
     m_fSlide = slide;
-    // 6. Collisions.
-    m_fCollisionShort = CollisionIntensity(car, now, 0.5f, smoothed);
-    m_fCollisionLong = CollisionIntensity(car, now, 2.25f, smoothed);
-    // 7, 8. Control and turbo levels (rising twice as fast as falling).
-    const VehicleControlInput& controls = car->GetControls();
+    return slide;
+}
+
+bool CAppCameraPropertyCrashCam::UpdateControlLevels(const SVehicleControlsSimple& controls, float smoothed,
+                                                     float k)
+{
+    // Steering, braking and the handbrake at speed, and the turbo; each
+    // level rises twice as fast as it falls.
     float target = 0.0f;
     if (smoothed > 0.01f)
         target = CrashClamp((CrashClamp(2.5f * std::fabs(controls.m_fSteering)) +
@@ -239,11 +267,21 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     smooth(m_fControlLevel, target);
     const bool turbo = controls.m_fTurbo > 0.5f;
     smooth(m_fTurboLevel, turbo ? 1.0f : 0.0f);
-    // 9. Flying.
-    const float airborne = (smoothed >= 0.05f && w <= 0.95f) ? 1.0f : 0.0f;
+    return turbo;
+}
+
+void CAppCameraPropertyCrashCam::UpdateFlying(float smoothed, float onGround, float k)
+{
+    const float airborne = (smoothed >= 0.05f && onGround <= 0.95f) ? 1.0f : 0.0f;
     const float f = airborne >= m_fFlyingLevel ? 0.5f : 1.0f;
     m_fFlyingLevel += CrashClamp(f * k) * (airborne - m_fFlyingLevel);
-    // 10. Slow motion: three times faster down than up.
+}
+
+float CAppCameraPropertyCrashCam::UpdateSlowMotion(float slide, float smoothed, float over, float scale,
+                                                   float k)
+{
+    // Sliding, hard steering and crashes slow the clock, the turbo less so;
+    // the clock slows three times faster than it speeds up again.
     float m = std::max(0.4f * CrashClamp(slide + m_fControlLevel), 0.1f * smoothed);
     m = std::max(m_fCollisionShort, m);
     float e = CrashClamp(m + 0.1f * m_fControlLevel);
@@ -254,7 +292,14 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     const float r = CrashClamp(g * k);
     if (m_bSlowMotionAllowed && m_pkClock)
         m_pkClock->AddTimeScale((targetScale - scale) * r);
-    // 11. Turbo sound state.
+    return g;
+}
+
+void CAppCameraPropertyCrashCam::UpdateTurboSound(CSndEngine* sound, CVehicle* car, float over, bool turbo,
+                                                  float dt, float now, float& fovTerm, float& fovRate)
+{
+    // The state: 0 no turbo over top speed, 1 just over, 2 rising, 3 well
+    // over (2 falls back to 3, never to 2 from above).
     const std::int32_t old = m_iTurboSoundState;
     auto* player = dynamic_cast<CAppPlayerVehicle*>(car);
     std::int32_t state;
@@ -267,13 +312,13 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     else
         state = 3;
     m_iTurboSoundState = state;
-    // 12. Field-of-view term and sound per state.
-    float q = 0.0f;
-    float n = 6.0f;
+    // The field-of-view term, and the wind and kick sounds of each state.
+    fovTerm = 0.0f;
+    fovRate = 6.0f;
     switch (state) {
     case 0:
-        q = CrashClamp(over);
-        n = 2.0f;
+        fovTerm = CrashClamp(over);
+        fovRate = 2.0f;
         if (old == 3) {
             StartSound(m_spKickOut.Get(), false);
         } else if (sound) {
@@ -290,14 +335,14 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
         }
         break;
     case 1:
-        q = -1.5f * over;
+        fovTerm = -1.5f * over;
         if (sound) {
             sound->SetGroupVolume(kCrashGameSoundGroup, 0.3f + 8.75f * (0.08f - over));
             sound->SetGroupVolume(kCrashWindGroup, 1.0f);
         }
         break;
     case 2:
-        q = std::min(-0.12f + (over - 0.08f) / 0.12f * 0.32f, 0.2f);
+        fovTerm = std::min(-0.12f + (over - 0.08f) / 0.12f * 0.32f, 0.2f);
         if (old == 1) {
             StartSound(m_spWind.Get(), true);
             if (now - m_fLastKickInTime > 2.0f) {
@@ -309,29 +354,38 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
         }
         break;
     default:
-        q = std::min(0.2f + (over - 0.2f), 1.0f);
+        fovTerm = std::min(0.2f + (over - 0.2f), 1.0f);
         StartSound(m_spWind.Get(), true);
         if (sound)
             sound->SetGroupVolume(kCrashGameSoundGroup, 0.3f);
         break;
     }
-    // 13. Field of view.
-    m_fFovTermTarget = 1.25f * q;
+}
+
+void CAppCameraPropertyCrashCam::UpdateFieldOfView(CVoskNiCamera* camera, float fovTerm, float rate, float k)
+{
+    m_fFovTermTarget = 1.25f * fovTerm;
     if (m_fFovTerm == -1.0f)
         m_fFovTerm = m_fFovTermTarget;
-    m_fFovTerm += (m_fFovTermTarget - m_fFovTerm) * n * CrashClamp(k);
+    m_fFovTerm += (m_fFovTermTarget - m_fFovTerm) * rate * CrashClamp(k);
     if (m_fBaseFovHorizontal != -1.0f) {
         const float factor = 1.0f + m_fFovTerm;
         camera->SetFieldOfView(m_fBaseFovHorizontal * factor, m_fBaseFovVertical * factor);
     }
-    // 14. Roll about the view axis.
+}
+
+void CAppCameraPropertyCrashCam::UpdateRoll(NiCamera* view, const NiMatrix3& rotation, float slide,
+                                            float onGround, float rate)
+{
+    // Sliding and hard steering, or a crash with wheels off the ground, roll
+    // the view about its axis, to the side the car leans.
     const float cs = CrashClamp(slide + m_fControlLevel);
     const float t1 = std::max(cs / 6.0f - 0.2f, 0.0f);
-    const float t2 = CrashClamp(0.7f * m_fCollisionShort) * CrashClamp(1.0f - 0.2f * w);
+    const float t2 = CrashClamp(0.7f * m_fCollisionShort) * CrashClamp(1.0f - 0.2f * onGround);
     const float rollTarget = std::max(t2, t1);
     if (rollTarget > 1e-6f && std::fabs(m_fRollLevel) <= 1e-6f)
         m_fRollSign = rotation.GetEntry(2, 0) < 0.0f ? -1.0f : 1.0f;
-    m_fRollLevel += (rollTarget * m_fRollSign - m_fRollLevel) * CrashClamp(g * k);
+    m_fRollLevel += (rollTarget * m_fRollSign - m_fRollLevel) * CrashClamp(rate);
     if (m_fTiltFactor > 0.001f) {
         const float angle = m_fRollLevel * m_fTiltFactor * 0.785f;
         NiPoint3 axis;
@@ -344,9 +398,11 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
             view->UpdateDownward(-1.0f, true);
         }
     }
-    // 15.
-    view->UpdateDownward(-1.0f, true);
-    // 16. The muffled sound of slow motion.
+}
+
+void CAppCameraPropertyCrashCam::UpdateMuffledSound(CSndEngine* sound)
+{
+    // The effects' pitch and the master volume fall with a long crash.
     if (m_bSlowMotionAllowed && sound && m_fSavedMasterVolume >= 0.0f) {
         const float p = std::max(CrashClamp(1.0f - 0.5f * m_fCollisionLong), 0.25f);
         sound->SetGroupPitch(kCrashFxGroup, p);

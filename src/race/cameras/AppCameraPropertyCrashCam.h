@@ -9,9 +9,11 @@
 
 #include <functional>
 
+class CSndEngine;
 class CSndSource;
 class CVehicle;
 class CVoskClock;
+struct SVehicleControlsSimple;
 
 class CAppCameraPropertyCrashCam : public CVoskCameraPropertyStatic {
 public:
@@ -80,6 +82,24 @@ protected:
     virtual void GetSpeedLimits(CVehicle* car, float& topSpeed, float& boost) const;
 
 private:
+    // The steps of a frame, in their order.
+    // How far the car is over its top speed towards its boosted one (0..1).
+    float UpdateOverSpeed(CVehicle* car, float speed);
+    // The speed ratio s (0..1) smoothed over the last 0.2 s.
+    float UpdateSmoothedSpeed(float s, float now);
+    // How much the car slides: its motion against its heading, at speed.
+    float UpdateSlide(const NiPoint3& direction, const NiPoint3& forward, float smoothed);
+    // The control and turbo levels; true while the turbo is pulled.
+    bool UpdateControlLevels(const SVehicleControlsSimple& controls, float smoothed, float k);
+    void UpdateFlying(float smoothed, float onGround, float k);
+    // Moves the clock's time scale; returns the rate factor the roll shares.
+    float UpdateSlowMotion(float slide, float smoothed, float over, float scale, float k);
+    void UpdateTurboSound(CSndEngine* sound, CVehicle* car, float over, bool turbo, float dt, float now,
+                          float& fovTerm, float& fovRate);
+    void UpdateFieldOfView(CVoskNiCamera* camera, float fovTerm, float rate, float k);
+    void UpdateRoll(NiCamera* view, const NiMatrix3& rotation, float slide, float onGround, float rate);
+    void UpdateMuffledSound(CSndEngine* sound);
+
     float CollisionIntensity(CVehicle* car, float now, float window, float s) const;
     static void StartSound(CSndSource* source, bool loop);
 

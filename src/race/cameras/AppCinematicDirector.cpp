@@ -35,6 +35,7 @@
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
+#include <cstring>
 #include <strings.h>
 
 const char* const kCameraModeIntro = "Intro";
@@ -199,138 +200,288 @@ void CAppCinematicDirector::Register(CVoskCameraController* controller, bool sel
                      m_pkCameraSet->m_spIni->GetName().GetChars());
 }
 
-void CAppCinematicDirector::BuildModes(CVehicle* car)
+namespace {
+
+// How a mode's camera moves.
+enum class ModeView {
+    Intro,
+    LineUp,
+    Countdown,
+    Vehicle,
+    Replay
+};
+
+// The properties a mode can hold: the camera set's shared ones, the mode's
+// own moving property (Own), and those made for the mode alone.
+enum class ModeProperty {
+    SkyBox,
+    Visibility,
+    Own,
+    Follow,
+    Bumper,
+    SunCorona,
+    Crash,
+    Overlay,
+    PostEffect,
+    Markers,
+    CamEffect,
+    RenderVehicle,
+    End
+};
+
+struct SModeProperty {
+    ModeProperty m_eProperty;
+    std::int32_t m_iUpdate;
+    std::int32_t m_iRender;
+};
+
+// One camera mode: its name, its camera, whether the player may pick it,
+// whether its registration writes the settings back, whether muted effects
+// leave out its markers, crash effects and overlay, and its properties in
+// the order they are added (equal priorities run in that order).
+struct SModeRow {
+    const char* m_pcName;
+    ModeView m_eView;
+    bool m_bSelectable;
+    bool m_bSave;
+    bool m_bMutable;
+    SModeProperty m_akProperties[10];
+};
+
+using P = ModeProperty;
+const SModeRow kModes[] = {
+    // The track's intro flight.
+    {kCameraModeIntro,
+     ModeView::Intro,
+     false,
+     false,
+     false,
+     {{P::SkyBox, 2, 0},
+      {P::Visibility, 0, 1},
+      {P::Own, 1, 2},
+      {P::SunCorona, 3, 3},
+      {P::PostEffect, 8, 8},
+      {P::End, 0, 0}}},
+    // Around the car on the start.
+    {kCameraModeLineUp,
+     ModeView::LineUp,
+     false,
+     false,
+     false,
+     {{P::SkyBox, 2, 0},
+      {P::Visibility, 0, 1},
+      {P::Own, 1, 2},
+      {P::SunCorona, 3, 3},
+      {P::PostEffect, 8, 8},
+      {P::End, 0, 0}}},
+    {kCameraModeCountdown,
+     ModeView::Countdown,
+     false,
+     true,
+     false,
+     {{P::SkyBox, 3, 1},
+      {P::Visibility, 0, 2},
+      {P::Follow, 1, 0},
+      {P::SunCorona, 4, 3},
+      {P::Crash, 2, 4},
+      {P::Overlay, 9, 9},
+      {P::PostEffect, 8, 8},
+      {P::End, 0, 0}}},
+    {kCameraModeRace,
+     ModeView::Vehicle,
+     true,
+     true,
+     true,
+     {{P::SkyBox, 3, 1},
+      {P::Visibility, 0, 2},
+      {P::Follow, 1, 0},
+      {P::SunCorona, 4, 3},
+      {P::PostEffect, 8, 8},
+      {P::Markers, 5, 4},
+      {P::Crash, 2, 5},
+      {P::Overlay, 9, 9},
+      {P::End, 0, 0}}},
+    {kCameraModeFinish,
+     ModeView::Replay,
+     false,
+     false,
+     false,
+     {{P::SkyBox, 3, 1},
+      {P::Visibility, 0, 2},
+      {P::Follow, 1, 0},
+      {P::SunCorona, 4, 3},
+      {P::PostEffect, 8, 8},
+      {P::CamEffect, 5, 4},
+      {P::End, 0, 0}}},
+    {kCameraModeBumper,
+     ModeView::Vehicle,
+     true,
+     false,
+     false,
+     {{P::SkyBox, 3, 1},
+      {P::Visibility, 0, 2},
+      {P::Bumper, 1, 0},
+      {P::SunCorona, 4, 3},
+      {P::Crash, 2, 4},
+      {P::RenderVehicle, 7, 7},
+      {P::PostEffect, 8, 8},
+      {P::Overlay, 9, 9},
+      {P::Markers, 5, 4},
+      {P::End, 0, 0}}},
+    // Circling the wreck; the last save: "RotationCam" and its section reach
+    // the file.
+    {kCameraModeTotalLoss,
+     ModeView::Vehicle,
+     false,
+     true,
+     false,
+     {{P::SkyBox, 3, 0},
+      {P::Visibility, 0, 1},
+      {P::Own, 1, 2},
+      {P::SunCorona, 4, 3},
+      {P::PostEffect, 8, 8},
+      {P::End, 0, 0}}},
+};
+
+// The moving property of a mode that has its own (the intro flight, the
+// line-up, circling the wreck), with its settings read.
+CVoskCameraProperty* MakeOwnProperty(ModeView view, const CAppCinematicDirector::CameraSet& set,
+                                     CVehicle* car)
 {
-    CameraSet& set = *m_pkCameraSet;
     CVoskIniFile* ini = set.m_spIni.Get();
-    CVoskGameLevel* level = car ? car->GetLevel() : GetLevel();
-    // "Intro": the track's intro flight.
-    {
+    if (view == ModeView::Intro) {
+        auto* animation = new CAppCameraPropertyAnimation;
+        animation->Load(ini);
+        return animation;
+    }
+    if (view == ModeView::LineUp) {
+        auto* lineUp = new CAppCameraPropertyLineUpAnimation;
+        lineUp->Load(ini);
+        return lineUp;
+    }
+    auto* rotate = new CAppCameraPropertyFollowRotate(car);
+    if (set.m_pkCarSection && ini) {
+        const VoskString name = set.m_pkCarSection->GetOrAddString("RotationCam", "camRotationDefault");
+        rotate->ReadSection(ini->GetSection(name.GetChars()));
+    }
+    return rotate;
+}
+
+// The camera controller of a mode's kind of view: the car's views follow the
+// run's settings, the finish replays through the director's and the track's
+// settings.
+CVoskCameraController* MakeModeController(ModeView view, const char* mode, CVehicle* car,
+                                          CVoskGameLevel* level, CGameRunSettings* run, CVoskIniFile* ini,
+                                          const CVoskIniFile* trackIni)
+{
+    switch (view) {
+    case ModeView::Intro: {
         CVoskArray<CEffectAnimationController*> intros;
         for (std::uint32_t i = 0; level && i < level->GetObjectSlotCount(); ++i)
             if (auto* effect = dynamic_cast<CEffectAnimationController*>(level->GetObjectAt(i)))
                 if (strcasecmp(effect->GetEffectName().GetChars(), "IntroCamera") == 0)
                     intros.Add(effect);
-        CVoskRCPtr<CAppCameraPropertyAnimation> animation = new CAppCameraPropertyAnimation;
-        animation->Load(ini);
-        CVoskRCPtr<CVoskCameraController> mode =
-            new CAppIntroCameraController(VoskString(kCameraModeIntro), intros);
-        mode->AddProperty(set.m_spSkyBox.Get(), 2, 0);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
-        mode->AddProperty(animation.Get(), 1, 2);
-        mode->AddProperty(set.m_spSunCorona.Get(), 3, 3);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        Register(mode.Get(), false, false);
+        return new CAppIntroCameraController(VoskString(mode), intros);
     }
-    // "Line up": around the car on the start.
-    {
-        CVoskRCPtr<CAppCameraPropertyLineUpAnimation> lineUp = new CAppCameraPropertyLineUpAnimation;
-        lineUp->Load(ini);
+    case ModeView::LineUp: {
         CVoskGameObjectIntroCameraAnimation* object = nullptr;
         for (std::uint32_t i = 0; level && !object && i < level->GetObjectSlotCount(); ++i)
             object = dynamic_cast<CVoskGameObjectIntroCameraAnimation*>(level->GetObjectAt(i));
-        CVoskRCPtr<CVoskCameraController> mode =
-            new CAppLineUpCameraController(VoskString(kCameraModeLineUp), object, car);
-        mode->AddProperty(set.m_spSkyBox.Get(), 2, 0);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
-        mode->AddProperty(lineUp.Get(), 1, 2);
-        mode->AddProperty(set.m_spSunCorona.Get(), 3, 3);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        Register(mode.Get(), false, false);
+        return new CAppLineUpCameraController(VoskString(mode), object, car);
     }
-    // "Countdown".
-    {
-        CVoskRCPtr<CVoskCameraController> mode =
-            new CAppCountdownCameraController(VoskString(kCameraModeCountdown), car);
-        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
-        mode->AddProperty(set.m_spFollow.Get(), 1, 0);
-        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
-        mode->AddProperty(set.m_spCrash.Get(), 2, 4);
-        mode->AddProperty(set.m_spOverlay.Get(), 9, 9);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        Register(mode.Get(), false, true);
+    case ModeView::Countdown:
+        return new CAppCountdownCameraController(VoskString(mode), car);
+    case ModeView::Replay: {
+        auto* replay = new CAppReplayCameraController(VoskString(mode), car);
+        replay->SetSettingsFiles(ini, trackIni);
+        return replay;
     }
+    case ModeView::Vehicle:
+        break;
+    }
+    auto* vehicle = new CAppVehicleCameraController(VoskString(mode), car);
+    vehicle->SetRunSettings(run);
+    return vehicle;
+}
+
+} // namespace
+
+void CAppCinematicDirector::BuildModes(CVehicle* car)
+{
+    CameraSet& set = *m_pkCameraSet;
+    CVoskGameLevel* level = car ? car->GetLevel() : GetLevel();
     auto* player = dynamic_cast<CAppPlayerVehicle*>(car);
     const std::int32_t role = player ? player->GetRaceInfo().m_iRole : CAppPlayerVehicleInfo::ROLE_RACER;
-    // "Race".
-    {
-        set.m_spVisibility->SetClearColor(ReadSkyColor(m_pkTrackIni, m_iTimeOfDay));
-        CVoskRCPtr<CAppVehicleCameraController> mode =
-            new CAppVehicleCameraController(VoskString(kCameraModeRace), car);
-        mode->SetRunSettings(GetRunSettings());
-        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
-        mode->AddProperty(set.m_spFollow.Get(), 1, 0);
-        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        if (IsMuteEffects()) {
+    const bool muted = IsMuteEffects();
+    for (const SModeRow& row : kModes) {
+        // The mode's own property is made (and reads its settings) before
+        // its camera, as the settings file's order of keys shows.
+        CVoskRCPtr<CVoskCameraProperty> own;
+        for (const SModeProperty* p = row.m_akProperties; p->m_eProperty != P::End; ++p)
+            if (p->m_eProperty == P::Own)
+                own = MakeOwnProperty(row.m_eView, set, car);
+        if (std::strcmp(row.m_pcName, kCameraModeRace) == 0)
+            set.m_spVisibility->SetClearColor(ReadSkyColor(m_pkTrackIni, m_iTimeOfDay));
+        CVoskRCPtr<CVoskCameraController> mode = MakeModeController(
+            row.m_eView, row.m_pcName, car, level, GetRunSettings(), set.m_spIni.Get(), m_pkTrackIni);
+        if (row.m_bMutable && muted)
             set.m_spOverlay->SetVisible(false);
-        } else {
-            if (role == CAppPlayerVehicleInfo::ROLE_COP) {
-                set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR);
-                mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
-            } else if (role != CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
-                set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
-                mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
+        for (const SModeProperty* p = row.m_akProperties; p->m_eProperty != P::End; ++p) {
+            const bool effect =
+                p->m_eProperty == P::Markers || p->m_eProperty == P::Crash || p->m_eProperty == P::Overlay;
+            if (row.m_bMutable && muted && effect)
+                continue;
+            CVoskCameraProperty* property = nullptr;
+            switch (p->m_eProperty) {
+            case P::SkyBox:
+                property = set.m_spSkyBox.Get();
+                break;
+            case P::Visibility:
+                property = set.m_spVisibility.Get();
+                break;
+            case P::Own:
+                property = own.Get();
+                break;
+            case P::Follow:
+                property = set.m_spFollow.Get();
+                break;
+            case P::Bumper:
+                property = set.m_spBumper.Get();
+                break;
+            case P::SunCorona:
+                property = set.m_spSunCorona.Get();
+                break;
+            case P::Crash:
+                property = set.m_spCrash.Get();
+                break;
+            case P::Overlay:
+                property = set.m_spOverlay.Get();
+                break;
+            case P::PostEffect:
+                property = set.m_spPostEffect.Get();
+                break;
+            case P::Markers:
+                // A cop sees the others' health, a racer their places; a
+                // fugitive no markers.
+                if (role == CAppPlayerVehicleInfo::ROLE_FUGITIVE)
+                    continue;
+                set.m_spMarkers->SetDisplay(role == CAppPlayerVehicleInfo::ROLE_COP
+                                                ? CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR
+                                                : CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
+                property = set.m_spMarkers.Get();
+                break;
+            case P::CamEffect:
+                property = new CAppCamEffectProperty;
+                break;
+            case P::RenderVehicle:
+                property = new CAppCameraPropertyRenderVehicle(car);
+                break;
+            case P::End:
+                break;
             }
-            mode->AddProperty(set.m_spCrash.Get(), 2, 5);
-            mode->AddProperty(set.m_spOverlay.Get(), 9, 9);
+            mode->AddProperty(property, p->m_iUpdate, p->m_iRender);
         }
-        Register(mode.Get(), true, true);
-    }
-    // "Finish".
-    {
-        CVoskRCPtr<CAppReplayCameraController> mode =
-            new CAppReplayCameraController(VoskString(kCameraModeFinish), car);
-        mode->SetSettingsFiles(ini, m_pkTrackIni);
-        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
-        mode->AddProperty(set.m_spFollow.Get(), 1, 0);
-        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        mode->AddProperty(new CAppCamEffectProperty, 5, 4);
-        Register(mode.Get(), false, false);
-    }
-    // "Bumber cam".
-    {
-        CVoskRCPtr<CAppVehicleCameraController> mode =
-            new CAppVehicleCameraController(VoskString(kCameraModeBumper), car);
-        mode->SetRunSettings(GetRunSettings());
-        mode->AddProperty(set.m_spSkyBox.Get(), 3, 1);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 2);
-        mode->AddProperty(set.m_spBumper.Get(), 1, 0);
-        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
-        mode->AddProperty(set.m_spCrash.Get(), 2, 4);
-        mode->AddProperty(new CAppCameraPropertyRenderVehicle(car), 7, 7);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        mode->AddProperty(set.m_spOverlay.Get(), 9, 9);
-        if (role == CAppPlayerVehicleInfo::ROLE_COP) {
-            set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR);
-            mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
-        } else if (role != CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
-            set.m_spMarkers->SetDisplay(CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
-            mode->AddProperty(set.m_spMarkers.Get(), 5, 4);
-        }
-        Register(mode.Get(), true, false);
-    }
-    // "TotalLoss": circling the wreck.
-    {
-        CVoskRCPtr<CAppCameraPropertyFollowRotate> rotate = new CAppCameraPropertyFollowRotate(car);
-        if (set.m_pkCarSection && ini) {
-            const VoskString name = set.m_pkCarSection->GetOrAddString("RotationCam", "camRotationDefault");
-            rotate->ReadSection(ini->GetSection(name.GetChars()));
-        }
-        CVoskRCPtr<CAppVehicleCameraController> mode =
-            new CAppVehicleCameraController(VoskString(kCameraModeTotalLoss), car);
-        mode->SetRunSettings(GetRunSettings());
-        mode->AddProperty(set.m_spSkyBox.Get(), 3, 0);
-        mode->AddProperty(set.m_spVisibility.Get(), 0, 1);
-        mode->AddProperty(rotate.Get(), 1, 2);
-        mode->AddProperty(set.m_spSunCorona.Get(), 4, 3);
-        mode->AddProperty(set.m_spPostEffect.Get(), 8, 8);
-        // The last save: "RotationCam" and its section reach the file.
-        Register(mode.Get(), false, true);
+        Register(mode.Get(), row.m_bSelectable, row.m_bSave);
     }
 }
 

@@ -142,122 +142,142 @@ CVoskGameObjectGraphicalVehicleType::CreateVehicle(CArgs& args, const CVoskGameF
     CVoskGameFrameContext build = context;
     if (!build.m_pkLevel)
         build.m_pkLevel = GetLevel();
-    const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
 
-    // 1. The object, named after the type's count.
+    // The object, named after the type's count; each step of the build is
+    // recorded in the order it ran.
     auto* vehicle = dynamic_cast<CVoskGameObjectGraphicalVehicle*>(CreateInstance(
         VoskString::Format("%s_%u", kGraphicVehicleTypeName, static_cast<unsigned>(GetInstanceCount()))));
     if (!vehicle)
         return nullptr;
-    std::vector<std::int32_t>& steps = vehicle->m_aBuildSteps;
-    steps.push_back(1);
+    vehicle->m_aBuildSteps.push_back(1);
     vehicle->m_pkCreateArgs = &args;
+    ReadVehicleSettings(*vehicle, args);
+    BuildVehicleScene(*vehicle, args, build);
+    FinishVehicleScene(*vehicle);
+    vehicle->m_pkCreateArgs = nullptr;
+    vehicle->m_aBuildSteps.push_back(20);
+    return vehicle;
+}
+
+void CVoskGameObjectGraphicalVehicleType::ReadVehicleSettings(CVoskGameObjectGraphicalVehicle& vehicle,
+                                                              CArgs& args)
+{
+    std::vector<std::int32_t>& steps = vehicle.m_aBuildSteps;
     CVoskIniFile* settings = args.m_pkSettings;
 
-    // 2. Vertex paint, settings file name, role.
-    vehicle->m_kVertexPaint.m_uiTarget = static_cast<std::uint32_t>(args.m_iVertexPaintMode);
-    vehicle->m_sSettingsFileName = settings->GetName();
-    vehicle->m_iRole = args.m_iRole;
+    // Vertex paint, settings file name, role.
+    vehicle.m_kVertexPaint.m_uiTarget = static_cast<std::uint32_t>(args.m_iVertexPaintMode);
+    vehicle.m_sSettingsFileName = settings->GetName();
+    vehicle.m_iRole = args.m_iRole;
     steps.push_back(2);
 
-    // 3. Which model. The readers below only ever append missing keys (and
+    // Which model. The readers below only ever append missing keys (and
     // sections): the counts tell whether the file gained any.
     const std::uint32_t keysBefore = GraphicalVehicleIniSize(settings);
-    vehicle->m_kLODInfo.ReadSettings(settings, args.m_sCarName);
+    vehicle.m_kLODInfo.ReadSettings(settings, args.m_sCarName);
     steps.push_back(3);
 
-    // 4. Wheel settings.
+    // Wheel settings.
     if (args.m_iRole != 5 && !args.m_ucNoWheelSettings)
-        vehicle->m_kWheelSettings.Read(settings);
+        vehicle.m_kWheelSettings.Read(settings);
     steps.push_back(4);
 
-    // 5. The shadow is for racers only.
-    vehicle->m_kLODInfo.SetRoleFlags(args.m_iRole);
+    // The shadow is for racers only.
+    vehicle.m_kLODInfo.SetRoleFlags(args.m_iRole);
     steps.push_back(5);
 
-    // 6. Colour sets and tyres.
-    vehicle->ReadColorSets(settings);
+    // Colour sets and tyres.
+    vehicle.ReadColorSets(settings);
     const TireSettings tyres = ReadTireSettings(settings);
-    vehicle->m_fTyreWidth = tyres.m_fWidth;
-    vehicle->m_fTyreRadius = tyres.m_fRadius;
+    vehicle.m_fTyreWidth = tyres.m_fWidth;
+    vehicle.m_fTyreRadius = tyres.m_fRadius;
     steps.push_back(6);
 
-    // 7. Every missing key goes back into the file with its default (a file
+    // Every missing key goes back into the file with its default (a file
     // that gained none is already as it would be written).
     if (GraphicalVehicleIniSize(settings) != keysBefore && !settings->Save())
         VoskLevelLog("Graphical vehicle '%s': settings file '%s' could not be saved",
                      args.m_sCarName.GetChars(), settings->GetName().GetChars());
     steps.push_back(7);
+}
 
-    // 8. The root with the model.
-    vehicle->BuildModelRoot(args, build);
+void CVoskGameObjectGraphicalVehicleType::BuildVehicleScene(CVoskGameObjectGraphicalVehicle& vehicle,
+                                                            CArgs& args, const CVoskGameFrameContext& build)
+{
+    std::vector<std::int32_t>& steps = vehicle.m_aBuildSteps;
+    CVoskIniFile* settings = args.m_pkSettings;
+
+    // The root with the model.
+    vehicle.BuildModelRoot(args, build);
     steps.push_back(8);
 
-    // 9. Shadow.
-    vehicle->SetUpShadow(args, build);
+    // Shadow.
+    vehicle.SetUpShadow(args, build);
     steps.push_back(9);
 
-    // 10. Wheels.
-    vehicle->CollectGraphicalWheels(vehicle->m_spRoot, args.UsesWheelRoot());
+    // Wheels.
+    vehicle.CollectGraphicalWheels(vehicle.m_spRoot, args.UsesWheelRoot());
     steps.push_back(10);
 
-    // 11. Glowing light nodes.
+    // Glowing light nodes.
     if (args.m_ucGlowables)
-        vehicle->CollectGlowables(vehicle->m_spRoot);
+        vehicle.CollectGlowables(vehicle.m_spRoot);
     steps.push_back(11);
 
-    // 12. Effect adapters and particle systems.
+    // Effect adapters and particle systems.
     if (args.m_ucEffects) {
-        CollectSFXAdapters(vehicle->m_aAdapters, vehicle->m_spRoot, vehicle->m_spRoot, nullptr,
+        CollectSFXAdapters(vehicle.m_aAdapters, vehicle.m_spRoot, vehicle.m_spRoot, nullptr,
                            SVehicleWheelRecord(), build.m_pkLevel, &args);
-        vehicle->CreateCollisionParticleSystems(settings, build);
+        vehicle.CreateCollisionParticleSystems(settings, build);
     }
     steps.push_back(12);
 
-    // 13. The car's own light.
-    vehicle->m_spLighting = new CVehicleLighting(vehicle->m_spRoot, settings, build);
+    // The car's own light.
+    vehicle.m_spLighting = new CVehicleLighting(vehicle.m_spRoot, settings, build);
     steps.push_back(13);
 
-    // 14. The driver figure and the animated parts.
-    vehicle->m_spDriver = vehicle->CreateGraphicalDriver(build);
-    vehicle->m_spAnimatedParts = vehicle->CreateAnimatablePartManager(build);
+    // The driver figure and the animated parts.
+    vehicle.m_spDriver = vehicle.CreateGraphicalDriver(build);
+    vehicle.m_spAnimatedParts = vehicle.CreateAnimatablePartManager(build);
     steps.push_back(14);
+}
 
-    // 15. The effect objects follow the graphical vehicle's updates.
-    for (std::uint32_t i = 0; i < vehicle->m_aAdapters.GetSize(); ++i)
+void CVoskGameObjectGraphicalVehicleType::FinishVehicleScene(CVoskGameObjectGraphicalVehicle& vehicle)
+{
+    std::vector<std::int32_t>& steps = vehicle.m_aBuildSteps;
+    const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
+
+    // The effect objects follow the graphical vehicle's updates.
+    for (std::uint32_t i = 0; i < vehicle.m_aAdapters.GetSize(); ++i)
         if (CVoskGameObject* effect =
-                vehicle->m_aAdapters[i].IsValid() ? vehicle->m_aAdapters[i]->GetGameObject() : nullptr)
-            effect->SetParent(vehicle);
+                vehicle.m_aAdapters[i].IsValid() ? vehicle.m_aAdapters[i]->GetGameObject() : nullptr)
+            effect->SetParent(&vehicle);
     steps.push_back(15);
 
-    // 16. Environment maps.
-    vehicle->CollectTextureEffects(vehicle->m_aTextureEffects, vehicle->m_spRoot);
+    // Environment maps, with the track's modifiers applied to each.
+    vehicle.CollectTextureEffects(vehicle.m_aTextureEffects, vehicle.m_spRoot);
     if (options.m_bCleanupEnvMaps)
-        vehicle->CleanupEnvMaps();
+        vehicle.CleanupEnvMaps();
     for (std::uint32_t m = 0; m < m_aModifiers.GetSize(); ++m)
-        for (std::uint32_t e = 0; e < vehicle->m_aTextureEffects.GetSize(); ++e)
-            m_aModifiers[m]->Apply(vehicle->m_aTextureEffects[e], vehicle->m_spRoot);
+        for (std::uint32_t e = 0; e < vehicle.m_aTextureEffects.GetSize(); ++e)
+            m_aModifiers[m]->Apply(vehicle.m_aTextureEffects[e], vehicle.m_spRoot);
     steps.push_back(16);
 
-    // 17.
-    vehicle->m_spRoot->UpdateDownward(-1.0f, true);
+    // The built scene's world transforms and bounds brought up to date.
+    vehicle.m_spRoot->UpdateDownward(-1.0f, true);
     steps.push_back(17);
 
-    // 18. Culling work skipped on request.
+    // Culling work skipped on request.
     if (options.m_bSkipCulling) {
-        NiCollisionSwitch::SetBit(vehicle->m_spRoot, 2, true, true);
-        for (unsigned int i = 0; i < vehicle->m_spRoot->GetArrayCount(); ++i)
-            NiCollisionSwitch::SetBit(vehicle->m_spRoot->GetAt(i), 3, true, true);
+        NiCollisionSwitch::SetBit(vehicle.m_spRoot, 2, true, true);
+        for (unsigned int i = 0; i < vehicle.m_spRoot->GetArrayCount(); ++i)
+            NiCollisionSwitch::SetBit(vehicle.m_spRoot->GetAt(i), 3, true, true);
     }
     steps.push_back(18);
 
-    // 19. No empty child slots are left behind by the scans.
-    CompactGraphicalVehicleNodes(vehicle->m_spRoot, 0);
+    // No empty child slots are left behind by the scans.
+    CompactGraphicalVehicleNodes(vehicle.m_spRoot, 0);
     steps.push_back(19);
-
-    vehicle->m_pkCreateArgs = nullptr;
-    steps.push_back(20);
-    return vehicle;
 }
 
 void RegisterGraphicalVehicleType(CVoskGameLevel* level)

@@ -112,7 +112,7 @@ public:
     CVoskGameObject* NewObject(const VoskString& name) override;
     const char* GetClassName() const override { return "CVoskGameObjectGraphicalVehicleType"; }
 
-    // Builds a car in the twenty steps of creation. Null with a diagnostic
+    // Builds a car in twenty recorded steps (GetBuildSteps). Null with a diagnostic
     // when the arguments lack the settings file or the parent node. The
     // caller adds the object to the level.
     CVoskGameObjectGraphicalVehicle* CreateVehicle(CArgs& args, const CVoskGameFrameContext& context);
@@ -127,6 +127,17 @@ public:
     CEnvMapModifier* GetEnvMapModifier(std::uint32_t i) const { return m_aModifiers[i].Get(); }
 
 private:
+    // The build's steps 2 to 7: the settings file read (and written back
+    // with its defaults when it gained any).
+    static void ReadVehicleSettings(CVoskGameObjectGraphicalVehicle& vehicle, CArgs& args);
+    // Steps 8 to 14: the model's scene with shadow, wheels, lights, effects,
+    // driver and animated parts.
+    static void BuildVehicleScene(CVoskGameObjectGraphicalVehicle& vehicle, CArgs& args,
+                                  const CVoskGameFrameContext& build);
+    // Steps 15 to 19: effects parented, environment maps, the scene brought
+    // up to date, culling bits and compaction.
+    void FinishVehicleScene(CVoskGameObjectGraphicalVehicle& vehicle);
+
     CVoskArray<CVoskRCPtr<CEnvMapModifier>> m_aModifiers;
 };
 

@@ -198,12 +198,12 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
     u.m_pkLevel = vehicle->GetLevel();
     const bool defers = graphics->m_ucDeferredUpdate && DefersSceneUpdate(graphics);
 
-    // 1. The scene update the car's own update left to the draw.
+    // The scene update the car's own update left to the draw.
     if (defers)
         if (NiAVObject* carNode = vehicle->GetNode())
             carNode->UpdateDownward(-1.0f, true);
 
-    // 2. Wheels from the cached physics state.
+    // Wheels from the cached physics state.
     if (m_iLevel >= s.m_iWheelUpdateLevel && m_fLastWheelUpdate != m_fTime) {
         auto& wheels = graphics->GetLODInfo().m_aWheels;
         const NiMatrix3 inverse = wheels.empty() ? NiMatrix3::IDENTITY : vehicle->GetRotation().Transposed();
@@ -220,7 +220,7 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
         m_fLastWheelUpdate = m_fTime;
     }
 
-    // 3. The car light; once at the first draw whatever the level.
+    // The car light; once at the first draw whatever the level.
     if ((m_iLightingOn == 1 && m_fLastLightingUpdate != m_fTime) || m_fLastLightingUpdate == -1.0f) {
         if (graphics->GetLighting()) {
             NiNode* root = graphics->GetRootNode();
@@ -230,7 +230,7 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
         m_fLastLightingUpdate = m_fTime;
     }
 
-    // 4. Skid marks: new ones only near; running ones go on a band further.
+    // Skid marks: new ones only near; running ones go on a band further.
     if (m_iNewSkidMarksOn == 1 && m_fLastSkidMarkUpdate != m_fTime) {
         m_iActiveSkidMarks = vehicle->UpdateSkidMarks(2, u);
         m_fLastSkidMarkUpdate = m_fTime;
@@ -238,7 +238,7 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
         m_iActiveSkidMarks = vehicle->UpdateSkidMarks(m_iLevel >= s.m_iExistingSkidMarksLevel ? 1 : 0, u);
     }
 
-    // 5. Light states from the controls.
+    // Light states from the controls.
     if (m_iLightStatesOn == 1 && m_fLastLightStateUpdate != m_fTime) {
         if (options.m_bVehicleLights) {
             if (graphics->m_ucControlsDriveLights)
@@ -248,21 +248,21 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
         m_fLastLightStateUpdate = m_fTime;
     }
 
-    // 6. The driver figure: animated near, posed only further away.
+    // The driver figure: animated near, posed only further away.
     if (m_iLevel >= s.m_iDriverLevel && graphics->HasDriverFigure())
         graphics->UpdateDriverFigure(u, vehicle, camera, m_iLevel >= s.m_iDriverAnimationLevel);
 
-    // 7. The hull effect.
+    // The hull effect.
     vehicle->UpdateHullEffect(u);
 
-    // 8. Animated parts.
+    // Animated parts.
     graphics->UpdateAnimatedParts(u);
 
-    // 9. Shadows the frame step left to the draw.
+    // Shadows the frame step left to the draw.
     if (defers && m_iShadowsOn == 1 && m_fLastShadowUpdate != m_fTime)
         UpdateShadowsNow(graphics, u);
 
-    // 10. What the rear wheels run on.
+    // What the rear wheels run on.
     if (options.m_bSurfaceDetection && vehicle->GetLevel() && vehicle->GetLevel()->GetVizMgr())
         DetectSurfaces(graphics);
     return true;

@@ -503,25 +503,29 @@ const SValueRange* FindValueRange(const char* section, const char* key)
 
 } // namespace
 
-bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTemplate& t)
-{
-    const CPhysicsDataLevel* l = GetLevel(level);
-    if (!l)
-        return false;
-    // Every value has a physical range (the table below); one outside it is
-    // held to it, and a value that is not a number takes 0 (or the nearest
-    // end), each with a note naming the car, level, key and the value used.
-    auto note = [&](const char* section, const char* key, float value, float used) {
+// The values of one level as a template takes them. Every value has a
+// physical range (the table above); one outside it is held to it, and a value
+// that is not a number takes 0 (or the nearest end), each with a note naming
+// the car, level, key and the value used.
+struct CPhysicsDataSet::SLevelReader {
+    CPhysicsDataSet& m_kSet;
+    const CPhysicsDataLevel& m_kLevel;
+    std::int32_t m_iLevel;
+
+    void Note(const char* section, const char* key, float value, float used) const
+    {
         VoskLogDebug(VoskString::Format("Physics data: [%s] level %d [%s] %s = %g is out of range; %g used",
-                                        m_kCarName.GetChars(), level, section, key, double(value),
+                                        m_kSet.m_kCarName.GetChars(), m_iLevel, section, key, double(value),
                                         double(used))
                          .GetChars());
-        ReportDamagedLevelFile(level, VoskString::Format("[%s] %s = %g is out of range; %g is used", section,
-                                                         key, double(value), double(used))
-                                          .GetChars());
-    };
-    auto v = [&](const char* section, const char* key) {
-        const float value = l->GetValueOr(section, key, 0.0f);
+        m_kSet.ReportDamagedLevelFile(m_iLevel, VoskString::Format("[%s] %s = %g is out of range; %g is used",
+                                                                   section, key, double(value), double(used))
+                                                    .GetChars());
+    }
+
+    float Value(const char* section, const char* key) const
+    {
+        const float value = m_kLevel.GetValueOr(section, key, 0.0f);
         const SValueRange* range = FindValueRange(section, key);
         if (!range)
             return std::isfinite(value) ? value : 0.0f;
@@ -531,23 +535,51 @@ bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTempla
         else
             used = std::clamp(value, range->lo, range->hi);
         if (used != value)
-            note(section, key, value, used);
+            Note(section, key, value, used);
         return used;
-    };
-    // A value the physics divides by or builds the body from must be positive:
-    // otherwise the built-in value; above its range, the range's end.
-    auto positive = [&](const char* section, const char* key, float builtIn) {
-        const float value = l->GetValueOr(section, key, 0.0f);
+    }
+
+    // A value the physics divides by or builds the body from must be
+    // positive: otherwise the built-in value; above its range, the range's
+    // end.
+    float Positive(const char* section, const char* key, float builtIn) const
+    {
+        const float value = m_kLevel.GetValueOr(section, key, 0.0f);
         if (!(value > 0.0f) || !std::isfinite(value)) {
-            note(section, key, value, builtIn);
+            Note(section, key, value, builtIn);
             return builtIn;
         }
-        return v(section, key);
-    };
-    t.m_fMass = positive("GENERAL", "Mass", 1500.0f);
-    const CPhysicsDataElement* ix = l->FindElement("GENERAL", "InertiaX");
-    const CPhysicsDataElement* iy = l->FindElement("GENERAL", "InertiaY");
-    const CPhysicsDataElement* iz = l->FindElement("GENERAL", "InertiaZ");
+        return Value(section, key);
+    }
+};
+
+bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTemplate& t)
+{
+    const CPhysicsDataLevel* l = GetLevel(level);
+    if (!l)
+        return false;
+    const SLevelReader values{*this, *l, level};
+    ApplyBody(values, t);
+    ApplyEngine(values, t);
+    ApplyGearbox(values, t);
+    ApplySuspension(values, t);
+    ApplyWheels(values, t);
+    ApplyClipping(values, t);
+    LoadCurves(level);
+    std::copy(m_akCurves[0], m_akCurves[0] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akFrontFriction);
+    std::copy(m_akCurves[1], m_akCurves[1] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akRearFriction);
+    std::copy(m_akCurves[2], m_akCurves[2] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akEnginePower);
+    return true;
+}
+
+void CPhysicsDataSet::ApplyBody(const SLevelReader& values, CPhysicalVehicleTemplate& t)
+{
+    const auto v = [&](const char* key) { return values.Value("GENERAL", key); };
+    t.m_fMass = values.Positive("GENERAL", "Mass", 1500.0f);
+    // The inertia given whole, or the built-in proportions.
+    const CPhysicsDataElement* ix = values.m_kLevel.FindElement("GENERAL", "InertiaX");
+    const CPhysicsDataElement* iy = values.m_kLevel.FindElement("GENERAL", "InertiaY");
+    const CPhysicsDataElement* iz = values.m_kLevel.FindElement("GENERAL", "InertiaZ");
     if (ix && iy && iz && ix->m_fValue != 0.0f && iy->m_fValue != 0.0f && iz->m_fValue != 0.0f) {
         t.m_iInertiaMode = 2;
         t.m_kInertia = NiPoint3(ix->m_fValue, iy->m_fValue, iz->m_fValue);
@@ -558,75 +590,96 @@ bool CPhysicsDataSet::ApplyToTemplate(std::int32_t level, CPhysicalVehicleTempla
     t.m_fLinearDamping = 0.05f;
     t.m_kRotationDamping = NiPoint3(1.2f, 1.0f, 1.05f);
     t.m_bCollisionDetection = true;
-    t.m_kMassCenterShift =
-        NiPoint3(v("GENERAL", "CenterMassX"), v("GENERAL", "CenterMassY"), v("GENERAL", "CenterMassZ"));
-    t.m_fMaxSteerLo = v("GENERAL", "MaxSteerLo");
-    t.m_fMaxSteerHi = v("GENERAL", "MaxSteerHi");
-    t.m_fMaxTurboBoostFactor = std::clamp(l->GetValueOr("GENERAL", "MaxTurboBoostFactor", 1.0f), 1.0f, 5.0f);
-    t.m_fMaxSteerAngleLo = v("GENERAL", "MaxSteerAngleLo");
-    t.m_fMaxSteerAngleHi = v("GENERAL", "MaxSteerAngleHi");
-    t.m_fMinSteerAngleLo = v("GENERAL", "MinSteerAngleLo");
-    t.m_fMinSteerAngleHi = v("GENERAL", "MinSteerAngleHi");
-    t.m_fBodyExtraG = v("GENERAL", "BodyExtraG");
-    t.m_fFrontBrake = v("GENERAL", "FrontBrake");
-    t.m_fRearBrake = v("GENERAL", "RearBrake");
-    t.m_fHandBrake = v("GENERAL", "HandBrake");
-    t.m_fDfOffset = v("GENERAL", "DfOffset");
+    t.m_kMassCenterShift = NiPoint3(v("CenterMassX"), v("CenterMassY"), v("CenterMassZ"));
+    // Steering, brakes and the turbo.
+    t.m_fMaxSteerLo = v("MaxSteerLo");
+    t.m_fMaxSteerHi = v("MaxSteerHi");
+    t.m_fMaxTurboBoostFactor =
+        std::clamp(values.m_kLevel.GetValueOr("GENERAL", "MaxTurboBoostFactor", 1.0f), 1.0f, 5.0f);
+    t.m_fMaxSteerAngleLo = v("MaxSteerAngleLo");
+    t.m_fMaxSteerAngleHi = v("MaxSteerAngleHi");
+    t.m_fMinSteerAngleLo = v("MinSteerAngleLo");
+    t.m_fMinSteerAngleHi = v("MinSteerAngleHi");
+    t.m_fBodyExtraG = v("BodyExtraG");
+    t.m_fFrontBrake = v("FrontBrake");
+    t.m_fRearBrake = v("RearBrake");
+    t.m_fHandBrake = v("HandBrake");
+    t.m_fDfOffset = v("DfOffset");
     const char* params[4] = {"SteeringParamA", "SteeringParamB", "SteeringParamC", "SteeringParamD"};
     for (int i = 0; i < 4; ++i)
-        t.m_afSteeringParam[i] = v("GENERAL", params[i]);
-    t.m_fEngineHP = v("ENGINEDATA", "EngineHP");
-    t.m_fMaxRPM = positive("ENGINEDATA", "MaxRPM", 5500.0f);
-    t.m_fMinRPM = v("ENGINEDATA", "MinRPM");
-    t.m_fMaxSpeed = positive("ENGINEDATA", "MaxSpeed", 400.0f);
-    t.m_fMaxRevSpeed = v("ENGINEDATA", "MaxRevSpeed");
-    t.m_fAxleTorqueRatio = v("ENGINEDATA", "AxleTorqueRatio");
-    t.m_fAxleRatio = v("ENGINEDATA", "AxleRatio");
-    t.m_fLowSpeedRatio = v("ENGINEDATA", "LowSpeedRatio");
-    t.m_fHighSpeedRatio = v("ENGINEDATA", "HighSpeedRatio");
-    t.m_fStartChangeRatio = v("ENGINEDATA", "StartChangeRatio");
-    t.m_fStopChangeRatio = v("ENGINEDATA", "StopChangeRatio");
+        t.m_afSteeringParam[i] = v(params[i]);
+}
+
+void CPhysicsDataSet::ApplyEngine(const SLevelReader& values, CPhysicalVehicleTemplate& t)
+{
+    const auto v = [&](const char* key) { return values.Value("ENGINEDATA", key); };
+    t.m_fEngineHP = v("EngineHP");
+    t.m_fMaxRPM = values.Positive("ENGINEDATA", "MaxRPM", 5500.0f);
+    t.m_fMinRPM = v("MinRPM");
+    t.m_fMaxSpeed = values.Positive("ENGINEDATA", "MaxSpeed", 400.0f);
+    t.m_fMaxRevSpeed = v("MaxRevSpeed");
+    t.m_fAxleTorqueRatio = v("AxleTorqueRatio");
+    t.m_fAxleRatio = v("AxleRatio");
+    t.m_fLowSpeedRatio = v("LowSpeedRatio");
+    t.m_fHighSpeedRatio = v("HighSpeedRatio");
+    t.m_fStartChangeRatio = v("StartChangeRatio");
+    t.m_fStopChangeRatio = v("StopChangeRatio");
+}
+
+void CPhysicsDataSet::ApplyGearbox(const SLevelReader& values, CPhysicalVehicleTemplate& t)
+{
     // Eight ratios exist: the count is held to 0 .. 8.
-    const float gears = v("GEARBOXDATA", "GearCount");
+    const float gears = values.Value("GEARBOXDATA", "GearCount");
     t.m_iGearCount = std::isfinite(gears)
                          ? std::int32_t(std::clamp(gears, 0.0f, float(CPhysicalVehicleTemplate::kMaxGears)))
                          : 0;
     for (int i = 0; i < t.m_iGearCount; ++i)
-        t.m_afGearRatios[i] = v("GEARBOXDATA", VoskString::Format("Gear%d", i).GetChars());
-    const float fk = positive("SUSPENSION", "FwheelSpringConst", 80000.0f);
-    const float rk = positive("SUSPENSION", "RwheelSpringConst", 80000.0f);
-    const float fd = v("SUSPENSION", "FwheelDampening"), rd = v("SUSPENSION", "RwheelDampening");
+        t.m_afGearRatios[i] = values.Value("GEARBOXDATA", VoskString::Format("Gear%d", i).GetChars());
+}
+
+void CPhysicsDataSet::ApplySuspension(const SLevelReader& values, CPhysicalVehicleTemplate& t)
+{
+    // Front values for wheels 0 and 1, rear for 2 and 3.
+    const float fk = values.Positive("SUSPENSION", "FwheelSpringConst", 80000.0f);
+    const float rk = values.Positive("SUSPENSION", "RwheelSpringConst", 80000.0f);
+    const float fd = values.Value("SUSPENSION", "FwheelDampening");
+    const float rd = values.Value("SUSPENSION", "RwheelDampening");
     for (int i = 0; i < 4; ++i) {
         t.m_afSpringConstant[i] = i < 2 ? fk : rk;
         t.m_afReboundDampening[i] = i < 2 ? fd : rd;
         t.m_afCompressionDampening[i] = 0.8f * t.m_afReboundDampening[i];
         t.m_afMaxBodyForce[i] = 80000.0f;
     }
-    t.m_afStabilizer[0] = v("SUSPENSION", "FwheelStabilizer");
-    t.m_afStabilizer[1] = v("SUSPENSION", "RwheelStabilizer");
+    t.m_afStabilizer[0] = values.Value("SUSPENSION", "FwheelStabilizer");
+    t.m_afStabilizer[1] = values.Value("SUSPENSION", "RwheelStabilizer");
+}
+
+void CPhysicsDataSet::ApplyWheels(const SLevelReader& values, CPhysicalVehicleTemplate& t)
+{
+    const auto v = [&](const char* key) { return values.Value("WHEELDATA", key); };
     const char* tyre[10] = {"FwheelParA", "FwheelParB", "FwheelParC", "FwheelParD", "FwheelFactor",
                             "RwheelParA", "RwheelParB", "RwheelParC", "RwheelParD", "RwheelFactor"};
     for (int i = 0; i < 10; ++i)
-        t.m_afTyre[i] = v("WHEELDATA", tyre[i]);
-    t.m_fFWheelFricFactor = v("WHEELDATA", "FWheelFricFactor");
-    t.m_fRWheelFricFactor = v("WHEELDATA", "RWheelFricFactor");
-    t.m_fFWheelFricOffset = v("WHEELDATA", "FWheelFricOffset");
-    t.m_fRWheelFricOffset = v("WHEELDATA", "RWheelFricOffset");
-    t.m_fDownforceA = v("GENERAL", "DownforceA");
-    t.m_fDownforceB = v("GENERAL", "DownforceB");
+        t.m_afTyre[i] = v(tyre[i]);
+    t.m_fFWheelFricFactor = v("FWheelFricFactor");
+    t.m_fRWheelFricFactor = v("RWheelFricFactor");
+    t.m_fFWheelFricOffset = v("FWheelFricOffset");
+    t.m_fRWheelFricOffset = v("RWheelFricOffset");
+    t.m_fDownforceA = values.Value("GENERAL", "DownforceA");
+    t.m_fDownforceB = values.Value("GENERAL", "DownforceB");
+}
+
+void CPhysicsDataSet::ApplyClipping(const SLevelReader& values, CPhysicalVehicleTemplate& t)
+{
+    const auto v = [&](const char* key) { return values.Value("CLIPPING", key); };
     const char* clip[12] = {"TransClipSpeedX", "TransClipSpeedY", "TransClipSpeedZ", "TransClipAccelX",
                             "TransClipAccelY", "TransClipAccelZ", "RotClipSpeedX",   "RotClipSpeedY",
                             "RotClipSpeedZ",   "RotClipAccelX",   "RotClipAccelY",   "RotClipAccelZ"};
     for (int i = 0; i < 12; ++i)
-        t.m_afClip[i] = v("CLIPPING", clip[i]);
-    t.m_fTorquePitchFactor = v("CLIPPING", "TorquePitchFactor");
-    t.m_fTorqueRollFactor = v("CLIPPING", "TorqueRollFactor");
-    t.m_fTorqueYawFactor = v("CLIPPING", "TorqueYawFactor");
-    LoadCurves(level);
-    std::copy(m_akCurves[0], m_akCurves[0] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akFrontFriction);
-    std::copy(m_akCurves[1], m_akCurves[1] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akRearFriction);
-    std::copy(m_akCurves[2], m_akCurves[2] + CPhysicalVehicleTemplate::kCurvePoints, t.m_akEnginePower);
-    return true;
+        t.m_afClip[i] = v(clip[i]);
+    t.m_fTorquePitchFactor = v("TorquePitchFactor");
+    t.m_fTorqueRollFactor = v("TorqueRollFactor");
+    t.m_fTorqueYawFactor = v("TorqueYawFactor");
 }
 
 // Library -----------------------------------------------------------------------------

@@ -91,6 +91,15 @@ public:
     const CPhysicsDataLevel* GetLevel(std::int32_t level) const;
 
 private:
+    // A template's steps over one level's values (held to their ranges).
+    struct SLevelReader;
+    static void ApplyBody(const SLevelReader& values, CPhysicalVehicleTemplate& t);
+    static void ApplyEngine(const SLevelReader& values, CPhysicalVehicleTemplate& t);
+    static void ApplyGearbox(const SLevelReader& values, CPhysicalVehicleTemplate& t);
+    static void ApplySuspension(const SLevelReader& values, CPhysicalVehicleTemplate& t);
+    static void ApplyWheels(const SLevelReader& values, CPhysicalVehicleTemplate& t);
+    static void ApplyClipping(const SLevelReader& values, CPhysicalVehicleTemplate& t);
+
     // The level's values; the file stays in file for the caller.
     CPhysicsDataLevel* ReadLevelFile(const VoskString& path, CVoskRCPtr<CVoskIniFile>& file);
     // Reads one value of a level from its section of the file (null when the
