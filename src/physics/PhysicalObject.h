@@ -204,6 +204,8 @@ public:
     void SetWeldedContacts(bool on);
     virtual void CreateConstraint(const CPhysicalConstraintTemplate& constraintTemplate);
     virtual void BeamTo(const NiPoint3& position, const NiMatrix3& rotation);
+    // The same from Euler angles; it beams through BeamTo, so what a derived
+    // object does around a beam happens here too.
     virtual void BeamToEuler(const NiPoint3& position, const NiPoint3& angles);
     // Vehicles add the bits to their wheels' flags; nothing here.
     virtual void SetWheelFlags(std::uint32_t bits) { (void)bits; }

@@ -89,20 +89,6 @@ void CPhysicalVehicle::BeamTo(const NiPoint3& position, const NiMatrix3& rotatio
             info->ResetCache();
 }
 
-void CPhysicalVehicle::BeamToEuler(const NiPoint3& position, const NiPoint3& angles)
-{
-    if (m_pkCarSystem)
-        m_pkCarSystem->ResetContacts();
-    CPhysicalObject::BeamToEuler(position, angles);
-    if (m_pkCarSystem) {
-        m_pkCarSystem->UpdateWheelTransforms();
-        m_pkCarSystem->OnChassisBeamed();
-    }
-    for (CWheelInfo* info : m_apkWheelInfos)
-        if (info)
-            info->ResetCache();
-}
-
 void CPhysicalVehicle::SetWheelFlags(std::uint32_t bits)
 {
     // Ray-cast wheels have no bodies and keep their group (-1).

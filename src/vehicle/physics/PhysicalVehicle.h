@@ -55,7 +55,6 @@ public:
 
     void SetCollisionEnabled(bool on) override;
     void BeamTo(const NiPoint3& position, const NiMatrix3& rotation) override;
-    void BeamToEuler(const NiPoint3& position, const NiPoint3& angles) override;
     void SetWheelFlags(std::uint32_t bits) override;
     void ApplyContributedForces(void* argument) override;
     // Creates the chassis at the position and the kit's ray-cast car on it.
@@ -140,6 +139,10 @@ public:
 private:
     void TakeTuning(const CPhysicalVehicleTemplate& t);
     void Step(float steering, float fastTurn, float dt, float assist, float turbo, bool full);
+    // The start both handling steps share: forces cleared, wheel caches
+    // dropped, speed, friction and ground contact read. False when the car
+    // cannot drive (no car system or drive train, or a negative step).
+    bool BeginDrivingStep(float dt);
 
     CVehicleCarSystem* m_pkCarSystem = nullptr;
     CWheelInfo* m_apkWheelInfos[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -139,14 +139,17 @@ void CPhysicalVehicle::Step(float steering, float fastTurn, float dt, float assi
 
 namespace {
 
-float Finite01(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+// A control held to its range: pedals, shares, clutch, assist, turbo and fast
+// turn run 0..1, the steering -1..1; one that is no number takes the fallback.
+float Finite01(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
+float FiniteSteering(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 
 } // namespace
 
-void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
+bool CPhysicalVehicle::BeginDrivingStep(float dt)
 {
     if (!m_pkCarSystem || !m_pkDriveTrain || !(dt >= 0.0f))
-        return;
+        return false;
     SetChassisForce(NiPoint3(0, 0, 0));
     // The wheel spin and skid of the last update cached the wheels before the
     // physics stepped: drop that, so this step reads the state after it.
@@ -158,6 +161,13 @@ void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
     for (int i = 0; i < m_iWheelCount; ++i)
         if (m_apkWheelInfos[i]->IsOnGround())
             ++m_iWheelsOnGround;
+    return true;
+}
+
+void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
+{
+    if (!BeginDrivingStep(dt))
+        return;
     float brakes[4], shares[4];
     for (int i = 0; i < 4; ++i) {
         brakes[i] = Finite01(c.m_afBrake[i], 0.0f);
@@ -167,25 +177,14 @@ void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
     m_fAssistThrottle = throttle;
     m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares,
                               c.m_iGear, c.m_fTurbo >= 0.5f);
-    Step(Finite01(c.m_fSteering, 0.0f), Finite01(c.m_fFastTurn, 0.0f), dt, Finite01(c.m_fAssist, 0.0f),
+    Step(FiniteSteering(c.m_fSteering), Finite01(c.m_fFastTurn, 0.0f), dt, Finite01(c.m_fAssist, 0.0f),
          Finite01(c.m_fTurbo, 0.0f), true);
 }
 
 void CPhysicalVehicle::UpdateDrivingSimple(const SVehicleControlsSimple& c, float dt)
 {
-    if (!m_pkCarSystem || !m_pkDriveTrain || !(dt >= 0.0f))
+    if (!BeginDrivingStep(dt))
         return;
-    SetChassisForce(NiPoint3(0, 0, 0));
-    // The wheel spin and skid of the last update cached the wheels before the
-    // physics stepped: drop that, so this step reads the state after it.
-    for (int i = 0; i < m_iWheelCount; ++i)
-        m_apkWheelInfos[i]->ResetCache();
-    m_fForwardSpeed = m_pkCarSystem->GetBodySpeed(1);
-    UpdateFriction();
-    m_iWheelsOnGround = 0;
-    for (int i = 0; i < m_iWheelCount; ++i)
-        if (m_apkWheelInfos[i]->IsOnGround())
-            ++m_iWheelsOnGround;
     const float brake = Finite01(c.m_fBrake, 0.0f);
     const float brakes[4] = {brake, brake, brake, brake};
     const float shares[4] = {0.25f, 0.25f, 0.25f, 0.25f};
@@ -193,6 +192,6 @@ void CPhysicalVehicle::UpdateDrivingSimple(const SVehicleControlsSimple& c, floa
     m_fAssistThrottle = throttle;
     m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares,
                               c.m_iGear, c.m_fTurbo > 0.5f);
-    Step(Finite01(c.m_fSteering, 0.0f), Finite01(c.m_fFastTurn, 0.0f), dt, 0.0f, Finite01(c.m_fTurbo, 0.0f),
+    Step(FiniteSteering(c.m_fSteering), Finite01(c.m_fFastTurn, 0.0f), dt, 0.0f, Finite01(c.m_fTurbo, 0.0f),
          false);
 }
