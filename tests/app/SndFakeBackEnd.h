@@ -6,9 +6,12 @@
 #include "app/sound/SndEngine.h"
 #include "app/sound/SndMemoryMgr.h"
 #include "app/sound/SndSource.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskRC.h"
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CFakeSndSource : public CSndSource {
@@ -131,4 +134,33 @@ public:
 inline CFakeSndSource* AsFake(const CVoskRCPtr<CSndSource>& s)
 {
     return static_cast<CFakeSndSource*>(s.Get());
+}
+
+// The sound-type settings of (name, file name) pairs, as the engine reads
+// them; none is preloaded.
+inline std::string FakeSndTypesText(const std::vector<std::pair<std::string, std::string>>& types)
+{
+    std::string text = "[SndTypeGeneral]\nNrSndTypes=" + std::to_string(types.size()) + "\n";
+    for (std::size_t i = 0; i < types.size(); ++i)
+        text += "[SndType" + std::to_string(i) + "]\nName=" + types[i].first +
+                "\nFileName=" + types[i].second + "\nVolume=1\nPreloadOnSndTypeCreate=0\n";
+    return text;
+}
+
+// A fake engine installed as the process's sound engine (in place of any
+// other) and started, with the sound types loaded; null when it does not
+// start. CSndEngine::DestroyInstance() takes it down.
+inline CFakeSndEngine*
+InstallFakeSndEngine(const std::vector<std::pair<std::string, std::string>>& types = {})
+{
+    CSndEngine::DestroyInstance();
+    auto* engine = new CFakeSndEngine;
+    CSndEngine::InstallInstance(engine);
+    if (!engine->Initialize(0, 1 << 20, false))
+        return nullptr;
+    if (!types.empty()) {
+        CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile("types.ini", FakeSndTypesText(types).c_str()));
+        engine->LoadSoundTypes(ini.Get(), "Sound", 0);
+    }
+    return engine;
 }

@@ -15,14 +15,8 @@ class SoundPropertyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CSndEngine::DestroyInstance();
-        engine = new CFakeSndEngine;
-        CSndEngine::InstallInstance(engine);
-        ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
-        CVoskRCPtr<CVoskIniFile> types(new CVoskIniFakeFile(
-            "types.ini", "[SndTypeGeneral]\nNrSndTypes=1\n"
-                         "[SndType0]\nName=HUM\nFileName=hum\nVolume=1\nPreloadOnSndTypeCreate=0\n"));
-        engine->LoadSoundTypes(types.Get(), "Sound", 0);
+        engine = InstallFakeSndEngine({{"HUM", "hum"}});
+        ASSERT_TRUE(engine);
     }
     void TearDown() override { CSndEngine::DestroyInstance(); }
 

@@ -44,18 +44,10 @@ protected:
     void SetUp() override
     {
         TrackFilesTest::SetUp();
-        CSndEngine::DestroyInstance();
-        engine = new CFakeSndEngine;
-        CSndEngine::InstallInstance(engine);
-        ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
         auto types = content::CarSoundTypes();
-        types.push_back({"HORN", "horn"});
-        std::string text = "[SndTypeGeneral]\nNrSndTypes=" + std::to_string(types.size()) + "\n";
-        for (std::size_t i = 0; i < types.size(); ++i)
-            text += "[SndType" + std::to_string(i) + "]\nName=" + types[i].first +
-                    "\nFileName=" + types[i].second + "\nVolume=1\nPreloadOnSndTypeCreate=0\n";
-        CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile("types.ini", text.c_str()));
-        engine->LoadSoundTypes(ini.Get(), "Sound", 0);
+        types.emplace_back("HORN", "horn");
+        engine = InstallFakeSndEngine(types);
+        ASSERT_TRUE(engine);
         ResetGlobalVehicleOptions();
         ResetCollisionFlagAllocators(true);
         ResetVehicleCollisionMask();

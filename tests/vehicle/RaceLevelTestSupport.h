@@ -23,24 +23,8 @@
 
 namespace trackside_test {
 
-// The node's own text as the loader hands it to a type.
-inline CVoskRCPtr<CVoskIniFile> NodeText(NiAVObject* node)
-{
-    return CVoskRCPtr<CVoskIniFile>(new CVoskIniFakeFile(VoskString(node->GetName()), GetNodeUserText(node)));
-}
-
-// Creates the node's object through the type (registered with the level on
-// first use) and adds it to the level.
-inline CVoskGameObject* Make(CVoskGameLevel* level, CVoskGameObjectType* type, NiAVObject* node)
-{
-    if (!type->GetLevel())
-        level->RegisterGameObjectType(type);
-    CVoskRCPtr<CVoskIniFile> ini = NodeText(node);
-    CVoskGameObject* object = type->Create(node, ini.Get(), level, nullptr);
-    if (object)
-        level->AddGameObject(object);
-    return object;
-}
+using entity_test::Make;
+using entity_test::NodeText;
 
 // A keyframe controller on the node moving it along X: x = t over [0, end].
 inline NiKeyframeController* MoveAlongX(NiAVObject* node, float end)
@@ -58,7 +42,7 @@ inline NiKeyframeController* MoveAlongX(NiAVObject* node, float end)
 // the game reads its files), with a floor, props and car doubles: cars with a
 // box body driven along scripted paths, each with a driver in the level's
 // driver lists.
-class RaceLevelTest : public TempDirTest {
+class RaceLevelTest : public TempDirTest, protected entity_test::PhysicsLevelScene<CRaceGameLevel> {
 protected:
     void SetUp() override
     {
@@ -68,20 +52,11 @@ protected:
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
         CloseSettingsFiles();
-        m_kSaved = GlobalPhysicsOptions::GetInstance();
-        GlobalPhysicsOptions::GetInstance().m_fInitializeSimulationTime = 0.0f;
-        m_spRoot = level_test::MakeNode("Scene Root");
-        m_spLevel = new CRaceGameLevel(nullptr, 0);
-        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
-        scene->SetRoot(m_spRoot);
-        m_spLevel->SetScene(scene.Get());
-        m_spLevel->LoadMaterials();
+        StartLevel(new CRaceGameLevel(nullptr, 0));
     }
     void TearDown() override
     {
-        m_spLevel.Release();
-        m_spRoot = nullptr;
-        GlobalPhysicsOptions::GetInstance() = m_kSaved;
+        StopLevel();
         CloseSettingsFiles();
         VfsShutdown();
         TempDirTest::TearDown();
@@ -114,19 +89,10 @@ protected:
         return node;
     }
     // A large static floor at height 0.
-    void Floor()
-    {
-        NiNode* node = Node("Floor", "[Physics]\r\nfeed=triangles\r\ntype=floor\r\n");
-        auto* points =
-            new NiPoint3[4]{{-5000, -5000, 0}, {5000, -5000, 0}, {5000, 5000, 0}, {-5000, 5000, 0}};
-        auto* list = new std::uint16_t[6]{0, 1, 2, 0, 2, 3};
-        node->AttachChild(new NiTriShape(4, points, nullptr, nullptr, nullptr, 2, list));
-        m_spRoot->Update(0.0f, true);
-        Make(new entity_test::FlaggedPhysicsType("FloorPhysics", 0x20000), node);
-    }
+    void Floor() { entity_test::AddFloor(m_spLevel.Get(), m_spRoot.Get(), 5000.0f, 0x20000); }
     CVoskGameObject* Make(CVoskGameObjectType* type, NiAVObject* node)
     {
-        return trackside_test::Make(m_spLevel.Get(), type, node);
+        return entity_test::Make(m_spLevel.Get(), type, node);
     }
 
     // A car double at the point: a box body, a driver (human or not) in the
@@ -167,17 +133,6 @@ protected:
         for (float t = 0; t < seconds - 1e-4f; t += dt)
             Frame(dt);
     }
-    void Frame(float dt = 1.0f / 60.0f)
-    {
-        m_spLevel->SetPhysicsEnabled(true);
-        m_fTime += dt;
-        m_spLevel->Update(level_test::Frame(m_spLevel.Get(), m_fTime, dt));
-    }
-
-    NiPointer<NiNode> m_spRoot;
-    CVoskRCPtr<CRaceGameLevel> m_spLevel;
-    GlobalPhysicsOptions m_kSaved;
-    float m_fTime = 0.0f;
 };
 
 } // namespace trackside_test

@@ -21,14 +21,8 @@ protected:
     void SetUp() override
     {
         GraphicalVehicleTest::SetUp();
-        CSndEngine::DestroyInstance();
-        m_pkEngine = new CFakeSndEngine;
-        CSndEngine::InstallInstance(m_pkEngine);
-        ASSERT_TRUE(m_pkEngine->Initialize(0, 1 << 20, false));
-        CVoskRCPtr<CVoskIniFile> types(new CVoskIniFakeFile(
-            "types.ini", "[SndTypeGeneral]\nNrSndTypes=1\n[SndType0]\nName=sirene\nFileName=sirene.wav\n"
-                         "Volume=1\nPreloadOnSndTypeCreate=0\n"));
-        m_pkEngine->LoadSoundTypes(types.Get(), "Sound", 0);
+        m_pkEngine = InstallFakeSndEngine({{"sirene", "sirene.wav"}});
+        ASSERT_TRUE(m_pkEngine);
         Level()->RegisterGameObjectType(new CVoskGameObjectCoronaType);
         m_pkType = new CGOSireneType;
         Level()->RegisterGameObjectType(m_pkType);

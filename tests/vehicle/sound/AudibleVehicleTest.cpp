@@ -42,16 +42,11 @@ protected:
     void SetUp() override
     {
         EngineFileTest::SetUp();
-        CSndEngine::DestroyInstance();
-        engine = new CFakeSndEngine;
-        CSndEngine::InstallInstance(engine);
-        ASSERT_TRUE(engine->Initialize(0, 1 << 20, false));
-        std::string types = "[SndTypeGeneral]\nNrSndTypes=" + std::to_string(std::size(kTypes)) + "\n";
-        for (std::size_t i = 0; i < std::size(kTypes); ++i)
-            types += "[SndType" + std::to_string(i) + "]\nName=" + kTypes[i] + "\nFileName=" + kTypes[i] +
-                     ".wav\nVolume=1\nPreloadOnSndTypeCreate=0\n";
-        CVoskRCPtr<CVoskIniFile> typesIni(new CVoskIniFakeFile("types.ini", types.c_str()));
-        engine->LoadSoundTypes(typesIni.Get(), "Sound", 0);
+        std::vector<std::pair<std::string, std::string>> types;
+        for (const char* type : kTypes)
+            types.emplace_back(type, std::string(type) + ".wav");
+        engine = InstallFakeSndEngine(types);
+        ASSERT_TRUE(engine);
         CAudibleVehicle::ResetImpactCount();
         WriteFile("data/Sound/DamageSettings.ini", DamageFile());
         WriteFile("data/Sound/ParticlesSettings.ini", "[General]\nDust=DUST\nWater=WATER\n");
