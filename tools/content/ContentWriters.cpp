@@ -89,6 +89,13 @@ bool ReadBytes(const std::string& path, std::string& bytes)
     return static_cast<bool>(in.read(bytes.data(), size));
 }
 
+std::string IniNumber(double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
 bool WriteIni(const std::string& name, const IniText& ini)
 {
     MakeParent(g_root + name);

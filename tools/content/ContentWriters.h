@@ -48,6 +48,9 @@ bool ReadBytes(const std::string& path, std::string& bytes);
 bool MountOutput(const std::string& root);
 void UnmountOutput();
 
+// A number as the made texts write it ("%g").
+std::string IniNumber(double v);
+
 // Writes the ini file (a name below the mounted root) through the
 // foundation's ini model and writer.
 bool WriteIni(const std::string& name, const IniText& ini);
