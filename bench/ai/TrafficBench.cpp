@@ -16,6 +16,7 @@
 
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
+#include "ai/traffic/TrafficTestAccess.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/sound/SndSource.h"
 #include "engine/NiEngineRegistration.h"
@@ -180,7 +181,7 @@ struct SCarFleet {
             car->SetTargetSpeed(12.0f + static_cast<float>(i % 7));
             car->PlaceAt(w->m_kPosition + NiPoint3(0, 0, 1), w->m_pkNext->m_kPosition + NiPoint3(0, 0, 1));
             sounds.push_back(new CSndSourceDummy(nullptr));
-            car->SetEngineSoundForTest(sounds.back().Get());
+            CAICheapTrafficVehicleTestAccess::SetEngineSound(*car, sounds.back().Get());
             cars.push_back(car);
         }
     }

@@ -587,26 +587,6 @@ void CAICheapTrafficVehicle::Park()
     SetActive(false);
 }
 
-void CAICheapTrafficVehicle::SetMotionForTest(const NiPoint3& position, const NiMatrix3& rotation,
-                                              const NiPoint3& velocity)
-{
-    m_kPosition = position;
-    m_kRotation = rotation;
-    m_kVelocity = velocity;
-    m_kLocalVelocity = rotation.Transposed() * velocity;
-}
-
-void CAICheapTrafficVehicle::SetEngineSoundForTest(CSndSource* sound) { m_spEngineSound = sound; }
-
-void CAICheapTrafficVehicle::SetCurrentWaypointForTest(CVoskGameObjectWaypoint* waypoint)
-{
-    if (m_pkCurrentWaypoint)
-        m_pkCurrentWaypoint->UnregisterVehicle(this);
-    m_pkCurrentWaypoint = waypoint;
-    if (waypoint)
-        waypoint->RegisterVehicle(this);
-}
-
 void CAICheapTrafficVehicle::Update(const CVoskGameFrameContext& context)
 {
     if (m_spUpdateState.IsValid())

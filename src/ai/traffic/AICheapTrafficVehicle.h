@@ -229,14 +229,10 @@ public:
     CSndSource* GetEngineSound() const { return m_spEngineSound.Get(); }
     const VoskString& GetSoundName() const { return m_sSoundName; }
 
-    // Tests: the state the physics would give.
-    void SetMotionForTest(const NiPoint3& position, const NiMatrix3& rotation, const NiPoint3& velocity);
-    void SetCurrentWaypointForTest(CVoskGameObjectWaypoint* waypoint);
-    void SetUnseenTimeForTest(float seconds) { m_fUnseenTime = seconds; }
-    void SetStuckTimeForTest(float seconds) { m_fStuckTime = seconds; }
-    void SetEngineSoundForTest(CSndSource* sound);
-
 private:
+    // The tests set the state the physics and the level would give.
+    friend class CAICheapTrafficVehicleTestAccess;
+
     // Registers this car on the waypoint in the slot (the old one let go).
     void SetRegistration(CWaypointRegistration& slot, CVoskGameObjectWaypoint* waypoint);
     void SetNodeUpdatePending(bool on);

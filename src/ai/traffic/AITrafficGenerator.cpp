@@ -324,12 +324,6 @@ CAITrafficGenerator::~CAITrafficGenerator()
     m_spGeometryCache.Release();
 }
 
-void CAITrafficGenerator::AddToPool(CAICheapTrafficVehicle* car)
-{
-    if (car)
-        m_aPooled.push_back(CVoskGameObjectWeak(car));
-}
-
 float CAITrafficGenerator::GetActiveRatio() const
 {
     const std::size_t all = m_aActive.size() + m_aPooled.size();

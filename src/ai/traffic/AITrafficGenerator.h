@@ -182,10 +182,11 @@ public:
     {
         return i < m_aPooled.size() ? static_cast<CAICheapTrafficVehicle*>(m_aPooled[i].Get()) : nullptr;
     }
-    // Tests: puts a car into the pool (as the fleet's creation does).
-    void AddToPool(CAICheapTrafficVehicle* car);
 
 private:
+    // The tests put cars into the pool as the fleet's creation does.
+    friend class CAITrafficGeneratorTestAccess;
+
     // Forgets the cars that are gone (removed from the level by others), so
     // they count neither against the density nor in the pool.
     void DropDeadCars();

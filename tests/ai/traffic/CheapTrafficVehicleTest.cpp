@@ -4,6 +4,7 @@
 // model of the one-body physics.
 #include "TrafficTestSupport.h"
 
+#include "ai/traffic/TrafficTestAccess.h"
 #include "app/frame/AppDataPath.h"
 #include "app/sound/SndSource.h"
 #include "level/EntityTestSupport.h"
@@ -167,9 +168,9 @@ TEST_F(CheapTrafficVehicleTest, ReplacedCarStartsUnseenWithClearTimersAndNoSigna
     car->SetLaneSide(0);
     car->PlaceAt(NiPoint3(0, 0, 0), NiPoint3(0, 10, 0));
     car->OnDrawn(Frame(1.0f));
-    car->SetStuckTimeForTest(2.0f);
-    car->SetUnseenTimeForTest(1.0f);
-    car->SetMotionForTest(NiPoint3(0, 0, 0), Heading(0), NiPoint3(0, 0, 0));
+    CAICheapTrafficVehicleTestAccess::SetStuckTime(*car, 2.0f);
+    CAICheapTrafficVehicleTestAccess::SetUnseenTime(*car, 1.0f);
+    CAICheapTrafficVehicleTestAccess::SetMotion(*car, NiPoint3(0, 0, 0), Heading(0), NiPoint3(0, 0, 0));
     EXPECT_TRUE(car->IsSeen());
     car->Park();
     car->SetLaneSide(1);
@@ -204,7 +205,7 @@ protected:
         const NiMatrix3 rotation = Heading(heading);
         NiPoint3 forward;
         rotation.GetColumn(1, forward);
-        m_pkCarUnderTest->SetMotionForTest(at, rotation, forward * speed);
+        CAICheapTrafficVehicleTestAccess::SetMotion(*m_pkCarUnderTest, at, rotation, forward * speed);
         m_pkCarUnderTest->UpdateTrafficWaypoints(m_spLevel.Get());
     }
     std::vector<CVoskGameObjectWaypoint*> m_aLine;
@@ -315,7 +316,7 @@ TEST_F(CheapTrafficDriveTest, EnginePitchFollowsTheSpeed)
 {
     CAICheapTrafficVehicle* car = m_pkCarUnderTest;
     CVoskRCPtr<CSndSource> sound = new CSndSourceDummy(nullptr);
-    car->SetEngineSoundForTest(sound.Get());
+    CAICheapTrafficVehicleTestAccess::SetEngineSound(*car, sound.Get());
     car->SetTargetSpeed(15.0f);
     for (const auto& [speed, pitch] : {std::pair{0.0f, 1.0f}, std::pair{15.0f, 2.0f}}) {
         Pose(NiPoint3(100, 200, 30), 0.0f, speed);

@@ -4,6 +4,7 @@
 // moving player that keeps the density and repeats with the same seed.
 #include "TrafficTestSupport.h"
 
+#include "ai/traffic/TrafficTestAccess.h"
 #include "level/VoskTrackSettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,8 @@ protected:
     {
         CAICheapTrafficVehicle* car = m_pkTraffic->GetActive(i);
         const std::int32_t n = m_kRing.chunks;
-        car->SetCurrentWaypointForTest(
+        CAICheapTrafficVehicleTestAccess::SetCurrentWaypoint(
+            *car,
             m_kRing.waypoints[static_cast<std::size_t>(((chunk % n + n) % n) * m_kRing.stationsPerChunk)][1]);
         return car;
     }
@@ -289,7 +291,7 @@ TEST_F(TrafficRoadTest, RemovalRules)
             car->UpdateTrafficWaypoints(m_spLevel.Get());
             ASSERT_TRUE(car->IsLaneLost());
         } else if (c.chunk == -1)
-            car->SetCurrentWaypointForTest(nullptr);
+            CAICheapTrafficVehicleTestAccess::SetCurrentWaypoint(*car, nullptr);
         else
             PutAt(1, c.chunk);
         // The others sit near the player, seen just now.
@@ -299,8 +301,8 @@ TEST_F(TrafficRoadTest, RemovalRules)
         }
         if (c.seen)
             car->OnDrawn(Frame(0.0f));
-        car->SetUnseenTimeForTest(c.unseen);
-        car->SetStuckTimeForTest(c.stuck);
+        CAICheapTrafficVehicleTestAccess::SetUnseenTime(*car, c.unseen);
+        CAICheapTrafficVehicleTestAccess::SetStuckTime(*car, c.stuck);
         m_pkCar->GetRaceInfo().m_bWrongWay = c.wrongWay;
         m_pkTraffic->SetSpawnTimer(5.0f);
         m_pkTraffic->RemoveVehicles(Frame(0.0f));
@@ -351,7 +353,7 @@ TEST_F(TrafficRoadTest, GoneCarsAndPlayersAreForgotten)
     m_spLevel->RemoveGameObject(m_pkTraffic->GetActive(0));
     m_pkTraffic->Update(Frame(0.0f));
     EXPECT_EQ(m_pkTraffic->GetActiveCount(), 3u);
-    m_pkTraffic->AddToPool(MakeCar());
+    CAITrafficGeneratorTestAccess::AddToPool(*m_pkTraffic, MakeCar());
     SpawnUntil(4);
     for (std::uint32_t i = 0; i < 4; ++i)
         EXPECT_NE(m_pkTraffic->GetActive(i), nullptr) << i;
