@@ -883,6 +883,9 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     float fastest = 0.0f, movingSpeeds = 0.0f;
     for (int frame = 0; frame < 60 * 60 && !runner.HasEnded(); ++frame) {
         runner.Frame();
+        // A race that ends in this frame takes its level and traffic with it.
+        if (runner.HasEnded())
+            break;
         placed = std::max(placed, int(traffic->GetActiveCount()));
         for (std::uint32_t i = 0; i < traffic->GetActiveCount(); ++i) {
             CAICheapTrafficVehicle* car = traffic->GetActive(i);
@@ -940,6 +943,8 @@ TEST_F(RaceSetUpTest, AutopilotRaceWithTrafficPlacesTrafficCars)
     std::uint32_t placed = 0;
     for (int frame = 0; frame < 60 * 40 && !runner.HasEnded(); ++frame) {
         runner.Frame();
+        if (runner.HasEnded())
+            break;
         placed = std::max(placed, traffic->GetActiveCount());
     }
     EXPECT_GT(placed, 0u);

@@ -275,7 +275,13 @@ TEST_F(NiDX7ProbeCacheDecodeTest, ReadsBackWhatItWrote)
     Cache::Outcome out;
     std::string why;
     ASSERT_TRUE(Cache::Decode(bytes.data(), bytes.size(), key, support, out, why)) << why;
-    EXPECT_EQ(std::memcmp(&in, &out, sizeof(in)), 0);
+    // Member by member: the bytes that pad the record are not part of it.
+    EXPECT_EQ(out.m_uiFlags, in.m_uiFlags);
+    EXPECT_EQ(out.m_uiVertexFirstSingle, in.m_uiVertexFirstSingle);
+    EXPECT_EQ(out.m_uiVertexLastSingle, in.m_uiVertexLastSingle);
+    EXPECT_EQ(out.m_uiMultiPass, in.m_uiMultiPass);
+    EXPECT_EQ(out.m_uiInvalid, in.m_uiInvalid);
+    EXPECT_EQ(std::memcmp(in.m_aaaucPairing, out.m_aaaucPairing, sizeof(in.m_aaaucPairing)), 0);
 }
 
 TEST_F(NiDX7ProbeCacheDecodeTest, RefusesEveryOtherFile)
