@@ -1,8 +1,9 @@
 // The game's tables served from texts held in memory, for the game-data fuzz
-// targets and their seeds: the default texts are a small valid table set
-// (three tracks, four cars, two presets, default best laps, a league, media).
+// targets and their seeds: the default texts are the data set's own tables,
+// as the content maker writes them.
 #pragma once
 
+#include "GameTables.h"
 #include "foundation/VoskIniFile.h"
 #include "gamedata/AppFixedDatabase.h"
 
@@ -10,37 +11,34 @@
 #include <string>
 #include <vector>
 
-inline const char* const* FuzzDefaultTableTexts()
+// The data set's thirteen table texts, in table order, as the content maker
+// writes them (the tables the game reads).
+inline std::vector<std::string> FuzzDataSetTableTexts()
 {
-    static const char* const texts[13] = {
-        "[Race]\nRaceCount=1\n[Race0]\nId=1\nTrackId=1\nLapCount=3\n",
-        "[Track]\nTrackCount=3\n[Track0]\nId=1\nNIFFolder=demo\nNIFName=demo.opt\nIniFilename=demo.ini\n"
-        "[Track1]\nId=2\nLocked=1\n[Track2]\nId=3\n",
-        "[Cars]\nCarsCount=4\n[Cars0]\nId=1\nVehicleName=kestrel\n[Cars1]\nId=2\nLocked=1\n[Cars2]\nId=3\n"
-        "[Cars3]\nId=4\n",
-        "[Preset]\nPresetCount=2\n[Preset0]\nId=1\n[Preset1]\nId=2\n",
-        "[Controller]\nControllerCount=1\n[Controller0]\nId=1\n",
-        "[TrackBestLapTime]\nTrackBestLapTimeCount=2\n[TrackBestLapTime0]\nId=1\nTrackId=1\nBestLapTime="
-        "6000\n"
-        "Name=Ann\n[TrackBestLapTime1]\nId=2\nTrackId=3\nBestLapTime=4500\nName=Bob\n",
-        "[LeagueRace]\nLeagueRaceCount=2\n[LeagueRace0]\nId=1\nTrackId=1\n[LeagueRace1]\nId=2\nTrackId=2\n",
-        "[League]\nLeagueCount=1\n[League0]\nId=1\nRaceIds=1,2\nAvailableCarIds=1,2\nOpponentCarIds=3\n",
-        "[Championship]\nChampionshipCount=1\n[Championship0]\nId=1\nLeague1Id=1\n",
-        "[Picture]\nPictureCount=1\n[Picture0]\nId=1\nInformationList=1,2\n",
-        "[ThumbnailPicture]\nThumbnailPictureCount=1\n[ThumbnailPicture0]\nId=1\nPictureListIds=1\n",
-        "[ThumbnailMovie]\nThumbnailMovieCount=1\n[ThumbnailMovie0]\nId=1\nLocked=1\n",
-        "[Media]\nMediaCount=1\n[Media0]\nId=1\nMovieIds=1\nCastIds=1\n",
-    };
+    static const char* const kOrder[13] = {
+        "Race",       "Track",  "Cars",         "Preset",  "Controller",       "TrackBestLapTime",
+        "LeagueRace", "League", "Championship", "Picture", "ThumbnailPicture", "ThumbnailMovie",
+        "Media"};
+    std::vector<std::string> texts(13);
+    for (const auto& [name, ini] : content::GameDataFiles())
+        for (int i = 0; i < 13; ++i)
+            if (name == std::string("data/Common/") + kOrder[i] + ".ini")
+                for (const content::IniText::Section& section : ini.sections) {
+                    texts[i] += "[" + section.name + "]\r\n";
+                    for (const auto& [key, value] : section.lines)
+                        texts[i] += key + "=" + value + "\r\n";
+                }
     return texts;
 }
 
 class CFuzzDatabase : public CAppFixedDatabase {
 public:
-    // Texts in table order; missing ones take the defaults.
+    // Texts in table order; missing ones are the data set's.
     explicit CFuzzDatabase(std::vector<std::string> texts = {}) : m_kTexts(std::move(texts))
     {
+        const std::vector<std::string> dataSet = FuzzDataSetTableTexts();
         for (std::size_t i = m_kTexts.size(); i < 13; ++i)
-            m_kTexts.push_back(FuzzDefaultTableTexts()[i]);
+            m_kTexts.push_back(dataSet[i]);
     }
 
 protected:

@@ -1,14 +1,21 @@
 // Saved-game files through the PC memory card: a load gives a buffer no
 // larger than the file's bytes after its size field, or null with a
-// last-error code; reads past the buffer fail.
+// last-error code; reads past the buffer fail. Then as the game keeps its
+// save (the data set's tables): a save it cannot read is moved aside whole
+// and never written over; one it reads, changed and saved, loads again to
+// the same data.
 #include "FuzzCommon.h"
+#include "FuzzGameData.h"
+#include "gamedata/AppGameData.h"
 #include "gamedata/MemoryCard.h"
+#include "gamedata/SavedGameFile.h"
 
 #include "foundation/VoskVfs.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,13 +42,55 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<CVoskSaveGame> save(card.Load("SaveGame.dat"));
     if (!save) {
         FUZZ_CHECK(card.GetLastError() == CVoskMemoryCard::ERROR_DAMAGED);
+    } else {
+        FUZZ_CHECK(size >= 4 && save->GetSize() <= size - 4 && save->GetSize() <= 65535);
+        std::string bytes(save->GetSize(), '\0');
+        FUZZ_CHECK(save->Read(bytes.data(), save->GetSize()));
+        FUZZ_CHECK(bytes.compare(0, bytes.size(), reinterpret_cast<const char*>(data) + 4, bytes.size()) ==
+                   0);
+        char extra;
+        FUZZ_CHECK(!save->Read(&extra, 1));
+    }
+
+    static CFuzzDatabase* s_db = [] {
+        CAppGameData::SetClock(+[]() { return 1.0; });
+        auto* db = new CFuzzDatabase;
+        db->Load();
+        return db;
+    }();
+    for (const char* name : {"SaveGame.bak", "SaveGame.unread.dat"})
+        std::filesystem::remove(s_folder + "/" + name);
+    CAppGameData game;
+    game.Init(*s_db);
+    const SSavedGameLoad load = LoadSavedGame(card, game, *s_db, "SaveGame.dat");
+    FUZZ_CHECK(load.m_eResult != SSavedGameLoad::NO_SAVE &&
+               load.m_eResult != SSavedGameLoad::READ_FROM_BACKUP);
+    if (load.m_eResult == SSavedGameLoad::UNREADABLE) {
+        // Kept whole, and not touched by the saves that follow.
+        FUZZ_CHECK(load.m_bMayWrite && !load.m_kMessage.IsEmpty());
+        FUZZ_CHECK(!std::filesystem::exists(s_folder + "/SaveGame.dat"));
+        for (int i = 0; i < 2; ++i)
+            FUZZ_CHECK(WriteSavedGame(card, game, *s_db, "SaveGame.dat", load));
+        std::FILE* kept = std::fopen((s_folder + "/SaveGame.unread.dat").c_str(), "rb");
+        FUZZ_CHECK(kept);
+        std::string bytes(size + 1, '\0');
+        const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), kept);
+        std::fclose(kept);
+        FUZZ_CHECK(read == size && bytes.compare(0, size, reinterpret_cast<const char*>(data), size) == 0);
         return 0;
     }
-    FUZZ_CHECK(size >= 4 && save->GetSize() <= size - 4 && save->GetSize() <= 65535);
-    std::string bytes(save->GetSize(), '\0');
-    FUZZ_CHECK(save->Read(bytes.data(), save->GetSize()));
-    FUZZ_CHECK(bytes.compare(0, bytes.size(), reinterpret_cast<const char*>(data) + 4, bytes.size()) == 0);
-    char extra;
-    FUZZ_CHECK(!save->Read(&extra, 1));
+    // Read: changed as a race changes it, saved, and loaded to the same data.
+    if (CAppGameDataTrackHighscores* list = game.GetHighscores().GetTrackHighscores(1))
+        if (list->IsHighscore(12.5f))
+            list->Insert(12.5f, VoskString("Player 1"));
+    game.SetName(1, VoskString("Player 2"));
+    FUZZ_CHECK(WriteSavedGame(card, game, *s_db, "SaveGame.dat", load));
+    CAppGameData back;
+    back.Init(*s_db);
+    FUZZ_CHECK(LoadSavedGame(card, back, *s_db, "SaveGame.dat").m_eResult == SSavedGameLoad::READ);
+    CVoskMemoryCardPC::CSaveGamePC mine, theirs;
+    FUZZ_CHECK(game.Write(mine) && back.Write(theirs));
+    FUZZ_CHECK(mine.GetSize() == theirs.GetSize() &&
+               std::memcmp(mine.GetData(), theirs.GetData(), mine.GetSize()) == 0);
     return 0;
 }

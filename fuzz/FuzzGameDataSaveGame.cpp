@@ -1,5 +1,6 @@
-// Saved games over a save buffer: a read either fails and changes nothing, or
-// takes a save that writes back and reads again to the same bytes.
+// Saved games over a save buffer, with the data set's tables: a read either
+// fails and changes nothing, or takes a save that, changed as a race changes
+// it, writes back and reads again to the same data.
 #include "FuzzCommon.h"
 #include "FuzzGameData.h"
 #include "gamedata/AppGameData.h"
@@ -39,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(Written(game) == before);
         return 0;
     }
+    // What a race changes: a best lap, the quick-race choices, a name.
+    if (CAppGameDataTrackHighscores* list = game.GetHighscores().GetTrackHighscores(1))
+        if (list->IsHighscore(12.5f))
+            list->Insert(12.5f, VoskString("Player 1"));
+    game.GetQuickRace().m_uiDifficulty = 2;
+    game.SetName(0, VoskString("Player 1"));
     const std::string bytes = Written(game);
     CVoskMemoryCardPC::CSaveGamePC again;
     FUZZ_CHECK(again.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())));

@@ -1,6 +1,7 @@
-// The fixed database over mutated table texts: the input is split into the
-// thirteen table texts at each "%%" line; loading and key resolution must not
-// crash, and every resolved key names a record of its target table.
+// The fixed database over mutated table texts (seeded with the data set's):
+// the input is split into the thirteen table texts at each "%%" line;
+// loading and key resolution must not crash, a load fails exactly when it
+// says why, and every resolved key names a record of its target table.
 #include "FuzzCommon.h"
 #include "FuzzGameData.h"
 
@@ -36,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = cut + 4;
     }
     CFuzzDatabase db(texts);
-    FUZZ_CHECK(db.Load());
+    // A load fails exactly when a table the race needs did not load whole,
+    // and says which.
+    const bool loaded = db.Load();
+    FUZZ_CHECK(loaded == db.GetLoadError().IsEmpty());
     FUZZ_CHECK(!db.Load());
     for (std::uint32_t t = 0; t < db.GetTableCount(); ++t) {
         const CFixedTable* table = db.GetTableAt(t);

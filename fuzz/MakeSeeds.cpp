@@ -790,8 +790,8 @@ void TracksideSeeds()
     }
 }
 
-// Saved games of the fuzz tables (new game and one with progress), the card
-// file that holds one, and the tables' texts joined at "%%" lines.
+// Saved games of the data set's tables (new game and one with progress), the
+// card files that hold them, and the tables' texts joined at "%%" lines.
 void GameDataSeeds()
 {
     CFuzzDatabase db;
@@ -805,14 +805,17 @@ void GameDataSeeds()
     };
     const std::string fresh = written();
     Seed("FuzzGameDataSaveGame", "new", fresh);
-    game.GetHighscores().GetTrackHighscores(2)->Insert(33.5f, VoskString("Cy"));
+    game.GetHighscores().GetTrackHighscores(1)->Insert(33.5f, VoskString("Cy"));
     game.GetChampionship().m_aaucRaceWon[0][1] = 1;
     game.SetName(0, VoskString("Player"));
-    Seed("FuzzGameDataSaveGame", "progress", written());
+    const std::string progress = written();
+    Seed("FuzzGameDataSaveGame", "progress", progress);
     Seed("FuzzGameDataMemoryCard", "save", U32(static_cast<std::uint32_t>(fresh.size())) + fresh);
+    Seed("FuzzGameDataMemoryCard", "progress", U32(static_cast<std::uint32_t>(progress.size())) + progress);
     std::string tables;
+    const std::vector<std::string> dataSet = FuzzDataSetTableTexts();
     for (int i = 0; i < 13; ++i)
-        tables += std::string(i ? "\n%%\n" : "") + FuzzDefaultTableTexts()[i];
+        tables += std::string(i ? "\n%%\n" : "") + dataSet[i];
     Seed("FuzzGameDataTables", "tables", tables);
 }
 

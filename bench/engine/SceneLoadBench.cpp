@@ -4,7 +4,10 @@
 // a plain copy of the same bytes; and a geometry-heavy scene (shapes with
 // vertex, normal, UV and triangle arrays) loaded from memory and through the
 // file path, beside a flat loader that reads the same arrays from a file of
-// counts and arrays and makes the same shapes. Reports MB/s and objects/s.
+// counts and arrays and makes the same shapes; and a 30,000-deep chain of
+// nodes (linked whole, then refused for its depth) beside the same nodes
+// under one root (a load linear in its nodes takes about as long for both).
+// Reports MB/s and objects/s.
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiObjectNET.h"
@@ -197,6 +200,55 @@ void BM_SceneLoadSmallObjects(benchmark::State& state) { LoadFromMemory(state, G
 BENCHMARK(BM_SceneLoadSmallObjects)->Unit(benchmark::kMillisecond);
 
 // Reference: copying the same bytes once.
+// The same number of nodes as a chain, each the only child of the one
+// before, and as the children of one root: a load linear in its nodes
+// reads both in about the same time.
+constexpr unsigned int kShapeNodes = 30000;
+
+SceneFile MakeShapeSceneFile(bool deep)
+{
+    NiRegisterEngineClasses();
+    std::vector<NiPointer<NiNode>> nodes(1, NiPointer<NiNode>(new NiNode));
+    for (unsigned int n = 1; n < kShapeNodes; ++n) {
+        nodes.push_back(new NiNode);
+        (deep ? nodes[n - 1] : nodes[0])->AttachChild(nodes[n]);
+    }
+    NiStream saver;
+    saver.InsertObject(nodes[0]);
+    SceneFile file = SaveSceneFile(saver, kShapeNodes);
+    // Let go from the bottom up, so no destructor nests thirty thousand
+    // levels.
+    for (std::size_t n = nodes.size(); deep && n-- > 1;)
+        nodes[n - 1]->DetachChildAt(0);
+    return file;
+}
+
+// The chain is deeper than a scene may nest: the loader links it whole, then
+// refuses it and lets it go, all in time linear in its nodes.
+void BM_SceneLoadDeepChain(benchmark::State& state)
+{
+    static const SceneFile s_kFile = MakeShapeSceneFile(true);
+    for (auto _ : state) {
+        NiStream stream;
+        MemoryBinaryStream input(s_kFile.bytes.data(), s_kFile.bytes.size());
+        stream.SetInputStream(&input);
+        if (stream.LoadFromStream() || !std::strstr(NiStream::GetLastErrorMessage(), "levels deep")) {
+            state.SkipWithError("the chain was not refused for its depth");
+            break;
+        }
+    }
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(s_kFile.objects),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SceneLoadDeepChain)->Unit(benchmark::kMillisecond);
+
+void BM_SceneLoadWideRoot(benchmark::State& state)
+{
+    static const SceneFile s_kFile = MakeShapeSceneFile(false);
+    LoadFromMemory(state, s_kFile);
+}
+BENCHMARK(BM_SceneLoadWideRoot)->Unit(benchmark::kMillisecond);
+
 void BM_ReferencePlainCopy(benchmark::State& state)
 {
     const SceneFile& file = GetSceneFile();

@@ -49,29 +49,65 @@ bool VoskResolveExistingFile(const char* name, std::string& real)
 
 bool VoskReplaceFileWithTemp(const char* tempName, const char* fileName)
 {
+    return VoskReplaceFileKeepingPrevious(tempName, fileName, nullptr);
+}
+
+bool VoskReplaceFileKeepingPrevious(const char* tempName, const char* fileName, const char* previousName)
+{
+    if (VfsIsWriteRefused(tempName) || VfsIsWriteRefused(fileName) ||
+        (previousName && VfsIsWriteRefused(previousName)))
+        return false;
     std::string realTemp;
     if (!VoskResolveExistingFile(tempName, realTemp))
         return false;
     const std::string folder = FolderOf(realTemp);
     std::string realFile;
-    if (!VoskResolveExistingFile(fileName, realFile) || FolderOf(realFile) != folder)
+    const bool exists = VoskResolveExistingFile(fileName, realFile) && FolderOf(realFile) == folder;
+    if (!exists)
         realFile = folder + BaseNameOf(fileName);
     const std::string syncFolder = folder.empty() ? std::string(".") : folder;
-    if (!PlatformSyncPath(realTemp.c_str()) || !PlatformSyncPath(syncFolder.c_str()))
+    // One flush of the new bytes before any rename, one of the folder after
+    // the last: a power cut leaves the old or the new file, never a part.
+    if (!PlatformSyncPath(realTemp.c_str()))
         return false;
-    if (std::rename(realTemp.c_str(), realFile.c_str()) != 0)
+    std::string realPrevious;
+    if (exists && previousName) {
+        std::string found;
+        realPrevious = VoskResolveExistingFile(previousName, found) && FolderOf(found) == folder
+                           ? found
+                           : folder + BaseNameOf(previousName);
+        if (!PlatformRenameFile(realFile.c_str(), realPrevious.c_str()))
+            return false;
+    }
+    if (!PlatformRenameFile(realTemp.c_str(), realFile.c_str())) {
+        if (!realPrevious.empty())
+            PlatformRenameFile(realPrevious.c_str(), realFile.c_str());
         return false;
+    }
     return PlatformSyncPath(syncFolder.c_str());
+}
+
+bool VoskMoveFileAside(const char* name, const char* newName)
+{
+    if (VfsIsWriteRefused(name) || VfsIsWriteRefused(newName))
+        return false;
+    std::string real;
+    if (!VoskResolveExistingFile(name, real))
+        return false;
+    const std::string target = FolderOf(real) + BaseNameOf(newName);
+    return PlatformMoveFileNoReplace(real.c_str(), target.c_str()) &&
+           PlatformSyncPath(FolderOf(real).empty() ? "." : FolderOf(real).c_str());
 }
 
 bool VoskRemoveFile(const char* name)
 {
     std::string real;
-    return VoskResolveExistingFile(name, real) && std::remove(real.c_str()) == 0;
+    return !VfsIsWriteRefused(name) && VoskResolveExistingFile(name, real) && std::remove(real.c_str()) == 0;
 }
 
 bool VoskMakeFileWritable(const char* name)
 {
     std::string real;
-    return VoskResolveExistingFile(name, real) && PlatformMakeOwnerWritable(real.c_str());
+    return !VfsIsWriteRefused(name) && VoskResolveExistingFile(name, real) &&
+           PlatformMakeOwnerWritable(real.c_str());
 }

@@ -16,8 +16,17 @@ bool VoskResolveExistingFile(const char* name, std::string& real);
 // Renames the written temporary file over the file (an existing copy in the
 // same folder under another letter case is the one replaced). The new bytes
 // reach the device before the rename and the rename after it, so a power cut
-// leaves the old or the new file. False when any step failed.
+// leaves the old or the new file: two flushes, the new file's and its
+// folder's. False when any step failed. Every function here refuses names
+// under a read-only prefix (the data set).
 bool VoskReplaceFileWithTemp(const char* tempName, const char* fileName);
+// The same, the existing file first renamed to previousName (replacing an
+// older one there), so the file before this one stays readable; still two
+// flushes. When the new file cannot be put in place the old one goes back.
+bool VoskReplaceFileKeepingPrevious(const char* tempName, const char* fileName, const char* previousName);
+// Moves an existing file to newName in its own folder; false, with nothing
+// changed, when newName exists or the move fails.
+bool VoskMoveFileAside(const char* name, const char* newName);
 // Removes the file when it exists; true when it was removed.
 bool VoskRemoveFile(const char* name);
 // Adds the owner's write permission to an existing file; false when there is

@@ -590,3 +590,12 @@ CVoskIniFakeFile::CVoskIniFakeFile(const VoskString& name, const VoskString& tex
     CVoskIniStringReader reader(text);
     Parse(reader);
 }
+
+std::uint32_t VoskCountIniEntries(const CVoskIniFile* file)
+{
+    std::uint32_t count = 0;
+    if (file)
+        for (std::uint32_t i = 0; i < file->GetSectionCount(); ++i)
+            count += 1 + file->GetSectionAt(i)->GetEntryCount();
+    return count;
+}

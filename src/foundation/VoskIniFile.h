@@ -212,3 +212,7 @@ class CVoskIniFakeFile : public CVoskIniFile {
 public:
     CVoskIniFakeFile(const VoskString& name, const VoskString& text);
 };
+
+// Sections plus the entries of every section: a reader that adds missing keys
+// with their defaults makes it grow (null counts 0).
+std::uint32_t VoskCountIniEntries(const CVoskIniFile* file);

@@ -78,9 +78,13 @@ public:
     ~CVoskIniFileReader() override;
 
     // False when the file cannot be opened, went bad while read (a damaged
-    // packed item), or cannot be held in memory.
+    // packed item), or cannot be held in memory. A file that holds bytes
+    // that are not text (control characters other than tabs and line ends)
+    // is named once on the terminal.
     bool Open() override;
     void Close() override {}
+
+    static bool IsText(const char* text, std::uint32_t size);
 
     // The bytes read by Open.
     const char* GetText() const { return m_text.GetData(); }

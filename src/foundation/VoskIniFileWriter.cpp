@@ -6,6 +6,7 @@
 
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskFileReplace.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 #include "foundation/VoskVfs.h"
 
@@ -70,7 +71,25 @@ bool CVoskIniFileReader::Open()
         m_text.Clear();
         return false;
     }
+    // Random or binary bytes: the file is named once; what parses of it is
+    // read, and every key it lacks takes its default.
+    if (!IsText(m_text.GetData(), m_text.GetSize()))
+        VoskReportDataFile(m_fileName.GetChars(), "damaged: it holds bytes that are not text",
+                           "what it lacks takes the built-in defaults");
     SetText(m_text.GetData(), m_text.GetSize());
+    return true;
+}
+
+bool CVoskIniFileReader::IsText(const char* text, std::uint32_t size)
+{
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // Tabs, line ends, form feeds and an old end-of-file mark are text.
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f' && c != 0x1A)
+            return false;
+        if (c == 0x7F)
+            return false;
+    }
     return true;
 }
 

@@ -47,6 +47,9 @@ struct VfsState {
     std::int32_t prefixCapacity = 0;
     VfsFileSlot slots[VFS_MAX_FILES];
     bool writeAllowed = true;
+    // Prefixes of the data roots (at most a few): nothing under them is
+    // written, created, renamed or removed.
+    char readOnlyPrefixes[4][VFS_MAX_PREFIX + 1] = {};
     int errorCode = 0;
     char errorText[256] = {};
 
@@ -368,6 +371,8 @@ int VfsOpen(const char* path, int mode, int location)
         return Fail(VFS_ERR_TOO_MANY, "Too many files are open. (>32)");
     if (!VfsIsSafeRelative(split.rel))
         return Fail(VFS_ERR_NOT_OPENED, "File not opened");
+    if (mode != VFS_MODE_READ && VfsIsPrefixReadOnly(split.prefix))
+        return Fail(VFS_ERR_WRITE_DENIED, "Writing is not allowed.");
 
     std::int32_t first = 0, last = e->count - 1;
     if (location != -1) {
@@ -535,6 +540,39 @@ bool VfsResolvePath(const char* path, char* out, int outSize)
 
 void VfsSetWriteAllowed(bool allowed) { State().writeAllowed = allowed; }
 
+bool VfsSetPrefixReadOnly(const char* prefix)
+{
+    if (!prefix || std::strlen(prefix) > VFS_MAX_PREFIX)
+        return false;
+    if (VfsIsPrefixReadOnly(prefix))
+        return true;
+    for (char* slot : State().readOnlyPrefixes)
+        if (!slot[0]) {
+            std::snprintf(slot, VFS_MAX_PREFIX + 1, "%s", prefix);
+            return true;
+        }
+    return false;
+}
+
+bool VfsIsPrefixReadOnly(const char* prefix)
+{
+    if (!prefix)
+        return false;
+    for (const char* slot : State().readOnlyPrefixes)
+        if (slot[0] && std::strcmp(slot, prefix) == 0)
+            return true;
+    return false;
+}
+
+bool VfsIsWriteRefused(const char* name)
+{
+    if (!name)
+        return true;
+    const std::string path = VfsPrefixedPath(name);
+    const std::size_t colon = path.find(':');
+    return VfsIsPrefixReadOnly(path.substr(0, colon + 1).c_str());
+}
+
 int VfsGetLastError() { return State().errorCode; }
 
 const char* VfsGetLastErrorText() { return State().errorText; }
@@ -583,6 +621,8 @@ static void ReleaseAll()
     s.prefixes = nullptr;
     s.prefixCount = s.prefixCapacity = 0;
     s.writeAllowed = true;
+    for (char* slot : s.readOnlyPrefixes)
+        slot[0] = 0;
     ResetError();
 }
 

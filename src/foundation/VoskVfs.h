@@ -62,6 +62,17 @@ bool VfsResolvePath(const char* path, char* out, int outSize);
 
 void VfsSetWriteAllowed(bool allowed);
 
+// The data roots: a prefix marked read-only ("file:", with every folder and
+// archive the game reads its data from) can be opened for reading only, and
+// the file replacement functions neither rename nor remove anything under
+// it. The mark holds for locations added later and until VfsShutdown. False
+// when the prefix is too long or too many are marked.
+bool VfsSetPrefixReadOnly(const char* prefix);
+bool VfsIsPrefixReadOnly(const char* prefix);
+// Whether a game name (a plain name lies under "file:") is under a read-only
+// prefix; a null name is refused too.
+bool VfsIsWriteRefused(const char* name);
+
 int VfsGetLastError();
 const char* VfsGetLastErrorText();
 

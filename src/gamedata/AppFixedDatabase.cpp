@@ -304,6 +304,8 @@ CAppFixedDatabase::CAppFixedDatabase()
         CFixedTable* table = AddTable(VoskString(specs[i].name));
         table->SetRecordType(specs[i].type);
         table->SetFileName(VoskString(specs[i].file));
+        // The race reads its track and cars from these two.
+        table->SetRequired(i == TABLE_TRACK || i == TABLE_CARS);
         m_apkTables[i] = table;
     }
 }

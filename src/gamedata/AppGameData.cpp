@@ -16,6 +16,9 @@ CAppGameData::ClockFn s_pfnClock = nullptr;
 
 float ClockNow() { return static_cast<float>(s_pfnClock ? s_pfnClock() : NiGetFrameTime()); }
 
+// A stored time that can be a lap: finite and not negative.
+bool IsLapTime(float time) { return std::isfinite(time) && time >= 0.0f; }
+
 // Highest valid index of a table of count records (0 for an empty table).
 std::uint32_t IndexLimit(std::uint32_t count) { return count > 0 ? count : 1; }
 
@@ -225,12 +228,17 @@ bool CAppGameData::Write(CVoskSaveGame& save)
         for (std::uint32_t race = 0; ok && race < CAppGameDataChampionship::kRaces; ++race)
             ok = VoskSaveWriteU8(save, m_kChampionship.m_aaucRaceWon[league][race]);
     }
+    // Only lap times are stored: a reader drops any other.
     for (std::size_t t = 0; ok && t < m_kHighscores.m_kLists.size(); ++t) {
         const CAppGameDataTrackHighscores& list = m_kHighscores.m_kLists[t];
-        ok = VoskSaveWriteU32(save, list.GetCount());
+        std::uint32_t laps = 0;
+        for (std::uint32_t e = 0; e < list.GetCount(); ++e)
+            laps += IsLapTime(list.GetAt(e).m_fTime) ? 1 : 0;
+        ok = VoskSaveWriteU32(save, laps);
         for (std::uint32_t e = 0; ok && e < list.GetCount(); ++e)
-            ok = VoskSaveWriteString(save, list.GetAt(e).m_kName) &&
-                 VoskSaveWriteF32(save, list.GetAt(e).m_fTime);
+            if (IsLapTime(list.GetAt(e).m_fTime))
+                ok = VoskSaveWriteString(save, list.GetAt(e).m_kName, kMaxNameLength) &&
+                     VoskSaveWriteF32(save, list.GetAt(e).m_fTime);
     }
     ok = ok && VoskSaveWriteF32(save, m_kInfo.m_fPlayTime) && VoskSaveWriteU32(save, m_kInfo.m_uiCompletion);
     const CAppGameDataOptions& o = m_kOptions;
@@ -251,37 +259,64 @@ bool CAppGameData::Write(CVoskSaveGame& save)
     for (std::uint32_t car = 0; ok && car < kCars; ++car)
         ok = VoskSaveWriteU8(save, m_aucCarLocked[car]) && VoskSaveWriteU32(save, m_auiCarPaint[car]);
     ok = ok && save.Write(m_aucMovieLocked, kMovies) && VoskSaveWriteU8(save, m_ucReverseLock) &&
-         VoskSaveWriteString(save, m_kName1) && VoskSaveWriteString(save, m_kName2);
+         VoskSaveWriteString(save, m_kName1, kMaxNameLength) &&
+         VoskSaveWriteString(save, m_kName2, kMaxNameLength);
     return ok;
 }
 
-bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db)
+bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString* reason)
+{
+    VoskString why;
+    const bool ok = ReadWhole(save, db, why);
+    if (!ok)
+        GameDataDiagnostic("saved game: %s; not read", why.GetChars());
+    if (reason)
+        *reason = ok ? VoskString() : why;
+    return ok;
+}
+
+bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why)
 {
     std::uint32_t stamp = 0;
-    if (!VoskSaveReadU32(save, stamp) || stamp != kStamp)
+    if (!VoskSaveReadU32(save, stamp)) {
+        why = "it is empty";
         return false;
+    }
+    if (stamp != kStamp) {
+        why = VoskString::Format("it is of another version of the game (format %u, this game reads %u)",
+                                 stamp, kStamp);
+        return false;
+    }
     // Every stored field is read into the copy; the rest is taken over.
     CAppGameData read;
     read.m_kFileName = m_kFileName;
     read.m_uiSaveParameterA = m_uiSaveParameterA;
     read.m_uiSaveParameterB = m_uiSaveParameterB;
-    if (!read.ReadFields(save, db))
+    if (!read.ReadFields(save, db, why)) {
+        if (why.IsEmpty())
+            why = VoskString::Format(
+                "it is cut short, damaged or made with another number of tracks (this game "
+                "has %u)",
+                db.GetTrackTable()->GetRecordCount());
         return false;
+    }
     // Nothing may follow the second name: a save made with another Track
     // table would otherwise be taken with its fields shifted.
     std::uint8_t extra;
     if (save.Read(&extra, 1)) {
-        GameDataDiagnostic("saved game: bytes follow the last field; not read");
+        why = VoskString::Format("it is longer than a save of this game: damaged or made with another number "
+                                 "of tracks (this game has %u)",
+                                 db.GetTrackTable()->GetRecordCount());
         return false;
     }
     *this = std::move(read);
     return true;
 }
 
-bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db)
+bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why)
 {
-    auto fail = [](const char* what) {
-        GameDataDiagnostic("saved game: %s; not read", what);
+    auto fail = [&why](const char* what) {
+        why = what;
         return false;
     };
     CAppGameDataChampionship& c = m_kChampionship;
@@ -307,8 +342,13 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db)
             float time = 0.0f;
             if (!VoskSaveReadString(save, name, kMaxNameLength) || !VoskSaveReadF32(save, time))
                 return false;
-            if (!std::isfinite(time))
-                return fail("a highscore time is not a number");
+            // A time that is no lap (negative, not finite) is dropped, so
+            // it never stands as a best lap; the rest of the save stays.
+            if (!IsLapTime(time)) {
+                GameDataDiagnostic("saved game: highscore time %g of %s is no lap time; dropped",
+                                   double(time), name.GetChars());
+                continue;
+            }
             list.Insert(time, name);
         }
     }

@@ -152,8 +152,10 @@ public:
     // stream; false when the buffer cannot take it all.
     bool Write(CVoskSaveGame& save);
     // Reads a whole stream into a copy and takes it only when every field was
-    // read and is in range and no byte is left over; false changes nothing.
-    bool Read(CVoskSaveGame& save, const CAppFixedDatabase& db);
+    // read and is in range and no byte is left over; false changes nothing
+    // and says why in reason (when given). Highscore times that are no lap
+    // (negative, not finite) are dropped; the writer stores none.
+    bool Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString* reason = nullptr);
 
     // The clock of the play time (the engine's frame time unless set; null
     // puts it back).
@@ -207,7 +209,8 @@ private:
     void ResetProgress(const CAppFixedDatabase& db);
     void ResetLocks(const CAppFixedDatabase& db);
     void KeepQuickRaceInTables(const CAppFixedDatabase& db);
-    bool ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db);
+    bool ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
+    bool ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
 
     VoskString m_kFileName;
     std::uint32_t m_uiSaveParameterA = 2;

@@ -3,6 +3,7 @@
 
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskValueList.h"
 #include "gamedata/GameDataLog.h"
 
@@ -111,10 +112,20 @@ void CFixedRecord::Read(CVoskIniSection& section)
 
 CFixedTable::~CFixedTable() = default;
 
-void CFixedTable::Load(CVoskIniFile& file)
+bool CFixedTable::Load(CVoskIniFile& file, VoskString* problem)
 {
     char key[300];
     std::snprintf(key, sizeof key, "%sCount", m_kName.GetChars());
+    auto say = [problem](const VoskString& what) {
+        if (problem && problem->IsEmpty())
+            *problem = what;
+        return false;
+    };
+    bool whole = true;
+    if (file.GetSectionCount() == 0)
+        whole = say(VoskString("missing or empty"));
+    else if (!file.FindSection(m_kName.GetChars()) || !file.FindSection(m_kName.GetChars())->FindEntry(key))
+        whole = say(VoskString::Format("no record count %s in [%s]", key, m_kName.GetChars()));
     CVoskIniSection* head = file.GetSection(m_kName.GetChars());
     const CVoskIniEntry* countEntry = head ? head->GetEntry(key, "0") : nullptr;
     const int count = countEntry ? std::atoi(countEntry->GetValueChars()) : 0;
@@ -125,20 +136,24 @@ void CFixedTable::Load(CVoskIniFile& file)
         wanted = kMaxRecords;
     }
     if (m_spRecordType.IsNull())
-        return;
+        return whole;
     if (wanted > m_kRecords.GetCapacity() && !m_kRecords.Reserve(wanted)) {
         GameDataDiagnostic("table %s: no memory for %u records", m_kName.GetChars(), wanted);
-        return;
+        return say(VoskString::Format("no memory for %u records", wanted));
     }
     for (std::uint32_t i = 0; i < wanted; ++i) {
         CVoskRCPtr<CFixedRecord> record(m_spRecordType->CreateRecord());
         std::snprintf(key, sizeof key, "%s%u", m_kName.GetChars(), i);
+        // A missing record section gives a record of defaults, and is said.
+        if (!file.FindSection(key))
+            whole = say(VoskString::Format("no record section [%s] (of %u records)", key, wanted));
         CVoskIniSection* section = file.GetSection(key);
         if (record.IsNull() || !section)
-            return;
+            return say(VoskString::Format("record %u cannot be made", i));
         record->Read(*section);
         m_kRecords.Add(record);
     }
+    return whole;
 }
 
 std::uint32_t CFixedTable::FindIndexById(std::int32_t id) const
@@ -167,14 +182,34 @@ bool CFixedDatabase::Load()
         return false;
     }
     m_bLoaded = true;
+    m_kLoadError = VoskString();
     for (std::uint32_t i = 0; i < m_kTables.GetSize(); ++i) {
+        CFixedTable& table = *m_kTables[i];
         CVoskRCPtr<CVoskIniFile> file;
-        OpenTableFile(*m_kTables[i], file);
-        if (file.IsValid())
-            m_kTables[i]->Load(*file);
+        OpenTableFile(table, file);
+        VoskString problem;
+        if (file.IsValid() && table.Load(*file, &problem))
+            continue;
+        if (problem.IsEmpty())
+            problem = "missing";
+        const VoskString path = file.IsValid() ? file->GetName() : table.GetFileName();
+        ReportTableProblem(path.GetChars(), problem.GetChars(), table.IsRequired());
+        // The file is named on its own line; the race's reason names the
+        // table.
+        if (table.IsRequired() && m_kLoadError.IsEmpty())
+            m_kLoadError = VoskString::Format("the %s table cannot be used (%s)", table.GetName().GetChars(),
+                                              problem.GetChars());
     }
     ResolveForeignKeys();
-    return true;
+    return m_kLoadError.IsEmpty();
+}
+
+void CFixedDatabase::ReportTableProblem(const char* path, const char* problem, bool required)
+{
+    GameDataDiagnostic("table file %s: %s", path, problem);
+    VoskReportDataFile(path, problem,
+                       required ? "the race cannot start"
+                                : "read as it stands (what it lacks takes its defaults)");
 }
 
 CFixedTable* CFixedDatabase::FindTable(const char* name) const

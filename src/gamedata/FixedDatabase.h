@@ -187,7 +187,14 @@ public:
     void SetRecordType(CFixedRecordType* type) { m_spRecordType = type; }
 
     // Reads "<name>Count" records from the sections "<name>0", "<name>1", ...
-    void Load(CVoskIniFile& file);
+    // (a missing section gives a record of defaults). False, with the first
+    // problem in problem, when the file is empty or missing, lacks its count
+    // or a record section.
+    bool Load(CVoskIniFile& file, VoskString* problem = nullptr);
+    // A table the game cannot do without: a problem with it fails the
+    // database's load.
+    void SetRequired(bool required) { m_bRequired = required; }
+    bool IsRequired() const { return m_bRequired; }
 
     std::uint32_t GetRecordCount() const { return m_kRecords.GetSize(); }
     // Null for an index outside the table.
@@ -206,6 +213,7 @@ private:
     VoskString m_kFileName;
     CVoskRCPtr<CFixedRecordType> m_spRecordType;
     CVoskArray<CVoskRCPtr<CFixedRecord>> m_kRecords;
+    bool m_bRequired = false;
 };
 
 class CFixedDatabase {
@@ -216,11 +224,17 @@ public:
     CFixedDatabase& operator=(const CFixedDatabase&) = delete;
 
     CFixedTable* AddTable(const VoskString& name);
-    // Loads every table in creation order, then resolves the keys. A second
-    // call is refused with a diagnostic (it would append every record again);
-    // false then.
+    // Loads every table in creation order, then resolves the keys. Every
+    // table file that is missing, empty or lacks its count or a record
+    // section is reported (ReportTableProblem); false when a required table
+    // is among them (GetLoadError says which and why). A second call is
+    // refused with a diagnostic (it would append every record again); false
+    // then.
     bool Load();
     bool IsLoaded() const { return m_bLoaded; }
+    // "the <table> table cannot be used (<problem>)" of the first required
+    // table that did not load whole; empty when all did.
+    const VoskString& GetLoadError() const { return m_kLoadError; }
 
     // The first table of that exact name (case-sensitive), or null.
     CFixedTable* FindTable(const char* name) const;
@@ -238,8 +252,12 @@ public:
 protected:
     // The table's ini file, kept alive by the caller's reference.
     virtual void OpenTableFile(const CFixedTable& table, CVoskRCPtr<CVoskIniFile>& out) = 0;
+    // Says that a table file did not load whole: on the terminal, once per
+    // file, with what follows.
+    virtual void ReportTableProblem(const char* path, const char* problem, bool required);
 
 private:
     CVoskArray<CVoskRCPtr<CFixedTable>> m_kTables;
+    VoskString m_kLoadError;
     bool m_bLoaded = false;
 };

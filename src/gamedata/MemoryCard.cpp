@@ -22,33 +22,6 @@ std::uint32_t GetU32(const std::uint8_t* in)
            std::uint32_t(in[3]) << 24;
 }
 
-// Copies a file byte for byte through a temporary file; false when any step
-// failed (the copy's old content then stands).
-bool CopyFile(const char* from, const char* to)
-{
-    NiFile in(from, NiFile::READ_ONLY);
-    if (!in.IsGood())
-        return false;
-    const std::string temp = VoskMakeTempFileName(to);
-    bool ok = true;
-    {
-        NiFile out(temp.c_str(), NiFile::WRITE_ONLY);
-        ok = out.IsGood();
-        std::uint8_t block[4096];
-        while (ok) {
-            const unsigned int n = in.Read(block, sizeof block);
-            if (n == 0)
-                break;
-            ok = out.Write(block, n) == n;
-        }
-        ok = out.Close() && ok;
-    }
-    ok = ok && VoskReplaceFileWithTemp(temp.c_str(), to);
-    if (!ok)
-        VoskRemoveFile(temp.c_str());
-    return ok;
-}
-
 } // namespace
 
 bool CVoskMemoryCardPC::CSaveGamePC::Write(const void* bytes, std::uint32_t count)
@@ -109,16 +82,10 @@ bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::u
         ok = ok && (size == 0 || out.Write(save.GetData(), size) == size);
         ok = out.Close() && ok;
     }
-    std::string existing;
-    if (ok && VoskResolveExistingFile(name, existing)) {
-        // A read-only save is replaced all the same; the previous save is kept
-        // beside it, so a damaged new one never costs the player everything.
-        VoskMakeFileWritable(name);
-        const std::string backup = BackupName(name);
-        if (!CopyFile(name, backup.c_str()))
-            GameDataDiagnostic("the previous save %s could not be kept as %s", name, backup.c_str());
-    }
-    ok = ok && VoskReplaceFileWithTemp(temp.c_str(), name);
+    // The previous save stays as "<name>.bak", so a damaged new one never
+    // costs the player everything; a read-only save is replaced all the same
+    // (the rename needs only the folder's permission).
+    ok = ok && VoskReplaceFileKeepingPrevious(temp.c_str(), name, BackupName(name).c_str());
     if (!ok) {
         VoskRemoveFile(temp.c_str());
         return Fail(ERROR_SAVE_FAILED);

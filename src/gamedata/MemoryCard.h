@@ -78,9 +78,10 @@ public:
     CVoskSaveGame* CreateSaveGame() override { return new CSaveGamePC; }
     bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) override;
     bool Prepare(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
-    // Writes a temporary file beside the save, keeps an existing save as
-    // "<name>.bak" (".bak" in place of the extension), then renames the new
-    // file over the old. Any failure leaves the old save, last error -4.
+    // Writes a temporary file beside the save, renames an existing save to
+    // "<name>.bak" (".bak" in place of the extension) and the new file to the
+    // name: one flush of the file, one of its folder. Any failure leaves the
+    // old save, last error -4.
     bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) override;
     // -8 when the file cannot be opened; -9 when its size field is above
     // 65535 or above the bytes the file holds, or the bytes cannot be read.

@@ -23,9 +23,14 @@ bool VoskSaveWriteF32(CVoskSaveGame& save, float value)
     return VoskSaveWriteU32(save, bits);
 }
 
-bool VoskSaveWriteString(CVoskSaveGame& save, const VoskString& text)
+bool VoskSaveWriteString(CVoskSaveGame& save, const VoskString& text, std::uint32_t maxLength)
 {
-    const std::uint32_t length = static_cast<std::uint32_t>(text.GetLength());
+    // What a reader takes back: the characters up to a 0, at most maxLength.
+    const void* zero = std::memchr(text.GetChars(), 0, static_cast<std::size_t>(text.GetLength()));
+    std::uint32_t length = zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - text.GetChars())
+                                : static_cast<std::uint32_t>(text.GetLength());
+    if (length > maxLength)
+        length = maxLength;
     // Length, characters and terminator in one write, so a full buffer takes
     // none of them.
     std::uint8_t small[256];
@@ -37,7 +42,8 @@ bool VoskSaveWriteString(CVoskSaveGame& save, const VoskString& text)
     }
     for (int i = 0; i < 4; ++i)
         bytes[i] = static_cast<std::uint8_t>(length >> (8 * i));
-    std::memcpy(bytes + 4, text.GetChars(), length + 1);
+    std::memcpy(bytes + 4, text.GetChars(), length);
+    bytes[4 + length] = 0;
     return save.Write(bytes, length + 5);
 }
 
@@ -74,8 +80,13 @@ bool VoskSaveReadString(CVoskSaveGame& save, VoskString& text, std::uint32_t max
         large.resize(length + 1);
         bytes = large.data();
     }
-    if (!save.Read(bytes, length + 1) || bytes[length] != 0 || std::memchr(bytes, 0, length))
+    if (!save.Read(bytes, length + 1))
         return false;
-    text = VoskString(bytes, 0, static_cast<int>(length));
+    // The characters up to the terminator (a 0 inside the stored length ends
+    // the text early; a last byte other than 0 is not taken).
+    const void* zero = std::memchr(bytes, 0, length);
+    const std::uint32_t taken =
+        zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - bytes) : length;
+    text = VoskString(bytes, 0, static_cast<int>(taken));
     return true;
 }

@@ -13,11 +13,14 @@ class CVoskSaveGame;
 bool VoskSaveWriteU8(CVoskSaveGame& save, std::uint8_t value);
 bool VoskSaveWriteU32(CVoskSaveGame& save, std::uint32_t value);
 bool VoskSaveWriteF32(CVoskSaveGame& save, float value);
-bool VoskSaveWriteString(CVoskSaveGame& save, const VoskString& text);
+// Writes the characters up to the first 0, at most maxLength of them, so a
+// reader with the same limit takes back what was written.
+bool VoskSaveWriteString(CVoskSaveGame& save, const VoskString& text, std::uint32_t maxLength = 255);
 
 bool VoskSaveReadU8(CVoskSaveGame& save, std::uint8_t& value);
 bool VoskSaveReadU32(CVoskSaveGame& save, std::uint32_t& value);
 bool VoskSaveReadF32(CVoskSaveGame& save, float& value);
-// Fails for a length above maxLength, for bytes that do not end in the
-// terminating 0, and for a 0 inside the characters.
+// Reads the length and its characters with the terminator, and takes the
+// characters up to the first 0; fails for a length above maxLength or when
+// the bytes run out.
 bool VoskSaveReadString(CVoskSaveGame& save, VoskString& text, std::uint32_t maxLength = 255);

@@ -48,15 +48,6 @@ void VoskSetMainSettingsFileOverride(CVoskIniFile* file)
     s_bMainOverrideSet = file != nullptr;
 }
 
-std::uint32_t VoskCountIniEntries(const CVoskIniFile* file)
-{
-    std::uint32_t count = 0;
-    if (file)
-        for (std::uint32_t i = 0; i < file->GetSectionCount(); ++i)
-            count += 1 + file->GetSectionAt(i)->GetEntryCount();
-    return count;
-}
-
 bool VoskSaveIniDefaults(CVoskIniFile* file, std::uint32_t entriesBefore)
 {
     if (!file || VoskCountIniEntries(file) == entriesBefore || file->GetName().GetLength() == 0)

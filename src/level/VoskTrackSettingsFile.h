@@ -5,6 +5,8 @@
 // a file that exists but gave nothing when parsed. A failed save is logged.
 #pragma once
 
+#include "foundation/VoskIniFile.h"
+
 #include <cstdint>
 
 class CVoskIniFile;
@@ -13,10 +15,6 @@ class CVoskIniFile;
 // when there is none.
 CVoskIniFile* VoskGetMainSettingsFile();
 void VoskSetMainSettingsFileOverride(CVoskIniFile* file);
-
-// Counts the entries of every section, to tell afterwards whether keys were
-// added.
-std::uint32_t VoskCountIniEntries(const CVoskIniFile* file);
 
 // Saves the main settings file (the player's) when entriesBefore differs from
 // its count now (keys were added) and the file may be written; true when

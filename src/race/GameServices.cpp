@@ -3,6 +3,7 @@
 
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
+#include "foundation/VoskLoadReport.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppGameData.h"
@@ -34,6 +35,11 @@ CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
 
 // The results screen's lines of the last stand-in race (taken once).
 std::vector<VoskString> s_kResultLines;
+
+// What reading the saved game found at the start; its message is shown once
+// on the results screen (the terminal has it at once).
+SSavedGameLoad s_kSavedGame;
+bool s_bSavedGameShown = false;
 
 std::vector<VoskString> TakeStandInResultLines()
 {
@@ -89,7 +95,8 @@ public:
                         KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
             KeepStandInChoices(game, run, &data->GetDatabase());
             const VoskString path = StandInSaveGamePath(game);
-            if (!path.IsEmpty() && !WriteStandInSaveGame(game, path.GetChars()))
+            if (!path.IsEmpty() &&
+                !WriteStandInSaveGame(game, data->GetDatabase(), path.GetChars(), s_kSavedGame))
                 VoskLevelLog("the saved game cannot be written: %s", path.GetChars());
         }
         if (hasBest && !results.empty()) {
@@ -99,6 +106,11 @@ public:
             std::printf("%s%s\n", PlatformConsolePrefix(), line.GetChars());
             std::fflush(stdout);
         }
+        if (!s_kSavedGame.m_kMessage.IsEmpty() && !s_bSavedGameShown && !s_kResultLines.empty()) {
+            s_bSavedGameShown = true;
+            s_kResultLines.push_back(VoskString("Your saved game:"));
+            s_kResultLines.push_back(s_kSavedGame.m_kMessage);
+        }
         CAppGameCtrl1PlayerRace::Finalize();
         // A race made here is no race the menus chose: racing again makes
         // it afresh.
@@ -107,6 +119,18 @@ public:
     }
 
     void SetRunMadeHere(bool made) { m_bRunMadeHere = made; }
+
+protected:
+    // A table the race needs that did not load whole: the race cannot start,
+    // and says why.
+    void OnLevelCreated() override
+    {
+        CAppGameCtrl1PlayerRace::OnLevelCreated();
+        auto* data =
+            dynamic_cast<CAppDataManager*>(GetApplication() ? GetApplication()->GetDataManager() : nullptr);
+        if (data && !data->GetDatabase().GetLoadError().IsEmpty())
+            FailLoad(data->GetDatabase().GetLoadError());
+    }
 
 private:
     bool m_bRunMadeHere = false;
@@ -121,8 +145,11 @@ void ReadStandInSavedGame(CApplication* application)
         return;
     s_bRead = true;
     const VoskString path = StandInSaveGamePath(data->GetGameData());
-    if (!path.IsEmpty())
-        ReadStandInSaveGame(data->GetGameData(), data->GetDatabase(), path.GetChars());
+    if (path.IsEmpty())
+        return;
+    ReadStandInSaveGame(data->GetGameData(), data->GetDatabase(), path.GetChars(), &s_kSavedGame);
+    if (!s_kSavedGame.m_kMessage.IsEmpty())
+        VoskTellPlayer(s_kSavedGame.m_kMessage.GetChars());
 }
 
 // The race of the game-run settings. Until the menus fill them, a run

@@ -5,6 +5,7 @@
 
 #include "ai/goals/AIVehicleDriver.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
 #include "level/RaceGameLevel.h"
@@ -157,6 +158,22 @@ protected:
     }
     void Ini(const char* name, const std::string& text) { WriteFile(std::string("data/ini/") + name, text); }
     std::string ReadIni(const char* name) const { return ReadFile(std::string("data/ini/") + name); }
+    // The settings file as the game holds it in memory (with the defaults its
+    // readers added; the data set's file never gains them), "" when it is not
+    // open.
+    static std::string IniInMemory(const char* name)
+    {
+        const std::string path = std::string("data/ini/") + name;
+        CVoskIniFileSystem* files = CVoskIniFileSystem::GetInstance();
+        std::int32_t index = -1;
+        if (!files->FindOpenFile(path.c_str(), &index))
+            return std::string();
+        CVoskIniStringWriter text;
+        CVoskRCPtr<CVoskIniFile> file;
+        CVoskIniFileSystem::OpenRef(file, path.c_str());
+        return file.IsValid() && file->Write(text) ? std::string(text.GetData(), text.GetLength())
+                                                   : std::string();
+    }
 
     CRaceGameLevel* Level() const { return m_spLevel.Get(); }
 

@@ -363,7 +363,7 @@ bool RecordSync(const char* path)
     return !g_syncFails;
 }
 
-TEST_F(VoskIniFileSystemTest, SaveFlushesTheNewFileAndFolderBeforeTheRename)
+TEST_F(VoskIniFileSystemTest, SaveFlushesTheNewFileBeforeTheRenameAndTheFolderAfter)
 {
     const std::string original = "[S]\r\nv=1\r\n\r\n";
     WriteFile("data/ini/Sync.ini", original);
@@ -374,12 +374,10 @@ TEST_F(VoskIniFileSystemTest, SaveFlushesTheNewFileAndFolderBeforeTheRename)
     g_syncs.clear();
     g_syncFails = false;
     ASSERT_TRUE(file.Save());
-    ASSERT_EQ(g_syncs.size(), 3u);
+    ASSERT_EQ(g_syncs.size(), 2u);
     EXPECT_NE(g_syncs[0].first.find("Sync.~ini"), std::string::npos) << g_syncs[0].first;
-    EXPECT_EQ(g_syncs[1].first, g_syncs[2].first); // the folder, before and after
     EXPECT_EQ(g_syncs[0].second, original);
-    EXPECT_EQ(g_syncs[1].second, original);
-    EXPECT_EQ(g_syncs[2].second, "[S]\r\nv=2\r\n\r\n");
+    EXPECT_EQ(g_syncs[1].second, "[S]\r\nv=2\r\n\r\n"); // the folder, after the rename
 
     // A flush the device refuses fails the save and keeps the old file.
     g_syncFails = true;

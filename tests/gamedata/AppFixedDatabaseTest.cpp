@@ -27,7 +27,9 @@ TEST_F(AppFixedDatabaseTest, TablesLoadWithTheirKeys)
     WriteFile("data/Common/Championship.ini",
               "[Championship]\nChampionshipCount=1\n[Championship0]\nId=1\nLeague1Id=2\nLeague4Id=0\n");
     CAppFixedDatabase db;
-    ASSERT_TRUE(db.Load());
+    // Without the Cars table the race cannot start; the rest loads.
+    EXPECT_FALSE(db.Load());
+    EXPECT_STREQ(db.GetLoadError().GetChars(), "the Cars table cannot be used (missing or empty)");
     ASSERT_EQ(db.GetTrackTable()->GetRecordCount(), 2u);
     const CTrack* demo = db.FindTrack(1);
     EXPECT_STREQ(demo->GetNIFFolder().GetChars(), "demo");
@@ -64,7 +66,7 @@ protected:
                                                         "PresetName=Pad\nPresetIniFileName=") +
                                                 file + "\n");
         WriteFile("data/Common/pad.ini", "[Pad]\n" + section);
-        EXPECT_TRUE(m_kDb.Load());
+        m_kDb.Load(); // the race's Track and Cars tables are not written here
         return m_kDb.FindPreset(1);
     }
     CAppFixedDatabase m_kDb;
@@ -115,7 +117,7 @@ TEST_F(PresetTest, WrongNamesAreDroppedWithADiagnostic)
     WriteFile("data/Common/Preset.ini", "[Preset]\nPresetCount=1\n[Preset0]\nId=1\nPresetName=Pad\n"
                                         "PresetIniFileName=pad2.ini\n");
     WriteFile("data/Common/pad2.ini", "[Pad]\nDeviceId=Wheel\n");
-    ASSERT_TRUE(other.Load());
+    other.Load(); // no Track or Cars table here
     ASSERT_TRUE(other.FindPreset(1)->LoadBindings());
     EXPECT_EQ(other.FindPreset(1)->GetDeviceId(), CPreset::DEVICE_KEYBOARD);
 }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -305,3 +307,70 @@ TEST_F(AppGameDataTest, FullBufferFailsTheWriter)
 }
 
 } // namespace
+
+// What the reader takes the writer writes: a stored name with a 0 inside its
+// length is read up to the 0 (the save stays readable), times that are no lap
+// are dropped and never written, names are cut to what a reader accepts, and
+// a refused save says why.
+TEST_F(AppGameDataTest, StringsTimesAndNamesSurviveTheRoundTrip)
+{
+    LoadTables(1, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    CAppGameDataTrackHighscores& list = *data.GetHighscores().GetTrackHighscores(1);
+    list.Clear();
+    list.Insert(-1.0f, VoskString("Negative"));
+    list.Insert(std::numeric_limits<float>::quiet_NaN(), VoskString("NaN"));
+    list.Insert(std::numeric_limits<float>::infinity(), VoskString("Inf"));
+    list.Insert(42.5f, VoskString(std::string(300, 'n').c_str()));
+    data.SetName(0, VoskString(std::string(400, 'a').c_str()));
+    CAppGameData back;
+    back.Init(*m_db);
+    VoskString reason;
+    ASSERT_TRUE(back.Read(*Buffer(Written(data)), *m_db, &reason)) << reason.GetChars();
+    const CAppGameDataTrackHighscores& read = *back.GetHighscores().GetTrackHighscores(1);
+    ASSERT_EQ(read.GetCount(), 1u) << "only the lap is stored";
+    EXPECT_EQ(read.GetAt(0).m_fTime, 42.5f);
+    EXPECT_EQ(read.GetAt(0).m_kName.GetLength(), int(CAppGameData::kMaxNameLength));
+    EXPECT_EQ(back.GetName(0).GetLength(), int(CAppGameData::kMaxNameLength));
+
+    // A stored list holding a time of -1 s and one not a number: both
+    // dropped, the rest of the save read.
+    CAppGameData one;
+    one.Init(*m_db);
+    one.GetHighscores().GetTrackHighscores(1)->Clear();
+    one.GetHighscores().GetTrackHighscores(1)->Insert(50.0f, VoskString("Ann"));
+    one.SetName(1, VoskString("Bo"));
+    std::string bytes = Written(one);
+    const std::size_t lists = 4 + 4 + 4 * 6;
+    Bytes stored;
+    stored.U32(3).Str("Ann").F32(50.0f).Str("Neg").F32(-1.0f).Str(std::string("N\0x", 3)).F32(std::nanf(""));
+    bytes.replace(lists, 4 + 4 + 4 + 4, stored.s);
+    CAppGameData target;
+    target.Init(*m_db);
+    ASSERT_TRUE(target.Read(*Buffer(bytes), *m_db, &reason)) << reason.GetChars();
+    ASSERT_EQ(target.GetHighscores().GetTrackHighscores(1)->GetCount(), 1u);
+    float best = 0.0f;
+    VoskString holder;
+    ASSERT_TRUE(target.GetHighscores().GetBestHighscore(1, best, holder));
+    EXPECT_EQ(best, 50.0f);
+    EXPECT_STREQ(target.GetName(1).GetChars(), "Bo");
+
+    // A name with a 0 inside its stored length reads up to the 0.
+    std::string inner = Written(one);
+    const std::size_t name2 = inner.size() - (4 + 3);
+    ASSERT_EQ(inner.substr(name2 + 4), std::string("Bo\0", 3));
+    inner.replace(name2, 7, Bytes().U32(4).s + std::string("B\0o\0\0", 5));
+    ASSERT_TRUE(target.Read(*Buffer(inner), *m_db, &reason)) << reason.GetChars();
+    EXPECT_STREQ(target.GetName(1).GetChars(), "B");
+
+    // Why a save is refused.
+    std::string other = inner;
+    other[0] = 23;
+    EXPECT_FALSE(target.Read(*Buffer(other), *m_db, &reason));
+    EXPECT_NE(std::string(reason.GetChars()).find("another version"), std::string::npos) << reason.GetChars();
+    EXPECT_FALSE(target.Read(*Buffer(inner.substr(0, 40)), *m_db, &reason));
+    EXPECT_NE(std::string(reason.GetChars()).find("cut short"), std::string::npos) << reason.GetChars();
+    EXPECT_FALSE(target.Read(*Buffer(inner + 'x'), *m_db, &reason));
+    EXPECT_NE(std::string(reason.GetChars()).find("another number of tracks"), std::string::npos);
+}

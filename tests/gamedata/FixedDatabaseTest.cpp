@@ -155,10 +155,60 @@ TEST(FixedDatabaseTest, SecondLoadAndAbsurdCountsAreRefused)
     EXPECT_EQ(db.FindTable("Parent")->GetRecordCount(), 0u) << "no count key";
     EXPECT_EQ(db.FindTable("Empty")->GetRecordCount(), 0u) << "a negative count reads nothing";
     EXPECT_EQ(db.FindTable("Empty")->FindRecordById(4), nullptr);
-    EXPECT_EQ(GameDataDiagnosticCount(), before + 1);
+    // The cut count, and two files that did not load whole (no Parent
+    // file; Child's records past its sections).
+    EXPECT_EQ(GameDataDiagnosticCount(), before + 3);
     EXPECT_FALSE(db.Load());
     EXPECT_EQ(db.FindTable("Child")->GetRecordCount(), CFixedTable::kMaxRecords);
-    EXPECT_EQ(GameDataDiagnosticCount(), before + 2);
+    EXPECT_EQ(GameDataDiagnosticCount(), before + 4);
+}
+
+// A table file that is missing, has no count or lacks a record section is
+// named once on the terminal; only a table the game needs fails the load.
+TEST(FixedDatabaseTest, IncompleteTablesAreSaidAndRequiredOnesFailTheLoad)
+{
+    struct Case {
+        const char* what;
+        const char* parent;
+        bool required;
+        const char* said; // in the line and the load error
+    } const cases[] = {
+        {"whole", kParentText, true, nullptr},
+        {"missing", "", true, "missing or empty"},
+        {"no count", "[Parent]\n[Parent0]\nId=1\n", true, "no record count ParentCount in [Parent]"},
+        {"a record section missing", "[Parent]\nParentCount=2\n[Parent0]\nId=1\n", true,
+         "no record section [Parent1] (of 2 records)"},
+        {"not required", "[Parent]\nParentCount=2\n[Parent1]\nId=1\n", false, "no record section [Parent0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTextDatabase db(false);
+        db.m_kTexts["Parent"] = c.parent;
+        db.m_kTexts["Child"] = "[Child]\nChildCount=0\n";
+        db.m_kTexts["Empty"] = "[Empty]\nEmptyCount=0\n";
+        db.FindTable("Parent")->SetRequired(c.required);
+        // Files are named once per process: each case reads its own.
+        db.FindTable("Parent")->SetFileName(VoskString::Format("Parent-%s.ini", c.what));
+        testing::internal::CaptureStderr();
+        const bool loaded = db.Load();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, !c.said || !c.required);
+        if (!c.said) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(db.GetLoadError().IsEmpty());
+            continue;
+        }
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.required) {
+            EXPECT_NE(std::string(db.GetLoadError().GetChars()).find(c.said), std::string::npos);
+            EXPECT_NE(said.find("the race cannot start"), std::string::npos) << said;
+        }
+        // The records read as the table says: a missing section gives one of
+        // defaults.
+        if (std::string(c.what) == "a record section missing") {
+            EXPECT_EQ(db.FindTable("Parent")->GetRecordCount(), 2u);
+        }
+    }
 }
 
 } // namespace

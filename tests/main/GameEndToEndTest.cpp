@@ -3,6 +3,7 @@
 // it can read, and the picture it shows in a real X window (under Xvfb) and
 // offscreen, from loose files and from the resource archive.
 #include "app/scene/SceneClassRegistration.h"
+#include "platform/system/PlatformFile.h"
 #include "support/PngImage.h"
 #include "support/TempDirFixture.h"
 
@@ -667,4 +668,124 @@ TEST_F(GameEndToEndTest, NeverWritesIntoItsDataSet)
     EXPECT_EQ(code, 0) << m_kOutput;
     EXPECT_TRUE(dataSet() == before) << "the game wrote into its data set";
     EXPECT_TRUE(fs::exists(Game() / "home" / ".local" / "state" / "korvu04")) << "no log folder";
+}
+
+// Every file under a folder (the player's home folder left out) with its
+// bytes, inode and modification time: a file rewritten with the same bytes,
+// renamed over or made anew differs.
+struct FileStamp {
+    std::string bytes;
+    std::uint64_t inode = 0;
+    std::int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::map<std::string, FileStamp> DataSetStamps(const fs::path& folder)
+{
+    std::map<std::string, FileStamp> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).generic_string();
+        if (name.rfind("home", 0) == 0)
+            continue;
+        PlatformEntryInfo info;
+        PlatformPathInfo(entry.path().c_str(), info);
+        files[name] = FileStamp{entry.is_regular_file() ? Slurp(entry.path()) : std::string(), info.inode,
+                                info.changedSeconds, info.changedNanoseconds};
+    }
+    return files;
+}
+
+// The names that differ between two stamps of a data set.
+std::string Changed(const std::map<std::string, FileStamp>& before,
+                    const std::map<std::string, FileStamp>& after)
+{
+    std::string changed;
+    for (const auto& [name, stamp] : after)
+        if (!before.count(name) || !(before.at(name) == stamp))
+            changed += " " + name;
+    for (const auto& [name, stamp] : before)
+        if (!after.count(name))
+            changed += " -" + name;
+    return changed;
+}
+
+// Lines that name the file (in any letter case, as the game finds it).
+std::size_t LinesNaming(const std::string& output, std::string name)
+{
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        return text;
+    };
+    name = lower(name);
+    std::size_t count = 0;
+    std::istringstream lines(lower(output));
+    for (std::string line; std::getline(lines, line);)
+        count += line.find(name) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Two whole races (opponents, results, the saved game written after each)
+// leave every data file as it was, byte, inode and time; a saved game the
+// game cannot read is moved aside before the first save, survives both
+// races byte for byte, and the player is told once.
+TEST_F(GameEndToEndTest, TwoWholeRacesLeaveTheDataSetAndAnUnreadableSave)
+{
+    const fs::path settings = Game() / "home" / "config" / "korvu04";
+    fs::create_directories(settings);
+    const std::string unreadable = std::string("\x10\0\0\0", 4) + std::string(16, '\x17');
+    std::ofstream(settings / "SaveGame.dat", std::ios::binary) << unreadable;
+    const auto before = DataSetStamps(Game());
+    std::string said;
+    for (int race = 0; race < 2; ++race) {
+        ASSERT_EQ(Run("offscreen", "--autopilot --laps 1 --opponents 3 --seed 7"), 0) << m_kOutput;
+        EXPECT_NE(m_kOutput.find("results:"), std::string::npos) << m_kOutput;
+        said += m_kOutput;
+        EXPECT_EQ(Changed(before, DataSetStamps(Game())), "") << "race " << race;
+    }
+    EXPECT_EQ(Slurp(settings / "SaveGame.unread.dat"), unreadable);
+    EXPECT_TRUE(fs::exists(settings / "SaveGame.dat"));
+    EXPECT_EQ(LinesNaming(said, "cannot be read"), 1u) << said;
+}
+
+// Each damaged data file in turn: named on exactly one line, never written,
+// renamed or joined by a new file; the race runs, or cannot start and says
+// why (a table the race needs).
+TEST_F(GameEndToEndTest, EachDamagedFileIsNamedOnceAndNeverWritten)
+{
+    std::string noise(700, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 151 + 7) % 256);
+    const struct {
+        const char* file;
+        std::string (*damage)(const std::string& whole, const std::string& noise);
+        int exitCode;
+    } cases[] = {
+        {"data/ini/AI.INI", [](const std::string&, const std::string& n) { return n; }, 0},
+        {"data/sound/VehicleSettings.ini", [](const std::string&, const std::string& n) { return n; }, 0},
+        {"data/ini/track.ini",
+         [](const std::string& w, const std::string&) { return w.substr(0, w.size() / 3); }, 0},
+        {"data/Common/Cars.ini", [](const std::string&, const std::string& n) { return n; }, 1},
+    };
+    const fs::path shot = Dir() / "shot.png";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove_all(Game());
+        fs::copy(ms_kDataSet, Game(), fs::copy_options::recursive);
+        fs::remove(Game() / "korvu04.img");
+        const fs::path path = Game() / c.file;
+        const std::string whole = Slurp(path);
+        ASSERT_FALSE(whole.empty());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.damage(whole, noise);
+        const auto before = DataSetStamps(Game());
+        EXPECT_EQ(Run("offscreen", "--autopilot --laps 1 --opponents 3 --seed 7 --screenshot " +
+                                       Quote(shot.string()) + " --screenshot-after 2"),
+                  c.exitCode)
+            << m_kOutput;
+        EXPECT_EQ(Changed(before, DataSetStamps(Game())), "");
+        EXPECT_EQ(LinesNaming(m_kOutput, c.file), 1u) << m_kOutput;
+        if (c.exitCode != 0) {
+            EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // demo-scene stand-in.
 #include "app/display/VoskNiRendererSettings.h"
 #include "app/frame/AppGameServices.h"
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/AppState.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
@@ -116,14 +117,19 @@ protected:
 
 TEST_F(GameRunTest, EscapeOnTheStandInEndsTheGame)
 {
-    WriteFile("Korvu04.ini", "[General]\r\nDisableSound=1\r\n");
+    const std::string dataSet = "[General]\r\nDisableSound=1\r\n";
+    WriteFile("Korvu04.ini", dataSet);
+    AppSetSettingsFolder(VoskString((Dir() / "config" / "korvu04").string().append("/").c_str()));
     CInputScript::Device& keyboard = script.AddKeyboard();
     keyboard.SetKey(0x01, true); // Escape held from the start
     EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
     EXPECT_EQ(GetApplication(), nullptr);
+    AppSetSettingsFolder(VoskString());
 
-    // The boot phase added its modes, the physics options theirs.
-    const std::string ini = ReadFile("Korvu04.ini");
+    // The boot phase added its modes, the physics options theirs, in the
+    // player's settings; the data set's copy is as it was.
+    EXPECT_EQ(ReadFile("Korvu04.ini"), dataSet);
+    const std::string ini = ReadFile("config/korvu04/korvu04.ini");
     EXPECT_NE(ini.find("Menu Mode=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Game Mode=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("[GlobalPhysicsOptionsPC]"), std::string::npos) << ini;

@@ -158,7 +158,7 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     run.m_uiDifficulty = 9;
     run.m_uiTimeOfDay = 3;
     KeepStandInChoices(game, run);
-    ASSERT_TRUE(WriteStandInSaveGame(game, path.GetChars()));
+    ASSERT_TRUE(WriteStandInSaveGame(game, db, path.GetChars()));
     EXPECT_TRUE(fs::exists(config / "SaveGame.dat"));
     ASSERT_TRUE(ReadStandInSaveGame(next, db, path.GetChars()));
     ASSERT_TRUE(next.GetHighscores().GetBestHighscore(1, best, name));

@@ -5,6 +5,7 @@
 #include "ai/goals/AIGoalDrive.h"
 #include "app/frame/AppDataPath.h"
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskLoadReport.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
@@ -39,10 +40,9 @@ bool AISaveSettings(CVoskIniFile* file, std::uint32_t countBefore)
         return false;
     if (countBefore != ~0u && AICountSettings(file) == countBefore)
         return true;
-    if (file->Save())
-        return true;
-    AILog("settings file '%s' could not be saved", file->GetName().GetChars());
-    return false;
+    // The defaults stay in memory: the data set is never written.
+    VoskReportDefaultsUsed(file->GetName().GetChars());
+    return true;
 }
 
 std::int32_t AIRandom() { return VoskRandomGlobal().Next(); }

@@ -173,10 +173,10 @@ float AIReadFloat(CVoskIniSection* section, const char* key, float value);
 std::int32_t AIReadInt(CVoskIniSection* section, const char* key, std::int32_t value);
 // The number of settings in a file (to tell afterwards whether defaults were added).
 std::uint32_t AICountSettings(const CVoskIniFile* file);
-// Saves a settings file the AI filled with defaults when it holds more
-// settings than the count taken before reading (a count of ~0u always saves:
-// a value was rewritten); a failure is logged and never stops the race. True
-// when saved or nothing was to be saved.
+// Says once that a settings file the AI filled with defaults lacks settings,
+// when it holds more settings than the count taken before reading (a count
+// of ~0u always: a value was rewritten). The defaults stay in memory; the
+// data set is never written. Always true.
 bool AISaveSettings(CVoskIniFile* file, std::uint32_t countBefore);
 // The project's generator (values 0..32767) the AI draws its random times and phases from.
 std::int32_t AIRandom();

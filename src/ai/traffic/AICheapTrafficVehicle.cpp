@@ -10,6 +10,7 @@
 #include "engine/geometry/NiGeometry.h"
 #include "engine/texture/NiTextureServices.h"
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameLevel.h"
@@ -274,9 +275,12 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     CVoskIniSection* physicsSection = settings->GetSection("physics");
     const VoskString sceneName =
         physicsSection ? physicsSection->GetOrAddString("physicscheapfilename", "") : VoskString();
-    auto saveBack = [&settings]() {
-        if (!settings->Save())
-            VoskLevelLog("Traffic car: could not save '%s'", settings->GetName().GetChars());
+    // Defaults taken for missing keys stay in memory (the data set is never
+    // written); the file is named once.
+    const std::uint32_t keysBefore = VoskCountIniEntries(settings.Get());
+    auto saveBack = [&settings, keysBefore]() {
+        if (VoskCountIniEntries(settings.Get()) != keysBefore)
+            VoskReportDefaultsUsed(settings->GetName().GetChars());
     };
     if (sceneName.IsEmpty() || !level || !level->GetPhysicsWorld()) {
         VoskLevelLog("Traffic car '%s': %s", carName,

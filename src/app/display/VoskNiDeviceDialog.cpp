@@ -7,6 +7,7 @@
 #include "platform/window/DeviceDialogWindow.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -185,7 +186,7 @@ private:
     void Describe(devdlg::View& view) override
     {
         static const char* const labels[3] = {"Mode:", "Driver:", "Resolution:"};
-        view.title = CVoskNiDeviceDialogModel::TITLE;
+        view.title = std::string(NI_APPLICATION_NAME) + ": " + CVoskNiDeviceDialogModel::TITLE;
         for (int i = 0; i < 3; ++i) {
             const CVoskNiDeviceDialogModel::Box& box = m_pkModel->GetBox(i);
             view.lists[i].label = labels[i];
@@ -279,7 +280,7 @@ NiPointer<NiRenderer> ShowDeviceDialog(CVoskNiRendererHost& host, bool stencil, 
         std::snprintf(text, sizeof(text),
                       "D3D Render Creation Error\nError string from renderer was:\n\"%s\"\n",
                       VoskNiGetRendererError());
-        dialog.ShowError(FAILURE_CAPTION, text);
+        dialog.ShowError((std::string(NI_APPLICATION_NAME) + ": " + FAILURE_CAPTION).c_str(), text);
         // Later attempts do not ask for a stencil buffer.
         base = 0;
     }

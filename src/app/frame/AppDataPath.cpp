@@ -86,5 +86,8 @@ int AppMountResources(std::uint32_t platformMode, const VoskString& archiveName)
         mountArchive();
     }
     VfsSetWriteAllowed(writable);
+    // The data roots are read, never written: the file system refuses every
+    // write, rename and removal under "file:" from here on.
+    VfsSetPrefixReadOnly("file:");
     return mounted;
 }

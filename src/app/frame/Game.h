@@ -40,7 +40,7 @@ public:
         FOLDER_COUNT
     };
 
-    static constexpr const char* kApplicationName = "Korvu04";
+    static constexpr const char* kApplicationName = NI_APPLICATION_NAME;
     static constexpr const char* kArchiveName = "Korvu04";
     static constexpr const char* kMainSettingsName = "Korvu04.ini";
     static constexpr std::uint32_t kPlatformMode = 4;

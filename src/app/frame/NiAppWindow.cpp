@@ -12,7 +12,7 @@ NiAppWindow::NiAppWindow(const char* caption, std::uint32_t width, std::uint32_t
     : m_uiWidth(width), m_uiHeight(height), m_uiParentWidth(width), m_uiParentHeight(height),
       m_uiStatusPanes(statusPanes), m_uiStyle(style)
 {
-    m_pcCaption = NiCopyText(caption && *caption ? caption : NI_APPLICATION_CLASS);
+    m_pcCaption = NiCopyText(caption && *caption ? caption : NI_APPLICATION_NAME);
 }
 
 NiAppWindow::~NiAppWindow()

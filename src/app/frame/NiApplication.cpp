@@ -100,8 +100,8 @@ int NiAppMain(const char* commandLine, std::int32_t showCommand)
 
 int RunApplication(void* instance, const char* commandLine, std::int32_t showCommand)
 {
-    if (g_pkApplication || !plat::AcquireInstanceLock("Korvu04")) {
-        NiMessageBox("Application already active", NI_APPLICATION_CLASS);
+    if (g_pkApplication || !plat::AcquireInstanceLock(NI_APPLICATION_NAME)) {
+        NiMessageBox("Application already active", NI_APPLICATION_NAME);
         return 1;
     }
     {
@@ -110,7 +110,7 @@ int RunApplication(void* instance, const char* commandLine, std::int32_t showCom
     }
     NiApplication* app = g_pfnFactory ? g_pfnFactory() : nullptr;
     if (!app) {
-        NiMessageBox("Unable to create application", NI_APPLICATION_CLASS);
+        NiMessageBox("Unable to create application", NI_APPLICATION_NAME);
         plat::ReleaseInstanceLock();
         return 1;
     }

@@ -21,6 +21,9 @@ class NiApplication;
 
 // The window class of every window of the frame.
 inline constexpr const char* NI_APPLICATION_CLASS = "Nimbus Application";
+// The game's own name: its window titles, its message boxes and the lock that
+// keeps a second copy from starting carry it.
+inline constexpr const char* NI_APPLICATION_NAME = "Korvu04";
 
 // The program's entry: pushes the engine's file creator and runs the application.
 int NiAppMain(const char* commandLine, std::int32_t showCommand);

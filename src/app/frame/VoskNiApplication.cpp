@@ -313,6 +313,13 @@ void CVoskNiApplication::CheckRootIniOnDisk()
     PlatformFileClose(fd);
 }
 
+bool CVoskNiApplication::IsRootIniWritable() const
+{
+    VoskString path;
+    const_cast<CVoskNiApplication*>(this)->GetRootIniPath(path);
+    return !m_bRootIniDamaged && !m_bRootIniReadOnly && !VfsIsWriteRefused(path.GetChars());
+}
+
 bool CVoskNiApplication::SaveRootIni()
 {
     if (m_kIniName.GetLength() == 0)

@@ -63,7 +63,8 @@ public:
     // False when the main settings file on disk exists but could not be read as
     // a settings text, or is read-only: it is then never written back (the
     // player's file stays).
-    bool IsRootIniWritable() const { return !m_bRootIniDamaged && !m_bRootIniReadOnly; }
+    // False too for a file of the data set (the data roots are never written).
+    bool IsRootIniWritable() const;
     // Writes the main settings file back (through a temporary file and a
     // rename); false when nothing was written.
     bool SaveRootIni();

@@ -123,7 +123,15 @@ NiPointer<NiAVObject> NiNode::DetachChildAt(unsigned int index)
 // up or down follows for ever (a game object can name the scene root as its node).
 bool NiNode::IsAtOrBelow(const NiAVObject* object) const
 {
-    for (const NiAVObject* above = this; above; above = above->m_pkParent)
+    if (object == this)
+        return true;
+    // Only a node with children can lie above another object: a scene being
+    // loaded attaches each child before the child gains its own, so a deep
+    // chain loads without a walk to the root for every link.
+    const NiNode* node = object ? NiDynamicCast<NiNode>(object) : nullptr;
+    if (!node || node->m_kChildren.GetEffectiveSize() == 0)
+        return false;
+    for (const NiAVObject* above = m_pkParent; above; above = above->m_pkParent)
         if (above == object)
             return true;
     return false;

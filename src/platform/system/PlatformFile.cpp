@@ -162,6 +162,22 @@ bool PlatformRealPath(const char* path, std::string& out)
     return true;
 }
 
+bool PlatformRenameFile(const char* from, const char* to) { return ::rename(from, to) == 0; }
+
+bool PlatformMoveFileNoReplace(const char* from, const char* to)
+{
+    // A hard link fails when the target exists, so two movers never take
+    // the same name; file systems without links take the checked rename.
+    if (::link(from, to) == 0)
+        return ::unlink(from) == 0 || (::unlink(to), false);
+    if (errno == EEXIST)
+        return false;
+    struct stat st;
+    if (::lstat(to, &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(from, to) == 0;
+}
+
 PlatformFileSizeLimit::PlatformFileSizeLimit(std::uint64_t bytes)
 {
     auto* old = new struct sigaction();

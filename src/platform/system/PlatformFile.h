@@ -95,6 +95,12 @@ bool PlatformWriteFileByRename(const char* path, const char* tempPath, const voi
 // path does not exist or cannot be read.
 bool PlatformRealPath(const char* path, std::string& out);
 
+// Renames a file, replacing the target when it exists; false on failure.
+bool PlatformRenameFile(const char* from, const char* to);
+// Moves a file to a name that must not exist yet; false, with nothing
+// changed, when it exists or the move fails.
+bool PlatformMoveFileNoReplace(const char* from, const char* to);
+
 // Caps the size of files this process writes while it lives: writes past the
 // cap fall short instead of raising a signal. Tests of short writes use it.
 class PlatformFileSizeLimit {

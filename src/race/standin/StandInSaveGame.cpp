@@ -35,23 +35,23 @@ VoskString StandInSaveGamePath(const CAppGameData& data)
     return VoskString((std::string(kStandInSavePrefix) + data.GetFileName().GetChars()).c_str());
 }
 
-bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path)
+bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path,
+                         SSavedGameLoad* load)
 {
     CVoskMemoryCard* card = CVoskMemoryCardManager::GetCard(0);
     if (!card)
         return false;
-    std::unique_ptr<CVoskSaveGame> save(card->Load(path));
-    return save && data.Read(*save, db);
+    const SSavedGameLoad found = LoadSavedGame(*card, data, db, path);
+    if (load)
+        *load = found;
+    return found.m_eResult == SSavedGameLoad::READ || found.m_eResult == SSavedGameLoad::READ_FROM_BACKUP;
 }
 
-bool WriteStandInSaveGame(CAppGameData& data, const char* path)
+bool WriteStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path,
+                          const SSavedGameLoad& load)
 {
     CVoskMemoryCard* card = CVoskMemoryCardManager::GetCard(0);
-    if (!card)
-        return false;
-    std::unique_ptr<CVoskSaveGame> save(card->CreateSaveGame());
-    return save && data.Write(*save) &&
-           card->Save(*save, path, data.GetSaveParameterA(), data.GetSaveParameterB());
+    return card && WriteSavedGame(*card, data, db, path, load);
 }
 
 bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap, const VoskString& name)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/VoskString.h"
+#include "gamedata/SavedGameFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,15 @@ class CGameRunSettings;
 // through the file system's "save:" prefix; empty without a settings folder.
 VoskString StandInSaveGamePath(const CAppGameData& data);
 
-// Reads the saved game into data; false (data unchanged) when there is none
-// or it cannot be read whole.
-bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path);
-// Writes data as the saved game; false when the card refuses it.
-bool WriteStandInSaveGame(CAppGameData& data, const char* path);
+// Reads the saved game (or its backup) into data; false (data unchanged) when
+// there is none or nothing reads. An unreadable save is moved aside; what
+// happened goes to load when given.
+bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path,
+                         SSavedGameLoad* load = nullptr);
+// Writes data as the saved game unless the load forbids it; false when
+// nothing was written.
+bool WriteStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path,
+                          const SSavedGameLoad& load = SSavedGameLoad());
 
 // Keeps a best lap (seconds) as a highscore of the track when it is one;
 // true when it was taken.

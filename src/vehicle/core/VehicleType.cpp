@@ -6,6 +6,7 @@
 #include "app/sound/SndEngine.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
@@ -18,13 +19,12 @@
 
 namespace {
 
-// Writes a settings file back so that every default appears in it; a failed
-// save is logged and loading goes on.
-void SaveBack(CVoskIniFile* file)
+// Defaults taken for missing keys stay in memory (the data set is never
+// written); the file is named once when it gained any.
+void NameIfDefaulted(const CVoskIniFile* file, std::uint32_t entriesBefore)
 {
-    if (file && !file->Save())
-        VoskLogError(
-            VoskString::Format("Vehicle: could not save '%s'", file->GetName().GetChars()).GetChars());
+    if (file && VoskCountIniEntries(file) != entriesBefore)
+        VoskReportDefaultsUsed(file->GetName().GetChars());
 }
 
 bool SoundRuns()
@@ -271,6 +271,7 @@ CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameCo
                      settingsName.GetChars());
         return nullptr;
     }
+    const std::uint32_t entriesBefore = VoskCountIniEntries(settings.Get());
     CVoskIniSection* physicsSection = settings->GetSection("physics");
     const VoskString sceneName =
         physicsSection ? physicsSection->GetOrAddString("physicsniffilename", "") : VoskString();
@@ -315,6 +316,6 @@ CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameCo
         if (level)
             level->AddGameObject(vehicle);
     }
-    SaveBack(settings.Get());
+    NameIfDefaulted(settings.Get(), entriesBefore);
     return vehicle;
 }

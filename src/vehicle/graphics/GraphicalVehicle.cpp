@@ -11,6 +11,7 @@
 #include "engine/scene/NiCollisionSwitch.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskUserDataParser.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskLevelLog.h"
@@ -39,15 +40,6 @@ void CompactGraphicalVehicleNodes(NiNode* node, std::uint32_t depth)
     for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
         if (auto* child = NiDynamicCast<NiNode>(node->GetAt(i)))
             CompactGraphicalVehicleNodes(child, depth + 1);
-}
-
-// Sections plus entries of an ini file.
-std::uint32_t GraphicalVehicleIniSize(const CVoskIniFile* ini)
-{
-    std::uint32_t size = ini->GetSectionCount();
-    for (std::uint32_t i = 0; i < ini->GetSectionCount(); ++i)
-        size += ini->GetSectionAt(i)->GetEntryCount();
-    return size;
 }
 
 // Whether a wheel's text may set "[wheel] offsetfromphysics": the key's name
@@ -173,7 +165,7 @@ void CVoskGameObjectGraphicalVehicleType::ReadVehicleSettings(CVoskGameObjectGra
 
     // Which model. The readers below only ever append missing keys (and
     // sections): the counts tell whether the file gained any.
-    const std::uint32_t keysBefore = GraphicalVehicleIniSize(settings);
+    const std::uint32_t keysBefore = VoskCountIniEntries(settings);
     vehicle.m_kLODInfo.ReadSettings(settings, args.m_sCarName);
     steps.push_back(3);
 
@@ -193,11 +185,10 @@ void CVoskGameObjectGraphicalVehicleType::ReadVehicleSettings(CVoskGameObjectGra
     vehicle.m_fTyreRadius = tyres.m_fRadius;
     steps.push_back(6);
 
-    // Every missing key goes back into the file with its default (a file
-    // that gained none is already as it would be written).
-    if (GraphicalVehicleIniSize(settings) != keysBefore && !settings->Save())
-        VoskLevelLog("Graphical vehicle '%s': settings file '%s' could not be saved",
-                     args.m_sCarName.GetChars(), settings->GetName().GetChars());
+    // Defaults taken for missing keys stay in memory: the data set is never
+    // written; the file is named once.
+    if (VoskCountIniEntries(settings) != keysBefore)
+        VoskReportDefaultsUsed(settings->GetName().GetChars());
     steps.push_back(7);
 }
 

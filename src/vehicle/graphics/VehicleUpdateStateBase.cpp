@@ -6,6 +6,7 @@
 #include "engine/core/NiSystem.h"
 #include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "level/VoskLevelLog.h"
 #include "vehicle/core/Vehicle.h"
 
@@ -23,15 +24,6 @@ CVoskRCPtr<CVehicleUpdateStateSettings>& UpdateStateSettingsSlot()
 
 const char* const kUpdateStateLevelWords[6] = {"unknown", "min", "low", "medium", "high", "max"};
 
-// Sections plus entries: a read that adds keys makes it grow.
-std::uint32_t UpdateStateIniSize(const CVoskIniFile* ini)
-{
-    std::uint32_t size = ini->GetSectionCount();
-    for (std::uint32_t i = 0; i < ini->GetSectionCount(); ++i)
-        size += ini->GetSectionAt(i)->GetEntryCount();
-    return size;
-}
-
 // Scene nesting deeper than this is not searched (models come from outside).
 constexpr std::uint32_t kMaxCullingDepth = 256;
 
@@ -48,16 +40,15 @@ CVehicleUpdateStateSettings::CVehicleUpdateStateSettings(const CVoskGameFrameCon
     OpenIniFile(file, VoskString("UpdateStateSettings.ini"), "vehicle");
     if (file.IsNull())
         return;
-    // The game never creates files in its data set: a missing file gives
-    // the defaults; a file that lacks keys gets them written back.
+    // The game never writes its data set: a missing file or missing keys
+    // give the defaults, kept in memory, and the file is named once.
     const bool exists = file->GetSectionCount() > 0;
-    const std::uint32_t before = UpdateStateIniSize(file.Get());
+    const std::uint32_t before = VoskCountIniEntries(file.Get());
     Read(file.Get());
     if (!exists)
-        VoskLevelLog("Update-state settings: '%s' is missing; the defaults are used",
-                     file->GetName().GetChars());
-    else if (UpdateStateIniSize(file.Get()) != before && !file->Save())
-        VoskLevelLog("Update-state settings: '%s' could not be saved", file->GetName().GetChars());
+        VoskReportDataFile(file->GetName().GetChars(), "missing", "using the built-in defaults");
+    else if (VoskCountIniEntries(file.Get()) != before)
+        VoskReportDefaultsUsed(file->GetName().GetChars());
 }
 
 CVehicleUpdateStateSettings::~CVehicleUpdateStateSettings() = default;

@@ -5,6 +5,7 @@
 #include "app/sound/SndEngine.h"
 #include "app/sound/SndSource.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 #include "physics/PhysicalObject.h"
 #include "vehicle/core/Vehicle.h"
@@ -64,6 +65,7 @@ bool CAudibleVehicle::Load(CVoskIniFile* settings, std::uint32_t listener)
 {
     m_ucLoaded = 0;
     m_uiListener = listener;
+    const std::uint32_t entriesBefore = VoskCountIniEntries(settings);
     CVoskIniSection* general = settings ? settings->GetSection("General") : nullptr;
     if (!general)
         return false;
@@ -103,9 +105,10 @@ bool CAudibleVehicle::Load(CVoskIniFile* settings, std::uint32_t listener)
     if (m_ucTurboOn)
         m_kTurbo.Load(OpenSoundSettings(general->GetOrAddString("TurboSettings", "TurboSettings.ini")).Get(),
                       listener);
-    if (!settings->Save())
-        VoskLogError(VoskString::Format("Vehicle sound: could not save '%s'", settings->GetName().GetChars())
-                         .GetChars());
+    // Defaults taken for missing keys stay in memory: the data set is never
+    // written; the file is named once.
+    if (VoskCountIniEntries(settings) != entriesBefore)
+        VoskReportDefaultsUsed(settings->GetName().GetChars());
     m_ucLoaded = 1;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "app/sound/SndEngine.h"
 #include "app/sound/SndSource.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskLog.h"
 
 #include <algorithm>
@@ -27,13 +28,12 @@ void Move(CSndSource* source, const NiPoint3& p)
     source->SetVelocity(v);
 }
 
-// Writes a settings file back so that its defaults appear in it; a failed
-// save is logged and loading goes on.
-void SaveBack(CVoskIniFile* file)
+// Defaults taken for missing keys stay in memory (the data set is never
+// written); the file is named once when it gained any.
+void NameIfDefaulted(const CVoskIniFile* file, std::uint32_t entriesBefore)
 {
-    if (file && !file->Save())
-        VoskLogError(
-            VoskString::Format("Vehicle sound: could not save '%s'", file->GetName().GetChars()).GetChars());
+    if (file && VoskCountIniEntries(file) != entriesBefore)
+        VoskReportDefaultsUsed(file->GetName().GetChars());
 }
 
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
@@ -68,6 +68,7 @@ void CAudibleVehicleSkid::Load(CVoskIniFile* file, std::uint32_t listener)
 {
     if (!file)
         return;
+    const std::uint32_t entriesBefore = VoskCountIniEntries(file);
     m_fThreshold = Finite(SectionOf(file, "General").GetOrAddFloat("SkidTreshold", 0.2f), 0.2f);
     CVoskIniSection* settings = &SectionOf(file, "SkidSettings");
     m_fMinVolume = Finite(settings->GetOrAddFloat("SkidMinVolume", 0.0f), 0.0f) * 0.01f;
@@ -77,6 +78,7 @@ void CAudibleVehicleSkid::Load(CVoskIniFile* file, std::uint32_t listener)
     const VoskString sound = SectionOf(file, "SkidSounds").GetOrAddString("Skidding", "");
     m_spSound = MakeVehicleSound(sound.GetChars(), listener);
     m_ucLoaded = 1;
+    NameIfDefaulted(file, entriesBefore);
 }
 
 void CAudibleVehicleSkid::Update(float dt)
@@ -117,10 +119,11 @@ void CAudibleVehicleHorn::Load(CVoskIniFile* file, std::uint32_t listener)
 {
     if (!file)
         return;
+    const std::uint32_t entriesBefore = VoskCountIniEntries(file);
     const VoskString sound = SectionOf(file, "HornSound").GetOrAddString("Horn", "");
     m_spSound = MakeVehicleSound(sound.GetChars(), listener);
     m_ucLoaded = 1;
-    SaveBack(file);
+    NameIfDefaulted(file, entriesBefore);
 }
 
 void CAudibleVehicleHorn::SetPosition(const NiPoint3& p) { Place(m_spSound.Get(), p); }
@@ -157,6 +160,7 @@ void CAudibleVehicleEngineOnFire::Load(CVoskIniFile* file, std::uint32_t listene
 {
     if (!file)
         return;
+    const std::uint32_t entriesBefore = VoskCountIniEntries(file);
     CVoskIniSection* steps = &SectionOf(file, "EngineOnFireSteps");
     const std::uint32_t lines = steps->GetEntryCount();
     std::int32_t count = steps->GetOrAddInt("COUNT", static_cast<int>(lines));
@@ -178,7 +182,7 @@ void CAudibleVehicleEngineOnFire::Load(CVoskIniFile* file, std::uint32_t listene
         m_aSteps.Add(step);
     }
     m_ucLoaded = 1;
-    SaveBack(file);
+    NameIfDefaulted(file, entriesBefore);
 }
 
 void CAudibleVehicleEngineOnFire::SetDamage(float damage)
@@ -232,13 +236,14 @@ void CAudibleVehicleTurbo::Load(CVoskIniFile* file, std::uint32_t listener)
 {
     if (!file)
         return;
+    const std::uint32_t entriesBefore = VoskCountIniEntries(file);
     CVoskIniSection* sounds = &SectionOf(file, "Sounds");
     const VoskString igniting = sounds->GetOrAddString("Igniting", "");
     const VoskString streaming = sounds->GetOrAddString("Streaming", "");
     m_spIgniting = MakeVehicleSound(igniting.GetChars(), listener);
     m_spStreaming = MakeVehicleSound(streaming.GetChars(), listener);
     m_ucLoaded = 1;
-    SaveBack(file);
+    NameIfDefaulted(file, entriesBefore);
 }
 
 void CAudibleVehicleTurbo::Start()

@@ -75,7 +75,7 @@ TEST_F(CopDriverTest, FilesByKindAndDifficulty)
     EXPECT_STREQ(TestCop().GetCopName().GetChars(), "Cop0");
 }
 
-TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileGetsItsDefaults)
+TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileStaysAsItIs)
 {
     for (const bool standStill : {false, true}) {
         SCOPED_TRACE(standStill);
@@ -93,12 +93,9 @@ TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileGetsItsDefaults)
         EXPECT_EQ(cop->GetGoalManager().GetComposite()->GetCount(), standStill ? 6u : 5u);
         Level()->RemoveGameObject(cop);
     }
-    const std::string saved = ReadIni("AICopChase_Normal.ini");
-    for (const char* line :
-         {"DebugDistance=0", "ChanceSayClose=0.000", "ChanceSayLost=0.000", "ChanceSayTargeted=0.000",
-          "MaxActiveCount=3", "MinVoiceTimeToPass=5.00", "ViewingDistance=1000.00", "MaxSpeed=20.00",
-          "MaxOffset=100.00", "[GoalPush]", "[GoalPatrol]", "[GoalStandStill]"})
-        EXPECT_NE(saved.find(line), std::string::npos) << line;
+    // The defaults are taken in memory; the data set's file is as it was
+    // written.
+    EXPECT_EQ(ReadIni("AICopChase_Normal.ini"), std::string("[Cops]\nStandStill=1\n") + kGoals);
 }
 
 TEST_F(CopDriverTest, ActiveOnTheFirstRacingFrameAndGoalsFromTheSecond)

@@ -70,7 +70,8 @@ TEST_F(OpponentTest, FilesByKindAndDifficultyAndNames)
     CAIVehicleDriverOpponent* seven = Opponent(1, 0, 7);
     seven->CreateGoalManager();
     EXPECT_STREQ(seven->GetDriverName().GetChars(), "Character7");
-    EXPECT_NE(ReadIni("AICharacter7.ini").find("Name=Character7"), std::string::npos);
+    EXPECT_NE(IniInMemory("AICharacter7.ini").find("Name=Character7"), std::string::npos);
+    EXPECT_EQ(ReadIni("AICharacter7.ini"), "") << "the data set gains no file";
     Ini("AIOpponent_Hard.ini", "[General]\nName=Viper\n[Goals]\nCount=1\n0=Drive, 0.5\n");
     CAIVehicleDriverOpponent* hard = Opponent(2, 1);
     hard->CreateGoalManager();

@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(DriverSettingsTest, MissingFilesGiveTheDefaultsAndWriteThemBack)
+TEST_F(DriverSettingsTest, MissingFilesGiveTheDefaultsInMemory)
 {
     CAIVehicleDriver* driver = Driver();
     EXPECT_TRUE(driver->LoadSettings(VoskString("kestrel")));
@@ -40,11 +40,13 @@ TEST_F(DriverSettingsTest, MissingFilesGiveTheDefaultsAndWriteThemBack)
     EXPECT_EQ(driver->m_iLookAheadCount, 8);
     EXPECT_FLOAT_EQ(driver->m_fDampingMinSpeedBackward, 3.0f);
 
-    const std::string ai = ReadIni("AI.ini");
+    EXPECT_EQ(ReadIni("AI.ini"), "") << "the data set gains no file";
+    EXPECT_EQ(ReadIni("CurveData.INI"), "");
+    const std::string ai = IniInMemory("AI.ini");
     for (const char* line : {"Count=1", "0=Drive, 1.0", "[Handbrake]", "MinSpeedKmph=30.000000",
                              "[GoalDrive]", "MinWeight=0.350000", "UseCatchup=1", "CheckAllowRacerFlag=1"})
         EXPECT_NE(ai.find(line), std::string::npos) << line << " in\n" << ai;
-    const std::string curves = ReadIni("CurveData.INI");
+    const std::string curves = IniInMemory("CurveData.INI");
     for (const char* line : {"[kestrel]", "CurveSpeedFactor=0.050000", "CurveSpeedCount=1",
                              "MaxDeceleration=-1.000000", "WPLookAheadCount=8", "DriveSystemType=0"})
         EXPECT_NE(curves.find(line), std::string::npos) << line << " in\n" << curves;

@@ -173,7 +173,7 @@ TEST_F(DeviceDialogTest, RetriesAfterAFailureWithoutStencil)
     EXPECT_EQ(creator.calls[1].window, host.m_pkMain);
     ASSERT_EQ(dialog.errors.size(), 1u);
     EXPECT_EQ(dialog.errors[0],
-              "Renderer Creation Failure: D3D Render Creation Error\nError string from renderer "
+              "Korvu04: Renderer Creation Failure: D3D Render Creation Error\nError string from renderer "
               "was:\n\"Creation failed: fake 1\"\n");
     // The main window went back where it was.
     EXPECT_EQ(host.m_kMoves, (std::vector<std::string>{"30,40,320,200 before create 2"}));

@@ -8,6 +8,7 @@
 #include "app/frame/Game.h"
 #include "engine/texture/NiTextureServices.h"
 #include "foundation/ResourceArchiveTestBuilder.h"
+#include "foundation/VoskFileReplace.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskVfs.h"
 #include "support/TempDirFixture.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -111,10 +114,29 @@ TEST_F(AppMountTest, ProgramFolderIsSearchedBeforeTheArchive)
     EXPECT_EQ(AppMountResources(4, VoskString("Korvu04")), 2);
     EXPECT_EQ(ReadPath("file:data/ini/a.ini"), "loose");
     EXPECT_EQ(ReadPath("file:DATA/Ini/B.INI"), "only archived");
-    // Writing stays allowed.
-    const int handle = VfsOpen("file:new.txt", VFS_MODE_CREATE);
+    // The data roots are never written: no file is created, opened for
+    // writing, replaced or removed under "file:".
+    for (int mode : {VFS_MODE_CREATE, VFS_MODE_WRITE, VFS_MODE_READWRITE, VFS_MODE_APPEND}) {
+        EXPECT_EQ(VfsOpen("file:new.txt", mode), -1) << mode;
+        EXPECT_EQ(VfsOpen("file:data/ini/a.ini", mode), -1) << mode;
+        EXPECT_EQ(VfsGetLastError(), VFS_ERR_WRITE_DENIED);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "new.txt"));
+    EXPECT_FALSE(VoskRemoveFile("data/ini/a.ini"));
+    EXPECT_FALSE(VoskMakeFileWritable("file:data/ini/a.ini"));
+    EXPECT_FALSE(VoskMoveFileAside("data/ini/a.ini", "data/ini/c.ini"));
+    WriteFile("data/ini/a.~ini", "new");
+    EXPECT_FALSE(VoskReplaceFileWithTemp("data/ini/a.~ini", "data/ini/a.ini"));
+    EXPECT_EQ(ReadPath("file:data/ini/a.ini"), "loose");
+    const int handle = VfsOpen("file:data/ini/a.ini", VFS_MODE_READ);
     EXPECT_GE(handle, 0);
     VfsClose(handle);
+    // Another prefix over the same folder stays writable (the player's own
+    // folders may lie anywhere).
+    ASSERT_EQ(VfsAddPrefixDirectory("save:", (Dir().string() + "/").c_str()), 0);
+    const int mine = VfsOpen("save:mine.txt", VFS_MODE_CREATE);
+    EXPECT_GE(mine, 0);
+    VfsClose(mine);
 }
 
 TEST_F(AppMountTest, MissingArchiveLeavesTheFolderAndOtherModesMountNothing)

@@ -206,19 +206,16 @@ TEST_F(ApplicationRunTest, StartUpFrameAndShutDownOrder)
     EXPECT_EQ(GetApplication(), nullptr);
     EXPECT_EQ(NiApplication::GetCloseCount(), 0u);
 
-    // The main settings file is written back with the defaults added.
-    const std::string ini = ReadFile("Korvu04.ini");
-    EXPECT_NE(ini.find("DisableSound=1"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("ScreenShotMode=0"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("MipMapByDefault=1"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("WorldSpaceEnvMapping=1"), std::string::npos) << ini;
+    // Without a settings folder the main settings file is the data set's:
+    // read, its defaults kept in memory, never written.
+    EXPECT_EQ(ReadFile("Korvu04.ini"), "[General]\r\nDisableSound=1\r\n");
 }
 
-TEST_F(ApplicationRunTest, MissingSettingsAreCreatedDamagedOnesKept)
+TEST_F(ApplicationRunTest, WithoutASettingsFolderNoSettingsAreWritten)
 {
     g_finishAfter = 1;
     EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
-    EXPECT_NE(ReadFile("Korvu04.ini").find("[General]"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "Korvu04.ini"));
 
     // A settings file that is not text is never overwritten with defaults.
     const std::string damaged = std::string("[General]\r\nDisableSound=1\r\n\0\x01\x02garbage", 33);

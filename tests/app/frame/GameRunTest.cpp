@@ -172,10 +172,10 @@ TEST_F(GameRunTest, CounterAndFadeOnScreenThenQuit)
         WritePng(std::string(KORVU_TESTS_DIR) + "/../build/game-run-fade.actual.png", g_fadeShot);
     }
 
-    // The settings file is left with the defaults added.
+    // The data set's settings file is left as it was.
     const std::string ini = ReadFile("Korvu04.ini");
     EXPECT_NE(ini.find("DisableSound=1"), std::string::npos) << ini;
-    EXPECT_NE(ini.find("WorldSpaceEnvMapping=1"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("WorldSpaceEnvMapping=1"), std::string::npos) << ini;
 }
 
 } // namespace

@@ -96,9 +96,7 @@ TEST_F(VehicleTypeTest, CarsThatCannotBeBuiltAreRefused)
 {
     CVehicleType::CCreateArgs args;
     EXPECT_EQ(Create("ghost", args), nullptr) << "no settings file, no scene";
-    const std::string written = ReadText("data/vehicle/ghost_0.ini");
-    EXPECT_NE(written.find("[physics]"), std::string::npos) << written;
-    EXPECT_NE(written.find("physicsniffilename="), std::string::npos) << "written back with its defaults";
+    EXPECT_EQ(ReadText("data/vehicle/ghost_0.ini"), "") << "the data set gains no file";
 
     m_kFiles.WriteFile("data/vehicle/broken_0.ini", "[physics]\nphysicsniffilename=nothing.nif\n");
     EXPECT_EQ(Create("broken", args), nullptr) << "a scene that does not load";

@@ -5,6 +5,7 @@
 
 #include "app/scene/EnvMapModifier.h"
 #include "effects/VoskGameObjectLightingProperty.h"
+#include "foundation/VoskIniFileReader.h"
 #include "vehicle/physics/GlowableObject.h"
 
 namespace {
@@ -79,11 +80,12 @@ TEST_F(GraphicalVehicleTest, WheelOffsetIsReadOnlyFromItsOwnKeyInTheWheelSection
     }
 }
 
-TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
+TEST_F(GraphicalVehicleTest, MissingKeysTakeDefaultsInMemoryAndRoleFiveReadsNoWheels)
 {
     SaveModel(gv_test::MakeCarModel());
     CVoskRCPtr<CVoskIniFile> ini =
         Settings("[Wheels]\nScale=3\n[colorsets]\nsetcount=1\n[colorset_0]\narraycount=1\n");
+    const std::string onDisk = m_kFiles.ReadFile("data/vehicle/car_g.ini");
     CVoskGameObjectGraphicalVehicleType::CArgs args;
     args.m_pkSettings = ini.Get();
     args.m_pkParentNode = m_spRoot;
@@ -93,7 +95,11 @@ TEST_F(GraphicalVehicleTest, MissingKeysAreWrittenBackAndRoleFiveReadsNoWheels)
     ASSERT_NE(car, nullptr);
     EXPECT_FLOAT_EQ(car->GetWheelSettings().m_fScale, 1.0f);
 
-    const std::string text = m_kFiles.ReadFile("data/vehicle/car_g.ini");
+    // The defaults are kept in memory; the data set's file stays as it was.
+    EXPECT_EQ(m_kFiles.ReadFile("data/vehicle/car_g.ini"), onDisk);
+    CVoskIniStringWriter memory;
+    ASSERT_TRUE(ini->Write(memory));
+    const std::string text = memory.GetText().GetChars();
     for (const char* line : {"lodfilename=", "lodnodename=CAR", "damagefilename=", "damagenodename=CAR",
                              "color_1=255,255,255", "Width=", "Radius="})
         EXPECT_NE(text.find(line), std::string::npos) << line;

@@ -97,7 +97,7 @@ protected:
     NiPointer<NiNode> m_spCarNode;
 };
 
-TEST_F(VehicleUpdateStateTest, SettingsAreWrittenBackAndWordsParsed)
+TEST_F(VehicleUpdateStateTest, MissingSettingsTakeDefaultsAndWordsParsed)
 {
     // No file: the defaults, and nothing is created in the data set.
     CVehicleUpdateStateSettings* d = CVehicleUpdateStateSettings::Ensure(Frame(0));
@@ -108,8 +108,9 @@ TEST_F(VehicleUpdateStateTest, SettingsAreWrittenBackAndWordsParsed)
     CVehicleUpdateStateSettings::Set(nullptr);
     CVoskIniFileSystem::PurgeUnused();
 
-    m_kFiles.WriteFile("data/vehicle/UpdateStateSettings.ini",
-                       "[distances]\nLow=50\n[switches]\nShadow=none\nFixedDetail=HIGH\nLighting=max\n");
+    const std::string stored =
+        "[distances]\nLow=50\n[switches]\nShadow=none\nFixedDetail=HIGH\nLighting=max\n";
+    m_kFiles.WriteFile("data/vehicle/UpdateStateSettings.ini", stored);
     CVehicleUpdateStateSettings* s = CVehicleUpdateStateSettings::Ensure(Frame(0));
     EXPECT_EQ(s->m_fLowDistance, 50.0f);
     EXPECT_EQ(s->m_fMaxDistance, 600.0f);
@@ -119,15 +120,9 @@ TEST_F(VehicleUpdateStateTest, SettingsAreWrittenBackAndWordsParsed)
     EXPECT_EQ(s->m_iEffectsLevel, VDL_LOW);
     EXPECT_EQ(CVehicleUpdateStateSettings::Ensure(Frame(0)), s);
 
-    // Missing keys reach the file with their defaults; "Min" too.
-    CVoskIniFileSystem::PurgeUnused();
-    CVoskRCPtr<CVoskIniFile> file;
-    OpenIniFile(file, VoskString("UpdateStateSettings.ini"), "vehicle");
-    ASSERT_TRUE(file.IsValid());
-    EXPECT_EQ(file->GetFloat("distances", "Min", -1.0f), 0.0f);
-    EXPECT_EQ(file->GetFloat("distances", "High", -1.0f), 450.0f);
-    EXPECT_STREQ(file->GetString("switches", "UpdateLights", "").GetChars(), "medium");
-    EXPECT_STREQ(file->GetString("switches", "Effects", "").GetChars(), "low");
+    // Missing keys take their defaults in memory; the data set's file stays
+    // as it was.
+    EXPECT_EQ(m_kFiles.ReadFile("data/vehicle/UpdateStateSettings.ini"), stored);
 }
 
 TEST_F(VehicleUpdateStateTest, DistanceGivesTheLevel)

@@ -225,14 +225,14 @@ TEST_F(AudibleVehicleTest, SkidFollowsTheWheelsAndFireTheDamage)
     }
 }
 
-TEST_F(AudibleVehicleTest, LoadingWritesDefaultsBackAndBadDamageFilesSilenceTheCar)
+TEST_F(AudibleVehicleTest, LoadingKeepsDefaultsInMemoryAndBadDamageFilesSilenceTheCar)
 {
     SoundCar& c = MakeCar();
     EXPECT_TRUE(c.audible->IsLoaded());
+    // The defaults are taken in memory; the data set's file never gains them.
     CVoskIniFileSystem::PurgeUnused();
     CVoskRCPtr<CVoskIniFile> back = Settings();
-    EXPECT_STREQ(back->GetString("General", "SkidSoundEnabled", "?").GetChars(), "1");
-    EXPECT_STREQ(back->GetString("General", "TurboSettings", "?").GetChars(), "TurboSettings.ini");
+    EXPECT_STREQ(back->GetString("General", "SkidSoundEnabled", "?").GetChars(), "?");
 
     for (const char* count : {"3", "5", "x"}) {
         WriteFile("data/Sound/DamageSettings.ini", DamageFile(count));

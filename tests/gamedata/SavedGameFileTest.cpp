@@ -1,0 +1,209 @@
+// The saved game is never lost: no save and an unreadable save are told
+// apart, an unreadable save is moved aside (numbered) before a save is
+// written and survives any number of saves byte for byte, a damaged save
+// beside a good backup gives the backup, and a save writes with two flushes.
+#include "gamedata/SavedGameFile.h"
+
+#include "GameDataTestTables.h"
+#include "gamedata/AppFixedDatabase.h"
+#include "gamedata/AppGameData.h"
+#include "gamedata/MemoryCard.h"
+#include "platform/system/PlatformFileSync.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+double SaveClock() { return 10.0; }
+
+std::vector<std::string> g_kSyncs;
+
+bool CountSync(const char* path)
+{
+    g_kSyncs.push_back(path);
+    return true;
+}
+
+class SavedGameFileTest : public GameDataTablesTest {
+protected:
+    void SetUp() override
+    {
+        GameDataTablesTest::SetUp();
+        CAppGameData::SetClock(&SaveClock);
+        WriteGameDataTables(3, 8);
+        ASSERT_TRUE(m_kDb.Load());
+    }
+    void TearDown() override
+    {
+        CAppGameData::SetClock(nullptr);
+        PlatformSetSyncFunction(nullptr);
+        GameDataTablesTest::TearDown();
+    }
+    // A game with a best lap of its own on track 1.
+    CAppGameData Game(float lap)
+    {
+        CAppGameData game;
+        game.Init(m_kDb);
+        game.GetHighscores().GetTrackHighscores(1)->Insert(lap, VoskString("Player 1"));
+        return game;
+    }
+    std::string Saved(CAppGameData game)
+    {
+        EXPECT_TRUE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", SSavedGameLoad()));
+        return ReadFile("SaveGame.dat");
+    }
+    static float Best(const CAppGameData& game)
+    {
+        float best = 0.0f;
+        VoskString name;
+        game.GetHighscores().GetBestHighscore(1, best, name);
+        return best;
+    }
+    bool Exists(const char* name) const { return std::filesystem::exists(Dir() / name); }
+
+    CAppFixedDatabase m_kDb;
+    CVoskMemoryCardPC m_kCard;
+};
+
+TEST_F(SavedGameFileTest, NoSaveIsNotAnUnreadableOne)
+{
+    CAppGameData game = Game(20.0f);
+    SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::NO_SAVE);
+    EXPECT_TRUE(load.m_kMessage.IsEmpty());
+    EXPECT_TRUE(load.m_bMayWrite);
+
+    const std::string first = Saved(Game(20.0f));
+    CAppGameData read = Game(99.0f);
+    load = LoadSavedGame(m_kCard, read, m_kDb, "SaveGame.dat");
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ);
+    EXPECT_TRUE(load.m_kMessage.IsEmpty());
+    EXPECT_EQ(Best(read), 20.0f);
+}
+
+// Each kind of unreadable save is moved aside before anything writes, named
+// once in the message, and stays byte for byte through two later saves.
+TEST_F(SavedGameFileTest, AnUnreadableSaveSurvivesTwoSaves)
+{
+    const std::string good = Saved(Game(20.0f));
+    ASSERT_TRUE(std::filesystem::remove(Dir() / "SaveGame.dat"));
+    std::string otherVersion = good;
+    otherVersion[4] = 23; // the stamp, after the card's size field
+    CAppFixedDatabase moreTracks;
+    WriteGameDataTables(4, 8);
+    ASSERT_TRUE(moreTracks.Load());
+    WriteGameDataTables(3, 8);
+    CAppGameData bigger;
+    bigger.Init(moreTracks);
+    CVoskMemoryCardPC::CSaveGamePC biggerBytes;
+    ASSERT_TRUE(bigger.Write(biggerBytes));
+    std::string anotherTrackCount(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        anotherTrackCount[i] = static_cast<char>(biggerBytes.GetSize() >> (8 * i));
+    anotherTrackCount +=
+        std::string(reinterpret_cast<const char*>(biggerBytes.GetData()), biggerBytes.GetSize());
+    std::string damaged = good;
+    damaged[40] = static_cast<char>(0xEE); // the first list's entry count
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } kinds[] = {
+        {"another version", otherVersion, "another version"},
+        {"another number of tracks", anotherTrackCount, "cannot be read"},
+        {"damaged", damaged, "cannot be read"},
+        {"cut short", good.substr(0, good.size() / 2), "cut short"},
+        {"empty", std::string(), "cut short"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        for (const char* name : {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat"})
+            std::filesystem::remove(Dir() / name);
+        WriteFile("SaveGame.dat", kind.bytes);
+        CAppGameData game = Game(30.0f);
+        const SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+        EXPECT_EQ(load.m_eResult, SSavedGameLoad::UNREADABLE);
+        EXPECT_STREQ(load.m_kMovedTo.GetChars(), "SaveGame.unread.dat");
+        EXPECT_NE(std::string(load.m_kMessage.GetChars()).find("SaveGame.unread.dat"), std::string::npos)
+            << load.m_kMessage.GetChars();
+        EXPECT_NE(std::string(load.m_kMessage.GetChars()).find(kind.reason), std::string::npos)
+            << load.m_kMessage.GetChars();
+        EXPECT_EQ(Best(game), 30.0f) << "the game keeps its state";
+        for (float lap : {25.0f, 24.0f}) {
+            game.GetHighscores().GetTrackHighscores(1)->Insert(lap, VoskString("Player 1"));
+            EXPECT_TRUE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", load)) << lap;
+        }
+        EXPECT_EQ(ReadFile("SaveGame.unread.dat"), kind.bytes);
+    }
+    // With one kept already the next goes beside it, numbered.
+    WriteFile("SaveGame.dat", "bad");
+    CAppGameData game = Game(30.0f);
+    const SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    EXPECT_STREQ(load.m_kMovedTo.GetChars(), "SaveGame.unread2.dat");
+    EXPECT_EQ(ReadFile("SaveGame.unread2.dat"), "bad");
+    EXPECT_TRUE(Exists("SaveGame.unread.dat"));
+}
+
+TEST_F(SavedGameFileTest, ADamagedSaveBesideAGoodBackupReadsTheBackup)
+{
+    Saved(Game(20.0f));
+    const std::string second = Saved(Game(19.0f));
+    ASSERT_TRUE(Exists("SaveGame.bak"));
+    WriteFile("SaveGame.dat", second.substr(0, 30));
+    CAppGameData game = Game(90.0f);
+    SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ_FROM_BACKUP);
+    EXPECT_EQ(Best(game), 20.0f);
+    EXPECT_NE(std::string(load.m_kMessage.GetChars()).find("SaveGame.bak was read"), std::string::npos)
+        << load.m_kMessage.GetChars();
+    // The next save keeps the backup that was read: the damaged file is
+    // aside, so nothing is renamed over the backup.
+    const std::string backup = ReadFile("SaveGame.bak");
+    ASSERT_TRUE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", load));
+    EXPECT_EQ(ReadFile("SaveGame.bak"), backup);
+    EXPECT_EQ(ReadFile("SaveGame.unread.dat"), second.substr(0, 30));
+
+    // A save cut off between its two renames: no save, the backup reads.
+    ASSERT_TRUE(std::filesystem::remove(Dir() / "SaveGame.dat"));
+    CAppGameData again = Game(90.0f);
+    load = LoadSavedGame(m_kCard, again, m_kDb, "SaveGame.dat");
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ_FROM_BACKUP);
+    EXPECT_EQ(Best(again), 20.0f);
+}
+
+TEST_F(SavedGameFileTest, ASaveThatCannotBeMovedAsideIsNeverWrittenOver)
+{
+    WriteFile("SaveGame.dat", "unreadable");
+    // Something that is no file holds the name it would be moved to.
+    std::filesystem::create_directory(Dir() / "SaveGame.unread.dat");
+    CAppGameData game = Game(30.0f);
+    const SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::UNREADABLE);
+    EXPECT_TRUE(load.m_kMovedTo.IsEmpty());
+    EXPECT_FALSE(load.m_bMayWrite);
+    EXPECT_NE(std::string(load.m_kMessage.GetChars()).find("no progress is saved over it"), std::string::npos)
+        << load.m_kMessage.GetChars();
+    EXPECT_FALSE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", load));
+    EXPECT_EQ(ReadFile("SaveGame.dat"), "unreadable");
+}
+
+// One flush of the new file, one of its folder, however many saves there
+// were before.
+TEST_F(SavedGameFileTest, ASaveFlushesTwice)
+{
+    Saved(Game(20.0f));
+    PlatformSetSyncFunction(&CountSync);
+    g_kSyncs.clear();
+    Saved(Game(19.0f));
+    ASSERT_EQ(g_kSyncs.size(), 2u);
+    EXPECT_NE(g_kSyncs[0].find("SaveGame.~dat"), std::string::npos) << g_kSyncs[0];
+    EXPECT_TRUE(std::filesystem::is_directory(g_kSyncs[1])) << g_kSyncs[1];
+    EXPECT_TRUE(Exists("SaveGame.bak"));
+}
+
+} // namespace
