@@ -1,11 +1,13 @@
-// An AI driver's settings over mutated files: the input is split at NUL bytes
-// into the game AI file ("AI.INI": goal list, [GoalDrive], [Handbrake],
-// catch-up and [Phantom] sections), the opponent's own file, the car's
-// "CurveData.INI", the track's file (catch-up sections) and a chase cop's
-// file (its goals, [Cops] and the goal sections). An opponent and a cop load
-// them and drive a hundred frames on a generated waypoint ring against a
-// leading car; no control they send is not a number, and the counts they took
-// stay within their bounds.
+// An AI driver's settings over mutated files, as the one-player race reads
+// them: the input is split at NUL bytes into the game AI file ("AI.INI": goal
+// list, [GoalDrive], [Handbrake], catch-up and [Phantom] sections), a racer's
+// character file ("AICharacter3.ini"), the car's "CurveData.INI", the track's
+// file (catch-up sections) and a track cop's file ("AICopsFBI_Normal.ini":
+// its goals, [Cops] and the goal sections); parts left out are the data
+// set's own files. A character racer and a cop load them and drive a hundred
+// frames on a generated waypoint ring against a leading car; no control they
+// send is not a number, and the counts they took stay within their bounds.
+#include "AIData.h"
 #include "FuzzCommon.h"
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "ai/drivers/AppCopVehicleDriver.h"
@@ -25,16 +27,31 @@
 namespace {
 
 constexpr int kParts = 5;
-const char* const kNames[kParts] = {"AI.INI", "AIOpponent_Normal.ini", "CurveData.INI", "track.ini",
-                                    "AICopChase_Normal.ini"};
-const char* const kDefaults[kParts] = {
-    "[GoalsOfDefaultDriver]\nCount=1\n0=Drive, 1.0\n[Handbrake]\nUse=1\n[CatchupDifficulty2]\n",
-    "[Goals]\nCount=5\n0=Drive, 1.0\n1=BashByOpponent, 2.0\n2=Cutoff, 1.0\n3=Hinder, 1.0\n4=BreakFree, 1.0\n"
-    "[General]\nName=Fuzz\n",
-    "[car]\nCurveSpeedCount=8\nCurveSpeedFactor=1\nCurveSpeed0=40\nCurveSpeed4=90\nMaxDeceleration=-1\n",
-    "[CatchupDifficulty1]\n[CatchupDifficulty2]\nMaxChunksAhead=0\n[CatchupDifficulty3]\n",
-    "[Cops]\nStandStill=1\n[Goals]\nCount=6\n0=Patrol, 1.0\n1=StandStill, 1.0\n2=Push, 1.0\n3=Bash, 1.0\n"
-    "4=BreakFree, 1.0\n5=Drive, 0.2\n[GoalPush]\nMaxSpeedDifference=0\n"};
+const char* const kNames[kParts] = {"AI.INI", "AICharacter3.ini", "CurveData.INI", "track.ini",
+                                    "AICopsFBI_Normal.ini"};
+// The character racer's number (its kind on the grid).
+constexpr std::uint32_t kCharacter = 3;
+
+// The data set's text of each part (the track's catch-up sections are not
+// the AI's files: a small set of them).
+std::string s_defaultTexts[kParts];
+const char* s_defaults[kParts];
+
+void ReadDataSetTexts()
+{
+    s_defaultTexts[3] =
+        "[CatchupDifficulty1]\n[CatchupDifficulty2]\nMaxChunksAhead=0\n[CatchupDifficulty3]\n";
+    for (const auto& [name, ini] : content::AIFiles())
+        for (int i = 0; i < kParts; ++i)
+            if (name == std::string("data/ini/") + kNames[i])
+                for (const content::IniText::Section& section : ini.sections) {
+                    s_defaultTexts[i] += "[" + section.name + "]\r\n";
+                    for (const auto& [key, value] : section.lines)
+                        s_defaultTexts[i] += key + "=" + value + "\r\n";
+                }
+    for (int i = 0; i < kParts; ++i)
+        s_defaults[i] = s_defaultTexts[i].c_str();
+}
 
 std::string s_folder;
 
@@ -79,13 +96,14 @@ private:
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     s_folder = FuzzDataFolder("ai", "data/ini");
+    ReadDataSetTexts();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string parts[kParts];
-    FuzzSplitParts(data, size, kDefaults, kParts, parts);
+    FuzzSplitParts(data, size, s_defaults, kParts, parts);
     for (int i = 0; i < kParts; ++i) {
         FuzzWriteFile(s_folder + "/data/ini/" + kNames[i], parts[i]);
         CVoskIniFileSystem::CloseFile((std::string("data/ini/") + kNames[i]).c_str());
@@ -120,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         CVoskRCPtr<CVoskIniFile> track;
         CVoskIniFileSystem::GetFile(track, "data/ini/track.ini");
-        auto* driver = new CAIVehicleDriverOpponent(VoskString("fuzz"), nullptr, 1,
-                                                    CAIVehicleDriverOpponent::KIND_OPPONENT);
+        auto* driver = new CAIVehicleDriverOpponent(VoskString("Driver3"), nullptr, 1,
+                                                    CAIVehicleDriverOpponent::KIND_CHARACTER, kCharacter);
         driver->SetTrackIniFile(track.Get());
         auto* car = new FuzzAICar;
         level->AddGameObject(car);
@@ -143,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    driver->GetGoalManager().GetComposite()->GetCount() <=
                        std::uint32_t(CAIVehicleDriver::kMaxGoalCount));
         auto* cop =
-            new CAppCopVehicleDriver(VoskString("Cop0"), nullptr, 1, CAppCopVehicleDriver::KIND_CHASE);
+            new CAppCopVehicleDriver(VoskString("Cop0"), nullptr, 1, CAppCopVehicleDriver::KIND_TRACK);
         auto* copCar = new FuzzAICar;
         level->AddGameObject(copCar);
         cop->SetVehicle(copCar);
