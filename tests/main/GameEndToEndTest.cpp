@@ -774,7 +774,7 @@ TEST_F(GameEndToEndTest, EachDamagedFileIsNamedOnceAndNeverWritten)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         fs::remove_all(Game());
-        fs::copy(ms_kDataSet, Game(), fs::copy_options::recursive);
+        fs::copy(KORVU_TEST_DATA_SET, Game(), fs::copy_options::recursive);
         fs::remove(Game() / "korvu04.img");
         const fs::path path = Game() / c.file;
         const std::string whole = Slurp(path);

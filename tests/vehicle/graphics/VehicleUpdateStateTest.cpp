@@ -11,8 +11,8 @@
 #include "level/RaceGameLevel.h"
 #include "support/NullVizMgr.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
-#include "vehicle/graphics/TrafficVehicleUpdateState.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
+#include "vehicle/graphics/TrafficVehicleUpdateState.h"
 #include "vehicle/graphics/VehicleUpdateState.h"
 #include "vehicle/sound/AudibleVehicle.h"
 
