@@ -214,7 +214,9 @@ TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
 TEST_F(GameEndToEndTest, TheCarStaysOnTheRoadUnderFullThrottle)
 {
     const fs::path shot = Dir() / "shot.png";
-    ASSERT_EQ(Run("x11", "--hold-keys UP --state-lines --screenshot " + Quote(shot.string()) +
+    // The player's race without opponents: from the back of the grid a held
+    // throttle drives into the cars ahead, which is not what this checks.
+    ASSERT_EQ(Run("x11", "--hold-keys UP --opponents 0 --state-lines --screenshot " + Quote(shot.string()) +
                              " --screenshot-after 10.5"),
               0)
         << m_kOutput;
