@@ -202,6 +202,7 @@ CAppState* NewRaceRun(const char* name, std::uint32_t phase)
     auto* state = new CAppStateGameRun(VoskString(name), phase, &NewRaceController);
     state->SetCaptureOnFailure(s_kStandIn.m_kCaptureFile);
     state->SetResultsSource(&TakeStandInResultLines);
+    state->SetResultsWaitForKey(!s_kStandIn.m_bTestDriver && !s_kStandIn.m_bAutopilot);
     return state;
 }
 

@@ -108,7 +108,8 @@ void CAppStateGameRun::OnRaceEnded()
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (CVoskRCPtr<CVoskNiFontText> text = MakeGameRunResultsLine(lines[i], i); text.IsValid())
             m_aResultsTexts.push_back(text);
-    if (m_aResultsTexts.empty() || (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())) {
+    if (m_aResultsTexts.empty() || !m_bResultsWaitForKey ||
+        (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())) {
         FinishPhase();
         return;
     }

@@ -46,6 +46,10 @@ public:
     // Asks for a screen capture at once when the race cannot be loaded.
     void SetCaptureOnFailure(const VoskString& file) { m_kFailureCapture = file; }
     void SetResultsSource(ResultsSource source) { m_kResultsSource = std::move(source); }
+    // True (the default) when a player at the keys ends the results screen;
+    // false for a car no one drives by hand (autopilot, test driver): the
+    // phase then ends with the race, its results told on the terminal.
+    void SetResultsWaitForKey(bool wait) { m_bResultsWaitForKey = wait; }
     // The results screen's lines while it is shown.
     const std::vector<CVoskRCPtr<CVoskNiFontText>>& GetResultsTexts() const { return m_aResultsTexts; }
     // Why the race could not start, on screen; null while it runs (or when
@@ -71,4 +75,5 @@ private:
     ResultsSource m_kResultsSource;
     std::vector<CVoskRCPtr<CVoskNiFontText>> m_aResultsTexts;
     bool m_bShowingResults = false;
+    bool m_bResultsWaitForKey = true;
 };
