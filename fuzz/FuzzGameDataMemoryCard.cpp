@@ -11,6 +11,7 @@
 #include "gamedata/SavedGameFile.h"
 
 #include "foundation/VoskVfs.h"
+#include "platform/system/PlatformFileSync.h"
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(folder);
         VfsAddPrefixDirectory("file:", (folder.string() + "/").c_str());
+        // The order of the flushes has its own test; here they would only tie
+        // each input's speed to the disk.
+        PlatformSetSyncFunction([](const char*) { return true; });
         return folder.string();
     }();
     {

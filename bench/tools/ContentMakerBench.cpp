@@ -163,10 +163,11 @@ int main(int argc, char** argv)
 {
     const int result = RunBenchmarksWithLegend(
         argc, argv,
-        "Content maker: wall time to make the whole demo data set (folder and archive),\n"
-        "beside the game's readers loading every file of it from the folder (the archive\n"
-        "mounted behind it) and again from the archive alone.\n"
-        "Reference: making at most 3x loading (BM_MakeDataSet / BM_LoadDataSet),\n"
+        "Content maker: time to make the whole demo data set (folder and archive), beside\n"
+        "the game's readers loading every file of it from the folder (the archive mounted\n"
+        "behind it) and again from the archive alone; Time is elapsed, CPU the processor\n"
+        "time of all the process's threads (the maker packs on several).\n"
+        "Goal: making at most 3x loading in elapsed time (BM_MakeDataSet / BM_LoadDataSet),\n"
         "and under 15000 ms per data set.\n");
     std::error_code ignored;
     std::filesystem::remove_all(BenchDataFolder(), ignored);

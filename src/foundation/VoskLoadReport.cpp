@@ -1,6 +1,8 @@
 // Load failures named once (see VoskLoadReport.h).
 #include "foundation/VoskLoadReport.h"
 
+#include "foundation/VoskIniFile.h"
+
 #include "platform/system/PlatformConsole.h"
 
 #include <cstdio>
@@ -61,4 +63,10 @@ bool VoskReportDamagedFile(const char* kind, const char* path, const char* reaso
         return false;
     VoskTellPlayer(("The " + what + " is damaged: " + (reason && *reason ? reason : "unreadable")).c_str());
     return true;
+}
+
+bool VoskReportDefaultsUsed(const CVoskIniFile* file, std::uint32_t entriesBefore)
+{
+    return file && VoskCountIniEntries(file) != entriesBefore &&
+           VoskReportDefaultsUsed(file->GetName().GetChars());
 }

@@ -5,6 +5,10 @@
 // same prefix.
 #pragma once
 
+#include <cstdint>
+
+class CVoskIniFile;
+
 // Prints the game's prefix, the text and a line end on standard error.
 void VoskTellPlayer(const char* text);
 
@@ -20,6 +24,10 @@ inline bool VoskReportDefaultsUsed(const char* path)
 {
     return VoskReportDataFile(path, "settings are missing", "using the built-in defaults");
 }
+// The same for a settings file that gained entries since it held
+// entriesBefore (its readers' getters add the defaults they take); nothing
+// for a null file or one that gained none. True when the line was printed.
+bool VoskReportDefaultsUsed(const CVoskIniFile* file, std::uint32_t entriesBefore);
 
 // "Cannot load the <kind> <path>: <reason>", once per path.
 // Returns true when the line was printed (the first time).

@@ -278,10 +278,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     // Defaults taken for missing keys stay in memory (the data set is never
     // written); the file is named once.
     const std::uint32_t keysBefore = VoskCountIniEntries(settings.Get());
-    auto saveBack = [&settings, keysBefore]() {
-        if (VoskCountIniEntries(settings.Get()) != keysBefore)
-            VoskReportDefaultsUsed(settings->GetName().GetChars());
-    };
+    auto saveBack = [&settings, keysBefore]() { VoskReportDefaultsUsed(settings.Get(), keysBefore); };
     if (sceneName.IsEmpty() || !level || !level->GetPhysicsWorld()) {
         VoskLevelLog("Traffic car '%s': %s", carName,
                      sceneName.IsEmpty() ? "no \"physicscheapfilename\" in [physics]"

@@ -277,6 +277,13 @@ void NiDX7TexturePipeline::RunFullProbe(NiDX7ProbeCache::Outcome& outcome)
 
 void NiDX7TexturePipeline::ApplyProbeOutcome(const NiDX7ProbeCache::Outcome& outcome)
 {
+    // The cache keeps the pipeline's own table and flags: they must stay alike.
+    static_assert(NiDX7ProbeCache::OP_COUNT == OP_COUNT && NiDX7ProbeCache::SLOT_COUNT == SLOT_COUNT);
+    static_assert(sizeof(outcome.m_aaaucPairing) == sizeof(m_aaaucPairing));
+    static_assert(NiDX7ProbeCache::PAIR_SINGLE_PASS == PAIR_SINGLE_PASS);
+    static_assert(NiDX7ProbeCache::FLAG_VERTEX_LAST == FLAG_VERTEX_LAST);
+    static_assert(NiDX7ProbeCache::OUTCOME_FLAGS ==
+                  (FLAG_MULTI_TRILINEAR | FLAG_VERTEX_LAST | FLAG_SECOND_FILTER | FLAG_MULTI_INDEPENDENT));
     m_uiFlags = (m_uiFlags & ~NiDX7ProbeCache::OUTCOME_FLAGS) | outcome.m_uiFlags;
     std::memcpy(m_aaaucPairing, outcome.m_aaaucPairing, sizeof(m_aaaucPairing));
 

@@ -1,5 +1,6 @@
 // Files and folders over POSIX descriptors (see PlatformFile.h).
 #include "platform/system/PlatformFile.h"
+#include "platform/system/PlatformFileSync.h"
 
 #include <cerrno>
 #include <csignal>
@@ -225,10 +226,16 @@ bool PlatformWriteFileByRename(const char* path, const char* tempPath, const voi
         done += std::size_t(n);
     }
     const bool closed = PlatformFileClose(fd) == 0;
-    if (done != size || !closed || std::rename(tempPath, path) != 0) {
+    // The new bytes reach the device before the rename, and the rename
+    // after it: a power cut leaves the old file or the new one, never an
+    // empty one.
+    if (done != size || !closed || !PlatformSyncPath(tempPath) || !PlatformRenameFile(tempPath, path)) {
         std::remove(tempPath);
         return false;
     }
+    const std::string name = path;
+    const std::size_t slash = name.find_last_of('/');
+    PlatformSyncPath(slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash).c_str()));
     return true;
 }
 

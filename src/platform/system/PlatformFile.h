@@ -85,9 +85,10 @@ bool PlatformListFolder(const char* path, std::vector<PlatformFolderName>& names
 // true when the folder exists afterwards.
 bool PlatformMakeFolders(const char* path, int permission = 0700);
 
-// Writes the bytes to the temporary path and renames it over path, so that a
-// cut-short write never leaves a partial file under path's name; the
-// temporary file is removed on failure. True when the whole file is in place.
+// Writes the bytes to the temporary path, flushes them and renames it over
+// path (then flushes the folder), so that a cut-short write or a power cut
+// never leaves a partial file under path's name; the temporary file is
+// removed on failure. True when the whole file is in place.
 bool PlatformWriteFileByRename(const char* path, const char* tempPath, const void* data, std::size_t size,
                                int permission = 0644);
 

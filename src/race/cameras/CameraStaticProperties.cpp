@@ -384,7 +384,22 @@ void CVoskCameraPropertyStaticVisibilityManager::RenderMirror(const CVoskGameFra
     if (m_bRenderToTexture) {
         renderer->SetClearColor(NiColor(0.0f, 0.0f, 0.0f));
         m_spFrameCamera->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
+        const unsigned int targets = renderer->GetRenderTargetCount();
         pushed = renderer->PushRenderTarget(m_spMirrorTexture);
+        if (!pushed) {
+            // The texture stays on the stack even when the switch to it was
+            // refused: taken off again, and the mirror (drawn to the whole
+            // screen otherwise) is off for good, as when it cannot be built.
+            if (renderer->GetRenderTargetCount() > targets)
+                renderer->PopRenderTarget();
+            if (fog) {
+                fog->SetDepth(fogDepth);
+                fog->SetFog(fogOn);
+            }
+            renderer->SetClearColor(m_kClearColor);
+            m_bMirrorUnavailable = true;
+            return;
+        }
         renderer->SetClearColor(clear);
         mirror->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
     } else {

@@ -19,14 +19,6 @@
 
 namespace {
 
-// Defaults taken for missing keys stay in memory (the data set is never
-// written); the file is named once when it gained any.
-void NameIfDefaulted(const CVoskIniFile* file, std::uint32_t entriesBefore)
-{
-    if (file && VoskCountIniEntries(file) != entriesBefore)
-        VoskReportDefaultsUsed(file->GetName().GetChars());
-}
-
 bool SoundRuns()
 {
     CSndEngine* engine = GetSoundEngine();
@@ -316,6 +308,6 @@ CVehicle* CVehicleType::CreateFromArgs(CCreateArgs& args, const CVoskGameFrameCo
         if (level)
             level->AddGameObject(vehicle);
     }
-    NameIfDefaulted(settings.Get(), entriesBefore);
+    VoskReportDefaultsUsed(settings.Get(), entriesBefore);
     return vehicle;
 }

@@ -187,8 +187,7 @@ void CVoskGameObjectGraphicalVehicleType::ReadVehicleSettings(CVoskGameObjectGra
 
     // Defaults taken for missing keys stay in memory: the data set is never
     // written; the file is named once.
-    if (VoskCountIniEntries(settings) != keysBefore)
-        VoskReportDefaultsUsed(settings->GetName().GetChars());
+    VoskReportDefaultsUsed(settings, keysBefore);
     steps.push_back(7);
 }
 

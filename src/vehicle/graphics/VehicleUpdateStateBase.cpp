@@ -47,8 +47,8 @@ CVehicleUpdateStateSettings::CVehicleUpdateStateSettings(const CVoskGameFrameCon
     Read(file.Get());
     if (!exists)
         VoskReportDataFile(file->GetName().GetChars(), "missing", "using the built-in defaults");
-    else if (VoskCountIniEntries(file.Get()) != before)
-        VoskReportDefaultsUsed(file->GetName().GetChars());
+    else
+        VoskReportDefaultsUsed(file.Get(), before);
 }
 
 CVehicleUpdateStateSettings::~CVehicleUpdateStateSettings() = default;

@@ -107,8 +107,7 @@ bool CAudibleVehicle::Load(CVoskIniFile* settings, std::uint32_t listener)
                       listener);
     // Defaults taken for missing keys stay in memory: the data set is never
     // written; the file is named once.
-    if (VoskCountIniEntries(settings) != entriesBefore)
-        VoskReportDefaultsUsed(settings->GetName().GetChars());
+    VoskReportDefaultsUsed(settings, entriesBefore);
     m_ucLoaded = 1;
     return true;
 }

@@ -28,14 +28,6 @@ void Move(CSndSource* source, const NiPoint3& p)
     source->SetVelocity(v);
 }
 
-// Defaults taken for missing keys stay in memory (the data set is never
-// written); the file is named once when it gained any.
-void NameIfDefaulted(const CVoskIniFile* file, std::uint32_t entriesBefore)
-{
-    if (file && VoskCountIniEntries(file) != entriesBefore)
-        VoskReportDefaultsUsed(file->GetName().GetChars());
-}
-
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 // The section of that name, added when missing; a full file gives a scratch
@@ -78,7 +70,7 @@ void CAudibleVehicleSkid::Load(CVoskIniFile* file, std::uint32_t listener)
     const VoskString sound = SectionOf(file, "SkidSounds").GetOrAddString("Skidding", "");
     m_spSound = MakeVehicleSound(sound.GetChars(), listener);
     m_ucLoaded = 1;
-    NameIfDefaulted(file, entriesBefore);
+    VoskReportDefaultsUsed(file, entriesBefore);
 }
 
 void CAudibleVehicleSkid::Update(float dt)
@@ -123,7 +115,7 @@ void CAudibleVehicleHorn::Load(CVoskIniFile* file, std::uint32_t listener)
     const VoskString sound = SectionOf(file, "HornSound").GetOrAddString("Horn", "");
     m_spSound = MakeVehicleSound(sound.GetChars(), listener);
     m_ucLoaded = 1;
-    NameIfDefaulted(file, entriesBefore);
+    VoskReportDefaultsUsed(file, entriesBefore);
 }
 
 void CAudibleVehicleHorn::SetPosition(const NiPoint3& p) { Place(m_spSound.Get(), p); }
@@ -182,7 +174,7 @@ void CAudibleVehicleEngineOnFire::Load(CVoskIniFile* file, std::uint32_t listene
         m_aSteps.Add(step);
     }
     m_ucLoaded = 1;
-    NameIfDefaulted(file, entriesBefore);
+    VoskReportDefaultsUsed(file, entriesBefore);
 }
 
 void CAudibleVehicleEngineOnFire::SetDamage(float damage)
@@ -243,7 +235,7 @@ void CAudibleVehicleTurbo::Load(CVoskIniFile* file, std::uint32_t listener)
     m_spIgniting = MakeVehicleSound(igniting.GetChars(), listener);
     m_spStreaming = MakeVehicleSound(streaming.GetChars(), listener);
     m_ucLoaded = 1;
-    NameIfDefaulted(file, entriesBefore);
+    VoskReportDefaultsUsed(file, entriesBefore);
 }
 
 void CAudibleVehicleTurbo::Start()

@@ -160,6 +160,25 @@ TEST_F(RearViewMirrorTest, ADeviceWithoutRenderTargetsLeavesNoMirrorAndNoFurther
     EXPECT_EQ(m_spViz->m_iDraws, 3) << "the track is still drawn, the mirror view never";
 }
 
+// Makes the mirror's texture but refuses to draw into it.
+class TargetRefusingRenderer : public StubRenderer {
+public:
+    bool CreateRenderedTextureData(NiRenderedTexture*) override { return true; }
+    bool SetRenderTarget(NiRenderedTexture* target) override { return target == nullptr; }
+};
+
+TEST_F(RearViewMirrorTest, ARefusedRenderTargetLeavesTheStackAndTheScreenAlone)
+{
+    NiPointer<TargetRefusingRenderer> renderer = new TargetRefusingRenderer;
+    CVoskRCPtr<CVoskNiCamera> view = new CVoskNiCamera(new NiCamera, false);
+    view->GetCamera()->SetRenderer(renderer);
+    for (int frame = 0; frame < 3; ++frame)
+        m_spMirror->PostRender(Frame(), 0, view.Get());
+    EXPECT_EQ(renderer->GetRenderTargetCount(), 0u);
+    EXPECT_TRUE(m_spMirror->IsMirrorUnavailable());
+    EXPECT_EQ(m_spViz->m_iDraws, 3) << "the track is drawn, the mirror view (the whole screen) never";
+}
+
 TEST_F(RearViewMirrorTest, NotAllowedOrNotEnabledBuildsNothing)
 {
     NiPointer<RefusingRenderer> renderer = new RefusingRenderer;
