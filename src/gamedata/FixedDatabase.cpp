@@ -124,7 +124,8 @@ bool CFixedTable::Load(CVoskIniFile& file, VoskString* problem)
     bool whole = true;
     if (file.GetSectionCount() == 0)
         whole = say(VoskString("missing or empty"));
-    else if (!file.FindSection(m_kName.GetChars()) || !file.FindSection(m_kName.GetChars())->FindEntry(key))
+    else if (const CVoskIniSection* section = file.FindSection(m_kName.GetChars());
+             !section || !section->FindEntry(key))
         whole = say(VoskString::Format("no record count %s in [%s]", key, m_kName.GetChars()));
     CVoskIniSection* head = file.GetSection(m_kName.GetChars());
     const CVoskIniEntry* countEntry = head ? head->GetEntry(key, "0") : nullptr;

@@ -227,25 +227,11 @@ Options ReadOptions(int argc, char** argv)
 
 // $XDG_STATE_HOME/korvu04/, ~/.local/state/korvu04/ without it; empty when
 // neither names an absolute folder.
-std::string LogFolder()
-{
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/korvu04/";
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/state/korvu04/";
-    return std::string();
-}
+std::string LogFolder() { return AppUserFolder("XDG_STATE_HOME", ".local/state", "korvu04").GetChars(); }
 
 // $XDG_CACHE_HOME/korvu04/, ~/.cache/korvu04/ without it; empty when neither
 // names an absolute folder.
-std::string CacheFolder()
-{
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return std::string(cache) + "/korvu04/";
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.cache/korvu04/";
-    return std::string();
-}
+std::string CacheFolder() { return AppUserFolder("XDG_CACHE_HOME", ".cache", "korvu04").GetChars(); }
 
 // The race's own capture, after race time: with the test driver or held keys
 // the picture then does not depend on the machine's speed.

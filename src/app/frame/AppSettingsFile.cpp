@@ -50,18 +50,23 @@ void AppSetSettingsFolder(const VoskString& folder) { s_kSettingsFolder = folder
 
 const VoskString& AppGetSettingsFolder() { return s_kSettingsFolder; }
 
-VoskString AppDefaultSettingsFolder(const char* name)
+VoskString AppUserFolder(const char* variable, const char* underHome, const char* name)
 {
     std::string base;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        base = config;
+    if (const char* own = variable ? std::getenv(variable) : nullptr; own && own[0] == '/')
+        base = own;
     else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        base = std::string(home) + "/.config";
+        base = std::string(home) + "/" + (underHome ? underHome : "");
     else
         return VoskString();
     if (base.back() != '/')
         base += '/';
     return VoskString((base + (name ? name : "") + "/").c_str());
+}
+
+VoskString AppDefaultSettingsFolder(const char* name)
+{
+    return AppUserFolder("XDG_CONFIG_HOME", ".config", name);
 }
 
 VoskString AppSettingsFileName(const VoskString& iniName)

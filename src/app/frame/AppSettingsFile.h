@@ -10,6 +10,11 @@
 void AppSetSettingsFolder(const VoskString& folder);
 const VoskString& AppGetSettingsFolder();
 
+// A folder of the player's own: $<variable>/<name>/ when that variable
+// holds an absolute path, else $HOME/<underHome>/<name>/; empty when neither
+// does (as "XDG_CONFIG_HOME" and ".config" for the settings).
+VoskString AppUserFolder(const char* variable, const char* underHome, const char* name);
+
 // $XDG_CONFIG_HOME/<name>/ when that variable holds an absolute path, else
 // $HOME/.config/<name>/; empty when neither is set.
 VoskString AppDefaultSettingsFolder(const char* name);

@@ -323,3 +323,37 @@ TEST_F(ApplicationRunTest, ShutDownsRepeatSafely)
 }
 
 } // namespace
+
+// The player's folders: the variable when it names an absolute folder, else
+// the one under HOME, else none.
+TEST(AppUserFolderTest, VariableElseHomeElseNone)
+{
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    struct Case {
+        const char* variable;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/var/x", "/home/p", "/var/x/korvu04/"},
+        {"/var/x/", "/home/p", "/var/x/korvu04/"},
+        {"relative", "/home/p", "/home/p/.cache/korvu04/"},
+        {nullptr, "/home/p", "/home/p/.cache/korvu04/"},
+        {nullptr, "relative", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.variable)
+            setenv("KORVU_TEST_FOLDER", c.variable, 1);
+        else
+            unsetenv("KORVU_TEST_FOLDER");
+        setenv("HOME", c.home, 1);
+        EXPECT_STREQ(AppUserFolder("KORVU_TEST_FOLDER", ".cache", "korvu04").GetChars(), c.expected)
+            << (c.variable ? c.variable : "(unset)") << " " << c.home;
+    }
+    unsetenv("KORVU_TEST_FOLDER");
+    if (savedHome)
+        setenv("HOME", home.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
