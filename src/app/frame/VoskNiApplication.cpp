@@ -11,6 +11,7 @@
 #include "engine/render/NiClusterAccumulator.h"
 #include "engine/render/NiRenderer.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
@@ -294,8 +295,8 @@ void CVoskNiApplication::CheckRootIniOnDisk()
         m_bRootIniDamaged = true;
         return;
     }
-    // A settings text holds no NUL byte: one means the file is not what it
-    // should be, and parsing would lose everything after it.
+    // Bytes that are not text (the reader's one rule) mean the file is not
+    // what it should be: it is never written over.
     char buffer[4096];
     for (;;) {
         const std::ptrdiff_t n = PlatformFileRead(fd, buffer, sizeof(buffer));
@@ -305,7 +306,7 @@ void CVoskNiApplication::CheckRootIniOnDisk()
         }
         if (n == 0)
             break;
-        if (std::memchr(buffer, '\0', std::size_t(n))) {
+        if (!CVoskIniFileReader::IsText(buffer, static_cast<std::uint32_t>(n))) {
             m_bRootIniDamaged = true;
             break;
         }
