@@ -154,6 +154,8 @@ public:
     float AdvancePlayed(const CVoskGameFrameContext& context, bool loop);
     VoskString GetPlayedName() const;
     CVoskMenuAnimation* GetPlayed() const { return m_spPlayed.Get(); }
+    // Ends the direct play; the node keeps its time.
+    void ReleasePlayed() { m_spPlayed.Release(); }
 
     // Takes the request over (null is ignored); false with a diagnostic when
     // the queue is full (the request is dropped).

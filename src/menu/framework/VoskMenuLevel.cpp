@@ -16,6 +16,11 @@
 #include "menu/framework/VoskMenuControlLabel.h"
 #include "menu/framework/VoskMenuControlOption.h"
 #include "menu/framework/VoskMenuControlPlaceholder.h"
+#include "menu/framework/VoskMenuControlProgress.h"
+#include "menu/framework/VoskMenuControlSlider.h"
+#include "menu/framework/VoskMenuControlState.h"
+#include "menu/framework/VoskMenuFocusFollower.h"
+#include "menu/framework/VoskMenuMouse.h"
 #include "menu/framework/VoskMenuRotator.h"
 #include "menu/framework/VoskMenuText.h"
 #include "menu/framework/VoskMenuWindow.h"
@@ -36,7 +41,7 @@ CVoskMenuLevel::CVoskMenuLevel() : CVoskGameLevel(false, nullptr)
 {
     CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
     SetScene(scene.Get());
-    m_spMouseLevel = new CVoskGameLevel(false, nullptr);
+    m_spMouseLevel = new CVoskMenuMouseLevel;
     if (CVoskInputManager* input = GetInputManager())
         for (std::uint32_t i = 0; i < kMenuActionCount; ++i)
             m_aspActions[i] =
@@ -82,8 +87,13 @@ void CVoskMenuLevel::RegisterNodeTypes()
     RegisterGameObjectType(new CVoskMenuControlLabelType(VoskString("ControlLabel")));
     RegisterGameObjectType(new CVoskMenuControlOptionType(VoskString("ControlOption")));
     RegisterGameObjectType(new CVoskMenuControlPlaceholderType(VoskString("ControlPlaceholder")));
+    RegisterGameObjectType(new CVoskMenuControlProgressType(VoskString("ControlProgress")));
+    RegisterGameObjectType(new CVoskMenuControlProgressItemType(VoskString("ControlProgressItem")));
+    RegisterGameObjectType(new CVoskMenuControlSliderType(VoskString("ControlSlider")));
+    RegisterGameObjectType(new CVoskMenuControlStateType(VoskString("ControlState")));
     RegisterGameObjectType(new CVoskMenuRotatorType(VoskString("Rotator")));
     RegisterGameObjectType(new CVoskMenuTextType(VoskString("Text")));
+    RegisterGameObjectType(new CVoskMenuFocusFollowerType(VoskString("FocusFollower")));
 }
 
 void CVoskMenuLevel::LoadFonts(const CVoskGameFrameContext& context)

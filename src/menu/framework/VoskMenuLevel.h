@@ -8,6 +8,7 @@
 
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObject.h"
 
@@ -62,6 +63,12 @@ public:
     std::uint32_t GetActiveWindowCount() const { return m_aActiveWindows.GetSize(); }
     CVoskMenuWindow* GetActiveWindowAt(std::uint32_t index) const;
 
+    // The ini text of the scene node under the pointer, which the pointer
+    // picks of carousels and sliders read ([Mouse] "Item", "Position").
+    // Nothing fills it while no pointer sender is wired; tests set it.
+    const VoskString& GetPointerText() const { return m_sPointerText; }
+    void SetPointerText(const VoskString& text) { m_sPointerText = text; }
+
     CVoskGameLevel* GetMouseLevel() const { return m_spMouseLevel.Get(); }
     // MenuLeft, MenuRight, MenuUp, MenuDown, MenuSelect; null without an
     // input manager.
@@ -73,4 +80,5 @@ private:
     CVoskRCPtr<CVoskGameLevel> m_spMouseLevel;
     CVoskRCPtr<CVoskBindedAction> m_aspActions[kMenuActionCount];
     CVoskRCPtr<CVoskNiFontMgr> m_spFonts;
+    VoskString m_sPointerText;
 };

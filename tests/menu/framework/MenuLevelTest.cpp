@@ -7,6 +7,10 @@
 #include "menu/framework/VoskMenuControlLabel.h"
 #include "menu/framework/VoskMenuControlOption.h"
 #include "menu/framework/VoskMenuControlPlaceholder.h"
+#include "menu/framework/VoskMenuControlProgress.h"
+#include "menu/framework/VoskMenuControlSlider.h"
+#include "menu/framework/VoskMenuControlState.h"
+#include "menu/framework/VoskMenuFocusFollower.h"
 #include "menu/framework/VoskMenuRotator.h"
 #include "menu/framework/VoskMenuText.h"
 
@@ -92,7 +96,12 @@ TEST_F(MenuLevelTest, RegisteredTypesMakeTheirObjectsAndUnknownTypesNothing)
                           Case{"ControlPlaceholder", &CVoskMenuControlPlaceholder::ms_kMenuTypeRecord},
                           Case{"ControlForm", &CVoskMenuControlForm::ms_kMenuTypeRecord},
                           Case{"Text", &CVoskMenuText::ms_kMenuTypeRecord},
-                          Case{"Rotator", &CVoskMenuRotator::ms_kMenuTypeRecord}}) {
+                          Case{"Rotator", &CVoskMenuRotator::ms_kMenuTypeRecord},
+                          Case{"ControlProgress", &CVoskMenuControlProgress::ms_kMenuTypeRecord},
+                          Case{"ControlProgressItem", &CVoskMenuControlProgressItem::ms_kMenuTypeRecord},
+                          Case{"ControlSlider", &CVoskMenuControlSlider::ms_kMenuTypeRecord},
+                          Case{"ControlState", &CVoskMenuControlState::ms_kMenuTypeRecord},
+                          Case{"FocusFollower", &CVoskMenuFocusFollower::ms_kMenuTypeRecord}}) {
         auto* node = MakePlaceholderNode(c.type, 4.0f, 1.0f);
         auto* made =
             dynamic_cast<CVoskMenuNode*>(Create(node, std::string("[General]\nType=") + c.type + "\n"));

@@ -86,7 +86,7 @@ protected:
     }
     static TimedNode* NodeOf(CVoskMenuNode* node) { return static_cast<TimedNode*>(node->GetSceneNode()); }
     // Runs frames of delta through the control's update.
-    void Step(CVoskMenuControl* control, float delta, int frames = 1)
+    void Step(CVoskGameObject* control, float delta, int frames = 1)
     {
         for (int i = 0; i < frames; ++i)
             control->Update(Frame(level.Get(), delta));
