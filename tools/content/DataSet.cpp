@@ -7,6 +7,7 @@
 #include "ContentWriters.h"
 #include "FontAtlas.h"
 #include "GameTables.h"
+#include "MenuControlScenes.h"
 #include "MenuMaker.h"
 #include "SceneMaker.h"
 #include "ShadowModelMaker.h"
@@ -601,6 +602,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
     {
         std::string menuError;
         check(WriteMenuFixtures(root, menuError), menuError);
+        check(WriteMenuControlScenes(root, menuError), menuError);
     }
 
     for (std::size_t i = 0; i < sounds.size(); ++i)

@@ -12,36 +12,6 @@
 VoskMenuImplementTypeRecord(CVoskMenuControlSlider, CVoskMenuControlInteractive);
 VoskMenuImplementTypeRecord(CVoskMenuControlSliderType, CVoskMenuControlInteractiveType);
 
-namespace {
-
-// Keeps the thumb on the frame of the slider's current position while no
-// movement plays; gives way to the next movement at once.
-class CThumbHoldRef : public CVoskMenuAnimationRef {
-public:
-    explicit CThumbHoldRef(CVoskMenuControlSlider* slider)
-        : CVoskMenuAnimationRef(true, true, false), m_kSlider(slider)
-    {
-    }
-
-    CVoskMenuAnimation* GetAnimation() override
-    {
-        auto* slider = static_cast<CVoskMenuControlSlider*>(m_kSlider.Get());
-        if (!slider)
-            return nullptr;
-        if (m_spAnimation.IsNull()) {
-            const std::int32_t at = slider->GetPosition().GetTarget();
-            m_spAnimation = new CVoskMenuAnimation(VoskString(), at, at, 0.0f);
-        }
-        return m_spAnimation.Get();
-    }
-
-private:
-    CVoskGameObjectWeak m_kSlider;
-    CVoskRCPtr<CVoskMenuAnimation> m_spAnimation;
-};
-
-} // namespace
-
 bool CVoskMenuPropertySliderThumb::Apply(const NiPointer<NiNode>& value)
 {
     auto* slider = VoskMenuCast<CVoskMenuControlSlider>(GetOwner());
@@ -55,17 +25,6 @@ void CVoskMenuPropertySliderPosition::QueueValue(const std::int32_t& value)
     auto* slider = VoskMenuCast<CVoskMenuControlSlider>(GetOwner());
     if (CVoskMenuAnimationManager* thumb = slider ? slider->GetThumbManager() : nullptr)
         thumb->Queue(new CVoskMenuAnimationSliderRef(slider, GetRequested(), value));
-}
-
-void CVoskMenuPropertySliderPosition::QueueIdle(const std::int32_t&)
-{
-    // A queued movement ends on its frame and the thumb keeps it; a change
-    // taken at once has no movement, so the thumb is told to hold the frame.
-    if (!ChangesAtOnce())
-        return;
-    auto* slider = VoskMenuCast<CVoskMenuControlSlider>(GetOwner());
-    if (CVoskMenuAnimationManager* thumb = slider ? slider->GetThumbManager() : nullptr)
-        thumb->Queue(new CThumbHoldRef(slider));
 }
 
 CVoskMenuAnimationSliderRef::CVoskMenuAnimationSliderRef(CVoskMenuControlSlider* slider, std::int32_t from,
@@ -99,7 +58,6 @@ CVoskMenuControlSlider::CVoskMenuControlSlider(const VoskString& name, CVoskGame
     m_kScrollTime.SetOwner(this);
     m_kStateThumb.SetOwner(this);
     m_kThumb.SetOwner(this);
-    m_spThumb->Queue(new CThumbHoldRef(this));
 }
 
 CVoskMenuControlSlider::~CVoskMenuControlSlider()
@@ -135,6 +93,11 @@ void CVoskMenuControlSlider::Update(const CVoskGameFrameContext& context)
         thumb->Update(context);
         if (!self.Get())
             return;
+        // No movement plays: the thumb holds the frame of the position, over
+        // whatever time the control's own animation gave its subtree.
+        if (thumb->GetCurrent() == nullptr)
+            if (NiAVObject* node = thumb->GetNode())
+                node->Update(static_cast<float>(m_kPosition.GetTarget() / 30.0), true);
     }
     if (NiNode* node = m_kStateThumb.GetRequested()) {
         const CVoskMenuAnimationManager* own = GetAnimationManager();

@@ -3,7 +3,8 @@
 // manager moves the thumb node along its own keyframes, one frame per
 // position: a change from p to q runs frames p to q in "ScrollTime" seconds,
 // quick changes queue and play in order. While no movement plays, the thumb
-// holds the frame of the current position.
+// holds the frame of the current position every frame (the control's own
+// animation sets the time of its whole subtree, the thumb's included).
 #pragma once
 
 #include "menu/framework/VoskMenuControlInteractive.h"
@@ -18,13 +19,12 @@ public:
 };
 
 // "Position": a change queues a thumb movement on the thumb manager rather
-// than a transition of the control. A change taken at once (immediate mode)
-// makes the thumb hold the new frame.
+// than a transition of the control, and no idle.
 class CVoskMenuPropertySliderPosition : public CVoskMenuPropertyInt {
 public:
     using CVoskMenuPropertyInt::CVoskMenuPropertyInt;
     void QueueValue(const std::int32_t& value) override;
-    void QueueIdle(const std::int32_t& value) override;
+    void QueueIdle(const std::int32_t&) override {}
 };
 
 // One queued thumb movement: it starts and commits the "Position" change it

@@ -1,0 +1,43 @@
+// Fixture scenes of the value and marker controls of the menus: a progress
+// bar of five items, a slider whose thumb has one keyframe per position, a
+// three-state control, a focus follower over three buttons and a mouse
+// cursor scene with its camera. Every control's ranges are frame-addressed
+// (frames of 1/30 s) on position keys of its own node, so a test reads the
+// frame a control shows from where its node stands. Each key list ends one
+// frame after its last range: a looping controller shows its end time as
+// its start.
+#pragma once
+
+#include "engine/core/NiRefObject.h"
+#include "engine/scene/NiNode.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace content {
+
+// Scene files (kind "Menu").
+inline constexpr const char* kMenuProgressFile = "data/menu/ScrFixtureProgress.nif";
+inline constexpr const char* kMenuSliderFile = "data/menu/ScrFixtureSlider.nif";
+inline constexpr const char* kMenuStateFile = "data/menu/ScrFixtureState.nif";
+inline constexpr const char* kMenuFollowerFile = "data/menu/ScrFixtureFollower.nif";
+inline constexpr const char* kMenuMouseFile = "data/menu/ScrFixtureMouse.nif";
+
+// Places of the fixtures' nodes: the slider's thumb stands at x =
+// kThumbStartX + position * kThumbStepX; the follower's marker at y = -0.5
+// per button below the first; a lit progress item rises to z = 0.3.
+inline constexpr float kThumbStartX = -0.8f;
+inline constexpr float kThumbStepX = 0.4f;
+inline constexpr int kSliderPositions = 5;
+inline constexpr int kProgressItems = 5;
+
+// The scenes by file name, each a root holding one window node
+// ("AppWindow") with its controls, or (the mouse) one cursor node.
+std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuControlScenes();
+
+// Writes the scenes below root, the mounted output; false and the failing
+// file in error otherwise.
+bool WriteMenuControlScenes(const std::string& root, std::string& error);
+
+} // namespace content
