@@ -4,6 +4,7 @@
 #include "CarMaker.h"
 #include "ContentWriters.h"
 #include "DataSet.h"
+#include "FuzzCookedSoup.h"
 #include "FuzzGameData.h"
 #include "TrackMaker.h"
 #include "engine/core/NiExtraData.h"
@@ -28,6 +29,7 @@
 #include "level/VoskWaypointSystem.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "physics/PhysicalSurface.h"
+#include "platform/physics/PhysicsKit.h"
 #include "platform/support/AviWriter.h"
 #include "support/MemoryBinaryStream.h"
 
@@ -185,6 +187,24 @@ void ProbeCacheSeeds()
             }
     Seed("FuzzProbeCache", "probe",
          NiDX7ProbeCache::Encode("multitexture probe 1\nVendor\nRenderer\n4.5", o));
+}
+
+// The cooked tree of the fuzz target's soup, as the physics kit writes it
+// (the body the target seals), and the whole record.
+void PhysicsCookedSeeds()
+{
+    const SFuzzCookedSoup soup = FuzzCookedSoup();
+    const fs::path folder = fs::temp_directory_path() / ("korvu-seeds-cooked-" + std::to_string(getpid()));
+    PhysKitSetCookedFolder(folder.c_str());
+    PhysKitDeleteShape(PhysKitCreateSoupShape(soup.vertices.data(), soup.VertexCount(), soup.indices.data(),
+                                              soup.TriangleCount(), false));
+    PhysKitSetCookedFolder(nullptr);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string record = ReadAll(entry.path());
+        Seed("FuzzPhysicsCooked", "tree-body", FuzzTreeBody(record));
+        Seed("FuzzPhysicsCooked", "tree-record", record);
+    }
+    fs::remove_all(folder);
 }
 
 // A car file and an engine-sound file, written by the ini writer.
@@ -905,6 +925,7 @@ int main(int argc, char** argv)
     DxtSeeds();
     LzssSeeds();
     ProbeCacheSeeds();
+    PhysicsCookedSeeds();
     TextSeeds();
     ArchiveSeeds();
     PathSeeds();

@@ -16,6 +16,7 @@
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
+#include "platform/physics/PhysicsKit.h"
 #include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
@@ -340,6 +341,9 @@ int main(int argc, char** argv)
     VoskSetLogFolder(logs, logs.empty() || !PlatformMakeFolders(logs.c_str()));
     // What the renderer learns of the GL driver by test draws is kept there.
     NiDX7ProbeCache::SetFolder(CacheFolder());
+    // So are the tracks' collision hulls and trees once built.
+    if (!CacheFolder().empty())
+        PhysKitSetCookedFolder((CacheFolder() + "/collision").c_str());
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
     SStandInOptions standIn;

@@ -11,6 +11,7 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskRandom.h"
 #include "physics/NiVoskPhysicsStreamable.h"
+#include "platform/physics/PhysicsKit.h"
 #include "race/GameServices.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
@@ -22,7 +23,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,7 +121,7 @@ protected:
     }
 };
 
-std::string RunTracedDemoRace()
+std::string RunTracedDemoRace(bool loadOnly = false)
 {
     VoskRandomGlobal().Seed(kTraceSeed);
     ResetCollisionFlagAllocators(true);
@@ -133,6 +136,8 @@ std::string RunTracedDemoRace()
     CVoskRCPtr<TracedRace> race = new TracedRace(run.Get());
     CRaceRunner runner(race.Get());
     EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    if (loadOnly)
+        return std::string();
     for (int frame = 0; frame < 60 * 300 && !runner.HasEnded(); ++frame)
         runner.Frame();
     EXPECT_TRUE(runner.HasEnded()) << "the race did not end in 300 s";
@@ -141,6 +146,14 @@ std::string RunTracedDemoRace()
 }
 
 } // namespace
+
+std::string RecordedTrace()
+{
+    std::ifstream in(std::string(KORVU_TESTS_DIR) + "/tools/golden/demo-race-trace.txt", std::ios::binary);
+    std::stringstream recorded;
+    recorded << in.rdbuf();
+    return recorded.str();
+}
 
 TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecorded)
 {
@@ -152,12 +165,29 @@ TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecorded)
         std::ofstream(golden, std::ios::binary) << trace;
         return;
     }
-    std::ifstream in(golden, std::ios::binary);
-    ASSERT_TRUE(in) << "no recorded trace " << golden;
-    std::stringstream recorded;
-    recorded << in.rdbuf();
-    EXPECT_EQ(trace, recorded.str())
+    ASSERT_TRUE(std::filesystem::exists(golden)) << "no recorded trace " << golden;
+    EXPECT_EQ(trace, RecordedTrace())
         << "the seeded demo race no longer runs as recorded in " << golden
         << "; if the change is meant, record it again with KORVU_UPDATE_GOLDEN=1 "
            "and say why in the commit";
+}
+
+// The hulls and trees a load cooked, taken by the next load, give the same race.
+TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecordedOnCookedCollisionData)
+{
+    const std::string folder = (Dir() / "cooked").string();
+    PhysKitSetCookedFolder(folder.c_str());
+    RunTracedDemoRace(true);
+    auto records = [&folder] {
+        std::map<std::string, std::filesystem::file_time_type> written;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            written[entry.path().filename().string()] = entry.last_write_time();
+        return written;
+    };
+    const auto cooked = records();
+    const std::string trace = RunTracedDemoRace();
+    PhysKitSetCookedFolder(nullptr);
+    EXPECT_GT(cooked.size(), 100u) << "the track's hulls and trees were cooked";
+    EXPECT_EQ(records(), cooked) << "the second load took them all, writing none again";
+    EXPECT_EQ(trace, RecordedTrace());
 }

@@ -110,6 +110,10 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
 void PhysKitPrebuildHulls(const std::vector<std::vector<float>>& pointSets);
 // Drops the kept hulls nobody asked for.
 void PhysKitDropPrebuiltHulls();
+// The folder where qhull's hulls and the unmovable soups' trees are kept once
+// built, so that a later load takes them instead of building them again
+// (with the same result); null or empty, the default, keeps none.
+void PhysKitSetCookedFolder(const char* folder);
 
 // Bodies ----------------------------------------------------------------------
 enum PhysKitInertiaMode : std::int32_t {

@@ -61,6 +61,9 @@ struct PhysKitShape {
     std::vector<float> m_kVertices;
     std::vector<int> m_kIndices;
     btTriangleIndexVertexArray* m_pkMesh = nullptr;
+    // An unmovable soup's tree, ours rather than the shape's (it may come
+    // from the cooked cache); deleted after the shape.
+    btOptimizedBvh* m_pkTree = nullptr;
     // An unmovable soup's edge record, made when a body with welded contacts
     // first touches it: contacts at the seams between its triangles then take
     // the face's normal (see PhysKitWeldSoupContact).

@@ -2,6 +2,7 @@
 // (see PhysicsKit.h).
 #include "platform/physics/PhysicsKit.h"
 
+#include "platform/physics/PhysicsKitCooked.h"
 #include "platform/physics/PhysicsKitInternal.h"
 
 #include <BulletCollision/Gimpact/btGImpactShape.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -81,18 +83,10 @@ bool BuildBoxCornerHull(const float* points, std::uint32_t count, std::vector<fl
 
 namespace {
 
-bool BuildHullNow(const float* points, std::uint32_t count, std::vector<float>& vertices,
-                  std::vector<std::uint32_t>& triangles)
+// qhull's hull of the points; sourceIndex gets each hull vertex's point.
+bool BuildQhull(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                std::vector<std::uint32_t>& triangles, std::vector<std::uint32_t>& sourceIndex)
 {
-    vertices.clear();
-    triangles.clear();
-    if (!points || count < 4 || count > kPhysKitMaxHullPoints)
-        return false;
-    for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
-        if (!std::isfinite(points[i]))
-            return false;
-    if (BuildBoxCornerHull(points, count, vertices, triangles))
-        return true;
     std::vector<coordT> coords(points, points + std::size_t(count) * 3);
     static FILE* s_pkNull = std::fopen("/dev/null", "w");
     qhT qhStorage;
@@ -125,6 +119,7 @@ bool BuildHullNow(const float* points, std::uint32_t count, std::vector<float>& 
                     vertices.push_back(points[id * 3]);
                     vertices.push_back(points[id * 3 + 1]);
                     vertices.push_back(points[id * 3 + 2]);
+                    sourceIndex.push_back(std::uint32_t(id));
                 }
                 tri[n++] = static_cast<std::uint32_t>(remap[id]);
             }
@@ -148,8 +143,62 @@ bool BuildHullNow(const float* points, std::uint32_t count, std::vector<float>& 
     if (!ok) {
         vertices.clear();
         triangles.clear();
+        sourceIndex.clear();
     }
     return ok;
+}
+
+// The hull's cooked record when the cache has a usable one.
+bool TakeCookedHull(const std::string& path, const cooked::SKey& key, const float* points,
+                    std::uint32_t count, std::vector<float>& vertices, std::vector<std::uint32_t>& triangles,
+                    bool& ok)
+{
+    std::string bytes, why;
+    cooked::SHull hull;
+    if (!cooked::ReadRecord(path, bytes))
+        return false;
+    if (!cooked::DecodeHull(bytes.data(), bytes.size(), key, count, hull, why)) {
+        cooked::TellUnusable(path, why);
+        return false;
+    }
+    vertices.resize(hull.m_kPointIndices.size() * 3);
+    for (std::size_t i = 0; i < hull.m_kPointIndices.size(); ++i)
+        std::memcpy(&vertices[i * 3], points + std::size_t(hull.m_kPointIndices[i]) * 3, 12);
+    triangles = std::move(hull.m_kTriangles);
+    ok = hull.m_bOk;
+    return true;
+}
+
+bool BuildHullNow(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                  std::vector<std::uint32_t>& triangles)
+{
+    vertices.clear();
+    triangles.clear();
+    if (!points || count < 4 || count > kPhysKitMaxHullPoints)
+        return false;
+    for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
+        if (!std::isfinite(points[i]))
+            return false;
+    if (BuildBoxCornerHull(points, count, vertices, triangles))
+        return true;
+    // qhull's hulls are kept in the cache folder, when there is one.
+    const bool cache = !cooked::GetFolder().empty();
+    cooked::SKey key;
+    std::string path;
+    if (cache) {
+        key = cooked::HullKey(points, count);
+        path = cooked::FileFor(key, "hull");
+        bool ok = false;
+        if (TakeCookedHull(path, key, points, count, vertices, triangles, ok))
+            return ok;
+    }
+    cooked::SHull hull;
+    hull.m_bOk = BuildQhull(points, count, vertices, triangles, hull.m_kPointIndices);
+    if (cache) {
+        hull.m_kTriangles = triangles;
+        cooked::WriteRecord(path, cooked::EncodeHull(key, count, hull));
+    }
+    return hull.m_bOk;
 }
 
 // Hulls built ahead, by their points' hash (several sets may share one).
@@ -196,6 +245,8 @@ bool TakePrebuiltHull(const float* points, std::uint32_t count, std::vector<floa
 }
 
 } // namespace
+
+void PhysKitSetCookedFolder(const char* folder) { cooked::SetFolder(folder ? folder : ""); }
 
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles)
@@ -327,6 +378,129 @@ PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, f
     return shape;
 }
 
+namespace {
+
+// The library's soup tree with its kept state within reach, so that a built
+// tree can be cooked and a cooked one taken as it was built.
+ATTRIBUTE_ALIGNED16(class) CCookedTree : public btOptimizedBvh
+{
+public:
+    BT_DECLARE_ALIGNED_ALLOCATOR();
+
+    void Export(cooked::STree & tree) const
+    {
+        for (int axis = 0; axis < 3; ++axis) {
+            tree.m_afTreeMin[axis] = m_bvhAabbMin[axis];
+            tree.m_afTreeMax[axis] = m_bvhAabbMax[axis];
+            tree.m_afQuantization[axis] = m_bvhQuantization[axis];
+        }
+        tree.m_iUsedNodes = m_curNodeIndex;
+        tree.m_kNodes.resize(std::size_t(m_quantizedContiguousNodes.size()));
+        for (std::size_t i = 0; i < tree.m_kNodes.size(); ++i) {
+            const btQuantizedBvhNode& from = m_quantizedContiguousNodes[int(i)];
+            cooked::STreeNode& to = tree.m_kNodes[i];
+            std::memcpy(to.m_auiMin, from.m_quantizedAabbMin, 6);
+            std::memcpy(to.m_auiMax, from.m_quantizedAabbMax, 6);
+            to.m_iEscapeOrTriangle = from.m_escapeIndexOrTriangleIndex;
+        }
+        tree.m_kSubtrees.resize(std::size_t(m_SubtreeHeaders.size()));
+        for (std::size_t i = 0; i < tree.m_kSubtrees.size(); ++i) {
+            const btBvhSubtreeInfo& from = m_SubtreeHeaders[int(i)];
+            cooked::STreeSubtree& to = tree.m_kSubtrees[i];
+            std::memcpy(to.m_auiMin, from.m_quantizedAabbMin, 6);
+            std::memcpy(to.m_auiMax, from.m_quantizedAabbMax, 6);
+            to.m_iRoot = from.m_rootNodeIndex;
+            to.m_iSize = from.m_subtreeSize;
+        }
+    }
+
+    // The state build leaves behind, from a record DecodeTree accepted.
+    void Adopt(const cooked::STree& tree)
+    {
+        m_bvhAabbMin = V(tree.m_afTreeMin);
+        m_bvhAabbMax = V(tree.m_afTreeMax);
+        m_bvhQuantization = V(tree.m_afQuantization);
+        m_useQuantization = true;
+        m_curNodeIndex = tree.m_iUsedNodes;
+        m_quantizedContiguousNodes.resize(int(tree.m_kNodes.size()));
+        for (std::size_t i = 0; i < tree.m_kNodes.size(); ++i) {
+            btQuantizedBvhNode& to = m_quantizedContiguousNodes[int(i)];
+            const cooked::STreeNode& from = tree.m_kNodes[i];
+            std::memcpy(to.m_quantizedAabbMin, from.m_auiMin, 6);
+            std::memcpy(to.m_quantizedAabbMax, from.m_auiMax, 6);
+            to.m_escapeIndexOrTriangleIndex = from.m_iEscapeOrTriangle;
+        }
+        m_SubtreeHeaders.resize(int(tree.m_kSubtrees.size()));
+        for (std::size_t i = 0; i < tree.m_kSubtrees.size(); ++i) {
+            btBvhSubtreeInfo& to = m_SubtreeHeaders[int(i)];
+            const cooked::STreeSubtree& from = tree.m_kSubtrees[i];
+            std::memcpy(to.m_quantizedAabbMin, from.m_auiMin, 6);
+            std::memcpy(to.m_quantizedAabbMax, from.m_auiMax, 6);
+            to.m_rootNodeIndex = from.m_iRoot;
+            to.m_subtreeSize = from.m_iSize;
+        }
+        m_subtreeHeaderCount = m_SubtreeHeaders.size();
+    }
+};
+
+// The soup's shape over its cooked tree, or null when the cache has no
+// usable record. The shape's box is the record's when it is the box of the
+// soup's triangles, which the library would have found itself.
+btBvhTriangleMeshShape* TakeCookedSoupTree(PhysKitShape* soup, const std::string& path,
+                                           const cooked::SKey& key, std::uint32_t vertexCount,
+                                           std::uint32_t triangleCount)
+{
+    std::string bytes, why;
+    cooked::STree tree;
+    if (!cooked::ReadRecord(path, bytes))
+        return nullptr;
+    if (!cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, triangleCount, tree, why)) {
+        cooked::TellUnusable(path, why);
+        return nullptr;
+    }
+    const float* v = soup->m_kVertices.data();
+    btVector3 lo = V(v + std::size_t(soup->m_kIndices[0]) * 3), hi = lo;
+    for (int index : soup->m_kIndices) {
+        const btVector3 p = V(v + std::size_t(index) * 3);
+        lo.setMin(p);
+        hi.setMax(p);
+    }
+    if (!(lo == V(tree.m_afLocalMin)) || !(hi == V(tree.m_afLocalMax))) {
+        cooked::TellUnusable(path, "made from other data");
+        return nullptr;
+    }
+    soup->m_pkMesh->setPremadeAabb(lo, hi);
+    auto* mesh = new btBvhTriangleMeshShape(soup->m_pkMesh, true, false);
+    auto* cookedTree = new CCookedTree();
+    cookedTree->Adopt(tree);
+    mesh->setOptimizedBvh(cookedTree);
+    soup->m_pkTree = cookedTree;
+    return mesh;
+}
+
+// The soup's shape with its tree built, cooked into the cache when asked.
+btBvhTriangleMeshShape* BuildSoupTree(PhysKitShape* soup, const std::string& path, const cooked::SKey& key,
+                                      std::uint32_t vertexCount, std::uint32_t triangleCount)
+{
+    auto* mesh = new btBvhTriangleMeshShape(soup->m_pkMesh, true, false);
+    auto* tree = new CCookedTree();
+    tree->build(soup->m_pkMesh, true, mesh->getLocalAabbMin(), mesh->getLocalAabbMax());
+    mesh->setOptimizedBvh(tree);
+    soup->m_pkTree = tree;
+    if (!path.empty()) {
+        cooked::STree record;
+        tree->Export(record);
+        for (int axis = 0; axis < 3; ++axis) {
+            record.m_afLocalMin[axis] = mesh->getLocalAabbMin()[axis];
+            record.m_afLocalMax[axis] = mesh->getLocalAabbMax()[axis];
+        }
+        cooked::WriteRecord(path, cooked::EncodeTree(key, vertexCount, triangleCount, record));
+    }
+    return mesh;
+}
+
+} // namespace
+
 PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertexCount,
                                      const std::uint32_t* indices, std::uint32_t triangleCount, bool movable)
 {
@@ -350,12 +524,23 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
         gimpact->setMargin(0.0f);
         gimpact->updateBound();
         shape->m_pkShape = gimpact;
-    } else {
-        auto* mesh = new btBvhTriangleMeshShape(shape->m_pkMesh, true);
-        // The contact hook finds the soup's record through the mesh.
-        mesh->setUserPointer(shape);
-        shape->m_pkShape = mesh;
+        return shape;
     }
+    // The tree is taken from the cache folder when there is one with its
+    // record, else built (and cooked there).
+    cooked::SKey key;
+    std::string path;
+    btBvhTriangleMeshShape* mesh = nullptr;
+    if (!cooked::GetFolder().empty()) {
+        key = cooked::TreeKey(vertices, vertexCount, indices, triangleCount);
+        path = cooked::FileFor(key, "tree");
+        mesh = TakeCookedSoupTree(shape, path, key, vertexCount, triangleCount);
+    }
+    if (!mesh)
+        mesh = BuildSoupTree(shape, path, key, vertexCount, triangleCount);
+    // The contact hook finds the soup's record through the mesh.
+    mesh->setUserPointer(shape);
+    shape->m_pkShape = mesh;
     return shape;
 }
 
@@ -392,6 +577,7 @@ void PhysKitDeleteShape(PhysKitShape* shape)
     if (!shape)
         return;
     delete shape->m_pkShape;
+    delete shape->m_pkTree;
     delete shape->m_pkEdgeInfo;
     delete shape->m_pkMesh;
     delete shape;

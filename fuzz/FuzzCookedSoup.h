@@ -1,0 +1,67 @@
+// The soup the cooked-collision fuzz target walks its trees over, and the
+// record of a tree given as the bytes after the record's soup box: the
+// target seals any such bytes as the cache would have written them, so that
+// the fuzzer reaches the tree's checks and the walks over what passes them.
+#pragma once
+
+#include "platform/physics/PhysicsKitCooked.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct SFuzzCookedSoup {
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    std::uint32_t VertexCount() const { return std::uint32_t(vertices.size() / 3); }
+    std::uint32_t TriangleCount() const { return std::uint32_t(indices.size() / 3); }
+};
+
+// A bumpy 4 x 4 ground, two triangles a square.
+inline SFuzzCookedSoup FuzzCookedSoup()
+{
+    SFuzzCookedSoup soup;
+    for (int y = 0; y <= 4; ++y)
+        for (int x = 0; x <= 4; ++x)
+            soup.vertices.insert(soup.vertices.end(),
+                                 {float(x), float(y), float((x * 7 + y * 3) % 5) * 0.1f});
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            const std::uint32_t a = y * 5 + x, b = a + 1, c = a + 5, d = c + 1;
+            soup.indices.insert(soup.indices.end(), {a, b, d, a, d, c});
+        }
+    return soup;
+}
+
+// The record's head and soup fields: magic, version, kind 2, key, the
+// counts and the soup's box (as the cache writes them), then body, then the
+// checksum.
+inline std::string FuzzSealTree(const SFuzzCookedSoup& soup, const std::uint8_t* body, std::size_t size)
+{
+    const physkit::cooked::SKey key = physkit::cooked::TreeKey(soup.vertices.data(), soup.VertexCount(),
+                                                               soup.indices.data(), soup.TriangleCount());
+    float box[6] = {soup.vertices[0], soup.vertices[1], soup.vertices[2],
+                    soup.vertices[0], soup.vertices[1], soup.vertices[2]};
+    for (std::size_t i = 0; i < soup.vertices.size(); ++i) {
+        box[i % 3] = std::fmin(box[i % 3], soup.vertices[i]);
+        box[3 + i % 3] = std::fmax(box[3 + i % 3], soup.vertices[i]);
+    }
+    const std::uint32_t head[4] = {1, 2, soup.VertexCount(), soup.TriangleCount()};
+    std::string out("KVCOOKED");
+    out.append(reinterpret_cast<const char*>(head), 8);
+    out.append(reinterpret_cast<const char*>(&key.m_uiHigh), 8);
+    out.append(reinterpret_cast<const char*>(&key.m_uiLow), 8);
+    out.append(reinterpret_cast<const char*>(head + 2), 8);
+    out.append(reinterpret_cast<const char*>(box), sizeof(box));
+    out.append(reinterpret_cast<const char*>(body), size);
+    physkit::cooked::CHasher hasher(0);
+    hasher.Add(out.data(), out.size());
+    const std::uint64_t checksum = hasher.Finish().m_uiLow;
+    out.append(reinterpret_cast<const char*>(&checksum), 8);
+    return out;
+}
+
+// The body of a record as the cache writes it (the inverse of FuzzSealTree).
+inline std::string FuzzTreeBody(const std::string& record) { return record.substr(64, record.size() - 72); }

@@ -1,0 +1,455 @@
+// Cooked collision records (see PhysicsKitCooked.h). Layout, numbers in the
+// machine's little-endian order:
+//   "KVCOOKED", format version u32, kind u32 (1 hull, 2 tree), key (2 u64),
+//   hull: point count, ok, vertex count, triangle count (u32 each), the
+//         vertices' point indices (u32 each), the triangles (3 u32 each);
+//   tree: vertex count, triangle count (u32), the shape's box (6 f32), the
+//         tree's box (6 f32), its quantization (3 f32), used nodes, node
+//         count, subtree count (u32), the nodes (6 u16 and an i32 each), the
+//         subtrees (6 u16 and two i32 each);
+//   then a 64-bit checksum of everything before it.
+#include "platform/physics/PhysicsKitCooked.h"
+
+#include "platform/system/PlatformConsole.h"
+#include "platform/system/PlatformFile.h"
+#include "platform/system/PlatformThread.h"
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+static_assert(std::endian::native == std::endian::little, "the cooked records are little-endian");
+
+namespace physkit::cooked {
+
+namespace {
+
+constexpr char kMagic[8] = {'K', 'V', 'C', 'O', 'O', 'K', 'E', 'D'};
+constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kKindHull = 1;
+constexpr std::uint32_t kKindTree = 2;
+// The library's leaves keep their part in the top bits; a soup is one part.
+constexpr std::int32_t kMaxLeafTriangle = (1 << 21) - 1;
+// A record is never larger than this; a bigger file is not read.
+constexpr std::size_t kMaxRecord = std::size_t(1) << 30;
+
+std::string s_kFolder;
+
+constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
+constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
+
+std::uint64_t Mix(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+void PutU32(std::string& out, std::uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+void PutU64(std::string& out, std::uint64_t v) { out.append(reinterpret_cast<const char*>(&v), 8); }
+void PutFloats(std::string& out, const float* v, std::size_t n)
+{
+    out.append(reinterpret_cast<const char*>(v), n * 4);
+}
+
+std::uint64_t Checksum(const void* data, std::size_t size)
+{
+    CHasher hasher(0);
+    hasher.Add(data, size);
+    return hasher.Finish().m_uiLow;
+}
+
+// A bounded reader over a record's bytes.
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos = 0;
+
+    bool Take(void* out, std::size_t n)
+    {
+        if (size - pos < n)
+            return false;
+        std::memcpy(out, data + pos, n);
+        pos += n;
+        return true;
+    }
+    bool U32(std::uint32_t& v) { return Take(&v, 4); }
+    bool Floats(float* v, std::size_t n)
+    {
+        if (!Take(v, n * 4))
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!std::isfinite(v[i]))
+                return false;
+        return true;
+    }
+    std::size_t Left() const { return size - pos; }
+};
+
+std::string Head(std::uint32_t kind, const SKey& key)
+{
+    std::string out(kMagic, sizeof(kMagic));
+    PutU32(out, kFormatVersion);
+    PutU32(out, kind);
+    PutU64(out, key.m_uiHigh);
+    PutU64(out, key.m_uiLow);
+    return out;
+}
+
+void Seal(std::string& out) { PutU64(out, Checksum(out.data(), out.size())); }
+
+// The head and the checksum; the reader is left at the kind's own fields and
+// its size stops before the checksum.
+bool OpenRecord(Reader& r, std::uint32_t kind, const SKey& key, std::string& why)
+{
+    char magic[8];
+    std::uint32_t version = 0, readKind = 0;
+    SKey readKey;
+    if (!r.Take(magic, 8) || std::memcmp(magic, kMagic, 8) != 0) {
+        why = r.size < 8 ? "cut short" : "not a cooked collision record";
+        return false;
+    }
+    if (!r.U32(version) || !r.U32(readKind) || !r.Take(&readKey.m_uiHigh, 8) ||
+        !r.Take(&readKey.m_uiLow, 8) || r.Left() < 8) {
+        why = "cut short";
+        return false;
+    }
+    if (version != kFormatVersion) {
+        why = "format version " + std::to_string(version);
+        return false;
+    }
+    std::uint64_t checksum = 0;
+    std::memcpy(&checksum, r.data + r.size - 8, 8);
+    if (checksum != Checksum(r.data, r.size - 8)) {
+        why = "damaged (checksum)";
+        return false;
+    }
+    if (readKind != kind || !(readKey == key)) {
+        why = "made from other data";
+        return false;
+    }
+    r.size -= 8;
+    return true;
+}
+
+} // namespace
+
+CHasher::CHasher(std::uint32_t kind) : m_uiA(kPrime1 ^ kind), m_uiB(kPrime2 + kind) {}
+
+void CHasher::Add(const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    m_uiLength += size;
+    auto word = [this](std::uint64_t w) {
+        m_uiA = std::rotl(m_uiA ^ (w * kPrime2), 31) * kPrime1;
+        m_uiB = std::rotl(m_uiB + (w * kPrime1), 27) * kPrime2 + 0x52dce729;
+    };
+    while (m_uiTail > 0 && size > 0) {
+        m_aucTail[m_uiTail++] = *bytes++;
+        --size;
+        if (m_uiTail == 8) {
+            std::uint64_t w;
+            std::memcpy(&w, m_aucTail, 8);
+            word(w);
+            m_uiTail = 0;
+        }
+    }
+    for (; size >= 8; bytes += 8, size -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes, 8);
+        word(w);
+    }
+    std::memcpy(m_aucTail, bytes, size);
+    m_uiTail = size;
+}
+
+SKey CHasher::Finish() const
+{
+    std::uint64_t last = 0;
+    std::memcpy(&last, m_aucTail, m_uiTail);
+    const std::uint64_t a = Mix(m_uiA ^ Mix(last ^ m_uiLength));
+    const std::uint64_t b = Mix(m_uiB ^ Mix(last + kPrime1 * (m_uiLength + 1)));
+    return SKey{a ^ (b >> 17), b ^ (a << 13)};
+}
+
+SKey HullKey(const float* points, std::uint32_t count)
+{
+    CHasher hasher(kKindHull);
+    hasher.Add(&count, 4);
+    hasher.Add(points, std::size_t(count) * 12);
+    return hasher.Finish();
+}
+
+SKey TreeKey(const float* vertices, std::uint32_t vertexCount, const std::uint32_t* indices,
+             std::uint32_t triangleCount)
+{
+    CHasher hasher(kKindTree);
+    hasher.Add(&vertexCount, 4);
+    hasher.Add(&triangleCount, 4);
+    hasher.Add(vertices, std::size_t(vertexCount) * 12);
+    hasher.Add(indices, std::size_t(triangleCount) * 12);
+    return hasher.Finish();
+}
+
+std::string EncodeHull(const SKey& key, std::uint32_t pointCount, const SHull& hull)
+{
+    std::string out = Head(kKindHull, key);
+    PutU32(out, pointCount);
+    PutU32(out, hull.m_bOk ? 1 : 0);
+    PutU32(out, std::uint32_t(hull.m_kPointIndices.size()));
+    PutU32(out, std::uint32_t(hull.m_kTriangles.size() / 3));
+    out.append(reinterpret_cast<const char*>(hull.m_kPointIndices.data()), hull.m_kPointIndices.size() * 4);
+    out.append(reinterpret_cast<const char*>(hull.m_kTriangles.data()), hull.m_kTriangles.size() * 4);
+    Seal(out);
+    return out;
+}
+
+bool DecodeHull(const void* data, std::size_t size, const SKey& key, std::uint32_t pointCount, SHull& hull,
+                std::string& why)
+{
+    Reader r{static_cast<const std::uint8_t*>(data), size};
+    if (!OpenRecord(r, kKindHull, key, why))
+        return false;
+    std::uint32_t points = 0, ok = 0, vertices = 0, triangles = 0;
+    if (!r.U32(points) || !r.U32(ok) || !r.U32(vertices) || !r.U32(triangles)) {
+        why = "cut short";
+        return false;
+    }
+    if (points != pointCount) {
+        why = "made from other data";
+        return false;
+    }
+    // A hull's vertices are some of the set's points; a failed one has none.
+    const bool shaped =
+        ok == 1 ? vertices >= 1 && vertices <= points && triangles >= 1 && triangles <= 2 * vertices
+                : ok == 0 && vertices == 0 && triangles == 0;
+    if (!shaped || r.Left() != (std::size_t(vertices) + 3 * std::size_t(triangles)) * 4) {
+        why = "damaged (counts)";
+        return false;
+    }
+    SHull read;
+    read.m_bOk = ok == 1;
+    read.m_kPointIndices.resize(vertices);
+    read.m_kTriangles.resize(std::size_t(triangles) * 3);
+    r.Take(read.m_kPointIndices.data(), std::size_t(vertices) * 4);
+    r.Take(read.m_kTriangles.data(), std::size_t(triangles) * 12);
+    for (std::uint32_t index : read.m_kPointIndices)
+        if (index >= points) {
+            why = "damaged (point index)";
+            return false;
+        }
+    for (std::uint32_t index : read.m_kTriangles)
+        if (index >= vertices) {
+            why = "damaged (triangle)";
+            return false;
+        }
+    hull = std::move(read);
+    return true;
+}
+
+std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t triangleCount,
+                       const STree& tree)
+{
+    std::string out = Head(kKindTree, key);
+    PutU32(out, vertexCount);
+    PutU32(out, triangleCount);
+    PutFloats(out, tree.m_afLocalMin, 3);
+    PutFloats(out, tree.m_afLocalMax, 3);
+    PutFloats(out, tree.m_afTreeMin, 3);
+    PutFloats(out, tree.m_afTreeMax, 3);
+    PutFloats(out, tree.m_afQuantization, 3);
+    PutU32(out, std::uint32_t(tree.m_iUsedNodes));
+    PutU32(out, std::uint32_t(tree.m_kNodes.size()));
+    PutU32(out, std::uint32_t(tree.m_kSubtrees.size()));
+    out.reserve(out.size() + tree.m_kNodes.size() * 16 + tree.m_kSubtrees.size() * 20 + 8);
+    for (const STreeNode& node : tree.m_kNodes) {
+        out.append(reinterpret_cast<const char*>(node.m_auiMin), 6);
+        out.append(reinterpret_cast<const char*>(node.m_auiMax), 6);
+        out.append(reinterpret_cast<const char*>(&node.m_iEscapeOrTriangle), 4);
+    }
+    for (const STreeSubtree& subtree : tree.m_kSubtrees) {
+        out.append(reinterpret_cast<const char*>(subtree.m_auiMin), 6);
+        out.append(reinterpret_cast<const char*>(subtree.m_auiMax), 6);
+        out.append(reinterpret_cast<const char*>(&subtree.m_iRoot), 4);
+        out.append(reinterpret_cast<const char*>(&subtree.m_iSize), 4);
+    }
+    Seal(out);
+    return out;
+}
+
+bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
+                std::uint32_t triangleCount, STree& tree, std::string& why)
+{
+    Reader r{static_cast<const std::uint8_t*>(data), size};
+    if (!OpenRecord(r, kKindTree, key, why))
+        return false;
+    std::uint32_t vertices = 0, triangles = 0, used = 0, nodes = 0, subtrees = 0;
+    STree read;
+    if (!r.U32(vertices) || !r.U32(triangles)) {
+        why = "cut short";
+        return false;
+    }
+    if (vertices != vertexCount || triangles != triangleCount) {
+        why = "made from other data";
+        return false;
+    }
+    if (!r.Floats(read.m_afLocalMin, 3) || !r.Floats(read.m_afLocalMax, 3) ||
+        !r.Floats(read.m_afTreeMin, 3) || !r.Floats(read.m_afTreeMax, 3) ||
+        !r.Floats(read.m_afQuantization, 3)) {
+        why = "damaged (box)";
+        return false;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(read.m_afTreeMin[axis] < read.m_afTreeMax[axis]) || !(read.m_afQuantization[axis] > 0.0f)) {
+            why = "damaged (box)";
+            return false;
+        }
+    if (!r.U32(used) || !r.U32(nodes) || !r.U32(subtrees)) {
+        why = "cut short";
+        return false;
+    }
+    // The library gives a soup of n triangles 2n node slots and uses 2n - 1.
+    if (triangles == 0 || triangles > std::uint32_t(kMaxLeafTriangle) + 1 || nodes > 2 * triangles ||
+        used > nodes || used == 0 || subtrees > nodes ||
+        r.Left() != std::size_t(nodes) * 16 + std::size_t(subtrees) * 20) {
+        why = "damaged (counts)";
+        return false;
+    }
+    read.m_iUsedNodes = std::int32_t(used);
+    read.m_kNodes.resize(nodes);
+    read.m_kSubtrees.resize(subtrees);
+    for (std::uint32_t i = 0; i < nodes; ++i) {
+        STreeNode& node = read.m_kNodes[i];
+        r.Take(node.m_auiMin, 6);
+        r.Take(node.m_auiMax, 6);
+        r.Take(&node.m_iEscapeOrTriangle, 4);
+        // A leaf names a triangle of the soup; an inner node skips forward
+        // within the nodes walked (so every walk moves on and ends).
+        const std::int32_t value = node.m_iEscapeOrTriangle;
+        const std::uint32_t end = i < used ? used : nodes;
+        const bool fits = value >= 0 ? std::uint32_t(value) < triangles
+                                     : value != INT32_MIN && std::uint64_t(i) + std::uint32_t(-value) <= end;
+        if (!fits) {
+            why = "damaged (node " + std::to_string(i) + ")";
+            return false;
+        }
+    }
+    for (std::uint32_t i = 0; i < subtrees; ++i) {
+        STreeSubtree& subtree = read.m_kSubtrees[i];
+        r.Take(subtree.m_auiMin, 6);
+        r.Take(subtree.m_auiMax, 6);
+        r.Take(&subtree.m_iRoot, 4);
+        r.Take(&subtree.m_iSize, 4);
+        if (subtree.m_iRoot < 0 || subtree.m_iSize < 0 ||
+            std::int64_t(subtree.m_iRoot) + subtree.m_iSize > std::int64_t(used)) {
+            why = "damaged (subtree " + std::to_string(i) + ")";
+            return false;
+        }
+    }
+    tree = std::move(read);
+    return true;
+}
+
+void SetFolder(const std::string& folder) { s_kFolder = folder; }
+
+const std::string& GetFolder() { return s_kFolder; }
+
+std::string FileFor(const SKey& key, const char* kind)
+{
+    if (s_kFolder.empty())
+        return std::string();
+    char name[64];
+    std::snprintf(name, sizeof(name), "%016llx%016llx.%s", static_cast<unsigned long long>(key.m_uiHigh),
+                  static_cast<unsigned long long>(key.m_uiLow), kind);
+    std::string path = s_kFolder;
+    if (path.back() != '/')
+        path += '/';
+    return path + name;
+}
+
+void TellUnusable(const std::string& path, const std::string& why)
+{
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!told.insert(path).second)
+            return;
+    }
+    PlatformConsoleLine("The cooked collision record ", path.c_str(),
+                        (" is not usable (" + why + "); it is built again.").c_str());
+}
+
+bool ReadRecord(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = PlatformFileOpen(path.c_str(), PlatformOpenRead);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            TellUnusable(path, std::strerror(errno));
+        return false;
+    }
+    PlatformEntryInfo info;
+    bool readable = PlatformFileInfo(fd, info) && info.kind == PlatformEntryKind::File && info.size >= 0;
+    const bool small = readable && std::uint64_t(info.size) <= kMaxRecord;
+    if (small) {
+        // The size read first; a file that grows meanwhile is read to that
+        // size and then refused by its checksum.
+        bytes.resize(std::size_t(info.size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::ptrdiff_t n = PlatformFileRead(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        bytes.resize(done);
+    }
+    PlatformFileClose(fd);
+    if (!readable || !small) {
+        TellUnusable(path, readable ? "too large" : "unreadable");
+        return false;
+    }
+    return true;
+}
+
+bool WriteRecord(const std::string& path, const std::string& bytes)
+{
+    if (path.empty() || !PlatformMakeFolders(s_kFolder.c_str()))
+        return false;
+    // A name of this process's and thread's own, so that two loads writing
+    // the same record never share a temporary file.
+    static std::atomic<std::uint64_t> s_uiCount{0};
+    const std::string temp =
+        path + ".tmp" + std::to_string(PlatformProcessId()) + "-" + std::to_string(s_uiCount++);
+    const int fd =
+        PlatformFileOpen(temp.c_str(), PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, 0644);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::ptrdiff_t n = PlatformFileWrite(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    const bool closed = PlatformFileClose(fd) == 0;
+    if (done != bytes.size() || !closed || !PlatformRenameFile(temp.c_str(), path.c_str())) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace physkit::cooked

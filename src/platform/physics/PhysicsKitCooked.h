@@ -1,0 +1,111 @@
+// Cooked collision data kept on disk: the qhull hulls and the triangle soups'
+// bounding-volume trees a level load would otherwise build again at every
+// start. Each record is a small file in the cache folder named after a
+// 128-bit hash of exactly what it was cooked from (the hull's points, the
+// soup's vertices and triangles), and it is taken only when that hash, the
+// counts and its own checksum match and every index in it stays inside the
+// data it is used with; anything else is named once on standard error and
+// built again. What a record gives is bit for bit what building gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace physkit::cooked {
+
+// The hash of a record's source.
+struct SKey {
+    std::uint64_t m_uiHigh = 0;
+    std::uint64_t m_uiLow = 0;
+    bool operator==(const SKey&) const = default;
+};
+
+// A fast 128-bit hash over bytes given in pieces (not for secrets: it tells
+// apart what a level's loads give it).
+class CHasher {
+public:
+    explicit CHasher(std::uint32_t kind);
+    void Add(const void* data, std::size_t size);
+    SKey Finish() const;
+
+private:
+    std::uint64_t m_uiA;
+    std::uint64_t m_uiB;
+    std::uint64_t m_uiLength = 0;
+    std::uint8_t m_aucTail[8] = {};
+    std::size_t m_uiTail = 0;
+};
+
+SKey HullKey(const float* points, std::uint32_t count);
+SKey TreeKey(const float* vertices, std::uint32_t vertexCount, const std::uint32_t* indices,
+             std::uint32_t triangleCount);
+
+// A built hull as indices into the points it was built from (a hull's
+// vertices are some of its points), so that a record can only ever give
+// points of the set it is used with.
+struct SHull {
+    bool m_bOk = false;
+    std::vector<std::uint32_t> m_kPointIndices;
+    std::vector<std::uint32_t> m_kTriangles; // 3 indices into m_kPointIndices each
+};
+
+// One node of a quantized tree, as the physics library keeps it: a
+// non-negative last word is a leaf's triangle, a negative one an inner
+// node's skip to the node after its subtree.
+struct STreeNode {
+    std::uint16_t m_auiMin[3] = {};
+    std::uint16_t m_auiMax[3] = {};
+    std::int32_t m_iEscapeOrTriangle = 0;
+};
+
+struct STreeSubtree {
+    std::uint16_t m_auiMin[3] = {};
+    std::uint16_t m_auiMax[3] = {};
+    std::int32_t m_iRoot = 0;
+    std::int32_t m_iSize = 0;
+};
+
+// A soup's tree with the box its shape gets.
+struct STree {
+    float m_afLocalMin[3] = {};
+    float m_afLocalMax[3] = {};
+    float m_afTreeMin[3] = {};
+    float m_afTreeMax[3] = {};
+    float m_afQuantization[3] = {};
+    std::int32_t m_iUsedNodes = 0;
+    std::vector<STreeNode> m_kNodes;
+    std::vector<STreeSubtree> m_kSubtrees;
+};
+
+std::string EncodeHull(const SKey& key, std::uint32_t pointCount, const SHull& hull);
+// False with the reason for bytes that are not a whole, unchanged record of
+// this key and point count with every index in range.
+bool DecodeHull(const void* data, std::size_t size, const SKey& key, std::uint32_t pointCount, SHull& hull,
+                std::string& why);
+
+std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t triangleCount,
+                       const STree& tree);
+// As DecodeHull; besides, a tree is taken only when walking it can never leave
+// its nodes or name a triangle the soup lacks, nor loop.
+bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
+                std::uint32_t triangleCount, STree& tree, std::string& why);
+
+// The folder records are read from and written to; empty (the default) keeps
+// none. The game sets a folder of the player's cache; tests set their own.
+void SetFolder(const std::string& folder);
+const std::string& GetFolder();
+
+// The record file of a key ("" without a folder); kind is "hull" or "tree".
+std::string FileFor(const SKey& key, const char* kind);
+// The file's bytes, false when it is missing (quietly) or unreadable or too
+// large (named once).
+bool ReadRecord(const std::string& path, std::string& bytes);
+// Writes the bytes through a temporary file renamed into place (no flush: a
+// damaged record is refused by its checksum and cooked again).
+bool WriteRecord(const std::string& path, const std::string& bytes);
+// Names a record that could not be used, once per file and process.
+void TellUnusable(const std::string& path, const std::string& why);
+
+} // namespace physkit::cooked

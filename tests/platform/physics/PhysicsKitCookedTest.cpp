@@ -1,0 +1,312 @@
+// The cooked collision cache: hulls and soup trees taken from it are those
+// building gives, records are taken only for the data they were made from,
+// and damaged or foreign records are built again.
+#include "platform/physics/PhysicsKitCooked.h"
+#include "platform/physics/PhysicsKit.h"
+#include "platform/physics/PhysicsKitInternal.h"
+#include "support/TempDirFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace cooked = physkit::cooked;
+
+namespace {
+
+// Points of a lumpy ball: qhull's work, not a box.
+std::vector<float> BallPoints(std::uint32_t count, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> points;
+    while (points.size() < count * 3) {
+        const float x = unit(random), y = unit(random), z = unit(random);
+        if (x * x + y * y + z * z <= 1.0f)
+            points.insert(points.end(), {x * 2.0f, y * 3.0f, z});
+    }
+    return points;
+}
+
+// A bumpy ground of n x n quads, two triangles each.
+struct SSoup {
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    std::uint32_t Triangles() const { return std::uint32_t(indices.size() / 3); }
+};
+
+SSoup Ground(std::uint32_t n)
+{
+    SSoup soup;
+    for (std::uint32_t y = 0; y <= n; ++y)
+        for (std::uint32_t x = 0; x <= n; ++x)
+            soup.vertices.insert(
+                soup.vertices.end(),
+                {float(x), float(y), 0.3f * std::sin(0.7f * float(x)) * std::cos(0.4f * float(y))});
+    for (std::uint32_t y = 0; y < n; ++y)
+        for (std::uint32_t x = 0; x < n; ++x) {
+            const std::uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            soup.indices.insert(soup.indices.end(), {a, b, d, a, d, c});
+        }
+    return soup;
+}
+
+PhysKitShape* MakeSoup(const SSoup& soup)
+{
+    return PhysKitCreateSoupShape(soup.vertices.data(), std::uint32_t(soup.vertices.size() / 3),
+                                  soup.indices.data(), soup.Triangles(), false);
+}
+
+// What a soup shape's tree and box hold, byte for byte.
+std::string TreeBytes(const PhysKitShape* shape)
+{
+    auto* mesh = static_cast<btBvhTriangleMeshShape*>(shape->m_pkShape);
+    btOptimizedBvh* tree = mesh->getOptimizedBvh();
+    std::string bytes;
+    auto add = [&bytes](const void* data, std::size_t size) {
+        bytes.append(static_cast<const char*>(data), size);
+    };
+    add(&mesh->getLocalAabbMin(), 12);
+    add(&mesh->getLocalAabbMax(), 12);
+    for (int i = 0; i < tree->getQuantizedNodeArray().size(); ++i) {
+        const btQuantizedBvhNode& node = tree->getQuantizedNodeArray()[i];
+        add(node.m_quantizedAabbMin, 12);
+        add(&node.m_escapeIndexOrTriangleIndex, 4);
+    }
+    for (int i = 0; i < tree->getSubtreeInfoArray().size(); ++i) {
+        const btBvhSubtreeInfo& subtree = tree->getSubtreeInfoArray()[i];
+        add(subtree.m_quantizedAabbMin, 12);
+        add(&subtree.m_rootNodeIndex, 8);
+    }
+    return bytes;
+}
+
+// The hits of a fan of rays down onto the soup, as text.
+std::string RayHits(PhysKitShape* shape)
+{
+    PhysKitEnvironment* env = PhysKitCreateEnvironment();
+    PhysKitBodyDesc desc;
+    desc.m_pkShape = shape;
+    desc.m_bUnmovable = true;
+    PhysKitBody* body = PhysKitCreateBody(env, desc);
+    std::string hits;
+    for (float x = 0.25f; x < 20.0f; x += 1.7f)
+        for (float y = 0.1f; y < 20.0f; y += 1.3f) {
+            const float start[3] = {x, y, 5.0f}, down[3] = {0.1f, 0.0f, -1.0f};
+            PhysKitRayHit hit;
+            if (PhysKitRayCast(env, start, down, 20.0f, hit))
+                hits += std::to_string(hit.m_fDistance) + " " + std::to_string(hit.m_afNormal[2]) + "\n";
+            else
+                hits += "none\n";
+        }
+    PhysKitDeleteBody(env, body);
+    PhysKitDeleteEnvironment(env);
+    return hits;
+}
+
+class PhysicsKitCookedTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        m_kFolder = (Dir() / "cooked").string();
+    }
+    void TearDown() override
+    {
+        PhysKitSetCookedFolder(nullptr);
+        TempDirTest::TearDown();
+    }
+    std::vector<std::filesystem::path> Records() const
+    {
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::exists(m_kFolder))
+            for (const auto& entry : std::filesystem::directory_iterator(m_kFolder))
+                files.push_back(entry.path());
+        return files;
+    }
+    std::string m_kFolder;
+};
+
+TEST_F(PhysicsKitCookedTest, HullsFromTheCacheAreTheBuiltOnesAndTheRecordIsWhatIsTaken)
+{
+    const std::vector<float> points = BallPoints(300, 7);
+    const std::uint32_t count = std::uint32_t(points.size() / 3);
+    std::vector<float> builtVertices, vertices;
+    std::vector<std::uint32_t> builtTriangles, triangles;
+    ASSERT_TRUE(PhysKitBuildHull(points.data(), count, builtVertices, builtTriangles));
+    EXPECT_TRUE(Records().empty()) << "no folder, no records";
+
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    for (int pass = 0; pass < 2; ++pass) { // cooked, then taken
+        ASSERT_TRUE(PhysKitBuildHull(points.data(), count, vertices, triangles));
+        EXPECT_EQ(vertices, builtVertices) << "pass " << pass;
+        EXPECT_EQ(triangles, builtTriangles) << "pass " << pass;
+        ASSERT_EQ(Records().size(), 1u);
+    }
+    // A box's hull needs no qhull and is not kept.
+    const std::vector<float> box = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    ASSERT_TRUE(PhysKitBuildHull(box.data(), 8, vertices, triangles));
+    EXPECT_EQ(Records().size(), 1u);
+
+    // The record is what a later build takes: one made for these points with
+    // another (valid) hull is taken as it is.
+    cooked::SHull other;
+    other.m_bOk = true;
+    other.m_kPointIndices = {0, 1, 2, 3};
+    other.m_kTriangles = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
+    const cooked::SKey key = cooked::HullKey(points.data(), count);
+    std::ofstream(cooked::FileFor(key, "hull"), std::ios::binary) << cooked::EncodeHull(key, count, other);
+    ASSERT_TRUE(PhysKitBuildHull(points.data(), count, vertices, triangles));
+    EXPECT_EQ(vertices, std::vector<float>(points.begin(), points.begin() + 12));
+    EXPECT_EQ(triangles, other.m_kTriangles);
+}
+
+TEST_F(PhysicsKitCookedTest, SoupTreesFromTheCacheAreTheBuiltOnes)
+{
+    const SSoup soup = Ground(40);
+    PhysKitShape* built = MakeSoup(soup);
+    ASSERT_NE(built, nullptr);
+    const std::string builtTree = TreeBytes(built);
+    const std::string builtHits = RayHits(built);
+    PhysKitDeleteShape(built);
+    EXPECT_TRUE(Records().empty());
+
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    for (int pass = 0; pass < 2; ++pass) { // cooked, then taken
+        PhysKitShape* shape = MakeSoup(soup);
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(TreeBytes(shape), builtTree) << "pass " << pass;
+        EXPECT_EQ(RayHits(shape), builtHits) << "pass " << pass;
+        PhysKitDeleteShape(shape);
+        ASSERT_EQ(Records().size(), 1u);
+    }
+    // The record is what a later shape takes: a node's box changed in it
+    // shows in the shape's tree.
+    const std::filesystem::path record = Records().front();
+    std::string bytes;
+    {
+        std::ifstream in(record, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::uint32_t vertexCount = std::uint32_t(soup.vertices.size() / 3);
+    const cooked::SKey key =
+        cooked::TreeKey(soup.vertices.data(), vertexCount, soup.indices.data(), soup.Triangles());
+    cooked::STree tree;
+    std::string why;
+    ASSERT_TRUE(
+        cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, soup.Triangles(), tree, why));
+    tree.m_kNodes[0].m_auiMin[0] ^= 1;
+    std::ofstream(record, std::ios::binary) << cooked::EncodeTree(key, vertexCount, soup.Triangles(), tree);
+    PhysKitShape* changed = MakeSoup(soup);
+    EXPECT_NE(TreeBytes(changed), builtTree);
+    PhysKitDeleteShape(changed);
+    // A damaged record gives a build again, with the same tree.
+    bytes[bytes.size() / 2] ^= 0x40;
+    std::ofstream(record, std::ios::binary) << bytes;
+    PhysKitShape* again = MakeSoup(soup);
+    EXPECT_EQ(TreeBytes(again), builtTree);
+    PhysKitDeleteShape(again);
+    std::ifstream in(record, std::ios::binary);
+    std::string rewritten(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(rewritten, bytes) << "the damaged record is cooked again";
+}
+
+// Each way a record can be wrong is refused with a reason; the first case,
+// the record as written, is taken.
+TEST_F(PhysicsKitCookedTest, RecordsAreTakenOnlyWholeAndForTheirOwnData)
+{
+    const SSoup soup = Ground(6);
+    const std::uint32_t vertexCount = std::uint32_t(soup.vertices.size() / 3);
+    const cooked::SKey key =
+        cooked::TreeKey(soup.vertices.data(), vertexCount, soup.indices.data(), soup.Triangles());
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    PhysKitDeleteShape(MakeSoup(soup));
+    ASSERT_EQ(Records().size(), 1u);
+    std::string written;
+    {
+        std::ifstream in(Records().front(), std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    cooked::STree tree;
+    std::string why;
+    ASSERT_TRUE(
+        cooked::DecodeTree(written.data(), written.size(), key, vertexCount, soup.Triangles(), tree, why))
+        << why;
+    ASSERT_EQ(tree.m_kNodes.size(), 2 * soup.Triangles());
+
+    // Records made with one fault each (sealed with a right checksum).
+    const std::vector<std::pair<std::string, std::function<void(cooked::STree&)>>> faults = {
+        {"a leaf past the triangles", [&](cooked::STree& t) { t.m_kNodes[0].m_iEscapeOrTriangle = 72; }},
+        {"a leaf of another part", [](cooked::STree& t) { t.m_kNodes[0].m_iEscapeOrTriangle = 1 << 21; }},
+        {"a skip past the used nodes",
+         [](cooked::STree& t) { t.m_kNodes[0].m_iEscapeOrTriangle = -(t.m_iUsedNodes + 1); }},
+        {"a skip of no node",
+         [](cooked::STree& t) {
+             for (cooked::STreeNode& node : t.m_kNodes)
+                 if (node.m_iEscapeOrTriangle < 0) {
+                     node.m_iEscapeOrTriangle = INT32_MIN;
+                     return;
+                 }
+         }},
+        {"more used nodes than nodes", [](cooked::STree& t) { t.m_iUsedNodes = int(t.m_kNodes.size()) + 1; }},
+        {"a subtree past the used nodes",
+         [](cooked::STree& t) { t.m_kSubtrees[0].m_iSize = t.m_iUsedNodes + 1; }},
+        {"a flat tree box", [](cooked::STree& t) { t.m_afTreeMax[1] = t.m_afTreeMin[1]; }},
+        {"a zero quantization", [](cooked::STree& t) { t.m_afQuantization[2] = 0.0f; }},
+        {"more nodes than two a triangle",
+         [](cooked::STree& t) { t.m_kNodes.resize(t.m_kNodes.size() + 1); }},
+    };
+    for (const auto& [name, fault] : faults) {
+        cooked::STree bad = tree;
+        fault(bad);
+        const std::string bytes = cooked::EncodeTree(key, vertexCount, soup.Triangles(), bad);
+        cooked::STree out;
+        EXPECT_FALSE(
+            cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, soup.Triangles(), out, why))
+            << name;
+        EXPECT_FALSE(why.empty()) << name;
+    }
+    // Another soup's key or counts, a changed byte, any shorter file.
+    cooked::SKey otherKey = key;
+    otherKey.m_uiLow ^= 1;
+    EXPECT_FALSE(cooked::DecodeTree(written.data(), written.size(), otherKey, vertexCount, soup.Triangles(),
+                                    tree, why));
+    EXPECT_FALSE(cooked::DecodeTree(written.data(), written.size(), key, vertexCount + 1, soup.Triangles(),
+                                    tree, why));
+    for (std::size_t at = 0; at < written.size(); at += 7) {
+        std::string changed = written;
+        changed[at] ^= 0x10;
+        EXPECT_FALSE(
+            cooked::DecodeTree(changed.data(), changed.size(), key, vertexCount, soup.Triangles(), tree, why))
+            << "byte " << at;
+    }
+    for (std::size_t size = 0; size < written.size(); ++size)
+        EXPECT_FALSE(cooked::DecodeTree(written.data(), size, key, vertexCount, soup.Triangles(), tree, why))
+            << size << " bytes";
+
+    // A hull record naming a point the set lacks, or a vertex past its own.
+    const std::vector<float> points = BallPoints(20, 3);
+    const cooked::SKey hullKey = cooked::HullKey(points.data(), 20);
+    cooked::SHull hull;
+    hull.m_bOk = true;
+    hull.m_kPointIndices = {0, 1, 2, 20};
+    hull.m_kTriangles = {0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0};
+    std::string bytes = cooked::EncodeHull(hullKey, 20, hull);
+    cooked::SHull out;
+    EXPECT_FALSE(cooked::DecodeHull(bytes.data(), bytes.size(), hullKey, 20, out, why));
+    hull.m_kPointIndices.back() = 19;
+    hull.m_kTriangles.back() = 4;
+    bytes = cooked::EncodeHull(hullKey, 20, hull);
+    EXPECT_FALSE(cooked::DecodeHull(bytes.data(), bytes.size(), hullKey, 20, out, why));
+    hull.m_kTriangles.back() = 0;
+    bytes = cooked::EncodeHull(hullKey, 20, hull);
+    EXPECT_TRUE(cooked::DecodeHull(bytes.data(), bytes.size(), hullKey, 20, out, why)) << why;
+}
+
+} // namespace
