@@ -119,9 +119,7 @@ CVoskSaveGame* CVoskMemoryCardPC::Load(const char* name, std::uint32_t, std::uin
         m_iLastError = ERROR_DAMAGED;
         return nullptr;
     }
-    auto* save = new CSaveGamePC;
-    save->Write(bytes.data(), size);
-    return save;
+    return new CSaveGamePC(std::move(bytes));
 }
 
 bool CVoskMemoryCardPC::Delete(const char* name, std::uint32_t, std::uint32_t)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A byte stream in memory: written by appending, read from a position.
@@ -63,6 +64,9 @@ public:
 
     class CSaveGamePC : public CVoskSaveGame {
     public:
+        CSaveGamePC() = default;
+        // A save holding the bytes read from a file, read from their start.
+        explicit CSaveGamePC(std::vector<std::uint8_t>&& bytes) : m_kBytes(std::move(bytes)) {}
         std::uint32_t GetSize() const override { return static_cast<std::uint32_t>(m_kBytes.size()); }
         const std::uint8_t* GetData() const override { return m_kBytes.data(); }
         bool Write(const void* bytes, std::uint32_t count) override;
