@@ -10,7 +10,7 @@
 #include "engine/geometry/NiTriShapeData.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
-#include "menu/framework/VoskMenuTextGenerator.h"
+#include "menu/framework/text/VoskMenuTextGenerator.h"
 
 #include <cmath>
 #include <cstring>

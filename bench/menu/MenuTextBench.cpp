@@ -14,7 +14,7 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskMem.h"
-#include "menu/framework/VoskMenuTextGenerator.h"
+#include "menu/framework/text/VoskMenuTextGenerator.h"
 
 #include <chrono>
 #include <cstdio>

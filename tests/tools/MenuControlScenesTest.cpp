@@ -10,13 +10,13 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "menu/framework/MenuTestControls.h"
-#include "menu/framework/VoskMenuControlProgress.h"
-#include "menu/framework/VoskMenuControlSlider.h"
-#include "menu/framework/VoskMenuControlState.h"
 #include "menu/framework/VoskMenuFocusFollower.h"
 #include "menu/framework/VoskMenuLevel.h"
 #include "menu/framework/VoskMenuMouse.h"
 #include "menu/framework/VoskMenuWindow.h"
+#include "menu/framework/controls/VoskMenuControlProgress.h"
+#include "menu/framework/controls/VoskMenuControlSlider.h"
+#include "menu/framework/controls/VoskMenuControlState.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "menu/framework/VoskMenuRotator.h"
 
 #include "engine/scene/NiAVObject.h"
+#include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "level/VoskGameLevel.h"
 

@@ -2,8 +2,8 @@
 // the order it plays them in, the focussed control's animation it rests on,
 // and its window dying first or after it.
 #include "menu/framework/MenuTestSupport.h"
-#include "menu/framework/VoskMenuControlButton.h"
 #include "menu/framework/VoskMenuFocusFollower.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
 
 #include <gtest/gtest.h>
 

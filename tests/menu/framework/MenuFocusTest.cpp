@@ -1,8 +1,8 @@
 // Window focus: moves along the controls' links, the first control, Tab,
 // disabled and hidden controls, dead links, and the active-window list.
 #include "menu/framework/MenuTestSupport.h"
-#include "menu/framework/VoskMenuControlButton.h"
-#include "menu/framework/VoskMenuControlCheckBox.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/framework/controls/VoskMenuControlCheckBox.h"
 
 #include "app/input/VoskInputNames.h"
 #include "engine/render/NiCamera.h"

@@ -1,5 +1,5 @@
 // Label (see VoskMenuControlLabel.h).
-#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 
 #include "app/text/VoskNiFont.h"
 

@@ -1,5 +1,5 @@
 // Option (see VoskMenuControlOption.h).
-#include "menu/framework/VoskMenuControlOption.h"
+#include "menu/framework/controls/VoskMenuControlOption.h"
 
 #include "menu/framework/VoskMenuWindow.h"
 

@@ -1,9 +1,9 @@
 // Text generator: layout of lines, wrapping, alignment and clipping in the
 // placeholder rectangle, array reuse, render properties and the text node.
 #include "menu/framework/MenuTestSupport.h"
-#include "menu/framework/MenuTextTestSupport.h"
-#include "menu/framework/VoskMenuText.h"
-#include "menu/framework/VoskMenuTextGenerator.h"
+#include "menu/framework/text/MenuTextTestSupport.h"
+#include "menu/framework/text/VoskMenuText.h"
+#include "menu/framework/text/VoskMenuTextGenerator.h"
 
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiTexturingProperty.h"

@@ -1,5 +1,5 @@
 // Check box (see VoskMenuControlCheckBox.h).
-#include "menu/framework/VoskMenuControlCheckBox.h"
+#include "menu/framework/controls/VoskMenuControlCheckBox.h"
 
 VoskMenuImplementTypeRecord(CVoskMenuControlCheckBox, CVoskMenuControlInteractive);
 VoskMenuImplementTypeRecord(CVoskMenuControlCheckBoxType, CVoskMenuControlInteractiveType);

@@ -1,5 +1,5 @@
 // State control (see VoskMenuControlState.h).
-#include "menu/framework/VoskMenuControlState.h"
+#include "menu/framework/controls/VoskMenuControlState.h"
 
 VoskMenuImplementTypeRecord(CVoskMenuControlState, CVoskMenuControl);
 VoskMenuImplementTypeRecord(CVoskMenuControlStateType, CVoskMenuControlType);

@@ -1,5 +1,5 @@
 // Text menu node (see VoskMenuText.h).
-#include "menu/framework/VoskMenuText.h"
+#include "menu/framework/text/VoskMenuText.h"
 
 #include "engine/scene/NiAVObject.h"
 #include "level/VoskGameLevel.h"

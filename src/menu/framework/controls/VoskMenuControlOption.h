@@ -3,7 +3,7 @@
 // select never unchecks it (a pointer press still toggles).
 #pragma once
 
-#include "menu/framework/VoskMenuControlCheckBox.h"
+#include "menu/framework/controls/VoskMenuControlCheckBox.h"
 
 class CVoskMenuControlOption : public CVoskMenuControlCheckBox {
 public:

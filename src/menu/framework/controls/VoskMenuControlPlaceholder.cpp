@@ -1,5 +1,5 @@
 // Placeholder (see VoskMenuControlPlaceholder.h).
-#include "menu/framework/VoskMenuControlPlaceholder.h"
+#include "menu/framework/controls/VoskMenuControlPlaceholder.h"
 
 VoskMenuImplementTypeRecord(CVoskMenuControlPlaceholder, CVoskMenuControl);
 VoskMenuImplementTypeRecord(CVoskMenuControlPlaceholderType, CVoskMenuControlType);

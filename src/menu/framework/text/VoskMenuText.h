@@ -4,7 +4,7 @@
 #pragma once
 
 #include "menu/framework/VoskMenuNode.h"
-#include "menu/framework/VoskMenuTextGenerator.h"
+#include "menu/framework/text/VoskMenuTextGenerator.h"
 
 class CVoskMenuText : public CVoskMenuNode {
 public:

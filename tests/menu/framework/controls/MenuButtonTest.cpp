@@ -1,9 +1,9 @@
 // Buttons, check boxes and options: the click after the press transition,
 // releases by focus moves, cancels and refusals; toggles; option groups.
 #include "menu/framework/MenuTestSupport.h"
-#include "menu/framework/VoskMenuControlButton.h"
-#include "menu/framework/VoskMenuControlCheckBox.h"
-#include "menu/framework/VoskMenuControlOption.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/framework/controls/VoskMenuControlCheckBox.h"
+#include "menu/framework/controls/VoskMenuControlOption.h"
 
 #include "app/input/VoskInputNames.h"
 

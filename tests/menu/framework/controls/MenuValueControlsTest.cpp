@@ -1,9 +1,9 @@
 // Controls that show a number: the progress bar with its items, the slider
 // with its thumb, and the state control.
 #include "menu/framework/MenuTestSupport.h"
-#include "menu/framework/VoskMenuControlProgress.h"
-#include "menu/framework/VoskMenuControlSlider.h"
-#include "menu/framework/VoskMenuControlState.h"
+#include "menu/framework/controls/VoskMenuControlProgress.h"
+#include "menu/framework/controls/VoskMenuControlSlider.h"
+#include "menu/framework/controls/VoskMenuControlState.h"
 
 #include <gtest/gtest.h>
 

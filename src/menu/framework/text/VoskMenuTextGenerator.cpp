@@ -1,5 +1,5 @@
 // Menu text generator (see VoskMenuTextGenerator.h).
-#include "menu/framework/VoskMenuTextGenerator.h"
+#include "menu/framework/text/VoskMenuTextGenerator.h"
 
 #include "app/text/VoskNiFont.h"
 #include "engine/geometry/NiTriShape.h"

@@ -1,5 +1,5 @@
 // Slider (see VoskMenuControlSlider.h).
-#include "menu/framework/VoskMenuControlSlider.h"
+#include "menu/framework/controls/VoskMenuControlSlider.h"
 
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"

@@ -1,5 +1,5 @@
 // Button (see VoskMenuControlButton.h).
-#include "menu/framework/VoskMenuControlButton.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
 
 #include "app/input/VoskInputNames.h"
 

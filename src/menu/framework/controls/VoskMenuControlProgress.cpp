@@ -1,5 +1,5 @@
 // Progress bar and its items (see VoskMenuControlProgress.h).
-#include "menu/framework/VoskMenuControlProgress.h"
+#include "menu/framework/controls/VoskMenuControlProgress.h"
 
 #include "level/VoskLevelLog.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "menu/framework/VoskMenuControl.h"
-#include "menu/framework/VoskMenuTextGenerator.h"
+#include "menu/framework/text/VoskMenuTextGenerator.h"
 
 class CVoskMenuControlLabel : public CVoskMenuControl {
 public:
