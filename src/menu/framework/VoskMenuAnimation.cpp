@@ -159,8 +159,25 @@ CVoskMenuAnimation* CVoskMenuAnimationManager::FindAnimation(const char* name) c
 
 void CVoskMenuAnimationManager::ApplyTime(float time)
 {
+    // Inside the queue's update only the last time of the frame reaches the
+    // node: a request that starts and advances in one frame updates the
+    // scene once.
+    if (m_uiUpdating) {
+        m_fPendingTime = time;
+        m_ucTimePending = 1;
+        return;
+    }
     if (m_spNode)
         m_spNode->Update(time, true);
+}
+
+CVoskMenuAnimationManager::SUpdating::~SUpdating()
+{
+    if (--manager.m_uiUpdating != 0 || !manager.m_ucTimePending)
+        return;
+    manager.m_ucTimePending = 0;
+    if (manager.m_spNode)
+        manager.m_spNode->Update(manager.m_fPendingTime, true);
 }
 
 float CVoskMenuAnimationManager::Play(const char* name, const CVoskGameFrameContext&)
@@ -235,6 +252,7 @@ void CVoskMenuAnimationManager::StartNext(const CVoskGameFrameContext&)
 void CVoskMenuAnimationManager::Update(const CVoskGameFrameContext& context)
 {
     CVoskRCPtr<CVoskMenuAnimationManager> self(this);
+    SUpdating updating(*this);
     m_fCurrentTime = 0.0f;
     m_uiStartsThisUpdate = 0;
     while (m_uiStartsThisUpdate < kMaxStartsPerUpdate) {

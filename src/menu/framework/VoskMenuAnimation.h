@@ -173,6 +173,14 @@ public:
     float GetCurrentTime() const { return m_fCurrentTime; }
 
 private:
+    // Marks the queue's update; the node takes the frame's last time when
+    // the outermost one ends.
+    struct SUpdating {
+        explicit SUpdating(CVoskMenuAnimationManager& m) : manager(m) { ++manager.m_uiUpdating; }
+        ~SUpdating();
+        CVoskMenuAnimationManager& manager;
+    };
+
     void ApplyTime(float time);
     void StopCurrent();
 
@@ -184,6 +192,9 @@ private:
     CVoskRCPtr<CVoskMenuAnimationRef> m_spCurrent;
     float m_fCurrentTime = 0.0f;
     std::uint32_t m_uiStartsThisUpdate = 0;
+    std::uint32_t m_uiUpdating = 0;
+    float m_fPendingTime = 0.0f;
+    std::uint8_t m_ucTimePending = 0;
 };
 
 // Parses one "Animations" entry (name=start,end,hundredths) into a new

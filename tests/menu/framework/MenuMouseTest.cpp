@@ -139,10 +139,11 @@ TEST_F(MenuMouseTest, ACursorMovesInThenGivesWayToTheDefault)
     mouse->GetAnimationManager()->AddAnimation(new CVoskMenuAnimation(VoskString("_TO_Busy"), 20, 23, 0.0f));
     for (int i = 0; i < 8; ++i)
         MenuFrame();
-    // _TO_Busy from frame 20 to its end, Busy shown once as it starts and
-    // yields, then the looping Default.
+    // _TO_Busy from frame 20 (a frame on after the first update) to its end,
+    // then the looping Default; Busy starts and yields to it within one
+    // frame, so the node is never left on it.
     ASSERT_FALSE(cursor->times.empty());
-    EXPECT_NEAR(cursor->times.front(), 20.0f / 30.0f, 1e-6f);
+    EXPECT_NEAR(cursor->times.front(), 21.0f / 30.0f, 1e-6f);
     const CVoskMenuAnimation* now = mouse->GetAnimationManager()->GetCurrentAnimation();
     ASSERT_NE(now, nullptr);
     EXPECT_STREQ(now->GetName().GetChars(), "Default");
@@ -150,7 +151,7 @@ TEST_F(MenuMouseTest, ACursorMovesInThenGivesWayToTheDefault)
     int busyFrames = 0;
     for (float t : cursor->times)
         busyFrames += t > 29.0f / 30.0f && t < 36.0f / 30.0f;
-    EXPECT_EQ(busyFrames, 1);
+    EXPECT_EQ(busyFrames, 0);
 
     // A new cursor plays the move from the old one.
     mouse->SetCursor(VoskString("Default"));
