@@ -16,7 +16,10 @@
 #include "menu/framework/VoskMenuRotator.h"
 #include "menu/framework/VoskMenuWindow.h"
 #include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/framework/controls/VoskMenuControlCheckBox.h"
+#include "menu/framework/controls/VoskMenuControlEdit.h"
+#include "menu/framework/controls/VoskMenuControlEditGrid.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/framework/controls/VoskMenuControlOption.h"
 #include "menu/framework/controls/VoskMenuControlPlaceholder.h"
@@ -82,7 +85,12 @@ void CVoskMenuLevel::RegisterNodeTypes()
 {
     // Registered in name order; the rich controls join this list.
     RegisterGameObjectType(new CVoskMenuControlButtonType(VoskString("ControlButton")));
+    RegisterGameObjectType(new CVoskMenuControlCarouselType(VoskString("ControlCarousel")));
+    RegisterGameObjectType(new CVoskMenuControlCarouselSimpleType(VoskString("ControlCarouselSimple")));
+    RegisterGameObjectType(new CVoskMenuControlCarouselTextType(VoskString("ControlCarouselText")));
     RegisterGameObjectType(new CVoskMenuControlCheckBoxType(VoskString("ControlCheckBox")));
+    RegisterGameObjectType(new CVoskMenuControlEditType(VoskString("ControlEdit")));
+    RegisterGameObjectType(new CVoskMenuControlEditGridType(VoskString("ControlEditGrid")));
     RegisterGameObjectType(new CVoskMenuControlFormType);
     RegisterGameObjectType(new CVoskMenuControlLabelType(VoskString("ControlLabel")));
     RegisterGameObjectType(new CVoskMenuControlOptionType(VoskString("ControlOption")));

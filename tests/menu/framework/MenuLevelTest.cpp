@@ -5,6 +5,9 @@
 #include "menu/framework/VoskMenuFocusFollower.h"
 #include "menu/framework/VoskMenuRotator.h"
 #include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/framework/controls/VoskMenuControlCarousel.h"
+#include "menu/framework/controls/VoskMenuControlEdit.h"
+#include "menu/framework/controls/VoskMenuControlEditGrid.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/framework/controls/VoskMenuControlOption.h"
 #include "menu/framework/controls/VoskMenuControlPlaceholder.h"
@@ -95,6 +98,11 @@ TEST_F(MenuLevelTest, RegisteredTypesMakeTheirObjectsAndUnknownTypesNothing)
                           Case{"ControlOption", &CVoskMenuControlOption::ms_kMenuTypeRecord},
                           Case{"ControlPlaceholder", &CVoskMenuControlPlaceholder::ms_kMenuTypeRecord},
                           Case{"ControlForm", &CVoskMenuControlForm::ms_kMenuTypeRecord},
+                          Case{"ControlCarousel", &CVoskMenuControlCarousel::ms_kMenuTypeRecord},
+                          Case{"ControlCarouselSimple", &CVoskMenuControlCarouselSimple::ms_kMenuTypeRecord},
+                          Case{"ControlCarouselText", &CVoskMenuControlCarouselText::ms_kMenuTypeRecord},
+                          Case{"ControlEdit", &CVoskMenuControlEdit::ms_kMenuTypeRecord},
+                          Case{"ControlEditGrid", &CVoskMenuControlEditGrid::ms_kMenuTypeRecord},
                           Case{"Text", &CVoskMenuText::ms_kMenuTypeRecord},
                           Case{"Rotator", &CVoskMenuRotator::ms_kMenuTypeRecord},
                           Case{"ControlProgress", &CVoskMenuControlProgress::ms_kMenuTypeRecord},

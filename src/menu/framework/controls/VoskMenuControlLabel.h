@@ -7,6 +7,7 @@
 
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/text/VoskMenuTextGenerator.h"
+#include "menu/framework/text/VoskMenuTextProperties.h"
 
 class CVoskMenuControlLabel : public CVoskMenuControl {
 public:
@@ -30,27 +31,15 @@ public:
     CVoskMenuTextGenerator& GetGenerator() { return *m_spGenerator; }
     CVoskMenuPropertyString& GetText() { return m_kText; }
     CVoskMenuPropertyInt& GetTextId() { return m_kTextId; }
-    CVoskMenuPropertyNiColorA& GetColor() { return m_kColor; }
-    CVoskMenuPropertyBool& GetFixedColor() { return m_kFixedColor; }
-    CVoskMenuPropertyFont& GetFont() { return m_kFont; }
+    CVoskMenuPropertyNiColorA& GetColor() { return m_kSettings.m_kColor; }
+    CVoskMenuPropertyBool& GetFixedColor() { return m_kSettings.m_kFixedColor; }
+    CVoskMenuPropertyFont& GetFont() { return m_kSettings.m_kFont; }
 
 private:
     CVoskRCPtr<CVoskMenuTextGenerator> m_spGenerator;
-    CVoskMenuPropertyInt m_kAlignment;
-    CVoskMenuPropertyBool m_kBilerp;
-    CVoskMenuPropertyNiPoint2 m_kCharSpacing;
-    CVoskMenuPropertyBool m_kClip;
-    CVoskMenuPropertyNiColorA m_kColor;
-    CVoskMenuPropertyChar m_kLineBreak;
-    CVoskMenuPropertyNiPoint2 m_kDisplacement;
-    CVoskMenuPropertyBool m_kFixedBlending;
-    CVoskMenuPropertyBool m_kFixedColor;
-    CVoskMenuPropertyFont m_kFont;
-    CVoskMenuPropertyInt m_kLines;
-    CVoskMenuPropertyFloat m_kScale;
+    CVoskMenuTextProperties m_kSettings;
     CVoskMenuPropertyString m_kText;
     CVoskMenuPropertyInt m_kTextId;
-    CVoskMenuPropertyBool m_kWordWrap;
 };
 
 class CVoskMenuControlLabelType : public CVoskMenuControlType {
