@@ -35,12 +35,12 @@ std::vector<std::int32_t> ListIds(const CFixedPropFKList* keys)
     return std::vector<std::int32_t>(keys->GetValues().begin(), keys->GetValues().end());
 }
 
-// The texturing property of a menu picture (apply mode 2, bilinear base
-// filter); null when the file is missing.
-NiPointer<NiTexturingProperty> LoadPicture(const VoskString& name)
+} // namespace
+
+NiPointer<NiTexturingProperty> AppLoadMenuPicture(const VoskString& name, const char* kind)
 {
     VoskString path;
-    AppGetDataPath(path, name, "menu");
+    AppGetDataPath(path, name, kind);
     if (!NiFile(path.GetChars(), NiFile::READ_ONLY).IsGood())
         return nullptr;
     NiPointer<NiSourceTexture> texture = NiSourceTexture::Create(path.GetChars());
@@ -52,8 +52,6 @@ NiPointer<NiTexturingProperty> LoadPicture(const VoskString& name)
     property->SetBaseFilterMode(NiTexturingProperty::FILTER_BILERP);
     return property;
 }
-
-} // namespace
 
 // Championships ----------------------------------------------------------------
 
@@ -279,7 +277,7 @@ void CAppMenuData::ResetCarEntries()
 
 void CAppMenuData::LoadTrackEntry(CAppMenuDataTrack& entry, const CFDTrack& track)
 {
-    entry.m_spPicture = LoadPicture(VoskString::Format("ImgTrack%02d.nif", track.GetId()));
+    entry.m_spPicture = AppLoadMenuPicture(VoskString::Format("ImgTrack%02d.nif", track.GetId()), "menu");
 }
 
 void CAppMenuData::LoadVehicleEntry(CAppMenuDataVehicleColor& entry, const CFDCars& car)
@@ -294,8 +292,9 @@ void CAppMenuData::LoadVehicleEntry(CAppMenuDataVehicleColor& entry, const CFDCa
             entry.m_spPreviewModel = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
     }
     entry.CollectTextureEffects(entry.m_spPreviewModel);
-    entry.m_spPicture = LoadPicture(VoskString::Format("ImgCarSelect%02d.nif", id));
-    entry.m_spLockedPicture = LoadPicture(VoskString::Format("ImgCarSelect%02dLocked.nif", id));
+    entry.m_spPicture = AppLoadMenuPicture(VoskString::Format("ImgCarSelect%02d.nif", id), "menu");
+    entry.m_spLockedPicture =
+        AppLoadMenuPicture(VoskString::Format("ImgCarSelect%02dLocked.nif", id), "menu");
 
     const VoskString vehicle = car.GetVehicleName();
     if (GameDataCheckFileName(vehicle.GetChars(), "car name")) {

@@ -24,6 +24,11 @@ class NiNode;
 class NiTextureEffect;
 class NiTexturingProperty;
 
+// The texturing property of a menu picture file of the data folder of that
+// kind (apply mode 2, bilinear base filter); null when the file is missing or
+// no picture.
+NiPointer<NiTexturingProperty> AppLoadMenuPicture(const VoskString& name, const char* kind);
+
 struct CAppMenuDataColor {
     float r = 0.0f, g = 0.0f, b = 0.0f;
 };

@@ -42,6 +42,8 @@ public:
     // Appends the control to the combo at that index (ignored for an index outside).
     void AddControlToCombo(CVoskInputProperty* control, std::int32_t combo);
 
+    // Drops every combo: the action is bound to nothing.
+    void RemoveAllCombos() { m_combos.RemoveAll(true); }
     std::uint32_t GetComboCount() const { return m_combos.GetSize(); }
     CVoskPropertyCombo* GetCombo(std::uint32_t i) const { return m_combos[i].Get(); }
 

@@ -78,7 +78,7 @@ void CAppSoundMusic::StartFade(float from, float to, float seconds)
     }
 }
 
-void CAppSoundMusic::FadeTo(float to, float seconds)
+void CAppSoundMusic::ApplyFadeLevel(float to, float seconds)
 {
     StartFade(GetEngineGroupVolume(APP_SOUND_GROUP_MUSIC_FADE), to, seconds);
 }

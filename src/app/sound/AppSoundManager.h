@@ -37,7 +37,8 @@ public:
     void Stop();
     void Release();
     void StartFade(float from, float to, float seconds);
-    void FadeTo(float to, float seconds);
+    // Fades the music bus from its current level to the target over the time.
+    void ApplyFadeLevel(float to, float seconds);
     void UpdateFade(float frameTime);
 
     CSndSource* GetSource() const { return m_spSource.Get(); }

@@ -75,6 +75,9 @@ TEST(AppDataPathTest, EveryFolderKindResolves)
         {"x.ini", "Ini", "data/ini/x.ini"},
         {"x.nif", "Nif", "data/nif/x.nif"},
         {"INTRO.avi", "Video", "data/Video/INTRO.avi"},
+        // The menus' scenes, settings files and background pictures.
+        {"ScrMain.nif", "Menu", "data/Menu/ScrMain.nif"},
+        {"Back.nif", "menu/Img", "data/menu/Img/Back.nif"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.name);

@@ -108,7 +108,7 @@ TEST_F(AppSoundManagerTest, FadesStopAtTheirTarget)
 {
     CAppSoundMusic& music = manager.GetMusic();
     music.StartFade(1.0f, 1.0f, 0.0f);
-    music.FadeTo(0.5f, 0.3f);
+    music.ApplyFadeLevel(0.5f, 0.3f);
     EXPECT_NEAR(music.GetFadeRate(), -1.6666666f, 1e-4f);
     int updates = 0;
     while (music.IsFading() && updates < 100) {

@@ -1,0 +1,115 @@
+// Menu texts (see AppMenuTexts.h).
+#include "menu/game/AppMenuTexts.h"
+
+#include "app/frame/Application.h"
+#include "foundation/VoskLanguage.h"
+#include "gamedata/AppDataManager.h"
+#include "menu/framework/VoskMenuControlLabel.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* const kNoTime = "--:--:--";
+
+// Whole units of seconds * scale, or false when the value cannot be counted
+// in an i32 (negative, not finite, too large).
+bool WholeUnits(float seconds, float scale, std::int32_t& out)
+{
+    // In float, as the times are kept: 0.29 s shows 29 hundredths.
+    const float value = seconds * scale;
+    if (!std::isfinite(value) || value < 0.0f || value >= 2147483648.0f)
+        return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+VoskString ThreeFields(std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), "%02d:%02d:%02d", static_cast<int>(a), static_cast<int>(b),
+                  static_cast<int>(c));
+    return VoskString(text);
+}
+
+} // namespace
+
+VoskString FormatRaceTime(float seconds)
+{
+    std::int32_t hundredths = 0;
+    if (seconds == 0.0f || !WholeUnits(seconds, 100.0f, hundredths))
+        return VoskString(kNoTime);
+    // Each field truncates the time on its own, as the times are stored.
+    const auto minutes = static_cast<std::int32_t>(seconds / 60.0f);
+    const auto whole = static_cast<std::int32_t>(seconds);
+    return ThreeFields(minutes, whole % 60, hundredths % 100);
+}
+
+VoskString FormatPlayTime(float seconds)
+{
+    std::int32_t whole = 0;
+    if (!WholeUnits(seconds, 1.0f, whole))
+        return VoskString(kNoTime);
+    const auto hours = static_cast<std::int32_t>(seconds / 3600.0f);
+    const auto minutes = static_cast<std::int32_t>(seconds / 60.0f);
+    return ThreeFields(hours, minutes % 60, whole % 60);
+}
+
+VoskString FormatNumber(std::int32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", static_cast<int>(value));
+    return VoskString(text);
+}
+
+const VoskString& GetText(std::int32_t id) { return CVoskLanguage::GetInstance().GetText(id); }
+
+VoskString GetTrackNameText(std::int32_t trackId)
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+    if (!data || !data->IsLoaded() || !data->GetDatabase().GetTrackTable())
+        return VoskString();
+    // The table answers an unknown id with its first record: check the id.
+    CTrack* track = data->GetDatabase().FindTrack(trackId);
+    if (!track || track->GetId() != trackId)
+        return VoskString();
+    return GetText(track->GetTextIdName());
+}
+
+std::int32_t GetRacerNameTextId(bool twoPlayers, std::int32_t racerNumber)
+{
+    if (racerNumber == 1)
+        return twoPlayers ? 3043 : 3012;
+    if (racerNumber == 2)
+        return twoPlayers ? 3044 : 3012;
+    if (racerNumber >= 3 && racerNumber <= 6)
+        return 3038 + (racerNumber - 3);
+    if (racerNumber >= 7 && racerNumber <= 14)
+        return 999;
+    return -1;
+}
+
+std::int32_t GetPositionTextId(std::int32_t position)
+{
+    return position >= 1 && position <= 4 ? 3014 + position : 999;
+}
+
+void SetLabelTextId(CVoskMenuControlLabel* label, std::int32_t id)
+{
+    if (!label)
+        return;
+    label->GetText().Set(VoskString());
+    label->GetTextId().Set(id);
+    label->UpdateText();
+}
+
+void SetLabelText(CVoskMenuControlLabel* label, const VoskString& text)
+{
+    if (!label)
+        return;
+    label->GetText().Set(text);
+    label->GetTextId().Set(-1);
+    label->UpdateText();
+}

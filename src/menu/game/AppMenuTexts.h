@@ -1,0 +1,35 @@
+// The texts the game's menu screens show for numbers, times and text ids:
+// race and play times, numbers, the language table's texts, track and racer
+// names, finishing positions, and the two ways of putting a text on a label.
+#pragma once
+
+#include "foundation/VoskString.h"
+
+#include <cstdint>
+
+class CVoskMenuControlLabel;
+
+// "mm:ss:hh" (minutes not wrapped, so 100 minutes show "100:00:00"); 0 is a
+// time not set and shows "--:--:--", and so does a time that is negative,
+// not finite or too large to count in hundredths.
+VoskString FormatRaceTime(float seconds);
+// "hh:mm:ss"; a time that is negative, not finite or too large shows
+// "--:--:--".
+VoskString FormatPlayTime(float seconds);
+VoskString FormatNumber(std::int32_t value);
+
+// The language table's text of an id; empty for an id the table lacks.
+const VoskString& GetText(std::int32_t id);
+// The name of the track with that id (1-based) from the track table; empty
+// without game data or for an id the table lacks.
+VoskString GetTrackNameText(std::int32_t trackId);
+// Racer 1 and 2 are "you" with one player and the two players' names with
+// two; 3 to 6 the computer racers; 7 to 14 the unnamed text 999; others -1.
+std::int32_t GetRacerNameTextId(bool twoPlayers, std::int32_t racerNumber);
+// "1st" to "4th" as 3015 to 3018; other positions 999.
+std::int32_t GetPositionTextId(std::int32_t position);
+
+// The label shows the text of the id (its own text emptied), or the given
+// text (its text id -1); a null label is ignored.
+void SetLabelTextId(CVoskMenuControlLabel* label, std::int32_t id);
+void SetLabelText(CVoskMenuControlLabel* label, const VoskString& text);

@@ -1,0 +1,521 @@
+// Window base and screen window (see AppStateWindow.h).
+#include "menu/game/AppStateWindow.h"
+
+#include "app/frame/AppDataPath.h"
+#include "app/frame/Application.h"
+#include "app/frame/VoskPreload.h"
+#include "app/scene/VoskNiSceneUtils.h"
+#include "app/sound/SndEngine.h"
+#include "engine/render/NiClusterAccumulator.h"
+#include "engine/render/NiRenderer.h"
+#include "engine/scene/NiNode.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "gamedata/AppDataManager.h"
+#include "level/AppStateWrappingGameState.h"
+#include "level/VoskLevelLog.h"
+#include "menu/framework/VoskMenuControlField.h"
+#include "menu/framework/VoskMenuControlInteractive.h"
+#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/VoskMenuEvent.h"
+#include "menu/game/AppMenuActionHandler.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+#include "menu/game/AppStateMenu.h"
+#include "menu/game/WinBackground.h"
+
+#include <vector>
+
+namespace {
+
+// Menu actions count as pressed above this value.
+constexpr float kActionThreshold = 0.001f;
+
+CApplication* WindowApp() { return dynamic_cast<CApplication*>(GetApplication()); }
+
+NiRenderer* WindowRenderer()
+{
+    CApplication* app = WindowApp();
+    return app ? app->GetRenderer() : nullptr;
+}
+
+} // namespace
+
+bool AppIsSafeMenuFileName(const VoskString& name, const char* what)
+{
+    if (CVoskPreload::IsSafeDataName(name))
+        return true;
+    VoskLevelLog("Menu %s '%s' refused: it leaves the data folders", what, name.GetChars());
+    return false;
+}
+
+// --- Window base.
+
+CAppStateWindowBase::CAppStateWindowBase(CAppStateMenuBase* owner, const VoskString& name,
+                                         const VoskString& sceneFile)
+    : CAppState(name, 0), m_spAnchor(new CVoskWeakAnchor<CAppStateWindowBase>(this)), m_kOwner(owner),
+      m_sSceneFile(sceneFile), m_spScene(new CVoskNiScene)
+{
+}
+
+CAppStateWindowBase::~CAppStateWindowBase()
+{
+    m_spAnchor->Clear();
+    // The menu objects belong to the owner's level; the scene's nodes are
+    // taken from them before the scene goes.
+    if (NiNode* root = m_spScene->GetRoot())
+        for (unsigned int i = 0; i < root->GetArrayCount(); ++i)
+            if (NiAVObject* child = root->GetAt(i))
+                root->DetachChild(child);
+    m_spScene->SetRoot(nullptr);
+    m_kMenuWindow.Reset();
+}
+
+CAppMenuLevel* CAppStateWindowBase::GetMenuLevel() const
+{
+    CAppStateMenuBase* owner = GetOwner();
+    return owner ? owner->GetMenuLevel() : nullptr;
+}
+
+CAppMenuWindow* CAppStateWindowBase::GetMenuWindow() const
+{
+    return static_cast<CAppMenuWindow*>(m_kMenuWindow.Get());
+}
+
+void CAppStateWindowBase::SetImmediate(bool on)
+{
+    if (CAppMenuLevel* level = GetMenuLevel())
+        level->SetImmediate(on);
+}
+
+void CAppStateWindowBase::OnStart()
+{
+    LoadScene();
+    SetActionHandler(new CAppMenuActionHandler(this));
+    m_iWindowState = WINDOW_CLOSED;
+    SetSubState(nullptr);
+    // A window stopped while shown is hidden at once, so that opening it
+    // plays its show again.
+    CAppMenuWindow* window = GetMenuWindow();
+    if (window && window->GetVisible().GetRequested()) {
+        CAppMenuLevel* level = GetMenuLevel();
+        const bool immediate = level && level->IsImmediate();
+        SetImmediate(true);
+        window->SetVisible(false);
+        SetImmediate(immediate);
+    }
+    Open();
+}
+
+void CAppStateWindowBase::OnStop() { SetActionHandler(nullptr); }
+
+void CAppStateWindowBase::LoadScene()
+{
+    CAppMenuLevel* level = GetMenuLevel();
+    if (GetMenuWindow() || !level)
+        return;
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    if (AppIsSafeMenuFileName(m_sSceneFile, "scene")) {
+        VoskString path;
+        AppGetDataPath(path, m_sSceneFile, "Menu");
+        VoskString error;
+        if (!m_spScene->Load(path.GetChars(), error, false))
+            VoskLevelLog("Menu window '%s': %s", GetName().GetChars(), error.GetChars());
+    }
+    m_sSettingsIni = VoskString();
+    OnSceneLoaded(*m_spScene);
+    if (NiNode* root = m_spScene->GetRoot())
+        CreateMenuObjects(root);
+    if (!GetMenuWindow())
+        CreateBareWindow();
+    CAppMenuWindow* window = GetMenuWindow();
+    if (!window)
+        return;
+    window->RefreshControls();
+    RegisterEvents();
+    AttachWindowEvents();
+}
+
+void CAppStateWindowBase::CreateMenuObjects(NiNode* root)
+{
+    CAppMenuLevel* level = GetMenuLevel();
+    CApplication* app = WindowApp();
+    // Depth first with an explicit stack: each entry is a node and the
+    // control its menu objects go under.
+    struct SEntry {
+        NiPointer<NiNode> spNode;
+        CVoskGameObjectWeak kParent;
+        std::uint32_t uiDepth;
+    };
+    std::vector<SEntry> stack;
+    stack.push_back({root, CVoskGameObjectWeak(), 0});
+    bool reportedDepth = false;
+    while (!stack.empty() && level) {
+        SEntry entry = std::move(stack.back());
+        stack.pop_back();
+        NiNode* node = entry.spNode;
+        auto* parent = static_cast<CVoskMenuControl*>(entry.kParent.Get());
+        CVoskMenuControl* childParent = parent;
+
+        const char* name = node->GetName() ? node->GetName() : "";
+        CVoskRCPtr<CVoskIniFile> ini(
+            new CVoskIniFakeFile(VoskString(name), VoskString(GetNodeUserTextPtr(node))));
+        const VoskString typeName = ini->GetString("General", "Type", "None");
+        const VoskString objectName = ini->GetString("General", "Name", "");
+        CVoskGameObjectType* type = level->FindType(typeName);
+        if (auto* windowType = dynamic_cast<CAppMenuWindowType*>(type)) {
+            CVoskMenuControl* control =
+                windowType->CreateControl(node, ini.Get(), parent, objectName, level, app);
+            if (control) {
+                const VoskString settings = ini->GetString("General", "ini", "");
+                if (settings.GetLength() > 0)
+                    m_sSettingsIni = settings;
+                m_kMenuWindow = control;
+                BindControls();
+                childParent = control;
+            }
+        } else if (auto* controlType = dynamic_cast<CVoskMenuControlType*>(type)) {
+            if (CVoskMenuControl* control =
+                    controlType->CreateControl(node, ini.Get(), parent, objectName, level, app))
+                childParent = control;
+        } else if (type) {
+            if (CVoskGameObject* object = type->Create(node, ini.Get(), level, app))
+                level->AddGameObject(object);
+        }
+        ini.Release();
+        // A hook or a type may have ended the level's owner.
+        level = GetMenuLevel();
+
+        if (entry.uiDepth >= kMaxNodeDepth) {
+            if (!reportedDepth)
+                VoskLevelLog("Menu scene '%s' nests deeper than %u nodes: the deeper ones are left out",
+                             m_sSceneFile.GetChars(), static_cast<unsigned>(kMaxNodeDepth));
+            reportedDepth = true;
+            continue;
+        }
+        // Children in child order: pushed last to first.
+        for (unsigned int i = node->GetArrayCount(); i-- > 0;)
+            if (auto* child = NiDynamicCast<NiNode>(node->GetAt(i)))
+                stack.push_back({child, CVoskGameObjectWeak(childParent), entry.uiDepth + 1});
+    }
+}
+
+void CAppStateWindowBase::CreateBareWindow()
+{
+    CAppMenuLevel* level = GetMenuLevel();
+    auto* type =
+        level ? dynamic_cast<CAppMenuWindowType*>(level->FindType(VoskString("AppWindow"))) : nullptr;
+    if (!type)
+        return;
+    VoskLevelLog("Menu window '%s' has no window in '%s': it runs empty", GetName().GetChars(),
+                 m_sSceneFile.GetChars());
+    if (!m_spScene->GetRoot()) {
+        NiPointer<NiNode> root = new NiNode;
+        root->SetName("Scene Root");
+        m_spScene->SetRoot(root);
+    }
+    NiPointer<NiNode> node = new NiNode;
+    node->SetName(GetName().GetChars());
+    m_spScene->GetRoot()->AttachChild(node);
+    if (CVoskMenuControl* control =
+            type->CreateControl(node, nullptr, nullptr, GetName(), level, WindowApp())) {
+        m_kMenuWindow = control;
+        BindControls();
+    }
+}
+
+void CAppStateWindowBase::AttachWindowEvents()
+{
+    CAppMenuWindow* window = GetMenuWindow();
+    if (!window)
+        return;
+    CVoskMenuPropertyVisible& visible = window->GetVisible();
+    visible.AddLeavingFalse(CVoskMenuEvent::Bind(this, &CAppStateWindowBase::HandleShowBegin));
+    visible.AddEnteredTrue(CVoskMenuEvent::Bind(this, &CAppStateWindowBase::HandleShowEnd));
+    visible.AddLeavingTrue(CVoskMenuEvent::Bind(this, &CAppStateWindowBase::HandleHideBegin));
+    visible.AddEnteredFalse(CVoskMenuEvent::Bind(this, &CAppStateWindowBase::HandleHideEnd));
+    window->AddFocusEvent(CVoskMenuEvent::Bind(this, &CAppStateWindowBase::HandleFocus));
+}
+
+bool CAppStateWindowBase::BindControl(CVoskMenuControlField& field)
+{
+    CAppMenuWindow* window = GetMenuWindow();
+    return window && window->AddControlField(&field);
+}
+
+void CAppStateWindowBase::Open()
+{
+    if (CAppMenuWindow* window = GetMenuWindow())
+        window->SetVisible(true);
+}
+
+void CAppStateWindowBase::Close()
+{
+    if (CAppMenuWindow* window = GetMenuWindow())
+        window->SetVisible(false);
+}
+
+void CAppStateWindowBase::HandleShowBegin(CVoskMenuNode*)
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    m_iWindowState = WINDOW_OPENING;
+    SetSubState(nullptr);
+    SetImmediate(true);
+    Refresh();
+    OnShowBegin();
+    SetImmediate(false);
+}
+
+void CAppStateWindowBase::HandleShowEnd(CVoskMenuNode*)
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    m_iWindowState = WINDOW_OPEN;
+    SetSubState(nullptr);
+    SetImmediate(true);
+    OnShowEnd();
+    OnActivate();
+    SetImmediate(false);
+}
+
+void CAppStateWindowBase::HandleHideBegin(CVoskMenuNode*)
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    m_iWindowState = WINDOW_CLOSING;
+    SetSubState(nullptr);
+}
+
+void CAppStateWindowBase::HandleHideEnd(CVoskMenuNode*)
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    OnHideEnd();
+    m_iWindowState = WINDOW_CLOSED;
+    SetSubState(nullptr);
+    SetFinished(true);
+}
+
+void CAppStateWindowBase::HandleFocus(CVoskMenuNode* node)
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    auto* window = VoskMenuCast<CVoskMenuWindow>(node);
+    OnFocusChanged(window ? window->GetFocus() : nullptr);
+}
+
+void CAppStateWindowBase::FinishPopup(std::uint32_t result)
+{
+    SetSubState(nullptr);
+    m_iWindowState = WINDOW_OPEN;
+    OnPopupResult(result);
+    Refresh();
+}
+
+void CAppStateWindowBase::DoUpdate()
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    switch (m_iWindowState) {
+    case WINDOW_CLOSED:
+    case WINDOW_OPENING:
+    case WINDOW_OPEN:
+    case WINDOW_CLOSING:
+        CAppState::DoUpdate();
+        break;
+    case WINDOW_POPUP: {
+        CVoskRCPtr<CAppState> popup(GetSubState());
+        if (popup.IsNull()) {
+            FinishPopup(0);
+            break;
+        }
+        popup->Update();
+        if (popup->IsFinished() && GetSubState() == popup.Get())
+            FinishPopup(popup->GetResult());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CAppStateWindowBase::DoRender(std::uint32_t pass)
+{
+    if (m_iWindowState < WINDOW_OPENING || m_iWindowState > WINDOW_POPUP)
+        return;
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    CAppStateMenuBase* owner = GetOwner();
+    CAppMenuWindow* window = GetMenuWindow();
+    if (!owner || !window)
+        return;
+    CVoskGameFrameContext context = AppFrameContext();
+    context.m_pkLevel = owner->GetMenuLevel();
+    // The renderer's accumulator in place now is given back after the draw
+    // (under the pause menu it is the race's).
+    NiRenderer* renderer = WindowRenderer();
+    NiPointer<NiAccumulator> previous = renderer ? renderer->GetAccumulator() : nullptr;
+    if (renderer)
+        renderer->SetAccumulator(owner->GetMenuAccumulator());
+    CVoskGameObjectHandle hold(window);
+    window->UpdatePassIfDue(context, static_cast<std::int32_t>(pass));
+    if (CVoskRCPtr<CAppState> popup(GetSubState()); popup.IsValid())
+        popup->Render(pass);
+    if (renderer)
+        renderer->SetAccumulator(previous);
+}
+
+void CAppStateWindowBase::DoPreUpdate()
+{
+    if (CVoskRCPtr<CAppState> popup(GetSubState()); popup.IsValid()) {
+        popup->PreUpdate();
+        return;
+    }
+    if (CVoskRCPtr<CAppActionHandler> handler(GetActionHandler()); handler.IsValid())
+        handler->ProcessInput();
+}
+
+void CAppStateWindowBase::HandleMenuAction(CVoskBindedAction* action)
+{
+    if (!action || m_iWindowState != WINDOW_OPEN)
+        return;
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    const std::int32_t id = action->GetId();
+    if (action->IsNewlyPressed(kActionThreshold)) {
+        if (!OnActionPressed(id))
+            if (CAppMenuWindow* window = GetMenuWindow())
+                window->ForwardActionPressed(id);
+    } else if (action->IsNewlyReleased(kActionThreshold)) {
+        if (!OnActionReleased(id))
+            if (CAppMenuWindow* window = GetMenuWindow())
+                window->ForwardActionReleased(id);
+    }
+}
+
+void CAppStateWindowBase::ShowPopup(std::int32_t kind, std::int32_t textId)
+{
+    CAppStateMenuBase* owner = GetOwner();
+    CAppStateWindowBase* popup = owner ? owner->GetPopup(kind, textId) : nullptr;
+    if (popup)
+        RunPopup(popup);
+    m_iWindowState = WINDOW_POPUP;
+}
+
+void CAppStateWindowBase::ShowPopupText(std::int32_t kind, const VoskString& text)
+{
+    CAppStateMenuBase* owner = GetOwner();
+    CAppStateWindowBase* popup = owner ? owner->GetPopupText(kind, text) : nullptr;
+    if (popup)
+        RunPopup(popup);
+    m_iWindowState = WINDOW_POPUP;
+}
+
+void CAppStateWindowBase::RunPopup(CAppStateWindowBase* window)
+{
+    CAppMenuLevel* level = GetMenuLevel();
+    const bool immediate = level && level->IsImmediate();
+    SetImmediate(false);
+    SetSubState(window);
+    SetImmediate(immediate);
+}
+
+// --- Screen window.
+
+CAppStateWindow::CAppStateWindow(CAppStateMenuBase* owner, const VoskString& name,
+                                 const VoskString& sceneFile)
+    : CAppStateWindowBase(owner, name, sceneFile)
+{
+}
+
+CAppStateWindow::~CAppStateWindow() { Stop(); }
+
+void CAppStateWindow::DoUpdate()
+{
+    CAppStateWindowBase::DoUpdate();
+    m_kFade.Update(AppFrameContext().m_fDelta);
+}
+
+void CAppStateWindow::DoRender(std::uint32_t pass)
+{
+    CAppStateWindowBase::DoRender(pass);
+    m_kFade.Render(pass);
+}
+
+void CAppStateWindow::Refresh() { ApplyRunTimeSettings(); }
+
+void CAppStateWindow::ApplyRunTimeSettings()
+{
+    const VoskString& name = GetSettingsIniName();
+    if (name.GetLength() == 0 || !AppIsSafeMenuFileName(name, "settings file"))
+        return;
+    VoskString path;
+    AppGetDataPath(path, name, "Menu");
+    CVoskRCPtr<CVoskIniFile> ini;
+    ini = CVoskIniFileSystem::OpenEx(path.GetChars(), false);
+    if (ini.IsNull() || !ini->GetBool("RunTime Settings", "Enable", false))
+        return;
+    struct SKey {
+        const char* pcKey;
+        std::int32_t iElement;
+    };
+    static constexpr SKey kKeys[] = {{"BackgroundEnabled", ELEMENT_PICTURE},
+                                     {"BorderEnabled", ELEMENT_BORDER},
+                                     {"TransparentEnabled", ELEMENT_TRANSPARENT},
+                                     {"ControllerEnabled", ELEMENT_CONTROLLER},
+                                     {"SelectCarEnabled", ELEMENT_SELECT_CAR}};
+    for (const SKey& key : kKeys) {
+        const VoskString text = ini->GetString("RunTime Settings", key.pcKey, "");
+        m_abElementSet[key.iElement] = text.GetLength() > 0;
+        if (text.GetLength() == 0)
+            continue;
+        CAppStateMenuBase* owner = GetOwner();
+        CWinBackground* background = owner ? owner->GetBackgroundWindow() : nullptr;
+        if (!background)
+            continue;
+        const bool visible = ini->GetBool("RunTime Settings", key.pcKey, false);
+        if (key.iElement == ELEMENT_PICTURE)
+            background->SetPicture(ini->GetString("RunTime Settings", "BackgroundImage", ""), visible);
+        else
+            background->SetElementVisible(key.iElement, visible);
+    }
+}
+
+void CAppStateWindow::ClearFocus()
+{
+    CAppMenuWindow* window = GetMenuWindow();
+    if (CVoskMenuControlInteractive* focus = window ? window->GetFocus() : nullptr)
+        focus->SetFocus(false);
+}
+
+void CAppStateWindow::SetBackgroundElement(std::int32_t element, bool visible)
+{
+    if (element < 0 || element >= ELEMENT_COUNT || m_abElementSet[element])
+        return;
+    CAppStateMenuBase* owner = GetOwner();
+    if (CWinBackground* background = owner ? owner->GetBackgroundWindow() : nullptr)
+        background->SetElementVisible(element, visible);
+}
+
+void CAppStateWindow::SetNavigationHint(std::int32_t slot, bool visible, std::int32_t textId)
+{
+    CAppStateMenuBase* owner = GetOwner();
+    if (CWinNavigation* navigation = owner ? owner->GetNavigationWindow() : nullptr)
+        navigation->SetHint(slot, visible, &textId, nullptr);
+}
+
+void CAppStateWindow::SetNavigationHintText(std::int32_t slot, bool visible, const VoskString& text)
+{
+    CAppStateMenuBase* owner = GetOwner();
+    if (CWinNavigation* navigation = owner ? owner->GetNavigationWindow() : nullptr)
+        navigation->SetHint(slot, visible, nullptr, &text);
+}
+
+namespace {
+
+void PlayMenuSound(const char* type)
+{
+    if (CSndEngine* engine = CSndEngine::GetInstance())
+        engine->PlayOneShot(type);
+}
+
+} // namespace
+
+void CAppStateWindow::PlayConfirmSound() { PlayMenuSound("Confirm"); }
+void CAppStateWindow::PlayCancelSound() { PlayMenuSound("Cancel"); }
+void CAppStateWindow::PlayDeniedSound() { PlayMenuSound("Denied"); }
+void CAppStateWindow::PlaySelectionSound() { PlayMenuSound("Selection"); }
+void CAppStateWindow::PlayFocusSound() { PlayMenuSound("Focus"); }

@@ -1,0 +1,232 @@
+// Helpers of the game menu tests: an application object whose frame clock
+// the test sets, with a scripted keyboard and a stub renderer; menu scene
+// files written into the data folder of kind "Menu"; a screen that records
+// its hooks; and frames run through a menu state as the application runs them.
+#pragma once
+
+#include "app/AppTestSupport.h"
+#include "app/frame/Application.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputManager.h"
+#include "app/input/VoskInputNames.h"
+#include "engine/render/NiCamera.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppStateMenu.h"
+#include "menu/game/AppStateWindow.h"
+#include "platform/input/InputLayer.h"
+#include "platform/input/InputScript.h"
+#include "support/EngineFileFixture.h"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace menugame_test {
+
+// A renderer that counts the scene draws of cameras and keeps the
+// accumulator each draw found in place.
+class CountingRenderer : public apptest::TestRenderer {
+public:
+    void SetCameraView(const NiPoint3&, const NiPoint3&, const NiPoint3&, const NiPoint3&, const NiFrustum&,
+                       const NiRect<float>&) override
+    {
+        ++draws;
+        accumulators.push_back(GetAccumulator());
+    }
+    int draws = 0;
+    std::vector<NiAccumulator*> accumulators;
+};
+
+// The application frame as the menus read it; nothing is started.
+class MenuTestApp : public CApplication {
+public:
+    MenuTestApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
+    void SetFrame(float time, float delta)
+    {
+        m_kFrameTimer.m_fTime = time;
+        m_kFrameTimer.m_fDelta = delta;
+    }
+};
+
+// One node of a menu scene: its name and node ini text (the "[General]"
+// lines are written from type and name); children nest under it.
+struct SceneNode {
+    std::string name;
+    std::string text;
+    std::vector<SceneNode> children;
+    bool camera = false; // a camera under the node draws its scene
+};
+
+inline SceneNode Control(const char* type, const char* name, const std::string& more = "",
+                         std::vector<SceneNode> children = {})
+{
+    return {name, std::string("[General]\r\nType=") + type + "\r\nName=" + name + "\r\n" + more,
+            std::move(children)};
+}
+
+// A window node ("AppWindow") with its controls; settingsIni names its
+// RunTime Settings file.
+inline SceneNode Window(const char* name, std::vector<SceneNode> controls, const char* settingsIni = nullptr)
+{
+    std::string more = settingsIni ? std::string("ini=") + settingsIni + "\r\n" : std::string();
+    SceneNode window = Control("AppWindow", name, more, std::move(controls));
+    window.camera = true;
+    return window;
+}
+
+class MenuGameTest : public AppSceneTest {
+protected:
+    void SetUp() override
+    {
+        AppSceneTest::SetUp();
+        UseEngineFileCreator();
+        const std::string config = (Dir() / "config").string();
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        InputLayerUseScript(&script);
+        keyboard = &script.AddKeyboard();
+    }
+    // Makes the application; its data roots are read-only from then on, so
+    // the scene files are saved before.
+    void StartApp()
+    {
+        app = new MenuTestApp;
+        app->SetRenderer(renderer);
+        GetInputManager()->Initialize(nullptr, &window);
+    }
+    void TearDown() override
+    {
+        delete app;
+        app = nullptr;
+        InputLayerUseScript(nullptr);
+        unsetenv("XDG_CONFIG_HOME");
+        AppSceneTest::TearDown();
+    }
+
+    // Writes the scene data/menu/<file>: a root holding the nodes (before
+    // StartApp).
+    void SaveMenuScene(const std::string& file, const std::vector<SceneNode>& nodes)
+    {
+        NiPointer<NiNode> root = apptest::MakeNode("Scene Root");
+        for (const SceneNode& node : nodes)
+            Attach(root, node);
+        SaveScene("data/menu/" + file, {root});
+    }
+    // The standing windows' scenes with their controls.
+    void SaveStandingScenes()
+    {
+        SaveMenuScene(
+            "ScrBackground.nif",
+            {Window("WinBackground",
+                    {Control("ControlForm", "FrmBackground"), Control("ControlForm", "FrmWhiteBorder"),
+                     Control("ControlForm", "FrmScrController"), Control("ControlForm", "FrmScrSelectCar"),
+                     Control("ControlForm", "FrmTransparent")})});
+        SaveMenuScene("ScrNavigation.nif",
+                      {Window("WinNavigation",
+                              {Control("ControlLabel", "LblAccept"), Control("ControlLabel", "LblCancel"),
+                               Control("ControlForm", "FrmAccept"), Control("ControlForm", "FrmCancelUK"),
+                               Control("ControlForm", "FrmCancelFR")})});
+    }
+
+    // Holds or lets go a key of the keyboard table in the next frames.
+    void Key(std::int32_t keyId, bool down) { keyboard->SetKey(VoskKeyScanCode(keyId), down); }
+
+    // One application frame of the state: input, pre-update, update,
+    // post-update and the two passes.
+    void Frame(CAppState* state, float delta = 0.02f)
+    {
+        time += delta;
+        app->SetFrame(time, delta);
+        GetInputManager()->Update(time);
+        state->PreUpdate();
+        state->Update();
+        state->PostUpdate();
+        state->Render(0);
+        state->Render(1);
+    }
+    void Frames(CAppState* state, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Frame(state);
+    }
+
+    CInputScript script;
+    CInputScript::Device* keyboard = nullptr;
+    int window = 0; // stands for the platform window
+    NiPointer<CountingRenderer> renderer = new CountingRenderer;
+    MenuTestApp* app = nullptr;
+    float time = 0.0f;
+
+private:
+    static void Attach(NiNode* parent, const SceneNode& node)
+    {
+        NiPointer<NiNode> made = apptest::MakeNode(node.name.c_str(), node.text.c_str());
+        for (const SceneNode& child : node.children)
+            Attach(made, child);
+        if (node.camera)
+            made->AttachChild(new NiCamera);
+        parent->AttachChild(made);
+    }
+};
+
+// A screen that records its hooks ("show begin", "popup 2", "pressed 1005"
+// ...) and can be told to ask a question when it has been shown, or to take
+// the actions it is given.
+class RecordingWindow : public CAppStateWindow {
+public:
+    RecordingWindow(CAppStateMenuBase* owner, const char* scene)
+        : CAppStateWindow(owner, VoskString("WinRecording"), VoskString(scene))
+    {
+    }
+    void OnSceneLoaded(CVoskNiScene&) override { ++scenesLoaded; }
+    void BindControls() override { log.push_back("bind"); }
+    void Refresh() override
+    {
+        CAppStateWindow::Refresh();
+        log.push_back("refresh");
+    }
+    void OnShowBegin() override { log.push_back("show begin"); }
+    void OnShowEnd() override
+    {
+        log.push_back("show end");
+        if (askOnShow >= 0)
+            ShowPopup(askOnShow, 2022);
+    }
+    void OnActivate() override { log.push_back("activate"); }
+    void OnPopupResult(std::uint32_t result) override
+    {
+        log.push_back("popup " + std::to_string(result));
+        if (askAgain >= 0) {
+            const std::int32_t kind = askAgain;
+            askAgain = -1;
+            ShowPopup(kind, 3000);
+        }
+    }
+    void OnHideEnd() override { log.push_back("hide end"); }
+    bool OnActionPressed(std::int32_t action) override
+    {
+        log.push_back("pressed " + std::to_string(action));
+        return takeActions;
+    }
+    bool OnActionReleased(std::int32_t action) override
+    {
+        log.push_back("released " + std::to_string(action));
+        return takeActions;
+    }
+    // Whether the log holds the entry.
+    bool Logged(const std::string& entry) const
+    {
+        for (const std::string& e : log)
+            if (e == entry)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> log;
+    int scenesLoaded = 0;
+    std::int32_t askOnShow = -1;
+    std::int32_t askAgain = -1;
+    bool takeActions = true;
+};
+
+} // namespace menugame_test

@@ -1,0 +1,256 @@
+// The window base: one scene load per window, the show, input and pop-up
+// order of its hooks, the RunTime Settings against SetBackgroundElement, what
+// a closed window draws, and a window whose scene file is missing.
+#include "menu/game/MenuGameTestSupport.h"
+
+#include "menu/framework/VoskMenuControl.h"
+#include "menu/game/WinBackground.h"
+#include "menu/game/WinPopups.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+using namespace menugame_test;
+
+// The RunTime Settings files the settings scenes name, one scene each.
+const char* const kSettingsFiles[] = {"WithBorder.ini", "WithoutBorder.ini", "Disabled.ini", "Missing.ini",
+                                      "../WithBorder.ini"};
+
+class WindowBaseTest : public MenuGameTest {
+protected:
+    void SetUp() override
+    {
+        MenuGameTest::SetUp();
+        SaveStandingScenes();
+        SaveMenuScene("PupInfo.nif", {Window("WinInfo", {Control("ControlLabel", "LblInfo")})});
+        SaveMenuScene(
+            "PupYesNo.nif",
+            {Window("WinYesNo", {Control("ControlButton", "BtnYes", "[Properties]\r\nVisible=1\r\n"),
+                                 Control("ControlButton", "BtnNo", "[Properties]\r\nVisible=1\r\n"),
+                                 Control("ControlLabel", "LblInfo")})});
+        SaveMenuScene(
+            "ScrTest.nif",
+            {Window("WinTest", {Control("ControlButton", "BtnGo", "[Properties]\r\nVisible=1\r\n")})});
+        for (std::size_t i = 0; i < std::size(kSettingsFiles); ++i)
+            SaveMenuScene("ScrSet" + std::to_string(i) + ".nif", {Window("WinSet", {}, kSettingsFiles[i])});
+        WriteFile("data/menu/WithBorder.ini", "[RunTime Settings]\r\nEnable=1\r\nBorderEnabled=0\r\n");
+        WriteFile("data/menu/WithoutBorder.ini", "[RunTime Settings]\r\nEnable=1\r\nControllerEnabled=1\r\n");
+        WriteFile("data/menu/Disabled.ini", "[RunTime Settings]\r\nEnable=0\r\nBorderEnabled=0\r\n");
+        WriteFile("Outside.nif", ReadFile("data/menu/ScrTest.nif"));
+        StartApp();
+        menu = new CAppStateMenu(VoskString("Menu"), 0);
+        menu->Start();
+        menu->CreatePopups();
+    }
+    void TearDown() override
+    {
+        menu = nullptr;
+        MenuGameTest::TearDown();
+    }
+
+    // The test screen made current and run until it is open.
+    CVoskRCPtr<RecordingWindow> OpenScreen(const char* scene = "ScrTest.nif")
+    {
+        CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), scene));
+        menu->SetSubState(window.Get());
+        Frames(menu.Get(), 2);
+        return window;
+    }
+    void Tap(std::int32_t key)
+    {
+        Key(key, true);
+        Frame(menu.Get());
+        Key(key, false);
+        Frame(menu.Get());
+    }
+    std::size_t Index(const RecordingWindow& window, const std::string& entry)
+    {
+        return static_cast<std::size_t>(std::find(window.log.begin(), window.log.end(), entry) -
+                                        window.log.begin());
+    }
+
+    CVoskRCPtr<CAppStateMenu> menu;
+};
+
+TEST_F(WindowBaseTest, RestartedWindowLoadsItsSceneOnce)
+{
+    CVoskRCPtr<RecordingWindow> window = OpenScreen();
+    ASSERT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    const std::uint32_t objects = menu->GetMenuLevel()->GetObjectSlotCount();
+    CAppMenuWindow* control = window->GetMenuWindow();
+    menu->SetSubState(nullptr);
+    menu->SetSubState(window.Get());
+    Frames(menu.Get(), 2);
+    EXPECT_EQ(window->scenesLoaded, 1);
+    EXPECT_EQ(menu->GetMenuLevel()->GetObjectSlotCount(), objects);
+    EXPECT_EQ(window->GetMenuWindow(), control);
+    // Stopped while open, it shows itself again on the next start.
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    EXPECT_EQ(std::count(window->log.begin(), window->log.end(), "show end"), 2);
+}
+
+TEST_F(WindowBaseTest, ShowRunsItsHooksInOrder)
+{
+    CVoskRCPtr<RecordingWindow> window = OpenScreen();
+    const std::vector<std::string> expected = {"bind", "refresh", "show begin", "show end", "activate"};
+    EXPECT_EQ(window->log, expected);
+}
+
+TEST_F(WindowBaseTest, KeyPressedDuringTheShowGivesOnlyTheRelease)
+{
+    CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+    menu->SetSubState(window.Get());
+    Key(KEYB_RETURN, true);
+    Frame(menu.Get());
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    Key(KEYB_RETURN, false);
+    Frame(menu.Get());
+    EXPECT_FALSE(window->Logged("pressed 1005"));
+    EXPECT_TRUE(window->Logged("released 1005"));
+}
+
+TEST_F(WindowBaseTest, PopupFromShowEndStillShowsItself)
+{
+    CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+    window->askOnShow = CAppStateWindowBase::POPUP_YES_NO;
+    menu->SetSubState(window.Get());
+    Frames(menu.Get(), 3);
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_POPUP);
+    CWinYesNo* question = menu->GetYesNoPopup();
+    ASSERT_EQ(window->GetSubState(), question);
+    EXPECT_EQ(question->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    // The question takes the keys, not the window below: "No" has the focus.
+    Tap(KEYB_RETURN);
+    Frames(menu.Get(), 2);
+    EXPECT_EQ(question->GetAnswer(), CWinYesNo::ANSWER_NO);
+    EXPECT_FALSE(window->Logged("released 1005"));
+    // The answer, then the refresh, then the window is open for input again.
+    const std::size_t answer = Index(*window, "popup 3");
+    ASSERT_LT(answer, window->log.size());
+    ASSERT_LT(answer + 1, window->log.size());
+    EXPECT_EQ(window->log[answer + 1], "refresh");
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    Tap(KEYB_ESC);
+    EXPECT_TRUE(window->Logged("released 3000"));
+}
+
+TEST_F(WindowBaseTest, PopupShownFromAnAnswerRuns)
+{
+    CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+    window->askOnShow = CAppStateWindowBase::POPUP_YES_NO;
+    window->askAgain = CAppStateWindowBase::POPUP_INFO;
+    menu->SetSubState(window.Get());
+    Frames(menu.Get(), 3);
+    Tap(KEYB_RETURN); // "No"
+    Frames(menu.Get(), 2);
+    EXPECT_TRUE(window->Logged("popup 3"));
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_POPUP);
+    ASSERT_EQ(window->GetSubState(), menu->GetInfoPopup());
+    EXPECT_EQ(menu->GetInfoPopup()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    Tap(KEYB_RETURN);
+    Frames(menu.Get(), 2);
+    EXPECT_TRUE(window->Logged("popup 1"));
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+}
+
+TEST_F(WindowBaseTest, PopupOfUnknownKindAnswersZeroNextUpdate)
+{
+    CVoskRCPtr<RecordingWindow> window = OpenScreen();
+    for (std::int32_t kind : {7, -1}) {
+        window->log.clear();
+        window->ShowPopup(kind, 1);
+        EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_POPUP);
+        EXPECT_TRUE(window->log.empty());
+        Frame(menu.Get());
+        const std::vector<std::string> expected = {"popup 0", "refresh"};
+        EXPECT_EQ(window->log, expected) << kind;
+        EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    }
+    // A menu state without pop-ups made answers the same.
+    CVoskRCPtr<CAppStateMenuBase> bare(new CAppStateMenuBase(VoskString("Bare"), 0));
+    CVoskRCPtr<RecordingWindow> lone(new RecordingWindow(bare.Get(), "ScrTest.nif"));
+    bare->Start();
+    bare->SetSubState(lone.Get());
+    Frames(bare.Get(), 2);
+    lone->ShowPopup(CAppStateWindowBase::POPUP_YES_NO, 1);
+    Frame(bare.Get());
+    EXPECT_TRUE(lone->Logged("popup 0"));
+}
+
+TEST_F(WindowBaseTest, RunTimeSettingsDecideTheirElements)
+{
+    // Whether each file's settings decide the border.
+    const bool borderSet[] = {true, false, false, false, false};
+    for (std::size_t i = 0; i < std::size(kSettingsFiles); ++i) {
+        SCOPED_TRACE(kSettingsFiles[i]);
+        CVoskRCPtr<RecordingWindow> window = OpenScreen(("ScrSet" + std::to_string(i) + ".nif").c_str());
+        EXPECT_STREQ(window->GetSettingsIniName().GetChars(), kSettingsFiles[i]);
+        CVoskMenuControl* border = menu->GetBackgroundWindow()->GetElement(CAppStateWindow::ELEMENT_BORDER);
+        ASSERT_TRUE(border);
+        EXPECT_EQ(window->IsElementSet(CAppStateWindow::ELEMENT_BORDER), borderSet[i]);
+        window->SetBackgroundElement(CAppStateWindow::ELEMENT_BORDER, true);
+        Frames(menu.Get(), 1);
+        EXPECT_EQ(border->GetVisible().GetCommitted(), !borderSet[i]);
+        window->SetBackgroundElement(CAppStateWindow::ELEMENT_BORDER, false);
+        Frames(menu.Get(), 1);
+        EXPECT_FALSE(border->GetVisible().GetCommitted());
+        menu->SetSubState(nullptr);
+    }
+}
+
+TEST_F(WindowBaseTest, ClosedWindowDrawsNothing)
+{
+    CVoskRCPtr<CAppStateMenuBase> bare(new CAppStateMenuBase(VoskString("Bare"), 0));
+    bare->Start();
+    CVoskRCPtr<RecordingWindow> window(new RecordingWindow(bare.Get(), "ScrTest.nif"));
+    window->LoadScene();
+    ASSERT_TRUE(window->GetMenuWindow());
+    renderer->draws = 0;
+    window->Render(0);
+    EXPECT_EQ(renderer->draws, 0);
+    bare->SetSubState(window.Get());
+    Frames(bare.Get(), 2);
+    EXPECT_GT(renderer->draws, 0);
+    // Closed with a pop-up of its own asked for: neither draws.
+    window->Close();
+    Frames(bare.Get(), 2);
+    ASSERT_TRUE(window->IsFinished());
+    renderer->draws = 0;
+    window->SetFinished(false);
+    window->Render(0);
+    EXPECT_EQ(renderer->draws, 0);
+}
+
+TEST_F(WindowBaseTest, WindowWithoutItsSceneRunsAndFinishesWithItsResult)
+{
+    CVoskRCPtr<RecordingWindow> window = OpenScreen("ScrNoSuchScreen.nif");
+    ASSERT_TRUE(window->GetMenuWindow());
+    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    Tap(KEYB_HOME);
+    EXPECT_TRUE(window->Logged("released 3004"));
+    window->SetResult(7);
+    window->Close();
+    Frames(menu.Get(), 2);
+    EXPECT_TRUE(window->IsFinished());
+    EXPECT_EQ(window->GetResult(), 7u);
+    EXPECT_TRUE(window->Logged("hide end"));
+}
+
+TEST_F(WindowBaseTest, SceneNamesLeavingTheDataFoldersAreRefused)
+{
+    for (const char* name :
+         {"../../Outside.nif", "/etc/passwd", "\\Outside.nif", "c:Outside.nif", "file:Outside.nif"}) {
+        SCOPED_TRACE(name);
+        CVoskRCPtr<RecordingWindow> window = OpenScreen(name);
+        // A bare window: nothing of the file was read.
+        ASSERT_TRUE(window->GetMenuWindow());
+        EXPECT_FALSE(window->GetScene().GetRoot()->FindByName("WinTest"));
+        menu->SetSubState(nullptr);
+    }
+}
+
+} // namespace
