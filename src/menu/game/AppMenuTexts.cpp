@@ -4,7 +4,7 @@
 #include "app/frame/Application.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
-#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 
 #include <cmath>
 #include <cstdio>

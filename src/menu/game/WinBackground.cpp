@@ -9,7 +9,7 @@
 #include "gamedata/AppMenuData.h"
 #include "level/VoskLevelLog.h"
 #include "menu/framework/VoskMenuControl.h"
-#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuTexts.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "menu/game/WinPopups.h"
 
 #include "menu/framework/VoskMenuControl.h"
-#include "menu/framework/VoskMenuControlButton.h"
-#include "menu/framework/VoskMenuControlLabel.h"
 #include "menu/framework/VoskMenuEvent.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuLevel.h"
 
 CWinInfo::CWinInfo(CAppStateMenuBase* owner)

@@ -2,8 +2,8 @@
 // that cannot be shown, the text-id tables, and the two ways of putting a
 // text on a label.
 #include "menu/framework/MenuTestSupport.h"
-#include "menu/framework/MenuTextTestSupport.h"
-#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/framework/text/MenuTextTestSupport.h"
 #include "menu/game/AppMenuTexts.h"
 
 #include "foundation/VoskIniFile.h"

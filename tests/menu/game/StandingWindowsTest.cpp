@@ -8,7 +8,7 @@
 #include "engine/scene/NiTexturingProperty.h"
 #include "gamedata/AppDataManager.h"
 #include "menu/framework/VoskMenuControl.h"
-#include "menu/framework/VoskMenuControlLabel.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/WinBackground.h"
 #include "menu/game/WinPopups.h"
 
