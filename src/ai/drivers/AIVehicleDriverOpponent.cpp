@@ -81,7 +81,7 @@ void CAIVehicleDriverOpponent::CreateGoalManager()
     const std::uint32_t before = AICountSettings(file);
     if (CVoskIniSection* general = file->GetSection("General"))
         m_kDriverName = general->GetOrAddString("Name", VoskString::Format("Character%u", m_uiOwnerValue));
-    // "AI.INI" [Phantom]: read and written back with the file; nothing uses them further.
+    // "AI.INI" [Phantom]: read (defaults reported); nothing uses them further.
     // The driver holds the shared file (as it holds the cornering table), so
     // the drivers of a race read it once between them.
     CVoskIniFile* shared = CAppAIVehicleDriver::GetIniFile();
@@ -93,9 +93,9 @@ void CAIVehicleDriverOpponent::CreateGoalManager()
             m_fPhantomMaxSpeed = 1.0f;
             m_fPhantomMaxOffset = 0.0f;
         }
-        AISaveSettings(shared, sharedBefore);
+        AIReportDefaultsUsed(shared, sharedBefore);
     }
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 void CAIVehicleDriverOpponent::PrepareStandingStart(const CVoskGameFrameContext& context)

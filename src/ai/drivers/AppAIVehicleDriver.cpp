@@ -82,7 +82,7 @@ void CAppAIVehicleDriver::CreateGoalManager()
         const std::uint32_t before = AICountSettings(file);
         m_kCatchup.Read(
             file->GetSection(VoskString::Format("CatchupDifficulty%d", m_iDifficulty + 1).GetChars()));
-        AISaveSettings(file, before);
+        AIReportDefaultsUsed(file, before);
     }
 }
 

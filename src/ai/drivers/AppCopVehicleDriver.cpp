@@ -85,7 +85,7 @@ void CAppCopVehicleDriver::CreateGoalManager()
         m_fPhantomMaxSpeed = phantom->GetOrAddFloat("MaxSpeed", m_fPhantomMaxSpeed);
         m_fPhantomMaxOffset = phantom->GetOrAddFloat("MaxOffset", m_fPhantomMaxOffset);
     }
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
     m_iCopState = COP_PARKED;
 }
 

@@ -39,7 +39,7 @@ public:
     void UpdateWrecked(const CVoskGameFrameContext& context) override { StopCop(context); }
 
     // "StandStill" of [Cops], the goals and catch-up, the cops' further keys;
-    // the file is saved and the cop parked.
+    // defaults the file lacked are reported and the cop parked.
     void CreateGoalManager() override;
     // The cops' goals by name; "StandStill" only with the stand-still setting.
     CAIGoal* CreateGoal(const VoskString& name, float weight) override;

@@ -80,7 +80,7 @@ CAIGoalCutoff::CAIGoalCutoff(float weight, CAIVehicleDriver* driver)
         m_bDebug = AIReadInt(section, "DebugFlag", 0) != 0;
     }
     AIGoalCheckDivisor("GoalCutoff", "HorizontalRange", m_fHorizontalRange);
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalCutoff::GetName() const
@@ -155,7 +155,7 @@ CAIGoalHinder::CAIGoalHinder(float weight, CAIVehicleDriver* driver)
     }
     AIGoalCheckDivisor("GoalHinder", "SpeedRange", m_fSpeedRange);
     AIGoalCheckDivisor("GoalHinder", "MaxRelativeSpeed", m_fMaxRelativeSpeed);
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalHinder::GetName() const
@@ -235,7 +235,7 @@ CAIGoalBreakFree::CAIGoalBreakFree(float weight, CAIVehicleDriver* driver)
     driver->m_fStuckLimit = readFloat("PerhapsStuckTime", driver->m_fStuckLimit);
     driver->m_fUpsideDownLimit = readFloat("MaxUpsideDownTime", driver->m_fUpsideDownLimit);
     driver->m_fStuckDistance = readFloat("PerhapsStuckRange", driver->m_fStuckDistance);
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalBreakFree::GetName() const

@@ -41,7 +41,7 @@ void SAIDriveGoalSettings::Read(CAIVehicleDriver& driver)
     m_bDebug = section->GetOrAddBool("DebugFlag", m_bDebug);
     m_bUseCatchup = section->GetOrAddBool("UseCatchup", m_bUseCatchup);
     m_bCheckAllowRacerFlag = section->GetOrAddBool("CheckAllowRacerFlag", m_bCheckAllowRacerFlag);
-    // The goal list's reader saves the file after its goals.
+    // The goal list's reader reports the defaults taken after its goals.
 }
 
 void SAIDriveGoalSettings::Factors(const CAIVehicleDriver& driver, float& distance, float& corner) const

@@ -23,7 +23,8 @@ struct SAIDriveGoalSettings {
     bool m_bUseCatchup = true;
     bool m_bCheckAllowRacerFlag = true;
 
-    // Reads [GoalDrive] of the driver's file (missing keys added; the goal list saves the file).
+    // Reads [GoalDrive] of the driver's file (missing keys added in memory;
+    // the goal list's reader reports them).
     void Read(CAIVehicleDriver& driver);
     // The distance and corner factors of the driver's car (0..1 each).
     void Factors(const CAIVehicleDriver& driver, float& distance, float& corner) const;

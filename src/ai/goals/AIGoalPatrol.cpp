@@ -18,7 +18,7 @@ CAIGoalPatrol::CAIGoalPatrol(float weight, CAppCopVehicleDriver* driver)
         m_fSpeedFactor = AIReadFloat(section, "SpeedFactor", m_fSpeedFactor);
         m_fStaticWeight = AIReadFloat(section, "StaticWeight", m_fStaticWeight);
     }
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalPatrol::GetName() const
@@ -56,7 +56,7 @@ CAIGoalStandStill::CAIGoalStandStill(float weight, CAppCopVehicleDriver* driver)
         m_fScanDistance = AIReadFloat(section, "ScanDistance", m_fScanDistance);
         m_fStaticWeight = AIReadFloat(section, "StaticWeight", m_fStaticWeight);
     }
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalStandStill::GetName() const

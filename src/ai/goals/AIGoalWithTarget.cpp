@@ -303,7 +303,7 @@ CAIGoalBashByCop::CAIGoalBashByCop(float weight, CAppAIVehicleDriver* driver) : 
     }
     AIGoalCheckDivisor("GoalBash", "MaxPlayerSpeed", static_cast<float>(m_iMaxPlayerSpeed));
     AIGoalCheckDivisor("GoalBash", "BashRange", m_fBashRange);
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalBashByCop::GetName() const
@@ -343,7 +343,7 @@ CAIGoalBashByOpponent::CAIGoalBashByOpponent(float weight, CAppAIVehicleDriver* 
     }
     m_iIrritationSpan = m_iMaxIrritationThreshold - m_iMinIrritationThreshold;
     AIGoalCheckDivisor("GoalBashByOpponent", "BashRange", m_fBashRange);
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalBashByOpponent::GetName() const
@@ -410,7 +410,7 @@ CAIGoalPush::CAIGoalPush(float weight, CAppAIVehicleDriver* driver) : CAIGoalWit
     AIGoalCheckDivisor("GoalPush", "MaxSpeedDifference", m_fMaxSpeedDifference);
     AIGoalCheckDivisor("GoalPush", "StartRange", m_fStartRange);
     AIGoalCheckDivisor("GoalPush", "StartRangeBack", m_fStartRangeBack);
-    AISaveSettings(file, before);
+    AIReportDefaultsUsed(file, before);
 }
 
 const VoskString& CAIGoalPush::GetName() const

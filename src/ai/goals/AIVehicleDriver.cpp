@@ -34,14 +34,12 @@ void AILog(const char* format, ...)
 
 std::uint32_t AICountSettings(const CVoskIniFile* file) { return file ? VoskCountIniEntries(file) : 0; }
 
-bool AISaveSettings(CVoskIniFile* file, std::uint32_t countBefore)
+bool AIReportDefaultsUsed(const CVoskIniFile* file, std::uint32_t countBefore)
 {
     if (!file || file->GetName().IsEmpty())
         return false;
-    if (countBefore != ~0u && AICountSettings(file) == countBefore)
-        return true;
-    // The defaults stay in memory: the data set is never written.
-    VoskReportDefaultsUsed(file->GetName().GetChars());
+    // A count of ~0u is never the file's: the line is always due.
+    VoskReportDefaultsUsed(file, countBefore);
     return true;
 }
 
@@ -165,7 +163,7 @@ void CAIVehicleDriver::CreateGoalManager()
                 composite->Add(goal);
         }
     }
-    AISaveSettings(GetIniFile(), before);
+    AIReportDefaultsUsed(GetIniFile(), before);
     m_kGoalManager.SetComposite(composite);
 }
 
@@ -197,7 +195,7 @@ void CAIVehicleDriver::ReadCurveData(const VoskString& carSection)
     if (factor != rawFactor) {
         if (CVoskIniEntry* entry = section->FindEntry("CurveSpeedFactor"))
             entry->SetValue(VoskString::Format("%f", factor));
-        AISaveSettings(file.Get(), ~0u);
+        AIReportDefaultsUsed(file.Get(), ~0u);
     }
     // A second load reads the table afresh. The entries are found in one pass
     // over the section (the first of a repeated key counts).
@@ -250,7 +248,7 @@ void CAIVehicleDriver::ReadCurveData(const VoskString& carSection)
     m_fDampingMinSpeedBackward =
         AIDriverClamp(AIDriverFloatKey(section, "DampingMinSpeedBackward", 3.0f), 1.0f, 100.0f);
     m_iDriveSystemType = std::clamp(section->GetOrAddInt("DriveSystemType", 0), 0, 1);
-    AISaveSettings(file.Get(), before);
+    AIReportDefaultsUsed(file.Get(), before);
 }
 
 void CAIVehicleDriver::ReadHandbrakeSettings()
@@ -271,9 +269,9 @@ bool CAIVehicleDriver::LoadSettings(const VoskString& carSection)
     ReadCurveData(carSection);
     const std::uint32_t before = AICountSettings(GetIniFile());
     ReadHandbrakeSettings();
-    const bool saved = AISaveSettings(GetIniFile(), before);
+    const bool named = AIReportDefaultsUsed(GetIniFile(), before);
     m_bLoaded = true;
-    return saved;
+    return named;
 }
 
 void CAIVehicleDriver::Update(const CVoskGameFrameContext& context)

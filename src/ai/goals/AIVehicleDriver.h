@@ -70,8 +70,9 @@ public:
                             const NiPoint3& direction, float speedOffset, float targetSpeed,
                             bool boostAllowed, bool tightTurns, float throttleLimit, float throttleScale);
 
-    // Goals, the car's section of "CurveData.INI", [Handbrake]; the driver's
-    // file is saved. The result of that save.
+    // Goals, the car's section of "CurveData.INI", [Handbrake]; defaults the
+    // driver's file lacked are reported once. False when the driver has no
+    // named settings file.
     bool LoadSettings(const VoskString& carSection);
     void ReadCurveData(const VoskString& carSection);
     void ReadHandbrakeSettings();
@@ -176,7 +177,8 @@ std::uint32_t AICountSettings(const CVoskIniFile* file);
 // Says once that a settings file the AI filled with defaults lacks settings,
 // when it holds more settings than the count taken before reading (a count
 // of ~0u always: a value was rewritten). The defaults stay in memory; the
-// data set is never written. Always true.
-bool AISaveSettings(CVoskIniFile* file, std::uint32_t countBefore);
+// data set is never written. False for a null or unnamed file (nothing to
+// name), true otherwise.
+bool AIReportDefaultsUsed(const CVoskIniFile* file, std::uint32_t countBefore);
 // The project's generator (values 0..32767) the AI draws its random times and phases from.
 std::int32_t AIRandom();

@@ -278,12 +278,12 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     // Defaults taken for missing keys stay in memory (the data set is never
     // written); the file is named once.
     const std::uint32_t keysBefore = VoskCountIniEntries(settings.Get());
-    auto saveBack = [&settings, keysBefore]() { VoskReportDefaultsUsed(settings.Get(), keysBefore); };
+    auto reportDefaults = [&settings, keysBefore]() { VoskReportDefaultsUsed(settings.Get(), keysBefore); };
     if (sceneName.IsEmpty() || !level || !level->GetPhysicsWorld()) {
         VoskLevelLog("Traffic car '%s': %s", carName,
                      sceneName.IsEmpty() ? "no \"physicscheapfilename\" in [physics]"
                                          : "the level has no physics");
-        saveBack();
+        reportDefaults();
         return nullptr;
     }
     VoskString path;
@@ -297,7 +297,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     NiPointer<NiNode> node;
     if (!GetGeometryCache()->Get(path.GetChars(), nullptr, "TrafficBox", node, "", false) || !node) {
         VoskLevelLog("Traffic car '%s': no \"TrafficBox\" in '%s'", carName, path.GetChars());
-        saveBack();
+        reportDefaults();
         return nullptr;
     }
     node->SetTranslate(args.m_kPosition);
@@ -310,7 +310,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     auto* car = dynamic_cast<CAICheapTrafficVehicle*>(
         NewObject(VoskString::Format("%s_%d", nodeName, static_cast<int>(GetInstanceCount()))));
     if (!car) {
-        saveBack();
+        reportDefaults();
         return nullptr;
     }
     // A car that cannot be built is dropped (nothing else holds it yet).
@@ -325,7 +325,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     if (!body) {
         VoskLevelLog("Traffic car '%s': no body could be made of '%s'", carName, path.GetChars());
         drop();
-        saveBack();
+        reportDefaults();
         return nullptr;
     }
     float front = 20.0f, rear = -20.0f;
@@ -363,7 +363,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     if (!graphics) {
         VoskLevelLog("Traffic car '%s': no drawn car (graphics settings or parent node missing)", carName);
         drop();
-        saveBack();
+        reportDefaults();
         return nullptr;
     }
     car->m_kGraphicalVehicle = graphics;
@@ -386,7 +386,7 @@ CAICheapTrafficVehicle* CAICheapTrafficVehicleType::CreateVehicle(CheapTrafficCr
     body->SetGroupBits(body->GetGroupBits() | m_uiCollisionFlagBit);
 
     // The settings file keeps the defaults its readers added.
-    saveBack();
+    reportDefaults();
     return car;
 }
 

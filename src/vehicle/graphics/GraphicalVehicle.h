@@ -127,8 +127,8 @@ public:
     CEnvMapModifier* GetEnvMapModifier(std::uint32_t i) const { return m_aModifiers[i].Get(); }
 
 private:
-    // The build's steps 2 to 7: the settings file read (and written back
-    // with its defaults when it gained any).
+    // The build's steps 2 to 7: the settings file read (the defaults it
+    // lacked kept in memory and reported once).
     static void ReadVehicleSettings(CVoskGameObjectGraphicalVehicle& vehicle, CArgs& args);
     // Steps 8 to 14: the model's scene with shadow, wheels, lights, effects,
     // driver and animated parts.

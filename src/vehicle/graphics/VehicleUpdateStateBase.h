@@ -29,8 +29,8 @@ enum VehicleDetailLevel : std::int32_t {
 };
 
 // "UpdateStateSettings.ini": the four distance bands and the level at which
-// each feature switches on. One instance for the program, read once and
-// written back so that missing keys appear with their defaults.
+// each feature switches on. One instance for the program, read once; keys
+// it lacks take their defaults in memory (reported once).
 class CVehicleUpdateStateSettings : public CVoskRC {
 public:
     CVehicleUpdateStateSettings();
