@@ -6,15 +6,16 @@
 // sorts the same candidate speeds with std::sort, looks along the same legs
 // for a straight road, looks at the same cars ahead, takes the chunks to the
 // human's car and the catch-up sine, evaluates the same steering formula and
-// writes each car's controls. Each driver keeps its path between frames and
-// builds it again when its car reaches another waypoint; the benchmark moves
-// the cars without registering them on waypoints, so only that rebuilds it
-// here (in a race every registration change also does).
+// writes each car's controls. The cars are registered on their waypoints
+// (the nearest, one ahead and one behind) as a race registers them, each
+// frame on both sides. Each driver keeps its path between frames and builds
+// it again when its car reaches another waypoint or (its path keeping off
+// occupied waypoints) any car moves on to other waypoints.
 // Goal: at most 2 x, and under 20 microseconds per driver per frame.
 // BM_LoadDrivers: 10 drivers load their settings files (goal list, cornering
-// table, handbrake, catch-up; the files complete, as after the game's first
-// run) beside BM_ParseFilesOnly, the same files parsed by the ini parser
-// alone. Goal: at most 1.5 x.
+// table, handbrake, catch-up; the keys the files lack take their defaults in
+// memory at each load, as in the game) beside BM_ParseFilesOnly, the same
+// files parsed by the ini parser alone. Goal: at most 1.5 x.
 #include "../BenchMain.h"
 
 #include "TrackMaker.h"
@@ -54,13 +55,22 @@ constexpr float kStep = content::kTrackLength / kStations;
 constexpr float kChunkLength = content::kTrackLength / content::kTrackChunks;
 
 double g_fAIFrame = 0.0, g_fPlainFrame = 0.0, g_fLoad = 0.0, g_fParse = 0.0;
+// The share of driver frames that built their path afresh.
+double g_fPathBuilds = 0.0;
 std::string g_kFolder;
 
 // A race car the benchmark moves round the ring at its own pace.
 class BenchAICar : public CAppPlayerVehicle {
 public:
-    BenchAICar() : CAppPlayerVehicle(VoskString("car"), nullptr) { SetInfoUpdateEnabled(false); }
-    void Place(float s, float lateral, float speed, CVoskGameObjectWaypoint* waypoint)
+    explicit BenchAICar(CVoskGameLevel* level) : CAppPlayerVehicle(VoskString("car"), nullptr)
+    {
+        SetInfoUpdateEnabled(false);
+        level->AddGameObject(this);
+        SetWaypointSlots(1, 1);
+    }
+    // Moves the car and registers it on its waypoints, as a race car's
+    // update does.
+    void Place(float s, float lateral, float speed)
     {
         const content::TrackFrame frame = content::TrackFrameAt(std::fmod(s, content::kTrackLength));
         m_kPosition = frame.Across(lateral, 2.0f);
@@ -69,9 +79,9 @@ public:
         m_kVelocity = f * speed;
         m_kLocalVelocity = NiPoint3(0, speed, 0);
         m_fSpeed = speed;
-        m_pkCurrentWaypoint = waypoint;
         GetRaceInfo().m_iChunkProgress = static_cast<std::int32_t>(s / kChunkLength);
         GetRaceInfo().m_iLapsOfRace = 3;
+        UpdateWaypoints(GetLevel());
     }
     void Update(const CVoskGameFrameContext&) override {}
 };
@@ -117,7 +127,6 @@ void CloseFiles()
 // stations, and its 12 race chunks.
 struct SDemoRace {
     CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(nullptr, 0);
-    std::vector<CVoskGameObjectWaypoint*> right;
     std::vector<BenchAICar*> cars;
     std::vector<CAIVehicleDriverOpponent*> drivers;
     BenchAICar* player = nullptr;
@@ -150,21 +159,17 @@ struct SDemoRace {
             }
         for (CVoskGameObjectWaypoint* w : all)
             w->ComputeTurnRadii(level.Get());
-        for (int k = 0; k < n; ++k)
-            right.push_back(all[2 * k + 1]);
         CVoskArray<CVoskGameObjectWaypoint*> list;
         for (CVoskGameObjectWaypoint* w : all)
             list.Add(w);
         level->GetWaypointSystem()->AdoptWaypoints(list);
 
-        player = new BenchAICar;
-        level->AddGameObject(player);
+        player = new BenchAICar(level.Get());
         auto* human = new CAppHumanVehicleDriver(VoskString("human"), nullptr);
         human->SetVehicle(player);
         level->AddGameObject(human);
         for (int c = 0; c < kDrivers; ++c) {
-            auto* car = new BenchAICar;
-            level->AddGameObject(car);
+            auto* car = new BenchAICar(level.Get());
             auto* driver = new CAIVehicleDriverOpponent(VoskString::Format("rival%d", c), nullptr, 1,
                                                         CAIVehicleDriverOpponent::KIND_CHARACTER,
                                                         static_cast<std::uint32_t>(c));
@@ -187,12 +192,9 @@ struct SDemoRace {
     }
     void Place(int f)
     {
-        player->Place(Distance(kDrivers / 2, f), 30.0f, 30.0f, right[0]);
-        for (int c = 0; c < kDrivers; ++c) {
-            const float s = Distance(c, f);
-            const int station = static_cast<int>(std::fmod(s, content::kTrackLength) / kStep) % kStations;
-            cars[c]->Place(s, 30.0f, 30.0f + c, right[static_cast<std::size_t>(station)]);
-        }
+        player->Place(Distance(kDrivers / 2, f), 30.0f, 30.0f);
+        for (int c = 0; c < kDrivers; ++c)
+            cars[c]->Place(Distance(c, f), 30.0f, 30.0f + c);
     }
 };
 
@@ -201,6 +203,13 @@ void BM_AIFrame(benchmark::State& state)
     CloseFiles();
     SDemoRace race;
     double seconds = 0.0;
+    const auto builds = [&race]() {
+        std::uint64_t sum = 0;
+        for (const CAIVehicleDriverOpponent* driver : race.drivers)
+            sum += driver->GetPathBuildCount();
+        return sum;
+    };
+    const std::uint64_t buildsBefore = builds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < kFrames; ++f) {
@@ -215,6 +224,8 @@ void BM_AIFrame(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     g_fAIFrame = seconds / static_cast<double>(state.iterations());
+    g_fPathBuilds = static_cast<double>(builds() - buildsBefore) /
+                    (static_cast<double>(state.iterations()) * kDrivers * kFrames);
 }
 
 void BM_PlainAIFrame(benchmark::State& state)
@@ -383,7 +394,8 @@ int main(int argc, char** argv)
     VoskRandomGlobal().Seed(1);
     WriteSettings();
     {
-        // The first run writes the missing defaults back, as the game's does.
+        // A first load names the files that lack settings (once, as the
+        // game's first load does), so the timed loads print nothing.
         CVoskRCPtr<CRaceGameLevel> level = new CRaceGameLevel(nullptr, 0);
         for (int c = 0; c < kDrivers; ++c) {
             auto* driver = new CAIVehicleDriverOpponent(VoskString("rival"), nullptr, 1,
@@ -405,6 +417,8 @@ int main(int argc, char** argv)
             "AI frame %.2f ms (%.2f us per driver per frame), plain %.2f ms: %.2f x (goal at most 2 x)\n",
             1e3 * g_fAIFrame, 1e6 * g_fAIFrame / (kDrivers * kFrames), 1e3 * g_fPlainFrame,
             g_fAIFrame / g_fPlainFrame);
+    if (g_fAIFrame > 0.0)
+        std::printf("paths built afresh in %.1f %% of the driver frames\n", 100.0 * g_fPathBuilds);
     if (g_fLoad > 0.0 && g_fParse > 0.0)
         std::printf("loading %.1f us, parsing only %.1f us: %.2f x (goal at most 1.5 x)\n", 1e6 * g_fLoad,
                     1e6 * g_fParse, g_fLoad / g_fParse);

@@ -23,7 +23,7 @@ std::int32_t NumberOf(const CVoskGameObjectWaypoint* w) { return w ? w->m_sNumbe
 
 void CVoskGameObjectWaypoint::ComputeTurnRadii(CVoskGameLevel*)
 {
-    ++s_uiChangeCount;
+    ++s_uiStructureChanges;
     if (!m_pkPrev)
         return;
     if (m_pkNext)
@@ -36,7 +36,7 @@ void CVoskGameObjectWaypoint::ComputeTurnRadii(CVoskGameLevel*)
 
 void CVoskGameObjectWaypoint::RegisterVehicle(CVoskGameObject* vehicle)
 {
-    ++s_uiChangeCount;
+    ++s_uiRegistrationChanges;
     m_aVehicles.Add(CVoskGameObjectWeak(vehicle));
 }
 
@@ -44,7 +44,7 @@ void CVoskGameObjectWaypoint::UnregisterVehicle(CVoskGameObject* vehicle)
 {
     for (std::uint32_t i = 0; i < m_aVehicles.GetSize(); ++i)
         if (m_aVehicles[i].Get() == vehicle) {
-            ++s_uiChangeCount;
+            ++s_uiRegistrationChanges;
             m_aVehicles.RemoveAt(i);
             return;
         }
@@ -190,7 +190,7 @@ void CVoskWaypointSystem::ReadSettings(CVoskIniFile* trackIni)
 
 void CVoskWaypointSystem::LinkByNumbers()
 {
-    ++CVoskGameObjectWaypoint::s_uiChangeCount;
+    ++CVoskGameObjectWaypoint::s_uiStructureChanges;
     const std::uint32_t count = m_aWaypoints.GetSize();
     struct SLinks {
         std::int32_t next, left, right, prev;

@@ -36,14 +36,17 @@ public:
     static constexpr float kDefaultRadius = 10000.0f;
     static constexpr float kStraightRadius = 100000.0f;
 
-    CVoskGameObjectWaypoint() { ++s_uiChangeCount; }
-    virtual ~CVoskGameObjectWaypoint() { ++s_uiChangeCount; }
+    CVoskGameObjectWaypoint() { ++s_uiStructureChanges; }
+    virtual ~CVoskGameObjectWaypoint() { ++s_uiStructureChanges; }
 
-    // Counts every change of what a path over the waypoints depends on: a
-    // waypoint made or gone, its turn radii computed, a vehicle registered or
-    // unregistered, the links reversed. A plan built while the count stood
-    // still is what a new search would find.
-    static std::uint32_t GetChangeCount() { return s_uiChangeCount; }
+    // Counts the changes of the waypoint graph a path is walked over: a
+    // waypoint made or gone, its turn radii computed, the links reversed. A
+    // plan built while the count stood still follows the same road.
+    static std::uint32_t GetStructureChangeCount() { return s_uiStructureChanges; }
+    // Counts the vehicles registered on and unregistered from waypoints (a
+    // car counts only when it moves to other waypoints). Only a path that
+    // keeps off occupied waypoints depends on it.
+    static std::uint32_t GetRegistrationChangeCount() { return s_uiRegistrationChanges; }
 
     // The turn radii prev -> this -> each link (only with a prev).
     virtual void ComputeTurnRadii(CVoskGameLevel* level);
@@ -74,7 +77,8 @@ public:
     float m_fRightRadius = kDefaultRadius;
 
 private:
-    static inline std::uint32_t s_uiChangeCount = 0;
+    static inline std::uint32_t s_uiStructureChanges = 0;
+    static inline std::uint32_t s_uiRegistrationChanges = 0;
     friend class CVoskWaypointSystem;
 };
 

@@ -106,6 +106,8 @@ public:
     bool IsLoaded() const { return m_bLoaded; }
     // The last path the driver planned (a copy of the shared storage).
     const std::vector<SPathPoint>& GetLastPath() const { return m_akLastPath; }
+    // How often the kept path was built (a diagnostic of the plan's reuse).
+    std::uint32_t GetPathBuildCount() const { return m_uiPathBuilds; }
     float GetLastTargetSpeed() const { return m_fLastTargetSpeed; }
     bool WasHeldBehind() const { return m_bLastHeld; }
     bool WasStraight() const { return m_bLastStraight; }
@@ -146,12 +148,14 @@ protected:
     // The path as last built (before its first point slides), each point's
     // curve class and the length of the leg to it, and what it was built
     // from: kept between frames and built again only when the start
-    // waypoint, the wanted length, the flags or the waypoints' registrations
-    // change (so it grows as the car moves on), never per frame.
+    // waypoint, the wanted length, the flags or the waypoint graph change,
+    // or (for a path that keeps off occupied waypoints) a registration (so
+    // it grows as the car moves on), never per frame.
     struct SPathPlan {
         const CVoskGameObjectWaypoint* m_pkStart = nullptr;
         const CVoskGameObject* m_pkVehicle = nullptr;
-        std::uint32_t m_uiChanges = 0;
+        std::uint32_t m_uiStructure = 0;
+        std::uint32_t m_uiRegistrations = 0;
         std::uint32_t m_uiFlags = 0;
         std::int32_t m_iWanted = -1;
         bool m_bAvoid = false;
@@ -161,6 +165,7 @@ protected:
         std::vector<float> m_afLeg;
     };
     SPathPlan m_kPlan;
+    std::uint32_t m_uiPathBuilds = 0;
     float m_fLastTargetSpeed = 0.0f;
     bool m_bLastHeld = false;
     bool m_bLastStraight = false;

@@ -326,10 +326,14 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
     const float forward = PathFinite(vehicle->GetLocalVelocity().y, 0.0f);
     // The kept plan, built again only when what it was built from changed.
     const std::int32_t wanted = LookAheadPoints(forward);
-    const std::uint32_t changes = CVoskGameObjectWaypoint::GetChangeCount();
+    // Registrations matter only to a path that keeps off occupied waypoints.
+    const std::uint32_t structure = CVoskGameObjectWaypoint::GetStructureChangeCount();
+    const std::uint32_t registrations = CVoskGameObjectWaypoint::GetRegistrationChangeCount();
     SPathPlan& plan = m_kPlan;
-    if (!plan.m_bValid || plan.m_pkStart != w || plan.m_pkVehicle != vehicle || plan.m_uiChanges != changes ||
+    if (!plan.m_bValid || plan.m_pkStart != w || plan.m_pkVehicle != vehicle ||
+        plan.m_uiStructure != structure || (avoidOccupied && plan.m_uiRegistrations != registrations) ||
         plan.m_uiFlags != pathFlags || plan.m_iWanted != wanted || plan.m_bAvoid != avoidOccupied) {
+        ++m_uiPathBuilds;
         plan.m_akPoints.clear();
         BuildPath(w, plan.m_akPoints, wanted, pathFlags, avoidOccupied, vehicle);
         plan.m_aiCurveClass.clear();
@@ -342,7 +346,8 @@ void CAIVehicleDriver::DriveAlongPath(const CVoskGameFrameContext& context, std:
         }
         plan.m_pkStart = w;
         plan.m_pkVehicle = vehicle;
-        plan.m_uiChanges = changes;
+        plan.m_uiStructure = structure;
+        plan.m_uiRegistrations = registrations;
         plan.m_uiFlags = pathFlags;
         plan.m_iWanted = wanted;
         plan.m_bAvoid = avoidOccupied;

@@ -140,6 +140,7 @@ void CVehicleBase::UnregisterFromWaypoints()
     if (m_pkCurrentWaypoint)
         m_pkCurrentWaypoint->UnregisterVehicle(this);
     m_pkCurrentWaypoint = nullptr;
+    m_bWaypointsRegistered = false;
     for (CVoskArray<CWaypointRegistration>* slots : {&m_aAhead, &m_aBehind})
         for (std::uint32_t i = 0; i < slots->GetSize(); ++i) {
             CWaypointRegistration& slot = (*slots)[i];
@@ -163,6 +164,23 @@ void CVehicleBase::SetWaypointSlots(std::int32_t behind, std::int32_t ahead)
         m_aAhead.Add(slot);
 }
 
+bool CVehicleBase::SlotsFollow(const CVoskGameObjectWaypoint* found) const
+{
+    const CVoskGameObjectWaypoint* w = found;
+    for (std::uint32_t i = 0; i < m_aAhead.GetSize(); ++i) {
+        w = w ? w->m_pkNext : nullptr;
+        if (m_aAhead[i].m_pkWaypoint != w)
+            return false;
+    }
+    w = found;
+    for (std::uint32_t i = 0; i < m_aBehind.GetSize(); ++i) {
+        w = w ? w->m_pkPrev : nullptr;
+        if (m_aBehind[i].m_pkWaypoint != w)
+            return false;
+    }
+    return true;
+}
+
 void CVehicleBase::UpdateWaypoints(CVoskGameLevel* level)
 {
     CVoskWaypointSystem* system = level ? level->GetWaypointSystem() : nullptr;
@@ -173,11 +191,17 @@ void CVehicleBase::UpdateWaypoints(CVoskGameLevel* level)
     CVoskGameObjectWaypoint* found = m_pkCurrentWaypoint
                                          ? system->FindNearestWaypoint(m_kPosition, m_pkCurrentWaypoint, -1)
                                          : system->FindNearestWaypointAll(m_kPosition, -1);
+    // A car still on the same waypoints keeps its registrations: the paths
+    // other cars planned around them stay good.
+    if (found && m_bWaypointsRegistered && found == m_pkCurrentWaypoint && !m_kSelf.IsNull() &&
+        SlotsFollow(found))
+        return;
     UnregisterFromWaypoints();
     if (!found || m_kSelf.IsNull())
         return;
     found->RegisterVehicle(this);
     m_pkCurrentWaypoint = found;
+    m_bWaypointsRegistered = true;
     CVoskGameObjectWaypoint* w = found;
     for (std::uint32_t i = 0; i < m_aAhead.GetSize(); ++i) {
         w = w ? w->m_pkNext : nullptr;

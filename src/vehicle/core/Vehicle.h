@@ -107,7 +107,8 @@ public:
     // Copies the physics object's position, rotation and velocity (and, for a
     // car, speed, gearing and wheels).
     virtual void FetchPhysicsState();
-    // Registers the car on the waypoint nearest to it and the slots ahead and behind.
+    // Registers the car on the waypoint nearest to it and the slots ahead and
+    // behind; a car whose waypoints are unchanged keeps its registrations.
     void UpdateWaypoints(CVoskGameLevel* level);
     void UnregisterFromWaypoints();
     // Rebuilds the slots (everything unregistered first).
@@ -143,6 +144,13 @@ protected:
     CVoskGameObjectWaypoint* m_pkCurrentWaypoint = nullptr;
     CVoskArray<CWaypointRegistration> m_aBehind;
     CVoskArray<CWaypointRegistration> m_aAhead;
+    // Set while the current waypoint and the slots are registered by
+    // UpdateWaypoints (a current waypoint set otherwise is not).
+    bool m_bWaypointsRegistered = false;
+
+private:
+    // Whether the slots hold the waypoints ahead of and behind the found one.
+    bool SlotsFollow(const CVoskGameObjectWaypoint* found) const;
 };
 
 class CVehicle : public CVehicleBase {

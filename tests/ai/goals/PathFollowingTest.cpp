@@ -374,6 +374,45 @@ TEST_F(PathFollowingTest, AlternateRoutesAndOccupiedWaypointsChooseTheBranch)
     line[6]->UnregisterVehicle(blocker);
 }
 
+TEST_F(PathFollowingTest, KeptPathIsBuiltAgainOnlyWhenRegisteredCarsChangeWaypoints)
+{
+    // Two cars registered on their waypoints (one ahead, one behind) as race
+    // cars are, updating them every frame while they drive up the line.
+    CapturingDriver* driver = LineDriver(8, 80);
+    auto* other = new CAIVehicleDriver(VoskString("other"), nullptr);
+    ai_test::TestCar* rival = AddCar(other, "rival");
+    car->SetWaypointSlots(1, 1);
+    rival->SetWaypointSlots(1, 1);
+    float y = 0.0f, t = 0.0f;
+    // Without avoiding occupied waypoints only the car's own start counts;
+    // with it, every waypoint change of either car.
+    for (const bool avoid : {false, true}) {
+        const std::uint32_t before = driver->GetPathBuildCount();
+        std::uint32_t expected = 0;
+        constexpr int kFrames = 600;
+        for (int f = 0; f < kFrames; ++f, y += 4.0f, t += 1.0f / 60.0f) {
+            const CVoskGameObjectWaypoint* own = car->GetCurrentWaypoint();
+            const CVoskGameObjectWaypoint* theirs = rival->GetCurrentWaypoint();
+            car->Pose(NiPoint3(0, y, 0), 0.0f, 30.0f);
+            rival->Pose(NiPoint3(0, y + 1050.0f, 0), 0.0f, 30.0f);
+            car->UpdateWaypoints(Level());
+            rival->UpdateWaypoints(Level());
+            ASSERT_NE(car->GetCurrentWaypoint(), nullptr);
+            const bool moved = car->GetCurrentWaypoint() != own;
+            const bool rivalMoved = rival->GetCurrentWaypoint() != theirs;
+            expected += f == 0 || moved || (avoid && rivalMoved) ? 1 : 0;
+            driver->DriveAlongPath(Context(t), 1, 0x251, false, 1.0f, 1.0f, 10000.0f, avoid);
+            ASSERT_FALSE(driver->GetLastPath().empty()) << f;
+        }
+        EXPECT_EQ(driver->GetPathBuildCount() - before, expected) << avoid;
+        EXPECT_LT(expected, std::uint32_t(kFrames / 10)) << avoid;
+    }
+    // The registrations kept through the frames are the car's waypoints.
+    CVoskGameObjectWaypoint* at = car->GetCurrentWaypoint();
+    for (const CVoskGameObjectWaypoint* w : {at->m_pkPrev, at, at->m_pkNext})
+        EXPECT_EQ(w->GetVehicleCount(), 1u) << w->m_sNumber;
+}
+
 TEST_F(PathFollowingTest, HandbrakeWaypointPullsTheHandbrakeForItsPulse)
 {
     CapturingDriver* driver = LineDriver(8);
