@@ -138,6 +138,9 @@ void CVoskGameObject::RunUpdate(const CVoskGameFrameContext& context, std::int32
     if (CVoskGameObjectType* type = m_kType.Get())
         type->CountUpdate();
     m_iUpdateStamp = frame;
+    // A handler run by the update may remove this object from its level: the
+    // object lives on until the update is over.
+    CVoskGameObjectHandle hold(this);
     Update(context);
     m_uiFlags &= ~FLAG_NOT_YET_UPDATED;
 }
@@ -171,9 +174,15 @@ void CVoskGameObject::Update(const CVoskGameFrameContext& context)
         return;
     for (SVoskGameObjectLink* link = m_pLinks->m_pChildHead; link;) {
         CVoskGameObject* child = link->m_pObject;
+        // Held until its next link is read: its update may remove it.
+        CVoskGameObjectHandle hold(child);
         child->UpdateIfDue(context);
-        // Read after the update: a child that left the list keeps its next link.
-        link = child->m_kUpdateLink.m_pNext;
+        // A child still listed here leads to its next sibling. One that left
+        // the list during its update keeps a next link that may since have
+        // died: the walk starts over, and the children updated this frame are
+        // passed by their stamp.
+        link = child->m_pkParent == this && (child->m_uiFlags & FLAG_ACTIVE) ? child->m_kUpdateLink.m_pNext
+                                                                             : m_pLinks->m_pChildHead;
     }
 }
 

@@ -35,12 +35,6 @@ CVoskMenuControlButton::CVoskMenuControlButton(const VoskString& name, CVoskGame
 
 CVoskMenuControlButton::~CVoskMenuControlButton() = default;
 
-void CVoskMenuControlButton::Update(const CVoskGameFrameContext& context)
-{
-    CVoskGameObjectHandle hold(this);
-    CVoskMenuControlInteractive::Update(context);
-}
-
 void CVoskMenuControlButton::GetStateName(VoskString& out, std::int32_t which) const
 {
     if (m_kPressed.Get(which))

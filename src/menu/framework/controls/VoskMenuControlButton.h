@@ -26,8 +26,6 @@ public:
     CVoskMenuControlButton(const VoskString& name, CVoskGameObjectType* type);
     ~CVoskMenuControlButton() override;
 
-    // Held while it runs: a click handler may remove the button.
-    void Update(const CVoskGameFrameContext& context) override;
     // Pressed, Focussed, Invisible, Visible or Enabled.
     void GetStateName(VoskString& out, std::int32_t which) const override;
     // Escape cancels a held press; Tab moves the focus.

@@ -142,17 +142,58 @@ TEST_F(MenuButtonTest, ClickHandlersMayRemoveTheButton)
     a->OnActionReleased(CVoskMenuControl::ACTION_SELECT, 0);
     EXPECT_EQ(weak.Get(), nullptr);
 
-    // The same inside the button's animation update.
+    // The same inside the level's frame (the button's animation update, run
+    // from its window's walk of its children), beside a sibling that still
+    // updates afterwards.
     level->SetImmediate(false);
     auto* b = Make<CVoskMenuControlButton>("BtnB", buttonType);
+    auto* c = Make<CVoskMenuControlButton>("BtnC", buttonType);
     CVoskGameObjectWeak weakB(b);
     b->AddClickEvent(CVoskMenuEvent::BindCallable(
         b, [this](CVoskMenuControlButton& button, CVoskMenuNode*) { level->RemoveGameObject(&button); }));
     b->OnActionPressed(CVoskMenuControl::ACTION_SELECT, 0);
     b->OnActionReleased(CVoskMenuControl::ACTION_SELECT, 0);
     for (int i = 0; i < 40 && weakB.Get(); ++i)
-        weakB.Get()->Update(Frame(level.Get(), 0.1f));
+        level->Update(Frame(level.Get(), 0.1f));
     EXPECT_EQ(weakB.Get(), nullptr);
+    level->Update(Frame(level.Get(), 0.1f));
+    EXPECT_EQ(c->GetUpdateStamp(), level->GetFrameCounter());
+}
+
+TEST_F(MenuButtonTest, ChangedHandlersMayRemoveTheirControlInTheLevelFrame)
+{
+    // Plain controls whose Enabled handlers remove them, at both ends of their
+    // window's children, and one that removes the sibling walked after it as
+    // well (the children are walked newest first).
+    Window({});
+    CVoskMenuControl* first = MakeControl("First", "[Properties]\r\nVisible=1\r\n", window);
+    CVoskMenuControl* middle = MakeControl("Middle", "[Properties]\r\nVisible=1\r\n", window);
+    CVoskMenuControl* last = MakeControl("Last", "[Properties]\r\nVisible=1\r\n", window);
+    CVoskMenuControl* kept = MakeControl("Kept", "[Properties]\r\nVisible=1\r\n", window);
+    std::vector<CVoskGameObjectWeak> removed{CVoskGameObjectWeak(first), CVoskGameObjectWeak(middle),
+                                             CVoskGameObjectWeak(last)};
+    CVoskGameObjectWeak weakKept(kept);
+    auto removeSelf = [this](CVoskMenuControl& control, CVoskMenuNode*) {
+        level->RemoveGameObject(&control);
+    };
+    first->GetEnabled().AddChangedEvent(CVoskMenuEvent::BindCallable(first, removeSelf));
+    last->GetEnabled().AddChangedEvent(CVoskMenuEvent::BindCallable(last, removeSelf));
+    middle->GetEnabled().AddChangedEvent(
+        CVoskMenuEvent::BindCallable(middle, [this, &removed](CVoskMenuControl& control, CVoskMenuNode*) {
+            level->RemoveGameObject(&control);
+            if (CVoskGameObject* other = removed[0].Get())
+                level->RemoveGameObject(other);
+        }));
+    for (CVoskMenuControl* control : {first, middle, last})
+        control->SetEnabled(false);
+    for (int i = 0; i < 40 && (removed[0].Get() || removed[1].Get() || removed[2].Get()); ++i)
+        level->Update(Frame(level.Get(), 0.1f));
+    for (const CVoskGameObjectWeak& weak : removed)
+        EXPECT_EQ(weak.Get(), nullptr);
+    ASSERT_NE(weakKept.Get(), nullptr);
+    level->Update(Frame(level.Get(), 0.1f));
+    EXPECT_EQ(kept->GetUpdateStamp(), level->GetFrameCounter());
+    EXPECT_EQ(window->GetFirstChild(), kept);
 }
 
 TEST_F(MenuButtonTest, CheckBoxTogglesAndImmediateModeSkipsTheTransition)
