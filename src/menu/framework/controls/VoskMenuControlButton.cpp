@@ -16,13 +16,11 @@ bool CVoskMenuPropertyPressed::Apply(const bool& value)
         button->m_ucClickPending = 0;
         InvokeMenuEvents(button->m_kClickEvents, button);
     }
-    for (const CVoskMenuControl* at = button; at; at = at->GetParentControl()) {
-        if (!at->GetVisible().GetRequested() || !at->GetEnabled().GetRequested()) {
-            // A refused press leaves nothing for a later release to click.
-            if (value)
-                button->m_ucClickPending = 0;
-            return !value;
-        }
+    if (!button->IsFocusable()) {
+        // A refused press leaves nothing for a later release to click.
+        if (value)
+            button->m_ucClickPending = 0;
+        return !value;
     }
     return true;
 }
