@@ -224,11 +224,7 @@ CVoskMenuControl* CVoskMenuControlType::CreateControl(NiAVObject* node, CVoskIni
         if (CVoskMenuControlField* field = owner->FindControlField(name.GetChars()))
             field->Bind(control);
         control->SetPassEnabled(false);
-        CVoskGameObject* updateParent = nullptr;
-        if (node && node->GetParent())
-            updateParent = CVoskGameObjectNiNodeExtraData::FindGameObject(node->GetParent());
-        if (!updateParent)
-            updateParent = FindParentGameObject(node);
+        CVoskGameObject* updateParent = FindParentGameObject(node);
         if (updateParent && updateParent != control)
             control->SetParent(updateParent);
         control->SetOwner(owner);

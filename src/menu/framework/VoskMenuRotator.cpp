@@ -73,12 +73,7 @@ CVoskGameObject* CVoskMenuRotatorType::CreateObject(NiAVObject* node, CVoskIniFi
     rotator->SetNode(node, rotator->GetVizType());
     CVoskRCPtr<CVoskIniFile> slot(ini);
     rotator->ReadProperties(rotator->GetIniSection(slot, "Properties"));
-    CVoskGameObject* parent = nullptr;
-    if (node && node->GetParent()) {
-        parent = CVoskGameObjectNiNodeExtraData::FindGameObject(node->GetParent());
-        if (!parent)
-            parent = FindParentGameObject(node);
-    }
+    CVoskGameObject* parent = FindParentGameObject(node);
     if (parent && parent != rotator)
         rotator->SetParent(parent);
     return rotator;
