@@ -48,9 +48,10 @@ void CVoskMenuRotator::Update(const CVoskGameFrameContext& context)
         const float angle = std::isfinite(turns) ? static_cast<float>(turns * 2.0 * std::numbers::pi) : 0.0f;
         NiMatrix3 turn;
         turn.SetRotationAxis(angle, m_kAxis.x, m_kAxis.y, m_kAxis.z);
-        node->Update(0.0f, true);
         node->SetRotate(turn * m_kBaseRotation);
-        node->Update(0.0f, true);
+        // Transforms only: the animations under the rotator keep their own
+        // times.
+        node->Update(0.0f, false);
     }
     CVoskMenuNode::Update(context);
 }

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +188,21 @@ TEST_F(MenuLevelTest, RotatorTurnsByTimeAlone)
         }
     const NiMatrix3 full = poseAt(4.0f, 1);
     EXPECT_NEAR(full.GetEntry(0, 0), 1.0f, 1e-5f);
+
+    // The turned subtree is updated once a frame, its transforms only: an
+    // animation under the rotator is not set back to its start.
+    struct RecordingNode : NiNode {
+        void UpdateDownward(float time, bool runControllers) override
+        {
+            runs.push_back(runControllers);
+            NiNode::UpdateDownward(time, runControllers);
+        }
+        std::vector<bool> runs;
+    };
+    auto* below = new RecordingNode;
+    node->AttachChild(below);
+    rotator->Update(level_test::Frame(level.Get(), 1.5f, 0.1f));
+    EXPECT_EQ(below->runs, std::vector<bool>{false});
 
     // No period (or a negative one): the node keeps its rotation.
     for (const char* period : {"0", "-300"}) {
