@@ -2,6 +2,7 @@
 #include "menu/framework/controls/VoskMenuControlProgress.h"
 
 #include "level/VoskLevelLog.h"
+#include "menu/framework/VoskMenuControlField.h"
 
 VoskMenuImplementTypeRecord(CVoskMenuControlProgress, CVoskMenuControl);
 VoskMenuImplementTypeRecord(CVoskMenuControlProgressItem, CVoskMenuControl);
