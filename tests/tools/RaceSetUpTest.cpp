@@ -27,6 +27,7 @@
 #include "race/standin/StandInSaveGame.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
+#include "vehicle/player/AppGOStartPosition.h"
 #include "vehicle/player/AppGhostVehicle.h"
 #include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 #include "vehicle/player/VehicleMotionRecorder.h"

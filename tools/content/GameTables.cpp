@@ -172,12 +172,57 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     files.push_back({common + "PadPreset.ini", Preset("Pad1", pad)});
 
     const std::string text = "data/text/english/";
-    files.push_back({text + "Langstrings.INI", Texts({{std::to_string(kTextTrack), "Demo Ring"},
-                                                      {std::to_string(kTextCar), "Kestrel"},
-                                                      {std::to_string(kTextCar + 1), "Heron"},
-                                                      {std::to_string(kTextLeague), "Demo League"},
-                                                      {std::to_string(kTextChampionship), "Demo Cup"},
-                                                      {std::to_string(kTextChampionship + 1), "Cup won"}})});
+    Lines english = {
+        {std::to_string(kTextTrack), "Demo Ring"},       {std::to_string(kTextCar), "Kestrel"},
+        {std::to_string(kTextCar + 1), "Heron"},         {std::to_string(kTextLeague), "Demo League"},
+        {std::to_string(kTextChampionship), "Demo Cup"}, {std::to_string(kTextChampionship + 1), "Cup won"}};
+    // The menus' navigation hints, pop-up answers and questions in each
+    // language (English first, as the files hold them).
+    const struct {
+        const char* language;
+        Lines lines;
+    } menuTexts[] = {
+        {"english",
+         {{"1001", "Select"},
+          {"1004", "Back"},
+          {"1005", "Yes"},
+          {"1006", "No"},
+          {"1035", "Continue"},
+          {"1036", "Confirm"},
+          {"2022", "Quit the game?"}}},
+        {"dutch",
+         {{"1001", "Kiezen"},
+          {"1004", "Terug"},
+          {"1005", "Ja"},
+          {"1006", "Nee"},
+          {"1035", "Verder"},
+          {"1036", "Bevestigen"},
+          {"2022", "Het spel verlaten?"}}},
+        {"french",
+         {{"1001", "Choisir"},
+          {"1004", "Retour"},
+          {"1005", "Oui"},
+          {"1006", "Non"},
+          {"1035", "Continuer"},
+          {"1036", "Confirmer"},
+          {"2022", "Quitter le jeu ?"}}},
+        {"german",
+         {{"1001", "Waehlen"},
+          {"1004", "Zurueck"},
+          {"1005", "Ja"},
+          {"1006", "Nein"},
+          {"1035", "Weiter"},
+          {"1036", "Bestaetigen"},
+          {"2022", "Spiel beenden?"}}},
+    };
+    for (const auto& menu : menuTexts) {
+        if (std::string(menu.language) == "english") {
+            english.insert(english.end(), menu.lines.begin(), menu.lines.end());
+            continue;
+        }
+        files.push_back({std::string("data/text/") + menu.language + "/Langstrings.INI", Texts(menu.lines)});
+    }
+    files.push_back({text + "Langstrings.INI", Texts(english)});
     files.push_back({text + "Langstrings2.INI", Texts({{std::to_string(kTextMedia), "Gradient"},
                                                        {std::to_string(kTextMedia + 1), "Stripes"},
                                                        {std::to_string(kTextMedia + 2), "Intro"}})});

@@ -24,8 +24,19 @@ inline constexpr const char* kMenuFixtureMenuIni = "data/MenuIni/FixtureMenu.ini
 // with one form control under it.
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuFixtureScenes();
 
-// Writes the scenes and the external menu ini below root, the mounted
-// output; false and the failing file in error otherwise.
+// The standing windows of every menu state and the two pop-ups, by file
+// name: the background with its picture, border and decoration elements, the
+// navigation bar with the accept and cancel hints, the information pop-up and
+// the yes/no question. Each window holds its own camera; the windows drawn
+// later sit nearer to it.
+inline constexpr const char* kMenuBackgroundFile = "data/menu/ScrBackground.nif";
+inline constexpr const char* kMenuNavigationFile = "data/menu/ScrNavigation.nif";
+inline constexpr const char* kMenuInfoFile = "data/menu/PupInfo.nif";
+inline constexpr const char* kMenuYesNoFile = "data/menu/PupYesNo.nif";
+std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes();
+
+// Writes the fixture and screen scenes and the external menu ini below root,
+// the mounted output; false and the failing file in error otherwise.
 bool WriteMenuFixtures(const std::string& root, std::string& error);
 
 } // namespace content

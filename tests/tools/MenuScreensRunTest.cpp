@@ -1,0 +1,207 @@
+// A menu state run without the game's boot, drawn offscreen by the OpenGL
+// renderer on a fixed clock with scripted keys: the demo data set's
+// background and navigation under a test screen, which opens, asks a yes/no
+// question and closes on the answer. The frames at the open and at the
+// question are compared with golden images kept in tests/tools/golden/.
+#include "DataSetFixture.h"
+#include "MenuMaker.h"
+
+#include "engine/NiEngineRegistration.h"
+#include "engine/image/NiDevImageConverter.h"
+#include "engine/render/NiCamera.h"
+#include "engine/render/NiDX7Renderer.h"
+#include "engine/render/device/NiDX7DeviceDesc.h"
+#include "engine/render/device/NiDX7Diagnostics.h"
+#include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLanguage.h"
+#include "menu/framework/VoskMenuControl.h"
+#include "menu/game/MenuGameTestSupport.h"
+#include "menu/game/WinPopups.h"
+#include "platform/gfx/gl/GfxGL.h"
+#include "support/PngImage.h"
+#include "support/RendererPixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using namespace menugame_test;
+
+constexpr std::uint32_t kMenuRunWidth = 320, kMenuRunHeight = 240;
+constexpr float kMenuRunFrame = 1.0f / 30.0f;
+// Colour channels may differ this much (drivers round blends differently).
+constexpr int kMenuRunTolerance = 8;
+// Every wait gives up after this many frames.
+constexpr int kMenuRunFrameCap = 600;
+
+// The screen: the picture and the border behind it, both hints; select asks
+// whether to quit, and a yes closes the screen with result 2.
+class QuitScreen : public CAppStateWindow {
+public:
+    explicit QuitScreen(CAppStateMenuBase* owner)
+        : CAppStateWindow(owner, VoskString("WinQuit"), VoskString("ScrFixtureAll.nif"))
+    {
+    }
+    void Refresh() override
+    {
+        CAppStateWindow::Refresh();
+        SetBackgroundElement(ELEMENT_PICTURE, true);
+        SetBackgroundElement(ELEMENT_BORDER, true);
+        SetBackgroundElement(ELEMENT_CONTROLLER, true);
+        SetNavigationHint(HINT_ACCEPT, true, 1001);
+        SetNavigationHint(HINT_CANCEL, true, 1004);
+    }
+    bool OnActionReleased(std::int32_t action) override
+    {
+        if (action != CVoskMenuControl::ACTION_SELECT)
+            return false;
+        PlayConfirmSound();
+        ShowPopup(POPUP_YES_NO, 2022);
+        return true;
+    }
+    void OnPopupResult(std::uint32_t answer) override
+    {
+        answers.push_back(answer);
+        if (answer == CWinYesNo::RESULT_YES) {
+            SetResult(answer);
+            Close();
+        }
+    }
+    std::vector<std::uint32_t> answers;
+};
+
+class MenuScreensRunTest : public DemoDataSetTest {
+protected:
+    void SetUp() override
+    {
+        DemoDataSetTest::SetUp();
+        const std::string config = (Dir() / "config").string();
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        NiRegisterEngineClasses();
+        m_spOldConverter = NiImageConverter::GetConverter();
+        NiImageConverter::SetConverter(new NiDevImageConverter);
+        NiDX7Devices::Shutdown();
+        gfx::SetSystem(nullptr);
+        window = gfx::CreateGLWindow("menu", kMenuRunWidth, kMenuRunHeight, false);
+        ASSERT_NE(window, nullptr) << "no offscreen GL window";
+        renderer = NiDX7Renderer::Create(0, 0, 0, NiDX7Renderer::CREATE_ZBUFFER_16, window, nullptr, nullptr);
+        ASSERT_NE(renderer, nullptr) << NiDX7Diagnostics::GetLastErrorString();
+        NiDX7Renderer::SetFrameRateCap(0.0f);
+        renderer->SetClearColor(NiColor(0.0f, 0.0f, 0.0f));
+        InputLayerUseScript(&script);
+        keyboard = &script.AddKeyboard();
+        app = new MenuTestApp;
+        app->SetRenderer(renderer);
+        GetInputManager()->Initialize(nullptr, &inputWindow);
+        CVoskRCPtr<CVoskIniFile> texts;
+        CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
+        CVoskLanguage::GetInstance().Clear();
+        CVoskLanguage::GetInstance().Load(*texts);
+    }
+    void TearDown() override
+    {
+        CVoskLanguage::GetInstance().Clear();
+        delete app;
+        app = nullptr;
+        InputLayerUseScript(nullptr);
+        NiDX7Renderer::SetFrameRateCap(25.0f);
+        renderer = nullptr;
+        if (window)
+            gfx::DestroyGLWindow(window);
+        NiDX7Devices::Shutdown();
+        NiImageConverter::SetConverter(m_spOldConverter);
+        m_spOldConverter = nullptr;
+        unsetenv("XDG_CONFIG_HOME");
+        DemoDataSetTest::TearDown();
+    }
+
+    // One frame as the application runs it: input, the state's updates,
+    // the buffers cleared and both passes drawn.
+    void Frame(CAppState* state)
+    {
+        time += kMenuRunFrame;
+        app->SetFrame(time, kMenuRunFrame);
+        GetInputManager()->Update(time);
+        state->PreUpdate();
+        state->Update();
+        state->PostUpdate();
+        NiPointer<NiCamera> clear = new NiCamera;
+        clear->SetRenderer(renderer);
+        clear->ClearViewport(NiRenderer::CLEAR_ALL);
+        state->Render(0);
+        state->Render(1);
+    }
+    // Frames until done says so; false when the cap is reached first.
+    bool RunUntil(CAppState* state, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < kMenuRunFrameCap; ++i) {
+            if (done())
+                return true;
+            Frame(state);
+        }
+        return done();
+    }
+    void Tap(CAppState* state, std::int32_t key)
+    {
+        keyboard->SetKey(VoskKeyScanCode(key), true);
+        Frame(state);
+        keyboard->SetKey(VoskKeyScanCode(key), false);
+        Frame(state);
+    }
+    void ExpectGolden(const char* name)
+    {
+        const TestImage image = CaptureScreenImage(*renderer);
+        ASSERT_EQ(image.width, kMenuRunWidth);
+        std::string why;
+        EXPECT_TRUE(MatchesGolden("tools", name, image, kMenuRunTolerance, why)) << why;
+    }
+
+    NiPointer<NiImageConverter> m_spOldConverter;
+    gfx::Window window = nullptr;
+    NiPointer<NiDX7Renderer> renderer;
+    CInputScript script;
+    CInputScript::Device* keyboard = nullptr;
+    int inputWindow = 0;
+    MenuTestApp* app = nullptr;
+    float time = 0.0f;
+};
+
+TEST_F(MenuScreensRunTest, ScreenOpensAsksAndCloses)
+{
+    CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 0));
+    menu->Start();
+    menu->CreatePopups();
+    CVoskRCPtr<QuitScreen> screen(new QuitScreen(menu.Get()));
+    menu->SetSubState(screen.Get());
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Frame(menu.Get());
+    ExpectGolden("menu_open");
+
+    Tap(menu.Get(), KEYB_RETURN);
+    CWinYesNo* question = menu->GetYesNoPopup();
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return question->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Frame(menu.Get());
+    ExpectGolden("menu_question");
+
+    // "No" has the focus: declining keeps the screen; then yes closes it.
+    Tap(menu.Get(), KEYB_RETURN);
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Tap(menu.Get(), KEYB_RETURN);
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return question->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Tap(menu.Get(), KEYB_LEFT);
+    Tap(menu.Get(), KEYB_RETURN);
+    ASSERT_TRUE(RunUntil(menu.Get(), [&] { return screen->IsFinished(); }));
+    EXPECT_EQ(screen->answers, (std::vector<std::uint32_t>{CWinYesNo::RESULT_NO, CWinYesNo::RESULT_YES}));
+    EXPECT_EQ(screen->GetResult(), 2u);
+    menu->Stop();
+}
+
+} // namespace
