@@ -20,8 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 static_assert(std::endian::native == std::endian::little, "the cooked records are little-endian");
 
@@ -376,13 +374,8 @@ std::string FileFor(const SKey& key, const char* kind)
 
 void TellUnusable(const std::string& path, const std::string& why)
 {
-    static std::mutex mutex;
-    static std::set<std::string> told;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!told.insert(path).second)
-            return;
-    }
+    if (!PlatformConsoleFirstTime(path))
+        return;
     PlatformConsoleLine("The cooked collision record ", path.c_str(),
                         (" is not usable (" + why + "); it is built again.").c_str());
 }
@@ -431,25 +424,7 @@ bool WriteRecord(const std::string& path, const std::string& bytes)
     static std::atomic<std::uint64_t> s_uiCount{0};
     const std::string temp =
         path + ".tmp" + std::to_string(PlatformProcessId()) + "-" + std::to_string(s_uiCount++);
-    const int fd =
-        PlatformFileOpen(temp.c_str(), PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, 0644);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::ptrdiff_t n = PlatformFileWrite(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    const bool closed = PlatformFileClose(fd) == 0;
-    if (done != bytes.size() || !closed || !PlatformRenameFile(temp.c_str(), path.c_str())) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return PlatformWriteFileByRename(path.c_str(), temp.c_str(), bytes.data(), bytes.size(), 0644, false);
 }
 
 } // namespace physkit::cooked

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
+#include <set>
 
 const char* PlatformConsolePrefix() { return "korvu04: "; }
 
@@ -16,4 +18,12 @@ void PlatformConsoleLine(const char* text, const char* more, const char* rest)
     std::fputc('\n', stderr);
     std::fflush(stderr);
     funlockfile(stderr);
+}
+
+bool PlatformConsoleFirstTime(const std::string& key)
+{
+    static std::mutex s_kMutex;
+    static std::set<std::string> s_kTold;
+    std::lock_guard<std::mutex> lock(s_kMutex);
+    return s_kTold.insert(key).second;
 }

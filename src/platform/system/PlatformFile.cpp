@@ -209,7 +209,7 @@ PlatformFileSizeLimit::~PlatformFileSizeLimit()
 }
 
 bool PlatformWriteFileByRename(const char* path, const char* tempPath, const void* data, std::size_t size,
-                               int permission)
+                               int permission, bool durable)
 {
     const int fd =
         PlatformFileOpen(tempPath, PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate, permission);
@@ -229,10 +229,13 @@ bool PlatformWriteFileByRename(const char* path, const char* tempPath, const voi
     // The new bytes reach the device before the rename, and the rename
     // after it: a power cut leaves the old file or the new one, never an
     // empty one.
-    if (done != size || !closed || !PlatformSyncPath(tempPath) || !PlatformRenameFile(tempPath, path)) {
+    if (done != size || !closed || (durable && !PlatformSyncPath(tempPath)) ||
+        !PlatformRenameFile(tempPath, path)) {
         std::remove(tempPath);
         return false;
     }
+    if (!durable)
+        return true;
     const std::string name = path;
     const std::size_t slash = name.find_last_of('/');
     PlatformSyncPath(slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash).c_str()));

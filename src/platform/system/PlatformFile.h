@@ -88,9 +88,11 @@ bool PlatformMakeFolders(const char* path, int permission = 0700);
 // Writes the bytes to the temporary path, flushes them and renames it over
 // path (then flushes the folder), so that a cut-short write or a power cut
 // never leaves a partial file under path's name; the temporary file is
-// removed on failure. True when the whole file is in place.
+// removed on failure. True when the whole file is in place. Without durable
+// nothing is flushed: for files whose reader refuses a damaged one and can
+// make it again (caches).
 bool PlatformWriteFileByRename(const char* path, const char* tempPath, const void* data, std::size_t size,
-                               int permission = 0644);
+                               int permission = 0644, bool durable = true);
 
 // The absolute path with every link, "." and ".." resolved; false when the
 // path does not exist or cannot be read.

@@ -6,14 +6,13 @@
 #include "engine/render/device/NiDX7ProbeCache.h"
 
 #include "foundation/VoskLoadReport.h"
+#include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/system/PlatformThread.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 namespace NiDX7ProbeCache {
 
@@ -78,13 +77,8 @@ struct Reader {
 // Names a file that could not be used, once per file and process.
 void TellUnusable(const std::string& path, const std::string& why)
 {
-    static std::mutex mutex;
-    static std::set<std::string> told;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!told.insert(path).second)
-            return;
-    }
+    if (!PlatformConsoleFirstTime(path))
+        return;
     VoskTellPlayer(
         ("The graphics probe cache " + path + " is not usable (" + why + "); the driver is probed again.")
             .c_str());
