@@ -129,10 +129,8 @@ public:
             m_aValues[REQUESTED] = copy;
             return;
         }
-        if (Apply(copy)) {
-            m_aValues[COMMITTED] = m_aValues[TARGET];
+        if (Apply(copy))
             m_aValues[TARGET] = copy;
-        }
         m_aValues[COMMITTED] = m_aValues[TARGET];
         QueueIdle(copy);
         m_aValues[REQUESTED] = copy;
@@ -140,14 +138,7 @@ public:
 
     // Takes the value when Apply accepts it (committed = old target); no
     // handler, nothing queued, the requested value unchanged.
-    void SetDirect(const T& value)
-    {
-        const T copy(value);
-        if (Apply(copy)) {
-            m_aValues[COMMITTED] = m_aValues[TARGET];
-            m_aValues[TARGET] = copy;
-        }
-    }
+    void SetDirect(const T& value) { TakeIfApplied(T(value)); }
 
     // Decides whether a new value is taken and performs its immediate side
     // effects.
@@ -174,10 +165,7 @@ public:
         const T copy(value);
         if (!BeginAndSurvive())
             return;
-        if (Apply(copy)) {
-            m_aValues[COMMITTED] = m_aValues[TARGET];
-            m_aValues[TARGET] = copy;
-        }
+        TakeIfApplied(copy);
     }
 
 protected:
@@ -194,6 +182,17 @@ protected:
     }
 
     T m_aValues[3];
+
+private:
+    // The old target becomes committed and value the target when Apply takes
+    // it; value must be a copy, never one of the slots.
+    void TakeIfApplied(const T& value)
+    {
+        if (Apply(value)) {
+            m_aValues[COMMITTED] = m_aValues[TARGET];
+            m_aValues[TARGET] = value;
+        }
+    }
 };
 
 // The queued change of a property: its start applies the value, its stop
