@@ -33,16 +33,8 @@ void CVoskMenuControlInteractive::GetStateName(VoskString& out, std::int32_t whi
 
 bool CVoskMenuControlInteractive::HandleInputEvent(CVoskInputDevice* device, std::int32_t key, bool shift)
 {
-    if (key == KEYB_TAB) {
-        if (CVoskMenuWindow* window = GetWindow()) {
-            if (shift)
-                window->FocusTabPrev();
-            else
-                window->FocusTabNext();
-        }
-        return true;
-    }
-    return CVoskMenuControl::HandleInputEvent(device, key, shift);
+    // The window moves the focus on Tab; Tab is taken even without a window.
+    return CVoskMenuControl::HandleInputEvent(device, key, shift) || key == KEYB_TAB;
 }
 
 bool CVoskMenuControlInteractive::OnPointerPressed(std::int32_t, std::int32_t, std::int32_t)
@@ -82,9 +74,11 @@ bool VoskMenuMoveFocusForAction(CVoskMenuWindow* window, std::int32_t action)
 
 bool CVoskMenuControlInteractive::OnActionPressed(std::int32_t action, std::int32_t extra)
 {
-    if (VoskMenuMoveFocusForAction(GetWindow(), action))
+    // The window moves the focus on the four directions; they are taken even
+    // without a window.
+    if (CVoskMenuControl::OnActionPressed(action, extra))
         return true;
-    return CVoskMenuControl::OnActionPressed(action, extra);
+    return action >= ACTION_LEFT && action <= ACTION_DOWN;
 }
 
 void CVoskMenuControlInteractive::SetEnabled(bool value)

@@ -16,14 +16,13 @@ CVoskMenuControlOption::~CVoskMenuControlOption() = default;
 
 bool CVoskMenuControlOption::OnActionPressed(std::int32_t action, std::int32_t extra)
 {
+    // Select checks (never unchecks, unlike the check box); the rest as any
+    // focusable control.
     if (action == ACTION_SELECT) {
         SetChecked(true);
         return true;
     }
-    if (VoskMenuMoveFocusForAction(GetWindow(), action))
-        return true;
-    CVoskMenuWindow* window = GetWindow();
-    return window && window != static_cast<CVoskMenuControl*>(this) && window->OnActionPressed(action, extra);
+    return CVoskMenuControlInteractive::OnActionPressed(action, extra);
 }
 
 void CVoskMenuControlOption::SetChecked(bool checked)
