@@ -133,7 +133,10 @@ void CVoskMenuLevel::SetFontManager(CVoskNiFontMgr* fonts) { m_spFonts = fonts; 
 
 void CVoskMenuLevel::AddActiveWindow(CVoskMenuWindow* window)
 {
-    if (window && !m_aActiveWindows.Add(CVoskGameObjectWeak(window)))
+    if (!window)
+        return;
+    ForgetActiveWindow(nullptr); // entries of windows deleted meanwhile
+    if (!m_aActiveWindows.Add(CVoskGameObjectWeak(window)))
         VoskLevelLog("Menu level: too many shown windows, '%s' is not listed", window->GetName().GetChars());
 }
 
@@ -145,6 +148,22 @@ void CVoskMenuLevel::RemoveActiveWindow(CVoskMenuWindow* window)
             return;
         }
     }
+}
+
+void CVoskMenuLevel::ForgetActiveWindow(CVoskMenuWindow* window)
+{
+    std::uint32_t to = 0;
+    const std::uint32_t count = m_aActiveWindows.GetSize();
+    for (std::uint32_t from = 0; from < count; ++from) {
+        CVoskGameObject* shown = m_aActiveWindows[from].Get();
+        if (!shown || shown == window)
+            continue;
+        if (to != from)
+            m_aActiveWindows[to] = m_aActiveWindows[from];
+        ++to;
+    }
+    if (to < count)
+        m_aActiveWindows.RemoveAt(to, count - to);
 }
 
 CVoskMenuWindow* CVoskMenuLevel::GetActiveWindowAt(std::uint32_t index) const

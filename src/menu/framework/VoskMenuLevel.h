@@ -55,11 +55,14 @@ public:
     CVoskNiFontMgr* GetFontManager() const { return m_spFonts.Get(); }
 
     // The shown windows in the order they were shown; changed only by the
-    // windows as they are shown and hidden. Entries of windows that died
-    // read null.
+    // windows as they are shown, hidden and removed. Entries of windows
+    // deleted directly read null until the next show drops them.
     void AddActiveWindow(CVoskMenuWindow* window);
     // Removes the first entry of window (later ones move up).
     void RemoveActiveWindow(CVoskMenuWindow* window);
+    // Removes every entry of window: a window that leaves the level is shown
+    // no more.
+    void ForgetActiveWindow(CVoskMenuWindow* window);
     std::uint32_t GetActiveWindowCount() const { return m_aActiveWindows.GetSize(); }
     CVoskMenuWindow* GetActiveWindowAt(std::uint32_t index) const;
 

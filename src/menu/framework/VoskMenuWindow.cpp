@@ -185,6 +185,13 @@ void CVoskMenuWindow::OnNodeShown(bool shown)
     }
 }
 
+void CVoskMenuWindow::OnRemovedFromLevel()
+{
+    if (CVoskMenuLevel* level = GetMenuLevel())
+        level->ForgetActiveWindow(this);
+    CVoskMenuControl::OnRemovedFromLevel();
+}
+
 void CVoskMenuWindow::UpdatePass(const CVoskGameFrameContext& context, std::int32_t pass)
 {
     if (pass == 0 && !IsNodeHidden()) {

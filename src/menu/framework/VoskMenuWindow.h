@@ -66,6 +66,7 @@ public:
     bool HandleInputEventAlt(CVoskInputDevice*, std::int32_t, bool) override { return false; }
     // Lights on or off with the window; the level's active-window list.
     void OnNodeShown(bool shown) override;
+    void OnRemovedFromLevel() override;
     // Pass 0 of a window that is not hidden draws its scene.
     void UpdatePass(const CVoskGameFrameContext& context, std::int32_t pass) override;
 

@@ -169,8 +169,20 @@ TEST_F(MenuFocusTest, ShownWindowsAreListedOncePerShowAndLeaveWhenHidden)
     window->SetVisible(false);
     window->Update(Frame(level.Get(), 0.1f));
     EXPECT_EQ(level->GetActiveWindowCount(), 1u);
+    // A window removed while shown leaves the list; one deleted directly
+    // reads null until the next show drops it.
+    window->OnNodeShown(true);
     level->RemoveGameObject(window);
-    EXPECT_EQ(level->GetActiveWindowAt(0), nullptr); // a dead window reads null
+    EXPECT_EQ(level->GetActiveWindowCount(), 0u);
+    CVoskMenuWindow* second = MakeWindow("Win2", "[Properties]\r\nVisible=1\r\n");
+    CVoskMenuWindow* third = MakeWindow("Win3", "[Properties]\r\nVisible=1\r\n");
+    ASSERT_EQ(level->GetActiveWindowCount(), 2u);
+    CVoskObjectWithRefProp::Delete(second);
+    EXPECT_EQ(level->GetActiveWindowAt(0), nullptr);
+    third->OnNodeShown(true);
+    ASSERT_EQ(level->GetActiveWindowCount(), 2u);
+    EXPECT_EQ(level->GetActiveWindowAt(0), third);
+    EXPECT_EQ(level->GetActiveWindowAt(1), third);
 }
 
 TEST_F(MenuFocusTest, LightsFollowTheWindowAndAWindowWithoutCameraDrawsNothing)
