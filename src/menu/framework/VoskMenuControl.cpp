@@ -212,9 +212,12 @@ CVoskMenuControl* CVoskMenuControlType::CreateControl(NiAVObject* node, CVoskIni
     if (node)
         node->SetAppCulled(false);
     control->SetNode(node, control->GetVizType());
-    control->LoadAnimations(ini);
+    // The node's settings are found once for both readers.
     CVoskRCPtr<CVoskIniFile> slot(ini);
-    control->ReadProperties(control->GetIniSection(slot, "Properties"));
+    VoskString prefix;
+    control->ResolveIni(slot, prefix);
+    control->LoadAnimations(slot->GetSection((prefix + "Animations").GetChars()));
+    control->ReadProperties(slot->GetSection((prefix + "Properties").GetChars()));
 
     if (auto* window = VoskMenuCast<CVoskMenuWindow>(control)) {
         control->SetPassEnabled(true);
@@ -238,9 +241,11 @@ CVoskMenuControl* CVoskMenuControlType::CreateControl(NiAVObject* node, CVoskIni
 CVoskGameObject* CVoskMenuControlType::CreateObject(NiAVObject* node, CVoskIniFile* ini,
                                                     CVoskGameLevel* level, CApplication* application)
 {
+    // Without a parsed text the node's own is read (it may send the control
+    // to an external file).
     CVoskRCPtr<CVoskIniFile> text(ini);
     if (text.IsNull())
-        text = new CVoskIniFakeFile(VoskString(node ? node->GetName() : ""), VoskString());
+        text = VoskMakeMenuNodeIni(node);
     VoskString name = text->GetString("General", "Name", "");
     if (name.GetLength() == 0 && node && node->GetName())
         name = node->GetName();

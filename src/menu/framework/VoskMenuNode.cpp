@@ -45,40 +45,51 @@ bool VoskIsSafeMenuIniName(const char* name)
     return VfsIsSafeRelative(name);
 }
 
-CVoskIniSection* CVoskMenuNode::GetIniSection(CVoskRCPtr<CVoskIniFile>& slot, const char* name)
+CVoskIniFile* VoskMakeMenuNodeIni(const NiAVObject* node)
 {
-    if (slot.IsNull()) {
-        NiAVObject* node = GetSceneNode();
-        slot = new CVoskIniFakeFile(node ? GetObjectName(node) : VoskString(),
-                                    node ? GetNodeUserText(node) : VoskString());
-    }
-    VoskString wanted(name);
+    return new CVoskIniFakeFile(node ? GetObjectName(node) : VoskString(),
+                                node ? GetNodeUserText(node) : VoskString());
+}
+
+void CVoskMenuNode::ResolveIni(CVoskRCPtr<CVoskIniFile>& slot, VoskString& prefix)
+{
+    prefix = VoskString();
+    if (slot.IsNull())
+        slot = VoskMakeMenuNodeIni(GetSceneNode());
     // Only a node's own text may send it elsewhere: an external file's own
     // [General] is never followed (no chains, no loops).
-    if (dynamic_cast<CVoskIniFakeFile*>(slot.Get())) {
-        const CVoskIniSection* general = slot->FindSection("general");
-        const CVoskIniEntry* entry = general ? general->FindEntry("ini") : nullptr;
-        if (entry) {
-            const VoskString file = entry->GetValue();
-            if (!VoskIsSafeMenuIniName(file.GetChars())) {
-                VoskLevelLog("Menu node '%s': ini file '%s' is refused (outside the data folders); its own "
-                             "text is read",
-                             GetName().GetChars(), file.GetChars());
-            } else {
-                VoskString path;
-                AppGetDataPath(path, file, "MenuIni");
-                CVoskRCPtr<CVoskIniFile> external;
-                CVoskIniFileSystem::GetFile(external, path.GetChars());
-                if (external.IsValid()) {
-                    if (CVoskGameObjectType* type = GetType())
-                        type->HoldIniFile(external.Get());
-                    slot = external;
-                    wanted = GetName() + "_" + name;
-                }
-            }
-        }
+    if (!dynamic_cast<CVoskIniFakeFile*>(slot.Get()))
+        return;
+    const CVoskIniSection* general = slot->FindSection("general");
+    const CVoskIniEntry* entry = general ? general->FindEntry("ini") : nullptr;
+    if (!entry)
+        return;
+    const VoskString file = entry->GetValue();
+    if (!VoskIsSafeMenuIniName(file.GetChars())) {
+        VoskLevelLog(
+            "Menu node '%s': ini file '%s' is refused (outside the data folders); its own text is read",
+            GetName().GetChars(), file.GetChars());
+        return;
     }
-    return slot->GetSection(wanted.GetChars());
+    VoskString path;
+    AppGetDataPath(path, file, "MenuIni");
+    CVoskRCPtr<CVoskIniFile> external(CVoskIniFileSystem::OpenEx(path.GetChars(), false));
+    if (external.IsNull()) {
+        VoskLevelLog("Menu node '%s': ini file '%s' cannot be read; its own text is read",
+                     GetName().GetChars(), path.GetChars());
+        return;
+    }
+    if (CVoskGameObjectType* type = GetType())
+        type->HoldIniFile(external.Get());
+    slot = external;
+    prefix = GetName() + "_";
+}
+
+CVoskIniSection* CVoskMenuNode::GetIniSection(CVoskRCPtr<CVoskIniFile>& slot, const char* name)
+{
+    VoskString prefix;
+    ResolveIni(slot, prefix);
+    return slot->GetSection((prefix + name).GetChars());
 }
 
 void CVoskMenuNode::LoadProperties(CVoskIniFile* ini)
@@ -89,13 +100,17 @@ void CVoskMenuNode::LoadProperties(CVoskIniFile* ini)
 
 void CVoskMenuNode::LoadAnimations(CVoskIniFile* ini)
 {
+    CVoskRCPtr<CVoskIniFile> slot(ini);
+    LoadAnimations(GetIniSection(slot, "Animations"));
+}
+
+void CVoskMenuNode::LoadAnimations(const CVoskIniSection* section)
+{
     CVoskRCPtr<CVoskMenuAnimationManager> manager(m_spAnimations);
     if (manager.IsNull())
         return;
     manager->Clear();
     manager->SetNode(GetSceneNode());
-    CVoskRCPtr<CVoskIniFile> slot(ini);
-    const CVoskIniSection* section = GetIniSection(slot, "Animations");
     if (!section)
         return;
     const std::uint32_t count = section->GetEntryCount();

@@ -37,19 +37,24 @@ public:
     // Null only after UnlinkAll.
     CVoskMenuAnimationManager* GetAnimationManager() const { return m_spAnimations.Get(); }
 
-    // The named section of the node's settings. An empty slot first gets the
-    // node's own text (an empty text without a scene node). When the slot's
-    // node text names an external file in [General] "ini", the slot is
-    // replaced by that file (kept open by the node's type) and the section
-    // read is "<Name>_<name>". A name that would leave the data folders is
-    // refused with a diagnostic and the node's own text is read. A missing
-    // section is added empty.
+    // The file that holds the node's settings, and the prefix of its section
+    // names. An empty slot first gets the node's own text (an empty text
+    // without a scene node). When the slot's node text names an external file
+    // in [General] "ini", the slot is replaced by that file (kept open by the
+    // node's type) and the prefix is "<Name>_". A name that would leave the
+    // data folders, or a file that cannot be read, is reported and the node's
+    // own text is read.
+    void ResolveIni(CVoskRCPtr<CVoskIniFile>& slot, VoskString& prefix);
+    // The named section of the node's settings (ResolveIni, then the section
+    // "<prefix><name>"). A missing section is added empty.
     CVoskIniSection* GetIniSection(CVoskRCPtr<CVoskIniFile>& slot, const char* name);
     // "Properties" into ReadProperties; a null ini reads the node's own.
     void LoadProperties(CVoskIniFile* ini);
     // Clears the manager, makes the scene node its node and appends one
     // animation per "Animations" entry, in order.
     void LoadAnimations(CVoskIniFile* ini);
+    // The same from a section already looked up (null: none).
+    void LoadAnimations(const CVoskIniSection* section);
     // One "Animations" entry into the manager; false when the list is full.
     bool ParseAnimation(const CVoskIniEntry& entry);
 
@@ -78,6 +83,10 @@ T* VoskMenuCast(CVoskGameObject* object)
     auto* node = dynamic_cast<CVoskMenuNode*>(object);
     return node && node->DerivesFrom(&T::ms_kMenuTypeRecord) ? static_cast<T*>(node) : nullptr;
 }
+
+// The node's own settings: an in-memory file of its name and user text
+// (both empty for a null node).
+CVoskIniFile* VoskMakeMenuNodeIni(const NiAVObject* node);
 
 // The first game object bound to a scene node above node (node itself is
 // not looked at), or null at the root.

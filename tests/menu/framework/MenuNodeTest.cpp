@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -139,6 +140,38 @@ TEST_F(MenuNodeFileTest, ExternalIniReplacesTheNodesOwnSections)
     EXPECT_TRUE(other->GetEnabled().GetCommitted());
     // Both controls' type keeps the shared file once.
     EXPECT_EQ(controlType->GetHeldIniFileCount(), 1u);
+}
+
+TEST_F(MenuNodeFileTest, AnIniFileThatCannotBeReadLeavesTheNodesOwnText)
+{
+    const std::string text = "[General]\r\nini=Missing.ini\r\n[Properties]\r\nContextHelpID=42\r\n"
+                             "[Animations]\r\nEnabled=5,6\r\n";
+    LogCapture log;
+    CVoskMenuControl* control = MakeControl("Ctl", text);
+    EXPECT_EQ(control->GetContextHelpId().GetCommitted(), 42);
+    EXPECT_NE(control->GetAnimationManager()->FindAnimation("Enabled"), nullptr);
+    // Looked up once for both sections.
+    EXPECT_EQ(std::count_if(
+                  log.lines.begin(), log.lines.end(),
+                  [](const std::string& line) { return line.find("cannot be read") != std::string::npos; }),
+              1);
+    EXPECT_EQ(controlType->GetHeldIniFileCount(), 0u);
+}
+
+TEST_F(MenuNodeFileTest, ControlsMadeWithoutAParsedTextReadTheirNodes)
+{
+    // The level's creation hands no text over when it has none: the node's
+    // own is read, and the external file it names.
+    files.WriteFile("data/MenuIni/Shared.ini", "[Ctl_Properties]\r\nContextHelpID=7\r\n");
+    for (const char* text : {"[Properties]\r\nContextHelpID=42\r\n", "[General]\r\nini=Shared.ini\r\n"}) {
+        CVoskMenuWindow* window = MakeWindow();
+        TimedNode* node = MakeTimedNode("Ctl", text, static_cast<NiNode*>(window->GetSceneNode()));
+        auto* control =
+            static_cast<CVoskMenuControl*>(controlType->CreateObject(node, nullptr, level.Get(), nullptr));
+        ASSERT_NE(control, nullptr) << text;
+        EXPECT_STREQ(control->GetName().GetChars(), "Ctl") << text;
+        EXPECT_EQ(control->GetContextHelpId().GetCommitted(), text[1] == 'P' ? 42 : 7) << text;
+    }
 }
 
 TEST_F(MenuNodeFileTest, NamesLeavingTheDataFoldersAreRefused)
