@@ -256,12 +256,15 @@ void CVoskMenuTextGenerator::BuildGeometry()
     }
     const char* text = m_sShown.GetChars();
 
-    // 1. The arrays: reused when the data holds exactly one quad per
-    // character of this text (and the colours are there when wanted).
+    // 1. The arrays: one quad per character of the text, drawn or not (a line
+    // break or a clipped character leaves its quad cleared), so they are
+    // reused for every text of the same length (when the colours are there
+    // when wanted). The triangle list never changes with the text.
     auto* data = NiDynamicCast<NiTriShapeData>(m_spShape->GetModelData());
     const std::uint32_t slots = 4 * (n + 1);
-    const bool reuse = !m_bNewArrays && data && data->GetVertexCount() == 4 * n && data->GetVertices() &&
-                       data->GetTextures() && (!s.bFixedColor || data->GetColors());
+    const bool reuse = !m_bNewArrays && data && data->GetVertexCount() == 4 * n &&
+                       data->GetTriangleCount() == 2 * n && data->GetVertices() && data->GetTextures() &&
+                       (!s.bFixedColor || data->GetColors());
     NiPoint3* positions;
     NiPoint2* uvs;
     NiColorA* colors;
@@ -277,6 +280,16 @@ void CVoskMenuTextGenerator::BuildGeometry()
         uvs = new NiPoint2[slots];
         colors = s.bFixedColor ? new NiColorA[slots] : nullptr;
         triangles = new std::uint16_t[6 * (n + 1)]();
+        for (std::uint32_t quad = 0; quad < n; ++quad) {
+            std::uint16_t* t = triangles + 6 * quad;
+            const auto base = static_cast<std::uint16_t>(4 * quad);
+            t[0] = base;
+            t[1] = static_cast<std::uint16_t>(base + 1);
+            t[2] = static_cast<std::uint16_t>(base + 2);
+            t[3] = base;
+            t[4] = static_cast<std::uint16_t>(base + 2);
+            t[5] = static_cast<std::uint16_t>(base + 3);
+        }
         filled = slots;
         m_bNewArrays = false;
     }
@@ -345,16 +358,6 @@ void CVoskMenuTextGenerator::BuildGeometry()
                         maxX = std::max(maxX, right);
                         maxY = y + h;
                     }
-                    if (triangles) {
-                        std::uint16_t* t = triangles + 6 * q;
-                        const auto base = static_cast<std::uint16_t>(v);
-                        t[0] = base;
-                        t[1] = static_cast<std::uint16_t>(base + 1);
-                        t[2] = static_cast<std::uint16_t>(base + 2);
-                        t[3] = base;
-                        t[4] = static_cast<std::uint16_t>(base + 2);
-                        t[5] = static_cast<std::uint16_t>(base + 3);
-                    }
                     ++q;
                 }
                 x += s.kCharSpacing.x * h + w;
@@ -367,7 +370,8 @@ void CVoskMenuTextGenerator::BuildGeometry()
     }
     m_uiQuads = q;
     // Every slot past the drawn quads is cleared (the drawn ones were all
-    // written), so no character of an earlier text stays behind.
+    // written), so no character of an earlier text stays behind: its
+    // triangles are points, drawn as nothing.
     for (std::uint32_t i = 4 * q; i < filled; ++i) {
         positions[i] = NiPoint3(0.0f, 0.0f, 0.0f);
         uvs[i] = NiPoint2(0.0f, 0.0f);
@@ -378,24 +382,23 @@ void CVoskMenuTextGenerator::BuildGeometry()
     // 6. New arrays become the shape's new data; either way the renderer is
     // told every array changed.
     if (!reuse) {
-        data = new NiTriShapeData(static_cast<std::uint16_t>(4 * q), positions, nullptr, colors, uvs,
-                                  static_cast<std::uint16_t>(2 * q), triangles);
+        data = new NiTriShapeData(static_cast<std::uint16_t>(4 * n), positions, nullptr, colors, uvs,
+                                  static_cast<std::uint16_t>(2 * n), triangles);
         m_spShape->SetModelData(data);
-    } else {
-        // The quads lie in the rectangle's plane: the sphere around the
-        // rectangle of their extents holds them all. Slots left cleared (at
-        // the origin) need the full fit.
-        NiBound bound;
-        const float halfX = 0.5f * (maxX - minX);
-        const float halfY = 0.5f * (maxY - minY);
-        const NiPoint3 centre = start + (0.5f * (minX + maxX)) * m_kRight + (0.5f * (minY + maxY)) * m_kDown;
-        const float radius = std::sqrt(halfX * halfX + halfY * halfY);
-        if (q > 0 && q * 4 == data->GetVertexCount() && std::isfinite(radius) && Finite(centre))
-            bound.SetCenterAndRadius(centre, radius);
-        else
-            bound.ComputeFromPoints(static_cast<int>(data->GetVertexCount()), positions);
-        data->SetBound(bound);
     }
+    // The drawn quads lie in the rectangle's plane: the sphere around the
+    // rectangle of their extents holds them all (the cleared slots draw
+    // nothing and are left out). Without a drawn quad the full fit is taken.
+    NiBound bound;
+    const float halfX = 0.5f * (maxX - minX);
+    const float halfY = 0.5f * (maxY - minY);
+    const NiPoint3 centre = start + (0.5f * (minX + maxX)) * m_kRight + (0.5f * (minY + maxY)) * m_kDown;
+    const float radius = std::sqrt(halfX * halfX + halfY * halfY);
+    if (q > 0 && std::isfinite(radius) && Finite(centre))
+        bound.SetCenterAndRadius(centre, radius);
+    else
+        bound.ComputeFromPoints(static_cast<int>(data->GetVertexCount()), positions);
+    data->SetBound(bound);
     data->MarkChanged(NiGeometryData::ALL_MASK);
 }
 

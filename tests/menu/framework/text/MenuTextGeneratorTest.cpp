@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -159,6 +160,39 @@ TEST_F(MenuTextGeneratorTest, ArraysAreReusedForTextsOfTheSameLength)
     EXPECT_NE(Data(), first);
     EXPECT_EQ(Data()->GetVertexCount(), 4u);
     EXPECT_EQ(Data()->GetTriangleCount(), 2u);
+
+    // A line break draws no quad, nor does a clipped character: their slots
+    // are kept (cleared), so texts of the same length still share the
+    // arrays, and the bound is the drawn quads' (not grown to the cleared
+    // slots at the origin).
+    struct Case {
+        const char* before;
+        const char* after;
+        float width;
+        bool clip;
+        std::uint32_t drawn;
+    };
+    // 'A' and 'B' are 0.5 wide: six fit on a box 3 wide.
+    for (const Case& c :
+         {Case{"AB~BA", "BA~AB", 10.0f, false, 4}, Case{"ABABABAB", "BABABABA", 3.0f, true, 6}}) {
+        Attach(c.width, 2.0f);
+        gen.GetSettings().iLines = 2;
+        gen.GetSettings().bClip = c.clip;
+        gen.GetSettings().kDisplacement = NiPoint2(3.0f, 0.0f);
+        Build(c.before);
+        NiTriShapeData* made = Data();
+        Build(c.after);
+        EXPECT_EQ(Data(), made) << c.before;
+        EXPECT_EQ(gen.GetQuadCount(), c.drawn) << c.before;
+        EXPECT_EQ(Data()->GetTriangleCount(), 2 * std::strlen(c.after)) << c.before;
+        const NiBound& drawnBound = Data()->GetBound();
+        EXPECT_GT(drawnBound.GetCenter().x - drawnBound.GetRadius(), 0.0f) << c.before;
+        for (std::uint32_t v = 0; v < 4 * gen.GetQuadCount(); ++v) {
+            const NiPoint3 d = Data()->GetVertices()[v] - drawnBound.GetCenter();
+            EXPECT_LE(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), drawnBound.GetRadius() * 1.0001f)
+                << c.before << " " << v;
+        }
+    }
 
     // Nothing dirty: nothing rebuilt.
     NiTriShapeData* now = Data();
