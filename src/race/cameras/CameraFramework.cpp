@@ -3,23 +3,13 @@
 #include "app/scene/VoskNiCamera.h"
 #include "effects/VoskGameObjectSkyBox.h"
 #include "engine/render/NiCamera.h"
+#include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFile.h"
 #include "level/VoskGameLevel.h"
 
-#include <cctype>
 #include <cmath>
 
 namespace {
-
-int CompareCameraNames(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
-        if (ca != cb || ca == 0)
-            return ca - cb;
-    }
-}
 
 // Binary search of a name-sorted array (case-insensitive): true with the
 // slot when the name is there, else false with its insert position.
@@ -30,7 +20,7 @@ bool SearchByName(const Array& array, const char* name, std::uint32_t& at, NameO
     std::uint32_t high = array.GetSize();
     while (low < high) {
         const std::uint32_t mid = (low + high) / 2;
-        const int c = CompareCameraNames(nameOf(array[mid]), name);
+        const int c = VoskCompareText(nameOf(array[mid]), name, 0);
         if (c == 0) {
             at = mid;
             return true;
@@ -210,7 +200,7 @@ CVoskCameraProperty* CVoskCameraController::FindPropertyByKind(const char* kind)
 CVoskCameraProperty* CVoskCameraController::FindPropertyByName(const char* name) const
 {
     for (std::uint32_t i = 0; name && i < m_aProperties.GetSize(); ++i)
-        if (CompareCameraNames(m_aProperties[i]->GetName().GetChars(), name) == 0)
+        if (VoskCompareText(m_aProperties[i]->GetName().GetChars(), name, 0) == 0)
             return m_aProperties[i].Get();
     return nullptr;
 }
@@ -222,8 +212,12 @@ bool CVoskCameraController::ReplaceProperty(CVoskCameraProperty* property)
         return false;
     const std::uint32_t index = m_aKinds[at].m_uiIndex;
     CVoskRCPtr<CVoskCameraProperty> old = m_aProperties[index];
-    if (old.Get() == property)
+    // Put back in its own place it is attached again all the same: a camera
+    // moved since (the replay's next fixed point) starts from there.
+    if (old.Get() == property) {
+        property->OnAttach();
         return true;
+    }
     for (CVoskArray<SOrdered>* list : {&m_aRender, &m_aUpdate})
         for (std::uint32_t i = 0; i < list->GetSize(); ++i)
             if ((*list)[i].m_pkProperty == old.Get()) {

@@ -183,6 +183,10 @@ TEST(CameraControllerTest, TheFirstOfAKindIsReplacedInPlaceAndOtherKindsAreRefus
     EXPECT_TRUE(mode->ReplaceProperty(again.Get()));
     EXPECT_EQ(log, (std::vector<std::string>{"attach again"}));
     EXPECT_EQ(outside->GetRefCount(), 1) << "the replaced one is let go";
+    // Put back in its own place: attached again, nothing else moves.
+    EXPECT_TRUE(mode->ReplaceProperty(again.Get()));
+    EXPECT_EQ(log, (std::vector<std::string>{"attach again", "attach again"}));
+    EXPECT_EQ(Names(mode.Get(), false), (std::vector<std::string>{"again", "second", "still"}));
 }
 
 TEST(CameraPropertyTest, FollowPropertiesPlaceTheCameraAndDoNothingWithoutTarget)

@@ -181,6 +181,28 @@ TEST_F(ReplayCameraTest, TheCarPassingSwitchesCamerasOnceEach)
     EXPECT_EQ(replay->FindPropertyByKind("Follow"), follow);
 }
 
+TEST_F(ReplayCameraTest, AdjacentDynamicViewsEachStartFromTheirOwnStand)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 12));
+    CVoskRCPtr<CVoskIniFile> track = Track("[ReplayCam3]\r\nRange=2\r\nType=Dynamic View\r\n"
+                                           "IsVectorPosition=1\r\nVector=310,40,9\r\n"
+                                           "[ReplayCam6]\r\nRange=2\r\nType=Dynamic View\r\n"
+                                           "IsVectorPosition=1\r\nVector=620,-40,7\r\n");
+    CVoskRCPtr<LoggingReplay> replay = Replay(car, track.Get());
+    const CVoskGameFrameContext frame = FrameAt(0.0f, 0.02f);
+    auto* dynamic = dynamic_cast<CAppCameraPropertyFollowVehicle*>(
+        replay->GetTypeProperty(CAppReplayCameraController::TYPE_DYNAMIC_VIEW));
+    ASSERT_NE(dynamic, nullptr);
+    const std::pair<int, NiPoint3> stands[] = {{3, NiPoint3(310, 40, 9)}, {6, NiPoint3(620, -40, 7)}};
+    for (const auto& [waypoint, stand] : stands) {
+        DriveTo(car, waypoint);
+        replay->ShowCameraAt(waypoint);
+        ASSERT_EQ(replay->FindPropertyByKind("Follow"), dynamic);
+        EXPECT_TRUE(Near(dynamic->m_kCurrentPosition, stand)) << "camera of waypoint " << waypoint;
+    }
+    EXPECT_EQ(replay->m_aLog, (std::vector<std::string>{"cam 3", "cam 6"}));
+}
+
 TEST_F(ReplayCameraTest, ATrackWithoutSectionsKeepsTheFollowCamera)
 {
     CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 12));
