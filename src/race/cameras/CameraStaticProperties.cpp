@@ -46,20 +46,14 @@ void CVoskCameraPropertyStaticSkyBox::Follow(CVoskGameObjectSkyBox* sky, CVoskNi
         sky->SetSkyRenderer(view->GetRenderer());
 }
 
-void CVoskCameraPropertyStaticSkyBox::Update(const CVoskGameFrameContext&, CVoskNiCamera* camera)
-{
-    if (CVoskGameObjectSkyBox* sky = GetSkyBox())
-        Follow(sky, camera);
-}
-
 void CVoskCameraPropertyStaticSkyBox::PostRender(const CVoskGameFrameContext& frame, std::int32_t pass,
                                                  CVoskNiCamera* camera)
 {
     CVoskGameObjectSkyBox* sky = GetSkyBox();
     if (pass != 0 || !sky || !sky->GetSkyCamera())
         return;
-    // Again at drawing: properties updated after this one may still have
-    // turned the view.
+    // In step with the view only now, at drawing: properties updated after
+    // this one (the crash camera's roll and zoom) may still have turned it.
     Follow(sky, camera);
     sky->UpdatePass(frame, 0);
 }
@@ -220,10 +214,21 @@ void CVoskCameraPropertyStaticVisibilityManager::PostRender(const CVoskGameFrame
     CVoskGameLevelVizMgr* manager = frame.m_pkLevel ? frame.m_pkLevel->GetVizMgr() : nullptr;
     if (pass != 0 || !view || !manager)
         return;
+    const bool mirror = m_bMirrorEnabled && !m_bMirrorUnavailable;
+    // The mirror's texture is drawn before the view, so that the view's
+    // culling (chunk roots and objects shown or hidden, the chunk system's
+    // current chunk and camera direction) is what stays in place for
+    // whatever is drawn after and for the next frame.
+    const bool mirrorDrawn = mirror && m_bRenderToTexture && RenderMirrorView(frame, camera);
     manager->UpdateVisibility(view, nullptr, frame.m_fTime);
     manager->RenderVisibleChunks(view, nullptr);
-    if (m_bMirrorEnabled && !m_bMirrorSuppressed && !m_bMirrorUnavailable)
-        RenderMirror(frame, camera);
+    if (mirrorDrawn) {
+        ShowMirrorTexture(view->GetRenderer());
+    } else if (mirror && !m_bRenderToTexture && RenderMirrorView(frame, camera)) {
+        // Straight onto the screen it can only come after the view: the
+        // view's culling is made again.
+        manager->UpdateVisibility(view, nullptr, frame.m_fTime);
+    }
 }
 
 bool CVoskCameraPropertyStaticVisibilityManager::BuildMirror(NiCamera* view)
@@ -324,6 +329,8 @@ bool CVoskCameraPropertyStaticVisibilityManager::BuildMirror(NiCamera* view)
         }
     }
     NiCamera* mirror = m_spMirrorCamera->GetCamera();
+    // Less detail in the small picture.
+    mirror->SetLODAdjust(0.35f);
     mirror->SetViewPort(m_bRenderToTexture ? NiRect<float>{0.0f, 1.0f, 1.0f, 0.0f} : kMirrorImagePort);
     NiFrustum frustum = view->GetFrustum();
     frustum.m_fFar = m_iMirrorDetail == 1 ? 1250.0f : (m_iMirrorDetail == 3 ? 3000.0f : 2000.0f);
@@ -332,25 +339,25 @@ bool CVoskCameraPropertyStaticVisibilityManager::BuildMirror(NiCamera* view)
     float vertical = 0.0f;
     FrustumToFieldOfView(frustum, horizontal, vertical);
     m_spMirrorCamera->SetFieldOfView(horizontal, vertical);
+    SetMirrorRenderer(renderer);
     m_bMirrorBuilt = true;
     return true;
 }
 
-void CVoskCameraPropertyStaticVisibilityManager::RenderMirror(const CVoskGameFrameContext& frame,
-                                                              CVoskNiCamera* camera)
+bool CVoskCameraPropertyStaticVisibilityManager::RenderMirrorView(const CVoskGameFrameContext& frame,
+                                                                  CVoskNiCamera* camera)
 {
     NiCamera* view = camera->GetCamera();
     if (!m_bMirrorBuilt && !BuildMirror(view))
-        return;
+        return false;
     // Nothing to look back from: no mirror this frame.
     CVoskGameObject* vehicle = m_kMirrorVehicle.Get();
     NiAVObject* node = vehicle ? vehicle->GetNode() : nullptr;
     NiRenderer* renderer = view->GetRenderer();
     CVoskGameLevelVizMgr* manager = frame.m_pkLevel->GetVizMgr();
     if (!node || !renderer)
-        return;
+        return false;
     NiCamera* mirror = m_spMirrorCamera->GetCamera();
-    mirror->SetLODAdjust(0.35f);
     NiPoint3 forward;
     NiPoint3 up;
     node->GetWorldRotate().GetColumn(1, forward);
@@ -362,10 +369,8 @@ void CVoskCameraPropertyStaticVisibilityManager::RenderMirror(const CVoskGameFra
     if (m_spShineMaterial) {
         m_spShineMaterial->SetAlpha(ShineAlpha(forward));
     }
-    NiCamera* const cameras[] = {mirror, m_spImageCamera, m_spFrameCamera, m_spBorderCamera, m_spShineCamera};
-    for (NiCamera* c : cameras)
-        if (c)
-            c->SetRenderer(renderer);
+    if (mirror->GetRenderer() != renderer)
+        SetMirrorRenderer(renderer);
     mirror->SetScene(NiDynamicCast<NiNode>(view->GetScene()));
 
     // The mirror sees further through the fog.
@@ -382,8 +387,6 @@ void CVoskCameraPropertyStaticVisibilityManager::RenderMirror(const CVoskGameFra
 
     bool pushed = false;
     if (m_bRenderToTexture) {
-        renderer->SetClearColor(NiColor(0.0f, 0.0f, 0.0f));
-        m_spFrameCamera->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
         const unsigned int targets = renderer->GetRenderTargetCount();
         pushed = renderer->PushRenderTarget(m_spMirrorTexture);
         if (!pushed) {
@@ -396,9 +399,8 @@ void CVoskCameraPropertyStaticVisibilityManager::RenderMirror(const CVoskGameFra
                 fog->SetDepth(fogDepth);
                 fog->SetFog(fogOn);
             }
-            renderer->SetClearColor(m_kClearColor);
             m_bMirrorUnavailable = true;
-            return;
+            return false;
         }
         renderer->SetClearColor(clear);
         mirror->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
@@ -430,16 +432,40 @@ void CVoskCameraPropertyStaticVisibilityManager::RenderMirror(const CVoskGameFra
     }
     if (m_spMirrorExtraProperty.IsValid())
         m_spMirrorExtraProperty->PostRender(frame, 0, m_spMirrorCamera.Get());
-    if (!m_bRenderToTexture)
-        renderer->SetMirrorMode(false);
-    if (pushed)
+    if (pushed) {
         renderer->PopRenderTarget();
-    if (m_bRenderToTexture)
-        m_spImageCamera->RenderScene();
+    } else {
+        renderer->SetMirrorMode(false);
+        DrawMirrorDecorations();
+    }
+    return true;
+}
+
+void CVoskCameraPropertyStaticVisibilityManager::ShowMirrorTexture(NiRenderer* renderer)
+{
+    // The view is cleared away where the mirror and its frame go.
+    renderer->SetClearColor(NiColor(0.0f, 0.0f, 0.0f));
+    m_spFrameCamera->ClearViewport(NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
+    renderer->SetClearColor(m_kClearColor);
+    m_spImageCamera->RenderScene();
+    DrawMirrorDecorations();
+}
+
+void CVoskCameraPropertyStaticVisibilityManager::DrawMirrorDecorations()
+{
     if (m_spBorderCamera)
         m_spBorderCamera->RenderScene();
     if (m_spShineCamera)
         m_spShineCamera->RenderScene();
     else
         m_spFrameCamera->RenderScene();
+}
+
+void CVoskCameraPropertyStaticVisibilityManager::SetMirrorRenderer(NiRenderer* renderer)
+{
+    NiCamera* const cameras[] = {m_spMirrorCamera->GetCamera(), m_spImageCamera, m_spFrameCamera,
+                                 m_spBorderCamera, m_spShineCamera};
+    for (NiCamera* c : cameras)
+        if (c)
+            c->SetRenderer(renderer);
 }

@@ -14,14 +14,15 @@
 class CVoskGameObjectSkyBox;
 
 // The level's sky, drawn through a sky camera of its own with the view's
-// turn, viewport and field of view. Does nothing without a sky object.
+// turn, viewport and field of view as they are when it is drawn (not when
+// it is updated: a camera property updated later may still move the view).
+// Does nothing without a sky object.
 class CVoskCameraPropertyStaticSkyBox : public CVoskCameraPropertyStatic {
 public:
     CVoskCameraPropertyStaticSkyBox() : CVoskCameraPropertyStatic(VoskString()) {}
     void SetSkyBox(CVoskGameObjectSkyBox* sky);
     CVoskGameObjectSkyBox* GetSkyBox() const;
-    void Update(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
-    // Pass 0: the sky.
+    // Pass 0: the sky camera in step with the view, then the sky.
     void PostRender(const CVoskGameFrameContext& frame, std::int32_t pass, CVoskNiCamera* camera) override;
 
 private:
@@ -69,7 +70,6 @@ public:
     // The race's car views switch the mirror.
     void SetMirrorEnabled(bool on) { m_bMirrorEnabled = on; }
     bool IsMirrorEnabled() const { return m_bMirrorEnabled; }
-    void SetMirrorSuppressed(bool on) { m_bMirrorSuppressed = on; }
     // Off, the mirror view is drawn straight onto the screen with the camera
     // and the renderer mirrored.
     void SetRenderToTexture(bool on) { m_bRenderToTexture = on; }
@@ -79,7 +79,6 @@ public:
     void SetMirrorTextureCache(CVoskNiTextureCache* cache) { m_spMirrorTextureCache = cache; }
     // Post-rendered on the mirror view (the race's markers).
     void SetMirrorExtraProperty(CVoskCameraProperty* property) { m_spMirrorExtraProperty = property; }
-    void SetHeldProperty(CVoskCameraProperty* property) { m_spHeldProperty = property; }
 
     bool IsMirrorUnavailable() const { return m_bMirrorUnavailable; }
     bool IsMirrorBuilt() const { return m_bMirrorBuilt; }
@@ -94,7 +93,14 @@ private:
     // The cameras, target and decorations; false (and unavailable for good)
     // when not allowed or no render target could be made.
     bool BuildMirror(NiCamera* view);
-    void RenderMirror(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
+    // The backward view into the mirror's texture (or, without one, straight
+    // onto the screen with its frame and decorations); false when nothing
+    // was drawn.
+    bool RenderMirrorView(const CVoskGameFrameContext& frame, CVoskNiCamera* camera);
+    // The mirror's texture on the screen with its frame and decorations.
+    void ShowMirrorTexture(NiRenderer* renderer);
+    void DrawMirrorDecorations();
+    void SetMirrorRenderer(NiRenderer* renderer);
 
     NiColor m_kClearColor = NiColor(0.8f, 0.8f, 0.9f);
     CVoskRCPtr<CVoskNiCamera> m_spMirrorCamera;
@@ -106,13 +112,11 @@ private:
     NiPointer<NiMaterialProperty> m_spShineMaterial;
     bool m_bRenderToTexture = true;
     bool m_bMirrorEnabled = false;
-    bool m_bMirrorSuppressed = false;
     bool m_bMirrorUnavailable = false;
     bool m_bMirrorBuilt = false;
     NiPointer<NiRenderer> m_spMirrorRenderer;
     std::int32_t m_iMirrorDetail = 0;
     CVoskRCPtr<CVoskCameraProperty> m_spMirrorExtraProperty;
-    CVoskRCPtr<CVoskCameraProperty> m_spHeldProperty;
     CVoskGameObjectWeak m_kMirrorVehicle;
     NiColor m_kMirrorClearColor = NiColor(0.0f, 0.0f, 0.0f);
     CVoskRCPtr<CVoskNiTextureCache> m_spMirrorTextureCache;

@@ -19,10 +19,20 @@
 
 namespace {
 
-// Draws one scene through whatever camera the property hands it.
+// Draws one scene through whatever camera the property hands it. Its
+// culling, as the race's, is state left in the scene: every piece whose
+// centre lies behind the camera is hidden until the next culling.
 class SceneVizMgr : public NullVizMgr {
 public:
     explicit SceneVizMgr(NiNode* root) : NullVizMgr("scene"), m_spRoot(root) {}
+    void UpdateVisibility(NiCamera* camera, void*, float) override
+    {
+        for (unsigned int i = 0; i < m_spRoot->GetArrayCount(); ++i)
+            if (NiAVObject* child = m_spRoot->GetAt(i)) {
+                const NiPoint3 to = child->GetWorldBound().GetCenter() - camera->GetWorldLocation();
+                child->SetAppCulled(to.Dot(camera->GetWorldDirection()) < 0.0f);
+            }
+    }
     void RenderVisibleChunks(NiCamera* camera, void*) override
     {
         ++m_iDraws;
@@ -239,6 +249,7 @@ protected:
     struct Scene : RearViewMirrorTest {
         void TestBody() override {}
         using RearViewMirrorTest::Frame;
+        using RearViewMirrorTest::m_spViz;
         using RearViewMirrorTest::SetUp;
         using RearViewMirrorTest::TearDown;
     } m_kScene;
@@ -273,6 +284,10 @@ TEST_F(RearViewMirrorPixelTest, ThePictureBehindIsMirroredLeftToRightAndTheRight
         EXPECT_GT(c.green[1], 20);
         EXPECT_EQ(c.green[0], 0);
         EXPECT_EQ(c.yellow, 0) << "faces culled the right way round";
+        // What stays culled is what the view (looking ahead) sees: the
+        // boards behind it hidden, as the mirror had shown them.
+        for (unsigned int i = 1; i < 5; ++i)
+            EXPECT_TRUE(m_kScene.m_spViz->m_spRoot->GetAt(i)->GetAppCulled()) << "board " << i;
         m_kScene.m_spMirror.Release();
         ReleaseRenderer();
     }
