@@ -90,8 +90,8 @@ void CAppOverlayControllerIndicators::Update(const CVoskGameFrameContext& frame)
     if (m_abShown[GROUP_COUNTDOWN]) {
         // Quarters of the countdown animation: 3, 2, 1, then go.
         static const char* const kCountdownTexts[4] = {"3", "2", "1", "GO"};
-        const float position = std::isnan(m_fCountdownPosition) ? 0.0f : m_fCountdownPosition;
-        const int quarter = std::clamp(static_cast<int>(std::clamp(position, 0.0f, 1.0f) * 4.0f), 0, 3);
+        // The position is kept within 0..1 by SetCountdownPosition.
+        const int quarter = std::min(static_cast<int>(m_fCountdownPosition * 4.0f), 3);
         m_asTexts[GROUP_COUNTDOWN] = VoskString(kCountdownTexts[quarter]);
     }
     if (m_abShown[GROUP_DAMAGE])
