@@ -18,8 +18,9 @@ class CAppVehicleCameraController : public CVoskCameraController {
 public:
     CAppVehicleCameraController(const VoskString& name, CVoskGameObject* car);
     CVoskGameObject* GetCar() const { return m_kCar.Get(); }
-    // The run settings whose player mode and role switch the mirror (the
-    // data manager's when unset).
+    // The run settings whose player mode switches the mirror (the director
+    // hands its own or the data manager's); without any the mirror keeps
+    // its setting.
     void SetRunSettings(CGameRunSettings* settings) { m_pkRunSettings = settings; }
 
 protected:

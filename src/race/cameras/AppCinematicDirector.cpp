@@ -165,10 +165,10 @@ void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView
     set.m_spPostEffect->Load(ini);
     set.m_spMarkers->Preload();
     // The rear-view mirror looks back from the car; its frame images come
-    // into the cache now so that drawing only finds them.
+    // into the cache now so that drawing only finds them, and only for a
+    // view that can show a mirror (one view on the screen, mirror allowed).
     set.m_spVisibility->SetMirrorVehicle(car);
-    set.m_spVisibility->SetMirrorExtraProperty(set.m_spMarkers.Get());
-    if (textures) {
+    if (textures && singleView && CVoskCameraPropertyStaticVisibilityManager::IsRearViewMirrorAllowed()) {
         for (const char* image : {"ImgMirrorBorder.Nif", "ImgMirrorShine.nif"}) {
             VoskString path;
             AppGetDataPath(path, VoskString(image), "bitmaps");
@@ -469,6 +469,10 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
                                                 ? CAppCameraPropertyMarkers::DISPLAY_HEALTH_BAR
                                                 : CAppCameraPropertyMarkers::DISPLAY_POSITION_COLOURS);
                 property = set.m_spMarkers.Get();
+                // The mirror shows the markers the race view shows (none
+                // with the effects muted).
+                if (std::strcmp(row.m_pcName, kCameraModeRace) == 0)
+                    set.m_spVisibility->SetMirrorExtraProperty(property);
                 break;
             case P::CamEffect:
                 property = new CAppCamEffectProperty;

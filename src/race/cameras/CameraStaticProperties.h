@@ -79,6 +79,7 @@ public:
     void SetMirrorTextureCache(CVoskNiTextureCache* cache) { m_spMirrorTextureCache = cache; }
     // Post-rendered on the mirror view (the race's markers).
     void SetMirrorExtraProperty(CVoskCameraProperty* property) { m_spMirrorExtraProperty = property; }
+    CVoskCameraProperty* GetMirrorExtraProperty() const { return m_spMirrorExtraProperty.Get(); }
 
     bool IsMirrorUnavailable() const { return m_bMirrorUnavailable; }
     bool IsMirrorBuilt() const { return m_bMirrorBuilt; }

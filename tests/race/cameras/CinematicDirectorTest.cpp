@@ -437,6 +437,41 @@ TEST_F(AppDirectorTest, CarViewsSwitchTheMirrorByPlayerModeAndRole)
     }
 }
 
+// The mirror draws the markers the race view draws: none with the effects
+// muted, none for a fugitive.
+TEST_F(AppDirectorTest, TheMirrorShowsTheRaceViewsMarkers)
+{
+    struct Case {
+        std::uint8_t muted;
+        std::int32_t role;
+        bool markers;
+    };
+    const Case cases[] = {{0, CAppPlayerVehicleInfo::ROLE_RACER, true},
+                          {0, CAppPlayerVehicleInfo::ROLE_COP, true},
+                          {1, CAppPlayerVehicleInfo::ROLE_RACER, false},
+                          {0, CAppPlayerVehicleInfo::ROLE_FUGITIVE, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        CGameRunSettings settings;
+        settings.m_ucMuteEffects = c.muted;
+        CAppPlayerVehicle* car = PlayerCar(("Car" + std::to_string(n)).c_str(), NiPoint3(60.0f * n, 0, 12));
+        car->GetRaceInfo().m_iRole = c.role;
+        auto* director = new CAppCinematicDirector(VoskString::Format("AppCinematicDirector%d", n++),
+                                                   m_spLevel->FindType(VoskString("AppCinematicDirector")));
+        m_spLevel->AddGameObject(director);
+        director->SetIniFile(m_spIni.Get());
+        director->SetRunSettings(&settings);
+        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        const auto* set = director->GetCameraSet();
+        const bool inRace = director->FindController("Race")->FindPropertyByName("Markers") != nullptr;
+        EXPECT_EQ(inRace, c.markers);
+        EXPECT_EQ(set->m_spVisibility->GetMirrorExtraProperty(),
+                  c.markers ? set->m_spMarkers.Get() : nullptr);
+        m_spLevel->RemoveGameObject(director);
+    }
+}
+
 TEST_F(AppDirectorTest, SkyColourFromTheSkyBoxOrElseTheFog)
 {
     struct Case {
