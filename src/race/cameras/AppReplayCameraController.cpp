@@ -60,6 +60,9 @@ void CAppReplayCameraController::OnSetupFinished()
     ReadReplayCameras(m_pkTrackIni, level ? level->GetWaypointSystem() : nullptr,
                       level ? level->GetPhysicsWorld() : nullptr);
     m_iCurrentCamera = -1;
+    // Read once: the files are not kept beyond the set-up.
+    m_pkDirectorIni = nullptr;
+    m_pkTrackIni = nullptr;
 }
 
 float CAppReplayCameraController::WrapAngle(float angle)
@@ -112,14 +115,16 @@ void CAppReplayCameraController::ReadReplayCameras(const CVoskIniFile* trackIni,
                                                    const CVoskWaypointSystem* waypoints,
                                                    const CPhysicalWorldManager* world)
 {
-    if (!waypoints)
-        return;
     m_aCameras.RemoveAll();
-    if (!trackIni)
+    if (!waypoints || !trackIni)
         return;
     const CReplayCameraTypesPairList types;
     const std::uint32_t count = waypoints->GetCount();
     for (std::uint32_t n = 0; n < count; ++n) {
+        // A slot only a link made is no waypoint of that number.
+        const CVoskGameObjectWaypoint* waypoint = waypoints->GetAt(n);
+        if (!waypoint || waypoint->m_sNumber != static_cast<std::int32_t>(n))
+            continue;
         const CVoskIniSection* section =
             trackIni->FindSection(VoskString::Format("ReplayCam%u", n).GetChars());
         if (!section)
@@ -149,8 +154,16 @@ void CAppReplayCameraController::ReadReplayCameras(const CVoskIniFile* trackIni,
         if (CVoskIniSection::QueryBool(section, "IsVectorPosition", false)) {
             camera.m_kPosition = vector;
         } else {
-            const NiPoint3& at = waypoints->GetAt(n)->m_kPosition;
-            const NiPoint3& next = waypoints->GetAt((n + 1) % count)->m_kPosition;
+            const NiPoint3& at = waypoint->m_kPosition;
+            // The heading is the way the course goes on from here (the
+            // links follow a reversed course), else to the next number.
+            const CVoskGameObjectWaypoint* after = waypoint->m_pkNext;
+            if (!after) {
+                after = waypoints->GetAt((n + 1) % count);
+                if (after && after->m_sNumber < 0)
+                    after = nullptr;
+            }
+            const NiPoint3& next = after ? after->m_kPosition : at;
             camera.m_kPosition = PlaceFromWaypoint(at, next, vector, ReplayFloat(section, "Distance", 0.0f),
                                                    ReplayFloat(section, "Angle", 0.0f));
             // An offset past the floats' range stands at the waypoint.

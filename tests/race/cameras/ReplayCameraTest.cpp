@@ -115,6 +115,33 @@ TEST_F(ReplayCameraTest, SectionsGiveRangesTypesAndPositions)
         EXPECT_EQ(replay->FindCamera(waypoint), camera) << waypoint;
 }
 
+// A slot only a link made (no number, at the origin) has no camera; the
+// heading follows the links (a reversed course), and without waypoints the
+// list read before is emptied.
+TEST_F(ReplayCameraTest, CamerasStandOnlyAtNumberedWaypointsFacingTheWayTheLinksGo)
+{
+    CVoskWaypointSystem* system = m_spLevel->GetWaypointSystem();
+    system->GetAt(3)->m_sNumber = -1;
+    system->GetAt(3)->m_kPosition = NiPoint3(0, 0, 0);
+    system->GetAt(7)->m_pkNext = system->GetAt(6);
+    CVoskRCPtr<CVoskIniFile> track =
+        Track("[ReplayCam3]\r\nRange=2\r\n"
+              "[ReplayCam7]\r\nVector=0,-1\r\nDistance=10\r\nDisableClipping=1\r\n"
+              "[ReplayCam11]\r\nVector=0,-1\r\nDistance=10\r\nDisableClipping=1\r\n");
+    CVoskRCPtr<CAppReplayCameraController> replay =
+        new CAppReplayCameraController(VoskString("Finish"), nullptr);
+    replay->ReadReplayCameras(track.Get(), system, nullptr);
+    ASSERT_EQ(replay->GetCameraCount(), 2u) << "none at the slot without a number";
+    EXPECT_EQ(replay->GetCamera(0).m_iWaypoint, 7);
+    // Waypoint 7 leads back to 6 (-X): 10 behind that heading is +X.
+    EXPECT_TRUE(Near(replay->GetCamera(0).m_kPosition, NiPoint3(710.0f, 0.0f, 3.0f)));
+    // The last waypoint has no link: the heading is to number 0.
+    EXPECT_EQ(replay->GetCamera(1).m_iWaypoint, 11);
+    EXPECT_TRUE(Near(replay->GetCamera(1).m_kPosition, NiPoint3(1110.0f, 0.0f, 3.0f)));
+    replay->ReadReplayCameras(track.Get(), nullptr, nullptr);
+    EXPECT_EQ(replay->GetCameraCount(), 0u);
+}
+
 TEST(ReplayCameraAngleTest, AnglesAreRadiansBroughtIntoWholeTurnsOf360)
 {
     const std::pair<float, float> cases[] = {{90.0f, 90.0f},
