@@ -20,13 +20,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 namespace content {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 NiPointer<NiMaterialProperty> Paint(const NiColor& c, float shine)
 {

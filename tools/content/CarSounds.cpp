@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 namespace content {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // A short sound of a generator: mono, 22050 Hz.
 template <class Wave>

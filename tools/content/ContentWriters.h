@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace content {
+
+inline constexpr double kPi = std::numbers::pi;
 
 // An ini file as ordered sections of ordered key/value lines.
 struct IniText {

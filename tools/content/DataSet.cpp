@@ -40,8 +40,6 @@ namespace content {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // A small deterministic noise source (fixed seed, no library state).
 struct Noise {
     std::uint32_t state;
@@ -151,25 +149,20 @@ IniText SoundTypes(const std::vector<SoundTypeSpec>& types)
 {
     IniText ini;
     ini.Add("SndTypeGeneral").lines = {{"NrSndTypes", std::to_string(types.size())}};
-    char number[32];
     for (std::size_t i = 0; i < types.size(); ++i) {
         const SoundTypeSpec& t = types[i];
         IniText::Section& s = ini.Add("SndType" + std::to_string(i));
-        auto f = [&](float v) {
-            std::snprintf(number, sizeof number, "%g", double(v));
-            return std::string(number);
-        };
         s.lines = {{"Name", t.name},
                    {"FileName", t.file},
                    {"PreloadOnSndTypeCreate", t.preload ? "1" : "0"},
                    {"UnloadOnSndSourceDestroy", "0"},
-                   {"Volume", f(t.volume)},
+                   {"Volume", IniNumber(t.volume)},
                    {"Reverb", "0"},
                    {"Priority", std::to_string(t.priority)},
                    {"PlaybackType", t.playback},
                    {"RangeInMeters", "0"},
-                   {"MinRange", f(t.minRange)},
-                   {"MaxRange", f(t.maxRange)},
+                   {"MinRange", IniNumber(t.minRange)},
+                   {"MaxRange", IniNumber(t.maxRange)},
                    {"SndGroups", t.groups}};
     }
     return ini;

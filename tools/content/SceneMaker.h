@@ -47,6 +47,7 @@ void AttachPositionKeys(NiAVObject* object, std::initializer_list<std::pair<floa
 
 // A node of the name, holding the text as its string extra data when the
 // text is not empty, attached to parent when there is one.
-NiPointer<NiNode> MakeTextNode(const std::string& name, const std::string& text, NiNode* parent);
+NiPointer<NiNode> MakeTextNode(const std::string& name, const std::string& text = std::string(),
+                               NiNode* parent = nullptr);
 
 } // namespace content

@@ -13,13 +13,12 @@
 #include "engine/scene/NiLight.h"
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 namespace content {
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // A box of the half sizes around the origin, one colour.
 NiPointer<NiTriShape> Box(const std::string& name, const NiPoint3& half, const NiColorA& colour)
@@ -35,8 +34,8 @@ void Turning(NiNode* node)
     auto* keys = static_cast<NiRotKey*>(NiKeyOps::Get(KEY_ROT, KEYTYPE_LINEAR)->m_pfnCreate(kKeys));
     for (unsigned int i = 0; i < kKeys; ++i) {
         NiAnimKey::At(keys, i)->m_fTime = static_cast<float>(i);
-        NiAnimKey::At(keys, i)->m_quat.SetFromAngleAxis(0.5f * kPi * static_cast<float>(i),
-                                                        NiPoint3(1, 0, 0));
+        NiAnimKey::At(keys, i)->m_quat.SetFromAngleAxis(
+            0.5f * std::numbers::pi_v<float> * static_cast<float>(i), NiPoint3(1, 0, 0));
     }
     NiPointer<NiKeyframeData> data = new NiKeyframeData;
     data->ReplaceRotKeys(keys, kKeys, KEYTYPE_LINEAR);

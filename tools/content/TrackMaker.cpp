@@ -264,7 +264,7 @@ const std::vector<float>& TrackStations()
 TrackScene MakeTrackScene(TrackVariant variant)
 {
     TrackScene track;
-    track.root = Node("TrackRoot");
+    track.root = MakeTextNode("TrackRoot");
     NiPointer<NiZBufferProperty> depth = new NiZBufferProperty;
     depth->SetZBufferTest(true);
     depth->SetZBufferWrite(true);
@@ -295,8 +295,9 @@ void AddStoredRecords(TrackScene& track)
 
 NiPointer<NiNode> MakeTrackProps()
 {
-    NiPointer<NiNode> props = Node("TrackProps");
-    NiPointer<NiNode> cone = Node("Cone", "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=4\r\n");
+    NiPointer<NiNode> props = MakeTextNode("TrackProps");
+    NiPointer<NiNode> cone =
+        MakeTextNode("Cone", "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=4\r\n");
     NiPointer<NiTriShape> body =
         BoxShape("ConeBody", NiPoint3(2.5f, 2.5f, 4.0f), NiColorA(1.0f, 0.45f, 0.05f, 1));
     body->AttachProperty(Material(NiColor(1, 1, 1)));

@@ -39,15 +39,6 @@ namespace content::track {
 
 NiPointer<NiStringExtraData> Text(const std::string& text) { return new NiStringExtraData(text.c_str()); }
 
-NiPointer<NiNode> Node(const std::string& name, const std::string& text)
-{
-    NiPointer<NiNode> node = new NiNode;
-    node->SetName(name.c_str());
-    if (!text.empty())
-        node->AddExtraData(Text(text));
-    return node;
-}
-
 // Triangle lists grown vertex by vertex.
 struct Mesh {
     std::vector<NiPoint3> positions;
@@ -212,7 +203,7 @@ std::string FloorText(const std::string& skin, const char* material)
 // collision floors and the barrier pieces on both sides.
 NiPointer<NiNode> MakeChunk(int chunk)
 {
-    NiPointer<NiNode> root = Node("ChunkRoot[" + std::to_string(chunk) + "]");
+    NiPointer<NiNode> root = MakeTextNode("ChunkRoot[" + std::to_string(chunk) + "]");
 
     const Mesh road = GroundStrip(chunk, {-kRoadHalfWidth, -30.0f, 0.0f, 30.0f, kRoadHalfWidth},
                                   1.0f / 120.0f, 1.0f / 100.0f);
@@ -238,34 +229,35 @@ NiPointer<NiNode> MakeChunk(int chunk)
     roadShape->AttachProperty(Texture("data/bitmaps/asphalt.nif"));
     roadShape->AttachProperty(Material(NiColor(1, 1, 1)));
     roadShape->AttachProperty(LitVertexColours());
-    NiPointer<NiNode> roadNode = Node("CHC" + std::to_string(chunk),
-                                      "[Viz]\r\nIsRoad=1\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
+    NiPointer<NiNode> roadNode =
+        MakeTextNode("CHC" + std::to_string(chunk),
+                     "[Viz]\r\nIsRoad=1\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
     roadNode->AttachChild(roadShape);
     root->AttachChild(roadNode);
     NiPointer<NiTriShape> vergeShape = verges.Shape("Verges" + std::to_string(chunk));
     vergeShape->AttachProperty(Texture("data/bitmaps/grass.nif"));
     vergeShape->AttachProperty(Material(NiColor(1, 1, 1)));
     vergeShape->AttachProperty(LitVertexColours());
-    NiPointer<NiNode> vergeNode = Node("Ch" + std::to_string(chunk) + "Tex1",
-                                       "[Viz]\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
+    NiPointer<NiNode> vergeNode = MakeTextNode("Ch" + std::to_string(chunk) + "Tex1",
+                                               "[Viz]\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n");
     vergeNode->AttachChild(vergeShape);
     root->AttachChild(vergeNode);
 
     // The outline the chunk's road queries test points against.
-    NiPointer<NiNode> outline = Node("Road_Node");
+    NiPointer<NiNode> outline = MakeTextNode("Road_Node");
     NiPointer<NiTriShape> outlineShape = road.Shape("RoadOutline" + std::to_string(chunk));
     outlineShape->AddExtraData(Text(RoadOutlineText(chunk)));
     outline->AttachChild(outlineShape);
     root->AttachChild(outline);
 
     // Collision floors: the same ground, not drawn.
-    NiPointer<NiNode> roadFloor =
-        Node("RoadFloor" + std::to_string(chunk), FloorText("roadfloor" + std::to_string(chunk), "asphalt"));
+    NiPointer<NiNode> roadFloor = MakeTextNode("RoadFloor" + std::to_string(chunk),
+                                               FloorText("roadfloor" + std::to_string(chunk), "asphalt"));
     roadFloor->AttachChild(new NiTriShape(
         roadShape->GetModelData() ? NiDynamicCast<NiTriShapeData>(roadShape->GetModelData()) : nullptr));
     root->AttachChild(roadFloor);
-    NiPointer<NiNode> vergeFloor =
-        Node("VergeFloor" + std::to_string(chunk), FloorText("vergefloor" + std::to_string(chunk), "grass"));
+    NiPointer<NiNode> vergeFloor = MakeTextNode("VergeFloor" + std::to_string(chunk),
+                                                FloorText("vergefloor" + std::to_string(chunk), "grass"));
     vergeFloor->AttachChild(new NiTriShape(NiDynamicCast<NiTriShapeData>(vergeShape->GetModelData())));
     root->AttachChild(vergeFloor);
 
@@ -291,8 +283,9 @@ NiPointer<NiNode> MakeChunk(int chunk)
                     GroundLight(s0, lateral));
             const std::string name =
                 "Barrier" + std::to_string(chunk) + (side == 0 ? "L" : "R") + std::to_string(p);
-            NiPointer<NiNode> piece = Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\n"
-                                                 "type=floor\r\nIsDrivable=0\r\nIsSolid=1\r\n");
+            NiPointer<NiNode> piece =
+                MakeTextNode(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\n"
+                                   "type=floor\r\nIsDrivable=0\r\nIsSolid=1\r\n");
             NiPointer<NiTriShape> shape = wall.Shape(name + "Wall");
             shape->AttachProperty(stripes);
             shape->AttachProperty(white);
@@ -338,23 +331,23 @@ NiMatrix3 StartRotation(float s = 0.0f)
 // Scenery seen from everywhere: lights, landmarks, the delimiter and props.
 NiPointer<NiNode> MakeScenery()
 {
-    NiPointer<NiNode> scenery = Node("Scenery");
+    NiPointer<NiNode> scenery = MakeTextNode("Scenery");
 
     // A tower in the infield, seen from the start straight and the hairpin;
     // a hoarding beside the back straight.
     const Belt& belt = TheBelt();
     const TrackLayout& layout = TheTrackLayout();
     NiPointer<NiNode> tower =
-        Node("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=0\r\nToChunk=6\r\n"
-                      "[LandmarkRange1]\r\nFromChunk=19\r\nToChunk=23\r\n");
+        MakeTextNode("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=0\r\nToChunk=6\r\n"
+                              "[LandmarkRange1]\r\nFromChunk=19\r\nToChunk=23\r\n");
     tower->SetTranslate((belt.wideCentre + belt.hairpinCentre) * 0.5f + NiPoint3(0.0f, 0.0f, 150.0f));
     NiPointer<NiTriShape> towerShape =
         BoxShape("TowerBody", NiPoint3(30, 30, 150), NiColorA(0.8f, 0.3f, 0.2f, 1));
     towerShape->AttachProperty(Material(NiColor(1, 1, 1)));
     tower->AttachChild(towerShape);
     scenery->AttachChild(tower);
-    NiPointer<NiNode> hoarding =
-        Node("Hoarding", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=11\r\nToChunk=17\r\n");
+    NiPointer<NiNode> hoarding = MakeTextNode(
+        "Hoarding", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=11\r\nToChunk=17\r\n");
     {
         const float at = 0.5f * (layout.backStraightStart + layout.hairpinStart);
         const TrackFrame frame = TrackFrameAt(at);
@@ -370,9 +363,9 @@ NiPointer<NiNode> MakeScenery()
 
     // The back straight shows fewer chunks ahead: the hill hides them.
     NiPointer<NiNode> delimiter =
-        Node("Delimiter" + std::to_string(kHillChunk),
-             "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=3\r\n"
-             "LookBackNrChunks=2\r\nCameraCeiling=300\r\n");
+        MakeTextNode("Delimiter" + std::to_string(kHillChunk),
+                     "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=3\r\n"
+                     "LookBackNrChunks=2\r\nCameraCeiling=300\r\n");
     delimiter->SetTranslate(TrackFrameAt(TrackChunkStart(kHillChunk)).centre);
     scenery->AttachChild(delimiter);
 
@@ -381,7 +374,7 @@ NiPointer<NiNode> MakeScenery()
     // the chunk after it lifts the ceiling again.
     {
         const TrackFrame frame = TrackFrameAt(kBridgeDistance);
-        NiPointer<NiNode> bridge = Node("Bridge");
+        NiPointer<NiNode> bridge = MakeTextNode("Bridge");
         bridge->SetTranslate(frame.centre);
         bridge->SetRotate(StartRotation(kBridgeDistance));
         NiPointer<NiTriShape> deck = BoxShape("BridgeDeck", NiPoint3(kBarrierOffset + 30.0f, 40.0f, 4.0f),
@@ -393,8 +386,8 @@ NiPointer<NiNode> MakeScenery()
         for (int side = 0; side < 2; ++side) {
             const std::string name = side == 0 ? "BridgePillarL" : "BridgePillarR";
             NiPointer<NiNode> pillar =
-                Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
-                           "IsDrivable=0\r\n");
+                MakeTextNode(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
+                                   "IsDrivable=0\r\n");
             pillar->SetTranslate(
                 frame.Across(side == 0 ? -kBarrierOffset - 18.0f : kBarrierOffset + 18.0f, 28.0f));
             NiPointer<NiTriShape> shape =
@@ -405,7 +398,7 @@ NiPointer<NiNode> MakeScenery()
         }
         const int chunk = TrackChunkAt(kBridgeDistance);
         for (int k = 0; k < 2; ++k) {
-            NiPointer<NiNode> ceiling = Node(
+            NiPointer<NiNode> ceiling = MakeTextNode(
                 "Delimiter" + std::to_string(chunk + k),
                 std::string("[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nCameraCeiling=") +
                     (k == 0 ? "35" : "400") + "\r\n");
@@ -417,8 +410,9 @@ NiPointer<NiNode> MakeScenery()
     // Tyre stacks on the outer verge of the wide curve: movable boxes.
     for (int i = 0; i < 3; ++i) {
         const TrackFrame frame = TrackFrameAt(layout.wideCurveStart + 600.0f + 150.0f * float(i));
-        NiPointer<NiNode> stack = Node("TyreStack" + std::to_string(i),
-                                       "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=60\r\n");
+        NiPointer<NiNode> stack =
+            MakeTextNode("TyreStack" + std::to_string(i),
+                         "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=box\r\nmass=60\r\n");
         stack->SetTranslate(frame.Across(-kRoadHalfWidth - 25.0f, 5.0f));
         NiPointer<NiTriShape> shape =
             BoxShape("TyreStackBody", NiPoint3(4, 4, 4), NiColorA(0.15f, 0.15f, 0.15f, 1));
@@ -433,8 +427,8 @@ NiPointer<NiNode> MakeScenery()
     for (int side = 0; side < 2; ++side) {
         const std::string name = side == 0 ? "GatePostL" : "GatePostR";
         NiPointer<NiNode> post =
-            Node(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
-                       "IsDrivable=0\r\n");
+            MakeTextNode(name, "[General]\r\nType=Physics\r\n[Physics]\r\nfeed=hull\r\ntype=floor\r\n"
+                               "IsDrivable=0\r\n");
         post->SetTranslate(start.Across(side == 0 ? -kBarrierOffset + 10.0f : kBarrierOffset - 10.0f, 30.0f));
         NiPointer<NiTriShape> shape =
             BoxShape(name + "Body", NiPoint3(3, 3, 30), NiColorA(0.9f, 0.9f, 0.9f, 1));
@@ -442,7 +436,7 @@ NiPointer<NiNode> MakeScenery()
         post->AttachChild(shape);
         scenery->AttachChild(post);
     }
-    NiPointer<NiNode> banner = Node("GateBanner");
+    NiPointer<NiNode> banner = MakeTextNode("GateBanner");
     banner->SetTranslate(start.Across(0.0f, 62.0f));
     NiPointer<NiTriShape> bannerShape =
         BoxShape("GateBannerBody", NiPoint3(kBarrierOffset - 7.0f, 2, 6), NiColorA(1, 1, 1, 1));
@@ -452,14 +446,16 @@ NiPointer<NiNode> MakeScenery()
     scenery->AttachChild(banner);
 
     // The start place of the player's car: a locator objects can be beamed to.
-    NiPointer<NiNode> grid = Node("StartGrid0", "[General]\r\nType=Dummy\r\n[Dummy]\r\nName=StartGrid0\r\n");
+    NiPointer<NiNode> grid =
+        MakeTextNode("StartGrid0", "[General]\r\nType=Dummy\r\n[Dummy]\r\nName=StartGrid0\r\n");
     grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f, 8.0f));
     grid->SetRotate(StartRotation());
     scenery->AttachChild(grid);
 
     // A phantom zone outside the barrier of the start straight (the pits to
     // come), not drawn.
-    NiPointer<NiNode> pits = Node("PitZone", "[General]\r\nType=Phantom\r\n[Physics]\r\nfeed=hull\r\n");
+    NiPointer<NiNode> pits =
+        MakeTextNode("PitZone", "[General]\r\nType=Phantom\r\n[Physics]\r\nfeed=hull\r\n");
     pits->SetTranslate(TrackFrameAt(700.0f).Across(kBarrierOffset + 60.0f, 10.0f));
     pits->AttachChild(BoxShape("PitZoneVolume", NiPoint3(30, 200, 10), NiColorA(1, 1, 1, 1)));
     scenery->AttachChild(pits);
@@ -468,10 +464,10 @@ NiPointer<NiNode> MakeScenery()
     // cone of the props file.
     for (int i = 0; i < 4; ++i) {
         const TrackFrame frame = TrackFrameAt(layout.chicaneStart + 100.0f + 200.0f * float(i));
-        NiPointer<NiNode> cone =
-            Node("ConeHolder" + std::to_string(i),
-                 "[General]\r\nType=Replace\r\n[Replace]\r\nFileName=" + std::string(kTrackPropsName) +
-                     "\r\nObjectName=Cone\r\nCopyTransform=1\r\n");
+        NiPointer<NiNode> cone = MakeTextNode(
+            "ConeHolder" + std::to_string(i),
+            "[General]\r\nType=Replace\r\n[Replace]\r\nFileName=" + std::string(kTrackPropsName) +
+                "\r\nObjectName=Cone\r\nCopyTransform=1\r\n");
         cone->SetTranslate(frame.Across(i % 2 ? kRoadHalfWidth + 25.0f : -kRoadHalfWidth - 25.0f, 4.0f));
         scenery->AttachChild(cone);
     }

@@ -16,13 +16,14 @@
 #include "engine/render/NiCamera.h"
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace content {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kHalfTurn = std::numbers::pi_v<float>;
 
 // The bonus kinds: the word, its model's text and colour, its sound key.
 struct BonusKind {
@@ -275,7 +276,8 @@ void AddAnimatedObjects(NiNode* group)
     NiNode* rotor = MakeTextNode("WindpumpRotor", "", pump);
     rotor->SetTranslate(NiPoint3(0, 0, 60.0f));
     Box("WindpumpVane", NiPoint3(1, 1.5f, 15.0f), NiColorA(0.9f, 0.9f, 0.9f, 1), rotor);
-    Rotating(rotor, NiPoint3(1, 0, 0), {0.0f, 0.5f * kPi, kPi, 1.5f * kPi, 2.0f * kPi});
+    Rotating(rotor, NiPoint3(1, 0, 0),
+             {0.0f, 0.5f * kHalfTurn, kHalfTurn, 1.5f * kHalfTurn, 2.0f * kHalfTurn});
 
     // The line-up camera's path: offsets from the player's car (the start
     // straight runs along +y), from ahead on the left round to behind it, in

@@ -3,6 +3,7 @@
 // TrackMeshes.cpp, race data and stored records in TrackRaceData.cpp).
 #pragma once
 
+#include "SceneMaker.h"
 #include "TrackMaker.h"
 
 #include "engine/core/NiColor.h"
@@ -16,12 +17,10 @@
 #include "level/NiVoskWaypointsStreamable.h"
 #include "level/ShadowSkin.h"
 
-#include <numbers>
 #include <string>
 
 namespace content::track {
 
-inline constexpr double kPi = std::numbers::pi;
 // Rows of road geometry along a chunk.
 inline constexpr float kRowStep = 25.0f;
 inline constexpr float kBarrierPiece = 100.0f;
@@ -38,9 +37,8 @@ const Belt& TheBelt();
 
 NiPoint3 Normalised(const NiPoint3& v);
 
-// Scene nodes: a text record, a named node with an optional text.
+// A text record for a scene object (nodes with text: MakeTextNode).
 NiPointer<NiStringExtraData> Text(const std::string& text);
-NiPointer<NiNode> Node(const std::string& name, const std::string& text = std::string());
 
 // Meshes and scenery.
 NiPointer<NiMaterialProperty> Material(const NiColor& diffuse);

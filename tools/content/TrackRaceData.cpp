@@ -214,7 +214,7 @@ NiPointer<NiNode> MakePhysicsRoot(NiNode* root)
             record->AddEntry(VoskString((name + "triangles").c_str()), image);
         PhysicsImageFree(image);
     }
-    NiPointer<NiNode> physicsRoot = Node("PhysicsRoot");
+    NiPointer<NiNode> physicsRoot = MakeTextNode("PhysicsRoot");
     physicsRoot->AttachChild(record);
     return physicsRoot;
 }
