@@ -10,6 +10,7 @@
 // turbo), so the texts change as they do in a race. 600 frames a run, after
 // 60 untimed.
 #include "../BenchGL.h"
+#include "../BenchMain.h"
 
 #include "app/frame/Application.h"
 #include "app/text/VoskNiFont.h"
@@ -30,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,14 +133,6 @@ struct SSetup {
     }
 };
 
-// The calling thread's processor time (seconds).
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
 // The race info of frame f: the second lap with a best and a last lap, the
 // position and the turbo moving (the clock moves with the frame's time).
 void MoveRace(BenchHudCar& car, int f)
@@ -172,9 +164,9 @@ double RunFrames(benchmark::State& state, Frame frame)
     int f = kWarmUp;
     double seconds = 0.0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = BenchThreadSeconds();
         frame(++f);
-        seconds += ThreadSeconds() - start;
+        seconds += BenchThreadSeconds() - start;
     }
     return seconds / static_cast<double>(state.iterations());
 }

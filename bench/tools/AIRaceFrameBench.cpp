@@ -38,7 +38,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -302,27 +301,18 @@ int TouchingPairs(btCollisionWorld* world)
     return touching;
 }
 
-// The calling thread's processor time (seconds): the race and the plain
-// world run on this thread alone, and a busy machine disturbs it far less
-// than the wall clock.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
 // Seconds per frame of the fastest run of frames (the least disturbed by
-// other work on the machine).
+// other work on the machine), in this thread's processor time: the race and
+// the plain world run on this thread alone.
 template <class Step>
 double TimeFrames(benchmark::State& state, Step step)
 {
     double best = 1e30;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = BenchThreadSeconds();
         for (int f = 0; f < kFrames; ++f)
             step();
-        const double elapsed = ThreadSeconds() - start;
+        const double elapsed = BenchThreadSeconds() - start;
         state.SetIterationTime(elapsed);
         best = std::min(best, elapsed);
     }
@@ -436,11 +426,11 @@ void TimeRays(benchmark::State& state, const SRays& rays, Cast cast, double& per
 {
     double seconds = 0.0, hits = 0.0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = BenchThreadSeconds();
         for (int r = 0; r < kRayRounds; ++r)
             for (std::size_t i = 0; i < rays.from.size(); ++i)
                 hits += cast(i) ? 1 : 0;
-        const double elapsed = ThreadSeconds() - start;
+        const double elapsed = BenchThreadSeconds() - start;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }
