@@ -44,6 +44,15 @@ std::string Slurp(const fs::path& path)
     return text.str();
 }
 
+// Seconds a run of the game may take in all, by its work, with room for a
+// sanitized build on a busy two-core machine: a stuck race is cut well
+// within the case's own limit (tests/CMakeLists.txt), which the budgets of a
+// case's race runs together stay under.
+constexpr int kNoRace = 120;      // ends before any race runs
+constexpr int kToPicture = 600;   // a race or the demo scene up to a picture
+constexpr int kDamagedRace = 200; // one of four such runs of a case
+constexpr int kWholeRace = 400;   // one of two whole races of a case
+
 // Where pictures that do not match are kept for a look: the folder the test
 // program started in.
 fs::path g_kStartFolder;
@@ -66,15 +75,18 @@ protected:
     // Runs the game in mode (x11, offscreen, none) with the arguments; returns
     // its exit code and keeps what it printed in m_kOutput. A race says how
     // far it has come (its state lines), so the runner waits for it as long
-    // as it goes on, however busy the machine.
-    int Run(const std::string& mode, const std::string& arguments, const std::string& environment = "")
+    // as it goes on, however busy the machine, up to the run's seconds in
+    // all: a race whose picture or end never comes is cut there.
+    int Run(const std::string& mode, const std::string& arguments, int seconds,
+            const std::string& environment = "")
     {
         const fs::path log = Dir() / "game.log";
         const bool race = (mode == "x11" || mode == "offscreen") &&
                           arguments.find("--demo-scene") == std::string::npos &&
                           arguments.find("--state-lines") == std::string::npos;
-        const std::string command = environment + std::string(" bash ") + Quote(KORVU_RUN_GAME) + " " + mode +
-                                    " " + Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
+        const std::string command = "KORVU_GAME_TIMEOUT=" + std::to_string(seconds) + " " + environment +
+                                    std::string(" bash ") + Quote(KORVU_RUN_GAME) + " " + mode + " " +
+                                    Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
                                     Quote(log.string()) + " " + arguments + (race ? " --state-lines" : "");
         const int status = std::system(command.c_str());
         m_kOutput = Slurp(log);
@@ -154,7 +166,7 @@ void ExpectMatchesGolden(const TestImage& image, const std::string& label, const
 
 TEST_F(GameEndToEndTest, RegistersEveryExistingSceneClassBeforeItsEntry)
 {
-    ASSERT_EQ(Run("none", "--scene-classes"), 0) << m_kOutput;
+    ASSERT_EQ(Run("none", "--scene-classes", kNoRace), 0) << m_kOutput;
     std::set<std::string> listed;
     std::istringstream lines(m_kOutput);
     for (std::string line; std::getline(lines, line);)
@@ -180,7 +192,7 @@ TEST_F(GameEndToEndTest, RegistersEveryExistingSceneClassBeforeItsEntry)
 TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
 {
     for (const char* word : {"-h", "--help"}) {
-        EXPECT_EQ(Run("none", word), 0) << word;
+        EXPECT_EQ(Run("none", word, kNoRace), 0) << word;
         EXPECT_NE(m_kOutput.find("-root"), std::string::npos) << m_kOutput;
         EXPECT_NE(m_kOutput.find("--screenshot"), std::string::npos) << m_kOutput;
         EXPECT_NE(m_kOutput.find("--time-trial"), std::string::npos) << m_kOutput;
@@ -190,11 +202,11 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
     for (const char* wrong : {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13",
                               "sideways", "--laps 0", "--laps", "--laps 2x", "--opponents 6",
                               "--opponents -1", "--seed 4294967296", "--seed ' 7'"}) {
-        EXPECT_EQ(Run("none", wrong), 2) << wrong;
+        EXPECT_EQ(Run("none", wrong, kNoRace), 2) << wrong;
         EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << wrong << ": " << m_kOutput;
         EXPECT_EQ(m_kOutput.rfind("korvu04: ", 0), 0u) << m_kOutput;
     }
-    EXPECT_EQ(Run("none", "--version"), 0);
+    EXPECT_EQ(Run("none", "--version", kNoRace), 0);
     EXPECT_EQ(m_kOutput.rfind("korvu04 ", 0), 0u) << m_kOutput;
 }
 
@@ -203,7 +215,7 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
 TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
 {
     for (const char* mode : {"none", "unreachable"}) {
-        EXPECT_EQ(Run(mode, ""), 1) << mode;
+        EXPECT_EQ(Run(mode, "", kNoRace), 1) << mode;
         EXPECT_NE(m_kOutput.find("korvu04: no display found"), std::string::npos)
             << mode << ": " << m_kOutput;
     }
@@ -216,8 +228,10 @@ TEST_F(GameEndToEndTest, TheCarStaysOnTheRoadUnderFullThrottle)
     const fs::path shot = Dir() / "shot.png";
     // The player's race without opponents: from the back of the grid a held
     // throttle drives into the cars ahead, which is not what this checks.
-    ASSERT_EQ(Run("x11", "--hold-keys UP --opponents 0 --state-lines --screenshot " + Quote(shot.string()) +
-                             " --screenshot-after 10.5"),
+    ASSERT_EQ(Run("x11",
+                  "--hold-keys UP --opponents 0 --state-lines --screenshot " + Quote(shot.string()) +
+                      " --screenshot-after 10.5",
+                  kToPicture),
               0)
         << m_kOutput;
     std::istringstream lines(m_kOutput);
@@ -266,7 +280,7 @@ TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
 {
     fs::remove_all(Game() / "data");
     fs::remove(Game() / "korvu04.img");
-    EXPECT_EQ(Run("offscreen", ""), 1);
+    EXPECT_EQ(Run("offscreen", "", kNoRace), 1);
     EXPECT_NE(m_kOutput.find("no data set"), std::string::npos) << m_kOutput;
 }
 
@@ -274,7 +288,8 @@ TEST_F(GameEndToEndTest, RefusesAFolderWithoutADataSet)
 TEST_F(GameEndToEndTest, AFailedScreenCaptureEndsWithOne)
 {
     const fs::path shot = Dir() / "no-such-folder" / "shot.png";
-    EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1"), 1)
+    EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1", kToPicture),
+              1)
         << m_kOutput;
     EXPECT_NE(m_kOutput.find("screen capture failed"), std::string::npos) << m_kOutput;
 }
@@ -287,7 +302,7 @@ TEST_F(GameEndToEndTest, RefusesAnArchiveThatCannotBeMounted)
     ASSERT_GT(whole.size(), 1000u);
     for (const std::string& damaged : {whole.substr(0, 1000), std::string(1000, '\x5A')}) {
         std::ofstream(Game() / "korvu04.img", std::ios::binary | std::ios::trunc) << damaged;
-        EXPECT_EQ(Run("offscreen", ""), 1) << m_kOutput;
+        EXPECT_EQ(Run("offscreen", "", kNoRace), 1) << m_kOutput;
         EXPECT_NE(m_kOutput.find("cannot be mounted"), std::string::npos) << m_kOutput;
     }
 }
@@ -319,8 +334,10 @@ TEST_F(GameEndToEndTest, ShowsTheSceneLoadErrorOnScreen)
     ASSERT_GT(whole.size(), 300u);
     std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole.substr(0, 300);
     const fs::path shot = Dir() / "shot.png";
-    ASSERT_EQ(Run("offscreen", "--demo-scene --screenshot " + Quote(shot.string()) + " --screenshot-after " +
-                                   std::to_string(KORVU_GAME_SHOT_SECONDS)),
+    ASSERT_EQ(Run("offscreen",
+                  "--demo-scene --screenshot " + Quote(shot.string()) + " --screenshot-after " +
+                      std::to_string(KORVU_GAME_SHOT_SECONDS),
+                  kToPicture),
               0)
         << m_kOutput;
     EXPECT_NE(m_kOutput.find("Cannot load the scene"), std::string::npos) << m_kOutput;
@@ -353,7 +370,8 @@ TEST_F(GameEndToEndTest, ARaceThatCannotStartShowsWhyAndEndsWithOne)
         ASSERT_GT(whole.size(), 1000u);
         std::ofstream(scene, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
         const fs::path shot = Dir() / "shot.png";
-        EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1"), 1)
+        EXPECT_EQ(
+            Run("offscreen", "--screenshot " + Quote(shot.string()) + " --screenshot-after 1", kToPicture), 1)
             << m_kOutput;
         EXPECT_NE(m_kOutput.find(broken.what), std::string::npos) << m_kOutput;
         EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
@@ -383,8 +401,9 @@ TEST_F(GameEndToEndTest, NamesEachDamagedFileOnceWithWhy)
         std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 4);
     }
     const fs::path shot = Dir() / "shot.png";
-    ASSERT_EQ(
-        Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2"), 0)
+    ASSERT_EQ(Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2",
+                  kToPicture),
+              0)
         << m_kOutput;
     for (const char* file : damaged) {
         const std::string name = std::string("data/") + file;
@@ -419,8 +438,10 @@ TEST_P(GamePictureTest, ShowsTheDemoScene)
     }
     const fs::path shot = Dir() / "shot.png";
     const std::string dataSetSettings = Slurp(Game() / "korvu04.ini");
-    ASSERT_EQ(Run(c.mode, "--demo-scene --screenshot " + Quote(shot.string()) + " --screenshot-after " +
-                              std::to_string(KORVU_GAME_SHOT_SECONDS)),
+    ASSERT_EQ(Run(c.mode,
+                  "--demo-scene --screenshot " + Quote(shot.string()) + " --screenshot-after " +
+                      std::to_string(KORVU_GAME_SHOT_SECONDS),
+                  kToPicture),
               0)
         << m_kOutput;
     TestImage image;
@@ -488,7 +509,7 @@ TEST_F(GameEndToEndTest, FullScreenFillsTheXScreen)
     ASSERT_EQ(
         Run("x11",
             "--test-driver --state-lines --screenshot " + Quote(shot.string()) + " --screenshot-after 4",
-            "KORVU_XVFB_SHOT=" + Quote(screen.string())),
+            kToPicture, "KORVU_XVFB_SHOT=" + Quote(screen.string())),
         0)
         << m_kOutput;
     TestImage image;
@@ -553,8 +574,9 @@ TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
 {
     const fs::path shot = Dir() / "shot.png";
     const std::map<std::string, std::string> before = Files(Game() / "data");
-    ASSERT_EQ(
-        Run(GetParam(), "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 10"), 0)
+    ASSERT_EQ(Run(GetParam(), "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 10",
+                  kToPicture),
+              0)
         << m_kOutput;
     TestImage image;
     ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
@@ -592,8 +614,10 @@ std::size_t WhiteIn(const TestImage& image, std::uint32_t x0, std::uint32_t y0, 
 TEST_F(GameEndToEndTest, CountdownShowsTheHud)
 {
     const fs::path shot = Dir() / "shot.png";
-    ASSERT_EQ(Run("offscreen", "--test-driver --screenshot-from-start --screenshot " + Quote(shot.string()) +
-                                   " --screenshot-after 8"),
+    ASSERT_EQ(Run("offscreen",
+                  "--test-driver --screenshot-from-start --screenshot " + Quote(shot.string()) +
+                      " --screenshot-after 8",
+                  kToPicture),
               0)
         << m_kOutput;
     TestImage image;
@@ -618,8 +642,10 @@ TEST_F(GameEndToEndTest, CountdownShowsTheHud)
 TEST_F(GameEndToEndTest, TwoPlayersSeeTheCountdownOnTwoHalfScreens)
 {
     const fs::path shot = Dir() / "shot.png";
-    ASSERT_EQ(Run("offscreen", "--two-players --hold-keys UP --screenshot-from-start --screenshot " +
-                                   Quote(shot.string()) + " --screenshot-after 8"),
+    ASSERT_EQ(Run("offscreen",
+                  "--two-players --hold-keys UP --screenshot-from-start --screenshot " +
+                      Quote(shot.string()) + " --screenshot-after 8",
+                  kToPicture),
               0)
         << m_kOutput;
     TestImage image;
@@ -664,7 +690,8 @@ TEST_F(GameEndToEndTest, NeverWritesIntoItsDataSet)
         fs::permissions(path, readOnly, fs::perm_options::remove);
     const fs::path shot = Dir() / "shot.png";
     const int code =
-        Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2");
+        Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2",
+            kToPicture);
     for (const fs::path& path : locked)
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(code, 0) << m_kOutput;
@@ -741,8 +768,7 @@ TEST_F(GameEndToEndTest, TwoWholeRacesLeaveTheDataSetAndAnUnreadableSave)
     std::string said;
     for (int race = 0; race < 2; ++race) {
         // A whole race runs on the race clock: a loaded machine needs time.
-        ASSERT_EQ(Run("offscreen", "--autopilot --laps 1 --opponents 2 --seed 7", "KORVU_GAME_TIMEOUT=400"),
-                  0)
+        ASSERT_EQ(Run("offscreen", "--autopilot --laps 1 --opponents 2 --seed 7", kWholeRace), 0)
             << m_kOutput;
         EXPECT_NE(m_kOutput.find("results:"), std::string::npos) << m_kOutput;
         said += m_kOutput;
@@ -783,8 +809,10 @@ TEST_F(GameEndToEndTest, EachDamagedFileIsNamedOnceAndNeverWritten)
         ASSERT_FALSE(whole.empty());
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.damage(whole, noise);
         const auto before = DataSetStamps(Game());
-        EXPECT_EQ(Run("offscreen", "--autopilot --laps 1 --opponents 3 --seed 7 --screenshot " +
-                                       Quote(shot.string()) + " --screenshot-after 2"),
+        EXPECT_EQ(Run("offscreen",
+                      "--autopilot --laps 1 --opponents 3 --seed 7 --screenshot " + Quote(shot.string()) +
+                          " --screenshot-after 2",
+                      kDamagedRace),
                   c.exitCode)
             << m_kOutput;
         EXPECT_EQ(Changed(before, DataSetStamps(Game())), "");

@@ -8,7 +8,8 @@
 # audio device. The game is ended only when it stops saying anything: no new
 # output for KORVU_GAME_QUIET (60) seconds times the machine's load per core
 # (at least 1), so a busy machine that runs the game slowly but steadily is
-# waited for; KORVU_GAME_TIMEOUT (1800) seconds bound the whole run. Exits
+# waited for; KORVU_GAME_TIMEOUT (600) seconds bound the whole run (a race
+# says something every second, so only this ends one that is stuck). Exits
 # with the game's exit code (124 when it was ended, 128+n on signal n). Ends
 # only the processes it started.
 # With KORVU_XVFB_SHOT=FILE (x11) what the X screen shows is copied to FILE
@@ -45,7 +46,10 @@ none) ;;
 unreachable) export DISPLAY=:97 ;;
 *) echo "unknown mode $mode" >&2; exit 92 ;;
 esac
-( cd "$folder" && exec "$exe" "$@" ) >"$log" 2>&1 </dev/null &
+# Appended to, so that the line saying the run was ended stays where it was
+# written while the game prints on.
+: >"$log"
+( cd "$folder" && exec "$exe" "$@" ) >>"$log" 2>&1 </dev/null &
 game=$!
 cores=$(nproc)
 # Seconds of silence allowed now: the quiet limit times the load per core.
@@ -66,7 +70,7 @@ while kill -0 "$game" 2>/dev/null; do
   if [ "$size" != "$last_size" ]; then
     last_size=$size last_change=$SECONDS
   elif { (( SECONDS - last_change > ${KORVU_GAME_QUIET:-60} )) && (( SECONDS - last_change > $(quiet_limit) )); } ||
-    (( SECONDS - start > ${KORVU_GAME_TIMEOUT:-1800} )); then
+    (( SECONDS - start > ${KORVU_GAME_TIMEOUT:-600} )); then
     echo "run-game.sh: ended after $(( SECONDS - start )) s, $(( SECONDS - last_change )) s without a word" >>"$log"
     kill -TERM "$game" 2>/dev/null
     for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
