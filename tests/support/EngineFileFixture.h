@@ -31,6 +31,7 @@ struct EngineFiles : EngineFileTest {
     void TestBody() override {}
     using EngineFileTest::SetUp;
     using EngineFileTest::TearDown;
+    using TempDirTest::Dir;
     using TempDirTest::ReadFile;
     using TempDirTest::WriteFile;
 };

@@ -5,9 +5,11 @@
 
 #include "engine/core/NiStream.h"
 #include "engine/render/NiCamera.h"
+#include "engine/scene/NiMaterialProperty.h"
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace content {
@@ -192,6 +194,115 @@ NiPointer<NiNode> MouseScene()
     return root;
 }
 
+// A box between the corners that glows in the colour (menu scenes carry
+// no lights).
+NiPointer<NiTriShape> GlowingBox(const char* name, const NiPoint3& lo, const NiPoint3& hi,
+                                 const NiColorA& colour)
+{
+    NiPointer<NiTriShape> box = MakeBoxShape(name, lo, hi);
+    NiPointer<NiMaterialProperty> material = new NiMaterialProperty;
+    material->SetDiffuseColor(NiColor(colour.r, colour.g, colour.b));
+    material->SetEmittance(NiColor(colour.r, colour.g, colour.b));
+    box->AttachProperty(material);
+    return box;
+}
+
+// A glowing box centred at the point with the half size.
+NiPointer<NiTriShape> Box(const char* name, const NiPoint3& at, float half, const NiColorA& colour)
+{
+    return GlowingBox(name, at - NiPoint3(half, half, half), at + NiPoint3(half, half, half), colour);
+}
+
+// The session screen, five units ahead of the camera: rows at heights 1
+// (cars), 0 (wheel) and -1 (slider); items spread to the right (+z).
+NiPointer<NiNode> SessionScene()
+{
+    NiPointer<NiNode> window = MakeTextNode(
+        "WinFixtureSession",
+        NodeText("AppWindow", "WinFixtureSession", "Visible=1\r\nFirstControl=CrsCar\r\n"), nullptr);
+    NiPointer<NiNode> root = MakeTextNode("Scene Root", "", nullptr);
+    root->AttachChild(window);
+    window->SetTranslate(NiPoint3(5.0f, 0, 0));
+
+    // Cars: one box per car 1.2 apart on the strip, and the first again one
+    // place after the last (the wrap's extra position); the strip slides left
+    // by one place per kSessionFramesPerCar frames.
+    const NiColorA cars[kSessionCars] = {
+        {0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.8f, 0.1f, 1}, {0.1f, 0.2f, 0.9f, 1}, {0.9f, 0.8f, 0.1f, 1}};
+    NiPointer<NiNode> carousel = MakeTextNode(
+        "CrsCar",
+        NodeText("ControlCarouselSimple", "CrsCar",
+                 "Visible=1\r\nItemCount=" + std::to_string(kSessionCars) +
+                     "\r\nFramesPerItem=" + std::to_string(kSessionFramesPerCar) +
+                     "\r\nLooping=1\r\nScrollTime=20\r\nCarousel=NulCarStrip\r\nNextDown=EdtName\r\n"),
+        window);
+    carousel->SetTranslate(NiPoint3(0, 1.0f, 0));
+    NiPointer<NiNode> strip = MakeTextNode("NulCarStrip", "", carousel);
+    for (int i = 0; i <= kSessionCars; ++i)
+        strip->AttachChild(
+            Box("Car", NiPoint3(0, 0, 1.2f * static_cast<float>(i)), 0.4f, cars[i % kSessionCars]));
+    const float carEnd = static_cast<float>(kSessionCars * kSessionFramesPerCar) * kFrame;
+    AttachPositionKeys(strip, {{0.0f, NiPoint3(0, 0, 0)},
+                               {carEnd, NiPoint3(0, 0, -1.2f * kSessionCars)},
+                               {carEnd + kFrame, NiPoint3(0, 0, -1.2f * kSessionCars)}});
+
+    // The wheel: one shade of grey per character, 0.6 apart, one keyframe
+    // per character and the extra position.
+    const int characters = static_cast<int>(std::char_traits<char>::length(kSessionWheelItems));
+    NiPointer<NiNode> edit =
+        MakeTextNode("EdtName",
+                     NodeText("ControlEdit", "EdtName",
+                              std::string("Visible=1\r\nItems=") + kSessionWheelItems +
+                                  "\r\nBackSpace=~\r\nCarousel=NulWheel\r\nLabel=LblName\r\n"
+                                  "ScrollTime=20\r\nNextUp=CrsCar\r\nNextDown=SldVolume\r\n"),
+                     window);
+    NiPointer<NiNode> wheel = MakeTextNode("NulWheel", "", edit);
+    for (int i = 0; i <= characters; ++i) {
+        const float shade = 0.3f + 0.2f * static_cast<float>(i % characters);
+        wheel->AttachChild(Box("Character", NiPoint3(0, 0, 0.6f * static_cast<float>(i)), 0.2f,
+                               NiColorA(shade, shade, shade + 0.1f, 1)));
+    }
+    AttachPositionKeys(wheel, {{0.0f, NiPoint3(0, 0, 0)},
+                               {characters * kFrame, NiPoint3(0, 0, -0.6f * characters)},
+                               {(characters + 1) * kFrame, NiPoint3(0, 0, -0.6f * characters)}});
+    MakeTextNode("LblName", NodeText("ControlLabel", "LblName", "Visible=1\r\n"), window);
+
+    // The slider: a bar and a thumb that runs along it, one frame per step.
+    NiPointer<NiNode> slider =
+        MakeTextNode("SldVolume",
+                     NodeText("ControlSlider", "SldVolume",
+                              "Visible=1\r\nCount=" + std::to_string(kSliderPositions) +
+                                  "\r\nScrollTime=20\r\nThumb=NulVolumeThumb\r\nNextUp=EdtName\r\n"),
+                     window);
+    slider->SetTranslate(NiPoint3(0, -1.0f, 0));
+    slider->AttachChild(GlowingBox("Bar", NiPoint3(0.1f, -0.05f, -1.8f), NiPoint3(0.2f, 0.05f, 1.8f),
+                                   NiColorA(0.4f, 0.4f, 0.5f, 1)));
+    NiPointer<NiNode> thumb = MakeTextNode("NulVolumeThumb", "", slider);
+    thumb->AttachChild(Box("Thumb", NiPoint3(0, 0, 0), 0.15f, NiColorA(1, 1, 1, 1)));
+    const float last = static_cast<float>(kSliderPositions - 1);
+    AttachPositionKeys(thumb, {{0.0f, NiPoint3(0, 0, -1.6f)},
+                               {last * kFrame, NiPoint3(0, 0, 1.6f)},
+                               {(last + 1) * kFrame, NiPoint3(0, 0, 1.6f)}});
+
+    // The focus marker left of the rows: one place per row, the moves
+    // between them.
+    NiPointer<NiNode> marker = MakeTextNode("NulFocus",
+                                            NodeText("FocusFollower", "NulFocus", "",
+                                                     {{"CrsCar", 0, 0},
+                                                      {"EdtName", 10, 10},
+                                                      {"SldVolume", 20, 20},
+                                                      {"CrsCar_TO_EdtName", 0, 10},
+                                                      {"EdtName_TO_SldVolume", 10, 20},
+                                                      {"SldVolume_TO_EdtName", 20, 10},
+                                                      {"EdtName_TO_CrsCar", 10, 0}}),
+                                            window);
+    marker->AttachChild(Box("Marker", NiPoint3(0, 0, -2.2f), 0.12f, NiColorA(1, 0.5f, 0, 1)));
+    AttachPositionKeys(marker, {{0.0f, NiPoint3(0, 1.0f, 0)},
+                                {20 * kFrame, NiPoint3(0, -1.0f, 0)},
+                                {21 * kFrame, NiPoint3(0, -1.0f, 0)}});
+    return root;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuControlScenes()
@@ -202,6 +313,7 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuControlScenes()
     scenes.emplace_back(kMenuStateFile, StateScene());
     scenes.emplace_back(kMenuFollowerFile, FollowerScene());
     scenes.emplace_back(kMenuMouseFile, MouseScene());
+    scenes.emplace_back(kMenuSessionFile, SessionScene());
     return scenes;
 }
 

@@ -23,6 +23,14 @@ inline constexpr const char* kMenuSliderFile = "data/menu/ScrFixtureSlider.nif";
 inline constexpr const char* kMenuStateFile = "data/menu/ScrFixtureState.nif";
 inline constexpr const char* kMenuFollowerFile = "data/menu/ScrFixtureFollower.nif";
 inline constexpr const char* kMenuMouseFile = "data/menu/ScrFixtureMouse.nif";
+// A screen of a car carousel (four cars), a name wheel (characters
+// kSessionWheelItems typed into a label) and a volume slider, with a focus
+// marker, drawn with coloured boxes: each row's current item stands in the
+// middle of the view of a camera at the origin looking along +x.
+inline constexpr const char* kMenuSessionFile = "data/menu/ScrFixtureSession.nif";
+inline constexpr const char* kSessionWheelItems = "ABC~";
+inline constexpr int kSessionCars = 4;
+inline constexpr int kSessionFramesPerCar = 10;
 
 // Places of the fixtures' nodes: the slider's thumb stands at x =
 // kThumbStartX + position * kThumbStepX; the follower's marker at y = -0.5
