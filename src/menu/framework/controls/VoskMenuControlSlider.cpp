@@ -5,9 +5,9 @@
 #include "foundation/VoskIniFile.h"
 #include "menu/framework/VoskMenuLevel.h"
 #include "menu/framework/VoskMenuWindow.h"
+#include "menu/framework/controls/VoskMenuScrollRef.h"
 
 #include <algorithm>
-#include <cmath>
 
 VoskMenuImplementTypeRecord(CVoskMenuControlSlider, CVoskMenuControlInteractive);
 VoskMenuImplementTypeRecord(CVoskMenuControlSliderType, CVoskMenuControlInteractiveType);
@@ -78,8 +78,7 @@ std::int32_t CVoskMenuControlSlider::GetPositionCount() const { return std::max(
 
 float CVoskMenuControlSlider::GetMoveDuration() const
 {
-    const float time = m_kScrollTime.GetRequested();
-    return std::isfinite(time) && time > 0.0f ? time : 0.0f;
+    return VoskMenuScrollSeconds(m_kScrollTime.GetRequested());
 }
 
 void CVoskMenuControlSlider::Update(const CVoskGameFrameContext& context)
