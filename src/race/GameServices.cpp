@@ -70,41 +70,38 @@ public:
             for (std::size_t i = 0; i < results.size(); ++i)
                 s_kResultLines.push_back(StandInResultLine(i, results[i], left));
         }
-        // The track's best lap: every racer's laps of this race, or a better
-        // one kept from earlier races.
+        // This race's best lap (any racer's, driven), then the track's best
+        // lap as kept: a player's lap that went into the highscores, or an
+        // earlier one.
+        auto tell = [](const VoskString& line) {
+            s_kResultLines.push_back(line);
+            std::printf("%s%s\n", PlatformConsolePrefix(), line.GetChars());
+            std::fflush(stdout);
+        };
         float best = 0.0f;
         VoskString holder;
-        bool hasBest = StandInBestLapOf(results, best, holder);
+        if (StandInBestLapOf(results, best, holder))
+            tell(VoskString::Format("Best lap of this race: %.3f s (%s)", double(best), holder.GetChars()));
         auto* data =
             dynamic_cast<CAppDataManager*>(GetApplication() ? GetApplication()->GetDataManager() : nullptr);
         if (data && data->GetDatabase().IsLoaded() && !results.empty()) {
             CAppGameData& game = data->GetGameData();
             const CGameRunSettings& run = *GetRunSettings();
             const std::int32_t track = run.m_iTrackId > 0 ? run.m_iTrackId : 1;
-            float kept = 0.0f;
-            VoskString keptHolder;
-            if (game.GetHighscores().GetBestHighscore(track, kept, keptHolder) && kept > 0.0f &&
-                (!hasBest || kept < best)) {
-                best = kept;
-                holder = keptHolder;
-                hasBest = true;
-            }
             if (!left)
                 for (const SStandInResult& r : results)
                     if (r.m_bHuman && r.m_fBestLap > 0.0f)
                         KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
+            float kept = 0.0f;
+            VoskString keptHolder;
+            if (game.GetHighscores().GetBestHighscore(track, kept, keptHolder) && kept > 0.0f)
+                tell(VoskString::Format("Best lap of the track: %.3f s (%s)", double(kept),
+                                        keptHolder.GetChars()));
             KeepStandInChoices(game, run, &data->GetDatabase());
             const VoskString path = StandInSaveGamePath(game);
             if (!path.IsEmpty() &&
                 !WriteStandInSaveGame(game, data->GetDatabase(), path.GetChars(), s_kSavedGame))
                 VoskLevelLog("the saved game cannot be written: %s", path.GetChars());
-        }
-        if (hasBest && !results.empty()) {
-            const VoskString line =
-                VoskString::Format("Best lap of the track: %.3f s (%s)", double(best), holder.GetChars());
-            s_kResultLines.push_back(line);
-            std::printf("%s%s\n", PlatformConsolePrefix(), line.GetChars());
-            std::fflush(stdout);
         }
         if (!s_kSavedGame.m_kMessage.IsEmpty() && !s_bSavedGameShown && !s_kResultLines.empty()) {
             s_bSavedGameShown = true;
@@ -152,6 +149,17 @@ void ReadStandInSavedGame(CApplication* application)
         VoskTellPlayer(s_kSavedGame.m_kMessage.GetChars());
 }
 
+// Who drives player 1's car: the switches' test driver or autopilot, else
+// the player at the keys.
+CAppGameCtrl1PlayerRace::EPlayerDriver StandInPlayerDriver()
+{
+    if (s_kStandIn.m_bTestDriver)
+        return CAppGameCtrl1PlayerRace::PLAYER_TEST_DRIVER;
+    if (s_kStandIn.m_bAutopilot)
+        return CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT;
+    return CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS;
+}
+
 // The race of the game-run settings. Until the menus fill them, a run
 // without participants is the stand-in's race: the command line's, else the
 // saved quick-race choices, with the laps of StandInLaps. The test driver and
@@ -180,10 +188,7 @@ CGameControllerBase* NewRaceController(CApplication* application)
         VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
     auto* controller = new CStandInRaceController(run.Get(), demo, application, chosen);
     controller->SetRunMadeHere(!chosen);
-    if (s_kStandIn.m_bTestDriver)
-        controller->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_TEST_DRIVER);
-    else if (s_kStandIn.m_bAutopilot)
-        controller->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
+    controller->SetPlayerDriver(StandInPlayerDriver());
     // The test driver's race, and a capture counted from the first frame,
     // take frames of a fixed step: the race (and the views before it) show
     // the same frame on any machine.
@@ -202,7 +207,8 @@ CAppState* NewRaceRun(const char* name, std::uint32_t phase)
     auto* state = new CAppStateGameRun(VoskString(name), phase, &NewRaceController);
     state->SetCaptureOnFailure(s_kStandIn.m_kCaptureFile);
     state->SetResultsSource(&TakeStandInResultLines);
-    state->SetResultsWaitForKey(!s_kStandIn.m_bTestDriver && !s_kStandIn.m_bAutopilot);
+    // Only a player at the keys is there to press one.
+    state->SetResultsWaitForKey(StandInPlayerDriver() == CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS);
     return state;
 }
 

@@ -117,6 +117,7 @@ public:
         }
         std::sort(results.begin(), results.end(),
                   [](const CarResult& a, const CarResult& b) { return a.position < b.position; });
+        standIn = StandInResultsOf(*this);
         CAppGameCtrl1PlayerRace::Finalize();
     }
     // The place each car shows (as the heads-up display does) after the
@@ -131,6 +132,7 @@ public:
         }
     }
     std::vector<CarResult> results;
+    std::vector<SStandInResult> standIn;
     std::map<std::int32_t, std::int32_t> placeAtTheLine;
 };
 
@@ -460,6 +462,10 @@ std::vector<CarResult> RunWholeRace(std::uint32_t seed, int& checkedFrames)
         if (race->placeAtTheLine.count(r.player)) {
             EXPECT_EQ(race->placeAtTheLine[r.player], r.position) << "player " << r.player;
         }
+    // The autopilot's laps are no player's: none of them is kept.
+    EXPECT_EQ(race->standIn.size(), race->results.size());
+    for (const SStandInResult& r : race->standIn)
+        EXPECT_FALSE(r.m_bHuman) << r.m_kName.GetChars();
     for (const CarResult& r : race->results)
         std::printf("race result: place %d player %d total %.3f s best lap %.3f s%s\n", r.position + 1,
                     r.player, double(r.total), double(r.bestLap), r.finished ? "" : " (not finished)");

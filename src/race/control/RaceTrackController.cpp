@@ -633,8 +633,9 @@ void CRaceTrackController::Finalize()
     std::printf("%sresults:\n", PlatformConsolePrefix());
     for (std::size_t i = 0; i < cars.size(); ++i) {
         const CAppPlayerVehicleInfo& info = cars[i]->GetRaceInfo();
-        const std::vector<float>& laps = info.GetLapTimes();
-        const float best = laps.empty() ? 0.0f : *std::min_element(laps.begin(), laps.end());
+        // The estimate's laps of a car still running at the end are no laps
+        // it drove.
+        const float best = std::max(info.GetBestDrivenLap(), 0.0f);
         std::printf("%s%zu. %-8s %-8s total %.3f s, best lap %.3f s%s\n", PlatformConsolePrefix(), i + 1,
                     cars[i] == GetRaceCar() ? "player" : "computer", cars[i]->GetCarName().GetChars(),
                     double(info.m_fTotalTime), double(best), info.m_bFinished ? "" : " (not finished)");

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace {
@@ -104,14 +105,15 @@ std::vector<SStandInResult> StandInResultsOf(const CAppGameCtrl1PlayerRace& race
         const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
         SStandInResult r;
         r.m_iPosition = info.m_iPosition;
-        r.m_bHuman = info.m_iPlayerNumber == 1;
-        r.m_kName = VoskString::Format(r.m_bHuman ? "Player %d" : "Driver %d", info.m_iPlayerNumber);
+        const bool playerOne = info.m_iPlayerNumber == 1;
+        // Laps the autopilot or the test driver drove are no player's.
+        r.m_bHuman = playerOne && race.GetPlayerDriver() == CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS;
+        r.m_kName = VoskString::Format(playerOne ? "Player %d" : "Driver %d", info.m_iPlayerNumber);
         r.m_fTotal = info.m_fTotalTime;
         r.m_fBestLap = info.GetBestDrivenLap();
         r.m_bFinished = info.m_bFinished;
-        const std::vector<float>& laps = info.GetLapTimes();
-        r.m_afLaps.assign(laps.begin(),
-                          laps.begin() + std::min<std::ptrdiff_t>(info.GetDrivenLapCount(), laps.size()));
+        const std::span<const float> laps = info.GetDrivenLaps();
+        r.m_afLaps.assign(laps.begin(), laps.end());
         r.m_iLapsOfRace = info.m_iLapsOfRace;
         results.push_back(r);
     }

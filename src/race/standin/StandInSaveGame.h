@@ -43,7 +43,7 @@ void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run,
 struct SStandInResult {
     std::int32_t m_iPosition = 0; // 0 for the winner
     VoskString m_kName;           // "Player %d" or "Driver %d"
-    bool m_bHuman = false;
+    bool m_bHuman = false;        // player 1 at the keys: only these laps are kept
     float m_fTotal = 0.0f;
     float m_fBestLap = -1.0f; // of the laps driven; below 0 without one
     bool m_bFinished = false;

@@ -281,9 +281,8 @@ float CAppPlayerVehicleInfo::GetCurrentLapTime(const CVoskGameFrameContext& cont
 
 float CAppPlayerVehicleInfo::GetBestDrivenLap() const
 {
-    const auto driven =
-        m_afLapTimes.begin() + std::min<std::ptrdiff_t>(GetDrivenLapCount(), m_afLapTimes.size());
-    return driven == m_afLapTimes.begin() ? -1.0f : *std::min_element(m_afLapTimes.begin(), driven);
+    const std::span<const float> driven = GetDrivenLaps();
+    return driven.empty() ? -1.0f : *std::min_element(driven.begin(), driven.end());
 }
 
 bool CAppPlayerVehicleInfo::IsAheadOf(const CAppPlayerVehicleInfo& other) const
@@ -332,7 +331,8 @@ void CAppPlayerVehicleInfo::FinishWithEstimate(const CVoskGameFrameContext& cont
         estimate = randomEstimate();
 
     // The missing laps share what the estimate leaves, so all lap times sum
-    // to it.
+    // to it. They count as laps of the race (the best lap among them);
+    // GetDrivenLaps leaves them out.
     m_iEstimatedFrom = static_cast<std::int32_t>(m_afLapTimes.size());
     m_iLapsDone = std::max(m_iLapsDone, 0);
     const std::int32_t missing = laps - m_iLapsDone;

@@ -10,7 +10,9 @@
 #include "foundation/VoskString.h"
 #include "level/VoskGameFrameContext.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CRaceGameLevel;
@@ -101,8 +103,15 @@ public:
         return m_iEstimatedFrom >= 0 ? m_iEstimatedFrom : static_cast<std::int32_t>(m_afLapTimes.size());
     }
     bool IsEstimated() const { return m_iEstimatedFrom >= 0; }
-    // The best of the laps driven (below 0 without one).
+    // The best of the laps driven (below 0 without one). The best lap index
+    // covers every lap time, the estimate's too.
     float GetBestDrivenLap() const;
+    // The lap times driven, without the estimate's: what results and records
+    // show.
+    std::span<const float> GetDrivenLaps() const
+    {
+        return std::span<const float>(m_afLapTimes).first(static_cast<std::size_t>(GetDrivenLapCount()));
+    }
     const std::vector<float>& GetLapTimes() const { return m_afLapTimes; }
     const std::vector<float>& GetCurrentSplits() const { return m_afCurrentSplits; }
     const std::vector<std::vector<float>>& GetLapSplits() const { return m_aafLapSplits; }

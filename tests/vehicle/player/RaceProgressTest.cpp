@@ -434,6 +434,26 @@ TEST(RaceProgressTest, FinishWithEstimateFillsTheMissingLaps)
         EXPECT_LE(sum, 3 * 240.0f + 0.01f);
     }
     {
+        // A slow lap driven, then faster laps made up at the pace of the
+        // progress (12 of 24 chunks in 300 s: 600 s in all): the best lap
+        // index takes the first made-up lap, as every lap counts there; the
+        // driven laps and their best leave the estimate out.
+        CAppPlayerVehicleInfo info;
+        info.m_iLapsOfRace = 3;
+        info.m_iPosition = 0;
+        info.OnStartLine(track.At(10.0f));
+        info.m_iLapsDone = 0;
+        info.AddLapTime(300.0f);
+        info.m_iLapsDone = 1;
+        info.m_iChunkProgress = 12;
+        info.FinishWithEstimate(track.At(310.0f), random);
+        EXPECT_EQ(info.GetLapTimes(), (std::vector<float>{300.0f, 150.0f, 150.0f}));
+        EXPECT_EQ(info.m_iBestLap, 1);
+        EXPECT_EQ(info.GetBestDrivenLap(), 300.0f);
+        EXPECT_EQ(std::vector<float>(info.GetDrivenLaps().begin(), info.GetDrivenLaps().end()),
+                  (std::vector<float>{300.0f}));
+    }
+    {
         // Progress 12 of 16 chunks in 60 s at the front: 80 s at that pace.
         CAppPlayerVehicleInfo info;
         info.m_iLapsOfRace = 2;
