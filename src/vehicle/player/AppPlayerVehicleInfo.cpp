@@ -144,10 +144,13 @@ void CAppPlayerVehicleInfo::StartRaceClock(float time)
 
 void CAppPlayerVehicleInfo::OnStartLine(const CVoskGameFrameContext& context)
 {
-    // The lap started at GO goes on over the line from the grid.
-    if (m_bOpeningCrossingDue)
-        m_bOpeningCrossingDue = false;
-    else
+    // The lap started at GO goes on over the line from the grid: a crossing
+    // within the first half lap. A car whose grid slot is past the line
+    // first crosses a lap later; its first lap starts there.
+    const std::int32_t m = ChunkCountOf(context.m_pkLevel);
+    const bool fromTheGrid = m_bOpeningCrossingDue && (m <= 0 || m_iChunkProgress < m / 2);
+    m_bOpeningCrossingDue = false;
+    if (!fromTheGrid)
         m_fLapStartTime = context.m_fTime;
     // Without GO the first crossing starts the race clock.
     if (!m_bStarted) {
@@ -156,7 +159,6 @@ void CAppPlayerVehicleInfo::OnStartLine(const CVoskGameFrameContext& context)
     }
     m_iLastCheckpoint = 0;
     // A car that crossed the line is never counted a lap behind its laps.
-    const std::int32_t m = ChunkCountOf(context.m_pkLevel);
     if (m_iChunkProgress < m_iLapsDone * m - m / 2)
         m_iChunkProgress += m;
 }

@@ -212,6 +212,27 @@ TEST(RaceLapsTest, GoStartsTheClockAndTheFirstLapCountsFromIt)
     EXPECT_EQ(info.GetElapsedRaceTime(track.At(22.0f)), 20.0f);
 }
 
+// A grid slot past the line: the car first crosses a lap after GO. That
+// crossing opens lap counting and starts the first lap, which holds no part
+// of the lap driven before it; the total still runs from GO.
+TEST(RaceLapsTest, AGridSlotPastTheLineStartsTheFirstLapAtItsFirstCrossing)
+{
+    RaceTrack track(8, {"StartFinish", "CheckPoint:1"});
+    CAppPlayerVehicleInfo info;
+    info.m_iLapsOfRace = 1;
+    info.Update(track.At(0.0f), -1, NiPoint3(0, 0, 0), NiMatrix3::IDENTITY);
+    info.StartRaceClock(2.0f);
+    info.m_iChunkProgress = 8; // a lap round from a slot just past the line
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(12.0f));
+    EXPECT_EQ(info.m_iLapsDone, 0);
+    EXPECT_EQ(info.GetCurrentLapTime(track.At(13.0f)), 1.0f);
+    info.OnPhantom(1, VoskString("CheckPoint"), track.At(16.0f));
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(21.0f));
+    EXPECT_EQ(info.GetLapTimes(), (std::vector<float>{9.0f}));
+    ASSERT_TRUE(info.m_bFinished);
+    EXPECT_EQ(info.m_fTotalTime, 19.0f);
+}
+
 TEST(RaceLapsTest, FirstCrossingStartsTheClockAndSplitsFollowTheChain)
 {
     RaceTrack track(8, {"StartFinish", "CheckPoint:1", "CheckPoint:2"});
