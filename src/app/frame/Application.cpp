@@ -74,6 +74,18 @@ CApplication::~CApplication()
     ReleasePreload();
 }
 
+void CApplication::Terminate()
+{
+    // A root state still running (the window closed) stops here, while data,
+    // sound and renderer are there for what its states do on the way out.
+    if (m_bRootRunning && m_spRootState.IsValid()) {
+        CVoskRCPtr<CAppState> root = m_spRootState;
+        m_bRootRunning = false;
+        root->Stop();
+    }
+    CVoskNiApplication::Terminate();
+}
+
 // ------------------------------------------------------------------ start-up
 
 bool CApplication::CreateRenderer()
@@ -102,6 +114,7 @@ bool CApplication::AfterEngineInitialize()
     if (m_spRootState.IsValid()) {
         CVoskRCPtr<CAppState> root = m_spRootState;
         root->Start();
+        m_bRootRunning = true;
     }
     return true;
 }
@@ -165,6 +178,7 @@ void CApplication::UpdateFrame()
     root->Update();
     root->PostUpdate();
     if (root->IsFinished()) {
+        m_bRootRunning = false;
         root->Stop();
         PostQuit();
     }

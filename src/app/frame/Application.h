@@ -37,6 +37,11 @@ public:
     ~CApplication() override;
 
     bool OnKeyDown(CVoskInputDevice* device, CVoskInputProperty* control) override;
+    // Stops a root state still running while the application is whole (a
+    // window closed in the middle of a race ends the race with data, sound
+    // and renderer still there), then the engine frame's tear-down. The root
+    // state itself is released with the application.
+    void Terminate() override;
     bool CreateRenderer() override;
     bool AfterEngineInitialize() override;
     void UpdateFrame() override;
@@ -99,6 +104,8 @@ protected:
     bool m_bDisableSound = false;
     bool m_bEnableScreenShot = false;
     bool m_bKeyboardGrabbed = false;
+    // Started and not yet stopped: Terminate stops it.
+    bool m_bRootRunning = false;
     VoskString m_kArchiveName;
     CAppPreload* m_pkPreload = nullptr;
     CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,6 +74,27 @@ public:
     int m_updates = 0;
 };
 
+// Never finishes: its second update closes the window, as a player does in
+// the middle of a race. Its stop tells whether the application was whole.
+class ClosingState : public CAppState {
+public:
+    ClosingState() : CAppState(VoskString("closing"), 8) {}
+    void DoUpdate() override
+    {
+        if (++m_updates == 2)
+            GetApplication()->PostQuit();
+    }
+    void OnStop() override
+    {
+        auto* app = dynamic_cast<CApplication*>(GetApplication());
+        g_trace.push_back(std::string("root stopped") +
+                          (app && app->GetRenderer() ? ", renderer there" : "") +
+                          (app && app->GetDataManager() ? ", data there" : ""));
+    }
+    int m_updates = 0;
+};
+bool g_closingRoot = false;
+
 class TraceApp : public CApplication {
 public:
     TraceApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { g_trace.push_back("constructed"); }
@@ -120,7 +142,10 @@ public:
     void CreateRootState(CVoskRCPtr<CAppState>& out) override
     {
         g_trace.push_back("root state");
-        out = new CountingState;
+        if (g_closingRoot)
+            out = new ClosingState;
+        else
+            out = new CountingState;
     }
     void Terminate() override
     {
@@ -159,6 +184,7 @@ protected:
         script.AddKeyboard();
         g_trace.clear();
         g_finishAfter = 3;
+        g_closingRoot = false;
         NiApplication::ResetFrameState();
         NiSetApplicationFactory(&CreateTraceApp);
         VoskNiSetRendererCreator(&CreateTraceRenderer);
@@ -209,6 +235,21 @@ TEST_F(ApplicationRunTest, StartUpFrameAndShutDownOrder)
     // Without a settings folder the main settings file is the data set's:
     // read, its defaults kept in memory, never written.
     EXPECT_EQ(ReadFile("Korvu04.ini"), "[General]\r\nDisableSound=1\r\n");
+}
+
+// The window closed while the root state runs: the state tree stops while
+// the application is whole (a race left this way writes its results with
+// data and renderer there), before the application goes.
+TEST_F(ApplicationRunTest, ClosingTheWindowStopsTheStatesBeforeTearDown)
+{
+    WriteFile("Korvu04.ini", "[General]\r\nDisableSound=1\r\n");
+    g_closingRoot = true;
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    const std::vector<std::string> tail(g_trace.end() - std::min<std::size_t>(g_trace.size(), 4),
+                                        g_trace.end());
+    const std::vector<std::string> expected = {"terminate", "root stopped, renderer there, data there",
+                                               "destroyed", "renderer released"};
+    EXPECT_EQ(tail, expected);
 }
 
 TEST_F(ApplicationRunTest, WithoutASettingsFolderNoSettingsAreWritten)
