@@ -318,6 +318,13 @@ void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* dr
     driver->SetController(controller.Get());
 }
 
+void CAppGameCtrl1PlayerRace::AttachComputerDriver(CAppPlayerVehicle* car, CAIVehicleDriverOpponent* driver)
+{
+    GetLevel()->AddGameObject(driver);
+    driver->LoadSettings(car->GetCarName());
+    AttachDriver(car, driver, driver->m_iDriveSystemType);
+}
+
 void CAppGameCtrl1PlayerRace::SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
 {
     if (RaceSoundRuns() && car->GetAudible())
@@ -442,10 +449,7 @@ bool CAppGameCtrl1PlayerRace::CreateComputerPlayers()
             level->FindType(VoskString("VehicleDriverType")), static_cast<std::int32_t>(info.m_uiDifficulty),
             fugitive ? CAIVehicleDriverOpponent::KIND_FUGITIVE : CAIVehicleDriverOpponent::KIND_CHARACTER,
             info.m_uiKind);
-        driver->SetVehicle(car);
-        level->AddGameObject(driver);
-        driver->LoadSettings(car->GetCarName());
-        AttachDriver(car, driver, driver->m_iDriveSystemType);
+        AttachComputerDriver(car, driver);
         SetUpComputerCar(car, info);
         level->AddDriver(driver, false);
         ++opponents;
@@ -563,10 +567,7 @@ CVehicleDriver* CAppGameCtrl1PlayerRace::CreatePlayerDriver(CAppPlayerVehicle* c
     switch (m_ePlayerDriver) {
     case PLAYER_AUTOPILOT: {
         auto* pilot = new CAppAIAutoPilot(VoskString::Format("AutoPilot%u", info.m_uiKind), type);
-        pilot->SetVehicle(car);
-        level->AddGameObject(pilot);
-        pilot->LoadSettings(car->GetCarName());
-        AttachDriver(car, pilot, pilot->m_iDriveSystemType);
+        AttachComputerDriver(car, pilot);
         return pilot;
     }
     case PLAYER_TEST_DRIVER: {

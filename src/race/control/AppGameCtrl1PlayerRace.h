@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class CAIVehicleDriverOpponent;
 class CAppCopVehicleDriver;
 class CAppPlayerVehicle;
 class NiAVObject;
@@ -116,6 +117,10 @@ public:
     CAppPlayerVehicle* CreateRaceVehicle(const VoskString& carName, std::int32_t paint, std::int32_t role,
                                          std::uint32_t startIndex, std::uint32_t listener, const char* who);
     void AttachDriver(CVehicle* vehicle, CVehicleDriver* driver, std::int32_t driveSystem);
+    // A computer driver (opponent, fugitive or autopilot) joins the level,
+    // reads its settings for the car and takes the car's controller, of its
+    // own drive system.
+    void AttachComputerDriver(CAppPlayerVehicle* car, CAIVehicleDriverOpponent* driver);
     void SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
     void SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
     void SetUpGhost(CAppPlayerVehicle* car);
