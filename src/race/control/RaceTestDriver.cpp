@@ -153,11 +153,13 @@ bool CRaceTestVehicleDriver::Think(CVehicle& vehicle, SVehicleControls& full)
     CVoskGameLevel* level = vehicle.GetLevel();
     if (!car || !level)
         return false;
-    if (!m_pkDriver)
+    // The car's physics made anew (another car, its physics rebuilt): the
+    // driver starts again from it, never holding the old one.
+    if (!m_pkDriver || m_pkDriver->GetVehicle() != car)
         m_pkDriver = std::make_unique<CRaceTestDriver>(level->GetWaypointSystem(), car);
     // Held on the grid, brakes on, until the race runs (after the intro,
     // line-up and countdown), as every other driver is.
-    auto* race = dynamic_cast<CRaceGameLevel*>(level);
+    const CRaceGameLevel* race = level->AsRaceLevel();
     if (race && race->GetRaceRunning() == 0) {
         full = SVehicleControls();
         for (float& brake : full.m_afBrake)

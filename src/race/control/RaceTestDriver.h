@@ -35,6 +35,8 @@ public:
     float GetTargetSpeed() const { return m_fTargetSpeed; }
     std::int32_t GetGear() const { return m_iGear; }
     const CVoskGameObjectWaypoint* GetTarget() const { return m_pkTarget; }
+    // The car's physics it drives.
+    const CPhysicalVehicle* GetVehicle() const { return m_pkVehicle; }
 
 private:
     // The middle of the road at a waypoint (between it and its right one).
