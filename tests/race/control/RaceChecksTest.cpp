@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -118,14 +119,27 @@ TEST(RaceChecksTest, EveryPlaceIsTakenOnceInALargeField)
 
 // The places come from the race order alone, whatever places the cars held
 // before (last frame's, stale, shared or outside the field), in a small field
-// and in one past the checks' on-stack tables.
+// and in one past the checks' on-stack tables. The field mixes what the
+// order weighs: laps from before the first crossing, checkpoints, progress
+// below zero, finished cars, and ties on each.
 TEST(RaceChecksTest, PlacesDoNotDependOnThePlacesHeldBefore)
 {
+    std::mt19937 random(11);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
     for (const int n : {5, 40}) {
         RaceField field(n);
         for (int i = 0; i < n; ++i) {
-            field.Info(i).m_iChunkProgress = (i * 7) % 5;
-            field.Info(i).m_fDistanceToNext = static_cast<float>((i * 3) % 4);
+            CAppPlayerVehicleInfo& info = field.Info(i);
+            info.m_iLapsDone = pick(-1, 2);
+            info.SetCheckpointCount(3);
+            for (std::int32_t k = 1, passed = pick(0, 3); k <= passed; ++k)
+                info.OnCheckPoint(k, CVoskGameFrameContext());
+            info.m_iChunkProgress = pick(-12, 12);
+            info.m_fDistanceToNext = static_cast<float>(pick(0, 3));
+            if (pick(0, 3) == 0) {
+                info.m_bFinished = true;
+                info.m_fTotalTime = 50.0f + static_cast<float>(pick(0, 2));
+            }
         }
         // Expected: how many cars rank ahead of each.
         std::vector<int> expected(static_cast<std::size_t>(n), 0);
