@@ -139,10 +139,13 @@ void CPhysicalVehicle::Step(float steering, float fastTurn, float dt, float assi
 
 namespace {
 
-// A control held to its range: pedals, shares, clutch, assist, turbo and fast
-// turn run 0..1, the steering -1..1; one that is no number takes the fallback.
+// A control held to its range: pedals, shares, clutch, assist and fast turn
+// run 0..1, the steering -1..1; one that is no number takes the fallback.
 float Finite01(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
 float FiniteSteering(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+// The turbo amount is kept finite only: it scales the boost force, and the
+// computer drivers push with up to 2.
+float FiniteTurbo(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 } // namespace
 
@@ -178,7 +181,7 @@ void CPhysicalVehicle::UpdateDriving(const SVehicleControls& c, float dt)
     m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares,
                               c.m_iGear, c.m_fTurbo >= 0.5f);
     Step(FiniteSteering(c.m_fSteering), Finite01(c.m_fFastTurn, 0.0f), dt, Finite01(c.m_fAssist, 0.0f),
-         Finite01(c.m_fTurbo, 0.0f), true);
+         FiniteTurbo(c.m_fTurbo), true);
 }
 
 void CPhysicalVehicle::UpdateDrivingSimple(const SVehicleControlsSimple& c, float dt)
@@ -192,6 +195,6 @@ void CPhysicalVehicle::UpdateDrivingSimple(const SVehicleControlsSimple& c, floa
     m_fAssistThrottle = throttle;
     m_pkDriveTrain->SetInputs(throttle, c.m_ucHandbrake != 0, brakes, Finite01(c.m_fClutch, 1.0f), shares,
                               c.m_iGear, c.m_fTurbo > 0.5f);
-    Step(FiniteSteering(c.m_fSteering), Finite01(c.m_fFastTurn, 0.0f), dt, 0.0f, Finite01(c.m_fTurbo, 0.0f),
+    Step(FiniteSteering(c.m_fSteering), Finite01(c.m_fFastTurn, 0.0f), dt, 0.0f, FiniteTurbo(c.m_fTurbo),
          false);
 }

@@ -101,6 +101,33 @@ TEST_F(HandlingRulesTest, TurboFadesToNothingAtTheLimit)
     EXPECT_FLOAT_EQ(m_kVehicle.GetChassisForce().y, 0.0f);
 }
 
+// The turbo amount scales the push as it comes (the computer drivers send
+// up to 2); one that is no number pushes nothing.
+TEST_F(HandlingRulesTest, TurboAmountScalesThePushUnclamped)
+{
+    const float limit = m_kVehicle.GetForwardSpeedLimit() / 3.6f;
+    m_pkCar->speed = 0.5f * limit;
+    struct {
+        float turbo, force;
+    } cases[] = {{2.0f, 0.9f * 0.5f * 2.0f * 20.0f * 1000.0f},
+                 {0.5f, 0.9f * 0.5f * 0.5f * 20.0f * 1000.0f},
+                 {0.05f, 0.0f},
+                 {std::nanf(""), 0.0f}};
+    for (const auto& c : cases) {
+        SVehicleControls full = Controls(1.0f, 1);
+        full.m_fTurbo = c.turbo;
+        m_kVehicle.UpdateDriving(full, 1.0f / 60.0f);
+        EXPECT_NEAR(m_kVehicle.GetChassisForce().y, c.force, 1.0f) << "full record, turbo " << c.turbo;
+        SVehicleControlsSimple simple;
+        InitVehicleControls(simple);
+        simple.m_fThrottle = 1.0f;
+        simple.m_iGear = 1;
+        simple.m_fTurbo = c.turbo;
+        m_kVehicle.UpdateDrivingSimple(simple, 1.0f / 60.0f);
+        EXPECT_NEAR(m_kVehicle.GetChassisForce().y, c.force, 1.0f) << "short record, turbo " << c.turbo;
+    }
+}
+
 TEST_F(HandlingRulesTest, NegativeDownforceBWithAWheelInTheAir)
 {
     CPhysicalVehicleTemplate t;
