@@ -328,12 +328,6 @@ std::uint32_t StandInLaps(const SStandInOptions& options, const CAppGameDataQuic
     return kept ? kept : StandInLapsOfChoice(CAppGameDataQuickRace().m_uiLapChoice);
 }
 
-std::uint32_t StandInLapsOfChoice(std::uint32_t choice)
-{
-    static constexpr std::uint32_t kLaps[] = {2, 4, 6, 8, 8, 3};
-    return choice < std::size(kLaps) ? kLaps[choice] : 0;
-}
-
 void FillStandInRunFromChoices(CGameRunSettings& run, const CAppGameDataQuickRace& choices,
                                const CAppFixedDatabase& db)
 {

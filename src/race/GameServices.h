@@ -57,8 +57,6 @@ bool HasStandInRaceSwitches(const SStandInOptions& options);
 // the lap choice the saved game keeps from the last race (that of a fresh
 // saved game at first).
 std::uint32_t StandInLaps(const SStandInOptions& options, const CAppGameDataQuickRace& choices);
-// The laps of a quick-race lap choice (0 for a choice without laps).
-std::uint32_t StandInLapsOfChoice(std::uint32_t choice);
 // The stand-in's race from the saved quick-race choices: play mode (race,
 // time trial or duel; a cop chase runs as a race), laps, track, player 1's
 // car and paint, difficulty, traffic, police, damage, ghost and catch-up;

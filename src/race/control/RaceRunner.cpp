@@ -196,7 +196,6 @@ void CRaceRunner::EndPause(bool leave)
     m_bPauseOpen = false;
     CGameControllerBase& controller = *m_spController;
     if (leave) {
-        controller.m_bStopped = true;
         End(0);
         return;
     }

@@ -24,6 +24,9 @@ namespace {
 // writes through the file system's prefixes.
 constexpr const char* kStandInSavePrefix = "save:";
 
+// The laps of each quick-race lap choice.
+constexpr std::uint32_t kChoiceLaps[] = {2, 4, 6, 8, 8, 3};
+
 } // namespace
 
 VoskString StandInSaveGamePath(const CAppGameData& data)
@@ -55,6 +58,11 @@ bool WriteStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const
     return card && WriteSavedGame(*card, data, db, path, load);
 }
 
+std::uint32_t StandInLapsOfChoice(std::uint32_t choice)
+{
+    return choice < std::size(kChoiceLaps) ? kChoiceLaps[choice] : 0;
+}
+
 bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap, const VoskString& name)
 {
     CAppGameDataTrackHighscores* list = data.GetHighscores().GetTrackHighscores(trackId);
@@ -69,7 +77,6 @@ void KeepStandInChoices(CAppGameData& data, const CGameRunSettings& run, const C
     CAppGameDataQuickRace& choices = data.GetQuickRace();
     // The lap choice of the run's laps (2, 4, 6, 8 or 3); other lap counts
     // keep the stored choice.
-    static constexpr std::uint32_t kChoiceLaps[] = {2, 4, 6, 8, 8, 3};
     for (std::uint32_t choice = 0; choice < std::size(kChoiceLaps); ++choice)
         if (kChoiceLaps[choice] == run.m_uiLapCount) {
             choices.m_uiLapChoice = choice;

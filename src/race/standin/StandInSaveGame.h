@@ -31,6 +31,8 @@ bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const 
 bool WriteStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path,
                           const SSavedGameLoad& load = SSavedGameLoad());
 
+// The laps of a quick-race lap choice (0 for a choice without laps).
+std::uint32_t StandInLapsOfChoice(std::uint32_t choice);
 // Keeps a best lap (seconds) as a highscore of the track when it is one;
 // true when it was taken.
 bool KeepStandInBestLap(CAppGameData& data, std::int32_t trackId, float bestLap, const VoskString& name);
