@@ -70,6 +70,7 @@ public:
     ~CRaceGameLevel() override;
 
     const CRaceGameLevel* AsRaceLevel() const override { return this; }
+    CRaceGameLevel* AsRaceLevel() override { return this; }
     void Update(const CVoskGameFrameContext& context) override;
     void UpdatePasses(const CVoskGameFrameContext& context, std::int32_t pass) override;
     virtual void* QueryExtension() { return nullptr; }

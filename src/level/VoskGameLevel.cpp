@@ -611,6 +611,17 @@ NiNode* CVoskGameLevel::GetSceneRoot() const { return m_spScene.IsValid() ? m_sp
 
 float CVoskGameLevel::GetSceneScale() const
 {
-    const float scale = m_spScene.IsValid() ? m_spScene->m_fOptionValue : 10.0f;
-    return std::isfinite(scale) ? scale : 10.0f;
+    const float scale = m_spScene.IsValid() ? m_spScene->m_fOptionValue : kDefaultSceneScale;
+    return std::isfinite(scale) && scale > 0.0f ? scale : kDefaultSceneScale;
+}
+
+float SceneScaleOf(const CVoskGameLevel* level)
+{
+    return level ? level->GetSceneScale() : CVoskGameLevel::kDefaultSceneScale;
+}
+
+CVoskRaceChunkSystem* RaceChunkSystemOf(const CVoskGameLevel* level)
+{
+    const CVoskGameLevelVizMgr* viz = level ? level->GetVizMgr() : nullptr;
+    return viz ? viz->GetRaceChunkSystem() : nullptr;
 }

@@ -22,6 +22,7 @@ class CVoskGameLevelVizMgr;
 class CVoskGameObjectType;
 class CVoskLevelLightingManager;
 class CVoskNiScene;
+class CVoskRaceChunkSystem;
 class CVoskWaypointSystem;
 class NiAVObject;
 class NiNode;
@@ -98,6 +99,7 @@ public:
     // The race level this is, or null: a cheap test for code that reads race
     // state every frame (a dynamic cast there costs more than the work).
     virtual const CRaceGameLevel* AsRaceLevel() const { return nullptr; }
+    virtual CRaceGameLevel* AsRaceLevel() { return nullptr; }
 
     virtual void HookNoArgument() {}
     virtual void HookOneArgument(std::uint32_t) {}
@@ -145,9 +147,10 @@ public:
     CVoskNiScene* GetScene() const { return m_spScene.Get(); }
     void SetScene(CVoskNiScene* scene);
     NiNode* GetSceneRoot() const;
-    // The scene's length per physics length (its option value; 10 without a
-    // scene or with one that is no number).
+    // The scene's length per physics length (its option value; the default
+    // without a scene or with one whose value is no positive number).
     float GetSceneScale() const;
+    static constexpr float kDefaultSceneScale = 10.0f;
 
     CPhysicalWorldManager* GetPhysicsWorld() const { return m_pkPhysicsWorld; }
     void SetPhysicsEnabled(bool on) { m_ucPhysicsEnabled = on ? 1 : 0; }
@@ -241,3 +244,8 @@ private:
     CVoskRCPtr<CVoskWaypointSystem> m_spWaypoints;
     CVoskSortedArray<CVoskRCPtr<CVoskIniFile>> m_heldIniFiles;
 };
+
+// The level's scene scale; the default one without a level.
+float SceneScaleOf(const CVoskGameLevel* level);
+// The race chunk system of a level's race visibility manager, or null.
+CVoskRaceChunkSystem* RaceChunkSystemOf(const CVoskGameLevel* level);

@@ -20,6 +20,7 @@ class CVoskSpecularInfo;
 class CVoskGameLevel;
 class CVoskGameLevelNodeInfo;
 class CVoskGameObject;
+class CVoskRaceChunkSystem;
 class NiAVObject;
 class NiCamera;
 class NiNode;
@@ -93,6 +94,9 @@ public:
     virtual void DestroyEffectCone(CEffectCone* cone);
     virtual void ReloadDelimiters() {}
     virtual float GetCameraCeiling(NiAVObject*) { return 0.0f; }
+    // The race chunks of a race's manager, null for another kind: a cheap
+    // test for code that reads the chunks every frame.
+    virtual CVoskRaceChunkSystem* GetRaceChunkSystem() const { return nullptr; }
     // Track queries of dynamic shadows and vehicle lighting near a point (the
     // point less the offset); each returns the chunk found (-1 for none), which
     // callers keep as their next hint. Without a track: nothing found.

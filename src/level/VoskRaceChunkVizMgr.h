@@ -58,6 +58,7 @@ public:
                                    NiPoint3& position, std::int32_t hint) override;
 
     CVoskRaceChunkSystem* GetChunkSystem() const { return m_spSystem.Get(); }
+    CVoskRaceChunkSystem* GetRaceChunkSystem() const override { return m_spSystem.Get(); }
     // Reads [ChunkSystem] of the track ini file into the chunk system, adding
     // missing keys (saved once, see VoskTrackSettingsFile.h).
     void ReadSettings(CVoskIniFile* trackIni);

@@ -1,10 +1,12 @@
-// The race level: fog and time-of-day records, the traffic generator's place
-// in the frame, and the saving of defaults added to the track's ini file.
+// The race level: fog and time-of-day records, its scene scale and race
+// chunks, the traffic generator's place in the frame, and the saving of
+// defaults added to the track's ini file.
 #include "level/LevelTestSupport.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskTrackSettingsFile.h"
 
+#include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/scene/NiFogProperty.h"
@@ -13,9 +15,14 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskVfs.h"
+#include "support/NullVizMgr.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -113,6 +120,43 @@ struct Recorder : CVoskTrafficGeneratorBase {
 };
 
 } // namespace
+
+// What a level gives the readers of its scene scale and race chunks: the
+// default scale without a level, a scene, or a positive number in the scene;
+// chunks only from a race's visibility manager.
+TEST(RaceLevelTest, SceneScaleAndRaceChunks)
+{
+    CVoskRCPtr<CRaceGameLevel> race = new CRaceGameLevel(nullptr, 0);
+    EXPECT_FLOAT_EQ(SceneScaleOf(nullptr), 10.0f);
+    EXPECT_FLOAT_EQ(SceneScaleOf(race.Get()), 10.0f);
+    CVoskRCPtr<CVoskNiScene> scene = new CVoskNiScene;
+    race->SetScene(scene.Get());
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float option, scale;
+    } cases[] = {{25.0f, 25.0f}, {0.5f, 0.5f},           {0.0f, 10.0f},
+                 {-4.0f, 10.0f}, {std::nanf(""), 10.0f}, {inf, 10.0f}};
+    for (const auto& c : cases) {
+        scene->m_fOptionValue = c.option;
+        EXPECT_FLOAT_EQ(SceneScaleOf(race.Get()), c.scale) << c.option;
+    }
+
+    EXPECT_EQ(RaceChunkSystemOf(nullptr), nullptr);
+    EXPECT_EQ(RaceChunkSystemOf(race.Get()), nullptr);
+    CVoskRCPtr<NullVizMgr> other = new NullVizMgr("other");
+    race->SetVizMgr(other.Get(), 0);
+    EXPECT_EQ(RaceChunkSystemOf(race.Get()), nullptr);
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(false, false);
+    race->SetVizMgr(manager.Get(), 0);
+    EXPECT_EQ(RaceChunkSystemOf(race.Get()), manager->GetChunkSystem());
+    ASSERT_NE(manager->GetChunkSystem(), nullptr);
+
+    CVoskGameLevel* level = race.Get();
+    EXPECT_EQ(level->AsRaceLevel(), race.Get());
+    EXPECT_EQ(std::as_const(*level).AsRaceLevel(), race.Get());
+    CVoskRCPtr<CVoskGameLevel> plain = new CVoskGameLevel;
+    EXPECT_EQ(plain->AsRaceLevel(), nullptr);
+}
 
 TEST(RaceLevelTest, TrafficIsUpdatedAfterTheLevelFrameAndDeletedWithIt)
 {

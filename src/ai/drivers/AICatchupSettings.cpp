@@ -68,8 +68,8 @@ std::int32_t CAICatchupSettings::RingDistance(std::int32_t a, std::int32_t b, st
 
 std::int32_t CAICatchupSettings::ProgressDifference(const CVehicle* a, const CVehicle* b)
 {
-    const auto* pa = dynamic_cast<const CAppPlayerVehicle*>(a);
-    const auto* pb = dynamic_cast<const CAppPlayerVehicle*>(b);
+    const CAppPlayerVehicle* pa = a ? a->AsPlayerVehicle() : nullptr;
+    const CAppPlayerVehicle* pb = b ? b->AsPlayerVehicle() : nullptr;
     if (!pa || !pb)
         return 0;
     return pa->GetRaceInfo().m_iChunkProgress - pb->GetRaceInfo().m_iChunkProgress;

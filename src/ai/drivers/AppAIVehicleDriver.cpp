@@ -130,10 +130,11 @@ CVehicle* CAppAIVehicleDriver::GetReferenceVehicle() const
 
 const CAppPlayerVehicle* CAppAIVehicleDriver::GetOwnRaceCar() const
 {
-    return m_kOwnCarCast.Cast(GetVehicle());
+    const CVehicle* car = GetVehicle();
+    return car ? car->AsPlayerVehicle() : nullptr;
 }
 
 const CAppPlayerVehicle* CAppAIVehicleDriver::RaceCarOfReference(CVehicle* reference) const
 {
-    return m_kReferenceCarCast.Cast(reference);
+    return reference ? reference->AsPlayerVehicle() : nullptr;
 }

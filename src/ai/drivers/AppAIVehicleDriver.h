@@ -76,8 +76,6 @@ protected:
 
 private:
     mutable SAICastMemo<const CVehicleDriver> m_kHumanCast;
-    mutable SAICastMemo<const CAppPlayerVehicle> m_kOwnCarCast;
-    mutable SAICastMemo<const CAppPlayerVehicle> m_kReferenceCarCast;
 };
 
 // The name of a driver's own settings file: the pattern with "_Easy",

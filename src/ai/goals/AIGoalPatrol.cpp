@@ -2,7 +2,6 @@
 #include "ai/goals/AIGoalPatrol.h"
 
 #include "ai/drivers/AppCopVehicleDriver.h"
-#include "app/scene/VoskNiScene.h"
 #include "level/RaceGameLevel.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleController.h"
@@ -87,10 +86,7 @@ void CAIGoalStandStill::ProcessForDriver(CAppCopVehicleDriver& driver, const CVo
     const CVehicle* own = driver.GetVehicle();
     const CRaceGameLevel* race = driver.GetRaceLevel();
     if (own && race) {
-        const CVoskNiScene* scene = race->GetScene();
-        float unit = scene ? scene->m_fOptionValue : 10.0f;
-        if (!(std::isfinite(unit) && unit > 0.0f))
-            unit = 10.0f;
+        const float unit = race->GetSceneScale();
         // Racers only: another cop nearby never ends the wait.
         for (std::uint32_t i = 0; i < race->GetDriverCount(); ++i) {
             const auto* racer = dynamic_cast<const CVehicleDriver*>(race->GetDriver(i));

@@ -3,7 +3,6 @@
 
 #include "ai/drivers/AICatchupSettings.h"
 #include "ai/drivers/AppAIVehicleDriver.h"
-#include "app/scene/VoskNiScene.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskRaceChunkSystem.h"
 #include "level/VoskWaypointSystem.h"
@@ -104,10 +103,7 @@ CVehicleDriver* CAIGoalWithTarget::GetRegisteredTarget() const
 
 float CAIGoalWithTarget::SceneScale() const
 {
-    const CVoskGameLevel* level = m_pkDriver ? m_pkDriver->GetLevel() : nullptr;
-    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
-    const float scale = scene ? scene->m_fOptionValue : 10.0f;
-    return std::isfinite(scale) && scale > 0.0f ? scale : 10.0f;
+    return SceneScaleOf(m_pkDriver ? m_pkDriver->GetLevel() : nullptr);
 }
 
 std::int32_t CAIGoalWithTarget::ChunkDistanceTo(const CVehicle& other) const

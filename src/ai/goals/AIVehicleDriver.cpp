@@ -301,27 +301,10 @@ void CAIVehicleDriver::Update(const CVoskGameFrameContext& context)
 
 void CAIVehicleDriver::UpdateRacing(const CVoskGameFrameContext& context) { m_kGoalManager.Run(context); }
 
-void CAIVehicleDriver::OnAddedToLevel()
-{
-    m_pkRaceLevelOf = nullptr;
-    CVehicleDriver::OnAddedToLevel();
-}
-
-void CAIVehicleDriver::OnRemovedFromLevel()
-{
-    m_pkRaceLevelOf = nullptr;
-    m_pkRaceLevel = nullptr;
-    CVehicleDriver::OnRemovedFromLevel();
-}
-
 CRaceGameLevel* CAIVehicleDriver::GetRaceLevel() const
 {
     CVoskGameLevel* level = GetLevel();
-    if (level != m_pkRaceLevelOf) {
-        m_pkRaceLevelOf = level;
-        m_pkRaceLevel = dynamic_cast<CRaceGameLevel*>(level);
-    }
-    return m_pkRaceLevel;
+    return level ? level->AsRaceLevel() : nullptr;
 }
 
 std::int32_t CAIVehicleDriver::GetCurrentWaypointNumber() const

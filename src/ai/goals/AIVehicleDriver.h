@@ -52,8 +52,6 @@ public:
 
     // Collisions on, the handbrake timer, then the driver base's update.
     void Update(const CVoskGameFrameContext& context) override;
-    void OnAddedToLevel() override;
-    void OnRemovedFromLevel() override;
     // The goal switch.
     void UpdateRacing(const CVoskGameFrameContext& context) override;
 
@@ -97,8 +95,7 @@ public:
     std::int32_t GetCurrentWaypointNumber() const;
     // True unless the waypoint system is in "BritishMode".
     bool KeepsRightSide() const;
-    // The driver's level as a race level (null for another kind), looked up
-    // once per level the driver joins.
+    // The driver's level as a race level (null for another kind).
     CRaceGameLevel* GetRaceLevel() const;
 
     CAIGoalManager& GetGoalManager() { return m_kGoalManager; }
@@ -138,8 +135,6 @@ protected:
     // The forward gear the automatic gearbox last chose (the control reset
     // would leave the car in neutral).
     std::int32_t m_iDriveGear = 2;
-    mutable const CVoskGameLevel* m_pkRaceLevelOf = nullptr;
-    mutable CRaceGameLevel* m_pkRaceLevel = nullptr;
     CAIGoalManager m_kGoalManager;
     std::vector<float> m_afCurveSpeeds;
     CVoskRCPtr<CVoskIniFile> m_spIniFile;

@@ -3,7 +3,6 @@
 
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
-#include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
 #include "app/sound/SndSource.h"
@@ -50,14 +49,6 @@ float CheapTrafficClamp(float value, float low, float high)
     if (!(value == value))
         return 0.0f;
     return std::min(high, std::max(low, value));
-}
-
-// The scale of the level's scene (a scene length over it is a physics length).
-float CheapTrafficSceneScale(const CVoskGameLevel* level)
-{
-    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
-    const float scale = scene ? scene->m_fOptionValue : 10.0f;
-    return std::isfinite(scale) && scale > 0.0f ? scale : 10.0f;
 }
 
 } // namespace
@@ -820,7 +811,7 @@ void CAICheapTrafficVehicle::UpdateSound(const CVoskGameFrameContext&)
     if (!sound)
         return;
     // Sources take (x, y, z) in physics units like every other sound.
-    const NiPoint3 p = m_kPosition * (1.0f / CheapTrafficSceneScale(GetLevel()));
+    const NiPoint3 p = m_kPosition * (1.0f / SceneScaleOf(GetLevel()));
     const float position[3] = {p.x, p.y, p.z};
     sound->SetPosition(position);
     const float still[3] = {0.0f, 0.0f, 0.0f};

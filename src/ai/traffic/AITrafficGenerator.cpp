@@ -216,10 +216,13 @@ __attribute__((noinline)) void CAITrafficGeneratorBase::RefreshLevelKinds(CVoskG
 {
     m_kKinds = SKindCache();
     m_kKinds.m_pkLevel = level;
-    m_kKinds.m_pkRace = dynamic_cast<CRaceGameLevel*>(level);
+    m_kKinds.m_pkRace = level ? level->AsRaceLevel() : nullptr;
 }
 
-CAppPlayerVehicle* CAITrafficGeneratorBase::RacerOf(CVehicle* car) { return m_kKinds.m_kRacer.Cast(car); }
+CAppPlayerVehicle* CAITrafficGeneratorBase::RacerOf(CVehicle* car)
+{
+    return car ? car->AsPlayerVehicle() : nullptr;
+}
 
 std::int32_t CAITrafficGeneratorBase::ChooseSpawnMode(const CVoskGameFrameContext& context,
                                                       const SPlayerView& player)

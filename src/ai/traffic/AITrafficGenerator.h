@@ -134,13 +134,12 @@ protected:
 private:
     // The kinds of the objects the player view reads, found once for each
     // object met (a frame would otherwise spend most of its time on them).
-    // The objects are held through weak handles, so one that died (or a new
-    // one at its address) is looked at afresh.
+    // The human driver is held through a weak handle, so one that died (or
+    // a new one at its address) is looked at afresh.
     struct SKindCache {
         const CVoskGameLevel* m_pkLevel = nullptr;
         CRaceGameLevel* m_pkRace = nullptr;
         SAICastMemo<CVehicleDriver> m_kDriver;
-        SAICastMemo<CAppPlayerVehicle> m_kRacer;
     };
     SKindCache m_kKinds;
     // The level's kind found anew when the level changes (rare: kept out of

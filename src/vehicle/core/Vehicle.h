@@ -163,6 +163,7 @@ public:
     // The player vehicle this is, or null: a cheap test for the per-frame
     // reads of a player's race info.
     virtual CAppPlayerVehicle* AsPlayerVehicle() { return nullptr; }
+    virtual const CAppPlayerVehicle* AsPlayerVehicle() const { return nullptr; }
 
     // Respawn, controls to physics and state back, waypoints, node, sound,
     // child objects.

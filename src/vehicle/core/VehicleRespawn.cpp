@@ -5,7 +5,6 @@
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunk.h"
 #include "level/VoskRaceChunkSystem.h"
-#include "level/VoskRaceChunkVizMgr.h"
 #include "level/VoskWaypointSystem.h"
 #include "physics/PhysicalObject.h"
 #include "physics/PhysicsRay.h"
@@ -32,13 +31,6 @@ NiMatrix3 HeadingRotation(const NiPoint3& direction)
     f = f * (1.0f / length);
     const NiPoint3 right(f.y, -f.x, 0.0f);
     return NiMatrix3(right.x, f.x, 0.0f, right.y, f.y, 0.0f, 0.0f, 0.0f, 1.0f);
-}
-
-// The race chunks of the level, or null.
-CVoskRaceChunkSystem* ChunkSystemOf(const CVoskGameLevel* level)
-{
-    auto* manager = level ? dynamic_cast<CVoskRaceChunkVizMgr*>(level->GetVizMgr()) : nullptr;
-    return manager ? manager->GetChunkSystem() : nullptr;
 }
 
 // Whether the waypoint can take a respawned car: on the side, allowed, free.
@@ -125,13 +117,12 @@ bool CVehicle::Respawn(std::int32_t waypoint, bool forward, bool useRacerFlag)
     const std::uint16_t flag =
         useRacerFlag ? CVoskGameObjectWaypoint::WT_SPAWN_RACERS : CVoskGameObjectWaypoint::WT_SPAWN_TRAFFIC;
     if (!(at->m_usFlags & flag) || at->GetVehicleCount() > 0) {
-        at = FindFreeSpawn(ChunkSystemOf(level), at->m_sChunk, flag, side);
+        at = FindFreeSpawn(RaceChunkSystemOf(level), at->m_sChunk, flag, side);
         if (!at)
             return false;
     }
 
-    NiPoint3 position =
-        at->m_kPosition + NiPoint3(0, 0, kRespawnLift * (level ? level->GetSceneScale() : 10.0f));
+    NiPoint3 position = at->m_kPosition + NiPoint3(0, 0, kRespawnLift * SceneScaleOf(level));
     // Heading along the road, or against it; a missing link faces +X.
     const CVoskGameObjectWaypoint* toward = forward ? at->m_pkNext : at->m_pkPrev;
     NiPoint3 direction = toward ? toward->m_kPosition - at->m_kPosition : NiPoint3(0, 0, 0);

@@ -1,7 +1,6 @@
 // Sirens (see GOSirene.h).
 #include "vehicle/graphics/GOSirene.h"
 
-#include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
 #include "effects/VoskGameObjectCorona.h"
@@ -35,14 +34,6 @@ VoskString SireneSetting(CVoskIniFile* ini, const char* section, const char* key
     CVoskIniSection* s = ini ? ini->GetSection(section) : nullptr;
     CVoskIniEntry* entry = s ? s->GetEntry(key, defaultValue) : nullptr;
     return entry ? entry->GetValue() : VoskString(defaultValue);
-}
-
-// The level's scene scale (a scene length over it is a physics length).
-float SireneSceneScale(const CVoskGameLevel* level)
-{
-    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
-    const float scale = scene ? scene->m_fOptionValue : 10.0f;
-    return std::isfinite(scale) && scale > 0.0f ? scale : 10.0f;
 }
 
 // The glowing light of a siren child: bound to the child's first geometry,
@@ -151,7 +142,7 @@ void CGOSirene::UpdateSound(const CVoskGameFrameContext& context)
 {
     if (!m_spVehicleRoot)
         return;
-    const float s = 1.0f / SireneSceneScale(context.m_pkLevel);
+    const float s = 1.0f / SceneScaleOf(context.m_pkLevel);
     const NiPoint3 position = m_spVehicleRoot->GetWorldTranslate() * s;
     const float dt = context.m_fDelta == 0.0f ? kSireneMinDelta : context.m_fDelta;
     // The first update of a run has nothing to move from: it stands still.

@@ -1,7 +1,6 @@
 // The traffic car's update state (see TrafficVehicleUpdateState.h).
 #include "vehicle/graphics/TrafficVehicleUpdateState.h"
 
-#include "app/scene/VoskNiScene.h"
 #include "engine/render/NiCamera.h"
 #include "level/VoskGameLevel.h"
 #include "vehicle/core/Vehicle.h"
@@ -15,14 +14,6 @@ const char* const kTrafficCullingParts[] = {"Wheel left front", "Wheel left rear
                                             "Wheel right rear"};
 
 } // namespace
-
-float CAICheapTrafficVehicleUpdateState::TrafficSceneScale() const
-{
-    CVoskGameLevel* level = m_pkVehicle ? m_pkVehicle->GetLevel() : nullptr;
-    const CVoskNiScene* scene = level ? level->GetScene() : nullptr;
-    const float scale = scene ? scene->m_fOptionValue : kSceneScale;
-    return std::isfinite(scale) && scale > 0.0f ? scale : kSceneScale;
-}
 
 CAICheapTrafficVehicleUpdateState::CAICheapTrafficVehicleUpdateState(CVehicleBase* vehicle,
                                                                      CCheapTrafficVehicleHooks* hooks,
@@ -92,8 +83,8 @@ bool CAICheapTrafficVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera
         if (m_iLevel >= m_spSettings->m_iWheelUpdateLevel) {
             const float r = graphics->GetWheelRadius();
             if (r > 0.0f && m_pkVehicle)
-                graphics->RotateWheels(m_pkVehicle->GetLocalVelocity().y / (r / TrafficSceneScale()) *
-                                       m_fDelta);
+                graphics->RotateWheels(m_pkVehicle->GetLocalVelocity().y /
+                                       (r / SceneScaleOf(m_pkVehicle->GetLevel())) * m_fDelta);
         }
     }
     // The scene update the frame left pending.

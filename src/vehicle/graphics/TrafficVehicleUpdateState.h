@@ -22,8 +22,6 @@ public:
 
 class CAICheapTrafficVehicleUpdateState : public CVehicleUpdateStateBase {
 public:
-    // Scene units per physics unit when the level's scene gives none.
-    static constexpr float kSceneScale = 10.0f;
     // Cars further than this (squared) are not drawn at the farthest level.
     static constexpr float kMaxDrawDistanceSquared = 4000000.0f;
 
@@ -45,8 +43,5 @@ public:
     bool m_bSignalUpdatePending = false;
 
 private:
-    // The level's scene scale (scene units per physics unit).
-    float TrafficSceneScale() const;
-
     CCheapTrafficVehicleHooks* m_pkHooks;
 };

@@ -12,6 +12,7 @@ public:
     ~CAppPlayerVehicle() override;
 
     CAppPlayerVehicle* AsPlayerVehicle() override { return this; }
+    const CAppPlayerVehicle* AsPlayerVehicle() const override { return this; }
 
     // The race info (when enabled) with the line entered since the last
     // frame, then the vehicle's own update.

@@ -3,7 +3,7 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskRaceChunk.h"
-#include "level/VoskRaceChunkVizMgr.h"
+#include "level/VoskRaceChunkSystem.h"
 #include "level/VoskRandom.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/player/AppVehicleDetectionPhantom.h"
@@ -28,12 +28,6 @@ bool FlipRoadSide(const CVoskGameLevel* level)
 float SumOf(const std::vector<float>& values) { return std::accumulate(values.begin(), values.end(), 0.0f); }
 
 } // namespace
-
-CVoskRaceChunkSystem* RaceChunkSystemOf(const CVoskGameLevel* level)
-{
-    auto* viz = level ? dynamic_cast<CVoskRaceChunkVizMgr*>(level->GetVizMgr()) : nullptr;
-    return viz ? viz->GetChunkSystem() : nullptr;
-}
 
 void CAppPlayerVehicleInfo::Initialize(const CVoskGameFrameContext& context)
 {

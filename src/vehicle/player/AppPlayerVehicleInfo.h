@@ -16,8 +16,6 @@
 #include <vector>
 
 class CRaceGameLevel;
-class CVoskGameLevel;
-class CVoskRaceChunkSystem;
 class CVoskRandom;
 
 class CAppPlayerVehicleInfo {
@@ -164,6 +162,3 @@ private:
     float m_fLapRefusalTime = 0.0f;
     std::int32_t m_iEstimatedFrom = -1;
 };
-
-// The race chunk system of a level's race visibility manager, or null.
-CVoskRaceChunkSystem* RaceChunkSystemOf(const CVoskGameLevel* level);
