@@ -172,6 +172,19 @@ CVoskMenuWindow* CVoskMenuLevel::GetActiveWindowAt(std::uint32_t index) const
                                               : nullptr;
 }
 
+bool CVoskMenuLevel::GetPointerNumber(const VoskString& name, const char* key, std::int32_t& value) const
+{
+    if (m_sPointerText.IsEmpty())
+        return false;
+    CVoskRCPtr<CVoskIniFile> text(new CVoskIniFakeFile(name, m_sPointerText));
+    const CVoskIniSection* mouse = text->FindSection("Mouse");
+    const CVoskIniEntry* entry = mouse ? mouse->FindEntry(key) : nullptr;
+    if (!entry)
+        return false;
+    value = entry->GetValue().ToInt();
+    return true;
+}
+
 CVoskBindedAction* CVoskMenuLevel::GetMenuAction(std::uint32_t index) const
 {
     return index < kMenuActionCount ? m_aspActions[index].Get() : nullptr;

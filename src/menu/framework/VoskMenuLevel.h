@@ -71,6 +71,9 @@ public:
     // Nothing fills it while no pointer sender is wired; tests set it.
     const VoskString& GetPointerText() const { return m_sPointerText; }
     void SetPointerText(const VoskString& text) { m_sPointerText = text; }
+    // The number of key in [Mouse] of the pointer text, read as the ini text
+    // of a node named name; false when the text has none.
+    bool GetPointerNumber(const VoskString& name, const char* key, std::int32_t& value) const;
 
     CVoskGameLevel* GetMouseLevel() const { return m_spMouseLevel.Get(); }
     // MenuLeft, MenuRight, MenuUp, MenuDown, MenuSelect; null without an

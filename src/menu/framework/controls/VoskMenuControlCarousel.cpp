@@ -55,13 +55,11 @@ std::int32_t VoskMenuCarouselTarget(std::int32_t current, std::int32_t count, bo
 
 std::int32_t VoskMenuPointerItem(CVoskMenuControl* control)
 {
-    CVoskMenuLevel* level = control ? control->GetMenuLevel() : nullptr;
-    if (!level || level->GetPointerText().GetLength() == 0)
+    const CVoskMenuLevel* level = control ? control->GetMenuLevel() : nullptr;
+    std::int32_t item = -1;
+    if (!level || !level->GetPointerNumber(control->GetName(), "Item", item))
         return -1;
-    CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(control->GetName(), level->GetPointerText()));
-    const CVoskIniSection* mouse = ini->FindSection("Mouse");
-    const CVoskIniEntry* item = mouse ? mouse->FindEntry("Item") : nullptr;
-    return item ? item->GetValue().ToInt() : -1;
+    return item;
 }
 
 // --- Plain carousel.

@@ -132,15 +132,12 @@ bool CVoskMenuControlSlider::OnPointerPressed(std::int32_t, std::int32_t, std::i
 {
     CVoskGameObjectWeak self(this);
     const CVoskMenuLevel* level = GetMenuLevel();
-    if (level && level->GetPointerText().GetLength() > 0) {
-        CVoskRCPtr<CVoskIniFile> text(new CVoskIniFakeFile(GetName(), level->GetPointerText()));
-        const CVoskIniSection* mouse = text->FindSection("Mouse");
-        if (const CVoskIniEntry* entry = mouse ? mouse->FindEntry("Position") : nullptr) {
-            // Held to the range: the position picks the thumb's frame.
-            const std::int32_t at = std::clamp(entry->GetValue().ToInt(), 0, GetPositionCount() - 1);
-            if (at != m_kPosition.GetRequested())
-                m_kPosition.Set(at);
-        }
+    std::int32_t picked = 0;
+    if (level && level->GetPointerNumber(GetName(), "Position", picked)) {
+        // Held to the range: the position picks the thumb's frame.
+        const std::int32_t at = std::clamp(picked, 0, GetPositionCount() - 1);
+        if (at != m_kPosition.GetRequested())
+            m_kPosition.Set(at);
     }
     if (self.Get())
         SetFocus(true);
