@@ -4,10 +4,15 @@
 #include "SceneMaker.h"
 
 #include "engine/core/NiStream.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiMaterialProperty.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -303,6 +308,159 @@ NiPointer<NiNode> SessionScene()
     return root;
 }
 
+// Time of a frame (1/30 s) of a key.
+float FrameAt(int frame) { return static_cast<float>(frame) * kFrame; }
+
+// The four-vertex rectangle a menu text lays its characters in (width along
+// x, height along y, top-left corner last), under a node of the name.
+NiPointer<NiNode> MakeTextPlaceholder(const std::string& name, const std::string& text, NiNode* parent)
+{
+    NiPointer<NiNode> node = MakeTextNode(name, text, parent);
+    auto* positions = new NiPoint3[4]{NiPoint3(0.0f, -0.2f, 0.0f), NiPoint3(1.0f, -0.2f, 0.0f),
+                                      NiPoint3(1.0f, 0.0f, 0.0f), NiPoint3(0.0f, 0.0f, 0.0f)};
+    auto* triangles = new std::uint16_t[6]{0, 1, 2, 0, 2, 3};
+    auto* shape =
+        new NiTriShape(new NiTriShapeData(4, positions, nullptr, nullptr, new NiPoint2[4]{}, 2, triangles));
+    shape->SetName((name + "Shape").c_str());
+    node->AttachChild(shape);
+    return node;
+}
+
+// One key per position: position i at frame i x framesPerPosition, the
+// node stepping by step each position (and the last held a frame more).
+void AttachSteps(NiNode* node, int positions, int framesPerPosition, const NiPoint3& step)
+{
+    std::vector<std::pair<float, NiPoint3>> keys;
+    for (int i = 0; i < positions; ++i)
+        keys.emplace_back(FrameAt(i * framesPerPosition), step * static_cast<float>(i));
+    keys.emplace_back(FrameAt((positions - 1) * framesPerPosition + 1), keys.back().second);
+    AttachPositionKeys(node, keys);
+}
+
+// The plain carousel: its own node moves to the item's place; each item's
+// idle and the steps between neighbours (the wrap included) are ranges.
+NiPointer<NiNode> CarouselScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = WindowScene("WinFixtureCarousel", window);
+    const int n = kMenuFixtureCarouselItems;
+    std::string text = "[General]\r\nType=ControlCarousel\r\nName=CrsFixture\r\n[Properties]\r\nVisible=1\r\n"
+                       "ItemCount=" +
+                       std::to_string(n) + "\r\n[Animations]\r\n";
+    for (const char* state : {"Enabled", "Focussed"}) {
+        for (int i = 0; i < n; ++i) {
+            const int frame = i * kMenuFixtureFramesPerItem;
+            const std::string item = std::string(state) + "_ITEM" + std::to_string(i);
+            text += item + "=" + std::to_string(frame) + "," + std::to_string(frame) + "\r\n";
+            for (int j : {(i + 1) % n, (i + n - 1) % n})
+                text += item + "_TO_" + state + "_ITEM" + std::to_string(j) + "=" + std::to_string(frame) +
+                        "," + std::to_string(j * kMenuFixtureFramesPerItem) + ",20\r\n";
+        }
+    }
+    NiPointer<NiNode> control = MakeTextNode("CrsFixture", text, window);
+    AttachSteps(control, n, kMenuFixtureFramesPerItem, NiPoint3(0.0f, 0.0f, 0.1f));
+    return root;
+}
+
+// The simple carousel: a strip of items that scrolls one keyframe per item,
+// with one more position past the last drawn like the first.
+NiPointer<NiNode> CarouselSimpleScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = WindowScene("WinFixtureCarouselSimple", window);
+    NiPointer<NiNode> control = MakeTextNode(
+        "CrsFixtureSimple",
+        "[General]\r\nType=ControlCarouselSimple\r\nName=CrsFixtureSimple\r\n[Properties]\r\nVisible=1\r\n"
+        "Carousel=Strip\r\nItemCount=" +
+            std::to_string(kMenuFixtureCarouselItems) +
+            "\r\nFramesPerItem=" + std::to_string(kMenuFixtureFramesPerItem) +
+            "\r\nScrollTime=20\r\n[Animations]\r\nClickLeft=0,5\r\nClickRight=5,10\r\n",
+        window);
+    NiPointer<NiNode> strip = MakeTextNode("Strip", "", control);
+    AttachSteps(strip, kMenuFixtureCarouselItems + 1, kMenuFixtureFramesPerItem, NiPoint3(-1.0f, 0.0f, 0.0f));
+    for (int i = 0; i <= kMenuFixtureCarouselItems; ++i)
+        MakeTextNode("Item" + std::to_string(i % kMenuFixtureCarouselItems), "", strip)
+            ->SetTranslate(NiPoint3(static_cast<float>(i), 0.0f, 0.0f));
+    return root;
+}
+
+// The text carousel: three colour names on one text placeholder.
+NiPointer<NiNode> CarouselTextScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = WindowScene("WinFixtureCarouselText", window);
+    NiPointer<NiNode> control = MakeTextNode(
+        "CrsFixtureText",
+        "[General]\r\nType=ControlCarouselText\r\nName=CrsFixtureText\r\n[Properties]\r\nVisible=1\r\n"
+        "TextNode=TxtItem\r\nItemCount=3\r\nText0=Red\r\nText1=Green\r\nText2=Blue\r\n[Animations]\r\n"
+        "Enabled=0,0\r\nFocussed=10,10\r\nEnabled_TO_Focussed=0,10\r\nFocussed_TO_Enabled=10,0\r\n"
+        "Focussed_TO_Focussed=10,15\r\nClickLeft=15,20\r\nClickRight=20,25\r\n",
+        window);
+    AttachPositionKeys(control, {{FrameAt(0), NiPoint3(0, 0, 0)},
+                                 {FrameAt(10), NiPoint3(0, 0, 0.1f)},
+                                 {FrameAt(15), NiPoint3(0, 0, 0.15f)},
+                                 {FrameAt(20), NiPoint3(-0.1f, 0, 0.1f)},
+                                 {FrameAt(25), NiPoint3(0.1f, 0, 0.1f)},
+                                 {FrameAt(26), NiPoint3(0.1f, 0, 0.1f)}});
+    MakeTextPlaceholder("TxtItem", "", control);
+    return root;
+}
+
+// The character wheel over "ABC~" (one keyframe per character and the
+// extra position) typing into its label.
+NiPointer<NiNode> EditScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = WindowScene("WinFixtureEdit", window);
+    const int count = static_cast<int>(std::strlen(kMenuFixtureWheelItems));
+    NiPointer<NiNode> control =
+        MakeTextNode("EdtFixture",
+                     std::string("[General]\r\nType=ControlEdit\r\nName=EdtFixture\r\n"
+                                 "[Properties]\r\nVisible=1\r\nCarousel=Wheel\r\nItems=") +
+                         kMenuFixtureWheelItems + "\r\nLabel=LblFixtureName\r\nScrollTime=15\r\n",
+                     window);
+    NiPointer<NiNode> wheel = MakeTextNode("Wheel", "", control);
+    AttachSteps(wheel, count + 1, 1, NiPoint3(0.0f, 0.0f, -0.2f));
+    MakeTextPlaceholder(
+        "LblFixtureName",
+        "[General]\r\nType=ControlLabel\r\nName=LblFixtureName\r\n[Properties]\r\nVisible=1\r\n", window);
+    return root;
+}
+
+// The edit grid: 3 x 2 cells over "ABCDE~" and a text of 4 cells; every
+// cell shows its character through a menu text and rises while highlighted.
+NiPointer<NiNode> EditGridScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = WindowScene("WinFixtureEditGrid", window);
+    NiPointer<NiNode> grid =
+        MakeTextNode("GrdFixture",
+                     std::string("[General]\r\nType=ControlEditGrid\r\nName=GrdFixture\r\n[Properties]\r\n"
+                                 "Visible=1\r\nColCount=3\r\nRowCount=2\r\nTextLength=4\r\nCharacters=") +
+                         kMenuFixtureGridCharacters +
+                         "\r\n[Animations]\r\nSelect=0,5\r\nSelected=5,5\r\nDeselect=5,10\r\n",
+                     window);
+    auto cell = [&grid](const std::string& name, const NiPoint3& at) {
+        NiPointer<NiNode> node = MakeTextNode(name, "", grid);
+        node->SetTranslate(at);
+        AttachPositionKeys(node,
+                           {{FrameAt(0), at}, {FrameAt(5), at + NiPoint3(0, 0, 0.1f)}, {FrameAt(10), at}});
+        MakeTextPlaceholder(name + "Txt", "[General]\r\nType=Text\r\n", node);
+    };
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "GrdFixtureCell_%02d_%02d", c, r);
+            cell(name, NiPoint3(static_cast<float>(c), -static_cast<float>(r), 0.0f));
+        }
+    for (int i = 0; i < 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "GrdFixtureChar_%02d", i);
+        cell(name, NiPoint3(static_cast<float>(i), 1.0f, 0.0f));
+    }
+    return root;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuControlScenes()
@@ -314,6 +472,11 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuControlScenes()
     scenes.emplace_back(kMenuFollowerFile, FollowerScene());
     scenes.emplace_back(kMenuMouseFile, MouseScene());
     scenes.emplace_back(kMenuSessionFile, SessionScene());
+    scenes.emplace_back(kMenuFixtureCarouselFile, CarouselScene());
+    scenes.emplace_back(kMenuFixtureCarouselSimpleFile, CarouselSimpleScene());
+    scenes.emplace_back(kMenuFixtureCarouselTextFile, CarouselTextScene());
+    scenes.emplace_back(kMenuFixtureEditFile, EditScene());
+    scenes.emplace_back(kMenuFixtureEditGridFile, EditGridScene());
     return scenes;
 }
 

@@ -1,7 +1,9 @@
-// Fixture scenes of the value and marker controls of the menus: a progress
-// bar of five items, a slider whose thumb has one keyframe per position, a
-// three-state control, a focus follower over three buttons and a mouse
-// cursor scene with its camera. Every control's ranges are frame-addressed
+// Fixture scenes of the value, marker and choice controls of the menus: a
+// progress bar of five items, a slider whose thumb has one keyframe per
+// position, a three-state control, a focus follower over three buttons, a
+// mouse cursor scene with its camera, the three carousels (a strip with one
+// keyframe per item), the character wheel (one keyframe per character) with
+// its label, and an edit grid whose cells show their characters. Every control's ranges are frame-addressed
 // (frames of 1/30 s) on position keys of its own node, so a test reads the
 // frame a control shows from where its node stands. Each key list ends one
 // frame after its last range: a looping controller shows its end time as
@@ -31,6 +33,20 @@ inline constexpr const char* kMenuSessionFile = "data/menu/ScrFixtureSession.nif
 inline constexpr const char* kSessionWheelItems = "ABC~";
 inline constexpr int kSessionCars = 4;
 inline constexpr int kSessionFramesPerCar = 10;
+
+// The carousels, the character wheel and the edit grid; their items and
+// characters have one keyframe each (a carousel's strip, the wheel).
+inline constexpr const char* kMenuFixtureCarouselFile = "data/menu/ScrFixtureCarousel.nif";
+inline constexpr const char* kMenuFixtureCarouselSimpleFile = "data/menu/ScrFixtureCarouselSimple.nif";
+inline constexpr const char* kMenuFixtureCarouselTextFile = "data/menu/ScrFixtureCarouselText.nif";
+inline constexpr const char* kMenuFixtureEditFile = "data/menu/ScrFixtureEdit.nif";
+inline constexpr const char* kMenuFixtureEditGridFile = "data/menu/ScrFixtureEditGrid.nif";
+
+// Items of the carousels, characters of the wheel and of the grid.
+inline constexpr int kMenuFixtureCarouselItems = 4;
+inline constexpr int kMenuFixtureFramesPerItem = 10;
+inline constexpr const char* kMenuFixtureWheelItems = "ABC~";
+inline constexpr const char* kMenuFixtureGridCharacters = "ABCDE~";
 
 // Places of the fixtures' nodes: the slider's thumb stands at x =
 // kThumbStartX + position * kThumbStepX; the follower's marker at y = -0.5

@@ -122,7 +122,7 @@ NiFloatKey* FloatKeys(std::initializer_list<std::pair<float, float>> values)
     return keys;
 }
 
-NiPosKey* PosKeys(std::initializer_list<std::pair<float, NiPoint3>> values)
+NiPosKey* PosKeys(const std::vector<std::pair<float, NiPoint3>>& values)
 {
     NiPosKey* keys = NewKeys<NiPosKey>(KEY_POS, KEYTYPE_LINEAR, values.size());
     unsigned int i = 0;
@@ -131,6 +131,11 @@ NiPosKey* PosKeys(std::initializer_list<std::pair<float, NiPoint3>> values)
         NiAnimKey::At(keys, i++)->m_Pos = value;
     }
     return keys;
+}
+
+NiPosKey* PosKeys(std::initializer_list<std::pair<float, NiPoint3>> values)
+{
+    return PosKeys(std::vector<std::pair<float, NiPoint3>>(values));
 }
 
 // Turns about an axis: (time, angle in turns) pairs.
@@ -625,12 +630,17 @@ NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const N
 
 void AttachPositionKeys(NiAVObject* object, std::initializer_list<std::pair<float, NiPoint3>> keys)
 {
-    if (!object || keys.size() == 0)
+    AttachPositionKeys(object, std::vector<std::pair<float, NiPoint3>>(keys));
+}
+
+void AttachPositionKeys(NiAVObject* object, const std::vector<std::pair<float, NiPoint3>>& keys)
+{
+    if (!object || keys.empty())
         return;
     NiPointer<NiKeyframeData> data = new NiKeyframeData;
     data->ReplacePosKeys(PosKeys(keys), static_cast<unsigned int>(keys.size()), KEYTYPE_LINEAR);
     NiKeyframeController* controller =
-        Looping(new NiKeyframeController, keys.begin()->first, (keys.end() - 1)->first);
+        Looping(new NiKeyframeController, keys.front().first, keys.back().first);
     controller->SetData(data);
     controller->SetTargetObject(object);
 }

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace content {
 
@@ -44,6 +45,7 @@ NiPointer<NiTriShape> MakeBoxShape(const char* name, const NiPoint3& lo, const N
 // Gives the object a looping keyframe controller over (time in seconds,
 // position) keys, from the first key's time to the last.
 void AttachPositionKeys(NiAVObject* object, std::initializer_list<std::pair<float, NiPoint3>> keys);
+void AttachPositionKeys(NiAVObject* object, const std::vector<std::pair<float, NiPoint3>>& keys);
 
 // A node of the name, holding the text as its string extra data when the
 // text is not empty, attached to parent when there is one.
