@@ -4,6 +4,8 @@
 // update.
 #include "ParticleTestSupport.h"
 
+#include "engine/render/NiCamera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -9,6 +9,7 @@
 
 #include "gamedata/GameRunSettings.h"
 #include "level/RaceGameLevel.h"
+#include "level/VoskGameObjectPhysics.h"
 #include "level/VoskRandom.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/physics/PhysicsKit.h"

@@ -10,6 +10,7 @@
 #include "platform/sound/SndSystem.h"
 #include "race/cameras/AppCameraProperties.h"
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
+#include "race/cameras/AppCameraPropertyMarkers.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/cameras/CameraStaticProperties.h"
 #include "support/EngineFileFixture.h"

@@ -3,6 +3,7 @@
 // round while reversing, and the parts' ranges, directions, loops and whole
 // frames, all posed by keyframe controllers at 30 frames per second.
 #include "../VehicleLevelFixture.h"
+#include "DrawnCarFixture.h"
 #include "GraphicalVehicleFixture.h"
 
 #include "engine/animation/NiAnimKey.h"

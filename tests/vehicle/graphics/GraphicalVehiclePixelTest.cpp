@@ -11,6 +11,7 @@
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
+#include "level/RaceGameLevel.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "support/NullVizMgr.h"
 #include "vehicle/graphics/VehicleLighting.h"

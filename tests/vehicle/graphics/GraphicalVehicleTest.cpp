@@ -4,6 +4,7 @@
 #include "GraphicalVehicleFixture.h"
 
 #include "app/scene/EnvMapModifier.h"
+#include "app/scene/VoskNiGeometryCache.h"
 #include "effects/VoskGameObjectLightingProperty.h"
 #include "foundation/VoskIniFileReader.h"
 #include "vehicle/physics/GlowableObject.h"
