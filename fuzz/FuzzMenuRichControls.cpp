@@ -1,10 +1,11 @@
-// The rich menu controls (carousels, the character wheel, the edit grid)
-// made from node texts that come from the input ("ItemCount", "Items",
-// "Characters", "ColCount", "RowCount", "TextLength", "CurrentItem",
-// "FramesPerItem", "ScrollTime", ...), then driven by 500 menu actions,
-// typed keys, pointer picks, property changes, refreshes, removals and
-// frames of odd lengths. No fault, no read past an array, no division by
-// zero, and the grid's cursor stays on its cells.
+// The rich menu controls (carousels, the character wheel, the edit grid, the
+// slider, the progress bar with its items, the state control) made from node
+// texts that come from the input ("ItemCount", "Items", "Characters",
+// "ColCount", "RowCount", "TextLength", "CurrentItem", "FramesPerItem",
+// "ScrollTime", "Count", "Position", "Progress", "Index", ...), then driven
+// by 500 menu actions, typed keys, pointer picks, property changes,
+// refreshes, removals and frames of odd lengths. No fault, no read past an
+// array, no division by zero, and the grid's cursor stays on its cells.
 #include "FuzzCommon.h"
 #include "app/input/VoskInputNames.h"
 #include "app/scene/VoskNiScene.h"
@@ -19,6 +20,9 @@
 #include "menu/framework/controls/VoskMenuControlEdit.h"
 #include "menu/framework/controls/VoskMenuControlEditGrid.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/framework/controls/VoskMenuControlProgress.h"
+#include "menu/framework/controls/VoskMenuControlSlider.h"
+#include "menu/framework/controls/VoskMenuControlState.h"
 
 #include <limits>
 #include <memory>
@@ -44,6 +48,11 @@ const SControlNode kControls[] = {
      "ControlEditGrid",
      {"GrdNameCell_00_00", "GrdNameCell_01_00", "GrdNameChar_00", "GrdNameChar_01"}},
     {"LblName", "ControlLabel", {}},
+    {"SldVolume", "ControlSlider", {"Thumb"}},
+    {"PrgBar", "ControlProgress", {}},
+    {"PrgItem0", "ControlProgressItem", {}},
+    {"PrgItem1", "ControlProgressItem", {}},
+    {"StaLamp", "ControlState", {}},
 };
 constexpr int kControlCount = static_cast<int>(sizeof(kControls) / sizeof(kControls[0]));
 constexpr int kParts = 1 + kControlCount;
@@ -58,6 +67,11 @@ const char* const kDefaults[kParts] = {
     "[Properties]\r\nColCount=0\r\nRowCount=3\r\nTextLength=2\r\nCharacters=ABCDEFGHIJ\r\n"
     "[Animations]\r\nSelect=0,10\r\nSelected=10,20,50\r\nDeselect=20,0\r\n",
     "[Properties]\r\nText=Hi\r\n",
+    "[Properties]\r\nCount=0\r\nPosition=9\r\nThumb=Thumb\r\nScrollTime=-1\r\n",
+    "[Properties]\r\nProgress=12\r\n",
+    "[Properties]\r\nProgressControl=PrgBar\r\nIndex=0\r\n",
+    "[Properties]\r\nProgressControl=PrgBar\r\nIndex=-3\r\n",
+    "[Properties]\r\nStateCount=3\r\nCurrentState=5\r\n[Animations]\r\n2_TO_5=0,10\r\n5=10,20,50\r\n",
 };
 
 CVoskMenuControl* ControlOf(const std::vector<std::unique_ptr<CVoskMenuControlField>>& fields, int index)
@@ -177,7 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 simple->GetScrollTime().Set(static_cast<float>(value) * 0.01f);
             } else if (auto* plain = VoskMenuCast<CVoskMenuControlCarousel>(control)) {
                 plain->GetItemCount().Set(value);
-                plain->StepTo(values[(b / 10) % 10]);
+                // A step run costs a request a passed item; targets stay within
+                // a few hundred items so 500 actions cannot queue billions.
+                plain->StepTo(values[(b / 10) % 10] % 512);
             } else if (auto* text = VoskMenuCast<CVoskMenuControlCarouselText>(control)) {
                 text->GetItemCount().Set(value);
                 text->SetCurrentItem(values[(b / 10) % 10]);
@@ -187,9 +203,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 edit->GetItems().Set(VoskString::Format("%c%c~", 'A' + b % 26, 'a' + b % 7));
                 edit->GetCurrentItem().Set(static_cast<char>(b));
                 edit->SetLastChar(static_cast<char>(value));
+            } else if (auto* slider = VoskMenuCast<CVoskMenuControlSlider>(control)) {
+                slider->GetCount().Set(value);
+                slider->GetPosition().Set(values[(b / 10) % 10]);
+                slider->GetScrollTime().Set(deltas[b % 8]);
+            } else if (auto* bar = VoskMenuCast<CVoskMenuControlProgress>(control)) {
+                bar->GetProgress().Set(value);
+            } else if (auto* item = VoskMenuCast<CVoskMenuControlProgressItem>(control)) {
+                item->GetIndex().Set(value);
+                item->GetSelected().Set(b & 1);
+            } else if (auto* state = VoskMenuCast<CVoskMenuControlState>(control)) {
+                state->GetStateCount().Set(values[(b / 10) % 10]);
+                state->GetCurrentState().Set(value);
             } else if (auto* grid = VoskMenuCast<CVoskMenuControlEditGrid>(control)) {
-                grid->GetColCount().Set(value);
-                grid->GetRowCount().Set(values[(b / 10) % 10]);
+                // Each change of counts rebuilds the cells at the next move: counts
+                // of a few dozen keep 500 actions from making millions of cells
+                // (the node text may still ask for the whole array limit once).
+                grid->GetColCount().Set(value % 40);
+                grid->GetRowCount().Set(values[(b / 10) % 10] % 40);
                 grid->GetTextLengthProperty().Set(values[(b / 3) % 10]);
             }
             break;
@@ -217,12 +248,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         if (auto* grid = VoskMenuCast<CVoskMenuControlEditGrid>(ControlOf(fields, 4))) {
-            const std::int64_t cell = static_cast<std::int64_t>(grid->GetCursorRow()) * grid->GetColumns() +
-                                      grid->GetCursorColumn();
+            // The cursor stays on the cells as built (changed counts rebuild
+            // them only at the next move), whose last cell is the far corner.
             FUZZ_CHECK(grid->GetCursorColumn() >= 0 && grid->GetCursorRow() >= 0);
-            FUZZ_CHECK(grid->GetGridCellCount() == 0 || cell < grid->GetGridCellCount() ||
-                       grid->GetColumns() * grid->GetRows() !=
-                           static_cast<std::int32_t>(grid->GetGridCellCount()));
+            if (const std::uint32_t cells = grid->GetGridCellCount()) {
+                const CVoskMenuControlEditGridCell* corner = grid->GetGridCell(cells - 1);
+                FUZZ_CHECK(grid->GetCursorColumn() <= corner->GetColumn() &&
+                           grid->GetCursorRow() <= corner->GetRow());
+            }
             FUZZ_CHECK(grid->GetTextCursor() == grid->GetText().GetLength());
         }
     }

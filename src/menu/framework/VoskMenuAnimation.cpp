@@ -210,9 +210,13 @@ bool CVoskMenuAnimationManager::Queue(CVoskMenuAnimationRef* reference)
         return true;
     CVoskRCPtr<CVoskMenuAnimationRef> hold(reference);
     reference->SetManager(this);
-    if (m_aQueue.Add(hold))
+    if (m_aQueue.Add(hold)) {
+        m_bFullReported = false;
         return true;
-    VoskLevelLog("Menu animation queue is full (%u requests): a request is dropped", m_aQueue.GetSize());
+    }
+    if (!m_bFullReported)
+        VoskLevelLog("Menu animation queue is full (%u requests): requests are dropped", m_aQueue.GetSize());
+    m_bFullReported = true;
     return false;
 }
 

@@ -195,6 +195,10 @@ private:
     std::uint32_t m_uiUpdating = 0;
     float m_fPendingTime = 0.0f;
     std::uint8_t m_ucTimePending = 0;
+    // A full queue is reported once until it takes a request again: a long
+    // step run (a carousel told to go 100,000 items on) would otherwise write
+    // a line a dropped request.
+    bool m_bFullReported = false;
 };
 
 // Parses one "Animations" entry (name=start,end,hundredths) into a new
