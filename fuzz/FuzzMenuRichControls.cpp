@@ -216,15 +216,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 state->GetStateCount().Set(values[(b / 10) % 10]);
                 state->GetCurrentState().Set(value);
             } else if (auto* grid = VoskMenuCast<CVoskMenuControlEditGrid>(control)) {
-                // Each change of counts rebuilds the cells at the next move: counts
-                // of a few dozen keep 500 actions from making millions of cells
-                // (the node text may still ask for the whole array limit once).
+                // Each change of counts rebuilds the cells at the next move, and
+                // every refresh rebuilds them: counts of a few dozen keep 500
+                // actions from making millions of cells (the node text may still
+                // ask for the whole array limit, built once).
                 grid->GetColCount().Set(value % 40);
                 grid->GetRowCount().Set(values[(b / 10) % 10] % 40);
-                grid->GetTextLengthProperty().Set(values[(b / 3) % 10]);
+                grid->GetTextLengthProperty().Set(values[(b / 3) % 10] % 40);
             }
             break;
         case 7:
+            // A grid the node text made huge is refreshed at creation only.
+            if (auto* grid = VoskMenuCast<CVoskMenuControlEditGrid>(control);
+                grid && grid->GetGridCellCount() + grid->GetTextCellCount() > 4096)
+                break;
             if (control)
                 control->Refresh();
             break;
