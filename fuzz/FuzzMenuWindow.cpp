@@ -101,8 +101,8 @@ int s_window = 0;
 
 const char* const kDefaults[] = {
     "\x04\x01\x05\x07\x02\x05\x00\x03\x06",
-    "[RunTime "
-    "Settings]\r\nEnable=1\r\nBackgroundEnabled=1\r\nBackgroundImage=../Pic.nif\r\nBorderEnabled=0\r\n",
+    ("[RunTime Settings]\r\nEnable=1\r\nBackgroundEnabled=1\r\nBackgroundImage=../Pic.nif\r\n"
+     "BorderEnabled=0\r\n"),
     "[Properties]\r\nVisible=0\r\n",
     "[Properties]\r\nVisible=1\r\n",
     "[Properties]\r\nVisible=1\r\nText=Hello\r\n",
