@@ -216,7 +216,6 @@ TEST_F(ReplayCameraTest, AdjacentDynamicViewsEachStartFromTheirOwnStand)
                                            "[ReplayCam6]\r\nRange=2\r\nType=Dynamic View\r\n"
                                            "IsVectorPosition=1\r\nVector=620,-40,7\r\n");
     CVoskRCPtr<LoggingReplay> replay = Replay(car, track.Get());
-    const CVoskGameFrameContext frame = FrameAt(0.0f, 0.02f);
     auto* dynamic = dynamic_cast<CAppCameraPropertyFollowVehicle*>(
         replay->GetTypeProperty(CAppReplayCameraController::TYPE_DYNAMIC_VIEW));
     ASSERT_NE(dynamic, nullptr);
