@@ -258,9 +258,24 @@ void CVoskGameLevel::RemoveGameObject(CVoskGameObject* object)
     const std::int32_t slot = object->m_iLevelSlot;
     object->m_iLevelSlot = -1;
     if (slot >= 0 && static_cast<std::uint32_t>(slot) < m_objects.GetSize() &&
-        m_objects[slot].Get() == object)
-        m_objects[static_cast<std::uint32_t>(slot)]
-            .Release(); // deletes the object when it was the last owner
+        m_objects[slot].Get() == object) {
+        CVoskGameObjectHandle& owned = m_objects[static_cast<std::uint32_t>(slot)];
+        if (m_iWalks != 0 && m_aRemovedDuringWalk.Add(std::move(owned)))
+            return;
+        owned.Release(); // deletes the object when it was the last owner
+    }
+}
+
+void CVoskGameLevel::EndWalk()
+{
+    if (--m_iWalks != 0)
+        return;
+    // Released last to first; a deletion may remove further objects, which
+    // (no walk running) go at once.
+    while (const std::uint32_t count = m_aRemovedDuringWalk.GetSize()) {
+        CVoskGameObjectHandle last = std::move(m_aRemovedDuringWalk[count - 1]);
+        m_aRemovedDuringWalk.RemoveAt(count - 1);
+    }
 }
 
 void CVoskGameLevel::RemoveMarkedObjects()
@@ -438,7 +453,7 @@ void CVoskGameLevel::Update(const CVoskGameFrameContext& context)
         if (object && object->IsUpdateDue(frame))
             object->RunUpdate(context, frame);
     }
-    --m_iWalks;
+    EndWalk();
 
     RemoveMarkedObjects();
     CompactIfDue();
@@ -470,7 +485,7 @@ void CVoskGameLevel::UpdatePasses(const CVoskGameFrameContext& context, std::int
             object->IsPassDue(frame, pass))
             object->RunPass(context, pass, frame);
     }
-    --m_iWalks;
+    EndWalk();
     if (pass != 0)
         return;
 

@@ -226,6 +226,12 @@ private:
     std::uint32_t m_uiPassOrderHoles = 0;
     // Running walks (no packing meanwhile).
     std::int32_t m_iWalks = 0;
+    // Objects removed while a walk runs (a handler in an update may remove
+    // its own object or a sibling): the level's handle moves here and is
+    // released when the walks are over, so no object is deleted under its
+    // update or before the walk has read its links.
+    CVoskArray<CVoskGameObjectHandle> m_aRemovedDuringWalk;
+    void EndWalk();
     CVoskRCPtr<CVoskGameObjectNamedCollections> m_spCollections;
     CVoskRCPtr<CVoskGameLevelMessageBox> m_spMessageBox;
     CPhysicalWorldManager* m_pkPhysicsWorld = nullptr;

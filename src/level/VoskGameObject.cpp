@@ -138,9 +138,8 @@ void CVoskGameObject::RunUpdate(const CVoskGameFrameContext& context, std::int32
     if (CVoskGameObjectType* type = m_kType.Get())
         type->CountUpdate();
     m_iUpdateStamp = frame;
-    // A handler run by the update may remove this object from its level: the
-    // object lives on until the update is over.
-    CVoskGameObjectHandle hold(this);
+    // A handler run by the update may remove this object from its level; the
+    // level keeps it until its walk is over.
     Update(context);
     m_uiFlags &= ~FLAG_NOT_YET_UPDATED;
 }
@@ -174,8 +173,7 @@ void CVoskGameObject::Update(const CVoskGameFrameContext& context)
         return;
     for (SVoskGameObjectLink* link = m_pLinks->m_pChildHead; link;) {
         CVoskGameObject* child = link->m_pObject;
-        // Held until its next link is read: its update may remove it.
-        CVoskGameObjectHandle hold(child);
+        // Its update may remove it; the level's walk keeps it alive.
         child->UpdateIfDue(context);
         // A child still listed here leads to its next sibling. One that left
         // the list during its update keeps a next link that may since have
