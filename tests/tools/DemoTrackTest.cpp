@@ -413,7 +413,7 @@ TEST_F(DemoTrackTest, TestDriverTakesTheCarOnceRoundOnTheRoad)
         float topSpeed = 0.0f;
         const std::uint32_t firstStep = world->GetStepCounter();
         for (; frames < 60 * 120 && driver.GetPassed() <= pairs; ++frames) {
-            driver.Think(controls);
+            driver.Think(*vehicle, controls);
             ASSERT_TRUE(std::isfinite(controls.m_fSteering) && std::isfinite(controls.m_fThrottle));
             Frame(session, car, &controls);
             ASSERT_TRUE(Finite(vehicle->GetPosition())) << "frame " << frames;

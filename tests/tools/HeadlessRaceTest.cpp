@@ -117,10 +117,10 @@ public:
         : m_kPilot(waypoints, vehicle), m_pkKeys(keys)
     {
     }
-    void Press(const CAppHumanVehicleDriver& driver)
+    void Press(CPhysicalVehicle& car, const CAppHumanVehicleDriver& driver)
     {
         SVehicleControls wanted;
-        m_kPilot.Think(wanted);
+        m_kPilot.Think(car, wanted);
         const float steering = driver.GetSteeringState();
         bool left = false, right = false;
         if (wanted.m_fSteering > steering + 0.05f)
@@ -182,7 +182,7 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     // Two laps of 1.5 km take about two minutes; five minutes at most.
     for (; frames < 60 * 300 && !runner.HasEnded(); ++frames) {
         if (controller->m_pkDriver)
-            player.Press(*controller->m_pkDriver);
+            player.Press(*controller->m_pkCar->GetPhysicalVehicle(), *controller->m_pkDriver);
         input.Update(static_cast<float>(now += kHeadlessFrame));
         runner.Frame();
     }

@@ -23,13 +23,13 @@ constexpr float kReachDistance = 150.0f;
 } // namespace
 
 CRaceTestDriver::CRaceTestDriver(CVoskWaypointSystem* waypoints, CPhysicalVehicle* vehicle)
-    : m_pkWaypoints(waypoints), m_pkVehicle(vehicle)
+    : m_pkWaypoints(waypoints)
 {
-    if (m_pkWaypoints && m_pkVehicle) {
-        m_pkVehicle->RefreshTransform();
+    if (m_pkWaypoints && vehicle) {
+        vehicle->RefreshTransform();
         // The left waypoint of the nearest pair.
         const CVoskGameObjectWaypoint* nearest =
-            m_pkWaypoints->FindNearestWaypointAll(m_pkVehicle->GetPosition(), -1);
+            m_pkWaypoints->FindNearestWaypointAll(vehicle->GetPosition(), -1);
         // Bounded: a loop of left links (refused by the reader) cannot hold it.
         for (std::uint32_t steps = m_pkWaypoints->GetCount(); nearest && nearest->m_pkLeft && steps > 0;
              --steps)
@@ -86,19 +86,18 @@ float CRaceTestDriver::SpeedAhead() const
     return std::clamp(std::sqrt(kCornerGrip * metres), kMinSpeed, kMaxSpeed);
 }
 
-void CRaceTestDriver::ChooseGear(float speed)
+void CRaceTestDriver::ChooseGear(const CPhysicalVehicle& car, float speed)
 {
-    const std::int32_t top = m_pkVehicle->m_iGearCount - 1;
+    const std::int32_t top = car.m_iGearCount - 1;
     if (top < 1) {
         m_iGear = 0;
         return;
     }
-    const float radius = std::max(m_pkVehicle->GetMeanWheelRadius(), 0.05f);
+    const float radius = std::max(car.GetMeanWheelRadius(), 0.05f);
     auto rpm = [&](std::int32_t gear) {
-        return std::fabs(speed) / radius * 9.5492966f * m_pkVehicle->m_afGearRatios[gear] *
-               m_pkVehicle->m_fAxleRatio;
+        return std::fabs(speed) / radius * 9.5492966f * car.m_afGearRatios[gear] * car.m_fAxleRatio;
     };
-    const float maxRpm = m_pkVehicle->m_fMaxRPM > 0.0f ? m_pkVehicle->m_fMaxRPM : 6000.0f;
+    const float maxRpm = car.m_fMaxRPM > 0.0f ? car.m_fMaxRPM : 6000.0f;
     m_iGear = std::clamp(m_iGear, 1, top);
     if (m_iGear < top && rpm(m_iGear) > 0.85f * maxRpm)
         ++m_iGear;
@@ -106,25 +105,25 @@ void CRaceTestDriver::ChooseGear(float speed)
         --m_iGear;
 }
 
-void CRaceTestDriver::Think(SVehicleControls& controls)
+void CRaceTestDriver::Think(CPhysicalVehicle& car, SVehicleControls& controls)
 {
     controls = SVehicleControls();
-    if (!m_pkVehicle || !m_pkTarget)
+    if (!m_pkTarget)
         return;
-    m_pkVehicle->RefreshTransform();
-    const NiPoint3 position = m_pkVehicle->GetPosition();
+    car.RefreshTransform();
+    const NiPoint3 position = car.GetPosition();
     Advance(position);
 
     // Steer for a point between the target and the one after it.
     const NiPoint3 aim = Middle(m_pkTarget);
-    const NiPoint3 local = m_pkVehicle->GetRotation().Transposed() * (aim - position);
+    const NiPoint3 local = car.GetRotation().Transposed() * (aim - position);
     const float distanceSquared = std::max(local.x * local.x + local.y * local.y, 1.0f);
     const float curvature = 2.0f * local.x / distanceSquared;
     const float wheelAngle = std::atan(curvature * kWheelBase);
     controls.m_fSteering = std::clamp(wheelAngle / kMaxWheelAngle, -1.0f, 1.0f);
 
     // Speed: throttle below the target, brakes well above it.
-    const float speed = m_pkVehicle->GetForwardSpeed();
+    const float speed = car.GetForwardSpeed();
     m_fTargetSpeed = SpeedAhead();
     const float error = m_fTargetSpeed - speed;
     controls.m_fThrottle = std::clamp(error * 0.4f + 0.2f, 0.0f, 1.0f);
@@ -135,7 +134,7 @@ void CRaceTestDriver::Think(SVehicleControls& controls)
         controls.m_afBrake[i] = brake;
         controls.m_afDriveShare[i] = 0.25f;
     }
-    ChooseGear(speed);
+    ChooseGear(car, speed);
     controls.m_iGear = m_iGear;
     controls.m_fClutch = 1.0f;
 }
@@ -153,9 +152,8 @@ bool CRaceTestVehicleDriver::Think(CVehicle& vehicle, SVehicleControls& full)
     CVoskGameLevel* level = vehicle.GetLevel();
     if (!car || !level)
         return false;
-    // The car's physics made anew (another car, its physics rebuilt): the
-    // driver starts again from it, never holding the old one.
-    if (!m_pkDriver || m_pkDriver->GetVehicle() != car)
+    // Made on the first frame in a level, from the waypoint nearest the car.
+    if (!m_pkDriver || m_pkDriver->GetWaypoints() != level->GetWaypointSystem())
         m_pkDriver = std::make_unique<CRaceTestDriver>(level->GetWaypointSystem(), car);
     // Held on the grid, brakes on, until the race runs (after the intro,
     // line-up and countdown), as every other driver is.
@@ -167,7 +165,7 @@ bool CRaceTestVehicleDriver::Think(CVehicle& vehicle, SVehicleControls& full)
         full.m_iGear = 2;
         return true;
     }
-    m_pkDriver->Think(full);
+    m_pkDriver->Think(*car, full);
     return true;
 }
 

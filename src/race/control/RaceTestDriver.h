@@ -27,26 +27,26 @@ public:
     // Starts at the waypoint nearest to the vehicle.
     CRaceTestDriver(CVoskWaypointSystem* waypoints, CPhysicalVehicle* vehicle);
 
-    // This frame's controls.
-    void Think(SVehicleControls& controls);
+    // This frame's controls for the car (taken each frame: its physics may
+    // be made anew during a race, and the driver keeps no link to them).
+    void Think(CPhysicalVehicle& car, SVehicleControls& controls);
 
     // Waypoint pairs reached since the start (a lap is the pair count).
     std::int32_t GetPassed() const { return m_iPassed; }
     float GetTargetSpeed() const { return m_fTargetSpeed; }
     std::int32_t GetGear() const { return m_iGear; }
     const CVoskGameObjectWaypoint* GetTarget() const { return m_pkTarget; }
-    // The car's physics it drives.
-    const CPhysicalVehicle* GetVehicle() const { return m_pkVehicle; }
+    // The waypoints it follows.
+    const CVoskWaypointSystem* GetWaypoints() const { return m_pkWaypoints; }
 
 private:
     // The middle of the road at a waypoint (between it and its right one).
     static NiPoint3 Middle(const CVoskGameObjectWaypoint* waypoint);
     void Advance(const NiPoint3& position);
     float SpeedAhead() const;
-    void ChooseGear(float speed);
+    void ChooseGear(const CPhysicalVehicle& car, float speed);
 
     CVoskWaypointSystem* m_pkWaypoints;
-    CPhysicalVehicle* m_pkVehicle;
     const CVoskGameObjectWaypoint* m_pkTarget = nullptr;
     std::int32_t m_iPassed = 0;
     std::int32_t m_iGear = 1;
