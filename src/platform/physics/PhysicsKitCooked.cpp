@@ -37,6 +37,7 @@ constexpr std::int32_t kMaxLeafTriangle = (1 << 21) - 1;
 constexpr std::size_t kMaxRecord = std::size_t(1) << 30;
 
 std::string s_kFolder;
+FileRead s_pfnRead = PlatformFileRead;
 
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Full;
@@ -304,11 +305,22 @@ bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32
         why = "damaged (box)";
         return false;
     }
-    for (int axis = 0; axis < 3; ++axis)
-        if (!(read.m_afTreeMin[axis] < read.m_afTreeMax[axis]) || !(read.m_afQuantization[axis] > 0.0f)) {
+    // The library quantizes a point clamped into the tree box as
+    // (p - min) * q, then adds one and casts to 16 bits: that stays in range
+    // only while q * (max - min) <= 65534 (it builds q = 65533 / (max - min)).
+    // The tree box must also hold the soup's box, which the caller matches
+    // against the soup's own triangles.
+    for (int axis = 0; axis < 3; ++axis) {
+        const float span = read.m_afTreeMax[axis] - read.m_afTreeMin[axis];
+        const float q = read.m_afQuantization[axis];
+        if (!(read.m_afTreeMin[axis] < read.m_afTreeMax[axis]) || !std::isfinite(span) || !(q > 0.0f) ||
+            !(span * q <= 65534.0f) || !(read.m_afTreeMin[axis] <= read.m_afLocalMin[axis]) ||
+            !(read.m_afLocalMin[axis] <= read.m_afLocalMax[axis]) ||
+            !(read.m_afLocalMax[axis] <= read.m_afTreeMax[axis])) {
             why = "damaged (box)";
             return false;
         }
+    }
     if (!r.U32(used) || !r.U32(nodes) || !r.U32(subtrees)) {
         why = "cut short";
         return false;
@@ -359,6 +371,8 @@ void SetFolder(const std::string& folder) { s_kFolder = folder; }
 
 const std::string& GetFolder() { return s_kFolder; }
 
+void SetFileRead(FileRead read) { s_pfnRead = read ? read : PlatformFileRead; }
+
 std::string FileFor(const SKey& key, const char* kind)
 {
     if (s_kFolder.empty())
@@ -398,10 +412,18 @@ bool ReadRecord(const std::string& path, std::string& bytes)
         bytes.resize(std::size_t(info.size));
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const std::ptrdiff_t n = PlatformFileRead(fd, bytes.data() + done, bytes.size() - done);
+            const std::ptrdiff_t n = s_pfnRead(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n < 0) {
+                // A read error is named as it is, not left to the checksum.
+                const std::string error = std::strerror(errno);
+                PlatformFileClose(fd);
+                bytes.clear();
+                TellUnusable(path, error);
+                return false;
+            }
+            if (n == 0)
                 break;
             done += std::size_t(n);
         }

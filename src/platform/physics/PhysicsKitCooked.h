@@ -99,9 +99,13 @@ const std::string& GetFolder();
 
 // The record file of a key ("" without a folder); kind is "hull" or "tree".
 std::string FileFor(const SKey& key, const char* kind);
-// The file's bytes, false when it is missing (quietly) or unreadable or too
-// large (named once).
+// The file's bytes, false when it is missing (quietly) or unreadable, too
+// large or a read fails (named once, a failed read with the system's reason).
 bool ReadRecord(const std::string& path, std::string& bytes);
+// The read ReadRecord makes: PlatformFileRead, unless a test sets one that
+// fails (null restores it).
+using FileRead = std::ptrdiff_t (*)(int fd, void* buffer, std::size_t bytes);
+void SetFileRead(FileRead read);
 // Writes the bytes through a temporary file renamed into place (no flush: a
 // damaged record is refused by its checksum and cooked again).
 bool WriteRecord(const std::string& path, const std::string& bytes);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cfloat>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -259,6 +261,17 @@ TEST_F(PhysicsKitCookedTest, RecordsAreTakenOnlyWholeAndForTheirOwnData)
          [](cooked::STree& t) { t.m_kSubtrees[0].m_iSize = t.m_iUsedNodes + 1; }},
         {"a flat tree box", [](cooked::STree& t) { t.m_afTreeMax[1] = t.m_afTreeMin[1]; }},
         {"a zero quantization", [](cooked::STree& t) { t.m_afQuantization[2] = 0.0f; }},
+        {"a quantization past 16 bits", [](cooked::STree& t) { t.m_afQuantization[0] *= 2.0f; }},
+        {"a tree box of no finite span",
+         [](cooked::STree& t) {
+             t.m_afTreeMin[2] = -FLT_MAX;
+             t.m_afTreeMax[2] = FLT_MAX;
+         }},
+        {"a tree box short of the soup's",
+         [](cooked::STree& t) {
+             t.m_afTreeMin[0] = t.m_afLocalMin[0] + 0.5f;
+             t.m_afQuantization[0] = 65533.0f / (t.m_afTreeMax[0] - t.m_afTreeMin[0]);
+         }},
         {"more nodes than two a triangle",
          [](cooked::STree& t) { t.m_kNodes.resize(t.m_kNodes.size() + 1); }},
     };
@@ -289,6 +302,23 @@ TEST_F(PhysicsKitCookedTest, RecordsAreTakenOnlyWholeAndForTheirOwnData)
     for (std::size_t size = 0; size < written.size(); ++size)
         EXPECT_FALSE(cooked::DecodeTree(written.data(), size, key, vertexCount, soup.Triangles(), tree, why))
             << size << " bytes";
+
+    // A file that fails to read is named with the system's reason, not taken
+    // in part (and then called damaged).
+    cooked::SetFileRead([](int, void*, std::size_t) -> std::ptrdiff_t {
+        errno = EIO;
+        return -1;
+    });
+    std::string read = "stale";
+    testing::internal::CaptureStderr();
+    const bool readOk = cooked::ReadRecord(Records().front().string(), read);
+    const std::string said = testing::internal::GetCapturedStderr();
+    cooked::SetFileRead(nullptr);
+    EXPECT_FALSE(readOk);
+    EXPECT_TRUE(read.empty());
+    EXPECT_NE(said.find(std::strerror(EIO)), std::string::npos) << said;
+    ASSERT_TRUE(cooked::ReadRecord(Records().front().string(), read));
+    EXPECT_EQ(read, written);
 
     // A hull record naming a point the set lacks, or a vertex past its own.
     const std::vector<float> points = BallPoints(20, 3);
