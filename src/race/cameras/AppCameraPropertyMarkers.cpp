@@ -342,7 +342,7 @@ void CAppCameraPropertyMarkers::ApplyStatus(CMarkerGeom* geom, std::int32_t posi
 void CAppCameraPropertyMarkers::PostRender(const CVoskGameFrameContext& frame, std::int32_t pass,
                                            CVoskNiCamera* camera)
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(frame.m_pkLevel);
+    CRaceGameLevel* level = frame.m_pkLevel ? frame.m_pkLevel->AsRaceLevel() : nullptr;
     NiCamera* view = camera ? camera->GetCamera() : nullptr;
     if (!level || !view)
         return;
@@ -351,9 +351,8 @@ void CAppCameraPropertyMarkers::PostRender(const CVoskGameFrameContext& frame, s
         m_iLastFrame = level->GetFrameCounter();
         m_fRefreshTimer += frame.m_fDelta;
         std::int32_t chunks = 0;
-        if (auto* manager = dynamic_cast<CVoskRaceChunkVizMgr*>(level->GetVizMgr()))
-            if (CVoskRaceChunkSystem* system = manager->GetChunkSystem())
-                chunks = system->GetChunkCount();
+        if (const CVoskRaceChunkSystem* system = RaceChunkSystemOf(level))
+            chunks = system->GetChunkCount();
         float p = -1.0f;
         for (std::uint32_t i = 0; i < level->GetDriverCount(); ++i) {
             auto* driver = dynamic_cast<CVehicleDriver*>(level->GetDriver(i));

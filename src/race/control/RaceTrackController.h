@@ -129,7 +129,7 @@ public:
     // these lines rather than on the clock).
     void SetStateLines(bool on) { m_bStateLines = on; }
 
-    CRaceGameLevel* GetRaceLevel() const { return dynamic_cast<CRaceGameLevel*>(GetLevel()); }
+    CRaceGameLevel* GetRaceLevel() const { return GetLevel() ? GetLevel()->AsRaceLevel() : nullptr; }
     CVoskRaceChunkVizMgr* GetVizMgr() const;
     CShadowSkin* GetShadowSkin() const { return m_spSkin.Get(); }
     const FogSettings& GetFog() const { return m_kFog; }
