@@ -170,11 +170,15 @@ CVoskMenuControlCarouselSimple::CVoskMenuControlCarouselSimple(const VoskString&
     for (CVoskMenuPropertyBase* property : std::initializer_list<CVoskMenuPropertyBase*>{
              &m_kCarousel, &m_kCurrentItem, &m_kFramesPerItem, &m_kItemCount, &m_kLooping, &m_kScrollTime})
         property->SetOwner(this);
-    m_spCarouselAnimations->Queue(
-        new CVoskMenuAnimationCarouselRef(&m_kCurrentItem, 0, 0, true, true, false));
 }
 
 CVoskMenuControlCarouselSimple::~CVoskMenuControlCarouselSimple() { m_spCarouselAnimations->Clear(); }
+
+void CVoskMenuControlCarouselSimple::OnPropertiesRead(CVoskIniSection*)
+{
+    // The item read from the node text, which takes no request of its own.
+    m_kCurrentItem.QueueIdle(m_kCurrentItem.GetRequested());
+}
 
 void CVoskMenuControlCarouselSimple::UnlinkAll()
 {

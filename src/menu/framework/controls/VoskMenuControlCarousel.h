@@ -83,9 +83,11 @@ class CVoskMenuControlCarouselSimple : public CVoskMenuControlInteractive {
 public:
     VoskMenuDeclareTypeRecord
 
-    // Queues the strip's idle on item 0.
     CVoskMenuControlCarouselSimple(const VoskString& name, CVoskGameObjectType* type);
     ~CVoskMenuControlCarouselSimple() override;
+
+    // Queues the strip's idle on the current item read.
+    void OnPropertiesRead(CVoskIniSection* section) override;
 
     // The control's animations, then the strip's, then the children.
     void Update(const CVoskGameFrameContext& context) override;

@@ -32,11 +32,16 @@ CVoskMenuControlEdit::CVoskMenuControlEdit(const VoskString& name, CVoskGameObje
     for (CVoskMenuPropertyBase* property : std::initializer_list<CVoskMenuPropertyBase*>{
              &m_kBackSpace, &m_kCarousel, &m_kCurrentItem, &m_kItems, &m_kLabel, &m_kLooping, &m_kScrollTime})
         property->SetOwner(this);
-    m_spCarouselAnimations->Queue(
-        new CVoskMenuAnimationEditRef(&m_kCurrentItem, 'A', 'A', true, true, false));
 }
 
 CVoskMenuControlEdit::~CVoskMenuControlEdit() { m_spCarouselAnimations->Clear(); }
+
+void CVoskMenuControlEdit::OnPropertiesRead(CVoskIniSection*)
+{
+    // The character read from the node text, which takes no request of its
+    // own.
+    m_kCurrentItem.QueueIdle(m_kCurrentItem.GetRequested());
+}
 
 void CVoskMenuControlEdit::UnlinkAll()
 {

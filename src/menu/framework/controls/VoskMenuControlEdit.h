@@ -33,9 +33,11 @@ class CVoskMenuControlEdit : public CVoskMenuControlInteractive {
 public:
     VoskMenuDeclareTypeRecord
 
-    // Queues the wheel's idle on 'A'.
     CVoskMenuControlEdit(const VoskString& name, CVoskGameObjectType* type);
     ~CVoskMenuControlEdit() override;
+
+    // Queues the wheel's idle on the current character read.
+    void OnPropertiesRead(CVoskIniSection* section) override;
 
     // The control's animations, the children, then the wheel's.
     void Update(const CVoskGameFrameContext& context) override;

@@ -110,6 +110,13 @@ TEST_F(MenuCarouselTest, SimpleCarouselScrollsTheShortWayOverTheExtraPosition)
     EXPECT_EQ(carousel->GetCurrentItem().GetCommitted(), 3);
 }
 
+TEST_F(MenuCarouselTest, SimpleCarouselShowsTheItemReadFromItsNodeText)
+{
+    Simple(4, "CurrentItem=3\r\n");
+    Run(0.02f);
+    EXPECT_FLOAT_EQ(strip->Last(), FrameTime(30));
+}
+
 TEST_F(MenuCarouselTest, QuickStepsHurryWhileFourOrMoreRequestsWait)
 {
     auto* carousel = Simple(8);

@@ -81,6 +81,21 @@ TEST_F(MenuEditTest, WheelTurnsOverTheExtraPositionWhenLooping)
     EXPECT_EQ(edit->GetCarouselAnimations()->GetQueueCount(), queued);
 }
 
+TEST_F(MenuEditTest, WheelShowsTheCharacterReadFromItsNodeText)
+{
+    struct Case {
+        const char* current;
+        int frame;
+    };
+    for (const Case& c : {Case{"C", 2}, Case{"b", 1}}) {
+        controls.clear();
+        auto* edit = Wheel(std::string("Items=ABC\r\nCurrentItem=") + c.current + "\r\n");
+        Run(0.02f);
+        EXPECT_FLOAT_EQ(wheel->Last(), static_cast<float>(c.frame) / 30.0f) << c.current;
+        level->RemoveGameObject(edit);
+    }
+}
+
 TEST_F(MenuEditTest, WheelTypesIntoItsLabelAndDeletesWithBackSpace)
 {
     auto* edit = Wheel("Items=ABC~\r\n");
