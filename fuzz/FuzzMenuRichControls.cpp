@@ -191,9 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 simple->GetScrollTime().Set(static_cast<float>(value) * 0.01f);
             } else if (auto* plain = VoskMenuCast<CVoskMenuControlCarousel>(control)) {
                 plain->GetItemCount().Set(value);
-                // A step run costs a request a passed item; targets stay within
-                // a few hundred items so 500 actions cannot queue billions.
-                plain->StepTo(values[(b / 10) % 10] % 512);
+                plain->StepTo(values[(b / 10) % 10]);
             } else if (auto* text = VoskMenuCast<CVoskMenuControlCarouselText>(control)) {
                 text->GetItemCount().Set(value);
                 text->SetCurrentItem(values[(b / 10) % 10]);

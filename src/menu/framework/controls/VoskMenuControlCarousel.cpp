@@ -118,7 +118,14 @@ void CVoskMenuControlCarousel::StepTo(std::int32_t target)
     const std::int64_t dist = target > cur ? target - cur : cur - target;
     if (dist == 0)
         return;
-    if (m_kLooping.GetRequested() && n - dist < dist) {
+    const bool wraps = m_kLooping.GetRequested() && n - dist < dist;
+    // A long run in one step: a request pair per passed item would fill the
+    // animation queue and leave the carousel short of the target for good.
+    if ((wraps ? n - dist : dist) > kMaxSteppedItems) {
+        m_kCurrentItem.Set(target);
+        return;
+    }
+    if (wraps) {
         if (target < cur) {
             if (cur + 1 <= n - 1)
                 run(cur + 1, n - 1);

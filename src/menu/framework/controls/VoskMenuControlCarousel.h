@@ -36,8 +36,12 @@ public:
     // MenuLeft and MenuRight step; MenuUp and MenuDown move the focus.
     bool OnActionPressed(std::int32_t action, std::int32_t extra) override;
 
+    // Runs longer than this many items take one step to the target.
+    static constexpr std::int64_t kMaxSteppedItems = 64;
+
     // Moves "CurrentItem" to target one item at a time, each step its own
-    // change (and transition), the short way round when looping.
+    // change (and transition), the short way round when looping; a longer
+    // run than kMaxSteppedItems is one change.
     void StepTo(std::int32_t target);
 
     CVoskMenuPropertyInt& GetCurrentItem() { return m_kCurrentItem; }

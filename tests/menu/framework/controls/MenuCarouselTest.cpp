@@ -79,6 +79,25 @@ TEST_F(MenuCarouselTest, PlainCarouselWrapsInOneStepAndStopsAtItsEndsWithoutLoop
     EXPECT_STREQ(state.GetChars(), "Invisible");
 }
 
+TEST_F(MenuCarouselTest, LongStepRunsReachTheirTarget)
+{
+    struct Case {
+        const char* looping;
+        int target;
+    };
+    for (const Case& c : {Case{"Looping=0\r\n", 90000}, Case{"Looping=1\r\n", 50000}}) {
+        controls.clear();
+        auto* carousel = Make<CVoskMenuControlCarousel>(plainType, "CrsA",
+                                                        std::string("ItemCount=100000\r\n") + c.looping);
+        carousel->StepTo(c.target);
+        Run(0.1f, 20);
+        EXPECT_EQ(carousel->GetCurrentItem().GetRequested(), c.target) << c.looping;
+        EXPECT_EQ(carousel->GetCurrentItem().GetCommitted(), c.target) << c.looping;
+        EXPECT_EQ(carousel->GetAnimationManager()->GetQueueCount(), 0u) << c.looping;
+        level->RemoveGameObject(carousel);
+    }
+}
+
 TEST_F(MenuCarouselTest, SimpleCarouselScrollsTheShortWayOverTheExtraPosition)
 {
     auto* carousel = Simple(4);
