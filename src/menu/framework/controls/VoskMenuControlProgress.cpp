@@ -33,7 +33,8 @@ bool CVoskMenuPropertyProgressControl::Apply(const CVoskMenuFieldHandle& value)
     auto* item = VoskMenuCast<CVoskMenuControlProgressItem>(GetOwner());
     if (!item)
         return true;
-    if (auto* old = VoskMenuCast<CVoskMenuControlProgress>(GetControl(REQUESTED)))
+    // The bar last applied: a direct set moves the item without a request.
+    if (auto* old = VoskMenuCast<CVoskMenuControlProgress>(GetControl(TARGET)))
         old->RemoveItem(item);
     CVoskMenuControlField* field = value.Get();
     if (auto* bar = VoskMenuCast<CVoskMenuControlProgress>(field ? field->GetControl() : nullptr))

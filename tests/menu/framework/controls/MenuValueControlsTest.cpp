@@ -138,6 +138,17 @@ TEST_F(MenuValueControlsTest, ProgressReachesItsItemsWhenItsChangeStarts)
     EXPECT_EQ(bar->GetItemCount(), 1u);
     ASSERT_EQ(other->GetItemCount(), 1u);
     EXPECT_EQ(other->GetItemAt(0), b);
+
+    // So do direct sets, which leave the requested bar as it was: over and
+    // back again, the item is on the last bar only.
+    a->GetProgressControl().SetDirect(CVoskMenuFieldHandle(fields[1].get()));
+    EXPECT_EQ(bar->GetItemCount(), 0u);
+    EXPECT_EQ(other->GetItemCount(), 2u);
+    a->GetProgressControl().SetDirect(CVoskMenuFieldHandle(fields[0].get()));
+    ASSERT_EQ(bar->GetItemCount(), 1u);
+    EXPECT_EQ(bar->GetItemAt(0), a);
+    ASSERT_EQ(other->GetItemCount(), 1u);
+    EXPECT_EQ(other->GetItemAt(0), b);
 }
 
 TEST_F(MenuValueControlsTest, SliderStepsWithinItsCount)
