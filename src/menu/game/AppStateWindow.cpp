@@ -61,14 +61,42 @@ CAppStateWindowBase::CAppStateWindowBase(CAppStateMenuBase* owner, const VoskStr
 CAppStateWindowBase::~CAppStateWindowBase()
 {
     m_spAnchor->Clear();
-    // The menu objects belong to the owner's level; the scene's nodes are
-    // taken from them before the scene goes.
+    // The menu objects leave the owner's level with the window (a menu
+    // started again makes new windows, which must not add to the old set);
+    // the scene's nodes are taken from them before the scene goes.
+    RemoveMenuObjects();
     if (NiNode* root = m_spScene->GetRoot())
         for (unsigned int i = 0; i < root->GetArrayCount(); ++i)
             if (NiAVObject* child = root->GetAt(i))
                 root->DetachChild(child);
     m_spScene->SetRoot(nullptr);
     m_kMenuWindow.Reset();
+}
+
+void CAppStateWindowBase::RemoveMenuObjects()
+{
+    CVoskMenuControl* window = GetMenuWindow();
+    CVoskGameLevel* level = window ? window->GetLevel() : nullptr;
+    // Collected before any is removed: a removed control loses its parent
+    // link, which is how its descendants are told apart.
+    std::vector<CVoskGameObjectHandle> doomed;
+    for (CVoskGameObjectWeak& made : m_aSceneObjects)
+        if (CVoskGameObject* object = made.Get())
+            doomed.emplace_back(object);
+    m_aSceneObjects.clear();
+    for (std::uint32_t i = 0; level && i < level->GetObjectSlotCount(); ++i) {
+        auto* control = VoskMenuCast<CVoskMenuControl>(level->GetObjectAt(i));
+        // Parent chains are short; the walk is bounded anyway against a cycle.
+        std::uint32_t steps = 0;
+        for (CVoskMenuControl* at = control; at && steps < 4096; at = at->GetParentControl(), ++steps)
+            if (at == window) {
+                doomed.emplace_back(control);
+                break;
+            }
+    }
+    for (CVoskGameObjectHandle& object : doomed)
+        if (CVoskGameLevel* in = object->GetLevel())
+            in->RemoveGameObject(object.Get());
 }
 
 CAppMenuLevel* CAppStateWindowBase::GetMenuLevel() const
@@ -179,8 +207,10 @@ void CAppStateWindowBase::CreateMenuObjects(NiNode* root)
                     controlType->CreateControl(node, ini.Get(), parent, objectName, level, app))
                 childParent = control;
         } else if (type) {
-            if (CVoskGameObject* object = type->Create(node, ini.Get(), level, app))
+            if (CVoskGameObject* object = type->Create(node, ini.Get(), level, app)) {
                 level->AddGameObject(object);
+                m_aSceneObjects.emplace_back(object);
+            }
         }
         ini.Release();
         // A hook or a type may have ended the level's owner.

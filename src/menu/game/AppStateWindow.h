@@ -22,6 +22,7 @@
 #include "level/VoskWeakHandle.h"
 
 #include <cstdint>
+#include <vector>
 
 class CAppMenuLevel;
 class CAppMenuWindow;
@@ -131,6 +132,9 @@ private:
     // The window control of a scene without one.
     void CreateBareWindow();
     void AttachWindowEvents();
+    // Takes the window's menu objects out of their level: the window control,
+    // every control under it and the other objects its scene made.
+    void RemoveMenuObjects();
     void SetImmediate(bool on);
     // Ends the pop-up state: the finished pop-up (if any) is taken off first,
     // and the window is open again unless the hook showed another pop-up.
@@ -143,6 +147,9 @@ private:
     std::int32_t m_iWindowState = WINDOW_CLOSED;
     CVoskRCPtr<CVoskNiScene> m_spScene;
     CVoskGameObjectWeak m_kMenuWindow;
+    // The scene's menu objects that are no controls (no parent link leads to
+    // the window from them).
+    std::vector<CVoskGameObjectWeak> m_aSceneObjects;
 };
 
 // The screen window: the per-screen "RunTime Settings" file (background

@@ -75,6 +75,15 @@ inline SceneNode Window(const char* name, std::vector<SceneNode> controls, const
     return window;
 }
 
+// The objects living in the level (removed slots not counted).
+inline std::uint32_t LiveObjects(const CVoskGameLevel* level)
+{
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
+        count += level->GetObjectAt(i) ? 1 : 0;
+    return count;
+}
+
 class MenuGameTest : public AppSceneTest {
 protected:
     void SetUp() override

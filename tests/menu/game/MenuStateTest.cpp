@@ -29,6 +29,8 @@ protected:
         MenuGameTest::TearDown();
     }
 
+    std::uint32_t LevelObjects() const { return LiveObjects(menu->GetMenuLevel()); }
+
     CVoskRCPtr<CAppStateMenu> menu;
 };
 
@@ -41,6 +43,8 @@ TEST_F(MenuStateTest, EveryStartMakesFreshStandingWindows)
     Frames(menu.Get(), 2);
     EXPECT_EQ(background->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
     EXPECT_EQ(navigation->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    const std::uint32_t objects = LevelObjects();
+    ASSERT_GT(objects, 0u);
     menu->Stop();
     // The stop released them: only this test holds the first pair.
     EXPECT_EQ(background->GetRefCount(), 1);
@@ -52,9 +56,13 @@ TEST_F(MenuStateTest, EveryStartMakesFreshStandingWindows)
     EXPECT_NE(menu->GetNavigationWindow(), navigation.Get());
     Frames(menu.Get(), 2);
     EXPECT_EQ(menu->GetBackgroundWindow()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
-    // A window released by the stop no longer reaches its owner's level.
+    // A window released by the stop no longer reaches its owner's level, and
+    // its menu objects left the level with it: one set per start.
     background = nullptr;
     navigation = nullptr;
+    EXPECT_EQ(LevelObjects(), objects);
+    Frames(menu.Get(), 2);
+    EXPECT_EQ(LevelObjects(), objects);
     menu->Stop();
 }
 

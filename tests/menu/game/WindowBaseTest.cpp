@@ -35,6 +35,9 @@ protected:
         SaveMenuScene(
             "ScrTest.nif",
             {Window("WinTest", {Control("ControlButton", "BtnGo", "[Properties]\r\nVisible=1\r\n")})});
+        SaveMenuScene("ScrNested.nif", {Window("WinNested", {Control("ControlForm", "FrmOuter", "",
+                                                                     {Control("ControlButton", "BtnInner"),
+                                                                      Control("Rotator", "RotInner")})})});
         for (std::size_t i = 0; i < std::size(kSettingsFiles); ++i)
             SaveMenuScene("ScrSet" + std::to_string(i) + ".nif", {Window("WinSet", {}, kSettingsFiles[i])});
         WriteFile("data/menu/WithBorder.ini", "[RunTime Settings]\r\nEnable=1\r\nBorderEnabled=0\r\n");
@@ -91,6 +94,21 @@ TEST_F(WindowBaseTest, RestartedWindowLoadsItsSceneOnce)
     // Stopped while open, it shows itself again on the next start.
     EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
     EXPECT_EQ(std::count(window->log.begin(), window->log.end(), "show end"), 2);
+}
+
+TEST_F(WindowBaseTest, DestroyedWindowTakesItsMenuObjectsAlong)
+{
+    const std::uint32_t before = LiveObjects(menu->GetMenuLevel());
+    CVoskRCPtr<RecordingWindow> window = OpenScreen("ScrNested.nif");
+    ASSERT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    // The window, the form, the button and the rotator.
+    EXPECT_EQ(LiveObjects(menu->GetMenuLevel()), before + 4);
+    menu->SetSubState(nullptr);
+    window = nullptr;
+    EXPECT_EQ(LiveObjects(menu->GetMenuLevel()), before);
+    // The standing windows kept theirs and still run.
+    Frames(menu.Get(), 2);
+    EXPECT_EQ(menu->GetBackgroundWindow()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
 }
 
 TEST_F(WindowBaseTest, ShowRunsItsHooksInOrder)
