@@ -3,7 +3,7 @@
 // settings' element keys and picture name), driven through its open, up to
 // 200 menu keys from the input (pop-ups of any kind asked and answered on
 // the way) and its close. No fault, no window state outside the five, and no
-// file opened outside the menu data folder.
+// file opened outside the menu data folders.
 #include "FuzzCommon.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
@@ -23,6 +23,7 @@
 #include "platform/input/InputScript.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     NiRegisterEngineClasses();
     s_folder = FuzzDataFolder("menuwindow", "data/menu");
+    std::filesystem::create_directories(s_folder + "/data/MenuIni");
     VoskPushFileProvider(new CheckingCreator);
     InputLayerUseScript(&s_script);
     s_keyboard = &s_script.AddKeyboard();
@@ -141,8 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string parts[kParts];
     FuzzSplitParts(data, size, kDefaults, kParts, parts);
     const std::string& keys = parts[0];
-    FuzzWriteFile(s_folder + "/data/menu/Fuzz.ini", parts[1]);
-    CVoskIniFileSystem::CloseFile("data/Menu/Fuzz.ini");
+    // The window node's external menu ini: its RunTime Settings and any
+    // sections of its own properties.
+    FuzzWriteFile(s_folder + "/data/MenuIni/Fuzz.ini", parts[1]);
+    CVoskIniFileSystem::CloseFile("data/MenuIni/Fuzz.ini");
 
     // Window > controls, each control's type chosen by its text's length.
     {

@@ -472,8 +472,10 @@ void CAppStateWindow::ApplyRunTimeSettings()
     const VoskString& name = GetSettingsIniName();
     if (name.GetLength() == 0 || !AppIsSafeMenuFileName(name, "settings file"))
         return;
+    // The window node's external menu ini, where the menu framework read the
+    // node's properties from: one file for both.
     VoskString path;
-    AppGetDataPath(path, name, "Menu");
+    AppGetDataPath(path, name, "MenuIni");
     CVoskRCPtr<CVoskIniFile> ini;
     ini = CVoskIniFileSystem::OpenEx(path.GetChars(), false);
     if (ini.IsNull() || !ini->GetBool("RunTime Settings", "Enable", false))

@@ -152,9 +152,11 @@ private:
     std::vector<CVoskGameObjectWeak> m_aSceneObjects;
 };
 
-// The screen window: the per-screen "RunTime Settings" file (background
-// elements it decides), the background elements and navigation hints of the
-// owner's standing windows, the menu sounds and a full-screen fade.
+// The screen window: the "RunTime Settings" of its window node's external
+// menu ini (the node's [General] "ini", kind "MenuIni", the file its
+// properties come from) decide background elements; then the background
+// elements and navigation hints of the owner's standing windows, the menu
+// sounds and a full-screen fade.
 class CAppStateWindow : public CAppStateWindowBase {
 public:
     enum BackgroundElement : std::int32_t {

@@ -40,9 +40,13 @@ protected:
                                                                       Control("Rotator", "RotInner")})})});
         for (std::size_t i = 0; i < std::size(kSettingsFiles); ++i)
             SaveMenuScene("ScrSet" + std::to_string(i) + ".nif", {Window("WinSet", {}, kSettingsFiles[i])});
-        WriteFile("data/menu/WithBorder.ini", "[RunTime Settings]\r\nEnable=1\r\nBorderEnabled=0\r\n");
-        WriteFile("data/menu/WithoutBorder.ini", "[RunTime Settings]\r\nEnable=1\r\nControllerEnabled=1\r\n");
-        WriteFile("data/menu/Disabled.ini", "[RunTime Settings]\r\nEnable=0\r\nBorderEnabled=0\r\n");
+        // The settings live in the window node's external menu ini; a file of
+        // the same name beside the scenes is not the window's.
+        WriteFile("data/MenuIni/WithBorder.ini", "[RunTime Settings]\r\nEnable=1\r\nBorderEnabled=0\r\n");
+        WriteFile("data/MenuIni/WithoutBorder.ini",
+                  "[RunTime Settings]\r\nEnable=1\r\nControllerEnabled=1\r\n");
+        WriteFile("data/MenuIni/Disabled.ini", "[RunTime Settings]\r\nEnable=0\r\nBorderEnabled=0\r\n");
+        WriteFile("data/menu/Disabled.ini", "[RunTime Settings]\r\nEnable=1\r\nBorderEnabled=0\r\n");
         WriteFile("Outside.nif", ReadFile("data/menu/ScrTest.nif"));
         StartApp();
         menu = new CAppStateMenu(VoskString("Menu"), 0);
