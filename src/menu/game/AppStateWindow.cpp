@@ -33,6 +33,30 @@ constexpr float kActionThreshold = 0.001f;
 
 CApplication* WindowApp() { return dynamic_cast<CApplication*>(GetApplication()); }
 
+// Puts the menu level in or out of immediate mode for a scope and gives it
+// back the mode it had, so the scopes nest and a show that runs while the
+// level is held in immediate mode leaves it so.
+class CImmediateScope {
+public:
+    CImmediateScope(CAppMenuLevel* level, bool on) : m_spLevel(level), m_bWas(level && level->IsImmediate())
+    {
+        if (level)
+            level->SetImmediate(on);
+    }
+    ~CImmediateScope()
+    {
+        if (m_spLevel.IsValid())
+            m_spLevel->SetImmediate(m_bWas);
+    }
+    CImmediateScope(const CImmediateScope&) = delete;
+    CImmediateScope& operator=(const CImmediateScope&) = delete;
+
+private:
+    // Held: a hook may end the level's owner.
+    CVoskRCPtr<CAppMenuLevel> m_spLevel;
+    bool m_bWas;
+};
+
 NiRenderer* WindowRenderer()
 {
     CApplication* app = WindowApp();
@@ -110,12 +134,6 @@ CAppMenuWindow* CAppStateWindowBase::GetMenuWindow() const
     return static_cast<CAppMenuWindow*>(m_kMenuWindow.Get());
 }
 
-void CAppStateWindowBase::SetImmediate(bool on)
-{
-    if (CAppMenuLevel* level = GetMenuLevel())
-        level->SetImmediate(on);
-}
-
 void CAppStateWindowBase::OnStart()
 {
     LoadScene();
@@ -126,11 +144,8 @@ void CAppStateWindowBase::OnStart()
     // plays its show again.
     CAppMenuWindow* window = GetMenuWindow();
     if (window && window->GetVisible().GetRequested()) {
-        CAppMenuLevel* level = GetMenuLevel();
-        const bool immediate = level && level->IsImmediate();
-        SetImmediate(true);
+        CImmediateScope immediate(GetMenuLevel(), true);
         window->SetVisible(false);
-        SetImmediate(immediate);
     }
     Open();
 }
@@ -290,10 +305,9 @@ void CAppStateWindowBase::HandleShowBegin(CVoskMenuNode*)
     CVoskRCPtr<CAppStateWindowBase> self(this);
     m_iWindowState = WINDOW_OPENING;
     SetSubState(nullptr);
-    SetImmediate(true);
+    CImmediateScope immediate(GetMenuLevel(), true);
     Refresh();
     OnShowBegin();
-    SetImmediate(false);
 }
 
 void CAppStateWindowBase::HandleShowEnd(CVoskMenuNode*)
@@ -301,10 +315,9 @@ void CAppStateWindowBase::HandleShowEnd(CVoskMenuNode*)
     CVoskRCPtr<CAppStateWindowBase> self(this);
     m_iWindowState = WINDOW_OPEN;
     SetSubState(nullptr);
-    SetImmediate(true);
+    CImmediateScope immediate(GetMenuLevel(), true);
     OnShowEnd();
     OnActivate();
-    SetImmediate(false);
 }
 
 void CAppStateWindowBase::HandleHideBegin(CVoskMenuNode*)
@@ -436,11 +449,8 @@ void CAppStateWindowBase::ShowPopupText(std::int32_t kind, const VoskString& tex
 
 void CAppStateWindowBase::RunPopup(CAppStateWindowBase* window)
 {
-    CAppMenuLevel* level = GetMenuLevel();
-    const bool immediate = level && level->IsImmediate();
-    SetImmediate(false);
+    CImmediateScope animated(GetMenuLevel(), false);
     SetSubState(window);
-    SetImmediate(immediate);
 }
 
 // --- Screen window.

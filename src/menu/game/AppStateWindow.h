@@ -135,7 +135,6 @@ private:
     // Takes the window's menu objects out of their level: the window control,
     // every control under it and the other objects its scene made.
     void RemoveMenuObjects();
-    void SetImmediate(bool on);
     // Ends the pop-up state: the finished pop-up (if any) is taken off first,
     // and the window is open again unless the hook showed another pop-up.
     void FinishPopup(std::uint32_t result);

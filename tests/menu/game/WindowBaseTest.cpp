@@ -115,6 +115,25 @@ TEST_F(WindowBaseTest, DestroyedWindowTakesItsMenuObjectsAlong)
     EXPECT_EQ(menu->GetBackgroundWindow()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
 }
 
+TEST_F(WindowBaseTest, ShowGivesBackTheImmediateModeItFound)
+{
+    // The show's hooks run in immediate mode; the level's mode around them,
+    // whichever it was, is the same after.
+    CAppMenuLevel* level = menu->GetMenuLevel();
+    for (const bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate);
+        CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+        window->LoadScene();
+        window->Open();
+        level->SetImmediate(immediate);
+        Frames(menu.Get(), 2);
+        EXPECT_TRUE(window->Logged("show begin"));
+        EXPECT_TRUE(window->Logged("activate"));
+        EXPECT_EQ(level->IsImmediate(), immediate);
+        level->SetImmediate(false);
+    }
+}
+
 TEST_F(WindowBaseTest, ShowRunsItsHooksInOrder)
 {
     CVoskRCPtr<RecordingWindow> window = OpenScreen();
