@@ -156,6 +156,11 @@ public:
     std::uint32_t GetColorTableCount() const { return static_cast<std::uint32_t>(m_kColorTable.size()); }
     const CAppMenuDataColorTable& GetColorTableAt(std::uint32_t i) const { return m_kColorTable[i]; }
 
+    // Which menu state runs: 0 start-up, 1 front end, 2 after race, 3 pause.
+    std::uint32_t m_uiMenuContext = 0;
+    // The memory card as the progress screen last found it: 0 no usable
+    // card, 1 a card without the saved game, 2 the saved game on the card.
+    std::int32_t m_iCardStatus = 0;
     // What the menu screens keep between visits.
     std::uint32_t m_auiMenuValues[6] = {};
     std::uint32_t m_uiMainMenuGroup = 0;

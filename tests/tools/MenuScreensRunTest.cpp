@@ -6,6 +6,7 @@
 #include "DataSetFixture.h"
 #include "MenuMaker.h"
 
+#include "app/frame/AppGameServices.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/render/NiCamera.h"
@@ -14,9 +15,14 @@
 #include "engine/render/device/NiDX7Diagnostics.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
+#include "gamedata/AppDataManager.h"
 #include "menu/framework/VoskMenuControl.h"
+#include "menu/game/AppStateMenuPause.h"
 #include "menu/game/MenuGameTestSupport.h"
+#include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
+#include "menu/game/WinSelectLanguage.h"
+#include "menu/game/WinSplash.h"
 #include "platform/gfx/gl/GfxGL.h"
 #include "support/PngImage.h"
 #include "support/RendererPixels.h"
@@ -94,6 +100,10 @@ protected:
         renderer->SetClearColor(NiColor(0.0f, 0.0f, 0.0f));
         InputLayerUseScript(&script);
         keyboard = &script.AddKeyboard();
+        // The game's data manager, for the saved game's options.
+        SAppGameServices services;
+        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
+        SetAppGameServices(services);
         app = new MenuTestApp;
         app->SetRenderer(renderer);
         GetInputManager()->Initialize(nullptr, &inputWindow);
@@ -107,6 +117,7 @@ protected:
         CVoskLanguage::GetInstance().Clear();
         delete app;
         app = nullptr;
+        SetAppGameServices(SAppGameServices());
         InputLayerUseScript(nullptr);
         NiDX7Renderer::SetFrameRateCap(25.0f);
         renderer = nullptr;
@@ -151,6 +162,23 @@ protected:
         Frame(state);
         keyboard->SetKey(VoskKeyScanCode(key), false);
         Frame(state);
+    }
+    // Every control field the window binds found its control in the scene.
+    static void ExpectAllBound(CAppStateWindowBase& window)
+    {
+        CAppMenuWindow* control = window.GetMenuWindow();
+        ASSERT_TRUE(control);
+        for (CVoskMenuControlField* field : control->GetControlFields()) {
+            EXPECT_TRUE(field->GetControl())
+                << window.GetName().GetChars() << ": " << field->GetName().GetChars();
+        }
+    }
+    // The frame as a picture under the test's folder, when KORVU_KEEP_FRAMES
+    // names a folder to keep them in.
+    void KeepFrame(const char* name)
+    {
+        if (const char* folder = std::getenv("KORVU_KEEP_FRAMES"))
+            WritePng(std::string(folder) + "/" + name + ".png", CaptureScreenImage(*renderer));
     }
     void ExpectGolden(const char* name)
     {
@@ -201,6 +229,52 @@ TEST_F(MenuScreensRunTest, ScreenOpensAsksAndCloses)
     ASSERT_TRUE(RunUntil(menu.Get(), [&] { return screen->IsFinished(); }));
     EXPECT_EQ(screen->answers, (std::vector<std::uint32_t>{CWinYesNo::RESULT_NO, CWinYesNo::RESULT_YES}));
     EXPECT_EQ(screen->GetResult(), 2u);
+    menu->Stop();
+}
+
+TEST_F(MenuScreensRunTest, DemoScreensBindTheirControls)
+{
+    // The pause pop-up: its volume carousels show the stored volumes.
+    CVoskRCPtr<CAppStateMenuPause> pause(new CAppStateMenuPause);
+    pause->Start();
+    CWinPause* window = pause->GetPauseWindow();
+    ASSERT_TRUE(
+        RunUntil(pause.Get(), [&] { return window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    ExpectAllBound(*window);
+    CVoskMenuControlField* music = window->GetMenuWindow()->FindControlField("CrsMusic");
+    ASSERT_TRUE(music && CWinPause::CarouselItem(*music));
+    EXPECT_EQ(CWinPause::CarouselItem(*music)->GetCommitted(), 10);
+    Frame(pause.Get());
+    KeepFrame("WinPause");
+    Tap(pause.Get(), KEYB_DOWN);
+    Tap(pause.Get(), KEYB_DOWN);
+    Tap(pause.Get(), KEYB_RETURN);
+    CWinYesNo* question = pause->GetYesNoPopup();
+    ASSERT_TRUE(RunUntil(pause.Get(),
+                         [&] { return question->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Frame(pause.Get());
+    KeepFrame("WinPauseQuestion");
+    Tap(pause.Get(), KEYB_LEFT);
+    Tap(pause.Get(), KEYB_RETURN);
+    ASSERT_TRUE(RunUntil(pause.Get(), [&] { return pause->IsFinished(); }));
+    EXPECT_EQ(pause->GetResult(), CWinPause::RESULT_EXIT);
+    pause->Stop();
+
+    // The title screen and the language choice over a plain menu state (the
+    // choice reloads the texts: it goes last).
+    CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 0));
+    menu->Start();
+    menu->CreatePopups();
+    CVoskRCPtr<CAppStateWindowBase> screens[] = {new CWinSplash(menu.Get()),
+                                                 new CWinSelectLanguage(menu.Get())};
+    for (CVoskRCPtr<CAppStateWindowBase>& screen : screens) {
+        menu->SetSubState(screen.Get());
+        ASSERT_TRUE(RunUntil(menu.Get(),
+                             [&] { return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+        ExpectAllBound(*screen);
+        Frame(menu.Get());
+        KeepFrame(screen->GetName().GetChars());
+    }
     menu->Stop();
 }
 

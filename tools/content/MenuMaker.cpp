@@ -209,20 +209,21 @@ NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window)
     return root;
 }
 
-// A button on a panel with its label and its focus link to the other
-// button; it rises towards the camera while it has the focus.
-void YesNoButton(const char* name, const char* label, std::int32_t textId, float x0, const std::string& link,
-                 NiNode* window)
+// A button on a panel from (x0, z0), w wide and 1.4 high, at depth y, with
+// its label (a text id, or the given text when textId is -1) and its focus
+// links; it rises towards the camera while it has the focus.
+void Button(const char* name, const char* label, std::int32_t textId, const char* text, float x0, float z0,
+            float w, float y, const std::string& links, NiNode* window)
 {
-    const float y = 2.9f;
     NiPointer<NiNode> button = MakeTextNode(name,
-                                            ControlText("ControlButton", name, "Visible=1\r\n" + link) +
+                                            ControlText("ControlButton", name, "Visible=1\r\n" + links) +
                                                 "[Animations]\r\nEnabled=0,0\r\nFocussed=10,10\r\n",
                                             window);
-    button->AttachChild(Panel("Face", x0, -2.2f, x0 + 4.0f, -0.8f, y, NiColorA(0.3f, 0.3f, 0.35f, 1.0f),
+    button->AttachChild(Panel("Face", x0, z0, x0 + w, z0 + 1.4f, y, NiColorA(0.3f, 0.3f, 0.35f, 1.0f),
                               NiColorA(0.5f, 0.5f, 0.55f, 1.0f)));
-    Label(label, "TextID=" + std::to_string(textId) + "\r\n", x0 + 0.5f, -2.0f, x0 + 3.5f, -1.0f, y - 0.1f,
-          button);
+    const std::string caption =
+        textId >= 0 ? "TextID=" + std::to_string(textId) + "\r\n" : std::string("Text=") + text + "\r\n";
+    Label(label, caption, x0 + 0.5f, z0 + 0.2f, x0 + w - 0.5f, z0 + 1.2f, y - 0.1f, button);
     AttachPositionKeys(button,
                        {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.3f)}});
 }
@@ -231,8 +232,100 @@ NiPointer<NiNode> YesNoScene()
 {
     NiPointer<NiNode> window;
     NiPointer<NiNode> root = PopupScene("WinYesNo", window);
-    YesNoButton("BtnYes", "LblYes", 1005, -4.5f, "NextRight=BtnNo\r\n", window);
-    YesNoButton("BtnNo", "LblNo", 1006, 0.5f, "NextLeft=BtnYes\r\n", window);
+    Button("BtnYes", "LblYes", 1005, nullptr, -4.5f, -2.2f, 4.0f, 2.9f, "NextRight=BtnNo\r\n", window);
+    Button("BtnNo", "LblNo", 1006, nullptr, 0.5f, -2.2f, 4.0f, 2.9f, "NextLeft=BtnYes\r\n", window);
+    return root;
+}
+
+// The title screen: the game's name on a banner and the press-start line.
+NiPointer<NiNode> SplashScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = MenuWindowScene("WinSplash", window);
+    const float y = 6.0f; // depth 16: x within 9.2, z within 6.9
+    window->AttachChild(Panel("Sky", -10.0f, -7.5f, 10.0f, 7.5f, y + 1.0f,
+                              NiColorA(0.02f, 0.02f, 0.08f, 1.0f), NiColorA(0.30f, 0.12f, 0.35f, 1.0f)));
+    window->AttachChild(Panel("Banner", -7.0f, 1.0f, 7.0f, 4.0f, y, NiColorA(0.75f, 0.35f, 0.05f, 1.0f),
+                              NiColorA(0.95f, 0.70f, 0.10f, 1.0f)));
+    window->AttachChild(Panel("Road", -8.0f, -6.0f, 8.0f, -4.5f, y, NiColorA(0.2f, 0.2f, 0.22f, 1.0f)));
+    Label("LblTitle", "Text=KORVU\r\n", -5.0f, 1.6f, 5.0f, 3.4f, y - 0.1f, window);
+    Label("LblPressStart", "TextID=1050\r\n", -5.0f, -2.6f, 5.0f, -1.6f, y - 0.1f, window);
+    return root;
+}
+
+// The language choice: two flags' buttons side by side, named in their own
+// language.
+NiPointer<NiNode> SelectLanguageScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = MenuWindowScene("WinSelectLanguage", window);
+    const float y = 3.0f;
+    window->AttachChild(Panel("Panel", -6.0f, -3.0f, 6.0f, 3.0f, y + 0.1f,
+                              NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
+    Button("BtnEnglish", "LblEnglish", -1, "English", -5.0f, -0.7f, 4.5f, y, "NextRight=BtnDeutsch\r\n",
+           window);
+    Button("BtnDeutsch", "LblDeutsch", -1, "Deutsch", 0.5f, -0.7f, 4.5f, y, "NextLeft=BtnEnglish\r\n",
+           window);
+    return root;
+}
+
+// The progress screen: completion and time played with their values, and
+// the reset button.
+NiPointer<NiNode> LoadSaveScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = MenuWindowScene("WinProgress", window);
+    const float y = 3.0f;
+    window->AttachChild(Panel("Panel", -6.0f, -3.5f, 6.0f, 3.5f, y + 0.1f,
+                              NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
+    Label("LblCompleted", "TextID=2211\r\n", -5.5f, 1.6f, -0.5f, 2.6f, y - 0.1f, window);
+    Label("LblCompletedValue", "", 0.5f, 1.6f, 5.5f, 2.6f, y - 0.1f, window);
+    Label("LblTimePlayed", "TextID=2212\r\n", -5.5f, 0.0f, -0.5f, 1.0f, y - 0.1f, window);
+    Label("LblTimePlayedValue", "", 0.5f, 0.0f, 5.5f, 1.0f, y - 0.1f, window);
+    Button("BtnReset", "LblReset", 2213, nullptr, -2.5f, -2.6f, 5.0f, y, "", window);
+    return root;
+}
+
+// A volume carousel: its title and the value 0 to 10 on a text placeholder.
+void VolumeCarousel(const char* name, const char* title, std::int32_t titleId, float z0, float y,
+                    const std::string& links, NiNode* window)
+{
+    std::string text = ControlText(
+        "ControlCarouselText", name,
+        "Visible=1\r\nItemCount=11\r\nLooping=0\r\nTextNode=TxtValue\r\nFont=deffont\r\n" + links);
+    for (int i = 0; i <= 10; ++i)
+        text += "Text" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    text += "[Animations]\r\nEnabled=0,0\r\nFocussed=10,10\r\n";
+    NiPointer<NiNode> carousel = MakeTextNode(name, text, window);
+    carousel->AttachChild(Panel("Face", -5.0f, z0, 5.0f, z0 + 1.2f, y, NiColorA(0.25f, 0.25f, 0.3f, 1.0f),
+                                NiColorA(0.4f, 0.4f, 0.45f, 1.0f)));
+    NiPointer<NiNode> place = MakeTextNode("TxtValue", "", carousel);
+    place->AttachChild(TextPlace(1.0f, z0 + 0.1f, 4.5f, z0 + 1.1f, y - 0.1f));
+    Label(title, "TextID=" + std::to_string(titleId) + "\r\n", -4.5f, z0 + 0.1f, 0.5f, z0 + 1.1f, y - 0.1f,
+          carousel);
+    AttachPositionKeys(carousel,
+                       {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)}});
+}
+
+// The pause pop-up: what leaving means, the three buttons above each other
+// and the two volume carousels.
+NiPointer<NiNode> EndRaceScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = MenuWindowScene("WinPause", window);
+    // Depth 14 (x within 8.1, z within 6.0): behind the questions it asks,
+    // above the navigation bar.
+    const float y = 4.0f;
+    window->AttachChild(Panel("Panel", -6.0f, -4.6f, 6.0f, 5.4f, y + 0.1f,
+                              NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
+    Label("LblExit", "", -5.0f, 4.2f, 5.0f, 5.0f, y - 0.1f, window);
+    Button("BtnResume", "LblResume", 3100, nullptr, -3.0f, 2.5f, 6.0f, y, "NextDown=BtnRestart\r\n", window);
+    Button("BtnRestart", "LblRestart", 3101, nullptr, -3.0f, 0.9f, 6.0f, y,
+           "NextUp=BtnResume\r\nNextDown=BtnExit\r\n", window);
+    Button("BtnExit", "LblQuit", 3102, nullptr, -3.0f, -0.7f, 6.0f, y,
+           "NextUp=BtnRestart\r\nNextDown=CrsMusic\r\n", window);
+    VolumeCarousel("CrsMusic", "LblMusic", 3105, -2.4f, y, "NextUp=BtnExit\r\nNextDown=CrsSound\r\n", window);
+    VolumeCarousel("CrsSound", "LblSound", 3106, -4.0f, y, "NextUp=CrsMusic\r\n", window);
     return root;
 }
 
@@ -246,6 +339,10 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
     NiPointer<NiNode> infoWindow;
     scenes.emplace_back(kMenuInfoFile, PopupScene("WinInfo", infoWindow));
     scenes.emplace_back(kMenuYesNoFile, YesNoScene());
+    scenes.emplace_back(kMenuSplashFile, SplashScene());
+    scenes.emplace_back(kMenuSelectLanguageFile, SelectLanguageScene());
+    scenes.emplace_back(kMenuLoadSaveFile, LoadSaveScene());
+    scenes.emplace_back(kMenuEndRaceFile, EndRaceScene());
     return scenes;
 }
 

@@ -24,15 +24,21 @@ inline constexpr const char* kMenuFixtureMenuIni = "data/MenuIni/FixtureMenu.ini
 // with one form control under it.
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuFixtureScenes();
 
-// The standing windows of every menu state and the two pop-ups, by file
-// name: the background with its picture, border and decoration elements, the
-// navigation bar with the accept and cancel hints, the information pop-up and
-// the yes/no question. Each window holds its own camera; the windows drawn
-// later sit nearer to it.
+// The standing windows of every menu state, the two pop-ups and the game's
+// small screens, by file name: the background with its picture, border and
+// decoration elements, the navigation bar with the accept and cancel hints,
+// the information pop-up, the yes/no question and the screens below. Each window holds its own camera; the
+// windows drawn later sit nearer to it.
 inline constexpr const char* kMenuBackgroundFile = "data/menu/ScrBackground.nif";
 inline constexpr const char* kMenuNavigationFile = "data/menu/ScrNavigation.nif";
 inline constexpr const char* kMenuInfoFile = "data/menu/PupInfo.nif";
 inline constexpr const char* kMenuYesNoFile = "data/menu/PupYesNo.nif";
+// The title screen, the language choice, the progress screen and the
+// in-race pause pop-up.
+inline constexpr const char* kMenuSplashFile = "data/menu/ScrSplashScreen.nif";
+inline constexpr const char* kMenuSelectLanguageFile = "data/menu/ScrSelectLanguage.nif";
+inline constexpr const char* kMenuLoadSaveFile = "data/menu/ScrLoadSave.nif";
+inline constexpr const char* kMenuEndRaceFile = "data/menu/PupEndRace.nif";
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes();
 
 // Writes the fixture and screen scenes and the external menu ini below root,

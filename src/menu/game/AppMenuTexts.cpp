@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -63,12 +64,43 @@ VoskString FormatNumber(std::int32_t value)
     return VoskString(text);
 }
 
+VoskString FormatTextNumber(const VoskString& format, std::int64_t value)
+{
+    const std::string number = std::to_string(value);
+    std::string out;
+    bool placed = false;
+    const char* text = format.GetChars();
+    for (std::size_t i = 0, n = static_cast<std::size_t>(format.GetLength()); i < n; ++i) {
+        if (text[i] != '%' || i + 1 >= n) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '%') {
+            out += '%';
+            ++i;
+        } else if (!placed && (next == 'd' || next == 'i' || next == 'u')) {
+            out += number;
+            placed = true;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return VoskString(out.c_str());
+}
+
 const VoskString& GetText(std::int32_t id) { return CVoskLanguage::GetInstance().GetText(id); }
+
+CAppDataManager* AppMenuDataManager()
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    return dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+}
 
 VoskString GetTrackNameText(std::int32_t trackId)
 {
-    auto* app = dynamic_cast<CApplication*>(GetApplication());
-    auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+    CAppDataManager* data = AppMenuDataManager();
     if (!data || !data->IsLoaded() || !data->GetDatabase().GetTrackTable())
         return VoskString();
     // The table answers an unknown id with its first record: check the id.

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+class CAppDataManager;
 class CVoskMenuControlLabel;
+
+// The application's game data manager; null without one.
+CAppDataManager* AppMenuDataManager();
 
 // "mm:ss:hh" (minutes not wrapped, so 100 minutes show "100:00:00"); 0 is a
 // time not set and shows "--:--:--", and so does a time that is negative,
@@ -17,6 +21,10 @@ VoskString FormatRaceTime(float seconds);
 // "--:--:--".
 VoskString FormatPlayTime(float seconds);
 VoskString FormatNumber(std::int32_t value);
+// A text from the tables used as a number format: its first "%d" (or "%i",
+// "%u") shows the value and "%%" a percent sign; any other conversion is
+// kept as it stands, so a text from data never reads what is not there.
+VoskString FormatTextNumber(const VoskString& format, std::int64_t value);
 
 // The language table's text of an id; empty for an id the table lacks.
 const VoskString& GetText(std::int32_t id);

@@ -26,8 +26,7 @@ void ShowFieldControl(CVoskMenuControlField& field, bool visible)
 
 bool IsLanguageFrench()
 {
-    auto* app = dynamic_cast<CApplication*>(GetApplication());
-    auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+    CAppDataManager* data = AppMenuDataManager();
     return data && data->GetLanguage() == CAppDataManager::LANGUAGE_FRENCH;
 }
 

@@ -158,6 +158,14 @@ protected:
         for (int i = 0; i < count; ++i)
             Frame(state);
     }
+    // A key pressed for one frame of the state and let go in the next.
+    void Tap(CAppState* state, std::int32_t keyId)
+    {
+        Key(keyId, true);
+        Frame(state);
+        Key(keyId, false);
+        Frame(state);
+    }
 
     CInputScript script;
     CInputScript::Device* keyboard = nullptr;

@@ -18,6 +18,24 @@ namespace {
 
 using namespace menu_test;
 
+TEST(MenuTextsTest, NumberFormatsFromTheTables)
+{
+    const struct {
+        const char* format;
+        const char* shown;
+    } cases[] = {
+        {"%d%%", "42%"},
+        {"Done: %i of 100", "Done: 42 of 100"},
+        {"%u %d", "42 %d"},         // one value: the second conversion stays
+        {"%s%n%x %d", "%s%n%x 42"}, // other conversions are never read
+        {"%", "%"},
+        {"50%", "50%"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(FormatTextNumber(VoskString(c.format), 42).GetChars(), c.shown) << c.format;
+}
+
 TEST(MenuTextsTest, RaceAndPlayTimes)
 {
     const float inf = std::numeric_limits<float>::infinity();

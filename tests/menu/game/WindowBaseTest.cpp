@@ -67,13 +67,7 @@ protected:
         Frames(menu.Get(), 2);
         return window;
     }
-    void Tap(std::int32_t key)
-    {
-        Key(key, true);
-        Frame(menu.Get());
-        Key(key, false);
-        Frame(menu.Get());
-    }
+    void Tap(std::int32_t key) { MenuGameTest::Tap(menu.Get(), key); }
     std::size_t Index(const RecordingWindow& window, const std::string& entry)
     {
         return static_cast<std::size_t>(std::find(window.log.begin(), window.log.end(), entry) -

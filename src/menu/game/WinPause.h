@@ -1,0 +1,62 @@
+// The pause pop-up shown over the frozen race: resume, restart and leave the
+// race (the last two confirmed by the yes/no question) and the music and
+// sound volumes on two carousels of eleven steps (volume x 10). Its result
+// is 1 resume, 2 restart, 3 leave.
+#pragma once
+
+#include "menu/framework/VoskMenuControlField.h"
+#include "menu/game/AppStateWindow.h"
+
+#include <cstdint>
+
+class CVoskMenuPropertyInt;
+
+class CWinPause : public CAppStateWindow {
+public:
+    enum Result : std::uint32_t {
+        RESULT_NONE = 0,
+        RESULT_RESUME = 1,
+        RESULT_RESTART = 2,
+        RESULT_EXIT = 3,
+    };
+
+    explicit CWinPause(CAppStateMenuBase* owner);
+    ~CWinPause() override;
+
+    void BindControls() override;
+    void RegisterEvents() override;
+    void Refresh() override;
+    // The carousels take the stored volumes, which are applied to the music
+    // and effects groups; the exit label names a league or a single race.
+    void OnShowBegin() override;
+    void OnShowEnd() override;
+    // A yes closes the window with the result its button set; anything else
+    // leaves it open.
+    void OnPopupResult(std::uint32_t answer) override;
+
+    std::uint32_t GetResultCode() const { return m_uiResult; }
+
+    // The carousel item of a volume (0..1 in tenths, rounded) and back.
+    static std::int32_t VolumeToItem(float volume);
+    static float ItemToVolume(std::int32_t item);
+    // "CurrentItem" of the carousel in the field, whichever carousel kind it
+    // is; null for another control or none.
+    static CVoskMenuPropertyInt* CarouselItem(const CVoskMenuControlField& field);
+
+private:
+    static void ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item);
+    void OnResume(CVoskMenuNode*);
+    void OnRestart(CVoskMenuNode*);
+    void OnExit(CVoskMenuNode*);
+    void OnMusicChanged(CVoskMenuNode*);
+    void OnSoundChanged(CVoskMenuNode*);
+    static bool IsLeagueRace();
+
+    std::uint32_t m_uiResult = RESULT_NONE;
+    CVoskMenuControlField m_kExitLabel;
+    CVoskMenuControlField m_kResume;
+    CVoskMenuControlField m_kExit;
+    CVoskMenuControlField m_kRestart;
+    CVoskMenuControlField m_kMusic;
+    CVoskMenuControlField m_kSound;
+};

@@ -1,0 +1,76 @@
+// The language choice (see WinSelectLanguage.h).
+#include "menu/game/WinSelectLanguage.h"
+
+#include "gamedata/AppDataManager.h"
+#include "menu/framework/VoskMenuEvent.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+
+CWinSelectLanguage::CWinSelectLanguage(CAppStateMenuBase* owner)
+    : CAppStateWindow(owner, VoskString("WinSelectLanguage"), VoskString("ScrSelectLanguage.nif")),
+      m_kEnglish(VoskString("BtnEnglish")), m_kGerman(VoskString("BtnDeutsch"))
+{
+}
+
+CWinSelectLanguage::~CWinSelectLanguage() = default;
+
+void CWinSelectLanguage::BindControls()
+{
+    if (CAppDataManager* data = AppMenuDataManager()) {
+        data->SetLanguage(CAppDataManager::LANGUAGE_GERMAN);
+        data->LoadLanguage();
+    }
+    BindControl(m_kEnglish);
+    BindControl(m_kGerman);
+}
+
+void CWinSelectLanguage::RegisterEvents()
+{
+    struct SButton {
+        CVoskMenuControlField* pkField;
+        void (CWinSelectLanguage::*pfnClick)(CVoskMenuNode*);
+    };
+    const SButton buttons[] = {{&m_kEnglish, &CWinSelectLanguage::OnEnglish},
+                               {&m_kGerman, &CWinSelectLanguage::OnGerman}};
+    for (const SButton& entry : buttons)
+        if (auto* button = entry.pkField->GetControlAs<CVoskMenuControlButton>()) {
+            button->AddClickEvent(CVoskMenuEvent::Bind(this, entry.pfnClick));
+            button->GetFocussed().AddEnteredTrue(
+                CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
+        }
+}
+
+void CWinSelectLanguage::Refresh()
+{
+    CAppStateWindow::Refresh();
+    SetBackgroundElement(ELEMENT_PICTURE, true);
+    SetBackgroundElement(ELEMENT_BORDER, true);
+    SetBackgroundElement(ELEMENT_CONTROLLER, false);
+    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
+    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
+    SetNavigationHintText(HINT_ACCEPT, true, VoskString("select"));
+    SetNavigationHintText(HINT_CANCEL, false, VoskString());
+}
+
+void CWinSelectLanguage::OnShowEnd()
+{
+    CAppMenuWindow* window = GetMenuWindow();
+    if (auto* german = m_kGerman.GetControlAs<CVoskMenuControlButton>(); window && german)
+        window->SetFocus(german);
+}
+
+void CWinSelectLanguage::Choose(std::uint32_t language, std::uint32_t miles)
+{
+    if (CAppDataManager* data = AppMenuDataManager()) {
+        data->SetLanguage(language);
+        data->SetMilesFlag(miles);
+        data->LoadLanguage();
+    }
+    PlayConfirmSound();
+    Close();
+}
+
+void CWinSelectLanguage::OnEnglish(CVoskMenuNode*) { Choose(CAppDataManager::LANGUAGE_ENGLISH, 1); }
+
+void CWinSelectLanguage::OnGerman(CVoskMenuNode*) { Choose(CAppDataManager::LANGUAGE_GERMAN, 0); }
