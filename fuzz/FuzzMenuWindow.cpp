@@ -2,8 +2,11 @@
 // file come from the input (the window node's own keys, its controls, the
 // settings' element keys and picture name), driven through its open, up to
 // 200 menu keys from the input (pop-ups of any kind asked and answered on
-// the way) and its close. No fault, no window state outside the five, and no
-// file opened outside the menu data folders.
+// the way) and its close. The first key picks the screen: a test screen
+// asking pop-ups of the input's kinds, or one of the game's screens with
+// its own control names (the controls' kinds still from the input). No
+// fault, no window state outside the five, and no file opened outside the
+// menu data folders.
 #include "FuzzCommon.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
@@ -19,12 +22,16 @@
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/AppStateWindow.h"
+#include "menu/game/WinPause.h"
+#include "menu/game/WinSelectLanguage.h"
+#include "menu/game/WinSplash.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +98,27 @@ private:
     std::int32_t m_iRefreshes = 0;
 };
 
+// The screens the first key picks from, with the control names each binds.
+struct SScreen {
+    const char* pcScene;
+    std::vector<const char*> kNames;
+    CAppStateWindow* (*pfnMake)(CAppStateMenuBase* owner);
+};
+const SScreen kScreens[] = {
+    {"ScrFuzz.nif",
+     {"Ctl0", "Ctl1", "Ctl2", "Ctl3"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new FuzzScreen(owner); }},
+    {"PupEndRace.nif",
+     {"LblExit", "BtnResume", "BtnRestart", "BtnExit", "CrsMusic", "CrsSound"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinPause(owner); }},
+    {"ScrSplashScreen.nif",
+     {"LblPressStart"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinSplash(owner); }},
+    {"ScrSelectLanguage.nif",
+     {"BtnEnglish", "BtnDeutsch"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinSelectLanguage(owner); }},
+};
+
 const std::int32_t kKeys[] = {KEYB_LEFT,   KEYB_RIGHT, KEYB_UP,  KEYB_DOWN, KEYB_SPACE,
                               KEYB_RETURN, KEYB_ENTER, KEYB_ESC, KEYB_HOME};
 
@@ -101,7 +129,7 @@ CVoskInputManager* s_input = nullptr;
 int s_window = 0;
 
 const char* const kDefaults[] = {
-    "\x04\x01\x05\x07\x02\x05\x00\x03\x06",
+    "\x08\x04\x01\x05\x07\x02\x05\x00\x03\x06",
     ("[RunTime Settings]\r\nEnable=1\r\nBackgroundEnabled=1\r\nBackgroundImage=../Pic.nif\r\n"
      "BorderEnabled=0\r\n"),
     "[Properties]\r\nVisible=0\r\n",
@@ -148,6 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzWriteFile(s_folder + "/data/MenuIni/Fuzz.ini", parts[1]);
     CVoskIniFileSystem::CloseFile("data/MenuIni/Fuzz.ini");
 
+    // Eight choices, the test screen for those no screen fills.
+    const std::size_t pick = keys.empty() ? 0 : static_cast<std::uint8_t>(keys[0]) % 8;
+    const SScreen& screenKind = kScreens[pick < std::size(kScreens) ? pick : 0];
     // Window > controls, each control's type chosen by its text's length.
     {
         NiPointer<NiNode> root(new NiNode);
@@ -158,33 +189,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "[General]\r\nType=AppWindow\r\nName=WinFuzz\r\nini=Fuzz.ini\r\n" + parts[2];
         window->AddExtraData(new NiStringExtraData(windowText.c_str()));
         root->AttachChild(window);
-        const char* types[] = {"ControlButton", "ControlLabel", "ControlForm", "ControlCheckBox"};
-        for (int i = 0; i < kControls; ++i) {
-            const std::string& own = parts[3 + i];
+        const char* types[] = {"ControlButton",        "ControlLabel",    "ControlForm",
+                               "ControlCheckBox",      "ControlCarousel", "ControlCarouselText",
+                               "ControlCarouselSimple"};
+        for (std::size_t i = 0; i < screenKind.kNames.size(); ++i) {
+            const std::string& own = parts[3 + i % kControls];
             auto* node = new NiNode;
-            node->SetName(VoskString::Format("Node%d", i).GetChars());
-            const std::string text = std::string("[General]\r\nType=") + types[own.size() % 4] +
-                                     "\r\nName=Ctl" + std::to_string(i) + "\r\n" + own;
+            node->SetName(VoskString::Format("Node%d", static_cast<int>(i)).GetChars());
+            const std::string text = std::string("[General]\r\nType=") +
+                                     types[(own.size() + i / kControls) % std::size(types)] +
+                                     "\r\nName=" + screenKind.kNames[i] + "\r\n" + own;
             node->AddExtraData(new NiStringExtraData(text.c_str()));
             window->AttachChild(node);
         }
         NiStream stream;
         stream.InsertObject(root);
-        FUZZ_CHECK(stream.Save("data/menu/ScrFuzz.nif"));
+        FUZZ_CHECK(stream.Save((std::string("data/menu/") + screenKind.pcScene).c_str()));
     }
 
     {
         CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Fuzz"), 0));
         menu->Start();
         menu->CreatePopups();
-        CVoskRCPtr<FuzzScreen> screen(new FuzzScreen(menu.Get()));
+        CVoskRCPtr<CAppStateWindow> screen(screenKind.pfnMake(menu.Get()));
+        auto* fuzzScreen = dynamic_cast<FuzzScreen*>(screen.Get());
         menu->SetSubState(screen.Get());
         for (int i = 0; i < kSettleFrames; ++i)
             Frame(menu.Get());
-        for (std::size_t i = 0; i < keys.size() && i < kMaxKeys; ++i) {
+        for (std::size_t i = 1; i < keys.size() && i <= kMaxKeys; ++i) {
             const auto byte = static_cast<std::uint8_t>(keys[i]);
             const std::uint8_t scan = VoskKeyScanCode(kKeys[byte % std::size(kKeys)]);
-            screen->m_iNextKind = static_cast<std::int32_t>(byte >> 4) - 1;
+            if (fuzzScreen)
+                fuzzScreen->m_iNextKind = static_cast<std::int32_t>(byte >> 4) - 1;
             s_keyboard->SetKey(scan, true);
             Frame(menu.Get());
             s_keyboard->SetKey(scan, false);
