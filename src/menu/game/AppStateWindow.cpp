@@ -17,6 +17,7 @@
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/framework/VoskMenuControlInteractive.h"
 #include "menu/framework/VoskMenuEvent.h"
+#include "menu/framework/controls/VoskMenuControlButton.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuActionHandler.h"
 #include "menu/game/AppMenuLevel.h"
@@ -544,6 +545,22 @@ void CAppStateWindow::SetNavigationHintText(std::int32_t slot, bool visible, con
     CAppStateMenuBase* owner = GetOwner();
     if (CWinNavigation* navigation = owner ? owner->GetNavigationWindow() : nullptr)
         navigation->SetHint(slot, visible, nullptr, &text);
+}
+
+bool CAppStateWindow::RegisterButton(CVoskMenuControlField& field, CVoskMenuEvent* click, FocusSound sound)
+{
+    CVoskRCPtr<CVoskMenuEvent> hold(click);
+    auto* button = field.GetControlAs<CVoskMenuControlButton>();
+    if (!button)
+        return false;
+    button->AddClickEvent(click);
+    CVoskMenuEvent* focus =
+        CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent);
+    if (sound == FOCUS_SOUND_ON_LEAVE)
+        button->GetFocussed().AddLeavingTrue(focus);
+    else
+        button->GetFocussed().AddEnteredTrue(focus);
+    return true;
 }
 
 namespace {

@@ -30,6 +30,7 @@ class CAppStateMenuBase;
 class CVoskBindedAction;
 class CVoskMenuControl;
 class CVoskMenuControlField;
+class CVoskMenuEvent;
 class CVoskMenuNode;
 class NiNode;
 
@@ -190,6 +191,15 @@ public:
     // the text of the id or the given text.
     void SetNavigationHint(std::int32_t slot, bool visible, std::int32_t textId);
     void SetNavigationHintText(std::int32_t slot, bool visible, const VoskString& text);
+
+    enum FocusSound : std::int32_t {
+        FOCUS_SOUND_ON_ENTER = 0,
+        FOCUS_SOUND_ON_LEAVE = 1,
+    };
+    // The button in the field calls click when clicked and plays the focus
+    // sound as it takes (or loses) the focus; false, with click dropped, when
+    // the field holds no button.
+    bool RegisterButton(CVoskMenuControlField& field, CVoskMenuEvent* click, FocusSound sound);
 
     // The menu sounds, each played once.
     void PlayConfirmSound();

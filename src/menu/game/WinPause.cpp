@@ -87,19 +87,9 @@ void CWinPause::BindControls()
 
 void CWinPause::RegisterEvents()
 {
-    struct SButton {
-        CVoskMenuControlField* pkField;
-        void (CWinPause::*pfnClick)(CVoskMenuNode*);
-    };
-    const SButton buttons[] = {{&m_kResume, &CWinPause::OnResume},
-                               {&m_kRestart, &CWinPause::OnRestart},
-                               {&m_kExit, &CWinPause::OnExit}};
-    for (const SButton& entry : buttons)
-        if (auto* button = entry.pkField->GetControlAs<CVoskMenuControlButton>()) {
-            button->AddClickEvent(CVoskMenuEvent::Bind(this, entry.pfnClick));
-            button->GetFocussed().AddLeavingTrue(
-                CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-        }
+    RegisterButton(m_kResume, CVoskMenuEvent::Bind(this, &CWinPause::OnResume), FOCUS_SOUND_ON_LEAVE);
+    RegisterButton(m_kRestart, CVoskMenuEvent::Bind(this, &CWinPause::OnRestart), FOCUS_SOUND_ON_LEAVE);
+    RegisterButton(m_kExit, CVoskMenuEvent::Bind(this, &CWinPause::OnExit), FOCUS_SOUND_ON_LEAVE);
     struct SCarousel {
         CVoskMenuControlField* pkField;
         void (CWinPause::*pfnChanged)(CVoskMenuNode*);
@@ -186,22 +176,26 @@ void CWinPause::OnExit(CVoskMenuNode*)
     ShowPopup(POPUP_YES_NO, IsLeagueRace() ? 3113 : 3110);
 }
 
+void CWinPause::StoreVolume(const CVoskMenuControlField& field, float& stored, std::int32_t group)
+{
+    CVoskMenuPropertyInt* item = CarouselItem(field);
+    if (!item)
+        return;
+    stored = ItemToVolume(item->GetTarget());
+    if (group == APP_SOUND_GROUP_MUSIC)
+        SetMusicVolume(stored);
+    else
+        SetGroupVolume(group, stored);
+}
+
 void CWinPause::OnMusicChanged(CVoskMenuNode*)
 {
-    CVoskMenuPropertyInt* item = CarouselItem(m_kMusic);
-    CAppGameDataOptions* options = StoredOptions();
-    if (!item || !options)
-        return;
-    options->m_fMusicVolume = ItemToVolume(item->GetTarget());
-    SetMusicVolume(options->m_fMusicVolume);
+    if (CAppGameDataOptions* options = StoredOptions())
+        StoreVolume(m_kMusic, options->m_fMusicVolume, APP_SOUND_GROUP_MUSIC);
 }
 
 void CWinPause::OnSoundChanged(CVoskMenuNode*)
 {
-    CVoskMenuPropertyInt* item = CarouselItem(m_kSound);
-    CAppGameDataOptions* options = StoredOptions();
-    if (!item || !options)
-        return;
-    options->m_fEffectsVolume = ItemToVolume(item->GetTarget());
-    SetGroupVolume(APP_SOUND_GROUP_SFX, options->m_fEffectsVolume);
+    if (CAppGameDataOptions* options = StoredOptions())
+        StoreVolume(m_kSound, options->m_fEffectsVolume, APP_SOUND_GROUP_SFX);
 }

@@ -45,6 +45,8 @@ public:
 
 private:
     static void ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item);
+    // The carousel's new item as the stored volume, applied to the group.
+    static void StoreVolume(const CVoskMenuControlField& field, float& stored, std::int32_t group);
     void OnResume(CVoskMenuNode*);
     void OnRestart(CVoskMenuNode*);
     void OnExit(CVoskMenuNode*);

@@ -80,16 +80,8 @@ CVoskMenuControlLabel* CWinYesNo::GetQuestionLabel() const
 
 void CWinYesNo::RegisterEvents()
 {
-    if (auto* yes = m_kYes.GetControlAs<CVoskMenuControlButton>()) {
-        yes->AddClickEvent(CVoskMenuEvent::Bind(this, &CWinYesNo::OnYes));
-        yes->GetFocussed().AddEnteredTrue(
-            CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-    }
-    if (auto* no = m_kNo.GetControlAs<CVoskMenuControlButton>()) {
-        no->AddClickEvent(CVoskMenuEvent::Bind(this, &CWinYesNo::OnNo));
-        no->GetFocussed().AddEnteredTrue(
-            CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-    }
+    RegisterButton(m_kYes, CVoskMenuEvent::Bind(this, &CWinYesNo::OnYes), FOCUS_SOUND_ON_ENTER);
+    RegisterButton(m_kNo, CVoskMenuEvent::Bind(this, &CWinYesNo::OnNo), FOCUS_SOUND_ON_ENTER);
 }
 
 void CWinYesNo::Refresh()

@@ -27,18 +27,10 @@ void CWinSelectLanguage::BindControls()
 
 void CWinSelectLanguage::RegisterEvents()
 {
-    struct SButton {
-        CVoskMenuControlField* pkField;
-        void (CWinSelectLanguage::*pfnClick)(CVoskMenuNode*);
-    };
-    const SButton buttons[] = {{&m_kEnglish, &CWinSelectLanguage::OnEnglish},
-                               {&m_kGerman, &CWinSelectLanguage::OnGerman}};
-    for (const SButton& entry : buttons)
-        if (auto* button = entry.pkField->GetControlAs<CVoskMenuControlButton>()) {
-            button->AddClickEvent(CVoskMenuEvent::Bind(this, entry.pfnClick));
-            button->GetFocussed().AddEnteredTrue(
-                CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-        }
+    RegisterButton(m_kEnglish, CVoskMenuEvent::Bind(this, &CWinSelectLanguage::OnEnglish),
+                   FOCUS_SOUND_ON_ENTER);
+    RegisterButton(m_kGerman, CVoskMenuEvent::Bind(this, &CWinSelectLanguage::OnGerman),
+                   FOCUS_SOUND_ON_ENTER);
 }
 
 void CWinSelectLanguage::Refresh()
