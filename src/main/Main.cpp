@@ -13,6 +13,7 @@
 #include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
+#include "menu/hud/AppOverlayLevel.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
@@ -346,6 +347,8 @@ int main(int argc, char** argv)
         PhysKitSetCookedFolder((CacheFolder() + "/collision").c_str());
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
+    // The race cameras' heads-up overlay lives in the menu library.
+    AppRegisterOverlayLevel();
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;
     standIn.m_bDemoScene = g_kOptions.demoScene;

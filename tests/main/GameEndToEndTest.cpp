@@ -629,9 +629,12 @@ TEST_F(GameEndToEndTest, CountdownShowsTheHud)
         const char* text;
         std::uint32_t x0, y0, x1, y1;
     };
-    for (const Box& box : {Box{"LAP", 14, 18, 80, 40}, Box{"TIME", 268, 12, 372, 32},
-                           Box{"POS", 558, 50, 628, 70}, Box{"TURBO", 14, 402, 120, 424},
-                           Box{"DAMAGE", 14, 432, 116, 454}, Box{"countdown", 300, 144, 340, 192}})
+    // The overlay scene's elements: lap label and lap, current time label
+    // and time, position label and place, the turbo and damage labels, and
+    // the countdown sign.
+    for (const Box& box : {Box{"LAP", 14, 18, 80, 40}, Box{"TIME", 220, 12, 410, 32},
+                           Box{"POS", 520, 50, 628, 70}, Box{"TURBO", 14, 402, 92, 424},
+                           Box{"DAMAGE", 14, 432, 110, 454}, Box{"countdown", 280, 128, 360, 200}})
         EXPECT_GT(WhiteIn(image, box.x0, box.y0, box.x1, box.y1), 25u) << "no " << box.text << " text";
     ExpectMatchesGolden(image, "offscreen", "countdown-hud", 3);
 }
@@ -653,12 +656,13 @@ TEST_F(GameEndToEndTest, TwoPlayersSeeTheCountdownOnTwoHalfScreens)
     ASSERT_EQ(image.width, 640u);
     ASSERT_EQ(image.height, 480u);
     ExpectSceneShown(image);
+    // Each half shows the half-screen overlay scene in its own view.
     for (std::uint32_t half = 0; half < 2; ++half) {
         const std::uint32_t top = half * 240;
-        EXPECT_GT(WhiteIn(image, 14, top, 80, top + 20), 25u) << "no LAP text in half " << half;
-        EXPECT_GT(WhiteIn(image, 14, top + 192, 120, top + 232), 50u)
+        EXPECT_GT(WhiteIn(image, 14, top + 2, 100, top + 20), 25u) << "no LAP text in half " << half;
+        EXPECT_GT(WhiteIn(image, 14, top + 194, 100, top + 232), 50u)
             << "no TURBO/DAMAGE texts in half " << half;
-        EXPECT_GT(WhiteIn(image, 300, top + 36, 340, top + 80), 25u) << "no countdown in half " << half;
+        EXPECT_GT(WhiteIn(image, 290, top + 34, 350, top + 86), 25u) << "no countdown in half " << half;
     }
     ExpectMatchesGolden(image, "offscreen", "two-players-countdown", 3);
 }

@@ -9,6 +9,7 @@
 #include "GameTables.h"
 #include "MenuControlScenes.h"
 #include "MenuMaker.h"
+#include "OverlayMaker.h"
 #include "SceneMaker.h"
 #include "ShadowModelMaker.h"
 #include "TrackEffects.h"
@@ -596,6 +597,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
         std::string menuError;
         check(WriteMenuFixtures(root, menuError), menuError);
         check(WriteMenuControlScenes(root, menuError), menuError);
+        check(WriteOverlayScenes(root, menuError), menuError);
     }
 
     for (std::size_t i = 0; i < sounds.size(); ++i)

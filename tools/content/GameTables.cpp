@@ -183,7 +183,12 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         Lines lines;
     } menuTexts[] = {
         {"english",
-         {{"1001", "Select"},
+         {{"1018", "TIME LEFT"},
+          {"30006", "BEST LAP"},
+          {"30012", "mph"},
+          {"30013", "km/h"},
+          {"30027", "BEST"},
+          {"1001", "Select"},
           {"1004", "Back"},
           {"1005", "Yes"},
           {"1006", "No"},
@@ -208,7 +213,12 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3110", "Quit the race?"},
           {"3113", "Quit the league race?"}}},
         {"dutch",
-         {{"1001", "Kiezen"},
+         {{"1018", "RESTTIJD"},
+          {"30006", "BESTE RONDE"},
+          {"30012", "mph"},
+          {"30013", "km/u"},
+          {"30027", "BESTE"},
+          {"1001", "Kiezen"},
           {"1004", "Terug"},
           {"1005", "Ja"},
           {"1006", "Nee"},
@@ -233,7 +243,12 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3110", "De race verlaten?"},
           {"3113", "De competitierace verlaten?"}}},
         {"french",
-         {{"1001", "Choisir"},
+         {{"1018", "TEMPS RESTANT"},
+          {"30006", "MEILLEUR TOUR"},
+          {"30012", "mph"},
+          {"30013", "km/h"},
+          {"30027", "MEILLEUR"},
+          {"1001", "Choisir"},
           {"1004", "Retour"},
           {"1005", "Oui"},
           {"1006", "Non"},
@@ -258,7 +273,12 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3110", "Quitter la course ?"},
           {"3113", "Quitter la course de ligue ?"}}},
         {"german",
-         {{"1001", "Waehlen"},
+         {{"1018", "RESTZEIT"},
+          {"30006", "BESTE RUNDE"},
+          {"30012", "mph"},
+          {"30013", "km/h"},
+          {"30027", "BESTZEIT"},
+          {"1001", "Waehlen"},
           {"1004", "Zurueck"},
           {"1005", "Ja"},
           {"1006", "Nein"},
@@ -312,6 +332,18 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     director.Add("Indicators TimeTrial").lines = {{"Lap", "1"},       {"Position", "0"}, {"Money", "0"},
                                                   {"Countdown", "1"}, {"Damage", "1"},   {"Nitro", "1"},
                                                   {"Time", "1"}};
+    // Both players of a split screen see the half-screen overlay; [Overlay]
+    // holds the indicators' blink, glow and counting settings.
+    IniText::Section& twoPlayers = director.Add("Overlay Two player");
+    for (const char* mode : {"Race", "TimeTrial", "Duel", "VersusCop"}) {
+        twoPlayers.lines.push_back({mode, "Overlay2.nif"});
+        twoPlayers.lines.push_back({std::string(mode) + "2", "Overlay2.nif"});
+    }
+    director.Add("Overlay").lines = {
+        {"DamageBlinkPeriod", "0.5"},  {"DamageDangerLevel", "0.75"}, {"FinishedBlinkPeriod", "1.0"},
+        {"LapBlinkPeriod", "0.6"},     {"MoneyBlinkPeriod", "1.0"},   {"MoneyVelocity", "1000.0"},
+        {"PositionGlowPeriod", "0.5"}, {"ResetBlinkPeriod", "1.0"},   {"TotalLossBlinkPeriod", "1.0"},
+        {"TurboBlinkPeriod", "0.4"},   {"TurboFullLevel", "0.9"},     {"WrongWayBlinkPeriod", "0.8"}};
     files.push_back({"data/ini/CinematicDirector.ini", director});
     return files;
 }

@@ -1,6 +1,7 @@
 // Fixture scenes of the value and marker controls (see MenuControlScenes.h).
 #include "MenuControlScenes.h"
 
+#include "MenuMaker.h"
 #include "SceneMaker.h"
 
 #include "engine/core/NiStream.h"
@@ -484,15 +485,7 @@ bool WriteMenuControlScenes(const std::string& root, std::string& error)
 {
     std::error_code made;
     std::filesystem::create_directories(root + "/data/menu", made);
-    for (const auto& [file, scene] : MenuControlScenes()) {
-        NiStream stream;
-        stream.InsertObject(scene);
-        if (!stream.Save(("file:" + file).c_str())) {
-            error = file + ": " + NiStream::GetLastErrorMessage();
-            return false;
-        }
-    }
-    return true;
+    return SaveScenes(MenuControlScenes(), error);
 }
 
 } // namespace content

@@ -96,17 +96,9 @@ NiPointer<NiTriShape> Panel(const char* name, float x0, float z0, float x1, floa
     return Panel(name, x0, z0, x1, z1, y, colour, colour);
 }
 
-// The four-corner shape a label lays its text in: from the top-left corner
-// (the fourth vertex) right and down.
 NiPointer<NiTriShape> TextPlace(float x0, float z0, float x1, float z1, float y)
 {
-    auto* positions =
-        new NiPoint3[4]{NiPoint3(x0, y, z0), NiPoint3(x1, y, z0), NiPoint3(x1, y, z1), NiPoint3(x0, y, z1)};
-    auto* uvs = new NiPoint2[4]{};
-    auto* triangles = new std::uint16_t[6]{0, 1, 2, 0, 2, 3};
-    NiPointer<NiTriShape> shape = new NiTriShape(4, positions, nullptr, nullptr, uvs, 2, triangles);
-    shape->SetName("TextPlace");
-    return shape;
+    return MakeTextPlace(x0, z0, x1, z1, y);
 }
 
 std::string ControlText(const char* type, const char* name, const std::string& properties)
@@ -138,16 +130,7 @@ NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowN
     NiPointer<NiNode> root = MakeTextNode("Scene Root", "", nullptr);
     windowNode =
         MakeTextNode(window, std::string("[General]\r\nType=AppWindow\r\nName=") + window + "\r\n", root);
-    // The panels show their vertex colours unlit.
-    auto* colours = new NiVertexColorProperty;
-    colours->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
-    colours->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
-    windowNode->AttachProperty(colours);
-    // Texts are laid out facing the other way from this camera's view: both
-    // sides of every face are drawn.
-    auto* sides = new NiStencilProperty;
-    sides->SetDrawMode(NiStencilProperty::DRAW_BOTH);
-    windowNode->AttachProperty(sides);
+    AttachUnlitColours(windowNode);
     NiPointer<NiCamera> camera = MakeMenuCamera();
     windowNode->AttachChild(camera);
     root->Update(0.0f);
@@ -372,14 +355,8 @@ bool WriteMenuFixtures(const std::string& root, std::string& error)
     std::vector<std::pair<std::string, NiPointer<NiNode>>> scenes = MenuFixtureScenes();
     for (auto& scene : MenuScreenScenes())
         scenes.push_back(std::move(scene));
-    for (const auto& [file, root] : scenes) {
-        NiStream stream;
-        stream.InsertObject(root);
-        if (!stream.Save(("file:" + file).c_str())) {
-            error = file + ": " + NiStream::GetLastErrorMessage();
-            return false;
-        }
-    }
+    if (!SaveScenes(scenes, error))
+        return false;
     IniText ini;
     IniText::Section& properties = ini.Add("FrmIni_Properties");
     properties.lines = {{"Visible", "1"}, {"ContextHelpID", "5"}};
@@ -388,6 +365,44 @@ bool WriteMenuFixtures(const std::string& root, std::string& error)
     if (!WriteIni(kMenuFixtureMenuIni, ini)) {
         error = kMenuFixtureMenuIni;
         return false;
+    }
+    return true;
+}
+
+void AttachUnlitColours(NiNode* node)
+{
+    // The panels show their vertex colours unlit.
+    auto* colours = new NiVertexColorProperty;
+    colours->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
+    colours->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+    node->AttachProperty(colours);
+    // Texts are laid out facing the other way from the cameras' view: both
+    // sides of every face are drawn.
+    auto* sides = new NiStencilProperty;
+    sides->SetDrawMode(NiStencilProperty::DRAW_BOTH);
+    node->AttachProperty(sides);
+}
+
+NiPointer<NiTriShape> MakeTextPlace(float x0, float z0, float x1, float z1, float y)
+{
+    auto* positions =
+        new NiPoint3[4]{NiPoint3(x0, y, z0), NiPoint3(x1, y, z0), NiPoint3(x1, y, z1), NiPoint3(x0, y, z1)};
+    auto* uvs = new NiPoint2[4]{};
+    auto* triangles = new std::uint16_t[6]{0, 1, 2, 0, 2, 3};
+    NiPointer<NiTriShape> shape = new NiTriShape(4, positions, nullptr, nullptr, uvs, 2, triangles);
+    shape->SetName("TextPlace");
+    return shape;
+}
+
+bool SaveScenes(const std::vector<std::pair<std::string, NiPointer<NiNode>>>& scenes, std::string& error)
+{
+    for (const auto& [file, root] : scenes) {
+        NiStream stream;
+        stream.InsertObject(root);
+        if (!stream.Save(("file:" + file).c_str())) {
+            error = file + ": " + NiStream::GetLastErrorMessage();
+            return false;
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/NiRefObject.h"
+#include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 
 #include <string>
@@ -40,6 +41,18 @@ inline constexpr const char* kMenuSelectLanguageFile = "data/menu/ScrSelectLangu
 inline constexpr const char* kMenuLoadSaveFile = "data/menu/ScrLoadSave.nif";
 inline constexpr const char* kMenuEndRaceFile = "data/menu/PupEndRace.nif";
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes();
+
+// The four-corner shape a text lays itself in (plane y, x0..x1 across, z0
+// at the bottom, z1 at the top): from the top-left corner (the fourth
+// vertex) right and down.
+NiPointer<NiTriShape> MakeTextPlace(float x0, float z0, float x1, float z1, float y);
+// Vertex colours shown unlit and both sides of every face drawn, for the
+// node's subtree.
+void AttachUnlitColours(NiNode* node);
+
+// Saves each scene into its file name below the mounted output; false and
+// the failing file in error otherwise.
+bool SaveScenes(const std::vector<std::pair<std::string, NiPointer<NiNode>>>& scenes, std::string& error);
 
 // Writes the fixture and screen scenes and the external menu ini below root,
 // the mounted output; false and the failing file in error otherwise.

@@ -8,7 +8,7 @@
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameRunSettings.h"
 #include "level/RaceGameLevel.h"
-#include "race/cameras/AppOverlayLevel.h"
+#include "race/cameras/AppOverlayLevelBase.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
 namespace AppDataType {
@@ -65,6 +65,7 @@ void CAppCameraPropertyOverlay::Load(CVoskIniFile* ini)
 {
     CVoskCameraPropertyStatic::Load(ini);
     m_spLevel.Release();
+    m_sSceneFile = VoskString();
     auto* car = dynamic_cast<CAppPlayerVehicle*>(m_kCar.Get());
     auto* level = car ? dynamic_cast<CRaceGameLevel*>(car->GetLevel()) : nullptr;
     if (!ini || !car || !level)
@@ -90,30 +91,37 @@ void CAppCameraPropertyOverlay::Load(CVoskIniFile* ini)
         key = key + "2";
     const VoskString fileName =
         overlay ? overlay->GetOrAddString(key.GetChars(), "Overlay.nif") : VoskString("Overlay.nif");
-    CVoskRCPtr<CAppOverlayLevel> hud = new CAppOverlayLevel;
+    m_sSceneFile = fileName;
+    CVoskRCPtr<CAppOverlayLevelBase> hud = CAppOverlayLevelBase::Make();
+    if (hud.IsNull())
+        return;
     CVoskGameFrameContext frame;
     frame.m_pkApplication = app;
     frame.m_pkLevel = hud.Get();
     hud->CreateIndicators(ini, car);
     hud->Initialize(frame);
-    hud->LoadOverlayScene(fileName, frame);
+    hud->LoadOverlay(fileName);
     hud->Finalize(frame, false);
     m_spLevel = hud;
     CVoskIniSection* section = ini->GetSection((VoskString("Indicators ") + roleName).GetChars());
-    CAppOverlayControllerIndicators* indicators = hud->GetIndicators();
-    if (!section || !indicators)
+    if (!section)
         return;
-    indicators->ShowLap(section->GetOrAddBool("Lap", false));
-    indicators->ShowPosition(section->GetOrAddBool("Position", false));
-    indicators->ShowMoney(section->GetOrAddBool("Money", false));
-    indicators->ShowCountdown(section->GetOrAddBool("Countdown", false));
-    indicators->ShowDamage(section->GetOrAddBool("Damage", false));
-    indicators->ShowTurbo(section->GetOrAddBool("Nitro", false));
+    using Group = CAppOverlayLevelBase::Group;
+    const struct {
+        const char* key;
+        Group group;
+    } groups[] = {{"Lap", Group::GROUP_LAP},       {"Position", Group::GROUP_POSITION},
+                  {"Money", Group::GROUP_MONEY},   {"Countdown", Group::GROUP_COUNTDOWN},
+                  {"Damage", Group::GROUP_DAMAGE}, {"Nitro", Group::GROUP_NITRO}};
+    for (const auto& g : groups)
+        hud->ShowGroup(g.group, section->GetOrAddBool(g.key, false));
+    // "Time" shows the race times; without it the current time may count
+    // down instead ("TimeLeft", not read when "Time" is set).
     if (section->GetOrAddBool("Time", false)) {
-        indicators->ShowTimes(true);
+        hud->ShowGroup(Group::GROUP_TIME, true);
     } else {
-        indicators->ShowTimes(false);
-        indicators->ShowTimeLeft(section->GetOrAddBool("TimeLeft", false));
+        hud->ShowGroup(Group::GROUP_TIME, false);
+        hud->ShowGroup(Group::GROUP_TIME_LEFT, section->GetOrAddBool("TimeLeft", false));
     }
 }
 
@@ -127,9 +135,8 @@ void CAppCameraPropertyOverlay::OnActivate(const CVoskGameFrameContext&, CVoskNi
     m_fStepEndTime = -1.0f;
     m_fFractionLeft = 1.0f;
     m_bStepRunning = true;
-    if (CAppOverlayControllerIndicators* indicators =
-            m_spLevel.IsValid() ? m_spLevel->GetIndicators() : nullptr)
-        indicators->ShowCountdown(true);
+    if (m_spLevel.IsValid())
+        m_spLevel->ShowGroup(CAppOverlayLevelBase::GROUP_COUNTDOWN, true);
 }
 
 void CAppCameraPropertyOverlay::StepCountdown(const CVoskGameFrameContext& frame)
@@ -154,11 +161,10 @@ void CAppCameraPropertyOverlay::StepCountdown(const CVoskGameFrameContext& frame
         m_fFractionLeft = m_fStepLength > 0.0f ? (m_fStepEndTime - t) / m_fStepLength : 0.0f;
     }
     m_bStepRunning = running;
-    CAppOverlayControllerIndicators* indicators = m_spLevel.IsValid() ? m_spLevel->GetIndicators() : nullptr;
+    CAppOverlayLevelBase* hud = m_spLevel.Get();
     if (running) {
-        if (indicators)
-            indicators->SetCountdownPosition((static_cast<float>(m_iStepsDone) + 1.0f - m_fFractionLeft) *
-                                             0.25f);
+        if (hud)
+            hud->SetCountDownPosition((static_cast<float>(m_iStepsDone) + 1.0f - m_fFractionLeft) * 0.25f);
         return;
     }
     if (m_iCountdownState == COUNTDOWN_COUNTING) {
@@ -179,8 +185,8 @@ void CAppCameraPropertyOverlay::StepCountdown(const CVoskGameFrameContext& frame
         }
         return;
     }
-    if (indicators)
-        indicators->ShowCountdown(false);
+    if (hud)
+        hud->ShowGroup(CAppOverlayLevelBase::GROUP_COUNTDOWN, false);
     SetCountdownState(COUNTDOWN_IDLE);
 }
 
@@ -201,8 +207,9 @@ void CAppCameraPropertyOverlay::PostRender(const CVoskGameFrameContext& frame, s
         return;
     CVoskGameFrameContext own = frame;
     own.m_pkLevel = m_spLevel.Get();
-    if (CAppOverlayControllerIndicators* indicators = m_spLevel->GetIndicators())
-        if (NiCamera* view = camera ? camera->GetCamera() : nullptr)
-            indicators->SetViewport(view->GetViewPort());
+    // The overlay covers its own view: the whole screen alone, its half of a
+    // split screen.
+    if (NiCamera* view = camera ? camera->GetCamera() : nullptr)
+        m_spLevel->SetViewport(view->GetViewPort());
     m_spLevel->UpdatePasses(own, pass);
 }

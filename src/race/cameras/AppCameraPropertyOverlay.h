@@ -7,7 +7,7 @@
 #include "foundation/VoskIntPair.h"
 #include "race/cameras/CameraFramework.h"
 
-class CAppOverlayLevel;
+class CAppOverlayLevelBase;
 class CGameRunSettings;
 
 namespace AppDataType {
@@ -58,7 +58,10 @@ public:
     // The game-run settings the modes come from (the data manager's when unset).
     void SetRunSettings(CGameRunSettings* settings) { m_pkRunSettings = settings; }
 
-    CAppOverlayLevel* GetOverlayLevel() const { return m_spLevel.Get(); }
+    // Null without a player car, modes or an installed overlay maker.
+    CAppOverlayLevelBase* GetOverlayLevel() const { return m_spLevel.Get(); }
+    // The overlay scene chosen at the last Load.
+    const VoskString& GetSceneFileName() const { return m_sSceneFile; }
     bool IsCountdownRequested() const { return m_bCountdownRequested; }
     std::int32_t GetCountdownState() const { return m_iCountdownState; }
     std::int32_t GetStepsDone() const { return m_iStepsDone; }
@@ -68,7 +71,8 @@ private:
     void StepCountdown(const CVoskGameFrameContext& frame);
 
     CVoskGameObjectWeak m_kCar;
-    CVoskRCPtr<CAppOverlayLevel> m_spLevel;
+    CVoskRCPtr<CAppOverlayLevelBase> m_spLevel;
+    VoskString m_sSceneFile;
     CGameRunSettings* m_pkRunSettings = nullptr;
     bool m_bCountdownRequested = false;
     bool m_bVisible = true;

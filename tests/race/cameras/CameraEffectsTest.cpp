@@ -16,7 +16,7 @@
 #include "race/cameras/AppCameraPropertyCrashCam.h"
 #include "race/cameras/AppCameraPropertyMarkers.h"
 #include "race/cameras/AppCameraPropertyOverlay.h"
-#include "race/cameras/AppOverlayLevel.h"
+#include "race/cameras/AppOverlayLevelBase.h"
 #include "trackside/RaceGameObjectAnimation.h"
 #include "vehicle/core/VehicleCollisionHandler.h"
 
@@ -306,16 +306,51 @@ TEST_F(CameraEffectsTest, MarkersOverTheOtherPlayersReassignedOnTimeAndLargerInH
     EXPECT_EQ(markers->GetLastSizeFactor(), 3.0f);
 }
 
+// An overlay level that records what the property asks of it (the real one
+// lives in the menu library).
+class RecordingOverlay : public CAppOverlayLevelBase {
+public:
+    void CreateIndicators(CVoskIniFile* settings, CVehicle* vehicle) override
+    {
+        m_pkSettings = settings;
+        m_pkVehicle = vehicle;
+    }
+    bool LoadOverlay(const VoskString& fileName) override
+    {
+        m_sLoaded = fileName;
+        return true;
+    }
+    void ShowGroup(Group group, bool shown) override { m_abShown[group] = shown; }
+    void SetCountDownPosition(float position) override { m_fCountdown = position; }
+    void SetViewport(const NiRect<float>& port) override { m_kPort = port; }
+    void Update(const CVoskGameFrameContext& context) override
+    {
+        CAppOverlayLevelBase::Update(context);
+        ++m_iUpdates;
+    }
+
+    CVoskIniFile* m_pkSettings = nullptr;
+    CVehicle* m_pkVehicle = nullptr;
+    VoskString m_sLoaded;
+    bool m_abShown[GROUP_COUNT] = {};
+    float m_fCountdown = -1.0f;
+    NiRect<float> m_kPort{};
+    std::int32_t m_iUpdates = 0;
+};
+
 class OverlayTest : public camera_test::CameraLevelTest {
 protected:
     void SetUp() override
     {
         CameraLevelTest::SetUp();
+        m_pfnMaker = CAppOverlayLevelBase::GetMaker();
+        CAppOverlayLevelBase::SetMaker([]() -> CAppOverlayLevelBase* { return new RecordingOverlay; });
         m_spRun = new CGameRunSettings;
         m_spIni = new CVoskIniFakeFile(VoskString("CinematicDirector.ini"), VoskString());
     }
     void TearDown() override
     {
+        CAppOverlayLevelBase::SetMaker(m_pfnMaker);
         m_spIni.Release();
         m_spRun.Release();
         CameraLevelTest::TearDown();
@@ -327,6 +362,11 @@ protected:
         overlay->Load(m_spIni.Get());
         return overlay;
     }
+    static RecordingOverlay* Recorded(const CAppCameraPropertyOverlay& overlay)
+    {
+        return static_cast<RecordingOverlay*>(overlay.GetOverlayLevel());
+    }
+    CAppOverlayLevelBase::Maker m_pfnMaker = nullptr;
     CVoskRCPtr<CGameRunSettings> m_spRun;
     CVoskRCPtr<CVoskIniFile> m_spIni;
 };
@@ -341,7 +381,10 @@ TEST_F(OverlayTest, SceneKeyByModesAndTheSecondHumanPlayer)
     ASSERT_NE(single, nullptr);
     EXPECT_NE(single->FindEntry("Duel"), nullptr);
     ASSERT_NE(first->GetOverlayLevel(), nullptr);
-    EXPECT_STREQ(first->GetOverlayLevel()->GetSceneFileName().GetChars(), "Overlay.nif");
+    EXPECT_STREQ(first->GetSceneFileName().GetChars(), "Overlay.nif");
+    EXPECT_STREQ(Recorded(*first)->m_sLoaded.GetChars(), "Overlay.nif");
+    EXPECT_EQ(Recorded(*first)->m_pkVehicle, one);
+    EXPECT_EQ(Recorded(*first)->m_pkSettings, m_spIni.Get());
     CAppPlayerVehicle* two = PlayerCar("Two", NiPoint3(40, 0, 10), true);
     two->GetRaceInfo().m_iPlayerNumber = 2;
     ASSERT_EQ(m_spLevel->GetHumanDriverCount(), 2u);
@@ -396,21 +439,41 @@ TEST_F(OverlayTest, IndicatorGroupsOfTheRole)
         ASSERT_NE(section->FindEntry(key), nullptr) << key;
         EXPECT_STREQ(section->FindEntry(key)->GetValue().GetChars(), "0") << key;
     }
-    CAppOverlayControllerIndicators* indicators = overlay->GetOverlayLevel()->GetIndicators();
-    for (std::uint32_t g = 0; g < CAppOverlayControllerIndicators::GROUP_COUNT; ++g)
-        EXPECT_FALSE(indicators->IsShown(static_cast<CAppOverlayControllerIndicators::Group>(g))) << g;
+    RecordingOverlay* recorded = Recorded(*overlay);
+    for (std::uint32_t g = 0; g < CAppOverlayLevelBase::GROUP_COUNT; ++g)
+        EXPECT_FALSE(recorded->m_abShown[g]) << g;
     // With "Time" the time left is neither read nor added.
     car->GetRaceInfo().m_iRole = CAppPlayerVehicleInfo::ROLE_FUGITIVE;
     m_spIni->GetSection("Indicators Fugitive")->AddEntry("Time", "1");
     m_spIni->GetSection("Indicators Fugitive")->AddEntry("Lap", "1");
     CVoskRCPtr<CAppCameraPropertyOverlay> fugitive = Overlay(car);
     EXPECT_EQ(m_spIni->FindSection("Indicators Fugitive")->FindEntry("TimeLeft"), nullptr);
-    indicators = fugitive->GetOverlayLevel()->GetIndicators();
-    EXPECT_TRUE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_TIMES));
-    EXPECT_TRUE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_LAP));
-    car->GetRaceInfo().m_iLapsOfRace = 3;
+    recorded = Recorded(*fugitive);
+    EXPECT_TRUE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_TIME]);
+    EXPECT_TRUE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_LAP]);
+    EXPECT_FALSE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_TIME_LEFT]);
+    // Updated every frame, drawn into the view's port.
     fugitive->Update(FrameAt(1.0f, 0.02f), m_spCamera.Get());
-    EXPECT_STREQ(indicators->GetGroupText(CAppOverlayControllerIndicators::GROUP_LAP).GetChars(), "LAP 1/3");
+    EXPECT_EQ(recorded->m_iUpdates, 1);
+    View()->SetViewPort(NiRect<float>{0.0f, 1.0f, 0.5f, 0.0f});
+    fugitive->PostRender(FrameAt(1.0f, 0.02f), 0, m_spCamera.Get());
+    EXPECT_EQ(recorded->m_kPort, (NiRect<float>{0.0f, 1.0f, 0.5f, 0.0f}));
+}
+
+// Without an installed overlay the property runs with none.
+TEST_F(OverlayTest, WithoutAnOverlayMakerThereIsNoHud)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    CAppOverlayLevelBase::SetMaker(nullptr);
+    CVoskRCPtr<CAppCameraPropertyOverlay> overlay = Overlay(car);
+    EXPECT_EQ(overlay->GetOverlayLevel(), nullptr);
+    EXPECT_STREQ(overlay->GetSceneFileName().GetChars(), "Overlay.nif");
+    overlay->RequestCountdown();
+    overlay->OnActivate(FrameAt(1.0f, 0.0f), m_spCamera.Get());
+    for (int i = 0; i < 30; ++i)
+        overlay->Update(FrameAt(1.0f + 0.25f * static_cast<float>(i), 0.25f), m_spCamera.Get());
+    overlay->PostRender(FrameAt(9.0f, 0.02f), 0, m_spCamera.Get());
+    EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_IDLE);
 }
 
 TEST_F(OverlayTest, CountdownStepsWithItsRequestAndRunsWhileHidden)
@@ -425,8 +488,8 @@ TEST_F(OverlayTest, CountdownStepsWithItsRequestAndRunsWhileHidden)
     overlay->RequestCountdown();
     overlay->OnActivate(FrameAt(t0, 0.0f), m_spCamera.Get());
     EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_COUNTING);
-    CAppOverlayControllerIndicators* indicators = overlay->GetOverlayLevel()->GetIndicators();
-    EXPECT_TRUE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_COUNTDOWN));
+    RecordingOverlay* recorded = Recorded(*overlay);
+    EXPECT_TRUE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_COUNTDOWN]);
     std::vector<float> stepEnds;
     float finalAt = -1.0f;
     for (int i = 0; i <= 24; ++i) {
@@ -451,7 +514,8 @@ TEST_F(OverlayTest, CountdownStepsWithItsRequestAndRunsWhileHidden)
     EXPECT_EQ(stepEnds, (std::vector<float>{1.25f, 2.75f, 4.25f}));
     EXPECT_EQ(finalAt, 5.75f);
     EXPECT_FALSE(overlay->IsCountdownRequested());
-    EXPECT_FALSE(indicators->IsShown(CAppOverlayControllerIndicators::GROUP_COUNTDOWN));
+    EXPECT_FALSE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_COUNTDOWN]);
+    EXPECT_EQ(recorded->m_fCountdown, 1.0f) << "the final step runs the sign to its end";
 }
 
 TEST_F(CameraEffectsTest, LineUpFollowsTheAnimatedOffsetAndEndsAtTheLastKeyInclusive)

@@ -1,6 +1,7 @@
 // Text menu node (see VoskMenuText.h).
 #include "menu/framework/text/VoskMenuText.h"
 
+#include "app/frame/VoskNiApplication.h"
 #include "engine/scene/NiAVObject.h"
 #include "level/VoskGameLevel.h"
 #include "menu/framework/VoskMenuLevel.h"
@@ -10,8 +11,12 @@ VoskMenuImplementTypeRecord(CVoskMenuTextType, CVoskMenuNodeType);
 
 CVoskNiFontMgr* VoskMenuFontsOf(CVoskGameLevel* level)
 {
-    auto* menu = dynamic_cast<CVoskMenuLevel*>(level);
-    return menu ? menu->GetFontManager() : nullptr;
+    if (auto* menu = dynamic_cast<CVoskMenuLevel*>(level))
+        return menu->GetFontManager();
+    // Other levels that show menu texts (the heads-up overlay) use the
+    // running application's fonts.
+    auto* application = level ? dynamic_cast<CVoskNiApplication*>(GetApplication()) : nullptr;
+    return application ? application->GetFontManager() : nullptr;
 }
 
 CVoskMenuText::CVoskMenuText(const VoskString& name, CVoskGameObjectType* type)

@@ -33,6 +33,7 @@ public:
                                   CApplication* application) override;
 };
 
-// The font manager of the level when it is a menu level, else null.
+// The font manager of the level when it is a menu level, else the running
+// application's (null without a level or an application).
 class CVoskNiFontMgr;
 CVoskNiFontMgr* VoskMenuFontsOf(CVoskGameLevel* level);
