@@ -16,7 +16,7 @@ void CAppLeagueData::Reset()
     m_ucTraffic = m_ucPolice = 0;
     m_uiValueG = m_uiCurrentRace = m_uiValueH = m_uiValueI = 0;
     m_ucFlagK = m_ucFlagL = 0;
-    m_uiValueN = 0;
+    m_uiForcedResult = 0;
 }
 
 CAppLeagueTrackData* CAppLeagueData::AddRace()

@@ -5,6 +5,7 @@
 
 #include "foundation/VoskArray.h"
 
+#include <bit>
 #include <cstdint>
 
 // One race of the selection.
@@ -15,8 +16,18 @@ struct CAppLeagueTrackData {
 };
 
 // One participant: R1 car id, R2 paint, R3 input preset, R5 turbo reserve,
-// R6 role, R7 start position; R8..R11 the results the race writes back.
+// R6 role, R7 start position; R8..R11 the results the race writes back:
+// status, race time and best lap (seconds, stored as float bits) and the
+// finishing position (1-based).
 struct CAppLeagueRacerData {
+    // The result status: finished, a total loss, or the chase decided
+    // against this racer.
+    enum EStatus : std::uint32_t {
+        STATUS_FINISHED = 0,
+        STATUS_TOTAL_LOSS = 1,
+        STATUS_CHASE_LOST = 2
+    };
+
     std::uint32_t m_uiRacerId = 0;
     std::uint32_t m_auiValues[15] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
 
@@ -27,6 +38,16 @@ struct CAppLeagueRacerData {
         if (n >= 1 && n <= 15)
             m_auiValues[n - 1] = value;
     }
+
+    std::int32_t GetRole() const { return static_cast<std::int32_t>(Get(6)); }
+    std::uint32_t GetStatus() const { return Get(8); }
+    void SetStatus(std::uint32_t status) { Set(8, status); }
+    float GetRaceTime() const { return std::bit_cast<float>(Get(9)); }
+    void SetRaceTime(float seconds) { Set(9, std::bit_cast<std::uint32_t>(seconds)); }
+    float GetBestLap() const { return std::bit_cast<float>(Get(10)); }
+    void SetBestLap(float seconds) { Set(10, std::bit_cast<std::uint32_t>(seconds)); }
+    std::uint32_t GetPosition() const { return Get(11); }
+    void SetPosition(std::uint32_t position) { Set(11, position); }
 };
 
 class CAppLeagueData {
@@ -65,6 +86,7 @@ public:
     std::uint32_t m_uiValueC = 1;
     std::uint8_t m_ucTraffic = 0;
     std::uint8_t m_ucPolice = 0;
+    // The target time (seconds) of a time trial or chase.
     float m_fValueF = 0.0f;
     std::uint32_t m_uiValueG = 0;
     std::uint32_t m_uiCurrentRace = 0;
@@ -73,7 +95,9 @@ public:
     std::uint32_t m_uiValueJ = 0;
     std::uint8_t m_ucFlagK = 0;
     std::uint8_t m_ucFlagL = 0;
-    std::uint32_t m_uiValueN = 0;
+    // The outcome a cheat forces on the race (1 to 5, 0 none); the race's
+    // results apply it once and clear it.
+    std::uint32_t m_uiForcedResult = 0;
 
 private:
     CVoskArray<CAppLeagueTrackData*> m_kRaces;

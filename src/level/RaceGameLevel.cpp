@@ -142,6 +142,24 @@ void CRaceGameLevel::RemoveDriver(CVoskGameObject* driver)
     RemoveFromDriverList(m_aCopDrivers, driver);
 }
 
+bool CRaceGameLevel::ReplaceDriver(CVoskGameObject* old, CVoskGameObject* replacement)
+{
+    auto find = [](const CVoskArray<CVoskGameObjectWeak>& list, const CVoskGameObject* driver) {
+        for (std::uint32_t i = 0; i < list.GetSize(); ++i)
+            if (list[i].Get() == driver)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    };
+    if (!old || !replacement || old == replacement || find(m_aDrivers, old) < 0)
+        return false;
+    // Its own entries go first: the old driver's places may move up.
+    RemoveDriver(replacement);
+    m_aDrivers[static_cast<std::uint32_t>(find(m_aDrivers, old))] = CVoskGameObjectWeak(replacement);
+    if (const std::int32_t human = find(m_aHumanDrivers, old); human >= 0)
+        m_aHumanDrivers[static_cast<std::uint32_t>(human)] = CVoskGameObjectWeak(replacement);
+    return true;
+}
+
 void CRaceGameLevel::Update(const CVoskGameFrameContext& context)
 {
     CVoskGameLevel::Update(context);

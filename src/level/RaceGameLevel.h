@@ -91,6 +91,10 @@ public:
     // themselves; a dead driver's entry reads null.
     void AddDriver(CVoskGameObject* driver, bool human, bool cop = false);
     void RemoveDriver(CVoskGameObject* driver);
+    // The replacement takes the old driver's entries in the racers' and the
+    // human players' lists, in place (its own entries elsewhere go); false
+    // when the old driver is not a listed racer.
+    bool ReplaceDriver(CVoskGameObject* old, CVoskGameObject* replacement);
     std::uint32_t GetDriverCount() const { return m_aDrivers.GetSize(); }
     CVoskGameObject* GetDriver(std::uint32_t i) const { return m_aDrivers[i].Get(); }
     std::uint32_t GetHumanDriverCount() const { return m_aHumanDrivers.GetSize(); }

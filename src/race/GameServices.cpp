@@ -60,7 +60,7 @@ public:
     {
         // A race left (Escape, the window closed) lists the laps driven and
         // keeps none of them.
-        const bool left = m_bStopped;
+        const bool left = m_bHalted;
         const std::vector<SStandInResult> results = StandInResultsOf(*this);
         s_kResultLines.clear();
         if (!results.empty()) {

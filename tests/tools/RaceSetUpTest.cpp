@@ -990,7 +990,7 @@ TEST_F(RaceSetUpTest, ARaceLeftKeepsTheLapsDrivenAndInventsNone)
     runner.Frame();
     ASSERT_TRUE(runner.HasEnded());
     EXPECT_EQ(runner.GetResult(), 0u);
-    EXPECT_TRUE(race->m_bStopped);
+    EXPECT_TRUE(race->m_bHalted);
     ASSERT_EQ(race->results.size(), 4u);
     for (const CarResult& r : race->results) {
         SCOPED_TRACE(r.player);

@@ -531,10 +531,7 @@ CAppCopVehicleDriver* CAppGameCtrl1PlayerRace::CreateCopDriver(CAppPlayerVehicle
     driver->SetVehicle(car);
     level->AddGameObject(driver);
     // The cornering table is filed under the car's physics template.
-    VoskString section;
-    if (!CGOPhysicalVehicle::ReadPhysicsTemplateName(section, car->GetCarName(), 0) || section.IsEmpty())
-        section = car->GetCarName();
-    driver->LoadSettings(section);
+    driver->LoadSettings(CGOPhysicalVehicle::PhysicsTemplateSectionOf(car->GetCarName()));
     AttachDriver(car, driver, 1);
     SetUpCopCar(car, number);
     return driver;

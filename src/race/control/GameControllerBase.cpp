@@ -55,6 +55,15 @@ CVoskGameFrameContext CGameControllerBase::MakeTimerFrame() const
     return context;
 }
 
+void CGameControllerBase::RaceTick()
+{
+    if (m_bHalted)
+        return;
+    if (!m_bPaused)
+        m_pkClock->Tick();
+    Update();
+}
+
 void CGameControllerBase::Update()
 {
     if (m_spLevel.IsValid())

@@ -34,6 +34,9 @@ public:
     // One game frame of the level on the race clock (delta 0 while paused);
     // the caller ticks the clock.
     virtual void Update();
+    // The race's frame as every race phase runs it: unless halted, the clock
+    // ticks (when not paused) and Update runs.
+    void RaceTick();
     // Passes 0 and 1 of the level on the application's frame timer, with
     // the views of the directors (pass 0 before the level: sky and chunks;
     // pass 1 after it: the heads-up display); other passes do nothing.
@@ -91,7 +94,9 @@ public:
     CVoskNiTextureCache* GetTextureCache();
 
     bool m_bRaceOver = false;
-    bool m_bStopped = false;
+    // The race is over for good (left, restarted or settled): the game-flow
+    // states neither update nor draw it any more.
+    bool m_bHalted = false;
     bool m_bPauseRequested = false;
     bool m_bPaused = false;
 

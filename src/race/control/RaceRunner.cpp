@@ -115,11 +115,7 @@ void CRaceRunner::PlayFrame()
         // Without views the race starts at once.
         EnterPhase(controller.GetCinematicDirectorCount() ? PHASE_INTRO : PHASE_RACE);
     }
-    if (!controller.m_bStopped) {
-        if (!controller.m_bPaused)
-            controller.GetClock().Tick();
-        controller.Update();
-    }
+    controller.RaceTick();
     if (m_bPauseOpen)
         return;
     controller.PostUpdate();
@@ -224,7 +220,7 @@ void CRaceRunner::End(std::uint32_t result)
     // A race that ends without race over was left (stopped): its cars keep
     // the laps they drove, and nothing is made up for the rest.
     if (result == 0 && !m_bFailed)
-        controller.m_bStopped = true;
+        controller.m_bHalted = true;
     // The views show the finish, or the wreck of a car that is a total loss
     // and has not finished.
     for (std::uint32_t i = 0; i < controller.GetCinematicDirectorCount(); ++i) {

@@ -72,6 +72,14 @@ bool CGOPhysicalVehicle::ReadPhysicsTemplateName(VoskString& out, const VoskStri
     return true;
 }
 
+VoskString CGOPhysicalVehicle::PhysicsTemplateSectionOf(const VoskString& carName)
+{
+    VoskString section;
+    if (!ReadPhysicsTemplateName(section, carName, 0) || section.IsEmpty())
+        section = carName;
+    return section;
+}
+
 bool CGOPhysicalVehicle::IsValidLevel(const char* setName, std::int32_t level)
 {
     CPhysicsDataSet* set = CPhysicsDataLibrary::GetOrCreate()->FindSet(setName);

@@ -54,6 +54,10 @@ public:
     // "<car>_<number>.ini" (kind "Vehicle"); false when the file has no
     // section "physics".
     static bool ReadPhysicsTemplateName(VoskString& out, const VoskString& carName, std::int32_t carNumber);
+    // The car's physics template name (of its first settings file), or the
+    // car name when it names none: the section its computer drivers' tables
+    // file the car under.
+    static VoskString PhysicsTemplateSectionOf(const VoskString& carName);
     // Whether the named set has a template for the level.
     static bool IsValidLevel(const char* setName, std::int32_t level);
     // Bits 11 and up of the flags of every vehicle made since the last reset.

@@ -101,6 +101,17 @@ public:
         return m_iEstimatedFrom >= 0 ? m_iEstimatedFrom : static_cast<std::int32_t>(m_afLapTimes.size());
     }
     bool IsEstimated() const { return m_iEstimatedFrom >= 0; }
+    // How the car's race ended: still racing, finished by itself, or given
+    // the estimate of its rest at the race's end (a result not driven).
+    enum EFinishState : std::int32_t {
+        FINISH_RACING = 0,
+        FINISH_DRIVEN = 1,
+        FINISH_ESTIMATED = 3
+    };
+    std::int32_t GetFinishState() const
+    {
+        return IsEstimated() ? FINISH_ESTIMATED : m_bFinished ? FINISH_DRIVEN : FINISH_RACING;
+    }
     // The best of the laps driven (below 0 without one). The best lap index
     // covers every lap time, the estimate's too.
     float GetBestDrivenLap() const;
