@@ -193,17 +193,20 @@ protected:
 } // namespace
 
 // Pausing freezes the race under the pause menu with every human player's
-// flags saved and cleared; resuming gives each its own back exactly. The
-// second pause shows the same menu.
+// flags saved and cleared (a third player's too); resuming gives each its own
+// back exactly. The second pause shows the same menu.
 TEST_F(RaceFlowStatesTest, PausingTwiceReusesThePauseMenuAndRestoresTheDriversFlags)
 {
     AddRacer(1, true);
     AddRacer(2, true);
     AddRacer(3);
+    AddRacer(5, true);
     Human(0)->SetInputEnabled(true);
     Human(0)->SetForceFeedbackEnabled(false);
     Human(1)->SetInputEnabled(false);
     Human(1)->SetForceFeedbackEnabled(true);
+    Human(2)->SetInputEnabled(true);
+    Human(2)->SetForceFeedbackEnabled(true);
     CVoskRCPtr<CAppSubStateGamePlay> play = new CAppSubStateGamePlay(controller.Get());
     play->Start();
     Frame(play.Get());
@@ -214,6 +217,8 @@ TEST_F(RaceFlowStatesTest, PausingTwiceReusesThePauseMenuAndRestoresTheDriversFl
         EXPECT_FALSE(Human(0)->IsForceFeedbackEnabled());
         EXPECT_FALSE(Human(1)->IsInputEnabled());
         EXPECT_TRUE(Human(1)->IsForceFeedbackEnabled());
+        EXPECT_TRUE(Human(2)->IsInputEnabled());
+        EXPECT_TRUE(Human(2)->IsForceFeedbackEnabled());
     }
     EXPECT_FALSE(play->IsFinished());
     play->Stop();
@@ -452,4 +457,22 @@ TEST_F(RaceFlowStatesTest, TheLevelsCarsAreRankedIntoTheLeague)
     EXPECT_EQ(league.FindRacerData(2)->GetBestLap(), 3000.0f);
     EXPECT_EQ(league.FindRacerData(2)->GetRaceTime(), racing->GetRaceInfo().m_fTotalTime);
     EXPECT_EQ(league.FindRacerData(3)->GetRaceTime(), 100.0f);
+}
+
+// An outcome forced "with highscore" when the league has no current race:
+// there is no reference lap, so no time is made up.
+TEST_F(RaceFlowStatesTest, WithoutACurrentLeagueRaceNoTimeIsMadeUp)
+{
+    CAppLeagueData& league = data->GetLeagueData();
+    league.AddRacer(1);
+    league.AddRacer(3);
+    league.m_uiForcedResult = 2;
+    AddRacer(1, true);
+    AddRacer(3);
+    CVoskRCPtr<CAppSubStateGameFinished> finished = new CAppSubStateGameFinished(6, controller.Get());
+    finished->Start();
+    EXPECT_EQ(league.FindRacerData(1)->GetPosition(), 1u);
+    EXPECT_EQ(league.FindRacerData(1)->GetRaceTime(), 0.0f);
+    EXPECT_EQ(league.FindRacerData(1)->GetBestLap(), 0.0f);
+    EXPECT_EQ(league.m_uiForcedResult, 0u);
 }
