@@ -13,6 +13,7 @@
 #include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
+#include "menu/game/AppStateMenuPause.h"
 #include "menu/hud/AppOverlayLevel.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/input/InputLayer.h"
@@ -349,6 +350,8 @@ int main(int argc, char** argv)
     RegisterGameServices();
     // The race cameras' heads-up overlay lives in the menu library.
     AppRegisterOverlayLevel();
+    // So does the pause menu the race shows over itself.
+    AppRegisterPauseMenu();
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;
     standIn.m_bDemoScene = g_kOptions.demoScene;

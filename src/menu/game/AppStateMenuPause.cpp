@@ -4,6 +4,7 @@
 #include "app/frame/Application.h"
 #include "app/sound/AppSoundManager.h"
 #include "gamedata/AppDataManager.h"
+#include "menu/flow/AppRaceMenus.h"
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/WinPause.h"
 
@@ -74,4 +75,14 @@ void CAppStateMenuPause::DoUpdate()
         SetResult(result);
         SetFinished(true);
     }
+}
+
+void AppRegisterPauseMenu()
+{
+    CAppRaceMenus::SetPauseMenuMaker([](std::uint32_t id, bool loadNow, CGameControllerBase*) -> CAppState* {
+        auto* menu = new CAppStateMenuPause(id);
+        if (loadNow)
+            menu->CreateWindows();
+        return menu;
+    });
 }

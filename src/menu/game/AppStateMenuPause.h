@@ -42,3 +42,6 @@ private:
     bool m_bEffectsSilenced = false;
     float m_fSavedEffectsVolume = 1.0f;
 };
+
+// Installs the pause menu as the one the race shows when it pauses.
+void AppRegisterPauseMenu();

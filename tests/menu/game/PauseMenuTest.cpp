@@ -8,6 +8,7 @@
 #include "app/frame/AppGameServices.h"
 #include "app/sound/AppSoundManager.h"
 #include "gamedata/AppDataManager.h"
+#include "menu/flow/AppRaceMenus.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/game/WinPause.h"
@@ -215,6 +216,20 @@ TEST_F(PauseMenuTest, RestartAndLeaveAreConfirmed)
     Frames(pause.Get(), 4);
     EXPECT_TRUE(pause->IsFinished());
     EXPECT_EQ(pause->GetResult(), CWinPause::RESULT_RESTART);
+}
+
+TEST_F(PauseMenuTest, TheRaceMakesItThroughItsFactory)
+{
+    AppRegisterPauseMenu();
+    for (bool loadNow : {false, true}) {
+        CVoskRCPtr<CAppState> made(CAppRaceMenus::CreatePauseMenu(1, loadNow, nullptr));
+        auto* menu = dynamic_cast<CAppStateMenuPause*>(made.Get());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->GetId(), 1u);
+        EXPECT_EQ(menu->AreWindowsCreated(), loadNow);
+        EXPECT_EQ(menu->GetPauseWindow() && menu->GetPauseWindow()->GetMenuWindow(), loadNow);
+    }
+    CAppRaceMenus::SetPauseMenuMaker(nullptr);
 }
 
 TEST_F(PauseMenuTest, AWindowClosedWithoutAChoiceLeavesThePauseWaiting)
