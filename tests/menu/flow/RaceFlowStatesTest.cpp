@@ -8,13 +8,18 @@
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
+#include "app/scene/VoskNiCamera.h"
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskIniFile.h"
 #include "gamedata/AppDataManager.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectDummy.h"
 #include "menu/flow/AppRaceMenus.h"
 #include "menu/flow/AppSubStateGameFinished.h"
 #include "menu/flow/AppSubStateGamePlay.h"
+#include "race/cameras/AppCameraPropertyOverlay.h"
 #include "race/cameras/AppCinematicDirector.h"
+#include "race/cameras/CameraStaticProperties.h"
 #include "race/control/GameControllerBase.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/player/AppHumanVehicleDriver.h"
@@ -475,4 +480,56 @@ TEST_F(RaceFlowStatesTest, WithoutACurrentLeagueRaceNoTimeIsMadeUp)
     EXPECT_EQ(league.FindRacerData(1)->GetRaceTime(), 0.0f);
     EXPECT_EQ(league.FindRacerData(1)->GetBestLap(), 0.0f);
     EXPECT_EQ(league.m_uiForcedResult, 0u);
+}
+
+// At the race's end every view loses its heads-up display and mirror, a
+// wrecked car's view shows the wreck at once, and the finish cameras come
+// when the after-race menu starts taking input.
+TEST_F(RaceFlowStatesTest, TheViewsShowTheWreckThenTheFinishWithoutDisplays)
+{
+    level->RegisterGameObjectType(new CAppCinematicDirectorType);
+    CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString("CinematicDirector.ini"), VoskString());
+    CVoskRCPtr<CVoskNiCamera> camera = new CVoskNiCamera(new NiCamera, false);
+    CAppPlayerVehicle* cars[] = {AddRacer(1, true), AddRacer(2, true)};
+    cars[1]->EnableDamage();
+    cars[1]->GetDamage()->m_ucTotalLoss = 1;
+    std::vector<CAppCinematicDirector*> views;
+    for (CAppPlayerVehicle* car : cars) {
+        auto* view = new CAppCinematicDirector(VoskString("view"),
+                                               level->FindType(VoskString("AppCinematicDirector")));
+        level->AddGameObject(view);
+        view->SetIniFile(ini.Get());
+        view->Setup(car, 0, camera.Get(), nullptr, nullptr, true);
+        controller->AddCinematicDirector(view);
+        views.push_back(view);
+    }
+    CAppRaceMenus::SetAfterRaceMenuMaker(
+        [](std::uint32_t id, bool loadNow, CGameControllerBase*) { return new FakeMenu(id, loadNow); });
+    // The race's frames: the views show "Race".
+    controller->RaceTick();
+    CVoskRCPtr<CAppSubStateGameFinished> finished = new CAppSubStateGameFinished(6, controller.Get());
+    finished->Start();
+    for (CAppCinematicDirector* view : views) {
+        CVoskCameraController* mode = view->GetCurrentController();
+        ASSERT_NE(mode, nullptr);
+        auto* overlay = dynamic_cast<CAppCameraPropertyOverlay*>(mode->FindPropertyByName("Overlay"));
+        if (overlay)
+            EXPECT_FALSE(overlay->IsVisible());
+        auto* mirror =
+            dynamic_cast<CVoskCameraPropertyStaticVisibilityManager*>(mode->FindPropertyByName("VizManager"));
+        if (mirror)
+            EXPECT_FALSE(mirror->IsMirrorEnabled());
+        EXPECT_TRUE(overlay || mirror) << mode->GetName().GetChars();
+    }
+    auto shown = [&](std::size_t i) {
+        CVoskCameraController* pending = views[i]->GetPendingController();
+        CVoskCameraController* mode = pending ? pending : views[i]->GetCurrentController();
+        return std::string(mode ? mode->GetName().GetChars() : "");
+    };
+    EXPECT_EQ(shown(0), "Race");
+    EXPECT_EQ(shown(1), "TotalLoss");
+    while (finished->GetMode() != CAppSubStateGameFinished::kModeMenuTakesInput && time < 10.0f)
+        Frame(finished.Get());
+    EXPECT_EQ(shown(0), "Finish");
+    EXPECT_EQ(shown(1), "TotalLoss");
 }
