@@ -174,11 +174,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         overlay->Finalize(context, false);
         FUZZ_CHECK(loaded == withCamera);
         Indicators* hud = overlay->GetIndicators();
+        CVoskGameObjectWeak kCar(car);
         float time = 0.0f;
         for (int f = 0; f < kFrames; ++f) {
             const std::size_t at = (static_cast<std::size_t>(f) * 8) % (script.size() - 7);
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(script.data() + at);
-            car->Set(bytes);
+            // The car may have gone (the overlay then idles).
+            if (auto* alive = static_cast<ScriptedCar*>(kCar.Get()))
+                alive->Set(bytes);
             const float delta = static_cast<float>(bytes[7] % 16) / 60.0f;
             time += delta;
             if (bytes[0] % 37 == 0)

@@ -18,7 +18,8 @@ namespace content {
 namespace {
 
 // The camera stands at (0, -10, 0) looking along +y with z up; the texts lie
-// in the plane y = 0, the bars' tracks just behind it.
+// in the plane y = 0, the bars' tracks just behind it. The top middle of the
+// view is left to the rear-view mirror.
 constexpr float kHalfWidth = 0.57735f; // tan 30 degrees
 constexpr float kDepth = 10.0f;
 constexpr float kOneFrame = 1.0f / 30.0f;
@@ -80,12 +81,12 @@ const std::vector<OverlayPlace> kPlaces = {
     {"CurrentLap", {60, 18, 80, 40}, {52, 2, 70, 20}},
     {"LapSlash", {80, 18, 92, 40}, {70, 2, 80, 20}},
     {"LapCount", {92, 18, 116, 40}, {80, 2, 100, 20}},
-    {"CurrentTimeLabel", {220, 12, 290, 32}, {230, 2, 290, 20}},
-    {"CurrentTime", {296, 12, 410, 32}, {296, 2, 400, 20}},
-    {"LastTimeLabel", {220, 36, 290, 56}, {230, 22, 290, 40}},
-    {"LastTime", {296, 36, 410, 56}, {296, 22, 400, 40}},
-    {"BestTimeLabel", {220, 60, 290, 80}, {230, 42, 290, 60}},
-    {"BestTime", {296, 60, 410, 80}, {296, 42, 400, 60}},
+    {"CurrentTimeLabel", {14, 50, 74, 70}, {14, 22, 64, 40}},
+    {"CurrentTime", {80, 50, 190, 70}, {66, 22, 170, 40}},
+    {"LastTimeLabel", {14, 74, 74, 94}, {14, 42, 64, 60}},
+    {"LastTime", {80, 74, 190, 94}, {66, 42, 170, 60}},
+    {"BestTimeLabel", {14, 98, 74, 118}, {14, 62, 64, 80}},
+    {"BestTime", {80, 98, 190, 118}, {66, 62, 170, 80}},
     {"PositionLabel", {520, 50, 572, 70}, {530, 2, 580, 20}},
     {"CurrentPosition", {572, 50, 594, 70}, {580, 2, 598, 20}},
     {"PositionSlash", {594, 50, 604, 70}, {598, 2, 608, 20}},
