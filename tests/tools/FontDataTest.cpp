@@ -85,6 +85,15 @@ TEST_F(FontDataTest, MadeFontsReadWithTheFontReader)
     CVoskRCPtr<CVoskNiFont> def = CVoskNiFont::Load("deffont.ini", &services);
     ASSERT_TRUE(def.Get());
     EXPECT_TRUE(def->HasKerning());
+    // Kerning values are the texture pixels a pair is drawn closer by: the
+    // pairs that close up ("Te", "AV") do by a little, never by a glyph.
+    for (const char* pair : {"Te", "To", "AV", "VA", "AT"}) {
+        const std::uint8_t k =
+            def->GetKerning(static_cast<unsigned char>(pair[0]), static_cast<unsigned char>(pair[1]));
+        const CVoskNiFont::Glyph& second = def->GetGlyph(static_cast<unsigned char>(pair[1]));
+        EXPECT_LT(k, second.RectWidth() * def->GetTextureWidth() / 2.0f) << pair;
+    }
+    EXPECT_GT(def->GetKerning('T', 'e'), 0) << "DejaVu Sans draws \"Te\" closer";
     def = nullptr;
     services.m_spCache = nullptr;
     NiPurgeTextureFileMap(true);

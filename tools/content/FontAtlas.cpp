@@ -80,11 +80,14 @@ bool MakeFont(const FontSpec& spec, Image& atlas, IniText& ini)
             FT_Vector delta{};
             FT_Get_Kerning(face, FT_Get_Char_Index(face, FT_ULong(pair[0])),
                            FT_Get_Char_Index(face, FT_ULong(pair[1])), FT_KERNING_DEFAULT, &delta);
-            const int value = int(delta.x >> 6);
-            if (value != 0)
+            // The font's value is the pixels the pair closes up by (taken off
+            // the second glyph's width): FreeType's negative adjustments,
+            // turned round; a pair drawn further apart has no such value.
+            const int closer = std::min(-int(delta.x >> 6), 255);
+            if (closer > 0)
                 kerning.lines.push_back({"K" + std::to_string(n++), std::to_string(int(pair[0])) + "," +
                                                                         std::to_string(int(pair[1])) + "," +
-                                                                        std::to_string(value & 0xFF)});
+                                                                        std::to_string(closer)});
         }
     }
     if (face)
