@@ -8,6 +8,8 @@
 #include "engine/core/NiStream.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/NiCamera.h"
+#include "engine/scene/NiLight.h"
+#include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiStencilProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 
@@ -125,11 +127,14 @@ NiPointer<NiNode> Label(const char* name, const std::string& properties, float x
 }
 
 // The scene root with the window node (and its camera) under it.
-NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowNode)
+NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowNode,
+                                  const std::string& properties = std::string())
 {
     NiPointer<NiNode> root = MakeTextNode("Scene Root", "", nullptr);
-    windowNode =
-        MakeTextNode(window, std::string("[General]\r\nType=AppWindow\r\nName=") + window + "\r\n", root);
+    std::string text = std::string("[General]\r\nType=AppWindow\r\nName=") + window + "\r\n";
+    if (!properties.empty())
+        text += "[Properties]\r\n" + properties;
+    windowNode = MakeTextNode(window, text, root);
     AttachUnlitColours(windowNode);
     NiPointer<NiCamera> camera = MakeMenuCamera();
     windowNode->AttachChild(camera);
@@ -312,7 +317,169 @@ NiPointer<NiNode> EndRaceScene()
     return root;
 }
 
+// --- The test window. At depth 13 (y = 3) the view spans x within 7.5 and
+// z within 5.6.
+
+// A flat square facing the camera with normals, so that lights shade it.
+NiPointer<NiTriShape> LitSquare(const char* name, float half, const NiColor& colour)
+{
+    auto* positions = new NiPoint3[4]{NiPoint3(-half, 0.0f, -half), NiPoint3(half, 0.0f, -half),
+                                      NiPoint3(half, 0.0f, half), NiPoint3(-half, 0.0f, half)};
+    auto* normals =
+        new NiPoint3[4]{NiPoint3(0, -1, 0), NiPoint3(0, -1, 0), NiPoint3(0, -1, 0), NiPoint3(0, -1, 0)};
+    auto* triangles = new std::uint16_t[6]{0, 2, 1, 0, 3, 2};
+    NiPointer<NiTriShape> shape = new NiTriShape(4, positions, normals, nullptr, nullptr, 2, triangles);
+    shape->SetName(name);
+    auto* material = new NiMaterialProperty;
+    material->SetAmbientColor(colour);
+    material->SetDiffuseColor(colour);
+    material->SetEmittance(NiColor(0.0f, 0.0f, 0.0f));
+    material->SetAlpha(1.0f);
+    shape->AttachProperty(material);
+    // Lit by the window's lights, not by the panels' emissive colours.
+    auto* lighting = new NiVertexColorProperty;
+    lighting->SetSourceMode(NiVertexColorProperty::SOURCE_IGNORE);
+    lighting->SetLightingMode(NiVertexColorProperty::LIGHTING_E_A_D);
+    shape->AttachProperty(lighting);
+    return shape;
+}
+
+// A button: its face with its label; it comes towards the camera while
+// focussed and goes in while pressed.
+void TestButton(const char* name, const char* text, float z, const char* up, const char* down, NiNode* window)
+{
+    const float y = 2.9f;
+    NiPointer<NiNode> button =
+        MakeTextNode(name,
+                     ControlText("ControlButton", name,
+                                 std::string("Visible=1\r\nNextUp=") + up + "\r\nNextDown=" + down +
+                                     "\r\nNextRight=ChkSound\r\n") +
+                         "[Animations]\r\nEnabled=0,0\r\nEnabled_TO_Focussed=0,10\r\nFocussed=10,10\r\n"
+                         "Focussed_TO_Enabled=10,0\r\nFocussed_TO_Pressed=10,16\r\nPressed=16,16\r\n"
+                         "Pressed_TO_Focussed=16,10\r\n",
+                     window);
+    button->AttachChild(Panel("Face", -6.5f, z, -1.5f, z + 1.3f, y, NiColorA(0.25f, 0.25f, 0.32f, 1.0f),
+                              NiColorA(0.45f, 0.45f, 0.55f, 1.0f)));
+    Label((std::string("Lbl") + name).c_str(), std::string("Text=") + text + "\r\nAlignment=1\r\n", -6.2f,
+          z + 0.2f, -1.8f, z + 1.1f, y - 0.1f, button);
+    // The keys run a frame past the last state's time: the controller loops,
+    // and a time at its very end would show its start.
+    AttachPositionKeys(button, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
+                                {10.0f / 30.0f, NiPoint3(0.3f, -1.2f, 0.0f)},
+                                {16.0f / 30.0f, NiPoint3(0.3f, 0.4f, 0.0f)},
+                                {17.0f / 30.0f, NiPoint3(0.3f, 0.4f, 0.0f)}});
+}
+
+// A box with a tick that comes out in front of it while checked: the
+// control of the type (a check box or an option) with the text beside it.
+void TestTickBox(const char* type, const char* name, const char* text, const std::string& properties, float z,
+                 NiNode* window)
+{
+    const float y = 2.9f;
+    NiPointer<NiNode> box =
+        MakeTextNode(name,
+                     ControlText(type, name, "Visible=1\r\n" + properties) +
+                         "[Animations]\r\nEnabled=0,0\r\nFocussed=0,0\r\nEnabled_Checked=10,10\r\n"
+                         "Focussed_Checked=10,10\r\nEnabled_TO_Enabled_Checked=0,10\r\n"
+                         "Enabled_Checked_TO_Enabled=10,0\r\nFocussed_TO_Focussed_Checked=0,10\r\n"
+                         "Focussed_Checked_TO_Focussed=10,0\r\n",
+                     window);
+    box->AttachChild(Panel("Box", 1.0f, z, 1.9f, z + 0.9f, y, NiColorA(0.85f, 0.85f, 0.9f, 1.0f)));
+    NiPointer<NiNode> tick = MakeTextNode("Tick", "", box);
+    tick->AttachChild(Panel("Mark", 1.2f, z + 0.2f, 1.7f, z + 0.7f, y, NiColorA(0.1f, 0.7f, 0.2f, 1.0f)));
+    // Behind the box while unchecked, in front of it while checked.
+    AttachPositionKeys(tick, {{0.0f, NiPoint3(0.0f, 0.3f, 0.0f)},
+                              {10.0f / 30.0f, NiPoint3(0.0f, -0.3f, 0.0f)},
+                              {11.0f / 30.0f, NiPoint3(0.0f, -0.3f, 0.0f)}});
+    Label((std::string("Lbl") + name).c_str(), std::string("Text=") + text + "\r\n", 2.1f, z, 6.5f, z + 0.9f,
+          y - 0.1f, box);
+}
+
 } // namespace
+
+NiPointer<NiNode> MenuTestScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = MenuWindowScene("WinTest", window, "Visible=1\r\nFirstControl=BtnOne\r\n");
+    const float y = 3.0f;
+    window->AttachChild(Panel("Backdrop", -7.2f, -5.4f, 7.2f, 5.4f, y + 1.0f,
+                              NiColorA(0.05f, 0.07f, 0.18f, 1.0f), NiColorA(0.12f, 0.22f, 0.45f, 1.0f)));
+
+    // The two lights shade only the logo; the panels show their own colours.
+    NiPointer<NiAmbientLight> ambient = new NiAmbientLight;
+    ambient->SetName("TestAmbient");
+    ambient->SetAmbientColor(NiColor(0.25f, 0.25f, 0.3f));
+    ambient->SetDiffuseColor(NiColor(0.0f, 0.0f, 0.0f));
+    ambient->SetSpecularColor(NiColor(0.0f, 0.0f, 0.0f));
+    ambient->SetDimmer(1.0f);
+    NiPointer<NiDirectionalLight> key = new NiDirectionalLight;
+    key->SetName("TestKeyLight");
+    key->SetDiffuseColor(NiColor(1.0f, 0.9f, 0.7f));
+    key->SetAmbientColor(NiColor(0.0f, 0.0f, 0.0f));
+    key->SetSpecularColor(NiColor(0.0f, 0.0f, 0.0f));
+    key->SetDimmer(1.0f);
+    // Shining into the view, from the upper left.
+    NiPoint3 along(0.5f, 0.8f, -0.35f);
+    along.Normalize();
+    NiPoint3 side = along.UnitCross(NiPoint3(0.0f, 0.0f, 1.0f));
+    NiPoint3 up = side.UnitCross(along);
+    NiMatrix3 rotation;
+    rotation.SetColumnPoint(0, along);
+    rotation.SetColumnPoint(1, up);
+    rotation.SetColumnPoint(2, side);
+    key->SetRotate(rotation);
+    for (NiLight* light : {static_cast<NiLight*>(ambient), static_cast<NiLight*>(key)}) {
+        window->AttachChild(light);
+        window->AttachEffect(light);
+    }
+
+    Label("LblTitle", "Text=Test screen\r\nColor=255,230,120,255\r\n", -6.5f, 3.6f, 3.0f, 5.0f, y - 0.2f,
+          window);
+    Label("LblHint", "Text=Arrows move, Enter selects\r\nLines=2\r\nWordWrap=1\r\nColor=200,220,255,255\r\n",
+          1.0f, 1.9f, 6.5f, 3.0f, y - 0.2f, window);
+    Label("LblStatus", "Text=Nothing chosen\r\nColor=255,255,255,255\r\n", -6.5f, -5.2f, 0.0f, -4.4f,
+          y - 0.2f, window);
+    // The labels' places lean: the title's top back, the hint turned, the
+    // status towards the camera at its top.
+    const struct {
+        const char* label;
+        float lean;
+        float turn;
+    } kLeans[] = {{"LblTitle", 0.8f, 0.0f}, {"LblHint", 0.0f, 1.2f}, {"LblStatus", -0.5f, 0.3f}};
+    for (const auto& lean : kLeans) {
+        NiAVObject* node = window->FindByName(lean.label);
+        auto* place = node ? NiDynamicCast<NiGeometry>(node->FindByName("TextPlace")) : nullptr;
+        if (!place || !place->GetModelData())
+            continue;
+        NiPoint3* positions = place->GetModelData()->GetVertices();
+        positions[1].y += lean.turn;
+        positions[2].y += lean.turn + lean.lean;
+        positions[3].y += lean.lean;
+    }
+
+    TestButton("BtnOne", "Start", 1.2f, "BtnThree", "BtnTwo", window);
+    TestButton("BtnTwo", "Options", -0.6f, "BtnOne", "BtnThree", window);
+    TestButton("BtnThree", "Quit", -2.4f, "BtnTwo", "BtnOne", window);
+    TestTickBox("ControlCheckBox", "ChkSound", "Sound", "NextLeft=BtnOne\r\nNextDown=OptSlow\r\n", 0.9f,
+                window);
+    TestTickBox("ControlOption", "OptSlow", "Slow",
+                "Group=1\r\nNextUp=ChkSound\r\nNextDown=OptMedium\r\nNextLeft=BtnTwo\r\n", -0.4f, window);
+    TestTickBox("ControlOption", "OptMedium", "Medium",
+                "Group=1\r\nNextUp=OptSlow\r\nNextDown=OptFast\r\nNextLeft=BtnTwo\r\n", -1.5f, window);
+    TestTickBox("ControlOption", "OptFast", "Fast", "Group=1\r\nNextUp=OptMedium\r\nNextLeft=BtnThree\r\n",
+                -2.6f, window);
+
+    // The logo turns about the vertical once every four seconds.
+    NiPointer<NiNode> rotator = MakeTextNode(
+        "RotLogo",
+        "[General]\r\nType=Rotator\r\nName=RotLogo\r\n[Properties]\r\nRotationPeriod=" +
+            std::to_string(static_cast<int>(kMenuTestLogoPeriod * 100.0f)) + "\r\nRotationVectorZ=100\r\n",
+        window);
+    rotator->SetTranslate(NiPoint3(5.4f, y - 0.5f, 3.9f));
+    rotator->AttachChild(LitSquare("Logo", 0.65f, NiColor(0.9f, 0.35f, 0.1f)));
+    root->Update(0.0f);
+    return root;
+}
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
 {
@@ -355,6 +522,7 @@ bool WriteMenuFixtures(const std::string& root, std::string& error)
     std::vector<std::pair<std::string, NiPointer<NiNode>>> scenes = MenuFixtureScenes();
     for (auto& scene : MenuScreenScenes())
         scenes.push_back(std::move(scene));
+    scenes.emplace_back(kMenuTestFile, MenuTestScene());
     if (!SaveScenes(scenes, error))
         return false;
     IniText ini;

@@ -54,7 +54,20 @@ void AttachUnlitColours(NiNode* node);
 // the failing file in error otherwise.
 bool SaveScenes(const std::vector<std::pair<std::string, NiPointer<NiNode>>>& scenes, std::string& error);
 
-// Writes the fixture and screen scenes and the external menu ini below root,
+// The test window: its own camera and two lights, three labels on tilted
+// text places, three buttons whose up and down links make a ring (each
+// comes towards the camera while focussed and goes in while pressed), a
+// check box, a group of three options and a spinning lit logo. The buttons,
+// check box and options show their ticks and faces by keyframe ranges.
+inline constexpr const char* kMenuTestFile = "data/menu/ScrTest.nif";
+inline constexpr const char* kMenuTestControls[] = {"BtnOne",  "BtnTwo",    "BtnThree", "ChkSound",
+                                                    "OptSlow", "OptMedium", "OptFast",  "LblTitle",
+                                                    "LblHint", "LblStatus"};
+// The logo turns once in this many seconds.
+inline constexpr float kMenuTestLogoPeriod = 4.0f;
+NiPointer<NiNode> MenuTestScene();
+
+// Writes the fixture, test and screen scenes and the external menu ini below root,
 // the mounted output; false and the failing file in error otherwise.
 bool WriteMenuFixtures(const std::string& root, std::string& error);
 

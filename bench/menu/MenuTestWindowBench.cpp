@@ -1,0 +1,213 @@
+// A menu window's frame on the OpenGL back end at 640x480: the demo data
+// set's test window (labels, buttons, a check box, options and a spinning
+// lit logo) in a menu level, its second button focussed, 2,000 frames of the
+// level's update and its drawing pass (BM_TestWindowFrame), beside drawing
+// the same scene directly with the window's own camera through the renderer
+// (BM_DirectTestScene). Only the menu scenes are written, no fonts, so the
+// labels lay out no glyphs on either side. Goal: at most 1.2 times the
+// direct draw.
+#include "../BenchGL.h"
+
+#include "MenuMaker.h"
+
+#include "app/frame/Application.h"
+#include "app/scene/SceneClassRegistration.h"
+#include "app/scene/VoskNiScene.h"
+#include "engine/NiEngineRegistration.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "foundation/VoskFileProvider.h"
+#include "foundation/VoskVfs.h"
+#include "level/VoskGameLevelStateCreateObjects.h"
+#include "menu/framework/VoskMenuControlField.h"
+#include "menu/framework/VoskMenuLevel.h"
+#include "menu/framework/VoskMenuWindow.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWidth = 640, kHeight = 480;
+constexpr int kFrames = 2000;
+constexpr float kDelta = 1.0f / 60.0f;
+
+// The application frame the level's fonts and cameras come from.
+class BenchApp : public CApplication {
+public:
+    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
+    void SetFrame(float time, float delta)
+    {
+        m_kFrameTimer.m_fTime = time;
+        m_kFrameTimer.m_fDelta = delta;
+    }
+};
+
+// The window kind of the test screen: one field per control of the scene.
+class TestWindowType : public CVoskMenuWindowType {
+public:
+    TestWindowType() : CVoskMenuWindowType(VoskString("AppWindow")) {}
+    CVoskMenuControl* CreateControlObject(const VoskString& name) override
+    {
+        auto* window = new CVoskMenuWindow(name, this);
+        for (const auto& field : fields)
+            window->AddControlField(field.get());
+        made = window;
+        return window;
+    }
+    std::vector<std::unique_ptr<CVoskMenuControlField>> fields;
+    CVoskMenuWindow* made = nullptr;
+};
+
+void Clear(NiRenderer* renderer)
+{
+    NiPointer<NiCamera> clear = new NiCamera;
+    clear->SetRenderer(renderer);
+    clear->ClearViewport(NiRenderer::CLEAR_ALL);
+}
+
+struct TestScreen {
+    NiPointer<NiDX7Renderer> renderer;
+    std::unique_ptr<BenchApp> app;
+    CVoskRCPtr<CVoskMenuLevel> level;
+    TestWindowType* windowType = nullptr;
+    float time = 0.0f;
+
+    bool Make()
+    {
+        renderer = bench_gl::CreateRenderer();
+        if (!renderer)
+            return false;
+        app = std::make_unique<BenchApp>();
+        app->SetRenderer(renderer);
+        level = new CVoskMenuLevel;
+        level->RegisterNodeTypes();
+        level->LoadFonts(Context());
+        windowType = new TestWindowType;
+        for (const char* name : content::kMenuTestControls)
+            windowType->fields.push_back(std::make_unique<CVoskMenuControlField>(VoskString(name)));
+        level->RegisterGameObjectType(windowType);
+        CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
+        VoskString error;
+        if (!scene->Load((std::string("file:") + content::kMenuTestFile).c_str(), error, false))
+            return false;
+        level->SetScene(scene.Get());
+        CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation(
+            new CVoskGameLevelStateCreateObjects(level.Get()));
+        creation->SetProcessAllChildren(true);
+        creation->CreateAllNow(app.get());
+        CVoskMenuWindow* window = Window();
+        if (!window)
+            return false;
+        window->CollectCameras(app.get());
+        // Focus on the second button, as after one move down the ring.
+        window->FocusNextDown();
+        window->FocusNextDown();
+        for (int frame = 0; frame < 60; ++frame)
+            Frame();
+        return Camera() != nullptr;
+    }
+    CVoskMenuWindow* Window() const { return windowType ? windowType->made : nullptr; }
+    NiCamera* Camera() const
+    {
+        CVoskNiCamera* camera = Window() ? Window()->GetCameras().GetCurrent() : nullptr;
+        return camera ? camera->GetCamera() : nullptr;
+    }
+    CVoskGameFrameContext Context() const
+    {
+        CVoskGameFrameContext context;
+        context.m_pkApplication = app.get();
+        context.m_pkLevel = level.Get();
+        context.m_fTime = time;
+        context.m_fDelta = kDelta;
+        return context;
+    }
+    void Frame()
+    {
+        time += kDelta;
+        app->SetFrame(time, kDelta);
+        const CVoskGameFrameContext context = Context();
+        level->Update(context);
+        Clear(renderer);
+        level->UpdatePasses(context, 0);
+    }
+    ~TestScreen()
+    {
+        level = nullptr;
+        app.reset();
+        renderer = nullptr;
+        NiDX7Devices::Shutdown();
+    }
+};
+
+void BM_TestWindowFrame(benchmark::State& state)
+{
+    TestScreen screen;
+    if (!screen.Make()) {
+        state.SkipWithError("no renderer, test scene or window camera");
+        return;
+    }
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame)
+            screen.Frame();
+        glFinish();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+}
+
+// The same scene, as the window has shown it, drawn directly with the
+// window's camera, without the level or the window.
+void BM_DirectTestScene(benchmark::State& state)
+{
+    TestScreen screen;
+    if (!screen.Make()) {
+        state.SkipWithError("no renderer, test scene or window camera");
+        return;
+    }
+    NiCamera* camera = screen.Camera();
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Clear(screen.renderer);
+            camera->RenderScene();
+        }
+        glFinish();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+}
+
+BENCHMARK(BM_TestWindowFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectTestScene)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NiRegisterEngineClasses();
+    RegisterSceneFileClasses();
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    // The menu scenes in a folder of the run's own, mounted as the data root.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvu-bench-test-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    VfsAddPrefixDirectory("file:", "./");
+    std::string error;
+    if (!content::WriteMenuFixtures(".", error)) {
+        std::printf("cannot write the menu scenes: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = bench_gl::RunGLBenchmarks(
+        argc, argv, kWidth, kHeight,
+        "A menu window's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
+        "BM_TestWindowFrame: the test window in a menu level, its second button focussed: the level's\n"
+        "update (controls, animations, the spinning logo) and its drawing pass.\n"
+        "Reference BM_DirectTestScene: the same scene, as the window has shown it, drawn directly with\n"
+        "the window's camera through the renderer. Goal: at most 1.2x.");
+    std::filesystem::current_path("/");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
