@@ -46,20 +46,21 @@ bool EndsWith(const std::string& s, const char* tail)
 
 class ContentMakerTest : public TempDirTest {};
 
-// Two runs give the same bytes, every file loads with the game's own readers,
-// and the archive holds the same files as the folders.
+// Two runs give the same bytes (this one and the content maker's own run that
+// made the build's set, another process), every file loads with the game's
+// own readers, and the archive holds the same files as the folders.
 TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
 {
     std::string error;
     ASSERT_TRUE(content::MakeDataSet((Dir() / "a").string(), error)) << error;
-    ASSERT_TRUE(content::MakeDataSet((Dir() / "b").string(), error)) << error;
+    const std::filesystem::path other = KORVU_TEST_DATA_SET;
     const std::vector<std::string> files = content::ListDataFiles((Dir() / "a").string());
-    ASSERT_EQ(files, content::ListDataFiles((Dir() / "b").string()));
+    ASSERT_EQ(files, content::ListDataFiles(other.string()));
     ASSERT_GT(files.size(), 20u);
     for (const char* top : {"korvu04.ini", "korvu04.img", "korvu04.idx"})
-        EXPECT_EQ(Slurp(Dir() / "a" / top), Slurp(Dir() / "b" / top)) << top;
+        EXPECT_EQ(Slurp(Dir() / "a" / top), Slurp(other / top)) << top;
     for (const std::string& file : files)
-        EXPECT_EQ(Slurp(Dir() / "a" / file), Slurp(Dir() / "b" / file)) << file;
+        EXPECT_EQ(Slurp(Dir() / "a" / file), Slurp(other / file)) << file;
 
     // Read everything back through the virtual file system, first from the
     // folders, then from the archive alone.
