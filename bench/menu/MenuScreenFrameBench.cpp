@@ -5,29 +5,16 @@
 // scenes directly with their own cameras through the renderer, with an
 // alpha accumulator, as the menu state has shown them (BM_DirectScenes).
 // Goal: at most 1.25 times the direct draw.
-#include "../BenchGL.h"
+#include "MenuBenchScenes.h"
 
-#include "MenuMaker.h"
-
-#include "app/frame/Application.h"
-#include "app/scene/SceneClassRegistration.h"
 #include "app/scene/VoskNiScene.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
 #include "engine/render/NiClusterAccumulator.h"
-#include "foundation/VoskFileProvider.h"
-#include "foundation/VoskVfs.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinBackground.h"
 #include "menu/game/WinPopups.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <initializer_list>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,23 +23,8 @@ constexpr std::uint32_t kWidth = 640, kHeight = 480;
 constexpr int kFrames = 2000;
 constexpr float kDelta = 1.0f / 60.0f;
 
-// The application frame the menus read: its clock set by the benchmark.
-class BenchApp : public CApplication {
-public:
-    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetFrame(float time, float delta)
-    {
-        m_kFrameTimer.m_fTime = time;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
-
-void Clear(NiRenderer* renderer)
-{
-    NiPointer<NiCamera> clear = new NiCamera;
-    clear->SetRenderer(renderer);
-    clear->ClearViewport(NiRenderer::CLEAR_ALL);
-}
+using menu_bench::BenchApp;
+using menu_bench::Clear;
 
 // The menu state over the renderer, its yes/no pop-up current and shown.
 struct MenuScreen {
@@ -158,31 +130,12 @@ BENCHMARK(BM_DirectScenes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    NiRegisterEngineClasses();
-    RegisterSceneFileClasses();
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    // The demo data set's menu scenes in a folder of the run's own, mounted
-    // as the data root.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvu-bench-menu-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    VfsAddPrefixDirectory("file:", "./");
-    std::string error;
-    if (!content::WriteMenuFixtures(".", error)) {
-        std::printf("cannot write the menu scenes: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = bench_gl::RunGLBenchmarks(
-        argc, argv, kWidth, kHeight,
+    return menu_bench::RunOverMenuScenes(
+        argc, argv, "korvu-bench-menu", kWidth, kHeight,
         "A menu screen's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
         "BM_MenuScreenFrame: a menu state with the background and navigation windows under the yes/no\n"
         "pop-up: the state's update (menu level, windows) and its two render passes.\n"
         "Reference BM_DirectScenes: the same three window scenes, as the menu state has shown them,\n"
         "drawn directly with their own cameras through the renderer with the menu's alpha accumulator,\n"
         "without the menu state. Goal: at most 1.25x.");
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
 }

@@ -6,27 +6,16 @@
 // (BM_DirectTestScene). Only the menu scenes are written, no fonts, so the
 // labels lay out no glyphs on either side. Goal: at most 1.2 times the
 // direct draw.
-#include "../BenchGL.h"
+#include "MenuBenchScenes.h"
 
-#include "MenuMaker.h"
-
-#include "app/frame/Application.h"
-#include "app/scene/SceneClassRegistration.h"
 #include "app/scene/VoskNiScene.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
-#include "foundation/VoskVfs.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/framework/VoskMenuLevel.h"
 #include "menu/framework/VoskMenuWindow.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,16 +24,8 @@ constexpr std::uint32_t kWidth = 640, kHeight = 480;
 constexpr int kFrames = 2000;
 constexpr float kDelta = 1.0f / 60.0f;
 
-// The application frame the level's fonts and cameras come from.
-class BenchApp : public CApplication {
-public:
-    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetFrame(float time, float delta)
-    {
-        m_kFrameTimer.m_fTime = time;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using menu_bench::BenchApp;
+using menu_bench::Clear;
 
 // The window kind of the test screen: one field per control of the scene.
 class TestWindowType : public CVoskMenuWindowType {
@@ -61,13 +42,6 @@ public:
     std::vector<std::unique_ptr<CVoskMenuControlField>> fields;
     CVoskMenuWindow* made = nullptr;
 };
-
-void Clear(NiRenderer* renderer)
-{
-    NiPointer<NiCamera> clear = new NiCamera;
-    clear->SetRenderer(renderer);
-    clear->ClearViewport(NiRenderer::CLEAR_ALL);
-}
 
 struct TestScreen {
     NiPointer<NiDX7Renderer> renderer;
@@ -185,29 +159,11 @@ BENCHMARK(BM_DirectTestScene)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    NiRegisterEngineClasses();
-    RegisterSceneFileClasses();
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    // The menu scenes in a folder of the run's own, mounted as the data root.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvu-bench-test-window-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    VfsAddPrefixDirectory("file:", "./");
-    std::string error;
-    if (!content::WriteMenuFixtures(".", error)) {
-        std::printf("cannot write the menu scenes: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = bench_gl::RunGLBenchmarks(
-        argc, argv, kWidth, kHeight,
+    return menu_bench::RunOverMenuScenes(
+        argc, argv, "korvu-bench-test-window", kWidth, kHeight,
         "A menu window's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
         "BM_TestWindowFrame: the test window in a menu level, its second button focussed: the level's\n"
         "update (controls, animations, the spinning logo) and its drawing pass.\n"
         "Reference BM_DirectTestScene: the same scene, as the window has shown it, drawn directly with\n"
         "the window's camera through the renderer. Goal: at most 1.2x.");
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
 }

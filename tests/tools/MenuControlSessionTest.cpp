@@ -6,6 +6,7 @@
 // image.
 #include "DataSet.h"
 #include "MenuControlScenes.h"
+#include "MenuKeysSupport.h"
 #include "tools/TestDataSet.h"
 
 #include "app/input/AppActionHandler.h"
@@ -35,9 +36,6 @@
 
 namespace {
 
-// The keys of the menu actions MenuLeft .. MenuSelect.
-constexpr std::int32_t kActionKeys[CVoskMenuLevel::kMenuActionCount] = {KEYB_LEFT, KEYB_RIGHT, KEYB_UP,
-                                                                        KEYB_DOWN, KEYB_RETURN};
 constexpr const char* kFields[] = {"CrsCar", "EdtName", "LblName", "SldVolume"};
 
 class MenuControlSessionTest : public RendererPixelFixture {
@@ -68,10 +66,7 @@ protected:
         windowType->made = &window;
         level->RegisterGameObjectType(windowType);
         // The screen's key bindings of the menu actions.
-        CVoskInputDevice* keys = input.GetDevice(VOSK_DEVICE_KEYBOARD, 0);
-        ASSERT_NE(keys, nullptr);
-        for (std::uint32_t i = 0; i < CVoskMenuLevel::kMenuActionCount; ++i)
-            level->GetMenuAction(i)->AddCombo(keys->FindControl(kActionKeys[i]));
+        ASSERT_TRUE(menu_keys::BindMenuKeys(*level, input));
 
         CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
         VoskString loadError;
@@ -103,16 +98,7 @@ protected:
         constexpr float kDelta = 1.0f / 30.0f;
         time += kDelta;
         input.Update(time);
-        for (std::uint32_t i = 0; i < CVoskMenuLevel::kMenuActionCount; ++i) {
-            CVoskBindedAction* action = level->GetMenuAction(i);
-            CVoskMenuControl* target = window->GetFocus();
-            if (!target)
-                target = window;
-            if (action->IsNewlyPressed(0.5f))
-                target->OnActionPressed(action->GetId(), 0);
-            else if (action->IsNewlyReleased(0.5f))
-                target->OnActionReleased(action->GetId(), 0);
-        }
+        menu_keys::RouteMenuActions(*level, *window);
         CVoskGameFrameContext context;
         context.m_pkLevel = level.Get();
         context.m_fTime = time;

@@ -5,6 +5,7 @@
 // played, and the frame (texts, focus, ticks and the logo at a fixed time)
 // is compared with a golden image kept in tests/tools/golden/.
 #include "DataSetFixture.h"
+#include "MenuKeysSupport.h"
 #include "MenuMaker.h"
 
 #include "app/input/VoskInputManager.h"
@@ -45,9 +46,6 @@ constexpr std::uint32_t kWidth = 320, kHeight = 240;
 constexpr float kFrameTime = 1.0f / 30.0f;
 // Colour channels may differ this much (drivers round blends differently).
 constexpr int kTolerance = 8;
-// The keys of the menu actions MenuLeft .. MenuSelect.
-constexpr std::int32_t kActionKeys[CVoskMenuLevel::kMenuActionCount] = {KEYB_LEFT, KEYB_RIGHT, KEYB_UP,
-                                                                        KEYB_DOWN, KEYB_RETURN};
 
 class MenuTestWindowTest : public DemoDataSetTest {
 protected:
@@ -86,10 +84,7 @@ protected:
         }
         windowType->made = &window;
         level->RegisterGameObjectType(windowType);
-        CVoskInputDevice* keys = input.GetDevice(VOSK_DEVICE_KEYBOARD, 0);
-        ASSERT_NE(keys, nullptr);
-        for (std::uint32_t i = 0; i < CVoskMenuLevel::kMenuActionCount; ++i)
-            level->GetMenuAction(i)->AddCombo(keys->FindControl(kActionKeys[i]));
+        ASSERT_TRUE(menu_keys::BindMenuKeys(*level, input));
 
         CVoskRCPtr<CVoskNiScene> scene(new CVoskNiScene);
         VoskString loadError;
@@ -148,16 +143,7 @@ protected:
         time += kFrameTime;
         app->SetFrame(time, kFrameTime);
         input.Update(time);
-        for (std::uint32_t i = 0; i < CVoskMenuLevel::kMenuActionCount; ++i) {
-            CVoskBindedAction* action = level->GetMenuAction(i);
-            CVoskMenuControl* target = window->GetFocus();
-            if (!target)
-                target = window;
-            if (action->IsNewlyPressed(0.5f))
-                target->OnActionPressed(action->GetId(), 0);
-            else if (action->IsNewlyReleased(0.5f))
-                target->OnActionReleased(action->GetId(), 0);
-        }
+        menu_keys::RouteMenuActions(*level, *window);
         const CVoskGameFrameContext context = Context(time);
         level->Update(context);
         NiPointer<NiCamera> clear = new NiCamera;

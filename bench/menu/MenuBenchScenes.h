@@ -1,0 +1,69 @@
+// Shared pieces of the menu drawing benchmarks: the application frame whose
+// clock the benchmark sets, a clear of the whole screen, and the run of the
+// GL benchmarks over the content maker's menu scenes written into a folder
+// of the run's own, mounted as the data root.
+#pragma once
+
+#include "../BenchGL.h"
+
+#include "MenuMaker.h"
+
+#include "app/frame/Application.h"
+#include "app/scene/SceneClassRegistration.h"
+#include "engine/NiEngineRegistration.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "engine/render/NiCamera.h"
+#include "foundation/VoskFileProvider.h"
+#include "foundation/VoskVfs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace menu_bench {
+
+class BenchApp : public CApplication {
+public:
+    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
+    void SetFrame(float time, float delta)
+    {
+        m_kFrameTimer.m_fTime = time;
+        m_kFrameTimer.m_fDelta = delta;
+    }
+};
+
+inline void Clear(NiRenderer* renderer)
+{
+    NiPointer<NiCamera> clear = new NiCamera;
+    clear->SetRenderer(renderer);
+    clear->ClearViewport(NiRenderer::CLEAR_ALL);
+}
+
+// Writes the menu scenes into a new folder named after name, runs the
+// program's GL benchmarks there and removes the folder again.
+inline int RunOverMenuScenes(int argc, char** argv, const char* name, std::uint32_t width,
+                             std::uint32_t height, const char* description)
+{
+    NiRegisterEngineClasses();
+    RegisterSceneFileClasses();
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    VfsAddPrefixDirectory("file:", "./");
+    std::string error;
+    int result = 1;
+    if (content::WriteMenuFixtures(".", error))
+        result = bench_gl::RunGLBenchmarks(argc, argv, width, height, description);
+    else
+        std::printf("cannot write the menu scenes: %s\n", error.c_str());
+    std::filesystem::current_path("/");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
+
+} // namespace menu_bench
