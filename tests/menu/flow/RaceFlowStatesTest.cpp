@@ -513,12 +513,14 @@ TEST_F(RaceFlowStatesTest, TheViewsShowTheWreckThenTheFinishWithoutDisplays)
         CVoskCameraController* mode = view->GetCurrentController();
         ASSERT_NE(mode, nullptr);
         auto* overlay = dynamic_cast<CAppCameraPropertyOverlay*>(mode->FindPropertyByName("Overlay"));
-        if (overlay)
+        if (overlay) {
             EXPECT_FALSE(overlay->IsVisible());
+        }
         auto* mirror =
             dynamic_cast<CVoskCameraPropertyStaticVisibilityManager*>(mode->FindPropertyByName("VizManager"));
-        if (mirror)
+        if (mirror) {
             EXPECT_FALSE(mirror->IsMirrorEnabled());
+        }
         EXPECT_TRUE(overlay || mirror) << mode->GetName().GetChars();
     }
     auto shown = [&](std::size_t i) {
