@@ -333,10 +333,14 @@ const std::string* Recall(const std::string& full)
     return it == resolved.end() ? nullptr : &it->second;
 }
 
-bool IsRegularFile(int fd)
+bool IsRegularFile(int fd, std::int64_t* size)
 {
     PlatformEntryInfo st;
-    return PlatformFileInfo(fd, st) && st.kind == PlatformEntryKind::File;
+    if (!PlatformFileInfo(fd, st) || st.kind != PlatformEntryKind::File)
+        return false;
+    if (size)
+        *size = st.size;
+    return true;
 }
 
 } // namespace
@@ -346,7 +350,7 @@ bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCrea
     return Resolve(root, rel, forCreate, false, out);
 }
 
-int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm)
+int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm, std::int64_t* size)
 {
     int fd = -1;
     if (flags & PlatformOpenCreate) {
@@ -376,7 +380,7 @@ int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int p
     }
     if (fd < 0)
         return -1;
-    if (!IsRegularFile(fd)) {
+    if (!IsRegularFile(fd, size)) {
         PlatformFileClose(fd);
         errno = EISDIR;
         return -1;

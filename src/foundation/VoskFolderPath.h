@@ -3,6 +3,7 @@
 // resolving each missing path component case-insensitively.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,10 @@ bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCrea
 // Opens root + rel with the platform's open flags (PlatformOpenFlags) and the
 // given permission for new files. A file that PlatformOpenCreate creates reuses
 // an existing case variant of its name. Folders and other non-regular files are refused. Returns
-// the file descriptor or -1.
-int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm = 0666);
+// the file descriptor or -1. size, when given, receives the file's size as the
+// open found it (the check for a regular file learns it anyway).
+int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm = 0666,
+                   std::int64_t* size = nullptr);
 
 // True when root + rel names an existing regular file; its real path goes to
 // resolved when given.

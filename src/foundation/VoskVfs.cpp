@@ -39,6 +39,9 @@ struct VfsFileSlot {
     std::int32_t handle; // -1 when free
     CVoskResourceImage* image;
     std::uint32_t remote;
+    // A plain file opened for reading: its size as the open found it, so
+    // that asking for it costs no system call; -1 for a file opened to write.
+    std::int64_t size = -1;
 };
 
 struct VfsState {
@@ -396,9 +399,10 @@ int VfsOpen(const char* path, int mode, int location)
             int flags;
             if (!FolderFlags(mode, s.writeAllowed, flags))
                 continue;
-            int fd = VoskFolderOpen(loc.path, split.rel, flags, 0666);
+            std::int64_t size = -1;
+            int fd = VoskFolderOpen(loc.path, split.rel, flags, 0666, &size);
             if (fd >= 0) {
-                slot = VfsFileSlot{kSlotPlain, fd, nullptr, 0};
+                slot = VfsFileSlot{kSlotPlain, fd, nullptr, 0, mode == VFS_MODE_READ ? size : -1};
                 ResetError();
                 return slotIndex;
             }
@@ -481,12 +485,16 @@ int VfsClose(int handle)
     return result;
 }
 
-static int PlainLength(int fd)
+static int PlainLength(const VfsFileSlot& slot)
 {
-    PlatformEntryInfo st;
-    if (!PlatformFileInfo(fd, st) || st.size > 0x7FFFFFFF)
-        return -1;
-    return static_cast<int>(st.size);
+    std::int64_t size = slot.size;
+    if (size < 0) {
+        PlatformEntryInfo st;
+        if (!PlatformFileInfo(slot.handle, st))
+            return -1;
+        size = st.size;
+    }
+    return size > 0x7FFFFFFF ? -1 : static_cast<int>(size);
 }
 
 // Length of an open file: an archive item's as the given query of the archive
@@ -500,7 +508,7 @@ static int OpenFileLength(int handle, int (CVoskResourceImage::*archiveQuery)(in
         int r = (slot->image->*archiveQuery)(slot->handle);
         return r < 0 ? ArchiveFail(*slot) : r;
     }
-    return PlainLength(slot->handle);
+    return PlainLength(*slot);
 }
 
 int VfsGetSize(int handle) { return OpenFileLength(handle, &CVoskResourceImage::GetItemSize); }

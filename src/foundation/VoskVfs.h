@@ -52,6 +52,7 @@ int VfsWrite(int handle, const void* buffer, int bytes);
 int VfsSeek(int handle, int offset, int origin);
 int VfsClose(int handle);
 // Unpacked size, and the bytes stored (they differ for a packed archive item).
+// A plain file opened for reading answers with its size at the open.
 int VfsGetSize(int handle);
 int VfsGetStoredSize(int handle);
 

@@ -331,6 +331,7 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
     }
     // One list per Track record: the number of lists is not stored.
     m_kHighscores.m_kLists.assign(db.GetTrackTable()->GetRecordCount(), CAppGameDataTrackHighscores());
+    CVoskSaveTextShare names;
     for (CAppGameDataTrackHighscores& list : m_kHighscores.m_kLists) {
         std::uint32_t count = 0;
         if (!VoskSaveReadU32(save, count))
@@ -340,7 +341,7 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
         for (std::uint32_t e = 0; e < count; ++e) {
             VoskString name;
             float time = 0.0f;
-            if (!VoskSaveReadString(save, name, kMaxNameLength) || !VoskSaveReadF32(save, time))
+            if (!VoskSaveReadString(save, name, kMaxNameLength, &names) || !VoskSaveReadF32(save, time))
                 return false;
             // A time that is no lap (negative, not finite) is dropped, so
             // it never stands as a best lap; the rest of the save stays.

@@ -68,7 +68,19 @@ bool VoskSaveReadF32(CVoskSaveGame& save, float& value)
     return true;
 }
 
-bool VoskSaveReadString(CVoskSaveGame& save, VoskString& text, std::uint32_t maxLength)
+VoskString CVoskSaveTextShare::Take(const char* chars, int length)
+{
+    for (const VoskString& known : m_kTexts)
+        if (known.GetLength() == length && std::memcmp(known.GetChars(), chars, std::size_t(length)) == 0)
+            return known;
+    VoskString text(chars, 0, length);
+    if (m_kTexts.size() < kMaxTexts)
+        m_kTexts.push_back(text);
+    return text;
+}
+
+bool VoskSaveReadString(CVoskSaveGame& save, VoskString& text, std::uint32_t maxLength,
+                        CVoskSaveTextShare* share)
 {
     std::uint32_t length;
     if (!VoskSaveReadU32(save, length) || length > maxLength || length > 0xFFFF)
@@ -87,6 +99,7 @@ bool VoskSaveReadString(CVoskSaveGame& save, VoskString& text, std::uint32_t max
     const void* zero = std::memchr(bytes, 0, length);
     const std::uint32_t taken =
         zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - bytes) : length;
-    text = VoskString(bytes, 0, static_cast<int>(taken));
+    text =
+        share ? share->Take(bytes, static_cast<int>(taken)) : VoskString(bytes, 0, static_cast<int>(taken));
     return true;
 }

@@ -232,6 +232,46 @@ TEST_F(AppGameDataTest, StoredListsAreCutToTheBestFive)
         EXPECT_EQ(list->GetAt(i).m_fTime, expected[i]);
 }
 
+// Names read back equal what was written, whether they repeat, differ only
+// in length or case, or outnumber the texts a read shares; a repeated name
+// shares one buffer instead of taking one per entry.
+TEST_F(AppGameDataTest, RepeatedHighscoreNamesShareOneText)
+{
+    LoadTables(24, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    const char* const kNames[] = {"Ann", "Anne", "An", "ann", "", "Ann"};
+    for (std::int32_t track = 1; track <= 24; ++track) {
+        CAppGameDataTrackHighscores& list = *data.GetHighscores().GetTrackHighscores(track);
+        list.Clear();
+        for (int e = 0; e < 5; ++e) {
+            // Tracks 1-4 repeat the table; the rest add a name of their own.
+            const std::string name = track <= 4 ? kNames[e + (track % 2)] : "Driver " + std::to_string(track);
+            list.Insert(30.0f + float(e), VoskString(name.c_str()));
+        }
+    }
+    CAppGameData back;
+    back.Init(*m_db);
+    VoskString reason;
+    ASSERT_TRUE(back.Read(*Buffer(Written(data)), *m_db, &reason)) << reason.GetChars();
+    const char* annChars = nullptr;
+    for (std::int32_t track = 1; track <= 24; ++track) {
+        const CAppGameDataTrackHighscores& wrote = *data.GetHighscores().GetTrackHighscores(track);
+        const CAppGameDataTrackHighscores& read = *back.GetHighscores().GetTrackHighscores(track);
+        ASSERT_EQ(read.GetCount(), wrote.GetCount());
+        for (std::uint32_t e = 0; e < read.GetCount(); ++e) {
+            EXPECT_STREQ(read.GetAt(e).m_kName.GetChars(), wrote.GetAt(e).m_kName.GetChars())
+                << "track " << track << " entry " << e;
+            if (std::strcmp(read.GetAt(e).m_kName.GetChars(), "Ann") == 0) {
+                if (!annChars)
+                    annChars = read.GetAt(e).m_kName.GetChars();
+                EXPECT_EQ(read.GetAt(e).m_kName.GetChars(), annChars) << "track " << track;
+            }
+        }
+    }
+    EXPECT_NE(annChars, nullptr);
+}
+
 TEST_F(AppGameDataTest, HighscoreRules)
 {
     CAppGameDataTrackHighscores list;
