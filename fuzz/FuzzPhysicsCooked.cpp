@@ -1,5 +1,5 @@
-// Cooked collision records: any bytes are refused with a reason or read, and
-// what is read is exactly what writing it back gives. The input is also
+// Cooked collision records and bundles of them: any bytes are refused with a
+// reason or read, and what is read is exactly what writing it back gives. The input is also
 // taken as a soup tree's body, sealed as the cache writes it: a tree that
 // passes the checks is then taken by a soup shape and walked by rays and by
 // a ball resting on it, which must stay inside its nodes and triangles.
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace cooked = physkit::cooked;
 
@@ -73,6 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    std::string(reinterpret_cast<const char*>(data), size));
     else
         FUZZ_CHECK(!why.empty());
+
+    // The bytes as a bundle of records.
+    std::vector<cooked::SBundleRecord> records;
+    if (cooked::DecodeBundle(data, size, records, why))
+        FUZZ_CHECK(cooked::EncodeBundle(records) == std::string(reinterpret_cast<const char*>(data), size));
+    else
+        FUZZ_CHECK(!why.empty() && records.empty());
 
     // The bytes as a tree's body: what passes is walked.
     const std::string record = FuzzSealTree(soup, data, size);

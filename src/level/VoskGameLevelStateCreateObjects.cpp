@@ -1,6 +1,7 @@
 // Level loading from annotated scene nodes (see VoskGameLevelStateCreateObjects.h).
 #include "level/VoskGameLevelStateCreateObjects.h"
 
+#include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/geometry/NiGeometry.h"
 #include "engine/scene/NiNode.h"
@@ -31,7 +32,27 @@ CVoskGameLevelStateCreateObjects::CVoskGameLevelStateCreateObjects(CVoskGameLeve
 {
 }
 
-CVoskGameLevelStateCreateObjects::~CVoskGameLevelStateCreateObjects() { DeleteRequests(); }
+CVoskGameLevelStateCreateObjects::~CVoskGameLevelStateCreateObjects()
+{
+    DeleteRequests();
+    EndCookedBundle();
+}
+
+void CVoskGameLevelStateCreateObjects::BeginCookedBundle()
+{
+    const CVoskNiScene* scene = m_spLevel.IsValid() ? m_spLevel->GetScene() : nullptr;
+    if (!scene || scene->GetFileName().IsEmpty())
+        return;
+    PhysicsBeginCookedBundle(scene->GetFileName().GetChars());
+    m_bCookedBundle = true;
+}
+
+void CVoskGameLevelStateCreateObjects::EndCookedBundle()
+{
+    if (m_bCookedBundle)
+        PhysicsEndCookedBundle();
+    m_bCookedBundle = false;
+}
 
 void CVoskGameLevelStateCreateObjects::DeleteRequests()
 {
@@ -104,6 +125,7 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         copy.m_pkLevel = m_spLevel.Get();
         if (m_spLevel.IsValid())
             m_spLevel->Finalize(copy, false);
+        EndCookedBundle();
         SetState(STATE_FINISHED, GetSubState());
         [[fallthrough]];
     }
@@ -111,6 +133,7 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         SetFinished(true);
         return;
     default: // collect, and any unknown number
+        BeginCookedBundle();
         PreparePhysicsRoot(m_spLevel.Get());
         DeleteRequests();
         Collect(m_spLevel.IsValid() ? m_spLevel->GetSceneRoot() : nullptr);
@@ -126,6 +149,7 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
 
 void CVoskGameLevelStateCreateObjects::CreateAllNow(CApplication* application)
 {
+    BeginCookedBundle();
     PreparePhysicsRoot(m_spLevel.Get());
     DeleteRequests();
     Collect(m_spLevel.IsValid() ? m_spLevel->GetSceneRoot() : nullptr);
@@ -134,6 +158,7 @@ void CVoskGameLevelStateCreateObjects::CreateAllNow(CApplication* application)
         CreateRequest(*request, application);
     LinkObjects();
     DeleteRequests();
+    EndCookedBundle();
 }
 
 void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)

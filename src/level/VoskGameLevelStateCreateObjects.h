@@ -82,6 +82,10 @@ private:
     void PrebuildHulls();
     void CreateRequest(SRequest& request, CApplication* application);
     void LinkObjects();
+    // The cooked collision data of the level's objects kept in one file
+    // named after the level's scene, from collection to the end of creation.
+    void BeginCookedBundle();
+    void EndCookedBundle();
 
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
     CVoskArray<SRequest*, std::int32_t> m_aRequests;
@@ -94,6 +98,7 @@ private:
     CVoskArray<VoskString> m_aErrors;
     CVoskArray<VoskString> m_aPriorityTypes;
     std::int32_t m_iCreationBudget = 10;
+    bool m_bCookedBundle = false;
 };
 
 // The classification of one scene node for scene walkers.

@@ -176,6 +176,10 @@ void PhysicsPrebuildConvexHulls(const std::vector<std::vector<NiPoint3>>& pointS
 
 void PhysicsDropPrebuiltConvexHulls() { PhysKitDropPrebuiltHulls(); }
 
+void PhysicsBeginCookedBundle(const char* name) { PhysKitBeginCookedBundle(name); }
+
+void PhysicsEndCookedBundle() { PhysKitEndCookedBundle(); }
+
 bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
 {
     if (!points || count == 0)

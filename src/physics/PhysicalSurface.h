@@ -57,6 +57,10 @@ bool PhysicsImageView_Get(const unsigned char* image, PhysicsImageView& view);
 // the kept hull (the same result). Dropped: the kept hulls nobody asked for.
 void PhysicsPrebuildConvexHulls(const std::vector<std::vector<NiPoint3>>& pointSets);
 void PhysicsDropPrebuiltConvexHulls();
+// The cooked hulls and trees of one load kept in one file named after it
+// (see PhysKitBeginCookedBundle).
+void PhysicsBeginCookedBundle(const char* name);
+void PhysicsEndCookedBundle();
 
 // One surface record: a shape of the kit shared by name.
 class CPhysicalSurface {

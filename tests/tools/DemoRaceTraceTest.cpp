@@ -13,6 +13,7 @@
 #include "level/VoskRandom.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/physics/PhysicsKit.h"
+#include "platform/physics/PhysicsKitCooked.h"
 #include "race/GameServices.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceRunner.h"
@@ -179,16 +180,35 @@ TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecordedOnCookedCollisionData)
     const std::string folder = (Dir() / "cooked").string();
     PhysKitSetCookedFolder(folder.c_str());
     RunTracedDemoRace(true);
-    auto records = [&folder] {
+    auto files = [&folder] {
         std::map<std::string, std::filesystem::file_time_type> written;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             written[entry.path().filename().string()] = entry.last_write_time();
         return written;
     };
-    const auto cooked = records();
+    // The records, those of the track's bundle counted one by one.
+    auto recordCount = [&folder] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".bundle") {
+                ++count;
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            std::vector<physkit::cooked::SBundleRecord> records;
+            std::string why;
+            EXPECT_TRUE(physkit::cooked::DecodeBundle(bytes.data(), bytes.size(), records, why)) << why;
+            count += records.size();
+        }
+        return count;
+    };
+    const auto cooked = files();
+    const std::size_t records = recordCount();
     const std::string trace = RunTracedDemoRace();
     PhysKitSetCookedFolder(nullptr);
-    EXPECT_GT(cooked.size(), 100u) << "the track's hulls and trees were cooked";
-    EXPECT_EQ(records(), cooked) << "the second load took them all, writing none again";
+    EXPECT_GT(records, 100u) << "the track's hulls and trees were cooked";
+    EXPECT_LE(cooked.size(), 5u) << "the track's records are kept in its bundle";
+    EXPECT_EQ(files(), cooked) << "the second load took them all, writing none again";
     EXPECT_EQ(trace, RecordedTrace());
 }

@@ -114,6 +114,11 @@ void PhysKitDropPrebuiltHulls();
 // built, so that a later load takes them instead of building them again
 // (with the same result); null or empty, the default, keeps none.
 void PhysKitSetCookedFolder(const char* folder);
+// Between these, the cooked hulls and trees a load uses are kept together in
+// one file of the cooked folder named after the load (a track's scene file),
+// read once when it begins and written when it ends if it changed.
+void PhysKitBeginCookedBundle(const char* name);
+void PhysKitEndCookedBundle();
 
 // Bodies ----------------------------------------------------------------------
 enum PhysKitInertiaMode : std::int32_t {

@@ -8,18 +8,26 @@
 //         count, subtree count (u32), the nodes (6 u16 and an i32 each), the
 //         subtrees (6 u16 and two i32 each);
 //   then a 64-bit checksum of everything before it.
+// A bundle: "KVBUNDLE", format version u32, record count u32, for each
+// record its name's length (u32, at most 63), the name and its size (u32);
+// then the records' bytes in that order and a 64-bit checksum of everything
+// before it.
 #include "platform/physics/PhysicsKitCooked.h"
 
 #include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/system/PlatformThread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 static_assert(std::endian::native == std::endian::little, "the cooked records are little-endian");
 
@@ -28,6 +36,10 @@ namespace physkit::cooked {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'C', 'O', 'O', 'K', 'E', 'D'};
+constexpr char kBundleMagic[8] = {'K', 'V', 'B', 'U', 'N', 'D', 'L', 'E'};
+constexpr std::uint32_t kBundleVersion = 1;
+constexpr std::uint32_t kMaxBundleName = 63;
+constexpr std::uint32_t kKindBundleName = 3;
 constexpr std::uint32_t kFormatVersion = 1;
 constexpr std::uint32_t kKindHull = 1;
 constexpr std::uint32_t kKindTree = 2;
@@ -367,6 +379,112 @@ bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32
     return true;
 }
 
+// A record's file name as bundles keep it: the key's hex digits, a dot and
+// a kind in lower-case letters (nothing that could leave the folder).
+bool IsRecordName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxBundleName || name.find('.') != 32)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok =
+            i < 32 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == 32 || (c >= 'a' && c <= 'z');
+        if (!ok)
+            return false;
+    }
+    return name.size() > 33;
+}
+
+std::string EncodeBundle(const std::vector<SBundleRecord>& records)
+{
+    std::string out(kBundleMagic, sizeof(kBundleMagic));
+    PutU32(out, kBundleVersion);
+    PutU32(out, std::uint32_t(records.size()));
+    std::size_t total = out.size() + 8;
+    for (const SBundleRecord& record : records) {
+        PutU32(out, std::uint32_t(record.m_kName.size()));
+        out += record.m_kName;
+        PutU32(out, std::uint32_t(record.m_kBytes.size()));
+        total += record.m_kBytes.size();
+    }
+    out.reserve(total + out.size());
+    for (const SBundleRecord& record : records)
+        out += record.m_kBytes;
+    Seal(out);
+    return out;
+}
+
+bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>& records, std::string& why)
+{
+    records.clear();
+    Reader r{static_cast<const std::uint8_t*>(data), size};
+    char magic[8];
+    std::uint32_t version = 0, count = 0;
+    if (!r.Take(magic, 8) || std::memcmp(magic, kBundleMagic, 8) != 0) {
+        why = size < 8 ? "cut short" : "not a cooked collision bundle";
+        return false;
+    }
+    if (!r.U32(version) || !r.U32(count) || r.Left() < 8) {
+        why = "cut short";
+        return false;
+    }
+    if (version != kBundleVersion) {
+        why = "format version " + std::to_string(version);
+        return false;
+    }
+    std::uint64_t checksum = 0;
+    std::memcpy(&checksum, r.data + r.size - 8, 8);
+    if (checksum != Checksum(r.data, r.size - 8)) {
+        why = "damaged (checksum)";
+        return false;
+    }
+    r.size -= 8;
+    // Each entry takes at least 9 bytes, which bounds the count by the size.
+    if (count > r.Left() / 9) {
+        why = "damaged (counts)";
+        return false;
+    }
+    std::vector<SBundleRecord> read(count);
+    std::vector<std::uint32_t> sizes(count);
+    std::size_t total = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t length = 0;
+        if (!r.U32(length) || length > kMaxBundleName || r.Left() < length) {
+            why = "damaged (entry " + std::to_string(i) + ")";
+            return false;
+        }
+        read[i].m_kName.assign(reinterpret_cast<const char*>(r.data + r.pos), length);
+        r.pos += length;
+        if (!IsRecordName(read[i].m_kName) || !r.U32(sizes[i])) {
+            why = "damaged (entry " + std::to_string(i) + ")";
+            return false;
+        }
+        total += sizes[i];
+    }
+    if (total != r.Left()) {
+        why = "damaged (sizes)";
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        read[i].m_kBytes.assign(reinterpret_cast<const char*>(r.data + r.pos), sizes[i]);
+        r.pos += sizes[i];
+    }
+    // One record of a name: a second would make the bundle's meaning depend
+    // on which is looked at.
+    std::vector<const std::string*> names;
+    names.reserve(count);
+    for (const SBundleRecord& record : read)
+        names.push_back(&record.m_kName);
+    std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (*names[i] == *names[i - 1]) {
+            why = "damaged (a record twice)";
+            return false;
+        }
+    records = std::move(read);
+    return true;
+}
+
 void SetFolder(const std::string& folder) { s_kFolder = folder; }
 
 const std::string& GetFolder() { return s_kFolder; }
@@ -394,7 +512,78 @@ void TellUnusable(const std::string& path, const std::string& why)
                         (" is not usable (" + why + "); it is built again.").c_str());
 }
 
+namespace {
+
+// The bundle of the load under way.
+struct SBundle {
+    std::mutex m_kLock;
+    bool m_bOpen = false;
+    std::string m_kPath;
+    std::string m_kFolderPrefix;                          // the folder with its '/'
+    std::unordered_map<std::string, std::string> m_kHeld; // read from the file, not yet used
+    std::map<std::string, std::string> m_kUsed;           // read or written by this load
+    bool m_bChanged = false;
+};
+
+SBundle& Bundle()
+{
+    static SBundle s_kBundle;
+    return s_kBundle;
+}
+
+// The record's name when path is a record file of the folder of an open
+// bundle (the caller holds the bundle's lock); else empty.
+std::string BundledName(const SBundle& bundle, const std::string& path)
+{
+    if (!bundle.m_bOpen || path.compare(0, bundle.m_kFolderPrefix.size(), bundle.m_kFolderPrefix) != 0)
+        return std::string();
+    std::string name = path.substr(bundle.m_kFolderPrefix.size());
+    return IsRecordName(name) ? name : std::string();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+} // namespace
+
 bool ReadRecord(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    SBundle& bundle = Bundle();
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(bundle.m_kLock);
+        name = BundledName(bundle, path);
+        if (!name.empty()) {
+            auto used = bundle.m_kUsed.find(name);
+            if (used != bundle.m_kUsed.end()) {
+                bytes = used->second;
+                return true;
+            }
+            auto held = bundle.m_kHeld.find(name);
+            if (held != bundle.m_kHeld.end()) {
+                bytes = held->second;
+                bundle.m_kUsed.emplace(name, std::move(held->second));
+                bundle.m_kHeld.erase(held);
+                return true;
+            }
+        }
+    }
+    if (!ReadWholeFile(path, bytes))
+        return false;
+    if (!name.empty()) {
+        // A record of its own file joins the bundle.
+        std::lock_guard<std::mutex> lock(bundle.m_kLock);
+        if (bundle.m_bOpen) {
+            bundle.m_kUsed[name] = bytes;
+            bundle.m_bChanged = true;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
     const int fd = PlatformFileOpen(path.c_str(), PlatformOpenRead);
@@ -437,7 +626,9 @@ bool ReadRecord(const std::string& path, std::string& bytes)
     return true;
 }
 
-bool WriteRecord(const std::string& path, const std::string& bytes)
+// Writes a file of the folder through a temporary file renamed into place,
+// without a flush.
+bool WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || !PlatformMakeFolders(s_kFolder.c_str()))
         return false;
@@ -447,6 +638,87 @@ bool WriteRecord(const std::string& path, const std::string& bytes)
     const std::string temp =
         path + ".tmp" + std::to_string(PlatformProcessId()) + "-" + std::to_string(s_uiCount++);
     return PlatformWriteFileByRename(path.c_str(), temp.c_str(), bytes.data(), bytes.size(), 0644, false);
+}
+
+} // namespace
+
+bool WriteRecord(const std::string& path, const std::string& bytes)
+{
+    SBundle& bundle = Bundle();
+    {
+        std::lock_guard<std::mutex> lock(bundle.m_kLock);
+        const std::string name = BundledName(bundle, path);
+        if (!name.empty()) {
+            bundle.m_kHeld.erase(name);
+            bundle.m_kUsed[name] = bytes;
+            bundle.m_bChanged = true;
+            return true;
+        }
+    }
+    return WriteWholeFile(path, bytes);
+}
+
+std::string BundleFor(const std::string& name)
+{
+    if (s_kFolder.empty())
+        return std::string();
+    CHasher hasher(kKindBundleName);
+    hasher.Add(name.data(), name.size());
+    const SKey key = hasher.Finish();
+    char file[64];
+    std::snprintf(file, sizeof(file), "%016llx%016llx.bundle", static_cast<unsigned long long>(key.m_uiHigh),
+                  static_cast<unsigned long long>(key.m_uiLow));
+    std::string path = s_kFolder;
+    if (path.back() != '/')
+        path += '/';
+    return path + file;
+}
+
+void BeginBundle(const std::string& name)
+{
+    EndBundle();
+    const std::string path = BundleFor(name);
+    if (path.empty())
+        return;
+    std::string bytes, why;
+    std::vector<SBundleRecord> records;
+    if (ReadWholeFile(path, bytes) && !DecodeBundle(bytes.data(), bytes.size(), records, why)) {
+        TellUnusable(path, why);
+        records.clear();
+    }
+    SBundle& bundle = Bundle();
+    std::lock_guard<std::mutex> lock(bundle.m_kLock);
+    bundle.m_bOpen = true;
+    bundle.m_kPath = path;
+    bundle.m_kFolderPrefix = path.substr(0, path.rfind('/') + 1);
+    bundle.m_bChanged = false;
+    bundle.m_kUsed.clear();
+    bundle.m_kHeld.clear();
+    for (SBundleRecord& record : records)
+        bundle.m_kHeld.emplace(std::move(record.m_kName), std::move(record.m_kBytes));
+}
+
+void EndBundle()
+{
+    SBundle& bundle = Bundle();
+    std::string path;
+    std::vector<SBundleRecord> records;
+    {
+        std::lock_guard<std::mutex> lock(bundle.m_kLock);
+        if (!bundle.m_bOpen)
+            return;
+        bundle.m_bOpen = false;
+        bundle.m_kHeld.clear();
+        if (bundle.m_bChanged) {
+            path = bundle.m_kPath;
+            records.reserve(bundle.m_kUsed.size());
+            for (auto& [name, bytes] : bundle.m_kUsed)
+                records.push_back(SBundleRecord{name, std::move(bytes)});
+        }
+        bundle.m_kUsed.clear();
+    }
+    if (!path.empty())
+        WriteWholeFile(path, EncodeBundle(records));
 }
 
 } // namespace physkit::cooked

@@ -112,4 +112,26 @@ bool WriteRecord(const std::string& path, const std::string& bytes);
 // Names a record that could not be used, once per file and process.
 void TellUnusable(const std::string& path, const std::string& why);
 
+// A bundle keeps the records one load uses in a single file, so that a load
+// reads one file instead of one per hull and tree. Between BeginBundle and
+// EndBundle, ReadRecord takes a record from the bundle when it holds one
+// (else from its own file, as without a bundle) and WriteRecord adds to the
+// bundle instead of writing a file; EndBundle writes the bundle again, with
+// exactly the records the load read or wrote, when any of them was not in it.
+// A bundle that is damaged or foreign is named once and left unused.
+struct SBundleRecord {
+    std::string m_kName; // the record's file name (FileFor without the folder)
+    std::string m_kBytes;
+};
+std::string EncodeBundle(const std::vector<SBundleRecord>& records);
+// False with the reason for bytes that are not a whole, unchanged bundle;
+// each record is still checked by its own decoder when it is used.
+bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>& records, std::string& why);
+// The bundle file of a load's name ("" without a folder).
+std::string BundleFor(const std::string& name);
+// Opens the bundle of the name (ending one still open); nothing without a
+// folder. Safe beside loads on other threads that read and write records.
+void BeginBundle(const std::string& name);
+void EndBundle();
+
 } // namespace physkit::cooked

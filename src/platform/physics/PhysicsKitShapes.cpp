@@ -248,6 +248,10 @@ bool TakePrebuiltHull(const float* points, std::uint32_t count, std::vector<floa
 
 void PhysKitSetCookedFolder(const char* folder) { cooked::SetFolder(folder ? folder : ""); }
 
+void PhysKitBeginCookedBundle(const char* name) { cooked::BeginBundle(name ? name : ""); }
+
+void PhysKitEndCookedBundle() { cooked::EndBundle(); }
+
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles)
 {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace cooked = physkit::cooked;
 
 namespace {
@@ -340,3 +342,119 @@ TEST_F(PhysicsKitCookedTest, RecordsAreTakenOnlyWholeAndForTheirOwnData)
 }
 
 } // namespace
+
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files written by rename get a new one.
+ino_t Inode(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+// A load in a bundle keeps its hulls and trees in one file and no record
+// files; a later load takes them from it with the same results; a record of
+// its own file from before joins the bundle; a damaged bundle is named and
+// everything is cooked again into a new one.
+TEST_F(PhysicsKitCookedTest, ALoadKeepsItsRecordsInOneBundle)
+{
+    const SSoup soup = Ground(12);
+    const std::vector<float> ball = BallPoints(200, 5), other = BallPoints(150, 9);
+    std::vector<float> builtVertices, vertices;
+    std::vector<std::uint32_t> builtTriangles, triangles;
+    ASSERT_TRUE(PhysKitBuildHull(ball.data(), 200, builtVertices, builtTriangles));
+    PhysKitShape* built = MakeSoup(soup);
+    const std::string builtTree = TreeBytes(built);
+    PhysKitDeleteShape(built);
+
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    // A record file from a load without a bundle.
+    ASSERT_TRUE(PhysKitBuildHull(other.data(), 150, vertices, triangles));
+    ASSERT_EQ(Records().size(), 1u);
+    const std::filesystem::path single = Records().front();
+    const std::string bundle = cooked::BundleFor("Data/Track.nif");
+    auto load = [&] {
+        PhysKitBeginCookedBundle("Data/Track.nif");
+        EXPECT_TRUE(PhysKitBuildHull(ball.data(), 200, vertices, triangles));
+        EXPECT_EQ(vertices, builtVertices);
+        EXPECT_EQ(triangles, builtTriangles);
+        EXPECT_TRUE(PhysKitBuildHull(other.data(), 150, vertices, triangles));
+        PhysKitShape* shape = MakeSoup(soup);
+        EXPECT_EQ(TreeBytes(shape), builtTree);
+        PhysKitDeleteShape(shape);
+        PhysKitEndCookedBundle();
+    };
+    load();
+    ASSERT_EQ(Records().size(), 2u) << "the old record and the bundle";
+    std::vector<cooked::SBundleRecord> records;
+    std::string why;
+    const std::string first = FileBytes(bundle);
+    ASSERT_TRUE(cooked::DecodeBundle(first.data(), first.size(), records, why)) << why;
+    EXPECT_EQ(records.size(), 3u);
+
+    // Taken from the bundle alone (the old record gone), and left as it was.
+    std::filesystem::remove(single);
+    const ino_t inode = Inode(bundle);
+    load();
+    EXPECT_EQ(FileBytes(bundle), first);
+    EXPECT_EQ(Inode(bundle), inode) << "an unchanged bundle is not written again";
+    ASSERT_EQ(Records().size(), 1u);
+
+    // Damaged: named, built again and written whole again.
+    std::string damaged = first;
+    damaged[damaged.size() / 2] ^= 0x04;
+    std::ofstream(bundle, std::ios::binary) << damaged;
+    testing::internal::CaptureStderr();
+    load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("checksum"), std::string::npos) << said;
+    EXPECT_EQ(FileBytes(bundle), first);
+    EXPECT_EQ(Records().size(), 1u);
+}
+
+// Each way a bundle can be wrong is refused with a reason; what is read
+// writes back to the same bytes.
+TEST_F(PhysicsKitCookedTest, BundlesAreTakenOnlyWhole)
+{
+    const std::string hullName = std::string(32, 'a') + ".hull", treeName = std::string(32, '0') + ".tree";
+    const std::vector<cooked::SBundleRecord> records = {{hullName, "one"}, {treeName, std::string(40, 'x')}};
+    const std::string written = cooked::EncodeBundle(records);
+    std::vector<cooked::SBundleRecord> read;
+    std::string why;
+    ASSERT_TRUE(cooked::DecodeBundle(written.data(), written.size(), read, why)) << why;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].m_kBytes, records[1].m_kBytes);
+    EXPECT_EQ(cooked::EncodeBundle(read), written);
+    ASSERT_TRUE(
+        cooked::DecodeBundle(cooked::EncodeBundle({}).data(), cooked::EncodeBundle({}).size(), read, why));
+    EXPECT_TRUE(read.empty());
+
+    const std::vector<std::pair<const char*, std::vector<cooked::SBundleRecord>>> faults = {
+        {"a name out of the folder", {{"../" + hullName, "x"}}},
+        {"a name with a capital", {{std::string(32, 'A') + ".hull", "x"}}},
+        {"a name without a kind", {{std::string(32, 'a') + ".", "x"}}},
+        {"a name too long", {{std::string(32, 'a') + "." + std::string(40, 'z'), "x"}}},
+        {"one record twice", {{hullName, "x"}, {hullName, "y"}}},
+    };
+    for (const auto& [name, bad] : faults) {
+        const std::string bytes = cooked::EncodeBundle(bad);
+        EXPECT_FALSE(cooked::DecodeBundle(bytes.data(), bytes.size(), read, why)) << name;
+        EXPECT_FALSE(why.empty()) << name;
+        EXPECT_TRUE(read.empty()) << name;
+    }
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        std::string changed = written;
+        changed[at] ^= 0x20;
+        EXPECT_FALSE(cooked::DecodeBundle(changed.data(), changed.size(), read, why)) << "byte " << at;
+    }
+    for (std::size_t size = 0; size < written.size(); ++size)
+        EXPECT_FALSE(cooked::DecodeBundle(written.data(), size, read, why)) << size << " bytes";
+}
