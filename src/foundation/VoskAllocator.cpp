@@ -14,19 +14,23 @@ namespace VoskMem {
 namespace {
 // Builds for memory checkers route blocks to the C runtime, unless
 // KORVU_REAL_HEAP=1 asks for the program's own heap (which such builds poison
-// and unpoison as blocks come and go).
-#ifdef KORVU_HEAP_CRT
+// and unpoison as blocks come and go). Other builds do so when
+// KORVU_C_RUNTIME_HEAP=1 is set, so that a heap profiler, which sees the C
+// runtime's blocks but not the address range this heap commits, tells the
+// program's blocks by their call stacks. Decided once, before the first heap.
 bool RouteToCRuntime()
 {
     static const bool route = [] {
+#ifdef KORVU_HEAP_CRT
         const char* v = std::getenv("KORVU_REAL_HEAP");
         return !(v && v[0] == '1');
+#else
+        const char* v = std::getenv("KORVU_C_RUNTIME_HEAP");
+        return v && v[0] == '1';
+#endif
     }();
     return route;
 }
-#else
-constexpr bool RouteToCRuntime() { return false; }
-#endif
 
 constexpr std::uint32_t kDefaultGrowth = 4000000;
 
