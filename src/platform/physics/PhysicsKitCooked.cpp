@@ -116,23 +116,24 @@ std::string Head(std::uint32_t kind, const SKey& key)
 
 void Seal(std::string& out) { PutU64(out, Checksum(out.data(), out.size())); }
 
-// The head and the checksum; the reader is left at the kind's own fields and
-// its size stops before the checksum.
-bool OpenRecord(Reader& r, std::uint32_t kind, const SKey& key, std::string& why)
+// The head every cooked file starts with (its magic and format version) and
+// the checksum it ends with; what is the file's kind for the reason given.
+// The reader is left after the version, with at least fields bytes before
+// the checksum, and its size stops before the checksum.
+bool OpenSealed(Reader& r, const char* magic, std::uint32_t formatVersion, const char* what,
+                std::size_t fields, std::string& why)
 {
-    char magic[8];
-    std::uint32_t version = 0, readKind = 0;
-    SKey readKey;
-    if (!r.Take(magic, 8) || std::memcmp(magic, kMagic, 8) != 0) {
-        why = r.size < 8 ? "cut short" : "not a cooked collision record";
+    char readMagic[8];
+    std::uint32_t version = 0;
+    if (!r.Take(readMagic, 8) || std::memcmp(readMagic, magic, 8) != 0) {
+        why = r.size < 8 ? "cut short" : std::string("not a cooked collision ") + what;
         return false;
     }
-    if (!r.U32(version) || !r.U32(readKind) || !r.Take(&readKey.m_uiHigh, 8) ||
-        !r.Take(&readKey.m_uiLow, 8) || r.Left() < 8) {
+    if (!r.U32(version) || r.Left() < fields + 8) {
         why = "cut short";
         return false;
     }
-    if (version != kFormatVersion) {
+    if (version != formatVersion) {
         why = "format version " + std::to_string(version);
         return false;
     }
@@ -142,11 +143,24 @@ bool OpenRecord(Reader& r, std::uint32_t kind, const SKey& key, std::string& why
         why = "damaged (checksum)";
         return false;
     }
+    r.size -= 8;
+    return true;
+}
+
+// A record's head and checksum; the reader is left at the kind's own fields.
+bool OpenRecord(Reader& r, std::uint32_t kind, const SKey& key, std::string& why)
+{
+    std::uint32_t readKind = 0;
+    SKey readKey;
+    if (!OpenSealed(r, kMagic, kFormatVersion, "record", 4 + 16, why))
+        return false;
+    r.U32(readKind);
+    r.Take(&readKey.m_uiHigh, 8);
+    r.Take(&readKey.m_uiLow, 8);
     if (readKind != kind || !(readKey == key)) {
         why = "made from other data";
         return false;
     }
-    r.size -= 8;
     return true;
 }
 
@@ -418,27 +432,10 @@ bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>
 {
     records.clear();
     Reader r{static_cast<const std::uint8_t*>(data), size};
-    char magic[8];
-    std::uint32_t version = 0, count = 0;
-    if (!r.Take(magic, 8) || std::memcmp(magic, kBundleMagic, 8) != 0) {
-        why = size < 8 ? "cut short" : "not a cooked collision bundle";
+    std::uint32_t count = 0;
+    if (!OpenSealed(r, kBundleMagic, kBundleVersion, "bundle", 4, why))
         return false;
-    }
-    if (!r.U32(version) || !r.U32(count) || r.Left() < 8) {
-        why = "cut short";
-        return false;
-    }
-    if (version != kBundleVersion) {
-        why = "format version " + std::to_string(version);
-        return false;
-    }
-    std::uint64_t checksum = 0;
-    std::memcpy(&checksum, r.data + r.size - 8, 8);
-    if (checksum != Checksum(r.data, r.size - 8)) {
-        why = "damaged (checksum)";
-        return false;
-    }
-    r.size -= 8;
+    r.U32(count);
     // Each entry takes at least 9 bytes, which bounds the count by the size.
     if (count > r.Left() / 9) {
         why = "damaged (counts)";
