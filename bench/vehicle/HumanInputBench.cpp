@@ -12,6 +12,7 @@
 #include "app/input/VoskInputNames.h"
 #include "level/RaceGameLevel.h"
 #include "platform/input/InputScript.h"
+#include "support/HumanDriverBindings.h"
 #include "vehicle/player/AppHumanVehicleDriver.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
@@ -73,7 +74,7 @@ struct SInputRig {
             cars[i]->GetRaceInfo().m_fTurboReserve = 1.0f;
             cars[i]->GetRaceInfo().m_bTurboUnlimited = true;
             level->AddGameObject(cars[i]);
-            drivers[i] = CAppHumanVehicleDriver::Create(
+            drivers[i] = test_support::CreateHumanTestDriver(
                 cars[i], i, manager.GetDevice(i == 0 ? VOSK_DEVICE_KEYBOARD : VOSK_DEVICE_JOYSTICK, 0));
         }
     }

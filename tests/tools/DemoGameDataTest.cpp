@@ -72,22 +72,32 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     ASSERT_EQ(league->GetRaceIds()->GetCount(), 2u);
     EXPECT_EQ(FixedKeyRecord<CLeagueRace>(league->GetRaceIds(), 1)->GetTrack(), track);
 
-    // Arrow keys, the pad, W A S D: every driving action bound to one control.
-    for (std::int32_t id : {1, 2, 3}) {
+    // Arrow keys, W A S D and the pad: every driving action bound to one
+    // control; player two's default preset (4) on other keys than player
+    // one's (1) but the pause.
+    ASSERT_EQ(db.GetPresetTable()->GetRecordCount(), 7u);
+    for (std::int32_t id : {1, 4, 7}) {
         CPreset* preset = db.FindPreset(id);
+        ASSERT_EQ(preset->GetId(), id);
         ASSERT_TRUE(preset->LoadBindings()) << id;
         ASSERT_EQ(preset->GetBindingCount(), 10u);
         for (std::uint32_t i = 0; i < preset->GetBindingCount(); ++i)
             EXPECT_EQ(preset->GetBindingAt(i)->m_kControls.GetSize(), 1u) << id << " " << i;
     }
-    EXPECT_EQ(db.FindPreset(2)->GetDeviceId(), CPreset::DEVICE_JOYSTICK);
-    EXPECT_TRUE(db.FindPreset(2)->IsAnalogSteering());
-    EXPECT_EQ(db.FindPreset(2)->GetOutputBindingCount(), 4u);
-    EXPECT_EQ(db.FindPreset(1)->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0],
-              static_cast<std::uint32_t>(KEYB_UP));
-    EXPECT_EQ(db.FindPreset(3)->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0],
-              static_cast<std::uint32_t>(KEYB_W));
-    EXPECT_EQ(db.FindPreset(1)->FindBinding(INPUT_ACTION_TURBO)->m_kControls[0],
+    CPreset* first = db.FindPreset(1);
+    CPreset* second = db.FindPreset(4);
+    for (std::uint32_t action = INPUT_ACTION_STEER_LEFT; action <= INPUT_ACTION_HAND_BRAKE; ++action) {
+        if (action != INPUT_ACTION_PAUSE) {
+            EXPECT_NE(first->FindBinding(action)->m_kControls[0], second->FindBinding(action)->m_kControls[0])
+                << action;
+        }
+    }
+    EXPECT_EQ(db.FindPreset(7)->GetDeviceId(), CPreset::DEVICE_JOYSTICK);
+    EXPECT_TRUE(db.FindPreset(7)->IsAnalogSteering());
+    EXPECT_EQ(db.FindPreset(7)->GetOutputBindingCount(), 4u);
+    EXPECT_EQ(first->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0], static_cast<std::uint32_t>(KEYB_UP));
+    EXPECT_EQ(second->FindBinding(INPUT_ACTION_THROTTLE)->m_kControls[0], static_cast<std::uint32_t>(KEYB_W));
+    EXPECT_EQ(first->FindBinding(INPUT_ACTION_TURBO)->m_kControls[0],
               static_cast<std::uint32_t>(KEYB_LSHIFT));
     EXPECT_EQ(GameDataDiagnosticCount(), before);
 

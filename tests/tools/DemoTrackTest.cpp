@@ -15,6 +15,7 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "gamedata/AppFixedDatabase.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectDummy.h"
@@ -505,6 +506,9 @@ public:
                 controller->UseClock(std::move(*shared));
                 return controller;
             });
+        // The players' controls from the data set's presets.
+        m_kPresets.Load();
+        m_spState->SetPresetDatabase(&m_kPresets);
         m_spState->OnStart();
         // The loader's stages, one per frame, up to the start of the race.
         for (int frame = 0; frame < 10000 && Runner() && !Runner()->IsPlaying() && !Runner()->HasEnded();
@@ -567,6 +571,7 @@ private:
     CInputScript::Device* m_pkKeys = nullptr;
     CVoskInputManager m_kInput;
     int m_iWindow = 0;
+    CAppFixedDatabase m_kPresets;
     CVoskRCPtr<CAppStateGameRun> m_spState;
     CPhysicalVehicle* m_pkVehicle = nullptr;
     float m_fFrame;

@@ -15,6 +15,7 @@
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
+#include "support/HumanDriverBindings.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
@@ -78,7 +79,7 @@ public:
             return;
         m_pkCar->GetRaceInfo().m_iLapsOfRace = kHeadlessLaps;
         CVoskInputManager* input = GetInputManager();
-        m_pkDriver = CAppHumanVehicleDriver::Create(
+        m_pkDriver = test_support::CreateHumanTestDriver(
             m_pkCar, 0, input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr);
     }
     void PostUpdate() override

@@ -90,6 +90,14 @@ const std::vector<SoundSpec>& Sounds()
          [](double t, int, Noise&) {
              return 0.5 * std::sin(2 * kPi * (t < 0.07 ? 660 : 990) * t) * (1.0 - t / 0.15);
          }},
+        // A cheat taken: three rising notes.
+        {"cheater.wav", 22050, 1, 0.36,
+         [](double t, int, Noise&) {
+             static const double notes[3] = {523.25, 659.25, 783.99};
+             const int step = std::min(2, int(t / 0.12));
+             const double local = t - 0.12 * step;
+             return 0.45 * std::sin(2 * kPi * notes[step] * t) * (1.0 - local / 0.12);
+         }},
         // Four bars of a chord progression, stereo, loops cleanly.
         {"music.wav", 44100, 2, 4.0,
          [](double t, int channel, Noise&) {
@@ -570,7 +578,9 @@ bool MakeDataSet(const std::string& root, std::string& error)
         "soundeffects.ini");
     check(WriteIni("data/sound/soundmenu.ini",
                    SoundTypes({{"MENU_MOVE", "menumove", "NORMAL", 0.8f, 10, 1.0f, 10.0f, "SFX", true},
-                               {"MENU_SELECT", "menuselect", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true}})),
+                               {"MENU_SELECT", "menuselect", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true},
+                               // Heard in the menus and in races alike.
+                               {"CHEATER", "cheater", "NORMAL", 0.9f, 90, 1.0f, 10.0f, "SFX", false}})),
           "soundmenu.ini");
     check(WriteIni("data/sound/soundmusic.ini", SoundTypes({{"MUSIC_MENU", "music", "STREAMED", 0.8f, 100,
                                                              1.0f, 10.0f, "MUSIC,MUSIC_FADE", false}})),

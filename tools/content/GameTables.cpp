@@ -68,18 +68,20 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"TextIdName", std::to_string(kTextCar + 1)},
           {"VehicleName", kSecondCarName},
           {"Locked", "1"}}});
-    add("Preset", {{{"Id", "1"},
-                    {"VirtualDeviceId", "1"},
-                    {"PresetName", "Keyboard1"},
-                    {"PresetIniFileName", "KeyboardPreset.ini"}},
-                   {{"Id", "2"},
-                    {"VirtualDeviceId", "3"},
-                    {"PresetName", "Pad1"},
-                    {"PresetIniFileName", "PadPreset.ini"}},
-                   {{"Id", "3"},
-                    {"VirtualDeviceId", "1"},
-                    {"PresetName", "Keyboard2"},
-                    {"PresetIniFileName", "KeyboardWasdPreset.ini"}}});
+    // The options screen's preset ids: keyboard presets 1 to 3 for player
+    // one and 4 to 6 for player two (arrows first for player one, W A S D
+    // first for player two), the pad from 7.
+    auto preset = [](int id, int device, const char* name, const char* file) {
+        return Lines{{"Id", std::to_string(id)},
+                     {"VirtualDeviceId", std::to_string(device)},
+                     {"PresetName", name},
+                     {"PresetIniFileName", file}};
+    };
+    add("Preset",
+        {preset(1, 1, "Keyboard1", "KeyboardPreset.ini"), preset(2, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
+         preset(3, 1, "Keyboard1", "KeyboardPreset.ini"), preset(4, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
+         preset(5, 1, "Keyboard1", "KeyboardPreset.ini"), preset(6, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
+         preset(7, 3, "Pad1", "PadPreset.ini")});
     add("Controller", {{{"Id", "1"}, {"DeviceId", "1"}, {"DeviceIndex", "0"}}});
     add("TrackBestLapTime", {{{"Id", "1"}, {"TrackId", "1"}, {"BestLapTime", "6000"}, {"Name", "Demo"}}});
     add("LeagueRace", {{{"Id", "1"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "3"}},
@@ -130,34 +132,40 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                           {"IsAnalogBrake", "0"},
                           {"AnalogSensitivity", "0.50"},
                           {"PressureSensitiveFactor", "1.00"}};
-    // A preset binding holds one key combination, so the arrow keys and W A
-    // S D are two keyboard presets; the game's default bindings take both.
-    auto keyboard = [&](const char* name, const char* left, const char* right, const char* up,
-                        const char* down) {
+    // A preset binding holds one key combination. The two keyboard presets
+    // use separate keys, so two players share one keyboard (pause on P for
+    // both).
+    struct SKeys {
+        const char* left;
+        const char* right;
+        const char* up;
+        const char* down;
+        const char* turbo;
+        const char* camera;
+        const char* respawn;
+        const char* horn;
+        const char* handBrake;
+    };
+    auto keyboard = [&](const char* name, const SKeys& k) {
         Lines lines = {{"DeviceId", "Keyboard"}};
         lines.insert(lines.end(), analog.begin(), analog.end());
-        const Lines actions = {{"SteerLeft", left},
-                               {"SteerRight", right},
-                               {"Throttle", up},
-                               {"Brake", down},
-                               {"Turbo", "KEYB_LSHIFT"},
-                               {"NextCamera", "KEYB_C"},
-                               {"Respawn", "KEYB_R"},
-                               {"Pause", "KEYB_P"},
-                               {"Horn", "KEYB_H"},
-                               {"HandBrake", "KEYB_SPACE"},
-                               {"Collide", ""},
-                               {"Boost", ""},
-                               {"InAir", ""},
-                               {"Skid", ""},
+        const Lines actions = {{"SteerLeft", k.left},  {"SteerRight", k.right},
+                               {"Throttle", k.up},     {"Brake", k.down},
+                               {"Turbo", k.turbo},     {"NextCamera", k.camera},
+                               {"Respawn", k.respawn}, {"Pause", "KEYB_P"},
+                               {"Horn", k.horn},       {"HandBrake", k.handBrake},
+                               {"Collide", ""},        {"Boost", ""},
+                               {"InAir", ""},          {"Skid", ""},
                                {"Spring", ""}};
         lines.insert(lines.end(), actions.begin(), actions.end());
         return Preset(name, lines);
     };
     files.push_back({common + "KeyboardPreset.ini",
-                     keyboard("Keyboard1", "KEYB_LEFT", "KEYB_RIGHT", "KEYB_UP", "KEYB_DOWN")});
-    files.push_back(
-        {common + "KeyboardWasdPreset.ini", keyboard("Keyboard2", "KEYB_A", "KEYB_D", "KEYB_W", "KEYB_S")});
+                     keyboard("Keyboard1", {"KEYB_LEFT", "KEYB_RIGHT", "KEYB_UP", "KEYB_DOWN", "KEYB_LSHIFT",
+                                            "KEYB_C", "KEYB_R", "KEYB_H", "KEYB_SPACE"})});
+    files.push_back({common + "KeyboardWasdPreset.ini",
+                     keyboard("Keyboard2", {"KEYB_A", "KEYB_D", "KEYB_W", "KEYB_S", "KEYB_Q", "KEYB_E",
+                                            "KEYB_F", "KEYB_G", "KEYB_TAB"})});
     // The pad: the left stick steers (analog), the triggers (the shared Z
     // axis) give throttle and brake, buttons the rest; every output rumbles.
     Lines pad = {{"DeviceId", "Joystick"},      {"AnalogSteering", "1"},

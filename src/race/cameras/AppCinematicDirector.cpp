@@ -3,10 +3,8 @@
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskGameClock.h"
-#include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputAction.h"
 #include "app/input/VoskInputManager.h"
-#include "app/input/VoskInputNames.h"
 #include "app/input/VoskInputProperty.h"
 #include "app/scene/VoskNiCamera.h"
 #include "app/scene/VoskNiScene.h"
@@ -487,18 +485,6 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
         }
         Register(mode.Get(), row.m_bSelectable, row.m_bSave);
     }
-}
-
-void CAppCinematicDirector::Update(const CVoskGameFrameContext& frame)
-{
-    // Only from a mode the player may leave (not the intro, line-up or
-    // countdown the game flow waits on).
-    CVoskCameraController* current = GetCurrentController();
-    if (CVoskInputManager* input = GetInputManager(); input && current && current->IsSelectable())
-        if (CVoskBindedAction* next = input->FindAction(INPUT_ACTION_NEXT_CAMERA + 10 * m_iPlayerIndex))
-            if (next->IsNewlyPressed(VOSK_INPUT_THRESHOLD))
-                SelectNextController();
-    CVoskGameObjectCinematicDirector::Update(frame);
 }
 
 void CAppCinematicDirector::UpdateListener(const CVoskGameFrameContext&)

@@ -87,13 +87,6 @@ public:
     void Setup(CVehicle* vehicle, std::int32_t viewportLayout, CVoskNiCamera* camera, CVoskGameClock* clock,
                CVoskNiTextureCache* textureCache, bool singleView);
 
-    // The player's next-camera action (105, or 115 for the second player)
-    // cycles the selectable modes while one of them shows, then the
-    // framework's update.
-    void Update(const CVoskGameFrameContext& frame) override;
-    // 0 for the first player, 1 for the second (their action ids).
-    void SetPlayerIndex(std::int32_t index) { m_iPlayerIndex = index; }
-
     // The listener of this view at the car (position and velocity over the
     // scene scale) with the camera's turn; nothing once the car is gone.
     void UpdateListener(const CVoskGameFrameContext& frame) override;
@@ -124,5 +117,4 @@ private:
     CGameRunSettings* m_pkRunSettings = nullptr;
     CVoskRCPtr<CVoskIniFile> m_spIni;
     bool m_bWriteBack = false;
-    std::int32_t m_iPlayerIndex = 0;
 };

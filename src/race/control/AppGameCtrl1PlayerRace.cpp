@@ -8,8 +8,6 @@
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
-#include "app/input/AppActionHandler.h"
-#include "app/input/VoskInputManager.h"
 #include "app/sound/AppSoundManager.h"
 #include "app/sound/SndEngine.h"
 #include "engine/core/NiExtraData.h"
@@ -390,7 +388,6 @@ bool CAppGameCtrl1PlayerRace::CreateHumanPlayers()
     const std::vector<CVoskRCPtr<CPlayerInfo>> humans = RacePlayerInfos(m_spRun->CreateHumanIterator());
     const std::int32_t role = humans.size() > 1 ? CREATE_PLAYER_SPLIT : CREATE_PLAYER;
     CSndEngine* sound = GetSoundEngine();
-    CVoskInputManager* input = GetInputManager();
     std::int32_t made = 0;
     for (const CVoskRCPtr<CPlayerInfo>& entry : humans) {
         const CPlayerInfo& info = *entry;
@@ -401,7 +398,7 @@ bool CAppGameCtrl1PlayerRace::CreateHumanPlayers()
                                                    role, info.m_uiStartPosition, listener, who.GetChars());
         if (!car)
             return false;
-        CVehicleDriver* driver = CreatePlayerDriver(car, info, input);
+        CVehicleDriver* driver = CreatePlayerDriver(car, info);
         if (!driver) {
             FailLoad(VoskString::Format("%s: no driver for the car", who.GetChars()));
             return false;
@@ -553,8 +550,7 @@ void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t n
     car->SetInfoUpdateEnabled(false);
 }
 
-CVehicleDriver* CAppGameCtrl1PlayerRace::CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info,
-                                                            CVoskInputManager* input)
+CVehicleDriver* CAppGameCtrl1PlayerRace::CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info)
 {
     CVoskGameLevel* level = GetLevel();
     CVoskGameObjectType* type = level->FindType(VoskString("VehicleDriverType"));
@@ -576,13 +572,8 @@ CVehicleDriver* CAppGameCtrl1PlayerRace::CreatePlayerDriver(CAppPlayerVehicle* c
     case PLAYER_AT_KEYS:
         break;
     }
-    // The player's keys (player 2 the second keyboard set), or a pad.
-    CVoskInputDevice* device = nullptr;
-    if (input && input->HasDevice(VOSK_DEVICE_KEYBOARD, 0))
-        device = input->GetDevice(VOSK_DEVICE_KEYBOARD, 0);
-    else if (input && input->HasDevice(VOSK_DEVICE_JOYSTICK, 0))
-        device = input->GetDevice(VOSK_DEVICE_JOYSTICK, 0);
-    return CAppHumanVehicleDriver::Create(car, static_cast<std::int32_t>(info.m_uiKind) - 1, device);
+    // The race's action handler binds the player's preset during play.
+    return CAppHumanVehicleDriver::Create(car, static_cast<std::int32_t>(info.m_uiKind) - 1);
 }
 
 void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)

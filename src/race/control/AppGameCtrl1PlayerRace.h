@@ -26,7 +26,6 @@ class CVehicleController;
 class CVehicleDriver;
 class CVehicleMotionRecorder;
 class CVoskIniFile;
-class CVoskInputManager;
 
 class CAppGameCtrl1PlayerRace : public CRaceTrackController {
 public:
@@ -144,8 +143,7 @@ private:
     bool CreateHumanPlayers();
     bool CreateComputerPlayers();
     // The driver of a human player's car, of the kind set, in the level.
-    CVehicleDriver* CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info,
-                                       CVoskInputManager* input);
+    CVehicleDriver* CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info);
     // The police cars of the track's cop places (with the run's police flag).
     void CreateTrackCops();
     // A car at the node (no wheel particle systems); null when it cannot be made.

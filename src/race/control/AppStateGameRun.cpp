@@ -8,6 +8,7 @@
 #include "level/VoskLevelLog.h"
 #include "race/AppStateDemoScene.h"
 #include "race/control/GameControllerBase.h"
+#include "race/flow/AppRaceActionHandler.h"
 
 #include <cstddef>
 
@@ -47,6 +48,7 @@ void CAppStateGameRun::OnStop()
     // race: it ends as left, with the laps driven.
     if (m_pkRunner && !m_pkRunner->HasFailed())
         m_pkRunner->Abandon();
+    StopRaceInput();
     SetActionHandler(nullptr);
     m_spHandler = nullptr;
     m_kFade.Stop();
@@ -131,6 +133,7 @@ void CAppStateGameRun::DoUpdate()
             m_bShowingResults = false;
             m_aResultsTexts.clear();
             SetActionHandler(nullptr);
+            StopRaceInput();
             m_pkRunner.reset();
             StartRace();
             return;
@@ -149,16 +152,50 @@ void CAppStateGameRun::DoUpdate()
     }
     if (!m_pkRunner || m_pkRunner->HasEnded())
         return;
-    if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested())
+    UpdateRaceInput();
+    if (m_spHandler.IsValid() && m_spHandler->IsQuitRequested()) {
         m_pkRunner->RequestLeave();
-    m_pkRunner->Frame();
+        m_pkRunner->EndPause(true);
+    }
+    if (!m_pkRunner->HasEnded())
+        m_pkRunner->Frame();
     // An asked-for capture shows the race (or why it cannot start), not its
     // loading, however long the loading takes.
     if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
         app->HoldScreenCapture(!m_pkRunner->HasFailed() &&
                                m_pkRunner->GetStage() < CRaceRunner::STAGE_START_PLAY);
-    if (m_pkRunner->HasEnded())
+    if (m_pkRunner->HasEnded()) {
+        StopRaceInput();
         OnRaceEnded();
+    }
+}
+
+void CAppStateGameRun::UpdateRaceInput()
+{
+    CGameControllerBase* controller = GetController();
+    if (!controller || !m_pkRunner->IsPlaying() || m_pkRunner->GetPhase() != CRaceRunner::PHASE_RACE) {
+        StopRaceInput();
+        return;
+    }
+    if (!m_spRaceInput.IsValid()) {
+        m_spRaceInput = new CAppRaceActionHandler(controller, m_pkPresets);
+        m_spRaceInput->Activate();
+    }
+    m_spRaceInput->ProcessInput();
+    // The pause pressed again goes on with the race.
+    if (m_pkRunner->IsPauseOpen() && controller->m_bPauseRequested) {
+        controller->m_bPauseRequested = false;
+        m_pkRunner->EndPause(false);
+    }
+}
+
+void CAppStateGameRun::StopRaceInput()
+{
+    if (!m_spRaceInput.IsValid())
+        return;
+    CVoskRCPtr<CAppRaceActionHandler> handler(m_spRaceInput);
+    m_spRaceInput = nullptr;
+    handler->Deactivate();
 }
 
 void CAppStateGameRun::DoRender(std::uint32_t pass)

@@ -2,8 +2,9 @@
 // runner load and play the race, and shows it (the controller's two render
 // passes, then the fade and the overlays). Escape leaves the race (result
 // 0); race over ends it with result 1. A race that cannot be loaded shows
-// why until Escape, and the game then ends in failure. The line-up,
-// countdown and pause menu are not there yet: play follows the load at once.
+// why until Escape, and the game then ends in failure. Once the race is on,
+// the race's action handler binds the players' controls; the pause key
+// stands the race until it is pressed again (Escape then leaves).
 // When a results source gives lines after the race, they are shown until
 // Enter (race again) or Escape (the phase ends). Stopped in the middle of a
 // race (the window closes), the race ends as left.
@@ -22,6 +23,8 @@
 
 class CApplication;
 class CAppDemoSceneActionHandler;
+class CAppFixedDatabase;
+class CAppRaceActionHandler;
 class CGameControllerBase;
 
 class CAppStateGameRun : public CAppState {
@@ -46,6 +49,9 @@ public:
     // Asks for a screen capture at once when the race cannot be loaded.
     void SetCaptureOnFailure(const VoskString& file) { m_kFailureCapture = file; }
     void SetResultsSource(ResultsSource source) { m_kResultsSource = std::move(source); }
+    // Where the players' controller presets are looked up (null, the
+    // default: the application's data).
+    void SetPresetDatabase(CAppFixedDatabase* database) { m_pkPresets = database; }
     // True (the default) when a player at the keys ends the results screen;
     // false for a car no one drives by hand (autopilot, test driver): the
     // phase then ends with the race, its results told on the terminal.
@@ -65,10 +71,16 @@ private:
     // A new controller and runner from the factory, with a fresh key handler.
     void StartRace();
     void FinishPhase();
+    // The players' controls while the race is on: made at the start of
+    // the race, read each frame, let go when the race ends.
+    void UpdateRaceInput();
+    void StopRaceInput();
 
     ControllerFactory m_kFactory;
     std::unique_ptr<CRaceRunner> m_pkRunner;
     CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
+    CVoskRCPtr<CAppRaceActionHandler> m_spRaceInput;
+    CAppFixedDatabase* m_pkPresets = nullptr;
     CVoskGameObjectScreenFade m_kFade;
     CVoskRCPtr<CVoskNiFontText> m_spErrorText;
     VoskString m_kFailureCapture;

@@ -4,8 +4,6 @@
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
-#include "app/input/AppActionHandler.h"
-#include "app/input/VoskInputManager.h"
 #include "app/scene/VoskNiCamera.h"
 #include "app/scene/VoskNiScene.h"
 #include "app/scene/VoskNiSceneUtils.h"
@@ -17,6 +15,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLoadReport.h"
+#include "gamedata/AppDataManager.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameObjectDummy.h"
 #include "level/VoskGameObjectPhantom.h"
@@ -184,6 +183,8 @@ CRaceTrackController::SSettings CRaceTrackController::DemoSettings(CApplication*
     settings.m_pfnPlayerTypes = &RegisterRaceCarTypes;
     settings.m_bTestDriver = testDriver;
     settings.m_iOpponents = 3;
+    if (auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr))
+        settings.m_iPreset = static_cast<std::int32_t>(data->GetGameData().GetOptions().m_uiPlayer1Preset);
     return settings;
 }
 
@@ -416,6 +417,7 @@ bool CRaceTrackController::PlaceCar()
     if (CAppPlayerVehicle* raceCar = GetRaceCar()) {
         raceCar->GetRaceInfo().m_iLapsOfRace = m_kSettings.m_iLaps;
         raceCar->GetRaceInfo().m_iPlayerNumber = 1;
+        raceCar->GetRaceInfo().m_iValueP6 = m_kSettings.m_iPreset;
         raceCar->SetHumanPlayer(true);
     }
     if (m_kSettings.m_bTestDriver) {
@@ -423,14 +425,7 @@ bool CRaceTrackController::PlaceCar()
         driver->SetVehicle(vehicle);
         level->AddGameObject(driver);
     } else {
-        // The player's keys, or the first pad when there is no keyboard.
-        CVoskInputManager* input = GetInputManager();
-        CVoskInputDevice* device = nullptr;
-        if (input && input->HasDevice(VOSK_DEVICE_KEYBOARD, 0))
-            device = input->GetDevice(VOSK_DEVICE_KEYBOARD, 0);
-        else if (input && input->HasDevice(VOSK_DEVICE_JOYSTICK, 0))
-            device = input->GetDevice(VOSK_DEVICE_JOYSTICK, 0);
-        CAppHumanVehicleDriver::Create(vehicle, 0, device);
+        CAppHumanVehicleDriver::Create(vehicle, 0);
     }
     return true;
 }
@@ -484,8 +479,7 @@ CAppCinematicDirector* CRaceTrackController::AddPlayerView(CVehicle* vehicle, Ni
         VoskString::Format("AppCinematicDirector%u", type ? type->GetInstanceCount() : 0u), type);
     level->AddGameObject(director);
     director->SetTrackSettings(m_spTrackIni.Get(), GetRaceLevel() ? GetRaceLevel()->GetTimeOfDayIndex() : 0);
-    // Player i's camera key and 3D listener.
-    director->SetPlayerIndex(view);
+    // Player i's 3D listener.
     director->SetListenerIndex(view);
     CVoskRCPtr<CVoskNiCamera> wrapped = new CVoskNiCamera(camera, false);
     director->Setup(vehicle, GetSplitScreenViewportPreset(view, views), wrapped.Get(), &GetClock(),

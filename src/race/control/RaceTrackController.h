@@ -73,6 +73,9 @@ public:
         // The player's car's scene file; empty for a track without a car.
         VoskString m_kCarModelFile;
         bool m_bTestDriver = false;
+        // The player's controller preset (an id of the Preset table), which
+        // the race's action handler binds during play.
+        std::int32_t m_iPreset = 1;
         // The play mode whose section of the lines' node texts is read
         // ("Race", "TimeTrial", "Duel", "VersusCop").
         VoskString m_kPlayMode = VoskString("Race");

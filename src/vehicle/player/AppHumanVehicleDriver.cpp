@@ -57,34 +57,6 @@ float ActionValue(CVoskBindedAction* action)
     return std::isfinite(value) ? value : 0.0f;
 }
 
-// The controls of the default bindings.
-struct SHumanBinding {
-    std::int32_t iAction; // offset from the player's first action id
-    const char* pcName;
-    std::uint32_t auiKeys[2];
-    std::uint32_t uiPad;
-};
-
-constexpr SHumanBinding kHumanBindings[] = {
-    {0, "SteerLeft", {KEYB_LEFT, KEYB_A}, JOY_LEFT},
-    {1, "SteerRight", {KEYB_RIGHT, KEYB_D}, JOY_RIGHT},
-    {2, "Throttle", {KEYB_UP, KEYB_W}, JOY_BUTTON1},
-    {3, "Brake", {KEYB_DOWN, KEYB_S}, JOY_BUTTON1 + 1},
-    {4, "Turbo", {KEYB_LSHIFT, KEYB_LSHIFT}, JOY_BUTTON1 + 2},
-    {5, "NextCamera", {KEYB_C, KEYB_C}, JOY_BUTTON1 + 6},
-    {6, "Respawn", {KEYB_R, KEYB_R}, JOY_BUTTON1 + 3},
-    {8, "Horn", {KEYB_H, KEYB_H}, JOY_BUTTON1 + 4},
-    {9, "HandBrake", {KEYB_SPACE, KEYB_SPACE}, JOY_BUTTON1 + 5},
-};
-
-void BindHumanControl(CVoskBindedAction* action, CVoskInputDevice* device, std::uint32_t control)
-{
-    CAppBinding::ControlList controls;
-    CAppBinding::InitControlList(controls, control);
-    CAppBinding binding(device, controls);
-    CAppBinding::BindAction(action, binding);
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ settings and action sets
@@ -109,77 +81,24 @@ void CAppAnalogControlSettings::Read(CVoskIniFile* file)
     VoskSaveIniDefaults(file, before);
 }
 
-CAppVehicleActionSet CAppVehicleActionSet::ForPlayer(std::int32_t player)
+CAppDriverInputConfig CAppDriverInputConfig::ForPlayer(std::int32_t player)
 {
-    CAppVehicleActionSet set;
+    CAppDriverInputConfig config;
     const bool second = player == 1;
     const std::int32_t base = INPUT_ACTION_STEER_LEFT + (second ? 10 : 0);
-    set.m_iSteerLeft = base;
-    set.m_iSteerRight = base + 1;
-    set.m_iThrottle = base + 2;
-    set.m_iBrake = base + 3;
-    set.m_iTurbo = base + 4;
-    set.m_iRespawn = base + 6;
-    set.m_iHorn = base + 8;
-    set.m_iHandBrake = base + 9;
-    set.m_iCollisionOutput = second ? 5 : 0;
-    set.m_iSurfaceOutput = second ? 8 : 3;
-    set.m_iTurboOutput = second ? 6 : 1;
-    set.m_iAirborneOutput = 7;
-    return set;
-}
-
-void BindVehicleOutput(CVoskInputManager& manager, std::int32_t id, const char* name,
-                       CVoskInputDevice* device)
-{
-    auto* joystick = dynamic_cast<CVoskJoystickDevice*>(device);
-    CVoskInputProperty* rumble = joystick ? joystick->GetRumbleOutput() : nullptr;
-    if (!rumble || id < 0)
-        return;
-    CVoskOutputAction* action = manager.FindOutputAction(id);
-    if (!action) {
-        CVoskRCPtr<CVoskOutputAction> made = new CVoskOutputAction(id, VoskString(name));
-        if (!manager.AddOutputAction(made.Get()))
-            return;
-        action = made.Get();
-    }
-    if (!action->HasControl(rumble))
-        action->AddControl(rumble);
-}
-
-void BindVehicleOutputs(CVoskInputManager& manager, const CAppVehicleActionSet& set, CVoskInputDevice* device)
-{
-    BindVehicleOutput(manager, set.m_iCollisionOutput, "Collide", device);
-    BindVehicleOutput(manager, set.m_iSurfaceOutput, "Skid", device);
-    BindVehicleOutput(manager, set.m_iTurboOutput, "Boost", device);
-    BindVehicleOutput(manager, set.m_iAirborneOutput, "InAir", device);
-}
-
-CAppVehicleActionSet BindDefaultVehicleActions(CVoskInputManager& manager, std::int32_t player,
-                                               CVoskInputDevice* device)
-{
-    CAppVehicleActionSet set = CAppVehicleActionSet::ForPlayer(player);
-    const bool pad = device && device->GetKind() == VOSK_DEVICE_JOYSTICK;
-    set.m_bAnalogSteering = pad;
-    set.m_bJoystick = pad;
-    const std::int32_t base = set.m_iSteerLeft;
-    for (const SHumanBinding& b : kHumanBindings) {
-        const std::int32_t id = base + b.iAction;
-        while (CVoskBindedAction* old = manager.FindAction(id))
-            manager.RemoveAction(old);
-        CVoskRCPtr<CVoskBindedAction> action = manager.CreateAction(id, VoskString(b.pcName));
-        if (!action.IsValid() || !device)
-            continue;
-        if (pad) {
-            BindHumanControl(action.Get(), device, b.uiPad);
-        } else if (device->GetKind() == VOSK_DEVICE_KEYBOARD) {
-            BindHumanControl(action.Get(), device, b.auiKeys[0]);
-            if (b.auiKeys[1] != b.auiKeys[0])
-                BindHumanControl(action.Get(), device, b.auiKeys[1]);
-        }
-    }
-    BindVehicleOutputs(manager, set, device);
-    return set;
+    config.m_iSteerLeft = base;
+    config.m_iSteerRight = base + 1;
+    config.m_iThrottle = base + 2;
+    config.m_iBrake = base + 3;
+    config.m_iTurbo = base + 4;
+    config.m_iRespawn = base + 6;
+    config.m_iHorn = base + 8;
+    config.m_iHandBrake = base + 9;
+    config.m_iCollideOutput = second ? 5 : 0;
+    config.m_iSkidOutput = second ? 8 : 3;
+    config.m_iBoostOutput = second ? 6 : 1;
+    config.m_iInAirOutput = second ? 7 : 2;
+    return config;
 }
 
 // ------------------------------------------------------------------ the driver
@@ -192,16 +111,7 @@ CAppHumanVehicleDriver::CAppHumanVehicleDriver(const VoskString& name, CVoskGame
 
 CAppHumanVehicleDriver::~CAppHumanVehicleDriver() = default;
 
-CAppHumanVehicleDriver* CAppHumanVehicleDriver::Create(CVehicle* vehicle, std::int32_t player,
-                                                       CVoskInputDevice* device)
-{
-    CVoskInputManager* manager = GetInputManager();
-    const CAppVehicleActionSet set = manager ? BindDefaultVehicleActions(*manager, player, device)
-                                             : CAppVehicleActionSet::ForPlayer(player);
-    return Create(vehicle, set);
-}
-
-CAppHumanVehicleDriver* CAppHumanVehicleDriver::Create(CVehicle* vehicle, const CAppVehicleActionSet& actions)
+CAppHumanVehicleDriver* CAppHumanVehicleDriver::Create(CVehicle* vehicle, std::int32_t player)
 {
     if (!vehicle)
         return nullptr;
@@ -213,9 +123,7 @@ CAppHumanVehicleDriver* CAppHumanVehicleDriver::Create(CVehicle* vehicle, const 
     // Advanced steering, automatic gearbox, ABS, the default drive split.
     controller->SetStrategy(new CAppPlayerVehicleControllerStrategy(controller.Get(), 0, 1, 0, 0));
     driver->SetController(controller.Get());
-    driver->SetActionSet(actions);
-    driver->SetInputEnabled(true);
-    driver->SetForceFeedbackEnabled(true);
+    driver->SetInputConfig(CAppDriverInputConfig::ForPlayer(player));
     if (CVoskGameLevel* level = vehicle->GetLevel())
         level->AddGameObject(driver);
     return driver;
@@ -354,8 +262,8 @@ float CAppHumanVehicleDriver::AnalogSteering(float left, float right, const CVeh
         top = 0.001f;
     const float q = speed > 0.0f ? speed * 3.6f / top : 0.0f;
     const float scale = p0 + (p1 - p0) * (1.0f - q);
-    const float a = std::clamp(HumanFinite((right - left) * scale * m_kActions.m_fSteeringSensitivity, 0.0f),
-                               -1.0f, 1.0f);
+    const float a =
+        std::clamp(HumanFinite((right - left) * scale * m_kInput.m_fAnalogSensitivity, 0.0f), -1.0f, 1.0f);
     m_fSteeringState = a * std::fabs(a);
     return m_fSteeringState;
 }
@@ -443,8 +351,8 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
         const float top = vehicle->GetTopSpeed() / 3.6f;
         const float r =
             top > 0.0f ? std::min(HumanFinite(std::fabs(vehicle->GetSpeed()) / top, 0.0f), 1.0f) : 0.0f;
-        if (m_kActions.m_bAnalogSteering) {
-            steering = m_kActions.m_bJoystick
+        if (m_kInput.m_bAnalogSteering) {
+            steering = m_kInput.m_bJoystick
                            ? JoystickSteering(ActionValue(left), ActionValue(right), dt, r, *vehicle, tuning)
                            : AnalogSteering(ActionValue(left), ActionValue(right), *vehicle);
         } else {
@@ -466,9 +374,9 @@ void CAppHumanVehicleDriver::ReadInput(const CVoskGameFrameContext& context)
         rampTime = 0.0f;
         return value;
     };
-    const float throttle = pedal(ActionValue(throttleAction), m_kActions.m_bAnalogThrottle,
-                                 m_kActions.m_fThrottleFullScale, m_fThrottleRampTime);
-    const float brake = pedal(ActionValue(brakeAction), m_kActions.m_bAnalogBrake, 1.0f, m_fBrakeRampTime);
+    const float throttle = pedal(ActionValue(throttleAction), m_kInput.m_bAnalogThrottle,
+                                 m_kInput.m_fPressureSensitiveFactor, m_fThrottleRampTime);
+    const float brake = pedal(ActionValue(brakeAction), m_kInput.m_bAnalogBrake, 1.0f, m_fBrakeRampTime);
     // The hand brake key holds the handbrake (the physics locks the rear
     // wheels with it while the brake is off).
     const bool handBrakeOn = handBrake && handBrake->IsPressed(VOSK_INPUT_THRESHOLD);
@@ -519,12 +427,12 @@ void CAppHumanVehicleDriver::ResolveActions(CVoskInputManager* manager)
     m_pkResolvedFrom = manager;
     m_uiResolvedGeneration = manager ? manager->GetActionGeneration() : 0;
     const std::int32_t ids[kActionCount] = {
-        m_kActions.m_iSteerLeft, m_kActions.m_iSteerRight, m_kActions.m_iThrottle, m_kActions.m_iBrake,
-        m_kActions.m_iRespawn,   m_kActions.m_iHandBrake,  m_kActions.m_iTurbo,    m_kActions.m_iHorn};
+        m_kInput.m_iSteerLeft, m_kInput.m_iSteerRight, m_kInput.m_iThrottle, m_kInput.m_iBrake,
+        m_kInput.m_iRespawn,   m_kInput.m_iHandBrake,  m_kInput.m_iTurbo,    m_kInput.m_iHorn};
     for (int i = 0; i < kActionCount; ++i)
         m_aspActions[i] = manager && ids[i] >= 0 ? manager->FindAction(ids[i]) : nullptr;
-    const std::int32_t outputs[kOutputCount] = {m_kActions.m_iCollisionOutput, m_kActions.m_iSurfaceOutput,
-                                                m_kActions.m_iTurboOutput, m_kActions.m_iAirborneOutput};
+    const std::int32_t outputs[kOutputCount] = {m_kInput.m_iCollideOutput, m_kInput.m_iSkidOutput,
+                                                m_kInput.m_iBoostOutput, m_kInput.m_iInAirOutput};
     for (int i = 0; i < kOutputCount; ++i)
         m_aspOutputs[i] = manager && outputs[i] >= 0 ? manager->FindOutputAction(outputs[i]) : nullptr;
 }

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 class CVoskIniFile;
-class CVoskInputDevice;
 class CVoskInputManager;
 
 // The analog-control settings of the main settings file: [General]
@@ -30,8 +29,10 @@ struct CAppAnalogControlSettings {
     void Read(CVoskIniFile* mainSettings);
 };
 
-// The input actions and force-feedback outputs one human player drives with.
-struct CAppVehicleActionSet {
+// What a human driver reads with: the ids of its input actions and of its
+// force-feedback outputs in the input manager, and the analog settings of the
+// player's controller preset. The race's action handler fills it in.
+struct CAppDriverInputConfig {
     std::int32_t m_iSteerLeft = -1;
     std::int32_t m_iSteerRight = -1;
     std::int32_t m_iThrottle = -1;
@@ -40,50 +41,33 @@ struct CAppVehicleActionSet {
     std::int32_t m_iHandBrake = -1;
     std::int32_t m_iTurbo = -1;
     std::int32_t m_iHorn = -1;
-    std::int32_t m_iCollisionOutput = -1;
-    std::int32_t m_iSurfaceOutput = -1;
-    std::int32_t m_iTurboOutput = -1;
-    std::int32_t m_iAirborneOutput = -1;
+    std::int32_t m_iCollideOutput = -1;
+    std::int32_t m_iSkidOutput = -1;
+    std::int32_t m_iBoostOutput = -1;
+    std::int32_t m_iInAirOutput = -1;
     bool m_bAnalogSteering = false;
     bool m_bAnalogThrottle = false;
     bool m_bAnalogBrake = false;
     // The player's controller is a joystick (device kind 3).
     bool m_bJoystick = false;
-    float m_fSteeringSensitivity = 1.0f;
-    float m_fThrottleFullScale = 1.0f;
+    float m_fAnalogSensitivity = 1.0f;
+    float m_fPressureSensitiveFactor = 1.0f;
 
-    // The action ids of player 0 (100..109; outputs 0, 3, 1, 7) or player 1
-    // (110..119; outputs 5, 8, 6, 7); flags and scales at rest.
-    static CAppVehicleActionSet ForPlayer(std::int32_t player);
+    // The ids of player 0 (actions 100..109; outputs collide 0, skid 3,
+    // boost 1, in-air 2) or player 1 (110..119; 5, 8, 6, 7); digital controls.
+    static CAppDriverInputConfig ForPlayer(std::int32_t player);
 };
-
-// Binds the driving actions of the player (0 or 1) to a keyboard (arrow keys
-// or W A S D, left shift turbo, R respawn, H horn, space hand brake) or a
-// joystick (stick steering, buttons 1 to 6 for throttle, brake, turbo,
-// respawn, horn and hand brake; every output on its rumble) in the input
-// manager, replacing the player's earlier actions. The set that reads them.
-CAppVehicleActionSet BindDefaultVehicleActions(CVoskInputManager& manager, std::int32_t player,
-                                               CVoskInputDevice* device);
-// An output id made into an output action on the device's rumble output (the
-// rumble added once; a negative id or a device without rumble binds nothing).
-void BindVehicleOutput(CVoskInputManager& manager, std::int32_t id, const char* name,
-                       CVoskInputDevice* device);
-// All four outputs of the action set.
-void BindVehicleOutputs(CVoskInputManager& manager, const CAppVehicleActionSet& set,
-                        CVoskInputDevice* device);
 
 class CAppHumanVehicleDriver : public CVehicleDriver {
 public:
     CAppHumanVehicleDriver(const VoskString& name, CVoskGameObjectType* type);
     ~CAppHumanVehicleDriver() override;
 
-    // A driver for a human player's car, made ready to drive: a controller
-    // with the player car's strategy, the player's default actions on the
-    // device (see BindDefaultVehicleActions; a null device binds nothing),
-    // input and force feedback on; it joins the car's level. Null without a car.
-    static CAppHumanVehicleDriver* Create(CVehicle* vehicle, std::int32_t player, CVoskInputDevice* device);
-    // The same with an action set made elsewhere (from the player's preset).
-    static CAppHumanVehicleDriver* Create(CVehicle* vehicle, const CAppVehicleActionSet& actions);
+    // A driver for a human player's car (player 0 or 1): a controller with
+    // the player car's strategy and the player's input ids; it joins the
+    // car's level. Input and force feedback stay off until the race's action
+    // handler binds the player's controls and sets them. Null without a car.
+    static CAppHumanVehicleDriver* Create(CVehicle* vehicle, std::int32_t player);
 
     bool IsHuman() const override { return true; }
 
@@ -101,14 +85,16 @@ public:
     void OnCollision(const CPhysicalCollisionEvent& event) override;
     using CVehicleDriver::OnCollision;
 
-    void SetActionSet(const CAppVehicleActionSet& actions)
+    void SetInputConfig(const CAppDriverInputConfig& config)
     {
-        m_kActions = actions;
+        m_kInput = config;
         m_pkResolvedFrom = nullptr;
     }
-    const CAppVehicleActionSet& GetActionSet() const { return m_kActions; }
+    const CAppDriverInputConfig& GetInputConfig() const { return m_kInput; }
+    // The input flag: the driver reads its input actions.
     void SetInputEnabled(bool on) { m_bInputEnabled = on; }
     bool IsInputEnabled() const { return m_bInputEnabled; }
+    // The output flag: the driver drives its force-feedback outputs.
     void SetForceFeedbackEnabled(bool on) { m_bForceFeedbackEnabled = on; }
     bool IsForceFeedbackEnabled() const { return m_bForceFeedbackEnabled; }
 
@@ -184,7 +170,7 @@ private:
     bool m_bRespawning = false;
     bool m_bHornLastFrame = false;
     float m_fLastAxis = 0.0f;
-    CAppVehicleActionSet m_kActions;
+    CAppDriverInputConfig m_kInput;
     bool m_bInputEnabled = false;
     bool m_bForceFeedbackEnabled = false;
     bool m_bPulsePending = false;

@@ -436,7 +436,7 @@ TEST_F(VehicleLevelTest, HumanDriverMakesTheCarAHumanPlayers)
     CVehicle* car = MakeCar();
     ASSERT_NE(car, nullptr);
     EXPECT_FALSE(car->IsHumanPlayer());
-    CAppHumanVehicleDriver* driver = CAppHumanVehicleDriver::Create(car, 0, nullptr);
+    CAppHumanVehicleDriver* driver = CAppHumanVehicleDriver::Create(car, 0);
     EXPECT_TRUE(car->IsHumanPlayer());
     EXPECT_EQ(driver->GetLevel(), Level());
     EXPECT_EQ(car->GetDriver(), driver);

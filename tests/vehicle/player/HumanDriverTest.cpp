@@ -12,6 +12,7 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskTrackSettingsFile.h"
 #include "physics/PhysicalObject.h"
+#include "support/HumanDriverBindings.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/physics/VehicleDriveTrain.h"
@@ -82,7 +83,7 @@ protected:
     CAppHumanVehicleDriver* Driver(bool onPad = false)
     {
         CVoskInputDevice* device = manager.GetDevice(onPad ? VOSK_DEVICE_JOYSTICK : VOSK_DEVICE_KEYBOARD, 0);
-        driver = CAppHumanVehicleDriver::Create(car, 0, device);
+        driver = test_support::CreateHumanTestDriver(car, 0, device);
         return driver;
     }
     void Key(std::int32_t key, bool down) { keys->SetKey(VoskKeyScanCode(key), down); }
@@ -100,7 +101,12 @@ protected:
         driver->Update(context);
     }
     float Steering() const { return driver->GetSteeringState(); }
-    float Output(std::int32_t id) { return manager.FindOutputAction(id)->GetValue(); }
+    float Output(std::int32_t id)
+    {
+        CVoskOutputAction* output = manager.FindOutputAction(id);
+        EXPECT_NE(output, nullptr) << id;
+        return output ? output->GetValue() : -1.0f;
+    }
 
     CInputScript script;
     CInputScript::Device* keys = nullptr;
@@ -115,32 +121,36 @@ protected:
 
 TEST_F(HumanDriverTest, MadeReadyToDriveForItsPlayer)
 {
-    Driver();
+    // Input and output wait for the race's action handler.
+    driver = CAppHumanVehicleDriver::Create(car, 0);
     EXPECT_EQ(car->GetDriver(), driver);
     EXPECT_TRUE(car->IsHumanPlayer());
     EXPECT_EQ(driver->GetLevel(), level.Get());
-    EXPECT_TRUE(driver->IsInputEnabled());
-    EXPECT_TRUE(driver->IsForceFeedbackEnabled());
+    EXPECT_FALSE(driver->IsInputEnabled());
+    EXPECT_FALSE(driver->IsForceFeedbackEnabled());
     ASSERT_EQ(level->GetHumanDriverCount(), 1u);
     EXPECT_NE(dynamic_cast<CAppPlayerVehicleControllerStrategy*>(driver->GetController()->GetStrategy()),
               nullptr);
-    const CAppVehicleActionSet& set = driver->GetActionSet();
+    const CAppDriverInputConfig& set = driver->GetInputConfig();
     EXPECT_EQ(set.m_iSteerLeft, 100);
     EXPECT_EQ(set.m_iHandBrake, 109);
-    EXPECT_EQ(set.m_iAirborneOutput, 7);
+    EXPECT_EQ(set.m_iCollideOutput, 0);
+    EXPECT_EQ(set.m_iSkidOutput, 3);
+    EXPECT_EQ(set.m_iBoostOutput, 1);
+    EXPECT_EQ(set.m_iInAirOutput, 2);
     EXPECT_FALSE(set.m_bAnalogSteering);
 
-    const CAppVehicleActionSet second = CAppVehicleActionSet::ForPlayer(1);
+    const CAppDriverInputConfig second = CAppDriverInputConfig::ForPlayer(1);
     const std::int32_t ids[] = {second.m_iSteerLeft, second.m_iSteerRight, second.m_iThrottle,
                                 second.m_iBrake,     second.m_iTurbo,      second.m_iRespawn,
                                 second.m_iHorn,      second.m_iHandBrake};
     const std::int32_t expected[] = {110, 111, 112, 113, 114, 116, 118, 119};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(ids[i], expected[i]);
-    EXPECT_EQ(second.m_iCollisionOutput, 5);
-    EXPECT_EQ(second.m_iSurfaceOutput, 8);
-    EXPECT_EQ(second.m_iTurboOutput, 6);
-    EXPECT_EQ(second.m_iAirborneOutput, 7);
+    EXPECT_EQ(second.m_iCollideOutput, 5);
+    EXPECT_EQ(second.m_iSkidOutput, 8);
+    EXPECT_EQ(second.m_iBoostOutput, 6);
+    EXPECT_EQ(second.m_iInAirOutput, 7);
 }
 
 TEST_F(HumanDriverTest, ActionsBoundAnewAreReadAnew)
@@ -150,7 +160,7 @@ TEST_F(HumanDriverTest, ActionsBoundAnewAreReadAnew)
     Drive(0.5f);
     EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 1.0f);
     // The player's actions rebound to the pad: the keys no longer drive.
-    BindDefaultVehicleActions(manager, 0, manager.GetDevice(VOSK_DEVICE_JOYSTICK, 0));
+    test_support::BindHumanTestActions(manager, 0, manager.GetDevice(VOSK_DEVICE_JOYSTICK, 0));
     Drive(0.1f);
     EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, 0.0f);
     pad->kJoystick.rgbButtons[0] = 0x80;
@@ -194,10 +204,10 @@ TEST_F(HumanDriverTest, AnalogSettingsComeFromTheMainSettingsFile)
 TEST_F(HumanDriverTest, AnalogSteeringScalesWithSpeed)
 {
     Driver(true);
-    CAppVehicleActionSet set = driver->GetActionSet();
+    CAppDriverInputConfig set = driver->GetInputConfig();
     set.m_bJoystick = false; // an analog control that is not a joystick
-    set.m_fSteeringSensitivity = 1.0f;
-    driver->SetActionSet(set);
+    set.m_fAnalogSensitivity = 1.0f;
+    driver->SetInputConfig(set);
     pad->kJoystick.lX = 65535; // full right
     // Scale 0.8 at standstill and backwards, 0.62 at top speed; squared, sign kept.
     const struct {
@@ -221,10 +231,10 @@ TEST_F(HumanDriverTest, AnalogThrottleByItsFullScale)
         float fullScale, throttle;
     } cases[] = {{2.0f, 0.5f}, {0.5f, 1.0f}, {0.0f, 1.0f}, {-1.0f, 1.0f}, {std::nanf(""), 1.0f}};
     for (const auto& c : cases) {
-        CAppVehicleActionSet set = driver->GetActionSet();
+        CAppDriverInputConfig set = driver->GetInputConfig();
         set.m_bAnalogThrottle = true;
-        set.m_fThrottleFullScale = c.fullScale;
-        driver->SetActionSet(set);
+        set.m_fPressureSensitiveFactor = c.fullScale;
+        driver->SetInputConfig(set);
         Drive(0.02f);
         EXPECT_FLOAT_EQ(car->GetControls().m_fThrottle, c.throttle) << c.fullScale;
     }
@@ -363,8 +373,8 @@ TEST_F(HumanDriverTest, TurboHornAndSiren)
 TEST_F(HumanDriverTest, PadStickRestingNearTheCentreIsCentred)
 {
     Driver(true);
-    ASSERT_TRUE(driver->GetActionSet().m_bAnalogSteering);
-    ASSERT_TRUE(driver->GetActionSet().m_bJoystick);
+    ASSERT_TRUE(driver->GetInputConfig().m_bAnalogSteering);
+    ASSERT_TRUE(driver->GetInputConfig().m_bJoystick);
     // The pad reads its X axis with a sensitivity of 0.5: 0.2 of the half range.
     auto stick = [&](float value) {
         pad->kJoystick.lX = 32768 + static_cast<std::int32_t>(value / 1.5f * 32767.0f);
@@ -461,15 +471,15 @@ TEST_F(HumanDriverTest, ForceFeedbackReachesThePadsRumble)
     car->Ground(false);
     for (int i = 0; i < 17; ++i)
         Drive(0.02f);
-    EXPECT_EQ(Output(7), 0.0f);
+    EXPECT_EQ(Output(2), 0.0f);
     for (int i = 0; i < 3; ++i)
         Drive(0.02f);
-    EXPECT_EQ(Output(7), 1.0f);
+    EXPECT_EQ(Output(2), 1.0f);
     manager.Update(time + 0.001f);
     EXPECT_EQ(pad->akRumble.back().fStrength, 1.0f);
     car->Ground(true);
     Drive(0.02f);
-    EXPECT_EQ(Output(7), 0.0f);
+    EXPECT_EQ(Output(2), 0.0f);
     manager.Update(time + 0.001f);
     EXPECT_EQ(pad->akRumble.back().fStrength, 0.0f) << "stopped once the value falls";
     EXPECT_EQ(pad->akRumble.back().uiMilliseconds, 0u);
@@ -638,7 +648,7 @@ TEST_F(HumanDriverCarTest, BrakingAtAStandstillReversesAndThrottleDrivesOff)
     CVehicle* car = MakeCar();
     ASSERT_NE(car, nullptr);
     CAppHumanVehicleDriver* driver =
-        CAppHumanVehicleDriver::Create(car, 0, manager.GetDevice(VOSK_DEVICE_KEYBOARD, 0));
+        test_support::CreateHumanTestDriver(car, 0, manager.GetDevice(VOSK_DEVICE_KEYBOARD, 0));
     ASSERT_NE(driver, nullptr);
     Level()->SetPhysicsEnabled(true);
     float time = 0.0f;
