@@ -204,7 +204,7 @@ CAppCheatForcedOutcome::CAppCheatForcedOutcome(CAppDataManager* data, std::uint3
 void CAppCheatForcedOutcome::Execute()
 {
     if (CAppDataManager* data = Data())
-        data->GetLeagueData().m_uiValueN = m_uiOutcome;
+        data->GetLeagueData().m_uiForcedResult = m_uiOutcome;
 }
 
 CAppCheatFinishFirstNoHighscore::CAppCheatFinishFirstNoHighscore(CAppDataManager* data)

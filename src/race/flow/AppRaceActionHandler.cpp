@@ -223,7 +223,8 @@ void CAppKVTVehicleActionHandler::Deactivate()
 
 void CAppKVTVehicleActionHandler::ProcessInput()
 {
-    if (!m_bActive || !m_spController.IsValid())
+    // Only while the race runs: a stood race (the pause menu up) asks for nothing.
+    if (!m_bActive || !m_spController.IsValid() || m_spController->m_bPaused)
         return;
     if (!m_spDevice.IsValid()) {
         m_spController->m_bPauseRequested = true;

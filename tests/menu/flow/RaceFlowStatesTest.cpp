@@ -8,6 +8,8 @@
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
+#include "app/input/AppActionHandler.h"
+#include "app/input/VoskInputManager.h"
 #include "app/scene/VoskNiCamera.h"
 #include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFile.h"
@@ -17,6 +19,7 @@
 #include "menu/flow/AppRaceMenus.h"
 #include "menu/flow/AppSubStateGameFinished.h"
 #include "menu/flow/AppSubStateGamePlay.h"
+#include "platform/input/InputScript.h"
 #include "race/cameras/AppCameraPropertyOverlay.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/cameras/CameraStaticProperties.h"
@@ -206,14 +209,23 @@ TEST_F(RaceFlowStatesTest, PausingTwiceReusesThePauseMenuAndRestoresTheDriversFl
     AddRacer(2, true);
     AddRacer(3);
     AddRacer(5, true);
+    // The players' keyboard, so the race's action handler finds their device.
+    CInputScript script;
+    InputLayerUseScript(&script);
+    script.AddKeyboard();
+    CVoskInputManager input;
+    int window = 0;
+    input.Initialize(nullptr, &window);
+    SetInputManager(&input);
+    CVoskRCPtr<CAppSubStateGamePlay> play = new CAppSubStateGamePlay(controller.Get());
+    play->Start();
+    // After the race's action handler has switched the players' flags on.
     Human(0)->SetInputEnabled(true);
     Human(0)->SetForceFeedbackEnabled(false);
     Human(1)->SetInputEnabled(false);
     Human(1)->SetForceFeedbackEnabled(true);
     Human(2)->SetInputEnabled(true);
     Human(2)->SetForceFeedbackEnabled(true);
-    CVoskRCPtr<CAppSubStateGamePlay> play = new CAppSubStateGamePlay(controller.Get());
-    play->Start();
     Frame(play.Get());
     for (int pause = 1; pause <= 2; ++pause) {
         SCOPED_TRACE(pause);
@@ -228,6 +240,9 @@ TEST_F(RaceFlowStatesTest, PausingTwiceReusesThePauseMenuAndRestoresTheDriversFl
     EXPECT_FALSE(play->IsFinished());
     play->Stop();
     EXPECT_EQ(play->GetPauseMenu(), nullptr);
+    SetInputManager(nullptr);
+    input.Shutdown();
+    InputLayerUseScript(nullptr);
 }
 
 // A race without human players pauses and resumes the same way.

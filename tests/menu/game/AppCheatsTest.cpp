@@ -156,7 +156,7 @@ TEST_F(CheatsTest, AWrongPressRestartsTheCheatOnePressInWhenItIsTheFirstButton)
         EXPECT_EQ(cheat->GetProgress(), 0);
     }
     EXPECT_EQ(sounds.size(), 2u);
-    EXPECT_EQ(data->GetLeagueData().m_uiValueN, 5u);
+    EXPECT_EQ(data->GetLeagueData().m_uiForcedResult, 5u);
 }
 
 TEST_F(CheatsTest, TypedTwiceACheatActsTwiceWithTwoSounds)
@@ -231,7 +231,7 @@ TEST_F(CheatsTest, EachCheatChangesItsDataInMemory)
     for (const Cheat outcome :
          {FIRST_NO_HIGHSCORE, FIRST_WITH_HIGHSCORE, LAST_NO_HIGHSCORE, LAST_WITH_HIGHSCORE, TOTAL_LOSS}) {
         Type(outcome);
-        EXPECT_EQ(data->GetLeagueData().m_uiValueN, std::uint32_t(outcome - FIRST_NO_HIGHSCORE + 1));
+        EXPECT_EQ(data->GetLeagueData().m_uiForcedResult, std::uint32_t(outcome - FIRST_NO_HIGHSCORE + 1));
     }
     EXPECT_EQ(sounds.size(), 9u);
 }
@@ -250,7 +250,7 @@ TEST_F(CheatsTest, TheButtonsAreFOneToSixOnTheKeyboard)
     const CVoskArray<std::int32_t>& code = handler->GetCheat(FIRST_WITH_HIGHSCORE)->GetCode();
     for (std::int32_t button : code)
         Press(KEYB_F1 + (button - 4000));
-    EXPECT_EQ(data->GetLeagueData().m_uiValueN, 2u);
+    EXPECT_EQ(data->GetLeagueData().m_uiForcedResult, 2u);
     EXPECT_EQ(sounds.size(), 1u);
     // Held, a key is one press.
     keys->SetKey(VoskKeyScanCode(KEYB_F1), true);
