@@ -388,7 +388,9 @@ int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int p
     return fd;
 }
 
-bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::string* resolved)
+namespace {
+
+bool FindFolderEntry(std::string_view root, std::string_view rel, std::string* resolved, bool fileOnly)
 {
     std::string p;
     const std::string full = Normalized(root, rel);
@@ -408,11 +410,23 @@ bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::stri
         if (!Resolve(root, rel, false, true, p) || !PlatformPathInfo(p.c_str(), st))
             return false;
     }
-    if (st.kind != PlatformEntryKind::File)
+    if (fileOnly && st.kind != PlatformEntryKind::File)
         return false;
     if (resolved)
         *resolved = std::move(p);
     return true;
+}
+
+} // namespace
+
+bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::string* resolved)
+{
+    return FindFolderEntry(root, rel, resolved, true);
+}
+
+bool VoskFolderEntryExists(std::string_view root, std::string_view rel)
+{
+    return FindFolderEntry(root, rel, nullptr, false);
 }
 
 void VoskFolderClearCache()

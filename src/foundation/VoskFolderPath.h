@@ -30,6 +30,8 @@ int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int p
 // True when root + rel names an existing regular file; its real path goes to
 // resolved when given.
 bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::string* resolved = nullptr);
+// True when root + rel names anything at all (a file, a folder, ...).
+bool VoskFolderEntryExists(std::string_view root, std::string_view rel);
 
 // Forgets the cached folder listings (tests that rebuild folders use it; the cache
 // also notices changed folders by itself).

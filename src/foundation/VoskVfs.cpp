@@ -546,6 +546,26 @@ bool VfsResolvePath(const char* path, char* out, int outSize)
     return false;
 }
 
+bool VfsEntryExists(const char* path)
+{
+    SplitResult split;
+    VfsPrefixEntry* e = SplitAndFind(path, split);
+    if (!e) {
+        if (VfsGetLastError() != VFS_ERR_PREFIX)
+            ResetError();
+        return false;
+    }
+    ResetError();
+    if (!VfsIsSafeRelative(split.rel))
+        return false;
+    for (std::int32_t i = 0; i < e->count; ++i) {
+        const VfsLocation& loc = e->locations[i];
+        if (!loc.image && !loc.remote && VoskFolderEntryExists(loc.path, split.rel))
+            return true;
+    }
+    return false;
+}
+
 void VfsSetWriteAllowed(bool allowed) { State().writeAllowed = allowed; }
 
 bool VfsSetPrefixReadOnly(const char* prefix)

@@ -61,6 +61,10 @@ int VfsGetStoredSize(int handle);
 // not fit the buffer.
 bool VfsResolvePath(const char* path, char* out, int outSize);
 
+// Whether anything (a file, a folder, ...) of that name lies in a folder
+// location of its prefix.
+bool VfsEntryExists(const char* path);
+
 void VfsSetWriteAllowed(bool allowed);
 
 // The data roots: a prefix marked read-only ("file:", with every folder and

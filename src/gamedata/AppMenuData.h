@@ -145,6 +145,9 @@ public:
     // Stores the changed flag; true when its value changed.
     bool SetModified(bool modified);
     bool IsModified() const { return m_ucChanged != 0; }
+    // The player's choice whether the game saves at all (true at start).
+    bool IsSaveEnabled() const { return m_ucSaveEnabled != 0; }
+    void SetSaveEnabled(bool enabled) { m_ucSaveEnabled = enabled ? 1 : 0; }
 
     std::uint32_t GetStartTime() const { return m_uiStartTime; }
     const CAppMenuDataChampionship& GetChampionship(std::uint32_t i) const
@@ -179,6 +182,7 @@ private:
     bool LoadNext(std::int32_t& cursor, bool tracks);
 
     std::uint8_t m_ucChanged = 1;
+    std::uint8_t m_ucSaveEnabled = 1;
     std::uint32_t m_uiStartTime = 0;
     const CAppFixedDatabase* m_pkDatabase = nullptr;
     CVoskRCPtr<CVoskIniFile> m_spMainSettings;

@@ -97,7 +97,15 @@ CVoskSaveGame* CVoskMemoryCardPC::Load(const char* name, std::uint32_t, std::uin
 {
     NiFile in(name ? name : "", NiFile::READ_ONLY);
     if (!name || !in.IsGood()) {
-        m_iLastError = ERROR_NOT_FOUND;
+        // A file that is there but does not open (no permission, a folder of
+        // that name) is no missing save: it must not be offered for
+        // overwriting as if there were none.
+        if (name && VfsEntryExists(VfsPrefixedPath(name).c_str())) {
+            GameDataDiagnostic("saved game %s exists but cannot be opened", name);
+            m_iLastError = ERROR_DAMAGED;
+        } else {
+            m_iLastError = ERROR_NOT_FOUND;
+        }
         return nullptr;
     }
     const int fileSize = VfsGetSize(in.GetFileHandle());

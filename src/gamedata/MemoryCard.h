@@ -30,28 +30,33 @@ public:
     enum : std::int32_t {
         ERROR_NONE = 0,
         ERROR_SAVE_FAILED = -4, // the save could not be written; the old one stands
-        ERROR_NOT_FOUND = -8,   // no saved game of that name can be opened
-        ERROR_DAMAGED = -9,     // the file is shorter than it says or its size is impossible
+        ERROR_NOT_FOUND = -8,   // there is no saved game of that name
+        ERROR_DAMAGED = -9,     // it exists but cannot be read whole, or its size is impossible
     };
 
     std::int32_t GetLastError() const { return m_iLastError; }
 
-    virtual bool IsPresent() = 0;
+    // False once the card in place is not the card this one was.
+    virtual bool IsUnchanged() = 0;
     // A new empty buffer (the caller deletes it).
     virtual CVoskSaveGame* CreateSaveGame() = 0;
     virtual bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) = 0;
-    virtual bool Prepare(std::uint32_t a, std::uint32_t b, std::uint32_t c) = 0;
+    // Whether a saved game of that name is on the card.
+    virtual bool Exists(const char* name, std::uint32_t a, std::uint32_t b) = 0;
+    // Starts the write (a card may finish it later: IsOperationComplete).
     virtual bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) = 0;
-    // The saved buffer (the caller deletes it), or null with the last error set.
+    // The saved buffer (the caller deletes it), or null with the last error
+    // set: -8 only when there is no such saved game.
     virtual CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) = 0;
     virtual bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) = 0;
-    virtual bool IsFormatted() = 0;
-    virtual bool IsReady() = 0;
+    virtual bool IsOperationComplete() = 0;
+    virtual bool IsPresent() = 0;
     virtual std::uint32_t GetFreeSpace() = 0;
-    virtual bool HasRoom() = 0;
-    virtual bool IsChanged() = 0;
+    virtual bool IsFormatted() = 0;
+    virtual bool Format() = 0;
     virtual bool IsBusy() = 0;
-    virtual bool IsDamaged() = 0;
+    // True once after another card was put in.
+    virtual bool WasReplaced() = 0;
 
 protected:
     std::int32_t m_iLastError = ERROR_NONE;
@@ -78,30 +83,33 @@ public:
         std::uint32_t m_uiReadPosition = 0;
     };
 
-    bool IsPresent() override { return true; }
+    // The file system is always there, the same, formatted and with room, and
+    // holds every saved game asked for; a write is done when Save returns.
+    bool IsUnchanged() override { return true; }
     CVoskSaveGame* CreateSaveGame() override { return new CSaveGamePC; }
     bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) override;
-    bool Prepare(std::uint32_t, std::uint32_t, std::uint32_t) override { return true; }
+    bool Exists(const char*, std::uint32_t, std::uint32_t) override { return true; }
     // Writes a temporary file beside the save, renames an existing save to
     // "<name>.bak" (".bak" in place of the extension) and the new file to the
     // name: one flush of the file, one of its folder. Any failure leaves the
     // old save, last error -4.
     bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) override;
-    // -8 when the file cannot be opened; -9 when its size field is above
-    // 65535 or above the bytes the file holds, or the bytes cannot be read.
+    // -8 when no file of that name exists; -9 when one exists but cannot be
+    // opened or read, or its size field is above 65535 or above the bytes the
+    // file holds.
     CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
     bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
-    bool IsFormatted() override { return true; }
-    bool IsReady() override { return Clear(true); }
+    bool IsOperationComplete() override { return true; }
+    bool IsPresent() override { return Clear(true); }
     std::uint32_t GetFreeSpace() override
     {
         m_iLastError = ERROR_NONE;
         return 0x7FFFFFFFu;
     }
-    bool HasRoom() override { return Clear(true); }
-    bool IsChanged() override { return Clear(false); }
+    bool IsFormatted() override { return Clear(true); }
+    bool Format() override { return Clear(false); }
     bool IsBusy() override { return Clear(false); }
-    bool IsDamaged() override { return Clear(false); }
+    bool WasReplaced() override { return Clear(false); }
 
     // The name a save's previous file is kept under.
     static std::string BackupName(const char* name);

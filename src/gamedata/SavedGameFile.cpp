@@ -1,7 +1,9 @@
 // The saved game kept safe on disk (see SavedGameFile.h).
 #include "gamedata/SavedGameFile.h"
 
+#include "app/frame/AppSettingsFile.h"
 #include "foundation/VoskFileReplace.h"
+#include "foundation/VoskVfs.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/MemoryCard.h"
 
@@ -41,6 +43,17 @@ bool ReadOne(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase&
 }
 
 } // namespace
+
+VoskString SavedGamePath(const CAppGameData& data)
+{
+    // The settings folder's prefix: the memory card reads and writes through
+    // the file system's prefixes.
+    static constexpr const char* kPrefix = "save:";
+    if (AppGetSettingsFolder().IsEmpty() ||
+        VfsAddPrefixDirectory(kPrefix, AppGetSettingsFolder().GetChars()) != 0)
+        return VoskString();
+    return VoskString((std::string(kPrefix) + data.GetFileName().GetChars()).c_str());
+}
 
 VoskString SavedGameUnreadName(const char* name, unsigned int number)
 {

@@ -31,6 +31,11 @@ struct SSavedGameLoad {
     VoskString m_kMessage;
 };
 
+// The saved game's file in the player's settings folder, through the file
+// system's "save:" prefix (never the working folder, which is the data
+// set's); empty without a settings folder.
+VoskString SavedGamePath(const CAppGameData& data);
+
 // The name an unreadable save is moved to: "<stem>.unread.dat" for number 1,
 // "<stem>.unread<n>.dat" after.
 VoskString SavedGameUnreadName(const char* name, unsigned int number);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,6 +90,26 @@ TEST_F(MemoryCardTest, SizeFieldMustMatchTheFile)
     EXPECT_EQ(m_kCard.GetLastError(), CVoskMemoryCard::ERROR_NOT_FOUND);
     EXPECT_EQ(m_kCard.GetFreeSpace(), 0x7FFFFFFFu);
     EXPECT_EQ(m_kCard.GetLastError(), CVoskMemoryCard::ERROR_NONE);
+}
+
+// A save that is there but cannot be opened is damaged, not missing: the
+// game must not offer to write a new one over it as if there were none.
+TEST_F(MemoryCardTest, SaveThatCannotBeOpenedIsNoMissingSave)
+{
+    std::filesystem::create_directories(Dir() / "SaveGame.dat");
+    EXPECT_EQ(std::unique_ptr<CVoskSaveGame>(m_kCard.Load("SaveGame.dat")), nullptr);
+    EXPECT_EQ(m_kCard.GetLastError(), CVoskMemoryCard::ERROR_DAMAGED) << "a folder of that name";
+    std::filesystem::remove(Dir() / "SaveGame.dat");
+
+    WriteFile("SaveGame.dat", Stored("old"));
+    std::filesystem::permissions(Dir() / "SaveGame.dat", std::filesystem::perms::none);
+    if (std::FILE* probe = std::fopen((Dir() / "SaveGame.dat").c_str(), "rb")) {
+        std::fclose(probe); // the super-user reads it all the same
+    } else {
+        EXPECT_EQ(std::unique_ptr<CVoskSaveGame>(m_kCard.Load("SaveGame.dat")), nullptr);
+        EXPECT_EQ(m_kCard.GetLastError(), CVoskMemoryCard::ERROR_DAMAGED) << "no read permission";
+    }
+    std::filesystem::permissions(Dir() / "SaveGame.dat", std::filesystem::perms::owner_all);
 }
 
 TEST_F(MemoryCardTest, FailedSavesKeepTheOldOne)

@@ -1,12 +1,11 @@
 // The stand-in start-up's saved game (see StandInSaveGame.h).
 #include "race/standin/StandInSaveGame.h"
 
-#include "app/frame/AppSettingsFile.h"
-#include "foundation/VoskVfs.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/MemoryCard.h"
+#include "gamedata/SavedGameFile.h"
 #include "platform/system/PlatformConsole.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "vehicle/player/AppPlayerVehicle.h"
@@ -20,24 +19,12 @@
 
 namespace {
 
-// The files' prefix of the settings folder: the memory card reads and
-// writes through the file system's prefixes.
-constexpr const char* kStandInSavePrefix = "save:";
-
 // The laps of each quick-race lap choice.
 constexpr std::uint32_t kChoiceLaps[] = {2, 4, 6, 8, 8, 3};
 
 } // namespace
 
-VoskString StandInSaveGamePath(const CAppGameData& data)
-{
-    // Without a settings folder there is no place for it: the working
-    // folder is the data set's.
-    if (AppGetSettingsFolder().IsEmpty() ||
-        VfsAddPrefixDirectory(kStandInSavePrefix, AppGetSettingsFolder().GetChars()) != 0)
-        return VoskString();
-    return VoskString((std::string(kStandInSavePrefix) + data.GetFileName().GetChars()).c_str());
-}
+VoskString StandInSaveGamePath(const CAppGameData& data) { return SavedGamePath(data); }
 
 bool ReadStandInSaveGame(CAppGameData& data, const CAppFixedDatabase& db, const char* path,
                          SSavedGameLoad* load)

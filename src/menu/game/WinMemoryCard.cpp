@@ -1,0 +1,682 @@
+// Memory-card pop-up (see WinMemoryCard.h).
+#include "menu/game/WinMemoryCard.h"
+
+#include "app/frame/Application.h"
+#include "foundation/VoskIniFile.h"
+#include "foundation/VoskLanguage.h"
+#include "gamedata/AppDataManager.h"
+#include "gamedata/GameDataLog.h"
+#include "gamedata/MemoryCard.h"
+#include "gamedata/SavedGameFile.h"
+#include "level/AppStateWrappingGameState.h"
+#include "menu/framework/VoskMenuControl.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+#include "menu/game/AppStateMenu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+enum class CWinMemoryCard::Cond : std::uint8_t {
+    Always,
+    Mode0,
+    Mode1,
+    Mode2,
+    Mode3,
+    Mode4,
+    Present,
+    NotPresent,
+    Yes, // the answer was the first choice
+    Formatted,
+    NotFormatted,
+    Exchanged, // takes the card-exchanged latch
+    Room,
+    Exists,
+    Replaced,
+    NotReplaced,
+    NotFound, // the card's last error says there is no such saved game
+    MaySave,  // saving is on (or a new card came), and there is a place
+    NoBuffer,
+    ReadSave, // reads the held save into the game data
+};
+
+enum class CWinMemoryCard::Act : std::uint8_t {
+    None,
+    // Shared steps: each shows its own message and picks its own state.
+    Finish,
+    NoCard,
+    Save,
+    Load,
+    Format,
+    EnableAndSave,
+    DisableAndFinish,
+    // Done before the move's message.
+    EnableSaving,
+    ResetGame,
+    FreeBuffer,
+    ClearReplaced,
+    // Done before a state's wait (every frame of it).
+    FetchCard,
+    InitGameData,
+};
+
+namespace {
+
+using Cond = CWinMemoryCard::Cond;
+using Act = CWinMemoryCard::Act;
+
+constexpr std::int32_t kNone = CWinMemoryCard::MESSAGE_NONE;
+constexpr std::int32_t kProgress = CWinMemoryCard::MESSAGE_PROGRESS;
+constexpr std::int32_t kAck = CWinMemoryCard::MESSAGE_ACKNOWLEDGE;
+constexpr std::int32_t kTimed = CWinMemoryCard::MESSAGE_TIMED;
+constexpr std::int32_t kQuestion = CWinMemoryCard::MESSAGE_QUESTION;
+
+// One move: taken when both conditions hold.
+struct SMove {
+    Cond a = Cond::Always;
+    Cond b = Cond::Always;
+    Act act = Act::None;
+    std::int32_t kind = kNone;
+    std::int32_t text = 0;
+    std::int32_t next = -1; // -1: the action picks the state
+};
+
+// One state: an action run first, whether it waits for the message, and its
+// moves in order (the last one always holds).
+struct SState {
+    std::int32_t state;
+    Act pre;
+    bool wait;
+    SMove moves[8];
+};
+
+constexpr SMove Go(std::int32_t next) { return {Cond::Always, Cond::Always, Act::None, kNone, 0, next}; }
+constexpr SMove Do(Act act) { return {Cond::Always, Cond::Always, act, kNone, 0, -1}; }
+constexpr SMove Say(std::int32_t kind, std::int32_t text, std::int32_t next)
+{
+    return {Cond::Always, Cond::Always, Act::None, kind, text, next};
+}
+constexpr SMove If(Cond a, SMove move)
+{
+    move.a = a;
+    return move;
+}
+constexpr SMove If(Cond a, Cond b, SMove move)
+{
+    move.a = a;
+    move.b = b;
+    return move;
+}
+constexpr SMove With(Act act, SMove move)
+{
+    move.act = act;
+    return move;
+}
+
+const SMove kOfferNoSave = Say(kQuestion, 100001, 46);
+
+// The states; the numbers are the ones the texts and callers know.
+const SState kStates[] = {
+    {0, Act::FetchCard, false, {If(Cond::Mode0, Say(kTimed, 601, 1)), Go(1)}},
+    {1, Act::InitGameData, true, {If(Cond::MaySave, With(Act::EnableSaving, Go(2))), Do(Act::Finish)}},
+    {2, Act::None, false, {If(Cond::Present, Say(kTimed, 601, 8)), Do(Act::NoCard)}},
+    {3, Act::None, true, {If(Cond::Mode1, Do(Act::Finish)), Go(6)}},
+    {4, Act::None, true, {Say(kAck, 201, 5)}},
+    {5, Act::None, true, {If(Cond::Mode1, Do(Act::Finish)), Go(6)}},
+    {6, Act::None, false, {If(Cond::Present, Say(kTimed, 601, 8)), kOfferNoSave}},
+    {7, Act::None, true, {Do(Act::Finish)}},
+    {8,
+     Act::None,
+     true,
+     {If(Cond::Formatted, Go(35)), If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Mode1, Say(kAck, 402, 9)),
+      Say(kQuestion, 301, 10)}},
+    {9, Act::None, true, {Do(Act::Finish)}},
+    {10, Act::None, true, {Go(11)}},
+    {11,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::Format)), kOfferNoSave}},
+    {14, Act::None, true, {Go(15)}},
+    {15,
+     Act::None,
+     false,
+     {If(Cond::Exchanged, Say(kAck, 807, 16)), If(Cond::NotFormatted, Say(kAck, 807, 16)),
+      Say(kTimed, 806, 17)}},
+    {16, Act::None, true, {Go(2)}},
+    {17, Act::None, true, {Go(30)}},
+    {18, Act::None, true, {Go(22)}},
+    {19, Act::None, true, {Do(Act::Finish)}},
+    {20, Act::None, true, {Go(21)}},
+    {21,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::EnableAndSave)), kOfferNoSave}},
+    {22,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Say(kQuestion, 100002, 20)),
+      Say(kQuestion, 100005, 25)}},
+    {23, Act::None, true, {If(Cond::Present, Go(24)), Do(Act::NoCard)}},
+    {24,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Say(kQuestion, 100002, 20)), kOfferNoSave}},
+    {25, Act::None, true, {Go(26)}},
+    {26, Act::None, false, {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(2)}},
+    {27,
+     Act::None,
+     false,
+     {If(Cond::NotReplaced, Cond::Exists, Do(Act::Save)), If(Cond::NotReplaced, Go(30)),
+      If(Cond::Exists, Say(kQuestion, 312, 28)), If(Cond::NotFound, Say(kTimed, 401, 18)),
+      Say(kQuestion, 312, 28)}},
+    {28, Act::None, true, {Go(29)}},
+    {29,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::EnableAndSave)), kOfferNoSave}},
+    {30,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Do(Act::Save)), Say(kAck, 202, 23)}},
+    {31, Act::None, true, {Go(32)}},
+    {32,
+     Act::FreeBuffer,
+     false,
+     {If(Cond::Exchanged, Say(kAck, 309, 34)), With(Act::ClearReplaced, Say(kTimed, 313, 33))}},
+    {33, Act::None, true, {If(Cond::Mode3, Do(Act::Finish)), Say(kAck, 100003, 7)}},
+    {34, Act::None, true, {kOfferNoSave}},
+    {35,
+     Act::None,
+     false,
+     {If(Cond::Mode0, Do(Act::Load)), If(Cond::Mode1, Say(kQuestion, 100008, 51)),
+      If(Cond::Mode2, Cond::Exists, Say(kQuestion, 100009, 53)), If(Cond::Mode2, Go(27)),
+      If(Cond::Mode3, Go(27)), If(Cond::Mode4, Cond::Exists, Say(kQuestion, 100007, 49)),
+      If(Cond::Mode4, Say(kQuestion, 100010, 49)), Do(Act::Finish)}},
+    {36, Act::None, true, {Go(37)}},
+    {37,
+     Act::None,
+     false,
+     {If(Cond::NoBuffer, Say(kAck, 406, 39)), If(Cond::Exchanged, With(Act::FreeBuffer, Say(kAck, 406, 39))),
+      If(Cond::ReadSave, Say(kTimed, 408, 38)), Say(kAck, 406, 39)}},
+    {38, Act::None, true, {Do(Act::Finish)}},
+    {39,
+     Act::None,
+     true,
+     {If(Cond::Mode1, Do(Act::Finish)), If(Cond::Present, kOfferNoSave), Do(Act::NoCard)}},
+    {46, Act::None, true, {Go(47)}},
+    {47, Act::None, false, {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(2)}},
+    {49, Act::None, true, {Go(50)}},
+    {50, Act::None, false, {If(Cond::Yes, With(Act::ResetGame, Go(27))), Do(Act::Finish)}},
+    {51, Act::None, true, {Go(52)}},
+    {52, Act::None, false, {If(Cond::Yes, Do(Act::Load)), Do(Act::Finish)}},
+    {53, Act::None, true, {Go(54)}},
+    {54, Act::None, false, {If(Cond::Yes, Go(27)), Do(Act::Finish)}},
+};
+
+const SState* FindState(std::int32_t state)
+{
+    for (const SState& row : kStates)
+        if (row.state == state)
+            return &row;
+    return nullptr;
+}
+
+CApplication* CardApp() { return dynamic_cast<CApplication*>(GetApplication()); }
+
+// Replaces every occurrence of the token, found in any letter case.
+void ReplaceToken(std::string& text, const char* token, const std::string& with)
+{
+    const std::string wanted(token);
+    auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    std::size_t at = 0;
+    for (;;) {
+        const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                                       wanted.begin(), wanted.end(), same);
+        if (found == text.end())
+            return;
+        const std::size_t index = static_cast<std::size_t>(found - text.begin());
+        text.replace(index, wanted.size(), with);
+        at = index + with.size();
+    }
+}
+
+} // namespace
+
+CWinMemoryCard::CWinMemoryCard(CAppStateMenuBase* owner)
+    : CAppStateWindow(owner, VoskString("WinMemoryCard"), VoskString("PupMemoryCard.nif")),
+      m_kInfo(VoskString("LblInfo"))
+{
+    if (CApplication* app = CardApp())
+        if (CVoskIniFile* settings = app->GetMainSettings()) {
+            m_fMessageTime = settings->GetFloat("MemoryCardPC", "MessageTime", 3.0f);
+            m_fActionMessageTime = settings->GetFloat("MemoryCardPC", "ActionMessageTime", 3.0f);
+            m_fActionDelayTime = settings->GetFloat("MemoryCardPC", "ActionDelayTime", 1.0f);
+        }
+}
+
+CWinMemoryCard::~CWinMemoryCard() = default;
+
+void CWinMemoryCard::SetCard(CVoskMemoryCard* card) { m_spGivenCard = card; }
+
+void CWinMemoryCard::BindControls() { BindControl(m_kInfo); }
+
+CVoskMenuControlLabel* CWinMemoryCard::GetInfoLabel() const
+{
+    return m_kInfo.GetControlAs<CVoskMenuControlLabel>();
+}
+
+CAppDataManager* CWinMemoryCard::Data() const
+{
+    CApplication* app = CardApp();
+    return dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+}
+
+const VoskString& CWinMemoryCard::SavePath()
+{
+    if (!m_bSavePathKnown)
+        if (CAppDataManager* data = Data()) {
+            m_sSavePath = SavedGamePath(data->GetGameData());
+            m_bSavePathKnown = true;
+        }
+    return m_sSavePath;
+}
+
+void CWinMemoryCard::OnActivate()
+{
+    SetLabelText(GetInfoLabel(), VoskString());
+    m_iPending = MESSAGE_NONE;
+    m_bAnswered = false;
+    m_iAnswer = -1;
+    if (m_iMode == MODE_STARTUP_LOAD)
+        ShowMessage(MESSAGE_TIMED, 601);
+    m_iState = 0;
+}
+
+bool CWinMemoryCard::OnActionReleased(std::int32_t action)
+{
+    if (action == CVoskMenuControl::ACTION_SELECT) {
+        m_bAnswered = true;
+        m_iAnswer = 0;
+    } else if (action == CAppMenuLevel::ACTION_ID_BACK) {
+        m_bAnswered = true;
+        m_iAnswer = 1;
+    }
+    return true;
+}
+
+VoskString CWinMemoryCard::ComposeText(std::int32_t id) const
+{
+    static const VoskString s_kNone;
+    CAppDataManager* data = Data();
+    const VoskString& cardText = data ? data->GetMemoryCardTexts().GetText(id) : s_kNone;
+    const VoskString& text = id > kLastCardTextId && GetText(id).GetLength() > 0 ? GetText(id) : cardText;
+    std::string composed(text.GetChars());
+    ReplaceToken(composed, "#NAME_OF_GAME#", data ? data->GetGameData().GetFileName().GetChars() : "");
+    ReplaceToken(composed, "#SIZE_OF_SAVEGAME#", std::to_string(m_iSaveSize / 1024 + 1));
+    ReplaceToken(composed, "#NUMBER_OF_SLOT#", "1");
+    return VoskString(composed.c_str());
+}
+
+void CWinMemoryCard::ShowMessage(std::int32_t kind, std::int32_t id)
+{
+    m_iAnswer = -1;
+    m_iDefaultAnswer = -1;
+    m_bAnswered = false;
+    m_kTimer.Restart(kind == MESSAGE_PROGRESS ? m_fActionMessageTime
+                     : kind == MESSAGE_TIMED  ? m_fMessageTime
+                                              : m_fActionDelayTime);
+    m_iPending = kind;
+    if (kind == MESSAGE_PROGRESS)
+        m_bOperationComplete = false;
+    m_iMessageId = id;
+    SetLabelText(GetInfoLabel(), ComposeText(id));
+    if (kind == MESSAGE_ACKNOWLEDGE) {
+        SetNavigationHint(HINT_ACCEPT, true, 1035);
+        SetNavigationHintText(HINT_CANCEL, false, VoskString());
+    } else if (kind == MESSAGE_QUESTION) {
+        SetNavigationHint(HINT_ACCEPT, true, 1005);
+        SetNavigationHint(HINT_CANCEL, true, 1006);
+    } else {
+        SetNavigationHintText(HINT_ACCEPT, false, VoskString());
+        SetNavigationHintText(HINT_CANCEL, false, VoskString());
+    }
+}
+
+void CWinMemoryCard::DoUpdate()
+{
+    CVoskRCPtr<CWinMemoryCard> self(this);
+    CAppStateWindow::DoUpdate();
+    if (GetWindowState() == WINDOW_OPEN && m_iState >= 0 && m_iState != kStateFinished) {
+        if (m_spCard.IsValid()) {
+            m_bCardExchanged = m_bCardExchanged || !m_spCard->IsUnchanged();
+            if (m_spCard->WasReplaced()) {
+                if (m_iMode >= MODE_SAVE_ASK && m_iMode <= MODE_RESET_SAVE)
+                    m_bCardReplaced = true;
+                ShowMessage(MESSAGE_TIMED, 601);
+                m_iState = 8;
+                return;
+            }
+        }
+        UpdateMessage();
+        Step();
+    }
+    if (m_iState == kStateFinished) {
+        // Finished, the window still hides; at boot nobody else updates the
+        // menu level, in the menus the owner has done so this frame already.
+        CAppMenuLevel* level = GetMenuLevel();
+        const CVoskGameFrameContext frame = AppFrameContext();
+        if (level && level->GetFrameTime() != frame.m_fTime) {
+            CVoskRCPtr<CAppMenuLevel> hold(level);
+            CVoskGameFrameContext context = frame;
+            context.m_pkLevel = level;
+            level->Update(context);
+        }
+    }
+}
+
+void CWinMemoryCard::UpdateMessage()
+{
+    const float now = AppFrameContext().m_fTime;
+    const auto expired = [&] { return !UpdateFadeTimer(m_kTimer, now); };
+    switch (m_iPending) {
+    case MESSAGE_PROGRESS:
+        if (!m_bOperationComplete && !m_bCardExchanged && m_spCard.IsValid() &&
+            m_spCard->IsOperationComplete())
+            m_bOperationComplete = true;
+        if (m_bCardExchanged)
+            m_bOperationComplete = true;
+        if (m_bCardExchanged ||
+            (m_bOperationComplete && (expired() || !m_spCard.IsValid() || !m_spCard->IsPresent())))
+            m_iPending = MESSAGE_NONE;
+        break;
+    case MESSAGE_ACKNOWLEDGE:
+        if (expired() && m_bAnswered) {
+            if (m_iAnswer == 0)
+                PlayConfirmSound();
+            else
+                PlayCancelSound();
+            m_iPending = MESSAGE_NONE;
+        }
+        break;
+    case MESSAGE_TIMED:
+        if (expired())
+            m_iPending = MESSAGE_NONE;
+        break;
+    case MESSAGE_QUESTION:
+        if (expired() && (m_iAnswer == 0 || m_iAnswer == 1)) {
+            if (m_iAnswer == 0)
+                PlayConfirmSound();
+            else
+                PlayCancelSound();
+            m_iPending = MESSAGE_NONE;
+        } else if (m_iDefaultAnswer >= 0 && m_spCard.IsValid() && !m_spCard->IsPresent()) {
+            // A question with a default takes it when the card goes. Without
+            // one the player's answer stands: wiping it would leave the
+            // question "go on without saving?", asked because there is no
+            // card, unanswerable for as long as there is none.
+            m_iAnswer = m_iDefaultAnswer;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CWinMemoryCard::Step()
+{
+    const SState* row = FindState(m_iState);
+    if (!row)
+        return;
+    if (row->pre != Act::None)
+        Take(row->pre, kNone, 0, -1);
+    if (row->wait && m_iPending != MESSAGE_NONE)
+        return;
+    for (const SMove& move : row->moves)
+        if (Holds(move.a) && Holds(move.b)) {
+            Take(move.act, move.kind, move.text, move.next);
+            return;
+        }
+}
+
+bool CWinMemoryCard::Holds(Cond cond)
+{
+    CVoskMemoryCard* card = m_spCard.Get();
+    switch (cond) {
+    case Cond::Always:
+        return true;
+    case Cond::Mode0:
+    case Cond::Mode1:
+    case Cond::Mode2:
+    case Cond::Mode3:
+    case Cond::Mode4:
+        return m_iMode == static_cast<std::int32_t>(cond) - static_cast<std::int32_t>(Cond::Mode0);
+    case Cond::Present:
+        return card && card->IsPresent();
+    case Cond::NotPresent:
+        return !card || !card->IsPresent();
+    case Cond::Yes:
+        return m_iAnswer == 0;
+    case Cond::Formatted:
+        return card && card->IsFormatted();
+    case Cond::NotFormatted:
+        return !card || !card->IsFormatted();
+    case Cond::Exchanged: {
+        const bool was = m_bCardExchanged;
+        m_bCardExchanged = false;
+        return was;
+    }
+    case Cond::Room:
+        return HasRoom();
+    case Cond::Exists: {
+        CAppDataManager* data = Data();
+        const CAppGameData* game = data ? &data->GetGameData() : nullptr;
+        return card && game &&
+               card->Exists(SavePath().GetChars(), game->GetSaveParameterA(), game->GetSaveParameterB());
+    }
+    case Cond::Replaced:
+        return m_bCardReplaced;
+    case Cond::NotReplaced:
+        return !m_bCardReplaced;
+    case Cond::NotFound:
+        return card && card->GetLastError() == CVoskMemoryCard::ERROR_NOT_FOUND;
+    case Cond::MaySave: {
+        CAppDataManager* data = Data();
+        if (!data || SavePath().IsEmpty())
+            return false;
+        return data->GetMenuData().IsSaveEnabled() || (card && card->IsPresent() && m_bCardReplaced);
+    }
+    case Cond::NoBuffer:
+        return !m_pkSave;
+    case Cond::ReadSave:
+        return ReadHeldSave();
+    }
+    return false;
+}
+
+bool CWinMemoryCard::HasRoom()
+{
+    CVoskMemoryCard* card = m_spCard.Get();
+    if (!card)
+        return false;
+    // The error of the space query itself.
+    const std::uint32_t free = card->GetFreeSpace();
+    return card->GetLastError() == CVoskMemoryCard::ERROR_NONE && m_iSaveSize >= 0 &&
+           static_cast<std::uint32_t>(m_iSaveSize) < free;
+}
+
+void CWinMemoryCard::Take(Act act, std::int32_t kind, std::int32_t text, std::int32_t next)
+{
+    switch (act) {
+    case Act::Finish:
+        Finish();
+        return;
+    case Act::NoCard:
+        NoCard();
+        return;
+    case Act::Save:
+        StartSaving();
+        return;
+    case Act::Load:
+        StartLoading();
+        return;
+    case Act::Format:
+        StartFormatting();
+        return;
+    case Act::EnableAndSave:
+        if (CAppDataManager* data = Data())
+            data->GetMenuData().SetSaveEnabled(true);
+        StartSaving();
+        return;
+    case Act::DisableAndFinish:
+        if (CAppDataManager* data = Data())
+            data->GetMenuData().SetSaveEnabled(false);
+        Finish();
+        return;
+    case Act::EnableSaving:
+        if (CAppDataManager* data = Data())
+            data->GetMenuData().SetSaveEnabled(true);
+        break;
+    case Act::ResetGame:
+        if (CAppDataManager* data = Data())
+            data->GetGameData().ResetToDefaults(data->GetDatabase());
+        break;
+    case Act::FreeBuffer:
+        m_pkSave.reset();
+        break;
+    case Act::ClearReplaced:
+        m_bCardReplaced = false;
+        break;
+    case Act::FetchCard:
+        FetchCard();
+        break;
+    case Act::InitGameData:
+        if (m_iMode == MODE_STARTUP_LOAD)
+            if (CApplication* app = CardApp())
+                app->InitializeGameData();
+        break;
+    case Act::None:
+        break;
+    }
+    if (kind != kNone)
+        ShowMessage(kind, text);
+    if (next >= 0)
+        m_iState = next;
+}
+
+void CWinMemoryCard::FetchCard()
+{
+    if (m_spCard.IsValid())
+        return;
+    m_spCard = m_spGivenCard.IsValid() ? m_spGivenCard.Get() : CVoskMemoryCardManager::GetCard(0);
+    if (m_spCard.IsNull())
+        return;
+    std::unique_ptr<CVoskSaveGame> measure(m_spCard->CreateSaveGame());
+    m_bCardReplaced = m_spCard->WasReplaced();
+    if (CAppDataManager* data = Data(); data && measure) {
+        data->GetGameData().Write(*measure);
+        std::uint32_t size = 0;
+        if (m_spCard->GetSaveGameSize(*measure, size))
+            m_iSaveSize = static_cast<std::int32_t>(std::min<std::uint32_t>(size, 0x7FFFFFFF));
+    }
+    m_iPending = MESSAGE_NONE;
+}
+
+void CWinMemoryCard::Finish()
+{
+    m_pkSave.reset();
+    m_iState = kStateFinished;
+    Close();
+}
+
+void CWinMemoryCard::NoCard()
+{
+    if (m_iMode == MODE_STARTUP_LOAD) {
+        ShowMessage(MESSAGE_TIMED, 100004);
+        m_iState = 4;
+    } else {
+        ShowMessage(MESSAGE_ACKNOWLEDGE, 403);
+        m_iState = 3;
+    }
+}
+
+void CWinMemoryCard::StartSaving()
+{
+    m_bCardExchanged = false;
+    CAppDataManager* data = Data();
+    CVoskMemoryCard* card = m_spCard.Get();
+    bool saved = false;
+    if (data && card && !SavePath().IsEmpty()) {
+        CAppGameData& game = data->GetGameData();
+        m_pkSave.reset(card->CreateSaveGame());
+        // A saved game the buffer cannot hold whole is not written at all.
+        if (m_pkSave && !game.Write(*m_pkSave))
+            GameDataDiagnostic("saved game does not fit the card's buffer: not saved");
+        else if (m_pkSave)
+            saved = card->Save(*m_pkSave, SavePath().GetChars(), game.GetSaveParameterA(),
+                               game.GetSaveParameterB());
+    }
+    if (saved) {
+        ShowMessage(MESSAGE_PROGRESS, 311);
+        m_iState = 31;
+    } else {
+        m_pkSave.reset();
+        ShowMessage(MESSAGE_ACKNOWLEDGE, 309);
+        m_iState = 34;
+    }
+}
+
+void CWinMemoryCard::StartLoading()
+{
+    m_bCardExchanged = false;
+    if (m_pkSave) {
+        m_iState = 37;
+        return;
+    }
+    CAppDataManager* data = Data();
+    CVoskMemoryCard* card = m_spCard.Get();
+    if (data && card) {
+        const CAppGameData& game = data->GetGameData();
+        m_pkSave.reset(card->Load(SavePath().GetChars(), game.GetSaveParameterA(), game.GetSaveParameterB()));
+    }
+    if (m_pkSave) {
+        ShowMessage(MESSAGE_PROGRESS, 407);
+        m_iState = 36;
+    } else if (card && card->GetLastError() == CVoskMemoryCard::ERROR_NOT_FOUND) {
+        ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, 401);
+        m_iState = m_iMode == MODE_LOAD ? 19 : 18;
+    } else {
+        ShowMessage(MESSAGE_ACKNOWLEDGE, 406);
+        m_iState = 39;
+    }
+}
+
+void CWinMemoryCard::StartFormatting()
+{
+    m_bCardExchanged = false;
+    if (m_spCard.IsValid() && m_spCard->Format()) {
+        ShowMessage(MESSAGE_PROGRESS, 803);
+        m_iState = 14;
+    } else {
+        ShowMessage(MESSAGE_ACKNOWLEDGE, 807);
+        m_iState = 16;
+    }
+}
+
+bool CWinMemoryCard::ReadHeldSave()
+{
+    std::unique_ptr<CVoskSaveGame> save = std::move(m_pkSave);
+    CAppDataManager* data = Data();
+    if (!save || !data)
+        return false;
+    VoskString reason;
+    if (data->GetGameData().Read(*save, data->GetDatabase(), &reason))
+        return true;
+    GameDataDiagnostic("saved game not read: %s", reason.GetChars());
+    return false;
+}

@@ -1,0 +1,128 @@
+// The memory-card pop-up: the one way the saved game reaches the card. At
+// start-up it loads the saved game (mode 0), in the menus it saves it (mode
+// 3), asks before loading (1), before overwriting (2) or resets and saves
+// (4). It shows one message at a time in its label "LblInfo" (timed,
+// progress, acknowledge or question), drawn like every pop-up (whoever runs
+// it unseen, as the boot may, does not render it), and walks a table of
+// states: each state waits for its message or not, then takes the first of
+// its moves whose conditions hold. The card is card 0 of the card manager
+// unless one is given; the saved game lives in the player's settings folder
+// ("save:"), and without one the window does as with saving switched off.
+#pragma once
+
+#include "foundation/VoskFadeTimer.h"
+#include "foundation/VoskRC.h"
+#include "foundation/VoskString.h"
+#include "menu/framework/VoskMenuControlField.h"
+#include "menu/game/AppStateWindow.h"
+
+#include <cstdint>
+#include <memory>
+
+class CAppDataManager;
+class CVoskMemoryCard;
+class CVoskMenuControlLabel;
+class CVoskSaveGame;
+
+class CWinMemoryCard : public CAppStateWindow {
+public:
+    enum Mode : std::int32_t {
+        MODE_STARTUP_LOAD = 0,
+        MODE_LOAD = 1,
+        MODE_SAVE_ASK = 2,
+        MODE_SAVE = 3,
+        MODE_RESET_SAVE = 4,
+    };
+    enum Message : std::int32_t {
+        MESSAGE_NONE = 0,
+        MESSAGE_PROGRESS = 1,
+        MESSAGE_ACKNOWLEDGE = 2,
+        MESSAGE_TIMED = 3,
+        MESSAGE_QUESTION = 4,
+    };
+    static constexpr std::int32_t kStateFinished = 55;
+    // Ids above this are texts of the language table, the others of the
+    // memory-card table.
+    static constexpr std::int32_t kLastCardTextId = 100000;
+
+    explicit CWinMemoryCard(CAppStateMenuBase* owner);
+    ~CWinMemoryCard() override;
+
+    // Callers set the mode before they show the window.
+    void SetMode(std::int32_t mode) { m_iMode = mode; }
+    std::int32_t GetMode() const { return m_iMode; }
+    // The card to use in place of card 0 (taken when the window first runs).
+    void SetCard(CVoskMemoryCard* card);
+
+    // The window base's update, then the message and the state's step while
+    // open; once finished, the menu level's update when its owner did not
+    // update it this frame (the hide still has to run at boot).
+    void DoUpdate() override;
+    void BindControls() override;
+    // Empties the message; mode 0 shows its first message; state 0.
+    void OnActivate() override;
+    bool OnActionPressed(std::int32_t) override { return false; }
+    // Select answers the first choice, back the second; every released action
+    // is taken.
+    bool OnActionReleased(std::int32_t action) override;
+
+    std::int32_t GetState() const { return m_iState; }
+    std::int32_t GetPendingMessage() const { return m_iPending; }
+    // The id of the message shown last (0 before any).
+    std::int32_t GetMessageId() const { return m_iMessageId; }
+    std::int32_t GetSaveSize() const { return m_iSaveSize; }
+    CVoskMenuControlLabel* GetInfoLabel() const;
+    // The text of a message id with its tokens replaced.
+    VoskString ComposeText(std::int32_t id) const;
+
+    // What a state's step may ask and do (the state table is built of them).
+    enum class Cond : std::uint8_t;
+    enum class Act : std::uint8_t;
+
+protected:
+    // Shows a message of that kind and text id (replacing the one shown).
+    virtual void ShowMessage(std::int32_t kind, std::int32_t id);
+
+private:
+    void UpdateMessage();
+    void Step();
+    bool Holds(Cond cond);
+    // A move of the table: an action, then a message and the next state.
+    void Take(Act act, std::int32_t kind, std::int32_t text, std::int32_t next);
+    void Finish();
+    void NoCard();
+    void StartSaving();
+    void StartLoading();
+    void StartFormatting();
+    void FetchCard();
+    // Reads the held save into the game data and lets go of it; true when
+    // the game data took it.
+    bool ReadHeldSave();
+    bool HasRoom();
+
+    CAppDataManager* Data() const;
+    // The saved game's prefixed name on the card; empty without a place.
+    const VoskString& SavePath();
+
+    CVoskMenuControlField m_kInfo;
+    std::int32_t m_iState = -1;
+    bool m_bCardExchanged = false;
+    std::int32_t m_iMode = MODE_STARTUP_LOAD;
+    CVoskRCPtr<CVoskMemoryCard> m_spCard;
+    CVoskRCPtr<CVoskMemoryCard> m_spGivenCard;
+    std::unique_ptr<CVoskSaveGame> m_pkSave;
+    std::int32_t m_iSaveSize = 0;
+    bool m_bCardReplaced = false;
+    bool m_bOperationComplete = true;
+    std::int32_t m_iAnswer = -1;
+    std::int32_t m_iDefaultAnswer = -1;
+    bool m_bAnswered = false;
+    VoskFadeTimer m_kTimer;
+    std::int32_t m_iPending = MESSAGE_NONE;
+    std::int32_t m_iMessageId = 0;
+    float m_fMessageTime = 3.0f;
+    float m_fActionMessageTime = 3.0f;
+    float m_fActionDelayTime = 1.0f;
+    VoskString m_sSavePath;
+    bool m_bSavePathKnown = false;
+};
