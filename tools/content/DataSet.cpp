@@ -98,6 +98,22 @@ const std::vector<SoundSpec>& Sounds()
              const double local = t - 0.12 * step;
              return 0.45 * std::sin(2 * kPi * notes[step] * t) * (1.0 - local / 0.12);
          }},
+        // Falling where the confirmation rises; the refusal a low buzz; the
+        // start a rising three-note chime.
+        {"menucancel.wav", 22050, 1, 0.15,
+         [](double t, int, Noise&) {
+             return 0.5 * std::sin(2 * kPi * (t < 0.07 ? 990 : 660) * t) * (1.0 - t / 0.15);
+         }},
+        {"menudenied.wav", 22050, 1, 0.2,
+         [](double t, int, Noise&) {
+             const double phase = std::fmod(t * 140.0, 1.0);
+             return 0.4 * (phase < 0.5 ? 1.0 : -1.0) * (1.0 - t / 0.2);
+         }},
+        {"menustart.wav", 22050, 1, 0.6,
+         [](double t, int, Noise&) {
+             const double pitch = t < 0.2 ? 523.25 : t < 0.4 ? 659.25 : 783.99;
+             return 0.5 * std::sin(2 * kPi * pitch * t) * (1.0 - t / 0.6);
+         }},
         // Four bars of a chord progression, stereo, loops cleanly.
         {"music.wav", 44100, 2, 4.0,
          [](double t, int channel, Noise&) {
@@ -580,7 +596,14 @@ bool MakeDataSet(const std::string& root, std::string& error)
                    SoundTypes({{"MENU_MOVE", "menumove", "NORMAL", 0.8f, 10, 1.0f, 10.0f, "SFX", true},
                                {"MENU_SELECT", "menuselect", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true},
                                // Heard in the menus and in races alike.
-                               {"CHEATER", "cheater", "NORMAL", 0.9f, 90, 1.0f, 10.0f, "SFX", false}})),
+                               {"CHEATER", "cheater", "NORMAL", 0.9f, 90, 1.0f, 10.0f, "SFX", false},
+                               // The menus' one-shots and the title screen's start sound.
+                               {"Confirm", "menuselect", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true},
+                               {"Cancel", "menucancel", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true},
+                               {"Denied", "menudenied", "NORMAL", 0.9f, 10, 1.0f, 10.0f, "SFX", true},
+                               {"Selection", "menumove", "NORMAL", 0.8f, 10, 1.0f, 10.0f, "SFX", true},
+                               {"Focus", "menumove", "NORMAL", 0.6f, 10, 1.0f, 10.0f, "SFX", true},
+                               {"Start", "menustart", "NORMAL", 1.0f, 20, 1.0f, 10.0f, "SFX", true}})),
           "soundmenu.ini");
     check(WriteIni("data/sound/soundmusic.ini", SoundTypes({{"MUSIC_MENU", "music", "STREAMED", 0.8f, 100,
                                                              1.0f, 10.0f, "MUSIC,MUSIC_FADE", false}})),

@@ -322,9 +322,79 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     files.push_back({text + "Langstrings2.INI", Texts({{std::to_string(kTextMedia), "Gradient"},
                                                        {std::to_string(kTextMedia + 1), "Stripes"},
                                                        {std::to_string(kTextMedia + 2), "Intro"}})});
-    files.push_back({text + "MCStrings.INI", Texts({{"1", "Saving. Do not switch off."},
-                                                    {"2", "No saved game was found."},
-                                                    {"3", "The saved game is damaged."}})});
+    // The memory-card pop-up's messages ("#NAME_OF_GAME#", "#SIZE_OF_SAVEGAME#"
+    // and "#NUMBER_OF_SLOT#" are filled in by the game): every message in
+    // English, the ones of the load and save roads in the other languages.
+    const struct {
+        const char* language;
+        Lines lines;
+    } cardTexts[] = {
+        {"english",
+         {{"201", "No memory card was found. The game will not be saved."},
+          {"202", "There is not enough room on the memory card: #NAME_OF_GAME# needs #SIZE_OF_SAVEGAME# KB."},
+          {"301", "The memory card is not formatted. Format it now?"},
+          {"309", "#NAME_OF_GAME# could not be saved."},
+          {"311", "Saving #NAME_OF_GAME#. Do not switch off."},
+          {"312", "Another memory card was put in. Save #NAME_OF_GAME# on it?"},
+          {"313", "#NAME_OF_GAME# was saved."},
+          {"401", "No saved game #NAME_OF_GAME# was found."},
+          {"402", "The memory card is not formatted."},
+          {"403", "No memory card was found."},
+          {"406", "#NAME_OF_GAME# could not be loaded. It may be damaged."},
+          {"407", "Loading #NAME_OF_GAME#. Do not switch off."},
+          {"408", "#NAME_OF_GAME# was loaded."},
+          {"601", "Checking the memory card..."},
+          {"803", "Formatting the memory card. Do not switch off."},
+          {"806", "The memory card was formatted."},
+          {"807", "The memory card could not be formatted."},
+          {"100001", "Go on without saving? Your progress will not be kept."},
+          {"100002", "Create a new saved game #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB)?"},
+          {"100003", "From now on the game keeps your progress in #NAME_OF_GAME#."},
+          {"100004", "No memory card in slot #NUMBER_OF_SLOT#."},
+          {"100005", "There is no room for #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB). Go on without saving?"},
+          {"100007", "Start over and overwrite #NAME_OF_GAME#?"},
+          {"100008", "Load #NAME_OF_GAME#? Progress not saved will be lost."},
+          {"100009", "Overwrite #NAME_OF_GAME#?"},
+          {"100010", "Start over and save a new #NAME_OF_GAME#?"}}},
+        {"dutch",
+         {{"309", "#NAME_OF_GAME# kon niet worden opgeslagen."},
+          {"311", "#NAME_OF_GAME# wordt opgeslagen. Niet uitschakelen."},
+          {"313", "#NAME_OF_GAME# is opgeslagen."},
+          {"401", "Geen opgeslagen spel #NAME_OF_GAME# gevonden."},
+          {"406", "#NAME_OF_GAME# kon niet worden geladen. Het is misschien beschadigd."},
+          {"407", "#NAME_OF_GAME# wordt geladen. Niet uitschakelen."},
+          {"408", "#NAME_OF_GAME# is geladen."},
+          {"601", "Geheugenkaart wordt gecontroleerd..."},
+          {"100001", "Doorgaan zonder opslaan? Je voortgang gaat verloren."},
+          {"100002", "Nieuw opgeslagen spel #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB) maken?"},
+          {"100003", "Vanaf nu bewaart het spel je voortgang in #NAME_OF_GAME#."}}},
+        {"french",
+         {{"309", "Impossible de sauvegarder #NAME_OF_GAME#."},
+          {"311", "Sauvegarde de #NAME_OF_GAME#. Ne pas eteindre."},
+          {"313", "#NAME_OF_GAME# a ete sauvegarde."},
+          {"401", "Aucune sauvegarde #NAME_OF_GAME# trouvee."},
+          {"406", "Impossible de charger #NAME_OF_GAME#. Le fichier est peut-etre endommage."},
+          {"407", "Chargement de #NAME_OF_GAME#. Ne pas eteindre."},
+          {"408", "#NAME_OF_GAME# a ete charge."},
+          {"601", "Verification de la carte memoire..."},
+          {"100001", "Continuer sans sauvegarder ? Votre progression sera perdue."},
+          {"100002", "Creer une nouvelle sauvegarde #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# Ko) ?"},
+          {"100003", "Desormais, le jeu garde votre progression dans #NAME_OF_GAME#."}}},
+        {"german",
+         {{"309", "#NAME_OF_GAME# konnte nicht gespeichert werden."},
+          {"311", "#NAME_OF_GAME# wird gespeichert. Nicht ausschalten."},
+          {"313", "#NAME_OF_GAME# wurde gespeichert."},
+          {"401", "Kein Spielstand #NAME_OF_GAME# gefunden."},
+          {"406", "#NAME_OF_GAME# konnte nicht geladen werden. Er ist vielleicht beschaedigt."},
+          {"407", "#NAME_OF_GAME# wird geladen. Nicht ausschalten."},
+          {"408", "#NAME_OF_GAME# wurde geladen."},
+          {"601", "Speicherkarte wird geprueft..."},
+          {"100001", "Ohne Speichern weiterspielen? Dein Fortschritt geht verloren."},
+          {"100002", "Neuen Spielstand #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB) anlegen?"},
+          {"100003", "Ab jetzt haelt das Spiel deinen Fortschritt in #NAME_OF_GAME# fest."}}},
+    };
+    for (const auto& card : cardTexts)
+        files.push_back({std::string("data/text/") + card.language + "/MCStrings.INI", Texts(card.lines)});
 
     IniText colours;
     colours.Add("Highlight").lines = {{"From", "255,255,255"}, {"To", "255,200,40"}};

@@ -493,6 +493,8 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
     scenes.emplace_back(kMenuSelectLanguageFile, SelectLanguageScene());
     scenes.emplace_back(kMenuLoadSaveFile, LoadSaveScene());
     scenes.emplace_back(kMenuEndRaceFile, EndRaceScene());
+    NiPointer<NiNode> cardWindow;
+    scenes.emplace_back(kMenuMemoryCardFile, PopupScene("WinMemoryCard", cardWindow));
     return scenes;
 }
 

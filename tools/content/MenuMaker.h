@@ -40,6 +40,8 @@ inline constexpr const char* kMenuSplashFile = "data/menu/ScrSplashScreen.nif";
 inline constexpr const char* kMenuSelectLanguageFile = "data/menu/ScrSelectLanguage.nif";
 inline constexpr const char* kMenuLoadSaveFile = "data/menu/ScrLoadSave.nif";
 inline constexpr const char* kMenuEndRaceFile = "data/menu/PupEndRace.nif";
+// The memory-card pop-up: a panel with its message label.
+inline constexpr const char* kMenuMemoryCardFile = "data/menu/PupMemoryCard.nif";
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes();
 
 // The four-corner shape a text lays itself in (plane y, x0..x1 across, z0
