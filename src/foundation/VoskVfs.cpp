@@ -515,20 +515,32 @@ int VfsGetSize(int handle) { return OpenFileLength(handle, &CVoskResourceImage::
 
 int VfsGetStoredSize(int handle) { return OpenFileLength(handle, &CVoskResourceImage::GetItemStoredSize); }
 
+namespace {
+
+// The prefix entry of a path to look up in its folders, the path split;
+// null for an unknown prefix (the one error that stays recorded) or a
+// relative part that leaves its location.
+VfsPrefixEntry* FolderLookUp(const char* path, SplitResult& split)
+{
+    VfsPrefixEntry* e = SplitAndFind(path, split);
+    if (!e) {
+        if (VfsGetLastError() != VFS_ERR_PREFIX)
+            ResetError();
+        return nullptr;
+    }
+    ResetError();
+    return VfsIsSafeRelative(split.rel) ? e : nullptr;
+}
+
+} // namespace
+
 bool VfsResolvePath(const char* path, char* out, int outSize)
 {
     if (out && outSize > 0)
         out[0] = 0;
     SplitResult split;
-    VfsPrefixEntry* e = SplitAndFind(path, split);
-    if (!e) {
-        // Only an unknown prefix stays recorded.
-        if (VfsGetLastError() != VFS_ERR_PREFIX)
-            ResetError();
-        return false;
-    }
-    ResetError();
-    if (!VfsIsSafeRelative(split.rel))
+    VfsPrefixEntry* e = FolderLookUp(path, split);
+    if (!e)
         return false;
     for (std::int32_t i = 0; i < e->count; ++i) {
         const VfsLocation& loc = e->locations[i];
@@ -549,16 +561,8 @@ bool VfsResolvePath(const char* path, char* out, int outSize)
 bool VfsEntryExists(const char* path)
 {
     SplitResult split;
-    VfsPrefixEntry* e = SplitAndFind(path, split);
-    if (!e) {
-        if (VfsGetLastError() != VFS_ERR_PREFIX)
-            ResetError();
-        return false;
-    }
-    ResetError();
-    if (!VfsIsSafeRelative(split.rel))
-        return false;
-    for (std::int32_t i = 0; i < e->count; ++i) {
+    VfsPrefixEntry* e = FolderLookUp(path, split);
+    for (std::int32_t i = 0; e && i < e->count; ++i) {
         const VfsLocation& loc = e->locations[i];
         if (!loc.image && !loc.remote && VoskFolderEntryExists(loc.path, split.rel))
             return true;
