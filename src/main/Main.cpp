@@ -13,6 +13,7 @@
 #include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
+#include "menu/flow/AppStateGameRun.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/hud/AppOverlayLevel.h"
 #include "physics/NiVoskPhysicsStreamable.h"
@@ -352,6 +353,7 @@ int main(int argc, char** argv)
     AppRegisterOverlayLevel();
     // So does the pause menu the race shows over itself.
     AppRegisterPauseMenu();
+    RegisterGameRunState();
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;
     standIn.m_bDemoScene = g_kOptions.demoScene;

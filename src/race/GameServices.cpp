@@ -15,8 +15,8 @@
 #include "race/AppStateDemoScene.h"
 #include "race/AppStateGameBoot.h"
 #include "race/AppStateGameFlow.h"
+#include "race/AppStateStandInRaces.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
-#include "race/control/AppStateGameRun.h"
 #include "race/control/RaceTrackController.h"
 #include "race/standin/StandInSaveGame.h"
 #include "trackside/TracksideTypes.h"
@@ -30,6 +30,7 @@
 namespace {
 
 SStandInOptions s_kStandIn;
+GameRunStateMaker s_pfnRunStateMaker = nullptr;
 
 CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
 
@@ -202,21 +203,17 @@ CGameControllerBase* NewRaceController(CApplication* application)
     return controller;
 }
 
-CAppState* NewRaceRun(const char* name, std::uint32_t phase)
-{
-    auto* state = new CAppStateGameRun(VoskString(name), phase, &NewRaceController);
-    state->SetCaptureOnFailure(s_kStandIn.m_kCaptureFile);
-    state->SetResultsSource(&TakeStandInResultLines);
-    // Only a player at the keys is there to press one.
-    state->SetResultsWaitForKey(StandInPlayerDriver() == CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS);
-    return state;
-}
-
 CAppState* NewStandIn(const char* name, std::uint32_t phase)
 {
     if (s_kStandIn.m_bDemoScene)
         return new CAppStateDemoScene(VoskString(name), phase);
-    return NewRaceRun(name, phase);
+    auto* races = new CAppStateStandInRaces(
+        VoskString(name), phase,
+        [] { return NewGameRunState("AppStateGameRun", CAppStateApplication::PHASE_RUN); },
+        &TakeStandInResultLines);
+    // Only a player at the keys is there to press one.
+    races->SetResultsWaitForKey(StandInPlayerDriver() == CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS);
+    return races;
 }
 
 void ReadPhysicsOptions(CVoskIniFile* mainSettings)
@@ -258,7 +255,7 @@ void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::
         break;
     case CAppStateApplication::PHASE_RUN:
         if (gameMode == 0 || gameMode == 3)
-            out = NewRaceRun("AppStateGameRun", phase);
+            out = NewGameRunState("AppStateGameRun", phase);
         else if (gameMode == 1)
             out = new CAppStateFakeGameRun(phase);
         else if (gameMode == 2)
@@ -363,6 +360,13 @@ void FillStandInRunFromChoices(CGameRunSettings& run, const CAppGameDataQuickRac
 }
 
 void SetStandInOptions(const SStandInOptions& options) { s_kStandIn = options; }
+
+void SetGameRunStateMaker(GameRunStateMaker maker) { s_pfnRunStateMaker = maker; }
+
+CAppState* NewGameRunState(const char* name, std::uint32_t id)
+{
+    return s_pfnRunStateMaker ? s_pfnRunStateMaker(VoskString(name), id, &NewRaceController) : nullptr;
+}
 
 const SStandInOptions& GetStandInOptions() { return s_kStandIn; }
 

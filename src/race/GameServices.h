@@ -12,6 +12,18 @@
 
 void RegisterGameServices();
 
+class CApplication;
+class CGameControllerBase;
+// The game's run state of one race lives with the menus: their library
+// installs its maker at start-up. The factory makes the race's controller.
+using GameRaceControllerFactory = CGameControllerBase* (*)(CApplication* application);
+using GameRunStateMaker = CAppState* (*)(const VoskString& name, std::uint32_t id,
+                                         GameRaceControllerFactory factory);
+void SetGameRunStateMaker(GameRunStateMaker maker);
+// The run state of a race with the stand-in's controller; null while no
+// maker is installed.
+CAppState* NewGameRunState(const char* name, std::uint32_t id);
+
 // What the stand-in for the menus and the race shows: the demo track with the
 // player's car (driven by the player, or by the test driver), or the demo
 // scene. The program's command line sets them before the game starts.

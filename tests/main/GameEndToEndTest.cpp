@@ -608,15 +608,15 @@ std::size_t WhiteIn(const TestImage& image, std::uint32_t x0, std::uint32_t y0, 
     return white;
 }
 
-// The countdown as the player sees it, two seconds into it (clock time of a
-// fixed step from the first frame): the chase view with the HUD's lap, time,
+// The countdown as the player sees it, at its "2" (clock time of a fixed
+// step from the first frame: the line-up, then the countdown): the chase view with the HUD's lap, time,
 // position, turbo and damage texts and the countdown's "2".
 TEST_F(GameEndToEndTest, CountdownShowsTheHud)
 {
     const fs::path shot = Dir() / "shot.png";
     ASSERT_EQ(Run("offscreen",
                   "--test-driver --screenshot-from-start --screenshot " + Quote(shot.string()) +
-                      " --screenshot-after 8",
+                      " --screenshot-after 4.8",
                   kToPicture),
               0)
         << m_kOutput;
@@ -647,7 +647,7 @@ TEST_F(GameEndToEndTest, TwoPlayersSeeTheCountdownOnTwoHalfScreens)
     const fs::path shot = Dir() / "shot.png";
     ASSERT_EQ(Run("offscreen",
                   "--two-players --hold-keys UP --screenshot-from-start --screenshot " +
-                      Quote(shot.string()) + " --screenshot-after 8",
+                      Quote(shot.string()) + " --screenshot-after 4.8",
                   kToPicture),
               0)
         << m_kOutput;

@@ -28,10 +28,11 @@
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 #include "race/cameras/AppCinematicDirector.h"
-#include "race/control/AppStateGameRun.h"
+#include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
+#include "race/flow/AppRaceActionHandler.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/PhysicalVehicle.h"
@@ -483,9 +484,9 @@ RoadPlace PlaceOnRoad(const NiPoint3& p)
     return RoadPlace{d.Dot(frame.right), d.Dot(frame.up)};
 }
 
-// The demo race with the player's car on a clock, run by the run state as
-// the game runs it, driven by scripted key presses through the input layer
-// as a player drives it.
+// The demo race with the player's car on a clock, run by the race runner,
+// driven by scripted key presses through the input layer as a player
+// drives it.
 class StandInRace {
 public:
     // Opponents -1: the demo race's computer racers.
@@ -496,40 +497,42 @@ public:
         m_pkKeys = &m_kScript.AddKeyboard();
         m_kInput.Initialize(nullptr, &m_iWindow);
         SetInputManager(&m_kInput);
-        auto shared = std::make_shared<std::unique_ptr<CVoskGameClock>>(std::move(clock));
-        m_spState = new CAppStateGameRun(
-            VoskString("AppStateGameInitialize"), 1, [shared, opponents](CApplication* app) {
-                CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(app, false);
-                if (opponents >= 0)
-                    settings.m_iOpponents = opponents;
-                auto* controller = new CRaceTrackController(settings, app);
-                controller->UseClock(std::move(*shared));
-                return controller;
-            });
-        // The players' controls from the data set's presets.
-        m_kPresets.Load();
-        m_spState->SetPresetDatabase(&m_kPresets);
-        m_spState->OnStart();
+        auto* app = dynamic_cast<CApplication*>(GetApplication());
+        CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(app, false);
+        if (opponents >= 0)
+            settings.m_iOpponents = opponents;
+        CVoskRCPtr<CRaceTrackController> controller = new CRaceTrackController(settings, app);
+        controller->UseClock(std::move(clock));
+        m_pkRunner = std::make_unique<CRaceRunner>(controller.Get());
         // The loader's stages, one per frame, up to the start of the race.
-        for (int frame = 0; frame < 10000 && Runner() && !Runner()->IsPlaying() && !Runner()->HasEnded();
-             ++frame)
-            m_spState->DoUpdate();
+        for (int frame = 0; frame < 10000 && !m_pkRunner->IsPlaying() && !m_pkRunner->HasEnded(); ++frame)
+            m_pkRunner->Frame();
         CVehicle* car = Controller() ? Controller()->GetVehicle() : nullptr;
         m_pkVehicle = car ? car->GetPhysicalVehicle() : nullptr;
+        // The players' controls from the data set's presets, as the race's
+        // play state binds them.
+        m_kPresets.Load();
+        if (Controller()) {
+            m_spHandler = new CAppRaceActionHandler(Controller(), &m_kPresets);
+            m_spHandler->Activate();
+        }
     }
     ~StandInRace()
     {
-        m_spState->OnStop();
-        m_spState = nullptr;
+        if (m_spHandler.IsValid())
+            m_spHandler->Deactivate();
+        m_spHandler = nullptr;
+        m_pkRunner->Abandon();
+        m_pkRunner.reset();
         SetInputManager(nullptr);
         m_kInput.Shutdown();
         InputLayerUseScript(nullptr);
     }
 
-    CRaceRunner* Runner() const { return m_spState->GetRunner(); }
+    CRaceRunner* Runner() const { return m_pkRunner.get(); }
     CRaceTrackController* Controller() const
     {
-        return dynamic_cast<CRaceTrackController*>(m_spState->GetController());
+        return dynamic_cast<CRaceTrackController*>(m_pkRunner->GetController());
     }
     bool IsLoaded() const { return Runner() && Runner()->IsPlaying() && m_pkVehicle; }
     const char* LoadError() const { return Runner() ? Runner()->GetError().GetChars() : "no runner"; }
@@ -548,7 +551,7 @@ public:
         for (const float end = m_fRaceTime + seconds; m_fRaceTime < end - 1e-4f;) {
             m_dNow += m_fFrame;
             m_kInput.Update(float(m_dNow));
-            m_spState->DoUpdate();
+            m_pkRunner->Frame();
             m_fRaceTime += std::min(m_fFrame, CGameControllerBase::kMaxClockStep);
             m_pkVehicle->RefreshTransform();
             check();
@@ -572,7 +575,8 @@ private:
     CVoskInputManager m_kInput;
     int m_iWindow = 0;
     CAppFixedDatabase m_kPresets;
-    CVoskRCPtr<CAppStateGameRun> m_spState;
+    CVoskRCPtr<CAppRaceActionHandler> m_spHandler;
+    std::unique_ptr<CRaceRunner> m_pkRunner;
     CPhysicalVehicle* m_pkVehicle = nullptr;
     float m_fFrame;
     double m_dNow = 0.0;

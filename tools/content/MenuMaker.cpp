@@ -395,6 +395,38 @@ void TestTickBox(const char* type, const char* name, const char* text, const std
           y - 0.1f, box);
 }
 
+// The race's loading screen: what loads (championship, race, track, a line
+// of information) and a progress bar of 101 positions whose thumb runs
+// along a track.
+NiPointer<NiNode> LoadScene()
+{
+    NiPointer<NiNode> window;
+    NiPointer<NiNode> root = MenuWindowScene("WinLoad", window);
+    const float y = 4.0f;
+    window->AttachChild(Panel("Panel", -7.5f, -4.5f, 7.5f, 4.5f, y, NiColorA(0.05f, 0.10f, 0.25f, 1.0f),
+                              NiColorA(0.10f, 0.20f, 0.40f, 1.0f)));
+    Label("LblLoadTitle", "TextID=2040\r\n", -7.0f, 3.4f, 7.0f, 4.2f, y - 0.1f, window);
+    Label("LblChampionship", "", -7.0f, 2.2f, 7.0f, 3.0f, y - 0.1f, window);
+    Label("LblRace", "", -7.0f, 1.2f, 7.0f, 2.0f, y - 0.1f, window);
+    Label("LblTrack", "", -7.0f, 0.2f, 7.0f, 1.0f, y - 0.1f, window);
+    Label("LblInfo", "", -7.0f, -1.8f, 7.0f, -0.2f, y - 0.1f, window);
+    Label("LblLoading", "TextID=2041\r\n", -7.0f, -2.8f, 7.0f, -2.0f, y - 0.1f, window);
+    window->AttachChild(
+        Panel("Track", -6.0f, -3.9f, 6.0f, -3.5f, y - 0.1f, NiColorA(0.3f, 0.3f, 0.35f, 1.0f)));
+    NiPointer<NiNode> slider =
+        MakeTextNode("SldProgress",
+                     ControlText("ControlSlider", "SldProgress",
+                                 "Visible=1\r\nCount=101\r\nScrollTime=0\r\nThumb=NulThumb\r\n") +
+                         "[Animations]\r\nEnabled=0,0\r\nFocussed=0,0\r\n",
+                     window);
+    NiPointer<NiNode> thumb = MakeTextNode("NulThumb", "", slider);
+    thumb->AttachChild(
+        Panel("Thumb", -6.0f, -4.0f, -5.6f, -3.4f, y - 0.2f, NiColorA(0.95f, 0.75f, 0.2f, 1.0f)));
+    AttachPositionKeys(thumb,
+                       {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {100.0f / 30.0f, NiPoint3(11.6f, 0.0f, 0.0f)}});
+    return root;
+}
+
 } // namespace
 
 NiPointer<NiNode> MenuTestScene()
@@ -495,6 +527,7 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
     scenes.emplace_back(kMenuEndRaceFile, EndRaceScene());
     NiPointer<NiNode> cardWindow;
     scenes.emplace_back(kMenuMemoryCardFile, PopupScene("WinMemoryCard", cardWindow));
+    scenes.emplace_back(kMenuLoadFile, LoadScene());
     return scenes;
 }
 

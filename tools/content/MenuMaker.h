@@ -42,6 +42,8 @@ inline constexpr const char* kMenuLoadSaveFile = "data/menu/ScrLoadSave.nif";
 inline constexpr const char* kMenuEndRaceFile = "data/menu/PupEndRace.nif";
 // The memory-card pop-up: a panel with its message label.
 inline constexpr const char* kMenuMemoryCardFile = "data/menu/PupMemoryCard.nif";
+// The race's loading screen: its labels and the "SldProgress" bar.
+inline constexpr const char* kMenuLoadFile = "data/menu/ScrLoadMenu.nif";
 std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes();
 
 // The four-corner shape a text lays itself in (plane y, x0..x1 across, z0

@@ -4,9 +4,11 @@
 #include "app/frame/Application.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
+#include "level/VoskLevelLog.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -144,4 +146,80 @@ void SetLabelText(CVoskMenuControlLabel* label, const VoskString& text)
     label->GetText().Set(text);
     label->GetTextId().Set(-1);
     label->UpdateText();
+}
+
+bool IsMenuFormatOf(const char* format, const char* kinds)
+{
+    if (!format || !kinds)
+        return false;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p == '.') {
+            ++p;
+            while (*p >= '0' && *p <= '9')
+                ++p;
+        }
+        const char kind = *p == 'i' ? 'd' : *p;
+        if ((kind != 'd' && kind != 's') || *kinds != kind)
+            return false;
+        ++kinds;
+    }
+    return *kinds == '\0';
+}
+
+namespace {
+
+// The text of the id when it fits the kinds; else empty with a diagnostic.
+bool CheckedFormat(std::int32_t id, const char* kinds, VoskString& format)
+{
+    format = GetText(id);
+    if (IsMenuFormatOf(format.GetChars(), kinds))
+        return true;
+    VoskLevelLog("Menu text %d '%s' does not take the arguments %s: they are shown after it", id,
+                 format.GetChars(), kinds);
+    return false;
+}
+
+// A format already checked against its arguments.
+VoskString FormatChecked(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    VoskString result = VoskString::FormatV(format, args);
+    va_end(args);
+    return result;
+}
+
+} // namespace
+
+VoskString FormatMenuText(std::int32_t id, const char* text, std::int32_t number)
+{
+    VoskString format;
+    if (CheckedFormat(id, "sd", format))
+        return FormatChecked(format.GetChars(), text, number);
+    return VoskString::Format("%s %s %d", format.GetChars(), text, number);
+}
+
+VoskString FormatMenuText(std::int32_t id, const char* text)
+{
+    VoskString format;
+    if (CheckedFormat(id, "s", format))
+        return FormatChecked(format.GetChars(), text);
+    return VoskString::Format("%s %s", format.GetChars(), text);
+}
+
+VoskString FormatMenuText(std::int32_t id, std::int32_t first, std::int32_t second)
+{
+    VoskString format;
+    if (CheckedFormat(id, "dd", format))
+        return FormatChecked(format.GetChars(), first, second);
+    return VoskString::Format("%s %d %d", format.GetChars(), first, second);
 }

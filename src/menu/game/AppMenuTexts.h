@@ -41,3 +41,14 @@ std::int32_t GetPositionTextId(std::int32_t position);
 // text (its text id -1); a null label is ignored.
 void SetLabelTextId(CVoskMenuControlLabel* label, std::int32_t id);
 void SetLabelText(CVoskMenuControlLabel* label, const VoskString& text);
+
+// Whether a text from the language tables, used as a printf format, has
+// exactly the conversions of `kinds` in order ('d' an int: %d or %i, 's' a
+// text: %s), flags, width and precision allowed, "%%" a plain percent.
+bool IsMenuFormatOf(const char* format, const char* kinds);
+// The text of the id used as a format with one text, one number, or two
+// numbers. A text whose conversions do not fit is shown with the arguments
+// appended plainly after a space each, with a diagnostic.
+VoskString FormatMenuText(std::int32_t id, const char* text, std::int32_t number);
+VoskString FormatMenuText(std::int32_t id, const char* text);
+VoskString FormatMenuText(std::int32_t id, std::int32_t first, std::int32_t second);

@@ -244,8 +244,10 @@ void CAppGameCtrl1PlayerRace::InitializeTraffic()
 
 void CAppGameCtrl1PlayerRace::Tick()
 {
-    if (m_iProgress < kProgressTicks)
+    if (m_iProgress < kProgressTicks) {
         ++m_iProgress;
+        ReportPlayerProgress();
+    }
 }
 
 // Ticks until the count reaches a third (or eight tenths) of the total.
@@ -701,6 +703,11 @@ void CAppGameCtrl1PlayerRace::StartMusic()
 void CAppGameCtrl1PlayerRace::Finalize()
 {
     SayRaceEnded();
+    ReleaseMusic();
+}
+
+void CAppGameCtrl1PlayerRace::ReleaseMusic()
+{
     if (CApplication* app = GetApplication())
         app->GetSoundManager().GetMusic().Release();
 }

@@ -73,6 +73,8 @@ public:
     // its node texts and its finest texture filters.
     void StartMusic() override;
     void Finalize() override;
+    // Stops the music and lets go of its source.
+    void ReleaseMusic() override;
     // Places, catch-up, race end, ghost laps (after the track's own checks).
     void PostUpdate() override;
 

@@ -125,6 +125,15 @@ void CGameControllerBase::RenderCinematicDirectors(std::int32_t pass)
             director->UpdatePass(frame, pass);
 }
 
+void CGameControllerBase::ReportPlayerProgress()
+{
+    if (!m_pfnPlayerProgress ||
+        (m_iPlayerProgressLimit >= 0 && m_iPlayerProgressCalls >= m_iPlayerProgressLimit))
+        return;
+    ++m_iPlayerProgressCalls;
+    m_pfnPlayerProgress();
+}
+
 bool CGameControllerBase::LoadStep()
 {
     if (m_iLoadStep == -1)

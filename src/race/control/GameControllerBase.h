@@ -31,6 +31,8 @@ public:
 
     virtual void OnTypesRegistered() {}
     virtual void Finalize() {}
+    // Stops and lets go of the race's music (the run's end).
+    virtual void ReleaseMusic() {}
     // One game frame of the level on the race clock (delta 0 while paused);
     // the caller ticks the clock.
     virtual void Update();
@@ -89,6 +91,18 @@ public:
     // Draws every director's view for the pass.
     void RenderCinematicDirectors(std::int32_t pass);
 
+    // The loading screen's progress during the players' creation: called once
+    // per car made, at most `limit` times (-1: no limit), while set.
+    using ProgressCallback = void (*)();
+    void SetPlayerProgressCallback(ProgressCallback callback, std::int32_t limit)
+    {
+        m_pfnPlayerProgress = callback;
+        m_iPlayerProgressLimit = limit;
+        m_iPlayerProgressCalls = 0;
+    }
+    // One step of the players' creation for the callback.
+    void ReportPlayerProgress();
+
     CVoskNiGeometryCache* GetPhysicsGeometryCache();
     CVoskNiGeometryCache* GetMiscGeometryCache();
     CVoskNiTextureCache* GetTextureCache();
@@ -115,6 +129,9 @@ private:
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
     std::unique_ptr<CVoskGameClock> m_pkClock;
     CVoskArray<CVoskGameObjectWeak> m_aDirectors;
+    ProgressCallback m_pfnPlayerProgress = nullptr;
+    std::int32_t m_iPlayerProgressLimit = -1;
+    std::int32_t m_iPlayerProgressCalls = 0;
     CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;
     CVoskRCPtr<CVoskNiGeometryCache> m_spMiscGeometryCache;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;

@@ -6,6 +6,7 @@
 #include "level/VoskLevelLog.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/GameControllerBase.h"
+#include "race/control/RaceFlowSteps.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
 CRaceRunner::CRaceRunner(CGameControllerBase* controller) : m_spController(controller)
@@ -142,7 +143,7 @@ void CRaceRunner::EnterPhase(Phase phase)
     if (CRaceGameLevel* level = GetRaceLevel())
         level->SetRaceRunning(phase == PHASE_RACE ? 1 : 0);
     if (phase == PHASE_RACE)
-        StartRaceClocks();
+        RaceStartClocks(*m_spController);
     m_spController->SelectCameraMode(kModes[phase]);
 }
 
@@ -153,19 +154,6 @@ void CRaceRunner::AdvancePhase()
         return;
     if (m_spController->IsCameraModeFinished(kModes[m_ePhase]))
         EnterPhase(static_cast<Phase>(m_ePhase + 1));
-}
-
-// GO: one race clock for every racer, from this moment.
-void CRaceRunner::StartRaceClocks()
-{
-    CVoskGameLevel* level = m_spController.IsValid() ? m_spController->GetLevel() : nullptr;
-    if (!level)
-        return;
-    const float now = m_spController->MakeRaceFrame().m_fTime;
-    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
-        if (auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i)))
-            if (car->IsInfoUpdateEnabled())
-                car->GetRaceInfo().StartRaceClock(now);
 }
 
 void CRaceRunner::Abandon()
@@ -221,26 +209,11 @@ void CRaceRunner::End(std::uint32_t result)
     // the laps they drove, and nothing is made up for the rest.
     if (result == 0 && !m_bFailed)
         controller.m_bHalted = true;
-    // The views show the finish, or the wreck of a car that is a total loss
-    // and has not finished.
-    for (std::uint32_t i = 0; i < controller.GetCinematicDirectorCount(); ++i) {
-        auto* director = dynamic_cast<CAppCinematicDirector*>(controller.GetCinematicDirector(i));
-        if (!director)
-            continue;
-        CAppPlayerVehicle* car = director->GetPlayerVehicle();
-        const bool wreck = car && car->IsTotalLoss() && !car->HasFinished();
-        director->SelectControllerByName(wreck ? kCameraModeTotalLoss : kCameraModeFinish);
-    }
+    RaceShowEndCameras(controller);
     // At the end of a race that was run to its end, cars still racing get
     // the result their progress promises (cops race for no place).
-    if (CVoskGameLevel* level = controller.GetLevel(); level && !m_bFailed && result == 1) {
-        const CVoskGameFrameContext frame = controller.MakeRaceFrame();
-        for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i) {
-            auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i));
-            if (car && car->IsInfoUpdateEnabled() && !car->GetRaceInfo().m_bFinished)
-                car->GetRaceInfo().FinishWithEstimate(frame);
-        }
-    }
+    if (!m_bFailed && result == 1)
+        RaceEstimateUnfinished(controller);
     controller.Finalize();
     controller.ReleaseLevel();
     m_spController.Release();

@@ -94,7 +94,6 @@ private:
     // Moves on to the phase and selects its camera mode on every view.
     void EnterPhase(Phase phase);
     void AdvancePhase();
-    void StartRaceClocks();
     void Fail(const VoskString& error);
     void End(std::uint32_t result);
 

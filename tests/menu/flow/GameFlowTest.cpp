@@ -7,6 +7,7 @@
 #include "app/frame/AppState.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
+#include "menu/flow/AppStateGameRun.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 #include "race/AppStateGameFlow.h"
@@ -36,6 +37,7 @@ std::string StateName(std::uint32_t phase, std::uint32_t menuMode, std::uint32_t
 
 TEST(GameFlowTest, PhaseStatesFollowTheStartUpModes)
 {
+    RegisterGameRunState();
     const struct {
         std::uint32_t phase, menuMode, gameMode;
         const char* name;
@@ -102,6 +104,7 @@ protected:
         NiSetApplicationFactory([]() -> NiApplication* { return CGame::Create(); });
         VoskNiSetRendererCreator(&CreateStub);
         RegisterGameServices();
+        RegisterGameRunState();
     }
     void TearDown() override
     {
@@ -122,7 +125,9 @@ TEST_F(GameRunTest, EscapeOnTheStandInEndsTheGame)
     AppSetSettingsFolder(VoskString((Dir() / "config" / "korvu04").string().append("/").c_str()));
     CInputScript::Device& keyboard = script.AddKeyboard();
     keyboard.SetKey(0x01, true); // Escape held from the start
-    EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+    // The data set has no track: the race cannot start, and Escape ends the
+    // game in failure.
+    EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
     EXPECT_EQ(GetApplication(), nullptr);
     AppSetSettingsFolder(VoskString());
 

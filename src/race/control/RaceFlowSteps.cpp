@@ -1,0 +1,44 @@
+// Shared steps of a race's flow (see RaceFlowSteps.h).
+#include "race/control/RaceFlowSteps.h"
+
+#include "level/VoskGameLevel.h"
+#include "race/cameras/AppCinematicDirector.h"
+#include "race/control/GameControllerBase.h"
+#include "vehicle/player/AppPlayerVehicle.h"
+
+void RaceStartClocks(CGameControllerBase& controller)
+{
+    CVoskGameLevel* level = controller.GetLevel();
+    if (!level)
+        return;
+    const float now = controller.MakeRaceFrame().m_fTime;
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i)
+        if (auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i)))
+            if (car->IsInfoUpdateEnabled())
+                car->GetRaceInfo().StartRaceClock(now);
+}
+
+void RaceShowEndCameras(CGameControllerBase& controller)
+{
+    for (std::uint32_t i = 0; i < controller.GetCinematicDirectorCount(); ++i) {
+        auto* director = dynamic_cast<CAppCinematicDirector*>(controller.GetCinematicDirector(i));
+        if (!director)
+            continue;
+        CAppPlayerVehicle* car = director->GetPlayerVehicle();
+        const bool wreck = car && car->IsTotalLoss() && !car->HasFinished();
+        director->SelectControllerByName(wreck ? kCameraModeTotalLoss : kCameraModeFinish);
+    }
+}
+
+void RaceEstimateUnfinished(CGameControllerBase& controller)
+{
+    CVoskGameLevel* level = controller.GetLevel();
+    if (!level)
+        return;
+    const CVoskGameFrameContext frame = controller.MakeRaceFrame();
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i) {
+        auto* car = dynamic_cast<CAppPlayerVehicle*>(level->GetObjectAt(i));
+        if (car && car->IsInfoUpdateEnabled() && !car->GetRaceInfo().m_bFinished)
+            car->GetRaceInfo().FinishWithEstimate(frame);
+    }
+}
