@@ -6,8 +6,8 @@
 // and the same objects made through the level's creation state alone. Both
 // sides do the same work; the figure is what the staging costs. Goal: at
 // most 1.2 times the creation state alone.
-#include "../BenchDemoRace.h"
 #include "../BenchMain.h"
+#include "../BenchRaceLoad.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
 
@@ -36,52 +36,6 @@ namespace {
 
 double g_fStaged = 0.0; // seconds per load
 double g_fAlone = 0.0;
-
-// The demo data in a fresh folder for the run.
-struct SLoadBenchData {
-    std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-race-load";
-    SLoadBenchData()
-    {
-        MakeDemoTrackFolder(dir);
-        VfsShutdown();
-        VfsAddPrefixDirectory("file:", "./");
-    }
-    ~SLoadBenchData()
-    {
-        DestroyPhysicsDataLibrary();
-        CVoskIniFileSystem::PurgeUnused();
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(dir);
-    }
-};
-
-// The types every race level gets, as the game's services add them.
-void RegisterLoadBenchTypes(CVoskGameLevel* level, CVoskIniFile* trackIni,
-                            const CVoskGameFrameContext& context)
-{
-    CRaceTrackController::RegisterTrackTypes(level, trackIni);
-    RegisterVehicleTypes(level);
-    RegisterTracksideTypes(level, context);
-}
-
-// The race's loading with nothing but the scene and its objects.
-class CLoadBenchController : public CGameControllerBase {
-public:
-    void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) override { level = new CAppLevel(nullptr, 0); }
-    void RegisterObjectTypes() override
-    {
-        CVoskIniFileSystem::OpenRef(m_spTrackIni, content::kTrackIniFile);
-        RegisterLoadBenchTypes(GetLevel(), m_spTrackIni.Get(), MakeTimerFrame());
-    }
-    void LoadEnvironment() override
-    {
-        VoskString error;
-        if (!GetLevel()->GetScene()->Load(content::kTrackSceneFile, error, false))
-            FailLoad(error);
-    }
-    CVoskRCPtr<CVoskIniFile> m_spTrackIni;
-};
 
 // One staged load up to the start of play; false when it failed.
 bool StagedLoad(benchmark::State& state)

@@ -1,0 +1,141 @@
+// The race's loading screen: the demo track's staged load through the
+// loading menu state (its standing windows and the loading window with its
+// labels and bar, one load step a frame, the progress callback's wait off),
+// up to the load's end (BM_LoadingScreen); beside the same controller's load
+// steps called in a plain loop (BM_PlainLoadSteps). Both load the same types,
+// scene file and objects; the figure is what the screen costs. Goal: at most
+// 1.1 times the plain loop.
+#include "../BenchMain.h"
+#include "../BenchRaceLoad.h"
+
+#include "MenuMaker.h"
+
+#include "app/frame/Application.h"
+#include "app/scene/SceneClassRegistration.h"
+#include "engine/NiEngineRegistration.h"
+#include "level/VoskGameLevelStateCreateObjects.h"
+#include "menu/flow/AppSubStateGameLoad.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+double g_fScreen = 0.0; // seconds per load
+double g_fPlain = 0.0;
+
+// The application frame the menus read: its clock set by the benchmark.
+class LoadBenchApp : public CApplication {
+public:
+    LoadBenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
+    void Step(float delta)
+    {
+        m_kFrameTimer.m_fTime += delta;
+        m_kFrameTimer.m_fDelta = delta;
+    }
+};
+
+// The demo track and the menu scenes; the application made once they exist.
+struct SLoadScreenData {
+    SLoadBenchData data{"korvu-bench-race-load-screen"};
+    LoadBenchApp* app = nullptr;
+    SLoadScreenData()
+    {
+        std::string error;
+        if (!content::WriteMenuFixtures(".", error))
+            std::fprintf(stderr, "cannot write the menu scenes: %s\n", error.c_str());
+        app = new LoadBenchApp;
+    }
+    ~SLoadScreenData() { delete app; }
+};
+
+// One load through the loading screen; false when it failed.
+bool ScreenLoad(benchmark::State& state, LoadBenchApp& app)
+{
+    CVoskRCPtr<CLoadBenchController> controller = new CLoadBenchController;
+    CVoskRCPtr<CAppSubStateGameLoad> load = new CAppSubStateGameLoad(1, controller.Get());
+    load->Start();
+    for (int frame = 0; frame < 100000 && !load->IsFinished(); ++frame) {
+        app.Step(1.0f / 60.0f);
+        load->PreUpdate();
+        load->Update();
+    }
+    const bool loaded = load->IsFinished() && !load->HasFailed();
+    load->Stop();
+    if (!loaded) {
+        state.SkipWithError(controller->GetLoadError().GetChars());
+        return false;
+    }
+    benchmark::DoNotOptimize(controller->GetLevel()->GetObjectSlotCount());
+    return true;
+}
+
+// The same steps in a plain loop.
+bool PlainLoad(benchmark::State& state, LoadBenchApp&)
+{
+    CVoskRCPtr<CLoadBenchController> controller = new CLoadBenchController;
+    while (controller->LoadStep()) {
+    }
+    controller->LoadSounds();
+    controller->LoadEnvironment();
+    controller->InitializeTraffic();
+    CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation =
+        new CVoskGameLevelStateCreateObjects(controller->GetLevel());
+    creation->SetStepsPerUpdate(CWinLoadGame::kObjectsPerFrame);
+    creation->AddPriorityTypeName(VoskString("Physics"));
+    while (!creation->IsFinished())
+        creation->Update(controller->MakeTimerFrame());
+    controller->CreatePlayers();
+    controller->CreateCameras();
+    controller->StartMusic();
+    controller->GetLevel()->ResetClocks(true);
+    if (controller->HasLoadFailed()) {
+        state.SkipWithError(controller->GetLoadError().GetChars());
+        return false;
+    }
+    benchmark::DoNotOptimize(controller->GetLevel()->GetObjectSlotCount());
+    return true;
+}
+
+// Seconds per load, after one untimed load that fills the file caches.
+double TimeLoads(benchmark::State& state, bool (*load)(benchmark::State&, LoadBenchApp&))
+{
+    SLoadScreenData data;
+    if (!load(state, *data.app))
+        return 0.0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!load(state, *data.app))
+            return 0.0;
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return seconds / static_cast<double>(state.iterations());
+}
+
+void BM_LoadingScreen(benchmark::State& state) { g_fScreen = TimeLoads(state, &ScreenLoad); }
+
+void BM_PlainLoadSteps(benchmark::State& state) { g_fPlain = TimeLoads(state, &PlainLoad); }
+
+BENCHMARK(BM_LoadingScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainLoadSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NiRegisterEngineClasses();
+    RegisterSceneFileClasses();
+    // The progress callback's spacing is no part of the work.
+    CWinLoadGame::SetCallbackClock(nullptr, nullptr);
+    const int result = RunBenchmarksWithLegend(
+        argc, argv,
+        "The race's loading screen: the demo track's load one step a frame through the loading menu\n"
+        "state with its windows, bar and progress callback (its wait off), beside the same load steps in\n"
+        "a plain loop. Goal: at most 1.1 x the plain loop.\n");
+    if (g_fScreen > 0.0 && g_fPlain > 0.0)
+        std::printf("loading screen %.1f ms, plain steps %.1f ms: %.2f x (goal at most 1.1 x)\n",
+                    1e3 * g_fScreen, 1e3 * g_fPlain, g_fScreen / g_fPlain);
+    return result;
+}
