@@ -551,6 +551,8 @@ public:
         for (const float end = m_fRaceTime + seconds; m_fRaceTime < end - 1e-4f;) {
             m_dNow += m_fFrame;
             m_kInput.Update(float(m_dNow));
+            if (m_spHandler.IsValid())
+                m_spHandler->ProcessInput();
             m_pkRunner->Frame();
             m_fRaceTime += std::min(m_fFrame, CGameControllerBase::kMaxClockStep);
             m_pkVehicle->RefreshTransform();
