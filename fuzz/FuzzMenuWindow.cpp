@@ -23,6 +23,7 @@
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/AppStateWindow.h"
 #include "menu/game/WinPause.h"
+#include "menu/game/WinProgress.h"
 #include "menu/game/WinSelectLanguage.h"
 #include "menu/game/WinSplash.h"
 #include "platform/input/InputLayer.h"
@@ -117,6 +118,9 @@ const SScreen kScreens[] = {
     {"ScrSelectLanguage.nif",
      {"BtnEnglish", "BtnDeutsch"},
      [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinSelectLanguage(owner); }},
+    {"ScrLoadSave.nif",
+     {"BtnReset", "LblCompletedValue", "LblTimePlayedValue"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinProgress(owner); }},
 };
 
 const std::int32_t kKeys[] = {KEYB_LEFT,   KEYB_RIGHT, KEYB_UP,  KEYB_DOWN, KEYB_SPACE,

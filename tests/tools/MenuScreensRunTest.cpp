@@ -21,6 +21,7 @@
 #include "menu/game/MenuGameTestSupport.h"
 #include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
+#include "menu/game/WinProgress.h"
 #include "menu/game/WinSelectLanguage.h"
 #include "menu/game/WinSplash.h"
 #include "platform/gfx/gl/GfxGL.h"
@@ -260,8 +261,8 @@ TEST_F(MenuScreensRunTest, DemoScreensBindTheirControls)
     EXPECT_EQ(pause->GetResult(), CWinPause::RESULT_EXIT);
     pause->Stop();
 
-    // The title screen and the language choice over a plain menu state (the
-    // choice reloads the texts: it goes last).
+    // The title, progress and language screens over a plain menu state (the
+    // language reloads the texts: it goes last).
     CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 0));
     menu->Start();
     menu->CreatePopups();
