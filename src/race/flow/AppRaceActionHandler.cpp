@@ -134,7 +134,7 @@ void CAppKVTVehicleActionHandler::BindOutputs(const CPreset& preset, bool second
 {
     // The outputs the preset names drive the pad's rumble.
     CVoskInputManager* manager = GetInputManager();
-    auto* joystick = dynamic_cast<CVoskJoystickDevice*>(m_spDevice.Get());
+    auto* joystick = dynamic_cast<CVoskJoystickDevice*>(GetDevice());
     CVoskInputProperty* rumble = joystick ? joystick->GetRumbleOutput() : nullptr;
     if (!manager || !rumble)
         return;

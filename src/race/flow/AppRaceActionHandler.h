@@ -63,7 +63,7 @@ public:
                                 std::uint16_t deviceIndex, bool secondPlayer);
 
     std::int32_t GetPresetId() const { return m_iPresetId; }
-    CVoskInputDevice* GetDevice() const { return m_spDevice.Get(); }
+    CVoskInputDevice* GetDevice() const { return static_cast<CVoskInputDevice*>(m_spDevice.Get()); }
     // The ten action slots in id order (null where unbound); empty when inactive.
     std::uint32_t GetActionCount() const { return m_aActions.GetSize(); }
     CVoskBindedAction* GetAction(std::uint32_t i) const { return m_aActions[i].Get(); }
@@ -79,7 +79,9 @@ private:
     CAppFixedDatabase* m_pkDatabase;
     std::int32_t m_iPresetId = 1;
     // Held, so a device the input manager lets go is not read freed.
-    CVoskRCPtr<CVoskInputDevice> m_spDevice;
+    // The player's device, held by its count: a device's own Release lets go of
+    // its controls, so a pointer typed as the device would never give its count back.
+    CVoskRCPtr<CVoskRC> m_spDevice;
     bool m_bActive = false;
     CVoskArray<CVoskRCPtr<CVoskBindedAction>> m_aActions;
     // Output actions this handler added to the input manager.
