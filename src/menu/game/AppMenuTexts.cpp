@@ -148,6 +148,20 @@ void SetLabelText(CVoskMenuControlLabel* label, const VoskString& text)
     label->UpdateText();
 }
 
+namespace {
+
+// A width or precision of at most three digits: a text from data asking for
+// a field of millions of characters would have the format build it.
+bool SkipFieldDigits(const char*& p)
+{
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        ++digits;
+    return digits <= 3;
+}
+
+} // namespace
+
 bool IsMenuFormatOf(const char* format, const char* kinds)
 {
     if (!format || !kinds)
@@ -160,12 +174,12 @@ bool IsMenuFormatOf(const char* format, const char* kinds)
             continue;
         while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
             ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
+        if (!SkipFieldDigits(p))
+            return false;
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
+            if (!SkipFieldDigits(p))
+                return false;
         }
         const char kind = *p == 'i' ? 'd' : *p;
         if ((kind != 'd' && kind != 's') || *kinds != kind)

@@ -100,10 +100,12 @@ TEST(MenuFormatTest, FormatTextsMustTakeTheirArguments)
         const char* kinds;
         bool fits;
     } cases[] = {
-        {"%s %d", "sd", true},  {"Race %d of %d", "dd", true}, {"%-10s, %03i%%", "sd", true},
-        {"%d %s", "sd", false}, {"%s", "sd", false},           {"%s %d %d", "sd", false},
-        {"%n%s", "s", false},   {"%*d", "d", false},           {"%ld", "d", false},
-        {"%s %f", "sd", false}, {"100%%", "", true},           {"%", "", false},
+        {"%s %d", "sd", true},    {"Race %d of %d", "dd", true}, {"%-10s, %03i%%", "sd", true},
+        {"%d %s", "sd", false},   {"%s", "sd", false},           {"%s %d %d", "sd", false},
+        {"%n%s", "s", false},     {"%*d", "d", false},           {"%ld", "d", false},
+        {"%s %f", "sd", false},   {"100%%", "", true},           {"%", "", false},
+        {"%999d", "d", true},     {"%.999s", "s", true},         {"%1000000000d", "d", false},
+        {"%.99999s", "s", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsMenuFormatOf(c.format, c.kinds), c.fits) << c.format << " with " << c.kinds;
