@@ -212,8 +212,11 @@ void Button(const char* name, const char* label, std::int32_t textId, const char
     const std::string caption =
         textId >= 0 ? "TextID=" + std::to_string(textId) + "\r\n" : std::string("Text=") + text + "\r\n";
     Label(label, caption, x0 + 0.5f, z0 + 0.2f, x0 + w - 0.5f, z0 + 1.2f, y - 0.1f, button);
-    AttachPositionKeys(button,
-                       {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.3f)}});
+    // The keys run a frame past the focussed time: the controller loops, and
+    // a time at its very end would show its start.
+    AttachPositionKeys(button, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
+                                {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.3f)},
+                                {11.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.3f)}});
 }
 
 NiPointer<NiNode> YesNoScene()
@@ -291,8 +294,9 @@ void VolumeCarousel(const char* name, const char* title, std::int32_t titleId, f
     place->AttachChild(TextPlace(1.0f, z0 + 0.1f, 4.5f, z0 + 1.1f, y - 0.1f));
     Label(title, "TextID=" + std::to_string(titleId) + "\r\n", -4.5f, z0 + 0.1f, 0.5f, z0 + 1.1f, y - 0.1f,
           carousel);
-    AttachPositionKeys(carousel,
-                       {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)}});
+    AttachPositionKeys(carousel, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
+                                  {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)},
+                                  {11.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)}});
 }
 
 // The pause pop-up: what leaving means, the three buttons above each other
@@ -422,8 +426,9 @@ NiPointer<NiNode> LoadScene()
     NiPointer<NiNode> thumb = MakeTextNode("NulThumb", "", slider);
     thumb->AttachChild(
         Panel("Thumb", -6.0f, -4.0f, -5.6f, -3.4f, y - 0.2f, NiColorA(0.95f, 0.75f, 0.2f, 1.0f)));
-    AttachPositionKeys(thumb,
-                       {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {100.0f / 30.0f, NiPoint3(11.6f, 0.0f, 0.0f)}});
+    AttachPositionKeys(thumb, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
+                               {100.0f / 30.0f, NiPoint3(11.6f, 0.0f, 0.0f)},
+                               {101.0f / 30.0f, NiPoint3(11.6f, 0.0f, 0.0f)}});
     return root;
 }
 
