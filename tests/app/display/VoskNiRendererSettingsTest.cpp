@@ -2,6 +2,7 @@
 // devices, every result code, creating and changing the renderer with its
 // fall-back.
 #include "app/RendererSettingsSupport.h"
+#include "app/display/VoskNiDeviceDesc.h"
 
 using settingstest::FakeCreator;
 using settingstest::RendererSettingsTest;
@@ -248,4 +249,16 @@ TEST_F(RendererSettingsTest, RendererHeldElsewhereIsKept)
     EXPECT_EQ(setup.ChangeRendererSettings(other), 0u);
     EXPECT_EQ(camera->GetRenderer(), host.GetRenderer());
     camera = nullptr;
+}
+
+// The menus and the start-up's display check store display modes by index.
+TEST(DisplayModeTableTest, ModesTheMenusStoreKeepTheirSizes)
+{
+    const struct {
+        std::uint32_t mode, width, height;
+    } modes[] = {{5, 640, 480}, {7, 800, 600}, {8, 1024, 768}, {10, 1280, 1024}, {11, 1600, 1200}};
+    for (const auto& m : modes) {
+        EXPECT_EQ(CVoskNiDeviceDesc::RESOLUTIONS[m.mode].m_uiWidth, m.width) << m.mode;
+        EXPECT_EQ(CVoskNiDeviceDesc::RESOLUTIONS[m.mode].m_uiHeight, m.height) << m.mode;
+    }
 }

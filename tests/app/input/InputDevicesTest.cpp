@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,21 @@ TEST_F(InputDevicesTest, KeyboardKeysAndText)
     EXPECT_EQ(keys.uiCoopFlags, INPUT_COOP_NONEXCLUSIVE | INPUT_COOP_FOREGROUND);
 }
 
+// Saved presets, the menus' bindings and the cheat keys store these ids as
+// numbers: they must keep their places in the table.
+TEST(InputNamesTest, KeysTheMenusStoreKeepTheirNumbers)
+{
+    const std::pair<int, int> ids[] = {
+        {KEYB_ESC, 0},     {KEYB_1, 1},       {KEYB_0, 10},        {KEYB_MINUS, 11},    {KEYB_EQUALS, 12},
+        {KEYB_BACK, 13},   {KEYB_TAB, 14},    {KEYB_RETURN, 27},   {KEYB_LCONTROL, 28}, {KEYB_A, 29},
+        {KEYB_LSHIFT, 41}, {KEYB_RSHIFT, 53}, {KEYB_LALT, 55},     {KEYB_SPACE, 56},    {KEYB_F1, 58},
+        {KEYB_F6, 63},     {KEYB_ENTER, 88},  {KEYB_RCONTROL, 89}, {KEYB_RALT, 92},     {KEYB_HOME, 93},
+        {KEYB_UP, 94},     {KEYB_LEFT, 96},   {KEYB_RIGHT, 97},    {KEYB_DOWN, 99},
+    };
+    for (const auto& [id, number] : ids)
+        EXPECT_EQ(id, number);
+}
+
 TEST(InputNamesTest, EveryKeyHasANameAndAScanCode)
 {
     const CTKeyboardIDPairList& keys = CTKeyboardIDPairList::Get();
@@ -154,6 +171,34 @@ TEST(InputNamesTest, EveryKeyHasANameAndAScanCode)
     EXPECT_LT(CTJoystickIDPairList::Get().FindIndexByName("BUTTON27"), 0);
     EXPECT_EQ(VoskKeyScanCode(KEYB_APPS), 0xDD);
     EXPECT_EQ(VoskKeyScanCode(KEYB_F13), 0x64);
+}
+
+// A held key with repeat on reads pressed in its first frame, then not until
+// the device's delay has run out, then once every interval.
+TEST_F(InputDevicesTest, HeldKeyRepeatsWithTheDevicesTimes)
+{
+    CInputScript::Device& keys = script.AddKeyboard();
+    Start();
+    CVoskKeyboardDevice* keyboard = Keyboard();
+    keyboard->GetKeyControl(KEYB_A)->SetRepeat(true);
+    keyboard->SetRepeatTimes(0.5f, 0.2f);
+    EXPECT_FLOAT_EQ(keyboard->GetKeyControl(KEYB_A)->GetRepeatDelay(), 0.5f);
+    EXPECT_FLOAT_EQ(keyboard->GetKeyControl(KEYB_DOWN)->GetRepeatInterval(), 0.2f);
+
+    keys.SetKey(kScanA, true);
+    std::vector<float> pressedAt;
+    for (int frame = 1; frame <= 100; ++frame) {
+        const float time = frame * 0.01f;
+        Frame(time);
+        if (keyboard->GetControlValue(KEYB_A) > 0.5f)
+            pressedAt.push_back(time);
+    }
+    // First frame, then past 0.5 s of holding, then every 0.2 s.
+    ASSERT_EQ(pressedAt.size(), 4u);
+    EXPECT_NEAR(pressedAt[0], 0.01f, 1e-4f);
+    EXPECT_NEAR(pressedAt[1], 0.52f, 0.011f);
+    EXPECT_NEAR(pressedAt[2] - pressedAt[1], 0.2f, 0.011f);
+    EXPECT_NEAR(pressedAt[3] - pressedAt[2], 0.2f, 0.011f);
 }
 
 TEST_F(InputDevicesTest, MouseMovesPositionAndDirections)
