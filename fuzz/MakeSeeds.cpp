@@ -582,8 +582,10 @@ void VideoSeeds()
     const std::vector<std::uint32_t> colours = {0xFF0000, 0x00FF00, 0x0000FF};
     for (const char* codec : {"rawvideo", "mjpeg"}) {
         const fs::path file = work / (std::string(codec) + ".avi");
-        if (WriteTestAvi(file.string(), 8, 6, 25, colours, codec))
+        if (WriteTestAvi(file.string(), 8, 6, 25, colours, codec)) {
             Seed("FuzzVideo", codec, ReadAll(file));
+            Seed("FuzzMenuVideoState", codec, ReadAll(file));
+        }
     }
     fs::remove_all(work);
 }

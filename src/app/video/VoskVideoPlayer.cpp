@@ -4,6 +4,7 @@
 #include "foundation/VoskVfs.h"
 #include "platform/video/VideoDecoder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -97,10 +98,9 @@ void CVoskVideoPlayerPC::Update()
             return;
         }
         m_ucRunning = 1;
-        // The video's clock starts at its first frame's time.
-        const double now = m_pfnClock();
-        if (DecodeFrame())
-            m_dStart = now - m_pDecoder->GetFrameTime();
+        // The video's clock starts at its first frame.
+        m_dStart = m_pfnClock();
+        m_iShown = DecodeFrame() ? 1 : 0;
         return;
     }
     if (m_bStepMode) {
@@ -109,17 +109,21 @@ void CVoskVideoPlayerPC::Update()
     }
     // Real time: frames come at the video's own rate whatever the frame rate of
     // the game, so a slow game skips frames rather than slowing the video down.
-    const double elapsed = m_pfnClock() - m_dStart;
-    const double duration = m_pDecoder->GetFrameDuration();
-    if (duration <= 0.0) {
+    // Frame n is due n frame durations after the first; the time stamps in the
+    // file are not trusted (a damaged one far ahead would hold the video for
+    // ever), nor a rate slower than kSlowestFrame.
+    double duration = m_pDecoder->GetFrameDuration();
+    if (!(duration > 0.0)) {
         // No rate to keep: one frame per update.
         DecodeFrame();
         return;
     }
-    while (m_ucRunning && elapsed >= m_pDecoder->GetFrameTime() + duration) {
-        const double before = m_pDecoder->GetFrameTime();
-        if (!DecodeFrame() || m_pDecoder->GetFrameTime() <= before)
-            break; // the end, or a clock that does not advance: catch up next time
+    duration = std::clamp(duration, kFastestFrame, kSlowestFrame);
+    const double elapsed = m_pfnClock() - m_dStart;
+    while (m_ucRunning && elapsed >= static_cast<double>(m_iShown) * duration) {
+        if (!DecodeFrame())
+            break;
+        ++m_iShown;
     }
 }
 

@@ -33,6 +33,10 @@ public:
 
 class CVoskVideoPlayerPC : public CVoskVideoPlayer {
 public:
+    // The frame durations real-time playback keeps within, in seconds.
+    static constexpr double kFastestFrame = 1.0 / 240.0;
+    static constexpr double kSlowestFrame = 2.0;
+
     CVoskVideoPlayerPC();
     ~CVoskVideoPlayerPC() override;
 
@@ -71,5 +75,6 @@ private:
     bool m_bStepMode = false;
     Clock m_pfnClock;
     double m_dStart = 0.0;
+    std::int64_t m_iShown = 0; // frames decoded since the start
     std::vector<std::uint8_t> m_pixels;
 };

@@ -1,0 +1,50 @@
+// Display switches of the videos and the start-up show (see AppDisplaySwitch.h).
+#include "menu/game/AppDisplaySwitch.h"
+
+#include "app/frame/Application.h"
+#include "gamedata/AppDataManager.h"
+#include "level/VoskLevelLog.h"
+
+namespace {
+
+CApplication* DisplaySwitchApp() { return dynamic_cast<CApplication*>(GetApplication()); }
+
+} // namespace
+
+bool AppMayChangeDisplay()
+{
+    CApplication* app = DisplaySwitchApp();
+    return app && !app->GetEmbeddedRecord()->m_ucShowDialog;
+}
+
+std::int32_t AppSwitchDisplay(std::uint32_t modeIndex, std::uint32_t depthIndex)
+{
+    if (!AppMayChangeDisplay())
+        return -1;
+    CVoskNiRendererSetup& setup = DisplaySwitchApp()->GetRendererSetup();
+    CVoskNiRendererSettings settings = setup.GetCurrentSettings();
+    settings.m_kVendor = VoskString();
+    settings.m_uiMode = modeIndex;
+    settings.m_uiDepth = depthIndex;
+    settings.m_bFullscreen = true;
+    // The z-buffer follows the colour depth.
+    settings.m_uiZDepth = CVoskNiRendererSettings::FOLLOW_COLOR_DEPTH;
+    const std::uint32_t code = setup.CheckRendererSettings(settings);
+    if (code > RENDERER_NOT_HARDWARE)
+        return static_cast<std::int32_t>(code);
+    const std::uint32_t changed = setup.ChangeRendererSettings(settings);
+    if (changed > RENDERER_NOT_HARDWARE)
+        VoskLevelLog("the display cannot be switched to mode %u, depth %u: %s", modeIndex, depthIndex,
+                     setup.GetErrorText().GetChars());
+    return static_cast<std::int32_t>(code);
+}
+
+std::int32_t AppSwitchDisplayToSavedMode()
+{
+    CApplication* app = DisplaySwitchApp();
+    auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+    if (!data)
+        return -1;
+    const CAppGameDataOptions& options = data->GetGameData().GetOptions();
+    return AppSwitchDisplay(options.m_uiResolution, options.m_uiColourDepth);
+}
