@@ -167,6 +167,13 @@ void CAppMenuData::Init(const CAppFixedDatabase& db)
     m_ucMenuFlag = 0;
     m_uiChampionshipMode = 1;
     m_uiCurrentChampionship = m_uiChampionshipCar = m_uiChampionshipPaint = 0;
+    m_ucSaveEnabled = 1;
+    std::fill(std::begin(m_aiCarColors), std::end(m_aiCarColors), 0);
+    std::fill(std::begin(m_aiMediaPositions), std::end(m_aiMediaPositions), 0);
+    m_iThumbnailPictureId = 0;
+    m_ucSeries = 0;
+    m_kFilmPath = VoskString();
+    m_kVideoName = VoskString();
     if (m_spMainSettings.IsNull())
         if (auto* app = dynamic_cast<CApplication*>(GetApplication()))
             m_spMainSettings = app->GetMainSettings();
@@ -182,6 +189,44 @@ void CAppMenuData::Init(const CAppFixedDatabase& db)
         m_akChampionships[id - 1].Load(*record);
     }
     LoadColorTable();
+}
+
+bool CAppMenuData::SetSaveEnabled(bool enabled)
+{
+    const std::uint8_t value = enabled ? 1 : 0;
+    if (value == m_ucSaveEnabled)
+        return false;
+    m_ucSaveEnabled = value;
+    return true;
+}
+
+std::int32_t CAppMenuData::GetCarColor(std::int32_t carId) const
+{
+    return carId >= 1 && carId <= static_cast<std::int32_t>(kCars) ? m_aiCarColors[carId - 1] : 0;
+}
+
+void CAppMenuData::SetCarColor(std::int32_t carId, std::int32_t color)
+{
+    if (carId >= 1 && carId <= static_cast<std::int32_t>(kCars))
+        m_aiCarColors[carId - 1] = color;
+}
+
+std::int32_t CAppMenuData::GetMediaPosition(std::int32_t mediaKind) const
+{
+    return mediaKind >= 1 && mediaKind <= 3 ? m_aiMediaPositions[mediaKind - 1] : 0;
+}
+
+void CAppMenuData::SetMediaPosition(std::int32_t mediaKind, std::int32_t position)
+{
+    if (mediaKind >= 1 && mediaKind <= 3)
+        m_aiMediaPositions[mediaKind - 1] = position;
+}
+
+const CAppMenuDataChampionship* CAppMenuData::FindCurrentChampionship() const
+{
+    if (m_uiCurrentChampionship >= kChampionships || !m_akChampionships[m_uiCurrentChampionship].m_ucLoaded)
+        return nullptr;
+    return &m_akChampionships[m_uiCurrentChampionship];
 }
 
 void CAppMenuData::Shutdown()

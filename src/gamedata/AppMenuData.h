@@ -6,6 +6,7 @@
 // loaders; ids outside the fixed entry arrays are skipped with a diagnostic.
 #pragma once
 
+#include "app/scene/VoskNiVertexPaintIterator.h"
 #include "engine/core/NiRefObject.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
@@ -147,13 +148,43 @@ public:
     bool IsModified() const { return m_ucChanged != 0; }
     // The player's choice whether the game saves at all (true at start).
     bool IsSaveEnabled() const { return m_ucSaveEnabled != 0; }
-    void SetSaveEnabled(bool enabled) { m_ucSaveEnabled = enabled ? 1 : 0; }
+    // True when the value changed.
+    bool SetSaveEnabled(bool enabled);
+    // How the car screen and the unlock screens paint a preview model (one
+    // painter for every preview, so a repaint divides out the colour before).
+    VertexPaintSettings& GetCarPreviewOptions() { return m_kCarPreviewOptions; }
+    // The menu-side entries the front end loads while it starts (the car
+    // entries with their preview models); released when it stops.
+    void ResetLeagueEntries() { ResetCarEntries(); }
+
+    // The colour last chosen for a car id (1..kCars; 0 for any other id,
+    // which keeps nothing).
+    std::int32_t GetCarColor(std::int32_t carId) const;
+    void SetCarColor(std::int32_t carId, std::int32_t color);
+    // The carousel position each media kind (1 pictures, 2 series, 3 films)
+    // opened on last (0 for any other kind, which keeps nothing).
+    std::int32_t GetMediaPosition(std::int32_t mediaKind) const;
+    void SetMediaPosition(std::int32_t mediaKind, std::int32_t position);
+    // The championship entry's counter (its current league index), 0 for an
+    // index outside the championships.
+    std::uint32_t GetChampionshipCounter(std::uint32_t championship) const
+    {
+        return championship < kChampionships ? m_akChampionships[championship].m_uiValue : 0;
+    }
+    void SetChampionshipCounter(std::uint32_t championship, std::uint32_t value)
+    {
+        if (championship < kChampionships)
+            m_akChampionships[championship].m_uiValue = value;
+    }
 
     std::uint32_t GetStartTime() const { return m_uiStartTime; }
     const CAppMenuDataChampionship& GetChampionship(std::uint32_t i) const
     {
         return m_akChampionships[i % kChampionships];
     }
+    // The current championship's entry, or null when the index (kept between
+    // runs) is outside the championships or names one the tables lack.
+    const CAppMenuDataChampionship* FindCurrentChampionship() const;
     const CAppMenuDataTrack& GetTrackEntry(std::uint32_t i) const { return m_akTracks[i % kTracks]; }
     const CAppMenuDataVehicleColor& GetCarEntry(std::uint32_t i) const { return m_akCars[i % kCars]; }
     std::uint32_t GetColorTableCount() const { return static_cast<std::uint32_t>(m_kColorTable.size()); }
@@ -166,14 +197,38 @@ public:
     std::int32_t m_iCardStatus = 0;
     // What the menu screens keep between visits.
     std::uint32_t m_auiMenuValues[6] = {};
+    // The main menu's column (0 single player, 1 multiplayer, 2 options, 3
+    // extras) and the current item of each of its four carousels.
     std::uint32_t m_uiMainMenuGroup = 0;
     std::uint32_t m_auiMainMenuPositions[4] = {1, 0, 0, 0};
     VoskString m_kMenuText;
     std::uint8_t m_ucMenuFlag = 0;
+    // The game kind the main menu chose: 0 a quick race, 1 championship
+    // (league) play.
+    enum EGameKind : std::uint32_t {
+        GAME_KIND_QUICK = 0,
+        GAME_KIND_LEAGUE = 1
+    };
     std::uint32_t m_uiChampionshipMode = 1;
+    std::uint32_t GetGameKind() const { return m_uiChampionshipMode; }
+    void SetGameKind(std::uint32_t kind) { m_uiChampionshipMode = kind; }
     std::uint32_t m_uiCurrentChampionship = 0;
+    // The league car (car id - 1) and its colour chosen for league play.
     std::uint32_t m_uiChampionshipCar = 0;
     std::uint32_t m_uiChampionshipPaint = 0;
+    // The media screens' choice: the ThumbnailPicture id, whether it is a
+    // series entry, the data path of the film the viewer asked for, and the
+    // video the front end plays next (the film path when empty).
+    std::int32_t m_iThumbnailPictureId = 0;
+    std::uint8_t m_ucSeries = 0;
+    VoskString m_kFilmPath;
+    VoskString m_kVideoName;
+    // The video the front end plays: the selected video name, else the film
+    // path.
+    const VoskString& GetSelectedVideoName() const
+    {
+        return m_kVideoName.IsEmpty() ? m_kFilmPath : m_kVideoName;
+    }
 
 private:
     void LoadColorTable();
@@ -184,6 +239,9 @@ private:
     std::uint8_t m_ucChanged = 1;
     std::uint8_t m_ucSaveEnabled = 1;
     std::uint32_t m_uiStartTime = 0;
+    std::int32_t m_aiCarColors[kCars] = {};
+    std::int32_t m_aiMediaPositions[3] = {};
+    VertexPaintSettings m_kCarPreviewOptions;
     const CAppFixedDatabase* m_pkDatabase = nullptr;
     CVoskRCPtr<CVoskIniFile> m_spMainSettings;
     CAppMenuDataChampionship m_akChampionships[kChampionships];

@@ -127,4 +127,51 @@ TEST_F(AppMenuDataTest, ChampionshipIdsBeyondTheArrayAreSkipped)
     EXPECT_EQ(menu.GetChampionship(0).m_ucLoaded, 0);
 }
 
+// What the screens keep between visits: ids and kinds outside their arrays
+// keep nothing and read 0, the save switch tells whether it changed, and the
+// current championship is found only when its entry was loaded.
+TEST_F(AppMenuDataTest, SelectionsKeptBetweenScreens)
+{
+    Init("");
+    EXPECT_TRUE(m_kMenu.IsSaveEnabled());
+    EXPECT_FALSE(m_kMenu.SetSaveEnabled(true));
+    EXPECT_TRUE(m_kMenu.SetSaveEnabled(false));
+    EXPECT_FALSE(m_kMenu.SetSaveEnabled(false));
+
+    m_kMenu.SetCarColor(1, 3);
+    m_kMenu.SetCarColor(40, 2);
+    for (const std::int32_t id : {0, 41, -1, 1000})
+        m_kMenu.SetCarColor(id, 9);
+    EXPECT_EQ(m_kMenu.GetCarColor(1), 3);
+    EXPECT_EQ(m_kMenu.GetCarColor(40), 2);
+    EXPECT_EQ(m_kMenu.GetCarColor(2), 0);
+    EXPECT_EQ(m_kMenu.GetCarColor(41), 0);
+
+    m_kMenu.SetMediaPosition(3, 4);
+    m_kMenu.SetMediaPosition(0, 7);
+    m_kMenu.SetMediaPosition(4, 7);
+    EXPECT_EQ(m_kMenu.GetMediaPosition(3), 4);
+    EXPECT_EQ(m_kMenu.GetMediaPosition(1), 0);
+    EXPECT_EQ(m_kMenu.GetMediaPosition(4), 0);
+
+    m_kMenu.m_kFilmPath = VoskString("Video/Film1.avi");
+    EXPECT_STREQ(m_kMenu.GetSelectedVideoName().GetChars(), "Video/Film1.avi");
+    m_kMenu.m_kVideoName = VoskString("Video/Other.avi");
+    EXPECT_STREQ(m_kMenu.GetSelectedVideoName().GetChars(), "Video/Other.avi");
+
+    ASSERT_NE(m_kMenu.FindCurrentChampionship(), nullptr);
+    m_kMenu.SetChampionshipCounter(0, 2);
+    EXPECT_EQ(m_kMenu.GetChampionshipCounter(0), 2u);
+    EXPECT_EQ(m_kMenu.GetChampionshipCounter(4), 0u);
+    m_kMenu.m_uiCurrentChampionship = 3; // no such record in the tables
+    EXPECT_EQ(m_kMenu.FindCurrentChampionship(), nullptr);
+    m_kMenu.m_uiCurrentChampionship = 0xFFFFFFFFu;
+    EXPECT_EQ(m_kMenu.FindCurrentChampionship(), nullptr);
+
+    m_kMenu.Init(m_kDb); // a new start forgets the choices
+    EXPECT_TRUE(m_kMenu.IsSaveEnabled());
+    EXPECT_EQ(m_kMenu.GetCarColor(1), 0);
+    EXPECT_TRUE(m_kMenu.GetSelectedVideoName().IsEmpty());
+}
+
 } // namespace
