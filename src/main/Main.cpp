@@ -15,6 +15,7 @@
 #include "level/VoskGameObject.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/game/AppStateMenuPause.h"
+#include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/hud/AppOverlayLevel.h"
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/input/InputLayer.h"
@@ -353,6 +354,7 @@ int main(int argc, char** argv)
     AppRegisterOverlayLevel();
     // So does the pause menu the race shows over itself.
     AppRegisterPauseMenu();
+    AppRegisterFrontEnd();
     RegisterGameRunState();
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;

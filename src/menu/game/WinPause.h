@@ -42,9 +42,10 @@ public:
     // "CurrentItem" of the carousel in the field, whichever carousel kind it
     // is; null for another control or none.
     static CVoskMenuPropertyInt* CarouselItem(const CVoskMenuControlField& field);
+    // Sets the carousel's item (a text carousel also shows its text).
+    static void ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item);
 
 private:
-    static void ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item);
     // The carousel's new item as the stored volume, applied to the group.
     static void StoreVolume(const CVoskMenuControlField& field, float& stored, std::int32_t group);
     void OnResume(CVoskMenuNode*);
