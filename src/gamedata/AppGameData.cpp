@@ -156,6 +156,7 @@ void CAppGameData::ResetProgress(const CAppFixedDatabase& db)
     m_kQuickRace = CAppGameDataQuickRace();
     KeepQuickRaceInTables(db);
     m_ucReverseLock = 1;
+    m_ucBonus = 1;
     m_kName1 = VoskString();
     m_kName2 = VoskString();
 }
@@ -322,8 +323,8 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
     CAppGameDataChampionship& c = m_kChampionship;
     if (!VoskSaveReadU32(save, c.m_uiCurrentLeague))
         return false;
-    if (c.m_uiCurrentLeague >= CAppGameDataChampionship::kLeagues)
-        return fail("current league outside 0..3");
+    if (c.m_uiCurrentLeague > CAppGameDataChampionship::kAllUnlocked)
+        return fail("last unlocked championship outside 0..4");
     for (std::uint32_t league = 0; league < CAppGameDataChampionship::kLeagues; ++league) {
         if (!VoskSaveReadU8(save, c.m_aucLocked[league]) || !VoskSaveReadU8(save, c.m_aucCompleted[league]) ||
             !save.Read(c.m_aaucRaceWon[league], CAppGameDataChampionship::kRaces))

@@ -18,7 +18,9 @@ struct CAppGameDataChampionship {
     static constexpr std::uint32_t kLeagues = 4;
     static constexpr std::uint32_t kRaces = 4;
 
+    // The championship unlocked last (0..3; 4 once the last one is done).
     std::uint32_t m_uiCurrentLeague = 0;
+    static constexpr std::uint32_t kAllUnlocked = kLeagues;
     std::uint8_t m_aucLocked[kLeagues] = {0, 1, 1, 1};
     std::uint8_t m_aucCompleted[kLeagues] = {};
     std::uint8_t m_aaucRaceWon[kLeagues][kRaces] = {};
@@ -194,6 +196,10 @@ public:
         if (i < kMovies)
             m_aucMovieLocked[i] = flag;
     }
+    // The first championship bonus is still to be given (1 in a new saved
+    // game; the stored stream has no place for it, so a loaded game has 1).
+    std::uint8_t GetBonusFlag() const { return m_ucBonus; }
+    void SetBonusFlag(std::uint8_t flag) { m_ucBonus = flag; }
     std::uint8_t GetReverseLock() const { return m_ucReverseLock; }
     void SetReverseLock(std::uint8_t flag) { m_ucReverseLock = flag; }
     std::uint32_t GetCarPaint(std::uint32_t i) const { return i < kCars ? m_auiCarPaint[i] : 0; }
@@ -225,6 +231,7 @@ private:
     std::uint8_t m_aucCarLocked[kCars] = {};
     std::uint8_t m_aucMovieLocked[kMovies] = {};
     std::uint8_t m_ucReverseLock = 1;
+    std::uint8_t m_ucBonus = 1;
     std::uint32_t m_auiCarPaint[kCars] = {};
     VoskString m_kName1;
     VoskString m_kName2;

@@ -14,8 +14,9 @@ void CAppLeagueData::Reset()
     m_uiRunType = m_uiPlayMode = m_uiPlayerMode = 0;
     m_uiDifficulty = m_uiValueA = m_uiValueB = m_uiValueC = 1;
     m_ucTraffic = m_ucPolice = 0;
-    m_uiValueG = m_uiCurrentRace = m_uiValueH = m_uiValueI = 0;
-    m_ucFlagK = m_ucFlagL = 0;
+    m_uiLastRaceRun = m_uiCurrentRace = 0;
+    m_iPendingCar = m_iPendingTrack = 0;
+    m_ucPendingBonusA = m_ucPendingBonusB = 0;
     m_uiForcedResult = 0;
 }
 

@@ -18,7 +18,8 @@ struct CAppLeagueTrackData {
 // One participant: R1 car id, R2 paint, R3 input preset, R5 turbo reserve,
 // R6 role, R7 start position; R8..R11 the results the race writes back:
 // status, race time and best lap (seconds, stored as float bits) and the
-// finishing position (1-based).
+// finishing position (1-based); R12..R15 the league standings: total before
+// the race, points won in it, total after it and the standing rank.
 struct CAppLeagueRacerData {
     // The result status: finished, a total loss, or the chase decided
     // against this racer.
@@ -48,6 +49,14 @@ struct CAppLeagueRacerData {
     void SetBestLap(float seconds) { Set(10, std::bit_cast<std::uint32_t>(seconds)); }
     std::uint32_t GetPosition() const { return Get(11); }
     void SetPosition(std::uint32_t position) { Set(11, position); }
+    std::int32_t GetPreviousTotal() const { return static_cast<std::int32_t>(Get(12)); }
+    void SetPreviousTotal(std::int32_t points) { Set(12, static_cast<std::uint32_t>(points)); }
+    std::int32_t GetPointsWon() const { return static_cast<std::int32_t>(Get(13)); }
+    void SetPointsWon(std::int32_t points) { Set(13, static_cast<std::uint32_t>(points)); }
+    std::int32_t GetTotalPoints() const { return static_cast<std::int32_t>(Get(14)); }
+    void SetTotalPoints(std::int32_t points) { Set(14, static_cast<std::uint32_t>(points)); }
+    std::int32_t GetStandingRank() const { return static_cast<std::int32_t>(Get(15)); }
+    void SetStandingRank(std::int32_t rank) { Set(15, static_cast<std::uint32_t>(rank)); }
 };
 
 class CAppLeagueData {
@@ -88,13 +97,17 @@ public:
     std::uint8_t m_ucPolice = 0;
     // The target time (seconds) of a time trial or chase.
     float m_fValueF = 0.0f;
-    std::uint32_t m_uiValueG = 0;
+    // The race the league standings counted last.
+    std::uint32_t m_uiLastRaceRun = 0;
     std::uint32_t m_uiCurrentRace = 0;
-    std::uint32_t m_uiValueH = 0;
-    std::uint32_t m_uiValueI = 0;
-    std::uint32_t m_uiValueJ = 0;
-    std::uint8_t m_ucFlagK = 0;
-    std::uint8_t m_ucFlagL = 0;
+    // What a league or championship verdict unlocked and its presentation
+    // has not shown yet: car, track and movie ids (0 none) and the two
+    // championship bonuses. The movie is kept by Reset.
+    std::int32_t m_iPendingCar = 0;
+    std::int32_t m_iPendingTrack = 0;
+    std::int32_t m_iPendingMovie = 0;
+    std::uint8_t m_ucPendingBonusA = 0;
+    std::uint8_t m_ucPendingBonusB = 0;
     // The outcome a cheat forces on the race (1 to 5, 0 none); the race's
     // results apply it once and clear it.
     std::uint32_t m_uiForcedResult = 0;

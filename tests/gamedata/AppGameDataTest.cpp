@@ -127,7 +127,9 @@ TEST_F(AppGameDataTest, WriteThenReadGivesTheSameData)
     data.GetHighscores().GetTrackHighscores(3)->Insert(42.5f, VoskString("Dee"));
     data.GetOptions().m_fMusicVolume = 0.25f;
     data.GetQuickRace().m_uiTrackIndex = 2;
-    data.GetChampionship().m_uiCurrentLeague = 3;
+    // 4: every championship done, as the last championship's completion
+    // leaves it.
+    data.GetChampionship().m_uiCurrentLeague = 4;
     data.SetName(1, VoskString("Player Two"));
     data.SetMovieLocked(5, 1);
     const std::string bytes = Written(data);
@@ -192,7 +194,7 @@ TEST_F(AppGameDataTest, HostileFieldsFailCleanly)
         {"entry count 10^9", lists, 1000000000u},
         {"string length 2^32-1", lists + 4, 0xFFFFFFFFu},
         {"car index 1000", carIndex, 1000u},
-        {"current league 4", 4, 4u},
+        {"last unlocked championship 5", 4, 5u},
     };
     for (const Case& c : cases) {
         std::string bad = valid;
