@@ -9,6 +9,7 @@
 #include "menu/framework/controls/VoskMenuControlButton.h"
 #include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/game/AppCarouselFields.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/AppStateMenu.h"
@@ -57,13 +58,7 @@ float CWinPause::ItemToVolume(std::int32_t item)
 
 CVoskMenuPropertyInt* CWinPause::CarouselItem(const CVoskMenuControlField& field)
 {
-    if (auto* plain = field.GetControlAs<CVoskMenuControlCarousel>())
-        return &plain->GetCurrentItem();
-    if (auto* simple = field.GetControlAs<CVoskMenuControlCarouselSimple>())
-        return &simple->GetCurrentItem();
-    if (auto* text = field.GetControlAs<CVoskMenuControlCarouselText>())
-        return &text->GetCurrentItem();
-    return nullptr;
+    return AppCarouselCurrentItem(field);
 }
 
 void CWinPause::ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::int32_t kPoints[kLeagueStandingRows] = {4, 3, 2, 1};
 // The reverse direction of a track has its id + 20.
-constexpr std::int32_t kReverseTrackOffset = 20;
+constexpr std::int32_t kRulesReverseOffset = 20;
 
 // The sort key of a racer: twice its total, one more for a human player, so
 // that at equal totals a human player stands above a computer racer.
@@ -187,7 +187,7 @@ void UnlockItem(CAppGameData& game, EUnlockKind kind, std::int32_t id)
         break;
     case EUnlockKind::TRACK:
         game.SetTrackLocked(index, 0);
-        game.SetTrackLocked(index + kReverseTrackOffset, 0);
+        game.SetTrackLocked(index + kRulesReverseOffset, 0);
         break;
     case EUnlockKind::MOVIE:
         game.SetMovieLocked(index, 0);

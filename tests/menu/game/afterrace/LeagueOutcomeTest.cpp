@@ -140,7 +140,7 @@ protected:
             racer->SetTotalPoints(r.total);
         }
         data->GetMenuData().m_uiCurrentChampionship = c;
-        const_cast<CAppMenuDataChampionship&>(data->GetMenuData().GetChampionship(c)).m_uiValue = l;
+        data->GetMenuData().SetChampionshipCounter(c, l);
     }
 
     // Shows the window until it is open.
