@@ -17,6 +17,8 @@
 #include "menu/game/AppStateWindow.h"
 #include "menu/game/WinMemoryCard.h"
 #include "menu/game/WinProgress.h"
+#include "menu/game/afterrace/WinChampionship.h"
+#include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/frontend/AppFrontEndRaceSetUp.h"
 #include "menu/game/frontend/WinMain.h"
 
@@ -54,12 +56,12 @@ struct SWindowKind {
 
 // By slot: the builder's sixteen windows, then the loading screen.
 const SWindowKind kWindowKinds[Self::kWindowSlots] = {
-    /* WINDOW_CHAMPIONSHIP  */ {nullptr, &StateResult},
+    /* WINDOW_CHAMPIONSHIP  */ {&MakeWindow<CWinChampionship>, &ResultOf<CWinChampionship>},
     /* WINDOW_CONTROLLER_PC */ {nullptr, &StateResult},
     /* WINDOW_CREDITS       */ {nullptr, &StateResult},
     /* WINDOW_DISPLAY       */ {nullptr, &StateResult},
-    /* WINDOW_HIGHSCORE     */ {nullptr, &StateResult},
-    /* WINDOW_LEAGUE        */ {nullptr, &StateResult},
+    /* WINDOW_HIGHSCORE     */ {&MakeWindow<CWinHighscore>, &StateResult},
+    /* WINDOW_LEAGUE        */ {&MakeWindow<CWinLeague>, &ResultOf<CWinLeague>},
     /* WINDOW_PROGRESS      */ {&MakeWindow<CWinProgress>, &StateResult},
     /* WINDOW_MAIN          */ {&MakeWindow<CWinMain>, &ResultOf<CWinMain>},
     /* WINDOW_MEMORY_CARD   */ {&MakeWindow<CWinMemoryCard>, &StateResult},

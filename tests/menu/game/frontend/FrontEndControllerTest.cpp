@@ -15,6 +15,8 @@
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/LeagueData.h"
 #include "menu/game/AppCheats.h"
+#include "menu/game/afterrace/WinChampionship.h"
+#include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/game/frontend/WinMain.h"
 #include "platform/support/AviWriter.h"
@@ -56,6 +58,12 @@ protected:
         SaveMenuScene("ScrMainMenu.nif",
                       {Window("WinMain", {Control("ControlCarouselText", "CrsSinglePlayer",
                                                   "[Properties]\r\nVisible=1\r\nItemCount=4\r\n")})});
+        SaveMenuScene("ScrChampionship.nif",
+                      {Window("WinChampionship", {Control("ControlButton", "BtnChampionship1",
+                                                          "[Properties]\r\nVisible=1\r\n")})});
+        SaveMenuScene(
+            "ScrLeague.nif",
+            {Window("WinLeague", {Control("ControlButton", "BtnLeague1", "[Properties]\r\nVisible=1\r\n")})});
         WriteGameDataTableFiles(
             [this](const std::string& name, const std::string& text) { WriteFile(name, text); });
         WriteFile("Korvu04.ini", "[QuickRaceGroup]\ngroup0=4,1,5\n");
@@ -270,6 +278,37 @@ TEST_F(FrontEndControllerTest, FilmPlaysAloneAndGivesTheOptionsVolumesBack)
     EXPECT_EQ(front->GetScreen(), Front::SCREEN_FILMS);
     EXPECT_FLOAT_EQ(sound.GetGroupVolume(APP_SOUND_GROUP_MUSIC), 0.3f);
     EXPECT_FLOAT_EQ(sound.GetGroupVolume(APP_SOUND_GROUP_SFX), 0.6f);
+}
+
+// The championship and league selection lead into the league's car screen,
+// back leads from the leagues to the championships; the highscore screen
+// goes back to the main menu.
+TEST_F(FrontEndControllerTest, ChampionshipAndLeagueSelectionWalk)
+{
+    Start({Front::WINDOW_MAIN, Front::WINDOW_SELECT_CAR});
+    ASSERT_TRUE(dynamic_cast<CWinChampionship*>(front->GetWindow(Front::WINDOW_CHAMPIONSHIP)));
+    ASSERT_TRUE(dynamic_cast<CWinLeague*>(front->GetWindow(Front::WINDOW_LEAGUE)));
+    ASSERT_TRUE(dynamic_cast<CWinHighscore*>(front->GetWindow(Front::WINDOW_HIGHSCORE)));
+    front->SetScreen(Front::SCREEN_CHAMPIONSHIP);
+    Frames(front.Get(), 3);
+    Tap(front.Get(), KEYB_RETURN);
+    Frames(front.Get(), 4);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_LEAGUE);
+    Tap(front.Get(), KEYB_ESC);
+    Frames(front.Get(), 4);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_CHAMPIONSHIP);
+    Tap(front.Get(), KEYB_RETURN);
+    Frames(front.Get(), 4);
+    Tap(front.Get(), KEYB_RETURN);
+    Frames(front.Get(), 4);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_LEAGUE_CAR);
+    EXPECT_EQ(data->GetMenuData().GetChampionshipCounter(0), 0u);
+
+    front->SetScreen(Front::SCREEN_HIGHSCORE);
+    Frames(front.Get(), 3);
+    Tap(front.Get(), KEYB_ESC);
+    Frames(front.Get(), 4);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_MAIN);
 }
 
 } // namespace
