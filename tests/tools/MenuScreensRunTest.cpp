@@ -24,6 +24,8 @@
 #include "menu/game/WinProgress.h"
 #include "menu/game/WinSelectLanguage.h"
 #include "menu/game/WinSplash.h"
+#include "menu/game/frontend/AppStateMenuInitialize.h"
+#include "menu/game/frontend/WinMain.h"
 #include "platform/gfx/gl/GfxGL.h"
 #include "support/PngImage.h"
 #include "support/RendererPixels.h"
@@ -277,6 +279,51 @@ TEST_F(MenuScreensRunTest, DemoScreensBindTheirControls)
         KeepFrame(screen->GetName().GetChars());
     }
     menu->Stop();
+}
+
+// The front end over the demo data: it loads and opens the main menu on the
+// first row; down moves to the next row, right changes its item, and select
+// leaves with that row's result after recording the set-up.
+TEST_F(MenuScreensRunTest, FrontEndOpensTheMainMenu)
+{
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_TRUE(data);
+    data->Init();
+    // The game data's start-up loads the texts of its language: English here.
+    CVoskRCPtr<CVoskIniFile> texts;
+    CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
+    CVoskLanguage::GetInstance().Clear();
+    CVoskLanguage::GetInstance().Load(*texts);
+    CVoskRCPtr<CAppStateMenuInitialize> front(new CAppStateMenuInitialize);
+    front->Start();
+    CWinMain* main = nullptr;
+    ASSERT_TRUE(RunUntil(front.Get(), [&] {
+        main = dynamic_cast<CWinMain*>(front->GetWindow(CAppStateMenuInitialize::WINDOW_MAIN));
+        return main && main->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN &&
+               front->GetScreen() == CAppStateMenuInitialize::SCREEN_MAIN;
+    }));
+    ExpectAllBound(*main);
+    for (int i = 0; i < 15; ++i)
+        Frame(front.Get());
+    KeepFrame("WinMain");
+    ExpectGolden("menu_main");
+
+    Tap(front.Get(), KEYB_DOWN);
+    Tap(front.Get(), KEYB_RIGHT);
+    for (int i = 0; i < 15; ++i)
+        Frame(front.Get());
+    KeepFrame("WinMainDuelChase");
+    Tap(front.Get(), KEYB_RETURN);
+    // The police chase for two: the role screen is next.
+    ASSERT_TRUE(
+        RunUntil(front.Get(), [&] { return front->GetScreen() != CAppStateMenuInitialize::SCREEN_MAIN; }));
+    EXPECT_EQ(main->GetResult(), 6);
+    EXPECT_EQ(front->GetScreen(), CAppStateMenuInitialize::SCREEN_ROLE);
+    EXPECT_EQ(data->GetMenuData().m_uiMainMenuGroup, 1u);
+    EXPECT_EQ(data->GetMenuData().m_auiMainMenuPositions[1], 1u);
+    EXPECT_EQ(data->GetGameData().GetQuickRace().m_uiPlayMode, 3u);
+    EXPECT_EQ(data->GetGameData().GetQuickRace().m_uiPlayerMode, 1u);
+    front->Stop();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "ContentWriters.h"
 #include "SceneMaker.h"
+#include "menus/MainMenuScene.h"
 
 #include "engine/core/NiMath.h"
 #include "engine/core/NiStream.h"
@@ -71,6 +72,8 @@ NiPointer<NiNode> MakeWindowScene(const char* window, const char* control, const
     return root;
 }
 
+} // namespace
+
 // --- Menu screens. Every window looks from (0, -10, 0) along +y with z up;
 // at depth d the view spans x within 0.577 d and z within 0.433 d.
 
@@ -128,7 +131,7 @@ NiPointer<NiNode> Label(const char* name, const std::string& properties, float x
 
 // The scene root with the window node (and its camera) under it.
 NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowNode,
-                                  const std::string& properties = std::string())
+                                  const std::string& properties)
 {
     NiPointer<NiNode> root = MakeTextNode("Scene Root", "", nullptr);
     std::string text = std::string("[General]\r\nType=AppWindow\r\nName=") + window + "\r\n";
@@ -143,6 +146,8 @@ NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowN
     root->Update(0.0f);
     return root;
 }
+
+namespace {
 
 NiPointer<NiNode> BackgroundScene()
 {
@@ -186,6 +191,8 @@ NiPointer<NiNode> NavigationScene()
     return root;
 }
 
+} // namespace
+
 // A pop-up's panel with its message label.
 NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window)
 {
@@ -218,6 +225,8 @@ void Button(const char* name, const char* label, std::int32_t textId, const char
                                 {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.3f)},
                                 {11.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.3f)}});
 }
+
+namespace {
 
 NiPointer<NiNode> YesNoScene()
 {
@@ -533,6 +542,7 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
     NiPointer<NiNode> cardWindow;
     scenes.emplace_back(kMenuMemoryCardFile, PopupScene("WinMemoryCard", cardWindow));
     scenes.emplace_back(kMenuLoadFile, LoadScene());
+    scenes.emplace_back(kMenuMainFile, MainMenuScene());
     return scenes;
 }
 

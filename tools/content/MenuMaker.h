@@ -5,13 +5,18 @@
 // whose settings live in an external menu ini file.
 #pragma once
 
+#include "engine/core/NiColor.h"
 #include "engine/core/NiRefObject.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+class NiAVObject;
+class NiCamera;
 
 namespace content {
 
@@ -53,6 +58,32 @@ NiPointer<NiTriShape> MakeTextPlace(float x0, float z0, float x1, float z1, floa
 // Vertex colours shown unlit and both sides of every face drawn, for the
 // node's subtree.
 void AttachUnlitColours(NiNode* node);
+
+// Parts of the menu screens. Every window looks from (0, -10, 0) along +y
+// with z up; at depth d the view spans x within 0.577 d and z within 0.433 d.
+NiPointer<NiCamera> MakeMenuCamera();
+// A flat panel from (x0, z0) to (x1, z1) at depth y, coloured from its lower
+// to its upper edge (or in one colour).
+NiPointer<NiTriShape> Panel(const char* name, float x0, float z0, float x1, float z1, float y,
+                            const NiColorA& lower, const NiColorA& upper);
+NiPointer<NiTriShape> Panel(const char* name, float x0, float z0, float x1, float z1, float y,
+                            const NiColorA& colour);
+NiPointer<NiTriShape> TextPlace(float x0, float z0, float x1, float z1, float y);
+// A control node's ini text: its type, name and properties.
+std::string ControlText(const char* type, const char* name, const std::string& properties);
+NiPointer<NiNode> Form(const char* name, bool visible, NiAVObject* shape, NiNode* parent);
+NiPointer<NiNode> Label(const char* name, const std::string& properties, float x0, float z0, float x1,
+                        float z1, float y, NiNode* parent);
+// The scene root with the window node (and its camera) under it.
+NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowNode,
+                                  const std::string& properties = std::string());
+// A pop-up's panel with its message label.
+NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window);
+// A button on a panel from (x0, z0), w wide and 1.4 high, at depth y, with
+// its label (a text id, or the given text when textId is -1) and its focus
+// links; it rises towards the camera while it has the focus.
+void Button(const char* name, const char* label, std::int32_t textId, const char* text, float x0, float z0,
+            float w, float y, const std::string& links, NiNode* window);
 
 // Saves each scene into its file name below the mounted output; false and
 // the failing file in error otherwise.
