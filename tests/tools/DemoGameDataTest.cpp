@@ -117,6 +117,20 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_TRUE(menu.GetCarEntry(1).IsLoaded());
     EXPECT_EQ(menu.GetColorTableCount(), 2u);
     EXPECT_EQ(menu.GetChampionship(0).m_akLeagues[0].m_kRaces.size(), 2u);
+    // Four championships of four leagues: every league has races on tracks
+    // and opponents among the cars the data set holds.
+    ASSERT_EQ(db.GetChampionshipTable()->GetRecordCount(), 4u);
+    for (std::uint32_t c = 0; c < 4; ++c)
+        for (const CAppMenuDataLeague& entry : menu.GetChampionship(c).m_akLeagues) {
+            EXPECT_FALSE(entry.m_kRaces.empty()) << c;
+            for (const CAppMenuDataRace& race : entry.m_kRaces)
+                EXPECT_EQ(db.FindTrack(race.m_iTrackId)->GetId(), race.m_iTrackId) << c;
+            EXPECT_FALSE(entry.m_kOpponentCarIds.empty()) << c;
+            for (std::int32_t car : entry.m_kOpponentCarIds)
+                EXPECT_EQ(db.FindCar(car)->GetId(), car) << c;
+        }
+    EXPECT_EQ(data.GetGameData().GetHighscores().GetTrackHighscores(1)->GetCount(), 5u)
+        << "five default best laps";
 
     // The "Tracks" kind finds the scene and its settings file by the track.
     VoskString fileName, folder;

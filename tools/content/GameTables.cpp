@@ -83,33 +83,62 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
          preset(5, 1, "Keyboard1", "KeyboardPreset.ini"), preset(6, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
          preset(7, 3, "Pad1", "PadPreset.ini")});
     add("Controller", {{{"Id", "1"}, {"DeviceId", "1"}, {"DeviceIndex", "0"}}});
-    add("TrackBestLapTime", {{{"Id", "1"}, {"TrackId", "1"}, {"BestLapTime", "6000"}, {"Name", "Demo"}}});
+    // Five default best laps (hundredths of a second) on each track the
+    // table holds.
+    const char* const bestLapNames[] = {"Demo", "Ace", "Blaze", "Comet", "Dash"};
+    std::vector<Lines> bestLaps;
+    for (int i = 0; i < 5; ++i)
+        bestLaps.push_back({{"Id", std::to_string(i + 1)},
+                            {"TrackId", "1"},
+                            {"BestLapTime", std::to_string(6000 + 450 * i)},
+                            {"Name", bestLapNames[i]}});
+    add("TrackBestLapTime", bestLaps);
+    // Four championships of four leagues, each league two or three races
+    // on the demo's tracks with the demo's cars. A league is a race series
+    // (a place to reach) or a time trial (seconds to beat). The first league
+    // unlocks the second car; the first championship the film; the bonuses
+    // of the second and last championships come with their completion.
     add("LeagueRace", {{{"Id", "1"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "3"}},
-                       {{"Id", "2"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "5"}}});
-    add("League", {{{"Id", "1"},
-                    {"DescriptionID", std::to_string(kTextLeague)},
-                    {"RaceType", "0"},
-                    {"AvailableCarIds", "1,2"},
-                    {"OpponentCarIds", "1"},
-                    {"RaceIds", "1,2"},
-                    {"Target", "1"},
-                    {"Police", "0"},
-                    {"Traffic", "1"},
-                    {"UnlockCarId", "2"},
-                    {"UnlockTrackId", "0"},
-                    {"UnlockThumbnailMovieId", "0"},
-                    {"UnlockThumbnailPictureId", "0"}}});
-    add("Championship", {{{"Id", "1"},
-                          {"NameId", std::to_string(kTextChampionship)},
-                          {"League1Id", "1"},
-                          {"League2Id", "1"},
-                          {"League3Id", "1"},
-                          {"League4Id", "1"},
-                          {"UnlockCarId", "2"},
-                          {"UnlockTrackId", "0"},
-                          {"UnlockThumbnailMovieId", "1"},
-                          {"UnlockThumbnailPictureId", "1"},
-                          {"CompletedId", std::to_string(kTextChampionship + 1)}}});
+                       {{"Id", "2"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "5"}},
+                       {{"Id", "3"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "2"}},
+                       {{"Id", "4"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "4"}}});
+    std::vector<Lines> leagues;
+    for (int i = 0; i < 16; ++i) {
+        const int championship = i / 4;
+        const bool timeTrial = i % 4 == 2;
+        leagues.push_back({{"Id", std::to_string(i + 1)},
+                           {"DescriptionID", std::to_string(kTextLeague + i)},
+                           {"RaceType", timeTrial ? "1" : "0"},
+                           {"AvailableCarIds", "1,2"},
+                           {"OpponentCarIds", championship % 2 == 0 ? "1" : "1,2"},
+                           {"RaceIds", i % 2 == 0 ? "1,2" : "3,4,1"},
+                           // The place to reach tightens with the championship;
+                           // a time trial's lap in whole seconds.
+                           {"Target", timeTrial ? std::to_string(90 - 5 * championship)
+                                                : std::to_string(championship < 2 ? 3 - championship : 1)},
+                           {"Police", "0"},
+                           {"Traffic", i % 3 == 0 ? "0" : "1"},
+                           {"UnlockCarId", i == 0 ? "2" : "0"},
+                           {"UnlockTrackId", "0"},
+                           {"UnlockThumbnailMovieId", "0"},
+                           {"UnlockThumbnailPictureId", "0"}});
+    }
+    add("League", leagues);
+    std::vector<Lines> championships;
+    for (int c = 0; c < 4; ++c) {
+        championships.push_back({{"Id", std::to_string(c + 1)},
+                                 {"NameId", std::to_string(kTextChampionship + c)},
+                                 {"League1Id", std::to_string(4 * c + 1)},
+                                 {"League2Id", std::to_string(4 * c + 2)},
+                                 {"League3Id", std::to_string(4 * c + 3)},
+                                 {"League4Id", std::to_string(4 * c + 4)},
+                                 {"UnlockCarId", c == 0 ? "2" : "0"},
+                                 {"UnlockTrackId", "0"},
+                                 {"UnlockThumbnailMovieId", c == 0 ? "1" : "0"},
+                                 {"UnlockThumbnailPictureId", c == 0 ? "1" : "0"},
+                                 {"CompletedId", std::to_string(kTextChampionship + 10 + c)}});
+    }
+    add("Championship", championships);
     add("Picture", {{{"Id", "1"},
                      {"TitleID", std::to_string(kTextMedia)},
                      {"InformationList", "1,2"},
@@ -180,10 +209,19 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     files.push_back({common + "PadPreset.ini", Preset("Pad1", pad)});
 
     const std::string text = "data/text/english/";
-    Lines english = {
-        {std::to_string(kTextTrack), "Demo Ring"},       {std::to_string(kTextCar), "Kestrel"},
-        {std::to_string(kTextCar + 1), "Heron"},         {std::to_string(kTextLeague), "Demo League"},
-        {std::to_string(kTextChampionship), "Demo Cup"}, {std::to_string(kTextChampionship + 1), "Cup won"}};
+    Lines english = {{std::to_string(kTextTrack), "Demo Ring"},
+                     {std::to_string(kTextCar), "Kestrel"},
+                     {std::to_string(kTextCar + 1), "Heron"}};
+    // The championships, their verdicts and the leagues' descriptions.
+    const char* const cups[] = {"Bronze Cup", "Silver Cup", "Gold Cup", "Master Cup"};
+    for (int c = 0; c < 4; ++c) {
+        english.push_back({std::to_string(kTextChampionship + c), cups[c]});
+        english.push_back({std::to_string(kTextChampionship + 10 + c), std::string(cups[c]) + " won"});
+        for (int l = 0; l < 4; ++l)
+            english.push_back({std::to_string(kTextLeague + 4 * c + l),
+                               l == 2 ? "Time trial: beat the lap time to win the league."
+                                      : "Race series: finish high enough in the standings."});
+    }
     // The menus' navigation hints, pop-up answers and questions in each
     // language (English first, as the files hold them).
     const struct {
@@ -265,7 +303,21 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3065", "top three"},
           {"3066", "finish"},
           {"3074", "Track: %s"},
-          {"3075", "Time limit:"}}},
+          {"3075", "Time limit:"},
+          // The championship and league screens and their outcomes.
+          {"1037", "Locked"},
+          {"2509", "%s"},
+          {"2635", "League 1"},
+          {"2636", "League 2"},
+          {"2637", "League 3"},
+          {"2638", "League 4"},
+          {"3024", "League completed!"},
+          {"3028", "Bonus: the first championship's secret is yours."},
+          {"3030", "League not completed. Try again!"},
+          {"3034", "Bonus: every car, track and film is unlocked."},
+          {"3052", "New car unlocked"},
+          {"3053", "New track unlocked"},
+          {"3070", "New film unlocked"}}},
         {"dutch",
          {{"1018", "RESTTIJD"},
           {"30006", "BESTE RONDE"},
@@ -355,7 +407,20 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3106", "Ton"},
           {"3108", "Das Rennen neu starten?"},
           {"3110", "Das Rennen beenden?"},
-          {"3113", "Das Ligarennen beenden?"}}},
+          {"3113", "Das Ligarennen beenden?"},
+          {"1037", "Gesperrt"},
+          {"2509", "%s"},
+          {"2635", "Liga 1"},
+          {"2636", "Liga 2"},
+          {"2637", "Liga 3"},
+          {"2638", "Liga 4"},
+          {"3024", "Liga gewonnen!"},
+          {"3028", "Bonus: das Geheimnis der ersten Meisterschaft gehoert dir."},
+          {"3030", "Liga nicht geschafft. Versuch es noch einmal!"},
+          {"3034", "Bonus: alle Autos, Strecken und Filme sind frei."},
+          {"3052", "Neues Auto freigeschaltet"},
+          {"3053", "Neue Strecke freigeschaltet"},
+          {"3070", "Neuer Film freigeschaltet"}}},
     };
     for (const auto& menu : menuTexts) {
         if (std::string(menu.language) == "english") {
