@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -912,6 +913,24 @@ void RaceSeeds()
     fs::remove_all(folder, ec);
 }
 
+// The quick-start menus: keys, [Fake Menu], [Fake Menu Options], then the
+// track, car and police-car lists, each part ended by a NUL.
+void QuickStartSeeds()
+{
+    auto seed = [](const char* name, std::initializer_list<std::string> parts) {
+        std::string bytes;
+        for (const std::string& part : parts)
+            bytes += part + std::string(1, '\0');
+        Seed("FuzzMenuQuickStart", name, bytes);
+    };
+    seed("first-run", {"", "", "", "1", "1,2", ""});
+    seed("race-of-four", {std::string("\x01\x01\x01\x01\x03"), "Set Racer Count=4\r\nTimeOfDay=Night\r\n",
+                          "Music=On\r\n", "1", "1,2", ""});
+    seed("duel", {"", "Play Mode=Duel\r\nPlayer2 car=Heron\r\n", "", "1", "2,1", ""});
+    seed("chase-no-cop-car", {"", "Play Mode=VersusCop\r\n", "Player1IsCop=On\r\n", "1", "1", "7,2"});
+    seed("empty-lists", {"", "Select Race=Nowhere\r\n", "", "", "", ""});
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -945,5 +964,6 @@ int main(int argc, char** argv)
     StartMarkerSeeds();
     GameDataSeeds();
     RaceSeeds();
+    QuickStartSeeds();
     return 0;
 }

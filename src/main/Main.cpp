@@ -13,6 +13,7 @@
 #include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
+#include "menu/flow/AppStateFakeGameInitialize.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
@@ -355,6 +356,8 @@ int main(int argc, char** argv)
     // So does the pause menu the race shows over itself.
     AppRegisterPauseMenu();
     AppRegisterFrontEnd();
+    // The quick-start menus of menu mode 1.
+    AppRegisterQuickStartMenus();
     RegisterGameRunState();
     SStandInOptions standIn;
     standIn.m_bTestDriver = g_kOptions.testDriver;

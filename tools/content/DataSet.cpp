@@ -18,6 +18,7 @@
 #include "TrackMaker.h"
 #include "TrackObjects.h"
 #include "VideoMaker.h"
+#include "menus/QuickStartContent.h"
 
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
@@ -241,7 +242,7 @@ IniText MainSettings()
                                 {"EffectHullBitmap", "e_bonus_repair.tga"}};
     ini.Add("RenderOptionsGeneral").lines = {{"MipMapByDefault", "1"}};
     ini.Add("RenderOptionsPC").lines = {{"WorldSpaceEnvMapping", "1"}, {"ShowDialog", "0"}};
-    ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}};
+    ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}, {"2", "ArialSmall.ini"}};
     // The race's settings at their defaults.
     ini.Add("GlobalPhysicsOptionsPC").lines = {{"RayCastCars", "1"},     {"PhysicsFrameRate", "60"},
                                                {"MinDeltaT", "0.01"},    {"InitializeSimulationTime", "-1"},
@@ -251,6 +252,7 @@ IniText MainSettings()
         {"IgoreUnknownChunks", "1"}, {"UploadUnknownNodes", "0"}, {"UploadUnknownGeometry", "0"}};
     AddDedicatedObjectSettings(ini, false);
     AddGameDataSettings(ini);
+    AddQuickStartSettings(ini);
     return ini;
 }
 
@@ -544,6 +546,8 @@ bool MakeDataSet(const std::string& root, std::string& error)
     const FontSpec fonts[] = {
         {"deffont", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 24, 512, true},
         {"smallfont", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 14, 256, false},
+        // The quick-start menus' font.
+        {"ArialSmall", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 22, 512, true},
     };
     for (const FontSpec& font : fonts) {
         Image atlas;
@@ -557,6 +561,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
     // Textures in the formats the image readers take.
     check(WriteTga(data + "/bitmaps/gradient.tga", Gradient(128, 128)), "gradient.tga");
     check(WriteBmp(data + "/bitmaps/stripes.bmp", Stripes(64, 64)), "stripes.bmp");
+    check(WriteTga(data + "/bitmaps/Menu.tga", QuickStartMenuPicture()), "Menu.tga");
     check(WritePixelDataFile("data/bitmaps/stripes.nif", Stripes(64, 64), true), "stripes.nif");
 
     // The sounds' ini files.

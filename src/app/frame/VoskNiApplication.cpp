@@ -57,6 +57,7 @@ CVoskNiApplication::~CVoskNiApplication()
     m_spTextureCache = nullptr;
     CVoskIniFileSystem::PurgeUnused();
     m_kRendererSetup.ReleaseVendors();
+    m_kScreenBitmaps.Release();
     if (m_spFontMgr.IsValid())
         m_spFontMgr->ReleaseFonts();
     m_spFontMgr = nullptr;

@@ -8,6 +8,7 @@
 #include "app/frame/NiApplication.h"
 #include "app/frame/VoskNiEngineServices.h"
 #include "app/text/VoskNiFont.h"
+#include "app/text/VoskNiScreenBitmapCache.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskRC.h"
@@ -96,6 +97,8 @@ public:
     std::uint32_t GetStartupState() const { return m_uiStartupState; }
     std::uint8_t GetStateFlag() const { return m_ucStateFlag; }
     CVoskNiFontMgr* GetFontManager() const { return m_spFontMgr.Get(); }
+    // Full-screen pictures by file name, kept for the whole run.
+    CVoskNiScreenBitmapCache& GetScreenBitmaps() { return m_kScreenBitmaps; }
     CVoskNiGeometryCache* GetGeometryCache() const { return m_spGeometryCache.Get(); }
     CVoskNiRendererSetup& GetRendererSetup() { return m_kRendererSetup; }
     const VoskString& GetLastRendererError() const { return m_kRendererSetup.GetErrorText(); }
@@ -123,6 +126,7 @@ protected:
     std::int32_t m_iFrameCounter = -1;
     std::uint32_t m_uiStartupState = VOSKAPP_STATE_CONSTRUCTED;
     CVoskRCPtr<CVoskNiFontMgr> m_spFontMgr;
+    CVoskNiScreenBitmapCache m_kScreenBitmaps;
     CVoskRCPtr<CVoskNiGeometryCache> m_spGeometryCache;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
     CVoskNiRendererSetup m_kRendererSetup;

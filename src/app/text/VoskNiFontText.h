@@ -78,6 +78,8 @@ public:
     float GetScale() const { return m_fScale; }
     float GetLineHeight() const { return m_fLineHeight; }
     const NiRect<float>& GetRect() const { return m_kRect; }
+    // Red, green, blue and alpha.
+    const float* GetColor() const { return m_afColor; }
     std::uint32_t GetRenderMode() const { return m_uiRenderMode; }
     std::uint32_t GetQuadCount() const { return m_kQuads.GetSize(); }
     const GlyphQuad& GetQuad(std::uint32_t index) const { return m_kQuads[index]; }
