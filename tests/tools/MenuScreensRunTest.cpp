@@ -16,6 +16,7 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
+#include "gamedata/LeagueData.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/game/MenuGameTestSupport.h"
@@ -24,6 +25,9 @@
 #include "menu/game/WinProgress.h"
 #include "menu/game/WinSelectLanguage.h"
 #include "menu/game/WinSplash.h"
+#include "menu/game/afterrace/WinChampionship.h"
+#include "menu/game/afterrace/WinHighscore.h"
+#include "menu/game/afterrace/WinLeagueOutcome.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/game/frontend/WinMain.h"
 #include "platform/gfx/gl/GfxGL.h"
@@ -324,6 +328,54 @@ TEST_F(MenuScreensRunTest, FrontEndOpensTheMainMenu)
     EXPECT_EQ(data->GetGameData().GetQuickRace().m_uiPlayMode, 3u);
     EXPECT_EQ(data->GetGameData().GetQuickRace().m_uiPlayerMode, 1u);
     front->Stop();
+}
+
+// The championship screens over the demo data: each binds every control
+// of its scene; a league run of four racers fills the standings and its
+// first league's car is presented.
+TEST_F(MenuScreensRunTest, ChampionshipScreensBindTheirControls)
+{
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_TRUE(data);
+    data->Init();
+    CVoskRCPtr<CVoskIniFile> texts;
+    CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
+    CVoskLanguage::GetInstance().Clear();
+    CVoskLanguage::GetInstance().Load(*texts);
+    CAppLeagueData& league = data->GetLeagueData();
+    league.Reset();
+    league.m_uiRunType = 1;
+    league.AddRace()->m_uiTrackId = 1;
+    league.AddRace()->m_uiTrackId = 1;
+    for (std::uint32_t id : {1u, 3u, 4u, 5u})
+        league.AddRacer(id)->SetPosition(id == 1 ? 1 : id - 1);
+    league.m_iPendingCar = 2;
+
+    CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 2));
+    menu->Start();
+    menu->CreatePopups();
+    CVoskRCPtr<CAppStateWindowBase> screens[] = {
+        new CWinChampionship(menu.Get()),    new CWinLeague(menu.Get()),
+        new CWinHighscore(menu.Get()),       new CWinLeagueResults(menu.Get()),
+        new CWinLeagueCompleted(menu.Get()), new CWinLeagueUnlock(menu.Get())};
+    for (CVoskRCPtr<CAppStateWindowBase>& screen : screens) {
+        menu->SetSubState(screen.Get());
+        ASSERT_TRUE(RunUntil(menu.Get(),
+                             [&] { return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+        ExpectAllBound(*screen);
+        for (int i = 0; i < 10; ++i)
+            Frame(menu.Get());
+        KeepFrame(screen->GetName().GetChars());
+    }
+    EXPECT_EQ(data->GetGameData().GetCarLocked(1), 0) << "the presented car is unlocked";
+    // The car's page: its frame shown, the track's picture hidden.
+    CAppStateWindowBase& unlock = *screens[5];
+    for (const auto& [name, shown] :
+         {std::pair{"FrmUnlockedCar", true}, std::pair{"FrmUnlockedTrack", false}}) {
+        CVoskMenuControl* frame = unlock.GetMenuWindow()->FindControlField(name)->GetControl();
+        EXPECT_EQ(!frame->GetSceneNode()->GetAppCulled(), shown) << name;
+    }
+    menu->Stop();
 }
 
 } // namespace

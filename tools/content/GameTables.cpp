@@ -218,9 +218,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         english.push_back({std::to_string(kTextChampionship + c), cups[c]});
         english.push_back({std::to_string(kTextChampionship + 10 + c), std::string(cups[c]) + " won"});
         for (int l = 0; l < 4; ++l)
-            english.push_back({std::to_string(kTextLeague + 4 * c + l),
-                               l == 2 ? "Time trial: beat the lap time to win the league."
-                                      : "Race series: finish high enough in the standings."});
+            english.push_back(
+                {std::to_string(kTextLeague + 4 * c + l),
+                 l == 2 ? "Time trial: beat the lap time." : "Race series: place high enough."});
     }
     // The menus' navigation hints, pop-up answers and questions in each
     // language (English first, as the files hold them).

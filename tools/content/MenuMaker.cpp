@@ -3,6 +3,7 @@
 
 #include "ContentWriters.h"
 #include "SceneMaker.h"
+#include "menus/LeagueScenes.h"
 #include "menus/MainMenuScene.h"
 
 #include "engine/core/NiMath.h"
@@ -543,6 +544,8 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
     scenes.emplace_back(kMenuMemoryCardFile, PopupScene("WinMemoryCard", cardWindow));
     scenes.emplace_back(kMenuLoadFile, LoadScene());
     scenes.emplace_back(kMenuMainFile, MainMenuScene());
+    for (auto& scene : LeagueScenes())
+        scenes.push_back(std::move(scene));
     return scenes;
 }
 
