@@ -84,7 +84,7 @@ perf report -i "$tmp/perf.data" --no-children --sort dso --stdio -g none 2>/dev/
 # The game's own stages, each with what it calls (shares of all samples).
 echo "By stage of the game (with what each calls; stages nest):"
 perf report -i "$tmp/perf.data" --children --sort sym --stdio -g none 2>/dev/null |
-  grep -E '\] (main|NiApplication::Initialize|NiDX7Renderer::InitializeDevice|CVoskNiApplication::LoadFonts|CRaceRunner::LoadFrame|CRaceRunner::Frame|CVoskNiApplication::RenderFrame|CVoskGameLevelStateCreateObjects::Advance|NiStream::Load|qh_new_qhull|PhysKitCreateSoupShape|CAITrafficGeneratorBase::Initialize|CShadowSkin::.*|NiSourceTexture::.*|CVoskNiTextureCache::Load|CSndEngine.*Load.*|_dl_start|_dl_relocate_object|btBvhTriangleMeshShape::btBvhTriangleMeshShape)$' |
+  grep -E '\] (main|NiApplication::Initialize|NiDX7Renderer::InitializeDevice|CVoskNiApplication::LoadFonts|CWinLoadGame::RunStep|CAppStateGameRun::DoUpdate|CVoskNiApplication::RenderFrame|CVoskGameLevelStateCreateObjects::Advance|NiStream::Load|qh_new_qhull|PhysKitCreateSoupShape|CAITrafficGeneratorBase::Initialize|CShadowSkin::.*|NiSourceTexture::.*|CVoskNiTextureCache::Load|CSndEngine.*Load.*|_dl_start|_dl_relocate_object|btBvhTriangleMeshShape::btBvhTriangleMeshShape)$' |
   awk '{ share = $1; sub(/^.*\] /, ""); printf "  %7s  %s\n", share, $0 }' | head -25
 echo "Hottest functions:"
 perf report -i "$tmp/perf.data" --no-children --sort dso,sym --stdio -g none 2>/dev/null | grep -E '^ +[0-9.]+%' |

@@ -1,7 +1,8 @@
 // Shared set-up of the whole-track and whole-car fuzz targets: a folder with
 // the demo track and cars as the content maker writes them, read as the game
-// reads its data set, the game's own type registrars, and the race's loading
-// path behind one small function, so the targets follow it when it moves.
+// reads its data set, the game's own type registrars, one headless
+// application for the whole run, and the race's run state behind one small
+// function, so the targets follow it when it moves.
 #pragma once
 
 #include "FuzzCommon.h"
@@ -15,8 +16,8 @@
 #include "level/VoskGameObject.h"
 #include "level/VoskLevelLog.h"
 #include "physics/NiVoskPhysicsStreamable.h"
-#include "race/control/RaceRunner.h"
 #include "race/control/RaceTrackController.h"
+#include "support/HeadlessRace.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
@@ -45,8 +46,16 @@ inline std::string& Folder()
 
 inline void Quiet(const char*, void*) {}
 
+inline HeadlessRaceApp*& App()
+{
+    static HeadlessRaceApp* s_app = nullptr;
+    return s_app;
+}
+
 inline void RemoveFolder()
 {
+    delete App();
+    App() = nullptr;
     std::error_code ec;
     if (!Folder().empty())
         std::filesystem::remove_all(Folder(), ec);
@@ -85,6 +94,8 @@ inline void SetUpDataSet(const char* name, void (*whileMounted)() = nullptr)
     CRaceTrackController::AddTypeRegistrar(
         static_cast<CRaceTrackController::ContextTypeRegistrar>(&RegisterTracksideTypes));
     EditGlobalVehicleOptions() = GlobalVehicleOptions();
+    // The races run under one application, made once the data set is there.
+    App() = new HeadlessRaceApp;
 }
 
 // Writes a file of the data set (relative to its folder) and forgets any
@@ -101,10 +112,10 @@ inline void WriteDataFile(const char* path, const std::string& bytes)
 // The race's loading path: the track scene and its settings file to a race
 // level with physics on, the race's car types offered, and the player's car
 // (when a scene file is named) on the first waypoint under the test driver,
-// whose race steps a fixed time per frame; then play begins. Null when the
-// race cannot be loaded (the controller's error says why). Runner.Frame()
-// plays one frame.
-inline std::unique_ptr<CRaceRunner> StartRace(const char* scene, const char* ini, const char* carModel)
+// whose race steps a fixed time per frame, through the game's run state up
+// to the race on screen. Null when the race cannot be loaded (the
+// controller's error says why). Race->Frame() plays one frame.
+inline std::unique_ptr<HeadlessRace> StartRace(const char* scene, const char* ini, const char* carModel)
 {
     CRaceTrackController::SSettings settings;
     settings.m_kSceneFile = VoskString(scene);
@@ -113,9 +124,9 @@ inline std::unique_ptr<CRaceRunner> StartRace(const char* scene, const char* ini
     settings.m_kCarModelFile = VoskString(carModel ? carModel : "");
     settings.m_bTestDriver = true;
     CVoskRCPtr<CRaceTrackController> controller = new CRaceTrackController(settings, nullptr);
-    auto runner = std::make_unique<CRaceRunner>(controller.Get());
+    auto runner = std::make_unique<HeadlessRace>(controller.Get());
     if (!runner->RunLoading()) {
-        FUZZ_CHECK(runner->HasFailed() || runner->HasEnded() || !runner->IsPlaying());
+        FUZZ_CHECK(runner->HasFailed() || runner->HasEnded());
         return nullptr;
     }
     FUZZ_CHECK(runner->GetRaceLevel() != nullptr);

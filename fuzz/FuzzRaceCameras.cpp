@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CAppCameraPropertyMarkers::SetSettingsRead(false);
     ResetCollisionFlagAllocators(true);
     ResetVehicleCollisionMask();
-    std::unique_ptr<CRaceRunner> race =
+    std::unique_ptr<HeadlessRace> race =
         fuzzrace::StartRace(content::kTrackSceneFile, content::kTrackIniFile, content::kCarModelFile);
     FUZZ_CHECK(race != nullptr);
     CGameControllerBase* controller = race->GetController();
@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         controller->UpdateRenderPass(1);
         FUZZ_CHECK(director->GetEngineCamera() != nullptr);
     }
-    race->RequestLeave();
-    race->Frame();
+    race->Leave();
     return 0;
 }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzrace::WriteDataFile(kFiles[i], parts[i]);
     ResetCollisionFlagAllocators(true);
     ResetVehicleCollisionMask();
-    std::unique_ptr<CRaceRunner> race = fuzzrace::StartRace(kGroundFile, content::kTrackIniFile, nullptr);
+    std::unique_ptr<HeadlessRace> race = fuzzrace::StartRace(kGroundFile, content::kTrackIniFile, nullptr);
     FUZZ_CHECK(race != nullptr);
     CRaceGameLevel* level = race->GetRaceLevel();
     auto* type = dynamic_cast<CVehicleType*>(level->FindType(VoskString("Vehicle")));
@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             race->Frame();
         }
     }
-    race->RequestLeave();
-    race->Frame();
+    race->Leave();
     FUZZ_CHECK(race->HasEnded());
     race.reset();
     DestroyPhysicsDataLibrary();

@@ -1,11 +1,16 @@
 // The race set-up over a mutated track settings file and mutated game-run
-// settings on the demo track: the input is the track's settings file and a
-// record of the run (see SetUpRun); the race loads with its players or is
-// refused with a reason, and a loaded one plays a few frames and ends.
+// settings on the demo track, as the game sets up and starts its race: the
+// input is the track's settings file and a record of the run (see SetUpRun)
+// put into the game's data manager; the game's run state makes the race of
+// the run settings, which loads with its players or is refused with a
+// reason, and a loaded one plays a few frames and ends.
 #include "FuzzRace.h"
 
+#include "GameTables.h"
+#include "MenuMaker.h"
+#include "gamedata/AppDataManager.h"
 #include "gamedata/GameRunSettings.h"
-#include "race/control/AppGameCtrl1PlayerRace.h"
+#include "race/GameServices.h"
 #include "tools/AIRaceFixture.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
 
@@ -14,17 +19,29 @@
 
 namespace {
 
-constexpr const char* kIniFile = "data/ini/fuzzsetup.ini";
+// The demo track's settings file, which the game's race reads.
+constexpr const char* kIniFile = "data/ini/track.ini";
 
-void WriteSetUpAIFiles() { ai_test::WriteDemoAIFiles(fuzzrace::Folder()); }
+CAppDataManager* s_pkData = nullptr;
+
+// The AI's files, the game's tables and texts and the menu scenes (the
+// loading screen's among them).
+void WriteGameFiles()
+{
+    ai_test::WriteDemoAIFiles(fuzzrace::Folder());
+    std::string error;
+    FUZZ_CHECK(content::WriteMenuFixtures(fuzzrace::Folder(), error));
+    for (const auto& [name, ini] : content::GameDataFiles())
+        FUZZ_CHECK(content::WriteIni(name, ini));
+}
 
 // The run's record: play mode, time of day, laps, switches (traffic, police,
 // value A, B, C, player mode, mute), then up to 8 players of 5 bytes each
 // (kind, start index, role, paint, difficulty).
-CVoskRCPtr<CGameRunSettings> SetUpRun(const std::string& record)
+void SetUpRun(const std::string& record, CGameRunSettings* run)
 {
     auto byte = [&](std::size_t i) { return i < record.size() ? static_cast<std::uint8_t>(record[i]) : 0u; };
-    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->Reset();
     run->SetPlayMode(static_cast<std::int8_t>(byte(0)));
     run->m_uiTimeOfDay = byte(1);
     run->m_uiLapCount = byte(2) % 4;
@@ -45,14 +62,18 @@ CVoskRCPtr<CGameRunSettings> SetUpRun(const std::string& record)
         info->m_uiDifficulty = byte(at + 4);
         run->AddPlayerInfo(info);
     }
-    return run;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzrace::SetUpDataSet("setup", &WriteSetUpAIFiles);
+    // The game's services: its data manager among them.
+    RegisterGameServices();
+    fuzzrace::SetUpDataSet("setup", &WriteGameFiles);
+    s_pkData = dynamic_cast<CAppDataManager*>(fuzzrace::App()->GetDataManager());
+    FUZZ_CHECK(s_pkData != nullptr);
+    s_pkData->Init();
     return 0;
 }
 
@@ -64,22 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetCollisionFlagAllocators(true);
     ResetVehicleCollisionMask();
     VoskRandomGlobal().Seed(1);
-    CVoskRCPtr<CGameRunSettings> run = SetUpRun(parts[1]);
-    CRaceTrackController::SSettings track;
-    track.m_kSceneFile = VoskString(content::kTrackSceneFile);
-    track.m_kTrackIniFile = VoskString(kIniFile);
-    CVoskRCPtr<CAppGameCtrl1PlayerRace> controller = new CAppGameCtrl1PlayerRace(run.Get(), track, nullptr);
+    SetUpRun(parts[1], s_pkData->GetGameRunSettings());
     {
-        CRaceRunner runner(controller.Get());
-        if (runner.RunLoading()) {
-            for (int frame = 0; frame < 10 && runner.Frame(); ++frame) {
+        HeadlessRace race;
+        race.Start(nullptr);
+        if (race.RunLoading()) {
+            for (int frame = 0; frame < 10 && race.Frame(); ++frame) {
             }
-            runner.RequestLeave();
-            runner.Frame();
-            FUZZ_CHECK(runner.HasEnded());
+            race.Leave();
+            FUZZ_CHECK(race.HasEnded());
         } else {
             // Refused with a reason.
-            FUZZ_CHECK(!controller->GetLoadError().IsEmpty() || !runner.GetError().IsEmpty());
+            FUZZ_CHECK(race.HasFailed() && !race.GetError().IsEmpty());
         }
     }
     DestroyPhysicsDataLibrary();

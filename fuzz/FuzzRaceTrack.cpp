@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzrace::WriteDataFile(kSceneFile, parts[1]);
     ResetCollisionFlagAllocators(true);
     ResetVehicleCollisionMask();
-    if (std::unique_ptr<CRaceRunner> race =
+    if (std::unique_ptr<HeadlessRace> race =
             fuzzrace::StartRace(kSceneFile, kIniFile, content::kCarModelFile)) {
         CRaceGameLevel* level = race->GetRaceLevel();
         FUZZ_CHECK(level->GetSceneRoot() != nullptr);
@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (int frame = 0; frame < 20 && race->Frame(); ++frame) {
         }
-        race->RequestLeave();
-        race->Frame();
+        race->Leave();
         FUZZ_CHECK(race->HasEnded());
     }
     DestroyPhysicsDataLibrary();

@@ -13,8 +13,8 @@
 #include "app/frame/Application.h"
 #include "app/scene/SceneClassRegistration.h"
 #include "engine/NiEngineRegistration.h"
-#include "level/VoskGameLevelStateCreateObjects.h"
 #include "menu/flow/AppSubStateGameLoad.h"
+#include "race/control/RaceFlowSteps.h"
 
 #include <chrono>
 #include <cstdio>
@@ -75,22 +75,7 @@ bool ScreenLoad(benchmark::State& state, LoadBenchApp& app)
 bool PlainLoad(benchmark::State& state, LoadBenchApp&)
 {
     CVoskRCPtr<CLoadBenchController> controller = new CLoadBenchController;
-    while (controller->LoadStep()) {
-    }
-    controller->LoadSounds();
-    controller->LoadEnvironment();
-    controller->InitializeTraffic();
-    CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation =
-        new CVoskGameLevelStateCreateObjects(controller->GetLevel());
-    creation->SetStepsPerUpdate(CWinLoadGame::kObjectsPerFrame);
-    creation->AddPriorityTypeName(VoskString("Physics"));
-    while (!creation->IsFinished())
-        creation->Update(controller->MakeTimerFrame());
-    controller->CreatePlayers();
-    controller->CreateCameras();
-    controller->StartMusic();
-    controller->GetLevel()->ResetClocks(true);
-    if (controller->HasLoadFailed()) {
+    if (!RaceLoadSteps(*controller)) {
         state.SkipWithError(controller->GetLoadError().GetChars());
         return false;
     }

@@ -1,11 +1,9 @@
-// Loading a race: the race controller's five load steps and the race
-// runner's stages (sounds, environment with the scene file, traffic, the
-// level's object creation five steps a frame, players, cameras, music) on
-// the demo track, one stage a call as the game runs them, up to the start
-// of play; beside the same level with the same types, the same scene file
-// and the same objects made through the level's creation state alone. Both
-// sides do the same work; the figure is what the staging costs. Goal: at
-// most 1.2 times the creation state alone.
+// Loading a race: the race controller's five load steps and the loading
+// screen's steps after them (sounds, environment with the scene file,
+// traffic, the level's object creation five objects an update, players,
+// cameras, music) on the demo track, called one after another; beside the same level with the same types, the
+// same scene file and the same objects made through the level's creation state alone. Both sides do the same
+// work; the figure is what the staging costs. Goal: at most 1.2 times the creation state alone.
 #include "../BenchMain.h"
 #include "../BenchRaceLoad.h"
 #include "DataSet.h"
@@ -21,7 +19,7 @@
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "race/control/AppLevel.h"
 #include "race/control/GameControllerBase.h"
-#include "race/control/RaceRunner.h"
+#include "race/control/RaceFlowSteps.h"
 #include "race/control/RaceTrackController.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/core/Vehicle.h"
@@ -37,15 +35,15 @@ namespace {
 double g_fStaged = 0.0; // seconds per load
 double g_fAlone = 0.0;
 
-// One staged load up to the start of play; false when it failed.
+// One staged load; false when it failed.
 bool StagedLoad(benchmark::State& state)
 {
-    CRaceRunner runner(new CLoadBenchController);
-    if (!runner.RunLoading()) {
-        state.SkipWithError(runner.GetError().GetChars());
+    CVoskRCPtr<CLoadBenchController> controller = new CLoadBenchController;
+    if (!RaceLoadSteps(*controller)) {
+        state.SkipWithError(controller->GetLoadError().GetChars());
         return false;
     }
-    benchmark::DoNotOptimize(runner.GetRaceLevel()->GetObjectSlotCount());
+    benchmark::DoNotOptimize(controller->GetLevel()->GetObjectSlotCount());
     return true;
 }
 
@@ -66,7 +64,7 @@ bool LoadAlone(benchmark::State& state)
         return false;
     }
     CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation = new CVoskGameLevelStateCreateObjects(level.Get());
-    creation->SetStepsPerUpdate(CRaceRunner::kObjectsPerFrame);
+    creation->SetStepsPerUpdate(kRaceObjectsPerUpdate);
     creation->AddPriorityTypeName(VoskString("Physics"));
     while (!creation->IsFinished())
         creation->Update(context);
@@ -111,8 +109,9 @@ int main(int argc, char** argv)
     NiRegisterEngineClasses();
     const int result = RunBenchmarksWithLegend(
         argc, argv,
-        "Race loading: the controller's five load steps and the runner's stages on the demo track up to "
-        "play,\nbeside the same types, scene file and objects through the level's creation state alone. "
+        "Race loading: the controller's five load steps and the loading screen's steps after them on the "
+        "demo track,\nbeside the same types, scene file and objects through the level's creation state "
+        "alone. "
         "Goal: at\nmost 1.2 x the creation state alone.\n");
     if (g_fStaged > 0.0 && g_fAlone > 0.0)
         std::printf("staged load %.1f ms, creation state alone %.1f ms: %.2f x (goal at most 1.2 x)\n",

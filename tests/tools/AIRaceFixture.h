@@ -1,5 +1,5 @@
 // A race of computer drivers on a loaded demo track, stepped on a fixed clock
-// (1/60 s frames) as the race runner will step it: race cars made by name,
+// (1/60 s frames) as the game's run state steps it: race cars made by name,
 // each with an opponent driver, a controller and an automatic-gearbox
 // strategy; player 1's car starts with its human driver and is handed to its
 // autopilot. It records lap times from the cars' chunk progress, respawns,

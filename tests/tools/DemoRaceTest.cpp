@@ -6,7 +6,7 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskRandom.h"
 #include "race/control/AppLevel.h"
-#include "race/control/RaceRunner.h"
+#include "support/HeadlessRace.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/player/AppGOStartPosition.h"
 #include "vehicle/player/AppPlayerVehicle.h"
@@ -165,14 +165,14 @@ TEST_F(DemoRaceTest, TheDemoRaceRunsFromTheGridToItsResults)
     CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(nullptr, true);
     settings.m_iLaps = 2;
     CVoskRCPtr<WatchedDemoRace> race = new WatchedDemoRace(settings);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
-    for (const VoskString& error : runner.GetCreationErrors())
+    ASSERT_NE(runner.GetCreationState(), nullptr);
+    for (const VoskString& error : runner.GetCreationState()->GetErrors())
         ADD_FAILURE() << error.GetChars();
     ASSERT_EQ(race->GetOpponentCount(), 3u);
-    for (int frame = 0; frame < 26 * 240 && !runner.HasEnded(); ++frame)
-        runner.Frame();
-    ASSERT_TRUE(runner.HasEnded());
+    // The race, then the finish's hand-over to the autopilots.
+    ASSERT_TRUE(runner.RunToEnd(26 * 240 + 600));
     EXPECT_EQ(runner.GetResult(), 1u);
     ASSERT_EQ(race->results.size(), 4u);
     EXPECT_EQ(race->notNumbers, 0);

@@ -1,10 +1,12 @@
-// The seeded demo race as the game runs it, against its trace kept in
-// tests/tools/golden/: three opponents, traffic and police on, two laps,
-// player 1's car under the autopilot, frames of 1/60 s. The trace holds the
-// order at the end, every lap driven (to 0.05 s) and the places every 5 s
-// of race time, so a change to the AI, the physics or the race rules that
-// moves the race fails here. It is rewritten only on purpose
-// (KORVU_UPDATE_GOLDEN=1), with the reason in the commit.
+// The seeded demo race as the game runs it, through its run state, against
+// its trace kept in tests/tools/golden/: three opponents, traffic and police
+// on, two laps, player 1's car under the autopilot, frames of 1/60 s. The
+// trace holds the order at the race's end, every lap driven (to 0.05 s) and
+// the places every 5 s of race time, so a change to the AI, the physics or
+// the race rules that moves the race fails here. It is rewritten only on
+// purpose (KORVU_UPDATE_GOLDEN=1), with the reason in the commit. The race
+// runs twice: its load cooks the track's hulls and trees, and a second race
+// on what was cooked runs as recorded too.
 #include "TrackFilesFixture.h"
 
 #include "gamedata/GameRunSettings.h"
@@ -16,7 +18,7 @@
 #include "platform/physics/PhysicsKitCooked.h"
 #include "race/GameServices.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
-#include "race/control/RaceRunner.h"
+#include "support/HeadlessRace.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
@@ -47,7 +49,7 @@ std::string TraceSeconds(float seconds)
 
 // The game's race controller on the fixed clock, writing the trace as the
 // race goes: the places after the checks of every 5 s of race time, the
-// results before the level goes.
+// results at the race's end (before the finish hands the cars over).
 class TracedRace : public CAppGameCtrl1PlayerRace {
 public:
     explicit TracedRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrackSettings(), nullptr)
@@ -72,7 +74,7 @@ public:
         m_kTrace << "places at " << int(m_fNextPlaces) << " s:" << Order() << "\n";
         m_fNextPlaces += kPlacesEvery;
     }
-    void Finalize() override
+    void NoteEnd()
     {
         m_kTrace << "order at the end:" << Order() << "\n";
         for (const SRaceCheckRacer& racer : SortedRacers()) {
@@ -82,7 +84,6 @@ public:
                 m_kTrace << " " << TraceSeconds(info.GetLapTime(i));
             m_kTrace << (info.IsEstimated() ? " (running at the end)" : " (finished)") << "\n";
         }
-        CAppGameCtrl1PlayerRace::Finalize();
     }
     std::string Trace() const { return m_kTrace.str(); }
 
@@ -123,7 +124,7 @@ protected:
     }
 };
 
-std::string RunTracedDemoRace(bool loadOnly = false)
+std::string RunTracedDemoRace()
 {
     VoskRandomGlobal().Seed(kTraceSeed);
     ResetCollisionFlagAllocators(true);
@@ -136,17 +137,14 @@ std::string RunTracedDemoRace(bool loadOnly = false)
     run->m_ucTraffic = 1;
     run->m_ucPolice = 1;
     CVoskRCPtr<TracedRace> race = new TracedRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
-    if (loadOnly)
-        return std::string();
-    for (int frame = 0; frame < 60 * 300 && !runner.HasEnded(); ++frame)
-        runner.Frame();
-    EXPECT_TRUE(runner.HasEnded()) << "the race did not end in 300 s";
-    EXPECT_EQ(runner.GetResult(), 1u);
+    EXPECT_TRUE(runner.RunToPhase(CAppStateGameRun::PHASE_OUTRO, 60 * 300))
+        << "the race did not end in 300 s";
+    race->NoteEnd();
+    runner.Leave();
     return race->Trace();
 }
-
 } // namespace
 
 std::string RecordedTrace()
@@ -157,13 +155,16 @@ std::string RecordedTrace()
     return recorded.str();
 }
 
-TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecorded)
+TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecordedAndAgainOnItsCookedCollisionData)
 {
+    const std::string folder = (Dir() / "cooked").string();
+    PhysKitSetCookedFolder(folder.c_str());
     const std::string trace = RunTracedDemoRace();
     ASSERT_NE(trace.find("order at the end"), std::string::npos) << trace;
     const std::string golden = std::string(KORVU_TESTS_DIR) + "/tools/golden/demo-race-trace.txt";
     const char* update = std::getenv("KORVU_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") {
+        PhysKitSetCookedFolder(nullptr);
         std::ofstream(golden, std::ios::binary) << trace;
         return;
     }
@@ -172,14 +173,9 @@ TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecorded)
         << "the seeded demo race no longer runs as recorded in " << golden
         << "; if the change is meant, record it again with KORVU_UPDATE_GOLDEN=1 "
            "and say why in the commit";
-}
 
-// The hulls and trees a load cooked, taken by the next load, give the same race.
-TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecordedOnCookedCollisionData)
-{
-    const std::string folder = (Dir() / "cooked").string();
-    PhysKitSetCookedFolder(folder.c_str());
-    RunTracedDemoRace(true);
+    // The hulls and trees the race's load cooked, taken by the next load,
+    // give the same race.
     auto files = [&folder] {
         std::map<std::string, std::filesystem::file_time_type> written;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -205,10 +201,10 @@ TEST_F(DemoRaceTraceTest, TheSeededDemoRaceRunsAsRecordedOnCookedCollisionData)
     };
     const auto cooked = files();
     const std::size_t records = recordCount();
-    const std::string trace = RunTracedDemoRace();
+    const std::string again = RunTracedDemoRace();
     PhysKitSetCookedFolder(nullptr);
     EXPECT_GT(records, 100u) << "the track's hulls and trees were cooked";
     EXPECT_LE(cooked.size(), 5u) << "the track's records are kept in its bundle";
     EXPECT_EQ(files(), cooked) << "the second load took them all, writing none again";
-    EXPECT_EQ(trace, RecordedTrace());
+    EXPECT_EQ(again, RecordedTrace());
 }

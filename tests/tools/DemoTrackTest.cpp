@@ -10,12 +10,13 @@
 #include "DataSetFixture.h"
 #include "TrackMaker.h"
 
+#include "app/frame/AppGameServices.h"
 #include "app/frame/VoskGameClock.h"
 #include "app/input/VoskInputNames.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "gamedata/AppFixedDatabase.h"
+#include "gamedata/AppDataManager.h"
 #include "level/ShadowSkin.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectDummy.h"
@@ -28,11 +29,10 @@
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 #include "race/cameras/AppCinematicDirector.h"
-#include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
-#include "race/flow/AppRaceActionHandler.h"
+#include "support/HeadlessRace.h"
 #include "trackside/TracksideTypes.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/physics/PhysicalVehicle.h"
@@ -484,9 +484,9 @@ RoadPlace PlaceOnRoad(const NiPoint3& p)
     return RoadPlace{d.Dot(frame.right), d.Dot(frame.up)};
 }
 
-// The demo race with the player's car on a clock, run by the race runner,
-// driven by scripted key presses through the input layer as a player
-// drives it.
+// The demo race with the player's car on a clock, run through the game's
+// run state, driven by scripted key presses through the input layer as a
+// player drives it (the play state binds the data set's presets).
 class StandInRace {
 public:
     // Opponents -1: the demo race's computer racers.
@@ -495,47 +495,43 @@ public:
     {
         InputLayerUseScript(&m_kScript);
         m_pkKeys = &m_kScript.AddKeyboard();
-        m_kInput.Initialize(nullptr, &m_iWindow);
-        SetInputManager(&m_kInput);
-        auto* app = dynamic_cast<CApplication*>(GetApplication());
+        SAppGameServices services;
+        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
+        SetAppGameServices(services);
+        HeadlessRace::SOptions options;
+        options.m_fFrameSeconds = frameSeconds;
+        options.m_bInput = true;
+        m_pkRace = std::make_unique<HeadlessRace>(options);
+        CApplication* app = m_pkRace->GetApp();
+        if (auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager()))
+            data->GetDatabase().Load();
         CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(app, false);
         if (opponents >= 0)
             settings.m_iOpponents = opponents;
         CVoskRCPtr<CRaceTrackController> controller = new CRaceTrackController(settings, app);
         controller->UseClock(std::move(clock));
-        m_pkRunner = std::make_unique<CRaceRunner>(controller.Get());
-        // The loader's stages, one per frame, up to the start of the race.
-        for (int frame = 0; frame < 10000 && !m_pkRunner->IsPlaying() && !m_pkRunner->HasEnded(); ++frame)
-            m_pkRunner->Frame();
+        m_pkRace->Start(controller.Get());
+        // The loading steps, one per frame, up to the race on screen, and its
+        // first frame.
+        for (int frame = 0; frame < 10000 && !m_pkRace->IsPlaying() && !m_pkRace->HasEnded(); ++frame)
+            m_pkRace->Frame();
         CVehicle* car = Controller() ? Controller()->GetVehicle() : nullptr;
         m_pkVehicle = car ? car->GetPhysicalVehicle() : nullptr;
-        // The players' controls from the data set's presets, as the race's
-        // play state binds them.
-        m_kPresets.Load();
-        if (Controller()) {
-            m_spHandler = new CAppRaceActionHandler(Controller(), &m_kPresets);
-            m_spHandler->Activate();
-        }
     }
     ~StandInRace()
     {
-        if (m_spHandler.IsValid())
-            m_spHandler->Deactivate();
-        m_spHandler = nullptr;
-        m_pkRunner->Abandon();
-        m_pkRunner.reset();
-        SetInputManager(nullptr);
-        m_kInput.Shutdown();
+        m_pkRace.reset();
+        SetAppGameServices(SAppGameServices());
         InputLayerUseScript(nullptr);
     }
 
-    CRaceRunner* Runner() const { return m_pkRunner.get(); }
+    HeadlessRace* Runner() const { return m_pkRace.get(); }
     CRaceTrackController* Controller() const
     {
-        return dynamic_cast<CRaceTrackController*>(m_pkRunner->GetController());
+        return dynamic_cast<CRaceTrackController*>(m_pkRace->GetController());
     }
-    bool IsLoaded() const { return Runner() && Runner()->IsPlaying() && m_pkVehicle; }
-    const char* LoadError() const { return Runner() ? Runner()->GetError().GetChars() : "no runner"; }
+    bool IsLoaded() const { return Runner()->IsPlaying() && m_pkVehicle; }
+    const char* LoadError() const { return Runner()->GetError().GetChars(); }
     CPhysicalVehicle* Vehicle() const { return m_pkVehicle; }
     float RaceTime() const { return m_fRaceTime; }
 
@@ -549,11 +545,7 @@ public:
         for (std::int32_t key : held)
             m_pkKeys->SetKey(VoskKeyScanCode(key), true);
         for (const float end = m_fRaceTime + seconds; m_fRaceTime < end - 1e-4f;) {
-            m_dNow += m_fFrame;
-            m_kInput.Update(float(m_dNow));
-            if (m_spHandler.IsValid())
-                m_spHandler->ProcessInput();
-            m_pkRunner->Frame();
+            m_pkRace->Frame();
             m_fRaceTime += std::min(m_fFrame, CGameControllerBase::kMaxClockStep);
             m_pkVehicle->RefreshTransform();
             check();
@@ -566,22 +558,16 @@ public:
     // Through the views' intro, line-up and countdown to the start.
     void RunToStart()
     {
-        for (int frame = 0; frame < 2000 && Runner() && Runner()->GetPhase() != CRaceRunner::PHASE_RACE;
-             ++frame)
+        for (int frame = 0; frame < 2000 && !Runner()->IsRacing() && !Runner()->HasEnded(); ++frame)
             Run(m_fFrame, {});
     }
 
 private:
     CInputScript m_kScript;
     CInputScript::Device* m_pkKeys = nullptr;
-    CVoskInputManager m_kInput;
-    int m_iWindow = 0;
-    CAppFixedDatabase m_kPresets;
-    CVoskRCPtr<CAppRaceActionHandler> m_spHandler;
-    std::unique_ptr<CRaceRunner> m_pkRunner;
+    std::unique_ptr<HeadlessRace> m_pkRace;
     CPhysicalVehicle* m_pkVehicle = nullptr;
     float m_fFrame;
-    double m_dNow = 0.0;
     float m_fRaceTime = 0.0f;
 };
 
@@ -593,7 +579,7 @@ TEST_F(DemoTrackTest, KeysDriveThePlayersCarInTheStandIn)
     CPhysicalVehicle* vehicle = race.Vehicle();
     ASSERT_NE(vehicle, nullptr);
     race.RunToStart();
-    ASSERT_EQ(race.Runner()->GetPhase(), CRaceRunner::PHASE_RACE);
+    ASSERT_TRUE(race.Runner()->IsRacing());
     race.Run(1.0f, {});
     EXPECT_LT(std::fabs(vehicle->GetForwardSpeed()), 0.5f) << "standing at the start";
     const NiPoint3 start = vehicle->GetPosition();
@@ -630,7 +616,7 @@ TEST_F(DemoTrackTest, TheRaceIsSeenThroughTheDirectorFromTheIntroToTheRace)
     std::vector<std::string> modes{director->GetCurrentController()->GetName().GetChars()};
     const float introFrom = race.RaceTime();
     float lineUpFrom = -1.0f, countdownFrom = -1.0f, raceFrom = -1.0f;
-    for (int frame = 0; frame < 2000 && race.Runner()->GetPhase() != CRaceRunner::PHASE_RACE; ++frame) {
+    for (int frame = 0; frame < 2000 && !race.Runner()->IsRacing(); ++frame) {
         race.Run(kFrame, {});
         const std::string mode = director->GetCurrentController()->GetName().GetChars();
         if (modes.empty() || modes.back() != mode)
@@ -639,7 +625,7 @@ TEST_F(DemoTrackTest, TheRaceIsSeenThroughTheDirectorFromTheIntroToTheRace)
             lineUpFrom = race.RaceTime();
         if (mode == "Countdown" && countdownFrom < 0.0f)
             countdownFrom = race.RaceTime();
-        if (race.Runner()->GetPhase() != CRaceRunner::PHASE_RACE) {
+        if (!race.Runner()->IsRacing()) {
             ASSERT_EQ(level->GetRaceRunning(), 0);
         }
     }

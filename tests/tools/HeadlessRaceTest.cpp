@@ -1,8 +1,9 @@
-// A whole race without a window: the runner loads the demo track through a
-// race controller that puts one race car on the grid's first place (start
+// A whole race without a window, through the game's run state: the demo
+// track loads through a race controller that puts one race car on the grid's first place (start
 // record 0) under the human driver, and plays until the car has driven its
 // two laps through the track's checkpoints, steered by keys on the scripted
 // keyboard; the race then ends with the car's lap times and total.
+#include "support/HeadlessRace.h"
 #include "../app/InputTestSupport.h"
 #include "CarMaker.h"
 #include "TrackFilesFixture.h"
@@ -11,7 +12,6 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskWaypointSystem.h"
-#include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
@@ -151,27 +151,25 @@ protected:
         ResetCollisionFlagAllocators(true);
         InputLayerUseScript(&script);
         keys = &script.AddKeyboard();
-        input.Initialize(nullptr, &window);
-        SetInputManager(&input);
     }
     void TearDown() override
     {
-        SetInputManager(nullptr);
-        input.Shutdown();
         InputLayerUseScript(nullptr);
         ResetGlobalVehicleOptions();
         TrackFilesTest::TearDown();
     }
     CInputScript script;
     CInputScript::Device* keys = nullptr;
-    CVoskInputManager input;
-    int window = 0;
 };
 
 TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
 {
+    HeadlessRace::SOptions options;
+    options.m_fFrameSeconds = static_cast<float>(kHeadlessFrame);
+    options.m_bInput = true;
+    HeadlessRace runner(options);
     CVoskRCPtr<HeadlessRaceController> controller = new HeadlessRaceController;
-    CRaceRunner runner(controller.Get());
+    runner.Start(controller.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     ASSERT_NE(controller->m_pkCar, nullptr);
     ASSERT_NE(controller->m_pkDriver, nullptr);
@@ -179,12 +177,11 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
     EXPECT_EQ(level->GetRaceRunning(), 0);
     HeadlessKeyPlayer player(level->GetWaypointSystem(), controller->m_pkCar->GetPhysicalVehicle(), keys);
     int frames = 0;
-    double now = 0.0;
     // Two laps of 1.5 km take about two minutes; five minutes at most.
     for (; frames < 60 * 300 && !runner.HasEnded(); ++frames) {
-        if (controller->m_pkDriver)
+        // The keys until the finish: then the car is the autopilot's.
+        if (controller->m_pkDriver && runner.GetPhase() <= CAppStateGameRun::PHASE_PLAY)
             player.Press(*controller->m_pkCar->GetPhysicalVehicle(), *controller->m_pkDriver);
-        input.Update(static_cast<float>(now += kHeadlessFrame));
         runner.Frame();
     }
     ASSERT_TRUE(runner.HasEnded()) << "no race over after " << frames << " frames";

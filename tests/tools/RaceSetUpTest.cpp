@@ -2,8 +2,8 @@
 // track: who is put on the grid in which car with which driver, what the
 // set-up reads of the track's settings, how a bad start index fails the
 // load, and a whole race (player 1 under its autopilot, two opponents and a
-// fugitive) run by the race runner to its end with the same results for the
-// same seed.
+// fugitive) run through the game's run state to its end with the same
+// results for the same seed.
 #include "AIRaceFixture.h"
 #include "TrackFilesFixture.h"
 
@@ -23,8 +23,8 @@
 #include "race/GameServices.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
-#include "race/control/RaceRunner.h"
 #include "race/standin/StandInSaveGame.h"
+#include "support/HeadlessRace.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/player/AppGOStartPosition.h"
@@ -164,7 +164,7 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
 {
     CVoskRCPtr<CGameRunSettings> run = SetUpRun();
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
     EXPECT_FLOAT_EQ(NiClusterAccumulator::GetDepthDivisor(), 6.0f);
@@ -271,8 +271,7 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
     EXPECT_EQ(listed(), fresh());
     runner.Frame();
     EXPECT_EQ(listed(), fresh());
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
@@ -283,7 +282,7 @@ TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
         run->m_uiTimeOfDay = 3;
         run->m_uiValueB = 1;
         CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-        CRaceRunner runner(race.Get());
+        HeadlessRace runner(race.Get());
         ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
         CVoskRCPtr<CVoskIniFile> ini;
         CVoskIniFileSystem::OpenRef(ini, content::kTrackIniFile);
@@ -300,15 +299,14 @@ TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
         EXPECT_STREQ(CAppGameCtrl1PlayerRace::TimeOfDaySection("Fog", 7).GetChars(), "Fog");
         // Not a time trial: no ghost.
         EXPECT_EQ(race->GetMotionRecorder(), nullptr);
-        runner.RequestLeave();
-        runner.Frame();
+        runner.Leave();
     }
     // A start index beyond the grid fails the load naming the player.
     {
         CVoskRCPtr<CGameRunSettings> run = SetUpRun();
         run->AddPlayerInfo(SetUpPlayer(6, 40));
         CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-        CRaceRunner runner(race.Get());
+        HeadlessRace runner(race.Get());
         EXPECT_FALSE(runner.RunLoading());
         EXPECT_NE(std::string(race->GetLoadError().GetChars()).find("computer player 6: start position 40"),
                   std::string::npos)
@@ -320,7 +318,7 @@ TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
         CAppGameCtrl1PlayerRace::SSettings track = SetUpRace::DemoTrack();
         track.m_kSceneFile = VoskString("data/nif/none.nif");
         CVoskRCPtr<CAppGameCtrl1PlayerRace> race = new CAppGameCtrl1PlayerRace(run.Get(), track, nullptr);
-        CRaceRunner runner(race.Get());
+        HeadlessRace runner(race.Get());
         EXPECT_FALSE(runner.RunLoading());
         EXPECT_NE(std::string(race->GetLoadError().GetChars()).find("Cannot load"), std::string::npos);
     }
@@ -333,7 +331,7 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     run->m_uiValueB = 1;
     run->AddPlayerInfo(SetUpPlayer(1, 0));
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CVehicleMotionRecorder* recorder = race->GetMotionRecorder();
     ASSERT_NE(recorder, nullptr);
@@ -377,8 +375,7 @@ TEST_F(RaceSetUpTest, TimeTrialGhostFollowsTheBestLap)
     info.m_iBestLap = 2;
     race->UpdateGhostLaps();
     EXPECT_NE(recorder->GetPlaybackBuffer(), best);
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndAComputerCopDrivesAsACop)
@@ -390,7 +387,7 @@ TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndAComputerCopDrivesAsACop)
     run->SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
     run->m_uiValueB = 0;
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     // Both humans' cars are made for a split screen.
     ASSERT_EQ(race->GetPlayerVehicleCount(), 2u);
@@ -424,8 +421,7 @@ TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndAComputerCopDrivesAsACop)
     EXPECT_EQ(copCar->GetRaceInfo().m_iRole, 0);
     // A time trial without the ghost switch has no ghost.
     EXPECT_EQ(race->GetMotionRecorder(), nullptr);
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 // One whole race; the results by place.
@@ -437,7 +433,7 @@ std::vector<CarResult> RunWholeRace(std::uint32_t seed, int& checkedFrames)
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     // Player 1's car under its autopilot, in the player's place.
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     if (!runner.GetRaceLevel())
         return {};
@@ -611,7 +607,7 @@ TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
     FillStandInRun(*run, options);
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
     ASSERT_NE(level, nullptr);
@@ -630,8 +626,7 @@ TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
         runner.Frame();
     EXPECT_FALSE(runner.HasEnded()) << runner.GetError().GetChars();
     EXPECT_GT((car->GetPosition() - start).Length(), 100.0f);
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 // The results screen's lines: place, name, total and best lap; a car without
@@ -664,7 +659,7 @@ TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
     FillStandInRun(*run, options);
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CVehicleMotionRecorder* recorder = race->GetMotionRecorder();
     ASSERT_NE(recorder, nullptr);
@@ -753,7 +748,7 @@ CopTrace RunPoliceRace(std::uint32_t seed, int frames)
     run->m_ucPolice = 1;
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     CopTrace trace;
     EXPECT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
@@ -795,8 +790,7 @@ CopTrace RunPoliceRace(std::uint32_t seed, int frames)
             trace.positions.push_back(at.y);
         }
     }
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
     return trace;
 }
 
@@ -846,7 +840,7 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
     {
         CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
         race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-        CRaceRunner runner(race.Get());
+        HeadlessRace runner(race.Get());
         ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
         EXPECT_EQ(race->GetCreationErrors().GetSize(), 0u);
         CRaceGameLevel* level = runner.GetRaceLevel();
@@ -861,8 +855,7 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
         EXPECT_EQ(traffic->GetPooledCount(), 4u);
         for (int frame = 0; frame < 60 * 30 && !runner.HasEnded(); ++frame)
             runner.Frame();
-        runner.RequestLeave();
-        runner.Frame();
+        runner.Leave();
     }
     CVoskIniFileSystem::PurgeUnused();
     const std::map<std::string, std::string> after = snapshot();
@@ -881,7 +874,7 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     UseTheMakersData();
     CVoskRCPtr<CGameRunSettings> run = SeededTrafficRun();
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
     auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
@@ -923,8 +916,7 @@ TEST_F(RaceSetUpTest, TrafficOfTheDemoDataDrivesItsLanes)
     EXPECT_GT(movingSpeeds / float(movingFrames), 9.0f);
     EXPECT_EQ(sunk, 0);
     EXPECT_LT(againstLane, movingFrames / 20) << "of " << movingFrames;
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 // The autopilot takes the player's place: traffic is placed around its car
@@ -935,7 +927,7 @@ TEST_F(RaceSetUpTest, AutopilotRaceWithTrafficPlacesTrafficCars)
     CVoskRCPtr<CGameRunSettings> run = SeededTrafficRun();
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
     auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
@@ -955,8 +947,7 @@ TEST_F(RaceSetUpTest, AutopilotRaceWithTrafficPlacesTrafficCars)
         placed = std::max(placed, traffic->GetActiveCount());
     }
     EXPECT_GT(placed, 0u);
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 // A race left in the middle (Escape, the window closed) ends stopped: every
@@ -969,12 +960,12 @@ TEST_F(RaceSetUpTest, ARaceLeftKeepsTheLapsDrivenAndInventsNone)
     run->m_uiLapCount = 3;
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     auto* car = dynamic_cast<CAppPlayerVehicle*>(race->GetPlayerVehicle(0));
     ASSERT_NE(car, nullptr);
     // TIME runs from GO for every car, before anyone has crossed the line.
-    for (int frame = 0; frame < 60 * 20 && runner.GetPhase() != CRaceRunner::PHASE_RACE; ++frame)
+    for (int frame = 0; frame < 60 * 20 && !runner.IsRacing(); ++frame)
         runner.Frame();
     for (int frame = 0; frame < 30; ++frame)
         runner.Frame();
@@ -986,8 +977,7 @@ TEST_F(RaceSetUpTest, ARaceLeftKeepsTheLapsDrivenAndInventsNone)
         runner.Frame();
     ASSERT_EQ(car->GetRaceInfo().m_iLapsDone, 1);
     const float lap = car->GetRaceInfo().GetLapTime(0);
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
     ASSERT_TRUE(runner.HasEnded());
     EXPECT_EQ(runner.GetResult(), 0u);
     EXPECT_TRUE(race->m_bHalted);
@@ -1029,7 +1019,7 @@ TEST_F(RaceSetUpTest, ChaseEndsWhenTheCountdownRunsOutOrTheFugitiveIsWrecked)
         run->m_ucPolice = 1;
         CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
         race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
-        CRaceRunner runner(race.Get());
+        HeadlessRace runner(race.Get());
         ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
         CRaceGameLevel* level = runner.GetRaceLevel();
         // The chase cop and, with police, the track's cop: numbered apart.

@@ -16,8 +16,8 @@
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
-#include "race/control/RaceRunner.h"
 #include "support/CubeShape.h"
+#include "support/HeadlessRace.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
     rival->m_uiStartPosition = 1;
     run->AddPlayerInfo(rival);
     CVoskRCPtr<TrafficSetUpRace> race = new TrafficSetUpRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CRaceGameLevel* level = runner.GetRaceLevel();
     auto* traffic = dynamic_cast<CAITrafficGenerator*>(level->GetTrafficGenerator());
@@ -165,8 +165,7 @@ TEST_F(TrafficRaceSetUpTest, TheRaceBuildsItsFleetAndRunsWithIt)
     EXPECT_LE(most, 4u);
     EXPECT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
     EXPECT_EQ(traffic->GetActiveCount() + traffic->GetPooledCount(), 4u);
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }
 
 } // namespace
@@ -178,7 +177,7 @@ TEST_F(TrafficRaceSetUpTest, MovablePropsRestOnTheRoadAndMeetEveryCar)
 {
     CVoskRCPtr<CGameRunSettings> run = OneLapWithTraffic();
     CVoskRCPtr<TrafficSetUpRace> race = new TrafficSetUpRace(run.Get());
-    CRaceRunner runner(race.Get());
+    HeadlessRace runner(race.Get());
     ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
     CPhysicalWorldManager* world = runner.GetRaceLevel()->GetPhysicsWorld();
     std::vector<CPhysicalObject*> props, cars;
@@ -225,6 +224,5 @@ TEST_F(TrafficRaceSetUpTest, MovablePropsRestOnTheRoadAndMeetEveryCar)
         props[i]->FetchMotionState();
         EXPECT_GT(props[i]->GetPosition().z, heights[i] - 5.0f) << props[i]->GetOwner()->GetName().GetChars();
     }
-    runner.RequestLeave();
-    runner.Frame();
+    runner.Leave();
 }

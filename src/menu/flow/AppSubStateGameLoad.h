@@ -15,6 +15,7 @@
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/AppStateWindow.h"
+#include "race/control/RaceFlowSteps.h"
 
 #include <cstdint>
 
@@ -31,7 +32,7 @@ public:
     static constexpr std::int32_t kPlayerCallbacks = 20;
     // The object creation fills the bar up to here.
     static constexpr std::uint32_t kObjectsTickLimit = 75;
-    static constexpr std::int32_t kObjectsPerFrame = 5;
+    static constexpr std::int32_t kObjectsPerFrame = kRaceObjectsPerUpdate;
     static constexpr double kCallbackSpacing = 0.02;
 
     // The progress callback's clock and wait (seconds); the monotonic clock

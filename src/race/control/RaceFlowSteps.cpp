@@ -2,9 +2,48 @@
 #include "race/control/RaceFlowSteps.h"
 
 #include "level/VoskGameLevel.h"
+#include "level/VoskGameLevelStateCreateObjects.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/GameControllerBase.h"
 #include "vehicle/player/AppPlayerVehicle.h"
+
+bool RaceLoadSteps(CGameControllerBase& controller, std::uint32_t maxSteps,
+                   CVoskArray<VoskString>* creationErrors)
+{
+    std::uint32_t steps = 0;
+    while (steps < maxSteps && controller.LoadStep() && !controller.HasLoadFailed())
+        ++steps;
+    if (controller.HasLoadFailed() || steps == maxSteps || !controller.GetLevel())
+        return false;
+    controller.LoadSounds();
+    if (!controller.HasLoadFailed())
+        controller.LoadEnvironment();
+    if (!controller.HasLoadFailed())
+        controller.InitializeTraffic();
+    if (controller.HasLoadFailed())
+        return false;
+    CVoskRCPtr<CVoskGameLevelStateCreateObjects> creation =
+        new CVoskGameLevelStateCreateObjects(controller.GetLevel());
+    creation->SetStepsPerUpdate(kRaceObjectsPerUpdate);
+    creation->AddPriorityTypeName(VoskString("Physics"));
+    while (!creation->IsFinished())
+        creation->Update(controller.MakeTimerFrame());
+    if (creationErrors)
+        for (const VoskString& error : creation->GetErrors())
+            creationErrors->Add(error);
+    creation = nullptr;
+    controller.CreatePlayers();
+    if (!controller.HasLoadFailed())
+        controller.CreateCameras();
+    if (!controller.HasLoadFailed())
+        controller.StartMusic();
+    if (controller.HasLoadFailed())
+        return false;
+    // The load's time is no part of the race.
+    controller.GetLevel()->ResetClocks(true);
+    controller.GetClock().Restart();
+    return true;
+}
 
 void RaceStartClocks(CGameControllerBase& controller)
 {

@@ -1,5 +1,6 @@
 // The race on a track (see RaceTrackController.h).
 #include "race/control/RaceTrackController.h"
+#include "race/control/RaceFlowSteps.h"
 
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/Application.h"
@@ -31,7 +32,6 @@
 #include "platform/system/PlatformConsole.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppLevel.h"
-#include "race/control/RaceRunner.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "vehicle/core/Vehicle.h"
@@ -495,13 +495,19 @@ CAppCinematicDirector* CRaceTrackController::GetDirector() const
 
 bool CRaceTrackController::LoadNow(std::uint32_t maxFrames)
 {
-    CRaceRunner runner(this);
-    const bool loaded = runner.RunLoading(maxFrames);
-    for (const VoskString& error : runner.GetCreationErrors())
-        m_aCreationErrors.Add(error);
+    const bool loaded = RaceLoadSteps(*this, maxFrames, &m_aCreationErrors);
     if (!loaded && !HasLoadFailed())
         FailLoad(VoskString("the race did not finish loading"));
-    return loaded;
+    if (!loaded) {
+        ReleaseLevel();
+        return false;
+    }
+    // The world wakes up as for the race's introduction.
+    if (CRaceGameLevel* level = GetRaceLevel())
+        level->SetRaceRunning(0);
+    m_bPaused = false;
+    GetLevel()->SetPhysicsEnabled(true);
+    return true;
 }
 
 void CRaceTrackController::PlaceCamera()

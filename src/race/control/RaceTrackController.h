@@ -101,14 +101,13 @@ public:
     // state line and takes the capture that is due.
     void PostUpdate() override;
     // The race's results on the log: position, car, total time and best
-    // lap of every race car (after the runner's estimates).
+    // lap of every race car (after the finish's estimates).
     void Finalize() override;
     // Pass 0 also shows the visible chunks through the chase camera.
     void UpdateRenderPass(std::int32_t pass) override;
 
-    // Loads the whole race at once (the runner's loading); false with
-    // GetLoadError when it fails. The caller holds the controller by a
-    // counted pointer (the runner holds it meanwhile).
+    // Loads the whole race at once, its steps as the loading screen runs
+    // them, and wakes the world; false with GetLoadError when it fails.
     bool LoadNow(std::uint32_t maxFrames = 100000);
 
     // The race clock (tests and the test driver's fixed step give their own).
