@@ -16,6 +16,7 @@
 #include "menu/flow/AppSubStateGameFinished.h"
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/flow/AppSubStateGamePlay.h"
+#include "menu/game/AppCheats.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/GameControllerBase.h"
@@ -87,6 +88,8 @@ void CAppStateGameRun::OnStart()
     if (CVoskIniFile* settings = app ? app->GetMainSettings() : nullptr)
         if (CVoskIniSection* general = settings->GetSection("General"))
             m_bLevelIntroduction = general->GetOrAddBool("EnableLevelIntroduction", false);
+    // The cheat codes are read on every frame of the race, loading included.
+    SetActionHandler(CVoskRCPtr<CAppActionHandler>(new CAppMenuActionHandlerCheat).Get());
     m_kFade.Stop();
     SetPhase(PHASE_LOAD);
 }

@@ -5,7 +5,8 @@
 // (camera phases that keep the level running), 5 play, 6 outro and results,
 // 7 end. The debug game mode (3) goes from load to play. Each phase sets the
 // music fade and the sound groups' volumes; a race run to its end plays the
-// "OUTRO" sting. A load that fails goes to the end at once.
+// "OUTRO" sting. A load that fails goes to the end at once. The cheat codes
+// are read throughout.
 #pragma once
 
 #include "app/frame/AppState.h"
@@ -38,7 +39,7 @@ public:
     ~CAppStateGameRun() override;
 
     // A new controller, the level-introduction switch (added as "0" when
-    // missing), then the load.
+    // missing), the cheat input for the whole race, then the load.
     void OnStart() override;
     // Sub-states, music, level and controller are let go; a race stopped in
     // its middle ends as left.

@@ -1,7 +1,8 @@
 // The race's run state with its loading screen, on a controller that traces
 // its load steps: the phases in order by the start-up settings, the loading
 // bar's ticks through the steps and callbacks, a failing step, a race
-// stopped in its middle, and a new controller for every start.
+// stopped in its middle, a new controller for every start, and a cheat typed
+// during the race deciding its outcome.
 #include "app/frame/AppGameServices.h"
 #include "engine/core/NiStream.h"
 #include "gamedata/AppDataManager.h"
@@ -234,6 +235,39 @@ TEST_F(GameRunStateTest, AStopInTheRaceLeavesItAndEveryStartMakesANewController)
     EXPECT_EQ(script.made, 2);
     EXPECT_NE(run->GetController(), nullptr);
     EXPECT_EQ(run->GetPhase(), 1);
+}
+
+TEST_F(GameRunStateTest, ACheatTypedDuringTheRaceEndsItWithItsOutcome)
+{
+    // The race would never end by itself.
+    script.framesToRaceOver = 1000000;
+    Start("[General]\r\n");
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 500 && run->GetPhase() != 5; ++i)
+        Frame(run.Get());
+    ASSERT_EQ(run->GetPhase(), 5);
+    Frames(run.Get(), 10);
+    ASSERT_EQ(run->GetPhase(), 5);
+    // The finish-last cheat on F6 F5 F4 F3 F2 F1 F6 F5 F4 F3: the race is
+    // over with that outcome, run to its end.
+    for (std::int32_t key :
+         {KEYB_F6, KEYB_F5, KEYB_F4, KEYB_F3, KEYB_F2, KEYB_F1, KEYB_F6, KEYB_F5, KEYB_F4}) {
+        Tap(run.Get(), key);
+        EXPECT_EQ(run->GetPhase(), 5) << "not before the code is complete";
+    }
+    EXPECT_EQ(data->GetLeagueData().m_uiForcedResult, 0u);
+    Key(KEYB_F3, true);
+    Frame(run.Get());
+    Key(KEYB_F3, false);
+    EXPECT_EQ(data->GetLeagueData().m_uiForcedResult, 3u);
+    Frame(run.Get());
+    EXPECT_EQ(run->GetPhase(), 6) << "the outro and results";
+    EXPECT_EQ(run->GetResult(), 1u);
+    EXPECT_EQ(RunToEnd(), (std::vector<std::int32_t>{6, 7}));
+    run->Stop();
+    EXPECT_EQ(script.calls.back(), "release music");
+    EXPECT_EQ(script.calls[script.calls.size() - 2], "finalize") << "run to its end, not left";
 }
 
 } // namespace
