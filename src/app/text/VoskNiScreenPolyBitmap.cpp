@@ -144,6 +144,9 @@ void CVoskNiScreenPolyBitmap::CreateTiles()
 
             NiPointer<NiTexturingProperty> texturing = new NiTexturingProperty;
             texturing->SetBaseTexture(tile->m_spTexture);
+            // Each tile is a piece of the picture: filtering at its edges must
+            // not wrap round to the opposite edge (a seam between tiles).
+            texturing->SetBaseClampMode(NiTexturingProperty::CLAMP_S_CLAMP_T);
             texturing->SetApplyMode(APPLY_MODULATE);
             NiPointer<NiAlphaProperty> alpha = new NiAlphaProperty;
             alpha->SetAlphaBlending(true);

@@ -8,6 +8,8 @@
 #include "engine/image/NiPixelData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiScreenPolygon.h"
+#include "engine/scene/NiPropertyState.h"
+#include "engine/scene/NiTexturingProperty.h"
 #include "engine/texture/NiSourceTexture.h"
 
 #include <fstream>
@@ -99,6 +101,14 @@ TEST_F(VoskNiScreenPolyBitmapTest, TilesA640By480ImageAndPlacesThem)
     EXPECT_EQ(top.m_uiWidth, 128u);
     EXPECT_NEAR(top.m_spPolygon->GetVertices()[2].x, 0.9f, 1e-6f);
     EXPECT_NEAR(top.m_spPolygon->GetVertices()[2].y, 0.8f, 1e-6f);
+    // Tiles clamp their texture: filtering at a tile's edge never reads its
+    // opposite edge.
+    for (std::uint32_t i = 0; i < bitmap->GetTileCount(); ++i) {
+        const auto* texturing = static_cast<const NiTexturingProperty*>(
+            bitmap->GetTile(i).m_spPolygon->GetPropertyState()->GetProperty(NiProperty::TEXTURING));
+        ASSERT_TRUE(texturing && texturing->GetBaseMap());
+        EXPECT_EQ(texturing->GetBaseMap()->GetClampMode(), NiTexturingProperty::CLAMP_S_CLAMP_T);
+    }
 
     // Tiles hold the image's pixels as 32-bit RGBA; alpha is clamped to 1.
     ASSERT_EQ(top.m_spPixels->GetPixelFormat(), NiPixelFormat::RGBA32);
