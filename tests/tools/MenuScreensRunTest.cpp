@@ -114,10 +114,7 @@ protected:
         app = new MenuTestApp;
         app->SetRenderer(renderer);
         GetInputManager()->Initialize(nullptr, &inputWindow);
-        CVoskRCPtr<CVoskIniFile> texts;
-        CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
-        CVoskLanguage::GetInstance().Clear();
-        CVoskLanguage::GetInstance().Load(*texts);
+        LoadEnglishTexts();
     }
     void TearDown() override
     {
@@ -169,6 +166,14 @@ protected:
         Frame(state);
         keyboard->SetKey(VoskKeyScanCode(key), false);
         Frame(state);
+    }
+    // The demo's english texts in place of whatever the language holds.
+    static void LoadEnglishTexts()
+    {
+        CVoskRCPtr<CVoskIniFile> texts;
+        CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
+        CVoskLanguage::GetInstance().Clear();
+        CVoskLanguage::GetInstance().Load(*texts);
     }
     // Every control field the window binds found its control in the scene.
     static void ExpectAllBound(CAppStateWindowBase& window)
@@ -294,10 +299,7 @@ TEST_F(MenuScreensRunTest, FrontEndOpensTheMainMenu)
     ASSERT_TRUE(data);
     data->Init();
     // The game data's start-up loads the texts of its language: English here.
-    CVoskRCPtr<CVoskIniFile> texts;
-    CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
-    CVoskLanguage::GetInstance().Clear();
-    CVoskLanguage::GetInstance().Load(*texts);
+    LoadEnglishTexts();
     CVoskRCPtr<CAppStateMenuInitialize> front(new CAppStateMenuInitialize);
     front->Start();
     CWinMain* main = nullptr;
@@ -338,10 +340,7 @@ TEST_F(MenuScreensRunTest, ChampionshipScreensBindTheirControls)
     auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
     ASSERT_TRUE(data);
     data->Init();
-    CVoskRCPtr<CVoskIniFile> texts;
-    CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
-    CVoskLanguage::GetInstance().Clear();
-    CVoskLanguage::GetInstance().Load(*texts);
+    LoadEnglishTexts();
     CAppLeagueData& league = data->GetLeagueData();
     league.Reset();
     league.m_uiRunType = 1;
