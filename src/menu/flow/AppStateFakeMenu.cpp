@@ -12,6 +12,7 @@
 #include "race/cameras/AppCameraPropertyOverlay.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <string>
 
@@ -204,22 +205,23 @@ void CAppStateFakeMenu::BuildMenu()
     m_pkOpponent3CarItem = AddList(VoskString("Opponent3 car"), m_carIdArray, false);
 }
 
+std::array<CSimpleMenuDefItem*, 10> CAppStateFakeMenu::SavedItems() const
+{
+    return {m_pkPlayModeItem,     m_pkRaceItem,        m_pkTimeOfDayItem,  m_pkLapCountItem,
+            m_pkRacerCountItem,   m_pkPlayer1CarItem,  m_pkPlayer2CarItem, m_pkOpponent1CarItem,
+            m_pkOpponent2CarItem, m_pkOpponent3CarItem};
+}
+
 void CAppStateFakeMenu::LoadSettings()
 {
-    CSimpleMenuDefItem* const items[] = {m_pkPlayModeItem,    m_pkRaceItem,         m_pkTimeOfDayItem,
-                                         m_pkLapCountItem,    m_pkRacerCountItem,   m_pkPlayer1CarItem,
-                                         m_pkPlayer2CarItem,  m_pkOpponent1CarItem, m_pkOpponent2CarItem,
-                                         m_pkOpponent3CarItem};
-    LoadItemTexts(items, static_cast<std::uint32_t>(std::size(items)));
+    const auto items = SavedItems();
+    LoadItemTexts(items.data(), static_cast<std::uint32_t>(items.size()));
 }
 
 void CAppStateFakeMenu::SaveSettings()
 {
-    CSimpleMenuDefItem* const items[] = {m_pkPlayModeItem,    m_pkRaceItem,         m_pkTimeOfDayItem,
-                                         m_pkLapCountItem,    m_pkRacerCountItem,   m_pkPlayer1CarItem,
-                                         m_pkPlayer2CarItem,  m_pkOpponent1CarItem, m_pkOpponent2CarItem,
-                                         m_pkOpponent3CarItem};
-    SaveItemTexts(items, static_cast<std::uint32_t>(std::size(items)));
+    const auto items = SavedItems();
+    SaveItemTexts(items.data(), static_cast<std::uint32_t>(items.size()));
 }
 
 void CAppStateFakeMenu::DoUpdate()
@@ -377,18 +379,21 @@ void CAppStateFakeMenuOptions::BuildMenu()
     def->AddItem(new CSimpleMenuDefItemBack(VoskString("Back"), this));
 }
 
+std::array<CSimpleMenuDefItem*, 4> CAppStateFakeMenuOptions::SavedItems() const
+{
+    return {m_pkTrafficItem, m_pkPoliceItem, m_pkMusicItem, m_pkPlayer1IsCopItem};
+}
+
 void CAppStateFakeMenuOptions::LoadSettings()
 {
-    CSimpleMenuDefItem* const items[] = {m_pkTrafficItem, m_pkPoliceItem, m_pkMusicItem,
-                                         m_pkPlayer1IsCopItem};
-    LoadItemTexts(items, static_cast<std::uint32_t>(std::size(items)));
+    const auto items = SavedItems();
+    LoadItemTexts(items.data(), static_cast<std::uint32_t>(items.size()));
 }
 
 void CAppStateFakeMenuOptions::SaveSettings()
 {
-    CSimpleMenuDefItem* const items[] = {m_pkTrafficItem, m_pkPoliceItem, m_pkMusicItem,
-                                         m_pkPlayer1IsCopItem};
-    SaveItemTexts(items, static_cast<std::uint32_t>(std::size(items)));
+    const auto items = SavedItems();
+    SaveItemTexts(items.data(), static_cast<std::uint32_t>(items.size()));
 }
 
 void CAppStateFakeMenuOptions::ApplySettings()

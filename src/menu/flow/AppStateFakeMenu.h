@@ -12,6 +12,7 @@
 #include "foundation/VoskValueList.h"
 #include "menu/game/quickstart/SimpleMenuBase.h"
 
+#include <array>
 #include <cstdint>
 
 class CAppFixedDatabase;
@@ -63,6 +64,8 @@ private:
     // the text is not among them.
     static std::int32_t IdOfChoice(const CSimpleMenuDefItem* item, const CVoskArray<std::int32_t>& ids);
     bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The lines kept in the settings, in order.
+    std::array<CSimpleMenuDefItem*, 10> SavedItems() const;
 
     CVoskRCPtr<CVoskIntPairList> m_spPlayModes;
     CVoskRCPtr<CVoskIntPairList> m_spTimesOfDay;
@@ -101,6 +104,9 @@ public:
     void ApplySettings() override;
 
 private:
+    // The lines kept in the settings; the last is empty outside a chase.
+    std::array<CSimpleMenuDefItem*, 4> SavedItems() const;
+
     CSimpleMenuDefItem* m_pkTrafficItem = nullptr;
     CSimpleMenuDefItem* m_pkPoliceItem = nullptr;
     CSimpleMenuDefItem* m_pkMusicItem = nullptr;
