@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -22,6 +23,20 @@
             std::abort();                                                                                    \
         }                                                                                                    \
     } while (0)
+
+// The next value of the input's bytes, taken off its front; a value-
+// initialised one once the input is too short.
+template <class T>
+T FuzzTake(const std::uint8_t*& data, std::size_t& size)
+{
+    T value{};
+    if (size >= sizeof value) {
+        std::memcpy(&value, data, sizeof value);
+        data += sizeof value;
+        size -= sizeof value;
+    }
+    return value;
+}
 
 // Splits the input at NUL bytes into count parts (given empty); a part the
 // input does not reach takes its default, so a short input still gives

@@ -17,23 +17,10 @@
 #include "gamedata/LeagueData.h"
 #include "menu/game/frontend/AppFrontEndRaceSetUp.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 
 namespace {
-
-template <class T>
-T Take(const std::uint8_t*& data, std::size_t& size)
-{
-    T value{};
-    if (size >= sizeof value) {
-        std::memcpy(&value, data, sizeof value);
-        data += sizeof value;
-        size -= sizeof value;
-    }
-    return value;
-}
 
 struct SWorld {
     CFuzzDatabase db;
@@ -60,24 +47,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static SWorld world;
     if (!world.loaded)
         return 0;
-    const std::uint8_t kind = Take<std::uint8_t>(data, size) % 3;
+    const std::uint8_t kind = FuzzTake<std::uint8_t>(data, size) % 3;
     CAppGameDataQuickRace& q = world.game.GetQuickRace();
-    q.m_uiPlayerMode = Take<std::uint8_t>(data, size) % 3;
-    q.m_uiPlayMode = Take<std::uint8_t>(data, size) % 6;
-    q.m_uiTrackIndex = Take<std::uint8_t>(data, size);
-    q.m_uiTimeOfDay = Take<std::uint8_t>(data, size);
-    q.m_uiCarIndex1 = Take<std::uint8_t>(data, size);
-    q.m_uiCarIndex2 = Take<std::uint8_t>(data, size);
-    q.m_uiPaint1 = Take<std::uint8_t>(data, size);
-    q.m_uiPaint2 = Take<std::uint8_t>(data, size);
-    q.m_uiLapChoice = Take<std::uint8_t>(data, size);
-    q.m_uiRole = Take<std::uint8_t>(data, size) % 6;
-    q.m_uiCopTimeChoice = Take<std::uint8_t>(data, size) % 5;
-    world.menu.m_uiCurrentChampionship = Take<std::uint32_t>(data, size);
-    world.menu.SetChampionshipCounter(0, Take<std::uint8_t>(data, size) % 6);
-    world.menu.m_uiChampionshipCar = Take<std::uint8_t>(data, size);
-    world.menu.m_uiChampionshipPaint = Take<std::uint8_t>(data, size);
-    const std::uint32_t seed = Take<std::uint32_t>(data, size);
+    q.m_uiPlayerMode = FuzzTake<std::uint8_t>(data, size) % 3;
+    q.m_uiPlayMode = FuzzTake<std::uint8_t>(data, size) % 6;
+    q.m_uiTrackIndex = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiTimeOfDay = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiCarIndex1 = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiCarIndex2 = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiPaint1 = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiPaint2 = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiLapChoice = FuzzTake<std::uint8_t>(data, size);
+    q.m_uiRole = FuzzTake<std::uint8_t>(data, size) % 6;
+    q.m_uiCopTimeChoice = FuzzTake<std::uint8_t>(data, size) % 5;
+    world.menu.m_uiCurrentChampionship = FuzzTake<std::uint32_t>(data, size);
+    world.menu.SetChampionshipCounter(0, FuzzTake<std::uint8_t>(data, size) % 6);
+    world.menu.m_uiChampionshipCar = FuzzTake<std::uint8_t>(data, size);
+    world.menu.m_uiChampionshipPaint = FuzzTake<std::uint8_t>(data, size);
+    const std::uint32_t seed = FuzzTake<std::uint32_t>(data, size);
     const std::string text(reinterpret_cast<const char*>(data), size);
     CVoskRCPtr<CVoskIniFile> settings(
         new CVoskIniFakeFile("korvu04.ini", VoskString(text.data(), 0, static_cast<int>(text.size()))));

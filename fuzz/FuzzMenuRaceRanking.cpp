@@ -11,52 +11,39 @@
 #include "FuzzCommon.h"
 #include "menu/flow/RaceRanking.h"
 
-#include <cstring>
 #include <set>
 #include <vector>
 
 namespace {
 
-template <class T>
-T Take(const std::uint8_t*& data, std::size_t& size)
-{
-    T value{};
-    if (size >= sizeof value) {
-        std::memcpy(&value, data, sizeof value);
-        data += sizeof value;
-        size -= sizeof value;
-    }
-    return value;
-}
-
 void RankOnce(const std::uint8_t* data, std::size_t size, CAppRaceRanking& ranking)
 {
     CAppLeagueData league;
-    league.m_uiPlayMode = Take<std::uint8_t>(data, size) % 5;
-    league.m_uiForcedResult = Take<std::uint8_t>(data, size) % 8;
+    league.m_uiPlayMode = FuzzTake<std::uint8_t>(data, size) % 5;
+    league.m_uiForcedResult = FuzzTake<std::uint8_t>(data, size) % 8;
     const std::uint32_t forced = league.m_uiForcedResult;
-    const float reference = Take<float>(data, size);
-    const std::uint32_t laps = Take<std::uint8_t>(data, size);
-    const std::uint32_t count = Take<std::uint8_t>(data, size) % 17;
+    const float reference = FuzzTake<float>(data, size);
+    const std::uint32_t laps = FuzzTake<std::uint8_t>(data, size);
+    const std::uint32_t count = FuzzTake<std::uint8_t>(data, size) % 17;
     std::vector<SRaceRankingRacer> racers;
     std::set<std::uint32_t> listed;
     for (std::uint32_t i = 0; i < count; ++i) {
         SRaceRankingRacer racer;
-        const std::uint8_t flags = Take<std::uint8_t>(data, size);
-        racer.m_iRacerId = Take<std::uint8_t>(data, size) % 24;
-        racer.m_iRole = Take<std::uint8_t>(data, size) % 8;
+        const std::uint8_t flags = FuzzTake<std::uint8_t>(data, size);
+        racer.m_iRacerId = FuzzTake<std::uint8_t>(data, size) % 24;
+        racer.m_iRole = FuzzTake<std::uint8_t>(data, size) % 8;
         racer.m_bFinished = flags & 1;
         racer.m_bTotalLoss = flags & 2;
-        racer.m_iPlace = Take<std::int8_t>(data, size);
-        racer.m_fRaceTime = Take<float>(data, size);
-        racer.m_fBestLap = Take<float>(data, size);
-        racer.m_fRaceDistance = Take<float>(data, size);
-        racer.m_iFinishState = Take<std::uint8_t>(data, size) % 6;
+        racer.m_iPlace = FuzzTake<std::int8_t>(data, size);
+        racer.m_fRaceTime = FuzzTake<float>(data, size);
+        racer.m_fBestLap = FuzzTake<float>(data, size);
+        racer.m_fRaceDistance = FuzzTake<float>(data, size);
+        racer.m_iFinishState = FuzzTake<std::uint8_t>(data, size) % 6;
         // A record for it, unless the flags say none (a racer id may repeat:
         // the league lists it once).
         const auto id = static_cast<std::uint32_t>(racer.m_iRacerId);
         if (!(flags & 4) && listed.insert(id).second)
-            league.AddRacer(id)->Set(6, Take<std::uint8_t>(data, size) % 8);
+            league.AddRacer(id)->Set(6, FuzzTake<std::uint8_t>(data, size) % 8);
         // Records of racers not in the race.
         if (flags & 8)
             league.AddRacer(100 + i);

@@ -137,6 +137,19 @@ protected:
                                Control("ControlForm", "FrmCancelFR")})});
     }
 
+    // The information pop-up and the yes/no question (yes on the left).
+    void SavePopupScenes()
+    {
+        SaveMenuScene("PupInfo.nif", {Window("WinInfo", {Control("ControlLabel", "LblInfo")})});
+        SaveMenuScene("PupYesNo.nif", {Window("WinYesNo", {Control("ControlButton", "BtnYes",
+                                                                   "[Properties]\r\nVisible=1\r\n"
+                                                                   "NextRight=BtnNo\r\n"),
+                                                           Control("ControlButton", "BtnNo",
+                                                                   "[Properties]\r\nVisible=1\r\n"
+                                                                   "NextLeft=BtnYes\r\n"),
+                                                           Control("ControlLabel", "LblInfo")})});
+    }
+
     // Holds or lets go a key of the keyboard table in the next frames.
     void Key(std::int32_t keyId, bool down) { keyboard->SetKey(VoskKeyScanCode(keyId), down); }
 

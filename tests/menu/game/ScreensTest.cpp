@@ -23,14 +23,7 @@ protected:
     {
         MenuGameTest::SetUp();
         SaveStandingScenes();
-        SaveMenuScene("PupInfo.nif", {Window("WinInfo", {Control("ControlLabel", "LblInfo")})});
-        SaveMenuScene("PupYesNo.nif", {Window("WinYesNo", {Control("ControlButton", "BtnYes",
-                                                                   "[Properties]\r\nVisible=1\r\n"
-                                                                   "NextRight=BtnNo\r\n"),
-                                                           Control("ControlButton", "BtnNo",
-                                                                   "[Properties]\r\nVisible=1\r\n"
-                                                                   "NextLeft=BtnYes\r\n"),
-                                                           Control("ControlLabel", "LblInfo")})});
+        SavePopupScenes();
         SaveMenuScene("ScrSplashScreen.nif",
                       {Window("WinSplash", {Control("ControlLabel", "LblPressStart")})});
         SaveMenuScene("ScrSelectLanguage.nif",

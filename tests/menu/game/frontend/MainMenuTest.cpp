@@ -35,14 +35,7 @@ protected:
     {
         MenuGameTest::SetUp();
         SaveStandingScenes();
-        SaveMenuScene("PupInfo.nif", {Window("WinInfo", {Control("ControlLabel", "LblInfo")})});
-        SaveMenuScene("PupYesNo.nif", {Window("WinYesNo", {Control("ControlButton", "BtnYes",
-                                                                   "[Properties]\r\nVisible=1\r\n"
-                                                                   "NextRight=BtnNo\r\n"),
-                                                           Control("ControlButton", "BtnNo",
-                                                                   "[Properties]\r\nVisible=1\r\n"
-                                                                   "NextLeft=BtnYes\r\n"),
-                                                           Control("ControlLabel", "LblInfo")})});
+        SavePopupScenes();
         SaveMenuScene("ScrMainMenu.nif",
                       {Window("WinMain", {Control("ControlCarouselText", kRows[0], RowText(0, 4)),
                                           Control("ControlCarouselText", kRows[1], RowText(1, 2)),
