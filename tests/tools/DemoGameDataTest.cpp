@@ -75,8 +75,10 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     // Arrow keys, W A S D and the pad: every driving action bound to one
     // control; player two's default preset (4) on other keys than player
     // one's (1) but the pause.
-    ASSERT_EQ(db.GetPresetTable()->GetRecordCount(), 7u);
-    for (std::int32_t id : {1, 4, 7}) {
+    // The options screen's ids: keyboards 1 to 6, the other device types
+    // 7 to 12 and 19 to 21.
+    ASSERT_EQ(db.GetPresetTable()->GetRecordCount(), 15u);
+    for (std::int32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 19, 20, 21}) {
         CPreset* preset = db.FindPreset(id);
         ASSERT_EQ(preset->GetId(), id);
         ASSERT_TRUE(preset->LoadBindings()) << id;

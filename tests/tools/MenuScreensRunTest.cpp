@@ -18,6 +18,7 @@
 #include "gamedata/AppDataManager.h"
 #include "gamedata/LeagueData.h"
 #include "menu/framework/VoskMenuControl.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/game/MenuGameTestSupport.h"
 #include "menu/game/WinPause.h"
@@ -254,8 +255,8 @@ TEST_F(MenuScreensRunTest, DemoScreensBindTheirControls)
         RunUntil(pause.Get(), [&] { return window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
     ExpectAllBound(*window);
     CVoskMenuControlField* music = window->GetMenuWindow()->FindControlField("CrsMusic");
-    ASSERT_TRUE(music && CWinPause::CarouselItem(*music));
-    EXPECT_EQ(CWinPause::CarouselItem(*music)->GetCommitted(), 10);
+    ASSERT_TRUE(music && AppCarouselItem(*music));
+    EXPECT_EQ(AppCarouselItem(*music)->GetCommitted(), 10);
     Frame(pause.Get());
     KeepFrame("WinPause");
     Tap(pause.Get(), KEYB_DOWN);

@@ -70,7 +70,8 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"Locked", "1"}}});
     // The options screen's preset ids: keyboard presets 1 to 3 for player
     // one and 4 to 6 for player two (arrows first for player one, W A S D
-    // first for player two), the pad from 7.
+    // first for player two), then three presets of each other device type:
+    // the pad from 7, the wheel from 10 and the joystick from 19.
     auto preset = [](int id, int device, const char* name, const char* file) {
         return Lines{{"Id", std::to_string(id)},
                      {"VirtualDeviceId", std::to_string(device)},
@@ -79,9 +80,13 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     };
     add("Preset",
         {preset(1, 1, "Keyboard1", "KeyboardPreset.ini"), preset(2, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
-         preset(3, 1, "Keyboard1", "KeyboardPreset.ini"), preset(4, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
-         preset(5, 1, "Keyboard1", "KeyboardPreset.ini"), preset(6, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
-         preset(7, 3, "Pad1", "PadPreset.ini")});
+         preset(3, 1, "Keyboard3", "KeyboardPreset.ini"), preset(4, 1, "Keyboard2", "KeyboardWasdPreset.ini"),
+         preset(5, 1, "Keyboard1", "KeyboardPreset.ini"), preset(6, 1, "Keyboard4", "KeyboardWasdPreset.ini"),
+         preset(7, 3, "Pad1", "PadPreset.ini"), preset(8, 3, "Pad2", "PadPreset.ini"),
+         preset(9, 3, "Pad3", "PadPreset.ini"), preset(10, 3, "Wheel1", "PadPreset.ini"),
+         preset(11, 3, "Wheel2", "PadPreset.ini"), preset(12, 3, "Wheel3", "PadPreset.ini"),
+         preset(19, 3, "Stick1", "PadPreset.ini"), preset(20, 3, "Stick2", "PadPreset.ini"),
+         preset(21, 3, "Stick3", "PadPreset.ini")});
     add("Controller", {{{"Id", "1"}, {"DeviceId", "1"}, {"DeviceIndex", "0"}}});
     // Five default best laps (hundredths of a second) on each track the
     // table holds.
@@ -189,24 +194,54 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         lines.insert(lines.end(), actions.begin(), actions.end());
         return Preset(name, lines);
     };
-    files.push_back({common + "KeyboardPreset.ini",
-                     keyboard("Keyboard1", {"KEYB_LEFT", "KEYB_RIGHT", "KEYB_UP", "KEYB_DOWN", "KEYB_LSHIFT",
-                                            "KEYB_C", "KEYB_R", "KEYB_H", "KEYB_SPACE"})});
-    files.push_back({common + "KeyboardWasdPreset.ini",
-                     keyboard("Keyboard2", {"KEYB_A", "KEYB_D", "KEYB_W", "KEYB_S", "KEYB_Q", "KEYB_E",
-                                            "KEYB_F", "KEYB_G", "KEYB_TAB"})});
-    // The pad: the left stick steers (analog), the triggers (the shared Z
-    // axis) give throttle and brake, buttons the rest; every output rumbles.
-    Lines pad = {{"DeviceId", "Joystick"},      {"AnalogSteering", "1"},
-                 {"AnalogThrottle", "0"},       {"IsAnalogBrake", "0"},
-                 {"AnalogSensitivity", "0.50"}, {"PressureSensitiveFactor", "1.00"}};
-    const Lines padActions = {{"SteerLeft", "LEFT"},    {"SteerRight", "RIGHT"}, {"Throttle", "BUTTON1"},
-                              {"Brake", "BUTTON2"},     {"Turbo", "BUTTON3"},    {"NextCamera", "BUTTON7"},
-                              {"Respawn", "BUTTON4"},   {"Pause", "BUTTON10"},   {"Horn", "BUTTON5"},
-                              {"HandBrake", "BUTTON6"}, {"Collide", "X_AXIS"},   {"Boost", "X_AXIS"},
-                              {"InAir", "X_AXIS"},      {"Skid", "X_AXIS"},      {"Spring", ""}};
-    pad.insert(pad.end(), padActions.begin(), padActions.end());
-    files.push_back({common + "PadPreset.ini", Preset("Pad1", pad)});
+    // Each keyboard file holds its layout and a variant with other keys for
+    // the extra actions.
+    IniText arrows = keyboard("Keyboard1", {"KEYB_LEFT", "KEYB_RIGHT", "KEYB_UP", "KEYB_DOWN", "KEYB_LSHIFT",
+                                            "KEYB_C", "KEYB_R", "KEYB_H", "KEYB_SPACE"});
+    arrows.sections.push_back(
+        keyboard("Keyboard3", {"KEYB_LEFT", "KEYB_RIGHT", "KEYB_UP", "KEYB_DOWN", "KEYB_RCONTROL", "KEYB_END",
+                               "KEYB_DELETE", "KEYB_RSHIFT", "KEYB_INSERT"})
+            .sections.front());
+    files.push_back({common + "KeyboardPreset.ini", arrows});
+    IniText wasd = keyboard("Keyboard2", {"KEYB_A", "KEYB_D", "KEYB_W", "KEYB_S", "KEYB_Q", "KEYB_E",
+                                          "KEYB_F", "KEYB_G", "KEYB_TAB"});
+    wasd.sections.push_back(keyboard("Keyboard4", {"KEYB_A", "KEYB_D", "KEYB_W", "KEYB_S", "KEYB_LCONTROL",
+                                                   "KEYB_1", "KEYB_2", "KEYB_3", "KEYB_LALT"})
+                                .sections.front());
+    files.push_back({common + "KeyboardWasdPreset.ini", wasd});
+    // The pads: the left stick steers (analog), buttons the rest; every
+    // output rumbles. The variants move throttle and brake (face buttons
+    // swapped, or the stick's up and down) and the wheel and joystick
+    // presets steer more gently.
+    struct SPad {
+        const char* name;
+        const char* throttle;
+        const char* brake;
+        const char* sensitivity;
+    };
+    const SPad pads[] = {{"Pad1", "BUTTON1", "BUTTON2", "0.50"},   {"Pad2", "BUTTON2", "BUTTON1", "0.50"},
+                         {"Pad3", "UP", "DOWN", "0.50"},           {"Wheel1", "BUTTON1", "BUTTON2", "0.30"},
+                         {"Wheel2", "BUTTON2", "BUTTON1", "0.30"}, {"Wheel3", "UP", "DOWN", "0.30"},
+                         {"Stick1", "BUTTON1", "BUTTON2", "0.70"}, {"Stick2", "BUTTON2", "BUTTON1", "0.70"},
+                         {"Stick3", "UP", "DOWN", "0.70"}};
+    IniText padFile;
+    for (const SPad& p : pads) {
+        Lines pad = {{"DeviceId", "Joystick"},
+                     {"AnalogSteering", "1"},
+                     {"AnalogThrottle", "0"},
+                     {"IsAnalogBrake", "0"},
+                     {"AnalogSensitivity", p.sensitivity},
+                     {"PressureSensitiveFactor", "1.00"}};
+        const Lines padActions = {
+            {"SteerLeft", "LEFT"},    {"SteerRight", "RIGHT"}, {"Throttle", p.throttle},
+            {"Brake", p.brake},       {"Turbo", "BUTTON3"},    {"NextCamera", "BUTTON7"},
+            {"Respawn", "BUTTON4"},   {"Pause", "BUTTON10"},   {"Horn", "BUTTON5"},
+            {"HandBrake", "BUTTON6"}, {"Collide", "X_AXIS"},   {"Boost", "X_AXIS"},
+            {"InAir", "X_AXIS"},      {"Skid", "X_AXIS"},      {"Spring", ""}};
+        pad.insert(pad.end(), padActions.begin(), padActions.end());
+        padFile.sections.push_back(Preset(p.name, pad).sections.front());
+    }
+    files.push_back({common + "PadPreset.ini", padFile});
 
     const std::string text = "data/text/english/";
     Lines english = {{std::to_string(kTextTrack), "Demo Ring"},

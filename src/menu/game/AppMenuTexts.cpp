@@ -100,6 +100,12 @@ CAppDataManager* AppMenuDataManager()
     return dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
 }
 
+CAppGameDataOptions* AppMenuStoredOptions()
+{
+    CAppDataManager* data = AppMenuDataManager();
+    return data ? &data->GetGameData().GetOptions() : nullptr;
+}
+
 VoskString GetTrackNameText(std::int32_t trackId)
 {
     CAppDataManager* data = AppMenuDataManager();

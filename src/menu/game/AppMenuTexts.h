@@ -8,10 +8,14 @@
 #include <cstdint>
 
 class CAppDataManager;
+struct CAppGameDataOptions;
 class CVoskMenuControlLabel;
 
 // The application's game data manager; null without one.
 CAppDataManager* AppMenuDataManager();
+// The saved game's options (volumes, presets, display); null without game
+// data.
+CAppGameDataOptions* AppMenuStoredOptions();
 
 // "mm:ss:hh" (minutes not wrapped, so 100 minutes show "100:00:00"); 0 is a
 // time not set and shows "--:--:--", and so does a time that is negative,

@@ -533,6 +533,16 @@ void CAppStateWindow::SetBackgroundElement(std::int32_t element, bool visible)
         background->SetElementVisible(element, visible);
 }
 
+void CAppStateWindow::SetBackgroundElements(bool picture, bool border, bool controller, bool selectCar,
+                                            bool transparent)
+{
+    SetBackgroundElement(ELEMENT_PICTURE, picture);
+    SetBackgroundElement(ELEMENT_BORDER, border);
+    SetBackgroundElement(ELEMENT_CONTROLLER, controller);
+    SetBackgroundElement(ELEMENT_SELECT_CAR, selectCar);
+    SetBackgroundElement(ELEMENT_TRANSPARENT, transparent);
+}
+
 void CAppStateWindow::SetNavigationHint(std::int32_t slot, bool visible, std::int32_t textId)
 {
     CAppStateMenuBase* owner = GetOwner();

@@ -187,6 +187,8 @@ public:
     // Shows or hides an element of the owner's background, unless this
     // window's RunTime Settings decided it.
     void SetBackgroundElement(std::int32_t element, bool visible);
+    // All five elements at once, in their order.
+    void SetBackgroundElements(bool picture, bool border, bool controller, bool selectCar, bool transparent);
     // The accept (0) or cancel (1) hint of the owner's navigation bar, with
     // the text of the id or the given text.
     void SetNavigationHint(std::int32_t slot, bool visible, std::int32_t textId);

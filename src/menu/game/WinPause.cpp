@@ -7,23 +7,14 @@
 #include "gamedata/GameRunSettings.h"
 #include "menu/framework/VoskMenuEvent.h"
 #include "menu/framework/controls/VoskMenuControlButton.h"
-#include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
-#include "menu/game/AppCarouselFields.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinPopups.h"
 
-#include <cmath>
-
 namespace {
-
-CAppGameDataOptions* StoredOptions()
-{
-    CAppDataManager* data = AppMenuDataManager();
-    return data ? &data->GetGameData().GetOptions() : nullptr;
-}
 
 void SetGroupVolume(std::int32_t group, float volume)
 {
@@ -42,34 +33,6 @@ CWinPause::CWinPause(CAppStateMenuBase* owner)
 
 CWinPause::~CWinPause() = default;
 
-std::int32_t CWinPause::VolumeToItem(float volume)
-{
-    if (!std::isfinite(volume) || volume <= 0.0f)
-        return 0;
-    if (volume >= 1.0f)
-        return 10;
-    return static_cast<std::int32_t>(volume * 10.0f + 0.5f);
-}
-
-float CWinPause::ItemToVolume(std::int32_t item)
-{
-    return static_cast<float>(item < 0 ? 0 : item > 10 ? 10 : item) / 10.0f;
-}
-
-CVoskMenuPropertyInt* CWinPause::CarouselItem(const CVoskMenuControlField& field)
-{
-    return AppCarouselCurrentItem(field);
-}
-
-void CWinPause::ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item)
-{
-    // A text carousel also shows the item's text.
-    if (auto* text = field.GetControlAs<CVoskMenuControlCarouselText>())
-        text->SetCurrentItem(item);
-    else if (CVoskMenuPropertyInt* current = CarouselItem(field))
-        current->Set(item);
-}
-
 void CWinPause::BindControls()
 {
     BindControl(m_kExitLabel);
@@ -85,23 +48,8 @@ void CWinPause::RegisterEvents()
     RegisterButton(m_kResume, CVoskMenuEvent::Bind(this, &CWinPause::OnResume), FOCUS_SOUND_ON_LEAVE);
     RegisterButton(m_kRestart, CVoskMenuEvent::Bind(this, &CWinPause::OnRestart), FOCUS_SOUND_ON_LEAVE);
     RegisterButton(m_kExit, CVoskMenuEvent::Bind(this, &CWinPause::OnExit), FOCUS_SOUND_ON_LEAVE);
-    struct SCarousel {
-        CVoskMenuControlField* pkField;
-        void (CWinPause::*pfnChanged)(CVoskMenuNode*);
-    };
-    const SCarousel carousels[] = {{&m_kMusic, &CWinPause::OnMusicChanged},
-                                   {&m_kSound, &CWinPause::OnSoundChanged}};
-    for (const SCarousel& entry : carousels) {
-        auto* control = entry.pkField->GetControlAs<CVoskMenuControlInteractive>();
-        CVoskMenuPropertyInt* item = CarouselItem(*entry.pkField);
-        if (!control || !item)
-            continue;
-        control->GetFocussed().AddLeavingTrue(
-            CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-        item->AddChangingEvent(
-            CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlaySelectionSoundEvent));
-        item->AddChangedEvent(CVoskMenuEvent::Bind(this, entry.pfnChanged));
-    }
+    AppRegisterCarousel(this, m_kMusic, CVoskMenuEvent::Bind(this, &CWinPause::OnMusicChanged));
+    AppRegisterCarousel(this, m_kSound, CVoskMenuEvent::Bind(this, &CWinPause::OnSoundChanged));
 }
 
 void CWinPause::Refresh()
@@ -125,9 +73,9 @@ bool CWinPause::IsLeagueRace()
 
 void CWinPause::OnShowBegin()
 {
-    if (const CAppGameDataOptions* options = StoredOptions()) {
-        ShowCarouselItem(m_kMusic, VolumeToItem(options->m_fMusicVolume));
-        ShowCarouselItem(m_kSound, VolumeToItem(options->m_fEffectsVolume));
+    if (const CAppGameDataOptions* options = AppMenuStoredOptions()) {
+        AppShowCarouselItem(m_kMusic, AppTenthsToItem(options->m_fMusicVolume));
+        AppShowCarouselItem(m_kSound, AppTenthsToItem(options->m_fEffectsVolume));
         SetGroupVolume(APP_SOUND_GROUP_MUSIC, options->m_fMusicVolume);
         SetGroupVolume(APP_SOUND_GROUP_SFX, options->m_fEffectsVolume);
     }
@@ -173,10 +121,10 @@ void CWinPause::OnExit(CVoskMenuNode*)
 
 void CWinPause::StoreVolume(const CVoskMenuControlField& field, float& stored, std::int32_t group)
 {
-    CVoskMenuPropertyInt* item = CarouselItem(field);
+    CVoskMenuPropertyInt* item = AppCarouselItem(field);
     if (!item)
         return;
-    stored = ItemToVolume(item->GetTarget());
+    stored = AppItemToTenths(item->GetTarget());
     if (group == APP_SOUND_GROUP_MUSIC)
         SetMusicVolume(stored);
     else
@@ -185,12 +133,12 @@ void CWinPause::StoreVolume(const CVoskMenuControlField& field, float& stored, s
 
 void CWinPause::OnMusicChanged(CVoskMenuNode*)
 {
-    if (CAppGameDataOptions* options = StoredOptions())
+    if (CAppGameDataOptions* options = AppMenuStoredOptions())
         StoreVolume(m_kMusic, options->m_fMusicVolume, APP_SOUND_GROUP_MUSIC);
 }
 
 void CWinPause::OnSoundChanged(CVoskMenuNode*)
 {
-    if (CAppGameDataOptions* options = StoredOptions())
+    if (CAppGameDataOptions* options = AppMenuStoredOptions())
         StoreVolume(m_kSound, options->m_fEffectsVolume, APP_SOUND_GROUP_SFX);
 }

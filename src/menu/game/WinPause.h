@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-class CVoskMenuPropertyInt;
-
 class CWinPause : public CAppStateWindow {
 public:
     enum Result : std::uint32_t {
@@ -35,15 +33,6 @@ public:
     void OnPopupResult(std::uint32_t answer) override;
 
     std::uint32_t GetResultCode() const { return m_uiResult; }
-
-    // The carousel item of a volume (0..1 in tenths, rounded) and back.
-    static std::int32_t VolumeToItem(float volume);
-    static float ItemToVolume(std::int32_t item);
-    // "CurrentItem" of the carousel in the field, whichever carousel kind it
-    // is; null for another control or none.
-    static CVoskMenuPropertyInt* CarouselItem(const CVoskMenuControlField& field);
-    // Sets the carousel's item (a text carousel also shows its text).
-    static void ShowCarouselItem(const CVoskMenuControlField& field, std::int32_t item);
 
 private:
     // The carousel's new item as the stored volume, applied to the group.

@@ -10,6 +10,7 @@
 #include "gamedata/AppDataManager.h"
 #include "menu/flow/AppRaceMenus.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
@@ -85,7 +86,7 @@ protected:
     std::int32_t Item(const char* field) const
     {
         CVoskMenuControlField* bound = PauseWindow()->GetMenuWindow()->FindControlField(field);
-        CVoskMenuPropertyInt* item = bound ? CWinPause::CarouselItem(*bound) : nullptr;
+        CVoskMenuPropertyInt* item = bound ? AppCarouselItem(*bound) : nullptr;
         return item ? item->GetCommitted() : -1;
     }
     void Tap(std::int32_t key) { MenuGameTest::Tap(pause.Get(), key); }
@@ -165,9 +166,9 @@ TEST_F(PauseMenuTest, VolumeCarouselsShowAndStoreTenths)
     } cases[] = {{0.75f, 8}, {0.74f, 7}, {0.05f, 1}, {0.0f, 0},
                  {1.0f, 10}, {2.0f, 10}, {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(CWinPause::VolumeToItem(c.volume), c.item) << c.volume;
-    EXPECT_EQ(CWinPause::ItemToVolume(3), 0.3f);
-    EXPECT_EQ(CWinPause::ItemToVolume(12), 1.0f);
+        EXPECT_EQ(AppTenthsToItem(c.volume), c.item) << c.volume;
+    EXPECT_EQ(AppItemToTenths(3), 0.3f);
+    EXPECT_EQ(AppItemToTenths(12), 1.0f);
 }
 
 TEST_F(PauseMenuTest, RestartAndLeaveAreConfirmed)

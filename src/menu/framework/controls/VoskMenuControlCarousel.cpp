@@ -295,6 +295,26 @@ void CVoskMenuControlCarouselText::SetCurrentItem(std::int32_t item)
         UpdateText();
 }
 
+void CVoskMenuControlCarouselText::SetItems(const std::vector<VoskString>& texts,
+                                            const std::vector<std::int32_t>& textIds)
+{
+    m_aItemTexts.RemoveAll(true);
+    m_aItemTextIds.RemoveAll(true);
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!m_aItemTexts.Add(texts[i]) || !m_aItemTextIds.Add(i < textIds.size() ? textIds[i] : -1))
+            break;
+        ++count;
+    }
+    CVoskGameObjectWeak self(this);
+    m_kItemCount.Set(count);
+    const std::int32_t current = m_kCurrentItem.GetRequested();
+    if (current < 0 || current >= count)
+        m_kCurrentItem.Set(0);
+    if (self.Get())
+        UpdateText();
+}
+
 bool CVoskMenuControlCarouselText::OnPointerPressed(std::int32_t, std::int32_t, std::int32_t)
 {
     CVoskGameObjectWeak self(this);

@@ -16,6 +16,7 @@
 #include "menu/framework/text/VoskMenuTextProperties.h"
 
 #include <cstdint>
+#include <vector>
 
 class CVoskMenuControlCarouselSimple;
 
@@ -138,6 +139,11 @@ public:
     void UpdateText();
     // Sets "CurrentItem" and shows it when item is one of the items.
     void SetCurrentItem(std::int32_t item);
+    // Replaces the items by the program's: one per text, each shown by its
+    // text id (the language table's text) when that is 0 or more, else as
+    // the text stands. "ItemCount" follows; the current item is kept when it
+    // is still one of them, else it becomes the first.
+    void SetItems(const std::vector<VoskString>& texts, const std::vector<std::int32_t>& textIds);
 
     CVoskMenuTextGenerator& GetGenerator() { return *m_spGenerator; }
     CVoskMenuPropertyInt& GetCurrentItem() { return m_kCurrentItem; }

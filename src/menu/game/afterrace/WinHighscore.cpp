@@ -9,7 +9,7 @@
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuEvent.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
-#include "menu/game/AppCarouselFields.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
 
@@ -21,7 +21,7 @@ constexpr std::int32_t kHighscoreReverseOffset = 20;
 
 std::int32_t HighscoreItem(const CVoskMenuControlField& field)
 {
-    const CVoskMenuPropertyInt* item = AppCarouselCurrentItem(field);
+    const CVoskMenuPropertyInt* item = AppCarouselItem(field);
     return item ? item->GetRequested() : 0;
 }
 
@@ -65,7 +65,7 @@ void CWinHighscore::BindControls()
 void CWinHighscore::RegisterEvents()
 {
     for (CVoskMenuControlField* field : {&m_kType, &m_kTrack, &m_kDirection}) {
-        CVoskMenuPropertyInt* item = AppCarouselCurrentItem(*field);
+        CVoskMenuPropertyInt* item = AppCarouselItem(*field);
         auto* carousel = dynamic_cast<CVoskMenuControlInteractive*>(field->GetControl());
         if (!item || !carousel)
             continue;
@@ -95,7 +95,7 @@ void CWinHighscore::OnShowBegin()
     if (CVoskMenuPropertyInt* count = AppCarouselItemCount(m_kTrack))
         count->Set(static_cast<std::int32_t>(m_kForward.size()));
     for (CVoskMenuControlField* field : {&m_kType, &m_kTrack, &m_kDirection})
-        if (CVoskMenuPropertyInt* item = AppCarouselCurrentItem(*field))
+        if (CVoskMenuPropertyInt* item = AppCarouselItem(*field))
             item->Set(0);
     if (CVoskMenuControl* type = m_kType.GetControl())
         type->SetVisible(false);

@@ -9,9 +9,9 @@
 #include "menu/framework/VoskMenuProperty.h"
 #include "menu/framework/VoskMenuWindow.h"
 #include "menu/framework/controls/VoskMenuControlButton.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
-#include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 
@@ -72,7 +72,7 @@ void CWinMain::RegisterEvents()
             continue;
         control->GetFocussed().AddLeavingTrue(
             CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-        if (CVoskMenuPropertyInt* item = CWinPause::CarouselItem(field))
+        if (CVoskMenuPropertyInt* item = AppCarouselItem(field))
             item->AddChangingEvent(
                 CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlaySelectionSoundEvent));
     }
@@ -99,7 +99,7 @@ void CWinMain::OnShowBegin()
     const CAppMenuData& menu = data->GetMenuData();
     // A carousel ignores an item outside its range.
     for (std::uint32_t column = 0; column < COLUMN_COUNT; ++column)
-        CWinPause::ShowCarouselItem(m_akCarousels[column],
+        AppShowCarouselItem(m_akCarousels[column],
                                     static_cast<std::int32_t>(menu.m_auiMainMenuPositions[column]));
 }
 
@@ -176,7 +176,7 @@ void CWinMain::Select()
     CAppMenuData& menu = data->GetMenuData();
     CAppGameDataQuickRace& quick = data->GetGameData().GetQuickRace();
     for (std::uint32_t column = 0; column < COLUMN_COUNT; ++column)
-        if (const CVoskMenuPropertyInt* item = CWinPause::CarouselItem(m_akCarousels[column]))
+        if (const CVoskMenuPropertyInt* item = AppCarouselItem(m_akCarousels[column]))
             menu.m_auiMainMenuPositions[column] = static_cast<std::uint32_t>(item->GetTarget());
 
     CAppMenuWindow* window = GetMenuWindow();
@@ -184,7 +184,7 @@ void CWinMain::Select()
     for (std::uint32_t column = 0; column < COLUMN_COUNT; ++column) {
         if (!focus || focus != m_akCarousels[column].GetControlAs<CVoskMenuControlInteractive>())
             continue;
-        const CVoskMenuPropertyInt* current = CWinPause::CarouselItem(m_akCarousels[column]);
+        const CVoskMenuPropertyInt* current = AppCarouselItem(m_akCarousels[column]);
         const std::int32_t item = current ? current->GetTarget() : -1;
         menu.m_uiMainMenuGroup = column;
         for (const SChoice& choice : kChoices) {

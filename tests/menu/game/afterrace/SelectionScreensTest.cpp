@@ -11,7 +11,7 @@
 #include "menu/framework/VoskMenuControlInteractive.h"
 #include "menu/framework/VoskMenuWindow.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
-#include "menu/game/AppCarouselFields.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/afterrace/WinChampionship.h"
 #include "menu/game/afterrace/WinHighscore.h"
 

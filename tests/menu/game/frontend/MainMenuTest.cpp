@@ -7,6 +7,7 @@
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameDataTestTables.h"
 #include "menu/framework/VoskMenuControlInteractive.h"
+#include "menu/game/AppMenuCarousel.h"
 #include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
 #include "menu/game/frontend/WinMain.h"
@@ -74,7 +75,7 @@ protected:
     {
         return main->GetMenuWindow()->FindControlField(name);
     }
-    std::int32_t Item(int row) const { return CWinPause::CarouselItem(*Field(kRows[row]))->GetTarget(); }
+    std::int32_t Item(int row) const { return AppCarouselItem(*Field(kRows[row]))->GetTarget(); }
     const CVoskMenuControlInteractive* Focus() const { return main->GetMenuWindow()->GetFocus(); }
     const CVoskMenuControlInteractive* Row(const char* name) const
     {
@@ -109,7 +110,7 @@ TEST_F(MainMenuTest, EachItemLeadsToItsResult)
         Menu().SetGameKind(9);
         Menu().m_uiMainMenuGroup = 0;
         Open();
-        CWinPause::ShowCarouselItem(*Field(kRows[c.row]), c.item);
+        AppShowCarouselItem(*Field(kRows[c.row]), c.item);
         main->GetMenuWindow()->SetFocus(const_cast<CVoskMenuControlInteractive*>(Row(kRows[c.row])));
         Frames(menu.Get(), 10);
         main->Select();

@@ -1,0 +1,170 @@
+// The display options (see WinDisplay.h).
+#include "menu/game/frontend/WinDisplay.h"
+
+#include "app/frame/VoskNiApplication.h"
+#include "gamedata/AppDataManager.h"
+#include "level/VoskLevelLog.h"
+#include "menu/framework/VoskMenuControlInteractive.h"
+#include "menu/framework/VoskMenuEvent.h"
+#include "menu/game/AppMenuCarousel.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+#include "race/cameras/CameraStaticProperties.h"
+
+namespace {
+
+CVoskNiApplication* DisplayApp() { return dynamic_cast<CVoskNiApplication*>(GetApplication()); }
+
+// Quality item 0 is the high setting (value 1), item 1 the low one (0).
+std::uint32_t QualityOfItem(std::int32_t item) { return item == 0 ? 1 : 0; }
+
+} // namespace
+
+CWinDisplay::CWinDisplay(CAppStateMenuBase* owner)
+    : CAppStateWindow(owner, VoskString("WinDisplay"), VoskString("ScrDisplay.nif")),
+      m_kResolution(VoskString("CrsResolution")), m_kColourDepth(VoskString("CrsColourDepth")),
+      m_kQuality(VoskString("CrsQuality"))
+{
+}
+
+CWinDisplay::~CWinDisplay() = default;
+
+std::int32_t CWinDisplay::ModeToItem(std::uint32_t mode)
+{
+    for (std::int32_t item = 0; item < kModeCount; ++item)
+        if (kModes[item] == mode)
+            return item;
+    return 0;
+}
+
+void CWinDisplay::BindControls()
+{
+    BindControl(m_kResolution);
+    BindControl(m_kColourDepth);
+    BindControl(m_kQuality);
+}
+
+void CWinDisplay::RegisterEvents()
+{
+    for (CVoskMenuControlField* field : {&m_kResolution, &m_kColourDepth, &m_kQuality})
+        AppRegisterCarousel(this, *field, nullptr, FOCUS_SOUND_ON_ENTER);
+}
+
+void CWinDisplay::Refresh()
+{
+    CAppStateWindow::Refresh();
+    SetBackgroundElements(true, true, false, false, false);
+    SetNavigationHint(HINT_ACCEPT, true, 1001);
+    SetNavigationHint(HINT_CANCEL, true, 1002);
+}
+
+void CWinDisplay::OnShowBegin()
+{
+    m_iPending = PENDING_NONE;
+    const CAppGameDataOptions* options = AppMenuStoredOptions();
+    if (!options)
+        return;
+    AppShowCarouselItem(m_kResolution, ModeToItem(options->m_uiResolution));
+    AppShowCarouselItem(m_kColourDepth, options->m_uiColourDepth == 0 ? 0 : 1);
+    AppShowCarouselItem(m_kQuality, options->m_uiQuality == 1 || options->m_uiQuality == 2 ? 0 : 1);
+}
+
+void CWinDisplay::OnShowEnd()
+{
+    CAppMenuWindow* window = GetMenuWindow();
+    if (auto* resolution = m_kResolution.GetControlAs<CVoskMenuControlInteractive>(); window && resolution)
+        window->SetFocus(resolution);
+}
+
+CVoskNiRendererSettings CWinDisplay::GetCurrentRendererSettings()
+{
+    CVoskNiApplication* app = DisplayApp();
+    return app ? app->GetRendererSetup().GetCurrentSettings() : CVoskNiRendererSettings();
+}
+
+std::uint32_t CWinDisplay::CheckRendererSettings(const CVoskNiRendererSettings& settings)
+{
+    CVoskNiApplication* app = DisplayApp();
+    return app ? app->GetRendererSetup().CheckRendererSettings(settings) : RENDERER_NO_DEFAULT_VENDOR;
+}
+
+std::uint32_t CWinDisplay::ChangeRendererSettings(const CVoskNiRendererSettings& settings)
+{
+    CVoskNiApplication* app = DisplayApp();
+    return app ? app->GetRendererSetup().ChangeRendererSettings(settings) : RENDERER_NO_DEFAULT_VENDOR;
+}
+
+void CWinDisplay::Apply()
+{
+    if (CAppGameDataOptions* options = AppMenuStoredOptions()) {
+        options->m_uiQuality = QualityOfItem(AppCarouselTarget(m_kQuality, options->m_uiQuality ? 0 : 1));
+        CVoskCameraPropertyStaticVisibilityManager::SetRearViewMirrorAllowed(options->m_uiQuality != 0);
+    }
+    m_kOldSettings = GetCurrentRendererSettings();
+    const std::int32_t modeItem = AppCarouselTarget(m_kResolution, ModeToItem(m_kOldSettings.m_uiMode));
+    m_kNewSettings = CVoskNiRendererSettings();
+    m_kNewSettings.m_kVendor = VoskString(); // the default vendor
+    m_kNewSettings.m_uiMode = kModes[modeItem >= 0 && modeItem < kModeCount ? modeItem : 0];
+    m_kNewSettings.m_uiDepth =
+        AppCarouselTarget(m_kColourDepth, m_kOldSettings.m_uiDepth ? 1 : 0) == 0 ? 0 : 1;
+    m_kNewSettings.m_bHardware = true;
+    m_kNewSettings.m_bFullscreen = true;
+    m_kNewSettings.m_bStencil = m_kOldSettings.m_bStencil;
+    m_kNewSettings.m_bSpare = m_kOldSettings.m_bSpare;
+    m_kNewSettings.m_uiZDepth = CVoskNiRendererSettings::FOLLOW_COLOR_DEPTH;
+    if (m_kNewSettings.m_uiMode == m_kOldSettings.m_uiMode &&
+        m_kNewSettings.m_uiDepth == m_kOldSettings.m_uiDepth &&
+        m_kNewSettings.m_bFullscreen == m_kOldSettings.m_bFullscreen &&
+        m_kNewSettings.m_bHardware == m_kOldSettings.m_bHardware) {
+        Close();
+        return;
+    }
+    std::uint32_t code = CheckRendererSettings(m_kNewSettings);
+    if (code <= RENDERER_NOT_HARDWARE)
+        code = ChangeRendererSettings(m_kNewSettings);
+    if (code <= RENDERER_NOT_HARDWARE) {
+        m_iPending = PENDING_CONFIRM;
+        ShowPopup(POPUP_INFO_TWO_CHOICES, 3413);
+        return;
+    }
+    VoskLevelLog("Display mode %u at depth %u refused (code %u): the old mode stays", m_kNewSettings.m_uiMode,
+                 m_kNewSettings.m_uiDepth, code);
+    m_iPending = PENDING_FAILED;
+    ShowPopup(POPUP_INFO_TWO_CHOICES, 3412);
+}
+
+void CWinDisplay::OnPopupResult(std::uint32_t answer)
+{
+    const std::int32_t pending = m_iPending;
+    if (pending == PENDING_CONFIRM && answer == 2) {
+        m_iPending = PENDING_NONE;
+        if (CAppGameDataOptions* options = AppMenuStoredOptions()) {
+            options->m_uiResolution = m_kNewSettings.m_uiMode;
+            options->m_uiColourDepth = m_kNewSettings.m_uiDepth;
+        }
+        Close();
+    } else if (pending == PENDING_CONFIRM && answer == 3) {
+        m_iPending = PENDING_NONE;
+        const std::uint32_t code = ChangeRendererSettings(m_kOldSettings);
+        if (code > RENDERER_NOT_HARDWARE)
+            VoskLevelLog("Display: going back to the old mode failed (code %u)", code);
+    } else if (pending == PENDING_FAILED && answer == 3) {
+        m_iPending = PENDING_NONE;
+        Close();
+    }
+}
+
+bool CWinDisplay::OnActionReleased(std::int32_t action)
+{
+    if (action == CVoskMenuControl::ACTION_SELECT) {
+        PlayConfirmSound();
+        Apply();
+        return true;
+    }
+    if (action == CVoskMenuControl::ACTION_BACK) {
+        PlayCancelSound();
+        Close();
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,59 @@
+// The display options: resolution, colour depth and a quality switch. Select
+// stores the quality (which also allows or forbids the race's rear-view
+// mirror) and, when the mode differs from the one in use, switches to it at
+// once and asks whether to keep it: the first answer stores it, the second
+// goes back to the old mode and keeps the screen open. A mode the renderer
+// refuses leaves the old one in force and says so; nothing is stored.
+#pragma once
+
+#include "app/display/VoskNiRendererSettings.h"
+#include "menu/framework/VoskMenuControlField.h"
+#include "menu/game/AppStateWindow.h"
+
+#include <cstdint>
+
+class CWinDisplay : public CAppStateWindow {
+public:
+    enum Pending : std::int32_t {
+        PENDING_NONE = 0,
+        PENDING_CONFIRM = 1, // the new mode is on screen, awaiting the answer
+        PENDING_FAILED = 2,
+    };
+    // The renderer's display mode index of each resolution item.
+    static constexpr std::uint32_t kModes[] = {5, 7, 8, 10, 11};
+    static constexpr std::int32_t kModeCount = 5;
+
+    explicit CWinDisplay(CAppStateMenuBase* owner);
+    ~CWinDisplay() override;
+
+    void BindControls() override;
+    void RegisterEvents() override;
+    void Refresh() override;
+    // The carousels take the stored mode, depth and quality.
+    void OnShowBegin() override;
+    void OnShowEnd() override;
+    void OnPopupResult(std::uint32_t answer) override;
+    bool OnActionReleased(std::int32_t action) override;
+
+    std::int32_t GetPending() const { return m_iPending; }
+    // The resolution item of a stored mode index (item 0 for a mode not listed).
+    static std::int32_t ModeToItem(std::uint32_t mode);
+
+protected:
+    // The application's renderer settings in use, and its check and change
+    // of a settings record (codes below 2 usable). Without an application the
+    // settings are the record's defaults and every mode is refused.
+    virtual CVoskNiRendererSettings GetCurrentRendererSettings();
+    virtual std::uint32_t CheckRendererSettings(const CVoskNiRendererSettings& settings);
+    virtual std::uint32_t ChangeRendererSettings(const CVoskNiRendererSettings& settings);
+
+private:
+    void Apply();
+
+    CVoskMenuControlField m_kResolution;
+    CVoskMenuControlField m_kColourDepth;
+    CVoskMenuControlField m_kQuality;
+    std::int32_t m_iPending = PENDING_NONE;
+    CVoskNiRendererSettings m_kNewSettings;
+    CVoskNiRendererSettings m_kOldSettings;
+};
