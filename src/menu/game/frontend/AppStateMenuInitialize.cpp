@@ -20,7 +20,12 @@
 #include "menu/game/afterrace/WinChampionship.h"
 #include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/frontend/AppFrontEndRaceSetUp.h"
+#include "menu/game/frontend/WinControllerPC.h"
+#include "menu/game/frontend/WinDisplay.h"
 #include "menu/game/frontend/WinMain.h"
+#include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSound.h"
 
 namespace {
 
@@ -57,9 +62,9 @@ struct SWindowKind {
 // By slot: the builder's sixteen windows, then the loading screen.
 const SWindowKind kWindowKinds[Self::kWindowSlots] = {
     /* WINDOW_CHAMPIONSHIP  */ {&MakeWindow<CWinChampionship>, &ResultOf<CWinChampionship>},
-    /* WINDOW_CONTROLLER_PC */ {nullptr, &StateResult},
+    /* WINDOW_CONTROLLER_PC */ {&MakeWindow<CWinControllerPC>, &StateResult},
     /* WINDOW_CREDITS       */ {nullptr, &StateResult},
-    /* WINDOW_DISPLAY       */ {nullptr, &StateResult},
+    /* WINDOW_DISPLAY       */ {&MakeWindow<CWinDisplay>, &StateResult},
     /* WINDOW_HIGHSCORE     */ {&MakeWindow<CWinHighscore>, &StateResult},
     /* WINDOW_LEAGUE        */ {&MakeWindow<CWinLeague>, &ResultOf<CWinLeague>},
     /* WINDOW_PROGRESS      */ {&MakeWindow<CWinProgress>, &StateResult},
@@ -67,16 +72,20 @@ const SWindowKind kWindowKinds[Self::kWindowSlots] = {
     /* WINDOW_MEMORY_CARD   */ {&MakeWindow<CWinMemoryCard>, &StateResult},
     /* WINDOW_RACER_SETUP   */ {nullptr, &StateResult},
     /* WINDOW_SELECT_CAR    */ {nullptr, &StateResult},
-    /* WINDOW_SELECT_MEDIA  */ {nullptr, &StateResult},
-    /* WINDOW_MEDIA_VIEW    */ {nullptr, &StateResult},
+    /* WINDOW_SELECT_MEDIA  */ {&MakeWindow<CWinSelectMedia>, &ResultOf<CWinSelectMedia>},
+    /* WINDOW_MEDIA_VIEW    */ {&MakeWindow<CWinMediaView>, &ResultOf<CWinMediaView>},
     /* WINDOW_SELECT_ROLE   */ {nullptr, &StateResult},
     /* WINDOW_SELECT_TRACK  */ {nullptr, &StateResult},
-    /* WINDOW_SOUND         */ {nullptr, &StateResult},
+    /* WINDOW_SOUND         */ {&MakeWindow<CWinSound>, &StateResult},
     /* WINDOW_LOAD_MENU     */ {nullptr, &StateResult},
 };
 
 // The media kind the media selection chose (1 pictures, 2 series, 3 films).
-std::int32_t ChosenMediaKind(CAppStateWindowBase*) { return 0; }
+std::int32_t ChosenMediaKind(CAppStateWindowBase* window)
+{
+    auto* media = dynamic_cast<CWinSelectMedia*>(window);
+    return media ? media->GetChosenKind() : 0;
+}
 
 // --- The screens: window, settings before it opens, and transitions.
 
@@ -452,9 +461,19 @@ void CAppStateMenuInitialize::SetCarScreen(std::int32_t titleTextId, std::int32_
     m_kCarScreen.m_uiVehicleCategory = category;
 }
 
-void CAppStateMenuInitialize::SetControllerPlayer(std::int32_t player) { m_iControllerPlayer = player; }
+void CAppStateMenuInitialize::SetControllerPlayer(std::int32_t player)
+{
+    m_iControllerPlayer = player;
+    if (auto* controller = dynamic_cast<CWinControllerPC*>(m_aspWindows[WINDOW_CONTROLLER_PC].Get()))
+        controller->SetPlayer(player);
+}
 
-void CAppStateMenuInitialize::SetMediaMode(std::int32_t mode) { m_iMediaMode = mode; }
+void CAppStateMenuInitialize::SetMediaMode(std::int32_t mode)
+{
+    m_iMediaMode = mode;
+    if (auto* media = dynamic_cast<CWinSelectMedia*>(m_aspWindows[WINDOW_SELECT_MEDIA].Get()))
+        media->SetRequestedMode(mode);
+}
 
 void CAppStateMenuInitialize::SetMemoryCardMode(std::int32_t mode)
 {

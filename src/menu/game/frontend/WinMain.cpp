@@ -100,7 +100,7 @@ void CWinMain::OnShowBegin()
     // A carousel ignores an item outside its range.
     for (std::uint32_t column = 0; column < COLUMN_COUNT; ++column)
         AppShowCarouselItem(m_akCarousels[column],
-                                    static_cast<std::int32_t>(menu.m_auiMainMenuPositions[column]));
+                            static_cast<std::int32_t>(menu.m_auiMainMenuPositions[column]));
 }
 
 void CWinMain::OnShowEnd()

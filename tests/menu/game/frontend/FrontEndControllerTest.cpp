@@ -18,7 +18,12 @@
 #include "menu/game/afterrace/WinChampionship.h"
 #include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
+#include "menu/game/frontend/WinControllerPC.h"
+#include "menu/game/frontend/WinDisplay.h"
 #include "menu/game/frontend/WinMain.h"
+#include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSound.h"
 #include "platform/support/AviWriter.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +72,11 @@ protected:
         WriteGameDataTableFiles(
             [this](const std::string& name, const std::string& text) { WriteFile(name, text); });
         WriteFile("Korvu04.ini", "[QuickRaceGroup]\ngroup0=4,1,5\n");
+        // A cast and a series entry for the media screens' walk.
+        WriteFile("data/Common/ThumbnailPicture.ini",
+                  "[ThumbnailPicture]\nThumbnailPictureCount=1\n[ThumbnailPicture0]\nId=1\nTitleID=5\n");
+        WriteFile("data/Common/Media.ini",
+                  "[Media]\nMediaCount=1\n[Media0]\nId=1\nMovieIds=2,1\nCastIds=1\nSeriesIds=1\n");
         std::filesystem::create_directories(Dir() / "data/video");
         ASSERT_TRUE(WriteTestAvi((Dir() / "data/video/film.avi").string(), 16, 12, 10, {0xFF0000, 0x00FF00}));
         SAppGameServices services;
@@ -308,6 +318,69 @@ TEST_F(FrontEndControllerTest, ChampionshipAndLeagueSelectionWalk)
     Frames(front.Get(), 3);
     Tap(front.Get(), KEYB_ESC);
     Frames(front.Get(), 4);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_MAIN);
+}
+
+// The options and extras screens are the front end's own windows: each
+// closes on select or back and leads where the graph says (the options to
+// the memory card, a picture entry to its viewer and back).
+TEST_F(FrontEndControllerTest, OptionsAndExtrasScreensLeadWhereTheirResultsSay)
+{
+    Start({Front::WINDOW_MAIN, Front::WINDOW_MEMORY_CARD});
+    const struct {
+        std::uint32_t result;
+        std::int32_t screen;
+        std::int32_t key;
+    } options[] = {{13, Front::SCREEN_SOUND, KEYB_RETURN},
+                   {14, Front::SCREEN_DISPLAY, KEYB_ESC},
+                   {11, Front::SCREEN_CONTROLLER, KEYB_RETURN},
+                   {10, Front::SCREEN_CONTROLLER, KEYB_ESC}};
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.result);
+        Answer(Front::WINDOW_MAIN, o.result);
+        ASSERT_EQ(front->GetScreen(), o.screen);
+        if (auto* controller = dynamic_cast<CWinControllerPC*>(front->GetSubState()))
+            EXPECT_EQ(controller->GetPlayer(), o.result == 11 ? 1 : 0);
+        else
+            EXPECT_TRUE(dynamic_cast<CWinSound*>(front->GetSubState()) ||
+                        dynamic_cast<CWinDisplay*>(front->GetSubState()));
+        Tap(front.Get(), o.key);
+        Frames(front.Get(), 3);
+        EXPECT_EQ(front->GetScreen(), Front::SCREEN_MEMORY_CARD);
+        Answer(Front::WINDOW_MEMORY_CARD, 1);
+        EXPECT_EQ(front->GetScreen(), Front::SCREEN_MAIN);
+    }
+
+    // Pictures and series: the chosen entry opens its viewer, which goes
+    // back to its list; the films' back leads to the main menu.
+    const struct {
+        std::uint32_t result;
+        std::int32_t list;
+        std::int32_t view;
+    } media[] = {{7, Front::SCREEN_PICTURES, Front::SCREEN_PICTURE_VIEW},
+                 {8, Front::SCREEN_SERIES, Front::SCREEN_SERIES_VIEW}};
+    for (const auto& m : media) {
+        SCOPED_TRACE(m.result);
+        Answer(Front::WINDOW_MAIN, m.result);
+        ASSERT_EQ(front->GetScreen(), m.list);
+        auto* selection = dynamic_cast<CWinSelectMedia*>(front->GetSubState());
+        ASSERT_TRUE(selection);
+        EXPECT_EQ(selection->GetMode(), m.list - Front::SCREEN_PICTURES + 1);
+        Tap(front.Get(), KEYB_RETURN);
+        Frames(front.Get(), 3);
+        ASSERT_EQ(front->GetScreen(), m.view);
+        EXPECT_TRUE(dynamic_cast<CWinMediaView*>(front->GetSubState()));
+        Tap(front.Get(), KEYB_ESC);
+        Frames(front.Get(), 3);
+        EXPECT_EQ(front->GetScreen(), m.list);
+        Tap(front.Get(), KEYB_ESC);
+        Frames(front.Get(), 3);
+        EXPECT_EQ(front->GetScreen(), Front::SCREEN_MAIN);
+    }
+    Answer(Front::WINDOW_MAIN, 9);
+    ASSERT_EQ(front->GetScreen(), Front::SCREEN_FILMS);
+    Tap(front.Get(), KEYB_ESC);
+    Frames(front.Get(), 3);
     EXPECT_EQ(front->GetScreen(), Front::SCREEN_MAIN);
 }
 
