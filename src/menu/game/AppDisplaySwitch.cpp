@@ -11,6 +11,18 @@ CApplication* DisplaySwitchApp() { return dynamic_cast<CApplication*>(GetApplica
 
 } // namespace
 
+CVoskNiRendererSettings AppDisplaySettingsFor(const CVoskNiRendererSettings& current, std::uint32_t modeIndex,
+                                              std::uint32_t depthIndex)
+{
+    CVoskNiRendererSettings settings = current;
+    settings.m_kVendor = VoskString();
+    settings.m_uiMode = modeIndex;
+    settings.m_uiDepth = depthIndex;
+    settings.m_bFullscreen = true;
+    settings.m_uiZDepth = CVoskNiRendererSettings::FOLLOW_COLOR_DEPTH;
+    return settings;
+}
+
 bool AppMayChangeDisplay()
 {
     CApplication* app = DisplaySwitchApp();
@@ -22,13 +34,8 @@ std::int32_t AppSwitchDisplay(std::uint32_t modeIndex, std::uint32_t depthIndex)
     if (!AppMayChangeDisplay())
         return -1;
     CVoskNiRendererSetup& setup = DisplaySwitchApp()->GetRendererSetup();
-    CVoskNiRendererSettings settings = setup.GetCurrentSettings();
-    settings.m_kVendor = VoskString();
-    settings.m_uiMode = modeIndex;
-    settings.m_uiDepth = depthIndex;
-    settings.m_bFullscreen = true;
-    // The z-buffer follows the colour depth.
-    settings.m_uiZDepth = CVoskNiRendererSettings::FOLLOW_COLOR_DEPTH;
+    const CVoskNiRendererSettings settings =
+        AppDisplaySettingsFor(setup.GetCurrentSettings(), modeIndex, depthIndex);
     const std::uint32_t code = setup.CheckRendererSettings(settings);
     if (code > RENDERER_NOT_HARDWARE)
         return static_cast<std::int32_t>(code);

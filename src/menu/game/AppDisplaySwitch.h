@@ -6,11 +6,19 @@
 // ([RenderOptionsPC] "ShowDialog").
 #pragma once
 
+#include "app/display/VoskNiRendererSettings.h"
+
 #include <cstdint>
 
 // The video mode: 640 x 480 in 16 bits.
 inline constexpr std::uint32_t kAppVideoDisplayMode = 5;
 inline constexpr std::uint32_t kAppVideoColourDepth = 0;
+
+// The settings a switch asks for: the current ones with the default vendor,
+// the mode and depth indices given, full screen, and the z-buffer following
+// the colour depth.
+CVoskNiRendererSettings AppDisplaySettingsFor(const CVoskNiRendererSettings& current, std::uint32_t modeIndex,
+                                              std::uint32_t depthIndex);
 
 // False without an application or while "ShowDialog" is on.
 bool AppMayChangeDisplay();

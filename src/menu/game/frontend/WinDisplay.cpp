@@ -6,6 +6,7 @@
 #include "level/VoskLevelLog.h"
 #include "menu/framework/VoskMenuControlInteractive.h"
 #include "menu/framework/VoskMenuEvent.h"
+#include "menu/game/AppDisplaySwitch.h"
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
@@ -102,20 +103,14 @@ void CWinDisplay::Apply()
     }
     m_kOldSettings = GetCurrentRendererSettings();
     const std::int32_t modeItem = AppCarouselTarget(m_kResolution, ModeToItem(m_kOldSettings.m_uiMode));
-    m_kNewSettings = CVoskNiRendererSettings();
-    m_kNewSettings.m_kVendor = VoskString(); // the default vendor
-    m_kNewSettings.m_uiMode = kModes[modeItem >= 0 && modeItem < kModeCount ? modeItem : 0];
-    m_kNewSettings.m_uiDepth =
-        AppCarouselTarget(m_kColourDepth, m_kOldSettings.m_uiDepth ? 1 : 0) == 0 ? 0 : 1;
-    m_kNewSettings.m_bHardware = true;
-    m_kNewSettings.m_bFullscreen = true;
-    m_kNewSettings.m_bStencil = m_kOldSettings.m_bStencil;
-    m_kNewSettings.m_bSpare = m_kOldSettings.m_bSpare;
-    m_kNewSettings.m_uiZDepth = CVoskNiRendererSettings::FOLLOW_COLOR_DEPTH;
+    const std::int32_t depthItem = AppCarouselTarget(m_kColourDepth, m_kOldSettings.m_uiDepth ? 1 : 0);
+    m_kNewSettings =
+        AppDisplaySettingsFor(m_kOldSettings, kModes[modeItem >= 0 && modeItem < kModeCount ? modeItem : 0],
+                              depthItem == 0 ? 0 : 1);
     if (m_kNewSettings.m_uiMode == m_kOldSettings.m_uiMode &&
         m_kNewSettings.m_uiDepth == m_kOldSettings.m_uiDepth &&
         m_kNewSettings.m_bFullscreen == m_kOldSettings.m_bFullscreen &&
-        m_kNewSettings.m_bHardware == m_kOldSettings.m_bHardware) {
+        m_kNewSettings.GetEffectiveZDepth() == m_kOldSettings.GetEffectiveZDepth()) {
         Close();
         return;
     }
