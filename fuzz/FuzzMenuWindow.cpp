@@ -26,6 +26,11 @@
 #include "menu/game/WinProgress.h"
 #include "menu/game/WinSelectLanguage.h"
 #include "menu/game/WinSplash.h"
+#include "menu/game/frontend/WinControllerPC.h"
+#include "menu/game/frontend/WinDisplay.h"
+#include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSound.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 
@@ -121,6 +126,22 @@ const SScreen kScreens[] = {
     {"ScrLoadSave.nif",
      {"BtnReset", "LblCompletedValue", "LblTimePlayedValue"},
      [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinProgress(owner); }},
+    {"ScrSound.nif",
+     {"CrsMusic", "CrsSound"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinSound(owner); }},
+    {"ScrDisplay.nif",
+     {"CrsResolution", "CrsColourDepth", "CrsQuality"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinDisplay(owner); }},
+    {"ScrController.nif",
+     {"LblControlls", "LblSteerLeftValue", "LblAccelerateValue", "LblVibration", "CrsTypes", "CrsPresets",
+      "CrsSensitivity"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinControllerPC(owner); }},
+    {"ScrSelectMedia.nif",
+     {"LblSelectMediaTitle", "CrsSelectMedia", "FrmSelectMedia", "LblLocked"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinSelectMedia(owner); }},
+    {"ScrMediaView.nif",
+     {"CrsSelectItem", "CrsSelectPage", "FrmBackground", "FrmTransparent", "LblInfo", "LblMediaViewTitle"},
+     [](CAppStateMenuBase* owner) -> CAppStateWindow* { return new CWinMediaView(owner); }},
 };
 
 const std::int32_t kKeys[] = {KEYB_LEFT,   KEYB_RIGHT, KEYB_UP,  KEYB_DOWN, KEYB_SPACE,
@@ -180,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzWriteFile(s_folder + "/data/MenuIni/Fuzz.ini", parts[1]);
     CVoskIniFileSystem::CloseFile("data/MenuIni/Fuzz.ini");
 
-    // Eight choices, the test screen for those no screen fills.
-    const std::size_t pick = keys.empty() ? 0 : static_cast<std::uint8_t>(keys[0]) % 8;
+    // Twelve choices, the test screen for those no screen fills.
+    const std::size_t pick = keys.empty() ? 0 : static_cast<std::uint8_t>(keys[0]) % 12;
     const SScreen& screenKind = kScreens[pick < std::size(kScreens) ? pick : 0];
     // Window > controls, each control's type chosen by its text's length.
     {
