@@ -95,7 +95,10 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
                 NiStream stream;
                 ASSERT_TRUE(stream.Load(path.c_str())) << path << ": " << NiStream::GetLastErrorMessage();
                 ASSERT_EQ(stream.GetObjectCount(), 1u) << path;
-                const bool image = file.find("bitmaps/") != std::string::npos;
+                // Pictures (the media's thumbnails and pictures too) are pixel data.
+                const bool image = file.find("bitmaps/") != std::string::npos ||
+                                   file.find("pictures/") != std::string::npos ||
+                                   file.find("thumbnail/") != std::string::npos;
                 if (image)
                     EXPECT_TRUE(NiIsKindOf<NiPixelData>(stream.GetObjectAt(0))) << path;
                 else

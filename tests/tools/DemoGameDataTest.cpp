@@ -59,7 +59,7 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_STREQ(data.GetLanguageName().GetChars(), "english");
     EXPECT_EQ(data.GetMilesFlag(), 1u);
     EXPECT_STREQ(CVoskLanguage::GetInstance().GetText(100).GetChars(), "Demo Ring");
-    EXPECT_STREQ(CVoskLanguage::GetInstance().GetText(502).GetChars(), "Intro");
+    EXPECT_STREQ(CVoskLanguage::GetInstance().GetText(502).GetChars(), "Night run");
 
     const CAppFixedDatabase& db = data.GetDatabase();
     for (std::uint32_t t = 0; t < db.GetTableCount(); ++t)

@@ -18,6 +18,7 @@
 #include "gamedata/AppDataManager.h"
 #include "gamedata/LeagueData.h"
 #include "menu/framework/VoskMenuControl.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppStateMenuPause.h"
 #include "menu/game/MenuGameTestSupport.h"
@@ -30,7 +31,12 @@
 #include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/afterrace/WinLeagueOutcome.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
+#include "menu/game/frontend/WinControllerPC.h"
+#include "menu/game/frontend/WinDisplay.h"
 #include "menu/game/frontend/WinMain.h"
+#include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSound.h"
 #include "platform/gfx/gl/GfxGL.h"
 #include "support/PngImage.h"
 #include "support/RendererPixels.h"
@@ -375,6 +381,68 @@ TEST_F(MenuScreensRunTest, ChampionshipScreensBindTheirControls)
         CVoskMenuControl* frame = unlock.GetMenuWindow()->FindControlField(name)->GetControl();
         EXPECT_EQ(!frame->GetSceneNode()->GetAppCulled(), shown) << name;
     }
+    menu->Stop();
+}
+
+TEST_F(MenuScreensRunTest, OptionsAndExtrasScreensBindTheirControls)
+{
+    // The tables and the saved game's defaults: the film locked, the cast
+    // and series entries free.
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_TRUE(data);
+    data->Init();
+    LoadEnglishTexts();
+    CVoskRCPtr<CVoskIniFile> second;
+    CVoskIniFileSystem::GetFile(second, "data/text/english/Langstrings2.INI");
+    CVoskLanguage::GetInstance().Load(*second);
+    CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 0));
+    menu->Start();
+    menu->CreatePopups();
+    auto open = [&](CAppStateWindowBase* screen, const char* frame) {
+        menu->SetSubState(screen);
+        ASSERT_TRUE(RunUntil(menu.Get(),
+                             [&] { return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+        ExpectAllBound(*screen);
+        Frame(menu.Get());
+        KeepFrame(frame);
+    };
+    open(CVoskRCPtr<CWinSound>(new CWinSound(menu.Get())).Get(), "WinSound");
+    open(CVoskRCPtr<CWinDisplay>(new CWinDisplay(menu.Get())).Get(), "WinDisplay");
+    CVoskRCPtr<CWinControllerPC> controller(new CWinControllerPC(menu.Get()));
+    controller->SetPlayer(1);
+    open(controller.Get(), "WinControllerPC");
+    // Player two's default preset: W A S D.
+    CVoskMenuControlField* left = controller->GetMenuWindow()->FindControlField("LblSteerLeftValue");
+    ASSERT_TRUE(left && left->GetControlAs<CVoskMenuControlLabel>());
+    EXPECT_STREQ(left->GetControlAs<CVoskMenuControlLabel>()->GetText().GetRequested().GetChars(), "A");
+
+    const struct {
+        std::int32_t mode;
+        const char* frame;
+    } kinds[] = {{CWinSelectMedia::MODE_FILMS, "WinSelectMediaFilms"},
+                 {CWinSelectMedia::MODE_SERIES, "WinSelectMediaSeries"},
+                 {CWinSelectMedia::MODE_CAST, "WinSelectMedia"}};
+    for (const auto& kind : kinds) {
+        CVoskRCPtr<CWinSelectMedia> media(new CWinSelectMedia(menu.Get()));
+        media->SetRequestedMode(kind.mode);
+        open(media.Get(), kind.frame);
+        EXPECT_EQ(media->GetItemCount(), 1);
+        // The film is locked in a new saved game; the pictures are not.
+        EXPECT_EQ(media->IsLocked(0), kind.mode == CWinSelectMedia::MODE_FILMS);
+        EXPECT_TRUE(media->GetThumbnails().IsLoaded(0));
+        Tap(menu.Get(), KEYB_RETURN);
+        ASSERT_TRUE(RunUntil(
+            menu.Get(), [&] { return media->IsFinished() || kind.mode == CWinSelectMedia::MODE_FILMS; }));
+    }
+    // The cast entry's first picture, then its text.
+    CVoskRCPtr<CWinMediaView> view(new CWinMediaView(menu.Get()));
+    open(view.Get(), "WinMediaView");
+    EXPECT_EQ(view->GetPictureCount(), 2);
+    EXPECT_TRUE(view->GetPictures().IsLoaded(0));
+    Tap(menu.Get(), KEYB_RETURN);
+    Frame(menu.Get());
+    KeepFrame("WinMediaViewText");
+    EXPECT_EQ(view->GetPageCount(), 2);
     menu->Stop();
 }
 

@@ -18,6 +18,7 @@
 #include "TrackMaker.h"
 #include "TrackObjects.h"
 #include "VideoMaker.h"
+#include "menus/OptionsMediaScenes.h"
 #include "menus/QuickStartContent.h"
 
 #include "engine/NiEngineRegistration.h"
@@ -519,6 +520,8 @@ bool MakeDataSet(const std::string& root, std::string& error)
           0x000000}},
         {"leader1.avi", {0x202020, 0x404040, 0x606060, 0x808080, 0xA0A0A0}},
         {"leader2.avi", {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x00FFFF}},
+        // The extras' film: dusk falling over the road.
+        {"nightrun.avi", {0xE08040, 0xC06038, 0x904830, 0x603028, 0x302020, 0x101018, 0x101018, 0x2030A0}},
     };
     std::vector<std::future<bool>> videoFiles;
     for (const auto& video : videos)
@@ -636,6 +639,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(WriteMenuFixtures(root, menuError), menuError);
         check(WriteMenuControlScenes(root, menuError), menuError);
         check(WriteOverlayScenes(root, menuError), menuError);
+        check(WriteOptionsMediaScenes(root, menuError), menuError);
     }
 
     for (std::size_t i = 0; i < sounds.size(); ++i)

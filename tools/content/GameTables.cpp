@@ -2,6 +2,7 @@
 #include "GameTables.h"
 
 #include "CarMaker.h"
+#include "menus/OptionsMediaScenes.h"
 
 namespace content {
 
@@ -25,6 +26,7 @@ constexpr int kTextCar = 200;
 constexpr int kTextLeague = 300;
 constexpr int kTextChampionship = 400;
 constexpr int kTextMedia = 500;
+constexpr int kTextMediaPages = 510;
 
 IniText Texts(const Lines& lines)
 {
@@ -144,21 +146,34 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                                  {"CompletedId", std::to_string(kTextChampionship + 10 + c)}});
     }
     add("Championship", championships);
-    add("Picture", {{{"Id", "1"},
-                     {"TitleID", std::to_string(kTextMedia)},
-                     {"InformationList", "1,2"},
-                     {"NIFName", "gradient.tga"}}});
+    // The extras: two pictures (the first with two pages of text), a cast
+    // entry showing both, a series entry reading the first as text, and one
+    // film, locked until the championship is won.
+    add("Picture",
+        {{{"Id", "1"},
+          {"TitleID", std::to_string(kTextMedia)},
+          {"InformationList", std::to_string(kTextMediaPages) + "," + std::to_string(kTextMediaPages + 1)},
+          {"NIFName", "mediaharbour.tga"}},
+         {{"Id", "2"},
+          {"TitleID", std::to_string(kTextMedia + 3)},
+          {"InformationList", std::to_string(kTextMediaPages + 2)},
+          {"NIFName", "medialighthouse.tga"}}});
     add("ThumbnailPicture", {{{"Id", "1"},
                               {"TitleID", std::to_string(kTextMedia + 1)},
-                              {"NIFName", "stripes.bmp"},
+                              {"NIFName", "mediacrew.tga"},
+                              {"PictureListIds", "1,2"},
+                              {"Locked", "0"}},
+                             {{"Id", "2"},
+                              {"TitleID", std::to_string(kTextMedia + 4)},
+                              {"NIFName", "mediatales.tga"},
                               {"PictureListIds", "1"},
                               {"Locked", "0"}}});
     add("ThumbnailMovie", {{{"Id", "1"},
                             {"TitleID", std::to_string(kTextMedia + 2)},
-                            {"NIFName", "stripes.bmp"},
-                            {"MovieName", "intro.avi"},
+                            {"NIFName", "medianightrun.tga"},
+                            {"MovieName", "nightrun.avi"},
                             {"Locked", "1"}}});
-    add("Media", {{{"Id", "1"}, {"MovieIds", "1"}, {"CastIds", "1"}, {"SeriesIds", "1"}, {"ExtraIds", "1"}}});
+    add("Media", {{{"Id", "1"}, {"MovieIds", "1"}, {"CastIds", "1"}, {"SeriesIds", "2"}, {"ExtraIds", "1"}}});
 
     // Every key a preset reads, so loading them adds nothing.
     const Lines analog = {{"AnalogSteering", "0"},
@@ -465,9 +480,17 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         files.push_back({std::string("data/text/") + menu.language + "/Langstrings.INI", Texts(menu.lines)});
     }
     files.push_back({text + "Langstrings.INI", Texts(english)});
-    files.push_back({text + "Langstrings2.INI", Texts({{std::to_string(kTextMedia), "Gradient"},
-                                                       {std::to_string(kTextMedia + 1), "Stripes"},
-                                                       {std::to_string(kTextMedia + 2), "Intro"}})});
+    Lines second = {{std::to_string(kTextMedia), "Harbour at dusk"},
+                    {std::to_string(kTextMedia + 1), "The crew"},
+                    {std::to_string(kTextMedia + 2), "Night run"},
+                    {std::to_string(kTextMedia + 3), "Lighthouse"},
+                    {std::to_string(kTextMedia + 4), "Tales of the road"},
+                    {std::to_string(kTextMediaPages), "The crew tune the cars by the harbour."},
+                    {std::to_string(kTextMediaPages + 1), "At dusk the first night run begins."},
+                    {std::to_string(kTextMediaPages + 2), "The old lighthouse marks the last bend."}};
+    const Lines options = OptionsMediaTexts();
+    second.insert(second.end(), options.begin(), options.end());
+    files.push_back({text + "Langstrings2.INI", Texts(second)});
     // The memory-card pop-up's messages ("#NAME_OF_GAME#", "#SIZE_OF_SAVEGAME#"
     // and "#NUMBER_OF_SLOT#" are filled in by the game): every message in
     // English, the ones of the load and save roads in the other languages.
