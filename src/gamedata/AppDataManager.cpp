@@ -79,9 +79,7 @@ void CAppDataManager::LoadLanguage()
 
 void CAppDataManager::ApplyLanguageSetting(CVoskIniFile& mainSettings)
 {
-    CVoskIniSection* general = mainSettings.GetSection("general");
-    const int language = general ? general->GetOrAddInt("Language", 0) : 0;
-    m_uiMilesFlag = 0;
+    const int language = mainSettings.GetInt("general", "Language", 0);
     switch (language) {
     case 0:
         m_uiLanguage = LANGUAGE_DUTCH;

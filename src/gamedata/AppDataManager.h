@@ -49,9 +49,10 @@ public:
     // "Langstrings2.INI" of the current language; the memory-card texts from
     // "MCStrings.INI".
     void LoadLanguage();
-    // The main settings file's [general] "Language": 0 dutch, 1 english with
-    // miles per hour, 2 french, 3 german, any other value english in km/h;
-    // then the texts of that language are loaded.
+    // The main settings file's [general] "Language" (0 when missing, not
+    // added): 0 dutch, 1 english with miles per hour, 2 french, 3 german, any
+    // other value english; only 1 touches the miles flag. Then the texts of
+    // that language are loaded.
     void ApplyLanguageSetting(CVoskIniFile& mainSettings);
 
     // Turns the menus' selection and the saved options into fresh game-run

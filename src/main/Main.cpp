@@ -13,6 +13,7 @@
 #include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
 #include "level/VoskGameObject.h"
+#include "menu/flow/AppGamePhases.h"
 #include "menu/flow/AppStateFakeGameInitialize.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/game/AppStateMenuPause.h"
@@ -351,6 +352,8 @@ int main(int argc, char** argv)
         PhysKitSetCookedFolder((CacheFolder() + "/collision").c_str());
     NiSetMessageBoxHandler(&plat::MessageBox);
     RegisterGameServices();
+    // The game flow's phase states (boot, menus, race, finalise).
+    AppRegisterGameFlow();
     // The race cameras' heads-up overlay lives in the menu library.
     AppRegisterOverlayLevel();
     // So does the pause menu the race shows over itself.
@@ -360,6 +363,11 @@ int main(int argc, char** argv)
     AppRegisterQuickStartMenus();
     RegisterGameRunState();
     SStandInOptions standIn;
+    // Any race switch (or a picture asked for) goes straight into the race.
+    const Options& o = g_kOptions;
+    standIn.m_bStraightToRace = o.testDriver || !o.heldKeys.empty() || o.stateLines || o.timeTrial ||
+                                o.autopilot || o.twoPlayers || o.laps > 0 || o.opponents >= 0 || o.hasSeed ||
+                                !o.screenshot.empty();
     standIn.m_bTestDriver = g_kOptions.testDriver;
     standIn.m_bDemoScene = g_kOptions.demoScene;
     if (RaceTimeCapture() && !g_kOptions.screenshot.empty()) {

@@ -13,8 +13,6 @@
 #include "physics/GlobalPhysicsOptions.h"
 #include "platform/system/PlatformConsole.h"
 #include "race/AppStateDemoScene.h"
-#include "race/AppStateGameBoot.h"
-#include "race/AppStateGameFlow.h"
 #include "race/AppStateStandInRaces.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceTrackController.h"
@@ -203,7 +201,15 @@ CGameControllerBase* NewRaceController(CApplication* application)
     return controller;
 }
 
-CAppState* NewStandIn(const char* name, std::uint32_t phase)
+void ReadPhysicsOptions(CVoskIniFile* mainSettings)
+{
+    if (mainSettings)
+        GlobalPhysicsOptions::GetInstance().Read(*mainSettings);
+}
+
+} // namespace
+
+CAppState* NewStandInState(const char* name, std::uint32_t phase)
 {
     if (s_kStandIn.m_bDemoScene)
         return new CAppStateDemoScene(VoskString(name), phase);
@@ -214,64 +220,6 @@ CAppState* NewStandIn(const char* name, std::uint32_t phase)
     // Only a player at the keys is there to press one.
     races->SetResultsWaitForKey(StandInPlayerDriver() == CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS);
     return races;
-}
-
-void ReadPhysicsOptions(CVoskIniFile* mainSettings)
-{
-    if (mainSettings)
-        GlobalPhysicsOptions::GetInstance().Read(*mainSettings);
-}
-
-void CreatePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase)
-{
-    auto* app = dynamic_cast<CApplication*>(GetApplication());
-    auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
-    // Before the boot phase has stored its modes the manager holds 2 and 2.
-    CreateGamePhaseState(out, phase, data ? data->GetMenuMode() : 2, data ? data->GetGameMode() : 2);
-}
-
-} // namespace
-
-void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::uint32_t menuMode,
-                          std::uint32_t gameMode)
-{
-    out = nullptr;
-    switch (phase) {
-    case CAppStateApplication::PHASE_BOOT:
-        out = new CAppStateGameBoot(phase);
-        break;
-    case CAppStateApplication::PHASE_INITIALIZE:
-        // The front-end menus and the quick-start text menus are stood in for
-        // by the demo track (or the demo scene) until they exist.
-        if (menuMode == 0)
-            out = NewStandIn("AppStateGameInitialize", phase);
-        else if (menuMode == 1)
-            out = NewStandIn("AppStateFakeGameInitialize", phase);
-        else if (menuMode == 2) {
-            CAppStateNull* marker = new CAppStateNull(phase);
-            marker->SetResult(1);
-            out = marker;
-        }
-        break;
-    case CAppStateApplication::PHASE_RUN:
-        if (gameMode == 0 || gameMode == 3)
-            out = NewGameRunState("AppStateGameRun", phase);
-        else if (gameMode == 1)
-            out = new CAppStateFakeGameRun(phase);
-        else if (gameMode == 2)
-            out = new CAppStateNull(phase);
-        break;
-    case CAppStateApplication::PHASE_FINALIZE:
-        if (menuMode == 0)
-            out = new CAppStateGameFinalize(phase);
-        else if (menuMode == 1)
-            out = new CAppStateFakeGameFinalize(phase);
-        else if (menuMode == 2)
-            out = new CAppStateNull(phase);
-        break;
-    default:
-        break;
-    }
 }
 
 void FillStandInRun(CGameRunSettings& run, const SStandInOptions& options)
@@ -376,7 +324,6 @@ void RegisterGameServices()
     services.pfnCreateDataManager = &CreateDataManager;
     services.pfnReadPhysicsOptions = &ReadPhysicsOptions;
     services.pfnReadPhysicsTemplateName = &CGOPhysicalVehicle::ReadPhysicsTemplateName;
-    services.pfnCreatePhaseState = &CreatePhaseState;
     SetAppGameServices(services);
     CRaceTrackController::AddTypeRegistrar(&RegisterVehicleTypes);
     CRaceTrackController::AddTypeRegistrar(

@@ -1,6 +1,6 @@
 // Installs the game's own services into the application frame: the data
-// manager, the physics options and template names, and the root state's phase
-// states chosen by the start-up modes. The program calls it once before it
+// manager and the physics options and template names (the game flow installs
+// the root state's phase states). The program calls it once before it
 // creates the application object.
 #pragma once
 
@@ -28,6 +28,9 @@ CAppState* NewGameRunState(const char* name, std::uint32_t id);
 // player's car (driven by the player, or by the test driver), or the demo
 // scene. The program's command line sets them before the game starts.
 struct SStandInOptions {
+    // A switch of the command line asks for a race (or a picture of one): the
+    // game goes straight into it, without the start-up show or the menus.
+    bool m_bStraightToRace = false;
     bool m_bDemoScene = false;
     bool m_bTestDriver = false;
     // With the test driver, a screen capture is taken after this much race
@@ -79,9 +82,8 @@ void FillStandInRunFromChoices(CGameRunSettings& run, const CAppGameDataQuickRac
 void SetStandInOptions(const SStandInOptions& options);
 const SStandInOptions& GetStandInOptions();
 
-// The state of a phase (boot 0, initialise 1, run 2, finalise 3) for a menu
-// mode and game mode: the boot state always; initialise and finalise by the
-// menu mode (0 full, 1 quick start, 2 empty markers, others none); run by the
-// game mode (0 and 3 race, 1 no race, 2 empty marker, others none).
-void CreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, std::uint32_t menuMode,
-                          std::uint32_t gameMode);
+// The stand-in for the menus that the test switches start (and the menu modes
+// whose menus are not installed): the races of the command line (or of the
+// saved quick-race choices) one after another with their results between,
+// or the demo scene; it ends the program when the player leaves.
+CAppState* NewStandInState(const char* name, std::uint32_t phase);

@@ -69,18 +69,25 @@ TEST_F(AppDataManagerTest, LanguageSettingChoosesTextsAndSpeedUnit)
     s_pkLanguageOwner = &data;
     AppSetDataPathResolver(&LanguageResolver);
     data.Init();
-    struct Case {
+    // The flag as it was before: only "Language" 1 sets it, no value clears it.
+    struct FlagCase {
         const char* setting;
         const char* language;
-        std::uint32_t miles;
+        std::uint32_t before, miles;
         std::int32_t text; // a number only that language's file holds
     };
-    const Case cases[] = {{"1", "english", 1, 1}, {"0", "dutch", 0, 2}, {"7", "english", 0, 1}};
+    const FlagCase cases[] = {{"1", "english", 0, 1, 1}, {"0", "dutch", 0, 0, 2}, {"7", "english", 0, 0, 1},
+                              {"7", "english", 1, 1, 1}, {"0", "dutch", 1, 1, 2}, {"", "dutch", 0, 0, 2}};
     const CVoskLanguage& texts = CVoskLanguage::GetInstance();
     const VoskString missing = texts.GetText(999);
-    for (const Case& c : cases) {
-        CVoskIniFakeFile settings("korvu04.ini", VoskString("[general]\nLanguage=") + c.setting + "\n");
+    for (const FlagCase& c : cases) {
+        CVoskIniFakeFile settings("korvu04.ini", *c.setting
+                                                     ? VoskString("[general]\nLanguage=") + c.setting + "\n"
+                                                     : VoskString("[general]\n"));
+        data.SetMilesFlag(c.before);
         data.ApplyLanguageSetting(settings);
+        // A missing key is not added.
+        EXPECT_EQ(settings.GetSection("general")->FindEntry("Language") != nullptr, *c.setting != 0);
         EXPECT_STREQ(data.GetLanguageName().GetChars(), c.language) << c.setting;
         EXPECT_EQ(data.GetMilesFlag(), c.miles) << c.setting;
         EXPECT_NE(texts.GetText(c.text), missing) << c.setting;

@@ -240,7 +240,18 @@ IniText MainSettings()
                                 {"GlobalFogEnabledFlag", "1"},
                                 // The hull effect is off; its bitmap is in the data set.
                                 {"EffectHullType", "0"},
-                                {"EffectHullBitmap", "e_bonus_repair.tga"}};
+                                {"EffectHullBitmap", "e_bonus_repair.tga"},
+                                // The start-up show plays the intro videos.
+                                {"DisableIntro", "0"}};
+    // The title screen waits half a minute for start, then fades into the
+    // intro videos again.
+    // The start-up modes: the quick-start menus, then a race.
+    ini.Add("Boot").lines = {{"Menu Mode", "1"}, {"Game Mode", "0"}};
+    ini.Add("SplashScreen").lines = {{"WaitTime", "30"}, {"FadeTime", "1.5"}};
+    // The card's messages stay a second: the start-up loads the saved game
+    // behind the scenes, through messages nobody sees.
+    ini.Add("MemoryCardPC").lines = {
+        {"MessageTime", "1"}, {"ActionMessageTime", "1"}, {"ActionDelayTime", "0.5"}};
     ini.Add("RenderOptionsGeneral").lines = {{"MipMapByDefault", "1"}};
     ini.Add("RenderOptionsPC").lines = {{"WorldSpaceEnvMapping", "1"}, {"ShowDialog", "0"}};
     ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}, {"2", "ArialSmall.ini"}};
@@ -526,8 +537,10 @@ bool MakeDataSet(const std::string& root, std::string& error)
     std::vector<std::future<bool>> videoFiles;
     for (const auto& video : videos)
         videoFiles.push_back(std::async(std::launch::async, [&data, &video, &ahead] {
+            // Each colour held for three frames: 0.3 s at the videos' rate.
             VideoSpec spec;
-            spec.frames = video.colours;
+            for (std::uint32_t colour : video.colours)
+                spec.frames.insert(spec.frames.end(), 3, colour);
             if (!WriteAvi(data + "/video/" + video.file, spec))
                 return false;
             ahead.PackNow(data + "/video/" + video.file);

@@ -50,6 +50,8 @@ public:
 
     const VoskString& GetName() const { return m_name; }
     std::uint32_t GetId() const { return m_uiId; }
+    // A state reused for another step of its owner takes that step's id.
+    void SetId(std::uint32_t id) { m_uiId = id; }
     std::uint32_t GetResult() const { return m_uiResult; }
     void SetResult(std::uint32_t result) { m_uiResult = result; }
     CAppState* GetSubState() const { return m_spSubState.Get(); }

@@ -39,6 +39,14 @@ std::int32_t AppSwitchDisplay(std::uint32_t modeIndex, std::uint32_t depthIndex)
     const std::uint32_t code = setup.CheckRendererSettings(settings);
     if (code > RENDERER_NOT_HARDWARE)
         return static_cast<std::int32_t>(code);
+    // The display already shows these settings on the default vendor: no new
+    // renderer (the empty vendor name alone would make one).
+    const CVoskNiRendererSettings& current = setup.GetCurrentSettings();
+    CVoskNiRendererSettings named = settings;
+    named.m_kVendor = current.m_kVendor;
+    const CVoskNiDeviceVendor* vendor = setup.GetDefaultVendor();
+    if (named.IsSameAs(current) && vendor && vendor->GetName() == current.m_kVendor)
+        return static_cast<std::int32_t>(code);
     const std::uint32_t changed = setup.ChangeRendererSettings(settings);
     if (changed > RENDERER_NOT_HARDWARE)
         VoskLevelLog("the display cannot be switched to mode %u, depth %u: %s", modeIndex, depthIndex,

@@ -1,16 +1,19 @@
-// The game flow's phase states: the factories by start-up mode, the boot and
-// finalise rules, and the whole game run from start-up to Escape on the
-// demo-scene stand-in.
+// The game flow's phase states: the factories by start-up mode (with and
+// without the menus installed, and under the race switches), the initialise
+// and finalise rules, and the whole game run from start-up to Escape on the
+// stand-in the race switches start.
 #include "app/display/VoskNiRendererSettings.h"
 #include "app/frame/AppGameServices.h"
 #include "app/frame/AppSettingsFile.h"
 #include "app/frame/AppState.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
+#include "menu/flow/AppGameFlowMenus.h"
+#include "menu/flow/AppGamePhases.h"
+#include "menu/flow/AppStateGameFlow.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
-#include "race/AppStateGameFlow.h"
 #include "race/GameServices.h"
 #include "support/EngineFileFixture.h"
 #include "support/StubRenderer.h"
@@ -25,7 +28,7 @@ namespace {
 std::string StateName(std::uint32_t phase, std::uint32_t menuMode, std::uint32_t gameMode)
 {
     CVoskRCPtr<CAppState> state;
-    CreateGamePhaseState(state, phase, menuMode, gameMode);
+    AppCreateGamePhaseState(state, phase, menuMode, gameMode);
     if (state.IsNull())
         return "none";
     EXPECT_EQ(state->GetId(), phase);
@@ -35,7 +38,40 @@ std::string StateName(std::uint32_t phase, std::uint32_t menuMode, std::uint32_t
     return name;
 }
 
-TEST(GameFlowTest, PhaseStatesFollowTheStartUpModes)
+// A menu that finishes with the result it is given.
+class CEndingMenu : public CAppState {
+public:
+    CEndingMenu(std::uint32_t id, std::uint32_t result)
+        : CAppState(VoskString("EndingMenu"), id), m_uiEnd(result)
+    {
+    }
+    void DoUpdate() override
+    {
+        SetResult(m_uiEnd);
+        SetFinished(true);
+    }
+
+private:
+    std::uint32_t m_uiEnd;
+};
+
+class GameFlowTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        CAppGameFlowMenus::SetFrontEndMaker(nullptr);
+        CAppGameFlowMenus::SetQuickStartMaker(nullptr);
+        SetStandInOptions(SStandInOptions());
+    }
+    void InstallMenus(std::uint32_t result)
+    {
+        auto maker = [result](std::uint32_t id) -> CAppState* { return new CEndingMenu(id, result); };
+        CAppGameFlowMenus::SetFrontEndMaker(maker);
+        CAppGameFlowMenus::SetQuickStartMaker(maker);
+    }
+};
+
+TEST_F(GameFlowTest, PhaseStatesFollowTheStartUpModes)
 {
     RegisterGameRunState();
     const struct {
@@ -44,8 +80,6 @@ TEST(GameFlowTest, PhaseStatesFollowTheStartUpModes)
     } cases[] = {
         {0, 0, 0, "AppStateGameBoot"},
         {0, 9, 9, "AppStateGameBoot"},
-        {1, 0, 0, "AppStateGameInitialize"},
-        {1, 1, 0, "AppStateFakeGameInitialize"},
         // Before the boot phase stored its modes the manager holds 2: the
         // initialise phase is a marker that goes straight to the run.
         {1, 2, 2, "NULL State result 1"},
@@ -68,7 +102,59 @@ TEST(GameFlowTest, PhaseStatesFollowTheStartUpModes)
     }
 }
 
-TEST(GameFlowTest, FinaliseResultFollowsTheAfterRaceChoice)
+TEST_F(GameFlowTest, InitialiseRunsTheInstalledMenusElseTheStandIn)
+{
+    const auto IsMenuState = [](std::uint32_t menuMode) {
+        CVoskRCPtr<CAppState> state;
+        AppCreateGamePhaseState(state, 1, menuMode, 0);
+        return dynamic_cast<CAppStateGameInitialize*>(state.Get()) != nullptr;
+    };
+    // Without the menus the stand-in of the races stands in for them.
+    EXPECT_EQ(StateName(1, 0, 0), "AppStateGameInitialize");
+    EXPECT_EQ(StateName(1, 1, 0), "AppStateFakeGameInitialize");
+    EXPECT_FALSE(IsMenuState(0));
+    EXPECT_FALSE(IsMenuState(1));
+    InstallMenus(1);
+    EXPECT_TRUE(IsMenuState(0));
+    EXPECT_TRUE(IsMenuState(1));
+    // The race switches go straight into the race.
+    SStandInOptions options;
+    options.m_bStraightToRace = true;
+    SetStandInOptions(options);
+    EXPECT_FALSE(IsMenuState(0));
+    EXPECT_FALSE(IsMenuState(1));
+}
+
+TEST_F(GameFlowTest, InitialiseFinishesByTheMenusResult)
+{
+    const struct {
+        bool menus;
+        std::uint32_t menuResult, result;
+    } cases[] = {{true, 1, 1}, {true, 2, 0}, {true, 7, 0}, {false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menus << " " << c.menuResult);
+        if (c.menus)
+            InstallMenus(c.menuResult);
+        else
+            TearDown();
+        for (std::uint32_t menuMode : {0u, 1u}) {
+            CVoskRCPtr<CAppState> state = new CAppStateGameInitialize(1, menuMode);
+            state->Start();
+            // The menus start on the second update.
+            state->Update();
+            EXPECT_EQ(state->IsFinished(), !c.menus);
+            if (c.menus) {
+                EXPECT_EQ(state->GetSubState()->GetName(), "EndingMenu");
+                state->Update();
+            }
+            EXPECT_TRUE(state->IsFinished());
+            EXPECT_EQ(state->GetResult(), c.result);
+            state->Stop();
+        }
+    }
+}
+
+TEST_F(GameFlowTest, FinaliseResultFollowsTheAfterRaceChoice)
 {
     const std::uint32_t results[] = {0, 1, 2, 1, 2, 2, 2, 0, 0};
     for (std::uint32_t choice = 0; choice < 9; ++choice)
@@ -104,6 +190,7 @@ protected:
         NiSetApplicationFactory([]() -> NiApplication* { return CGame::Create(); });
         VoskNiSetRendererCreator(&CreateStub);
         RegisterGameServices();
+        AppRegisterGameFlow();
         RegisterGameRunState();
     }
     void TearDown() override
@@ -125,9 +212,14 @@ TEST_F(GameRunTest, EscapeOnTheStandInEndsTheGame)
     AppSetSettingsFolder(VoskString((Dir() / "config" / "korvu04").string().append("/").c_str()));
     CInputScript::Device& keyboard = script.AddKeyboard();
     keyboard.SetKey(0x01, true); // Escape held from the start
-    // The data set has no track: the race cannot start, and Escape ends the
-    // game in failure.
+    // A race switch of the command line: no start-up show, no menus, the
+    // race at once. The data set has no track: the race cannot start, and
+    // Escape ends the game in failure.
+    SStandInOptions options;
+    options.m_bStraightToRace = true;
+    SetStandInOptions(options);
     EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
+    SetStandInOptions(SStandInOptions());
     EXPECT_EQ(GetApplication(), nullptr);
     AppSetSettingsFolder(VoskString());
 

@@ -1,0 +1,32 @@
+// The menus' sounds (see AppMenuSounds.h).
+#include "menu/game/AppMenuSounds.h"
+
+#include "app/frame/AppDataPath.h"
+#include "app/frame/Application.h"
+#include "foundation/VoskIniFile.h"
+#include "gamedata/AppDataManager.h"
+
+#include <vector>
+
+void AppSetUpMenuSounds()
+{
+    auto* app = dynamic_cast<CApplication*>(GetApplication());
+    if (!app)
+        return;
+    CAppSoundManager& sound = app->GetSoundManager();
+    sound.StopAllSounds();
+    if (auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager())) {
+        const CAppGameDataOptions& options = data->GetGameData().GetOptions();
+        sound.SetGroupVolume(1, options.m_fMusicVolume);
+        sound.SetGroupVolume(0, options.m_fEffectsVolume);
+    }
+    CVoskRCPtr<CVoskIniFile> files[2];
+    OpenIniFile(files[0], VoskString("SoundMenu.ini"), "Sound");
+    OpenIniFile(files[1], VoskString("SoundMusic.ini"), "Sound");
+    std::vector<CVoskIniFile*> list;
+    for (const auto& file : files)
+        if (file.IsValid())
+            list.push_back(file.Get());
+    list.push_back(nullptr);
+    sound.LoadSoundTypes(list.data(), "Sound");
+}
