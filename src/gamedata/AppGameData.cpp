@@ -7,6 +7,7 @@
 #include "gamedata/MemoryCard.h"
 #include "gamedata/SaveGameStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,6 +22,14 @@ bool IsLapTime(float time) { return std::isfinite(time) && time >= 0.0f; }
 
 // Highest valid index of a table of count records (0 for an empty table).
 std::uint32_t IndexLimit(std::uint32_t count) { return count > 0 ? count : 1; }
+
+// The quick-race track index holds the direction too (id - 1 + 20 for the
+// reverse way): an index names a track of the table when its forward part
+// does.
+bool TrackIndexInTable(std::uint32_t index, std::uint32_t tracks)
+{
+    return index < CAppGameData::kTracks && index % 20 < tracks;
+}
 
 } // namespace
 
@@ -166,8 +175,8 @@ void CAppGameData::KeepQuickRaceInTables(const CAppFixedDatabase& db)
     const std::uint32_t tracks = IndexLimit(db.GetTrackTable()->GetRecordCount());
     const std::uint32_t cars = IndexLimit(db.GetCarsTable()->GetRecordCount());
     const std::uint32_t presets = IndexLimit(db.GetPresetTable()->GetRecordCount());
-    if (m_kQuickRace.m_uiTrackIndex >= tracks)
-        m_kQuickRace.m_uiTrackIndex = tracks - 1;
+    if (!TrackIndexInTable(m_kQuickRace.m_uiTrackIndex, tracks))
+        m_kQuickRace.m_uiTrackIndex = std::min<std::uint32_t>(tracks, 20) - 1;
     if (m_kQuickRace.m_uiCarIndex1 >= cars)
         m_kQuickRace.m_uiCarIndex1 = cars - 1;
     if (m_kQuickRace.m_uiCarIndex2 >= cars)
@@ -391,7 +400,7 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
     const std::uint32_t cars = IndexLimit(db.GetCarsTable()->GetRecordCount());
     if (q.m_uiPlayerMode > 1 || q.m_uiPlayMode > 3)
         return fail("quick-race player or play mode out of range");
-    if (q.m_uiTrackIndex >= tracks)
+    if (!TrackIndexInTable(q.m_uiTrackIndex, tracks))
         return fail("quick-race track is not in the Track table");
     if (q.m_uiCarIndex1 >= cars || q.m_uiCarIndex2 >= cars)
         return fail("quick-race car is not in the Cars table");

@@ -141,6 +141,28 @@ TEST_F(AppGameDataTest, WriteThenReadGivesTheSameData)
     EXPECT_STREQ(read.GetName(1).GetChars(), "Player Two");
 }
 
+TEST_F(AppGameDataTest, AReverseTrackChoiceReadsBack)
+{
+    // The track screen stores the reverse way as id - 1 + 20; the save must
+    // still load with it, and refuse the index of a track the table lacks.
+    LoadTables(3, 8);
+    const struct {
+        std::uint32_t index;
+        bool reads;
+    } cases[] = {{22, true}, {20, true}, {2, true}, {3, false}, {23, false}, {40, false}};
+    for (const auto& c : cases) {
+        CAppGameData data;
+        data.Init(*m_db);
+        data.GetQuickRace().m_uiTrackIndex = c.index;
+        CAppGameData read;
+        read.Init(*m_db);
+        EXPECT_EQ(ReadBytes(read, Written(data)), c.reads) << c.index;
+        if (c.reads) {
+            EXPECT_EQ(read.GetQuickRace().m_uiTrackIndex, c.index);
+        }
+    }
+}
+
 TEST_F(AppGameDataTest, OtherStampsAndDamagedSavesChangeNothing)
 {
     LoadTables();

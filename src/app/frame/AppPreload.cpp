@@ -72,6 +72,15 @@ CVoskNiTextureCache* CApplication::GetGeneralTextureCache()
     return m_spGeneralTextureCache.Get();
 }
 
+namespace {
+
+// The preload fills the application's caches once; it is done until they go.
+bool g_bPreloadDone = false;
+
+} // namespace
+
+bool AppIsPreloadDone() { return g_bPreloadDone; }
+
 bool CApplication::Preload(int& cursor)
 {
     if (!m_pkPreload)
@@ -83,6 +92,7 @@ bool CApplication::Preload(int& cursor)
     if (!result) {
         delete m_pkPreload;
         m_pkPreload = nullptr;
+        g_bPreloadDone = true;
     }
     return result;
 }
@@ -91,6 +101,7 @@ void CApplication::ReleasePreload()
 {
     delete m_pkPreload;
     m_pkPreload = nullptr;
+    g_bPreloadDone = false;
     m_spPhysicsGeometryCache = nullptr;
     m_spMiscGeometryCache = nullptr;
     m_spGeneralTextureCache = nullptr;

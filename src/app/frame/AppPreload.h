@@ -28,3 +28,7 @@ private:
     CVoskRCPtr<CVoskNiGeometryCache> m_spMiscCache;
     CVoskRCPtr<CVoskNiTextureCache> m_spTextureCache;
 };
+
+// Whether the application's preload ("PreLoad.INI") has run to its end, or
+// found nothing to load, since the application's caches were last dropped.
+bool AppIsPreloadDone();

@@ -129,9 +129,19 @@ void CAppStateMenu::DoRender(std::uint32_t pass)
 
 void CAppStateMenu::CreatePopups()
 {
+    CreateInfoPopup();
+    CreateYesNoPopup();
+}
+
+void CAppStateMenu::CreateInfoPopup()
+{
     m_spInfo = new CWinInfo(this);
-    m_spYesNo = new CWinYesNo(this);
     m_spInfo->LoadScene();
+}
+
+void CAppStateMenu::CreateYesNoPopup()
+{
+    m_spYesNo = new CWinYesNo(this);
     m_spYesNo->LoadScene();
 }
 

@@ -84,6 +84,10 @@ public:
     // Makes the information and yes/no pop-ups and loads their scenes
     // (controllers call it when they start).
     void CreatePopups();
+    // Each of the two on its own (the front end's loading makes them in
+    // separate frames).
+    void CreateInfoPopup();
+    void CreateYesNoPopup();
     CWinInfo* GetInfoPopup() const;
     CWinYesNo* GetYesNoPopup() const;
 

@@ -34,30 +34,6 @@ constexpr float kActionThreshold = 0.001f;
 
 CApplication* WindowApp() { return dynamic_cast<CApplication*>(GetApplication()); }
 
-// Puts the menu level in or out of immediate mode for a scope and gives it
-// back the mode it had, so the scopes nest and a show that runs while the
-// level is held in immediate mode leaves it so.
-class CImmediateScope {
-public:
-    CImmediateScope(CAppMenuLevel* level, bool on) : m_spLevel(level), m_bWas(level && level->IsImmediate())
-    {
-        if (level)
-            level->SetImmediate(on);
-    }
-    ~CImmediateScope()
-    {
-        if (m_spLevel.IsValid())
-            m_spLevel->SetImmediate(m_bWas);
-    }
-    CImmediateScope(const CImmediateScope&) = delete;
-    CImmediateScope& operator=(const CImmediateScope&) = delete;
-
-private:
-    // Held: a hook may end the level's owner.
-    CVoskRCPtr<CAppMenuLevel> m_spLevel;
-    bool m_bWas;
-};
-
 NiRenderer* WindowRenderer()
 {
     CApplication* app = WindowApp();
@@ -65,6 +41,19 @@ NiRenderer* WindowRenderer()
 }
 
 } // namespace
+
+CAppMenuImmediateScope::CAppMenuImmediateScope(CAppMenuLevel* level, bool on)
+    : m_spLevel(level), m_bWas(level && level->IsImmediate())
+{
+    if (level)
+        level->SetImmediate(on);
+}
+
+CAppMenuImmediateScope::~CAppMenuImmediateScope()
+{
+    if (m_spLevel.IsValid())
+        m_spLevel->SetImmediate(m_bWas);
+}
 
 bool AppIsSafeMenuFileName(const VoskString& name, const char* what)
 {
@@ -145,7 +134,7 @@ void CAppStateWindowBase::OnStart()
     // plays its show again.
     CAppMenuWindow* window = GetMenuWindow();
     if (window && window->GetVisible().GetRequested()) {
-        CImmediateScope immediate(GetMenuLevel(), true);
+        CAppMenuImmediateScope immediate(GetMenuLevel(), true);
         window->SetVisible(false);
     }
     Open();
@@ -306,7 +295,7 @@ void CAppStateWindowBase::HandleShowBegin(CVoskMenuNode*)
     CVoskRCPtr<CAppStateWindowBase> self(this);
     m_iWindowState = WINDOW_OPENING;
     SetSubState(nullptr);
-    CImmediateScope immediate(GetMenuLevel(), true);
+    CAppMenuImmediateScope immediate(GetMenuLevel(), true);
     Refresh();
     OnShowBegin();
 }
@@ -316,7 +305,7 @@ void CAppStateWindowBase::HandleShowEnd(CVoskMenuNode*)
     CVoskRCPtr<CAppStateWindowBase> self(this);
     m_iWindowState = WINDOW_OPEN;
     SetSubState(nullptr);
-    CImmediateScope immediate(GetMenuLevel(), true);
+    CAppMenuImmediateScope immediate(GetMenuLevel(), true);
     OnShowEnd();
     OnActivate();
 }
@@ -450,7 +439,7 @@ void CAppStateWindowBase::ShowPopupText(std::int32_t kind, const VoskString& tex
 
 void CAppStateWindowBase::RunPopup(CAppStateWindowBase* window)
 {
-    CImmediateScope animated(GetMenuLevel(), false);
+    CAppMenuImmediateScope animated(GetMenuLevel(), false);
     SetSubState(window);
 }
 

@@ -34,6 +34,22 @@ class CVoskMenuEvent;
 class CVoskMenuNode;
 class NiNode;
 
+// Puts the menu level in or out of immediate mode for a scope and gives it
+// back the mode it had, so the scopes nest and a show that runs while the
+// level is held in immediate mode leaves it so.
+class CAppMenuImmediateScope {
+public:
+    CAppMenuImmediateScope(CAppMenuLevel* level, bool on);
+    ~CAppMenuImmediateScope();
+    CAppMenuImmediateScope(const CAppMenuImmediateScope&) = delete;
+    CAppMenuImmediateScope& operator=(const CAppMenuImmediateScope&) = delete;
+
+private:
+    // Held: a hook may end the level's owner.
+    CVoskRCPtr<CAppMenuLevel> m_spLevel;
+    bool m_bWas;
+};
+
 class CAppStateWindowBase : public CAppState {
 public:
     enum WindowState : std::int32_t {

@@ -1,0 +1,161 @@
+// The racer set-up screen (see WinRacerSetup.h).
+#include "menu/game/frontend/WinRacerSetup.h"
+
+#include "gamedata/AppDataManager.h"
+#include "menu/framework/VoskMenuControl.h"
+#include "menu/framework/VoskMenuControlInteractive.h"
+#include "menu/game/AppMenuCarousel.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+
+namespace {
+
+constexpr const char* kCarouselNames[CWinRacerSetup::CAROUSEL_COUNT] = {
+    "CrsLaps", "CrsDifficulty", "CrsDamage", "CrsTraffic", "CrsPolice", "CrsGhostCar", "CrsCatchup"};
+
+// Which carousels a set-up shows and which items come from the settings
+// (the others show 0); the set-ups not listed change only the laps.
+struct SSetup {
+    bool bTwoPlayers;
+    std::uint32_t uiPlayMode;
+    std::uint32_t uiShown;     // bits of Carousel
+    std::uint32_t uiFromSaved; // bits of Carousel
+};
+
+constexpr std::uint32_t Bit(std::int32_t carousel) { return 1u << carousel; }
+
+constexpr SSetup kSetups[] = {
+    {false, 0,
+     Bit(CWinRacerSetup::CAROUSEL_LAPS) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         Bit(CWinRacerSetup::CAROUSEL_DAMAGE),
+     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         Bit(CWinRacerSetup::CAROUSEL_DAMAGE)},
+    {false, 1,
+     Bit(CWinRacerSetup::CAROUSEL_LAPS) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         Bit(CWinRacerSetup::CAROUSEL_GHOST_CAR),
+     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         Bit(CWinRacerSetup::CAROUSEL_GHOST_CAR)},
+    {false, 3, Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC),
+     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP)},
+    {true, 2,
+     Bit(CWinRacerSetup::CAROUSEL_LAPS) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP) |
+         Bit(CWinRacerSetup::CAROUSEL_DAMAGE),
+     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP) |
+         Bit(CWinRacerSetup::CAROUSEL_DAMAGE)},
+    {true, 3, Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY),
+     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP)},
+};
+
+} // namespace
+
+CWinRacerSetup::CWinRacerSetup(CAppStateMenuBase* owner)
+    : CAppStateWindow(owner, VoskString("WinRacerSetup"), VoskString("ScrRacerSetup.nif"))
+{
+    for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i)
+        m_akCarousels[i].SetName(VoskString(kCarouselNames[i]));
+}
+
+CWinRacerSetup::~CWinRacerSetup() = default;
+
+void CWinRacerSetup::BindControls()
+{
+    for (CVoskMenuControlField& field : m_akCarousels)
+        BindControl(field);
+}
+
+void CWinRacerSetup::RegisterEvents()
+{
+    for (CVoskMenuControlField& field : m_akCarousels)
+        AppRegisterCarousel(this, field, nullptr);
+}
+
+void CWinRacerSetup::Refresh()
+{
+    CAppStateWindow::Refresh();
+    SetBackgroundElement(ELEMENT_PICTURE, true);
+    SetBackgroundElement(ELEMENT_BORDER, true);
+    SetBackgroundElement(ELEMENT_CONTROLLER, false);
+    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
+    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
+    SetNavigationHint(HINT_ACCEPT, true, 1001);
+    SetNavigationHint(HINT_CANCEL, true, 1004);
+}
+
+void CWinRacerSetup::ShowCarousel(std::int32_t which, bool shown)
+{
+    m_abShown[which] = shown;
+    if (CVoskMenuControl* control = m_akCarousels[which].GetControl())
+        control->SetVisible(shown);
+}
+
+std::int32_t CWinRacerSetup::Item(std::int32_t which) const
+{
+    return AppCarouselTarget(m_akCarousels[which]);
+}
+
+void CWinRacerSetup::OnShowBegin()
+{
+    SetResult(RESULT_NONE);
+    CAppDataManager* data = AppMenuDataManager();
+    if (!data)
+        return;
+    const CAppGameDataQuickRace& quick = data->GetGameData().GetQuickRace();
+    AppShowCarouselItem(m_akCarousels[CAROUSEL_LAPS], static_cast<std::int32_t>(quick.m_uiLapChoice));
+    const bool twoPlayers = quick.m_uiPlayerMode != 0;
+    for (const SSetup& setup : kSetups) {
+        if (setup.bTwoPlayers != twoPlayers || setup.uiPlayMode != quick.m_uiPlayMode)
+            continue;
+        const std::int32_t saved[CAROUSEL_COUNT] = {static_cast<std::int32_t>(quick.m_uiLapChoice),
+                                                    static_cast<std::int32_t>(quick.m_uiDifficulty),
+                                                    quick.m_ucDamage,
+                                                    quick.m_ucTraffic,
+                                                    quick.m_ucPolice,
+                                                    quick.m_ucGhostCar,
+                                                    quick.m_ucCatchUp};
+        for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i) {
+            ShowCarousel(i, (setup.uiShown & Bit(i)) != 0);
+            if (i != CAROUSEL_LAPS)
+                AppShowCarouselItem(m_akCarousels[i], (setup.uiFromSaved & Bit(i)) ? saved[i] : 0);
+        }
+    }
+}
+
+void CWinRacerSetup::OnShowEnd()
+{
+    CAppDataManager* data = AppMenuDataManager();
+    const bool chase = data && data->GetGameData().GetQuickRace().m_uiPlayMode == 3;
+    auto* focus = m_akCarousels[chase ? CAROUSEL_DIFFICULTY : CAROUSEL_LAPS]
+                      .GetControlAs<CVoskMenuControlInteractive>();
+    if (CAppMenuWindow* window = GetMenuWindow(); window && focus)
+        window->SetFocus(focus);
+}
+
+bool CWinRacerSetup::OnActionReleased(std::int32_t action)
+{
+    if (action == CVoskMenuControl::ACTION_SELECT) {
+        PlayConfirmSound();
+        if (CAppDataManager* data = AppMenuDataManager()) {
+            CAppGameDataQuickRace& quick = data->GetGameData().GetQuickRace();
+            quick.m_uiLapChoice = static_cast<std::uint32_t>(Item(CAROUSEL_LAPS));
+            quick.m_ucDamage = Item(CAROUSEL_DAMAGE) == 1;
+            quick.m_ucTraffic = Item(CAROUSEL_TRAFFIC) == 1 && m_abShown[CAROUSEL_TRAFFIC];
+            quick.m_ucPolice = Item(CAROUSEL_POLICE) == 1 && m_abShown[CAROUSEL_POLICE];
+            quick.m_ucGhostCar = Item(CAROUSEL_GHOST_CAR) == 1;
+            quick.m_ucCatchUp = Item(CAROUSEL_CATCH_UP) == 1;
+            quick.m_uiDifficulty = static_cast<std::uint32_t>(Item(CAROUSEL_DIFFICULTY));
+            // A chase runs against the clock, not a number of laps.
+            if (quick.m_uiPlayMode == 3)
+                quick.m_uiLapChoice = quick.m_uiPlayerMode != 0 ? 0 : 4;
+        }
+        SetResult(RESULT_ACCEPTED);
+        Close();
+        return true;
+    }
+    if (action == CVoskMenuControl::ACTION_BACK) {
+        SetResult(RESULT_BACK);
+        PlayCancelSound();
+        Close();
+        return true;
+    }
+    return false;
+}
