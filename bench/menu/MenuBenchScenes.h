@@ -6,6 +6,7 @@
 
 #include "../BenchGL.h"
 
+#include "ContentWriters.h"
 #include "MenuMaker.h"
 
 #include "app/frame/Application.h"
@@ -41,10 +42,12 @@ inline void Clear(NiRenderer* renderer)
     clear->ClearViewport(NiRenderer::CLEAR_ALL);
 }
 
-// Writes the menu scenes into a new folder named after name, runs the
-// program's GL benchmarks there and removes the folder again.
+// Writes the menu scenes (and what writeMore adds, with the folder mounted
+// as the content maker's output) into a new folder named after name, runs
+// the program's GL benchmarks there and removes the folder again.
 inline int RunOverMenuScenes(int argc, char** argv, const char* name, std::uint32_t width,
-                             std::uint32_t height, const char* description)
+                             std::uint32_t height, const char* description,
+                             bool (*writeMore)(std::string& error) = nullptr)
 {
     NiRegisterEngineClasses();
     RegisterSceneFileClasses();
@@ -56,7 +59,10 @@ inline int RunOverMenuScenes(int argc, char** argv, const char* name, std::uint3
     VfsAddPrefixDirectory("file:", "./");
     std::string error;
     int result = 1;
-    if (content::WriteMenuFixtures(".", error))
+    bool written = content::WriteMenuFixtures(".", error);
+    if (written && writeMore)
+        written = content::MountOutput(folder.string()) && writeMore(error);
+    if (written)
         result = bench_gl::RunGLBenchmarks(argc, argv, width, height, description);
     else
         std::printf("cannot write the menu scenes: %s\n", error.c_str());

@@ -59,6 +59,13 @@ bool MountOutput(const std::string& root)
     return VfsAddPrefixDirectory("file:", g_root.c_str()) >= 0;
 }
 
+bool MakeOutputFolder(const std::string& name)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(g_root + name, failed);
+    return !failed;
+}
+
 void UnmountOutput()
 {
     PlatformSetSyncFunction(nullptr);

@@ -51,6 +51,9 @@ bool ReadBytes(const std::string& path, std::string& bytes);
 bool MountOutput(const std::string& root);
 void UnmountOutput();
 
+// Creates the folder (a name below the mounted root) with its parents.
+bool MakeOutputFolder(const std::string& name);
+
 // A number as the made texts write it ("%g").
 std::string IniNumber(double v);
 

@@ -19,6 +19,7 @@
 #include "TrackObjects.h"
 #include "VideoMaker.h"
 #include "menus/OptionsMediaScenes.h"
+#include "menus/FrontEndSelectScenes.h"
 #include "menus/QuickStartContent.h"
 
 #include "engine/NiEngineRegistration.h"
@@ -653,6 +654,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(WriteMenuControlScenes(root, menuError), menuError);
         check(WriteOverlayScenes(root, menuError), menuError);
         check(WriteOptionsMediaScenes(root, menuError), menuError);
+        check(WriteFrontEndSelectContent(MenuTrackCards(), MenuCarCards(), menuError), menuError);
     }
 
     for (std::size_t i = 0; i < sounds.size(); ++i)

@@ -96,4 +96,49 @@ bool MakeFont(const FontSpec& spec, Image& atlas, IniText& ini)
     return ok && glyphs > 0;
 }
 
+bool DrawTextLine(Image& image, const std::string& ttf, int pixelHeight, const std::string& text,
+                  std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    bool ok = FT_New_Face(library, ttf.c_str(), 0, &face) == 0;
+    ok = ok && FT_Set_Pixel_Sizes(face, 0, FT_UInt(std::max(1, pixelHeight))) == 0;
+    if (ok) {
+        // The line's width first, to centre it.
+        int width = 0;
+        for (unsigned char c : text)
+            if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0)
+                width += int(face->glyph->advance.x >> 6);
+        const int ascender = int(face->size->metrics.ascender >> 6);
+        const int descender = int(-(face->size->metrics.descender >> 6));
+        int penX = (int(image.width) - width) / 2;
+        const int baseline = (int(image.height) + ascender - descender) / 2;
+        for (unsigned char c : text) {
+            if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0)
+                continue;
+            const FT_GlyphSlot slot = face->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            for (unsigned int row = 0; row < bitmap.rows; ++row)
+                for (unsigned int col = 0; col < bitmap.width; ++col) {
+                    const int x = penX + slot->bitmap_left + int(col);
+                    const int y = baseline - slot->bitmap_top + int(row);
+                    if (x < 0 || y < 0 || x >= int(image.width) || y >= int(image.height))
+                        continue;
+                    const int a = bitmap.buffer[row * std::size_t(bitmap.pitch) + col];
+                    std::uint8_t* p = image.At(std::uint32_t(x), std::uint32_t(y));
+                    const std::uint8_t colour[3] = {r, g, b};
+                    for (int k = 0; k < 3; ++k)
+                        p[k] = std::uint8_t((colour[k] * a + p[k] * (255 - a)) / 255);
+                }
+            penX += int(slot->advance.x >> 6);
+        }
+    }
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return ok;
+}
+
 } // namespace content

@@ -20,4 +20,10 @@ struct FontSpec {
 // be read or the glyphs do not fit the atlas.
 bool MakeFont(const FontSpec& spec, Image& atlas, IniText& ini);
 
+// Draws one line of text across the middle of the image, centred, in the
+// colour, blended by the glyphs' coverage; false when the font cannot be
+// read (the image is left as it was).
+bool DrawTextLine(Image& image, const std::string& ttf, int pixelHeight, const std::string& text,
+                  std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
 } // namespace content

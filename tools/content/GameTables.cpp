@@ -330,6 +330,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3108", "Restart the race?"},
           {"3110", "Quit the race?"},
           {"3113", "Quit the league race?"},
+          // The front end's loading screen and car screen titles.
+          {"2023", "Loading the menus..."},
+          {"2701", "Choose your car"},
+          {"2706", "Player 1: choose your car"},
+          {"2707", "Player 2: choose your car"},
           // The race's loading screen.
           {"2025", "Single race"},
           {"2026", "Time trial"},
@@ -470,7 +475,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3034", "Bonus: alle Autos, Strecken und Filme sind frei."},
           {"3052", "Neues Auto freigeschaltet"},
           {"3053", "Neue Strecke freigeschaltet"},
-          {"3070", "Neuer Film freigeschaltet"}}},
+          {"3070", "Neuer Film freigeschaltet"},
+          {"2023", "Die Menues werden geladen..."},
+          {"2701", "Waehle dein Auto"},
+          {"2706", "Spieler 1: Waehle dein Auto"},
+          {"2707", "Spieler 2: Waehle dein Auto"}}},
     };
     for (const auto& menu : menuTexts) {
         if (std::string(menu.language) == "english") {
@@ -601,6 +610,14 @@ void AddGameDataSettings(IniText& mainSettings)
         if (section.name == "General")
             section.lines.push_back({"Language", "1"});
     mainSettings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", "1,2"}};
+    // What the track and car screens offer: every car races, the second
+    // also as the police's car and the first as the fugitive's.
+    mainSettings.Add("order").lines = {
+        {"tracks", "1"}, {"vehicles", "1,2"}, {"CopVehicles", "2"}, {"FugitiveVehicles", "1"}};
 }
+
+std::vector<MenuCard> MenuTrackCards() { return {{1, "Demo Ring", {40, 120, 60}}}; }
+
+std::vector<MenuCard> MenuCarCards() { return {{1, "Kestrel", {200, 40, 30}}, {2, "Heron", {40, 80, 190}}}; }
 
 } // namespace content

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ContentWriters.h"
+#include "menus/FrontEndSelectScenes.h"
 
 #include <string>
 #include <utility>
@@ -17,5 +18,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles();
 
 // The main settings file's share: [general] "Language" and [Active Data].
 void AddGameDataSettings(IniText& mainSettings);
+
+// The tracks and cars of the tables as the menus' cards show them.
+std::vector<MenuCard> MenuTrackCards();
+std::vector<MenuCard> MenuCarCards();
 
 } // namespace content

@@ -1,0 +1,255 @@
+// The front end's loading: 20 starts of a front end whose loading screen
+// runs its stages one per frame on a fixed clock (the application's preload
+// of four batches, the two pop-ups, the menu data's track and car entries,
+// the screens, the menu sounds) until it closes (BM_FrontEndLoading),
+// beside the same loads in a plain loop: the preload's batches, the
+// entries, the pop-ups and the same screens with their scenes
+// (BM_PlainFrontEndLoads). Each start drops the preload and the entries
+// first, so both sides load everything. Goal: at most 1.15 times the plain
+// loop.
+#include "../BenchMain.h"
+
+#include "CarMaker.h"
+#include "ContentWriters.h"
+#include "GameTables.h"
+#include "MenuMaker.h"
+#include "menus/FrontEndSelectScenes.h"
+
+#include "app/frame/AppGameServices.h"
+#include "app/frame/Application.h"
+#include "app/scene/SceneClassRegistration.h"
+#include "engine/NiEngineRegistration.h"
+#include "engine/core/VoskNiFileCreator.h"
+#include "foundation/VoskFileProvider.h"
+#include "gamedata/AppDataManager.h"
+#include "gamedata/AppMenuData.h"
+#include "menu/game/AppStateMenu.h"
+#include "menu/game/WinMemoryCard.h"
+#include "menu/game/WinProgress.h"
+#include "menu/game/frontend/AppFrontEndBuilder.h"
+#include "menu/game/frontend/WinCredits.h"
+#include "menu/game/frontend/WinLoadMenu.h"
+#include "menu/game/frontend/WinRacerSetup.h"
+#include "menu/game/frontend/WinSelectCar.h"
+#include "menu/game/frontend/WinSelectRole.h"
+#include "menu/game/frontend/WinSelectTrack.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStarts = 20;
+constexpr float kDelta = 0.02f;
+
+class BenchApp : public CApplication {
+public:
+    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
+    void Advance()
+    {
+        m_kFrameTimer.m_fTime += kDelta;
+        m_kFrameTimer.m_fDelta = kDelta;
+    }
+};
+
+// A front end that makes the screens this program has: the choice screens,
+// the credits, the progress screen and the memory-card window.
+class BenchFrontEnd : public CAppStateMenu, public CAppFrontEndBuilder {
+public:
+    BenchFrontEnd() : CAppStateMenu(VoskString("FrontEnd"), 1) {}
+    void CreateFrontEndWindow(std::int32_t window) override
+    {
+        CAppStateWindowBase* made = nullptr;
+        switch (window) {
+        case WINDOW_CREDITS:
+            made = new CWinCredits(this);
+            break;
+        case WINDOW_PROGRESS:
+            made = new CWinProgress(this);
+            break;
+        case WINDOW_MEMORY_CARD:
+            made = new CWinMemoryCard(this);
+            break;
+        case WINDOW_RACER_SETUP:
+            made = new CWinRacerSetup(this);
+            break;
+        case WINDOW_SELECT_CAR:
+            made = new CWinSelectCar(this);
+            break;
+        case WINDOW_SELECT_ROLE:
+            made = new CWinSelectRole(this);
+            break;
+        case WINDOW_SELECT_TRACK:
+            made = new CWinSelectTrack(this);
+            break;
+        default:
+            return;
+        }
+        windows.push_back(made);
+        made->LoadScene();
+    }
+    void SetUpMenuSounds() override {}
+    void OnStop() override
+    {
+        CAppStateMenu::OnStop();
+        windows.clear();
+    }
+
+    std::vector<CVoskRCPtr<CAppStateWindowBase>> windows;
+};
+
+struct SBench {
+    BenchApp* app = nullptr;
+    CAppDataManager* data = nullptr;
+
+    SBench()
+    {
+        SAppGameServices services;
+        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
+        SetAppGameServices(services);
+        app = new BenchApp;
+        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        data->Init();
+    }
+    ~SBench()
+    {
+        delete app;
+        SetAppGameServices(SAppGameServices());
+    }
+    // What a start finds: no preload and no entries yet.
+    void Forget()
+    {
+        app->ReleasePreload();
+        data->GetMenuData().ResetTrackEntries();
+        data->GetMenuData().ResetCarEntries();
+    }
+};
+
+void BM_FrontEndLoading(benchmark::State& state)
+{
+    SBench bench;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int start = 0; start < kStarts; ++start) {
+            bench.Forget();
+            CVoskRCPtr<BenchFrontEnd> frontEnd(new BenchFrontEnd);
+            frontEnd->Start();
+            CVoskRCPtr<CWinLoadMenu> loading(new CWinLoadMenu(frontEnd.Get()));
+            loading->LoadScene();
+            frontEnd->SetSubState(loading.Get());
+            for (int frame = 0; frame < 500 && !loading->IsFinished(); ++frame) {
+                bench.app->Advance();
+                frontEnd->Update();
+            }
+            ok = ok && loading->IsFinished() && frontEnd->windows.size() == 7;
+            frontEnd->Stop();
+        }
+    }
+    if (!ok)
+        state.SkipWithError("the loading screen did not build the front end");
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kStarts);
+}
+
+void BM_PlainFrontEndLoads(benchmark::State& state)
+{
+    SBench bench;
+    bool ok = true;
+    for (auto _ : state) {
+        for (int start = 0; start < kStarts; ++start) {
+            bench.Forget();
+            CVoskRCPtr<BenchFrontEnd> frontEnd(new BenchFrontEnd);
+            frontEnd->Start();
+            CVoskRCPtr<CWinLoadMenu> loading(new CWinLoadMenu(frontEnd.Get()));
+            loading->LoadScene();
+            int cursor = -1;
+            if (bench.app->Preload(cursor))
+                for (cursor = 0; bench.app->Preload(cursor);) {
+                }
+            frontEnd->CreatePopups();
+            CAppMenuData& menu = bench.data->GetMenuData();
+            std::int32_t entry = -1;
+            if (menu.LoadNextTrackEntry(entry))
+                for (entry = 0; menu.LoadNextTrackEntry(entry);) {
+                }
+            entry = -1;
+            if (menu.LoadNextCarEntry(entry))
+                for (entry = 0; menu.LoadNextCarEntry(entry);) {
+                }
+            for (std::int32_t window = 0; window < CAppFrontEndBuilder::WINDOW_COUNT; ++window)
+                frontEnd->CreateFrontEndWindow(window);
+            frontEnd->SetUpMenuSounds();
+            ok = ok && frontEnd->windows.size() == 7;
+            frontEnd->Stop();
+        }
+    }
+    if (!ok)
+        state.SkipWithError("the plain loop did not build the front end");
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kStarts);
+}
+
+BENCHMARK(BM_FrontEndLoading)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFrontEndLoads)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    NiRegisterEngineClasses();
+    RegisterSceneFileClasses();
+    VoskPushFileProvider(new CVoskNiFileCreator);
+    // The data set's tables, menu scenes, cards and previews in a folder of
+    // the run's own, mounted as the data root; a preload list of four
+    // batches over the cards and previews.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvu-bench-front-end-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    content::MountOutput(folder.string());
+    std::string error;
+    bool written =
+        content::WriteMenuFixtures(folder.string(), error) &&
+        content::WriteFrontEndSelectContent(content::MenuTrackCards(), content::MenuCarCards(), error);
+    for (const auto& [name, ini] : content::GameDataFiles())
+        written = written && content::WriteIni(name, ini);
+    for (const auto& [name, ini] : content::CarIniFiles())
+        written = written && content::WriteIni(name, ini);
+    content::IniText preload;
+    preload.Add("Batch0").lines = {{"Destination", "TextureCache"},
+                                   {"DefaultFolder", "menu"},
+                                   {"0", "ImgCarSelect01.nif"},
+                                   {"1", "ImgCarSelect02.nif"}};
+    preload.Add("Batch1").lines = {
+        {"Destination", "TextureCache"}, {"DefaultFolder", "menu"}, {"0", "ImgTrack01.nif"}};
+    preload.Add("Batch2").lines = {{"Destination", "MiscNifCache"},
+                                   {"DefaultFolder", "vehicle"},
+                                   {"DefaultParam", "VOSK_ROOT_OBJECT_NAME"},
+                                   {"0", "MenuRacer01.nif"}};
+    preload.Add("Batch3").lines = {{"Destination", "MiscNifCache"},
+                                   {"DefaultFolder", "vehicle"},
+                                   {"DefaultParam", "VOSK_ROOT_OBJECT_NAME"},
+                                   {"0", "MenuRacer02.nif"}};
+    content::IniText settings;
+    settings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", "1,2"}};
+    settings.Add("order").lines = {{"tracks", "1"}, {"vehicles", "1,2"}};
+    written = written && content::WriteIni("data/ini/PreLoad.INI", preload) &&
+              content::WriteIni("Korvu04.ini", settings);
+    if (!written) {
+        std::printf("cannot write the data: %s\n", error.c_str());
+        return 1;
+    }
+    const int result = RunBenchmarksWithLegend(
+        argc, argv,
+        "The front end's loading, 20 starts per iteration, each with the preload and the menu data's\n"
+        "entries dropped first.\n"
+        "BM_FrontEndLoading: the loading screen of a front end runs its stages one per frame on a fixed\n"
+        "clock (preload of four batches, pop-ups, track and car entries, seven screens with their\n"
+        "scenes) until it closes.\n"
+        "Reference BM_PlainFrontEndLoads: the same loads in a plain loop. Goal: at most 1.15x.");
+    std::filesystem::current_path("/");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
