@@ -6,12 +6,8 @@
 // their own cameras through the renderer, with the menu's alpha
 // accumulator, as the menu state has shown them (BM_DirectCarScene).
 // Goal: at most 1.25 times the direct draw.
+#include "MenuBenchCars.h"
 #include "MenuBenchScenes.h"
-
-#include "CarMaker.h"
-#include "ContentWriters.h"
-#include "GameTables.h"
-#include "menus/FrontEndSelectScenes.h"
 
 #include "app/frame/AppGameServices.h"
 #include "app/scene/VoskNiScene.h"
@@ -154,40 +150,7 @@ void BM_DirectCarScene(benchmark::State& state)
 BENCHMARK(BM_CarScreenFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectCarScene)->Unit(benchmark::kMillisecond);
 
-// The tables with 24 cars (all the demo car's files), their cards and
-// previews, and the settings listing them.
-bool WriteCarData(std::string& error)
-{
-    std::string ids;
-    std::vector<content::MenuCard> cards;
-    content::IniText table;
-    table.Add("Cars").lines = {{"CarsCount", std::to_string(kCars)}};
-    for (int id = 1; id <= kCars; ++id) {
-        ids += (id > 1 ? "," : "") + std::to_string(id);
-        table.Add("Cars" + std::to_string(id - 1)).lines = {{"Id", std::to_string(id)},
-                                                            {"TextIdName", "200"},
-                                                            {"VehicleName", content::kCarName},
-                                                            {"Locked", "0"}};
-        cards.push_back({id,
-                         "Car " + std::to_string(id),
-                         {std::uint8_t(40 + 8 * id), std::uint8_t(200 - 6 * id), std::uint8_t(90 + 5 * id)}});
-    }
-    bool written = true;
-    for (const auto& [name, ini] : content::GameDataFiles())
-        written = written && content::WriteIni(name, ini);
-    for (const auto& [name, ini] : content::CarIniFiles())
-        written = written && content::WriteIni(name, ini);
-    content::IniText settings;
-    settings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", ids}};
-    settings.Add("order").lines = {{"vehicles", ids}};
-    written = written && content::WriteIni("data/Common/Cars.ini", table) &&
-              content::WriteIni("Korvu04.ini", settings);
-    if (!written) {
-        error = "the tables";
-        return false;
-    }
-    return content::WriteFrontEndSelectContent(content::MenuTrackCards(), cards, error);
-}
+bool WriteCarData(std::string& error) { return menu_bench::WriteBenchCars(kCars, error); }
 
 } // namespace
 

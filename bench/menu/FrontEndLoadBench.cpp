@@ -5,9 +5,10 @@
 // beside the same loads in a plain loop: the preload's batches, the
 // entries, the pop-ups and the same screens with their scenes
 // (BM_PlainFrontEndLoads). Each start drops the preload and the entries
-// first, so both sides load everything. Goal: at most 1.15 times the plain
-// loop.
+// first, so both sides load everything; 24 cars are offered. Goal: at most
+// 1.15 times the plain loop.
 #include "../BenchMain.h"
+#include "MenuBenchCars.h"
 
 #include "CarMaker.h"
 #include "ContentWriters.h"
@@ -43,6 +44,8 @@
 namespace {
 
 constexpr int kStarts = 20;
+// The cars the front end offers: their menu entries load a step a frame.
+constexpr int kCars = 24;
 constexpr float kDelta = 0.02f;
 
 class BenchApp : public CApplication {
@@ -210,12 +213,7 @@ int main(int argc, char** argv)
     content::MountOutput(folder.string());
     std::string error;
     bool written =
-        content::WriteMenuFixtures(folder.string(), error) &&
-        content::WriteFrontEndSelectContent(content::MenuTrackCards(), content::MenuCarCards(), error);
-    for (const auto& [name, ini] : content::GameDataFiles())
-        written = written && content::WriteIni(name, ini);
-    for (const auto& [name, ini] : content::CarIniFiles())
-        written = written && content::WriteIni(name, ini);
+        content::WriteMenuFixtures(folder.string(), error) && menu_bench::WriteBenchCars(kCars, error);
     content::IniText preload;
     preload.Add("Batch0").lines = {{"Destination", "TextureCache"},
                                    {"DefaultFolder", "menu"},
@@ -231,11 +229,7 @@ int main(int argc, char** argv)
                                    {"DefaultFolder", "vehicle"},
                                    {"DefaultParam", "VOSK_ROOT_OBJECT_NAME"},
                                    {"0", "MenuRacer02.nif"}};
-    content::IniText settings;
-    settings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", "1,2"}};
-    settings.Add("order").lines = {{"tracks", "1"}, {"vehicles", "1,2"}};
-    written = written && content::WriteIni("data/ini/PreLoad.INI", preload) &&
-              content::WriteIni("Korvu04.ini", settings);
+    written = written && content::WriteIni("data/ini/PreLoad.INI", preload);
     if (!written) {
         std::printf("cannot write the data: %s\n", error.c_str());
         return 1;
@@ -243,7 +237,7 @@ int main(int argc, char** argv)
     const int result = RunBenchmarksWithLegend(
         argc, argv,
         "The front end's loading, 20 starts per iteration, each with the preload and the menu data's\n"
-        "entries dropped first.\n"
+        "entries dropped first; 24 cars.\n"
         "BM_FrontEndLoading: the loading screen of a front end runs its stages one per frame on a fixed\n"
         "clock (preload of four batches, pop-ups, track and car entries, seven screens with their\n"
         "scenes) until it closes.\n"

@@ -95,10 +95,12 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
                 NiStream stream;
                 ASSERT_TRUE(stream.Load(path.c_str())) << path << ": " << NiStream::GetLastErrorMessage();
                 ASSERT_EQ(stream.GetObjectCount(), 1u) << path;
-                // Pictures (the media's thumbnails and pictures too) are pixel data.
+                // Pictures (the media's thumbnails and pictures, the menus'
+                // "Img" cards too) are pixel data.
                 const bool image = file.find("bitmaps/") != std::string::npos ||
                                    file.find("pictures/") != std::string::npos ||
-                                   file.find("thumbnail/") != std::string::npos;
+                                   file.find("thumbnail/") != std::string::npos ||
+                                   file.find("/Img") != std::string::npos;
                 if (image)
                     EXPECT_TRUE(NiIsKindOf<NiPixelData>(stream.GetObjectAt(0))) << path;
                 else
