@@ -18,8 +18,8 @@
 #include "TrackMaker.h"
 #include "TrackObjects.h"
 #include "VideoMaker.h"
-#include "menus/OptionsMediaScenes.h"
 #include "menus/FrontEndSelectScenes.h"
+#include "menus/OptionsMediaScenes.h"
 #include "menus/QuickStartContent.h"
 
 #include "engine/NiEngineRegistration.h"

@@ -38,7 +38,7 @@ bool CWinCredits::OnActionReleased(std::int32_t action)
 namespace {
 
 // A time of [SplashScreen]: the default unless it is finite and not negative.
-float SplashTime(const char* key, float fallback)
+float DemoSplashTime(const char* key, float fallback)
 {
     auto* app = dynamic_cast<CApplication*>(GetApplication());
     CVoskIniFile* settings = app ? app->GetMainSettings() : nullptr;
@@ -47,7 +47,8 @@ float SplashTime(const char* key, float fallback)
     return std::isfinite(value) && value >= 0.0f ? value : fallback;
 }
 
-constexpr const char* kLogoNames[4] = {"FrmLogoT5KDemo", "FrmLogoKVTDemo", "FrmLogoZNQDemo", "FrmLogoWQDemo"};
+constexpr const char* kDemoLogoNames[4] = {"FrmLogoT5KDemo", "FrmLogoKVTDemo", "FrmLogoZNQDemo",
+                                           "FrmLogoWQDemo"};
 
 } // namespace
 
@@ -56,9 +57,9 @@ CWinPlayDemo::CWinPlayDemo(CAppStateMenuBase* owner)
       m_kPressStart(VoskString("LblPressStart"))
 {
     for (std::int32_t i = 0; i < 4; ++i)
-        m_akLogos[i].SetName(VoskString(kLogoNames[i]));
-    m_fFadeTime = SplashTime("FadeTime", 1.5f);
-    m_fDemoTime = SplashTime("DemoTime", 60.0f);
+        m_akLogos[i].SetName(VoskString(kDemoLogoNames[i]));
+    m_fFadeTime = DemoSplashTime("FadeTime", 1.5f);
+    m_fDemoTime = DemoSplashTime("DemoTime", 60.0f);
 }
 
 CWinPlayDemo::~CWinPlayDemo() = default;

@@ -15,7 +15,7 @@ namespace {
 
 CWinLoadMenu* g_pkCurrentLoadMenu = nullptr;
 
-CApplication* LoadApp() { return dynamic_cast<CApplication*>(GetApplication()); }
+CApplication* LoadMenuApp() { return dynamic_cast<CApplication*>(GetApplication()); }
 
 } // namespace
 
@@ -133,7 +133,7 @@ void CWinLoadMenu::RunStage()
     case STAGE_PRELOAD:
         step(
             [](std::int32_t& cursor) {
-                CApplication* app = LoadApp();
+                CApplication* app = LoadMenuApp();
                 int value = cursor;
                 const bool more = app && app->Preload(value);
                 cursor = value;

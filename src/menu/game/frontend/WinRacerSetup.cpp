@@ -10,40 +10,41 @@
 
 namespace {
 
-constexpr const char* kCarouselNames[CWinRacerSetup::CAROUSEL_COUNT] = {
+constexpr const char* kRacerSetupCarousels[CWinRacerSetup::CAROUSEL_COUNT] = {
     "CrsLaps", "CrsDifficulty", "CrsDamage", "CrsTraffic", "CrsPolice", "CrsGhostCar", "CrsCatchup"};
 
 // Which carousels a set-up shows and which items come from the settings
 // (the others show 0); the set-ups not listed change only the laps.
-struct SSetup {
+struct SRacerSetup {
     bool bTwoPlayers;
     std::uint32_t uiPlayMode;
     std::uint32_t uiShown;     // bits of Carousel
     std::uint32_t uiFromSaved; // bits of Carousel
 };
 
-constexpr std::uint32_t Bit(std::int32_t carousel) { return 1u << carousel; }
+constexpr std::uint32_t RacerSetupBit(std::int32_t carousel) { return 1u << carousel; }
 
-constexpr SSetup kSetups[] = {
+constexpr SRacerSetup kRacerSetups[] = {
     {false, 0,
-     Bit(CWinRacerSetup::CAROUSEL_LAPS) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
-         Bit(CWinRacerSetup::CAROUSEL_DAMAGE),
-     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
-         Bit(CWinRacerSetup::CAROUSEL_DAMAGE)},
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_LAPS) | RacerSetupBit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         RacerSetupBit(CWinRacerSetup::CAROUSEL_DAMAGE),
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | RacerSetupBit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         RacerSetupBit(CWinRacerSetup::CAROUSEL_DAMAGE)},
     {false, 1,
-     Bit(CWinRacerSetup::CAROUSEL_LAPS) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
-         Bit(CWinRacerSetup::CAROUSEL_GHOST_CAR),
-     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
-         Bit(CWinRacerSetup::CAROUSEL_GHOST_CAR)},
-    {false, 3, Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_TRAFFIC),
-     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP)},
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_LAPS) | RacerSetupBit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         RacerSetupBit(CWinRacerSetup::CAROUSEL_GHOST_CAR),
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | RacerSetupBit(CWinRacerSetup::CAROUSEL_TRAFFIC) |
+         RacerSetupBit(CWinRacerSetup::CAROUSEL_GHOST_CAR)},
+    {false, 3,
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | RacerSetupBit(CWinRacerSetup::CAROUSEL_TRAFFIC),
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | RacerSetupBit(CWinRacerSetup::CAROUSEL_CATCH_UP)},
     {true, 2,
-     Bit(CWinRacerSetup::CAROUSEL_LAPS) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP) |
-         Bit(CWinRacerSetup::CAROUSEL_DAMAGE),
-     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP) |
-         Bit(CWinRacerSetup::CAROUSEL_DAMAGE)},
-    {true, 3, Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY),
-     Bit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | Bit(CWinRacerSetup::CAROUSEL_CATCH_UP)},
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_LAPS) | RacerSetupBit(CWinRacerSetup::CAROUSEL_CATCH_UP) |
+         RacerSetupBit(CWinRacerSetup::CAROUSEL_DAMAGE),
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | RacerSetupBit(CWinRacerSetup::CAROUSEL_CATCH_UP) |
+         RacerSetupBit(CWinRacerSetup::CAROUSEL_DAMAGE)},
+    {true, 3, RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY),
+     RacerSetupBit(CWinRacerSetup::CAROUSEL_DIFFICULTY) | RacerSetupBit(CWinRacerSetup::CAROUSEL_CATCH_UP)},
 };
 
 } // namespace
@@ -52,7 +53,7 @@ CWinRacerSetup::CWinRacerSetup(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinRacerSetup"), VoskString("ScrRacerSetup.nif"))
 {
     for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i)
-        m_akCarousels[i].SetName(VoskString(kCarouselNames[i]));
+        m_akCarousels[i].SetName(VoskString(kRacerSetupCarousels[i]));
 }
 
 CWinRacerSetup::~CWinRacerSetup() = default;
@@ -102,7 +103,7 @@ void CWinRacerSetup::OnShowBegin()
     const CAppGameDataQuickRace& quick = data->GetGameData().GetQuickRace();
     AppShowCarouselItem(m_akCarousels[CAROUSEL_LAPS], static_cast<std::int32_t>(quick.m_uiLapChoice));
     const bool twoPlayers = quick.m_uiPlayerMode != 0;
-    for (const SSetup& setup : kSetups) {
+    for (const SRacerSetup& setup : kRacerSetups) {
         if (setup.bTwoPlayers != twoPlayers || setup.uiPlayMode != quick.m_uiPlayMode)
             continue;
         const std::int32_t saved[CAROUSEL_COUNT] = {static_cast<std::int32_t>(quick.m_uiLapChoice),
@@ -113,9 +114,9 @@ void CWinRacerSetup::OnShowBegin()
                                                     quick.m_ucGhostCar,
                                                     quick.m_ucCatchUp};
         for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i) {
-            ShowCarousel(i, (setup.uiShown & Bit(i)) != 0);
+            ShowCarousel(i, (setup.uiShown & RacerSetupBit(i)) != 0);
             if (i != CAROUSEL_LAPS)
-                AppShowCarouselItem(m_akCarousels[i], (setup.uiFromSaved & Bit(i)) ? saved[i] : 0);
+                AppShowCarouselItem(m_akCarousels[i], (setup.uiFromSaved & RacerSetupBit(i)) ? saved[i] : 0);
         }
     }
 }

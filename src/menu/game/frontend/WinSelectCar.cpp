@@ -4,6 +4,7 @@
 #include "app/scene/VoskNiVertexPaintIterator.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppMenuData.h"
@@ -24,7 +25,7 @@ namespace {
 
 // The slot nodes in carousel order: the last three cars, the 24 places, then
 // the first four again.
-VoskString SlotName(std::int32_t slot)
+VoskString CarSlotName(std::int32_t slot)
 {
     if (slot < 3)
         return VoskString::Format("CrsSelectionCarValue%02ddummy", 22 + slot);
@@ -34,7 +35,7 @@ VoskString SlotName(std::int32_t slot)
 }
 
 // The first material property on the node or, depth first, below it.
-NiMaterialProperty* FindMaterial(NiAVObject* root)
+NiMaterialProperty* FindSwatchMaterial(NiAVObject* root)
 {
     std::vector<NiAVObject*> stack;
     if (root)
@@ -52,10 +53,10 @@ NiMaterialProperty* FindMaterial(NiAVObject* root)
     return nullptr;
 }
 
-NiColor ToNiColor(const CAppMenuDataColor& color) { return NiColor(color.r, color.g, color.b); }
+NiColor MenuColorToNi(const CAppMenuDataColor& color) { return NiColor(color.r, color.g, color.b); }
 
 // The menu entry of a car id, or null outside the menu data's cars.
-const CAppMenuDataVehicleColor* CarEntry(std::int32_t carId)
+const CAppMenuDataVehicleColor* MenuCarEntry(std::int32_t carId)
 {
     CAppDataManager* data = AppMenuDataManager();
     if (!data || carId < 1 || carId > static_cast<std::int32_t>(CAppMenuData::kCars))
@@ -63,7 +64,7 @@ const CAppMenuDataVehicleColor* CarEntry(std::int32_t carId)
     return &data->GetMenuData().GetCarEntry(static_cast<std::uint32_t>(carId - 1));
 }
 
-bool IsLeaguePlay()
+bool IsLeagueCarChoice()
 {
     CAppDataManager* data = AppMenuDataManager();
     return data && data->GetMenuData().m_uiChampionshipMode == 1;
@@ -118,13 +119,13 @@ void CWinSelectCar::OnSceneLoaded(CVoskNiScene& scene)
     NiNode* root = scene.GetRoot();
     for (std::int32_t slot = 0; slot < kSlotCount; ++slot)
         m_aspSlots[slot] =
-            root ? NiDynamicCast<NiNode>(root->FindByName(SlotName(slot).GetChars())) : nullptr;
+            root ? NiDynamicCast<NiNode>(root->FindByName(CarSlotName(slot).GetChars())) : nullptr;
     m_spPreviewNode = root ? NiDynamicCast<NiNode>(root->FindByName("NulSelectedCar")) : nullptr;
     if (m_spPreviewNode)
         m_spPreviewNode->SetScale(kPreviewScale);
     for (std::int32_t k = 0; k < kSwatchCount; ++k) {
         const VoskString name = VoskString::Format("CrsSelectionColorValue%02d", k + 1);
-        m_aspSwatches[k] = FindMaterial(root ? root->FindByName(name.GetChars()) : nullptr);
+        m_aspSwatches[k] = FindSwatchMaterial(root ? root->FindByName(name.GetChars()) : nullptr);
     }
 }
 
@@ -176,7 +177,7 @@ void CWinSelectCar::FillCarIds()
     if (!data)
         return;
     CVoskArray<std::int32_t> listed;
-    if (IsLeaguePlay()) {
+    if (IsLeagueCarChoice()) {
         // The current league's cars; a championship or league index kept from
         // an older run that the tables no longer hold offers none.
         const CAppMenuData& menu = data->GetMenuData();
@@ -226,7 +227,7 @@ void CWinSelectCar::FillSlots()
         return;
     for (std::int32_t j = -3; j <= n + 3; ++j) {
         const std::int32_t id = m_aCarIds[static_cast<std::uint32_t>((3 * n + j) % n)];
-        const CAppMenuDataVehicleColor* entry = CarEntry(id);
+        const CAppMenuDataVehicleColor* entry = MenuCarEntry(id);
         NiTexturingProperty* picture =
             entry ? (IsCarLocked(id) ? entry->GetLockedPicture() : entry->GetPicture()) : nullptr;
         if (NiNode* slot = GetSlotNode(j + 3)) {
@@ -245,9 +246,9 @@ void CWinSelectCar::OnShowBegin()
     std::int32_t wanted = 0;
     if (data) {
         const CAppGameDataQuickRace& quick = data->GetGameData().GetQuickRace();
-        wanted = IsLeaguePlay()   ? static_cast<std::int32_t>(data->GetMenuData().m_uiChampionshipCar) + 1
-                 : m_iPlayer == 1 ? static_cast<std::int32_t>(quick.m_uiCarIndex2) + 1
-                                  : static_cast<std::int32_t>(quick.m_uiCarIndex1) + 1;
+        wanted = IsLeagueCarChoice() ? static_cast<std::int32_t>(data->GetMenuData().m_uiChampionshipCar) + 1
+                 : m_iPlayer == 1    ? static_cast<std::int32_t>(quick.m_uiCarIndex2) + 1
+                                     : static_cast<std::int32_t>(quick.m_uiCarIndex1) + 1;
     }
     std::int32_t position = 0;
     for (std::uint32_t i = 0; i < m_aCarIds.GetSize(); ++i)
@@ -300,7 +301,7 @@ void CWinSelectCar::UpdateSelection()
     const bool locked = IsCarLocked(id);
     AppShowField(m_kLocked, locked);
     AppShowField(m_kColors, !locked);
-    const CAppMenuDataVehicleColor* entry = CarEntry(id);
+    const CAppMenuDataVehicleColor* entry = MenuCarEntry(id);
     const std::int32_t sets = entry ? static_cast<std::int32_t>(entry->GetColorSets().size()) : 0;
     NiNode* model = entry ? entry->GetPreviewModel() : nullptr;
 
@@ -320,8 +321,8 @@ void CWinSelectCar::UpdateSelection()
             const CAppMenuDataVehicleColor::ColorSet& set =
                 entry->GetColorSets()[static_cast<std::size_t>(k)];
             if (m_aspSwatches[k] && !set.empty()) {
-                m_aspSwatches[k]->SetDiffuseColor(ToNiColor(set.front()));
-                m_aspSwatches[k]->SetEmittance(ToNiColor(set.front()));
+                m_aspSwatches[k]->SetDiffuseColor(MenuColorToNi(set.front()));
+                m_aspSwatches[k]->SetEmittance(MenuColorToNi(set.front()));
             }
         }
         if (CVoskMenuControl* colors = m_kColors.GetControl())
@@ -338,7 +339,7 @@ void CWinSelectCar::UpdateSelection()
         VoskColorSet colors;
         for (const CAppMenuDataColor& color :
              entry->GetColorSets()[static_cast<std::size_t>(m_iCurrentColor)])
-            colors.Add(ToNiColor(color));
+            colors.Add(MenuColorToNi(color));
         menu.GetCarPreviewOptions().Apply(model, colors);
     }
     if ((carChanged || colorChanged) && m_spPreviewNode)
@@ -386,7 +387,7 @@ bool CWinSelectCar::OnActionReleased(std::int32_t action)
                                                               m_iCurrentColor, CAppGameData::kMaxPaints - 1));
         if (CAppDataManager* data = AppMenuDataManager()) {
             const auto car = static_cast<std::uint32_t>(m_iCurrentCarId - 1);
-            if (IsLeaguePlay()) {
+            if (IsLeagueCarChoice()) {
                 data->GetMenuData().m_uiChampionshipCar = car;
                 data->GetMenuData().m_uiChampionshipPaint = color;
             } else {

@@ -19,7 +19,7 @@ namespace {
 
 // The Track record of the id, or null: the table answers an unknown id with
 // its first record.
-const CTrack* TrackRecord(std::int32_t id)
+const CTrack* SelectableTrackRecord(std::int32_t id)
 {
     CAppDataManager* data = AppMenuDataManager();
     if (!data || !data->GetDatabase().GetTrackTable())
@@ -85,7 +85,7 @@ void CWinSelectTrack::OnShowBegin()
 
     std::vector<std::int32_t> names;
     for (std::uint32_t i = 0; i < m_aTrackIds.GetSize(); ++i) {
-        const CTrack* track = TrackRecord(m_aTrackIds[i] % 20);
+        const CTrack* track = SelectableTrackRecord(m_aTrackIds[i] % 20);
         names.push_back(track ? track->GetTextIdName() : -1);
     }
     if (auto* text = m_kTrack.GetControlAs<CVoskMenuControlCarouselText>())
@@ -138,7 +138,7 @@ bool CWinSelectTrack::IsLocked() const
 {
     const std::int32_t id = GetCurrentTrackId();
     CAppDataManager* data = AppMenuDataManager();
-    if (id == 0 || !data || !TrackRecord(id))
+    if (id == 0 || !data || !SelectableTrackRecord(id))
         return true;
     const CAppGameData& game = data->GetGameData();
     const bool locked = game.GetTrackLocked(static_cast<std::uint32_t>(id - 1)) != 0;
