@@ -17,6 +17,7 @@
 #include "menu/flow/AppStateFakeGameInitialize.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/game/AppStateMenuPause.h"
+#include "menu/game/afterrace/AppStateMenuFinalize.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/hud/AppOverlayLevel.h"
 #include "physics/NiVoskPhysicsStreamable.h"
@@ -356,8 +357,12 @@ int main(int argc, char** argv)
     AppRegisterGameFlow();
     // The race cameras' heads-up overlay lives in the menu library.
     AppRegisterOverlayLevel();
-    // So does the pause menu the race shows over itself.
+    // So do the pause and after-race menus the race shows over itself; the
+    // after-race menu waits for a player, so a race no one drives by hand
+    // ends without it.
     AppRegisterPauseMenu();
+    if (!g_kOptions.testDriver && !g_kOptions.autopilot)
+        AppRegisterAfterRaceMenu();
     AppRegisterFrontEnd();
     // The quick-start menus of menu mode 1.
     AppRegisterQuickStartMenus();

@@ -21,15 +21,22 @@
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppStateMenuPause.h"
+#include "menu/game/FakeMemoryCard.h"
 #include "menu/game/MenuGameTestSupport.h"
+#include "menu/game/WinMemoryCard.h"
 #include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
 #include "menu/game/WinProgress.h"
 #include "menu/game/WinSelectLanguage.h"
 #include "menu/game/WinSplash.h"
+#include "menu/game/afterrace/AppStateMenuFinalize.h"
 #include "menu/game/afterrace/WinChampionship.h"
+#include "menu/game/afterrace/WinFinishRace.h"
 #include "menu/game/afterrace/WinHighscore.h"
+#include "menu/game/afterrace/WinInputName.h"
 #include "menu/game/afterrace/WinLeagueOutcome.h"
+#include "menu/game/afterrace/WinRaceResults.h"
+#include "menu/game/afterrace/WinRetry.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/game/frontend/WinControllerPC.h"
 #include "menu/game/frontend/WinDisplay.h"
@@ -443,6 +450,83 @@ TEST_F(MenuScreensRunTest, OptionsAndExtrasScreensBindTheirControls)
     Frame(menu.Get());
     KeepFrame("WinMediaViewText");
     EXPECT_EQ(view->GetPageCount(), 2);
+    menu->Stop();
+}
+
+// The after-race screens of a single race won with a new best lap: the
+// outcome, the results table and the name entry, each with every control
+// its window binds, the results and the name entry matching their golden
+// frames; then the save and the retry question.
+TEST_F(MenuScreensRunTest, AfterRaceScreensOfASingleRace)
+{
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_TRUE(data);
+    data->Init();
+    LoadEnglishTexts();
+    CAppLeagueData& run = data->GetLeagueData();
+    run.Reset();
+    run.AddRace()->m_uiTrackId = 1;
+    const struct {
+        std::uint32_t id, position;
+        float total, lap;
+    } racers[] = {{1, 1, 95.5f, 30.25f}, {3, 2, 97.0f, 31.0f}, {4, 3, 99.25f, 32.5f}, {5, 4, 104.0f, 33.0f}};
+    for (const auto& r : racers) {
+        CAppLeagueRacerData* record = run.AddRacer(r.id);
+        record->SetPosition(r.position);
+        record->SetRaceTime(r.total);
+        record->SetBestLap(r.lap);
+    }
+    data->GetGameData().SetName(0, VoskString("ace"));
+    CVoskRCPtr<menugame_test::FakeMemoryCard> card(new menugame_test::FakeMemoryCard);
+    CVoskRCPtr<CAppStateMenuFinalize> menu(new CAppStateMenuFinalize);
+    menu->CreateWindows();
+    menu->GetMemoryCardWindow()->SetCard(card.Get());
+    menu->Start();
+    auto open = [&](CAppStateWindowBase* window) {
+        return RunUntil(menu.Get(), [&] {
+            return menu->GetSubState() == window &&
+                   window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
+        });
+    };
+    CWinFinishRace* outcome = menu->GetFinishRaceWindow();
+    ASSERT_TRUE(open(outcome));
+    ExpectAllBound(*outcome);
+    Frame(menu.Get());
+    KeepFrame("WinFinishRace");
+    ASSERT_TRUE(RunUntil(menu.Get(), [&] { return outcome->GetPage() == CWinFinishRace::PAGE_DETAILS; }));
+    Frame(menu.Get());
+    KeepFrame("WinFinishRaceDetails");
+    Tap(menu.Get(), KEYB_RETURN);
+
+    CWinRaceResults* results = menu->GetRaceResultsWindow();
+    ASSERT_TRUE(open(results));
+    ExpectAllBound(*results);
+    Frame(menu.Get());
+    KeepFrame("WinRaceResults");
+    ExpectGolden("after_race_results");
+    Tap(menu.Get(), KEYB_RETURN);
+
+    CWinInputName* entry = menu->GetInputNameWindow();
+    ASSERT_TRUE(open(entry));
+    ExpectAllBound(*entry);
+    Tap(menu.Get(), KEYB_LEFT); // the delete key
+    Tap(menu.Get(), KEYB_RETURN);
+    Tap(menu.Get(), KEYB_RIGHT);
+    for (int i = 0; i < 10; ++i)
+        Frame(menu.Get());
+    KeepFrame("WinInputName");
+    ExpectGolden("after_race_name");
+    Tap(menu.Get(), KEYB_RETURN);
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return menu->GetScreen() == CAppStateMenuFinalize::SCREEN_RETRY; }));
+    EXPECT_EQ(data->GetGameData().GetName(0), VoskString("ac"));
+    EXPECT_EQ(menu->GetSaveCount(), 1);
+    ASSERT_TRUE(open(menu->GetRetryWindow()));
+    Frame(menu.Get());
+    KeepFrame("WinRetry");
+    Tap(menu.Get(), KEYB_RETURN);
+    ASSERT_TRUE(RunUntil(menu.Get(), [&] { return menu->IsFinished(); }));
+    EXPECT_EQ(data->GetAfterRaceChoice(), CAppStateMenuFinalize::CHOICE_RETRY);
     menu->Stop();
 }
 

@@ -18,6 +18,7 @@
 #include "TrackMaker.h"
 #include "TrackObjects.h"
 #include "VideoMaker.h"
+#include "menus/AfterRaceScenes.h"
 #include "menus/FrontEndSelectScenes.h"
 #include "menus/OptionsMediaScenes.h"
 #include "menus/QuickStartContent.h"
@@ -653,6 +654,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
         check(WriteMenuFixtures(root, menuError), menuError);
         check(WriteMenuControlScenes(root, menuError), menuError);
         check(WriteOverlayScenes(root, menuError), menuError);
+        check(WriteAfterRaceScenes(root, menuError), menuError);
         check(WriteOptionsMediaScenes(root, menuError), menuError);
         check(WriteFrontEndSelectContent(MenuTrackCards(), MenuCarCards(), menuError), menuError);
     }

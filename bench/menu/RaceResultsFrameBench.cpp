@@ -1,0 +1,183 @@
+// The race results screen's frame on the OpenGL back end at 640x480: the
+// after-race menu with the demo data set's background, navigation and
+// results windows, the results window current and shown over a run of four
+// racers; 2,000 frames in which the window fills its twelve row labels from
+// the run and the state updates and draws its two passes
+// (BM_RaceResultsFrame), beside drawing the same three scenes with their
+// own cameras and the menu's alpha accumulator and setting the same twelve
+// texts on the labels directly (BM_DirectResults). Goal: at most 1.25 times
+// the direct draw.
+#include "MenuBenchScenes.h"
+
+#include "menus/AfterRaceScenes.h"
+
+#include "app/frame/AppGameServices.h"
+#include "engine/render/NiClusterAccumulator.h"
+#include "gamedata/AppDataManager.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+#include "menu/game/WinBackground.h"
+#include "menu/game/afterrace/AppStateMenuFinalize.h"
+#include "menu/game/afterrace/WinRaceResults.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWidth = 640, kHeight = 480;
+constexpr int kFrames = 2000;
+constexpr float kDelta = 1.0f / 60.0f;
+
+using menu_bench::BenchApp;
+using menu_bench::Clear;
+
+// The after-race menu over the renderer, its results window current and
+// shown over a single race of four racers.
+struct ResultsScreen {
+    NiPointer<NiDX7Renderer> renderer;
+    BenchApp* app = nullptr;
+    CVoskRCPtr<CAppStateMenuFinalize> menu;
+    float time = 0.0f;
+
+    bool Make()
+    {
+        renderer = bench_gl::CreateRenderer();
+        if (!renderer)
+            return false;
+        SAppGameServices services;
+        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
+        SetAppGameServices(services);
+        app = new BenchApp;
+        app->SetRenderer(renderer);
+        auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        if (!data)
+            return false;
+        CAppLeagueData& league = data->GetLeagueData();
+        league.AddRace()->m_uiTrackId = 1;
+        for (std::uint32_t racer = 1; racer <= 4; ++racer) {
+            CAppLeagueRacerData* record = league.AddRacer(racer == 2 ? 3 : racer);
+            record->SetPosition(5 - racer);
+            record->SetRaceTime(120.0f + static_cast<float>(racer));
+            record->SetBestLap(40.0f + static_cast<float>(racer) * 0.5f);
+        }
+        menu = new CAppStateMenuFinalize;
+        menu->CreateWindows();
+        menu->Start();
+        menu->SetScreen(CAppStateMenuFinalize::SCREEN_RESULTS);
+        CWinRaceResults* results = menu->GetRaceResultsWindow();
+        for (int frame = 0; frame < 100 && results->GetWindowState() != CAppStateWindowBase::WINDOW_OPEN;
+             ++frame)
+            Frame();
+        return results->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
+    }
+    void Frame()
+    {
+        time += kDelta;
+        app->SetFrame(time, kDelta);
+        menu->Update();
+        Clear(renderer);
+        menu->Render(0);
+        menu->Render(1);
+    }
+    ~ResultsScreen()
+    {
+        if (menu.IsValid())
+            menu->Stop();
+        menu = nullptr;
+        delete app;
+        SetAppGameServices(SAppGameServices());
+        renderer = nullptr;
+        NiDX7Devices::Shutdown();
+    }
+};
+
+void BM_RaceResultsFrame(benchmark::State& state)
+{
+    ResultsScreen screen;
+    if (!screen.Make()) {
+        state.SkipWithError("no renderer or the results did not open");
+        return;
+    }
+    CWinRaceResults* results = screen.menu->GetRaceResultsWindow();
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            results->OnShowBegin();
+            screen.Frame();
+        }
+        glFinish();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+}
+
+// The same three scenes drawn with their own cameras and the menu's
+// accumulator, the twelve row texts set on the labels directly.
+void BM_DirectResults(benchmark::State& state)
+{
+    ResultsScreen screen;
+    if (!screen.Make()) {
+        state.SkipWithError("no renderer or the results did not open");
+        return;
+    }
+    CWinRaceResults* results = screen.menu->GetRaceResultsWindow();
+    std::vector<NiCamera*> cameras;
+    for (CAppStateWindowBase* window : std::initializer_list<CAppStateWindowBase*>{
+             screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(), results}) {
+        CVoskNiCamera* camera =
+            window->GetMenuWindow() ? window->GetMenuWindow()->GetCameras().GetCurrent() : nullptr;
+        if (!camera || !camera->GetCamera()) {
+            state.SkipWithError("a window without its camera");
+            return;
+        }
+        cameras.push_back(camera->GetCamera());
+    }
+    struct SRow {
+        CVoskMenuControlLabel* label;
+        VoskString text;
+    };
+    std::vector<SRow> rows;
+    for (std::int32_t row = 0; row < CWinRaceResults::kRows; ++row)
+        for (std::int32_t column = 0; column < 3; ++column)
+            if (CVoskMenuControlLabel* label = results->GetRowLabel(row, column))
+                rows.push_back({label, label->GetText().GetRequested()});
+    NiRenderer* renderer = screen.renderer;
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (const SRow& row : rows)
+                SetLabelText(row.label, row.text);
+            Clear(renderer);
+            for (NiCamera* camera : cameras) {
+                NiPointer<NiAccumulator> previous = renderer->GetAccumulator();
+                renderer->SetAccumulator(screen.menu->GetMenuAccumulator());
+                camera->RenderScene();
+                renderer->SetAccumulator(previous);
+            }
+        }
+        glFinish();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+}
+
+BENCHMARK(BM_RaceResultsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectResults)->Unit(benchmark::kMillisecond);
+
+// The after-race scenes, written into the benchmark's folder.
+bool WriteResultsScenes(std::string& error) { return content::WriteAfterRaceScenes(".", error); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The after-race scenes beside the standing windows'.
+    return menu_bench::RunOverMenuScenes(
+        argc, argv, "korvu-bench-results", kWidth, kHeight,
+        "The race results screen's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
+        "BM_RaceResultsFrame: the after-race menu with the background and navigation windows under the\n"
+        "results window over four racers: the window fills its twelve row labels from the run, then the\n"
+        "state's update and its two render passes.\n"
+        "Reference BM_DirectResults: the same three window scenes drawn directly with their own cameras\n"
+        "and the menu's alpha accumulator, the same twelve texts set on the labels directly.\n"
+        "Goal: at most 1.25x.",
+        WriteResultsScenes);
+}

@@ -1,0 +1,124 @@
+// The name entry (see WinInputName.h).
+#include "menu/game/afterrace/WinInputName.h"
+
+#include "menu/framework/VoskMenuControl.h"
+#include "menu/framework/VoskMenuEvent.h"
+#include "menu/framework/controls/VoskMenuControlEdit.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/game/AppMenuActionHandler.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppMenuTexts.h"
+
+CWinInputName::CWinInputName(CAppStateMenuBase* owner)
+    : CAppStateWindow(owner, VoskString("WinInputName"), VoskString("EdtSelectionName.nif")),
+      m_kEdit(VoskString("EdtSelectionName")), m_kName(VoskString("LblSelectionName")),
+      m_kInfo(VoskString("LblInfo")), m_kTitle(VoskString("LblTitle"))
+{
+}
+
+CWinInputName::~CWinInputName() = default;
+
+void CWinInputName::OnStart()
+{
+    CAppStateWindow::OnStart();
+    if (m_iBinding == BINDING_PLAYER1)
+        SetActionHandler(new CAppMenuActionHandlerCtrl1(this));
+    else if (m_iBinding == BINDING_PLAYER2)
+        SetActionHandler(new CAppMenuActionHandlerCtrl2(this));
+}
+
+void CWinInputName::BindControls()
+{
+    for (CVoskMenuControlField* field : {&m_kEdit, &m_kName, &m_kInfo, &m_kTitle})
+        BindControl(*field);
+}
+
+CVoskMenuControlEdit* CWinInputName::GetNameEdit() const
+{
+    return m_kEdit.GetControlAs<CVoskMenuControlEdit>();
+}
+
+CVoskMenuControlLabel* CWinInputName::GetInfoLabel() const
+{
+    return m_kInfo.GetControlAs<CVoskMenuControlLabel>();
+}
+
+VoskString CWinInputName::GetTypedText() const
+{
+    auto* label = m_kName.GetControlAs<CVoskMenuControlLabel>();
+    return label ? label->GetText().GetRequested() : VoskString();
+}
+
+void CWinInputName::RegisterEvents()
+{
+    CVoskMenuControlEdit* edit = GetNameEdit();
+    if (!edit)
+        return;
+    edit->AddSelectEvent(CVoskMenuEvent::Bind(this, &CWinInputName::OnCharacterSelected));
+    edit->GetCurrentItem().AddChangingEvent(
+        CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlaySelectionSoundEvent));
+}
+
+void CWinInputName::Refresh()
+{
+    CAppStateWindow::Refresh();
+    SetBackgroundElement(ELEMENT_PICTURE, false);
+    SetBackgroundElement(ELEMENT_BORDER, true);
+    SetBackgroundElement(ELEMENT_CONTROLLER, false);
+    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
+    SetBackgroundElement(ELEMENT_TRANSPARENT, true);
+    SetNavigationHint(HINT_ACCEPT, true, 1035);
+    SetNavigationHintText(HINT_CANCEL, false, VoskString());
+}
+
+void CWinInputName::OnShowBegin()
+{
+    SetLabelText(m_kName.GetControlAs<CVoskMenuControlLabel>(), m_sName);
+    if (CVoskMenuControlEdit* edit = GetNameEdit())
+        edit->TurnTo(m_sName.IsEmpty() ? 'a' : kEndKey);
+    m_bFinished = false;
+}
+
+void CWinInputName::OnShowEnd()
+{
+    CAppMenuWindow* window = GetMenuWindow();
+    if (CVoskMenuControlEdit* edit = GetNameEdit(); window && edit)
+        window->SetFocus(edit);
+}
+
+void CWinInputName::OnCharacterSelected(CVoskMenuNode*)
+{
+    CVoskMenuControlEdit* edit = GetNameEdit();
+    if (!edit)
+        return;
+    PlayConfirmSound();
+    char last = edit->GetLastChar();
+    if (last >= 'A' && last <= 'Z') {
+        last = static_cast<char>(last - 'A' + 'a');
+        edit->SetLastChar(last);
+    }
+    const VoskString typed = GetTypedText();
+    if (last == kEndKey) {
+        // The end key is never typed; it accepts a name that is not empty.
+        edit->SetLastChar(0);
+        if (!typed.IsEmpty()) {
+            m_sName = typed;
+            SetResult(1);
+            m_bFinished = true;
+        }
+    } else if (last != edit->GetBackSpace().GetRequested() && typed.GetLength() >= kMaxNameLength) {
+        // The name is full: nothing more is typed, and the wheel offers the
+        // end key.
+        edit->SetLastChar(0);
+        edit->TurnTo(kEndKey);
+    }
+}
+
+bool CWinInputName::OnActionReleased(std::int32_t action)
+{
+    if (action != CVoskMenuControl::ACTION_SELECT)
+        return false;
+    if (m_bFinished)
+        Close();
+    return true;
+}
