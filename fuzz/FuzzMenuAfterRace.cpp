@@ -5,20 +5,10 @@
 // driven by menu keys from the input. Once the input runs out the player
 // selects (and accepts a name): every run then ends with an after-race choice
 // of 1 to 5 within the frame limit, never a hang or a read past a list.
-#include "FuzzCommon.h"
+#include "FuzzMenuGameData.h"
 #include "menu/game/FakeMemoryCard.h"
 
-#include "ContentWriters.h"
-#include "GameTables.h"
-#include "MenuMaker.h"
-#include "app/frame/AppGameServices.h"
-#include "app/frame/AppSettingsFile.h"
-#include "app/frame/Application.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "gamedata/AppDataManager.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/controls/VoskMenuControlEdit.h"
 #include "menu/game/WinMemoryCard.h"
@@ -26,25 +16,15 @@
 #include "menu/game/afterrace/WinInputName.h"
 #include "menus/AfterRaceScenes.h"
 
+#include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 constexpr int kMaxFrames = 20000;
 
-class FuzzAfterRaceApp : public CApplication {
-public:
-    FuzzAfterRaceApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance(float delta)
-    {
-        m_kFrameTimer.m_fTime += delta;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
-
-FuzzAfterRaceApp* s_app = nullptr;
+FuzzMenuApp* s_app = nullptr;
 CAppDataManager* s_data = nullptr;
 
 // The input, read a byte at a time; -1 once it is used up.
@@ -139,26 +119,7 @@ void Press(CAppStateMenuFinalize& menu, SInput& input)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NiRegisterEngineClasses();
-    const std::string folder = FuzzDataFolder("menuafterrace", "data/menu");
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    content::MountOutput(folder);
-    std::string error;
-    FUZZ_CHECK(content::WriteMenuFixtures(folder, error));
-    FUZZ_CHECK(content::WriteAfterRaceScenes(folder, error));
-    for (const auto& [name, ini] : content::GameDataFiles())
-        FUZZ_CHECK(content::WriteIni(name, ini));
-    FuzzWriteFile(folder + "/Korvu04.ini",
-                  "[MemoryCardPC]\r\nMessageTime=0\r\nActionMessageTime=0\r\nActionDelayTime=0\r\n");
-    std::filesystem::create_directories(folder + "/settings");
-    AppSetSettingsFolder(VoskString((folder + "/settings/").c_str()));
-    SAppGameServices services;
-    services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-    SetAppGameServices(services);
-    s_app = new FuzzAfterRaceApp;
-    s_data = dynamic_cast<CAppDataManager*>(s_app->GetDataManager());
-    FUZZ_CHECK(s_data);
-    s_data->Init();
+    s_app = FuzzStartMenuApp("menuafterrace", s_data, &content::WriteAfterRaceScenes);
     return 0;
 }
 

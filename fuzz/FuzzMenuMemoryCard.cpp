@@ -5,44 +5,19 @@
 // card does and the player accepts: every road then ends in a finished
 // window within 10,000 frames, never in a hang, and the state stays one of
 // the table's.
-#include "FuzzCommon.h"
+#include "FuzzMenuGameData.h"
 #include "menu/game/FakeMemoryCard.h"
 
-#include "ContentWriters.h"
-#include "GameTables.h"
-#include "MenuMaker.h"
-#include "app/frame/AppGameServices.h"
-#include "app/frame/AppSettingsFile.h"
-#include "app/frame/Application.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "foundation/VoskVfs.h"
-#include "gamedata/AppDataManager.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinMemoryCard.h"
-
-#include <filesystem>
-#include <string>
 
 namespace {
 
 constexpr int kMaxFrames = 10000;
 
-// The application as the menus read it, its frame clock run by the target.
-class FuzzCardApp : public CApplication {
-public:
-    FuzzCardApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance(float delta)
-    {
-        m_kFrameTimer.m_fTime += delta;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
-
-FuzzCardApp* s_app = nullptr;
+FuzzMenuApp* s_app = nullptr;
 CAppDataManager* s_data = nullptr;
 
 // The input, read a byte at a time; -1 once it is used up.
@@ -57,27 +32,7 @@ struct SInput {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NiRegisterEngineClasses();
-    const std::string folder = FuzzDataFolder("menucard", "data/menu");
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    // The data set's tables and menu scenes, written into the folder.
-    content::MountOutput(folder);
-    std::string error;
-    FUZZ_CHECK(content::WriteMenuFixtures(folder, error));
-    for (const auto& [name, ini] : content::GameDataFiles())
-        FUZZ_CHECK(content::WriteIni(name, ini));
-    // Every message takes a frame or two.
-    FuzzWriteFile(folder + "/Korvu04.ini",
-                  "[MemoryCardPC]\r\nMessageTime=0\r\nActionMessageTime=0\r\nActionDelayTime=0\r\n");
-    std::filesystem::create_directories(folder + "/settings");
-    AppSetSettingsFolder(VoskString((folder + "/settings/").c_str()));
-    SAppGameServices services;
-    services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-    SetAppGameServices(services);
-    s_app = new FuzzCardApp;
-    s_data = dynamic_cast<CAppDataManager*>(s_app->GetDataManager());
-    FUZZ_CHECK(s_data);
-    s_data->Init();
+    s_app = FuzzStartMenuApp("menucard", s_data);
     return 0;
 }
 

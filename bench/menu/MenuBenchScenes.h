@@ -14,14 +14,19 @@
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/render/NiCamera.h"
+#include "engine/render/NiClusterAccumulator.h"
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskVfs.h"
+#include "menu/game/AppMenuLevel.h"
+#include "menu/game/AppStateWindow.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace menu_bench {
 
@@ -40,6 +45,34 @@ inline void Clear(NiRenderer* renderer)
     NiPointer<NiCamera> clear = new NiCamera;
     clear->SetRenderer(renderer);
     clear->ClearViewport(NiRenderer::CLEAR_ALL);
+}
+
+// The cameras of the windows' scenes, in order; empty when a window has
+// none.
+inline std::vector<NiCamera*> WindowCameras(std::initializer_list<CAppStateWindowBase*> windows)
+{
+    std::vector<NiCamera*> cameras;
+    for (CAppStateWindowBase* window : windows) {
+        CVoskNiCamera* camera =
+            window->GetMenuWindow() ? window->GetMenuWindow()->GetCameras().GetCurrent() : nullptr;
+        if (!camera || !camera->GetCamera())
+            return {};
+        cameras.push_back(camera->GetCamera());
+    }
+    return cameras;
+}
+
+// Draws the scenes with their cameras through the renderer with the menu's
+// alpha accumulator, as a menu state shows its windows.
+inline void DrawScenes(NiRenderer* renderer, const std::vector<NiCamera*>& cameras,
+                       NiAccumulator* accumulator)
+{
+    for (NiCamera* camera : cameras) {
+        NiPointer<NiAccumulator> previous = renderer->GetAccumulator();
+        renderer->SetAccumulator(accumulator);
+        camera->RenderScene();
+        renderer->SetAccumulator(previous);
+    }
 }
 
 // Writes the menu scenes (and what writeMore adds, with the folder mounted

@@ -95,28 +95,18 @@ void BM_DirectScenes(benchmark::State& state)
         state.SkipWithError("no renderer or the pop-up did not open");
         return;
     }
-    std::vector<NiCamera*> cameras;
-    for (CAppStateWindowBase* window : std::initializer_list<CAppStateWindowBase*>{
-             screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(),
-             screen.menu->GetYesNoPopup()}) {
-        CVoskNiCamera* camera =
-            window->GetMenuWindow() ? window->GetMenuWindow()->GetCameras().GetCurrent() : nullptr;
-        if (!camera || !camera->GetCamera()) {
-            state.SkipWithError("a window without its camera");
-            return;
-        }
-        cameras.push_back(camera->GetCamera());
+    const std::vector<NiCamera*> cameras =
+        menu_bench::WindowCameras({screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(),
+                                   screen.menu->GetYesNoPopup()});
+    if (cameras.empty()) {
+        state.SkipWithError("a window without its camera");
+        return;
     }
     NiRenderer* renderer = screen.renderer;
     for (auto _ : state) {
         for (int frame = 0; frame < kFrames; ++frame) {
             Clear(renderer);
-            for (NiCamera* camera : cameras) {
-                NiPointer<NiAccumulator> previous = renderer->GetAccumulator();
-                renderer->SetAccumulator(screen.menu->GetMenuAccumulator());
-                camera->RenderScene();
-                renderer->SetAccumulator(previous);
-            }
+            menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
         }
         glFinish();
     }

@@ -1,12 +1,12 @@
 // The race results screen's frame on the OpenGL back end at 640x480: the
 // after-race menu with the demo data set's background, navigation and
 // results windows, the results window current and shown over a run of four
-// racers; 2,000 frames in which the window fills its twelve row labels from
-// the run and the state updates and draws its two passes
+// racers; 2,000 frames in which the window fills its header and its twelve
+// row labels from the run and the state updates and draws its two passes
 // (BM_RaceResultsFrame), beside drawing the same three scenes with their
-// own cameras and the menu's alpha accumulator and setting the same twelve
-// texts on the labels directly (BM_DirectResults). Goal: at most 1.25 times
-// the direct draw.
+// own cameras and the menu's alpha accumulator and setting the same texts on
+// the window's seventeen labels directly (BM_DirectResults). Goal: at most
+// 1.25 times the direct draw.
 #include "MenuBenchScenes.h"
 
 #include "menus/AfterRaceScenes.h"
@@ -112,7 +112,7 @@ void BM_RaceResultsFrame(benchmark::State& state)
 }
 
 // The same three scenes drawn with their own cameras and the menu's
-// accumulator, the twelve row texts set on the labels directly.
+// accumulator, the window's label texts set on the labels directly.
 void BM_DirectResults(benchmark::State& state)
 {
     ResultsScreen screen;
@@ -121,38 +121,33 @@ void BM_DirectResults(benchmark::State& state)
         return;
     }
     CWinRaceResults* results = screen.menu->GetRaceResultsWindow();
-    std::vector<NiCamera*> cameras;
-    for (CAppStateWindowBase* window : std::initializer_list<CAppStateWindowBase*>{
-             screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(), results}) {
-        CVoskNiCamera* camera =
-            window->GetMenuWindow() ? window->GetMenuWindow()->GetCameras().GetCurrent() : nullptr;
-        if (!camera || !camera->GetCamera()) {
-            state.SkipWithError("a window without its camera");
-            return;
-        }
-        cameras.push_back(camera->GetCamera());
+    const std::vector<NiCamera*> cameras = menu_bench::WindowCameras(
+        {screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(), results});
+    if (cameras.empty()) {
+        state.SkipWithError("a window without its camera");
+        return;
     }
-    struct SRow {
+    // Every label the window fills: its text, or its text id.
+    struct SLabel {
         CVoskMenuControlLabel* label;
         VoskString text;
+        std::int32_t textId;
     };
-    std::vector<SRow> rows;
-    for (std::int32_t row = 0; row < CWinRaceResults::kRows; ++row)
-        for (std::int32_t column = 0; column < 3; ++column)
-            if (CVoskMenuControlLabel* label = results->GetRowLabel(row, column))
-                rows.push_back({label, label->GetText().GetRequested()});
+    std::vector<SLabel> labels;
+    for (CVoskMenuControlField* field : results->GetMenuWindow()->GetControlFields())
+        if (auto* label = field->GetControlAs<CVoskMenuControlLabel>())
+            labels.push_back({label, label->GetText().GetRequested(), label->GetTextId().GetRequested()});
     NiRenderer* renderer = screen.renderer;
     for (auto _ : state) {
         for (int frame = 0; frame < kFrames; ++frame) {
-            for (const SRow& row : rows)
-                SetLabelText(row.label, row.text);
-            Clear(renderer);
-            for (NiCamera* camera : cameras) {
-                NiPointer<NiAccumulator> previous = renderer->GetAccumulator();
-                renderer->SetAccumulator(screen.menu->GetMenuAccumulator());
-                camera->RenderScene();
-                renderer->SetAccumulator(previous);
+            for (const SLabel& label : labels) {
+                if (label.textId >= 0)
+                    SetLabelTextId(label.label, label.textId);
+                else
+                    SetLabelText(label.label, label.text);
             }
+            Clear(renderer);
+            menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
         }
         glFinish();
     }
@@ -174,10 +169,10 @@ int main(int argc, char** argv)
         argc, argv, "korvu-bench-results", kWidth, kHeight,
         "The race results screen's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
         "BM_RaceResultsFrame: the after-race menu with the background and navigation windows under the\n"
-        "results window over four racers: the window fills its twelve row labels from the run, then the\n"
-        "state's update and its two render passes.\n"
+        "results window over four racers: the window fills its header and twelve row labels from the run,\n"
+        "then the state's update and its two render passes.\n"
         "Reference BM_DirectResults: the same three window scenes drawn directly with their own cameras\n"
-        "and the menu's alpha accumulator, the same twelve texts set on the labels directly.\n"
+        "and the menu's alpha accumulator, the same texts set on its seventeen labels directly.\n"
         "Goal: at most 1.25x.",
         WriteResultsScenes);
 }

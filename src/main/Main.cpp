@@ -361,7 +361,8 @@ int main(int argc, char** argv)
     // after-race menu waits for a player, so a race no one drives by hand
     // ends without it.
     AppRegisterPauseMenu();
-    if (!g_kOptions.testDriver && !g_kOptions.autopilot)
+    const bool afterRaceMenu = !g_kOptions.testDriver && !g_kOptions.autopilot;
+    if (afterRaceMenu)
         AppRegisterAfterRaceMenu();
     AppRegisterFrontEnd();
     // The quick-start menus of menu mode 1.
@@ -383,6 +384,7 @@ int main(int argc, char** argv)
     standIn.m_bStateLines = g_kOptions.stateLines;
     standIn.m_bTimeTrial = g_kOptions.timeTrial;
     standIn.m_bAutopilot = g_kOptions.autopilot;
+    standIn.m_bAfterRaceMenu = afterRaceMenu;
     standIn.m_bTwoPlayers = g_kOptions.twoPlayers;
     standIn.m_iLaps = g_kOptions.laps;
     standIn.m_iOpponents = g_kOptions.opponents;

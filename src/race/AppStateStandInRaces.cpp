@@ -71,6 +71,10 @@ void CAppStateStandInRaces::OnRaceEnded(std::uint32_t result)
     // The race's end (its results taken, the saved game written) happens
     // when its state stops.
     SetSubState(nullptr);
+    if (m_kRetry && m_kRetry()) {
+        StartRace();
+        return;
+    }
     const std::vector<VoskString> lines = m_kResults ? m_kResults() : std::vector<VoskString>();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (CVoskRCPtr<CVoskNiFontText> text = MakeResultsLine(lines[i], i); text.IsValid())

@@ -3,8 +3,9 @@
 // maker the menus install) and, after each race run or left, shows the
 // results screen over black until Enter (race again) or Escape (the phase
 // ends with the last race's result). A race that shows no results (it could
-// not start, or no player sits at the keys) or that the player left ends the
-// phase at once.
+// not start, no player sits at the keys, or the after-race menu showed them)
+// or that the player left ends the phase at once, unless the race's menus
+// asked to race again.
 #pragma once
 
 #include "app/frame/AppState.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CAppDemoSceneActionHandler;
@@ -24,6 +26,9 @@ public:
     using RaceMaker = std::function<CAppState*()>;
     // The lines of the results screen, asked for once a race has ended.
     using ResultsSource = std::function<std::vector<VoskString>()>;
+    // Whether the race's own menus asked to race again (asked once a race
+    // has ended).
+    using RetrySource = std::function<bool()>;
 
     CAppStateStandInRaces(const VoskString& name, std::uint32_t id, RaceMaker maker, ResultsSource results);
     ~CAppStateStandInRaces() override;
@@ -37,6 +42,7 @@ public:
     // false for a car no one drives by hand: the phase then ends with the
     // race, its results told on the terminal.
     void SetResultsWaitForKey(bool wait) { m_bResultsWaitForKey = wait; }
+    void SetRetrySource(RetrySource retry) { m_kRetry = std::move(retry); }
     bool IsShowingResults() const { return m_bShowingResults; }
     const std::vector<CVoskRCPtr<CVoskNiFontText>>& GetResultsTexts() const { return m_aResultsTexts; }
 
@@ -47,6 +53,7 @@ private:
 
     RaceMaker m_kMaker;
     ResultsSource m_kResults;
+    RetrySource m_kRetry;
     CVoskRCPtr<CAppDemoSceneActionHandler> m_spHandler;
     std::vector<CVoskRCPtr<CVoskNiFontText>> m_aResultsTexts;
     std::uint32_t m_uiRaceResult = 0;

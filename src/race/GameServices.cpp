@@ -32,6 +32,9 @@ GameRunStateMaker s_pfnRunStateMaker = nullptr;
 
 CAppDataManagerBase* CreateDataManager() { return new CAppDataManager; }
 
+// The after-race choice to race again.
+constexpr std::uint32_t kChoiceRetry = 1;
+
 // The results screen's lines of the last stand-in race (taken once).
 std::vector<VoskString> s_kResultLines;
 
@@ -62,7 +65,11 @@ public:
         const bool left = m_bHalted;
         const std::vector<SStandInResult> results = StandInResultsOf(*this);
         s_kResultLines.clear();
-        if (!results.empty()) {
+        // The after-race menu has shown the results and kept the best laps.
+        const bool menu = s_kStandIn.m_bAfterRaceMenu;
+        if (!results.empty() && menu)
+            LogStandInResults(results, left);
+        if (!results.empty() && !menu) {
             LogStandInResults(results, left);
             s_kResultLines.push_back(VoskString(left ? "Race left (Enter to race again, Escape to leave)"
                                                      : "Results (Enter to race again, Escape to leave)"));
@@ -79,7 +86,7 @@ public:
         };
         float best = 0.0f;
         VoskString holder;
-        if (StandInBestLapOf(results, best, holder))
+        if (!menu && StandInBestLapOf(results, best, holder))
             tell(VoskString::Format("Best lap of this race: %.3f s (%s)", double(best), holder.GetChars()));
         auto* data =
             dynamic_cast<CAppDataManager*>(GetApplication() ? GetApplication()->GetDataManager() : nullptr);
@@ -87,13 +94,13 @@ public:
             CAppGameData& game = data->GetGameData();
             const CGameRunSettings& run = *GetRunSettings();
             const std::int32_t track = run.m_iTrackId > 0 ? run.m_iTrackId : 1;
-            if (!left)
+            if (!left && !menu)
                 for (const SStandInResult& r : results)
                     if (r.m_bHuman && r.m_fBestLap > 0.0f)
                         KeepStandInBestLap(game, track, r.m_fBestLap, r.m_kName);
             float kept = 0.0f;
             VoskString keptHolder;
-            if (game.GetHighscores().GetBestHighscore(track, kept, keptHolder) && kept > 0.0f)
+            if (!menu && game.GetHighscores().GetBestHighscore(track, kept, keptHolder) && kept > 0.0f)
                 tell(VoskString::Format("Best lap of the track: %.3f s (%s)", double(kept),
                                         keptHolder.GetChars()));
             KeepStandInChoices(game, run, &data->GetDatabase());
@@ -148,6 +155,34 @@ void ReadStandInSavedGame(CApplication* application)
         VoskTellPlayer(s_kSavedGame.m_kMessage.GetChars());
 }
 
+// The stand-in's race as the run's league data, as the menus would have set
+// it up: the race's results go there, and the after-race menu reads them.
+void KeepStandInRunInLeague(CAppLeagueData& league, const CGameRunSettings& run)
+{
+    league.Reset();
+    league.m_uiPlayMode = static_cast<std::uint32_t>(std::max(run.GetPlayMode(), 0));
+    league.m_uiDifficulty = run.m_uiDifficulty;
+    league.m_fValueF = run.m_fValueF;
+    if (CAppLeagueTrackData* race = league.AddRace()) {
+        race->m_uiTrackId = static_cast<std::uint32_t>(run.m_iTrackId > 0 ? run.m_iTrackId : 1);
+        race->m_uiLapCount = run.m_uiLapCount;
+        race->m_uiTimeOfDay = run.m_uiTimeOfDay;
+    }
+    std::uint32_t humans = 0;
+    for (const CVoskRCPtr<CPlayerInfo>& info : run.GetPlayerInfos()) {
+        CAppLeagueRacerData* racer = league.AddRacer(info->m_uiKind);
+        if (!racer)
+            break;
+        racer->Set(1, info->m_uiCarId);
+        racer->Set(2, info->m_uiPaint);
+        racer->Set(3, info->IsHuman() ? info->m_uiPreset : 0);
+        racer->Set(6, info->m_uiRole);
+        racer->Set(7, info->m_uiStartPosition);
+        humans += info->IsHuman() ? 1 : 0;
+    }
+    league.m_uiPlayerMode = humans > 1 ? 1 : 0;
+}
+
 // Who drives player 1's car: the switches' test driver or autopilot, else
 // the player at the keys.
 CAppGameCtrl1PlayerRace::EPlayerDriver StandInPlayerDriver()
@@ -182,6 +217,8 @@ CGameControllerBase* NewRaceController(CApplication* application)
             FillStandInRun(*run, s_kStandIn);
         run->m_uiLapCount =
             StandInLaps(s_kStandIn, saved ? data->GetGameData().GetQuickRace() : CAppGameDataQuickRace());
+        if (data)
+            KeepStandInRunInLeague(data->GetLeagueData(), *run);
     }
     if (s_kStandIn.m_bHasSeed)
         VoskRandomGlobal().Seed(s_kStandIn.m_uiSeed);
@@ -219,6 +256,15 @@ CAppState* NewStandInState(const char* name, std::uint32_t phase)
         &TakeStandInResultLines);
     // Only a player at the keys is there to press one.
     races->SetResultsWaitForKey(StandInPlayerDriver() == CAppGameCtrl1PlayerRace::PLAYER_AT_KEYS);
+    // The after-race menu (or the pause menu) asked to race again.
+    races->SetRetrySource([] {
+        auto* app = dynamic_cast<CApplication*>(GetApplication());
+        auto* data = dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
+        if (!data || data->GetAfterRaceChoice() != kChoiceRetry)
+            return false;
+        data->SetAfterRaceChoice(0);
+        return true;
+    });
     return races;
 }
 

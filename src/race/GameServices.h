@@ -55,6 +55,10 @@ struct SStandInOptions {
     std::int32_t m_iOpponents = -1;
     bool m_bHasSeed = false;
     std::uint32_t m_uiSeed = 0;
+    // The race ends in the after-race menu: it shows the results, keeps the
+    // best laps and asks whether to race again, so the stand-in does none of
+    // it.
+    bool m_bAfterRaceMenu = false;
 };
 
 class CGameRunSettings;

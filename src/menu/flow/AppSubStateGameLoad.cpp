@@ -146,26 +146,10 @@ CWinLoadGame::STexts CWinLoadGame::MakeTexts()
         return texts;
     // A league race. A record that is missing (championship, current race)
     // leaves its text empty.
-    CAppMenuData& menu = data->GetMenuData();
     CAppLeagueData& league = data->GetLeagueData();
-    const std::uint32_t current = menu.m_uiCurrentChampionship;
-    CFixedTable* championships = data->GetDatabase().GetChampionshipTable();
-    const auto* championship =
-        championships && current < championships->GetRecordCount() && current < CAppMenuData::kChampionships
-            ? dynamic_cast<const CChampionship*>(championships->GetRecordAt(current))
-            : nullptr;
-    set(texts.m_kChampionship, texts.m_bChampionship,
-        championship ? FormatMenuText(3046, GetText(championship->GetNameId()).GetChars(),
-                                      static_cast<std::int32_t>(menu.GetChampionship(current).m_uiValue) + 1)
-                     : VoskString());
-    const CAppLeagueTrackData* race = league.GetRace(league.m_uiCurrentRace);
-    set(texts.m_kTrack, texts.m_bTrack,
-        race ? FormatMenuText(3074, GetTrackNameText(static_cast<std::int32_t>(race->m_uiTrackId)).GetChars())
-             : VoskString());
-    set(texts.m_kRace, texts.m_bRace,
-        race ? FormatMenuText(3047, static_cast<std::int32_t>(league.m_uiCurrentRace) + 1,
-                              static_cast<std::int32_t>(league.GetRaceCount()))
-             : VoskString());
+    set(texts.m_kChampionship, texts.m_bChampionship, LeagueChampionshipText(*data));
+    set(texts.m_kTrack, texts.m_bTrack, LeagueTrackText(league));
+    set(texts.m_kRace, texts.m_bRace, LeagueRaceText(league));
     if (mode == CGameRunSettings::PLAY_MODE_RACE) {
         // Player one's place to reach, and the run's target: 1 to 4 name a
         // text each, any other value shows " --" (never indexing past them).

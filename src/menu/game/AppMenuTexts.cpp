@@ -4,6 +4,7 @@
 #include "app/frame/Application.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
+#include "gamedata/AppFixedDatabase.h"
 #include "level/VoskLevelLog.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 
@@ -134,6 +135,37 @@ std::int32_t GetRacerNameTextId(bool twoPlayers, std::int32_t racerNumber)
 std::int32_t GetPositionTextId(std::int32_t position)
 {
     return position >= 1 && position <= 4 ? 3014 + position : 999;
+}
+
+VoskString LeagueChampionshipText(CAppDataManager& data)
+{
+    const CAppMenuData& menu = data.GetMenuData();
+    const std::uint32_t current = menu.m_uiCurrentChampionship;
+    CFixedTable* championships = data.GetDatabase().GetChampionshipTable();
+    const auto* championship =
+        championships && current < championships->GetRecordCount() && current < CAppMenuData::kChampionships
+            ? dynamic_cast<const CChampionship*>(championships->GetRecordAt(current))
+            : nullptr;
+    if (!championship)
+        return VoskString();
+    return FormatMenuText(3046, GetText(championship->GetNameId()).GetChars(),
+                          static_cast<std::int32_t>(menu.GetChampionship(current).m_uiValue) + 1);
+}
+
+VoskString LeagueTrackText(const CAppLeagueData& league)
+{
+    const CAppLeagueTrackData* race = league.GetRace(league.m_uiCurrentRace);
+    return race ? FormatMenuText(3074,
+                                 GetTrackNameText(static_cast<std::int32_t>(race->m_uiTrackId)).GetChars())
+                : VoskString();
+}
+
+VoskString LeagueRaceText(const CAppLeagueData& league)
+{
+    if (!league.GetRace(league.m_uiCurrentRace))
+        return VoskString();
+    return FormatMenuText(3047, static_cast<std::int32_t>(league.m_uiCurrentRace) + 1,
+                          static_cast<std::int32_t>(league.GetRaceCount()));
 }
 
 void SetLabelTextId(CVoskMenuControlLabel* label, std::int32_t id)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class CAppDataManager;
+class CAppLeagueData;
 struct CAppGameDataOptions;
 class CVoskMenuControlLabel;
 
@@ -40,6 +41,14 @@ VoskString GetTrackNameText(std::int32_t trackId);
 std::int32_t GetRacerNameTextId(bool twoPlayers, std::int32_t racerNumber);
 // "1st" to "4th" as 3015 to 3018; other positions 999.
 std::int32_t GetPositionTextId(std::int32_t position);
+
+// The header texts of a league race (its run's league data): "<championship>,
+// league <n>" of the menus' current championship (empty when its record is
+// missing), "Track: <name>" and "Race <n> of <count>" of the run's current
+// race (empty without that race).
+VoskString LeagueChampionshipText(CAppDataManager& data);
+VoskString LeagueTrackText(const CAppLeagueData& league);
+VoskString LeagueRaceText(const CAppLeagueData& league);
 
 // The label shows the text of the id (its own text emptied), or the given
 // text (its text id -1); a null label is ignored.

@@ -51,23 +51,14 @@ protected:
         MenuGameTest::SetUp();
         SaveStandingScenes();
         SaveMenuScene("PupMemoryCard.nif", {Window("WinMemoryCard", {Control("ControlLabel", "LblInfo")})});
-        WriteGameDataTableFiles(
-            [this](const std::string& name, const std::string& text) { WriteFile(name, text); });
         WriteFile("data/TextLanguage/MCStrings.INI",
                   "[Text]\n601=Checking the card\n401=No #name_of_game# yet\n"
                   "100005=#NAME_OF_GAME# needs #SIZE_OF_SAVEGAME# KB in slot #NUMBER_OF_SLOT#\n");
         WriteFile("Korvu04.ini", "[MemoryCardPC]\nMessageTime=" + std::to_string(kMessageTime) +
                                      "\nActionMessageTime=" + std::to_string(kActionMessageTime) +
                                      "\nActionDelayTime=" + std::to_string(kActionDelayTime) + "\n");
-        std::filesystem::create_directories(Dir() / "settings");
-        AppSetSettingsFolder(VoskString((Dir() / "settings").string().c_str()) + "/");
-        SAppGameServices services;
-        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-        SetAppGameServices(services);
-        StartApp();
-        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        data = StartGameDataApp();
         ASSERT_TRUE(data);
-        data->Init();
         menu = new CAppStateMenu(VoskString("Menu"), 0);
         menu->Start();
     }

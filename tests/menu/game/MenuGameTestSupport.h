@@ -5,11 +5,15 @@
 #pragma once
 
 #include "app/AppTestSupport.h"
+#include "app/frame/AppGameServices.h"
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/Application.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
 #include "app/input/VoskInputNames.h"
 #include "engine/render/NiCamera.h"
+#include "gamedata/AppDataManager.h"
+#include "gamedata/GameDataTestTables.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/AppStateWindow.h"
@@ -18,6 +22,7 @@
 #include "support/EngineFileFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,12 +108,33 @@ protected:
         app->SetRenderer(renderer);
         GetInputManager()->Initialize(nullptr, &window);
     }
+    // The game's data manager over the game-data test tables, with a
+    // settings folder for the saved game: the application started and the
+    // data initialised (null without the manager). Files the test adds (main
+    // settings, texts) are written before.
+    CAppDataManager* StartGameDataApp()
+    {
+        WriteGameDataTableFiles(
+            [this](const std::string& name, const std::string& text) { WriteFile(name, text); });
+        std::filesystem::create_directories(Dir() / "settings");
+        AppSetSettingsFolder(VoskString((Dir() / "settings").string().c_str()) + "/");
+        SAppGameServices services;
+        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
+        SetAppGameServices(services);
+        StartApp();
+        auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        if (data)
+            data->Init();
+        return data;
+    }
     void TearDown() override
     {
         delete app;
         app = nullptr;
         InputLayerUseScript(nullptr);
         unsetenv("XDG_CONFIG_HOME");
+        SetAppGameServices(SAppGameServices());
+        AppSetSettingsFolder(VoskString());
         AppSceneTest::TearDown();
     }
 

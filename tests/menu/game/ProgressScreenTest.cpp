@@ -35,21 +35,11 @@ protected:
             {Window("WinProgress", {Control("ControlButton", "BtnReset", "[Properties]\r\nVisible=1\r\n"),
                                     Control("ControlLabel", "LblCompletedValue"),
                                     Control("ControlLabel", "LblTimePlayedValue")})});
-        WriteGameDataTableFiles(
-            [this](const std::string& name, const std::string& text) { WriteFile(name, text); });
         WriteFile("data/TextLanguage/Langstrings.INI", "[Text]\n2218=%d%% done\n");
         WriteFile("Korvu04.ini",
                   "[MemoryCardPC]\nMessageTime=0.1\nActionMessageTime=0.1\nActionDelayTime=0.05\n");
-        // The saved game's folder (without one nothing is saved).
-        std::filesystem::create_directories(Dir() / "settings");
-        AppSetSettingsFolder(VoskString((Dir() / "settings").string().c_str()) + "/");
-        SAppGameServices services;
-        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-        SetAppGameServices(services);
-        StartApp();
-        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        data = StartGameDataApp();
         ASSERT_TRUE(data);
-        data->Init();
         data->GetGameData().GetInfo().m_uiCompletion = 42;
         data->GetGameData().GetInfo().m_fPlayTime = 3725.0f;
         menu = new CAppStateMenu(VoskString("Menu"), 0);

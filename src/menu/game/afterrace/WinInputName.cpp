@@ -8,6 +8,7 @@
 #include "menu/game/AppMenuActionHandler.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
+#include "menu/game/afterrace/AfterRaceRun.h"
 
 CWinInputName::CWinInputName(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinInputName"), VoskString("EdtSelectionName.nif")),
@@ -62,13 +63,7 @@ void CWinInputName::RegisterEvents()
 void CWinInputName::Refresh()
 {
     CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, false);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, true);
-    SetNavigationHint(HINT_ACCEPT, true, 1035);
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
+    ShowAfterRaceFrame(*this, 1035);
 }
 
 void CWinInputName::OnShowBegin()

@@ -1,6 +1,7 @@
 // The race results window (see WinRaceResults.h).
 #include "menu/game/afterrace/WinRaceResults.h"
 
+#include "gamedata/AppDataManager.h"
 #include "gamedata/GameRunSettings.h"
 #include "level/VoskLevelLog.h"
 #include "menu/framework/VoskMenuControl.h"
@@ -46,13 +47,7 @@ CVoskMenuControlLabel* CWinRaceResults::GetRowLabel(std::int32_t row, std::int32
 void CWinRaceResults::Refresh()
 {
     CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, false);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, true);
-    SetNavigationHint(HINT_ACCEPT, true, 1035);
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
+    ShowAfterRaceFrame(*this, 1035);
 }
 
 void CWinRaceResults::OnShowBegin()
@@ -78,15 +73,16 @@ void CWinRaceResults::OnShowBegin()
 
 void CWinRaceResults::FillHeader()
 {
-    const CAppLeagueData* league = AfterRaceLeagueData();
+    CAppDataManager* data = AppMenuDataManager();
+    const CAppLeagueData* league = data ? &data->GetLeagueData() : nullptr;
     const bool inLeague = league && IsLeagueRun(*league);
     const bool timeTrial = league && league->m_uiPlayMode == CGameRunSettings::PLAY_MODE_TIME_TRIAL;
     SetLabelText(m_kChampionship.GetControlAs<CVoskMenuControlLabel>(),
-                 inLeague ? AfterRaceChampionshipText() : VoskString());
+                 inLeague ? LeagueChampionshipText(*data) : VoskString());
     SetLabelText(m_kTrack.GetControlAs<CVoskMenuControlLabel>(),
-                 league ? AfterRaceTrackText(*league) : VoskString());
+                 league ? LeagueTrackText(*league) : VoskString());
     SetLabelText(m_kRace.GetControlAs<CVoskMenuControlLabel>(),
-                 inLeague ? AfterRaceRaceText(*league) : VoskString());
+                 inLeague ? LeagueRaceText(*league) : VoskString());
     SetLabelTextId(m_kTotalTime.GetControlAs<CVoskMenuControlLabel>(), timeTrial ? 3068 : 3006);
     SetLabelTextId(m_kLapTime.GetControlAs<CVoskMenuControlLabel>(),
                    timeTrial ? (inLeague ? 3067 : 2305) : 3007);
@@ -94,31 +90,33 @@ void CWinRaceResults::FillHeader()
 
 void CWinRaceResults::FillRows()
 {
-    // Every row starts empty, so a row no racer reaches shows nothing of an
-    // earlier race.
-    for (std::int32_t row = 0; row < kRows; ++row)
-        for (std::int32_t column = 0; column < 3; ++column)
-            SetLabelText(GetRowLabel(row, column), VoskString());
-    const CAppLeagueData* league = AfterRaceLeagueData();
-    if (!league)
-        return;
-    const bool two = IsTwoPlayerRun(*league);
-    const bool timeTrial = league->m_uiPlayMode == CGameRunSettings::PLAY_MODE_TIME_TRIAL;
-    const std::uint32_t shown = league->GetRacerCount() < 5 ? league->GetRacerCount() : 4;
-    for (std::uint32_t i = 0; i < shown; ++i) {
-        const CAppLeagueRacerData* racer = league->GetRacer(i);
-        // A racer placed beyond the table, or not placed at all, has no row.
-        const std::uint32_t position = racer ? racer->GetPosition() : 0;
-        if (position < 1 || position > static_cast<std::uint32_t>(kRows))
-            continue;
-        const std::int32_t row = static_cast<std::int32_t>(position) - 1;
-        const std::int32_t name = GetRacerNameTextId(two, static_cast<std::int32_t>(racer->m_uiRacerId));
-        if (name >= 0)
-            SetLabelTextId(GetRowLabel(row, 0), name);
-        SetLabelText(GetRowLabel(row, 1),
-                     FormatRaceTime(timeTrial ? racer->GetBestLap() : racer->GetRaceTime()));
-        SetLabelText(GetRowLabel(row, 2),
-                     FormatRaceTime(timeTrial ? league->m_fValueF : racer->GetBestLap()));
+    // Each label is set once: a row no racer reaches is empty, so it shows
+    // nothing of an earlier race.
+    std::int32_t names[kRows] = {-1, -1, -1, -1};
+    VoskString times[kRows][2];
+    if (const CAppLeagueData* league = AfterRaceLeagueData()) {
+        const bool two = IsTwoPlayerRun(*league);
+        const bool timeTrial = league->m_uiPlayMode == CGameRunSettings::PLAY_MODE_TIME_TRIAL;
+        const std::uint32_t shown = league->GetRacerCount() < 5 ? league->GetRacerCount() : 4;
+        for (std::uint32_t i = 0; i < shown; ++i) {
+            const CAppLeagueRacerData* racer = league->GetRacer(i);
+            // A racer placed beyond the table, or not placed at all, has no row.
+            const std::uint32_t position = racer ? racer->GetPosition() : 0;
+            if (position < 1 || position > static_cast<std::uint32_t>(kRows))
+                continue;
+            const std::int32_t row = static_cast<std::int32_t>(position) - 1;
+            names[row] = GetRacerNameTextId(two, static_cast<std::int32_t>(racer->m_uiRacerId));
+            times[row][0] = FormatRaceTime(timeTrial ? racer->GetBestLap() : racer->GetRaceTime());
+            times[row][1] = FormatRaceTime(timeTrial ? league->m_fValueF : racer->GetBestLap());
+        }
+    }
+    for (std::int32_t row = 0; row < kRows; ++row) {
+        if (names[row] >= 0)
+            SetLabelTextId(GetRowLabel(row, 0), names[row]);
+        else
+            SetLabelText(GetRowLabel(row, 0), VoskString());
+        SetLabelText(GetRowLabel(row, 1), times[row][0]);
+        SetLabelText(GetRowLabel(row, 2), times[row][1]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuTexts.h"
+#include "menu/game/afterrace/AfterRaceRun.h"
 
 CWinRetry::CWinRetry(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinRetry"), VoskString("PupInfo.nif")),
@@ -18,13 +19,7 @@ void CWinRetry::BindControls() { BindControl(m_kInfo); }
 void CWinRetry::Refresh()
 {
     CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, false);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, true);
-    SetNavigationHint(HINT_ACCEPT, true, 1005);
-    SetNavigationHint(HINT_CANCEL, true, 1006);
+    ShowAfterRaceFrame(*this, 1005, 1006);
 }
 
 void CWinRetry::OnShowBegin()

@@ -7,17 +7,13 @@
 #include "menu/game/FakeMemoryCard.h"
 #include "menu/game/MenuGameTestSupport.h"
 
-#include "app/frame/AppGameServices.h"
-#include "app/frame/AppSettingsFile.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
-#include "gamedata/GameDataTestTables.h"
 #include "menu/framework/controls/VoskMenuControlEdit.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/WinMemoryCard.h"
 #include "menu/game/afterrace/AppStateMenuFinalize.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -70,19 +66,10 @@ protected:
                                        std::string("[Properties]\r\nVisible=1\r\nItems=") + kWheelItems +
                                            "\r\nBackSpace=~\r\nLabel=LblSelectionName\r\nScrollTime=0\r\n"),
                                label("LblSelectionName"), label("LblInfo"), label("LblTitle")})});
-        WriteGameDataTableFiles(
-            [this](const std::string& name, const std::string& text) { WriteFile(name, text); });
         WriteFile("Korvu04.ini",
                   "[MemoryCardPC]\nMessageTime=0.1\nActionMessageTime=0.1\nActionDelayTime=0.05\n");
-        std::filesystem::create_directories(Dir() / "settings");
-        AppSetSettingsFolder(VoskString((Dir() / "settings").string().c_str()) + "/");
-        SAppGameServices services;
-        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-        SetAppGameServices(services);
-        StartApp();
-        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        data = StartGameDataApp();
         ASSERT_TRUE(data);
-        data->Init();
         card = new FakeMemoryCard;
     }
     void TearDown() override
@@ -91,8 +78,6 @@ protected:
         card = nullptr;
         CVoskLanguage::GetInstance().Clear();
         MenuGameTest::TearDown();
-        SetAppGameServices(SAppGameServices());
-        AppSetSettingsFolder(VoskString());
     }
 
     // The run just raced: its kind and racers, on track 1 (one race).
