@@ -63,6 +63,11 @@ void MakeRun(SInput& input)
             race->m_uiTrackId = input.Byte() % 6;
     league.m_uiCurrentRace = input.Byte() % 5;
     league.m_uiLastRaceRun = input.Byte() % 5;
+    league.m_iPendingCar = static_cast<std::int32_t>(input.Byte()) - 20;
+    league.m_iPendingTrack = static_cast<std::int32_t>(input.Byte()) - 20;
+    league.m_iPendingMovie = static_cast<std::int32_t>(input.Byte()) - 20;
+    league.m_ucPendingBonusA = static_cast<std::uint8_t>(input.Byte() % 2);
+    league.m_ucPendingBonusB = static_cast<std::uint8_t>(input.Byte() % 2);
     const std::uint32_t racers = input.Byte() % 11;
     for (std::uint32_t i = 0; i < racers; ++i) {
         CAppLeagueRacerData* racer = league.AddRacer(input.Byte() % 16);

@@ -13,6 +13,7 @@
 #include "menu/game/afterrace/AfterRaceRun.h"
 #include "menu/game/afterrace/WinFinishRace.h"
 #include "menu/game/afterrace/WinInputName.h"
+#include "menu/game/afterrace/WinLeagueOutcome.h"
 #include "menu/game/afterrace/WinRaceResults.h"
 #include "menu/game/afterrace/WinRetry.h"
 
@@ -40,22 +41,29 @@ std::int32_t ResultCodeOf(const CAppStateWindow* window)
     return static_cast<const T*>(window)->GetResultCode();
 }
 
+// The league's windows keep their result apart from the state's.
+template <class T>
+std::int32_t LeagueResultOf(const CAppStateWindow* window)
+{
+    return static_cast<const T*>(window)->CWinLeagueWindow::GetResult();
+}
+
 // Windows whose screens take any result.
 std::int32_t AnyResult(const CAppStateWindow*) { return 0; }
 
-// The windows in the order they are made; a slot without a maker is a
-// window not there (its screen ends the run).
+// The windows in the order they are made; a slot without a maker (or a
+// window that could not be made) ends the run at its screen.
 const SWindowKind kWindowKinds[Menu::WINDOW_COUNT] = {
-    {nullptr, nullptr},                                             // championship completed
-    {nullptr, nullptr},                                             // championship unlock
-    {&MakeWindow<CWinFinishRace>, &AnyResult},                      // finish race
-    {nullptr, nullptr},                                             // league completed
-    {nullptr, nullptr},                                             // league results
-    {nullptr, nullptr},                                             // league unlock
-    {&MakeWindow<CWinMemoryCard>, &AnyResult},                      // memory card
-    {&MakeWindow<CWinRaceResults>, &ResultCodeOf<CWinRaceResults>}, // race results
-    {&MakeWindow<CWinRetry>, &ResultCodeOf<CWinRetry>},             // retry
-    {&MakeWindow<CWinInputName>, &AnyResult},                       // input name
+    {&MakeWindow<CWinChampionshipCompleted>, &LeagueResultOf<CWinChampionshipCompleted>},
+    {&MakeWindow<CWinChampionshipUnlock>, &LeagueResultOf<CWinChampionshipUnlock>},
+    {&MakeWindow<CWinFinishRace>, &AnyResult},
+    {&MakeWindow<CWinLeagueCompleted>, &LeagueResultOf<CWinLeagueCompleted>},
+    {&MakeWindow<CWinLeagueResults>, &LeagueResultOf<CWinLeagueResults>},
+    {&MakeWindow<CWinLeagueUnlock>, &LeagueResultOf<CWinLeagueUnlock>},
+    {&MakeWindow<CWinMemoryCard>, &AnyResult},
+    {&MakeWindow<CWinRaceResults>, &ResultCodeOf<CWinRaceResults>},
+    {&MakeWindow<CWinRetry>, &ResultCodeOf<CWinRetry>},
+    {&MakeWindow<CWinInputName>, &AnyResult},
 };
 
 // The window each screen shows.

@@ -1,9 +1,9 @@
 // The after-race menu's screen graph: a single race from the outcome to the
 // retry question with a new best lap named on the wheel and saved once; the
 // chase that neither saves nor asks for names; two players each naming
-// their lap; which laps make the track's table; and the runs that could
-// never end (a window missing, a result that leads nowhere) going back to
-// the menus.
+// their lap; which laps make the track's table; the league standings
+// setting up the next race; and a league duel, whose results lead nowhere,
+// going back to the menus.
 #include "menu/game/afterrace/AfterRaceTestSupport.h"
 
 #include "gamedata/GameRunSettings.h"
@@ -164,7 +164,7 @@ TEST_F(AfterRaceTest, ANameWithoutItsRacerStillBecomesThePlayersName)
     EXPECT_EQ(Track1Highscores().GetCount(), 2u);
 }
 
-TEST_F(AfterRaceTest, RunsThatCouldNeverEndGoBackToTheMenus)
+TEST_F(AfterRaceTest, ALeagueDuelsResultsLeadBackToTheMenus)
 {
     // A league race in a duel: the results lead nowhere.
     SetRun(true, CGameRunSettings::PLAY_MODE_DUEL, false,
@@ -177,16 +177,35 @@ TEST_F(AfterRaceTest, RunsThatCouldNeverEndGoBackToTheMenus)
     ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_DONE));
     EXPECT_TRUE(menu->IsFinished());
     EXPECT_EQ(data->GetAfterRaceChoice(), Menu::CHOICE_MENUS);
+}
 
-    // A screen whose window is not there (the league's windows are not made
-    // by this menu yet).
-    data->SetAfterRaceChoice(0);
+TEST_F(AfterRaceTest, LeagueStandingsPrepareTheNextRaceThenSave)
+{
+    SetRun(true, CGameRunSettings::PLAY_MODE_RACE, false,
+           {{1, 2, 0, 100.0f, 0.0f},
+            {3, 1, 0, 99.0f, 30.0f},
+            {4, 3, 0, 101.0f, 31.0f},
+            {5, 4, 0, 102.0f, 32.0f}});
+    CAppLeagueTrackData* next = data->GetLeagueData().AddRace();
+    next->m_uiTrackId = 2;
+    next->m_uiLapCount = 5;
     StartMenu();
-    ASSERT_EQ(menu->GetWindow(Menu::WINDOW_LEAGUE_RESULTS), nullptr);
-    menu->SetScreen(Menu::SCREEN_STANDINGS);
-    EXPECT_EQ(menu->GetScreen(), Menu::SCREEN_DONE);
+    menu->SetScreen(Menu::SCREEN_RESULTS);
+    ASSERT_TRUE(RunUntilOpen());
+    EXPECT_EQ(menu->GetRaceResultsWindow()->GetResultCode(), CWinRaceResults::RESULT_LEAGUE_STANDINGS);
+    Tap(KEYB_RETURN);
+    ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_STANDINGS));
+    ASSERT_TRUE(RunUntilOpen());
+    Tap(KEYB_RETURN);
+    // Not the league's last race: the next one is set up, no lap to name.
+    ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_SAVE));
+    EXPECT_EQ(data->GetAfterRaceChoice(), Menu::CHOICE_NEXT_LEAGUE_RACE);
+    EXPECT_EQ(data->GetLeagueData().m_uiLastRaceRun, 0u);
+    EXPECT_EQ(data->GetLeagueData().m_uiCurrentRace, 1u);
+    EXPECT_EQ(data->GetGameRunSettings()->m_iTrackId, 2);
+    ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_DONE));
     EXPECT_TRUE(menu->IsFinished());
-    EXPECT_EQ(data->GetAfterRaceChoice(), Menu::CHOICE_MENUS);
+    EXPECT_EQ(menu->GetSaveCount(), 1);
 }
 
 TEST_F(AfterRaceTest, MadeAheadItLoadsNothingWhenShownAndMakesItsWindowsAgainAfterAStop)
