@@ -70,8 +70,10 @@ public:
     ~HeadlessRace()
     {
         Leave();
-        m_spRun = nullptr;
+        // The level goes before the race's controller, as in the game: its
+        // cameras give the controller's clock back its time scale as they go.
         m_spCreation = nullptr;
+        m_spRun = nullptr;
         CWinLoadGame::SetCallbackClock(nullptr, nullptr);
         if (m_kOptions.m_bInput)
             if (CVoskInputManager* input = GetInputManager())
