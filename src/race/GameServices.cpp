@@ -67,10 +67,9 @@ public:
         s_kResultLines.clear();
         // The after-race menu has shown the results and kept the best laps.
         const bool menu = s_kStandIn.m_bAfterRaceMenu;
-        if (!results.empty() && menu)
+        if (!results.empty())
             LogStandInResults(results, left);
         if (!results.empty() && !menu) {
-            LogStandInResults(results, left);
             s_kResultLines.push_back(VoskString(left ? "Race left (Enter to race again, Escape to leave)"
                                                      : "Results (Enter to race again, Escape to leave)"));
             for (std::size_t i = 0; i < results.size(); ++i)
