@@ -15,6 +15,7 @@
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinBackground.h"
+#include "menu/game/afterrace/AfterRaceRun.h"
 
 #include <cmath>
 
@@ -60,16 +61,7 @@ bool CWinLeagueWindow::OnActionReleased(std::int32_t action)
     return true;
 }
 
-void CWinLeagueWindow::LayoutOutcome()
-{
-    SetBackgroundElement(ELEMENT_PICTURE, false);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, true);
-    SetNavigationHint(HINT_ACCEPT, true, kTextContinue);
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
-}
+void CWinLeagueWindow::LayoutOutcome() { ShowAfterRaceFrame(*this, kTextContinue); }
 
 CVoskMenuControlLabel* CWinLeagueWindow::Label(CVoskMenuControlField& field)
 {
