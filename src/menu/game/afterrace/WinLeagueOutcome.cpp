@@ -18,6 +18,7 @@
 #include "menu/game/afterrace/AfterRaceRun.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -291,6 +292,25 @@ void CWinUnlockWindow::PresentTrack(CAppDataManager& data, std::int32_t trackId)
     UnlockItem(data.GetGameData(), EUnlockKind::TRACK, trackId);
 }
 
+bool CWinUnlockWindow::PresentPendingCarOrTrack(CAppDataManager& data)
+{
+    CAppLeagueData& run = data.GetLeagueData();
+    // Ids the saved game has no flag for are dropped (with a diagnostic).
+    if (!IsUnlockable(EUnlockKind::CAR, run.m_iPendingCar))
+        run.m_iPendingCar = 0;
+    if (!IsUnlockable(EUnlockKind::TRACK, run.m_iPendingTrack))
+        run.m_iPendingTrack = 0;
+    if (run.m_iPendingCar != 0) {
+        PresentCar(data, std::exchange(run.m_iPendingCar, 0));
+        return true;
+    }
+    if (run.m_iPendingTrack != 0) {
+        PresentTrack(data, std::exchange(run.m_iPendingTrack, 0));
+        return true;
+    }
+    return false;
+}
+
 bool CWinUnlockWindow::NextOrClose(std::int32_t action)
 {
     if (action != CVoskMenuControl::ACTION_SELECT)
@@ -328,23 +348,10 @@ void CWinLeagueUnlock::OnShowBegin()
     std::uint32_t c = 0;
     const bool known = CurrentChampionshipIndex(*data, c);
     m_iResult = known && data->GetGameData().GetChampionship().m_aucCompleted[c] ? 3 : 2;
-    CAppLeagueData& run = data->GetLeagueData();
-    // Ids the saved game has no flag for are dropped (with a diagnostic).
-    if (!IsUnlockable(EUnlockKind::CAR, run.m_iPendingCar))
-        run.m_iPendingCar = 0;
-    if (!IsUnlockable(EUnlockKind::TRACK, run.m_iPendingTrack))
-        run.m_iPendingTrack = 0;
-    if (run.m_iPendingCar != 0) {
-        const std::int32_t car = run.m_iPendingCar;
-        run.m_iPendingCar = 0;
-        PresentCar(*data, car);
-        if (run.m_iPendingTrack != 0)
-            m_iResult = 1;
-    } else if (run.m_iPendingTrack != 0) {
-        const std::int32_t track = run.m_iPendingTrack;
-        run.m_iPendingTrack = 0;
-        PresentTrack(*data, track);
-    }
+    PresentPendingCarOrTrack(*data);
+    // The car was shown and the track follows.
+    if (data->GetLeagueData().m_iPendingTrack != 0)
+        m_iResult = 1;
 }
 
 bool CWinLeagueUnlock::OnActionReleased(std::int32_t action) { return NextOrClose(action); }
@@ -417,20 +424,10 @@ void CWinChampionshipUnlock::OnShowBegin()
         return;
     CAppLeagueData& run = data->GetLeagueData();
     CAppGameData& game = data->GetGameData();
-    if (!IsUnlockable(EUnlockKind::CAR, run.m_iPendingCar))
-        run.m_iPendingCar = 0;
-    if (!IsUnlockable(EUnlockKind::TRACK, run.m_iPendingTrack))
-        run.m_iPendingTrack = 0;
     if (!IsUnlockable(EUnlockKind::MOVIE, run.m_iPendingMovie))
         run.m_iPendingMovie = 0;
-    if (run.m_iPendingCar != 0) {
-        const std::int32_t car = run.m_iPendingCar;
-        run.m_iPendingCar = 0;
-        PresentCar(*data, car);
-    } else if (run.m_iPendingTrack != 0) {
-        const std::int32_t track = run.m_iPendingTrack;
-        run.m_iPendingTrack = 0;
-        PresentTrack(*data, track);
+    if (PresentPendingCarOrTrack(*data)) {
+        // One item a step: the car and the track come first.
     } else if (run.m_iPendingMovie != 0) {
         ShowFrames(false, false);
         ShowTexts(kTextNewMovie, VoskString());

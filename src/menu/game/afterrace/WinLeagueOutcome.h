@@ -93,6 +93,10 @@ protected:
     // The track's picture on "FrmUnlockedTrack", and the track unlocked in
     // both directions.
     void PresentTrack(CAppDataManager& data, std::int32_t trackId);
+    // The run's pending car, else its pending track, presented and taken
+    // off the run (ids without a flag in the saved game dropped first);
+    // false when neither was pending.
+    bool PresentPendingCarOrTrack(CAppDataManager& data);
     // "MenuSelect" with result 1 presents the next item, else closes;
     // "Confirm" either way.
     bool NextOrClose(std::int32_t action);
