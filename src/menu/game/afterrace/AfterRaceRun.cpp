@@ -13,9 +13,7 @@ CAppLeagueData* AfterRaceLeagueData()
 
 void ShowAfterRaceFrame(CAppStateWindow& window, std::int32_t acceptText, std::int32_t cancelText)
 {
-    for (std::int32_t element = 0; element < CAppStateWindow::ELEMENT_COUNT; ++element)
-        window.SetBackgroundElement(element, element == CAppStateWindow::ELEMENT_BORDER ||
-                                                 element == CAppStateWindow::ELEMENT_TRANSPARENT);
+    window.SetBackgroundElements(false, true, false, false, true);
     window.SetNavigationHint(CAppStateWindow::HINT_ACCEPT, true, acceptText);
     if (cancelText >= 0)
         window.SetNavigationHint(CAppStateWindow::HINT_CANCEL, true, cancelText);

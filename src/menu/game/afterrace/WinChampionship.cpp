@@ -35,11 +35,7 @@ void FocusButton(CAppStateWindowBase& window, CVoskMenuControlField& field)
 
 void LayoutSelection(CAppStateWindow& window)
 {
-    window.SetBackgroundElement(CAppStateWindow::ELEMENT_PICTURE, true);
-    window.SetBackgroundElement(CAppStateWindow::ELEMENT_BORDER, true);
-    window.SetBackgroundElement(CAppStateWindow::ELEMENT_CONTROLLER, false);
-    window.SetBackgroundElement(CAppStateWindow::ELEMENT_SELECT_CAR, false);
-    window.SetBackgroundElement(CAppStateWindow::ELEMENT_TRANSPARENT, false);
+    window.SetBackgroundElements(true, true, false, false, false);
     window.SetNavigationHint(CAppStateWindow::HINT_ACCEPT, true, kSelectTextConfirm);
     window.SetNavigationHint(CAppStateWindow::HINT_CANCEL, true, kSelectTextBack);
 }

@@ -182,11 +182,7 @@ void CWinFinishRace::Refresh()
 {
     CAppStateWindow::Refresh();
     const bool details = m_iPage == PAGE_DETAILS;
-    SetBackgroundElement(ELEMENT_PICTURE, false);
-    SetBackgroundElement(ELEMENT_BORDER, details);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, details);
+    SetBackgroundElements(false, details, false, false, details);
     if (details)
         SetNavigationHint(HINT_ACCEPT, true, 1035);
     else

@@ -80,11 +80,7 @@ void CWinHighscore::RegisterEvents()
 void CWinHighscore::Refresh()
 {
     CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
+    SetBackgroundElements(true, true, false, false, false);
     SetNavigationHintText(HINT_ACCEPT, false, VoskString());
     SetNavigationHint(HINT_CANCEL, true, kHighscoreTextBack);
 }
