@@ -13,6 +13,8 @@
 #include "foundation/VoskValueList.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/GameDataLog.h"
+#include "vehicle/core/Vehicle.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 
 #include <algorithm>
 #include <ctime>
@@ -341,34 +343,15 @@ void CAppMenuData::LoadVehicleEntry(CAppMenuDataVehicleColor& entry, const CFDCa
     entry.m_spLockedPicture =
         AppLoadMenuPicture(VoskString::Format("ImgCarSelect%02dLocked.nif", id), "menu");
 
+    // The colour sets the race paints the car with: those of the graphics
+    // settings its vehicle file names for the race's level of detail.
     const VoskString vehicle = car.GetVehicleName();
     if (GameDataCheckFileName(vehicle.GetChars(), "car name")) {
         CVoskRCPtr<CVoskIniFile> file;
         OpenIniFile(file, VoskString::Format("%s_%d.ini", vehicle.GetChars(), 0), "vehicle");
-        CVoskIniSection* sets = file.IsValid() ? file->FindSection("colorsets") : nullptr;
-        std::int32_t setCount = sets ? sets->GetOrAddInt("setcount", 0) : 0;
-        if (setCount > kMaxColorSets) {
-            GameDataDiagnostic("car %s names %d colour sets; the first %d are read", vehicle.GetChars(),
-                               setCount, kMaxColorSets);
-            setCount = kMaxColorSets;
-        }
-        for (std::int32_t s = 0; s < setCount; ++s) {
-            CVoskIniSection* section = file->GetSection(VoskString::Format("colorset_%d", s).GetChars());
-            if (!section)
-                break;
-            std::int32_t colors = section->GetOrAddInt("arraycount", 0);
-            if (colors > kMaxColors) {
-                GameDataDiagnostic("car %s colour set %d holds %d colours; the first %d are read",
-                                   vehicle.GetChars(), s, colors, kMaxColors);
-                colors = kMaxColors;
-            }
-            CAppMenuDataVehicleColor::ColorSet set;
-            for (std::int32_t c = 1; c <= colors; ++c)
-                set.push_back(
-                    ColorOf(section->GetOrAddString(VoskString::Format("color_%d", c).GetChars(), "1,1,1")
-                                .GetChars()));
-            entry.m_kColorSets.push_back(std::move(set));
-        }
+        const CVoskRCPtr<CVoskIniFile> graphics =
+            CVehicleType::OpenGraphicsSettings(file.Get(), CVehicleType::kDefaultLevelOfDetail);
+        entry.m_kColorSets = CVoskGameObjectGraphicalVehicle::ReadColorSetsFrom(graphics.Get());
     }
     entry.m_ucLoaded = 1;
 }

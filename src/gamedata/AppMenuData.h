@@ -70,7 +70,7 @@ struct CAppMenuDataChampionship {
 
 class CAppMenuDataVehicleColor {
 public:
-    using ColorSet = std::vector<CAppMenuDataColor>;
+    using ColorSet = VoskColorSet;
 
     CAppMenuDataVehicleColor();
     ~CAppMenuDataVehicleColor();
@@ -117,11 +117,6 @@ public:
     static constexpr std::uint32_t kChampionships = 4;
     static constexpr std::uint32_t kCars = 40;
     static constexpr std::uint32_t kTracks = 19;
-    // A car's vehicle file names at most this many colour sets of at most
-    // this many colours (each missing key is added to the file in memory).
-    static constexpr std::int32_t kMaxColorSets = 16;
-    static constexpr std::int32_t kMaxColors = 16;
-
     CAppMenuData();
     virtual ~CAppMenuData();
     CAppMenuData(const CAppMenuData&) = delete;

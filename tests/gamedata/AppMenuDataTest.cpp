@@ -7,6 +7,7 @@
 #include "foundation/VoskIniFile.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/GameDataLog.h"
+#include "vehicle/graphics/GraphicalVehicle.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,17 @@ TEST_F(AppMenuDataTest, NoActiveTracksStopsAtOnce)
 
 TEST_F(AppMenuDataTest, StagedLoadersLoadTheActiveEntries)
 {
+    // The colour sets are those of the graphics settings the race draws the
+    // car from, not sets the vehicle file itself may hold.
     WriteFile("data/vehicle/car2_0.ini",
+              "[high]\ngraphicsinifilename=car2_graphics.ini\n"
+              "[colorsets]\nsetcount=1\n[colorset_0]\narraycount=1\ncolor_1=0,0,0\n");
+    WriteFile("data/vehicle/car2_graphics.ini",
               "[colorsets]\nsetcount=2\n[colorset_0]\narraycount=2\ncolor_1=255,0,0\n"
               "[colorset_1]\narraycount=1\n");
-    WriteFile("data/vehicle/car5_0.ini", "[colorsets]\nsetcount=100000\n[colorset_0]\narraycount=99999\n");
+    WriteFile("data/vehicle/car5_0.ini", "[high]\ngraphicsinifilename=car5_graphics.ini\n");
+    WriteFile("data/vehicle/car5_graphics.ini",
+              "[colorsets]\nsetcount=100000\n[colorset_0]\narraycount=99999\n");
     // Ids beyond the arrays and ids no record holds are not entries.
     Init("[Active Data]\nTrackIds=3,1,25\nCarIds=2,5,9,41\n");
     const std::uint32_t before = GameDataDiagnosticCount();
@@ -99,14 +107,16 @@ TEST_F(AppMenuDataTest, StagedLoadersLoadTheActiveEntries)
     EXPECT_TRUE(car.IsLoaded());
     EXPECT_EQ(car.GetPreviewModel(), nullptr) << "no menu model in this data";
     ASSERT_EQ(car.GetColorSets().size(), 2u);
-    ASSERT_EQ(car.GetColorSets()[0].size(), 2u);
+    ASSERT_EQ(car.GetColorSets()[0].GetSize(), 2u);
     EXPECT_FLOAT_EQ(car.GetColorSets()[0][0].r, 1.0f);
-    // A missing colour key reads "1,1,1", that is 1/255 each.
-    EXPECT_FLOAT_EQ(car.GetColorSets()[0][1].g, 1.0f / 255.0f);
-    EXPECT_EQ(car.GetColorSets()[1].size(), 1u);
+    // A missing colour key reads white, as the car's own reading does.
+    EXPECT_FLOAT_EQ(car.GetColorSets()[0][1].g, 1.0f);
+    EXPECT_EQ(car.GetColorSets()[1].GetSize(), 1u);
     const CAppMenuDataVehicleColor& absurd = m_kMenu.GetCarEntry(4);
-    ASSERT_EQ(absurd.GetColorSets().size(), static_cast<std::size_t>(CAppMenuData::kMaxColorSets));
-    EXPECT_EQ(absurd.GetColorSets()[0].size(), static_cast<std::size_t>(CAppMenuData::kMaxColors));
+    ASSERT_EQ(absurd.GetColorSets().size(),
+              static_cast<std::size_t>(CVoskGameObjectGraphicalVehicle::kMaxColorSets));
+    EXPECT_EQ(absurd.GetColorSets()[0].GetSize(),
+              static_cast<std::uint32_t>(CVoskGameObjectGraphicalVehicle::kMaxColors));
     EXPECT_FALSE(m_kMenu.GetCarEntry(0).IsLoaded());
     m_kMenu.ResetCarEntries();
     EXPECT_FALSE(m_kMenu.GetCarEntry(1).IsLoaded());

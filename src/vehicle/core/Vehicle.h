@@ -404,6 +404,9 @@ protected:
 // The race makes its cars by name instead (CreateFromArgs).
 class CVehicleType : public CRaceGameObjectEntityType {
 public:
+    // The level of detail cars are drawn at unless told otherwise.
+    static constexpr std::int32_t kDefaultLevelOfDetail = 2;
+
     // What one car is made from.
     class CCreateArgs : public CVoskObjectVirtual {
     public:
@@ -417,7 +420,7 @@ public:
         NiPoint3 m_kPosition = NiPoint3(0, 0, 0);
         NiMatrix3 m_kRotation = NiMatrix3::IDENTITY;
         // 0 low, 1 medium, 2 and more high.
-        std::int32_t m_iLevelOfDetail = 2;
+        std::int32_t m_iLevelOfDetail = kDefaultLevelOfDetail;
         std::int32_t m_iVariant = 0;
         std::int32_t m_iRole = -1;
         std::int32_t m_iColourSet = -1;

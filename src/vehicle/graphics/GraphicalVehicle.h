@@ -212,6 +212,10 @@ public:
 
     // --- Creation pieces (the type's build runs them in order).
     void ReadColorSets(CVoskIniFile* settings);
+    // The colour sets a graphics settings file names ([colorsets] and its
+    // [colorset_N] sections), bounded; none without a file. The menu's car
+    // screen offers the same sets the car is painted with.
+    static std::vector<VoskColorSet> ReadColorSetsFrom(CVoskIniFile* settings);
     void BuildModelRoot(CVoskGameObjectGraphicalVehicleType::CArgs& args,
                         const CVoskGameFrameContext& context);
     NiPointer<NiNode> LoadModel(CVoskGameObjectGraphicalVehicleType::CArgs& args,

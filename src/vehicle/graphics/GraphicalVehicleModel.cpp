@@ -115,13 +115,18 @@ void CVoskVehicleLODInfo::ReadSettings(CVoskIniFile* settings, const VoskString&
 
 void CVoskGameObjectGraphicalVehicle::ReadColorSets(CVoskIniFile* settings)
 {
-    m_aColorSets.clear();
+    m_aColorSets = ReadColorSetsFrom(settings);
+}
+
+std::vector<VoskColorSet> CVoskGameObjectGraphicalVehicle::ReadColorSetsFrom(CVoskIniFile* settings)
+{
+    std::vector<VoskColorSet> sets;
     if (!settings)
-        return;
+        return sets;
     const char* file = settings->GetName().GetChars();
-    const std::int32_t sets =
+    const std::int32_t count =
         BoundedCount(settings->GetSection("colorsets"), "setcount", kMaxColorSets, file);
-    for (std::int32_t s = 0; s < sets; ++s) {
+    for (std::int32_t s = 0; s < count; ++s) {
         CVoskIniSection* section =
             settings->GetSection(VoskString::Format("colorset_%d", static_cast<int>(s)).GetChars());
         const std::int32_t colours = BoundedCount(section, "arraycount", kMaxColors, file);
@@ -131,8 +136,9 @@ void CVoskGameObjectGraphicalVehicle::ReadColorSets(CVoskIniFile* settings)
         for (std::int32_t c = 1; c <= colours; ++c)
             set.Add(ColorFromEntry(section->GetEntry(
                 VoskString::Format("color_%d", static_cast<int>(c)).GetChars(), "255,255,255")));
-        m_aColorSets.push_back(set);
+        sets.push_back(set);
     }
+    return sets;
 }
 
 void CVoskGameObjectGraphicalVehicle::ApplyColorSet(std::int32_t index)

@@ -53,8 +53,6 @@ NiMaterialProperty* FindSwatchMaterial(NiAVObject* root)
     return nullptr;
 }
 
-NiColor MenuColorToNi(const CAppMenuDataColor& color) { return NiColor(color.r, color.g, color.b); }
-
 // The menu entry of a car id, or null outside the menu data's cars.
 const CAppMenuDataVehicleColor* MenuCarEntry(std::int32_t carId)
 {
@@ -318,11 +316,10 @@ void CWinSelectCar::UpdateSelection()
         AppShowCarouselItem(m_kColors, m_iCurrentColor);
         colorChanged = true;
         for (std::int32_t k = 0; k < kSwatchCount && k < sets; ++k) {
-            const CAppMenuDataVehicleColor::ColorSet& set =
-                entry->GetColorSets()[static_cast<std::size_t>(k)];
-            if (m_aspSwatches[k] && !set.empty()) {
-                m_aspSwatches[k]->SetDiffuseColor(MenuColorToNi(set.front()));
-                m_aspSwatches[k]->SetEmittance(MenuColorToNi(set.front()));
+            const VoskColorSet& set = entry->GetColorSets()[static_cast<std::size_t>(k)];
+            if (m_aspSwatches[k] && set.GetSize() > 0) {
+                m_aspSwatches[k]->SetDiffuseColor(set[0]);
+                m_aspSwatches[k]->SetEmittance(set[0]);
             }
         }
         if (CVoskMenuControl* colors = m_kColors.GetControl())
@@ -335,13 +332,9 @@ void CWinSelectCar::UpdateSelection()
                 m_spPreviewNode->AttachChild(model);
         }
     }
-    if (colorChanged && !locked && model && m_iCurrentColor >= 0 && m_iCurrentColor < sets) {
-        VoskColorSet colors;
-        for (const CAppMenuDataColor& color :
-             entry->GetColorSets()[static_cast<std::size_t>(m_iCurrentColor)])
-            colors.Add(MenuColorToNi(color));
-        menu.GetCarPreviewOptions().Apply(model, colors);
-    }
+    if (colorChanged && !locked && model && m_iCurrentColor >= 0 && m_iCurrentColor < sets)
+        menu.GetCarPreviewOptions().Apply(model,
+                                          entry->GetColorSets()[static_cast<std::size_t>(m_iCurrentColor)]);
     if ((carChanged || colorChanged) && m_spPreviewNode)
         AppUpdateNode(m_spPreviewNode);
 }

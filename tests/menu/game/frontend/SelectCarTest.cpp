@@ -71,7 +71,8 @@ protected:
         }
         // Car 1: two colour sets (red, blue) and a preview whose body takes
         // the palette's first colour.
-        WriteFile("data/vehicle/car1_0.ini",
+        WriteFile("data/vehicle/car1_0.ini", "[high]\ngraphicsinifilename=car1_graphics.ini\n");
+        WriteFile("data/vehicle/car1_graphics.ini",
                   "[colorsets]\nsetcount=2\n[colorset_0]\narraycount=1\n"
                   "color_1=255,0,0\n[colorset_1]\narraycount=1\ncolor_1=0,0,255\n");
         NiPointer<NiNode> model = MakeNode("Racer");
