@@ -1,7 +1,6 @@
 // The media screens' pictures (see MediaPictures.h).
 #include "menu/game/frontend/MediaPictures.h"
 
-#include "engine/scene/NiNode.h"
 #include "engine/scene/NiTexturingProperty.h"
 #include "gamedata/AppMenuData.h"
 #include "gamedata/FixedDatabase.h"
@@ -94,16 +93,4 @@ VoskString CAppMediaPictures::PictureFileName(const VoskString& name)
     }
     const std::string stem(text, static_cast<std::size_t>(dot < 0 ? length : dot));
     return VoskString((stem + ".nif").c_str());
-}
-
-void CAppMediaPictures::ShowOn(NiAVObject* node, NiTexturingProperty* picture)
-{
-    if (!node)
-        return;
-    node->RemoveProperty(NiProperty::TEXTURING);
-    if (picture)
-        node->AttachProperty(picture);
-    node->Update(-1.0f, true);
-    node->UpdatePropertyState();
-    node->UpdateEffectState();
 }

@@ -13,7 +13,6 @@
 class CFixedPropFKList;
 class CFixedRecord;
 class CFixedTable;
-class NiAVObject;
 class NiTexturingProperty;
 
 // The record a key list's entry names, or null: a lookup answers the first
@@ -48,9 +47,6 @@ public:
     // The file a table names: its extension replaced by ".nif" (added
     // without one); empty for an empty name.
     static VoskString PictureFileName(const VoskString& name);
-    // Shows the picture on the node (its texturing property replaced), or
-    // takes the node's texturing away for none.
-    static void ShowOn(NiAVObject* node, NiTexturingProperty* picture);
 
 private:
     struct SSlot {

@@ -11,16 +11,7 @@
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
-
-namespace {
-
-void SetFieldVisible(CVoskMenuControlField& field, bool visible)
-{
-    if (CVoskMenuControl* control = field.GetControl())
-        control->SetVisible(visible);
-}
-
-} // namespace
+#include "menu/game/frontend/FrontEndNodes.h"
 
 CWinMediaView::CWinMediaView(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinMediaView"), VoskString("ScrMediaView.nif")),
@@ -113,7 +104,7 @@ void CWinMediaView::ShowPicture()
     NiTexturingProperty* picture = m_kPictures.Load(CurrentPicture());
     if (CVoskMenuControl* frame = m_kPictureFrame.GetControl()) {
         frame->SetVisible(picture != nullptr);
-        CAppMediaPictures::ShowOn(frame->GetSceneNode(), picture);
+        AppSetNodePicture(frame->GetSceneNode(), picture);
     }
 }
 
@@ -145,7 +136,7 @@ void CWinMediaView::OnShowEnd() { Focus(m_bTextMode ? m_kPageCarousel : m_kItemC
 
 void CWinMediaView::SetTextMode(bool on)
 {
-    SetFieldVisible(m_kInfoLabel, on);
+    AppShowField(m_kInfoLabel, on);
     m_iPageCount = 0;
     if (on) {
         const std::int32_t current = CurrentPicture();
@@ -172,9 +163,9 @@ void CWinMediaView::SetTextMode(bool on)
     }
     const bool items = !on && GetPictureCount() >= 2;
     const bool paging = on && m_iPageCount >= 2;
-    SetFieldVisible(m_kItemCarousel, items);
-    SetFieldVisible(m_kPageCarousel, paging);
-    SetFieldVisible(m_kTextPanel, on);
+    AppShowField(m_kItemCarousel, items);
+    AppShowField(m_kPageCarousel, paging);
+    AppShowField(m_kTextPanel, on);
     if (items)
         Focus(m_kItemCarousel);
     if (paging)

@@ -13,6 +13,7 @@
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
+#include "menu/game/frontend/FrontEndNodes.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void CWinSelectMedia::UpdatePicture()
     // A missing thumbnail shows nothing rather than the last one shown.
     if (CVoskMenuControl* frame = m_kPictureFrame.GetControl()) {
         frame->SetVisible(picture != nullptr);
-        CAppMediaPictures::ShowOn(frame->GetSceneNode(), picture);
+        AppSetNodePicture(frame->GetSceneNode(), picture);
     }
 }
 
@@ -201,7 +202,7 @@ void CWinSelectMedia::OnHideEnd()
 {
     m_kThumbnails.Release();
     if (CVoskMenuControl* frame = m_kPictureFrame.GetControl())
-        CAppMediaPictures::ShowOn(frame->GetSceneNode(), nullptr);
+        AppSetNodePicture(frame->GetSceneNode(), nullptr);
 }
 
 bool CWinSelectMedia::OnActionReleased(std::int32_t action)
