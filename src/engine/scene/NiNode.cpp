@@ -137,6 +137,13 @@ bool NiNode::IsAtOrBelow(const NiAVObject* object) const
     return false;
 }
 
+void NiNode::DetachAllChildren()
+{
+    for (unsigned int i = m_kChildren.GetSize(); i-- > 0;)
+        DetachChildAt(i);
+    m_kChildren.Compact();
+}
+
 NiPointer<NiAVObject> NiNode::SetChildAt(unsigned int index, NiAVObject* child)
 {
     if (child && IsAtOrBelow(child))

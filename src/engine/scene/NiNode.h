@@ -59,6 +59,9 @@ public:
     // Empties the child's slot and returns the child (null when not a child).
     virtual NiPointer<NiAVObject> DetachChild(NiAVObject* child);
     virtual NiPointer<NiAVObject> DetachChildAt(unsigned int index);
+    // Detaches every child (each through DetachChildAt) and leaves no slot,
+    // empty ones included.
+    void DetachAllChildren();
     // Puts the child into the slot (growing the array) and returns the child
     // that was there.
     virtual NiPointer<NiAVObject> SetChildAt(unsigned int index, NiAVObject* child);

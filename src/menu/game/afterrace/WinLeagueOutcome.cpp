@@ -261,8 +261,7 @@ void CWinUnlockWindow::PresentCar(CAppDataManager& data, std::int32_t carId)
     NiNode* root = GetScene().GetRoot();
     auto* node = root ? NiDynamicCast<NiNode>(root->FindByName("NulUnlockedCar")) : nullptr;
     if (node) {
-        while (node->GetArrayCount() > 0)
-            node->DetachChildAt(node->GetArrayCount() - 1);
+        node->DetachAllChildren();
         node->SetScale(kUnlockedCarScale);
         if (NiNode* model = m_kCar.GetPreviewModel())
             node->AttachChild(model);

@@ -80,8 +80,7 @@ CWinSelectCar::CWinSelectCar(CAppStateMenuBase* owner)
 CWinSelectCar::~CWinSelectCar()
 {
     if (m_spPreviewNode)
-        while (m_spPreviewNode->GetArrayCount() > 0)
-            m_spPreviewNode->DetachChildAt(m_spPreviewNode->GetArrayCount() - 1);
+        m_spPreviewNode->DetachAllChildren();
 }
 
 void CWinSelectCar::OnStart()
@@ -98,11 +97,8 @@ void CWinSelectCar::OnStop()
     CAppStateWindow::OnStop();
     // The preview belongs to the menu data: it leaves this scene with the
     // screen.
-    if (m_spPreviewNode) {
-        while (m_spPreviewNode->GetArrayCount() > 0)
-            m_spPreviewNode->DetachChildAt(m_spPreviewNode->GetArrayCount() - 1);
-        m_spPreviewNode->CompactChildren();
-    }
+    if (m_spPreviewNode)
+        m_spPreviewNode->DetachAllChildren();
     m_iCurrentCarId = m_iCurrentColor = -1;
 }
 
@@ -286,8 +282,7 @@ void CWinSelectCar::UpdateSelection()
         AppShowField(m_kLocked, false);
         AppShowField(m_kColors, false);
         if (m_spPreviewNode) {
-            while (m_spPreviewNode->GetArrayCount() > 0)
-                m_spPreviewNode->DetachChildAt(m_spPreviewNode->GetArrayCount() - 1);
+            m_spPreviewNode->DetachAllChildren();
             AppUpdateNode(m_spPreviewNode);
         }
         return;
@@ -325,9 +320,7 @@ void CWinSelectCar::UpdateSelection()
         if (CVoskMenuControl* colors = m_kColors.GetControl())
             AppUpdateNode(colors->GetSceneNode());
         if (m_spPreviewNode) {
-            while (m_spPreviewNode->GetArrayCount() > 0)
-                m_spPreviewNode->DetachChildAt(m_spPreviewNode->GetArrayCount() - 1);
-            m_spPreviewNode->CompactChildren();
+            m_spPreviewNode->DetachAllChildren();
             if (!locked && model)
                 m_spPreviewNode->AttachChild(model);
         }

@@ -23,8 +23,9 @@ std::string Text(const char* type, const char* name, const std::string& properti
 
 // The car screen's scene: title and locked labels, the car carousel with
 // its 31 slot nodes, the colour carousel with four swatches (each a node
-// with its own material below it) and the preview node.
-NiPointer<NiNode> CarScene()
+// with its own material below it) and the preview node (with an empty
+// child slot in front of a stand when asked).
+NiPointer<NiNode> CarScene(bool previewGap = false)
 {
     NiPointer<NiNode> root = MakeNode("Scene Root");
     const std::string window = Text("AppWindow", "WinSelectCar", "");
@@ -54,7 +55,10 @@ NiPointer<NiNode> CarScene()
         colors->AttachChild(swatch);
     }
     win->AttachChild(colors);
-    win->AttachChild(MakeNode("NulSelectedCar"));
+    NiPointer<NiNode> preview = MakeNode("NulSelectedCar");
+    if (previewGap)
+        preview->SetChildAt(1, MakeNode("Stand"));
+    win->AttachChild(preview);
     return root;
 }
 
@@ -213,6 +217,21 @@ TEST_F(SelectCarTest, EachCarKeepsItsColourAndThePreviewIsPaintedInIt)
     screen->Stop();
     EXPECT_EQ(screen->GetPreviewNode()->GetChildCount(), 0u);
     EXPECT_EQ(Entry(1).GetPreviewModel()->GetParent(), nullptr);
+}
+
+TEST_F(SelectCarTest, APreviewPlaceWithAnEmptySlotTakesTheCar)
+{
+    // The scene file's preview node holds an empty slot before its child:
+    // clearing it must not wait on the empty slot for ever.
+    SaveScene("data/menu/ScrSelectCar.nif", {CarScene(true)});
+    Start("vehicles=1,2\r\n");
+    data->GetGameData().GetQuickRace().m_uiCarIndex1 = 0;
+    Open(screen.Get());
+    ASSERT_EQ(screen->GetCurrentCarId(), 1);
+    ASSERT_EQ(screen->GetPreviewNode()->GetArrayCount(), 1u);
+    EXPECT_EQ(screen->GetPreviewNode()->GetAt(0), Entry(1).GetPreviewModel());
+    screen->Stop();
+    EXPECT_EQ(screen->GetPreviewNode()->GetArrayCount(), 0u);
 }
 
 TEST_F(SelectCarTest, ListsByCategoryAndLeaguePlayWithoutLocks)
