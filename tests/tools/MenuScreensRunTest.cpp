@@ -66,11 +66,12 @@ constexpr int kMenuRunTolerance = 8;
 constexpr int kMenuRunFrameCap = 600;
 
 // The screen: the picture and the border behind it, both hints; select asks
-// whether to quit, and a yes closes the screen with result 2.
+// whether to quit (or the question given), and a yes closes the screen with
+// result 2.
 class QuitScreen : public CAppStateWindow {
 public:
-    explicit QuitScreen(CAppStateMenuBase* owner)
-        : CAppStateWindow(owner, VoskString("WinQuit"), VoskString("ScrFixtureAll.nif"))
+    explicit QuitScreen(CAppStateMenuBase* owner, std::int32_t question = 2022)
+        : CAppStateWindow(owner, VoskString("WinQuit"), VoskString("ScrFixtureAll.nif")), m_iQuestion(question)
     {
     }
     void Refresh() override
@@ -87,7 +88,7 @@ public:
         if (action != CVoskMenuControl::ACTION_SELECT)
             return false;
         PlayConfirmSound();
-        ShowPopup(POPUP_YES_NO, 2022);
+        ShowPopup(POPUP_YES_NO, m_iQuestion);
         return true;
     }
     void OnPopupResult(std::uint32_t answer) override
@@ -99,6 +100,7 @@ public:
         }
     }
     std::vector<std::uint32_t> answers;
+    std::int32_t m_iQuestion;
 };
 
 class MenuScreensRunTest : public DemoDataSetTest {
@@ -255,6 +257,44 @@ TEST_F(MenuScreensRunTest, ScreenOpensAsksAndCloses)
     ASSERT_TRUE(RunUntil(menu.Get(), [&] { return screen->IsFinished(); }));
     EXPECT_EQ(screen->answers, (std::vector<std::uint32_t>{CWinYesNo::RESULT_NO, CWinYesNo::RESULT_YES}));
     EXPECT_EQ(screen->GetResult(), 2u);
+    menu->Stop();
+}
+
+// A question longer than one line of the pop-up (the memory card's run to
+// some seventy characters) wraps inside the panel: text shows on the panel
+// and none runs out past its right edge.
+TEST_F(MenuScreensRunTest, PopUpMessagesWrapInsideTheirPanel)
+{
+    CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 0));
+    menu->Start();
+    menu->CreatePopups();
+    // "Reset your progress? Your saved game is overwritten."
+    CVoskRCPtr<QuitScreen> screen(new QuitScreen(menu.Get(), 2210));
+    menu->SetSubState(screen.Get());
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Tap(menu.Get(), KEYB_RETURN);
+    CWinYesNo* question = menu->GetYesNoPopup();
+    ASSERT_TRUE(
+        RunUntil(menu.Get(), [&] { return question->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    Frame(menu.Get());
+    KeepFrame("WinYesNoLong");
+    const TestImage image = CaptureScreenImage(*renderer);
+    ASSERT_EQ(image.width, kMenuRunWidth);
+    // The panel spans x 43 to 277 of the 320 pixels; the screen's white
+    // border stands at 304.
+    auto white = [&](std::uint32_t x0, std::uint32_t x1) {
+        std::size_t count = 0;
+        for (std::uint32_t y = 20; y < 200; ++y)
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(white(45, 275), 200u) << "no message on the panel";
+    EXPECT_EQ(white(282, 300), 0u) << "the message runs past the panel";
     menu->Stop();
 }
 

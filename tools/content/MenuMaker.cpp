@@ -201,7 +201,10 @@ NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window)
     const float y = 3.0f; // depth 13: x within 7.5, z within 5.6
     window->AttachChild(Panel("Panel", -5.5f, -3.0f, 5.5f, 3.0f, y, NiColorA(0.08f, 0.25f, 0.30f, 1.0f),
                               NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    Label("LblInfo", "", -5.0f, 0.6f, 5.0f, 1.8f, y - 0.1f, window);
+    // The message wraps at the panel's width, four lines at the most, from the
+    // top down to just above the yes/no buttons: the card's messages run to
+    // some seventy characters with the game's name and size filled in.
+    Label("LblInfo", "WordWrap=1\r\nLines=4\r\n", -5.0f, -0.7f, 5.0f, 2.5f, y - 0.1f, window);
     return root;
 }
 
