@@ -59,7 +59,12 @@ void CAppStateMenuBootDemo::OnStop()
     m_spSplashWindow = nullptr;
 }
 
-void CAppStateMenuBootDemo::SetUpMenuSounds() { AppSetUpMenuSounds(); }
+void CAppStateMenuBootDemo::SetUpMenuSounds()
+{
+    if (CApplication* app = BootDemoApp())
+        app->GetSoundManager().StopAllSounds();
+    AppSetUpMenuSounds();
+}
 
 void CAppStateMenuBootDemo::SetPhase(std::int32_t phase)
 {

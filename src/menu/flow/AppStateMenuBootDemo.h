@@ -44,7 +44,6 @@ public:
     // Enters a phase (nothing when it is the current one).
     void SetPhase(std::int32_t phase);
     void NextPhase();
-    void SetUpMenuSounds();
 
     std::int32_t GetPhase() const { return m_iPhase; }
     CWinMemoryCard* GetCardWindow() const { return m_spCardWindow.Get(); }
@@ -56,6 +55,8 @@ protected:
     virtual void CheckDisplay();
 
 private:
+    // Every sound stopped, then the menus' sounds set up.
+    void SetUpMenuSounds();
     void SetLanguage();
     bool CardWindowAsks() const;
 

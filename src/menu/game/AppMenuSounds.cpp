@@ -14,11 +14,10 @@ void AppSetUpMenuSounds()
     if (!app)
         return;
     CAppSoundManager& sound = app->GetSoundManager();
-    sound.StopAllSounds();
     if (auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager())) {
         const CAppGameDataOptions& options = data->GetGameData().GetOptions();
-        sound.SetGroupVolume(1, options.m_fMusicVolume);
-        sound.SetGroupVolume(0, options.m_fEffectsVolume);
+        sound.SetGroupVolume(APP_SOUND_GROUP_MUSIC, options.m_fMusicVolume);
+        sound.SetGroupVolume(APP_SOUND_GROUP_SFX, options.m_fEffectsVolume);
     }
     CVoskRCPtr<CVoskIniFile> files[2];
     OpenIniFile(files[0], VoskString("SoundMenu.ini"), "Sound");

@@ -12,6 +12,7 @@
 #include "level/VoskRandom.h"
 #include "menu/flow/AppGameFlowMenus.h"
 #include "menu/game/AppCheats.h"
+#include "menu/game/AppMenuSounds.h"
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/AppStateVideoPlayer.h"
 #include "menu/game/AppStateWindow.h"
@@ -514,30 +515,7 @@ void CAppStateMenuInitialize::EndVideo()
     m_spVideo = nullptr;
 }
 
-void CAppStateMenuInitialize::SetUpMenuSounds()
-{
-    CAppSoundManager* sound = GetSoundManager();
-    CAppDataManager* data = AppMenuDataManager();
-    if (!sound)
-        return;
-    if (data) {
-        const CAppGameDataOptions& options = data->GetGameData().GetOptions();
-        sound->SetGroupVolume(APP_SOUND_GROUP_MUSIC, options.m_fMusicVolume);
-        sound->SetGroupVolume(APP_SOUND_GROUP_SFX, options.m_fEffectsVolume);
-    }
-    CVoskRCPtr<CVoskIniFile> menu;
-    CVoskRCPtr<CVoskIniFile> music;
-    OpenIniFile(menu, VoskString("SoundMenu.ini"), "Sound");
-    OpenIniFile(music, VoskString("SoundMusic.ini"), "Sound");
-    CVoskIniFile* files[3] = {menu.Get(), music.Get(), nullptr};
-    // A missing file is left out of the list.
-    if (!files[0]) {
-        files[0] = files[1];
-        files[1] = nullptr;
-    }
-    if (files[0])
-        sound->LoadSoundTypes(files, "Sound");
-}
+void CAppStateMenuInitialize::SetUpMenuSounds() { AppSetUpMenuSounds(); }
 
 void CAppStateMenuInitialize::StartMenuMusic()
 {
