@@ -23,13 +23,6 @@ CAppDataManager* BootDemoData()
     return dynamic_cast<CAppDataManager*>(app ? app->GetDataManager() : nullptr);
 }
 
-bool IntroDisabled()
-{
-    CApplication* app = BootDemoApp();
-    CVoskIniFile* settings = app ? app->GetMainSettings() : nullptr;
-    return settings && settings->GetBool("General", "DisableIntro", false);
-}
-
 } // namespace
 
 CAppStateMenuBootDemo::CAppStateMenuBootDemo(std::uint32_t id)
@@ -81,7 +74,7 @@ void CAppStateMenuBootDemo::SetPhase(std::int32_t phase)
         break;
     case PHASE_INTRO:
         SetSubState(nullptr);
-        if (IntroDisabled())
+        if (CAppSubStateIntro::IsDisabled())
             NextPhase();
         else
             SetSubState(new CAppSubStateIntro(PHASE_INTRO));

@@ -6,22 +6,18 @@
 #include "menu/game/AppDisplaySwitch.h"
 #include "menu/game/AppStateVideoPlayer.h"
 
-namespace {
+CAppSubStateIntro::CAppSubStateIntro(std::uint32_t id) : CAppState(VoskString("AppSubStateIntro"), id) {}
 
-bool IntroVideosDisabled()
+bool CAppSubStateIntro::IsDisabled()
 {
     auto* app = dynamic_cast<CApplication*>(GetApplication());
     CVoskIniFile* settings = app ? app->GetMainSettings() : nullptr;
     return settings && settings->GetBool("General", "DisableIntro", false);
 }
 
-} // namespace
-
-CAppSubStateIntro::CAppSubStateIntro(std::uint32_t id) : CAppState(VoskString("AppSubStateIntro"), id) {}
-
 void CAppSubStateIntro::OnStart()
 {
-    if (IntroVideosDisabled()) {
+    if (IsDisabled()) {
         SetPhase(3);
         return;
     }

@@ -16,6 +16,9 @@ public:
 
     explicit CAppSubStateIntro(std::uint32_t id);
 
+    // [General] "DisableIntro" of the main settings.
+    static bool IsDisabled();
+
     void OnStart() override;
     void OnStop() override;
     // The next video when the current one has finished.
