@@ -81,13 +81,10 @@ void CAppStateVideoPlayer::EnterPhase(std::int32_t phase)
             EnterPhase(PHASE_DONE);
         break;
     case PHASE_WAITING:
-        if (m_fWaitTime > 0.0f) {
-            m_kWait = SWaitTimer();
-            m_kWait.fDuration = m_fWaitTime;
-            m_kWait.bRunning = true;
-        } else {
+        if (m_fWaitTime > 0.0f)
+            m_fWaitEnd = -1.0f;
+        else
             EnterPhase(PHASE_DONE);
-        }
         break;
     default:
         m_iPhase = PHASE_DONE;
@@ -115,13 +112,10 @@ void CAppStateVideoPlayer::DoUpdate()
     }
     case PHASE_WAITING: {
         const float now = static_cast<float>(ApplicationSeconds());
-        if (m_kWait.fEnd < 0.0f)
-            m_kWait.fEnd = now + m_kWait.fDuration;
-        m_kWait.fLeft = m_kWait.fDuration > 0.0f ? (m_kWait.fEnd - now) / m_kWait.fDuration : 0.0f;
-        if (now > m_kWait.fEnd) {
-            m_kWait.bRunning = false;
+        if (m_fWaitEnd < 0.0f)
+            m_fWaitEnd = now + m_fWaitTime;
+        if (now > m_fWaitEnd)
             EnterPhase(PHASE_DONE);
-        }
         break;
     }
     default:

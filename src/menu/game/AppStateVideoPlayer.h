@@ -53,13 +53,6 @@ protected:
     virtual void SwitchDisplay(bool videoMode);
 
 private:
-    struct SWaitTimer {
-        float fDuration = 0.0f;
-        float fEnd = -1.0f; // set by the first check
-        float fLeft = 1.0f; // fraction of the time left
-        bool bRunning = false;
-    };
-
     void EnterPhase(std::int32_t phase);
     void ClosePlayer();
     bool ChangesDisplay() const;
@@ -67,8 +60,9 @@ private:
     VoskString m_kVideoName;
     CVoskRCPtr<CVoskVideoPlayerPC> m_spPlayer;
     std::int32_t m_iPhase = PHASE_DONE;
-    SWaitTimer m_kWait;
     float m_fWaitTime = 0.0f;
+    // When the wait ends on the application clock; set by its first check.
+    float m_fWaitEnd = -1.0f;
     bool m_bKeepDisplayMode = false;
     CVoskVideoBackBufferSink m_kBackBuffer;
 };
