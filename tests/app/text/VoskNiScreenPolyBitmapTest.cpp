@@ -1,6 +1,7 @@
 // Screen bitmaps: power-of-two tiling of any image, placement in the screen
 // rectangle, the owner list, and the ini colour reader.
 #include "app/FontTestSupport.h"
+#include "engine/image/ImageFileBuilder.h"
 
 #include "app/text/VoskNiScreenPolyBitmap.h"
 #include "app/text/VoskNiTextWindow.h"
@@ -18,24 +19,21 @@ namespace {
 
 // An uncompressed 24-bit TGA whose pixel (x, y from the top) is
 // (x & 0xFF, y & 0xFF, (x >> 8) * 16 + (y >> 8)).
-std::string Tga24(std::uint32_t width, std::uint32_t height)
+std::string Tga24(std::uint16_t width, std::uint16_t height)
 {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = char(width & 0xFF);
-    out[13] = char(width >> 8);
-    out[14] = char(height & 0xFF);
-    out[15] = char(height >> 8);
-    out[16] = 24;
-    out[17] = 0x20; // rows from the top
+    std::string pixels;
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
-            out.push_back(char(((x >> 8) * 16 + (y >> 8)) & 0xFF)); // blue
-            out.push_back(char(y & 0xFF));                          // green
-            out.push_back(char(x & 0xFF));                          // red
+            pixels.push_back(char(((x >> 8) * 16 + (y >> 8)) & 0xFF)); // blue
+            pixels.push_back(char(y & 0xFF));                          // green
+            pixels.push_back(char(x & 0xFF));                          // red
         }
     }
-    return out;
+    image_test::TgaSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.topDown = true;
+    return image_test::MakeTga(spec, "", pixels);
 }
 
 } // namespace

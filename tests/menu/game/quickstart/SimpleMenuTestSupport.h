@@ -5,6 +5,7 @@
 
 #include "app/FontTestSupport.h"
 #include "app/frame/Application.h"
+#include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "menu/game/MenuGameTestSupport.h"
 
@@ -13,19 +14,15 @@
 namespace simplemenu_test {
 
 // An uncompressed 24-bit TGA of one colour.
-inline std::string FlatTga(std::uint32_t width, std::uint32_t height)
+inline std::string FlatTga(std::uint16_t width, std::uint16_t height)
 {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = char(width & 0xFF);
-    out[13] = char(width >> 8);
-    out[14] = char(height & 0xFF);
-    out[15] = char(height >> 8);
-    out[16] = 24;
-    out[17] = 0x20;
-    for (std::uint32_t i = 0; i < width * height; ++i)
-        out += "\x40\x20\x10";
-    return out;
+    image_test::TgaSpec spec;
+    spec.width = width;
+    spec.height = height;
+    std::string pixels;
+    for (std::uint32_t i = 0; i < std::uint32_t(width) * height; ++i)
+        pixels += "\x40\x20\x10";
+    return image_test::MakeTga(spec, "", pixels);
 }
 
 class SimpleMenuTest : public menugame_test::MenuGameTest {
