@@ -3,6 +3,8 @@
 // player scales), in a plain loop.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -57,4 +59,17 @@ inline std::int64_t BenchDecodeAndConvert(const char* path, int width, int heigh
     avcodec_free_context(&context);
     avformat_close_input(&format);
     return frames;
+}
+
+// The reference as a benchmark: the whole file decoded and converted in each
+// iteration, frames per second in the counter "fps".
+inline void BenchFFmpegDecodeAndConvert(benchmark::State& state, const char* path, int width, int height)
+{
+    // The MJPEG frames' full-range format draws a warning per conversion.
+    av_log_set_level(AV_LOG_ERROR);
+    std::vector<std::uint8_t> pixels;
+    std::int64_t frames = 0;
+    for (auto _ : state)
+        frames += BenchDecodeAndConvert(path, width, height, pixels);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }

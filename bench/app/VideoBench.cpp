@@ -84,13 +84,7 @@ BENCHMARK(BM_FFmpegDecodeOnly)->Unit(benchmark::kMillisecond);
 void BM_FFmpegDecodeAndConvert(benchmark::State& state)
 {
     MakeVideo();
-    // The MJPEG frames' full-range format draws a warning per conversion.
-    av_log_set_level(AV_LOG_ERROR);
-    std::vector<std::uint8_t> pixels;
-    std::int64_t frames = 0;
-    for (auto _ : state)
-        frames += BenchDecodeAndConvert(kVideo, 640, 480, pixels);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    BenchFFmpegDecodeAndConvert(state, kVideo, 640, 480);
 }
 BENCHMARK(BM_FFmpegDecodeAndConvert)->Unit(benchmark::kMillisecond);
 

@@ -103,11 +103,7 @@ BENCHMARK(BM_VideoStateFrames)->Unit(benchmark::kMillisecond);
 void BM_FFmpegDecodeAndConvert(benchmark::State& state)
 {
     Setup();
-    std::vector<std::uint8_t> pixels;
-    std::int64_t frames = 0;
-    for (auto _ : state)
-        frames += BenchDecodeAndConvert(kVideo, 640, 480, pixels);
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    BenchFFmpegDecodeAndConvert(state, kVideo, 640, 480);
 }
 BENCHMARK(BM_FFmpegDecodeAndConvert)->Unit(benchmark::kMillisecond);
 
