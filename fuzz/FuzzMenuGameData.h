@@ -17,19 +17,12 @@
 #include "engine/core/VoskNiFileCreator.h"
 #include "foundation/VoskFileProvider.h"
 #include "gamedata/AppDataManager.h"
+#include "support/FixedClockApp.h"
 
 #include <filesystem>
 #include <string>
 
-class FuzzMenuApp : public CApplication {
-public:
-    FuzzMenuApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance(float delta)
-    {
-        m_kFrameTimer.m_fTime += delta;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using FuzzMenuApp = FixedClockApp;
 
 // Writes the data set's tables and menu scenes (and more, when given) into
 // the target's folder and makes the application; its data manager is set.

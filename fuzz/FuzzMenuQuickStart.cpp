@@ -27,6 +27,7 @@
 #include "menu/game/quickstart/SimpleMenuState.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
+#include "support/FixedClockApp.h"
 
 #include <filesystem>
 #include <string>
@@ -35,15 +36,7 @@ namespace {
 
 constexpr std::size_t kMaxKeys = 100;
 
-class FuzzQuickApp : public CApplication {
-public:
-    FuzzQuickApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance(float delta)
-    {
-        m_kFrameTimer.m_fTime += delta;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using FuzzQuickApp = FixedClockApp;
 
 std::string s_folder;
 CInputScript s_script;

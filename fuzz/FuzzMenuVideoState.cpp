@@ -5,24 +5,14 @@
 // seconds on, so a video frame is never more than a few updates away.
 #include "FuzzCommon.h"
 
-#include "app/frame/Application.h"
 #include "app/video/VoskVideoPlayer.h"
 #include "menu/game/AppStateVideoPlayer.h"
+#include "support/FixedClockApp.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-class FuzzVideoApp : public CApplication {
-public:
-    FuzzVideoApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance(float delta)
-    {
-        m_kFrameTimer.m_fTime += delta;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
 
 // Draws into a picture of its own; the display is never switched.
 class CFuzzVideoState : public CAppStateVideoPlayer {
@@ -47,7 +37,7 @@ public:
     } sink;
 };
 
-FuzzVideoApp* s_app = nullptr;
+FixedClockApp* s_app = nullptr;
 std::string s_file;
 
 } // namespace
@@ -56,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const std::string folder = FuzzDataFolder("videostate", "data/video");
     s_file = folder + "/data/video/intro.avi";
-    s_app = new FuzzVideoApp;
+    s_app = new FixedClockApp;
     return 0;
 }
 

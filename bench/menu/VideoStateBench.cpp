@@ -7,11 +7,11 @@
 #include "../BenchFFmpegVideo.h"
 #include "../BenchMain.h"
 
-#include "app/frame/Application.h"
 #include "app/video/VoskVideoPlayer.h"
 #include "foundation/VoskVfs.h"
 #include "menu/game/AppStateVideoPlayer.h"
 #include "platform/support/AviWriter.h"
+#include "support/FixedClockApp.h"
 
 #include <cstring>
 #include <vector>
@@ -21,16 +21,6 @@ namespace {
 const char* kVideo = "bench_video_state_640x480.avi";
 constexpr int kFrames = 300;
 constexpr int kFps = 25;
-
-class BenchVideoApp : public CApplication {
-public:
-    BenchVideoApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetTime(float time)
-    {
-        m_kFrameTimer.m_fDelta = time - m_kFrameTimer.m_fTime;
-        m_kFrameTimer.m_fTime = time;
-    }
-};
 
 // The state drawing into a picture, as the back buffer takes it; the display
 // is not switched.
@@ -58,16 +48,16 @@ public:
     } sink;
 };
 
-BenchVideoApp* Setup()
+FixedClockApp* Setup()
 {
-    static BenchVideoApp* s_app = nullptr;
+    static FixedClockApp* s_app = nullptr;
     if (!s_app) {
         std::vector<std::uint32_t> colours;
         for (int i = 0; i < kFrames; ++i)
             colours.push_back(0x102030u * static_cast<std::uint32_t>(i % 8) + 0x0F0F0Fu);
         WriteTestAvi(kVideo, 640, 480, kFps, colours, "mjpeg");
         VfsAddPrefixDirectory("file:", "./");
-        s_app = new BenchVideoApp;
+        s_app = new FixedClockApp;
         // The MJPEG frames' full-range format draws a warning per conversion.
         av_log_set_level(AV_LOG_ERROR);
     }
@@ -76,17 +66,17 @@ BenchVideoApp* Setup()
 
 void BM_VideoStateFrames(benchmark::State& state)
 {
-    BenchVideoApp* app = Setup();
+    FixedClockApp* app = Setup();
     std::int64_t frames = 0;
     float start = 0.0f;
     for (auto _ : state) {
         CVoskRCPtr<CBenchVideoState> video = new CBenchVideoState(VoskString(kVideo), 2, 0.0f, true);
-        app->SetTime(start);
+        app->SetFrame(start, 0.0f);
         video->Start();
         // Each application frame a little past the next video frame's time,
         // so every frame is drawn once.
         for (int frame = 0; !video->IsFinished() && frame < 2 * kFrames; ++frame) {
-            app->SetTime(start + 0.001f + static_cast<float>(frame) / kFps);
+            app->SetFrame(start + 0.001f + static_cast<float>(frame) / kFps, 1.0f / kFps);
             video->PreUpdate();
             video->Update();
             video->Render(0);
