@@ -7,6 +7,7 @@
 // (BM_PlainFrontEndLoads). Each start drops the preload and the entries
 // first, so both sides load everything; 24 cars are offered. Goal: at most
 // 1.15 times the plain loop.
+#include "../../tests/support/FixedClockApp.h"
 #include "../BenchMain.h"
 #include "MenuBenchCars.h"
 
@@ -48,15 +49,7 @@ constexpr int kStarts = 20;
 constexpr int kCars = 24;
 constexpr float kDelta = 0.02f;
 
-class BenchApp : public CApplication {
-public:
-    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance()
-    {
-        m_kFrameTimer.m_fTime += kDelta;
-        m_kFrameTimer.m_fDelta = kDelta;
-    }
-};
+using BenchApp = FixedClockApp;
 
 // A front end that makes the screens this program has: the choice screens,
 // the credits, the progress screen and the memory-card window.
@@ -144,7 +137,7 @@ void BM_FrontEndLoading(benchmark::State& state)
             loading->LoadScene();
             frontEnd->SetSubState(loading.Get());
             for (int frame = 0; frame < 500 && !loading->IsFinished(); ++frame) {
-                bench.app->Advance();
+                bench.app->Advance(kDelta);
                 frontEnd->Update();
             }
             ok = ok && loading->IsFinished() && frontEnd->windows.size() == 7;

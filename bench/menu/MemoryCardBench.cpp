@@ -7,6 +7,7 @@
 // save through the PC card into the same folder; the flushes of the file and
 // its folder are left out on both (they would only measure the disk).
 // Goal: at most 1.5 times the card's own round trip.
+#include "../../tests/support/FixedClockApp.h"
 #include "../BenchMain.h"
 
 #include "ContentWriters.h"
@@ -42,15 +43,7 @@ constexpr int kScoresPerTrack = 10;
 constexpr float kDelta = 0.02f;
 
 // The application frame the menus read: its clock run by the benchmark.
-class BenchApp : public CApplication {
-public:
-    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Advance()
-    {
-        m_kFrameTimer.m_fTime += kDelta;
-        m_kFrameTimer.m_fDelta = kDelta;
-    }
-};
+using BenchApp = FixedClockApp;
 
 struct SBench {
     BenchApp* app = nullptr;
@@ -95,7 +88,7 @@ struct SBench {
     {
         menu->SetSubState(window);
         for (int frame = 0; frame < 1000 && !window->IsFinished(); ++frame) {
-            app->Advance();
+            app->Advance(kDelta);
             menu->Update();
         }
         ok = ok && window->IsFinished();

@@ -4,6 +4,7 @@
 // of the run's own, mounted as the data root.
 #pragma once
 
+#include "../../tests/support/FixedClockApp.h"
 #include "../BenchGL.h"
 
 #include "ContentWriters.h"
@@ -30,15 +31,7 @@
 
 namespace menu_bench {
 
-class BenchApp : public CApplication {
-public:
-    BenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetFrame(float time, float delta)
-    {
-        m_kFrameTimer.m_fTime = time;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using BenchApp = FixedClockApp;
 
 inline void Clear(NiRenderer* renderer)
 {

@@ -5,6 +5,7 @@
 // steps called in a plain loop (BM_PlainLoadSteps). Both load the same types,
 // scene file and objects; the figure is what the screen costs. Goal: at most
 // 1.1 times the plain loop.
+#include "../../tests/support/FixedClockApp.h"
 #include "../BenchMain.h"
 #include "../BenchRaceLoad.h"
 
@@ -26,15 +27,7 @@ double g_fScreen = 0.0; // seconds per load
 double g_fPlain = 0.0;
 
 // The application frame the menus read: its clock set by the benchmark.
-class LoadBenchApp : public CApplication {
-public:
-    LoadBenchApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void Step(float delta)
-    {
-        m_kFrameTimer.m_fTime += delta;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using LoadBenchApp = FixedClockApp;
 
 // The demo track and the menu scenes; the application made once they exist.
 struct SLoadScreenData {
@@ -57,7 +50,7 @@ bool ScreenLoad(benchmark::State& state, LoadBenchApp& app)
     CVoskRCPtr<CAppSubStateGameLoad> load = new CAppSubStateGameLoad(1, controller.Get());
     load->Start();
     for (int frame = 0; frame < 100000 && !load->IsFinished(); ++frame) {
-        app.Step(1.0f / 60.0f);
+        app.Advance(1.0f / 60.0f);
         load->PreUpdate();
         load->Update();
     }

@@ -4,6 +4,7 @@
 // (BM_VideoStateFrames), beside FFmpeg's own calls decoding the same file
 // and converting each frame to the same picture in a plain loop
 // (BM_FFmpegDecodeAndConvert). Goal: at most 1.2 times the plain loop.
+#include "../../tests/support/FixedClockApp.h"
 #include "../BenchFFmpegVideo.h"
 #include "../BenchMain.h"
 
@@ -11,7 +12,6 @@
 #include "foundation/VoskVfs.h"
 #include "menu/game/AppStateVideoPlayer.h"
 #include "platform/support/AviWriter.h"
-#include "support/FixedClockApp.h"
 
 #include <cstring>
 #include <vector>

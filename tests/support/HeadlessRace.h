@@ -15,21 +15,14 @@
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "race/control/GameControllerBase.h"
+#include "support/FixedClockApp.h"
 #include "support/StubRenderer.h"
 
 #include <cstdint>
 #include <cstring>
 
 // The application frame of a headless race: its frame clock is the race's.
-class HeadlessRaceApp : public CApplication {
-public:
-    HeadlessRaceApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetFrame(float time, float delta)
-    {
-        m_kFrameTimer.m_fTime = time;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using HeadlessRaceApp = FixedClockApp;
 
 class HeadlessRace {
 public:

@@ -4,6 +4,7 @@
 // and the after-race menu without input for its first five seconds.
 #include "app/AppTestSupport.h"
 #include "support/EngineFileFixture.h"
+#include "support/FixedClockApp.h"
 
 #include "ai/drivers/AIVehicleDriverOpponent.h"
 #include "app/frame/AppGameServices.h"
@@ -39,15 +40,7 @@
 
 namespace {
 
-class FlowTestApp : public CApplication {
-public:
-    FlowTestApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetFrame(float time, float delta)
-    {
-        m_kFrameTimer.m_fTime = time;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using FlowTestApp = FixedClockApp;
 
 class FlowClock : public CVoskGameClock {
 public:

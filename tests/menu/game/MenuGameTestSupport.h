@@ -20,6 +20,7 @@
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 #include "support/EngineFileFixture.h"
+#include "support/FixedClockApp.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,15 +45,7 @@ public:
 };
 
 // The application frame as the menus read it; nothing is started.
-class MenuTestApp : public CApplication {
-public:
-    MenuTestApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { m_bTimerNotStarted = false; }
-    void SetFrame(float time, float delta)
-    {
-        m_kFrameTimer.m_fTime = time;
-        m_kFrameTimer.m_fDelta = delta;
-    }
-};
+using MenuTestApp = FixedClockApp;
 
 // One node of a menu scene: its name and node ini text (the "[General]"
 // lines are written from type and name); children nest under it.
