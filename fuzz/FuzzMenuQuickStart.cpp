@@ -82,10 +82,7 @@ CSimpleMenuState* ShownMenu(CAppState* flow)
 // The record of exactly that id in the table.
 bool Holds(const CFixedTable* table, std::int64_t id)
 {
-    for (const CVoskRCPtr<CFixedRecord>& record : table->GetRecordArray())
-        if (record->GetId() == id)
-            return true;
-    return false;
+    return id >= INT32_MIN && id <= INT32_MAX && table->FindExactRecordById(static_cast<std::int32_t>(id));
 }
 
 void CheckRace(const CGameRunSettings& run, const CAppFixedDatabase& db)

@@ -165,6 +165,14 @@ std::uint32_t CFixedTable::FindIndexById(std::int32_t id) const
     return 0;
 }
 
+CFixedRecord* CFixedTable::FindExactRecordById(std::int32_t id) const
+{
+    for (const CVoskRCPtr<CFixedRecord>& record : m_kRecords)
+        if (record->GetId() == id)
+            return record.Get();
+    return nullptr;
+}
+
 // Database ---------------------------------------------------------------------
 
 CFixedDatabase::~CFixedDatabase() = default;

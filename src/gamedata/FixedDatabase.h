@@ -207,6 +207,8 @@ public:
     std::uint32_t FindIndexById(std::int32_t id) const;
     // The record of that id, else the first record; null for an empty table.
     CFixedRecord* FindRecordById(std::int32_t id) const { return GetRecordAt(FindIndexById(id)); }
+    // The first record holding exactly that id; null when none does.
+    CFixedRecord* FindExactRecordById(std::int32_t id) const;
 
 private:
     VoskString m_kName;

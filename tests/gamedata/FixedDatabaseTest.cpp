@@ -126,6 +126,10 @@ TEST(FixedDatabaseTest, KeysResolveWhateverTheTableOrder)
         const CFixedTable* parents = db.FindTable("Parent");
         const CFixedTable* children = db.FindTable("Child");
         auto* first = static_cast<CParent*>(parents->GetRecordAt(0));
+        // The exact lookup does not fall back.
+        EXPECT_EQ(children->FindExactRecordById(2), children->GetRecordAt(1));
+        EXPECT_EQ(children->FindExactRecordById(9), nullptr);
+        EXPECT_EQ(children->FindRecordById(9), children->GetRecordAt(0));
         // 2 and 1 name records; 9 names none and falls back to the first.
         ASSERT_EQ(first->m_pkChildren->GetCount(), 3u);
         EXPECT_EQ(first->m_pkChildren->GetRecord(0), children->GetRecordAt(1));

@@ -24,16 +24,10 @@ CAppDataManager* DataManager()
     return app ? dynamic_cast<CAppDataManager*>(app->GetDataManager()) : nullptr;
 }
 
-// The record of exactly that id; the table's own lookup gives its first
-// record for an id it lacks.
+// The record of exactly that id, or null (also without a table).
 const CFixedRecord* FindExact(const CFixedTable* table, std::int32_t id)
 {
-    if (!table)
-        return nullptr;
-    for (const CVoskRCPtr<CFixedRecord>& record : table->GetRecordArray())
-        if (record->GetId() == id)
-            return record.Get();
-    return nullptr;
+    return table ? table->FindExactRecordById(id) : nullptr;
 }
 
 // The first id of the list the table holds, or 0.
