@@ -133,49 +133,36 @@ BENCHMARK(BM_DirectTexts)->Arg(kFrames)->Arg(kGuardFrames)->Unit(benchmark::kMil
 
 // The menu's font and picture as the content maker makes them, and the
 // track and car lists of the data set's settings.
-bool WriteMenuFiles()
+bool WriteMenuFiles(std::string& error)
 {
     content::Image atlas;
     content::IniText font;
     const content::FontSpec spec{"ArialSmall", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 22, 512,
                                  true};
-    if (!content::MakeFont(spec, atlas, font) || !content::WriteIni("data/ini/ArialSmall.ini", font) ||
-        !content::WritePixelDataFile("data/bitmaps/ArialSmall.nif", atlas, false) ||
-        !content::WriteTga("data/bitmaps/Menu.tga", content::QuickStartMenuPicture()))
-        return false;
     content::IniText settings;
     settings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", "1,2"}};
-    return content::WriteIni("Korvu04.ini", settings);
+    if (content::MakeFont(spec, atlas, font) && content::WriteIni("data/ini/ArialSmall.ini", font) &&
+        content::WritePixelDataFile("data/bitmaps/ArialSmall.nif", atlas, false) &&
+        content::WriteTga("data/bitmaps/Menu.tga", content::QuickStartMenuPicture()) &&
+        content::WriteIni("Korvu04.ini", settings))
+        return true;
+    error = "cannot write the menu's font, picture or settings";
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    NiRegisterEngineClasses();
-    RegisterSceneFileClasses();
-    VoskPushFileProvider(new CVoskNiFileCreator);
     NiImageConverter::SetConverter(new NiDevImageConverter);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvu-bench-quickstart-" + std::to_string(::getpid()));
-    content::MountOutput(folder.string());
-    std::filesystem::current_path(folder);
-    int result = 1;
-    if (WriteMenuFiles())
-        result = bench_gl::RunGLBenchmarks(
-            argc, argv, kWidth, kHeight,
-            "The quick-start menu's frame at 640x480 on the OpenGL back end, 10,000 frames per iteration\n"
-            "(/500: the speed guard's short run).\n"
-            "BM_QuickStartMenuFrame: the menu with its eleven lines over its picture in the data set's "
-            "font:\n"
-            "its input pass, update and two render passes.\n"
-            "Reference BM_DirectTexts: the same picture and laid-out texts drawn directly with their own\n"
-            "cameras, the highlighted line's pulse set as the menu sets it. Goal: at most 1.3x.\n");
-    else
-        std::printf("cannot write the menu's font and picture\n");
-    content::UnmountOutput();
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
+    return menu_bench::RunOverMenuScenes(
+        argc, argv, "korvu-bench-quickstart", kWidth, kHeight,
+        "The quick-start menu's frame at 640x480 on the OpenGL back end, 10,000 frames per iteration\n"
+        "(/500: the speed guard's short run).\n"
+        "BM_QuickStartMenuFrame: the menu with its eleven lines over its picture in the data set's "
+        "font:\n"
+        "its input pass, update and two render passes.\n"
+        "Reference BM_DirectTexts: the same picture and laid-out texts drawn directly with their own\n"
+        "cameras, the highlighted line's pulse set as the menu sets it. Goal: at most 1.3x.\n",
+        WriteMenuFiles);
 }
