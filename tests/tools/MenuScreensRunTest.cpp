@@ -43,6 +43,7 @@
 #include "menu/game/frontend/WinMain.h"
 #include "menu/game/frontend/WinMediaView.h"
 #include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSelectRole.h"
 #include "menu/game/frontend/WinSound.h"
 #include "platform/gfx/gl/GfxGL.h"
 #include "support/PngImage.h"
@@ -383,6 +384,14 @@ TEST_F(MenuScreensRunTest, FrontEndOpensTheMainMenu)
     EXPECT_EQ(data->GetMenuData().m_auiMainMenuPositions[1], 1u);
     EXPECT_EQ(data->GetGameData().GetQuickRace().m_uiPlayMode, 3u);
     EXPECT_EQ(data->GetGameData().GetQuickRace().m_uiPlayerMode, 1u);
+    // The loading screen made the role screen: it opens over the demo scene.
+    auto* role = dynamic_cast<CWinSelectRole*>(front->GetSubState());
+    ASSERT_TRUE(role);
+    ASSERT_TRUE(
+        RunUntil(front.Get(), [&] { return role->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+    for (int i = 0; i < 15; ++i)
+        Frame(front.Get());
+    KeepFrame("FrontEndSelectRole");
     front->Stop();
 }
 

@@ -22,10 +22,16 @@
 #include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/frontend/AppFrontEndRaceSetUp.h"
 #include "menu/game/frontend/WinControllerPC.h"
+#include "menu/game/frontend/WinCredits.h"
 #include "menu/game/frontend/WinDisplay.h"
+#include "menu/game/frontend/WinLoadMenu.h"
 #include "menu/game/frontend/WinMain.h"
 #include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinRacerSetup.h"
+#include "menu/game/frontend/WinSelectCar.h"
 #include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSelectRole.h"
+#include "menu/game/frontend/WinSelectTrack.h"
 #include "menu/game/frontend/WinSound.h"
 
 namespace {
@@ -56,7 +62,7 @@ std::int32_t StateResult(CAppStateWindowBase* window)
 }
 
 struct SWindowKind {
-    CAppStateWindowBase* (*pfnMake)(CAppStateMenuBase* owner); // null: not built yet
+    CAppStateWindowBase* (*pfnMake)(CAppStateMenuBase* owner);
     std::int32_t (*pfnResult)(CAppStateWindowBase* window);
 };
 
@@ -64,21 +70,21 @@ struct SWindowKind {
 const SWindowKind kWindowKinds[Self::kWindowSlots] = {
     /* WINDOW_CHAMPIONSHIP  */ {&MakeWindow<CWinChampionship>, &ResultOf<CWinChampionship>},
     /* WINDOW_CONTROLLER_PC */ {&MakeWindow<CWinControllerPC>, &StateResult},
-    /* WINDOW_CREDITS       */ {nullptr, &StateResult},
+    /* WINDOW_CREDITS       */ {&MakeWindow<CWinCredits>, &StateResult},
     /* WINDOW_DISPLAY       */ {&MakeWindow<CWinDisplay>, &StateResult},
     /* WINDOW_HIGHSCORE     */ {&MakeWindow<CWinHighscore>, &StateResult},
     /* WINDOW_LEAGUE        */ {&MakeWindow<CWinLeague>, &ResultOf<CWinLeague>},
     /* WINDOW_PROGRESS      */ {&MakeWindow<CWinProgress>, &StateResult},
     /* WINDOW_MAIN          */ {&MakeWindow<CWinMain>, &ResultOf<CWinMain>},
     /* WINDOW_MEMORY_CARD   */ {&MakeWindow<CWinMemoryCard>, &StateResult},
-    /* WINDOW_RACER_SETUP   */ {nullptr, &StateResult},
-    /* WINDOW_SELECT_CAR    */ {nullptr, &StateResult},
+    /* WINDOW_RACER_SETUP   */ {&MakeWindow<CWinRacerSetup>, &StateResult},
+    /* WINDOW_SELECT_CAR    */ {&MakeWindow<CWinSelectCar>, &StateResult},
     /* WINDOW_SELECT_MEDIA  */ {&MakeWindow<CWinSelectMedia>, &ResultOf<CWinSelectMedia>},
     /* WINDOW_MEDIA_VIEW    */ {&MakeWindow<CWinMediaView>, &ResultOf<CWinMediaView>},
-    /* WINDOW_SELECT_ROLE   */ {nullptr, &StateResult},
-    /* WINDOW_SELECT_TRACK  */ {nullptr, &StateResult},
+    /* WINDOW_SELECT_ROLE   */ {&MakeWindow<CWinSelectRole>, &StateResult},
+    /* WINDOW_SELECT_TRACK  */ {&MakeWindow<CWinSelectTrack>, &StateResult},
     /* WINDOW_SOUND         */ {&MakeWindow<CWinSound>, &StateResult},
-    /* WINDOW_LOAD_MENU     */ {nullptr, &StateResult},
+    /* WINDOW_LOAD_MENU     */ {&MakeWindow<CWinLoadMenu>, &StateResult},
 };
 
 // The media kind the media selection chose (1 pictures, 2 series, 3 films).
@@ -301,10 +307,8 @@ void CAppStateMenuInitialize::OnStart()
     CAppStateMenu::OnStart();
     SetActionHandler(new CAppMenuActionHandlerCheat());
     m_iScreen = SCREEN_NONE;
-    if (kWindowKinds[WINDOW_LOAD_MENU].pfnMake) {
-        m_aspWindows[WINDOW_LOAD_MENU] = kWindowKinds[WINDOW_LOAD_MENU].pfnMake(this);
-        m_aspWindows[WINDOW_LOAD_MENU]->LoadScene();
-    }
+    m_aspWindows[WINDOW_LOAD_MENU] = kWindowKinds[WINDOW_LOAD_MENU].pfnMake(this);
+    m_aspWindows[WINDOW_LOAD_MENU]->LoadScene();
     SetScreen(SCREEN_LOADING);
 }
 
@@ -329,13 +333,6 @@ void CAppStateMenuInitialize::OnStop()
 void CAppStateMenuInitialize::DoUpdate()
 {
     CAppStateMenu::DoUpdate();
-    if (m_iScreen == SCREEN_LOADING && m_aspWindows[WINDOW_LOAD_MENU].IsNull()) {
-        // No loading screen: everything loads at once and the front end goes
-        // on as after it.
-        LoadAllAtOnce();
-        OnWindowResult();
-        return;
-    }
     CAppState* current = GetSubState();
     if (current && current->IsFinished())
         OnWindowResult();
@@ -364,34 +361,10 @@ void CAppStateMenuInitialize::SetWindow(std::int32_t slot, CAppStateWindowBase* 
 
 void CAppStateMenuInitialize::CreateFrontEndWindow(std::int32_t window)
 {
-    if (window < 0 || window >= WINDOW_COUNT || !kWindowKinds[window].pfnMake ||
-        m_aspWindows[window].IsValid())
+    if (window < 0 || window >= WINDOW_COUNT || m_aspWindows[window].IsValid())
         return;
     m_aspWindows[window] = kWindowKinds[window].pfnMake(this);
     m_aspWindows[window]->LoadScene();
-}
-
-void CAppStateMenuInitialize::LoadAllAtOnce()
-{
-    CreatePopups();
-    if (CAppDataManager* data = AppMenuDataManager()) {
-        CAppMenuData& menu = data->GetMenuData();
-        // Each staged loader counts its steps first (cursor -1), then loads
-        // one entry per call.
-        for (bool tracks : {true, false}) {
-            std::int32_t cursor = -1;
-            const bool any = tracks ? menu.LoadNextTrackEntry(cursor) : menu.LoadNextCarEntry(cursor);
-            if (!any)
-                continue;
-            std::int32_t step = 0;
-            for (std::uint32_t guard = 0; guard <= CAppMenuData::kCars + CAppMenuData::kTracks; ++guard)
-                if (!(tracks ? menu.LoadNextTrackEntry(step) : menu.LoadNextCarEntry(step)))
-                    break;
-        }
-    }
-    for (std::int32_t window = 0; window < WINDOW_COUNT; ++window)
-        CreateFrontEndWindow(window);
-    SetUpMenuSounds();
 }
 
 void CAppStateMenuInitialize::SetScreen(std::int32_t screen)
@@ -460,6 +433,11 @@ void CAppStateMenuInitialize::SetCarScreen(std::int32_t titleTextId, std::int32_
     m_kCarScreen.m_iTitleTextId = titleTextId;
     m_kCarScreen.m_iPlayer = player;
     m_kCarScreen.m_uiVehicleCategory = category;
+    if (auto* car = dynamic_cast<CWinSelectCar*>(m_aspWindows[WINDOW_SELECT_CAR].Get())) {
+        SetLabelTextId(car->GetTitleLabel(), titleTextId);
+        car->SetPlayer(player);
+        car->SetVehicleCategory(static_cast<std::int32_t>(category));
+    }
 }
 
 void CAppStateMenuInitialize::SetControllerPlayer(std::int32_t player)

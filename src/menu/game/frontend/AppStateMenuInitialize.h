@@ -138,8 +138,6 @@ public:
     std::int32_t FinishWithRace(bool setUp);
 
 private:
-    // Without a loading screen the front end loads everything at once.
-    void LoadAllAtOnce();
     std::uint32_t NextSeed();
     CAppSoundManager* GetSoundManager() const;
 

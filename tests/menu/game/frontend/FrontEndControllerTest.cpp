@@ -14,15 +14,22 @@
 #include "gamedata/GameDataTestTables.h"
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/LeagueData.h"
+#include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppCheats.h"
 #include "menu/game/afterrace/WinChampionship.h"
 #include "menu/game/afterrace/WinHighscore.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/game/frontend/WinControllerPC.h"
+#include "menu/game/frontend/WinCredits.h"
 #include "menu/game/frontend/WinDisplay.h"
+#include "menu/game/frontend/WinLoadMenu.h"
 #include "menu/game/frontend/WinMain.h"
 #include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinRacerSetup.h"
+#include "menu/game/frontend/WinSelectCar.h"
 #include "menu/game/frontend/WinSelectMedia.h"
+#include "menu/game/frontend/WinSelectRole.h"
+#include "menu/game/frontend/WinSelectTrack.h"
 #include "menu/game/frontend/WinSound.h"
 #include "platform/support/AviWriter.h"
 
@@ -66,6 +73,8 @@ protected:
         SaveMenuScene("ScrChampionship.nif",
                       {Window("WinChampionship", {Control("ControlButton", "BtnChampionship1",
                                                           "[Properties]\r\nVisible=1\r\n")})});
+        SaveMenuScene("ScrSelectCar.nif",
+                      {Window("WinSelectCar", {Control("ControlLabel", "LblSelectCarTitle")})});
         SaveMenuScene(
             "ScrLeague.nif",
             {Window("WinLeague", {Control("ControlButton", "BtnLeague1", "[Properties]\r\nVisible=1\r\n")})});
@@ -106,7 +115,17 @@ protected:
     }
     CAppGameDataQuickRace& Quick() { return data->GetGameData().GetQuickRace(); }
 
-    // Starts the front end with stand-ins for the windows of the slots.
+    // Runs the loading screen to its end (a stage a frame) and one frame
+    // more, so the screen it leads to is open.
+    void RunLoading()
+    {
+        for (int i = 0; i < 200 && front->GetScreen() == Front::SCREEN_LOADING; ++i)
+            Frame(front.Get());
+        ASSERT_NE(front->GetScreen(), Front::SCREEN_LOADING);
+        Frame(front.Get());
+    }
+    // Starts the front end with stand-ins for the windows of the slots (the
+    // loading screen makes the others).
     void Start(std::initializer_list<std::int32_t> slots)
     {
         front->Start();
@@ -114,7 +133,8 @@ protected:
             StandInScreen* screen = new StandInScreen(front.Get());
             front->SetWindow(slot, screen);
         }
-        Frames(front.Get(), 3);
+        RunLoading();
+        Frames(front.Get(), 2);
     }
     StandInScreen* StandIn(std::int32_t slot) const
     {
@@ -142,11 +162,20 @@ TEST_F(FrontEndControllerTest, LoadsThenOpensTheMainMenuWithTheCheatInput)
     front->Start();
     EXPECT_EQ(data->GetMenuData().m_uiMenuContext, Front::kMenuContext);
     EXPECT_TRUE(dynamic_cast<CAppMenuActionHandlerCheat*>(front->GetActionHandler()));
-    Frames(front.Get(), 2);
+    RunLoading();
     EXPECT_EQ(front->GetScreen(), Front::SCREEN_MAIN);
     ASSERT_TRUE(dynamic_cast<CWinMain*>(front->GetWindow(Front::WINDOW_MAIN)));
     EXPECT_EQ(front->GetSubState(), front->GetWindow(Front::WINDOW_MAIN));
     EXPECT_TRUE(front->GetInfoPopup());
+    // The loading screen made every screen's window.
+    EXPECT_TRUE(dynamic_cast<CWinLoadMenu*>(front->GetWindow(Front::WINDOW_LOAD_MENU)));
+    for (std::int32_t slot = 0; slot < Front::kWindowSlots; ++slot)
+        EXPECT_TRUE(front->GetWindow(slot)) << slot;
+    EXPECT_TRUE(dynamic_cast<CWinCredits*>(front->GetWindow(Front::WINDOW_CREDITS)));
+    EXPECT_TRUE(dynamic_cast<CWinRacerSetup*>(front->GetWindow(Front::WINDOW_RACER_SETUP)));
+    EXPECT_TRUE(dynamic_cast<CWinSelectCar*>(front->GetWindow(Front::WINDOW_SELECT_CAR)));
+    EXPECT_TRUE(dynamic_cast<CWinSelectRole*>(front->GetWindow(Front::WINDOW_SELECT_ROLE)));
+    EXPECT_TRUE(dynamic_cast<CWinSelectTrack*>(front->GetWindow(Front::WINDOW_SELECT_TRACK)));
     front->Stop();
     EXPECT_FALSE(front->GetActionHandler());
     EXPECT_FALSE(front->GetWindow(Front::WINDOW_MAIN));
@@ -162,9 +191,47 @@ TEST_F(FrontEndControllerTest, AfterRaceChoiceOpensLeagueOrChampionship)
         data->SetAfterRaceChoice(choice);
         front = new Front;
         front->Start();
-        Frames(front.Get(), 2);
+        RunLoading();
         EXPECT_EQ(front->GetScreen(), screen) << choice;
         front->Stop();
+    }
+}
+
+// The car screen is given its title, player and vehicle category before
+// each visit, whichever screen of the graph opens it.
+TEST_F(FrontEndControllerTest, CarScreenGetsTheSettingsOfItsVisit)
+{
+    Start({Front::WINDOW_MAIN, Front::WINDOW_SELECT_TRACK});
+    auto* car = dynamic_cast<CWinSelectCar*>(front->GetWindow(Front::WINDOW_SELECT_CAR));
+    ASSERT_TRUE(car);
+    ASSERT_TRUE(car->GetTitleLabel());
+
+    // The duel: player 1's car of any category, then back to the track.
+    Answer(Front::WINDOW_MAIN, 5);
+    Answer(Front::WINDOW_SELECT_TRACK, 1);
+    ASSERT_EQ(front->GetScreen(), Front::SCREEN_DUEL_CAR_1);
+    EXPECT_EQ(front->GetSubState(), car);
+    EXPECT_EQ(car->GetPlayer(), 0);
+    EXPECT_EQ(car->GetVehicleCategory(), CWinSelectCar::CATEGORY_ANY);
+    EXPECT_EQ(car->GetTitleLabel()->GetTextId().GetRequested(), 2706);
+    Tap(front.Get(), KEYB_ESC);
+    Frames(front.Get(), 4);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_DUEL_TRACK);
+
+    // The police chase for two: the second player drives the other side.
+    const struct {
+        std::uint32_t first;
+        std::int32_t second;
+    } sides[] = {{3, CWinSelectCar::CATEGORY_FUGITIVE}, {4, CWinSelectCar::CATEGORY_POLICE}};
+    for (const auto& side : sides) {
+        Quick().m_uiRole = side.first;
+        front->SetScreen(Front::SCREEN_CHASE_CAR_1);
+        EXPECT_EQ(car->GetPlayer(), 0);
+        EXPECT_EQ(car->GetVehicleCategory(), static_cast<std::int32_t>(side.first));
+        front->SetScreen(Front::SCREEN_CHASE_CAR_2);
+        EXPECT_EQ(car->GetPlayer(), 1);
+        EXPECT_EQ(car->GetVehicleCategory(), side.second);
+        EXPECT_EQ(car->GetTitleLabel()->GetTextId().GetRequested(), 2707);
     }
 }
 
