@@ -66,16 +66,8 @@ void CWinMain::BindControls()
 
 void CWinMain::RegisterEvents()
 {
-    for (CVoskMenuControlField& field : m_akCarousels) {
-        auto* control = field.GetControlAs<CVoskMenuControlInteractive>();
-        if (!control)
-            continue;
-        control->GetFocussed().AddLeavingTrue(
-            CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
-        if (CVoskMenuPropertyInt* item = AppCarouselItem(field))
-            item->AddChangingEvent(
-                CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlaySelectionSoundEvent));
-    }
+    for (const CVoskMenuControlField& field : m_akCarousels)
+        AppRegisterCarousel(this, field, nullptr);
     RegisterButton(m_kExit, CVoskMenuEvent::Bind(this, &CWinMain::OnExit), FOCUS_SOUND_ON_LEAVE);
 }
 
@@ -184,8 +176,7 @@ void CWinMain::Select()
     for (std::uint32_t column = 0; column < COLUMN_COUNT; ++column) {
         if (!focus || focus != m_akCarousels[column].GetControlAs<CVoskMenuControlInteractive>())
             continue;
-        const CVoskMenuPropertyInt* current = AppCarouselItem(m_akCarousels[column]);
-        const std::int32_t item = current ? current->GetTarget() : -1;
+        const std::int32_t item = AppCarouselTarget(m_akCarousels[column], -1);
         menu.m_uiMainMenuGroup = column;
         for (const SChoice& choice : kChoices) {
             if (choice.uiColumn != column || choice.iItem != item)
