@@ -24,10 +24,10 @@ constexpr const char* kCrashFxGroup = "GAMEFX";
 
 } // namespace
 
-CAppCameraPropertyCrashCam::CAppCameraPropertyCrashCam(CVehicle* vehicle, CVoskClock* clock,
+CAppCameraPropertyCrashCam::CAppCameraPropertyCrashCam(CVehicle* vehicle, std::weak_ptr<CVoskClock> clock,
                                                        bool slowMotionAllowed)
     : CVoskCameraPropertyStatic(VoskString("CrashCam")), m_bSlowMotionAllowed(slowMotionAllowed),
-      m_kVehicle(vehicle), m_pkClock(clock)
+      m_kVehicle(vehicle), m_kClock(std::move(clock))
 {
 }
 
@@ -58,7 +58,8 @@ void CAppCameraPropertyCrashCam::StartSound(CSndSource* source, bool loop)
 void CAppCameraPropertyCrashCam::OnActivate(const CVoskGameFrameContext&, CVoskNiCamera* camera)
 {
     CSndEngine* sound = CSndEngine::GetInstance();
-    m_fSavedTimeScale = m_pkClock ? m_pkClock->GetTimeScale() : 1.0f;
+    const std::shared_ptr<CVoskClock> clock = m_kClock.lock();
+    m_fSavedTimeScale = clock ? clock->GetTimeScale() : 1.0f;
     m_fSavedMasterVolume = sound ? sound->GetMasterVolume() : 1.0f;
     m_fSavedGameSoundVolume = sound ? sound->GetGroupVolume(kCrashGameSoundGroup) : 1.0f;
     if (sound) {
@@ -92,8 +93,8 @@ void CAppCameraPropertyCrashCam::OnActivate(const CVoskGameFrameContext&, CVoskN
 void CAppCameraPropertyCrashCam::OnDeactivate(const CVoskGameFrameContext&, CVoskNiCamera* camera)
 {
     CSndEngine* sound = CSndEngine::GetInstance();
-    if (m_pkClock && m_fSavedTimeScale != -1.0f)
-        m_pkClock->SetTimeScale(m_fSavedTimeScale);
+    if (const std::shared_ptr<CVoskClock> clock = m_kClock.lock(); clock && m_fSavedTimeScale != -1.0f)
+        clock->SetTimeScale(m_fSavedTimeScale);
     if (sound) {
         sound->SetGroupVolume(kCrashGameSoundGroup, m_fSavedGameSoundVolume);
         sound->SetGroupVolume(kCrashWindGroup, 0.0f);
@@ -165,7 +166,8 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     const float now = frame.m_fTime;
     // Time steps: the effects keep their pace in slow motion.
     const float dt = CrashClamp(frame.m_fDelta);
-    const float scale = m_pkClock ? m_pkClock->GetTimeScale() : 1.0f;
+    const std::shared_ptr<CVoskClock> clock = m_kClock.lock();
+    const float scale = clock ? clock->GetTimeScale() : 1.0f;
     const float k = scale > 0.01f ? CrashClamp(dt / scale) : 1.0f;
     // The car's state: its share of wheels on the ground (none without
     // wheels) and its cached motion (refreshed by the car every frame).
@@ -185,7 +187,7 @@ void CAppCameraPropertyCrashCam::Update(const CVoskGameFrameContext& frame, CVos
     m_fCollisionLong = CollisionIntensity(car, now, 2.25f, smoothed);
     const bool turbo = UpdateControlLevels(car->GetControls(), smoothed, k);
     UpdateFlying(smoothed, w, k);
-    const float g = UpdateSlowMotion(slide, smoothed, over, scale, k);
+    const float g = UpdateSlowMotion(clock.get(), slide, smoothed, over, scale, k);
     float fovTerm = 0.0f, fovRate = 6.0f;
     UpdateTurboSound(sound, car, over, turbo, dt, now, fovTerm, fovRate);
     UpdateFieldOfView(camera, fovTerm, fovRate, k);
@@ -277,8 +279,8 @@ void CAppCameraPropertyCrashCam::UpdateFlying(float smoothed, float onGround, fl
     m_fFlyingLevel += CrashClamp(f * k) * (airborne - m_fFlyingLevel);
 }
 
-float CAppCameraPropertyCrashCam::UpdateSlowMotion(float slide, float smoothed, float over, float scale,
-                                                   float k)
+float CAppCameraPropertyCrashCam::UpdateSlowMotion(CVoskClock* clock, float slide, float smoothed, float over,
+                                                   float scale, float k)
 {
     // Sliding, hard steering and crashes slow the clock, the turbo less so;
     // the clock slows three times faster than it speeds up again.
@@ -290,8 +292,8 @@ float CAppCameraPropertyCrashCam::UpdateSlowMotion(float slide, float smoothed, 
     const float targetScale = 1.0f - 0.5f * e;
     const float g = scale > targetScale ? 7.5f : 2.5f;
     const float r = CrashClamp(g * k);
-    if (m_bSlowMotionAllowed && m_pkClock)
-        m_pkClock->AddTimeScale((targetScale - scale) * r);
+    if (m_bSlowMotionAllowed && clock)
+        clock->AddTimeScale((targetScale - scale) * r);
     return g;
 }
 

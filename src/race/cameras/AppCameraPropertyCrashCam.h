@@ -8,6 +8,7 @@
 #include "race/cameras/CameraFramework.h"
 
 #include <functional>
+#include <memory>
 
 class CSndEngine;
 class CSndSource;
@@ -30,7 +31,10 @@ public:
     // Fills up to kMaxHits hits of the car, newest first; returns the count.
     using HitSource = std::function<std::uint32_t(CVehicle* car, SHit* hits)>;
 
-    CAppCameraPropertyCrashCam(CVehicle* vehicle, CVoskClock* clock, bool slowMotionAllowed);
+    // The clock is the race's: held weakly, as the race's controller that
+    // owns it may go before the level that holds this camera (then there is
+    // no time scale to move or hand back).
+    CAppCameraPropertyCrashCam(CVehicle* vehicle, std::weak_ptr<CVoskClock> clock, bool slowMotionAllowed);
     ~CAppCameraPropertyCrashCam() override;
 
     void OnActivate(const CVoskGameFrameContext& frame, CVoskNiCamera* camera) override;
@@ -92,8 +96,9 @@ private:
     // The control and turbo levels; true while the turbo is pulled.
     bool UpdateControlLevels(const SVehicleControlsSimple& controls, float smoothed, float k);
     void UpdateFlying(float smoothed, float onGround, float k);
-    // Moves the clock's time scale; returns the rate factor the roll shares.
-    float UpdateSlowMotion(float slide, float smoothed, float over, float scale, float k);
+    // Moves the clock's time scale (when there is a clock); returns the rate
+    // factor the roll shares.
+    float UpdateSlowMotion(CVoskClock* clock, float slide, float smoothed, float over, float scale, float k);
     void UpdateTurboSound(CSndEngine* sound, CVehicle* car, float over, bool turbo, float dt, float now,
                           float& fovTerm, float& fovRate);
     void UpdateFieldOfView(CVoskNiCamera* camera, float fovTerm, float rate, float k);
@@ -104,7 +109,7 @@ private:
     static void StartSound(CSndSource* source, bool loop);
 
     CVoskGameObjectWeak m_kVehicle;
-    CVoskClock* m_pkClock;
+    std::weak_ptr<CVoskClock> m_kClock;
     CVoskRCPtr<CSndSource> m_spWind;
     CVoskRCPtr<CSndSource> m_spKickIn;
     CVoskRCPtr<CSndSource> m_spKickOut;

@@ -57,7 +57,6 @@ CAppCinematicDirector::~CAppCinematicDirector()
     ReleaseControllers(frame);
     m_pkCameraSet.reset();
     m_kVehicle.Reset();
-    m_pkClock = nullptr;
 }
 
 CVehicle* CAppCinematicDirector::GetVehicle() const { return dynamic_cast<CVehicle*>(m_kVehicle.Get()); }
@@ -105,9 +104,9 @@ NiColor CAppCinematicDirector::ReadSkyColor(const CVoskIniFile* trackIni, std::i
 }
 
 void CAppCinematicDirector::Setup(CVehicle* vehicle, std::int32_t viewportLayout, CVoskNiCamera* camera,
-                                  CVoskGameClock* clock, CVoskNiTextureCache* textureCache, bool singleView)
+                                  std::weak_ptr<CVoskGameClock> clock, CVoskNiTextureCache* textureCache,
+                                  bool singleView)
 {
-    m_pkClock = clock;
     m_kVehicle = vehicle;
     if (vehicle)
         SetParent(vehicle);
@@ -129,15 +128,15 @@ void CAppCinematicDirector::Setup(CVehicle* vehicle, std::int32_t viewportLayout
     }
     m_pkCameraSet = std::make_unique<CameraSet>();
     m_pkCameraSet->m_spIni = m_spIni;
-    BuildSharedProperties(vehicle, singleView, textureCache);
+    BuildSharedProperties(vehicle, clock, singleView, textureCache);
     BuildModes(vehicle);
     SelectControllerByName(kCameraModeRace);
     m_pkCameraSet->m_spIni.Release();
     CVoskIniFileSystem::PurgeUnused();
 }
 
-void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView,
-                                                  CVoskNiTextureCache* textures)
+void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, const std::weak_ptr<CVoskGameClock>& clock,
+                                                  bool singleView, CVoskNiTextureCache* textures)
 {
     CameraSet& set = *m_pkCameraSet;
     CVoskIniFile* ini = set.m_spIni.Get();
@@ -151,7 +150,7 @@ void CAppCinematicDirector::BuildSharedProperties(CVehicle* car, bool singleView
     set.m_spOverlay = new CAppCameraPropertyOverlay(car);
     set.m_spOverlay->SetRunSettings(m_pkRunSettings);
     set.m_spBumper = new CAppCameraPropertyBumperCam(car);
-    set.m_spCrash = new CAppCameraPropertyCrashCam(car, m_pkClock, singleView);
+    set.m_spCrash = new CAppCameraPropertyCrashCam(car, clock, singleView);
     set.m_spMarkers = new CAppCameraPropertyMarkers(car);
     set.m_spPostEffect = new CAppCameraPropertyStaticPostRenderEffect;
     set.m_kVehicle = car;

@@ -83,9 +83,11 @@ public:
 
     // Binds the view to the car (its update parent), lays out its viewport
     // (layouts 1 and 2 are half screens), builds the properties and the seven
-    // modes and selects "Race". The director must be in the car's level.
-    void Setup(CVehicle* vehicle, std::int32_t viewportLayout, CVoskNiCamera* camera, CVoskGameClock* clock,
-               CVoskNiTextureCache* textureCache, bool singleView);
+    // modes and selects "Race". The director must be in the car's level. The
+    // race's clock (for the crash camera's slow motion) is held weakly: the
+    // race's controller owns it and may go first.
+    void Setup(CVehicle* vehicle, std::int32_t viewportLayout, CVoskNiCamera* camera,
+               std::weak_ptr<CVoskGameClock> clock, CVoskNiTextureCache* textureCache, bool singleView);
 
     // The listener of this view at the car (position and velocity over the
     // scene scale) with the camera's turn; nothing once the car is gone.
@@ -99,11 +101,11 @@ public:
     // The car as a player's car (race info, role); null for another car.
     CAppPlayerVehicle* GetPlayerVehicle() const;
     std::int32_t GetViewportLayout() const { return m_iViewportLayout; }
-    CVoskGameClock* GetClock() const { return m_pkClock; }
     CVoskIniFile* GetIniFile() const { return m_spIni.Get(); }
 
 private:
-    void BuildSharedProperties(CVehicle* car, bool singleView, CVoskNiTextureCache* textures);
+    void BuildSharedProperties(CVehicle* car, const std::weak_ptr<CVoskGameClock>& clock, bool singleView,
+                               CVoskNiTextureCache* textures);
     void BuildModes(CVehicle* car);
     void Register(CVoskCameraController* controller, bool selectable, bool save);
     bool IsMuteEffects() const;
@@ -111,7 +113,6 @@ private:
     std::unique_ptr<CameraSet> m_pkCameraSet;
     CVoskGameObjectWeak m_kVehicle;
     std::int32_t m_iViewportLayout = 0;
-    CVoskGameClock* m_pkClock = nullptr;
     const CVoskIniFile* m_pkTrackIni = nullptr;
     std::int32_t m_iTimeOfDay = 0;
     CGameRunSettings* m_pkRunSettings = nullptr;

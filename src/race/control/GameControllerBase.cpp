@@ -8,14 +8,15 @@
 #include "race/cameras/CameraFramework.h"
 
 CGameControllerBase::CGameControllerBase(CApplication* application)
-    : m_pkApplication(application), m_pkClock(std::make_unique<CVoskGameClock>(kMaxClockStep))
+    : m_pkApplication(application), m_spClock(std::make_shared<CVoskGameClock>(kMaxClockStep))
 {
 }
 
 CGameControllerBase::~CGameControllerBase()
 {
     // The level goes first: its objects (the crash camera among them) give
-    // the race clock back its time scale as they go.
+    // the race clock back its time scale as they go. A level someone else
+    // still holds finds the clock gone later (its links are weak).
     m_spLevel.Release();
 }
 
@@ -32,7 +33,7 @@ CVoskGameFrameContext CGameControllerBase::MakeFrame(const CVoskGameClock& clock
 
 CVoskGameFrameContext CGameControllerBase::MakeRaceFrame() const
 {
-    return MakeFrame(*m_pkClock, m_bPaused, m_pkApplication, m_spLevel.Get());
+    return MakeFrame(*m_spClock, m_bPaused, m_pkApplication, m_spLevel.Get());
 }
 
 void CGameControllerBase::FailLoad(const VoskString& error)
@@ -60,7 +61,7 @@ void CGameControllerBase::RaceTick()
     if (m_bHalted)
         return;
     if (!m_bPaused)
-        m_pkClock->Tick();
+        m_spClock->Tick();
     Update();
 }
 

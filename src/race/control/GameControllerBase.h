@@ -73,8 +73,11 @@ public:
 
     CVoskGameLevel* GetLevel() const { return m_spLevel.Get(); }
     void ReleaseLevel() { m_spLevel.Release(); }
-    CVoskGameClock& GetClock() { return *m_pkClock; }
-    const CVoskGameClock& GetClock() const { return *m_pkClock; }
+    CVoskGameClock& GetClock() { return *m_spClock; }
+    const CVoskGameClock& GetClock() const { return *m_spClock; }
+    // The race clock for the objects that may outlive this controller (the
+    // level's cameras): it reads as gone once the controller is.
+    std::weak_ptr<CVoskGameClock> GetClockLink() const { return m_spClock; }
     CApplication* GetApplication() const { return m_pkApplication; }
 
     // The views of the race's human players (held weakly, in player order);
@@ -116,7 +119,7 @@ public:
 
 protected:
     // Replaces the race clock (tests drive it from a scripted time source).
-    void SetClock(std::unique_ptr<CVoskGameClock> clock) { m_pkClock = std::move(clock); }
+    void SetClock(std::unique_ptr<CVoskGameClock> clock) { m_spClock = std::move(clock); }
     // Marks the load as failed with a diagnostic; the loader stops and the
     // race ends (any load hook may call it).
     void FailLoad(const VoskString& error);
@@ -127,7 +130,8 @@ private:
     bool m_bLoadFailed = false;
     VoskString m_sLoadError;
     CVoskRCPtr<CVoskGameLevel> m_spLevel;
-    std::unique_ptr<CVoskGameClock> m_pkClock;
+    // Shared only with the weak links handed out by GetClockLink.
+    std::shared_ptr<CVoskGameClock> m_spClock;
     CVoskArray<CVoskGameObjectWeak> m_aDirectors;
     ProgressCallback m_pfnPlayerProgress = nullptr;
     std::int32_t m_iPlayerProgressLimit = -1;

@@ -482,7 +482,7 @@ CAppCinematicDirector* CRaceTrackController::AddPlayerView(CVehicle* vehicle, Ni
     // Player i's 3D listener.
     director->SetListenerIndex(view);
     CVoskRCPtr<CVoskNiCamera> wrapped = new CVoskNiCamera(camera, false);
-    director->Setup(vehicle, GetSplitScreenViewportPreset(view, views), wrapped.Get(), &GetClock(),
+    director->Setup(vehicle, GetSplitScreenViewportPreset(view, views), wrapped.Get(), GetClockLink(),
                     GetTextureCache(), views == 1);
     AddCinematicDirector(director);
     return director;

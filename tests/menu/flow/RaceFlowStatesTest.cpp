@@ -507,7 +507,7 @@ TEST_F(RaceFlowStatesTest, TheViewsShowTheWreckThenTheFinishWithoutDisplays)
                                                level->FindType(VoskString("AppCinematicDirector")));
         level->AddGameObject(view);
         view->SetIniFile(ini.Get());
-        view->Setup(car, 0, camera.Get(), nullptr, nullptr, true);
+        view->Setup(car, 0, camera.Get(), {}, nullptr, true);
         controller->AddCinematicDirector(view);
         views.push_back(view);
     }

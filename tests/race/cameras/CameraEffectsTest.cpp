@@ -20,6 +20,7 @@
 #include "trackside/RaceGameObjectAnimation.h"
 #include "vehicle/core/VehicleCollisionHandler.h"
 
+#include <memory>
 #include <string>
 
 using camera_test::Near;
@@ -41,9 +42,10 @@ TEST_F(CameraEffectsTest, CrashCameraStandingStillRecoversTheTimeScaleAndDoesNot
 {
     CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
     Run(0.3f);
-    CVoskClock clock;
+    const auto owner = std::make_shared<CVoskClock>();
+    CVoskClock& clock = *owner;
     clock.SetTimeScale(0.5f);
-    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, owner, true);
     crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
     crash->Update(FrameAt(m_fTime + 0.02f, 0.02f), m_spCamera.Get());
     // Real step k = 0.02 / 0.5; recovery at 2.5 k.
@@ -68,8 +70,9 @@ TEST_F(CameraEffectsTest, CrashCameraHardHitSlowsTimeRollsAndMufflesTheSound)
     Run(0.3f);
     Push(car, 25.0f);
     ASSERT_GT(car->GetVelocity().Length(), 10.0f);
-    CVoskClock clock;
-    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    const auto owner = std::make_shared<CVoskClock>();
+    CVoskClock& clock = *owner;
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, owner, true);
     crash->SetHitSource([this](CVehicle*, CAppCameraPropertyCrashCam::SHit* hits) {
         hits[0].m_fTime = m_fTime;
         hits[0].m_fImpact = 1.0f;
@@ -109,8 +112,8 @@ TEST_F(CameraEffectsTest, CrashCameraReadsOnlyTheDamageRecordsTheCarHasWritten)
     car->LoadDamageSettings(settings.Get(), 1);
     Run(0.3f);
     Push(car, 25.0f);
-    CVoskClock clock;
-    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    const auto owner = std::make_shared<CVoskClock>();
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, owner, true);
     CAppCameraPropertyCrashCam::SHit hits[CAppCameraPropertyCrashCam::kMaxHits];
     EXPECT_EQ(crash->GetHits(car, hits), 0u);
     crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
@@ -150,9 +153,10 @@ TEST_F(CameraEffectsTest, CrashCameraWithTheEffectOffStillSavesAndRestores)
     engine->SetMasterVolume(0.7f);
     CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
     Run(0.3f);
-    CVoskClock clock;
+    const auto owner = std::make_shared<CVoskClock>();
+    CVoskClock& clock = *owner;
     clock.SetTimeScale(0.75f);
-    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, &clock, true);
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = new CAppCameraPropertyCrashCam(car, owner, true);
     CVoskRCPtr<CVoskIniFile> ini =
         new CVoskIniFakeFile(VoskString("c.ini"), VoskString("[CrashCamera]\nEnableEffect=0\n"));
     crash->Load(ini.Get());
@@ -186,8 +190,8 @@ TEST_F(CameraEffectsTest, CrashCameraTurboOverTopSpeedPassesItsSoundStatesAndAFi
 {
     CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
     Run(0.3f);
-    CVoskClock clock;
-    CVoskRCPtr<TurboCrashCam> crash = new TurboCrashCam(car, &clock, true);
+    const auto owner = std::make_shared<CVoskClock>();
+    CVoskRCPtr<TurboCrashCam> crash = new TurboCrashCam(car, owner, true);
     crash->OnActivate(FrameAt(m_fTime, 0.02f), m_spCamera.Get());
     // Over-speed O = (v / top - 1) / (boost - 1) for the speed v the car has.
     auto frame = [&](float over, bool turbo) {

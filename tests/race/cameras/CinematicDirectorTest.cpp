@@ -9,10 +9,12 @@
 #include "gamedata/GameRunSettings.h"
 #include "platform/sound/SndSystem.h"
 #include "race/cameras/AppCameraProperties.h"
+#include "race/cameras/AppCameraPropertyCrashCam.h"
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
 #include "race/cameras/AppCameraPropertyMarkers.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/cameras/CameraStaticProperties.h"
+#include "race/control/GameControllerBase.h"
 #include "support/EngineFileFixture.h"
 
 #include <string>
@@ -345,7 +347,7 @@ protected:
                                                    m_spLevel->FindType(VoskString("AppCinematicDirector")));
         m_spLevel->AddGameObject(director);
         director->SetIniFile(m_spIni.Get());
-        director->Setup(car, layout, camera ? camera : m_spCamera.Get(), nullptr, nullptr, layout == 0);
+        director->Setup(car, layout, camera ? camera : m_spCamera.Get(), {}, nullptr, layout == 0);
         return director;
     }
     static std::vector<std::string> UpdateOrder(CVoskCameraController* mode)
@@ -424,7 +426,7 @@ TEST_F(AppDirectorTest, CarViewsSwitchTheMirrorByPlayerModeAndRole)
         m_spLevel->AddGameObject(director);
         director->SetIniFile(m_spIni.Get());
         director->SetRunSettings(&settings);
-        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        director->Setup(car, 0, m_spCamera.Get(), {}, nullptr, true);
         const CVoskCameraPropertyStaticVisibilityManager* mirror =
             director->GetCameraSet()->m_spVisibility.Get();
         const CVoskGameFrameContext frame = FrameAt(0.02f, 0.02f);
@@ -463,7 +465,7 @@ TEST_F(AppDirectorTest, TheMirrorShowsTheRaceViewsMarkers)
         m_spLevel->AddGameObject(director);
         director->SetIniFile(m_spIni.Get());
         director->SetRunSettings(&settings);
-        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        director->Setup(car, 0, m_spCamera.Get(), {}, nullptr, true);
         const auto* set = director->GetCameraSet();
         const bool inRace = director->FindController("Race")->FindPropertyByName("Markers") != nullptr;
         EXPECT_EQ(inRace, c.markers);
@@ -536,7 +538,7 @@ TEST_F(AppDirectorTest, WrittenBackSettingsHoldTheCirclingCamera)
         CVoskRCPtr<CVoskIniFile> file = new CVoskIniFile(VoskString("CinematicDirector.ini"));
         director->SetIniFile(file.Get());
         director->SetWriteBack(true);
-        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        director->Setup(car, 0, m_spCamera.Get(), {}, nullptr, true);
         const std::string text = folder.ReadFile("CinematicDirector.ini");
         for (const char* line : {"[racer]", "StandardCam=camDefault", "RotationCam=camRotationDefault",
                                  "[camRotationDefault]", "RelativePositionY="})
@@ -544,6 +546,31 @@ TEST_F(AppDirectorTest, WrittenBackSettingsHoldTheCirclingCamera)
         m_spLevel->RemoveGameObject(director);
     }
     folder.TearDown();
+}
+
+// The crash camera slows the race's clock, which the race's controller owns.
+// A level held elsewhere (as a load's object creation holds it) may outlive
+// the controller: its views then run on and let go without the clock.
+TEST_F(AppDirectorTest, ViewsThatOutliveTheRaceControllerFindItsClockGone)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 12));
+    CVoskRCPtr<CGameControllerBase> controller = new CGameControllerBase;
+    auto* director = new CAppCinematicDirector(VoskString("AppCinematicDirector0"),
+                                               m_spLevel->FindType(VoskString("AppCinematicDirector")));
+    m_spLevel->AddGameObject(director);
+    director->SetIniFile(m_spIni.Get());
+    director->Setup(car, 0, m_spCamera.Get(), controller->GetClockLink(), nullptr, true);
+    CVoskRCPtr<CAppCameraPropertyCrashCam> crash = director->GetCameraSet()->m_spCrash;
+    controller->GetClock().SetTimeScale(0.5f);
+    director->Update(FrameAt(0.02f, 0.02f));
+    EXPECT_EQ(crash->m_fSavedTimeScale, 0.5f) << "the race view's crash camera took the clock's scale";
+    EXPECT_GT(controller->GetClock().GetTimeScale(), 0.5f) << "and brings it back towards 1";
+
+    controller = nullptr;
+    director->Update(FrameAt(0.04f, 0.02f));
+    CVoskGameObjectWeak weak(director);
+    m_spLevel->RemoveGameObject(director);
+    ASSERT_EQ(weak.Get(), nullptr) << "the view and its cameras are gone";
 }
 
 TEST_F(AppDirectorTest, ListenerFollowsTheCarAndStopsWhenTheCarIsGone)

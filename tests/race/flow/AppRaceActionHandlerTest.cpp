@@ -95,7 +95,7 @@ protected:
                                                    m_spLevel->FindType(VoskString("AppCinematicDirector")));
         m_spLevel->AddGameObject(director);
         director->SetIniFile(m_spIni.Get());
-        director->Setup(car, 0, m_spCamera.Get(), nullptr, nullptr, true);
+        director->Setup(car, 0, m_spCamera.Get(), {}, nullptr, true);
         director->Update(FrameAt(0.0f, 0.0f));
         controller->AddCinematicDirector(director);
         views[racer - 1] = director;
