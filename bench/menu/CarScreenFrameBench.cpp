@@ -1,7 +1,7 @@
 // The car screen's frame on the OpenGL back end at 640x480: a menu state with
 // the background and navigation windows under the car screen, 24 cars on
 // its 31 card slots and the first car's preview turning in its colour, 2,000
-// frames of the state's update and its two render passes
+// frames of the state's input pass, update and two render passes
 // (BM_CarScreenFrame), beside drawing the same three scenes directly with
 // their own cameras through the renderer, with the menu's alpha
 // accumulator, as the menu state has shown them (BM_DirectCarScene).
@@ -9,17 +9,12 @@
 #include "MenuBenchCars.h"
 #include "MenuBenchScenes.h"
 
-#include "app/frame/AppGameServices.h"
 #include "app/scene/VoskNiScene.h"
-#include "engine/render/NiClusterAccumulator.h"
-#include "gamedata/AppDataManager.h"
 #include "gamedata/AppMenuData.h"
-#include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinBackground.h"
 #include "menu/game/frontend/WinSelectCar.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,30 +23,16 @@ namespace {
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
 constexpr int kFrames = 2000;
 constexpr int kCars = 24;
-constexpr float kDelta = 1.0f / 60.0f;
-
-using menu_bench::BenchApp;
-using menu_bench::Clear;
 
 // The menu state over the renderer with the car screen open.
-struct CarScreen {
-    NiPointer<NiDX7Renderer> renderer;
-    BenchApp* app = nullptr;
-    CVoskRCPtr<CAppStateMenu> menu;
+struct CarScreen : menu_bench::MenuStateScreen<CAppStateMenu> {
     CVoskRCPtr<CWinSelectCar> screen;
-    float time = 0.0f;
 
     bool Make()
     {
-        renderer = bench_gl::CreateRenderer();
-        if (!renderer)
+        if (!MakeApp(true))
             return false;
-        SAppGameServices services;
-        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-        SetAppGameServices(services);
-        app = new BenchApp;
-        app->SetRenderer(renderer);
-        auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        CAppDataManager* data = GetGameData();
         if (!data)
             return false;
         data->Init();
@@ -66,32 +47,8 @@ struct CarScreen {
         menu->Start();
         screen = new CWinSelectCar(menu.Get());
         menu->SetSubState(screen.Get());
-        for (int frame = 0; frame < 100 && screen->GetWindowState() != CAppStateWindowBase::WINDOW_OPEN;
-             ++frame)
-            Frame();
-        return screen->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN &&
-               screen->GetCarIds().GetSize() == kCars && screen->GetPreviewNode() &&
-               screen->GetPreviewNode()->GetChildCount() == 1;
-    }
-    void Frame()
-    {
-        time += kDelta;
-        app->SetFrame(time, kDelta);
-        menu->Update();
-        Clear(renderer);
-        menu->Render(0);
-        menu->Render(1);
-    }
-    ~CarScreen()
-    {
-        if (menu.IsValid())
-            menu->Stop();
-        screen = nullptr;
-        menu = nullptr;
-        delete app;
-        SetAppGameServices(SAppGameServices());
-        renderer = nullptr;
-        NiDX7Devices::Shutdown();
+        return OpenWindow(screen.Get()) && screen->GetCarIds().GetSize() == kCars &&
+               screen->GetPreviewNode() && screen->GetPreviewNode()->GetChildCount() == 1;
     }
 };
 
@@ -102,12 +59,7 @@ void BM_CarScreenFrame(benchmark::State& state)
         state.SkipWithError("no renderer or the car screen did not open with its cars");
         return;
     }
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame)
-            screen.Frame();
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] { screen.Frame(); });
 }
 
 // The same three window scenes (cards, swatches and the preview in place)
@@ -120,31 +72,17 @@ void BM_DirectCarScene(benchmark::State& state)
         state.SkipWithError("no renderer or the car screen did not open with its cars");
         return;
     }
-    std::vector<NiCamera*> cameras;
-    for (CAppStateWindowBase* window : std::initializer_list<CAppStateWindowBase*>{
-             screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(), screen.screen.Get()}) {
-        CVoskNiCamera* camera =
-            window->GetMenuWindow() ? window->GetMenuWindow()->GetCameras().GetCurrent() : nullptr;
-        if (!camera || !camera->GetCamera()) {
-            state.SkipWithError("a window without its camera");
-            return;
-        }
-        cameras.push_back(camera->GetCamera());
+    const std::vector<NiCamera*> cameras = menu_bench::WindowCameras(
+        {screen.menu->GetBackgroundWindow(), screen.menu->GetNavigationWindow(), screen.screen.Get()});
+    if (cameras.empty()) {
+        state.SkipWithError("a window without its camera");
+        return;
     }
     NiRenderer* renderer = screen.renderer;
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            Clear(renderer);
-            for (NiCamera* camera : cameras) {
-                NiPointer<NiAccumulator> previous = renderer->GetAccumulator();
-                renderer->SetAccumulator(screen.menu->GetMenuAccumulator());
-                camera->RenderScene();
-                renderer->SetAccumulator(previous);
-            }
-        }
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] {
+        menu_bench::Clear(renderer);
+        menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
+    });
 }
 
 BENCHMARK(BM_CarScreenFrame)->Unit(benchmark::kMillisecond);
@@ -161,7 +99,7 @@ int main(int argc, char** argv)
         "The car screen's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
         "BM_CarScreenFrame: a menu state with the background and navigation windows under the car\n"
         "screen (24 cars on its 31 card slots, four swatches, the preview turning in its colour): the\n"
-        "state's update (menu level, windows) and its two render passes.\n"
+        "state's input pass, update (menu level, windows) and two render passes.\n"
         "Reference BM_DirectCarScene: the same three window scenes, as the menu state has shown them,\n"
         "drawn directly with their own cameras through the renderer with the menu's alpha accumulator,\n"
         "without the menu state. Goal: at most 1.25x.",

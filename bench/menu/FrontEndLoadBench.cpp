@@ -7,9 +7,9 @@
 // (BM_PlainFrontEndLoads). Each start drops the preload and the entries
 // first, so both sides load everything; 24 cars are offered. Goal: at most
 // 1.15 times the plain loop.
-#include "../../tests/support/FixedClockApp.h"
 #include "../BenchMain.h"
 #include "MenuBenchCars.h"
+#include "MenuBenchData.h"
 
 #include "CarMaker.h"
 #include "ContentWriters.h"
@@ -18,11 +18,6 @@
 #include "menus/FrontEndSelectScenes.h"
 
 #include "app/frame/AppGameServices.h"
-#include "app/frame/Application.h"
-#include "app/scene/SceneClassRegistration.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/AppMenuData.h"
 #include "menu/game/AppStateMenu.h"
@@ -36,10 +31,7 @@
 #include "menu/game/frontend/WinSelectRole.h"
 #include "menu/game/frontend/WinSelectTrack.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,7 +41,7 @@ constexpr int kStarts = 20;
 constexpr int kCars = 24;
 constexpr float kDelta = 0.02f;
 
-using BenchApp = FixedClockApp;
+using menu_bench::BenchApp;
 
 // A front end that makes the screens this program has: the choice screens,
 // the credits, the progress screen and the memory-card window.
@@ -189,24 +181,12 @@ void BM_PlainFrontEndLoads(benchmark::State& state)
 BENCHMARK(BM_FrontEndLoading)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFrontEndLoads)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv)
+// The data set's tables, menu scenes, cards and previews; a preload list of
+// four batches over the cards and previews.
+bool WriteFrontEndData(std::string& error)
 {
-    NiRegisterEngineClasses();
-    RegisterSceneFileClasses();
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    // The data set's tables, menu scenes, cards and previews in a folder of
-    // the run's own, mounted as the data root; a preload list of four
-    // batches over the cards and previews.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvu-bench-front-end-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    content::MountOutput(folder.string());
-    std::string error;
-    bool written =
-        content::WriteMenuFixtures(folder.string(), error) && menu_bench::WriteBenchCars(kCars, error);
+    if (!content::WriteMenuFixtures(".", error) || !menu_bench::WriteBenchCars(kCars, error))
+        return false;
     content::IniText preload;
     preload.Add("Batch0").lines = {{"Destination", "TextureCache"},
                                    {"DefaultFolder", "menu"},
@@ -222,21 +202,24 @@ int main(int argc, char** argv)
                                    {"DefaultFolder", "vehicle"},
                                    {"DefaultParam", "VOSK_ROOT_OBJECT_NAME"},
                                    {"0", "MenuRacer02.nif"}};
-    written = written && content::WriteIni("data/ini/PreLoad.INI", preload);
-    if (!written) {
-        std::printf("cannot write the data: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
-        "The front end's loading, 20 starts per iteration, each with the preload and the menu data's\n"
-        "entries dropped first; 24 cars.\n"
-        "BM_FrontEndLoading: the loading screen of a front end runs its stages one per frame on a fixed\n"
-        "clock (preload of four batches, pop-ups, track and car entries, seven screens with their\n"
-        "scenes) until it closes.\n"
-        "Reference BM_PlainFrontEndLoads: the same loads in a plain loop. Goal: at most 1.15x.");
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
+    if (content::WriteIni("data/ini/PreLoad.INI", preload))
+        return true;
+    error = "the preload list";
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return menu_bench::RunInDataFolder("korvu-bench-front-end", &WriteFrontEndData, [&] {
+        return RunBenchmarksWithLegend(
+            argc, argv,
+            "The front end's loading, 20 starts per iteration, each with the preload and the menu data's\n"
+            "entries dropped first; 24 cars.\n"
+            "BM_FrontEndLoading: the loading screen of a front end runs its stages one per frame on a fixed\n"
+            "clock (preload of four batches, pop-ups, track and car entries, seven screens with their\n"
+            "scenes) until it closes.\n"
+            "Reference BM_PlainFrontEndLoads: the same loads in a plain loop. Goal: at most 1.15x.");
+    });
 }

@@ -7,8 +7,8 @@
 // save through the PC card into the same folder; the flushes of the file and
 // its folder are left out on both (they would only measure the disk).
 // Goal: at most 1.5 times the card's own round trip.
-#include "../../tests/support/FixedClockApp.h"
 #include "../BenchMain.h"
+#include "MenuBenchData.h"
 
 #include "ContentWriters.h"
 #include "GameTables.h"
@@ -16,12 +16,6 @@
 
 #include "app/frame/AppGameServices.h"
 #include "app/frame/AppSettingsFile.h"
-#include "app/frame/Application.h"
-#include "app/scene/SceneClassRegistration.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
-#include "foundation/VoskFileProvider.h"
-#include "foundation/VoskVfs.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/MemoryCard.h"
 #include "gamedata/SavedGameFile.h"
@@ -29,11 +23,9 @@
 #include "menu/game/WinMemoryCard.h"
 #include "platform/system/PlatformFileSync.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +34,7 @@ constexpr int kTracks = 40;
 constexpr int kScoresPerTrack = 10;
 constexpr float kDelta = 0.02f;
 
-// The application frame the menus read: its clock run by the benchmark.
-using BenchApp = FixedClockApp;
+using menu_bench::BenchApp;
 
 struct SBench {
     BenchApp* app = nullptr;
@@ -133,25 +124,14 @@ void BM_CardRoundTrip(benchmark::State& state)
 BENCHMARK(BM_CardWindowRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardRoundTrip)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-int main(int argc, char** argv)
+// The data set's tables (with forty tracks) and menu scenes; the saves go
+// to the settings folder beside them.
+bool WriteCardData(std::string& error)
 {
-    NiRegisterEngineClasses();
-    RegisterSceneFileClasses();
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    // The data set's tables (with forty tracks) and menu scenes in a folder
-    // of the run's own, mounted as the data root; the saves in its settings
-    // folder.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvu-bench-card-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "settings");
-    std::filesystem::current_path(folder);
-    content::MountOutput(folder.string());
+    std::filesystem::create_directories("settings");
     PlatformSetSyncFunction([](const char*) { return true; });
-    AppSetSettingsFolder(VoskString((folder / "settings").string().c_str()) + "/");
-    std::string error;
-    bool written = content::WriteMenuFixtures(folder.string(), error);
+    AppSetSettingsFolder(VoskString((std::filesystem::current_path() / "settings").string().c_str()) + "/");
+    bool written = content::WriteMenuFixtures(".", error);
     for (const auto& [name, ini] : content::GameDataFiles())
         written = written && content::WriteIni(name, ini);
     content::IniText tracks;
@@ -163,20 +143,24 @@ int main(int argc, char** argv)
         {"MessageTime", "0"}, {"ActionMessageTime", "0"}, {"ActionDelayTime", "0"}};
     written = written && content::WriteIni("data/Common/Track.ini", tracks) &&
               content::WriteIni("Korvu04.ini", settings);
-    if (!written) {
-        std::printf("cannot write the data: %s\n", error.c_str());
-        return 1;
-    }
-    const int result = RunBenchmarksWithLegend(
-        argc, argv,
-        "The saved game's round trip: 100 cycles of saving and loading a saved game of 40 tracks with\n"
-        "ten highscores each, through the PC card into the player's settings folder (flushes left out).\n"
-        "BM_CardWindowRoundTrip: through the memory-card pop-up of a menu state (mode 3, then mode 0),\n"
-        "frames on a fixed clock with zero message times.\n"
-        "Reference BM_CardRoundTrip: the game data written into a buffer, the card's Save and Load of\n"
-        "it and the game data read back, without the window. Goal: at most 1.5x.");
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
+    if (!written && error.empty())
+        error = "the tables";
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return menu_bench::RunInDataFolder("korvu-bench-card", &WriteCardData, [&] {
+        return RunBenchmarksWithLegend(
+            argc, argv,
+            "The saved game's round trip: 100 cycles of saving and loading a saved game of 40 tracks with\n"
+            "ten highscores each, through the PC card into the player's settings folder (flushes left "
+            "out).\n"
+            "BM_CardWindowRoundTrip: through the memory-card pop-up of a menu state (mode 3, then mode 0),\n"
+            "frames on a fixed clock with zero message times.\n"
+            "Reference BM_CardRoundTrip: the game data written into a buffer, the card's Save and Load of\n"
+            "it and the game data read back, without the window. Goal: at most 1.5x.");
+    });
 }

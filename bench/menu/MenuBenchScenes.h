@@ -1,37 +1,29 @@
-// Shared pieces of the menu drawing benchmarks: the application frame whose
-// clock the benchmark sets, a clear of the whole screen, and the run of the
-// GL benchmarks over the content maker's menu scenes written into a folder
-// of the run's own, mounted as the data root.
+// Shared pieces of the menu drawing benchmarks: a clear of the whole screen,
+// the frame loop of a benchmark, a menu state shown over a renderer of its
+// own, the direct drawing of window scenes the references do, and the run of
+// the GL benchmarks over the content maker's menu scenes written into a
+// folder of the run's own, mounted as the data root.
 #pragma once
 
-#include "../../tests/support/FixedClockApp.h"
 #include "../BenchGL.h"
+#include "MenuBenchData.h"
 
-#include "ContentWriters.h"
 #include "MenuMaker.h"
 
-#include "app/frame/Application.h"
-#include "app/scene/SceneClassRegistration.h"
-#include "engine/NiEngineRegistration.h"
-#include "engine/core/VoskNiFileCreator.h"
+#include "app/frame/AppGameServices.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
-#include "foundation/VoskFileProvider.h"
 #include "foundation/VoskVfs.h"
+#include "gamedata/AppDataManager.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppStateWindow.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace menu_bench {
-
-using BenchApp = FixedClockApp;
 
 inline void Clear(NiRenderer* renderer)
 {
@@ -39,6 +31,81 @@ inline void Clear(NiRenderer* renderer)
     clear->SetRenderer(renderer);
     clear->ClearViewport(NiRenderer::CLEAR_ALL);
 }
+
+// The benchmark's loop: frames calls of frame an iteration, the GL work
+// finished at its end; the items counted are the frames.
+template <class Frame>
+void RunFrames(benchmark::State& state, int frames, Frame&& frame)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < frames; ++i)
+            frame();
+        glFinish();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * frames);
+}
+
+// A menu state over a renderer of its own, on an application whose frame
+// clock steps 1/60 s a frame: a frame is the state's input pass, its update
+// and its two render passes over a cleared screen, as the game shows a menu.
+template <class State>
+struct MenuStateScreen {
+    static constexpr float kDelta = 1.0f / 60.0f;
+
+    NiPointer<NiDX7Renderer> renderer;
+    BenchApp* app = nullptr;
+    CVoskRCPtr<State> menu;
+    float time = 0.0f;
+    bool gameData = false;
+
+    // The renderer and the application over it, with the game's data
+    // manager when asked for; false without a renderer.
+    bool MakeApp(bool withGameData = false)
+    {
+        renderer = bench_gl::CreateRenderer();
+        if (!renderer)
+            return false;
+        if (withGameData) {
+            SAppGameServices services;
+            services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
+            SetAppGameServices(services);
+            gameData = true;
+        }
+        app = new BenchApp;
+        app->SetRenderer(renderer);
+        return true;
+    }
+    CAppDataManager* GetGameData() const { return dynamic_cast<CAppDataManager*>(app->GetDataManager()); }
+    // Frames until the window is open (at most 100); false when it is not.
+    bool OpenWindow(CAppStateWindowBase* window)
+    {
+        for (int frame = 0; frame < 100 && window->GetWindowState() != CAppStateWindowBase::WINDOW_OPEN;
+             ++frame)
+            Frame();
+        return window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
+    }
+    void Frame()
+    {
+        time += kDelta;
+        app->SetFrame(time, kDelta);
+        menu->PreUpdate();
+        menu->Update();
+        Clear(renderer);
+        menu->Render(0);
+        menu->Render(1);
+    }
+    ~MenuStateScreen()
+    {
+        if (menu.IsValid())
+            menu->Stop();
+        menu = nullptr;
+        delete app;
+        if (gameData)
+            SetAppGameServices(SAppGameServices());
+        renderer = nullptr;
+        NiDX7Devices::Shutdown();
+    }
+};
 
 // The cameras of the windows' scenes, in order; empty when a window has
 // none.
@@ -68,34 +135,21 @@ inline void DrawScenes(NiRenderer* renderer, const std::vector<NiCamera*>& camer
     }
 }
 
-// Writes the menu scenes (and what writeMore adds, with the folder mounted
-// as the content maker's output) into a new folder named after name, runs
-// the program's GL benchmarks there and removes the folder again.
+// Writes the menu scenes (and what writeMore adds) into a new folder named
+// after name, runs the program's GL benchmarks there and removes the folder
+// again.
 inline int RunOverMenuScenes(int argc, char** argv, const char* name, std::uint32_t width,
                              std::uint32_t height, const char* description,
                              bool (*writeMore)(std::string& error) = nullptr)
 {
-    NiRegisterEngineClasses();
-    RegisterSceneFileClasses();
-    VoskPushFileProvider(new CVoskNiFileCreator);
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::current_path(folder);
-    VfsAddPrefixDirectory("file:", "./");
-    std::string error;
-    int result = 1;
-    bool written = content::WriteMenuFixtures(".", error);
-    if (written && writeMore)
-        written = content::MountOutput(folder.string()) && writeMore(error);
-    if (written)
-        result = bench_gl::RunGLBenchmarks(argc, argv, width, height, description);
-    else
-        std::printf("cannot write the menu scenes: %s\n", error.c_str());
-    std::filesystem::current_path("/");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    return result;
+    return RunInDataFolder(
+        name,
+        [writeMore](std::string& error) {
+            // Scenes the benchmarks read by a "file:" name, from this folder.
+            VfsAddPrefixDirectory("file:", "./");
+            return content::WriteMenuFixtures(".", error) && (!writeMore || writeMore(error));
+        },
+        [&] { return bench_gl::RunGLBenchmarks(argc, argv, width, height, description); });
 }
 
 } // namespace menu_bench

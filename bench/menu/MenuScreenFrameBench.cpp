@@ -1,72 +1,35 @@
 // A menu screen's frame on the OpenGL back end at 640x480: a menu state with
 // the demo data set's background and navigation windows under the yes/no
-// pop-up as its current window, 2,000 frames of the state's update and its
-// two render passes (BM_MenuScreenFrame), beside drawing the same three
-// scenes directly with their own cameras through the renderer, with an
+// pop-up as its current window, 2,000 frames of the state's input pass,
+// update and two render passes (BM_MenuScreenFrame), beside drawing the same
+// three scenes directly with their own cameras through the renderer, with an
 // alpha accumulator, as the menu state has shown them (BM_DirectScenes).
 // Goal: at most 1.25 times the direct draw.
 #include "MenuBenchScenes.h"
 
 #include "app/scene/VoskNiScene.h"
-#include "engine/render/NiClusterAccumulator.h"
-#include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinBackground.h"
 #include "menu/game/WinPopups.h"
 
-#include <initializer_list>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
 constexpr int kFrames = 2000;
-constexpr float kDelta = 1.0f / 60.0f;
-
-using menu_bench::BenchApp;
-using menu_bench::Clear;
 
 // The menu state over the renderer, its yes/no pop-up current and shown.
-struct MenuScreen {
-    NiPointer<NiDX7Renderer> renderer;
-    BenchApp* app = nullptr;
-    CVoskRCPtr<CAppStateMenu> menu;
-    float time = 0.0f;
-
+struct MenuScreen : menu_bench::MenuStateScreen<CAppStateMenu> {
     bool Make()
     {
-        renderer = bench_gl::CreateRenderer();
-        if (!renderer)
+        if (!MakeApp())
             return false;
-        app = new BenchApp;
-        app->SetRenderer(renderer);
         menu = new CAppStateMenu(VoskString("Menu"), 0);
         menu->Start();
         menu->CreatePopups();
         menu->SetSubState(menu->GetYesNoPopup());
-        for (int frame = 0;
-             frame < 100 && menu->GetYesNoPopup()->GetWindowState() != CAppStateWindowBase::WINDOW_OPEN;
-             ++frame)
-            Frame();
-        return menu->GetYesNoPopup()->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
-    }
-    void Frame()
-    {
-        time += kDelta;
-        app->SetFrame(time, kDelta);
-        menu->Update();
-        Clear(renderer);
-        menu->Render(0);
-        menu->Render(1);
-    }
-    ~MenuScreen()
-    {
-        if (menu.IsValid())
-            menu->Stop();
-        menu = nullptr;
-        delete app;
-        renderer = nullptr;
-        NiDX7Devices::Shutdown();
+        return OpenWindow(menu->GetYesNoPopup());
     }
 };
 
@@ -77,12 +40,7 @@ void BM_MenuScreenFrame(benchmark::State& state)
         state.SkipWithError("no renderer or the pop-up did not open");
         return;
     }
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame)
-            screen.Frame();
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] { screen.Frame(); });
 }
 
 // The same three window scenes, as the menu state has shown them, drawn with
@@ -103,14 +61,10 @@ void BM_DirectScenes(benchmark::State& state)
         return;
     }
     NiRenderer* renderer = screen.renderer;
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            Clear(renderer);
-            menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
-        }
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] {
+        menu_bench::Clear(renderer);
+        menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
+    });
 }
 
 BENCHMARK(BM_MenuScreenFrame)->Unit(benchmark::kMillisecond);
@@ -124,7 +78,7 @@ int main(int argc, char** argv)
         argc, argv, "korvu-bench-menu", kWidth, kHeight,
         "A menu screen's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
         "BM_MenuScreenFrame: a menu state with the background and navigation windows under the yes/no\n"
-        "pop-up: the state's update (menu level, windows) and its two render passes.\n"
+        "pop-up: the state's input pass, update (menu level, windows) and two render passes.\n"
         "Reference BM_DirectScenes: the same three window scenes, as the menu state has shown them,\n"
         "drawn directly with their own cameras through the renderer with the menu's alpha accumulator,\n"
         "without the menu state. Goal: at most 1.25x.");

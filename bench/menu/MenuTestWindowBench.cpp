@@ -124,12 +124,7 @@ void BM_TestWindowFrame(benchmark::State& state)
         state.SkipWithError("no renderer, test scene or window camera");
         return;
     }
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame)
-            screen.Frame();
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] { screen.Frame(); });
 }
 
 // The same scene, as the window has shown it, drawn directly with the
@@ -142,14 +137,10 @@ void BM_DirectTestScene(benchmark::State& state)
         return;
     }
     NiCamera* camera = screen.Camera();
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            Clear(screen.renderer);
-            camera->RenderScene();
-        }
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] {
+        Clear(screen.renderer);
+        camera->RenderScene();
+    });
 }
 
 BENCHMARK(BM_TestWindowFrame)->Unit(benchmark::kMillisecond);

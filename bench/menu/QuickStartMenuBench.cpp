@@ -24,25 +24,11 @@ constexpr std::uint32_t kWidth = 640, kHeight = 480;
 // guard takes (software GL makes a frame cost milliseconds of wall time).
 constexpr int kFrames = 10000;
 constexpr int kGuardFrames = 500;
-constexpr float kDelta = 1.0f / 60.0f;
 
-using menu_bench::BenchApp;
-using menu_bench::Clear;
-
-struct QuickStartMenu {
-    NiPointer<NiDX7Renderer> renderer;
-    BenchApp* app = nullptr;
-    CVoskRCPtr<CAppStateFakeMenu> menu;
-    float time = 0.0f;
-
+struct QuickStartMenu : menu_bench::MenuStateScreen<CAppStateFakeMenu> {
     bool Make()
     {
-        renderer = bench_gl::CreateRenderer();
-        if (!renderer)
-            return false;
-        app = new BenchApp;
-        app->SetRenderer(renderer);
-        if (!app->GetFontManager()->GetOrLoadFont("ArialSmall.ini", app))
+        if (!MakeApp() || !app->GetFontManager()->GetOrLoadFont("ArialSmall.ini", app))
             return false;
         menu = new CAppStateFakeMenu;
         menu->Start();
@@ -52,25 +38,6 @@ struct QuickStartMenu {
         return State() && State()->GetBackground() && State()->GetPage()->GetChildCount() == 11;
     }
     CSimpleMenuState* State() const { return dynamic_cast<CSimpleMenuState*>(menu->GetSubState()); }
-    void Frame()
-    {
-        time += kDelta;
-        app->SetFrame(time, kDelta);
-        menu->PreUpdate();
-        menu->Update();
-        Clear(renderer);
-        menu->Render(0);
-        menu->Render(1);
-    }
-    ~QuickStartMenu()
-    {
-        if (menu.IsValid())
-            menu->Stop();
-        menu = nullptr;
-        delete app;
-        renderer = nullptr;
-        NiDX7Devices::Shutdown();
-    }
 };
 
 void BM_QuickStartMenuFrame(benchmark::State& state)
@@ -80,13 +47,7 @@ void BM_QuickStartMenuFrame(benchmark::State& state)
         state.SkipWithError("no renderer, font or picture");
         return;
     }
-    const int frames = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        for (int frame = 0; frame < frames; ++frame)
-            screen.Frame();
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * frames);
+    menu_bench::RunFrames(state, static_cast<int>(state.range(0)), [&] { screen.Frame(); });
 }
 
 // The menu's picture and its laid-out texts, drawn with their own cameras:
@@ -107,25 +68,20 @@ void BM_DirectTexts(benchmark::State& state)
     NiRenderer* renderer = screen.renderer;
     float time = screen.time;
     float start = time;
-    const int frames = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        for (int frame = 0; frame < frames; ++frame) {
-            time += kDelta;
-            float t = time - start;
-            if (t > 1.0f) {
-                start = time;
-                t = 0.0f;
-            }
-            highlighted.SetColor(0.8f, 0.8f, 1.0f,
-                                 std::clamp(t < 0.5f ? t / 0.5f : 1.0f - (t - 0.5f) / 0.5f, 0.0f, 1.0f));
-            Clear(renderer);
-            picture->Render();
-            for (CVoskNiFontText* text : texts)
-                text->Render();
+    menu_bench::RunFrames(state, static_cast<int>(state.range(0)), [&] {
+        time += QuickStartMenu::kDelta;
+        float t = time - start;
+        if (t > 1.0f) {
+            start = time;
+            t = 0.0f;
         }
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * frames);
+        highlighted.SetColor(0.8f, 0.8f, 1.0f,
+                             std::clamp(t < 0.5f ? t / 0.5f : 1.0f - (t - 0.5f) / 0.5f, 0.0f, 1.0f));
+        menu_bench::Clear(renderer);
+        picture->Render();
+        for (CVoskNiFontText* text : texts)
+            text->Render();
+    });
 }
 
 BENCHMARK(BM_QuickStartMenuFrame)->Arg(kFrames)->Arg(kGuardFrames)->Unit(benchmark::kMillisecond);

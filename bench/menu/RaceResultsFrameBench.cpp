@@ -2,56 +2,36 @@
 // after-race menu with the demo data set's background, navigation and
 // results windows, the results window current and shown over a run of four
 // racers; 2,000 frames in which the window fills its header and its twelve
-// row labels from the run and the state updates and draws its two passes
-// (BM_RaceResultsFrame), beside drawing the same three scenes with their
-// own cameras and the menu's alpha accumulator and setting the same texts on
-// the window's seventeen labels directly (BM_DirectResults). Goal: at most
-// 1.25 times the direct draw.
+// row labels from the run and the state runs its input pass, update and two
+// render passes (BM_RaceResultsFrame), beside drawing the same three scenes
+// with their own cameras and the menu's alpha accumulator and setting the
+// same texts on the window's seventeen labels directly (BM_DirectResults).
+// Goal: at most 1.25 times the direct draw.
 #include "MenuBenchScenes.h"
 
 #include "menus/AfterRaceScenes.h"
 
-#include "app/frame/AppGameServices.h"
-#include "engine/render/NiClusterAccumulator.h"
-#include "gamedata/AppDataManager.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
-#include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/WinBackground.h"
 #include "menu/game/afterrace/AppStateMenuFinalize.h"
 #include "menu/game/afterrace/WinRaceResults.h"
 
-#include <initializer_list>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t kWidth = 640, kHeight = 480;
 constexpr int kFrames = 2000;
-constexpr float kDelta = 1.0f / 60.0f;
-
-using menu_bench::BenchApp;
-using menu_bench::Clear;
 
 // The after-race menu over the renderer, its results window current and
 // shown over a single race of four racers.
-struct ResultsScreen {
-    NiPointer<NiDX7Renderer> renderer;
-    BenchApp* app = nullptr;
-    CVoskRCPtr<CAppStateMenuFinalize> menu;
-    float time = 0.0f;
-
+struct ResultsScreen : menu_bench::MenuStateScreen<CAppStateMenuFinalize> {
     bool Make()
     {
-        renderer = bench_gl::CreateRenderer();
-        if (!renderer)
+        if (!MakeApp(true))
             return false;
-        SAppGameServices services;
-        services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
-        SetAppGameServices(services);
-        app = new BenchApp;
-        app->SetRenderer(renderer);
-        auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        CAppDataManager* data = GetGameData();
         if (!data)
             return false;
         CAppLeagueData& league = data->GetLeagueData();
@@ -66,30 +46,7 @@ struct ResultsScreen {
         menu->CreateWindows();
         menu->Start();
         menu->SetScreen(CAppStateMenuFinalize::SCREEN_RESULTS);
-        CWinRaceResults* results = menu->GetRaceResultsWindow();
-        for (int frame = 0; frame < 100 && results->GetWindowState() != CAppStateWindowBase::WINDOW_OPEN;
-             ++frame)
-            Frame();
-        return results->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
-    }
-    void Frame()
-    {
-        time += kDelta;
-        app->SetFrame(time, kDelta);
-        menu->Update();
-        Clear(renderer);
-        menu->Render(0);
-        menu->Render(1);
-    }
-    ~ResultsScreen()
-    {
-        if (menu.IsValid())
-            menu->Stop();
-        menu = nullptr;
-        delete app;
-        SetAppGameServices(SAppGameServices());
-        renderer = nullptr;
-        NiDX7Devices::Shutdown();
+        return OpenWindow(menu->GetRaceResultsWindow());
     }
 };
 
@@ -101,14 +58,10 @@ void BM_RaceResultsFrame(benchmark::State& state)
         return;
     }
     CWinRaceResults* results = screen.menu->GetRaceResultsWindow();
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            results->OnShowBegin();
-            screen.Frame();
-        }
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+    menu_bench::RunFrames(state, kFrames, [&] {
+        results->OnShowBegin();
+        screen.Frame();
+    });
 }
 
 // The same three scenes drawn with their own cameras and the menu's
@@ -138,20 +91,16 @@ void BM_DirectResults(benchmark::State& state)
         if (auto* label = field->GetControlAs<CVoskMenuControlLabel>())
             labels.push_back({label, label->GetText().GetRequested(), label->GetTextId().GetRequested()});
     NiRenderer* renderer = screen.renderer;
-    for (auto _ : state) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            for (const SLabel& label : labels) {
-                if (label.textId >= 0)
-                    SetLabelTextId(label.label, label.textId);
-                else
-                    SetLabelText(label.label, label.text);
-            }
-            Clear(renderer);
-            menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
+    menu_bench::RunFrames(state, kFrames, [&] {
+        for (const SLabel& label : labels) {
+            if (label.textId >= 0)
+                SetLabelTextId(label.label, label.textId);
+            else
+                SetLabelText(label.label, label.text);
         }
-        glFinish();
-    }
-    state.SetItemsProcessed(std::int64_t(state.iterations()) * kFrames);
+        menu_bench::Clear(renderer);
+        menu_bench::DrawScenes(renderer, cameras, screen.menu->GetMenuAccumulator());
+    });
 }
 
 BENCHMARK(BM_RaceResultsFrame)->Unit(benchmark::kMillisecond);
@@ -170,7 +119,7 @@ int main(int argc, char** argv)
         "The race results screen's frame at 640x480 on the OpenGL back end, 2,000 frames per iteration.\n"
         "BM_RaceResultsFrame: the after-race menu with the background and navigation windows under the\n"
         "results window over four racers: the window fills its header and twelve row labels from the run,\n"
-        "then the state's update and its two render passes.\n"
+        "then the state's input pass, update and two render passes.\n"
         "Reference BM_DirectResults: the same three window scenes drawn directly with their own cameras\n"
         "and the menu's alpha accumulator, the same texts set on its seventeen labels directly.\n"
         "Goal: at most 1.25x.",
