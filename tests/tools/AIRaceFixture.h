@@ -138,9 +138,10 @@ public:
             driver->SetController(controller.Get());
         }
         // The race's end for player 1 at once: its autopilot drives from the start.
-        if (AIHandCarsToAutoPilots(level) != 1) {
-            error = "no autopilot";
-            return false;
+        if (auto* human = dynamic_cast<CVehicleDriver*>(cars[0]->GetDriver())) {
+            CAppAIAutoPilot* pilot = CAppAIAutoPilot::MakeFor(*cars[0], human->GetType());
+            CVoskRCPtr<CVehicleController> controller = new CVehicleController(cars[0]);
+            pilot->TakeOver(*level, human, *controller);
         }
         if (auto* pilot = dynamic_cast<CVehicleDriver*>(cars[0]->GetDriver()))
             autopilotName = pilot->GetName().GetChars();

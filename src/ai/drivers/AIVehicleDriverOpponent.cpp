@@ -7,11 +7,11 @@
 #include "level/RaceGameLevel.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleController.h"
-#include "vehicle/core/VehicleControllerStrategy.h"
+#include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
+#include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 
 #include <cmath>
-#include <vector>
 
 CAIVehicleDriverOpponent::CAIVehicleDriverOpponent(const VoskString& name, CVoskGameObjectType* type,
                                                    std::int32_t difficulty, std::int32_t kind,
@@ -164,31 +164,22 @@ CAppAIAutoPilot::CAppAIAutoPilot(const VoskString& name, CVoskGameObjectType* ty
 
 CAppAIAutoPilot::~CAppAIAutoPilot() = default;
 
-std::int32_t AIHandCarsToAutoPilots(CRaceGameLevel* level)
+CAppAIAutoPilot* CAppAIAutoPilot::MakeFor(CAppPlayerVehicle& car, CVoskGameObjectType* type)
 {
-    if (!level)
-        return 0;
-    std::vector<CVehicleDriver*> humans;
-    for (std::uint32_t i = 0; i < level->GetHumanDriverCount(); ++i)
-        if (auto* driver = dynamic_cast<CVehicleDriver*>(level->GetHumanDriver(i)))
-            humans.push_back(driver);
-    std::int32_t count = 0;
-    for (CVehicleDriver* human : humans) {
-        CVehicle* vehicle = human->GetVehicle();
-        if (!vehicle)
-            continue;
-        const auto* player = dynamic_cast<const CAppPlayerVehicle*>(vehicle);
-        const std::int32_t number = player ? player->GetRaceInfo().m_iPlayerNumber : count + 1;
-        auto* pilot = new CAppAIAutoPilot(VoskString::Format("AutoPilot%d", number), human->GetType());
-        pilot->SetVehicle(vehicle);
-        level->AddGameObject(pilot);
-        level->RemoveGameObject(human);
-        pilot->LoadSettings(vehicle->GetCarName());
-        CVoskRCPtr<CVehicleController> controller = new CVehicleController(vehicle);
-        controller->SetStrategy(
-            new CVehicleControllerStrategy(controller.Get(), 0, 1, 0, pilot->m_iDriveSystemType));
-        pilot->SetController(controller.Get());
-        ++count;
+    auto* pilot =
+        new CAppAIAutoPilot(VoskString::Format("AutoPilot%d", car.GetRaceInfo().m_iPlayerNumber), type);
+    pilot->LoadSettings(CGOPhysicalVehicle::PhysicsTemplateSectionOf(car.GetCarName()));
+    return pilot;
+}
+
+void CAppAIAutoPilot::TakeOver(CRaceGameLevel& level, CVoskGameObject* driver, CVehicleController& controller)
+{
+    if (GetController() != &controller) {
+        SetVehicle(controller.GetVehicle());
+        SetController(&controller);
     }
-    return count;
+    controller.SetStrategy(new CAppPlayerVehicleControllerStrategy(&controller, 0, 1, 0, m_iDriveSystemType));
+    level.AddGameObject(this);
+    level.ReplaceDriver(driver, this);
+    level.RemoveGameObject(driver);
 }

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+class CAppPlayerVehicle;
 class CRaceGameLevel;
+class CVehicleController;
 
 class CAIVehicleDriverOpponent : public CAppAIVehicleDriver {
 public:
@@ -69,17 +71,20 @@ protected:
     CVoskRCPtr<CVoskIniFile> m_spOwnIniFile;
 };
 
-// Drives a human player's car after the race: an opponent configured by
+// Drives a player's car after the race: an opponent configured by
 // "AIAutoPilot.ini".
 class CAppAIAutoPilot : public CAIVehicleDriverOpponent {
 public:
     CAppAIAutoPilot(const VoskString& name, CVoskGameObjectType* type);
     ~CAppAIAutoPilot() override;
     VoskString GetIniFileName() const override { return VoskString("AIAutoPilot.ini"); }
-};
 
-// The race's end: an autopilot "AutoPilot<player number>" takes over each
-// human player's car (its human driver leaves the level); the cars keep their
-// controllers. The car section names the car's "CurveData.INI" section. Returns
-// the number of cars taken over.
-std::int32_t AIHandCarsToAutoPilots(CRaceGameLevel* level);
+    // The autopilot "AutoPilot<racer id>" for the car, its settings read for
+    // the car's physics template; it drives nothing until it takes over.
+    static CAppAIAutoPilot* MakeFor(CAppPlayerVehicle& car, CVoskGameObjectType* type);
+    // Takes the car of the driver through the controller (made for that car):
+    // the race's strategy with automatic gears and the pilot's drive system,
+    // the pilot in the level and in the driver's places of the racer lists,
+    // the driver marked for removal.
+    void TakeOver(CRaceGameLevel& level, CVoskGameObject* driver, CVehicleController& controller);
+};

@@ -78,10 +78,8 @@ CGameControllerBase* CAppStateGameRun::CreateController()
 void CAppStateGameRun::OnStart()
 {
     CApplication* app = RunApplication();
-    if (app) {
+    if (app)
         app->InitializeGameData();
-        app->SetFrameRateDisplay(true);
-    }
     m_spController = CreateController();
     m_bRaceEnded = false;
     m_bLevelIntroduction = false;

@@ -15,9 +15,7 @@
 #include "race/control/GameControllerBase.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/core/VehicleDriver.h"
-#include "vehicle/physics/GOPhysicalVehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
-#include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
 
 #include <algorithm>
 
@@ -123,9 +121,7 @@ void CAppSubStateGameFinished::Prepare()
             if (!car)
                 continue;
             SPrepared& slot = m_aPrepared[i];
-            slot.m_spAutoPilot = new CAppAIAutoPilot(
-                VoskString::Format("AutoPilot%d", car->GetRaceInfo().m_iPlayerNumber), type);
-            slot.m_spAutoPilot->LoadSettings(CGOPhysicalVehicle::PhysicsTemplateSectionOf(car->GetCarName()));
+            slot.m_spAutoPilot = CAppAIAutoPilot::MakeFor(*car, type);
             slot.m_spController = new CVehicleController(car);
             slot.m_kVehicle = car;
         }
@@ -222,16 +218,7 @@ void CAppSubStateGameFinished::HandOverToAutopilots()
             continue;
         }
         CVoskRefPropPtr<CAppAIAutoPilot> pilot = slot->m_spAutoPilot;
-        CVehicleController* controller = slot->m_spController.Get();
-        if (pilot->GetController() != controller) {
-            pilot->SetVehicle(car);
-            pilot->SetController(controller);
-        }
-        controller->SetStrategy(
-            new CAppPlayerVehicleControllerStrategy(controller, 0, 1, 0, pilot->m_iDriveSystemType));
-        level->AddGameObject(pilot.Get());
-        level->ReplaceDriver(old, pilot.Get());
-        level->RemoveGameObject(old);
+        pilot->TakeOver(*level, old, *slot->m_spController);
         // The level owns them now.
         slot->m_spAutoPilot.Release();
         slot->m_spController.Release();

@@ -337,8 +337,10 @@ void CAppOverlayControllerIndicators::UpdateRaceProgress(const CVoskGameFrameCon
         }
     }
 
-    // Lap (0-based: the laps done; -1 before the opening crossing).
-    const std::int32_t lap = info.m_iLapsDone;
+    // Lap being driven (0-based). Before the opening crossing of the line
+    // the car is on its first lap too: the lap count there is -1 only so
+    // that the crossing from the grid scores no lap.
+    const std::int32_t lap = std::max(info.m_iLapsDone, 0);
     if (lap != m_iShownLap) {
         m_iShownLap = lap;
         const std::int32_t n = std::min(lap + 1, m_iLapCount);

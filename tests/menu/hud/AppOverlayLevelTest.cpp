@@ -249,7 +249,8 @@ TEST_F(OverlayTest, WrongWayIsDebounced)
 }
 
 // The lap from 1, held to the race's laps, blinking on each change; the last
-// lap's time from the lap before, none where no time was recorded.
+// lap's time from the lap before, none where no time was recorded. On the
+// grid, before the opening crossing of the line, the car is on its first lap.
 TEST_F(OverlayTest, LapShowsFromOneUpToTheLapCount)
 {
     ASSERT_TRUE(Load(FullScene()));
@@ -257,7 +258,7 @@ TEST_F(OverlayTest, LapShowsFromOneUpToTheLapCount)
         std::int32_t lapsDone;
         const char* lap;
         const char* last;
-    } laps[] = {{-1, "-", "--:--:--"},
+    } laps[] = {{-1, "1", "--:--:--"},
                 {0, "1", "--:--:--"},
                 {1, "2", "01:01:50"},
                 {2, "3", "--:--:--"},
@@ -269,11 +270,8 @@ TEST_F(OverlayTest, LapShowsFromOneUpToTheLapCount)
         Frame(5.0f);
         EXPECT_STREQ(Text(Indicators::TEXT_CURRENT_LAP), c.lap) << c.lapsDone;
         EXPECT_STREQ(Text(Indicators::TEXT_LAST_TIME), c.last) << c.lapsDone;
-        // Before the opening crossing nothing has changed yet.
-        EXPECT_EQ(TextElement(Indicators::TEXT_CURRENT_LAP)->m_bBlinking, c.lapsDone >= 0) << c.lapsDone;
-        if (c.lapsDone >= 0) {
-            EXPECT_EQ(TextElement(Indicators::TEXT_CURRENT_LAP)->m_iBlinkCount, 2);
-        }
+        EXPECT_TRUE(TextElement(Indicators::TEXT_CURRENT_LAP)->m_bBlinking) << c.lapsDone;
+        EXPECT_EQ(TextElement(Indicators::TEXT_CURRENT_LAP)->m_iBlinkCount, 2);
     }
 }
 
