@@ -1,0 +1,295 @@
+// The demo race through the run state as a player meets it, on the whole
+// demo data set with its loading screen, heads-up display and pause menu,
+// the menus started from the quick-start path (menu mode 1): the loading
+// bar's values step by step, the countdown on the HUD, a pause and resume by
+// keys, and a cheat typed during the race that decides it, with the league's
+// results it leaves; in the debug game mode the load goes straight to play.
+// Player 1's car is the autopilot's, the rival an AI opponent, on a fixed
+// clock and seed.
+#include "DataSetFixture.h"
+#include "TrackFilesFixture.h"
+
+#include "app/input/VoskInputNames.h"
+#include "gamedata/AppDataManager.h"
+#include "gamedata/GameRunSettings.h"
+#include "gamedata/LeagueData.h"
+#include "level/RaceGameLevel.h"
+#include "level/VoskRandom.h"
+#include "menu/flow/AppRaceMenus.h"
+#include "menu/flow/AppStateGameRun.h"
+#include "menu/flow/AppSubStateGameLoad.h"
+#include "menu/flow/AppSubStateGamePlay.h"
+#include "menu/game/AppStateMenuPause.h"
+#include "menu/hud/AppOverlayLevel.h"
+#include "platform/input/InputLayer.h"
+#include "platform/input/InputScript.h"
+#include "race/GameServices.h"
+#include "race/cameras/AppCameraPropertyOverlay.h"
+#include "race/cameras/CameraFramework.h"
+#include "race/control/AppGameCtrl1PlayerRace.h"
+#include "support/HeadlessRace.h"
+#include "vehicle/core/GlobalVehicleOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The game's race on the demo track, player 1 under the autopilot.
+class FlowRace : public CAppGameCtrl1PlayerRace {
+public:
+    explicit FlowRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrackSettings(), nullptr)
+    {
+        UseClock(std::make_unique<TrackFrameClock>());
+        SetPlayerDriver(PLAYER_AUTOPILOT);
+    }
+};
+
+CPlayerInfo* NewPlayer(std::uint32_t kind, std::uint32_t start, std::uint32_t preset)
+{
+    auto* info = new CPlayerInfo;
+    info->m_uiKind = kind;
+    info->m_uiStartPosition = start;
+    info->m_uiPreset = preset;
+    return info;
+}
+
+// One loading frame as the bar shows it.
+struct SLoadFrame {
+    std::int32_t step;
+    std::uint32_t ticks;
+};
+
+class DemoRaceFlowTest : public DemoDataSetTest {
+protected:
+    void SetUp() override
+    {
+        DemoDataSetTest::SetUp();
+        NiRegisterEngineClasses();
+        CRaceTrackController::AddTypeRegistrar(&RegisterTracksideTypes);
+        ResetGlobalVehicleOptions();
+        RegisterGameServices();
+        AppRegisterOverlayLevel();
+        AppRegisterPauseMenu();
+        InputLayerUseScript(&script);
+        keys = &script.AddKeyboard();
+    }
+    void TearDown() override
+    {
+        InputLayerUseScript(nullptr);
+        CAppRaceMenus::SetPauseMenuMaker(nullptr);
+        ResetGlobalVehicleOptions();
+        CRaceTrackController::RemoveTypeRegistrar(&RegisterTracksideTypes);
+        DestroyPhysicsDataLibrary();
+        CVoskIniFileSystem::PurgeUnused();
+        DemoDataSetTest::TearDown();
+    }
+
+    // Player 1 on the keyboard preset and one rival, one lap, seeded; the
+    // league holds the race and both racers' records.
+    void StartRace(HeadlessRace& runner, std::uint32_t gameMode)
+    {
+        VoskRandomGlobal().Seed(7);
+        ResetCollisionFlagAllocators(true);
+        CApplication* app = runner.GetApp();
+        app->InitializeGameData();
+        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        ASSERT_NE(data, nullptr);
+        // The tables and texts, as the game's start-up reads them.
+        data->Init();
+        ASSERT_TRUE(data->GetDatabase().IsLoaded());
+        data->SetMenuMode(1);
+        data->SetGameMode(gameMode);
+        CAppLeagueData& league = data->GetLeagueData();
+        league.Reset();
+        CAppLeagueTrackData* race = league.AddRace();
+        race->m_uiTrackId = 1;
+        race->m_uiLapCount = 1;
+        league.m_uiCurrentRace = 0;
+        // Racer ids are the players' kinds.
+        league.AddRacer(1);
+        league.AddRacer(3);
+        run = new CGameRunSettings;
+        run->m_uiLapCount = 1;
+        run->m_uiTimeOfDay = 0;
+        run->AddPlayerInfo(NewPlayer(1, 0, 1));
+        run->AddPlayerInfo(NewPlayer(3, 1, 0));
+        controller = new FlowRace(run.Get());
+        runner.Start(controller.Get());
+    }
+
+    // Frames until the condition holds or the race ends.
+    template <class Condition>
+    static bool RunUntil(HeadlessRace& runner, Condition condition, int maxFrames)
+    {
+        for (int frame = 0; frame < maxFrames && !condition(); ++frame)
+            if (!runner.Frame())
+                break;
+        return condition();
+    }
+    void Tap(HeadlessRace& runner, std::int32_t key)
+    {
+        keys->SetKey(VoskKeyScanCode(key), true);
+        runner.Frame();
+        keys->SetKey(VoskKeyScanCode(key), false);
+        runner.Frame();
+    }
+
+    // The HUD of the first view; null without one.
+    CAppCameraPropertyOverlay* Hud() const
+    {
+        CVoskGameObjectCinematicDirector* director =
+            controller.IsValid() && controller->GetCinematicDirectorCount() > 0
+                ? controller->GetCinematicDirector(0)
+                : nullptr;
+        CVoskCameraController* current = director ? director->GetCurrentController() : nullptr;
+        return current ? dynamic_cast<CAppCameraPropertyOverlay*>(current->FindPropertyByName("Overlay"))
+                       : nullptr;
+    }
+
+    // The load, one entry a frame, until the race is on screen.
+    std::vector<SLoadFrame> RecordLoad(HeadlessRace& runner)
+    {
+        std::vector<SLoadFrame> frames;
+        for (int frame = 0; frame < 20000 && runner.IsLoading(); ++frame) {
+            runner.Frame();
+            auto* load = runner.GetLoadState();
+            if (CWinLoadGame* window = load ? load->GetLoadWindow() : nullptr)
+                frames.push_back({window->GetStep(), window->GetTicks()});
+        }
+        return frames;
+    }
+
+    CInputScript script;
+    CInputScript::Device* keys = nullptr;
+    CAppDataManager* data = nullptr;
+    CVoskRCPtr<CGameRunSettings> run;
+    CVoskRCPtr<FlowRace> controller;
+};
+
+// The steps run in order, the bar never goes back but at the object
+// creation's fall-back to 74, never passes 100, and ends full.
+void ExpectLoadSteps(const std::vector<SLoadFrame>& frames)
+{
+    ASSERT_FALSE(frames.empty());
+    std::vector<std::int32_t> steps;
+    for (const SLoadFrame& f : frames)
+        if (steps.empty() || steps.back() != f.step)
+            steps.push_back(f.step);
+    EXPECT_EQ(steps.front(), 1);
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_GT(steps[i], steps[i - 1]) << "step " << steps[i] << " after " << steps[i - 1];
+    for (std::int32_t step : {2, 6, 9, 10})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << "step " << step;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_LE(frames[i].ticks, 100u);
+        // Back only where the creation ends with the bar past its share.
+        if (frames[i].ticks < frames[i - 1].ticks) {
+            EXPECT_TRUE(frames[i - 1].step == 6 && frames[i].ticks >= 74u)
+                << "the bar went back from " << frames[i - 1].ticks << " to " << frames[i].ticks
+                << " in step " << frames[i].step;
+        }
+    }
+    EXPECT_GE(frames.back().ticks, 75u) << "the creation fills the bar to 75";
+}
+
+TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
+{
+    HeadlessRace::SOptions options;
+    options.m_iLevelIntroduction = 0;
+    options.m_bInput = true;
+    HeadlessRace runner(options);
+    StartRace(runner, 0);
+    ASSERT_NE(data, nullptr);
+
+    const std::vector<SLoadFrame> load = RecordLoad(runner);
+    ASSERT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
+    ExpectLoadSteps(load);
+    // Without the level's introduction the line-up comes first.
+    EXPECT_EQ(runner.GetPhase(), CAppStateGameRun::PHASE_LINE_UP);
+
+    // The countdown shows on the HUD.
+    ASSERT_TRUE(RunUntil(
+        runner, [&] { return runner.GetPhase() == CAppStateGameRun::PHASE_COUNTDOWN; }, 60 * 60));
+    ASSERT_TRUE(RunUntil(
+        runner,
+        [&] { return Hud() && Hud()->GetCountdownState() == CAppCameraPropertyOverlay::COUNTDOWN_COUNTING; },
+        60 * 10));
+    EXPECT_TRUE(Hud()->IsVisible());
+    ASSERT_TRUE(RunUntil(
+        runner, [&] { return runner.IsRacing(); }, 60 * 30));
+
+    // Ten seconds of racing, then P pauses: the race stands under the pause
+    // menu; its first button resumes.
+    for (int frame = 0; frame < 600; ++frame)
+        runner.Frame();
+    auto* play = dynamic_cast<CAppSubStateGamePlay*>(runner.GetRunState()->GetSubState());
+    ASSERT_NE(play, nullptr);
+    const float raceTime = controller->GetClock().GetGameTime();
+    Tap(runner, KEYB_P);
+    ASSERT_TRUE(RunUntil(
+        runner, [&] { return controller->m_bPaused; }, 10));
+    EXPECT_EQ(play->GetSubState()->GetId(), 1u) << "the pause menu";
+    for (int frame = 0; frame < 60; ++frame)
+        runner.Frame();
+    EXPECT_NEAR(controller->GetClock().GetGameTime(), raceTime, 0.1f) << "the race clock stands";
+    ASSERT_TRUE(RunUntil(
+        runner,
+        [&] {
+            Tap(runner, KEYB_RETURN);
+            return !controller->m_bPaused;
+        },
+        120));
+    EXPECT_EQ(runner.GetPhase(), CAppStateGameRun::PHASE_PLAY);
+    for (int frame = 0; frame < 60; ++frame)
+        runner.Frame();
+    EXPECT_GT(controller->GetClock().GetGameTime(), raceTime + 0.5f) << "the race goes on";
+
+    // Finish first without a record (F1 F2 F3 F4 F5 F6 F1 F2 F3 F4): the
+    // race is decided at the last press and runs to its end.
+    for (std::int32_t key :
+         {KEYB_F1, KEYB_F2, KEYB_F3, KEYB_F4, KEYB_F5, KEYB_F6, KEYB_F1, KEYB_F2, KEYB_F3, KEYB_F4})
+        Tap(runner, key);
+    ASSERT_TRUE(runner.RunToEnd(60 * 60)) << "phase " << runner.GetPhase();
+    EXPECT_EQ(runner.GetResult(), 1u);
+    const CAppLeagueData& league = data->GetLeagueData();
+    EXPECT_EQ(league.m_uiForcedResult, 0u) << "applied once";
+    const CAppLeagueRacerData* player = league.FindRacerData(1);
+    const CAppLeagueRacerData* rival = league.FindRacerData(3);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(rival, nullptr);
+    EXPECT_EQ(player->GetPosition(), 1u);
+    EXPECT_EQ(rival->GetPosition(), 2u);
+    for (const CAppLeagueRacerData* racer : {player, rival}) {
+        EXPECT_EQ(racer->GetStatus(), 0u);
+        EXPECT_EQ(racer->GetRaceTime(), 0.0f);
+        EXPECT_EQ(racer->GetBestLap(), 0.0f);
+    }
+}
+
+TEST_F(DemoRaceFlowTest, InTheDebugGameModeTheLoadGoesStraightToPlay)
+{
+    HeadlessRace::SOptions options;
+    options.m_iLevelIntroduction = 1;
+    options.m_bInput = true;
+    HeadlessRace runner(options);
+    StartRace(runner, 3);
+    ASSERT_NE(data, nullptr);
+    ExpectLoadSteps(RecordLoad(runner));
+    ASSERT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
+    EXPECT_EQ(runner.GetPhase(), CAppStateGameRun::PHASE_PLAY);
+    // Finish last without a record (F6 F5 F4 F3 F2 F1 F6 F5 F4 F3).
+    for (int frame = 0; frame < 120; ++frame)
+        runner.Frame();
+    for (std::int32_t key :
+         {KEYB_F6, KEYB_F5, KEYB_F4, KEYB_F3, KEYB_F2, KEYB_F1, KEYB_F6, KEYB_F5, KEYB_F4, KEYB_F3})
+        Tap(runner, key);
+    ASSERT_TRUE(runner.RunToEnd(60 * 60)) << "phase " << runner.GetPhase();
+    EXPECT_EQ(data->GetLeagueData().FindRacerData(1)->GetPosition(), 2u);
+    EXPECT_EQ(data->GetLeagueData().FindRacerData(3)->GetPosition(), 1u);
+}
+
+} // namespace
