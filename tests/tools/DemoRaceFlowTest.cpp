@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct SLoadFrame {
     std::int32_t step;
     std::uint32_t ticks;
 };
+
+void ExpectLoadSteps(const std::vector<SLoadFrame>& frames);
 
 class DemoRaceFlowTest : public DemoDataSetTest {
 protected:
@@ -163,6 +166,22 @@ protected:
         return frames;
     }
 
+    // A runner on the race of StartRace, loaded: its loading bar checked
+    // frame by frame (ExpectLoadSteps).
+    std::unique_ptr<HeadlessRace> LoadRace(int levelIntroduction, std::uint32_t gameMode)
+    {
+        HeadlessRace::SOptions options;
+        options.m_iLevelIntroduction = levelIntroduction;
+        options.m_bInput = true;
+        auto runner = std::make_unique<HeadlessRace>(options);
+        StartRace(*runner, gameMode);
+        if (!data)
+            return nullptr;
+        ExpectLoadSteps(RecordLoad(*runner));
+        EXPECT_FALSE(runner->HasFailed()) << runner->GetError().GetChars();
+        return runner;
+    }
+
     CInputScript script;
     CInputScript::Device* keys = nullptr;
     CAppDataManager* data = nullptr;
@@ -198,16 +217,9 @@ void ExpectLoadSteps(const std::vector<SLoadFrame>& frames)
 
 TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
 {
-    HeadlessRace::SOptions options;
-    options.m_iLevelIntroduction = 0;
-    options.m_bInput = true;
-    HeadlessRace runner(options);
-    StartRace(runner, 0);
-    ASSERT_NE(data, nullptr);
-
-    const std::vector<SLoadFrame> load = RecordLoad(runner);
-    ASSERT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
-    ExpectLoadSteps(load);
+    std::unique_ptr<HeadlessRace> race = LoadRace(0, 0);
+    ASSERT_TRUE(race && !race->HasFailed());
+    HeadlessRace& runner = *race;
     // Without the level's introduction the line-up comes first.
     EXPECT_EQ(runner.GetPhase(), CAppStateGameRun::PHASE_LINE_UP);
 
@@ -272,14 +284,9 @@ TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
 
 TEST_F(DemoRaceFlowTest, InTheDebugGameModeTheLoadGoesStraightToPlay)
 {
-    HeadlessRace::SOptions options;
-    options.m_iLevelIntroduction = 1;
-    options.m_bInput = true;
-    HeadlessRace runner(options);
-    StartRace(runner, 3);
-    ASSERT_NE(data, nullptr);
-    ExpectLoadSteps(RecordLoad(runner));
-    ASSERT_FALSE(runner.HasFailed()) << runner.GetError().GetChars();
+    std::unique_ptr<HeadlessRace> race = LoadRace(1, 3);
+    ASSERT_TRUE(race && !race->HasFailed());
+    HeadlessRace& runner = *race;
     EXPECT_EQ(runner.GetPhase(), CAppStateGameRun::PHASE_PLAY);
     // Finish last without a record (F6 F5 F4 F3 F2 F1 F6 F5 F4 F3).
     for (int frame = 0; frame < 120; ++frame)
