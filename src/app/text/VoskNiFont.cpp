@@ -176,11 +176,6 @@ void CVoskNiFont::GetGlyphSize(unsigned char c, float scale, float& width, float
     width = (glyph.RectWidth() / glyph.RectHeight()) / m_fTexHeight * m_fTexWidth * m_fAspect * height;
 }
 
-std::uint8_t CVoskNiFont::GetKerning(unsigned char first, unsigned char second) const
-{
-    return m_pucKerning ? m_pucKerning[first * 256 + second] : 0;
-}
-
 CVoskNiFontMgr::~CVoskNiFontMgr() { m_kFonts.RemoveAll(true); }
 
 CVoskNiFont* CVoskNiFontMgr::GetOrLoadFont(const char* fileName, CVoskNiEngineServices* services)

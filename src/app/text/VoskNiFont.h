@@ -52,7 +52,10 @@ public:
     void GetGlyphSize(unsigned char c, float scale, float& width, float& height) const;
     const Glyph& GetGlyph(unsigned char c) const { return m_akGlyphs[c]; }
     // The kerning byte of the pair; 0 without a kerning table.
-    std::uint8_t GetKerning(unsigned char first, unsigned char second) const;
+    std::uint8_t GetKerning(unsigned char first, unsigned char second) const
+    {
+        return m_pucKerning ? m_pucKerning[first * 256 + second] : 0;
+    }
     bool HasKerning() const { return m_pucKerning != nullptr; }
 
     const VoskString& GetName() const { return m_sName; }

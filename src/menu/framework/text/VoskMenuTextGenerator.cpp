@@ -149,46 +149,76 @@ void CVoskMenuTextGenerator::SetWordWrap(bool wrap)
     m_bTextDirty = true;
 }
 
-void CVoskMenuTextGenerator::GlyphMetrics(unsigned char c, const unsigned char* prev, float h, float& width,
-                                          float& shift) const
-{
-    width = 0.0f;
-    shift = 0.0f;
-    const CVoskNiFont* font = m_kSettings.spFont.Get();
-    if (!font)
-        return;
-    const CVoskNiFont::Glyph* glyph = &font->GetGlyph(c);
-    if (!glyph->defined)
-        glyph = &font->GetGlyph(' ');
-    const float texWidth = font->GetTextureWidth();
-    const float texHeight = font->GetTextureHeight();
-    const float glyphHeight = glyph->RectHeight();
-    // A font without a usable texture size draws characters of no width.
-    if (!(glyphHeight > 0.0f) || !(texWidth > 0.0f) || !(texHeight > 0.0f))
-        return;
-    if (!prev) {
-        width = texWidth / texHeight * (glyph->RectWidth() / glyphHeight) * h;
-    } else {
-        const CVoskNiFont::Glyph* before = &font->GetGlyph(*prev);
-        if (!before->defined)
-            before = &font->GetGlyph(' ');
-        const float k = static_cast<float>(font->GetKerning(before->code, glyph->code));
-        width = (glyph->RectWidth() * texWidth - k) / (glyphHeight * texHeight) * h;
-        shift = k * h / (glyphHeight * texHeight);
+namespace {
+
+// The font's constants for measuring text, taken once per walk over a text
+// rather than once per character.
+class GlyphMeasure {
+public:
+    GlyphMeasure(const CVoskNiFont* font, float h) : m_pkFont(font), m_fH(h)
+    {
+        if (font) {
+            m_fTexWidth = font->GetTextureWidth();
+            m_fTexHeight = font->GetTextureHeight();
+        }
     }
-    if (!std::isfinite(width) || !std::isfinite(shift))
-        width = shift = 0.0f;
-}
+
+    // The glyph drawn for c (a space for an undefined code; null without a
+    // font), its width and left shift after prev (first: no prev).
+    const CVoskNiFont::Glyph* Measure(unsigned char c, const unsigned char* prev, float& width,
+                                      float& shift) const
+    {
+        width = 0.0f;
+        shift = 0.0f;
+        if (!m_pkFont)
+            return nullptr;
+        const CVoskNiFont::Glyph* glyph = &m_pkFont->GetGlyph(c);
+        if (!glyph->defined)
+            glyph = &m_pkFont->GetGlyph(' ');
+        const float glyphHeight = glyph->RectHeight();
+        // A font without a usable texture size draws characters of no width.
+        if (!(glyphHeight > 0.0f) || !(m_fTexWidth > 0.0f) || !(m_fTexHeight > 0.0f))
+            return glyph;
+        float w, k = 0.0f;
+        if (!prev) {
+            w = m_fTexWidth / m_fTexHeight * (glyph->RectWidth() / glyphHeight) * m_fH;
+        } else {
+            const CVoskNiFont::Glyph* before = &m_pkFont->GetGlyph(*prev);
+            if (!before->defined)
+                before = &m_pkFont->GetGlyph(' ');
+            const float kerning = static_cast<float>(m_pkFont->GetKerning(before->code, glyph->code));
+            const float d = glyphHeight * m_fTexHeight;
+            w = (glyph->RectWidth() * m_fTexWidth - kerning) / d * m_fH;
+            // Most pairs have no kerning: their shift is 0 without a division.
+            if (kerning != 0.0f)
+                k = kerning * m_fH / d;
+        }
+        if (std::isfinite(w) && std::isfinite(k)) {
+            width = w;
+            shift = k;
+        }
+        return glyph;
+    }
+
+private:
+    const CVoskNiFont* m_pkFont;
+    float m_fH;
+    float m_fTexWidth = 0.0f;
+    float m_fTexHeight = 0.0f;
+};
+
+} // namespace
 
 float CVoskMenuTextGenerator::MeasureRun(const char* text, std::uint32_t start, std::uint32_t end,
                                          float h) const
 {
     float total = 0.0f;
     const float spacing = m_kSettings.kCharSpacing.x * h;
+    const GlyphMeasure measure(m_kSettings.spFont.Get(), h);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     for (std::uint32_t i = start; i < end; ++i) {
         float width, shift;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-        GlyphMetrics(bytes[i], i > start ? &bytes[i - 1] : nullptr, h, width, shift);
+        measure.Measure(bytes[i], i > start ? &bytes[i - 1] : nullptr, width, shift);
         total += spacing + width;
     }
     return total;
@@ -208,6 +238,7 @@ std::uint32_t CVoskMenuTextGenerator::FindLineEnd(const char* text, std::uint32_
         return found ? static_cast<std::uint32_t>(static_cast<const char*>(found) - text) : count;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const GlyphMeasure measure(m_kSettings.spFont.Get(), h);
     // The width of text[start, i), kept as the walk goes (one pass a line).
     float run = 0.0f;
     // A space at index 0 never counts as a break.
@@ -227,7 +258,7 @@ std::uint32_t CVoskMenuTextGenerator::FindLineEnd(const char* text, std::uint32_
             lastSpace = i;
         }
         float width, shift;
-        GlyphMetrics(bytes[i], i > start ? &bytes[i - 1] : nullptr, h, width, shift);
+        measure.Measure(bytes[i], i > start ? &bytes[i - 1] : nullptr, width, shift);
         run += spacing + width;
     }
     if (wrap && lastSpace > 0 && run >= m_fBoxWidth)
@@ -308,7 +339,15 @@ void CVoskMenuTextGenerator::BuildGeometry()
     // Extents of the drawn quads along the right and down axes, for the bound.
     float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    const CVoskNiFont* font = s.spFont.Get();
+    const GlyphMeasure measure(s.spFont.Get(), h);
+    // Copies of what the loop reads for every character: the arrays it
+    // writes could alias the settings and members, which would otherwise be
+    // read again after each write.
+    const NiPoint3 axisRight = m_kRight;
+    const NiColorA color = s.kColor;
+    const bool clip = s.bClip;
+    const float boxWidth = m_fBoxWidth;
+    const float spacing = s.kCharSpacing.x * h;
     float y = 0.0f;
     std::uint32_t lineStart = 0;
     while (drawable) {
@@ -322,32 +361,32 @@ void CVoskMenuTextGenerator::BuildGeometry()
                 x = m_fBoxWidth - width;
             else if (s.iAlignment == 2)
                 x = (m_fBoxWidth - width) * 0.5f;
+            const NiPoint3 top = start + y * m_kDown;
+            const NiPoint3 bottom = start + (y + h) * m_kDown;
             for (std::uint32_t i = lineStart; i < end; ++i) {
                 float w, k;
-                GlyphMetrics(bytes[i], i > lineStart ? &bytes[i - 1] : nullptr, h, w, k);
-                const bool skip = s.bClip && x < 0.0f;
-                if (s.bClip && !skip && x + w > m_fBoxWidth)
+                const CVoskNiFont::Glyph* glyph =
+                    measure.Measure(bytes[i], i > lineStart ? &bytes[i - 1] : nullptr, w, k);
+                const bool skip = clip && x < 0.0f;
+                if (clip && !skip && x + w > boxWidth)
                     break;
                 if (!skip) {
-                    const CVoskNiFont::Glyph* glyph = &font->GetGlyph(bytes[i]);
-                    if (!glyph->defined)
-                        glyph = &font->GetGlyph(' ');
                     const float left = x - k;
                     const float right = x + w;
-                    const NiPoint3 top = start + y * m_kDown;
-                    const NiPoint3 bottom = start + (y + h) * m_kDown;
-                    const std::uint32_t v = 4 * q;
-                    positions[v] = bottom + left * m_kRight;
-                    positions[v + 1] = bottom + right * m_kRight;
-                    positions[v + 2] = top + right * m_kRight;
-                    positions[v + 3] = top + left * m_kRight;
-                    uvs[v] = NiPoint2(glyph->uLeft, glyph->vBottom);
-                    uvs[v + 1] = NiPoint2(glyph->uRight, glyph->vBottom);
-                    uvs[v + 2] = NiPoint2(glyph->uRight, glyph->vTop);
-                    uvs[v + 3] = NiPoint2(glyph->uLeft, glyph->vTop);
+                    const NiPoint3 leftStep = left * axisRight;
+                    const NiPoint3 rightStep = right * axisRight;
+                    NiPoint3* corner = positions + 4 * q;
+                    corner[0] = bottom + leftStep;
+                    corner[1] = bottom + rightStep;
+                    corner[2] = top + rightStep;
+                    corner[3] = top + leftStep;
+                    NiPoint2* uv = uvs + 4 * q;
+                    uv[0] = NiPoint2(glyph->uLeft, glyph->vBottom);
+                    uv[1] = NiPoint2(glyph->uRight, glyph->vBottom);
+                    uv[2] = NiPoint2(glyph->uRight, glyph->vTop);
+                    uv[3] = NiPoint2(glyph->uLeft, glyph->vTop);
                     if (colors)
-                        for (std::uint32_t c = 0; c < 4; ++c)
-                            colors[v + c] = s.kColor;
+                        std::fill_n(colors + 4 * q, 4, color);
                     if (q == 0) {
                         minX = left;
                         maxX = right;
@@ -360,7 +399,7 @@ void CVoskMenuTextGenerator::BuildGeometry()
                     }
                     ++q;
                 }
-                x += s.kCharSpacing.x * h + w;
+                x += spacing + w;
             }
         }
         lineStart = end + 1;

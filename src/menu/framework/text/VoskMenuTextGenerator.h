@@ -97,8 +97,6 @@ public:
     bool ArePropertiesDirty() const { return m_bPropertiesDirty; }
 
 private:
-    // Width and left shift of the glyph of code c after prev (first: no prev).
-    void GlyphMetrics(unsigned char c, const unsigned char* prev, float h, float& width, float& shift) const;
     void BuildGeometry();
     void BuildProperties();
 
