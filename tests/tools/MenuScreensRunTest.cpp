@@ -72,7 +72,8 @@ constexpr int kMenuRunFrameCap = 600;
 class QuitScreen : public CAppStateWindow {
 public:
     explicit QuitScreen(CAppStateMenuBase* owner, std::int32_t question = 2022)
-        : CAppStateWindow(owner, VoskString("WinQuit"), VoskString("ScrFixtureAll.nif")), m_iQuestion(question)
+        : CAppStateWindow(owner, VoskString("WinQuit"), VoskString("ScrFixtureAll.nif")),
+          m_iQuestion(question)
     {
     }
     void Refresh() override
