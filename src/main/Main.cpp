@@ -2,28 +2,15 @@
 // then runs the game's application object through the
 // program entry. The data folders are found from the folder it is started in.
 #include "app/frame/AppCommandLine.h"
-#include "app/frame/AppSettingsFile.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
 #include "app/input/VoskInputNames.h"
-#include "app/scene/SceneClassRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/NiSystem.h"
-#include "engine/render/device/NiDX7ProbeCache.h"
-#include "foundation/VoskLog.h"
 #include "foundation/VoskResourceArchive.h"
-#include "level/VoskGameObject.h"
-#include "menu/flow/AppGamePhases.h"
-#include "menu/flow/AppStateFakeGameInitialize.h"
-#include "menu/flow/AppStateGameRun.h"
-#include "menu/game/AppStateMenuPause.h"
-#include "menu/game/afterrace/AppStateMenuFinalize.h"
-#include "menu/game/frontend/AppStateMenuInitialize.h"
-#include "menu/hud/AppOverlayLevel.h"
-#include "physics/NiVoskPhysicsStreamable.h"
+#include "menu/flow/GameStartUp.h"
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
-#include "platform/physics/PhysicsKit.h"
 #include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
@@ -233,14 +220,6 @@ Options ReadOptions(int argc, char** argv)
     return options;
 }
 
-// $XDG_STATE_HOME/korvu04/, ~/.local/state/korvu04/ without it; empty when
-// neither names an absolute folder.
-std::string LogFolder() { return AppUserFolder("XDG_STATE_HOME", ".local/state", "korvu04").GetChars(); }
-
-// $XDG_CACHE_HOME/korvu04/, ~/.cache/korvu04/ without it; empty when neither
-// names an absolute folder.
-std::string CacheFolder() { return AppUserFolder("XDG_CACHE_HOME", ".cache", "korvu04").GetChars(); }
-
 // The race's own capture, after race time: with the test driver or held keys
 // the picture then does not depend on the machine's speed.
 bool RaceTimeCapture()
@@ -291,11 +270,8 @@ int ListSceneClasses()
 
 int main(int argc, char** argv)
 {
-    // Every class a scene file may name is known before the game reads one,
-    // the level's and the physics' records included.
-    RegisterPhysicsSceneClasses();
-    RegisterLevelSceneClasses();
-    RegisterSceneFileClasses();
+    // Every class a scene file may name is known before the game reads one.
+    AppRegisterSceneClasses();
     g_kOptions = ReadOptions(argc, argv);
     if (!g_kOptions.error.empty()) {
         PlatformConsoleLine(g_kOptions.error.c_str());
@@ -341,33 +317,8 @@ int main(int argc, char** argv)
         }
         archive.Close();
     }
-    // The player's settings and the logs live in their own folders, never in
-    // the data set.
-    AppSetSettingsFolder(AppDefaultSettingsFolder("korvu04"));
-    const std::string logs = LogFolder();
-    VoskSetLogFolder(logs, logs.empty() || !PlatformMakeFolders(logs.c_str()));
-    // What the renderer learns of the GL driver by test draws is kept there.
-    NiDX7ProbeCache::SetFolder(CacheFolder());
-    // So are the tracks' collision hulls and trees once built.
-    if (!CacheFolder().empty())
-        PhysKitSetCookedFolder((CacheFolder() + "/collision").c_str());
+    AppSetGameFolders();
     NiSetMessageBoxHandler(&plat::MessageBox);
-    RegisterGameServices();
-    // The game flow's phase states (boot, menus, race, finalise).
-    AppRegisterGameFlow();
-    // The race cameras' heads-up overlay lives in the menu library.
-    AppRegisterOverlayLevel();
-    // So do the pause and after-race menus the race shows over itself; the
-    // after-race menu waits for a player, so a race no one drives by hand
-    // ends without it.
-    AppRegisterPauseMenu();
-    const bool afterRaceMenu = !g_kOptions.testDriver && !g_kOptions.autopilot;
-    if (afterRaceMenu)
-        AppRegisterAfterRaceMenu();
-    AppRegisterFrontEnd();
-    // The quick-start menus of menu mode 1.
-    AppRegisterQuickStartMenus();
-    RegisterGameRunState();
     SStandInOptions standIn;
     // Any race switch (or a picture asked for) goes straight into the race.
     const Options& o = g_kOptions;
@@ -384,13 +335,15 @@ int main(int argc, char** argv)
     standIn.m_bStateLines = g_kOptions.stateLines;
     standIn.m_bTimeTrial = g_kOptions.timeTrial;
     standIn.m_bAutopilot = g_kOptions.autopilot;
-    standIn.m_bAfterRaceMenu = afterRaceMenu;
+    // The after-race menu waits for a player: a race no one drives by hand
+    // ends without it.
+    standIn.m_bAfterRaceMenu = !g_kOptions.testDriver && !g_kOptions.autopilot;
     standIn.m_bTwoPlayers = g_kOptions.twoPlayers;
     standIn.m_iLaps = g_kOptions.laps;
     standIn.m_iOpponents = g_kOptions.opponents;
     standIn.m_bHasSeed = g_kOptions.hasSeed;
     standIn.m_uiSeed = g_kOptions.seed;
-    SetStandInOptions(standIn);
+    AppRegisterGame(standIn);
     // Held keys stand in for the keyboard: the scripted device feeds the same
     // input path the keyboard does.
     static CInputScript s_kHeldKeys;
