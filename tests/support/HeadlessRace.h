@@ -8,6 +8,7 @@
 #include "app/frame/Application.h"
 #include "app/input/AppActionHandler.h"
 #include "app/input/VoskInputManager.h"
+#include "engine/render/NiRenderer.h"
 #include "foundation/VoskIniFile.h"
 #include "level/AppStateWrappingGameState.h"
 #include "level/RaceGameLevel.h"
@@ -107,6 +108,11 @@ public:
         m_spRun->Update();
         m_spRun->PostUpdate();
         if (m_kOptions.m_pkRenderer) {
+            // The screen's colour and depth cleared first, as the
+            // application's frame does: the track's chunks are depth-tested
+            // and would fail against the last frame's depth.
+            m_kOptions.m_pkRenderer->ClearBuffers(nullptr,
+                                                  NiRenderer::CLEAR_BACKBUFFER | NiRenderer::CLEAR_ZBUFFER);
             m_spRun->Render(0);
             m_spRun->Render(1);
         }

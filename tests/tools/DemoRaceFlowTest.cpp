@@ -5,58 +5,18 @@
 // keys, and a cheat typed during the race that decides it, with the league's
 // results it leaves; in the debug game mode the load goes straight to play.
 // Player 1's car is the autopilot's, the rival an AI opponent, on a fixed
-// clock and seed.
-#include "DataSetFixture.h"
-#include "TrackFilesFixture.h"
+// clock and seed. The race is drawn offscreen: its frames at the countdown
+// and mid-race are compared with golden images kept in tests/tools/golden/.
+#include "DemoRaceFlowFixture.h"
 
-#include "app/input/VoskInputNames.h"
-#include "gamedata/AppDataManager.h"
-#include "gamedata/GameRunSettings.h"
-#include "gamedata/LeagueData.h"
-#include "level/RaceGameLevel.h"
-#include "level/VoskRandom.h"
-#include "menu/flow/AppRaceMenus.h"
-#include "menu/flow/AppStateGameRun.h"
-#include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/flow/AppSubStateGamePlay.h"
-#include "menu/game/AppStateMenuPause.h"
-#include "menu/hud/AppOverlayLevel.h"
-#include "platform/input/InputLayer.h"
-#include "platform/input/InputScript.h"
-#include "race/GameServices.h"
-#include "race/cameras/AppCameraPropertyOverlay.h"
-#include "race/cameras/CameraFramework.h"
-#include "race/control/AppGameCtrl1PlayerRace.h"
-#include "support/HeadlessRace.h"
-#include "vehicle/core/GlobalVehicleOptions.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
-// The game's race on the demo track, player 1 under the autopilot.
-class FlowRace : public CAppGameCtrl1PlayerRace {
-public:
-    explicit FlowRace(CGameRunSettings* run) : CAppGameCtrl1PlayerRace(run, DemoTrackSettings(), nullptr)
-    {
-        UseClock(std::make_unique<TrackFrameClock>());
-        SetPlayerDriver(PLAYER_AUTOPILOT);
-    }
-};
-
-CPlayerInfo* NewPlayer(std::uint32_t kind, std::uint32_t start, std::uint32_t preset)
-{
-    auto* info = new CPlayerInfo;
-    info->m_uiKind = kind;
-    info->m_uiStartPosition = start;
-    info->m_uiPreset = preset;
-    return info;
-}
+using namespace demo_race;
 
 // One loading frame as the bar shows it.
 struct SLoadFrame {
@@ -66,93 +26,8 @@ struct SLoadFrame {
 
 void ExpectLoadSteps(const std::vector<SLoadFrame>& frames);
 
-class DemoRaceFlowTest : public DemoDataSetTest {
+class DemoRaceFlowTest : public DemoRaceFixture {
 protected:
-    void SetUp() override
-    {
-        DemoDataSetTest::SetUp();
-        NiRegisterEngineClasses();
-        CRaceTrackController::AddTypeRegistrar(&RegisterTracksideTypes);
-        ResetGlobalVehicleOptions();
-        RegisterGameServices();
-        AppRegisterOverlayLevel();
-        AppRegisterPauseMenu();
-        InputLayerUseScript(&script);
-        keys = &script.AddKeyboard();
-    }
-    void TearDown() override
-    {
-        InputLayerUseScript(nullptr);
-        CAppRaceMenus::SetPauseMenuMaker(nullptr);
-        ResetGlobalVehicleOptions();
-        CRaceTrackController::RemoveTypeRegistrar(&RegisterTracksideTypes);
-        DestroyPhysicsDataLibrary();
-        CVoskIniFileSystem::PurgeUnused();
-        DemoDataSetTest::TearDown();
-    }
-
-    // Player 1 on the keyboard preset and one rival, one lap, seeded; the
-    // league holds the race and both racers' records.
-    void StartRace(HeadlessRace& runner, std::uint32_t gameMode)
-    {
-        VoskRandomGlobal().Seed(7);
-        ResetCollisionFlagAllocators(true);
-        CApplication* app = runner.GetApp();
-        app->InitializeGameData();
-        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
-        ASSERT_NE(data, nullptr);
-        // The tables and texts, as the game's start-up reads them.
-        data->Init();
-        ASSERT_TRUE(data->GetDatabase().IsLoaded());
-        data->SetMenuMode(1);
-        data->SetGameMode(gameMode);
-        CAppLeagueData& league = data->GetLeagueData();
-        league.Reset();
-        CAppLeagueTrackData* race = league.AddRace();
-        race->m_uiTrackId = 1;
-        race->m_uiLapCount = 1;
-        league.m_uiCurrentRace = 0;
-        // Racer ids are the players' kinds.
-        league.AddRacer(1);
-        league.AddRacer(3);
-        run = new CGameRunSettings;
-        run->m_uiLapCount = 1;
-        run->m_uiTimeOfDay = 0;
-        run->AddPlayerInfo(NewPlayer(1, 0, 1));
-        run->AddPlayerInfo(NewPlayer(3, 1, 0));
-        controller = new FlowRace(run.Get());
-        runner.Start(controller.Get());
-    }
-
-    // Frames until the condition holds or the race ends.
-    template <class Condition>
-    static bool RunUntil(HeadlessRace& runner, Condition condition, int maxFrames)
-    {
-        for (int frame = 0; frame < maxFrames && !condition(); ++frame)
-            if (!runner.Frame())
-                break;
-        return condition();
-    }
-    void Tap(HeadlessRace& runner, std::int32_t key)
-    {
-        keys->SetKey(VoskKeyScanCode(key), true);
-        runner.Frame();
-        keys->SetKey(VoskKeyScanCode(key), false);
-        runner.Frame();
-    }
-
-    // The HUD of the first view; null without one.
-    CAppCameraPropertyOverlay* Hud() const
-    {
-        CVoskGameObjectCinematicDirector* director =
-            controller.IsValid() && controller->GetCinematicDirectorCount() > 0
-                ? controller->GetCinematicDirector(0)
-                : nullptr;
-        CVoskCameraController* current = director ? director->GetCurrentController() : nullptr;
-        return current ? dynamic_cast<CAppCameraPropertyOverlay*>(current->FindPropertyByName("Overlay"))
-                       : nullptr;
-    }
-
     // The load, one entry a frame, until the race is on screen.
     std::vector<SLoadFrame> RecordLoad(HeadlessRace& runner)
     {
@@ -170,23 +45,13 @@ protected:
     // frame by frame (ExpectLoadSteps).
     std::unique_ptr<HeadlessRace> LoadRace(int levelIntroduction, std::uint32_t gameMode)
     {
-        HeadlessRace::SOptions options;
-        options.m_iLevelIntroduction = levelIntroduction;
-        options.m_bInput = true;
-        auto runner = std::make_unique<HeadlessRace>(options);
-        StartRace(*runner, gameMode);
-        if (!data)
+        auto runner = NewRace(levelIntroduction, gameMode);
+        if (!runner)
             return nullptr;
         ExpectLoadSteps(RecordLoad(*runner));
         EXPECT_FALSE(runner->HasFailed()) << runner->GetError().GetChars();
         return runner;
     }
-
-    CInputScript script;
-    CInputScript::Device* keys = nullptr;
-    CAppDataManager* data = nullptr;
-    CVoskRCPtr<CGameRunSettings> run;
-    CVoskRCPtr<FlowRace> controller;
 };
 
 // The steps run in order, the bar never goes back but at the object
@@ -217,6 +82,7 @@ void ExpectLoadSteps(const std::vector<SLoadFrame>& frames)
 
 TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
 {
+    DrawOffscreen();
     std::unique_ptr<HeadlessRace> race = LoadRace(0, 0);
     ASSERT_TRUE(race && !race->HasFailed());
     HeadlessRace& runner = *race;
@@ -231,6 +97,7 @@ TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
         [&] { return Hud() && Hud()->GetCountdownState() == CAppCameraPropertyOverlay::COUNTDOWN_COUNTING; },
         60 * 10));
     EXPECT_TRUE(Hud()->IsVisible());
+    ExpectGoldenFrame("flow_countdown");
     ASSERT_TRUE(RunUntil(
         runner, [&] { return runner.IsRacing(); }, 60 * 30));
 
@@ -238,6 +105,7 @@ TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
     // menu; its first button resumes.
     for (int frame = 0; frame < 600; ++frame)
         runner.Frame();
+    ExpectGoldenFrame("flow_race");
     auto* play = dynamic_cast<CAppSubStateGamePlay*>(runner.GetRunState()->GetSubState());
     ASSERT_NE(play, nullptr);
     const float raceTime = controller->GetClock().GetGameTime();
