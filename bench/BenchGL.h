@@ -102,7 +102,7 @@ inline void ResetTextureUnits()
 // held for the whole run keeps the shared GL context current for the direct
 // calls. Returns 1 when no GL context can be had.
 inline int RunGLBenchmarks(int argc, char** argv, std::uint32_t width, std::uint32_t height,
-                           const char* legend)
+                           const char* legend, void (*beforeClose)() = nullptr)
 {
     if (!std::getenv("SDL_VIDEODRIVER"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -113,6 +113,9 @@ inline int RunGLBenchmarks(int argc, char** argv, std::uint32_t width, std::uint
         return 1;
     }
     const int result = RunBenchmarksWithLegend(argc, argv, legend);
+    // What the benchmarks kept across runs goes while its context stands.
+    if (beforeClose)
+        beforeClose();
     display->Release();
     gfx::DestroyGLWindow(Window());
     return result;
