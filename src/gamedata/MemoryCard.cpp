@@ -5,6 +5,7 @@
 #include "foundation/VoskFileReplace.h"
 #include "foundation/VoskVfs.h"
 #include "gamedata/GameDataLog.h"
+#include "gamedata/SavedGameFile.h"
 
 #include <cstring>
 
@@ -136,6 +137,26 @@ bool CVoskMemoryCardPC::Delete(const char* name, std::uint32_t, std::uint32_t)
         return false;
     VoskMakeFileWritable(name);
     return VoskRemoveFile(name);
+}
+
+bool CVoskMemoryCardPC::KeepAside(const char* name, std::string& keptAs)
+{
+    // More unread saves than this and the save is left where it is.
+    constexpr unsigned int kMaxUnreadNames = 99;
+    if (!name)
+        return false;
+    std::string real;
+    for (unsigned int n = 1; n <= kMaxUnreadNames; ++n) {
+        const VoskString aside = SavedGameUnreadName(name, n);
+        if (VoskResolveExistingFile(aside.GetChars(), real))
+            continue;
+        // Moved, or the folder refuses the move (then it stays).
+        if (!VoskMoveFileAside(name, aside.GetChars()))
+            return false;
+        keptAs = aside.GetChars();
+        return true;
+    }
+    return false;
 }
 
 CVoskMemoryCard* CVoskMemoryCardManager::GetCard(std::uint32_t index)

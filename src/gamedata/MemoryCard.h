@@ -49,6 +49,15 @@ public:
     // set: -8 only when there is no such saved game.
     virtual CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) = 0;
     virtual bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) = 0;
+    // Moves a saved game that cannot be read out of the way under a name no
+    // save takes, so that a new one can be written without losing it; false
+    // (nothing moved) on a card that cannot keep one aside.
+    virtual bool KeepAside(const char* name, std::string& keptAs)
+    {
+        (void)name;
+        (void)keptAs;
+        return false;
+    }
     virtual bool IsOperationComplete() = 0;
     virtual bool IsPresent() = 0;
     virtual std::uint32_t GetFreeSpace() = 0;
@@ -99,6 +108,9 @@ public:
     // file holds.
     CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
     bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
+    // "<stem>.unread.dat" beside it ("<stem>.unread2.dat" and on when that
+    // exists).
+    bool KeepAside(const char* name, std::string& keptAs) override;
     bool IsOperationComplete() override { return true; }
     bool IsPresent() override { return Clear(true); }
     std::uint32_t GetFreeSpace() override

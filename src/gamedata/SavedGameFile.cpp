@@ -12,9 +12,6 @@
 
 namespace {
 
-// More unread saves than this and the save is left where it is.
-constexpr unsigned int kMaxUnreadNames = 99;
-
 // The real path of a game name for the player, else the name itself.
 VoskString Shown(const char* name)
 {
@@ -81,14 +78,9 @@ SSavedGameLoad LoadSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CA
     const bool saved = Exists(name);
     if (saved) {
         // Kept where no save can reach it, before anything writes one.
-        for (unsigned int n = 1; n <= kMaxUnreadNames; ++n) {
-            const VoskString aside = SavedGameUnreadName(name, n);
-            if (Exists(aside.GetChars()))
-                continue;
-            if (VoskMoveFileAside(name, aside.GetChars()))
-                load.m_kMovedTo = aside;
-            break; // moved, or the folder refuses the move
-        }
+        std::string keptAs;
+        if (card.KeepAside(name, keptAs))
+            load.m_kMovedTo = VoskString(keptAs.c_str());
         load.m_bMayWrite = !load.m_kMovedTo.IsEmpty();
     }
     VoskString backupReason;

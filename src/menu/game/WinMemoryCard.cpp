@@ -2,8 +2,10 @@
 #include "menu/game/WinMemoryCard.h"
 
 #include "app/frame/Application.h"
+#include "foundation/VoskFileReplace.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLanguage.h"
+#include "foundation/VoskLoadReport.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameDataLog.h"
 #include "gamedata/MemoryCard.h"
@@ -41,7 +43,8 @@ enum class CWinMemoryCard::Cond : std::uint8_t {
     NotFound, // the card's last error says there is no such saved game
     MaySave,  // saving is on (or a new card came), and there is a place
     NoBuffer,
-    ReadSave, // reads the held save into the game data
+    ReadSave,  // reads the held save into the game data
+    KeptAside, // takes the latch of an unreadable save moved out of the way
 };
 
 enum class CWinMemoryCard::Act : std::uint8_t {
@@ -203,10 +206,13 @@ const SState kStates[] = {
      {If(Cond::NoBuffer, Say(kAck, 406, 39)), If(Cond::Exchanged, With(Act::FreeBuffer, Say(kAck, 406, 39))),
       If(Cond::ReadSave, Say(kTimed, 408, 38)), Say(kAck, 406, 39)}},
     {38, Act::None, true, {Do(Act::Finish)}},
+    // A save that does not read and was kept aside leaves the card as one
+    // without a save: a new one is offered.
     {39,
      Act::None,
      true,
-     {If(Cond::Mode1, Do(Act::Finish)), If(Cond::Present, kOfferNoSave), Do(Act::NoCard)}},
+     {If(Cond::Mode1, Do(Act::Finish)), If(Cond::KeptAside, Cond::Present, Go(22)),
+      If(Cond::Present, kOfferNoSave), Do(Act::NoCard)}},
     {46, Act::None, true, {Go(47)}},
     {47, Act::None, false, {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(2)}},
     {49, Act::None, true, {Go(50)}},
@@ -293,6 +299,7 @@ void CWinMemoryCard::OnActivate()
     m_iPending = MESSAGE_NONE;
     m_bAnswered = false;
     m_iAnswer = -1;
+    m_bKeptAside = false;
     if (m_iMode == MODE_STARTUP_LOAD)
         ShowMessage(MESSAGE_TIMED, 601);
     m_iState = 0;
@@ -328,9 +335,14 @@ void CWinMemoryCard::ShowMessage(std::int32_t kind, std::int32_t id)
     m_iAnswer = -1;
     m_iDefaultAnswer = -1;
     m_bAnswered = false;
-    m_kTimer.Restart(kind == MESSAGE_PROGRESS ? m_fActionMessageTime
-                     : kind == MESSAGE_TIMED  ? m_fMessageTime
-                                              : m_fActionDelayTime);
+    m_kTimer.Restart(m_bUnattended              ? 0.0f
+                     : kind == MESSAGE_PROGRESS ? m_fActionMessageTime
+                     : kind == MESSAGE_TIMED    ? m_fMessageTime
+                                                : m_fActionDelayTime);
+    if (m_bUnattended && (kind == MESSAGE_ACKNOWLEDGE || kind == MESSAGE_QUESTION)) {
+        m_bAnswered = true;
+        m_iAnswer = 0;
+    }
     m_iPending = kind;
     if (kind == MESSAGE_PROGRESS)
         m_bOperationComplete = false;
@@ -495,6 +507,11 @@ bool CWinMemoryCard::Holds(Cond cond)
         return !m_pkSave;
     case Cond::ReadSave:
         return ReadHeldSave();
+    case Cond::KeptAside: {
+        const bool was = m_bKeptAside;
+        m_bKeptAside = false;
+        return was;
+    }
     }
     return false;
 }
@@ -651,6 +668,8 @@ void CWinMemoryCard::StartLoading()
         ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, 401);
         m_iState = m_iMode == MODE_LOAD ? 19 : 18;
     } else {
+        if (card)
+            KeepUnreadableSave("it cannot be opened or is cut short");
         ShowMessage(MESSAGE_ACKNOWLEDGE, 406);
         m_iState = 39;
     }
@@ -677,6 +696,24 @@ bool CWinMemoryCard::ReadHeldSave()
     VoskString reason;
     if (data->GetGameData().Read(*save, data->GetDatabase(), &reason))
         return true;
-    GameDataDiagnostic("saved game not read: %s", reason.GetChars());
+    KeepUnreadableSave(reason.GetChars());
     return false;
+}
+
+void CWinMemoryCard::KeepUnreadableSave(const char* reason)
+{
+    std::string keptAs;
+    m_bKeptAside =
+        m_spCard.IsValid() && !SavePath().IsEmpty() && m_spCard->KeepAside(SavePath().GetChars(), keptAs);
+    std::string shown;
+    if (m_bKeptAside && !VoskResolveExistingFile(keptAs.c_str(), shown))
+        shown = keptAs;
+    CAppDataManager* data = Data();
+    const char* name = data ? data->GetGameData().GetFileName().GetChars() : "";
+    const VoskString line =
+        m_bKeptAside
+            ? VoskString::Format("the saved game %s cannot be read: %s; it is kept as %s", name, reason,
+                                 shown.c_str())
+            : VoskString::Format("the saved game %s cannot be read: %s; it stays as it is", name, reason);
+    VoskTellPlayer(line.GetChars());
 }

@@ -8,6 +8,9 @@
 // its moves whose conditions hold. The card is card 0 of the card manager
 // unless one is given; the saved game lives in the player's settings folder
 // ("save:"), and without one the window does as with saving switched off.
+// A save that does not read is told to the player and, where the card can,
+// kept aside under another name, so that a new one can be made without
+// losing it.
 #pragma once
 
 #include "foundation/VoskFadeTimer.h"
@@ -53,6 +56,9 @@ public:
     std::int32_t GetMode() const { return m_iMode; }
     // The card to use in place of card 0 (taken when the window first runs).
     void SetCard(CVoskMemoryCard* card);
+    // For a run nobody watches: every message goes at once and every
+    // question and acknowledgement takes the first choice.
+    void SetUnattended(bool unattended) { m_bUnattended = unattended; }
 
     // The window base's update, then the message and the state's step while
     // open; once finished, the menu level's update when its owner did not
@@ -98,6 +104,9 @@ private:
     // Reads the held save into the game data and lets go of it; true when
     // the game data took it.
     bool ReadHeldSave();
+    // A save on the card that does not read: told on the terminal and kept
+    // aside when the card can.
+    void KeepUnreadableSave(const char* reason);
     bool HasRoom();
 
     CAppDataManager* Data() const;
@@ -125,4 +134,8 @@ private:
     float m_fActionDelayTime = 1.0f;
     VoskString m_sSavePath;
     bool m_bSavePathKnown = false;
+    bool m_bUnattended = false;
+    // An unreadable save was moved out of the way (taken by the step after
+    // its message).
+    bool m_bKeptAside = false;
 };

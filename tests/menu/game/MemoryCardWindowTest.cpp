@@ -161,9 +161,11 @@ TEST_F(MemoryCardWindowTest, ValidSaveLoadsSilently)
     EXPECT_STREQ(data->GetGameData().GetName(0).GetChars(), "Kept");
 }
 
-// A save that exists but does not read is never offered for overwriting; a
-// later save keeps it as the backup.
-TEST_F(MemoryCardWindowTest, UnreadableSavesAreReportedAndKept)
+// A save that exists but does not read is told, kept aside under a name no
+// save takes and never written over; the card is then one without a save and
+// a new one is offered. A save that cannot be kept aside (a folder of its
+// name, a card that cannot) is offered to go on without saving.
+TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
 {
     const struct {
         const char* what;
@@ -175,28 +177,60 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreReportedAndKept)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(SaveFile());
-        std::filesystem::remove_all(SaveFile("SaveGame.bak"));
+        for (const char* name : {"SaveGame.dat", "SaveGame.unread.dat", "SaveGame.bak"})
+            std::filesystem::remove_all(SaveFile(name));
         if (c.bytes.empty())
             std::filesystem::create_directories(SaveFile());
         else
             WriteFile("settings/SaveGame.dat", c.bytes);
         data->GetMenuData().SetSaveEnabled(true);
         CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
-        // Go on without saving.
         const std::vector<std::string> shown = Run(*window, {true, true});
         EXPECT_TRUE(Has(shown, "acknowledge 406"));
-        EXPECT_TRUE(Has(shown, "question 100001"));
-        EXPECT_FALSE(Has(shown, "question 100002"));
         EXPECT_TRUE(window->IsFinished());
-        EXPECT_FALSE(data->GetMenuData().IsSaveEnabled());
-        if (c.bytes.empty())
+        if (c.bytes.empty()) {
+            // Go on without saving.
+            EXPECT_TRUE(Has(shown, "question 100001"));
+            EXPECT_FALSE(Has(shown, "question 100002"));
+            EXPECT_FALSE(data->GetMenuData().IsSaveEnabled());
+            EXPECT_TRUE(std::filesystem::is_directory(SaveFile()));
             continue;
-        data->GetMenuData().SetSaveEnabled(true);
-        window = Show(CWinMemoryCard::MODE_SAVE);
-        EXPECT_EQ(Run(*window), (std::vector<std::string>{"timed 601", "progress 311", "timed 313"}));
-        EXPECT_EQ(ReadFile("settings/SaveGame.bak"), c.bytes);
+        }
+        EXPECT_FALSE(Has(shown, "question 100001"));
+        EXPECT_TRUE(Has(shown, "question 100002"));
+        EXPECT_TRUE(data->GetMenuData().IsSaveEnabled());
+        EXPECT_EQ(ReadFile("settings/SaveGame.unread.dat"), c.bytes);
+        // The new save reads.
+        window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
+        EXPECT_TRUE(Has(Run(*window), "timed 408"));
     }
+    std::filesystem::remove_all(SaveFile());
+    std::filesystem::remove_all(SaveFile("SaveGame.unread.dat"));
+
+    FakeMemoryCard card;
+    card.saves["save:SaveGame.dat"] = {1, 2, 3};
+    data->GetMenuData().SetSaveEnabled(true);
+    CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD, &card);
+    const std::vector<std::string> shown = Run(*window, {true, true});
+    EXPECT_TRUE(Has(shown, "question 100001"));
+    EXPECT_FALSE(Has(shown, "question 100002"));
+    EXPECT_EQ(card.saveCalls, 0);
+}
+
+// Nobody at the keys: the start-up load runs through at once, answering
+// every question with its first choice.
+TEST_F(MemoryCardWindowTest, UnattendedStartUpMakesTheSaveWithoutWaiting)
+{
+    CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
+    window->SetUnattended(true);
+    window->shown.clear();
+    int frames = 0;
+    for (; frames < 100 && !window->IsFinished(); ++frames)
+        Frame(menu.Get(), kDelta);
+    EXPECT_TRUE(window->IsFinished());
+    EXPECT_LT(frames, 40);
+    EXPECT_TRUE(Has(window->shown, "question 100002"));
+    EXPECT_TRUE(std::filesystem::exists(SaveFile()));
 }
 
 TEST_F(MemoryCardWindowTest, SavesWithoutAQuestionAndReportsAFailedWrite)
