@@ -53,9 +53,7 @@ constexpr const char* kUsage =
     "                           and when the race has loaded, begun and ended\n"
     "  --time-trial             a time trial (the player alone, with the ghost of the\n"
     "                           best lap) in place of a race\n"
-    "  --laps N                 laps of the race (1 to 99), whoever drives; without\n"
-    "                           it the lap choice the saved game keeps (the last\n"
-    "                           race's laps when 2, 3, 4, 6 or 8; 4 at first)\n"
+    "  --laps N                 laps of the race (1 to 99; default 4)\n"
     "  --opponents N            computer opponents of the race (0 to 5; default 3)\n"
     "  --seed N                 seed of the race's random numbers (0 to 4294967295)\n"
     "  --autopilot              the autopilot drives the player's car\n"
@@ -319,31 +317,28 @@ int main(int argc, char** argv)
     }
     AppSetGameFolders();
     NiSetMessageBoxHandler(&plat::MessageBox);
-    SStandInOptions standIn;
+    SRaceSwitches switches;
     // Any race switch (or a picture asked for) goes straight into the race.
     const Options& o = g_kOptions;
-    standIn.m_bStraightToRace = o.testDriver || !o.heldKeys.empty() || o.stateLines || o.timeTrial ||
-                                o.autopilot || o.twoPlayers || o.laps > 0 || o.opponents >= 0 || o.hasSeed ||
-                                !o.screenshot.empty();
-    standIn.m_bTestDriver = g_kOptions.testDriver;
-    standIn.m_bDemoScene = g_kOptions.demoScene;
+    switches.m_bStraightToRace = o.testDriver || !o.heldKeys.empty() || o.stateLines || o.timeTrial ||
+                                 o.autopilot || o.twoPlayers || o.laps > 0 || o.opponents >= 0 || o.hasSeed ||
+                                 !o.screenshot.empty();
+    switches.m_bTestDriver = g_kOptions.testDriver;
+    switches.m_bDemoScene = g_kOptions.demoScene;
     if (RaceTimeCapture() && !g_kOptions.screenshot.empty()) {
-        standIn.m_kCaptureFile = VoskString(g_kOptions.screenshot.c_str());
-        standIn.m_fCaptureAfter = g_kOptions.screenshotAfter;
-        standIn.m_bCaptureFromFirstFrame = g_kOptions.screenshotFromStart;
+        switches.m_kCaptureFile = VoskString(g_kOptions.screenshot.c_str());
+        switches.m_fCaptureAfter = g_kOptions.screenshotAfter;
+        switches.m_bCaptureFromFirstFrame = g_kOptions.screenshotFromStart;
     }
-    standIn.m_bStateLines = g_kOptions.stateLines;
-    standIn.m_bTimeTrial = g_kOptions.timeTrial;
-    standIn.m_bAutopilot = g_kOptions.autopilot;
-    // The after-race menu waits for a player: a race no one drives by hand
-    // ends without it.
-    standIn.m_bAfterRaceMenu = !g_kOptions.testDriver && !g_kOptions.autopilot;
-    standIn.m_bTwoPlayers = g_kOptions.twoPlayers;
-    standIn.m_iLaps = g_kOptions.laps;
-    standIn.m_iOpponents = g_kOptions.opponents;
-    standIn.m_bHasSeed = g_kOptions.hasSeed;
-    standIn.m_uiSeed = g_kOptions.seed;
-    AppRegisterGame(standIn);
+    switches.m_bStateLines = g_kOptions.stateLines;
+    switches.m_bTimeTrial = g_kOptions.timeTrial;
+    switches.m_bAutopilot = g_kOptions.autopilot;
+    switches.m_bTwoPlayers = g_kOptions.twoPlayers;
+    switches.m_iLaps = g_kOptions.laps;
+    switches.m_iOpponents = g_kOptions.opponents;
+    switches.m_bHasSeed = g_kOptions.hasSeed;
+    switches.m_uiSeed = g_kOptions.seed;
+    AppRegisterGame(switches);
     // Held keys stand in for the keyboard: the scripted device feeds the same
     // input path the keyboard does.
     static CInputScript s_kHeldKeys;

@@ -1,4 +1,4 @@
-// Demo-scene stand-in state (see AppStateDemoScene.h).
+// Demo-scene state (see AppStateDemoScene.h).
 #include "race/AppStateDemoScene.h"
 
 #include "app/frame/Application.h"

@@ -1,4 +1,4 @@
-// Stand-in for the front-end until the menus and the race exist: shows the
+// The engine's demo scene the command line's switch asks for: shows the
 // demo scene through a camera aimed at it, coming out of black, with the
 // frame-rate counter, and ends (result 0, so the game ends) when Escape is
 // pressed.

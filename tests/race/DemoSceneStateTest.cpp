@@ -1,4 +1,4 @@
-// The demo-scene stand-in on its own: the scene and its camera, the fade out
+// The demo-scene state on its own: the scene and its camera, the fade out
 // of black, and Escape ending the state with result 0.
 #include "app/AppTestSupport.h"
 #include "app/input/AppActionHandler.h"

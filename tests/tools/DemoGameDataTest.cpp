@@ -16,8 +16,8 @@
 #include "gamedata/GameDataLog.h"
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/MemoryCard.h"
+#include "gamedata/SavedGameFile.h"
 #include "race/GameServices.h"
-#include "race/standin/StandInSaveGame.h"
 
 #include <gtest/gtest.h>
 
@@ -161,48 +161,42 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_TRUE(game.Read(*loaded, db));
     EXPECT_EQ(GameDataDiagnosticCount(), before);
 
-    // The stand-in start-up's saved game in the settings folder: a best lap
-    // and the race's choices are found again by the next start; a slower lap
-    // or one of an unknown track is not kept.
+    // The saved game in the settings folder, as earlier versions of the game
+    // wrote it there and the memory card writes it now: a best lap kept by
+    // the highscore rules and the quick-race choices are found again by the
+    // next start; a damaged one is refused and changes nothing.
     const fs::path config = Dir() / "config" / "korvu04";
     fs::create_directories(config);
     AppSetSettingsFolder(VoskString((config.string() + "/").c_str()));
-    const VoskString path = StandInSaveGamePath(game);
+    const VoskString path = SavedGamePath(game);
     EXPECT_STREQ(path.GetChars(), "save:SaveGame.dat");
-    CAppGameData next;
-    next.Init(db);
-    EXPECT_FALSE(ReadStandInSaveGame(next, db, path.GetChars())); // none yet
     float best = 0.0f;
     VoskString name;
     ASSERT_TRUE(game.GetHighscores().GetBestHighscore(1, best, name));
     const float lap = best - 1.5f;
-    EXPECT_TRUE(KeepStandInBestLap(game, 1, lap, VoskString("Player 1")));
-    EXPECT_FALSE(KeepStandInBestLap(game, 1, 0.05f, VoskString("Player 1")));
-    EXPECT_FALSE(KeepStandInBestLap(game, 7, lap, VoskString("Player 1")));
-    CGameRunSettings run;
-    run.SetPlayMode(CGameRunSettings::PLAY_MODE_TIME_TRIAL);
-    run.m_uiDifficulty = 9;
-    run.m_uiTimeOfDay = 3;
-    KeepStandInChoices(game, run);
-    ASSERT_TRUE(WriteStandInSaveGame(game, db, path.GetChars()));
+    CAppGameDataTrackHighscores* list = game.GetHighscores().GetTrackHighscores(1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->IsHighscore(lap));
+    list->Insert(lap, VoskString("Player 1"));
+    game.GetQuickRace().m_uiPlayMode = CGameRunSettings::PLAY_MODE_TIME_TRIAL;
+    game.GetQuickRace().m_uiDifficulty = 2;
+    std::unique_ptr<CVoskSaveGame> written(card->CreateSaveGame());
+    ASSERT_TRUE(game.Write(*written));
+    ASSERT_TRUE(card->Save(*written, path.GetChars(), 2, 99999));
     EXPECT_TRUE(fs::exists(config / "SaveGame.dat"));
-    ASSERT_TRUE(ReadStandInSaveGame(next, db, path.GetChars()));
+    CAppGameData next;
+    next.Init(db);
+    {
+        std::unique_ptr<CVoskSaveGame> read(card->Load(path.GetChars()));
+        ASSERT_NE(read, nullptr);
+        ASSERT_TRUE(next.Read(*read, db));
+    }
     ASSERT_TRUE(next.GetHighscores().GetBestHighscore(1, best, name));
     EXPECT_EQ(best, lap);
     EXPECT_STREQ(name.GetChars(), "Player 1");
-    const CAppGameDataTrackHighscores* before1 = game.GetHighscores().GetTrackHighscores(1);
-    const CAppGameDataTrackHighscores* after1 = next.GetHighscores().GetTrackHighscores(1);
-    ASSERT_EQ(after1->GetCount(), before1->GetCount());
-    for (std::uint32_t i = 0; i < after1->GetCount(); ++i) {
-        EXPECT_EQ(after1->GetAt(i).m_fTime, before1->GetAt(i).m_fTime) << i;
-        EXPECT_STREQ(after1->GetAt(i).m_kName.GetChars(), before1->GetAt(i).m_kName.GetChars()) << i;
-    }
     // Field by field: the record's padding bytes hold nothing.
     EXPECT_TRUE(next.GetQuickRace() == game.GetQuickRace());
-    EXPECT_EQ(next.GetQuickRace().m_uiPlayMode, std::uint32_t(CGameRunSettings::PLAY_MODE_TIME_TRIAL));
-    EXPECT_EQ(next.GetQuickRace().m_uiDifficulty, 2u);
     EXPECT_EQ(GameDataDiagnosticCount(), before);
-    // A damaged saved game is refused and changes nothing.
     {
         std::FILE* file = std::fopen((config / "SaveGame.dat").c_str(), "r+b");
         ASSERT_NE(file, nullptr);
@@ -212,58 +206,43 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     }
     CAppGameData fresh;
     fresh.Init(db);
-    EXPECT_FALSE(ReadStandInSaveGame(fresh, db, path.GetChars()));
+    {
+        std::unique_ptr<CVoskSaveGame> read(card->Load(path.GetChars()));
+        EXPECT_FALSE(read && fresh.Read(*read, db));
+    }
     ASSERT_TRUE(fresh.GetHighscores().GetBestHighscore(1, best, name));
     EXPECT_GT(best, lap);
 
-    // The stand-in's race from the saved choices: the new game's defaults
-    // take the demo tables' last track and car; the choices the race keeps
-    // make the same race again.
+    // The race of the command line's switches: without switches naming the
+    // field, a new game's quick race (the demo tables' last track and car,
+    // traffic and police); with them, their field alone.
     const struct {
-        std::uint32_t playMode, lapChoice, trackIndex, carIndex, paint, difficulty;
-        std::uint32_t wantLaps, wantCar, wantPaint, wantDifficulty, wantRacers;
-        std::int32_t wantMode;
+        std::int32_t opponents, laps;
+        bool twoPlayers;
+        std::int32_t wantTrack;
+        std::uint32_t wantLaps, wantCar, wantRacers, wantTraffic;
     } races[] = {
-        {0, 1, 17, 6, 0, 1, 4, 2, 0, 1, 4, CGameRunSettings::PLAY_MODE_RACE},
-        {1, 5, 0, 0, 9, 7, 3, 1, 3, 2, 1, CGameRunSettings::PLAY_MODE_TIME_TRIAL},
-        {2, 0, 0, 1, 2, 0, 2, 2, 2, 0, 2, CGameRunSettings::PLAY_MODE_DUEL},
-        {3, 9, 0, 0, 1, 2, 3, 1, 1, 2, 4, CGameRunSettings::PLAY_MODE_RACE},
+        {-1, -1, false, 1, 4, 2, 4, 1},
+        {-1, 2, false, 1, 2, 2, 4, 1},
+        {1, -1, false, -1, 4, 1, 2, 0},
+        {-1, 7, true, -1, 7, 1, 5, 0},
     };
     for (const auto& r : races) {
-        SCOPED_TRACE("play mode " + std::to_string(r.playMode));
-        CAppGameDataQuickRace choices;
-        choices.m_uiPlayMode = r.playMode;
-        choices.m_uiLapChoice = r.lapChoice;
-        choices.m_uiTrackIndex = r.trackIndex;
-        choices.m_uiCarIndex1 = r.carIndex;
-        choices.m_uiPaint1 = r.paint;
-        choices.m_uiDifficulty = r.difficulty;
-        choices.m_ucTraffic = 0;
-        choices.m_ucCatchUp = 0;
+        SCOPED_TRACE(testing::Message() << r.opponents << " " << r.laps << " " << r.twoPlayers);
+        SRaceSwitches switches;
+        switches.m_iOpponents = r.opponents;
+        switches.m_iLaps = r.laps;
+        switches.m_bTwoPlayers = r.twoPlayers;
         CGameRunSettings made;
-        FillStandInRunFromChoices(made, choices, db);
-        EXPECT_EQ(made.GetPlayMode(), r.wantMode);
+        FillRunFromSwitches(made, switches, &db);
+        EXPECT_EQ(made.GetPlayMode(), CGameRunSettings::PLAY_MODE_RACE);
         EXPECT_EQ(made.m_uiLapCount, r.wantLaps);
-        EXPECT_EQ(made.m_iTrackId, 1);
-        EXPECT_EQ(made.m_uiDifficulty, r.wantDifficulty);
-        EXPECT_EQ(made.m_ucTraffic, 0u);
-        EXPECT_EQ(made.m_ucPolice, 1u);
-        EXPECT_EQ(made.m_uiValueC, 0u);
+        EXPECT_EQ(made.m_iTrackId, r.wantTrack);
+        EXPECT_EQ(made.m_ucTraffic, r.wantTraffic);
+        EXPECT_EQ(made.m_ucPolice, r.wantTraffic);
         ASSERT_EQ(made.GetPlayerInfos().GetSize(), r.wantRacers);
-        const CPlayerInfo* player = made.FindPlayerInfo(1);
-        ASSERT_NE(player, nullptr);
-        EXPECT_EQ(player->m_uiCarId, r.wantCar);
-        EXPECT_EQ(player->m_uiPaint, r.wantPaint);
-        CAppGameData kept;
-        kept.Init(db);
-        KeepStandInChoices(kept, made, &db);
-        CGameRunSettings again;
-        FillStandInRunFromChoices(again, kept.GetQuickRace(), db);
-        EXPECT_EQ(again.GetPlayMode(), made.GetPlayMode());
-        EXPECT_EQ(again.m_uiLapCount, made.m_uiLapCount);
-        EXPECT_EQ(again.FindPlayerInfo(1)->m_uiCarId, player->m_uiCarId);
-        EXPECT_EQ(again.FindPlayerInfo(1)->m_uiPaint, player->m_uiPaint);
-        EXPECT_EQ(again.GetPlayerInfos().GetSize(), made.GetPlayerInfos().GetSize());
+        ASSERT_NE(made.FindPlayerInfo(1), nullptr);
+        EXPECT_EQ(made.FindPlayerInfo(1)->m_uiCarId, r.wantCar);
     }
 
     AppSetSettingsFolder(VoskString());

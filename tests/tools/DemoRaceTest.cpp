@@ -38,7 +38,7 @@ protected:
     }
 };
 
-// The game's demo race as the stand-in plays it, watched frame by frame; the
+// The game's demo race as the track controller plays it, watched frame by frame; the
 // results are kept as the controller finishes.
 class WatchedDemoRace : public CRaceTrackController {
 public:

@@ -128,12 +128,12 @@ std::string RunTracedDemoRace()
 {
     VoskRandomGlobal().Seed(kTraceSeed);
     ResetCollisionFlagAllocators(true);
-    SStandInOptions options;
+    SRaceSwitches options;
     options.m_iLaps = 2;
     options.m_iOpponents = 3;
     CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
     run->m_uiTimeOfDay = 0;
-    FillStandInRun(*run, options);
+    FillRunFromSwitches(*run, options);
     run->m_ucTraffic = 1;
     run->m_ucPolice = 1;
     CVoskRCPtr<TracedRace> race = new TracedRace(run.Get());

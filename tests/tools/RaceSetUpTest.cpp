@@ -23,7 +23,7 @@
 #include "race/GameServices.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
-#include "race/standin/StandInSaveGame.h"
+#include "race/control/RaceResults.h"
 #include "support/HeadlessRace.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
@@ -117,7 +117,7 @@ public:
         }
         std::sort(results.begin(), results.end(),
                   [](const CarResult& a, const CarResult& b) { return a.position < b.position; });
-        standIn = StandInResultsOf(*this);
+        lines = RaceResultsOf(*this);
         CAppGameCtrl1PlayerRace::Finalize();
     }
     // The place each car shows (as the heads-up display does) after the
@@ -132,7 +132,7 @@ public:
         }
     }
     std::vector<CarResult> results;
-    std::vector<SStandInResult> standIn;
+    std::vector<SRaceResult> lines;
     std::map<std::int32_t, std::int32_t> placeAtTheLine;
 };
 
@@ -458,10 +458,8 @@ std::vector<CarResult> RunWholeRace(std::uint32_t seed, int& checkedFrames)
         if (race->placeAtTheLine.count(r.player)) {
             EXPECT_EQ(race->placeAtTheLine[r.player], r.position) << "player " << r.player;
         }
-    // The autopilot's laps are no player's: none of them is kept.
-    EXPECT_EQ(race->standIn.size(), race->results.size());
-    for (const SStandInResult& r : race->standIn)
-        EXPECT_FALSE(r.m_bHuman) << r.m_kName.GetChars();
+    // The terminal's results list every racer.
+    EXPECT_EQ(race->lines.size(), race->results.size());
     for (const CarResult& r : race->results)
         std::printf("race result: place %d player %d total %.3f s best lap %.3f s%s\n", r.position + 1,
                     r.player, double(r.total), double(r.bestLap), r.finished ? "" : " (not finished)");
@@ -500,9 +498,9 @@ std::vector<std::uint32_t> StartPositionsOf(const CGameRunSettings& run)
 
 } // namespace
 
-// The start-up's race from its switches: player 1 first, the opponents on
+// The race of the command line's switches: player 1 first, the opponents on
 // the next start records (the other column first), a time trial alone.
-TEST(StandInRunTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
+TEST(RaceSwitchesTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
 {
     const struct {
         bool timeTrial;
@@ -511,18 +509,18 @@ TEST(StandInRunTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
         std::int32_t wantMode;
         std::vector<std::uint32_t> wantPlaces;
     } cases[] = {
-        {false, -1, -1, 3, CGameRunSettings::PLAY_MODE_RACE, {0, 1, 3, 5}},
+        {false, -1, -1, 4, CGameRunSettings::PLAY_MODE_RACE, {0, 1, 3, 5}},
         {false, 2, 0, 2, CGameRunSettings::PLAY_MODE_RACE, {0}},
         {false, 99, 5, 99, CGameRunSettings::PLAY_MODE_RACE, {0, 1, 3, 5, 2, 4}},
         {true, 3, 4, 3, CGameRunSettings::PLAY_MODE_TIME_TRIAL, {0}},
     };
     for (const auto& c : cases) {
-        SStandInOptions options;
+        SRaceSwitches options;
         options.m_bTimeTrial = c.timeTrial;
         options.m_iLaps = c.laps;
         options.m_iOpponents = c.opponents;
         CGameRunSettings run;
-        FillStandInRun(run, options);
+        FillRunFromSwitches(run, options);
         EXPECT_EQ(run.m_uiLapCount, c.wantLaps);
         EXPECT_EQ(run.GetPlayMode(), c.wantMode);
         EXPECT_EQ(StartPositionsOf(run), c.wantPlaces) << c.opponents;
@@ -531,67 +529,30 @@ TEST(StandInRunTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
     }
     // Player 2 beside player 1; the opponents keep their order on the
     // places left.
-    SStandInOptions two;
+    SRaceSwitches two;
     two.m_bTwoPlayers = true;
     two.m_iOpponents = 5;
     CGameRunSettings run;
-    FillStandInRun(run, two);
+    FillRunFromSwitches(run, two);
     EXPECT_EQ(StartPositionsOf(run), (std::vector<std::uint32_t>{0, 1, 3, 5, 2, 4}));
     for (std::uint32_t i = 0; i < run.GetPlayerInfos().GetSize(); ++i)
         EXPECT_EQ(run.GetPlayerInfos()[i]->m_uiKind, i + 1) << i;
 }
 
-// One lap rule for every start, whoever drives: the command line's laps,
-// else the lap choice the saved game keeps (a fresh one's at first). The
-// laps alone do not set the rest of the race aside from the saved choices.
-TEST(StandInRunTest, TheLapsComeFromTheCommandLineElseTheSavedChoice)
+// A race left lists the laps each racer drove and makes up no total.
+TEST(RaceResultsTest, LinesOfARaceLeftListTheLapsDriven)
 {
-    const struct {
-        std::int32_t laps;
-        std::uint32_t choice;
-        std::uint32_t want;
-    } cases[] = {{-1, 1, 4}, {-1, 5, 3}, {-1, 0, 2}, {2, 1, 2}, {7, 3, 7}, {-1, 9, 4}};
-    for (const auto& c : cases) {
-        SStandInOptions options;
-        options.m_iLaps = c.laps;
-        CAppGameDataQuickRace choices;
-        choices.m_uiLapChoice = c.choice;
-        EXPECT_EQ(StandInLaps(options, choices), c.want) << c.laps << " " << c.choice;
-        EXPECT_FALSE(HasStandInRaceSwitches(options));
-        options.m_bAutopilot = true;
-        options.m_bTestDriver = true;
-        EXPECT_EQ(StandInLaps(options, choices), c.want) << "with a driver of the game's";
-    }
-    EXPECT_EQ(StandInLaps(SStandInOptions(), CAppGameDataQuickRace()), 4u);
-}
-
-// The track's best lap counts every racer's laps and names whose it is; a
-// race left lists the laps each drove and makes up no total.
-TEST(StandInRunTest, BestLapOfEveryRacerAndTheLinesOfARaceLeft)
-{
-    SStandInResult player;
+    SRaceResult player;
     player.m_kName = VoskString("Player 1");
-    player.m_bHuman = true;
     player.m_fBestLap = 52.43f;
     player.m_afLaps = {53.0f, 52.43f};
     player.m_iLapsOfRace = 3;
-    SStandInResult rival;
-    rival.m_kName = VoskString("Driver 3");
-    rival.m_fBestLap = 49.03f;
-    rival.m_afLaps = {49.03f};
-    rival.m_iLapsOfRace = 3;
-    SStandInResult none;
+    SRaceResult none;
     none.m_kName = VoskString("Driver 4");
     none.m_iLapsOfRace = 3;
-    float best = 0.0f;
-    VoskString name;
-    ASSERT_TRUE(StandInBestLapOf({player, rival, none}, best, name));
-    EXPECT_FLOAT_EQ(best, 49.03f);
-    EXPECT_STREQ(name.GetChars(), "Driver 3");
-    EXPECT_FALSE(StandInBestLapOf({none}, best, name));
-    EXPECT_STREQ(StandInResultLine(0, player, true).GetChars(),
+    EXPECT_STREQ(RaceResultLine(0, player, true).GetChars(),
                  "1. Player 1   2 of 3 laps driven: 53.000 s, 52.430 s");
-    EXPECT_STREQ(StandInResultLine(2, none, true).GetChars(), "3. Driver 4   0 of 3 laps driven: none");
+    EXPECT_STREQ(RaceResultLine(2, none, true).GetChars(), "3. Driver 4   0 of 3 laps driven: none");
 }
 
 // With the autopilot player 1's car is driven by the pilot, which takes the
@@ -599,12 +560,12 @@ TEST(StandInRunTest, BestLapOfEveryRacerAndTheLinesOfARaceLeft)
 // grid with the others.
 TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
 {
-    SStandInOptions options;
+    SRaceSwitches options;
     options.m_iLaps = 1;
     options.m_iOpponents = 1;
     CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
     run->m_uiTimeOfDay = 0;
-    FillStandInRun(*run, options);
+    FillRunFromSwitches(*run, options);
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     HeadlessRace runner(race.Get());
@@ -629,34 +590,34 @@ TEST_F(RaceSetUpTest, AutopilotDrivesPlayerOneFromTheGrid)
     runner.Leave();
 }
 
-// The results screen's lines: place, name, total and best lap; a car without
+// The results' lines: place, name, total and best lap; a car without
 // a lap shows none and a car finished by estimate says so.
-TEST(StandInRunTest, ResultLinesShowPlaceNameTotalAndBestLap)
+TEST(RaceResultsTest, LinesShowPlaceNameTotalAndBestLap)
 {
-    SStandInResult won;
+    SRaceResult won;
     won.m_kName = VoskString("Player 1");
     won.m_fTotal = 93.5f;
     won.m_fBestLap = 30.25f;
     won.m_bFinished = true;
-    SStandInResult none;
+    SRaceResult none;
     none.m_kName = VoskString("Driver 3");
     none.m_fTotal = 12.0f;
-    EXPECT_STREQ(StandInResultLine(0, won).GetChars(), "1. Player 1   total 93.500 s  best lap 30.250 s");
-    EXPECT_STREQ(StandInResultLine(3, none).GetChars(),
+    EXPECT_STREQ(RaceResultLine(0, won).GetChars(), "1. Player 1   total 93.500 s  best lap 30.250 s");
+    EXPECT_STREQ(RaceResultLine(3, none).GetChars(),
                  "4. Driver 3   total 12.000 s  best lap - (not finished)");
 }
 
-// A whole time trial of the stand-in under the autopilot: three laps; the
+// A whole time trial under the autopilot: three laps; the
 // ghost is hidden through the first lap and plays after it; its buffer
 // changes only after a lap faster than every one before.
 TEST_F(RaceSetUpTest, HeadlessTimeTrialShowsTheGhostOfTheBestLap)
 {
-    SStandInOptions options;
+    SRaceSwitches options;
     options.m_bTimeTrial = true;
     options.m_iLaps = 3;
     CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
     run->m_uiTimeOfDay = 0;
-    FillStandInRun(*run, options);
+    FillRunFromSwitches(*run, options);
     CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
     race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_AUTOPILOT);
     HeadlessRace runner(race.Get());

@@ -4,21 +4,27 @@
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Application.h"
 #include "gamedata/AppDataManager.h"
-#include "menu/flow/AppGameFlowMenus.h"
 #include "menu/flow/AppStateGameBoot.h"
 #include "menu/flow/AppStateGameFlow.h"
+#include "race/AppStateDemoScene.h"
 #include "race/GameServices.h"
 
 namespace {
 
-// The initialise state of a menu mode that has menus.
+// The initialise state of a menu mode that has menus. The race switches go
+// straight into the race (the run fills itself from them), or show the demo
+// scene, which ends the game when the player leaves it.
 CAppState* NewInitializeState(std::uint32_t phase, std::uint32_t menuMode)
 {
-    const SStandInOptions& options = GetStandInOptions();
-    const bool menus = menuMode == 1 ? CAppGameFlowMenus::HasQuickStart() : CAppGameFlowMenus::HasFrontEnd();
-    if (options.m_bStraightToRace || options.m_bDemoScene || !menus)
-        return NewStandInState(menuMode == 1 ? "AppStateFakeGameInitialize" : "AppStateGameInitialize",
-                               phase);
+    const SRaceSwitches& switches = GetRaceSwitches();
+    if (switches.m_bDemoScene)
+        return new CAppStateDemoScene(
+            VoskString(menuMode == 1 ? "AppStateFakeGameInitialize" : "AppStateGameInitialize"), phase);
+    if (switches.m_bStraightToRace) {
+        CAppStateNull* marker = new CAppStateNull(phase);
+        marker->SetResult(1);
+        return marker;
+    }
     return new CAppStateGameInitialize(phase, menuMode);
 }
 
@@ -50,7 +56,7 @@ void AppCreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, st
         }
         break;
     case CAppStateApplication::PHASE_RUN:
-        if (gameMode == 0 || gameMode == 3)
+        if (gameMode == 0 || gameMode == 3 || GetRaceSwitches().m_bStraightToRace)
             out = NewGameRunState("AppStateGameRun", phase);
         else if (gameMode == 1)
             out = new CAppStateFakeGameRun(phase);
@@ -58,7 +64,10 @@ void AppCreateGamePhaseState(CVoskRCPtr<CAppState>& out, std::uint32_t phase, st
             out = new CAppStateNull(phase);
         break;
     case CAppStateApplication::PHASE_FINALIZE:
-        if (menuMode == 0)
+        // The switches' race has no menus to go back to.
+        if (GetRaceSwitches().m_bStraightToRace && menuMode <= 2)
+            out = new CAppStateGameFinalize(phase, false);
+        else if (menuMode == 0)
             out = new CAppStateGameFinalize(phase);
         else if (menuMode == 1)
             out = new CAppStateFakeGameFinalize(phase);

@@ -12,11 +12,9 @@ namespace {
 
 CApplication* BootApp() { return dynamic_cast<CApplication*>(GetApplication()); }
 
-bool SkipsTheShow()
-{
-    const SStandInOptions& options = GetStandInOptions();
-    return options.m_bStraightToRace || options.m_bDemoScene;
-}
+// The demo scene goes without the show; so do the race switches, but for the
+// saved game.
+bool SkipsTheShow() { return GetRaceSwitches().m_bDemoScene; }
 
 } // namespace
 
@@ -58,8 +56,11 @@ void CAppStateGameBoot::SetPhase(std::uint32_t phase)
 {
     if (phase == PHASE_FIRST || phase == PHASE_FINISHED)
         SetSubState(new CAppStateNull(phase));
-    else if (phase == PHASE_SHOW)
-        SetSubState(new CAppStateMenuBootDemo(phase));
+    else if (phase == PHASE_SHOW) {
+        CAppStateMenuBootDemo* show = new CAppStateMenuBootDemo(phase);
+        show->SetSavedGameOnly(GetRaceSwitches().m_bStraightToRace);
+        SetSubState(show);
+    }
 }
 
 void CAppStateGameBoot::DoUpdate()

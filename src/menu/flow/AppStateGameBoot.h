@@ -1,8 +1,9 @@
 // The boot phase of the game flow: reads the start-up modes of [Boot] into
 // the data manager, then runs the start-up show (language, saved game, intro
 // videos, display check, title screen) between two empty markers and
-// finishes when the player has pressed start. The test switches of the
-// command line skip the show (the language is still set).
+// finishes when the player has pressed start. The race switches of the
+// command line run only the language and the saved game of the show, the
+// demo scene none of it (the language is still set).
 #pragma once
 
 #include "app/frame/AppState.h"

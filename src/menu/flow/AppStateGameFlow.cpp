@@ -50,12 +50,12 @@ void CAppStateGameInitialize::DoUpdate()
     SetFinished(true);
 }
 
-CAppStateGameFinalize::CAppStateGameFinalize(std::uint32_t id)
-    : CAppState(VoskString("AppStateGameFinalize"), id)
+CAppStateGameFinalize::CAppStateGameFinalize(std::uint32_t id, bool menus)
+    : CAppState(VoskString("AppStateGameFinalize"), id), m_bMenus(menus)
 {
 }
 
-std::uint32_t CAppStateGameFinalize::ResultOfChoice(std::uint32_t choice)
+std::uint32_t CAppStateGameFinalize::ResultOfChoice(std::uint32_t choice, bool menus)
 {
     switch (choice) {
     case 1:
@@ -65,7 +65,7 @@ std::uint32_t CAppStateGameFinalize::ResultOfChoice(std::uint32_t choice)
     case 4:
     case 5:
     case 6:
-        return 2;
+        return menus ? 2 : 0;
     default:
         return 0;
     }
@@ -78,7 +78,7 @@ void CAppStateGameFinalize::OnStart()
     // The start clears the flag again right after this; the root reads the
     // result on its next update.
     SetFinished(true);
-    SetResult(ResultOfChoice(data ? data->GetAfterRaceChoice() : 0));
+    SetResult(ResultOfChoice(data ? data->GetAfterRaceChoice() : 0, m_bMenus));
 }
 
 CAppStateFakeGameRun::CAppStateFakeGameRun(std::uint32_t id)

@@ -39,13 +39,17 @@ private:
 
 // Decides its result when it starts, from the data manager's after-race
 // choice: 1 and 3 run again (1), 2 and 4 to 6 go back to initialise (2), any
-// other ends the game (0). The root acts on it without waiting.
+// other ends the game (0); without menus to go back to those end it too. The
+// root acts on it without waiting.
 class CAppStateGameFinalize : public CAppState {
 public:
-    explicit CAppStateGameFinalize(std::uint32_t id);
+    explicit CAppStateGameFinalize(std::uint32_t id, bool menus = true);
     void OnStart() override;
 
-    static std::uint32_t ResultOfChoice(std::uint32_t afterRaceChoice);
+    static std::uint32_t ResultOfChoice(std::uint32_t afterRaceChoice, bool menus = true);
+
+private:
+    bool m_bMenus;
 };
 
 // A run phase without a race: finished from its start, result 0.

@@ -126,7 +126,7 @@ void CAppStateGameRun::SetPhase(std::int32_t phase)
     switch (phase) {
     case PHASE_LOAD: {
         CVoskRCPtr<CAppSubStateGameLoad> load = new CAppSubStateGameLoad(PHASE_LOAD, controller);
-        load->SetCaptureOnFailure(GetStandInOptions().m_kCaptureFile);
+        load->SetCaptureOnFailure(GetRaceSwitches().m_kCaptureFile);
         SetSubState(load.Get());
         break;
     }

@@ -88,6 +88,7 @@ void CAppStateMenuBootDemo::SetPhase(std::int32_t phase)
         SetSubState(nullptr);
         if (m_spCardWindow.IsValid()) {
             m_spCardWindow->SetMode(CWinMemoryCard::MODE_STARTUP_LOAD);
+            m_spCardWindow->SetUnattended(m_bSavedGameOnly);
             SetSubState(m_spCardWindow.Get());
         } else {
             NextPhase();
@@ -119,7 +120,7 @@ void CAppStateMenuBootDemo::NextPhase()
         SetPhase(PHASE_SAVED_GAME);
         break;
     case PHASE_SAVED_GAME:
-        SetPhase(PHASE_INTRO);
+        SetPhase(m_bSavedGameOnly ? PHASE_END : PHASE_INTRO);
         // Whatever the card window left playing stops before the videos.
         if (CApplication* app = BootDemoApp())
             app->GetSoundManager().StopAllSounds();

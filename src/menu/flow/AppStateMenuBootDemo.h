@@ -3,7 +3,9 @@
 // it shows only when it must ask), the intro videos, the display check
 // (both shift keys held fall back to 640 x 480) and the title screen. A
 // title screen left alone until it times out runs the videos, the check and
-// the title again; a start press ends the show.
+// the title again; a start press ends the show. The race switches' boot runs
+// only the language and the saved game, the card window answering for the
+// player nobody waits for.
 #pragma once
 
 #include "foundation/VoskRC.h"
@@ -41,6 +43,9 @@ public:
     // must be seen to be answered); else the menu.
     void DoRender(std::uint32_t pass) override;
 
+    // The language and the saved game alone, the card window unattended.
+    void SetSavedGameOnly(bool only) { m_bSavedGameOnly = only; }
+
     // Enters a phase (nothing when it is the current one).
     void SetPhase(std::int32_t phase);
     void NextPhase();
@@ -61,6 +66,7 @@ private:
     bool CardWindowAsks() const;
 
     std::int32_t m_iPhase = PHASE_NONE;
+    bool m_bSavedGameOnly = false;
     CVoskRCPtr<CWinMemoryCard> m_spCardWindow;
     CVoskRCPtr<CWinSplash> m_spSplashWindow;
 };

@@ -17,6 +17,7 @@
 #include "menu/framework/controls/VoskMenuControlSlider.h"
 #include "menu/game/AppMenuTexts.h"
 #include "race/AppStateDemoScene.h"
+#include "race/GameServices.h"
 #include "race/control/GameControllerBase.h"
 
 #include <algorithm>
@@ -334,12 +335,14 @@ void CWinLoadGame::Fail()
     VoskLevelLog("race: the race could not be loaded: %s", m_kError.GetChars());
     VoskTellPlayer((m_kError + "; the race cannot start").GetChars());
     m_spErrorText = MakeLoadErrorText(m_kError + ". The race cannot start; press Escape to quit.");
-    // The quick start ends in failure; the menus take the player back.
+    // The menus take the player back; the quick start and the race of the
+    // switches end in failure.
     CAppDataManager* data = LoadDataManager();
-    if (data && data->GetMenuMode() == 0)
+    if (data)
         data->SetAfterRaceChoice(2);
-    else if (NiApplication* application = GetApplication())
-        application->SetExitCode(1);
+    if (!data || data->GetMenuMode() != 0 || GetRaceSwitches().m_bStraightToRace)
+        if (NiApplication* application = GetApplication())
+            application->SetExitCode(1);
     m_spQuit = new CAppDemoSceneActionHandler;
     SetActionHandler(m_spQuit.Get());
 }

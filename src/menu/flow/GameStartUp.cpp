@@ -41,7 +41,7 @@ void AppSetGameFolders()
         PhysKitSetCookedFolder((cache + "/collision").c_str());
 }
 
-void AppRegisterGame(const SStandInOptions& options)
+void AppRegisterGame(const SRaceSwitches& switches)
 {
     RegisterGameServices();
     // The game flow's phase states (boot, menus, race, finalise).
@@ -52,7 +52,7 @@ void AppRegisterGame(const SStandInOptions& options)
     // after-race menu waits for a player, so a race no one drives by hand
     // ends without it.
     AppRegisterPauseMenu();
-    if (options.m_bAfterRaceMenu)
+    if (!switches.m_bTestDriver && !switches.m_bAutopilot)
         AppRegisterAfterRaceMenu();
     else
         CAppRaceMenus::SetAfterRaceMenuMaker(nullptr);
@@ -60,5 +60,5 @@ void AppRegisterGame(const SStandInOptions& options)
     // The quick-start menus of menu mode 1.
     AppRegisterQuickStartMenus();
     RegisterGameRunState();
-    SetStandInOptions(options);
+    SetRaceSwitches(switches);
 }

@@ -4,7 +4,7 @@
 // call the same functions, so a test starts what a player gets.
 #pragma once
 
-struct SStandInOptions;
+struct SRaceSwitches;
 
 // Every class a scene file may name, the level's and the physics' records
 // included (before anything reads a scene file).
@@ -17,5 +17,6 @@ void AppRegisterSceneClasses();
 void AppSetGameFolders();
 
 // The game's services, flow, menus and run state, then the command line's
-// race options (the after-race menu only when they ask for it).
-void AppRegisterGame(const SStandInOptions& options);
+// race switches (the after-race menu unless the test driver or the autopilot
+// drives: it waits for a player).
+void AppRegisterGame(const SRaceSwitches& switches);

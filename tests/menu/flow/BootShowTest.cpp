@@ -106,7 +106,7 @@ protected:
         CAppGameFlowMenus::SetFrontEndMaker(nullptr);
         CAppGameFlowMenus::SetQuickStartMaker(nullptr);
         SetGameRunStateMaker(nullptr);
-        SetStandInOptions(SStandInOptions());
+        SetRaceSwitches(SRaceSwitches());
         MenuGameTest::TearDown();
         NiDX7Devices::Shutdown();
         gfx::SetSystem(nullptr);
@@ -428,11 +428,14 @@ INSTANTIATE_TEST_SUITE_P(Game, BootShowModesTest,
                          testing::Values("Menu Mode=9\nGame Mode=0\n", "Menu Mode=0\nGame Mode=4\n",
                                          "Menu Mode=-1\nGame Mode=1\n"));
 
-TEST_F(BootShowTest, RaceSwitchesSkipTheShowAndTheMenus)
+// The race switches: of the show only the language and the saved game, the
+// card window answering for nobody at the keys (a new save is made), then
+// the race without the menus.
+TEST_F(BootShowTest, RaceSwitchesLoadTheSavedGameThenSkipTheShowAndTheMenus)
 {
-    SStandInOptions options;
-    options.m_bStraightToRace = true;
-    SetStandInOptions(options);
+    SRaceSwitches switches;
+    switches.m_bStraightToRace = true;
+    SetRaceSwitches(switches);
     Begin("[Boot]\nMenu Mode=0\nGame Mode=0\n[general]\nLanguage=3\n");
     CAppGameFlowMenus::SetFrontEndMaker([](std::uint32_t id) -> CAppState* { return new CFakeMenu(id, 1); });
     CVoskRCPtr<CAppState> root = new CAppStateGame;
@@ -440,12 +443,15 @@ TEST_F(BootShowTest, RaceSwitchesSkipTheShowAndTheMenus)
     root->Start();
     Note(root.Get());
     RunUntil(
-        root.Get(), [&] { return g_phases.size() >= 2; }, 10);
-    EXPECT_TRUE(phases.empty());
+        root.Get(), [&] { return g_phases.size() >= 2; }, 200);
+    EXPECT_EQ(phases, std::vector<std::string>{"show 5"});
     ASSERT_EQ(g_phases.size(), 2u);
-    // The stand-in of the races, not the front end.
+    // The race's marker, not the front end.
     EXPECT_EQ(dynamic_cast<CAppStateGameInitialize*>(root->GetSubState()), nullptr);
+    EXPECT_EQ(root->GetSubState()->GetResult(), 1u);
     EXPECT_EQ(data->GetLanguage(), CAppDataManager::LANGUAGE_GERMAN);
+    EXPECT_TRUE(std::filesystem::exists(Dir() / "settings" / "SaveGame.dat"))
+        << "the card window made no save";
     root->Stop();
 }
 

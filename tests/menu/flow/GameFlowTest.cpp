@@ -1,7 +1,7 @@
 // The game flow's phase states: the factories by start-up mode (with and
 // without the menus installed, and under the race switches), the initialise
-// and finalise rules, and the whole game run from start-up to Escape on the
-// stand-in the race switches start.
+// and finalise rules, and the whole game run from start-up to Escape in the
+// race the switches start.
 #include "app/display/VoskNiRendererSettings.h"
 #include "app/frame/AppGameServices.h"
 #include "app/frame/AppSettingsFile.h"
@@ -61,7 +61,7 @@ protected:
     {
         CAppGameFlowMenus::SetFrontEndMaker(nullptr);
         CAppGameFlowMenus::SetQuickStartMaker(nullptr);
-        SetStandInOptions(SStandInOptions());
+        SetRaceSwitches(SRaceSwitches());
     }
     void InstallMenus(std::uint32_t result)
     {
@@ -102,27 +102,29 @@ TEST_F(GameFlowTest, PhaseStatesFollowTheStartUpModes)
     }
 }
 
-TEST_F(GameFlowTest, InitialiseRunsTheInstalledMenusElseTheStandIn)
+TEST_F(GameFlowTest, InitialiseRunsTheMenusUnlessTheSwitchesGoStraightToTheRace)
 {
     const auto IsMenuState = [](std::uint32_t menuMode) {
         CVoskRCPtr<CAppState> state;
         AppCreateGamePhaseState(state, 1, menuMode, 0);
         return dynamic_cast<CAppStateGameInitialize*>(state.Get()) != nullptr;
     };
-    // Without the menus the stand-in of the races stands in for them.
-    EXPECT_EQ(StateName(1, 0, 0), "AppStateGameInitialize");
-    EXPECT_EQ(StateName(1, 1, 0), "AppStateFakeGameInitialize");
-    EXPECT_FALSE(IsMenuState(0));
-    EXPECT_FALSE(IsMenuState(1));
-    InstallMenus(1);
     EXPECT_TRUE(IsMenuState(0));
     EXPECT_TRUE(IsMenuState(1));
-    // The race switches go straight into the race.
-    SStandInOptions options;
-    options.m_bStraightToRace = true;
-    SetStandInOptions(options);
+    // The race switches go straight into the race, whatever the modes, and
+    // end the game after it unless it is raced again.
+    SRaceSwitches switches;
+    switches.m_bStraightToRace = true;
+    SetRaceSwitches(switches);
     EXPECT_FALSE(IsMenuState(0));
     EXPECT_FALSE(IsMenuState(1));
+    EXPECT_EQ(StateName(1, 1, 1), "NULL State result 1");
+    EXPECT_EQ(StateName(2, 1, 1), "AppStateGameRun");
+    EXPECT_EQ(StateName(3, 1, 1), "AppStateGameFinalize");
+    // Without menus to go back to, only a race again runs on.
+    const std::uint32_t results[] = {0, 1, 0, 1, 0, 0, 0, 0};
+    for (std::uint32_t choice = 0; choice < 8; ++choice)
+        EXPECT_EQ(CAppStateGameFinalize::ResultOfChoice(choice, false), results[choice]) << choice;
 }
 
 TEST_F(GameFlowTest, InitialiseFinishesByTheMenusResult)
@@ -205,21 +207,21 @@ protected:
     CInputScript script;
 };
 
-TEST_F(GameRunTest, EscapeOnTheStandInEndsTheGame)
+TEST_F(GameRunTest, EscapeInARaceOfTheSwitchesThatCannotStartEndsTheGameInFailure)
 {
     const std::string dataSet = "[General]\r\nDisableSound=1\r\n";
     WriteFile("Korvu04.ini", dataSet);
     AppSetSettingsFolder(VoskString((Dir() / "config" / "korvu04").string().append("/").c_str()));
     CInputScript::Device& keyboard = script.AddKeyboard();
     keyboard.SetKey(0x01, true); // Escape held from the start
-    // A race switch of the command line: no start-up show, no menus, the
-    // race at once. The data set has no track: the race cannot start, and
-    // Escape ends the game in failure.
-    SStandInOptions options;
-    options.m_bStraightToRace = true;
-    SetStandInOptions(options);
+    // A race switch of the command line: of the start-up show only the saved
+    // game, no menus, the race at once. The data set has no track: the race
+    // cannot start, and Escape ends the game in failure.
+    SRaceSwitches switches;
+    switches.m_bStraightToRace = true;
+    SetRaceSwitches(switches);
     EXPECT_EQ(RunApplication(nullptr, "", 1), 1);
-    SetStandInOptions(SStandInOptions());
+    SetRaceSwitches(SRaceSwitches());
     EXPECT_EQ(GetApplication(), nullptr);
     AppSetSettingsFolder(VoskString());
 
