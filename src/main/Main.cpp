@@ -14,7 +14,7 @@
 #include "platform/system/PlatformConsole.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/window/PlatformWindow.h"
-#include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,7 +17,7 @@
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/MemoryCard.h"
 #include "gamedata/SavedGameFile.h"
-#include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "physics/NiVoskPhysicsStreamable.h"
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsKitCooked.h"
-#include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "support/HeadlessRace.h"
 #include "vehicle/core/GlobalVehicleOptions.h"

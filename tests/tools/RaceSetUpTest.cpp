@@ -20,7 +20,7 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "gamedata/AppGameData.h"
 #include "level/VoskGameObjectPhysics.h"
-#include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/RaceResults.h"

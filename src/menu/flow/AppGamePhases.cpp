@@ -8,6 +8,7 @@
 #include "menu/flow/AppStateGameFlow.h"
 #include "race/AppStateDemoScene.h"
 #include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "gamedata/AppDataManager.h"
 #include "level/VoskLevelLog.h"
 #include "menu/flow/AppStateMenuBootDemo.h"
-#include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/flow/AppSubStateGamePlay.h"
 #include "menu/game/AppCheats.h"
+#include "race/RaceSwitches.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
 #include "race/control/GameControllerBase.h"

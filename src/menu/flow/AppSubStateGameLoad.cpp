@@ -17,7 +17,7 @@
 #include "menu/framework/controls/VoskMenuControlSlider.h"
 #include "menu/game/AppMenuTexts.h"
 #include "race/AppStateDemoScene.h"
-#include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 #include "race/control/GameControllerBase.h"
 
 #include <algorithm>

@@ -18,6 +18,7 @@
 #include "platform/physics/PhysicsKit.h"
 #include "platform/system/PlatformFile.h"
 #include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 
 #include <string>
 

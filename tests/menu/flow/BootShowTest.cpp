@@ -23,6 +23,7 @@
 #include "menu/game/WinSplash.h"
 #include "platform/support/AviWriter.h"
 #include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 
 #include <algorithm>
 #include <filesystem>

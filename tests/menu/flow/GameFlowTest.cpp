@@ -15,6 +15,7 @@
 #include "platform/input/InputLayer.h"
 #include "platform/input/InputScript.h"
 #include "race/GameServices.h"
+#include "race/RaceSwitches.h"
 #include "support/EngineFileFixture.h"
 #include "support/StubRenderer.h"
 
