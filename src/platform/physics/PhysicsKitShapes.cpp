@@ -148,11 +148,27 @@ bool BuildQhull(const float* points, std::uint32_t count, std::vector<float>& ve
     return ok;
 }
 
-// The hull's cooked record when the cache has a usable one.
-bool TakeCookedHull(const std::string& path, const cooked::SKey& key, const float* points,
-                    std::uint32_t count, std::vector<float>& vertices, std::vector<std::uint32_t>& triangles,
-                    bool& ok)
+bool HullPointsUsable(const float* points, std::uint32_t count)
 {
+    if (!points || count < 4 || count > kPhysKitMaxHullPoints)
+        return false;
+    for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
+        if (!std::isfinite(points[i]))
+            return false;
+    return true;
+}
+
+// The cooked hull of usable points, when the cache folder holds one (key
+// and path are filled when there is a folder, for the build that follows a
+// miss).
+bool TakeCookedHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                    std::vector<std::uint32_t>& triangles, bool& ok, cooked::SKey& key, std::string& path)
+{
+    // qhull's hulls are kept in the cache folder, when there is one.
+    if (cooked::GetFolder().empty())
+        return false;
+    key = cooked::HullKey(points, count);
+    path = cooked::FileFor(key, "hull");
     std::string bytes, why;
     cooked::SHull hull;
     if (!cooked::ReadRecord(path, bytes))
@@ -169,36 +185,35 @@ bool TakeCookedHull(const std::string& path, const cooked::SKey& key, const floa
     return true;
 }
 
+// qhull's hull, cooked into the cache when path names a record.
+bool BuildHullWithQhull(const float* points, std::uint32_t count, std::vector<float>& vertices,
+                        std::vector<std::uint32_t>& triangles, const cooked::SKey& key,
+                        const std::string& path)
+{
+    cooked::SHull hull;
+    hull.m_bOk = BuildQhull(points, count, vertices, triangles, hull.m_kPointIndices);
+    if (!path.empty()) {
+        hull.m_kTriangles = triangles;
+        cooked::WriteRecord(path, cooked::EncodeHull(key, count, hull));
+    }
+    return hull.m_bOk;
+}
+
 bool BuildHullNow(const float* points, std::uint32_t count, std::vector<float>& vertices,
                   std::vector<std::uint32_t>& triangles)
 {
     vertices.clear();
     triangles.clear();
-    if (!points || count < 4 || count > kPhysKitMaxHullPoints)
+    if (!HullPointsUsable(points, count))
         return false;
-    for (std::size_t i = 0; i < std::size_t(count) * 3; ++i)
-        if (!std::isfinite(points[i]))
-            return false;
     if (BuildBoxCornerHull(points, count, vertices, triangles))
         return true;
-    // qhull's hulls are kept in the cache folder, when there is one.
-    const bool cache = !cooked::GetFolder().empty();
+    bool ok = false;
     cooked::SKey key;
     std::string path;
-    if (cache) {
-        key = cooked::HullKey(points, count);
-        path = cooked::FileFor(key, "hull");
-        bool ok = false;
-        if (TakeCookedHull(path, key, points, count, vertices, triangles, ok))
-            return ok;
-    }
-    cooked::SHull hull;
-    hull.m_bOk = BuildQhull(points, count, vertices, triangles, hull.m_kPointIndices);
-    if (cache) {
-        hull.m_kTriangles = triangles;
-        cooked::WriteRecord(path, cooked::EncodeHull(key, count, hull));
-    }
-    return hull.m_bOk;
+    if (TakeCookedHull(points, count, vertices, triangles, ok, key, path))
+        return ok;
+    return BuildHullWithQhull(points, count, vertices, triangles, key, path);
 }
 
 // Hulls built ahead, by their points' hash (several sets may share one).
@@ -264,25 +279,38 @@ bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<floa
 
 void PhysKitPrebuildHulls(const std::vector<std::vector<float>>& pointSets)
 {
-    // Only sets that would reach qhull are worth a thread; the rest are built
-    // where asked.
-    std::vector<SPrebuiltHull> hulls;
+    // Only sets that reach qhull are worth a thread. A box of corners is
+    // built where asked; a cooked hull is taken here at once, as starting
+    // threads for such small work costs more than the work, and on a busy
+    // machine the wait for them to run costs more again.
+    std::vector<SPrebuiltHull> ready, hulls;
+    std::vector<std::pair<cooked::SKey, std::string>> records;
     for (const std::vector<float>& set : pointSets) {
         const std::size_t count = set.size() / 3;
-        if (set.size() % 3 != 0 || count < 4 || count > kPhysKitMaxHullPoints)
+        if (set.size() % 3 != 0 || !HullPointsUsable(set.data(), static_cast<std::uint32_t>(count)))
             continue;
         SPrebuiltHull hull;
+        if (BuildBoxCornerHull(set.data(), static_cast<std::uint32_t>(count), hull.vertices, hull.triangles))
+            continue;
+        cooked::SKey key;
+        std::string path;
+        if (TakeCookedHull(set.data(), static_cast<std::uint32_t>(count), hull.vertices, hull.triangles,
+                           hull.ok, key, path)) {
+            hull.points = set;
+            ready.push_back(std::move(hull));
+            continue;
+        }
         hull.points = set;
         hulls.push_back(std::move(hull));
+        records.emplace_back(key, std::move(path));
     }
-    if (hulls.empty())
-        return;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < hulls.size(); i = next++) {
             SPrebuiltHull& hull = hulls[i];
-            hull.ok = BuildHullNow(hull.points.data(), static_cast<std::uint32_t>(hull.points.size() / 3),
-                                   hull.vertices, hull.triangles);
+            hull.ok =
+                BuildHullWithQhull(hull.points.data(), static_cast<std::uint32_t>(hull.points.size() / 3),
+                                   hull.vertices, hull.triangles, records[i].first, records[i].second);
         }
     };
     // A few workers: each hull is small, and the machine is shared with the
@@ -296,11 +324,12 @@ void PhysKitPrebuildHulls(const std::vector<std::vector<float>>& pointSets)
     for (std::thread& thread : threads)
         thread.join();
     std::lock_guard<std::mutex> lock(g_kPrebuiltHullsLock);
-    for (SPrebuiltHull& hull : hulls) {
-        const std::uint64_t hash =
-            HullPointsHash(hull.points.data(), static_cast<std::uint32_t>(hull.points.size() / 3));
-        g_kPrebuiltHulls.emplace(hash, std::move(hull));
-    }
+    for (std::vector<SPrebuiltHull>* list : {&ready, &hulls})
+        for (SPrebuiltHull& hull : *list) {
+            const std::uint64_t hash =
+                HullPointsHash(hull.points.data(), static_cast<std::uint32_t>(hull.points.size() / 3));
+            g_kPrebuiltHulls.emplace(hash, std::move(hull));
+        }
 }
 
 void PhysKitDropPrebuiltHulls()

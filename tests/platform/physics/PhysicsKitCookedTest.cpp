@@ -171,6 +171,42 @@ TEST_F(PhysicsKitCookedTest, HullsFromTheCacheAreTheBuiltOnesAndTheRecordIsWhatI
     EXPECT_EQ(triangles, other.m_kTriangles);
 }
 
+// Hulls built ahead take cooked records where the cache holds them and
+// build (and cook) the rest: what is handed over is what building gives.
+TEST_F(PhysicsKitCookedTest, HullsBuiltAheadTakeTheCacheAndCookTheRest)
+{
+    const std::vector<std::vector<float>> sets = {
+        BallPoints(200, 3), BallPoints(150, 4), {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0,
+                                                 0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1}};
+    struct SBuilt {
+        bool ok = false;
+        std::vector<float> vertices;
+        std::vector<std::uint32_t> triangles;
+    };
+    auto build = [](const std::vector<float>& points) {
+        SBuilt hull;
+        hull.ok =
+            PhysKitBuildHull(points.data(), std::uint32_t(points.size() / 3), hull.vertices, hull.triangles);
+        return hull;
+    };
+    std::vector<SBuilt> expected;
+    for (const std::vector<float>& set : sets)
+        expected.push_back(build(set));
+
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    build(sets[0]); // cooked: the first set is taken from the cache ahead
+    ASSERT_EQ(Records().size(), 1u);
+    PhysKitPrebuildHulls(sets);
+    EXPECT_EQ(Records().size(), 2u) << "the second set cooked as it is built ahead, the box never";
+    for (std::size_t i = sets.size(); i-- > 0;) {
+        const SBuilt hull = build(sets[i]);
+        EXPECT_EQ(hull.ok, expected[i].ok) << "set " << i;
+        EXPECT_EQ(hull.vertices, expected[i].vertices) << "set " << i;
+        EXPECT_EQ(hull.triangles, expected[i].triangles) << "set " << i;
+    }
+    PhysKitDropPrebuiltHulls();
+}
+
 TEST_F(PhysicsKitCookedTest, SoupTreesFromTheCacheAreTheBuiltOnes)
 {
     const SSoup soup = Ground(40);
