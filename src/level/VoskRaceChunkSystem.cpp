@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <vector>
 
@@ -512,13 +513,22 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
         const CShadowSkinTriangles* mineOwn = chunk->m_spOwnTriangles.Get();
         // Chunk i's triangles sorted for lookups, and one pass over the next
         // set: searching the sets and closing gaps one by one made a track's
-        // split quadratic in its slab sizes.
+        // split quadratic in its slab sizes. The slabs are built in rising
+        // order and the own sets below in falling order, so the two halves
+        // are merged, not sorted (sorted after all should either be out of
+        // order).
         std::vector<std::int32_t> known;
         if (mine && mine != nextSet)
             known.assign(mine->m_aTriangles.begin(), mine->m_aTriangles.end());
+        const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(known.size());
         if (mineOwn)
-            known.insert(known.end(), mineOwn->m_aTriangles.begin(), mineOwn->m_aTriangles.end());
-        std::sort(known.begin(), known.end());
+            known.insert(known.end(), std::make_reverse_iterator(mineOwn->m_aTriangles.end()),
+                         std::make_reverse_iterator(mineOwn->m_aTriangles.begin()));
+        const auto middle = known.begin() + half;
+        if (std::is_sorted(known.begin(), middle) && std::is_sorted(middle, known.end()))
+            std::inplace_merge(known.begin(), middle, known.end());
+        else
+            std::sort(known.begin(), known.end());
         CVoskArray<std::int32_t>& triangles = nextSet->m_aTriangles;
         const std::uint32_t count = triangles.GetSize();
         std::vector<bool> shared(count);
