@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -64,7 +65,21 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     const CAppFixedDatabase& db = data.GetDatabase();
     for (std::uint32_t t = 0; t < db.GetTableCount(); ++t)
         EXPECT_GE(db.GetTableAt(t)->GetRecordCount(), 1u) << db.GetTableAt(t)->GetName().GetChars();
-    EXPECT_EQ(db.GetCarsTable()->GetRecordCount(), 2u);
+    // Cars 1..20 without gaps, each with a name and vehicle files of its own;
+    // car 20 is the police car the quick start's chase gives the cop.
+    ASSERT_EQ(db.GetCarsTable()->GetRecordCount(), 20u);
+    std::set<std::string> vehicles;
+    for (std::int32_t id = 1; id <= 20; ++id) {
+        const CCars* car = db.FindCar(id);
+        ASSERT_EQ(car->GetId(), id);
+        EXPECT_FALSE(CVoskLanguage::GetInstance().GetText(car->GetTextIdName()).IsEmpty()) << id;
+        const std::string vehicle = car->GetVehicleName().GetChars();
+        EXPECT_TRUE(vehicles.insert(vehicle).second) << vehicle;
+        for (const std::string& file : {vehicle + "_0.ini", vehicle + "_graphics.ini"})
+            EXPECT_TRUE(fs::is_regular_file(Dir() / "data/vehicle" / file)) << file;
+    }
+    EXPECT_STREQ(db.FindCar(20)->GetVehicleName().GetChars(), "heronpolice");
+    EXPECT_STREQ(CVoskLanguage::GetInstance().GetText(db.FindCar(20)->GetTextIdName()).GetChars(), "Patrol");
     const CTrack* track = db.FindTrack(1);
     ASSERT_NE(track, nullptr);
     EXPECT_TRUE(track->MatchesNifName("demo"));
@@ -103,7 +118,7 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
               static_cast<std::uint32_t>(KEYB_LSHIFT));
     EXPECT_EQ(GameDataDiagnosticCount(), before);
 
-    // The menus' loading window: one track, two cars.
+    // The menus' loading window: one track, twenty cars.
     CAppMenuData& menu = data.GetMenuData();
     std::int32_t cursor = -1;
     ASSERT_TRUE(menu.LoadNextTrackEntry(cursor));
@@ -112,11 +127,13 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_FALSE(menu.LoadNextTrackEntry(cursor));
     cursor = -1;
     ASSERT_TRUE(menu.LoadNextCarEntry(cursor));
-    EXPECT_EQ(cursor, 2);
+    EXPECT_EQ(cursor, 20);
     for (cursor = 0; menu.LoadNextCarEntry(cursor);) {
     }
-    EXPECT_TRUE(menu.GetCarEntry(0).IsLoaded());
-    EXPECT_TRUE(menu.GetCarEntry(1).IsLoaded());
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        EXPECT_TRUE(menu.GetCarEntry(i).IsLoaded()) << i;
+        EXPECT_EQ(menu.GetCarEntry(i).GetColorSets().size(), 3u) << i;
+    }
     EXPECT_EQ(menu.GetColorTableCount(), 2u);
     EXPECT_EQ(menu.GetChampionship(0).m_akLeagues[0].m_kRaces.size(), 2u);
     // Four championships of four leagues: every league has races on tracks
@@ -129,6 +146,9 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
                 EXPECT_EQ(db.FindTrack(race.m_iTrackId)->GetId(), race.m_iTrackId) << c;
             EXPECT_FALSE(entry.m_kOpponentCarIds.empty()) << c;
             for (std::int32_t car : entry.m_kOpponentCarIds)
+                EXPECT_EQ(db.FindCar(car)->GetId(), car) << c;
+            EXPECT_FALSE(entry.m_kAvailableCarIds.empty()) << c;
+            for (std::int32_t car : entry.m_kAvailableCarIds)
                 EXPECT_EQ(db.FindCar(car)->GetId(), car) << c;
         }
     EXPECT_EQ(data.GetGameData().GetHighscores().GetTrackHighscores(1)->GetCount(), 5u)
@@ -151,7 +171,9 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_EQ(game.GetCarLocked(1), 1);
     EXPECT_EQ(game.GetMovieLocked(0), 1);
     EXPECT_EQ(game.GetQuickRace().m_uiTrackIndex, 0u);
-    EXPECT_EQ(game.GetQuickRace().m_uiCarIndex1, 1u);
+    // The new game's quick-race car (index 6) is car 7, open from the start.
+    EXPECT_EQ(game.GetQuickRace().m_uiCarIndex1, 6u);
+    EXPECT_EQ(game.GetCarLocked(6), 0);
     CVoskMemoryCard* card = CVoskMemoryCardManager::GetCard(0);
     std::unique_ptr<CVoskSaveGame> save(card->CreateSaveGame());
     ASSERT_TRUE(game.Write(*save));
@@ -214,7 +236,7 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_GT(best, lap);
 
     // The race of the command line's switches: without switches naming the
-    // field, a new game's quick race (the demo tables' last track and car,
+    // field, a new game's quick race (the demo tables' last track, car 7,
     // traffic and police); with them, their field alone.
     const struct {
         std::int32_t opponents, laps;
@@ -222,8 +244,8 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
         std::int32_t wantTrack;
         std::uint32_t wantLaps, wantCar, wantRacers, wantTraffic;
     } races[] = {
-        {-1, -1, false, 1, 4, 2, 4, 1},
-        {-1, 2, false, 1, 2, 2, 4, 1},
+        {-1, -1, false, 1, 4, 7, 4, 1},
+        {-1, 2, false, 1, 2, 7, 4, 1},
         {1, -1, false, -1, 4, 1, 2, 0},
         {-1, 7, true, -1, 7, 1, 5, 0},
     };

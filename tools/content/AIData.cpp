@@ -6,6 +6,7 @@
 #include "AIData.h"
 
 #include "CarMaker.h"
+#include "CarRoster.h"
 
 #include <algorithm>
 
@@ -119,7 +120,11 @@ std::vector<std::pair<std::string, IniText>> AIFiles()
         }
 
     IniText curves;
-    for (const char* car : {kCarName, kSecondCarName}) {
+    // One table per tuning (the police car drives on the second car's).
+    for (const RosterCar& roster : CarRoster()) {
+        if (roster.id == kPoliceCarId)
+            continue;
+        const char* car = roster.vehicle;
         Lines lines = {{"CurveSpeedCount", "40"}, {"CurveSpeedFactor", "1.0"}};
         for (int i = 0; i < 40; ++i)
             lines.push_back({"CurveSpeed" + std::to_string(i), std::to_string(std::max(30, 4 * i))});

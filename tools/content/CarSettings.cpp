@@ -2,6 +2,7 @@
 // upgrade level, its engine-sound layers, and what a race reads of a car by
 // name (graphics, sound, particles and damage settings).
 #include "CarMaker.h"
+#include "CarRoster.h"
 
 #include <string>
 
@@ -96,6 +97,30 @@ IniText CarFile(int level)
     Curve(ini.Add("SPLINE_FRONTWHEELFRICTION"), front);
     Curve(ini.Add("SPLINE_REARWHEELFRICTION"), rear);
     Curve(ini.Add("SPLINE_ENGINEPOWER"), power);
+    return ini;
+}
+
+// Sets a key of a section that the file holds.
+void Set(IniText& ini, const char* section, const char* key, const std::string& value)
+{
+    for (IniText::Section& s : ini.sections)
+        if (s.name == section)
+            for (auto& line : s.lines)
+                if (line.first == key)
+                    line.second = value;
+}
+
+// A roster car's tuning: the base file with its own mass, power, top speed
+// and grip; the faster cars press down a little harder.
+IniText CarFile(const CarHandling& h)
+{
+    IniText ini = CarFile(0);
+    Set(ini, "GENERAL", "Mass", std::to_string(h.mass));
+    Set(ini, "GENERAL", "DownforceB", h.topSpeed > 205 ? "1.5" : "1");
+    Set(ini, "ENGINEDATA", "EngineHP", std::to_string(h.power));
+    Set(ini, "ENGINEDATA", "MaxSpeed", std::to_string(h.topSpeed));
+    Set(ini, "WHEELDATA", "RWheelFricFactor", IniNumber(h.rearGrip));
+    Set(ini, "WHEELDATA", "FWheelFricFactor", IniNumber(h.frontGrip));
     return ini;
 }
 
@@ -241,21 +266,17 @@ std::vector<std::pair<std::string, IniText>> VehicleSoundFiles()
 
 // A drawn car's graphics settings: its model, three colour sets, wheels,
 // tyres, particle-system lists and its light by day and by night.
-IniText GraphicsIni(const char* car)
+IniText GraphicsIni(const RosterCar& car)
 {
     IniText ini;
-    ini.Add("lod_0").lines = {{"lodfilename", std::string(car) + "_model.nif"},
-                              {"lodnodename", car},
+    const std::string model = car.id == kPoliceCarId ? car.vehicle : car.model;
+    ini.Add("lod_0").lines = {{"lodfilename", model + "_model.nif"},
+                              {"lodnodename", model},
                               {"damagefilename", ""},
-                              {"damagenodename", car}};
+                              {"damagenodename", model}};
     ini.Add("colorsets").lines = {{"setcount", "3"}};
-    const bool police = std::string(car) == kPoliceCarName;
-    const char* colours[3] = {"217,31,26", "38,90,204", "240,200,40"};
-    const char* policeColours[3] = {"20,24,40", "235,235,240", "20,24,40"};
-    if (police)
-        std::copy(policeColours, policeColours + 3, colours);
     for (int i = 0; i < 3; ++i)
-        ini.Add("colorset_" + std::to_string(i)).lines = {{"arraycount", "1"}, {"color_1", colours[i]}};
+        ini.Add("colorset_" + std::to_string(i)).lines = {{"arraycount", "1"}, {"color_1", car.paints[i]}};
     ini.Add("Wheels").lines = {
         {"FrontOffset", "0"}, {"FrontUpDeviation", "1.5"}, {"FrontDownDeviation", "1.5"},
         {"BackOffset", "0"},  {"BackUpDeviation", "1.5"},  {"BackDownDeviation", "1.5"},
@@ -406,7 +427,8 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
 {
     std::vector<std::pair<std::string, IniText>> files;
     IniText meta;
-    meta.Add("VEHICLES").lines = {{"count", "2"}, {"0", kCarName}, {"1", kSecondCarName}};
+    // The two models' own tunings first, then one tuning of each variant.
+    IniText::Section& vehicles = meta.Add("VEHICLES");
     IniText::Section& car = meta.Add(kCarName);
     car.lines.push_back({"numupgrades", std::to_string(kCarUpgradeLevels)});
     for (int level = 0; level < kCarUpgradeLevels; ++level)
@@ -447,9 +469,29 @@ std::vector<std::pair<std::string, IniText>> CarIniFiles()
                 police.sections.push_back(section);
     }
     files.push_back({"data/vehicle/" + std::string(kPoliceCarName) + "_0.ini", police});
+    // The variants: a tuning of their own on their model's race scene.
+    std::vector<std::string> tunings = {kCarName, kSecondCarName};
+    for (const RosterCar& variant : CarRoster()) {
+        if (variant.id <= 2 || variant.id == kPoliceCarId)
+            continue;
+        const std::string name = variant.vehicle;
+        tunings.push_back(name);
+        meta.Add(name).lines = {{"numupgrades", "1"}, {"upgrade0", name + "phys0.ini"}};
+        files.push_back({"data/vehicle/" + name + "phys0.ini", CarFile(variant.handling)});
+        IniText named;
+        named.Add("physics").lines = {{"physicstemplatename", name}};
+        AddRaceSections(named, name.c_str());
+        for (auto& line : named.sections.front().lines)
+            if (line.first == "physicsniffilename")
+                line.second = std::string(variant.model) + "_race.nif";
+        files.push_back({"data/vehicle/" + name + "_0.ini", named});
+    }
+    vehicles.lines = {{"count", std::to_string(tunings.size())}};
+    for (std::size_t i = 0; i < tunings.size(); ++i)
+        vehicles.lines.push_back({std::to_string(i), tunings[i]});
     files.insert(files.begin(), {"data/vehicle/metaphysics.ini", meta});
-    for (const char* car : {kCarName, kSecondCarName, kPoliceCarName})
-        files.push_back({"data/vehicle/" + std::string(car) + "_graphics.ini", GraphicsIni(car)});
+    for (const RosterCar& car : CarRoster())
+        files.push_back({"data/vehicle/" + std::string(car.vehicle) + "_graphics.ini", GraphicsIni(car)});
     for (auto& file : CarParticleFiles())
         files.push_back(std::move(file));
     for (auto& file : CarEffectParticleFiles())

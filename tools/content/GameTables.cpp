@@ -2,7 +2,11 @@
 #include "GameTables.h"
 
 #include "CarMaker.h"
+#include "CarRoster.h"
 #include "menus/OptionsMediaScenes.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace content {
 
@@ -47,7 +51,6 @@ IniText Preset(const std::string& section, const Lines& lines)
 std::vector<std::pair<std::string, IniText>> GameDataFiles()
 {
     const std::string common = "data/Common/";
-    const std::string car = kCarName;
     std::vector<std::pair<std::string, IniText>> files;
     auto add = [&](const std::string& table, const std::vector<Lines>& records) {
         files.push_back({common + table + ".ini", Table(table, records)});
@@ -64,12 +67,13 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                    {"NIFName", "demo.opt"},
                    {"IniFilename", "demo.ini"},
                    {"Locked", "0"}}});
-    add("Cars",
-        {{{"Id", "1"}, {"TextIdName", std::to_string(kTextCar)}, {"VehicleName", car}, {"Locked", "0"}},
-         {{"Id", "2"},
-          {"TextIdName", std::to_string(kTextCar + 1)},
-          {"VehicleName", kSecondCarName},
-          {"Locked", "1"}}});
+    std::vector<Lines> cars;
+    for (const RosterCar& c : CarRoster())
+        cars.push_back({{"Id", std::to_string(c.id)},
+                        {"TextIdName", std::to_string(kTextCar + c.id - 1)},
+                        {"VehicleName", c.vehicle},
+                        {"Locked", c.locked ? "1" : "0"}});
+    add("Cars", cars);
     // The options screen's preset ids: keyboard presets 1 to 3 for player
     // one and 4 to 6 for player two (arrows first for player one, W A S D
     // first for player two), then three presets of each other device type:
@@ -101,23 +105,39 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                             {"Name", bestLapNames[i]}});
     add("TrackBestLapTime", bestLaps);
     // Four championships of four leagues, each league two or three races
-    // on the demo's tracks with the demo's cars. A league is a race series
-    // (a place to reach) or a time trial (seconds to beat). The first league
-    // unlocks the second car; the first championship the film; the bonuses
-    // of the second and last championships come with their completion.
+    // on the demo's tracks. A league is a race series (a place to reach) or
+    // a time trial (seconds to beat). Each league unlocks the next locked car
+    // (the first league the second car) and offers the cars open at its
+    // start: those of a new game and the ones the leagues before it
+    // unlocked. Its opponents are the four cars of its rank, so later
+    // leagues meet faster cars. The first championship unlocks the film; the
+    // bonuses of the second and last championships come with their
+    // completion.
     add("LeagueRace", {{{"Id", "1"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "3"}},
                        {{"Id", "2"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "5"}},
                        {{"Id", "3"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "2"}},
                        {{"Id", "4"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "4"}}});
     std::vector<Lines> leagues;
+    const std::vector<int> locked = LockedCarIds();
+    std::vector<int> open = UnlockedCarIds();
+    auto idList = [](const std::vector<int>& ids) {
+        std::string text;
+        for (int id : ids)
+            text += (text.empty() ? "" : ",") + std::to_string(id);
+        return text;
+    };
     for (int i = 0; i < 16; ++i) {
         const int championship = i / 4;
         const bool timeTrial = i % 4 == 2;
+        const int unlock = i < int(locked.size()) ? locked[std::size_t(i)] : 0;
+        std::vector<int> opponents;
+        for (int id = std::min(i + 2, kPoliceCarId - 4); int(opponents.size()) < 4; ++id)
+            opponents.push_back(id);
         leagues.push_back({{"Id", std::to_string(i + 1)},
                            {"DescriptionID", std::to_string(kTextLeague + i)},
                            {"RaceType", timeTrial ? "1" : "0"},
-                           {"AvailableCarIds", "1,2"},
-                           {"OpponentCarIds", championship % 2 == 0 ? "1" : "1,2"},
+                           {"AvailableCarIds", idList(open)},
+                           {"OpponentCarIds", idList(opponents)},
                            {"RaceIds", i % 2 == 0 ? "1,2" : "3,4,1"},
                            // The place to reach tightens with the championship;
                            // a time trial's lap in whole seconds.
@@ -125,10 +145,12 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                                                 : std::to_string(championship < 2 ? 3 - championship : 1)},
                            {"Police", "0"},
                            {"Traffic", i % 3 == 0 ? "0" : "1"},
-                           {"UnlockCarId", i == 0 ? "2" : "0"},
+                           {"UnlockCarId", std::to_string(unlock)},
                            {"UnlockTrackId", "0"},
                            {"UnlockThumbnailMovieId", "0"},
                            {"UnlockThumbnailPictureId", "0"}});
+        if (unlock != 0)
+            open.push_back(unlock);
     }
     add("League", leagues);
     std::vector<Lines> championships;
@@ -259,9 +281,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     files.push_back({common + "PadPreset.ini", padFile});
 
     const std::string text = "data/text/english/";
-    Lines english = {{std::to_string(kTextTrack), "Demo Ring"},
-                     {std::to_string(kTextCar), "Kestrel"},
-                     {std::to_string(kTextCar + 1), "Heron"}};
+    Lines english = {{std::to_string(kTextTrack), "Demo Ring"}};
+    for (const RosterCar& c : CarRoster())
+        english.push_back({std::to_string(kTextCar + c.id - 1), c.name});
     // The championships, their verdicts and the leagues' descriptions.
     const char* const cups[] = {"Bronze Cup", "Silver Cup", "Gold Cup", "Master Cup"};
     for (int c = 0; c < 4; ++c) {
@@ -639,15 +661,45 @@ void AddGameDataSettings(IniText& mainSettings)
     for (IniText::Section& section : mainSettings.sections)
         if (section.name == "General")
             section.lines.push_back({"Language", "1"});
-    mainSettings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", "1,2"}};
-    // What the track and car screens offer: every car races, the second
-    // also as the police's car and the first as the fugitive's.
-    mainSettings.Add("order").lines = {
-        {"tracks", "1"}, {"vehicles", "1,2"}, {"CopVehicles", "2"}, {"FugitiveVehicles", "1"}};
+    std::string all, racers;
+    for (const RosterCar& c : CarRoster()) {
+        all += (all.empty() ? "" : ",") + std::to_string(c.id);
+        if (c.id != kPoliceCarId)
+            racers += (racers.empty() ? "" : ",") + std::to_string(c.id);
+    }
+    mainSettings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", all}};
+    // What the track and car screens offer: every car but the police car
+    // races and flees, the police car hunts.
+    mainSettings.Add("order").lines = {{"tracks", "1"},
+                                       {"vehicles", racers},
+                                       {"CopVehicles", std::to_string(kPoliceCarId)},
+                                       {"FugitiveVehicles", racers}};
+    mainSettings.Add("FugitiveVehicles").lines = {{"order", racers}};
+    // A quick race's opponents: the other cars of the player's car's group,
+    // the cars in ranks of five.
+    IniText::Section& groups = mainSettings.Add("QuickRaceGroup");
+    for (int g = 0; g < 4; ++g) {
+        std::string group;
+        for (int id = 1 + 5 * g; id <= 5 + 5 * g && id < kPoliceCarId; ++id)
+            group += (group.empty() ? "" : ",") + std::to_string(id);
+        groups.lines.push_back({"group" + std::to_string(g), group});
+    }
 }
 
 std::vector<MenuCard> MenuTrackCards() { return {{1, "Demo Ring", {40, 120, 60}}}; }
 
-std::vector<MenuCard> MenuCarCards() { return {{1, "Kestrel", {200, 40, 30}}, {2, "Heron", {40, 80, 190}}}; }
+std::vector<MenuCard> MenuCarCards()
+{
+    std::vector<MenuCard> cards;
+    for (const RosterCar& c : CarRoster()) {
+        MenuCard card{c.id, c.name, {0, 0, 0}};
+        int rgb[3] = {0, 0, 0};
+        std::sscanf(c.paints[0], "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]);
+        for (int i = 0; i < 3; ++i)
+            card.rgb[i] = std::uint8_t(std::clamp(rgb[i], 0, 255));
+        cards.push_back(card);
+    }
+    return cards;
+}
 
 } // namespace content
