@@ -13,6 +13,9 @@
 #include "app/frame/AppGameServices.h"
 #include "app/frame/VoskGameClock.h"
 #include "app/input/VoskInputNames.h"
+#include "engine/core/NiStream.h"
+#include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriShapeData.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -45,9 +48,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -700,6 +705,186 @@ TEST_F(DemoTrackTest, AnUpsetCarIsPutBackAfterThreeSeconds)
         EXPECT_LT(std::fabs(place.lateral), content::kRoadHalfWidth);
         EXPECT_LT(std::fabs(place.height), 10.0f);
     }
+}
+
+// The collision floors of a track scene (road, verges and the land around),
+// their triangles in world space, for rays straight down.
+class FloorRays {
+public:
+    explicit FloorRays(NiNode* root) { Collect(root, false); }
+
+    // The highest floor at or below z over (x, y); NaN when there is none.
+    float Below(float x, float y, float z) const
+    {
+        float best = std::numeric_limits<float>::quiet_NaN();
+        const auto it = m_kCells.find(Cell(x, y));
+        if (it == m_kCells.end())
+            return best;
+        for (std::size_t t : it->second) {
+            const std::array<NiPoint3, 3>& c = m_aTriangles[t];
+            const float d = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[2].x - c[0].x) * (c[1].y - c[0].y);
+            if (std::fabs(d) < 1e-6f)
+                continue;
+            const float u = ((x - c[0].x) * (c[2].y - c[0].y) - (c[2].x - c[0].x) * (y - c[0].y)) / d;
+            const float v = ((c[1].x - c[0].x) * (y - c[0].y) - (x - c[0].x) * (c[1].y - c[0].y)) / d;
+            if (u < -1e-4f || v < -1e-4f || u + v > 1.0001f)
+                continue;
+            const float h = c[0].z + u * (c[1].z - c[0].z) + v * (c[2].z - c[0].z);
+            if (h <= z + 0.01f && !(h <= best))
+                best = h;
+        }
+        return best;
+    }
+
+private:
+    static constexpr float kCell = 200.0f;
+    static std::pair<int, int> Cell(float x, float y)
+    {
+        return {int(std::floor(x / kCell)), int(std::floor(y / kCell))};
+    }
+
+    void Collect(NiAVObject* object, bool floor)
+    {
+        if (auto* node = NiDynamicCast<NiNode>(object)) {
+            const std::string name = node->GetName() ? node->GetName() : "";
+            for (const char* kind : {"RoadFloor", "VergeFloor", "GroundFloor"})
+                floor = floor || name.rfind(kind, 0) == 0;
+            for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+                if (NiAVObject* child = node->GetAt(i))
+                    Collect(child, floor);
+            return;
+        }
+        auto* shape = NiDynamicCast<NiTriShape>(object);
+        auto* data = shape ? NiDynamicCast<NiTriShapeData>(shape->GetModelData()) : nullptr;
+        if (!floor || !data)
+            return;
+        const NiTransform& world = shape->GetWorldTransform();
+        for (std::uint32_t t = 0; t + 2 < data->GetTriListLength(); t += 3) {
+            std::array<NiPoint3, 3> c;
+            for (int k = 0; k < 3; ++k)
+                c[std::size_t(k)] = world * data->GetVertices()[data->GetTriList()[t + std::uint32_t(k)]];
+            const int x0 = Cell(std::min({c[0].x, c[1].x, c[2].x}), 0).first;
+            const int x1 = Cell(std::max({c[0].x, c[1].x, c[2].x}), 0).first;
+            const int y0 = Cell(0, std::min({c[0].y, c[1].y, c[2].y})).second;
+            const int y1 = Cell(0, std::max({c[0].y, c[1].y, c[2].y})).second;
+            for (int cx = x0; cx <= x1; ++cx)
+                for (int cy = y0; cy <= y1; ++cy)
+                    m_kCells[{cx, cy}].push_back(m_aTriangles.size());
+            m_aTriangles.push_back(c);
+        }
+    }
+
+    std::vector<std::array<NiPoint3, 3>> m_aTriangles;
+    std::map<std::pair<int, int>, std::vector<std::size_t>> m_kCells;
+};
+
+// Every world-space vertex of the shapes below the object.
+void CollectVertices(NiAVObject* object, std::vector<NiPoint3>& out)
+{
+    if (auto* node = NiDynamicCast<NiNode>(object)) {
+        for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+            if (NiAVObject* child = node->GetAt(i))
+                CollectVertices(child, out);
+        return;
+    }
+    auto* shape = NiDynamicCast<NiTriShape>(object);
+    NiGeometryData* data = shape ? shape->GetModelData() : nullptr;
+    if (!data)
+        return;
+    for (std::uint16_t i = 0; i < data->GetVertexCount(); ++i)
+        out.push_back(shape->GetWorldTransform() * data->GetVertices()[i]);
+}
+
+// The pieces of the scene standing on their own: the first node on each path
+// from the root that holds a shape itself, outside the road's chunks and the
+// land.
+void CollectPieces(NiNode* node, std::vector<NiNode*>& out)
+{
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+        if (NiIsKindOf<NiTriShape>(node->GetAt(i))) {
+            out.push_back(node);
+            return;
+        }
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i) {
+        auto* child = NiDynamicCast<NiNode>(node->GetAt(i));
+        const std::string name = child && child->GetName() ? child->GetName() : "";
+        if (child && name.rfind("ChunkRoot", 0) != 0 && name != "Ground" && name != "PhysicsRoot")
+            CollectPieces(child, out);
+    }
+}
+
+// The land reaches out past the far plane all round the ring, and every piece
+// of scenery and every track object stands on a floor: the lowest points of
+// each have a floor straight above or below them, one of them no more than
+// 25 cm below (a mast may stand sunk into the land). The bridge deck and the
+// start banner span the road on their pillars and posts.
+TEST_F(DemoTrackTest, TheLandReachesTheHorizonAndEveryPieceStandsOnAFloor)
+{
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("file:data/nif/track.nif")) << NiStream::GetLastErrorMessage();
+    NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(root, nullptr);
+    root->Update(0.0f);
+    const FloorRays floors(root);
+    for (float s = 0.0f; s < content::kTrackLength; s += 500.0f) {
+        const content::TrackFrame frame = content::TrackFrameAt(s);
+        for (float out : {-5000.0f, -2000.0f, -300.0f, 300.0f, 2000.0f, 5000.0f}) {
+            const NiPoint3 p = frame.centre + NiPoint3(frame.forward.y, -frame.forward.x, 0.0f) * out;
+            EXPECT_FALSE(std::isnan(floors.Below(p.x, p.y, 1e5f))) << "no land " << out << " across at " << s;
+        }
+    }
+    std::vector<NiNode*> pieces;
+    CollectPieces(root, pieces);
+    EXPECT_GT(pieces.size(), 30u);
+    for (NiNode* piece : pieces) {
+        const std::string name = piece->GetName() ? piece->GetName() : "";
+        if (name == "Bridge" || name == "GateBanner")
+            continue;
+        std::vector<NiPoint3> points;
+        CollectVertices(piece, points);
+        ASSERT_FALSE(points.empty()) << name;
+        float lowest = points.front().z;
+        for (const NiPoint3& p : points)
+            lowest = std::min(lowest, p.z);
+        float gap = 1e30f;
+        for (const NiPoint3& p : points) {
+            if (p.z > lowest + 0.5f)
+                continue;
+            const float floor = floors.Below(p.x, p.y, p.z + 200.0f);
+            EXPECT_FALSE(std::isnan(floor)) << name << " has no floor under a foot";
+            if (!std::isnan(floor))
+                gap = std::min(gap, p.z - floor);
+        }
+        EXPECT_LE(gap, 2.5f) << name << " hangs in the air";
+    }
+}
+
+// A car put over the barrier lands on the land beyond it and comes to rest
+// there: it does not fall through, and nothing puts it back on the road
+// while it stands upright.
+TEST_F(DemoTrackTest, ACarOverTheBarrierComesToRestOnTheLand)
+{
+    StandInRace race(std::make_unique<FixedClock>(), kFrame, 0);
+    ASSERT_TRUE(race.IsLoaded()) << race.LoadError();
+    CVehicle* car = race.Controller()->GetVehicle();
+    CPhysicalVehicle* vehicle = race.Vehicle();
+    race.Run(1.0f, {});
+    NiAVObject* node = car->GetNode();
+    // Beside the start straight, two barrier widths out and 3 m up.
+    node->SetTranslate(node->GetTranslate() + NiPoint3(-(content::kBarrierOffset + 80.0f), 0.0f, 30.0f));
+    node->UpdateDownward(0.0f, true);
+    car->GetPhysicalComponent()->BeamToNode();
+    race.Run(4.0f, {});
+    vehicle->RefreshTransform();
+    const RoadPlace place = PlaceOnRoad(vehicle->GetPosition());
+    EXPECT_LT(place.lateral, -content::kBarrierOffset) << "not beyond the barrier";
+    EXPECT_GT(vehicle->GetRotation().GetEntry(2, 2), 0.95f) << "not on its wheels";
+    EXPECT_GT(place.height, -5.0f) << "sank into the land";
+    EXPECT_LT(place.height, 12.0f) << "not down on the land";
+    const NiPoint3 before = vehicle->GetPosition();
+    race.Run(1.0f, {});
+    vehicle->RefreshTransform();
+    EXPECT_LT((vehicle->GetPosition() - before).Length(), 5.0f) << "still moving";
 }
 
 TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)

@@ -274,6 +274,7 @@ TrackScene MakeTrackScene(TrackVariant variant)
         track.chunks.push_back(MakeChunk(i));
         track.root->AttachChild(track.chunks.back());
     }
+    track.root->AttachChild(MakeGround());
     track.scenery = MakeScenery();
     track.root->AttachChild(track.scenery);
     AddTrackExtras(track);

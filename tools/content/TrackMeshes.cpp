@@ -39,46 +39,6 @@ namespace content::track {
 
 NiPointer<NiStringExtraData> Text(const std::string& text) { return new NiStringExtraData(text.c_str()); }
 
-// Triangle lists grown vertex by vertex.
-struct Mesh {
-    std::vector<NiPoint3> positions;
-    std::vector<NiPoint3> normals;
-    std::vector<NiColorA> colours;
-    std::vector<NiPoint2> uvs;
-    std::vector<std::uint16_t> triangles;
-
-    std::uint16_t Add(const NiPoint3& p, const NiPoint3& n, const NiColorA& c, const NiPoint2& uv)
-    {
-        positions.push_back(p);
-        normals.push_back(n);
-        colours.push_back(c);
-        uvs.push_back(uv);
-        return std::uint16_t(positions.size() - 1);
-    }
-    void Quad(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
-    {
-        triangles.insert(triangles.end(), {a, b, c, a, c, d});
-    }
-    NiPointer<NiTriShape> Shape(const std::string& name) const
-    {
-        const std::uint16_t count = std::uint16_t(positions.size());
-        auto* p = new NiPoint3[count];
-        auto* n = new NiPoint3[count];
-        auto* c = new NiColorA[count];
-        auto* t = new NiPoint2[count];
-        std::copy(positions.begin(), positions.end(), p);
-        std::copy(normals.begin(), normals.end(), n);
-        std::copy(colours.begin(), colours.end(), c);
-        std::copy(uvs.begin(), uvs.end(), t);
-        auto* list = new std::uint16_t[triangles.size()];
-        std::copy(triangles.begin(), triangles.end(), list);
-        NiPointer<NiTriShape> shape =
-            new NiTriShape(count, p, n, c, t, std::uint16_t(triangles.size() / 3), list);
-        shape->SetName(name.c_str());
-        return shape;
-    }
-};
-
 // A box between two points of the ground (a wall piece): its base runs from a
 // to b, thickness across, height up.
 void AddWall(Mesh& mesh, const NiPoint3& a, const NiPoint3& b, const NiPoint3& across, const NiPoint3& up,
@@ -340,7 +300,15 @@ NiPointer<NiNode> MakeScenery()
     NiPointer<NiNode> tower =
         MakeTextNode("Tower", "[General]\r\nIsLandmark=1\r\n[LandmarkRange0]\r\nFromChunk=0\r\nToChunk=6\r\n"
                               "[LandmarkRange1]\r\nFromChunk=19\r\nToChunk=23\r\n");
-    tower->SetTranslate((belt.wideCentre + belt.hairpinCentre) * 0.5f + NiPoint3(0.0f, 0.0f, 150.0f));
+    {
+        // On the lowest point of the land under its foot, so no corner floats.
+        const NiPoint3 at = (belt.wideCentre + belt.hairpinCentre) * 0.5f;
+        float base = GroundHeight(at.x, at.y);
+        for (float dx : {-30.0f, 30.0f})
+            for (float dy : {-30.0f, 30.0f})
+                base = std::min(base, GroundHeight(at.x + dx, at.y + dy));
+        tower->SetTranslate(NiPoint3(at.x, at.y, base + 150.0f));
+    }
     NiPointer<NiTriShape> towerShape =
         BoxShape("TowerBody", NiPoint3(30, 30, 150), NiColorA(0.8f, 0.3f, 0.2f, 1));
     towerShape->AttachProperty(Material(NiColor(1, 1, 1)));
@@ -351,7 +319,7 @@ NiPointer<NiNode> MakeScenery()
     {
         const float at = 0.5f * (layout.backStraightStart + layout.hairpinStart);
         const TrackFrame frame = TrackFrameAt(at);
-        hoarding->SetTranslate(frame.Across(-kBarrierOffset - 100.0f, 60.0f));
+        hoarding->SetTranslate(frame.Across(-kBarrierOffset - 100.0f, 40.0f));
         hoarding->SetRotate(StartRotation(at));
     }
     NiPointer<NiTriShape> hoardingShape =

@@ -313,6 +313,8 @@ void AddAnimatedObjects(NiNode* group)
                      "[Animation]\r\nUseGameTime=0\r\nAnimType=Looped\r\nStart=0\r\nDuration=121\r\n",
                      group);
     arm->SetTranslate(At(1750.0f, -kBehind - 25.0f, 8.0f));
+    // Its post, from the ground up to the arm's hinge.
+    Box("BoomArmPost", NiPoint3(1.5f, 1.5f, 5.0f), NiColorA(0.9f, 0.9f, 0.9f, 1), arm, NiPoint3(0, 0, -3.0f));
     NiNode* pole = MakeTextNode("BoomArmPole", "", arm);
     Box("BoomArmBar", NiPoint3(1, 12, 1), NiColorA(1, 0.2f, 0.2f, 1), pole, NiPoint3(0, 12, 0));
     Rotating(pole, NiPoint3(1, 0, 0), {0.0f, 0.7f, 1.4f, 0.7f, 0.0f});
@@ -327,7 +329,7 @@ void AddAnimatedObjects(NiNode* group)
                                          "FileName=" +
                                          kTrackObjectModelsName + "\r\nObjectName=ArrowLeft\r\n",
                                      group);
-        arrow->SetTranslate(At(2300.0f + 100.0f * static_cast<float>(i), -kBehind, 15.0f));
+        arrow->SetTranslate(At(2300.0f + 100.0f * static_cast<float>(i), -kBehind, 6.0f));
     }
 }
 

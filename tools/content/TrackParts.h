@@ -13,11 +13,16 @@
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiMaterialProperty.h"
 #include "engine/scene/NiNode.h"
+#include "engine/scene/NiTexturingProperty.h"
+#include "engine/scene/NiVertexColorProperty.h"
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/NiVoskWaypointsStreamable.h"
 #include "level/ShadowSkin.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace content::track {
 
@@ -37,16 +42,68 @@ const Belt& TheBelt();
 
 NiPoint3 Normalised(const NiPoint3& v);
 
+// Triangle lists grown vertex by vertex.
+struct Mesh {
+    std::vector<NiPoint3> positions;
+    std::vector<NiPoint3> normals;
+    std::vector<NiColorA> colours;
+    std::vector<NiPoint2> uvs;
+    std::vector<std::uint16_t> triangles;
+
+    std::uint16_t Add(const NiPoint3& p, const NiPoint3& n, const NiColorA& c, const NiPoint2& uv)
+    {
+        positions.push_back(p);
+        normals.push_back(n);
+        colours.push_back(c);
+        uvs.push_back(uv);
+        return std::uint16_t(positions.size() - 1);
+    }
+    void Quad(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
+    {
+        triangles.insert(triangles.end(), {a, b, c, a, c, d});
+    }
+    NiPointer<NiTriShape> Shape(const std::string& name) const
+    {
+        const std::uint16_t count = std::uint16_t(positions.size());
+        auto* p = new NiPoint3[count];
+        auto* n = new NiPoint3[count];
+        auto* c = new NiColorA[count];
+        auto* t = new NiPoint2[count];
+        std::copy(positions.begin(), positions.end(), p);
+        std::copy(normals.begin(), normals.end(), n);
+        std::copy(colours.begin(), colours.end(), c);
+        std::copy(uvs.begin(), uvs.end(), t);
+        auto* list = new std::uint16_t[triangles.size()];
+        std::copy(triangles.begin(), triangles.end(), list);
+        NiPointer<NiTriShape> shape =
+            new NiTriShape(count, p, n, c, t, std::uint16_t(triangles.size() / 3), list);
+        shape->SetName(name.c_str());
+        return shape;
+    }
+};
+
 // A text record for a scene object (nodes with text: MakeTextNode).
 NiPointer<NiStringExtraData> Text(const std::string& text);
 
 // Meshes and scenery.
 NiPointer<NiMaterialProperty> Material(const NiColor& diffuse);
+NiPointer<NiTexturingProperty> Texture(const char* file);
+// Vertex colours standing for the ambient and diffuse colours.
+NiPointer<NiVertexColorProperty> LitVertexColours();
+// The text of a collision floor node: drawn by nothing, its triangles stored
+// under the skin name.
+std::string FloorText(const std::string& skin, const char* material);
 // The baked light of the ground at a distance along the ring and across it.
 NiColorA GroundLight(float s, float lateral);
 NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, const NiColorA& colour);
 // Race chunk i: road, verges, barriers and floors.
 NiPointer<NiNode> MakeChunk(int chunk);
+// The land around the ring out past the far plane: drawn tiles, each with
+// its collision floor ("GroundFloor...").
+NiPointer<NiNode> MakeGround();
+// The height of that land at a point seen from above (beside the road it is
+// the road's plane carried on, under the road a little below it).
+float GroundHeight(float x, float y);
 // Landmarks and markers seen from everywhere.
 NiPointer<NiNode> MakeScenery();
 // The track's ambient light and sun.

@@ -180,7 +180,8 @@ void CollectFloors(NiNode* node, std::vector<NiNode*>& out)
         if (!child)
             continue;
         const char* name = child->GetName();
-        if (name && (std::strncmp(name, "RoadFloor", 9) == 0 || std::strncmp(name, "VergeFloor", 10) == 0))
+        if (name && (std::strncmp(name, "RoadFloor", 9) == 0 || std::strncmp(name, "VergeFloor", 10) == 0 ||
+                     std::strncmp(name, "GroundFloor", 11) == 0))
             out.push_back(child);
         else
             CollectFloors(child, out);
