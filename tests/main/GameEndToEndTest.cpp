@@ -357,12 +357,12 @@ TEST_F(GameEndToEndTest, ARaceThatCannotStartShowsWhyAndEndsWithOne)
 {
     fs::remove(Game() / "korvu04.img");
     // The track's scene, and the scene player 1's car is built from (a new
-    // saved game's car choice takes the demo table's last car).
+    // saved game's car choice, car 7, drives on the first car's scene).
     const struct {
         const char* file;
         const char* what;
     } kBroken[] = {{"nif/track.nif", "korvu04: Cannot load the track data/nif/track.nif"},
-                   {"vehicle/heron_race.nif", "korvu04: Cannot load the car 'heron' of player 1"}};
+                   {"vehicle/kestrel_race.nif", "korvu04: Cannot load the car 'kite' of player 1"}};
     for (const auto& broken : kBroken) {
         SCOPED_TRACE(broken.file);
         const fs::path scene = Game() / "data" / broken.file;
@@ -555,6 +555,22 @@ void ExpectCarOnRoad(const TestImage& image)
     EXPECT_GT(road * 100, band * 30) << "no road below the car";
 }
 
+// The share of the lower half of the picture that reads as sky (pale blue or
+// the day's haze): the land reaches the horizon, so below it there is little.
+double SkyBelowTheHorizon(const TestImage& image)
+{
+    std::size_t sky = 0, counted = 0;
+    for (std::uint32_t y = image.height / 2; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+            ++counted;
+            if (b > 153 && b > r && std::abs(r - g) < 31 && b - r < 77 && r > 127)
+                ++sky;
+        }
+    return counted ? double(sky) / double(counted) : 1.0;
+}
+
 // `make run` on the demo track with the test driver: after ten seconds of
 // race time (frames of a fixed step, so the frame is the same on any
 // machine) the car is on the road, in a real X window and offscreen.
@@ -584,9 +600,27 @@ TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
     ASSERT_EQ(image.height, 480u);
     ExpectSceneShown(image);
     ExpectCarOnRoad(image);
+    EXPECT_LT(SkyBelowTheHorizon(image), 0.05) << "sky below the horizon";
     ExpectMatchesGolden(image, GetParam(), "track-drive", 6);
     EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
     EXPECT_TRUE(Files(Game() / "data") == before) << "the game wrote into its data set";
+}
+
+// The race's opening views, before the start: the cars on the grid in a
+// landscape, with land up to the horizon all round.
+TEST_F(GameEndToEndTest, TheRaceOpensOnLandUpToTheHorizon)
+{
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(Run("offscreen",
+                  "--test-driver --screenshot " + Quote(shot.string()) +
+                      " --screenshot-from-start --screenshot-after 0.5",
+                  kToPicture),
+              0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ExpectSceneShown(image);
+    EXPECT_LT(SkyBelowTheHorizon(image), 0.05) << "sky below the horizon";
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, GameTrackPictureTest, ::testing::Values("offscreen", "x11"),

@@ -2,7 +2,7 @@
 // nervous, the heavy model's steadier and faster on the straights; within
 // each family power and top speed grow with the id, so the cars unlocked
 // later are the faster ones. A new game's quick race starts in car 7, so it
-// is open from the start.
+// is open from the start, painted red first like the first car.
 #include "CarRoster.h"
 
 #include "CarMaker.h"
@@ -60,7 +60,7 @@ const std::vector<RosterCar>& CarRoster()
          "Kite",
          "kite",
          kCarName,
-         {"250,210,30", "30,60,150", "230,230,225"},
+         {"205,35,30", "250,210,30", "30,60,150"},
          {1150, 165, 198, 5.0f, 4.2f},
          false},
         {8,
