@@ -707,11 +707,14 @@ TEST_F(DemoTrackTest, AnUpsetCarIsPutBackAfterThreeSeconds)
     }
 }
 
-// The collision floors of a track scene (road, verges and the land around),
-// their triangles in world space, for rays straight down.
+// The triangles below the nodes of a track scene whose names start with one
+// of the prefixes, in world space, for rays straight down.
 class FloorRays {
 public:
-    explicit FloorRays(NiNode* root) { Collect(root, false); }
+    FloorRays(NiNode* root, std::vector<std::string> prefixes) : m_kPrefixes(std::move(prefixes))
+    {
+        Collect(root, false);
+    }
 
     // The highest floor at or below z over (x, y); NaN when there is none.
     float Below(float x, float y, float z) const
@@ -747,8 +750,8 @@ private:
     {
         if (auto* node = NiDynamicCast<NiNode>(object)) {
             const std::string name = node->GetName() ? node->GetName() : "";
-            for (const char* kind : {"RoadFloor", "VergeFloor", "GroundFloor"})
-                floor = floor || name.rfind(kind, 0) == 0;
+            for (const std::string& prefix : m_kPrefixes)
+                floor = floor || name.rfind(prefix, 0) == 0;
             for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
                 if (NiAVObject* child = node->GetAt(i))
                     Collect(child, floor);
@@ -774,6 +777,7 @@ private:
         }
     }
 
+    std::vector<std::string> m_kPrefixes;
     std::vector<std::array<NiPoint3, 3>> m_aTriangles;
     std::map<std::pair<int, int>, std::vector<std::size_t>> m_kCells;
 };
@@ -825,12 +829,21 @@ TEST_F(DemoTrackTest, TheLandReachesTheHorizonAndEveryPieceStandsOnAFloor)
     NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
     ASSERT_NE(root, nullptr);
     root->Update(0.0f);
-    const FloorRays floors(root);
+    // The land is drawn out to 500 m from the road, and a car finds a floor
+    // on it 80 m beyond the barriers.
+    const FloorRays land(root, {"Ground"});
+    const FloorRays floors(root, {"RoadFloor", "VergeFloor", "GroundFloor"});
     for (float s = 0.0f; s < content::kTrackLength; s += 500.0f) {
         const content::TrackFrame frame = content::TrackFrameAt(s);
+        const NiPoint3 flatRight(frame.forward.y, -frame.forward.x, 0.0f);
         for (float out : {-5000.0f, -2000.0f, -300.0f, 300.0f, 2000.0f, 5000.0f}) {
-            const NiPoint3 p = frame.centre + NiPoint3(frame.forward.y, -frame.forward.x, 0.0f) * out;
-            EXPECT_FALSE(std::isnan(floors.Below(p.x, p.y, 1e5f))) << "no land " << out << " across at " << s;
+            const NiPoint3 p = frame.centre + flatRight * out;
+            EXPECT_FALSE(std::isnan(land.Below(p.x, p.y, 1e5f))) << "no land " << out << " across at " << s;
+        }
+        for (float out : {-900.0f, -300.0f, 300.0f, 900.0f}) {
+            const NiPoint3 p = frame.centre + flatRight * out;
+            EXPECT_FALSE(std::isnan(floors.Below(p.x, p.y, 1e5f)))
+                << "no floor " << out << " across at " << s;
         }
     }
     std::vector<NiNode*> pieces;

@@ -34,6 +34,10 @@ constexpr float kCoarseCell = 400.0f, kCoarseMargin = 5600.0f;
 // Cells per tile: each tile is one drawn shape (culled on its own) and one
 // collision floor.
 constexpr int kTileCells = 16;
+// Collision floors cover the land up to this far from the middle of the road
+// (100 m): a car that leaves the road stops well within it, and every
+// triangle of a floor costs the track's load its share of a soup tree.
+constexpr float kReach = 1000.0f;
 // The hills: where they begin (distance from the ring) and how high they get.
 constexpr float kHillsFrom = 1200.0f, kHillsRise = 3200.0f, kHillsHeight = 700.0f;
 
@@ -134,6 +138,7 @@ struct Grid {
     std::vector<float> xs, ys;
     std::vector<float> heights;  // by row (y), then column (x)
     std::vector<bool> underRoad; // the point lies under the road or a verge
+    std::vector<bool> inReach;   // the point lies within a car's reach
     float At(std::size_t i, std::size_t j) const { return heights[j * xs.size() + i]; }
 };
 
@@ -152,8 +157,10 @@ const Grid& TheGrid()
         g.ys = GridLines(std::floor(lo[1] / kFineCell) * kFineCell, std::ceil(hi[1] / kFineCell) * kFineCell);
         for (float y : g.ys)
             for (float x : g.xs) {
+                const Nearest n = NearestSample(x, y);
                 g.heights.push_back(Height(x, y));
-                g.underRoad.push_back(std::fabs(NearestSample(x, y).lateral) < kEdge - 8.0f);
+                g.underRoad.push_back(std::fabs(n.lateral) < kEdge - 8.0f);
+                g.inReach.push_back(n.distance < kReach);
             }
         return g;
     }();
@@ -208,7 +215,7 @@ NiPointer<NiNode> MakeGround()
         for (std::size_t tx = 0; tx * kTileCells < cellsX; ++tx) {
             const std::size_t i0 = tx * kTileCells, i1 = std::min(cellsX, i0 + kTileCells);
             const std::size_t j0 = ty * kTileCells, j1 = std::min(cellsY, j0 + kTileCells);
-            Mesh mesh;
+            Mesh mesh, floorMesh;
             std::vector<std::uint16_t> index((i1 - i0 + 1) * (j1 - j0 + 1));
             for (std::size_t j = j0; j <= j1; ++j)
                 for (std::size_t i = i0; i <= i1; ++i) {
@@ -226,8 +233,14 @@ NiPointer<NiNode> MakeGround()
                     const bool hidden =
                         g.underRoad[j * g.xs.size() + i] && g.underRoad[j * g.xs.size() + i + 1] &&
                         g.underRoad[(j + 1) * g.xs.size() + i] && g.underRoad[(j + 1) * g.xs.size() + i + 1];
-                    if (!hidden)
-                        mesh.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                    if (hidden)
+                        continue;
+                    mesh.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+                    const std::size_t w = g.xs.size();
+                    if (g.inReach[j * w + i] || g.inReach[j * w + i + 1] || g.inReach[(j + 1) * w + i] ||
+                        g.inReach[(j + 1) * w + i + 1])
+                        floorMesh.triangles.insert(floorMesh.triangles.end(), mesh.triangles.end() - 6,
+                                                   mesh.triangles.end());
                 }
             if (mesh.triangles.empty())
                 continue;
@@ -237,13 +250,19 @@ NiPointer<NiNode> MakeGround()
             shape->AttachProperty(material);
             shape->AttachProperty(lit);
             ground->AttachChild(shape);
-            // The same land as a collision floor, not drawn.
+            // The land within reach as a collision floor, not drawn.
+            if (floorMesh.triangles.empty())
+                continue;
+            floorMesh.positions = mesh.positions;
+            floorMesh.normals = mesh.normals;
+            floorMesh.colours = mesh.colours;
+            floorMesh.uvs = mesh.uvs;
             const std::string floorName = "GroundFloor" + std::to_string(tx) + "x" + std::to_string(ty);
             std::string skin = floorName;
             std::transform(skin.begin(), skin.end(), skin.begin(),
                            [](char c) { return char(std::tolower(c)); });
             NiPointer<NiNode> floor = MakeTextNode(floorName, FloorText(skin, "grass"));
-            floor->AttachChild(new NiTriShape(NiDynamicCast<NiTriShapeData>(shape->GetModelData())));
+            floor->AttachChild(floorMesh.Shape(floorName + "Land"));
             ground->AttachChild(floor);
         }
     return ground;
