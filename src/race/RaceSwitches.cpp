@@ -2,6 +2,7 @@
 #include "race/RaceSwitches.h"
 
 #include "gamedata/AppFixedDatabase.h"
+#include "gamedata/AppGameData.h"
 #include "gamedata/GameRunSettings.h"
 #include "gamedata/LeagueData.h"
 
@@ -56,8 +57,9 @@ void FillRunFromSwitches(CGameRunSettings& run, const SRaceSwitches& switches, c
     if (const std::uint32_t tracks = db->GetTrackTable()->GetRecordCount())
         if (const CTrack* track = db->GetTrackAt(tracks - 1))
             run.m_iTrackId = track->GetId();
+    // The new game's car choice, kept within the table as a loaded game's is.
     if (const std::uint32_t cars = db->GetCarsTable()->GetRecordCount())
-        if (const CCars* car = db->GetCarAt(cars - 1))
+        if (const CCars* car = db->GetCarAt(std::min(CAppGameDataQuickRace().m_uiCarIndex1, cars - 1)))
             player->m_uiCarId = static_cast<std::uint32_t>(car->GetId());
     run.m_ucTraffic = 1;
     run.m_ucPolice = 1;

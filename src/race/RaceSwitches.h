@@ -45,7 +45,8 @@ class CGameRunSettings;
 // 1..) on the next start records of the other column, the laps and the play
 // mode. Switches that do not name the field (time trial, two players,
 // opponents) race a new game's quick race when the tables are given: player 1
-// in the last car of the table on its last track, with traffic and police.
+// in the new game's car (the seventh, or the table's last when it holds
+// fewer) on the table's last track, with traffic and police.
 void FillRunFromSwitches(CGameRunSettings& run, const SRaceSwitches& switches,
                          const CAppFixedDatabase* db = nullptr);
 // The run as the league data of a single race, as the menus would have set
