@@ -17,7 +17,7 @@ class NiTexturingProperty;
 class NiVertexColorProperty;
 class NiZBufferProperty;
 
-// The clock the frame limiter and the counter read: the engine's frame time
+// The clock the frame limiter, the counter and every game clock read: the engine's frame time
 // unless a test installs another source (null restores it).
 double NiAppFrameClock();
 void NiAppSetFrameClock(double (*clock)());

@@ -100,44 +100,85 @@ int NiAppMain(const char* commandLine, std::int32_t showCommand)
 
 int RunApplication(void* instance, const char* commandLine, std::int32_t showCommand)
 {
+    NiAppRun run;
+    if (run.Begin(instance, commandLine, showCommand))
+        while (run.Pass()) {
+        }
+    return run.End();
+}
+
+NiAppRun::~NiAppRun() { End(); }
+
+bool NiAppRun::Begin(void* instance, const char* commandLine, std::int32_t showCommand)
+{
+    if (m_pkApp || m_bLocked)
+        return false;
+    m_iExitCode = 1;
     if (g_pkApplication || !plat::AcquireInstanceLock(NI_APPLICATION_NAME)) {
         NiMessageBox("Application already active", NI_APPLICATION_NAME);
-        return 1;
+        return false;
     }
+    m_bLocked = true;
     {
         VoskString text(commandLine ? commandLine : "");
         ParseCommandLine(text.GetChars());
     }
-    NiApplication* app = g_pfnFactory ? g_pfnFactory() : nullptr;
-    if (!app) {
+    m_pkApp = g_pfnFactory ? g_pfnFactory() : nullptr;
+    if (!m_pkApp) {
         NiMessageBox("Unable to create application", NI_APPLICATION_NAME);
         plat::ReleaseInstanceLock();
-        return 1;
+        m_bLocked = false;
+        return false;
     }
-    app->ProcessCommandLine(GetCommandLineText().GetChars());
+    m_pkApp->ProcessCommandLine(GetCommandLineText().GetChars());
     NiApplication::SetInstanceReference(instance);
     // Nothing queued before this run belongs to it.
     plat::FlushMessages();
     plat::RegisterWindowClass(NI_APPLICATION_CLASS, &NiApplication::WindowProc);
-    app->GetAppWindow()->Create(showCommand);
-
+    m_pkApp->GetAppWindow()->Create(showCommand);
     // An application that cannot start (no renderer, no data) ends in failure.
-    int exitCode = 1;
-    if (app->Initialize())
-        exitCode = app->MainLoop();
-    app->Terminate();
-    delete app;
+    m_bInitialized = m_pkApp->Initialize();
+    m_bRunning = m_bInitialized;
+    return m_bRunning;
+}
+
+bool NiAppRun::Pass()
+{
+    if (!m_bRunning)
+        return false;
+    m_bRunning = m_pkApp->RunLoopPass();
+    return m_bRunning;
+}
+
+int NiAppRun::End()
+{
+    if (!m_pkApp) {
+        if (!m_bLocked)
+            return m_iExitCode;
+        // Ended before an application was made: only the lock to give back.
+        plat::ReleaseInstanceLock();
+        m_bLocked = false;
+        return m_iExitCode;
+    }
+    // An application that started ends with the loop's exit code.
+    if (m_bInitialized)
+        m_iExitCode = m_pkApp->GetExitCode();
+    m_pkApp->Terminate();
+    delete m_pkApp;
+    m_pkApp = nullptr;
+    m_bRunning = m_bInitialized = false;
     // What the dead application's windows left queued goes with them.
     plat::FlushMessages();
     plat::CollectDestroyedWindows();
     plat::UnregisterWindowClass(NI_APPLICATION_CLASS);
     plat::ReleaseInstanceLock();
+    m_bLocked = false;
     // A program closed through its window skips the heap report.
     // The report is for leak checks: printed only when KORVU_HEAP_REPORT asks.
     const char* report = std::getenv("KORVU_HEAP_REPORT");
     if (NiApplication::GetCloseCount() == 0 && report && *report && *report != '0')
         ReportHeapStatistics();
-    return exitCode;
+    return m_iExitCode;
 }
 
 // ------------------------------------------------------------------ construction
@@ -383,23 +424,29 @@ void NiApplication::SetFrameRateDisplay(bool show)
 
 int NiApplication::MainLoop()
 {
+    while (RunLoopPass()) {
+    }
+    return m_iExitCode;
+}
+
+bool NiApplication::RunLoopPass()
+{
     if (ms_bQuit)
-        return m_iExitCode;
-    while (!ms_bQuit) {
-        plat::Message message;
-        if (!plat::PeekMessage(message)) {
-            if (IsFrameDue())
-                OnIdle();
-            continue;
-        }
+        return false;
+    plat::Message message;
+    while (plat::PeekMessage(message)) {
         if (message.message == plat::MSG_QUIT) {
             ms_bQuit = true;
-            return m_iExitCode;
+            return false;
         }
         // No accelerator table is loaded, so nothing is translated.
         plat::DispatchMessage(message);
+        if (ms_bQuit)
+            return false;
     }
-    return m_iExitCode;
+    if (IsFrameDue())
+        OnIdle();
+    return !ms_bQuit;
 }
 
 std::intptr_t NiApplication::WindowProc(plat::Window window, std::uint32_t message, std::uintptr_t wParam,

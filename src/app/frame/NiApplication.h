@@ -31,6 +31,36 @@ int NiAppMain(const char* commandLine, std::int32_t showCommand);
 // every failure path).
 int RunApplication(void* instance, const char* commandLine, std::int32_t showCommand);
 
+// RunApplication in its steps, for tests that run the whole program in
+// their process and look at it between frames.
+class NiAppRun {
+public:
+    NiAppRun() = default;
+    // Ends a run that is still going.
+    ~NiAppRun();
+    NiAppRun(const NiAppRun&) = delete;
+    NiAppRun& operator=(const NiAppRun&) = delete;
+
+    // Makes, opens and initialises the application; false when it cannot
+    // start (End still gives the exit code and cleans up).
+    bool Begin(void* instance, const char* commandLine, std::int32_t showCommand);
+    // One pass of the message loop: the queued messages, then the frame when
+    // one is due. False once the program is ending.
+    bool Pass();
+    // Terminates and deletes the application; the program's exit code.
+    int End();
+
+    bool IsRunning() const { return m_bRunning; }
+    NiApplication* GetApplication() const { return m_pkApp; }
+
+private:
+    NiApplication* m_pkApp = nullptr;
+    bool m_bLocked = false;
+    bool m_bInitialized = false;
+    bool m_bRunning = false;
+    int m_iExitCode = 1;
+};
+
 // The factory RunApplication creates the application with (the game's in the
 // program; tests install their own). Null means no application can be made.
 using NiApplicationFactory = NiApplication* (*)();
@@ -94,6 +124,9 @@ public:
 
     // --- the message loop and the window procedure
     int MainLoop();
+    // One pass of the loop: every queued message, then the frame when it is
+    // due; false once the program is ending.
+    bool RunLoopPass();
     static std::intptr_t WindowProc(plat::Window window, std::uint32_t message, std::uintptr_t wParam,
                                     std::intptr_t lParam);
     // Asks the program to end: posts the destroy message to the main window.

@@ -1,11 +1,12 @@
 // Game clock (see VoskGameClock.h).
 #include "app/frame/VoskGameClock.h"
 
-#include "engine/core/NiSystem.h"
+#include "app/frame/NiAppFrameRateDisplay.h"
 
 CVoskGameClock::CVoskGameClock(float maxStep) : m_fMaxStep(maxStep > 0.5f ? 0.5f : maxStep) {}
 
-double CVoskGameClock::GetSystemTime() { return NiGetFrameTime(); }
+// The application's frame clock: a test that fixes it steps every game clock.
+double CVoskGameClock::GetSystemTime() { return NiAppFrameClock(); }
 
 void CVoskGameClock::Tick()
 {

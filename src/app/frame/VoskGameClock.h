@@ -1,4 +1,4 @@
-// The game clock: seconds of the engine frame clock, ticked once per frame,
+// The game clock: seconds of the application's frame clock, ticked once per frame,
 // with each step capped (at most 0.5 s) so that a long stall does not throw the
 // game forward. The application's frame timer and every level run on one.
 #pragma once
