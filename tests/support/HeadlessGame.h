@@ -13,6 +13,12 @@
 //   game.Tap(KEYB_RETURN);
 //   ...
 //   EXPECT_EQ(game.End(), 0);
+//
+// The player's settings are copied from the data set's korvu04.ini at the
+// first start: a walk in another start-up mode ([Boot] "Menu Mode" 0 for the
+// front end) edits the test's copy of the data set before Start. Keys are
+// read once per frame, so a tap spans two frames; states and windows are
+// found down the chain of sub-states from the root (Find, StatePath).
 #pragma once
 
 #include "app/frame/AppGameServices.h"
