@@ -253,10 +253,18 @@ NiPointer<NiNode> MakeGround()
             // The land within reach as a collision floor, not drawn.
             if (floorMesh.triangles.empty())
                 continue;
-            floorMesh.positions = mesh.positions;
-            floorMesh.normals = mesh.normals;
-            floorMesh.colours = mesh.colours;
-            floorMesh.uvs = mesh.uvs;
+            // Only the corners its triangles use, in the order they are met.
+            {
+                std::vector<int> remap(mesh.positions.size(), -1);
+                Mesh compact;
+                for (std::uint16_t v : floorMesh.triangles) {
+                    if (remap[v] < 0)
+                        remap[v] =
+                            compact.Add(mesh.positions[v], mesh.normals[v], mesh.colours[v], mesh.uvs[v]);
+                    compact.triangles.push_back(std::uint16_t(remap[v]));
+                }
+                floorMesh = std::move(compact);
+            }
             const std::string floorName = "GroundFloor" + std::to_string(tx) + "x" + std::to_string(ty);
             std::string skin = floorName;
             std::transform(skin.begin(), skin.end(), skin.begin(),
