@@ -538,7 +538,25 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
             english.insert(english.end(), menu.lines.begin(), menu.lines.end());
             continue;
         }
-        files.push_back({std::string("data/text/") + menu.language + "/Langstrings.INI", Texts(menu.lines)});
+        Lines lines = menu.lines;
+        if (std::string(menu.language) == "german") {
+            // The names of the tables' records: the cars keep their names,
+            // the track, cups and leagues are named in German.
+            lines.push_back({std::to_string(kTextTrack), "Demo-Ring"});
+            for (const RosterCar& c : CarRoster())
+                lines.push_back({std::to_string(kTextCar + c.id - 1), c.name});
+            const char* const germanCups[] = {"Bronzepokal", "Silberpokal", "Goldpokal", "Meisterpokal"};
+            for (int c = 0; c < 4; ++c) {
+                lines.push_back({std::to_string(kTextChampionship + c), germanCups[c]});
+                lines.push_back(
+                    {std::to_string(kTextChampionship + 10 + c), std::string(germanCups[c]) + " gewonnen"});
+                for (int l = 0; l < 4; ++l)
+                    lines.push_back({std::to_string(kTextLeague + 4 * c + l),
+                                     l == 2 ? "Zeitfahren: schlage die Rundenzeit."
+                                            : "Rennserie: erreiche einen guten Platz."});
+            }
+        }
+        files.push_back({std::string("data/text/") + menu.language + "/Langstrings.INI", Texts(lines)});
     }
     files.push_back({text + "Langstrings.INI", Texts(english)});
     Lines second = {{std::to_string(kTextMedia), "Harbour at dusk"},
