@@ -7,6 +7,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLog.h"
 #include "menu/game/quickstart/SimpleMenuBase.h"
+#include "menu/game/quickstart/SimpleMenuBuildStamp.h"
 #include "menu/game/quickstart/SimpleMenuDef.h"
 #include "menu/game/quickstart/SimpleMenuItem.h"
 #include "menu/game/quickstart/SimpleMenuState.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -416,8 +418,11 @@ TEST_F(SimpleMenuStateTest, EachMenuLogsItsTitleAndTheBuildStamp)
     text << in.rdbuf();
     VoskSetLogFolder("");
     EXPECT_NE(text.str().find("Build Description: Test title"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find(std::string("Build Date & Time: ") + __DATE__), std::string::npos)
-        << text.str();
+    // The stamp is the game's build date and time (compiled in its own
+    // source, which need not be built on the day this test was).
+    const std::string stamp = std::string(SimpleMenuBuildDate()) + " " + SimpleMenuBuildTime();
+    EXPECT_EQ(std::strlen(SimpleMenuBuildDate()), 11u) << SimpleMenuBuildDate();
+    EXPECT_NE(text.str().find("Build Date & Time: " + stamp), std::string::npos) << text.str();
 }
 
 TEST_F(SimpleMenuStateTest, StoppingTheMenuTakesItsKeysAway)
