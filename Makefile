@@ -29,6 +29,7 @@ SAN_CONFIG := CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMA
 # Tests that are slow and whose subject is not the heap (GL pictures, windows,
 # the game's executable under X) run in the first sanitizer pass only.
 SLOW_TESTS ?= GfxGLTest*:*PixelTest*:DeviceDialogWindowTest*:WindowLoopTest*:PlatformWindowTest*:GameRunTest*:GameEndToEndTest*:Game*PictureTest*:RaceCamerasRunTest*
+SLOW_TESTS_RE := $(subst :,|,$(subst *,.*,$(SLOW_TESTS)))
 
 .PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench bench-check format check-format clean
 
@@ -70,8 +71,10 @@ test-sanitize: deps
 	# Once more over the program's own heap, whose free blocks and pool pieces
 	# are poisoned. Leaks are the first pass's: the leak checker cannot see
 	# pointers kept in the heap's own address range.
+	# Programs run one process per case name their cases on the command
+	# line, which the filter does not override: ctest leaves those out.
 	cd $(SAN_BUILD) && KORVU_REAL_HEAP=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  GTEST_FILTER='-$(SLOW_TESTS)' ctest --output-on-failure -j $(JOBS)
+	  GTEST_FILTER='-$(SLOW_TESTS)' ctest --output-on-failure -j $(JOBS) -E '$(SLOW_TESTS_RE)'
 
 # ThreadSanitizer over the tests that run threads: the foundation's heap and
 # scratch pad, and the sound device opened on a worker (the audio libraries'

@@ -102,7 +102,7 @@ function(korvu_add_tests folder)
       target_link_libraries(${exe} PRIVATE ${dep})
     endif()
   endforeach()
-  if(KORVU_TEST_SHARDS GREATER 0)
+  if(KORVU_TEST_SHARDS GREATER 0 AND NOT folder IN_LIST KORVU_PER_CASE_TESTS)
     # Sanitizer and thread builds start each program a few times, each running
     # a share of its cases, instead of one process per case.
     math(EXPR last "${KORVU_TEST_SHARDS} - 1")
@@ -117,6 +117,9 @@ function(korvu_add_tests folder)
     set(timeout 300)
     if(KORVU_TEST_TIMEOUT)
       set(timeout ${KORVU_TEST_TIMEOUT})
+    elseif(KORVU_TEST_SHARDS GREATER 0)
+      # A whole race or game under the sanitizers.
+      set(timeout 1800)
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${timeout})
