@@ -83,6 +83,13 @@ protected:
 
 TEST_F(HeadlessGameTest, AFirstStartRunsTheShowTheQuickStartMenusAndARaceToTheEnd)
 {
+    // The quick-start menus' start-up mode (the data set starts the front
+    // end).
+    std::string dataSet = ReadText(Dir() / "korvu04.ini");
+    const std::size_t mode = dataSet.find("Menu Mode=0");
+    ASSERT_NE(mode, std::string::npos);
+    dataSet.replace(mode, 11, "Menu Mode=1");
+    std::ofstream(Dir() / "korvu04.ini", std::ios::binary | std::ios::trunc) << dataSet;
     HeadlessGame::SOptions options;
     options.m_dFrameSeconds = kWalkFrame;
     HeadlessGame game(Dir() / "home", options);

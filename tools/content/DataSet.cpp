@@ -247,8 +247,8 @@ IniText MainSettings()
                                 {"DisableIntro", "0"}};
     // The title screen waits half a minute for start, then fades into the
     // intro videos again.
-    // The start-up modes: the quick-start menus, then a race.
-    ini.Add("Boot").lines = {{"Menu Mode", "1"}, {"Game Mode", "0"}};
+    // The start-up modes: the front-end menus, then a race.
+    ini.Add("Boot").lines = {{"Menu Mode", "0"}, {"Game Mode", "0"}};
     ini.Add("SplashScreen").lines = {{"WaitTime", "30"}, {"FadeTime", "1.5"}};
     // The card's messages stay a second: the start-up loads the saved game
     // behind the scenes, through messages nobody sees.
