@@ -99,7 +99,7 @@ TEST_F(ContentMakerTest, DataSetIsDeterministicAndLoads)
                 // "Img" cards too) are pixel data.
                 const bool image = file.find("bitmaps/") != std::string::npos ||
                                    file.find("pictures/") != std::string::npos ||
-                                   file.find("thumbnail/") != std::string::npos ||
+                                   file.find("thumbs/") != std::string::npos ||
                                    file.find("/Img") != std::string::npos;
                 if (image)
                     EXPECT_TRUE(NiIsKindOf<NiPixelData>(stream.GetObjectAt(0))) << path;

@@ -59,7 +59,7 @@ std::string ColumnLinks(const std::vector<const char*>& column, std::size_t i)
 // A screen's title across its top.
 void Title(NiNode* window, const std::string& text, float y)
 {
-    Label("LblTitle", text + "Alignment=1\r\n", -6.5f, 4.4f, 6.5f, 5.3f, y - 0.1f, window);
+    Label("LblTitle", text + "Alignment=2\r\n", -6.5f, 4.4f, 6.5f, 5.3f, y - 0.1f, window);
 }
 
 // A flat quad from (x0, z0) to (x1, z1) at depth y with texture
@@ -118,7 +118,7 @@ NiPointer<NiNode> SelectTrackScene()
     NiPointer<NiNode> frame =
         MakeTextNode("FrmSelectTrack", ControlText("ControlForm", "FrmSelectTrack", "Visible=1\r\n"), window);
     frame->AttachChild(PictureQuad("Picture", -3.2f, 0.2f, 3.2f, 4.0f, y - 0.05f));
-    NiPointer<NiNode> locked = Label("LblLocked", "Text=Locked\r\nAlignment=1\r\nColor=255,90,80,255\r\n",
+    NiPointer<NiNode> locked = Label("LblLocked", "Text=Locked\r\nAlignment=2\r\nColor=255,90,80,255\r\n",
                                      -3.2f, 1.6f, 3.2f, 2.6f, y - 0.1f, window);
     locked->AttachChild(
         Panel("Shade", -3.2f, 0.2f, 3.2f, 4.0f, y - 0.05f, NiColorA(0.2f, 0.2f, 0.22f, 1.0f)));
@@ -158,7 +158,7 @@ NiPointer<NiNode> SelectCarScene()
     const float y = 3.0f;
     window->AttachChild(Panel("Panel", -6.8f, -4.8f, 6.8f, 5.4f, y + 0.3f,
                               NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    Label("LblSelectCarTitle", "TextID=2701\r\nAlignment=1\r\n", -6.5f, 4.4f, 6.5f, 5.3f, y - 0.1f, window);
+    Label("LblSelectCarTitle", "TextID=2701\r\nAlignment=2\r\n", -6.5f, 4.4f, 6.5f, 5.3f, y - 0.1f, window);
 
     NiPointer<NiNode> cars = MakeTextNode(
         "CrsSelectionCar",
@@ -219,7 +219,7 @@ NiPointer<NiNode> SelectCarScene()
     AttachPositionKeys(marker, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
                                 {3.0f * kCarCardFrames * kFrame, NiPoint3(4.5f, 0.0f, 0.0f)},
                                 {(3.0f * kCarCardFrames + 1.0f) * kFrame, NiPoint3(4.5f, 0.0f, 0.0f)}});
-    NiPointer<NiNode> locked = Label("LblLocked", "Text=Locked\r\nAlignment=1\r\nColor=255,90,80,255\r\n",
+    NiPointer<NiNode> locked = Label("LblLocked", "Text=Locked\r\nAlignment=2\r\nColor=255,90,80,255\r\n",
                                      -6.0f, -2.3f, -0.5f, -1.2f, y - 0.1f, window);
     (void)locked;
 
@@ -230,7 +230,12 @@ NiPointer<NiNode> SelectCarScene()
         "RotationVectorZ=100\r\n",
         window);
     turn->SetTranslate(NiPoint3(3.2f, y - 1.0f, -2.0f));
-    MakeTextNode("NulSelectedCar", "", turn);
+    // The screen scales the preview place eight times up; the menu models
+    // are a unit long, so this node brings the car to some three units,
+    // beside the swatches and below the card strip.
+    NiPointer<NiNode> size = MakeTextNode("NulSelectedCarSize", "", turn);
+    size->SetScale(0.4f);
+    MakeTextNode("NulSelectedCar", "", size);
     return root;
 }
 
@@ -247,7 +252,7 @@ NiPointer<NiNode> CreditsScene()
     for (int i = 0; i < 4; ++i) {
         const std::string name = "LblLine" + std::to_string(i);
         const float z = 2.6f - 1.4f * static_cast<float>(i);
-        Label(name.c_str(), std::string("Text=") + lines[i] + "\r\nAlignment=1\r\n", -6.0f, z, 6.0f, z + 0.9f,
+        Label(name.c_str(), std::string("Text=") + lines[i] + "\r\nAlignment=2\r\n", -6.0f, z, 6.0f, z + 0.9f,
               y - 0.1f, window);
     }
     return root;
@@ -266,8 +271,8 @@ NiPointer<NiNode> DemoModeScene()
         Form(logos[i], false,
              Panel("Logo", x, 2.0f, x + 2.4f, 3.6f, y - 0.05f, NiColorA(0.6f, 0.6f, 0.7f, 1.0f)), window);
     }
-    Label("LblTitle", "Text=KORVU\r\nAlignment=1\r\n", -5.0f, 0.0f, 5.0f, 1.6f, y - 0.1f, window);
-    Label("LblPressStart", "TextID=1050\r\nAlignment=1\r\n", -5.0f, -2.6f, 5.0f, -1.6f, y - 0.1f, window);
+    Label("LblTitle", "Text=KORVU\r\nAlignment=2\r\n", -5.0f, 0.0f, 5.0f, 1.6f, y - 0.1f, window);
+    Label("LblPressStart", "TextID=1050\r\nAlignment=2\r\n", -5.0f, -2.6f, 5.0f, -1.6f, y - 0.1f, window);
     return root;
 }
 

@@ -45,11 +45,13 @@ void Row(const SRow& row, int items, float z0, float y, NiNode* window)
                                               window);
     carousel->AttachChild(Panel("Face", -6.0f, z0, 6.0f, z0 + 1.1f, y, NiColorA(0.20f, 0.22f, 0.30f, 1.0f),
                                 NiColorA(0.35f, 0.38f, 0.50f, 1.0f)));
-    carousel->AttachChild(
-        Panel("Arrows", 0.3f, z0 + 0.35f, 0.6f, z0 + 0.75f, y - 0.05f, NiColorA(0.95f, 0.70f, 0.10f, 1.0f)));
+    carousel->AttachChild(Panel("Arrows", -0.6f, z0 + 0.35f, -0.3f, z0 + 0.75f, y - 0.05f,
+                                NiColorA(0.95f, 0.70f, 0.10f, 1.0f)));
     NiPointer<NiNode> place = MakeTextNode("TxtValue", "", carousel);
-    place->AttachChild(TextPlace(1.0f, z0 + 0.1f, 5.7f, z0 + 1.0f, y - 0.1f));
-    Label(row.caption, "TextID=" + std::to_string(row.captionText) + "\r\n", -5.7f, z0 + 0.1f, -0.2f,
+    // The item's text takes the right half and a little more: "Controls
+    // player 1" fills it.
+    place->AttachChild(TextPlace(0.0f, z0 + 0.1f, 5.7f, z0 + 1.0f, y - 0.1f));
+    Label(row.caption, "TextID=" + std::to_string(row.captionText) + "\r\n", -5.7f, z0 + 0.1f, -0.9f,
           z0 + 1.0f, y - 0.1f, carousel);
     // One key past the focussed pose: the looping controller then holds it.
     AttachPositionKeys(carousel, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
@@ -66,7 +68,7 @@ NiPointer<NiNode> MainMenuScene()
     const float y = 3.0f; // depth 13: x within 7.5, z within 5.6
     window->AttachChild(Panel("Banner", -4.0f, 3.6f, 4.0f, 5.0f, y + 0.1f,
                               NiColorA(0.75f, 0.35f, 0.05f, 1.0f), NiColorA(0.95f, 0.70f, 0.10f, 1.0f)));
-    Label("LblTitle", "Text=KORVU\r\n", -3.0f, 3.8f, 3.0f, 4.8f, y, window);
+    Label("LblTitle", "Text=KORVU\r\nAlignment=2\r\n", -3.0f, 3.8f, 3.0f, 4.8f, y, window);
     float z = 2.0f;
     for (int i = 0; i < 4; ++i) {
         Row(kRows[i], kMainMenuRowItems[i], z, y, window);

@@ -87,7 +87,7 @@ std::vector<std::string> Steps()
 NiNode* ScreenPanel(NiNode* window, const char* title, float z0, float z1, float y)
 {
     window->AttachChild(Panel("Panel", -7.0f, z0, 7.0f, z1, y + 0.1f, kPanelLow, kPanelHigh));
-    Label("LblTitle", std::string("Alignment=1\r\nText=") + title + "\r\n", -6.5f, z1 - 1.0f, 6.5f, z1 - 0.2f,
+    Label("LblTitle", std::string("Alignment=2\r\nText=") + title + "\r\n", -6.5f, z1 - 1.0f, 6.5f, z1 - 0.2f,
           y - 0.1f, window);
     return window;
 }
@@ -127,7 +127,7 @@ NiPointer<NiNode> ControllerScene()
     NiPointer<NiNode> root = MenuWindowScene("WinControllerPC", window);
     const float y = 4.0f;
     window->AttachChild(Panel("Panel", -7.6f, -4.4f, 7.6f, 5.2f, y + 0.1f, kPanelLow, kPanelHigh));
-    Label("LblControlls", "Alignment=1\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.1f, window);
+    Label("LblControlls", "Alignment=2\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.1f, window);
     // The bindings on the left, one row per race action.
     const struct {
         const char* name;
@@ -165,9 +165,9 @@ NiPointer<NiNode> SelectMediaScene()
     NiPointer<NiNode> root = MenuWindowScene("WinSelectMedia", window);
     const float y = 4.0f;
     window->AttachChild(Panel("Panel", -6.0f, -4.2f, 6.0f, 5.2f, y + 0.2f, kPanelLow, kPanelHigh));
-    Label("LblSelectMediaTitle", "Alignment=1\r\n", -5.5f, 4.3f, 5.5f, 5.0f, y - 0.1f, window);
+    Label("LblSelectMediaTitle", "Alignment=2\r\n", -5.5f, 4.3f, 5.5f, 5.0f, y - 0.1f, window);
     Form("FrmSelectMedia", true, PictureQuad("Thumbnail", -4.0f, -1.6f, 4.0f, 4.0f, y), window);
-    Label("LblLocked", "Alignment=1\r\nText=Locked\r\n", -4.0f, 0.8f, 4.0f, 1.6f, y - 0.1f, window);
+    Label("LblLocked", "Alignment=2\r\nText=Locked\r\n", -4.0f, 0.8f, 4.0f, 1.6f, y - 0.1f, window);
     OptionCarousel("CrsSelectMedia", nullptr, -1, {""}, -5.0f, 5.0f, -3.2f, y, "", window);
     return root;
 }
@@ -180,8 +180,8 @@ NiPointer<NiNode> MediaViewScene()
     Form("FrmBackground", true, PictureQuad("Picture", -7.6f, -4.4f, 7.6f, 5.0f, y + 0.3f), window);
     Form("FrmTransparent", false,
          Panel("Shade", -6.0f, -2.6f, 6.0f, 3.0f, y + 0.1f, NiColorA(0.05f, 0.05f, 0.1f, 1.0f)), window);
-    Label("LblMediaViewTitle", "Alignment=1\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.2f, window);
-    Label("LblInfo", "Alignment=1\r\n", -5.6f, -0.2f, 5.6f, 0.6f, y - 0.1f, window);
+    Label("LblMediaViewTitle", "Alignment=2\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.2f, window);
+    Label("LblInfo", "Alignment=2\r\n", -5.6f, -0.2f, 5.6f, 0.6f, y - 0.1f, window);
     OptionCarousel("CrsSelectItem", nullptr, -1, {""}, -3.0f, 3.0f, -4.0f, y - 0.2f, "", window);
     OptionCarousel("CrsSelectPage", nullptr, -1, {""}, -3.0f, 3.0f, -2.2f, y - 0.2f, "", window);
     return root;

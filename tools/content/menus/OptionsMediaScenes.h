@@ -22,11 +22,13 @@ inline constexpr const char* kMenuMediaViewFile = "data/menu/ScrMediaView.nif";
 std::vector<std::pair<std::string, NiPointer<NiNode>>> OptionsMediaScenes();
 
 // The media tables' picture files (names as the tables give them, with
-// ".nif"): thumbnails of kind "Thumbnail", pictures of kind "Pictures".
-inline constexpr const char* kMediaThumbnails[] = {
-    "data/thumbnail/mediacrew.nif", "data/thumbnail/mediatales.nif", "data/thumbnail/medianightrun.nif"};
-inline constexpr const char* kMediaPictures[] = {"data/pictures/mediaharbour.nif",
-                                                 "data/pictures/medialighthouse.nif"};
+// ".nif"): thumbnails of kind "Thumbnail", pictures of kind "Pictures", in
+// the folders the game gives those kinds.
+inline constexpr const char* kMediaThumbnails[] = {"data/menu/thumbs/mediacrew.nif",
+                                                   "data/menu/thumbs/mediatales.nif",
+                                                   "data/menu/thumbs/medianightrun.nif"};
+inline constexpr const char* kMediaPictures[] = {"data/menu/pictures/mediaharbour.nif",
+                                                 "data/menu/pictures/medialighthouse.nif"};
 
 // The english texts of these screens: titles, hints, the display
 // questions, and the names of keys (33001..33106) and pad controls
