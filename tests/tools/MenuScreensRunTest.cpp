@@ -7,6 +7,7 @@
 #include "MenuMaker.h"
 
 #include "app/frame/AppGameServices.h"
+#include "app/frame/Game.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/render/NiCamera.h"
@@ -16,6 +17,7 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
+#include "gamedata/GameRunSettings.h"
 #include "gamedata/LeagueData.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
@@ -38,10 +40,12 @@
 #include "menu/game/afterrace/WinRaceResults.h"
 #include "menu/game/afterrace/WinRetry.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
+#include "menu/game/frontend/FrontEndNodes.h"
 #include "menu/game/frontend/WinControllerPC.h"
 #include "menu/game/frontend/WinDisplay.h"
 #include "menu/game/frontend/WinMain.h"
 #include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinSelectCar.h"
 #include "menu/game/frontend/WinSelectMedia.h"
 #include "menu/game/frontend/WinSelectRole.h"
 #include "menu/game/frontend/WinSound.h"
@@ -105,6 +109,17 @@ public:
     std::int32_t m_iQuestion;
 };
 
+// The test frame finding its files in the game's folders (the role
+// pictures and their ini by the menu kinds, as the game looks them up).
+class GameFoldersApp : public MenuTestApp {
+public:
+    using MenuTestApp::ResolvePath;
+    void ResolvePath(VoskString& out, const VoskString& name, const char* kind) override
+    {
+        CGame::ResolveGamePath(out, name, kind, GetDataManager());
+    }
+};
+
 class MenuScreensRunTest : public DemoDataSetTest {
 protected:
     void SetUp() override
@@ -129,7 +144,7 @@ protected:
         SAppGameServices services;
         services.pfnCreateDataManager = []() -> CAppDataManagerBase* { return new CAppDataManager; };
         SetAppGameServices(services);
-        app = new MenuTestApp;
+        app = new GameFoldersApp;
         app->SetRenderer(renderer);
         GetInputManager()->Initialize(nullptr, &inputWindow);
         LoadEnglishTexts();
@@ -227,6 +242,247 @@ protected:
     MenuTestApp* app = nullptr;
     float time = 0.0f;
 };
+
+// The front end played by keys over the demo data, as a player meets it:
+// the title screen, then the front end from its loading screen to a race
+// set up (the race itself is the run phase's, not started here).
+class FrontEndWalkTest : public MenuScreensRunTest {
+protected:
+    using Front = CAppStateMenuInitialize;
+
+    void SetUp() override
+    {
+        MenuScreensRunTest::SetUp();
+        data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+        ASSERT_TRUE(data);
+        data->Init();
+        LoadEnglishTexts();
+    }
+    void TearDown() override
+    {
+        if (front.IsValid())
+            front->Stop();
+        front = nullptr;
+        MenuScreensRunTest::TearDown();
+    }
+    // The front end started with a fixed seed, up to its open main menu.
+    void StartFrontEnd()
+    {
+        front = new Front;
+        front->SetRaceSeed(7);
+        front->Start();
+        ASSERT_TRUE(OpenOn(Front::SCREEN_MAIN));
+    }
+    // Frames until the front end shows that screen with its window open.
+    bool OpenOn(std::int32_t screen)
+    {
+        return RunUntil(front.Get(), [&] {
+            auto* window = dynamic_cast<CAppStateWindowBase*>(front->GetSubState());
+            return front->GetScreen() == screen && window &&
+                   window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
+        });
+    }
+    // Taps the key and lets the screen's carousels come to rest (a car
+    // carousel takes its new car when it stops).
+    void Press(std::int32_t key)
+    {
+        Tap(front.Get(), key);
+        Settle();
+    }
+    // Presses each key in turn, then waits for the screen.
+    bool Keys(std::initializer_list<std::int32_t> keys, std::int32_t screen)
+    {
+        for (std::int32_t key : keys)
+            Press(key);
+        return OpenOn(screen);
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 15; ++i)
+            Frame(front.Get());
+    }
+    // The car screen shown now.
+    CWinSelectCar* CarScreen() { return dynamic_cast<CWinSelectCar*>(front->GetSubState()); }
+    // Left until the car shown is one the saved game has earned (a new
+    // game's choice may be locked); its id, 0 when none is.
+    std::int32_t PickAFreeCar()
+    {
+        CWinSelectCar* car = CarScreen();
+        if (!car)
+            return 0;
+        for (std::uint32_t i = 0; i < car->GetCarIds().GetSize(); ++i) {
+            if (!CWinSelectCar::IsCarLocked(car->GetCurrentCarId()))
+                return car->GetCurrentCarId();
+            Press(KEYB_LEFT);
+        }
+        return 0;
+    }
+    // Selects on the racer set-up and runs until the front end has finished.
+    void StartTheRace()
+    {
+        Tap(front.Get(), KEYB_RETURN);
+        ASSERT_TRUE(RunUntil(front.Get(), [&] { return front->IsFinished(); }));
+        EXPECT_EQ(front->GetResult(), 1u) << "no race was set up";
+    }
+    CAppGameDataQuickRace& Quick() { return data->GetGameData().GetQuickRace(); }
+    const CGameRunSettings& Run() { return *data->GetGameRunSettings(); }
+
+    CAppDataManager* data = nullptr;
+    CVoskRCPtr<Front> front;
+};
+
+TEST_F(FrontEndWalkTest, TitleScreenToAQuickRace)
+{
+    // The title screen: select starts the game.
+    {
+        CVoskRCPtr<CAppStateMenu> title(new CAppStateMenu(VoskString("Menu"), 0));
+        title->Start();
+        title->CreatePopups();
+        CVoskRCPtr<CWinSplash> splash(new CWinSplash(title.Get()));
+        title->SetSubState(splash.Get());
+        ASSERT_TRUE(RunUntil(title.Get(),
+                             [&] { return splash->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+        Tap(title.Get(), KEYB_RETURN);
+        ASSERT_TRUE(RunUntil(title.Get(), [&] { return splash->IsFinished(); }));
+        EXPECT_EQ(splash->GetResult(), CWinSplash::RESULT_START);
+        title->Stop();
+    }
+    StartFrontEnd();
+    // A new saved game's menu opens on the championship: left is the
+    // single race.
+    ASSERT_TRUE(Keys({KEYB_LEFT, KEYB_RETURN}, Front::SCREEN_TRACK));
+    Settle();
+    KeepFrame("FrontEndSelectTrack");
+    ExpectGolden("front_end_track");
+    // The first earned car from the new saved game's choice, in its second
+    // colour.
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CAR));
+    const std::int32_t carId = PickAFreeCar();
+    ASSERT_GT(carId, 0) << "no car to choose";
+    Press(KEYB_DOWN);
+    EXPECT_EQ(CarScreen()->GetCurrentColor(), 1);
+    KeepFrame("FrontEndSelectCar");
+    ExpectGolden("front_end_car");
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_RACER_SETUP));
+    Settle();
+    KeepFrame("FrontEndRacerSetup");
+    StartTheRace();
+
+    // The saved game keeps the choices; the league and the run hold them.
+    EXPECT_EQ(Quick().m_uiPlayMode, 0u);
+    EXPECT_EQ(Quick().m_uiTrackIndex, 0u);
+    EXPECT_EQ(Quick().m_uiCarIndex1, static_cast<std::uint32_t>(carId - 1));
+    EXPECT_EQ(Quick().m_uiPaint1, 1u);
+    const CAppLeagueData& league = data->GetLeagueData();
+    ASSERT_EQ(league.GetRaceCount(), 1u);
+    EXPECT_EQ(league.GetRace(0)->m_uiTrackId, 1u);
+    EXPECT_EQ(league.GetRace(0)->m_uiLapCount, 4u) << "lap choice 1";
+    EXPECT_EQ(league.GetRacerCount(), 4u);
+    const CGameRunSettings& run = Run();
+    EXPECT_EQ(run.m_iTrackId, 1);
+    EXPECT_EQ(run.m_uiLapCount, 4u);
+    EXPECT_EQ(run.m_uiPlayerMode, 0u);
+    EXPECT_EQ(run.GetPlayerInfos().GetSize(), 4u);
+    const CPlayerInfo* player = run.FindPlayerInfo(1);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->m_uiCarId, static_cast<std::uint32_t>(carId));
+    EXPECT_EQ(player->m_uiPaint, 1u);
+}
+
+// The duel: both players choose a car, each for itself.
+TEST_F(FrontEndWalkTest, TwoPlayerDuel)
+{
+    StartFrontEnd();
+    ASSERT_TRUE(Keys({KEYB_DOWN, KEYB_RETURN}, Front::SCREEN_DUEL_TRACK));
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_DUEL_CAR_1));
+    const std::int32_t firstCar = PickAFreeCar();
+    ASSERT_GT(firstCar, 0);
+    const std::int32_t firstColour = CarScreen()->GetCurrentColor();
+    // The second player's screen starts on its own choice; it takes an
+    // earned car and changes its colour.
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_DUEL_CAR_2));
+    EXPECT_EQ(CarScreen()->GetPlayer(), 1);
+    const std::int32_t secondCar = PickAFreeCar();
+    ASSERT_GT(secondCar, 0);
+    Press(KEYB_DOWN);
+    const std::int32_t secondColour = CarScreen()->GetCurrentColor();
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_DUEL_RACER_SETUP));
+    StartTheRace();
+    EXPECT_EQ(Quick().m_uiPlayerMode, 1u);
+    EXPECT_EQ(Quick().m_uiPlayMode, 2u);
+    const CGameRunSettings& run = Run();
+    EXPECT_EQ(run.m_uiPlayerMode, 1u);
+    ASSERT_EQ(run.GetPlayerInfos().GetSize(), 2u);
+    const CPlayerInfo* one = run.FindPlayerInfo(1);
+    const CPlayerInfo* two = run.FindPlayerInfo(2);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->m_uiCarId, static_cast<std::uint32_t>(firstCar));
+    EXPECT_EQ(one->m_uiPaint, static_cast<std::uint32_t>(firstColour));
+    EXPECT_EQ(two->m_uiCarId, static_cast<std::uint32_t>(secondCar));
+    EXPECT_EQ(two->m_uiPaint, static_cast<std::uint32_t>(secondColour));
+}
+
+// The extras: the pictures' thumbnails come from the game's own folders,
+// and the film of a new saved game is locked: select is denied and the
+// screen stays.
+TEST_F(FrontEndWalkTest, PicturesAndALockedFilm)
+{
+    StartFrontEnd();
+    ASSERT_TRUE(Keys({KEYB_DOWN, KEYB_DOWN, KEYB_DOWN, KEYB_RETURN}, Front::SCREEN_PICTURES));
+    auto* media = dynamic_cast<CWinSelectMedia*>(front->GetSubState());
+    ASSERT_TRUE(media);
+    EXPECT_FALSE(media->IsLocked(0));
+    EXPECT_TRUE(media->GetThumbnails().IsLoaded(0));
+    front->Stop();
+
+    front = new Front;
+    front->Start();
+    ASSERT_TRUE(OpenOn(Front::SCREEN_MAIN));
+    // The main menu remembers the extras row: right twice is the films.
+    ASSERT_TRUE(Keys({KEYB_RIGHT, KEYB_RIGHT, KEYB_RETURN}, Front::SCREEN_FILMS));
+    media = dynamic_cast<CWinSelectMedia*>(front->GetSubState());
+    ASSERT_TRUE(media);
+    EXPECT_TRUE(media->IsLocked(0));
+    Settle();
+    KeepFrame("FrontEndFilms");
+    Press(KEYB_RETURN);
+    EXPECT_EQ(front->GetScreen(), Front::SCREEN_FILMS);
+    EXPECT_FALSE(media->IsFinished());
+}
+
+// The police chase for two: the first player takes the police, the second
+// the fugitive's car from the other list.
+TEST_F(FrontEndWalkTest, TwoPlayerPoliceChase)
+{
+    StartFrontEnd();
+    ASSERT_TRUE(Keys({KEYB_DOWN, KEYB_RIGHT, KEYB_RETURN}, Front::SCREEN_ROLE));
+    Settle();
+    KeepFrame("FrontEndSelectRole");
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHASE_TRACK));
+    EXPECT_EQ(Quick().m_uiRole, 3u);
+    // The police cars for the first player, the fugitives' for the second.
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHASE_CAR_1));
+    EXPECT_EQ(CarScreen()->GetVehicleCategory(), 3);
+    EXPECT_EQ(CarScreen()->GetCarIds().GetSize(), AppMainSettingsIds("order", "CopVehicles").GetSize());
+    const std::int32_t police = PickAFreeCar();
+    ASSERT_GT(police, 0) << "no police car to choose";
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHASE_CAR_2));
+    EXPECT_EQ(CarScreen()->GetVehicleCategory(), 4);
+    EXPECT_EQ(CarScreen()->GetCarIds().GetSize(), AppMainSettingsIds("order", "FugitiveVehicles").GetSize());
+    const std::int32_t fugitive = PickAFreeCar();
+    ASSERT_GT(fugitive, 0);
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHASE_RACER_SETUP));
+    StartTheRace();
+    const CGameRunSettings& run = Run();
+    ASSERT_EQ(run.GetPlayerInfos().GetSize(), 2u);
+    const CPlayerInfo* one = run.FindPlayerInfo(1);
+    const CPlayerInfo* two = run.FindPlayerInfo(2);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->m_uiCarId, static_cast<std::uint32_t>(police));
+    EXPECT_EQ(one->m_uiRole, 3u);
+    EXPECT_EQ(two->m_uiCarId, static_cast<std::uint32_t>(fugitive));
+    EXPECT_EQ(two->m_uiRole, 4u);
+}
 
 TEST_F(MenuScreensRunTest, ScreenOpensAsksAndCloses)
 {
