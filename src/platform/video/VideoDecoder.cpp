@@ -14,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavformat/version.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 #include <libswscale/version.h>
@@ -60,7 +61,8 @@ namespace {
     X(av_packet_unref)                                                                                       \
     X(sws_getCachedContext)                                                                                  \
     X(sws_scale)                                                                                             \
-    X(sws_freeContext)
+    X(sws_freeContext)                                                                                       \
+    X(av_log_set_level)
 
 struct VideoFfmpeg {
 #define VIDEO_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
@@ -99,6 +101,12 @@ const VideoFfmpeg& VideoFfmpegFunctions()
         VIDEO_FFMPEG_FUNCTIONS(VIDEO_FFMPEG_FIND)
 #undef VIDEO_FFMPEG_FIND
         f.loaded = all;
+        // The libraries' own warnings (a JPEG frame's full-range pixel format
+        // "deprecated", a missing end marker patched up) would fill the
+        // player's terminal on every frame; the decoder reports real errors
+        // itself.
+        if (f.av_log_set_level)
+            f.av_log_set_level(AV_LOG_ERROR);
         return f;
     }();
     g_pkVideoFfmpeg = &s_kFunctions;
