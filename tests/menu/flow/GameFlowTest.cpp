@@ -105,6 +105,7 @@ TEST_F(GameFlowTest, PhaseStatesFollowTheStartUpModes)
 
 TEST_F(GameFlowTest, InitialiseRunsTheMenusUnlessTheSwitchesGoStraightToTheRace)
 {
+    RegisterGameRunState();
     const auto IsMenuState = [](std::uint32_t menuMode) {
         CVoskRCPtr<CAppState> state;
         AppCreateGamePhaseState(state, 1, menuMode, 0);
