@@ -113,16 +113,18 @@ bool WriteSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDa
     if (!load.m_bMayWrite || !name)
         return false;
     std::unique_ptr<CVoskSaveGame> save(card.CreateSaveGame());
-    if (!save || !data.Write(*save))
+    if (!save || !data.Write(*save) || !SavedGameReadsBack(*save, data, db))
         return false;
-    // What is written must read back: a copy of the bytes goes through the
-    // reader first.
+    return card.Save(*save, name, data.GetSaveParameterA(), data.GetSaveParameterB());
+}
+
+bool SavedGameReadsBack(const CVoskSaveGame& save, const CAppGameData& data, const CAppFixedDatabase& db)
+{
+    // A copy of the bytes goes through the reader.
     CVoskMemoryCardPC::CSaveGamePC check;
-    if (!check.Write(save->GetData(), save->GetSize()))
+    if (!check.Write(save.GetData(), save.GetSize()))
         return false;
     CAppGameData readBack(data);
     VoskString reason;
-    if (!readBack.Read(check, db, &reason))
-        return false;
-    return card.Save(*save, name, data.GetSaveParameterA(), data.GetSaveParameterB());
+    return readBack.Read(check, db, &reason);
 }

@@ -10,6 +10,7 @@
 class CAppFixedDatabase;
 class CAppGameData;
 class CVoskMemoryCard;
+class CVoskSaveGame;
 
 struct SSavedGameLoad {
     enum EResult {
@@ -45,6 +46,10 @@ VoskString SavedGameUnreadName(const char* name, unsigned int number);
 // itself: the message is the caller's to show.
 SSavedGameLoad LoadSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db,
                              const char* name);
+
+// True when the bytes written for data read back whole: a save the reader
+// would refuse is never written.
+bool SavedGameReadsBack(const CVoskSaveGame& save, const CAppGameData& data, const CAppFixedDatabase& db);
 
 // Writes data as the saved game unless the load forbids it; the bytes are
 // read back before they replace the old save, so a save the reader would

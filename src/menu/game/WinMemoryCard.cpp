@@ -631,9 +631,12 @@ void CWinMemoryCard::StartSaving()
     if (data && card && !SavePath().IsEmpty()) {
         CAppGameData& game = data->GetGameData();
         m_pkSave.reset(card->CreateSaveGame());
-        // A saved game the buffer cannot hold whole is not written at all.
+        // A saved game the buffer cannot hold whole is not written at all,
+        // nor one whose bytes the reader would refuse.
         if (m_pkSave && !game.Write(*m_pkSave))
             GameDataDiagnostic("saved game does not fit the card's buffer: not saved");
+        else if (m_pkSave && !SavedGameReadsBack(*m_pkSave, game, data->GetDatabase()))
+            GameDataDiagnostic("saved game does not read back: not saved");
         else if (m_pkSave)
             saved = card->Save(*m_pkSave, SavePath().GetChars(), game.GetSaveParameterA(),
                                game.GetSaveParameterB());
@@ -651,6 +654,7 @@ void CWinMemoryCard::StartSaving()
 void CWinMemoryCard::StartLoading()
 {
     m_bCardExchanged = false;
+    m_bHoldingBackup = false;
     if (m_pkSave) {
         m_iState = 37;
         return;
@@ -668,8 +672,20 @@ void CWinMemoryCard::StartLoading()
         ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, 401);
         m_iState = m_iMode == MODE_LOAD ? 19 : 18;
     } else {
+        // A save that cannot be loaded: its backup, when one loads, is read
+        // in its place (the save is kept aside once the backup has read).
+        static constexpr const char* kUnloadable = "it cannot be opened or is cut short";
         if (card)
-            KeepUnreadableSave("it cannot be opened or is cut short");
+            m_pkSave = LoadBackup();
+        if (m_pkSave) {
+            m_bHoldingBackup = true;
+            m_sUnreadReason = VoskString(kUnloadable);
+            ShowMessage(MESSAGE_PROGRESS, 407);
+            m_iState = 36;
+            return;
+        }
+        if (card)
+            KeepUnreadableSave(kUnloadable);
         ShowMessage(MESSAGE_ACKNOWLEDGE, 406);
         m_iState = 39;
     }
@@ -690,17 +706,44 @@ void CWinMemoryCard::StartFormatting()
 bool CWinMemoryCard::ReadHeldSave()
 {
     std::unique_ptr<CVoskSaveGame> save = std::move(m_pkSave);
+    const bool backup = m_bHoldingBackup;
+    m_bHoldingBackup = false;
     CAppDataManager* data = Data();
     if (!save || !data)
         return false;
+    CAppGameData& game = data->GetGameData();
     VoskString reason;
-    if (data->GetGameData().Read(*save, data->GetDatabase(), &reason))
+    if (game.Read(*save, data->GetDatabase(), &reason)) {
+        if (backup)
+            KeepUnreadableSave(m_sUnreadReason.GetChars(), true);
         return true;
-    KeepUnreadableSave(reason.GetChars());
-    return false;
+    }
+    if (backup) {
+        KeepUnreadableSave(m_sUnreadReason.GetChars());
+        return false;
+    }
+    // The save does not read: its backup, when it reads, gives the progress.
+    const std::unique_ptr<CVoskSaveGame> kept = LoadBackup();
+    const bool read = kept && game.Read(*kept, data->GetDatabase(), nullptr);
+    KeepUnreadableSave(reason.GetChars(), read);
+    return read;
 }
 
-void CWinMemoryCard::KeepUnreadableSave(const char* reason)
+std::unique_ptr<CVoskSaveGame> CWinMemoryCard::LoadBackup()
+{
+    CAppDataManager* data = Data();
+    if (!data || !m_spCard.IsValid() || SavePath().IsEmpty())
+        return nullptr;
+    const std::string backup = CVoskMemoryCardPC::BackupName(SavePath().GetChars());
+    std::string real;
+    if (!VoskResolveExistingFile(backup.c_str(), real))
+        return nullptr;
+    const CAppGameData& game = data->GetGameData();
+    return std::unique_ptr<CVoskSaveGame>(
+        m_spCard->Load(backup.c_str(), game.GetSaveParameterA(), game.GetSaveParameterB()));
+}
+
+void CWinMemoryCard::KeepUnreadableSave(const char* reason, bool backupRead)
 {
     std::string keptAs;
     m_bKeptAside =
@@ -710,10 +753,17 @@ void CWinMemoryCard::KeepUnreadableSave(const char* reason)
         shown = keptAs;
     CAppDataManager* data = Data();
     const char* name = data ? data->GetGameData().GetFileName().GetChars() : "";
-    const VoskString line =
+    VoskString line =
         m_bKeptAside
             ? VoskString::Format("the saved game %s cannot be read: %s; it is kept as %s", name, reason,
                                  shown.c_str())
             : VoskString::Format("the saved game %s cannot be read: %s; it stays as it is", name, reason);
+    if (backupRead) {
+        const std::string backup = CVoskMemoryCardPC::BackupName(SavePath().GetChars());
+        std::string real;
+        line +=
+            VoskString::Format("; its backup %s was read",
+                               VoskResolveExistingFile(backup.c_str(), real) ? real.c_str() : backup.c_str());
+    }
     VoskTellPlayer(line.GetChars());
 }

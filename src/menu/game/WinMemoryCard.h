@@ -105,8 +105,12 @@ private:
     // the game data took it.
     bool ReadHeldSave();
     // A save on the card that does not read: told on the terminal and kept
-    // aside when the card can.
-    void KeepUnreadableSave(const char* reason);
+    // aside when the card can; the message says when its backup was read
+    // instead.
+    void KeepUnreadableSave(const char* reason, bool backupRead = false);
+    // The backup the card keeps beside the save, loaded (not yet read); null
+    // when there is none or it cannot be loaded.
+    std::unique_ptr<CVoskSaveGame> LoadBackup();
     bool HasRoom();
 
     CAppDataManager* Data() const;
@@ -138,4 +142,7 @@ private:
     // An unreadable save was moved out of the way (taken by the step after
     // its message).
     bool m_bKeptAside = false;
+    // The held save is the backup of a save that could not be loaded (why).
+    bool m_bHoldingBackup = false;
+    VoskString m_sUnreadReason;
 };

@@ -217,6 +217,37 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
     EXPECT_EQ(card.saveCalls, 0);
 }
 
+// A damaged save beside a backup that reads: the backup gives the progress,
+// the damaged file is kept aside all the same, and nothing is asked.
+TEST_F(MemoryCardWindowTest, DamagedSaveBesideAGoodBackupReadsTheBackup)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"truncated", std::string("\x40\0\0\0abc", 7)},            // the card cannot load it
+        {"another stamp", std::string("\x04\0\0\0\x07\0\0\0", 8)}, // loaded, the reader refuses it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"SaveGame.dat", "SaveGame.unread.dat", "SaveGame.bak"})
+            std::filesystem::remove_all(SaveFile(name));
+        WriteSave("Backed up");
+        std::filesystem::rename(SaveFile(), SaveFile("SaveGame.bak"));
+        WriteFile("settings/SaveGame.dat", c.bytes);
+        data->GetGameData().SetName(0, VoskString("Other"));
+        CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
+        const std::vector<std::string> shown = Run(*window);
+        EXPECT_TRUE(window->IsFinished());
+        EXPECT_TRUE(Has(shown, "timed 408"));
+        EXPECT_FALSE(Has(shown, "acknowledge 406"));
+        EXPECT_FALSE(Has(shown, "question 100002"));
+        EXPECT_STREQ(data->GetGameData().GetName(0).GetChars(), "Backed up");
+        EXPECT_EQ(ReadFile("settings/SaveGame.unread.dat"), c.bytes);
+        EXPECT_TRUE(std::filesystem::exists(SaveFile("SaveGame.bak")));
+    }
+}
+
 // Nobody at the keys: the start-up load runs through at once, answering
 // every question with its first choice.
 TEST_F(MemoryCardWindowTest, UnattendedStartUpMakesTheSaveWithoutWaiting)
