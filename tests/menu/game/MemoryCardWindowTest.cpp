@@ -207,14 +207,15 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
     std::filesystem::remove_all(SaveFile());
     std::filesystem::remove_all(SaveFile("SaveGame.unread.dat"));
 
-    FakeMemoryCard card;
-    card.saves["save:SaveGame.dat"] = {1, 2, 3};
+    // Counted: the window holds the card until the menu lets it go.
+    CVoskRCPtr<FakeMemoryCard> card(new FakeMemoryCard);
+    card->saves["save:SaveGame.dat"] = {1, 2, 3};
     data->GetMenuData().SetSaveEnabled(true);
-    CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD, &card);
+    CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD, card.Get());
     const std::vector<std::string> shown = Run(*window, {true, true});
     EXPECT_TRUE(Has(shown, "question 100001"));
     EXPECT_FALSE(Has(shown, "question 100002"));
-    EXPECT_EQ(card.saveCalls, 0);
+    EXPECT_EQ(card->saveCalls, 0);
 }
 
 // A damaged save beside a backup that reads: the backup gives the progress,
