@@ -354,11 +354,11 @@ TEST_F(FrontEndWalkTest, TitleScreenToAQuickRace)
     Settle();
     KeepFrame("FrontEndSelectTrack");
     ExpectGolden("front_end_track");
-    // The first earned car from the new saved game's choice, in its second
-    // colour.
+    // The new saved game's car, which is open, in its second colour.
     ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CAR));
-    const std::int32_t carId = PickAFreeCar();
-    ASSERT_GT(carId, 0) << "no car to choose";
+    const std::int32_t carId = CarScreen()->GetCurrentCarId();
+    EXPECT_EQ(carId, static_cast<std::int32_t>(Quick().m_uiCarIndex1 + 1));
+    ASSERT_FALSE(CWinSelectCar::IsCarLocked(carId)) << "a new game's car is locked";
     Press(KEYB_DOWN);
     EXPECT_EQ(CarScreen()->GetCurrentColor(), 1);
     KeepFrame("FrontEndSelectCar");
@@ -482,6 +482,49 @@ TEST_F(FrontEndWalkTest, TwoPlayerPoliceChase)
     EXPECT_EQ(one->m_uiRole, 3u);
     EXPECT_EQ(two->m_uiCarId, static_cast<std::uint32_t>(fugitive));
     EXPECT_EQ(two->m_uiRole, 4u);
+}
+
+// The police chase for one: the player drives the police car against one
+// fugitive from the fugitives' list; the race has no laps to choose, runs
+// eight and is timed by the difficulty.
+TEST_F(FrontEndWalkTest, OnePlayerPoliceChase)
+{
+    StartFrontEnd();
+    // The single-player row's fourth item, two right of the championship.
+    ASSERT_TRUE(Keys({KEYB_RIGHT, KEYB_RIGHT, KEYB_RETURN}, Front::SCREEN_TRACK));
+    EXPECT_EQ(Quick().m_uiPlayMode, 3u);
+    EXPECT_EQ(Quick().m_uiPlayerMode, 0u);
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CAR));
+    EXPECT_EQ(CarScreen()->GetVehicleCategory(), 3);
+    const CVoskArray<std::int32_t> police = AppMainSettingsIds("order", "CopVehicles");
+    ASSERT_EQ(police.GetSize(), 1u);
+    EXPECT_EQ(CarScreen()->GetCurrentCarId(), police[0]);
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_RACER_SETUP));
+    StartTheRace();
+
+    EXPECT_EQ(Quick().m_uiLapChoice, 4u);
+    const CAppLeagueData& league = data->GetLeagueData();
+    EXPECT_EQ(league.m_uiPlayMode, 3u);
+    ASSERT_EQ(league.GetRaceCount(), 1u);
+    EXPECT_EQ(league.GetRace(0)->m_uiLapCount, 8u);
+    EXPECT_EQ(league.m_fValueF, 240.0f) << "the normal difficulty's time";
+    const CGameRunSettings& run = Run();
+    ASSERT_EQ(run.GetPlayerInfos().GetSize(), 2u);
+    const CPlayerInfo* player = run.FindPlayerInfo(1);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->m_uiCarId, static_cast<std::uint32_t>(police[0]));
+    EXPECT_EQ(player->m_uiRole, 3u);
+    const CVoskArray<std::int32_t> fugitives = AppMainSettingsIds("FugitiveVehicles", "order");
+    for (const CVoskRCPtr<CPlayerInfo>& other : run.GetPlayerInfos()) {
+        if (other.Get() == player)
+            continue;
+        EXPECT_FALSE(other->IsHuman());
+        EXPECT_EQ(other->m_uiRole, 4u);
+        bool listed = false;
+        for (std::uint32_t i = 0; i < fugitives.GetSize(); ++i)
+            listed = listed || fugitives[i] == static_cast<std::int32_t>(other->m_uiCarId);
+        EXPECT_TRUE(listed) << "car " << other->m_uiCarId << " is no fugitive's";
+    }
 }
 
 TEST_F(MenuScreensRunTest, ScreenOpensAsksAndCloses)
