@@ -45,6 +45,7 @@
 #include "menu/game/frontend/WinDisplay.h"
 #include "menu/game/frontend/WinMain.h"
 #include "menu/game/frontend/WinMediaView.h"
+#include "menu/game/frontend/WinRacerSetup.h"
 #include "menu/game/frontend/WinSelectCar.h"
 #include "menu/game/frontend/WinSelectMedia.h"
 #include "menu/game/frontend/WinSelectRole.h"
@@ -301,6 +302,14 @@ protected:
         for (int i = 0; i < 15; ++i)
             Frame(front.Get());
     }
+    // How high a racer set-up row stands on the screen now (its bound's
+    // centre; rows are drawn one under the other).
+    float RowHeight(std::int32_t carousel)
+    {
+        auto* setup = dynamic_cast<CWinRacerSetup*>(front->GetSubState());
+        CVoskMenuControl* control = setup ? setup->GetCarousel(carousel).GetControl() : nullptr;
+        return control ? control->GetSceneNode()->GetWorldBound().GetCenter().z : 0.0f;
+    }
     // The car screen shown now.
     CWinSelectCar* CarScreen() { return dynamic_cast<CWinSelectCar*>(front->GetSubState()); }
     // Left until the car shown is one the saved game has earned (a new
@@ -366,6 +375,13 @@ TEST_F(FrontEndWalkTest, TitleScreenToAQuickRace)
     ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_RACER_SETUP));
     Settle();
     KeepFrame("FrontEndRacerSetup");
+    // Laps, damage and traffic one under the other: the hidden difficulty
+    // leaves no gap (the hidden rows stay where the scene has them).
+    using Setup = CWinRacerSetup;
+    const float pitch = RowHeight(Setup::CAROUSEL_POLICE) - RowHeight(Setup::CAROUSEL_GHOST_CAR);
+    EXPECT_GT(pitch, 0.0f);
+    EXPECT_NEAR(RowHeight(Setup::CAROUSEL_DAMAGE), RowHeight(Setup::CAROUSEL_DIFFICULTY), 0.01f);
+    EXPECT_NEAR(RowHeight(Setup::CAROUSEL_DAMAGE) - RowHeight(Setup::CAROUSEL_TRAFFIC), pitch, 0.01f);
     StartTheRace();
 
     // The saved game keeps the choices; the league and the run hold them.
@@ -500,6 +516,13 @@ TEST_F(FrontEndWalkTest, OnePlayerPoliceChase)
     ASSERT_EQ(police.GetSize(), 1u);
     EXPECT_EQ(CarScreen()->GetCurrentCarId(), police[0]);
     ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_RACER_SETUP));
+    // Difficulty and traffic in the first two rows.
+    Settle();
+    KeepFrame("FrontEndChaseSetup");
+    using Setup = CWinRacerSetup;
+    const float pitch = RowHeight(Setup::CAROUSEL_POLICE) - RowHeight(Setup::CAROUSEL_GHOST_CAR);
+    EXPECT_NEAR(RowHeight(Setup::CAROUSEL_DIFFICULTY), RowHeight(Setup::CAROUSEL_LAPS), 0.01f);
+    EXPECT_NEAR(RowHeight(Setup::CAROUSEL_LAPS) - RowHeight(Setup::CAROUSEL_TRAFFIC), pitch, 0.01f);
     StartTheRace();
 
     EXPECT_EQ(Quick().m_uiLapChoice, 4u);

@@ -1,6 +1,8 @@
 // The racer set-up screen (see WinRacerSetup.h).
 #include "menu/game/frontend/WinRacerSetup.h"
 
+#include "app/scene/VoskNiScene.h"
+#include "engine/scene/NiNode.h"
 #include "gamedata/AppDataManager.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuControlInteractive.h"
@@ -64,6 +66,53 @@ void CWinRacerSetup::BindControls()
         BindControl(field);
 }
 
+void CWinRacerSetup::OnSceneLoaded(CVoskNiScene& scene)
+{
+    NiNode* root = scene.GetRoot();
+    if (root)
+        root->Update(-1.0f);
+    for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i) {
+        SRow& row = m_akRows[i];
+        row = SRow();
+        m_aiRow[i] = -1;
+        row.m_spNode = root ? NiDynamicCast<NiNode>(root->FindByName(kRacerSetupCarousels[i])) : nullptr;
+        if (!row.m_spNode)
+            continue;
+        NiNode& node = *row.m_spNode;
+        const float scale = node.GetWorldScale();
+        const NiPoint3 offset = node.GetWorldBound().GetCenter() - node.GetWorldTranslate();
+        row.m_kCentre = node.GetWorldRotate().Transposed() * offset * (scale != 0.0f ? 1.0f / scale : 1.0f);
+        for (unsigned int k = 0; k < node.GetArrayCount(); ++k) {
+            NiAVObject* part = node.GetAt(k);
+            row.m_kParts.push_back(part ? part->GetTranslate() : NiPoint3(0.0f, 0.0f, 0.0f));
+        }
+        m_aiRow[i] = i;
+    }
+}
+
+void CWinRacerSetup::CloseUpRows()
+{
+    // The rows the scene has, top to bottom in carousel order.
+    std::int32_t free = 0;
+    for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i) {
+        SRow& row = m_akRows[i];
+        if (!row.m_spNode)
+            continue;
+        while (free < CAROUSEL_COUNT && !m_akRows[free].m_spNode)
+            ++free;
+        const std::int32_t target = m_abShown[i] ? free : i;
+        if (m_abShown[i])
+            ++free;
+        m_aiRow[i] = target;
+        const NiPoint3 shift = m_akRows[target].m_kCentre - row.m_kCentre;
+        NiNode& node = *row.m_spNode;
+        for (unsigned int k = 0; k < node.GetArrayCount() && k < row.m_kParts.size(); ++k)
+            if (NiAVObject* part = node.GetAt(k))
+                part->SetTranslate(row.m_kParts[k] + shift);
+        node.Update(-1.0f);
+    }
+}
+
 void CWinRacerSetup::RegisterEvents()
 {
     for (CVoskMenuControlField& field : m_akCarousels)
@@ -119,6 +168,7 @@ void CWinRacerSetup::OnShowBegin()
                 AppShowCarouselItem(m_akCarousels[i], (setup.uiFromSaved & RacerSetupBit(i)) ? saved[i] : 0);
         }
     }
+    CloseUpRows();
 }
 
 void CWinRacerSetup::OnShowEnd()
