@@ -1,9 +1,10 @@
 // Saved-game files through the PC memory card: a load gives a buffer no
 // larger than the file's bytes after its size field, or null with a
-// last-error code; reads past the buffer fail. Then as the game keeps its
-// save (the data set's tables): a save it cannot read is moved aside whole
-// and never written over; one it reads, changed and saved, loads again to
-// the same data.
+// last-error code; reads past the buffer fail. Then as the memory-card
+// window keeps the save (fetched, read, written through the same routines,
+// over the data set's tables): a save it cannot read is moved aside whole and
+// never written over; one it reads, changed and saved, loads again to the
+// same data.
 #include "FuzzCommon.h"
 #include "FuzzGameData.h"
 #include "gamedata/AppGameData.h"
@@ -66,15 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::remove(s_folder + "/" + name);
     CAppGameData game;
     game.Init(*s_db);
-    const SSavedGameLoad load = LoadSavedGame(card, game, *s_db, "SaveGame.dat");
-    FUZZ_CHECK(load.m_eResult != SSavedGameLoad::NO_SAVE &&
-               load.m_eResult != SSavedGameLoad::READ_FROM_BACKUP);
-    if (load.m_eResult == SSavedGameLoad::UNREADABLE) {
+    const auto load = [&card](CAppGameData& into) {
+        SSavedGameFetch fetch = FetchSavedGame(card, into, "SaveGame.dat");
+        return ReadSavedGame(card, fetch, into, *s_db, "SaveGame.dat");
+    };
+    const SSavedGameLoad first = load(game);
+    FUZZ_CHECK(first.m_eResult != SSavedGameLoad::NO_SAVE &&
+               first.m_eResult != SSavedGameLoad::READ_FROM_BACKUP);
+    if (first.m_eResult == SSavedGameLoad::UNREADABLE) {
         // Kept whole, and not touched by the saves that follow.
-        FUZZ_CHECK(load.m_bMayWrite && !load.m_kMessage.IsEmpty());
+        FUZZ_CHECK(!first.m_kMovedTo.IsEmpty() && !first.m_kMessage.IsEmpty());
         FUZZ_CHECK(!std::filesystem::exists(s_folder + "/SaveGame.dat"));
         for (int i = 0; i < 2; ++i)
-            FUZZ_CHECK(WriteSavedGame(card, game, *s_db, "SaveGame.dat", load));
+            FUZZ_CHECK(WriteSavedGame(card, game, *s_db, "SaveGame.dat"));
         std::FILE* kept = std::fopen((s_folder + "/SaveGame.unread.dat").c_str(), "rb");
         FUZZ_CHECK(kept);
         std::string bytes(size + 1, '\0');
@@ -88,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (list->IsHighscore(12.5f))
             list->Insert(12.5f, VoskString("Player 1"));
     game.SetName(1, VoskString("Player 2"));
-    FUZZ_CHECK(WriteSavedGame(card, game, *s_db, "SaveGame.dat", load));
+    FUZZ_CHECK(WriteSavedGame(card, game, *s_db, "SaveGame.dat"));
     CAppGameData back;
     back.Init(*s_db);
-    FUZZ_CHECK(LoadSavedGame(card, back, *s_db, "SaveGame.dat").m_eResult == SSavedGameLoad::READ);
+    FUZZ_CHECK(load(back).m_eResult == SSavedGameLoad::READ);
     CVoskMemoryCardPC::CSaveGamePC mine, theirs;
     FUZZ_CHECK(game.Write(mine) && back.Write(theirs));
     FUZZ_CHECK(mine.GetSize() == theirs.GetSize() &&

@@ -223,12 +223,14 @@ bool FlushPath(const char* path)
 // its two flushes.
 bool GameSave(SGame& g, CVoskMemoryCardPC& card)
 {
-    return WriteSavedGame(card, g.game, g.db, "save:SaveGame.dat", SSavedGameLoad());
+    return WriteSavedGame(card, g.game, g.db, "save:SaveGame.dat") != nullptr;
 }
 
+// As the memory-card window loads: fetched from the card, then read.
 bool GameLoad(SGame& g, CVoskMemoryCardPC& card, CAppGameData& read)
 {
-    return LoadSavedGame(card, read, g.db, "save:SaveGame.dat").m_eResult == SSavedGameLoad::READ;
+    SSavedGameFetch fetch = FetchSavedGame(card, read, "save:SaveGame.dat");
+    return ReadSavedGame(card, fetch, read, g.db, "save:SaveGame.dat").m_eResult == SSavedGameLoad::READ;
 }
 
 // The same fields to a byte vector (as the plain loop), then stdio with the

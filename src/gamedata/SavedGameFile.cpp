@@ -1,13 +1,13 @@
-// The saved game kept safe on disk (see SavedGameFile.h).
+// The saved game kept safe on a card (see SavedGameFile.h).
 #include "gamedata/SavedGameFile.h"
 
 #include "app/frame/AppSettingsFile.h"
 #include "foundation/VoskFileReplace.h"
 #include "foundation/VoskVfs.h"
 #include "gamedata/AppGameData.h"
+#include "gamedata/GameDataLog.h"
 #include "gamedata/MemoryCard.h"
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -19,24 +19,32 @@ VoskString Shown(const char* name)
     return VoskString(VoskResolveExistingFile(name, real) ? real.c_str() : name);
 }
 
-bool Exists(const char* name)
+// Why the card's last load gave nothing.
+VoskString LoadFailure(const CVoskMemoryCard& card)
 {
-    std::string real;
-    return VoskResolveExistingFile(name, real);
+    return card.GetLastError() == CVoskMemoryCard::ERROR_DAMAGED
+               ? VoskString("it is cut short or damaged (its size does not match the file)")
+               : VoskString("it cannot be opened");
 }
 
-// Reads one file through the card into data; false with the reason.
-bool ReadOne(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db, const char* name,
-             VoskString& reason)
+// Loads and reads the backup into data; false when there is none or it does
+// not read.
+bool ReadBackup(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db, const char* backup)
 {
-    std::unique_ptr<CVoskSaveGame> save(card.Load(name));
-    if (!save) {
-        reason = card.GetLastError() == CVoskMemoryCard::ERROR_DAMAGED
-                     ? VoskString("it is cut short or damaged (its size does not match the file)")
-                     : VoskString("it cannot be opened");
+    std::unique_ptr<CVoskSaveGame> save(
+        card.Load(backup, data.GetSaveParameterA(), data.GetSaveParameterB()));
+    return save && data.Read(*save, db);
+}
+
+// True when the bytes written for data read back whole.
+bool ReadsBack(const CVoskSaveGame& save, const CAppGameData& data, const CAppFixedDatabase& db)
+{
+    // A copy of the bytes goes through the reader.
+    CVoskMemoryCardPC::CSaveGamePC check;
+    if (!check.Write(save.GetData(), save.GetSize()))
         return false;
-    }
-    return data.Read(*save, db, &reason);
+    CAppGameData readBack(data);
+    return readBack.Read(check, db);
 }
 
 } // namespace
@@ -64,28 +72,48 @@ VoskString SavedGameUnreadName(const char* name, unsigned int number)
     return VoskString((whole.substr(0, stem) + tag + extension).c_str());
 }
 
-SSavedGameLoad LoadSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db,
-                             const char* name)
+SSavedGameFetch FetchSavedGame(CVoskMemoryCard& card, const CAppGameData& data, const char* name)
+{
+    SSavedGameFetch fetch;
+    if (!name || !*name)
+        return fetch;
+    const std::uint32_t a = data.GetSaveParameterA(), b = data.GetSaveParameterB();
+    fetch.m_pkSave.reset(card.Load(name, a, b));
+    if (fetch.m_pkSave) {
+        fetch.m_bSaved = true;
+        return fetch;
+    }
+    // Only a save that is there but does not load is a save that cannot be
+    // read; none at all is no save.
+    fetch.m_bSaved = card.GetLastError() != CVoskMemoryCard::ERROR_NOT_FOUND;
+    if (fetch.m_bSaved)
+        fetch.m_kReason = LoadFailure(card);
+    fetch.m_pkSave.reset(card.Load(CVoskMemoryCardPC::BackupName(name).c_str(), a, b));
+    fetch.m_bFromBackup = fetch.m_pkSave != nullptr;
+    return fetch;
+}
+
+SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CAppGameData& data,
+                             const CAppFixedDatabase& db, const char* name)
 {
     SSavedGameLoad load;
-    const std::string backup = CVoskMemoryCardPC::BackupName(name);
-    if (ReadOne(card, data, db, name, load.m_kReason)) {
-        load.m_eResult = SSavedGameLoad::READ;
+    const std::unique_ptr<CVoskSaveGame> save = std::move(fetch.m_pkSave);
+    load.m_kReason = fetch.m_kReason;
+    if (!name || !*name)
         return load;
+    const std::string backup = CVoskMemoryCardPC::BackupName(name);
+    bool fromBackup = false;
+    if (save && !fetch.m_bFromBackup) {
+        if (data.Read(*save, db, &load.m_kReason)) {
+            load.m_eResult = SSavedGameLoad::READ;
+            return load;
+        }
+        fromBackup = ReadBackup(card, data, db, backup.c_str());
+    } else if (save) {
+        VoskString backupReason;
+        fromBackup = data.Read(*save, db, &backupReason);
     }
-    // Only a file that is there but does not read is a save that cannot be
-    // read; no file is no save.
-    const bool saved = Exists(name);
-    if (saved) {
-        // Kept where no save can reach it, before anything writes one.
-        std::string keptAs;
-        if (card.KeepAside(name, keptAs))
-            load.m_kMovedTo = VoskString(keptAs.c_str());
-        load.m_bMayWrite = !load.m_kMovedTo.IsEmpty();
-    }
-    VoskString backupReason;
-    const bool fromBackup = Exists(backup.c_str()) && ReadOne(card, data, db, backup.c_str(), backupReason);
-    if (!saved) {
+    if (!fetch.m_bSaved) {
         if (!fromBackup)
             return load; // no save at all (an unreadable lone backup is only a backup)
         load.m_eResult = SSavedGameLoad::READ_FROM_BACKUP;
@@ -93,38 +121,42 @@ SSavedGameLoad LoadSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CA
                                              Shown(backup.c_str()).GetChars());
         return load;
     }
+    // Named as the player finds it now, then kept where no save can reach it,
+    // before anything writes one.
+    const VoskString shown = Shown(name);
+    std::string keptAs;
+    if (card.KeepAside(name, keptAs))
+        load.m_kMovedTo = VoskString(keptAs.c_str());
     load.m_eResult = fromBackup ? SSavedGameLoad::READ_FROM_BACKUP : SSavedGameLoad::UNREADABLE;
     const VoskString where =
         load.m_kMovedTo.IsEmpty()
-            ? VoskString::Format("it stays as it is and no progress is saved over it")
+            ? VoskString("it stays as it is and no progress is saved over it")
             : VoskString::Format("it is kept as %s", Shown(load.m_kMovedTo.GetChars()).GetChars());
     const VoskString then =
         fromBackup ? VoskString::Format("its backup %s was read", Shown(backup.c_str()).GetChars())
                    : VoskString("a new game is started");
-    load.m_kMessage =
-        VoskString::Format("the saved game %s cannot be read: %s; %s; %s", Shown(name).GetChars(),
-                           load.m_kReason.GetChars(), where.GetChars(), then.GetChars());
+    load.m_kMessage = VoskString::Format("the saved game %s cannot be read: %s; %s; %s", shown.GetChars(),
+                                         load.m_kReason.GetChars(), where.GetChars(), then.GetChars());
     return load;
 }
 
-bool WriteSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db, const char* name,
-                    const SSavedGameLoad& load)
+std::unique_ptr<CVoskSaveGame> WriteSavedGame(CVoskMemoryCard& card, CAppGameData& data,
+                                              const CAppFixedDatabase& db, const char* name)
 {
-    if (!load.m_bMayWrite || !name)
-        return false;
+    if (!name || !*name)
+        return nullptr;
     std::unique_ptr<CVoskSaveGame> save(card.CreateSaveGame());
-    if (!save || !data.Write(*save) || !SavedGameReadsBack(*save, data, db))
-        return false;
-    return card.Save(*save, name, data.GetSaveParameterA(), data.GetSaveParameterB());
-}
-
-bool SavedGameReadsBack(const CVoskSaveGame& save, const CAppGameData& data, const CAppFixedDatabase& db)
-{
-    // A copy of the bytes goes through the reader.
-    CVoskMemoryCardPC::CSaveGamePC check;
-    if (!check.Write(save.GetData(), save.GetSize()))
-        return false;
-    CAppGameData readBack(data);
-    VoskString reason;
-    return readBack.Read(check, db, &reason);
+    if (!save)
+        return nullptr;
+    if (!data.Write(*save)) {
+        GameDataDiagnostic("saved game does not fit the card's buffer: not saved");
+        return nullptr;
+    }
+    if (!ReadsBack(*save, data, db)) {
+        GameDataDiagnostic("saved game does not read back: not saved");
+        return nullptr;
+    }
+    if (!card.Save(*save, name, data.GetSaveParameterA(), data.GetSaveParameterB()))
+        return nullptr;
+    return save;
 }

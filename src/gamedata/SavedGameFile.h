@@ -1,11 +1,16 @@
-// The player's saved game on disk, kept so that it is never lost: "no save"
-// and "a save that cannot be read" are told apart; an unreadable save is
-// moved aside ("<name>.unread.dat", numbered when one exists) before any save
-// is written; a damaged save beside a readable backup ("<name>.bak") gives
-// the backup; a save is written only when it reads back whole.
+// The player's saved game on a memory card, kept so that it is never lost:
+// "no save" and "a save that cannot be read" are told apart; an unreadable
+// save is moved aside ("<name>.unread.dat", numbered when one exists) before
+// any save is written; a damaged or missing save beside a readable backup
+// ("<name>.bak") gives the backup; a save is written only when it reads back
+// whole. The memory-card window loads in two steps, so that a card may take
+// its time between them: FetchSavedGame takes the bytes from the card,
+// ReadSavedGame reads them into the game data.
 #pragma once
 
 #include "foundation/VoskString.h"
+
+#include <memory>
 
 class CAppFixedDatabase;
 class CAppGameData;
@@ -23,13 +28,22 @@ struct SSavedGameLoad {
     // Why the save could not be read (empty when it was).
     VoskString m_kReason;
     // Where an unreadable save now lies; empty when there was none to move or
-    // it could not be moved.
+    // the card could not move it (then nothing may be written over it).
     VoskString m_kMovedTo;
-    // False when an unreadable save could not be moved aside: nothing may be
-    // written over it.
-    bool m_bMayWrite = true;
     // What the player is told (empty: all is well).
     VoskString m_kMessage;
+};
+
+// A saved game's bytes taken from the card and not yet read.
+struct SSavedGameFetch {
+    // The save's bytes, or its backup's when the save is missing or cannot
+    // be loaded; null when neither loaded.
+    std::unique_ptr<CVoskSaveGame> m_pkSave;
+    bool m_bFromBackup = false;
+    // A save of the name is on the card, whether it loads or not.
+    bool m_bSaved = false;
+    // Why the save did not load (empty when it did or is missing).
+    VoskString m_kReason;
 };
 
 // The saved game's file in the player's settings folder, through the file
@@ -41,18 +55,21 @@ VoskString SavedGamePath(const CAppGameData& data);
 // "<stem>.unread<n>.dat" after.
 VoskString SavedGameUnreadName(const char* name, unsigned int number);
 
-// Reads the saved game of that name through the card into data (data keeps
-// its state when nothing reads); moves an unreadable save aside. Says nothing
-// itself: the message is the caller's to show.
-SSavedGameLoad LoadSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db,
-                             const char* name);
+// Loads the saved game of that name from the card (with the data's save
+// parameters), or its backup when the save is missing or cannot be loaded.
+SSavedGameFetch FetchSavedGame(CVoskMemoryCard& card, const CAppGameData& data, const char* name);
 
-// True when the bytes written for data read back whole: a save the reader
-// would refuse is never written.
-bool SavedGameReadsBack(const CVoskSaveGame& save, const CAppGameData& data, const CAppFixedDatabase& db);
+// Reads the fetched bytes into data, or the backup's (loaded now) when the
+// card holds a save whose bytes are refused; data keeps its state when
+// nothing reads. An unreadable save is moved aside. Lets go of the bytes and
+// says nothing itself: the message is the caller's to show.
+SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CAppGameData& data,
+                             const CAppFixedDatabase& db, const char* name);
 
-// Writes data as the saved game unless the load forbids it; the bytes are
-// read back before they replace the old save, so a save the reader would
-// refuse is never written. False when nothing was written.
-bool WriteSavedGame(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db, const char* name,
-                    const SSavedGameLoad& load);
+// Writes data into a new buffer of the card, reads the bytes back and hands
+// the buffer to the card's save under that name: a save the buffer cannot
+// hold or the reader would refuse is never written (said on the terminal).
+// Returns the buffer the card was given, which must live until the card's
+// operation is complete; null when nothing was written.
+std::unique_ptr<CVoskSaveGame> WriteSavedGame(CVoskMemoryCard& card, CAppGameData& data,
+                                              const CAppFixedDatabase& db, const char* name);

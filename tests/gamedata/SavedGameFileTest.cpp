@@ -1,7 +1,8 @@
 // The saved game is never lost: no save and an unreadable save are told
 // apart, an unreadable save is moved aside (numbered) before a save is
-// written and survives any number of saves byte for byte, a damaged save
-// beside a good backup gives the backup, and a save writes with two flushes.
+// written and survives any number of saves byte for byte, a damaged or
+// missing save beside a good backup gives the backup, a save the reader
+// would refuse is not written, and a save writes with two flushes.
 #include "gamedata/SavedGameFile.h"
 
 #include "GameDataTestTables.h"
@@ -54,8 +55,15 @@ protected:
     }
     std::string Saved(CAppGameData game)
     {
-        EXPECT_TRUE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", SSavedGameLoad()));
+        EXPECT_TRUE(Write(game));
         return ReadFile("SaveGame.dat");
+    }
+    bool Write(CAppGameData& game) { return WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat") != nullptr; }
+    // Fetched and read, as the memory-card window loads.
+    SSavedGameLoad Load(CAppGameData& game)
+    {
+        SSavedGameFetch fetch = FetchSavedGame(m_kCard, game, "SaveGame.dat");
+        return ReadSavedGame(m_kCard, fetch, game, m_kDb, "SaveGame.dat");
     }
     static float Best(const CAppGameData& game)
     {
@@ -73,14 +81,13 @@ protected:
 TEST_F(SavedGameFileTest, NoSaveIsNotAnUnreadableOne)
 {
     CAppGameData game = Game(20.0f);
-    SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    SSavedGameLoad load = Load(game);
     EXPECT_EQ(load.m_eResult, SSavedGameLoad::NO_SAVE);
     EXPECT_TRUE(load.m_kMessage.IsEmpty());
-    EXPECT_TRUE(load.m_bMayWrite);
 
     const std::string first = Saved(Game(20.0f));
     CAppGameData read = Game(99.0f);
-    load = LoadSavedGame(m_kCard, read, m_kDb, "SaveGame.dat");
+    load = Load(read);
     EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ);
     EXPECT_TRUE(load.m_kMessage.IsEmpty());
     EXPECT_EQ(Best(read), 20.0f);
@@ -126,7 +133,7 @@ TEST_F(SavedGameFileTest, AnUnreadableSaveSurvivesTwoSaves)
             std::filesystem::remove(Dir() / name);
         WriteFile("SaveGame.dat", kind.bytes);
         CAppGameData game = Game(30.0f);
-        const SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+        const SSavedGameLoad load = Load(game);
         EXPECT_EQ(load.m_eResult, SSavedGameLoad::UNREADABLE);
         EXPECT_STREQ(load.m_kMovedTo.GetChars(), "SaveGame.unread.dat");
         EXPECT_NE(std::string(load.m_kMessage.GetChars()).find("SaveGame.unread.dat"), std::string::npos)
@@ -136,14 +143,14 @@ TEST_F(SavedGameFileTest, AnUnreadableSaveSurvivesTwoSaves)
         EXPECT_EQ(Best(game), 30.0f) << "the game keeps its state";
         for (float lap : {25.0f, 24.0f}) {
             game.GetHighscores().GetTrackHighscores(1)->Insert(lap, VoskString("Player 1"));
-            EXPECT_TRUE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", load)) << lap;
+            EXPECT_TRUE(Write(game)) << lap;
         }
         EXPECT_EQ(ReadFile("SaveGame.unread.dat"), kind.bytes);
     }
     // With one kept already the next goes beside it, numbered.
     WriteFile("SaveGame.dat", "bad");
     CAppGameData game = Game(30.0f);
-    const SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    const SSavedGameLoad load = Load(game);
     EXPECT_STREQ(load.m_kMovedTo.GetChars(), "SaveGame.unread2.dat");
     EXPECT_EQ(ReadFile("SaveGame.unread2.dat"), "bad");
     EXPECT_TRUE(Exists("SaveGame.unread.dat"));
@@ -156,7 +163,7 @@ TEST_F(SavedGameFileTest, ADamagedSaveBesideAGoodBackupReadsTheBackup)
     ASSERT_TRUE(Exists("SaveGame.bak"));
     WriteFile("SaveGame.dat", second.substr(0, 30));
     CAppGameData game = Game(90.0f);
-    SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    SSavedGameLoad load = Load(game);
     EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ_FROM_BACKUP);
     EXPECT_EQ(Best(game), 20.0f);
     EXPECT_NE(std::string(load.m_kMessage.GetChars()).find("SaveGame.bak was read"), std::string::npos)
@@ -164,32 +171,44 @@ TEST_F(SavedGameFileTest, ADamagedSaveBesideAGoodBackupReadsTheBackup)
     // The next save keeps the backup that was read: the damaged file is
     // aside, so nothing is renamed over the backup.
     const std::string backup = ReadFile("SaveGame.bak");
-    ASSERT_TRUE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", load));
+    ASSERT_TRUE(Write(game));
     EXPECT_EQ(ReadFile("SaveGame.bak"), backup);
     EXPECT_EQ(ReadFile("SaveGame.unread.dat"), second.substr(0, 30));
 
     // A save cut off between its two renames: no save, the backup reads.
     ASSERT_TRUE(std::filesystem::remove(Dir() / "SaveGame.dat"));
     CAppGameData again = Game(90.0f);
-    load = LoadSavedGame(m_kCard, again, m_kDb, "SaveGame.dat");
+    load = Load(again);
     EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ_FROM_BACKUP);
     EXPECT_EQ(Best(again), 20.0f);
 }
 
-TEST_F(SavedGameFileTest, ASaveThatCannotBeMovedAsideIsNeverWrittenOver)
+// Where the card cannot move an unreadable save aside, the load says so; the
+// memory-card window then offers to go on without saving (its test).
+TEST_F(SavedGameFileTest, ASaveThatCannotBeMovedAsideIsSaid)
 {
     WriteFile("SaveGame.dat", "unreadable");
     // Something that is no file holds the name it would be moved to.
     std::filesystem::create_directory(Dir() / "SaveGame.unread.dat");
     CAppGameData game = Game(30.0f);
-    const SSavedGameLoad load = LoadSavedGame(m_kCard, game, m_kDb, "SaveGame.dat");
+    const SSavedGameLoad load = Load(game);
     EXPECT_EQ(load.m_eResult, SSavedGameLoad::UNREADABLE);
     EXPECT_TRUE(load.m_kMovedTo.IsEmpty());
-    EXPECT_FALSE(load.m_bMayWrite);
     EXPECT_NE(std::string(load.m_kMessage.GetChars()).find("no progress is saved over it"), std::string::npos)
         << load.m_kMessage.GetChars();
-    EXPECT_FALSE(WriteSavedGame(m_kCard, game, m_kDb, "SaveGame.dat", load));
     EXPECT_EQ(ReadFile("SaveGame.dat"), "unreadable");
+}
+
+// A game whose bytes the reader would refuse (its quick-race car outside the
+// Cars table) is never written: the old save stands.
+TEST_F(SavedGameFileTest, ASaveThatWouldNotReadBackIsNotWritten)
+{
+    const std::string good = Saved(Game(20.0f));
+    CAppGameData game = Game(19.0f);
+    game.GetQuickRace().m_uiCarIndex1 = 1000;
+    EXPECT_FALSE(Write(game));
+    EXPECT_EQ(ReadFile("SaveGame.dat"), good);
+    EXPECT_FALSE(Exists("SaveGame.bak"));
 }
 
 // One flush of the new file, one of its folder, however many saves there

@@ -2,12 +2,10 @@
 #include "menu/game/WinMemoryCard.h"
 
 #include "app/frame/Application.h"
-#include "foundation/VoskFileReplace.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLanguage.h"
 #include "foundation/VoskLoadReport.h"
 #include "gamedata/AppDataManager.h"
-#include "gamedata/GameDataLog.h"
 #include "gamedata/MemoryCard.h"
 #include "gamedata/SavedGameFile.h"
 #include "level/AppStateWrappingGameState.h"
@@ -504,7 +502,7 @@ bool CWinMemoryCard::Holds(Cond cond)
         return data->GetMenuData().IsSaveEnabled() || (card && card->IsPresent() && m_bCardReplaced);
     }
     case Cond::NoBuffer:
-        return !m_pkSave;
+        return !m_kFetch.m_pkSave;
     case Cond::ReadSave:
         return ReadHeldSave();
     case Cond::KeptAside: {
@@ -565,6 +563,7 @@ void CWinMemoryCard::Take(Act act, std::int32_t kind, std::int32_t text, std::in
         break;
     case Act::FreeBuffer:
         m_pkSave.reset();
+        m_kFetch = SSavedGameFetch();
         break;
     case Act::ClearReplaced:
         m_bCardReplaced = false;
@@ -607,6 +606,7 @@ void CWinMemoryCard::FetchCard()
 void CWinMemoryCard::Finish()
 {
     m_pkSave.reset();
+    m_kFetch = SSavedGameFetch();
     m_iState = kStateFinished;
     Close();
 }
@@ -627,25 +627,14 @@ void CWinMemoryCard::StartSaving()
     m_bCardExchanged = false;
     CAppDataManager* data = Data();
     CVoskMemoryCard* card = m_spCard.Get();
-    bool saved = false;
-    if (data && card && !SavePath().IsEmpty()) {
-        CAppGameData& game = data->GetGameData();
-        m_pkSave.reset(card->CreateSaveGame());
-        // A saved game the buffer cannot hold whole is not written at all,
-        // nor one whose bytes the reader would refuse.
-        if (m_pkSave && !game.Write(*m_pkSave))
-            GameDataDiagnostic("saved game does not fit the card's buffer: not saved");
-        else if (m_pkSave && !SavedGameReadsBack(*m_pkSave, game, data->GetDatabase()))
-            GameDataDiagnostic("saved game does not read back: not saved");
-        else if (m_pkSave)
-            saved = card->Save(*m_pkSave, SavePath().GetChars(), game.GetSaveParameterA(),
-                               game.GetSaveParameterB());
-    }
-    if (saved) {
+    // The buffer stays until the card's operation is complete.
+    m_pkSave.reset();
+    if (data && card)
+        m_pkSave = WriteSavedGame(*card, data->GetGameData(), data->GetDatabase(), SavePath().GetChars());
+    if (m_pkSave) {
         ShowMessage(MESSAGE_PROGRESS, 311);
         m_iState = 31;
     } else {
-        m_pkSave.reset();
         ShowMessage(MESSAGE_ACKNOWLEDGE, 309);
         m_iState = 34;
     }
@@ -654,38 +643,26 @@ void CWinMemoryCard::StartSaving()
 void CWinMemoryCard::StartLoading()
 {
     m_bCardExchanged = false;
-    m_bHoldingBackup = false;
-    if (m_pkSave) {
+    if (m_kFetch.m_pkSave) {
         m_iState = 37;
         return;
     }
     CAppDataManager* data = Data();
     CVoskMemoryCard* card = m_spCard.Get();
-    if (data && card) {
-        const CAppGameData& game = data->GetGameData();
-        m_pkSave.reset(card->Load(SavePath().GetChars(), game.GetSaveParameterA(), game.GetSaveParameterB()));
-    }
-    if (m_pkSave) {
+    m_kFetch =
+        data && card ? FetchSavedGame(*card, data->GetGameData(), SavePath().GetChars()) : SSavedGameFetch();
+    if (m_kFetch.m_pkSave) {
         ShowMessage(MESSAGE_PROGRESS, 407);
         m_iState = 36;
-    } else if (card && card->GetLastError() == CVoskMemoryCard::ERROR_NOT_FOUND) {
+    } else if (data && card && !m_kFetch.m_bSaved) {
         ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, 401);
         m_iState = m_iMode == MODE_LOAD ? 19 : 18;
     } else {
-        // A save that cannot be loaded: its backup, when one loads, is read
-        // in its place (the save is kept aside once the backup has read).
-        static constexpr const char* kUnloadable = "it cannot be opened or is cut short";
-        if (card)
-            m_pkSave = LoadBackup();
-        if (m_pkSave) {
-            m_bHoldingBackup = true;
-            m_sUnreadReason = VoskString(kUnloadable);
-            ShowMessage(MESSAGE_PROGRESS, 407);
-            m_iState = 36;
-            return;
-        }
-        if (card)
-            KeepUnreadableSave(kUnloadable);
+        // A save that loads from neither its file nor its backup: told and
+        // kept aside now.
+        if (data && card)
+            TakeLoad(ReadSavedGame(*card, m_kFetch, data->GetGameData(), data->GetDatabase(),
+                                   SavePath().GetChars()));
         ShowMessage(MESSAGE_ACKNOWLEDGE, 406);
         m_iState = 39;
     }
@@ -705,65 +682,19 @@ void CWinMemoryCard::StartFormatting()
 
 bool CWinMemoryCard::ReadHeldSave()
 {
-    std::unique_ptr<CVoskSaveGame> save = std::move(m_pkSave);
-    const bool backup = m_bHoldingBackup;
-    m_bHoldingBackup = false;
     CAppDataManager* data = Data();
-    if (!save || !data)
-        return false;
-    CAppGameData& game = data->GetGameData();
-    VoskString reason;
-    if (game.Read(*save, data->GetDatabase(), &reason)) {
-        if (backup)
-            KeepUnreadableSave(m_sUnreadReason.GetChars(), true);
-        return true;
-    }
-    if (backup) {
-        KeepUnreadableSave(m_sUnreadReason.GetChars());
+    if (!m_kFetch.m_pkSave || !data || !m_spCard.IsValid()) {
+        m_kFetch = SSavedGameFetch();
         return false;
     }
-    // The save does not read: its backup, when it reads, gives the progress.
-    const std::unique_ptr<CVoskSaveGame> kept = LoadBackup();
-    const bool read = kept && game.Read(*kept, data->GetDatabase(), nullptr);
-    KeepUnreadableSave(reason.GetChars(), read);
-    return read;
+    return TakeLoad(
+        ReadSavedGame(*m_spCard, m_kFetch, data->GetGameData(), data->GetDatabase(), SavePath().GetChars()));
 }
 
-std::unique_ptr<CVoskSaveGame> CWinMemoryCard::LoadBackup()
+bool CWinMemoryCard::TakeLoad(const SSavedGameLoad& load)
 {
-    CAppDataManager* data = Data();
-    if (!data || !m_spCard.IsValid() || SavePath().IsEmpty())
-        return nullptr;
-    const std::string backup = CVoskMemoryCardPC::BackupName(SavePath().GetChars());
-    std::string real;
-    if (!VoskResolveExistingFile(backup.c_str(), real))
-        return nullptr;
-    const CAppGameData& game = data->GetGameData();
-    return std::unique_ptr<CVoskSaveGame>(
-        m_spCard->Load(backup.c_str(), game.GetSaveParameterA(), game.GetSaveParameterB()));
-}
-
-void CWinMemoryCard::KeepUnreadableSave(const char* reason, bool backupRead)
-{
-    std::string keptAs;
-    m_bKeptAside =
-        m_spCard.IsValid() && !SavePath().IsEmpty() && m_spCard->KeepAside(SavePath().GetChars(), keptAs);
-    std::string shown;
-    if (m_bKeptAside && !VoskResolveExistingFile(keptAs.c_str(), shown))
-        shown = keptAs;
-    CAppDataManager* data = Data();
-    const char* name = data ? data->GetGameData().GetFileName().GetChars() : "";
-    VoskString line =
-        m_bKeptAside
-            ? VoskString::Format("the saved game %s cannot be read: %s; it is kept as %s", name, reason,
-                                 shown.c_str())
-            : VoskString::Format("the saved game %s cannot be read: %s; it stays as it is", name, reason);
-    if (backupRead) {
-        const std::string backup = CVoskMemoryCardPC::BackupName(SavePath().GetChars());
-        std::string real;
-        line +=
-            VoskString::Format("; its backup %s was read",
-                               VoskResolveExistingFile(backup.c_str(), real) ? real.c_str() : backup.c_str());
-    }
-    VoskTellPlayer(line.GetChars());
+    m_bKeptAside = !load.m_kMovedTo.IsEmpty();
+    if (!load.m_kMessage.IsEmpty())
+        VoskTellPlayer(load.m_kMessage.GetChars());
+    return load.m_eResult == SSavedGameLoad::READ || load.m_eResult == SSavedGameLoad::READ_FROM_BACKUP;
 }

@@ -16,6 +16,7 @@
 #include "foundation/VoskFadeTimer.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
+#include "gamedata/SavedGameFile.h"
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/game/AppStateWindow.h"
 
@@ -101,16 +102,12 @@ private:
     void StartLoading();
     void StartFormatting();
     void FetchCard();
-    // Reads the held save into the game data and lets go of it; true when
-    // the game data took it.
+    // Reads the fetched save into the game data and lets go of it; true when
+    // the game data took it (or its backup).
     bool ReadHeldSave();
-    // A save on the card that does not read: told on the terminal and kept
-    // aside when the card can; the message says when its backup was read
-    // instead.
-    void KeepUnreadableSave(const char* reason, bool backupRead = false);
-    // The backup the card keeps beside the save, loaded (not yet read); null
-    // when there is none or it cannot be loaded.
-    std::unique_ptr<CVoskSaveGame> LoadBackup();
+    // Tells the player what a load says and notes a save kept aside; true
+    // when the game data took a save.
+    bool TakeLoad(const SSavedGameLoad& load);
     bool HasRoom();
 
     CAppDataManager* Data() const;
@@ -123,7 +120,10 @@ private:
     std::int32_t m_iMode = MODE_STARTUP_LOAD;
     CVoskRCPtr<CVoskMemoryCard> m_spCard;
     CVoskRCPtr<CVoskMemoryCard> m_spGivenCard;
+    // The buffer of a save the card is writing.
     std::unique_ptr<CVoskSaveGame> m_pkSave;
+    // The saved game loaded from the card and not yet read.
+    SSavedGameFetch m_kFetch;
     std::int32_t m_iSaveSize = 0;
     bool m_bCardReplaced = false;
     bool m_bOperationComplete = true;
@@ -142,7 +142,4 @@ private:
     // An unreadable save was moved out of the way (taken by the step after
     // its message).
     bool m_bKeptAside = false;
-    // The held save is the backup of a save that could not be loaded (why).
-    bool m_bHoldingBackup = false;
-    VoskString m_sUnreadReason;
 };

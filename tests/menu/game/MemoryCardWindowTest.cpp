@@ -164,16 +164,19 @@ TEST_F(MemoryCardWindowTest, ValidSaveLoadsSilently)
 // A save that exists but does not read is told, kept aside under a name no
 // save takes and never written over; the card is then one without a save and
 // a new one is offered. A save that cannot be kept aside (a folder of its
-// name, a card that cannot) is offered to go on without saving.
+// name, its aside name taken, a card that cannot) is offered to go on without
+// saving.
 TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
 {
     const struct {
         const char* what;
         std::string bytes; // empty: a folder of the save's name
+        bool asideTaken;   // a folder holds the name it would be moved to
     } cases[] = {
-        {"truncated", std::string("\x40\0\0\0abc", 7)},
-        {"another stamp", std::string("\x04\0\0\0\x07\0\0\0", 8)},
-        {"cannot be opened", std::string()},
+        {"truncated", std::string("\x40\0\0\0abc", 7), false},
+        {"another stamp", std::string("\x04\0\0\0\x07\0\0\0", 8), false},
+        {"cannot be opened", std::string(), false},
+        {"cannot be moved aside", std::string("\x04\0\0\0\x07\0\0\0", 8), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,17 +186,26 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
             std::filesystem::create_directories(SaveFile());
         else
             WriteFile("settings/SaveGame.dat", c.bytes);
+        if (c.asideTaken)
+            std::filesystem::create_directories(SaveFile("SaveGame.unread.dat"));
         data->GetMenuData().SetSaveEnabled(true);
         CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
         const std::vector<std::string> shown = Run(*window, {true, true});
         EXPECT_TRUE(Has(shown, "acknowledge 406"));
         EXPECT_TRUE(window->IsFinished());
-        if (c.bytes.empty()) {
-            // Go on without saving.
+        if (c.bytes.empty() || c.asideTaken) {
+            // Go on without saving: the save stays as it was, and the next
+            // save writes nothing.
             EXPECT_TRUE(Has(shown, "question 100001"));
             EXPECT_FALSE(Has(shown, "question 100002"));
             EXPECT_FALSE(data->GetMenuData().IsSaveEnabled());
-            EXPECT_TRUE(std::filesystem::is_directory(SaveFile()));
+            window = Show(CWinMemoryCard::MODE_SAVE);
+            Run(*window);
+            if (c.bytes.empty())
+                EXPECT_TRUE(std::filesystem::is_directory(SaveFile()));
+            else
+                EXPECT_EQ(ReadFile("settings/SaveGame.dat"), c.bytes);
+            EXPECT_FALSE(std::filesystem::exists(SaveFile("SaveGame.bak")));
             continue;
         }
         EXPECT_FALSE(Has(shown, "question 100001"));
@@ -218,16 +230,18 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
     EXPECT_EQ(card->saveCalls, 0);
 }
 
-// A damaged save beside a backup that reads: the backup gives the progress,
-// the damaged file is kept aside all the same, and nothing is asked.
-TEST_F(MemoryCardWindowTest, DamagedSaveBesideAGoodBackupReadsTheBackup)
+// A damaged or missing save beside a backup that reads: the backup gives the
+// progress, a damaged file is kept aside all the same, and nothing is asked.
+// The next save keeps the backup that was read.
+TEST_F(MemoryCardWindowTest, DamagedOrMissingSaveBesideAGoodBackupReadsTheBackup)
 {
     const struct {
         const char* what;
-        std::string bytes;
+        std::string bytes; // empty: no save beside the backup
     } cases[] = {
         {"truncated", std::string("\x40\0\0\0abc", 7)},            // the card cannot load it
         {"another stamp", std::string("\x04\0\0\0\x07\0\0\0", 8)}, // loaded, the reader refuses it
+        {"missing", std::string()},                                // a save cut off between its renames
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,17 +249,25 @@ TEST_F(MemoryCardWindowTest, DamagedSaveBesideAGoodBackupReadsTheBackup)
             std::filesystem::remove_all(SaveFile(name));
         WriteSave("Backed up");
         std::filesystem::rename(SaveFile(), SaveFile("SaveGame.bak"));
-        WriteFile("settings/SaveGame.dat", c.bytes);
+        const std::string backup = ReadFile("settings/SaveGame.bak");
+        if (!c.bytes.empty())
+            WriteFile("settings/SaveGame.dat", c.bytes);
         data->GetGameData().SetName(0, VoskString("Other"));
         CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
         const std::vector<std::string> shown = Run(*window);
         EXPECT_TRUE(window->IsFinished());
         EXPECT_TRUE(Has(shown, "timed 408"));
+        EXPECT_FALSE(Has(shown, "timed 401"));
         EXPECT_FALSE(Has(shown, "acknowledge 406"));
         EXPECT_FALSE(Has(shown, "question 100002"));
         EXPECT_STREQ(data->GetGameData().GetName(0).GetChars(), "Backed up");
-        EXPECT_EQ(ReadFile("settings/SaveGame.unread.dat"), c.bytes);
-        EXPECT_TRUE(std::filesystem::exists(SaveFile("SaveGame.bak")));
+        if (c.bytes.empty())
+            EXPECT_FALSE(std::filesystem::exists(SaveFile("SaveGame.unread.dat")));
+        else
+            EXPECT_EQ(ReadFile("settings/SaveGame.unread.dat"), c.bytes);
+        window = Show(CWinMemoryCard::MODE_SAVE);
+        EXPECT_TRUE(Has(Run(*window), "timed 313"));
+        EXPECT_EQ(ReadFile("settings/SaveGame.bak"), backup);
     }
 }
 
