@@ -164,6 +164,7 @@ void CAppGameData::ResetProgress(const CAppFixedDatabase& db)
     m_kOptions.Reset();
     m_kQuickRace = CAppGameDataQuickRace();
     KeepQuickRaceInTables(db);
+    OpenQuickRaceTrack(db);
     m_ucReverseLock = 1;
     m_ucBonus = 1;
     m_kName1 = VoskString();
@@ -185,6 +186,25 @@ void CAppGameData::KeepQuickRaceInTables(const CAppFixedDatabase& db)
         m_kOptions.m_uiPlayer1Preset = presets;
     if (m_kOptions.m_uiPlayer2Preset > presets)
         m_kOptions.m_uiPlayer2Preset = presets;
+}
+
+void CAppGameData::OpenQuickRaceTrack(const CAppFixedDatabase& db)
+{
+    // The default may name a record the tables hold locked (the tables fill
+    // the ids between their tracks and the tracks' second directions with
+    // such records): the new game's quick race then starts on the first
+    // open track.
+    auto locked = [&db](std::int32_t id) {
+        const CTrack* track = db.FindTrack(id);
+        return !track || track->GetId() != id || track->GetLocked() == 1;
+    };
+    if (!locked(static_cast<std::int32_t>(m_kQuickRace.m_uiTrackIndex % 20) + 1))
+        return;
+    for (std::int32_t id = 1; id <= 20; ++id)
+        if (!locked(id)) {
+            m_kQuickRace.m_uiTrackIndex = static_cast<std::uint32_t>(id - 1);
+            return;
+        }
 }
 
 void CAppGameData::ResetLocks(const CAppFixedDatabase& db)

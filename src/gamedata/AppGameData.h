@@ -215,6 +215,7 @@ private:
     void ResetProgress(const CAppFixedDatabase& db);
     void ResetLocks(const CAppFixedDatabase& db);
     void KeepQuickRaceInTables(const CAppFixedDatabase& db);
+    void OpenQuickRaceTrack(const CAppFixedDatabase& db);
     bool ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
     bool ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
 

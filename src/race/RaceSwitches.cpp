@@ -53,9 +53,10 @@ void FillRunFromSwitches(CGameRunSettings& run, const SRaceSwitches& switches, c
     }
     if (!db || switches.m_bTwoPlayers || switches.m_iOpponents >= 0)
         return;
-    // A new game's quick race.
-    if (const std::uint32_t tracks = db->GetTrackTable()->GetRecordCount())
-        if (const CTrack* track = db->GetTrackAt(tracks - 1))
+    // A new game's quick race, on the table's first track: the records
+    // after it may be the tracks driven the other way.
+    if (db->GetTrackTable()->GetRecordCount() > 0)
+        if (const CTrack* track = db->GetTrackAt(0))
             run.m_iTrackId = track->GetId();
     // The new game's car choice, kept within the table as a loaded game's is.
     if (const std::uint32_t cars = db->GetCarsTable()->GetRecordCount())

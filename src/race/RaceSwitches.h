@@ -46,7 +46,7 @@ class CGameRunSettings;
 // mode. Switches that do not name the field (time trial, two players,
 // opponents) race a new game's quick race when the tables are given: player 1
 // in the new game's car (the seventh, or the table's last when it holds
-// fewer) on the table's last track, with traffic and police.
+// fewer) on the table's first track, with traffic and police.
 void FillRunFromSwitches(CGameRunSettings& run, const SRaceSwitches& switches,
                          const CAppFixedDatabase* db = nullptr);
 // The run as the league data of a single race, as the menus would have set

@@ -319,6 +319,17 @@ TEST_F(AppGameDataTest, HighscoreRules)
     EXPECT_EQ(lists.GetTrackHighscores(0), nullptr);
 }
 
+TEST_F(AppGameDataTest, ANewGamesQuickRaceStartsOnAnOpenTrack)
+{
+    // Kept within two tracks the default names track 2, which the tables
+    // lock: a new game's quick race starts on track 1 instead.
+    LoadTables(2, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    EXPECT_EQ(data.GetTrackLocked(1), 1);
+    EXPECT_EQ(data.GetQuickRace().m_uiTrackIndex, 0u);
+}
+
 TEST_F(AppGameDataTest, NewGameStateFromTheTables)
 {
     LoadTables(3, 8);

@@ -1,8 +1,9 @@
 // The demo's game data, read by the game's own code: every table loads and
 // resolves without a diagnostic, the presets bind every driving action, the
 // data manager reads the english texts with miles per hour, the menus' staged
-// loaders find the active car and track, and a saved game of the demo tables
-// goes through the memory card and back.
+// loaders find the active car and track, a saved game of the demo tables
+// goes through the memory card and back, and the german texts have every id
+// the english ones have.
 #include "DataSet.h"
 #include "DataSetFixture.h"
 
@@ -21,12 +22,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -118,13 +123,13 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
               static_cast<std::uint32_t>(KEYB_LSHIFT));
     EXPECT_EQ(GameDataDiagnosticCount(), before);
 
-    // The menus' loading window: one track, twenty cars.
+    // The menus' loading window: two tracks, twenty cars.
     CAppMenuData& menu = data.GetMenuData();
     std::int32_t cursor = -1;
     ASSERT_TRUE(menu.LoadNextTrackEntry(cursor));
-    EXPECT_EQ(cursor, 1);
-    cursor = 0;
-    EXPECT_FALSE(menu.LoadNextTrackEntry(cursor));
+    EXPECT_EQ(cursor, 2);
+    for (cursor = 0; menu.LoadNextTrackEntry(cursor);) {
+    }
     cursor = -1;
     ASSERT_TRUE(menu.LoadNextCarEntry(cursor));
     EXPECT_EQ(cursor, 20);
@@ -151,19 +156,32 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
             for (std::int32_t car : entry.m_kAvailableCarIds)
                 EXPECT_EQ(db.FindCar(car)->GetId(), car) << c;
         }
-    EXPECT_EQ(data.GetGameData().GetHighscores().GetTrackHighscores(1)->GetCount(), 5u)
-        << "five default best laps";
+    // Both tracks, each either way round (id + 20), with five default best
+    // laps; the ids between them fill the table without a gap, locked.
+    ASSERT_EQ(db.GetTrackTable()->GetRecordCount(), 22u);
+    for (std::int32_t id : {1, 2, 21, 22}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(db.FindTrack(id)->GetId(), id);
+        EXPECT_EQ(db.FindTrack(id)->GetLocked(), 0);
+        EXPECT_EQ(data.GetGameData().GetHighscores().GetTrackHighscores(id)->GetCount(), 5u);
+    }
+    EXPECT_EQ(db.FindTrack(20)->GetLocked(), 1);
 
-    // The "Tracks" kind finds the scene and its settings file by the track.
+    // The "Tracks" kind finds every record's scene and settings file in its
+    // folder.
     VoskString fileName, folder;
     ASSERT_TRUE(data.GetTrack(0, fileName, folder));
     EXPECT_STREQ(folder.GetChars(), "demo");
-    for (const char* name : {"demo.opt", "demo.ini"}) {
-        VoskString path;
-        AppGetDataPath(path, VoskString(name), "Tracks");
-        EXPECT_STREQ(path.GetChars(), (std::string("data/tracks/demo/") + name).c_str());
-        EXPECT_TRUE(fs::is_regular_file(Dir() / path.GetChars()))
-            << "not in the data set: " << path.GetChars();
+    for (std::uint32_t i = 0; i < db.GetTrackTable()->GetRecordCount(); ++i) {
+        const CTrack* track = db.GetTrackAt(i);
+        for (const VoskString& name : {track->GetNIFName(), track->GetIniFilename()}) {
+            VoskString path;
+            AppGetDataPath(path, name, "Tracks");
+            EXPECT_EQ(std::string(path.GetChars()),
+                      "data/tracks/" + std::string(track->GetNIFFolder().GetChars()) + "/" + name.GetChars());
+            EXPECT_TRUE(fs::is_regular_file(Dir() / path.GetChars()))
+                << "not in the data set: " << path.GetChars();
+        }
     }
 
     // A save of the demo's new game, through the card and back.
@@ -236,7 +254,7 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_GT(best, lap);
 
     // The race of the command line's switches: without switches naming the
-    // field, a new game's quick race (the demo tables' last track, car 7,
+    // field, a new game's quick race (the demo tables' first track, car 7,
     // traffic and police); with them, their field alone.
     const struct {
         std::int32_t opponents, laps;
@@ -272,6 +290,43 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     AppSetDataPathResolver(nullptr);
     s_pkData = nullptr;
     CVoskLanguage::GetInstance().Clear();
+}
+
+// The ids of a text file's [TEXT] section.
+std::set<std::string> TextIds(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::set<std::string> ids;
+    std::string line;
+    bool inText = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inText = line == "[TEXT]";
+        else if (inText && line.find('=') != std::string::npos)
+            ids.insert(line.substr(0, line.find('=')));
+    }
+    return ids;
+}
+
+// The language switch is real: every english text has its german one, in
+// the same file, and no file has a text the other lacks.
+TEST_F(DemoGameDataTest, GermanTextsHoldEveryEnglishId)
+{
+    for (const char* file : {"Langstrings.INI", "Langstrings2.INI", "MCStrings.INI"}) {
+        SCOPED_TRACE(file);
+        const std::set<std::string> english = TextIds(Dir() / "data/text/english" / file);
+        const std::set<std::string> german = TextIds(Dir() / "data/text/german" / file);
+        EXPECT_GT(english.size(), 20u);
+        std::vector<std::string> missing, extra;
+        std::set_difference(english.begin(), english.end(), german.begin(), german.end(),
+                            std::back_inserter(missing));
+        std::set_difference(german.begin(), german.end(), english.begin(), english.end(),
+                            std::back_inserter(extra));
+        EXPECT_TRUE(missing.empty()) << "not in german: " << testing::PrintToString(missing);
+        EXPECT_TRUE(extra.empty()) << "only in german: " << testing::PrintToString(extra);
+    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The demo track as a race: its grid, cop place and lines load through the
-// race's own types in every play mode, without a creation error.
+// race's own types in every play mode, without a creation error; and every
+// track of the data set, either way round, is raced from its grid through
+// its checkpoints in order to the line.
+#include "DataSet.h"
 #include "TrackFilesFixture.h"
 #include "TrackRace.h"
 
@@ -195,6 +198,55 @@ TEST_F(DemoRaceTest, TheDemoRaceRunsFromTheGridToItsResults)
     }
     // The player was passed or passed someone.
     EXPECT_GE(race->places.size(), 2u);
+}
+
+// Each track and direction as the Track table names it: its stored scene and
+// settings in its folder. A lap from the grid by the player's car under the
+// test driver and three computer racers passes checkpoint 1, then 2, then
+// the line, which only holds when the grid faces the driving direction, the
+// checkpoints are numbered along it and the waypoints lead the same way.
+TEST_F(DemoRaceTest, EveryTrackIsRacedThroughItsCheckpointsEitherWayRound)
+{
+    ASSERT_TRUE(content::MountOutput(Dir().string()));
+    std::string failed;
+    ASSERT_TRUE(content::MakeMoreTracks(Dir().string(), failed)) << failed;
+    content::UnmountOutput();
+    for (const content::TrackDesign& design : content::TrackDesigns())
+        for (bool reverse : {false, true}) {
+            const std::string stem =
+                std::string("data/tracks/") + design.stem + "/" + content::TrackFileStem(design, reverse);
+            SCOPED_TRACE(stem);
+            VoskRandomGlobal().Seed(63);
+            CRaceTrackController::SSettings settings = CRaceTrackController::DemoSettings(nullptr, true);
+            settings.m_kSceneFile = VoskString((stem + ".opt").c_str());
+            settings.m_kTrackIniFile = VoskString((stem + ".ini").c_str());
+            settings.m_iLaps = 1;
+            CVoskRCPtr<WatchedDemoRace> race = new WatchedDemoRace(settings);
+            HeadlessRace runner(race.Get());
+            ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+            ASSERT_NE(runner.GetCreationState(), nullptr);
+            for (const VoskString& error : runner.GetCreationState()->GetErrors())
+                ADD_FAILURE() << error.GetChars();
+            ASSERT_TRUE(runner.RunToEnd(26 * 240 + 600));
+            ASSERT_EQ(race->results.size(), 4u);
+            EXPECT_EQ(race->notNumbers, 0);
+            for (const WatchedDemoRace::Car& car : race->results) {
+                SCOPED_TRACE(car.player ? "player" : "computer racer");
+                EXPECT_TRUE(car.finished);
+                if (car.player)
+                    EXPECT_EQ(car.driven, 1);
+                for (std::size_t lap = 0; lap < std::size_t(car.driven); ++lap) {
+                    ASSERT_EQ(car.splits[lap].size(), 2u) << "lap " << lap;
+                    EXPECT_LT(car.splits[lap][0], car.splits[lap][1]);
+                    EXPECT_LT(car.splits[lap][1], car.laps[lap]);
+                    // 1.5 km at 15 to 50 m/s.
+                    EXPECT_GT(car.laps[lap], 30.0f);
+                    EXPECT_LT(car.laps[lap], 100.0f);
+                }
+            }
+            race.Release();
+            CVoskIniFileSystem::PurgeUnused();
+        }
 }
 
 } // namespace

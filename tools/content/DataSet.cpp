@@ -396,6 +396,32 @@ std::future<void> RemoveOldDataSet(const std::string& root)
 
 } // namespace
 
+bool MakeMoreTracks(const std::string& root, std::string& failed, PackAhead* ahead)
+{
+    NiVoskChunkListStreamable::RegisterStreamable();
+    NiVoskWaypointsStreamable::RegisterStreamable();
+    NiVoskShadowSkinStreamable::RegisterStreamable();
+    NiVoskPhysicsStreamable::RegisterStreamable();
+    for (const TrackDesign& design : TrackDesigns())
+        for (bool reverse : {false, true}) {
+            if (&design == &TrackDesigns().front() && !reverse)
+                continue;
+            TrackScope scope(design, reverse);
+            // The settings first: writing them makes the track's folder.
+            const std::string stem =
+                std::string("data/tracks/") + design.stem + "/" + TrackFileStem(design, reverse);
+            if (!WriteIni(stem + ".ini", TrackIni(false))) {
+                failed = stem + ".ini";
+                return false;
+            }
+            if (!SaveScene(MakeTrackScene(TrackVariant::Stored).root, stem + ".opt", failed))
+                return false;
+            if (ahead)
+                ahead->Add(root + "/" + stem + ".opt");
+        }
+    return true;
+}
+
 bool MakeTrackAndCar(const std::string& root, std::string& failed, PackAhead* ahead)
 {
     bool ok = true;
@@ -554,6 +580,7 @@ bool MakeDataSet(const std::string& root, std::string& error)
     {
         std::string failed;
         check(MakeTrackAndCar(root, failed, &ahead), failed);
+        check(MakeMoreTracks(root, failed, &ahead), failed);
     }
     check(WriteIni("korvu04.ini", MainSettings()), "korvu04.ini");
     check(WriteIni("data/ini/preload.ini", PreloadList()), "preload.ini");

@@ -24,6 +24,13 @@ class PackAhead;
 // largest files are handed to ahead, when given, to be packed early.
 bool MakeTrackAndCar(const std::string& root, std::string& failed, PackAhead* ahead = nullptr);
 
+// Writes the stored scene and day settings of every other track and
+// direction (the demo ring's first direction is MakeTrackAndCar's) in the
+// track's folder below root, which must be the mounted output; on failure,
+// failed names the file. Its scenes are handed to ahead, when given, to be
+// packed early.
+bool MakeMoreTracks(const std::string& root, std::string& failed, PackAhead* ahead = nullptr);
+
 // The data files below root, relative with "/" separators, sorted.
 std::vector<std::string> ListDataFiles(const std::string& root);
 

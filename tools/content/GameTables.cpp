@@ -3,10 +3,12 @@
 
 #include "CarMaker.h"
 #include "CarRoster.h"
+#include "TrackMaker.h"
 #include "menus/OptionsMediaScenes.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace content {
 
@@ -31,6 +33,16 @@ constexpr int kTextLeague = 300;
 constexpr int kTextChampionship = 400;
 constexpr int kTextMedia = 500;
 constexpr int kTextMediaPages = 510;
+
+// The track of the second direction has the id of the first + 20.
+constexpr int kReverseTrackOffset = 20;
+
+// The tracks' names in English and German, by id.
+std::string TrackName(const TrackDesign& design, bool german)
+{
+    const char* const names[][2] = {{"Demo Ring", "Demo-Ring"}, {"Harbour Oval", "Hafen-Oval"}};
+    return names[std::size_t(design.id - 1) % std::size(names)][german ? 1 : 0];
+}
 
 IniText Texts(const Lines& lines)
 {
@@ -61,12 +73,27 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                   {"LapCount", "3"},
                   {"RaceCarCount", "2"},
                   {"BestLapTime", "6000"}}});
-    add("Track", {{{"Id", "1"},
-                   {"TextIdName", std::to_string(kTextTrack)},
-                   {"NIFFolder", "demo"},
-                   {"NIFName", "demo.opt"},
-                   {"IniFilename", "demo.ini"},
-                   {"Locked", "0"}}});
+    // Each track in its first direction from id 1, driven the other way
+    // with its id + 20. The game keeps a highscore list per record and finds
+    // a track's list at its id, so the ids run on without a gap: those
+    // between hold locked records on the demo ring's files, which no screen
+    // offers.
+    std::vector<Lines> tracks;
+    auto track = [](int id, int text, const TrackDesign& design, bool reverse, bool locked) {
+        const std::string stem = TrackFileStem(design, reverse);
+        return Lines{{"Id", std::to_string(id)},     {"TextIdName", std::to_string(text)},
+                     {"NIFFolder", design.stem},     {"NIFName", stem + ".opt"},
+                     {"IniFilename", stem + ".ini"}, {"Locked", locked ? "1" : "0"}};
+    };
+    const std::vector<TrackDesign>& designs = TrackDesigns();
+    for (const TrackDesign& design : designs)
+        tracks.push_back(track(design.id, kTextTrack + design.id - 1, design, false, false));
+    for (int id = int(designs.size()) + 1; id <= kReverseTrackOffset; ++id)
+        tracks.push_back(track(id, kTextTrack, designs.front(), false, true));
+    for (const TrackDesign& design : designs)
+        tracks.push_back(
+            track(design.id + kReverseTrackOffset, kTextTrack + design.id - 1, design, true, false));
+    add("Track", tracks);
     std::vector<Lines> cars;
     for (const RosterCar& c : CarRoster())
         cars.push_back({{"Id", std::to_string(c.id)},
@@ -94,15 +121,19 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
          preset(19, 3, "Stick1", "PadPreset.ini"), preset(20, 3, "Stick2", "PadPreset.ini"),
          preset(21, 3, "Stick3", "PadPreset.ini")});
     add("Controller", {{{"Id", "1"}, {"DeviceId", "1"}, {"DeviceIndex", "0"}}});
-    // Five default best laps (hundredths of a second) on each track the
-    // table holds.
+    // Five default best laps (hundredths of a second) on each track in each
+    // direction: the second track's longer straights are a little faster,
+    // the other way round a little slower.
     const char* const bestLapNames[] = {"Demo", "Ace", "Blaze", "Comet", "Dash"};
     std::vector<Lines> bestLaps;
-    for (int i = 0; i < 5; ++i)
-        bestLaps.push_back({{"Id", std::to_string(i + 1)},
-                            {"TrackId", "1"},
-                            {"BestLapTime", std::to_string(6000 + 450 * i)},
-                            {"Name", bestLapNames[i]}});
+    for (const TrackDesign& design : designs)
+        for (int reverse = 0; reverse < 2; ++reverse)
+            for (int i = 0; i < 5; ++i)
+                bestLaps.push_back(
+                    {{"Id", std::to_string(bestLaps.size() + 1)},
+                     {"TrackId", std::to_string(design.id + reverse * kReverseTrackOffset)},
+                     {"BestLapTime", std::to_string(6000 - 300 * (design.id - 1) + 150 * reverse + 450 * i)},
+                     {"Name", bestLapNames[i]}});
     add("TrackBestLapTime", bestLaps);
     // Four championships of four leagues, each league two or three races
     // on the demo's tracks. A league is a race series (a place to reach) or
@@ -281,7 +312,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     files.push_back({common + "PadPreset.ini", padFile});
 
     const std::string text = "data/text/english/";
-    Lines english = {{std::to_string(kTextTrack), "Demo Ring"}};
+    Lines english;
+    for (const TrackDesign& design : TrackDesigns())
+        english.push_back({std::to_string(kTextTrack + design.id - 1), TrackName(design, false)});
     for (const RosterCar& c : CarRoster())
         english.push_back({std::to_string(kTextCar + c.id - 1), c.name});
     // The championships, their verdicts and the leagues' descriptions.
@@ -295,7 +328,8 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
                  l == 2 ? "Time trial: beat the lap time." : "Race series: place high enough."});
     }
     // The menus' navigation hints, pop-up answers and questions in each
-    // language (English first, as the files hold them).
+    // language (English first, as the files hold them): every text in
+    // English and German, the boot's, card's and main menu's in the others.
     const struct {
         const char* language;
         Lines lines;
@@ -531,7 +565,80 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"2023", "Die Menues werden geladen..."},
           {"2701", "Waehle dein Auto"},
           {"2706", "Spieler 1: Waehle dein Auto"},
-          {"2707", "Spieler 2: Waehle dein Auto"}}},
+          {"2707", "Spieler 2: Waehle dein Auto"},
+          {"2001", "Einzelrennen"},
+          {"2002", "Meisterschaft"},
+          {"2003", "Zeitfahren"},
+          {"2004", "Verfolgungsjagd"},
+          {"2005", "Duell"},
+          {"2006", "Verfolgungsjagd"},
+          {"2007", "Bilder"},
+          {"2008", "Serien"},
+          {"2009", "Filme"},
+          {"2010", "Steuerung Spieler 1"},
+          {"2011", "Steuerung Spieler 2"},
+          {"2012", "Fortschritt"},
+          {"2013", "Ton"},
+          {"2014", "Anzeige"},
+          {"2015", "Bestenliste"},
+          {"2016", "Beenden"},
+          {"2017", "Ein Spieler"},
+          {"2018", "Zwei Spieler"},
+          {"2019", "Optionen"},
+          {"2020", "Extras"},
+          {"2024", "Dieses Rennen kann nicht gestartet werden."},
+          {"2025", "Einzelrennen"},
+          {"2026", "Zeitfahren"},
+          {"2027", "Duell"},
+          {"2028", "Runden:"},
+          {"2032", "Jagd"},
+          {"2037", "Polizeijagd"},
+          {"2040", "Naechstes Rennen"},
+          {"2041", "Wird geladen..."},
+          {"3015", "1."},
+          {"3016", "2."},
+          {"3017", "3."},
+          {"3018", "4."},
+          {"3046", "%s, Liga %d"},
+          {"3047", "Rennen %d von %d"},
+          {"3060", "Dein Platz:"},
+          {"3061", "Ziel:"},
+          {"3062", "Zu schlagende Zeit:"},
+          {"3063", "gewinnen"},
+          {"3064", "unter die ersten zwei"},
+          {"3065", "unter die ersten drei"},
+          {"3066", "ins Ziel kommen"},
+          {"3074", "Strecke: %s"},
+          {"3075", "Zeitlimit:"},
+          {"999", "Fahrer"},
+          {"1009", "Der Fluechtige ist entkommen"},
+          {"1040", "Geschnappt!"},
+          {"2305", "Rekord"},
+          {"3006", "Gesamtzeit"},
+          {"3007", "Beste Runde"},
+          {"3012", "Du"},
+          {"3014", "Im Ziel!"},
+          {"3019", "Zielzeit geschlagen!"},
+          {"3020", "Zielzeit verfehlt"},
+          {"3035", "Spieler 1 gewinnt!"},
+          {"3036", "Spieler 2 gewinnt!"},
+          {"3037", "Niemand gewinnt"},
+          {"3038", "Vera"},
+          {"3039", "Otto"},
+          {"3040", "Ilse"},
+          {"3041", "Rasmus"},
+          {"3043", "Spieler 1"},
+          {"3044", "Spieler 2"},
+          {"3045", "Schrott!"},
+          {"3054", "Gib deinen Namen ein"},
+          {"3055", "Spieler 1, gib deinen Namen ein"},
+          {"3056", "Spieler 2, gib deinen Namen ein"},
+          {"3057", "NEUE BESTE RUNDE"},
+          {"3067", "Zielzeit"},
+          {"3068", "Deine Runde"},
+          {"3069", "Fluechtigen geschnappt!"},
+          {"3200", "Noch ein Rennen?"},
+          {"30017", "Du hast die Jagd gewonnen!"}}},
     };
     for (const auto& menu : menuTexts) {
         if (std::string(menu.language) == "english") {
@@ -541,8 +648,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         Lines lines = menu.lines;
         if (std::string(menu.language) == "german") {
             // The names of the tables' records: the cars keep their names,
-            // the track, cups and leagues are named in German.
-            lines.push_back({std::to_string(kTextTrack), "Demo-Ring"});
+            // the tracks, cups and leagues are named in German.
+            for (const TrackDesign& design : TrackDesigns())
+                lines.push_back({std::to_string(kTextTrack + design.id - 1), TrackName(design, true)});
             for (const RosterCar& c : CarRoster())
                 lines.push_back({std::to_string(kTextCar + c.id - 1), c.name});
             const char* const germanCups[] = {"Bronzepokal", "Silberpokal", "Goldpokal", "Meisterpokal"};
@@ -559,20 +667,30 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         files.push_back({std::string("data/text/") + menu.language + "/Langstrings.INI", Texts(lines)});
     }
     files.push_back({text + "Langstrings.INI", Texts(english)});
-    Lines second = {{std::to_string(kTextMedia), "Harbour at dusk"},
-                    {std::to_string(kTextMedia + 1), "The crew"},
-                    {std::to_string(kTextMedia + 2), "Night run"},
-                    {std::to_string(kTextMedia + 3), "Lighthouse"},
-                    {std::to_string(kTextMedia + 4), "Tales of the road"},
-                    {std::to_string(kTextMediaPages), "The crew tune the cars by the harbour."},
-                    {std::to_string(kTextMediaPages + 1), "At dusk the first night run begins."},
-                    {std::to_string(kTextMediaPages + 2), "The old lighthouse marks the last bend."}};
-    const Lines options = OptionsMediaTexts();
-    second.insert(second.end(), options.begin(), options.end());
-    files.push_back({text + "Langstrings2.INI", Texts(second)});
+    // The media's names and pages, the options screens' texts and the key
+    // and controller names, in English and German.
+    for (bool german : {false, true}) {
+        Lines second = {
+            {std::to_string(kTextMedia), german ? "Hafen in der Abenddaemmerung" : "Harbour at dusk"},
+            {std::to_string(kTextMedia + 1), german ? "Die Crew" : "The crew"},
+            {std::to_string(kTextMedia + 2), german ? "Nachtfahrt" : "Night run"},
+            {std::to_string(kTextMedia + 3), german ? "Leuchtturm" : "Lighthouse"},
+            {std::to_string(kTextMedia + 4), german ? "Geschichten von der Strasse" : "Tales of the road"},
+            {std::to_string(kTextMediaPages),
+             german ? "Die Crew stimmt die Autos am Hafen ab." : "The crew tune the cars by the harbour."},
+            {std::to_string(kTextMediaPages + 1), german ? "In der Daemmerung beginnt die erste Nachtfahrt."
+                                                         : "At dusk the first night run begins."},
+            {std::to_string(kTextMediaPages + 2), german ? "Der alte Leuchtturm kuendigt die letzte Kurve an."
+                                                         : "The old lighthouse marks the last bend."}};
+        const Lines options = OptionsMediaTexts(german);
+        second.insert(second.end(), options.begin(), options.end());
+        files.push_back({std::string("data/text/") + (german ? "german" : "english") + "/Langstrings2.INI",
+                         Texts(second)});
+    }
     // The memory-card pop-up's messages ("#NAME_OF_GAME#", "#SIZE_OF_SAVEGAME#"
     // and "#NUMBER_OF_SLOT#" are filled in by the game): every message in
-    // English, the ones of the load and save roads in the other languages.
+    // English and German, the ones of the load and save roads in the other
+    // languages.
     const struct {
         const char* language;
         Lines lines;
@@ -639,7 +757,23 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"601", "Speicherkarte wird geprueft..."},
           {"100001", "Ohne Speichern weiterspielen? Dein Fortschritt geht verloren."},
           {"100002", "Neuen Spielstand #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB) anlegen?"},
-          {"100003", "Ab jetzt haelt das Spiel deinen Fortschritt in #NAME_OF_GAME# fest."}}},
+          {"100003", "Ab jetzt haelt das Spiel deinen Fortschritt in #NAME_OF_GAME# fest."},
+          {"201", "Keine Speicherkarte gefunden. Das Spiel wird nicht gespeichert."},
+          {"202",
+           "Auf der Speicherkarte ist nicht genug Platz: #NAME_OF_GAME# braucht #SIZE_OF_SAVEGAME# KB."},
+          {"301", "Die Speicherkarte ist nicht formatiert. Jetzt formatieren?"},
+          {"312", "Eine andere Speicherkarte wurde eingesteckt. #NAME_OF_GAME# darauf speichern?"},
+          {"402", "Die Speicherkarte ist nicht formatiert."},
+          {"403", "Keine Speicherkarte gefunden."},
+          {"803", "Die Speicherkarte wird formatiert. Nicht ausschalten."},
+          {"806", "Die Speicherkarte wurde formatiert."},
+          {"807", "Die Speicherkarte konnte nicht formatiert werden."},
+          {"100004", "Keine Speicherkarte in Steckplatz #NUMBER_OF_SLOT#."},
+          {"100005", "Kein Platz fuer #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB). Ohne Speichern weiterspielen?"},
+          {"100007", "Neu anfangen und #NAME_OF_GAME# ueberschreiben?"},
+          {"100008", "#NAME_OF_GAME# laden? Nicht gespeicherter Fortschritt geht verloren."},
+          {"100009", "#NAME_OF_GAME# ueberschreiben?"},
+          {"100010", "Neu anfangen und einen neuen Spielstand #NAME_OF_GAME# speichern?"}}},
     };
     for (const auto& card : cardTexts)
         files.push_back({std::string("data/text/") + card.language + "/MCStrings.INI", Texts(card.lines)});
@@ -685,10 +819,14 @@ void AddGameDataSettings(IniText& mainSettings)
         if (c.id != kPoliceCarId)
             racers += (racers.empty() ? "" : ",") + std::to_string(c.id);
     }
-    mainSettings.Add("Active Data").lines = {{"TrackIds", "1"}, {"CarIds", all}};
-    // What the track and car screens offer: every car but the police car
-    // races and flees, the police car hunts.
-    mainSettings.Add("order").lines = {{"tracks", "1"},
+    std::string tracks;
+    for (const TrackDesign& design : TrackDesigns())
+        tracks += (tracks.empty() ? "" : ",") + std::to_string(design.id);
+    mainSettings.Add("Active Data").lines = {{"TrackIds", tracks}, {"CarIds", all}};
+    // What the track and car screens offer: every track (the direction is
+    // the track screen's choice), every car but the police car races and
+    // flees, the police car hunts.
+    mainSettings.Add("order").lines = {{"tracks", tracks},
                                        {"vehicles", racers},
                                        {"CopVehicles", std::to_string(kPoliceCarId)},
                                        {"FugitiveVehicles", racers}};
@@ -704,7 +842,17 @@ void AddGameDataSettings(IniText& mainSettings)
     }
 }
 
-std::vector<MenuCard> MenuTrackCards() { return {{1, "Demo Ring", {40, 120, 60}}}; }
+std::vector<MenuCard> MenuTrackCards()
+{
+    // Green for the demo ring's fields, blue for the harbour.
+    const std::uint8_t colours[][3] = {{40, 120, 60}, {40, 90, 150}};
+    std::vector<MenuCard> cards;
+    for (const TrackDesign& design : TrackDesigns()) {
+        const std::uint8_t* c = colours[std::size_t(design.id - 1) % std::size(colours)];
+        cards.push_back({design.id, TrackName(design, false), {c[0], c[1], c[2]}});
+    }
+    return cards;
+}
 
 std::vector<MenuCard> MenuCarCards()
 {

@@ -1,6 +1,6 @@
-// The demo's game data: the thirteen table files (one track "demo", two cars,
+// The demo's game data: the thirteen table files (the tracks either way round, cars,
 // a league with its races, a championship, one record in each media table),
-// a keyboard and a pad preset, the english text files, the menu colour
+// a keyboard and a pad preset, the english and german text files, the menu colour
 // table and the race HUD's indicator sections.
 #pragma once
 

@@ -58,16 +58,22 @@ Image Noise(std::uint32_t size, std::uint32_t seed, const std::uint8_t base[3], 
 
 IniText TrackIni(bool night)
 {
+    // Driven the other way, the chunks ahead are those before the camera's.
+    const bool reverse = CurrentTrack().reverse;
     IniText ini;
-    ini.Add("ChunkSystem").lines = {{"LookAheadNrChunks", "6"},
-                                    {"LookBackNrChunks", "3"},
+    ini.Add("ChunkSystem").lines = {{"LookAheadNrChunks", reverse ? "3" : "6"},
+                                    {"LookBackNrChunks", reverse ? "6" : "3"},
                                     {"MinimumNrChunks", "3"},
                                     {"DebugLeaveDelimitersInScene", "0"}};
     // The start straight sees the whole first curve.
-    ini.Add("ChunkDelimiter0").lines = {{"LookAheadNrChunks", "7"}, {"LookAheadUntil", "-2"},
-                                        {"LookBackNrChunks", "-2"}, {"LookBackUntil", "-2"},
-                                        {"MinimumNrChunks", "4"},   {"CameraCeiling", "400"}};
-    ini.Add("WaypointSystem").lines = {{"BritishMode", "0"}, {"FlipRoadSide", "0"}, {"HideWaypoints", "1"}};
+    ini.Add("ChunkDelimiter0").lines = {{reverse ? "LookBackNrChunks" : "LookAheadNrChunks", "7"},
+                                        {"LookAheadUntil", "-2"},
+                                        {reverse ? "LookAheadNrChunks" : "LookBackNrChunks", "-2"},
+                                        {"LookBackUntil", "-2"},
+                                        {"MinimumNrChunks", "4"},
+                                        {"CameraCeiling", "400"}};
+    ini.Add("WaypointSystem").lines = {
+        {"BritishMode", "0"}, {"FlipRoadSide", reverse ? "1" : "0"}, {"HideWaypoints", "1"}};
     // Track-side cameras of the finish view's replay, one of each type; the
     // first two ranges overlap, one stands at a given point. "Angle" is in
     // radians.

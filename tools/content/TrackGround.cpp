@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace content::track {
@@ -49,7 +50,8 @@ struct Sample {
 
 const std::vector<Sample>& Samples()
 {
-    static const std::vector<Sample> samples = [] {
+    static std::map<const TrackDesign*, std::vector<Sample>> cache;
+    return PerDesign(cache, [] {
         std::vector<Sample> out;
         constexpr float kStep = 10.0f;
         for (float s = 0.0f; s < kTrackLength; s += kStep) {
@@ -57,8 +59,7 @@ const std::vector<Sample>& Samples()
             out.push_back({frame.centre, frame.right});
         }
         return out;
-    }();
-    return samples;
+    });
 }
 
 struct Nearest {
@@ -93,8 +94,11 @@ float Smooth(float t)
 }
 
 // The land without the track: low swells, then hills towards the edge.
+// Each design shifts the pattern, so its country looks its own.
 float Relief(float x, float y, float distance)
 {
+    x += CurrentTrack().design->landShift;
+    y -= 0.6f * CurrentTrack().design->landShift;
     const float swell = 25.0f * std::sin(x / 900.0f + 1.0f) * std::sin(y / 1100.0f) +
                         15.0f * std::sin((x + y) / 530.0f) + 10.0f * std::cos((x - 2.0f * y) / 770.0f);
     const float hills =
@@ -144,7 +148,8 @@ struct Grid {
 
 const Grid& TheGrid()
 {
-    static const Grid grid = [] {
+    static std::map<const TrackDesign*, Grid> cache;
+    return PerDesign(cache, [] {
         float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
         for (const Sample& sample : Samples())
             for (int a = 0; a < 2; ++a) {
@@ -163,8 +168,7 @@ const Grid& TheGrid()
                 g.inReach.push_back(n.distance < kReach);
             }
         return g;
-    }();
-    return grid;
+    });
 }
 
 NiPoint3 GridNormal(const Grid& g, std::size_t i, std::size_t j)

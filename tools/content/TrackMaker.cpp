@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace content {
@@ -46,16 +47,16 @@ namespace {
 // straight, the wide curve, the back straight and the hairpin. The belt's
 // straights are as long as each other; the centres' distance is chosen so
 // that the ring is kTrackLength long.
-constexpr double kWideRadius = 800.0, kHairpinRadius = 200.0;
 // Banked wide curve: the inside edge lower, ramped in and out.
-constexpr float kBankDegrees = 8.0f;
 constexpr float kBankRamp = 150.0f;
 // The back straight: a hill, then a chicane, then room to brake for the
 // hairpin.
-constexpr float kHillFrom = 300.0f, kHillLength = 1500.0f, kHillHeight = 40.0f;
-constexpr float kChicaneFrom = 2400.0f, kChicaneLength = 900.0f, kChicaneOffset = 40.0f;
+constexpr float kHillFrom = 300.0f;
+constexpr float kChicaneFrom = 2400.0f;
 // Chunks: twenty over the straights and the wide curve, four in the hairpin.
 constexpr int kHairpinChunks = 4;
+
+const TrackDesign& Design() { return *CurrentTrack().design; }
 
 NiPoint3 Ahead(double heading) { return NiPoint3(float(std::sin(heading)), float(std::cos(heading)), 0.0f); }
 NiPoint3 RightOf(double heading)
@@ -83,10 +84,10 @@ double HeadingAt(float s)
     if (s < l.wideCurveStart)
         return 0.0;
     if (s < l.backStraightStart)
-        return (s - l.wideCurveStart) / kWideRadius;
+        return (s - l.wideCurveStart) / Design().wideRadius;
     if (s < l.hairpinStart)
         return b.wideAngle;
-    return b.wideAngle + (s - l.hairpinStart) / kHairpinRadius;
+    return b.wideAngle + (s - l.hairpinStart) / Design().hairpinRadius;
 }
 
 // The belt's centre line without the hill and the chicane.
@@ -97,10 +98,10 @@ NiPoint3 BasePoint(float s)
     if (s < l.wideCurveStart)
         return b.start + Ahead(0.0) * s;
     if (s < l.backStraightStart)
-        return b.wideCentre - RightOf(HeadingAt(s)) * float(kWideRadius);
+        return b.wideCentre - RightOf(HeadingAt(s)) * float(Design().wideRadius);
     if (s < l.hairpinStart)
         return b.backStart + Ahead(b.wideAngle) * (s - l.backStraightStart);
-    return b.hairpinCentre - RightOf(HeadingAt(s)) * float(kHairpinRadius);
+    return b.hairpinCentre - RightOf(HeadingAt(s)) * float(Design().hairpinRadius);
 }
 
 float HillHeight(float s)
@@ -109,7 +110,7 @@ float HillHeight(float s)
     const float u = (s - l.hillStart) / (l.hillEnd - l.hillStart);
     if (u <= 0.0f || u >= 1.0f)
         return 0.0f;
-    return kHillHeight * 0.5f * (1.0f - std::cos(float(2 * kPi) * u));
+    return Design().hillHeight * 0.5f * (1.0f - std::cos(float(2 * kPi) * u));
 }
 
 // Sideways offset of the chicane (positive: to the right): right, then
@@ -121,7 +122,7 @@ float ChicaneOffset(float s)
     if (u <= 0.0f || u >= 1.0f)
         return 0.0f;
     const float p = std::sin(float(kPi) * u);
-    return kChicaneOffset * std::sin(float(2 * kPi) * u) * p * p;
+    return Design().chicaneOffset * std::sin(float(2 * kPi) * u) * p * p;
 }
 
 float BankAngle(float s)
@@ -131,7 +132,7 @@ float BankAngle(float s)
         return 0.0f;
     const float in = Smooth((s - l.wideCurveStart) / kBankRamp);
     const float out = Smooth((l.backStraightStart - s) / kBankRamp);
-    return kBankDegrees * float(kPi / 180.0) * std::min(in, out);
+    return Design().bankDegrees * float(kPi / 180.0) * std::min(in, out);
 }
 
 NiPoint3 CentrePoint(float s)
@@ -144,17 +145,57 @@ NiPoint3 CentrePoint(float s)
 
 } // namespace
 
+const std::vector<TrackDesign>& TrackDesigns()
+{
+    // The demo ring: a wide sweeping curve and a tight hairpin. The harbour
+    // oval: two curves nearer in size, less banking, a higher hill and a
+    // longer, sharper chicane.
+    static const std::vector<TrackDesign> designs = {
+        {1, "demo", 800.0, 200.0, 8.0f, 1500.0f, 40.0f, 900.0f, 40.0f, 0.0f},
+        {2, "harbour", 550.0, 300.0, 5.0f, 2000.0f, 70.0f, 1200.0f, 55.0f, 3700.0f},
+    };
+    return designs;
+}
+
+namespace {
+
+// Made on first use: the waypoint count of the header is worked out while
+// the program's statics are set up.
+TrackBuild& Current()
+{
+    static TrackBuild current{&TrackDesigns().front(), false};
+    return current;
+}
+
+} // namespace
+
+const TrackBuild& CurrentTrack() { return Current(); }
+
+TrackScope::TrackScope(const TrackDesign& design, bool reverse) : m_previous(Current())
+{
+    Current() = {&design, reverse};
+}
+
+TrackScope::~TrackScope() { Current() = m_previous; }
+
+std::string TrackFileStem(const TrackDesign& design, bool reverse)
+{
+    return std::string(design.stem) + (reverse ? "rev" : "");
+}
+
 namespace track {
 
 const Belt& TheBelt()
 {
-    static const Belt belt = [] {
-        auto shape = [](double d, Belt& b) {
-            const double phi = std::asin((kWideRadius - kHairpinRadius) / d);
-            b.straight = std::sqrt(d * d - (kWideRadius - kHairpinRadius) * (kWideRadius - kHairpinRadius));
+    static std::map<const TrackDesign*, Belt> cache;
+    return PerDesign(cache, [] {
+        const double wide = Design().wideRadius, hairpin = Design().hairpinRadius;
+        auto shape = [&](double d, Belt& b) {
+            const double phi = std::asin((wide - hairpin) / d);
+            b.straight = std::sqrt(d * d - (wide - hairpin) * (wide - hairpin));
             b.wideAngle = kPi + 2.0 * phi;
             b.hairpinAngle = kPi - 2.0 * phi;
-            return 2.0 * b.straight + kWideRadius * b.wideAngle + kHairpinRadius * b.hairpinAngle;
+            return 2.0 * b.straight + wide * b.wideAngle + hairpin * b.hairpinAngle;
         };
         Belt b;
         double low = 1000.0, high = 20000.0;
@@ -166,13 +207,12 @@ const Belt& TheBelt()
         // The start straight runs along +y through the origin.
         b.start = NiPoint3(0.0f, float(-0.5 * b.straight), 0.0f);
         const NiPoint3 wideStart = b.start + Ahead(0.0) * float(b.straight);
-        b.wideCentre = wideStart + RightOf(0.0) * float(kWideRadius);
-        b.backStart = b.wideCentre - RightOf(b.wideAngle) * float(kWideRadius);
+        b.wideCentre = wideStart + RightOf(0.0) * float(wide);
+        b.backStart = b.wideCentre - RightOf(b.wideAngle) * float(wide);
         const NiPoint3 hairpinStart = b.backStart + Ahead(b.wideAngle) * float(b.straight);
-        b.hairpinCentre = hairpinStart + RightOf(b.wideAngle) * float(kHairpinRadius);
+        b.hairpinCentre = hairpinStart + RightOf(b.wideAngle) * float(hairpin);
         return b;
-    }();
-    return belt;
+    });
 }
 
 NiPoint3 Normalised(const NiPoint3& v)
@@ -198,21 +238,30 @@ TrackFrame TrackFrameAt(float s)
     return frame;
 }
 
+NiMatrix3 TrackFacing(float s, bool against)
+{
+    const NiPoint3 forward = TrackFrameAt(s).forward * (against ? -1.0f : 1.0f);
+    NiMatrix3 rotation;
+    rotation.SetColumns(NiPoint3(forward.y, -forward.x, 0.0f), forward, NiPoint3(0, 0, 1));
+    return rotation;
+}
+
 const TrackLayout& TheTrackLayout()
 {
-    static const TrackLayout layout = [] {
+    static std::map<const TrackDesign*, TrackLayout> cache;
+    return PerDesign(cache, [] {
         const Belt& b = TheBelt();
+        const double wide = Design().wideRadius;
         TrackLayout l;
         l.wideCurveStart = float(b.straight);
-        l.backStraightStart = float(b.straight + kWideRadius * b.wideAngle);
-        l.hairpinStart = float(2.0 * b.straight + kWideRadius * b.wideAngle);
+        l.backStraightStart = float(b.straight + wide * b.wideAngle);
+        l.hairpinStart = float(2.0 * b.straight + wide * b.wideAngle);
         l.hillStart = l.backStraightStart + kHillFrom;
-        l.hillEnd = l.hillStart + kHillLength;
+        l.hillEnd = l.hillStart + Design().hillLength;
         l.chicaneStart = l.backStraightStart + kChicaneFrom;
-        l.chicaneEnd = l.chicaneStart + kChicaneLength;
+        l.chicaneEnd = l.chicaneStart + Design().chicaneLength;
         return l;
-    }();
-    return layout;
+    });
 }
 
 float TrackChunkStart(int chunk)
@@ -235,7 +284,8 @@ int TrackChunkAt(float s)
 
 const std::vector<float>& TrackStations()
 {
-    static const std::vector<float> stations = [] {
+    static std::map<const TrackDesign*, std::vector<float>> cache;
+    return PerDesign(cache, [] {
         // Dense stretches begin and end on the 30 m grid, so the coarse
         // stations after them stay on it.
         const TrackLayout& l = TheTrackLayout();
@@ -257,8 +307,7 @@ const std::vector<float>& TrackStations()
             s += fine ? kFine : s >= wideFrom && s < wideTo ? kWide : kCoarse;
         }
         return out;
-    }();
-    return stations;
+    });
 }
 
 TrackScene MakeTrackScene(TrackVariant variant)

@@ -1,13 +1,15 @@
-// The demo race track: a closed ring road of 1.5 km (the start straight under
-// a bridge, a wide banked curve, the back straight with a hill and a chicane,
-// a hairpin) cut into 24 race chunks, with its chunk list, two lanes of
+// The race tracks: closed ring roads of 1.5 km (the start straight under a
+// bridge, a wide banked curve, the back straight with a hill and a chicane, a
+// hairpin) cut into 24 race chunks, with their chunk lists, two lanes of
 // waypoints, delimiters, landmarks, collision floors, barriers and props, and
-// the track's ini files. Everything is built from the layout below, so two
+// the tracks' ini files. Each track is a design (radii, banking, hill,
+// chicane, land) driven either way round; everything is built from it, so two
 // runs give the same scene.
 #pragma once
 
 #include "ContentWriters.h"
 
+#include "engine/core/NiMatrix3.h"
 #include "engine/core/NiPoint3.h"
 #include "engine/core/NiRefObject.h"
 #include "engine/scene/NiNode.h"
@@ -17,7 +19,41 @@
 
 namespace content {
 
-// Scene units: 10 per metre. The ring is driven with s growing.
+// A ring's shape: the belt round a wide and a tight circle, the wide curve's
+// banking, the back straight's hill and chicane, and a shift of the land's
+// swells so each track stands in its own country.
+struct TrackDesign {
+    int id;           // Track table id of the first direction (+20: the other)
+    const char* stem; // folder and file names under data/tracks/
+    double wideRadius, hairpinRadius;
+    float bankDegrees;
+    float hillLength, hillHeight;
+    float chicaneLength, chicaneOffset;
+    float landShift;
+};
+// Every track of the data set, the demo ring first.
+const std::vector<TrackDesign>& TrackDesigns();
+
+// The track being made: its design and whether it is driven against s (the
+// second direction). Everything below follows it; outside a TrackScope it is
+// the demo ring driven with s growing.
+struct TrackBuild {
+    const TrackDesign* design;
+    bool reverse;
+};
+const TrackBuild& CurrentTrack();
+class TrackScope {
+public:
+    TrackScope(const TrackDesign& design, bool reverse);
+    ~TrackScope();
+    TrackScope(const TrackScope&) = delete;
+    TrackScope& operator=(const TrackScope&) = delete;
+
+private:
+    TrackBuild m_previous;
+};
+
+// Scene units: 10 per metre. The ring's s grows in its first direction.
 inline constexpr float kTrackLength = 15000.0f;
 inline constexpr int kTrackChunks = 24;
 // The bridge over the start straight; the chase camera stays below its deck
@@ -65,6 +101,9 @@ struct TrackFrame {
     }
 };
 TrackFrame TrackFrameAt(float s);
+// A model's rotation that faces it (+y) along the road at s, or against it,
+// with its up the world's z.
+NiMatrix3 TrackFacing(float s, bool against);
 
 // The scene files of the track. The stored variant carries a "PhysicsRoot"
 // with pre-built collision surfaces and the precomputed shadow skin.
@@ -96,7 +135,8 @@ void AddTrackExtras(TrackScene& track);
 // The props the track's placeholders name ("Cone").
 NiPointer<NiNode> MakeTrackProps();
 
-// The track ini file (day, or the night variant) and "material.ini".
+// The current track's ini file (day, or the night variant) and
+// "material.ini".
 IniText TrackIni(bool night);
 IniText MaterialIni();
 // The sun specular settings of the track ("Specular.ini").
@@ -113,6 +153,9 @@ inline constexpr const char* kTrackNightIniFile = "data/ini/tracknight.ini";
 // "demo" of the track files.
 inline constexpr const char* kTableTrackSceneFile = "data/tracks/demo/demo.opt";
 inline constexpr const char* kTableTrackIniFile = "data/tracks/demo/demo.ini";
+// A track's scene and ini file names in its folder: "<stem>.opt", and
+// "<stem>rev.opt" for the second direction.
+std::string TrackFileStem(const TrackDesign& design, bool reverse);
 
 // The textures the track names (written by the data set).
 struct TrackTexture {

@@ -280,13 +280,7 @@ NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, co
 }
 
 // Model forward (+y) along the road at s (the start straight by default).
-NiMatrix3 StartRotation(float s = 0.0f)
-{
-    const TrackFrame frame = TrackFrameAt(s);
-    NiMatrix3 rotation;
-    rotation.SetColumns(NiPoint3(frame.forward.y, -frame.forward.x, 0.0f), frame.forward, NiPoint3(0, 0, 1));
-    return rotation;
-}
+NiMatrix3 StartRotation(float s = 0.0f) { return TrackFacing(s, false); }
 
 // Scenery seen from everywhere: lights, landmarks, the delimiter and props.
 NiPointer<NiNode> MakeScenery()
@@ -329,12 +323,17 @@ NiPointer<NiNode> MakeScenery()
     hoarding->AttachChild(hoardingShape);
     scenery->AttachChild(hoarding);
 
-    // The back straight shows fewer chunks ahead: the hill hides them.
-    NiPointer<NiNode> delimiter =
-        MakeTextNode("Delimiter" + std::to_string(kHillChunk),
-                     "[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=3\r\n"
-                     "LookBackNrChunks=2\r\nCameraCeiling=300\r\n");
-    delimiter->SetTranslate(TrackFrameAt(TrackChunkStart(kHillChunk)).centre);
+    // The back straight shows fewer chunks ahead: the hill hides them. The
+    // chunks ahead are the ones before it when the track is driven the other
+    // way.
+    const int hillChunk = TrackChunkAt(layout.hillStart);
+    const bool reverse = CurrentTrack().reverse;
+    NiPointer<NiNode> delimiter = MakeTextNode(
+        "Delimiter" + std::to_string(hillChunk),
+        std::string("[General]\r\nType=VoskChunkDelimiter\r\n[ChunkDelimiter]\r\nLookAheadNrChunks=") +
+            (reverse ? "2" : "3") + "\r\nLookBackNrChunks=" + (reverse ? "3" : "2") +
+            "\r\nCameraCeiling=300\r\n");
+    delimiter->SetTranslate(TrackFrameAt(TrackChunkStart(hillChunk)).centre);
     scenery->AttachChild(delimiter);
 
     // A bridge over the start straight: a deck on two pillars behind the
@@ -416,8 +415,8 @@ NiPointer<NiNode> MakeScenery()
     // The start place of the player's car: a locator objects can be beamed to.
     NiPointer<NiNode> grid =
         MakeTextNode("StartGrid0", "[General]\r\nType=Dummy\r\n[Dummy]\r\nName=StartGrid0\r\n");
-    grid->SetTranslate(TrackFrameAt(60.0f).Across(-30.0f, 8.0f));
-    grid->SetRotate(StartRotation());
+    grid->SetTranslate(TrackFrameAt(60.0f).Across(CurrentTrack().reverse ? 30.0f : -30.0f, 8.0f));
+    grid->SetRotate(TrackFacing(0.0f, CurrentTrack().reverse));
     scenery->AttachChild(grid);
 
     // A phantom zone outside the barrier of the start straight (the pits to

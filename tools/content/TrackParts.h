@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,19 @@ namespace content::track {
 inline constexpr float kRowStep = 25.0f;
 inline constexpr float kBarrierPiece = 100.0f;
 inline constexpr float kBarrierHeight = 16.0f, kBarrierThickness = 4.0f;
-// The chunk where the hill begins.
-inline constexpr int kHillChunk = 12;
 
-// The belt's shape, worked out once.
+// A value worked out once per track design, kept for the program's life.
+template <typename T, typename Make>
+const T& PerDesign(std::map<const TrackDesign*, T>& cache, Make make)
+{
+    const TrackDesign* design = CurrentTrack().design;
+    auto it = cache.find(design);
+    if (it == cache.end())
+        it = cache.emplace(design, make()).first;
+    return it->second;
+}
+
+// The belt's shape, worked out once per design.
 struct Belt {
     double straight = 0.0, wideAngle = 0.0, hairpinAngle = 0.0;
     NiPoint3 start, wideCentre, backStart, hairpinCentre;

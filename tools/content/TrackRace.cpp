@@ -1,4 +1,4 @@
-// The race on the demo track (see TrackRace.h). The grid stands on the start
+// The race on a track (see TrackRace.h). The grid stands on the start
 // straight behind the line, so the first crossing starts every car's race;
 // the line and the checkpoints are thin slabs across the whole road and its
 // verges, barrier to barrier.
@@ -14,15 +14,6 @@ namespace content {
 
 namespace {
 
-// Model forward (+y) along the road at s, up the world's z.
-NiMatrix3 RaceFacing(float s)
-{
-    const TrackFrame frame = TrackFrameAt(s);
-    NiMatrix3 rotation;
-    rotation.SetColumns(NiPoint3(frame.forward.y, -frame.forward.x, 0.0f), frame.forward, NiPoint3(0, 0, 1));
-    return rotation;
-}
-
 // A detection phantom: the same number and function in every play mode.
 void AddRaceLine(NiNode* group, const std::string& name, float s, int number, const char* function)
 {
@@ -33,7 +24,7 @@ void AddRaceLine(NiNode* group, const std::string& name, float s, int number, co
     text += "[Physics]\r\nfeed=hull\r\n";
     NiPointer<NiNode> line = MakeTextNode(name, text, group);
     line->SetTranslate(TrackFrameAt(s).centre);
-    line->SetRotate(RaceFacing(s));
+    line->SetRotate(TrackFacing(s, false));
     // 2 m deep, 4 m high, as wide as the barriers.
     const float across = kBarrierOffset - 4.0f;
     line->AttachChild(MakeBoxShape((name + "Volume").c_str(), NiPoint3(-across, -10.0f, -5.0f),
@@ -44,10 +35,15 @@ void AddRaceLine(NiNode* group, const std::string& name, float s, int number, co
 
 void AddTrackRace(TrackScene& track)
 {
+    // Driven the other way, the grid stands as far beyond the line, facing
+    // back, its columns mirrored, and the checkpoints count from the far end.
+    const bool reverse = CurrentTrack().reverse;
+    const float gridFirst = reverse ? 2.0f * kStartFinishDistance - kGridFirstDistance : kGridFirstDistance;
+    const float gridStep = reverse ? -kGridStep : kGridStep;
     NiNode* group = MakeTextNode("RaceMarkers", "", track.scenery);
     for (int place = 0; place < kGridPlaces; ++place) {
-        const float s = kGridFirstDistance - kGridStep * static_cast<float>(place);
-        const float lateral = place % 2 == 0 ? -kGridColumnOffset : kGridColumnOffset;
+        const float s = gridFirst - gridStep * static_cast<float>(place);
+        const float lateral = (place % 2 == 0) != reverse ? -kGridColumnOffset : kGridColumnOffset;
         char name[32];
         std::snprintf(name, sizeof name, "PlayerStart%02d", place + 1);
         NiPointer<NiNode> marker = MakeTextNode(
@@ -56,19 +52,19 @@ void AddTrackRace(TrackScene& track)
                 "\r\ncarname=" + (place == 0 ? "kestrel" : "heron") + "\r\n",
             group);
         marker->SetTranslate(TrackFrameAt(s).Across(lateral, 6.0f));
-        marker->SetRotate(RaceFacing(s));
+        marker->SetRotate(TrackFacing(s, reverse));
     }
     // The cop waits on the right verge of the start straight.
     const float copAt = 800.0f;
     NiPointer<NiNode> cop =
         MakeTextNode("CopStart01", "[General]\r\nType=Cop\r\n[Cop]\r\nType=State\r\n", group);
-    cop->SetTranslate(TrackFrameAt(copAt).Across(kRoadHalfWidth + 22.0f, 6.0f));
-    cop->SetRotate(RaceFacing(copAt));
+    cop->SetTranslate(TrackFrameAt(copAt).Across((reverse ? -1.0f : 1.0f) * (kRoadHalfWidth + 22.0f), 6.0f));
+    cop->SetRotate(TrackFacing(copAt, reverse));
 
     AddRaceLine(group, "StartFinishLine", kStartFinishDistance, 0, "StartFinish");
     for (int i = 0; i < 2; ++i)
-        AddRaceLine(group, "CheckPoint" + std::to_string(i + 1), kCheckPointDistances[i], i + 1,
-                    "CheckPoint");
+        AddRaceLine(group, "CheckPoint" + std::to_string(i + 1), kCheckPointDistances[reverse ? 1 - i : i],
+                    i + 1, "CheckPoint");
 }
 
 } // namespace content

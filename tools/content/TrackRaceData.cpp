@@ -57,8 +57,14 @@ std::uint16_t WaypointFlags(float s, int side)
     const TrackLayout& l = TheTrackLayout();
     std::uint16_t flags = W::WT_ALLOW_RACERS | W::WT_ALLOW_TRAFFIC | W::WT_SPAWN_RACERS | W::WT_SPAWN_TRAFFIC;
     const bool chicane = s >= l.chicaneStart && s <= l.chicaneEnd;
-    const bool startStraight = s >= 300.0f && s < l.wideCurveStart - 300.0f;
-    const bool backStraight = s >= l.backStraightStart + 300.0f && s < l.hairpinStart - 1200.0f && !chicane;
+    // Boosting stops 120 m before the hairpin, 30 m before a wider curve:
+    // which ends of the straights those are depends on the direction.
+    const bool reverse = CurrentTrack().reverse;
+    const bool startStraight = reverse ? s >= 1200.0f && s < l.wideCurveStart - 300.0f
+                                       : s >= 300.0f && s < l.wideCurveStart - 300.0f;
+    const bool backStraight =
+        !chicane && (reverse ? s >= l.backStraightStart + 1200.0f && s < l.hairpinStart - 300.0f
+                             : s >= l.backStraightStart + 300.0f && s < l.hairpinStart - 1200.0f);
     if (startStraight || backStraight)
         flags |= W::WT_ALLOW_RACER_BOOST;
     if (s >= l.hairpinStart)
@@ -72,31 +78,35 @@ std::uint16_t WaypointFlags(float s, int side)
 }
 
 // The station a lane change from station k leads to: the first one at least
-// 50 m ahead (a lateral move of 6 m over it is a curve of about 400 m radius).
-int LaneChangeStation(const std::vector<float>& stations, int k)
+// 50 m ahead in the driving direction (a lateral move of 6 m over it is a
+// curve of about 400 m radius).
+int LaneChangeStation(const std::vector<float>& stations, int k, bool reverse)
 {
     const int n = int(stations.size());
+    const int way = reverse ? n - 1 : 1;
     const float from = stations[std::size_t(k)];
     for (int step = 1; step < n; ++step) {
-        const int j = (k + step) % n;
-        float ahead = stations[std::size_t(j)] - from;
+        const int j = (k + way * step) % n;
+        float ahead = reverse ? from - stations[std::size_t(j)] : stations[std::size_t(j)] - from;
         if (ahead < 0.0f)
             ahead += kTrackLength;
         if (ahead >= 500.0f)
             return j;
     }
-    return (k + 1) % n;
+    return (k + way) % n;
 }
 
 // The waypoint record: a pair of waypoints (left and right lane) at each of
 // the stations, linked ahead and behind along their lane and by a branch to
-// the other lane ahead.
+// the other lane ahead. Numbers, chunks and road sides follow s; driven the
+// other way, the links lead towards smaller s and the game swaps the sides.
 NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
 {
     NiPointer<NiVoskWaypointsStreamable> record = new NiVoskWaypointsStreamable;
     record->SetName("WaypointCollection");
     const std::vector<float>& stations = TrackStations();
     const int n = int(stations.size());
+    const bool reverse = CurrentTrack().reverse;
     std::vector<CVoskGameObjectWaypoint*> all(2 * std::size_t(n));
     for (auto& w : all)
         w = new CVoskGameObjectWaypoint;
@@ -112,15 +122,18 @@ NiPointer<NiVoskWaypointsStreamable> MakeWaypoints()
             w->m_usFlags = WaypointFlags(s, side);
             w->m_kPosition = frame.Across(side == 0 ? -30.0f : 30.0f, 2.0f);
             w->m_sChunk = std::int16_t(chunks->FindChunkIndex(w->m_kPosition, TrackChunkAt(s)));
-            w->m_pkNext = all[2 * std::size_t((k + 1) % n) + std::size_t(side)];
-            w->m_pkPrev = all[2 * std::size_t((k + n - 1) % n) + std::size_t(side)];
+            CVoskGameObjectWaypoint* after = all[2 * std::size_t((k + 1) % n) + std::size_t(side)];
+            CVoskGameObjectWaypoint* before = all[2 * std::size_t((k + n - 1) % n) + std::size_t(side)];
+            w->m_pkNext = reverse ? before : after;
+            w->m_pkPrev = reverse ? after : before;
             // The branch to the other lane leads forward, so that a car changing
             // lanes to pass plans a gentle curve rather than a turn across the road.
-            const int across = LaneChangeStation(stations, k);
-            if (side == 0)
-                w->m_pkRight = all[2 * std::size_t(across) + 1];
+            const int across = LaneChangeStation(stations, k, reverse);
+            CVoskGameObjectWaypoint* other = all[2 * std::size_t(across) + std::size_t(1 - side)];
+            if ((side == 0) != reverse)
+                w->m_pkRight = other;
             else
-                w->m_pkLeft = all[2 * std::size_t(across)];
+                w->m_pkLeft = other;
         }
     }
     // A racer takes a branch whose curve is wider than its lane's even with

@@ -1,6 +1,7 @@
 // The championship screens of the demo data set (see LeagueScenes.h).
 #include "menus/LeagueScenes.h"
 
+#include "GameTables.h"
 #include "MenuMaker.h"
 #include "SceneMaker.h"
 
@@ -107,7 +108,10 @@ NiPointer<NiNode> HighscoreScene()
     window->AttachChild(
         Panel("Panel", -7.0f, -4.8f, 7.0f, 4.8f, y + 0.2f, kLeaguePanelLow, kLeaguePanelHigh));
     TextCarousel("CrsType", "Kind", {"Best laps", "Races"}, 3.6f, false, "", window);
-    TextCarousel("CrsTrack", "Track", {"Demo Ring"}, 3.6f, true, "NextDown=CrsDirection\r\n", window);
+    std::vector<std::string> tracks;
+    for (const MenuCard& card : MenuTrackCards())
+        tracks.push_back(card.name);
+    TextCarousel("CrsTrack", "Track", tracks, 3.6f, true, "NextDown=CrsDirection\r\n", window);
     TextCarousel("CrsDirection", "Direction", {"Forward", "Reverse"}, 2.3f, true, "NextUp=CrsTrack\r\n",
                  window);
     for (int row = 1; row <= 5; ++row) {

@@ -227,35 +227,47 @@ Image DrawPicture(std::uint32_t width, std::uint32_t height, std::uint32_t seed)
 
 } // namespace
 
-std::vector<std::pair<std::string, std::string>> OptionsMediaTexts()
+std::vector<std::pair<std::string, std::string>> OptionsMediaTexts(bool german)
 {
+    auto say = [german](const char* english, const char* inGerman) { return german ? inGerman : english; };
     std::vector<std::pair<std::string, std::string>> texts = {
-        {"1002", "Cancel"},
-        {"2034", "Cast"},
-        {"2035", "Series"},
-        {"2036", "Films"},
-        {"2429", "Player 1 controls"},
-        {"2430", "Player 2 controls"},
-        {"3111", "Text"},
-        {"3114", "Picture"},
-        {"3412", "This display mode cannot be used. The old one stays."},
-        {"3413", "Keep this display mode?"},
+        {"1002", say("Cancel", "Abbrechen")},
+        {"2034", say("Cast", "Besetzung")},
+        {"2035", say("Series", "Serien")},
+        {"2036", say("Films", "Filme")},
+        {"2429", say("Player 1 controls", "Steuerung Spieler 1")},
+        {"2430", say("Player 2 controls", "Steuerung Spieler 2")},
+        {"3111", say("Text", "Text")},
+        {"3114", say("Picture", "Bild")},
+        {"3412", say("This display mode cannot be used. The old one stays.",
+                     "Dieser Anzeigemodus geht nicht. Der alte bleibt.")},
+        {"3413", say("Keep this display mode?", "Diesen Anzeigemodus behalten?")},
     };
     // The keys the controller screen names by text; the other key texts
     // name the key of their number.
     const struct {
         int textId;
         const char* name;
-    } named[] = {{33001, "Esc"},         {33054, "Return"},   {33052, "Left Ctrl"},  {33053, "Left Shift"},
-                 {33056, "Right Shift"}, {33050, "Left Alt"}, {33090, "Right Ctrl"}, {33093, "Right Alt"},
-                 {33095, "Up"},          {33097, "Left"},     {33098, "Right"},      {33100, "Down"},
-                 {33048, "Backspace"}};
+        const char* german;
+    } named[] = {{33001, "Esc", "Esc"},
+                 {33054, "Return", "Eingabe"},
+                 {33052, "Left Ctrl", "Strg links"},
+                 {33053, "Left Shift", "Umschalt links"},
+                 {33056, "Right Shift", "Umschalt rechts"},
+                 {33050, "Left Alt", "Alt links"},
+                 {33090, "Right Ctrl", "Strg rechts"},
+                 {33093, "Right Alt", "Alt rechts"},
+                 {33095, "Up", "Hoch"},
+                 {33097, "Left", "Links"},
+                 {33098, "Right", "Rechts"},
+                 {33100, "Down", "Runter"},
+                 {33048, "Backspace", "Ruecktaste"}};
     const CTKeyboardIDPairList& keys = CTKeyboardIDPairList::Get();
     for (int id = 33001; id <= 33106; ++id) {
         std::string name;
         for (const auto& n : named)
             if (n.textId == id)
-                name = n.name;
+                name = german ? n.german : n.name;
         if (name.empty()) {
             const std::int32_t index = keys.FindIndexById(id - 33001);
             name = index >= 0 ? keys.GetAt(static_cast<std::uint32_t>(index))->GetName().GetChars() : "";
@@ -265,9 +277,11 @@ std::vector<std::pair<std::string, std::string>> OptionsMediaTexts()
         texts.push_back({std::to_string(id), name});
     }
     const char* const pad[] = {"X axis", "Y axis", "Z axis", "Left", "Right", "Up", "Down"};
+    const char* const germanPad[] = {"X-Achse", "Y-Achse", "Z-Achse", "Links", "Rechts", "Hoch", "Runter"};
     for (int control = 0; control <= 38; ++control)
         texts.push_back({std::to_string(33107 + control),
-                         control < 7 ? std::string(pad[control]) : "Button " + std::to_string(control - 6)});
+                         control < 7 ? std::string(german ? germanPad[control] : pad[control])
+                                     : say("Button ", "Knopf ") + std::to_string(control - 6)});
     return texts;
 }
 
