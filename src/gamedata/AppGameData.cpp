@@ -54,49 +54,62 @@ std::int32_t CAppGameDataTrackHighscores::CompareByTime(const CAppGameDataTrackH
 
 void CAppGameDataTrackHighscores::Insert(float time, const VoskString& name)
 {
-    // Bisection; an equal time stops the search and the new entry goes before it.
-    std::int32_t lo = 0;
-    std::int32_t hi = static_cast<std::int32_t>(m_kEntries.GetSize()) - 1;
-    std::int32_t at = 0;
-    while (lo <= hi) {
-        const std::int32_t mid = (lo + hi) / 2;
-        const std::int32_t r = CompareByTime(m_kEntries[static_cast<std::uint32_t>(mid)], time);
-        if (r == 0) {
-            at = mid;
-            break;
+    // A time behind the last goes after it at once (a saved list is read in
+    // order); otherwise bisection, where an equal time stops the search and
+    // the new entry goes before it.
+    const std::int32_t count = static_cast<std::int32_t>(m_uiCount);
+    std::int32_t at = count;
+    if (count > 0 && CompareByTime(m_akEntries[count - 1], time) >= 0) {
+        std::int32_t lo = 0;
+        std::int32_t hi = count - 1;
+        at = 0;
+        while (lo <= hi) {
+            const std::int32_t mid = (lo + hi) / 2;
+            const std::int32_t r = CompareByTime(m_akEntries[mid], time);
+            if (r == 0) {
+                at = mid;
+                break;
+            }
+            if (r < 0)
+                lo = at = mid + 1;
+            else
+                hi = (at = mid) - 1;
         }
-        if (r < 0)
-            lo = at = mid + 1;
-        else
-            hi = (at = mid) - 1;
     }
-    // Room for the sixth entry at once: a list is filled entry by entry.
-    if (m_kEntries.GetCapacity() < kMaxEntries + 1)
-        m_kEntries.Reserve(kMaxEntries + 1);
-    CAppGameDataTrackHighscore entry;
-    entry.m_kName = name;
-    entry.m_fTime = time;
-    if (!m_kEntries.Insert(static_cast<std::uint32_t>(at), 1, entry))
+    // A sixth entry drops off the end.
+    if (at >= static_cast<std::int32_t>(kMaxEntries))
         return;
-    if (m_kEntries.GetSize() > kMaxEntries)
-        m_kEntries.RemoveAt(kMaxEntries, m_kEntries.GetSize() - kMaxEntries);
+    const std::int32_t last = count < static_cast<std::int32_t>(kMaxEntries) ? count : count - 1;
+    for (std::int32_t i = last; i > at; --i)
+        m_akEntries[i] = std::move(m_akEntries[i - 1]);
+    m_akEntries[at].m_kName = name;
+    m_akEntries[at].m_fTime = time;
+    if (m_uiCount < kMaxEntries)
+        ++m_uiCount;
+}
+
+void CAppGameDataTrackHighscores::Clear()
+{
+    for (std::uint32_t i = 0; i < m_uiCount; ++i)
+        m_akEntries[i].m_kName = VoskString();
+    m_uiCount = 0;
 }
 
 bool CAppGameDataTrackHighscores::IsHighscore(float time) const
 {
     if (!(time >= 0.1f))
         return false;
-    if (m_kEntries.GetSize() != kMaxEntries)
+    if (m_uiCount != kMaxEntries)
         return true;
-    return m_kEntries[kMaxEntries - 1].m_fTime > time;
+    return m_akEntries[kMaxEntries - 1].m_fTime > time;
 }
 
 bool CAppGameDataTrackHighscores::GetBest(float& time, VoskString& name) const
 {
-    if (m_kEntries.IsEmpty())
+    if (m_uiCount == 0)
         return false;
-    time = m_kEntries[0].m_fTime;
-    name = m_kEntries[0].m_kName;
+    time = m_akEntries[0].m_fTime;
+    name = m_akEntries[0].m_kName;
     return true;
 }
 
@@ -307,8 +320,9 @@ bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskSt
 
 bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why)
 {
+    CVoskSaveReader in(save);
     std::uint32_t stamp = 0;
-    if (!VoskSaveReadU32(save, stamp)) {
+    if (!in.ReadU32(stamp)) {
         why = "it is empty";
         return false;
     }
@@ -322,7 +336,7 @@ bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, V
     read.m_kFileName = m_kFileName;
     read.m_uiSaveParameterA = m_uiSaveParameterA;
     read.m_uiSaveParameterB = m_uiSaveParameterB;
-    if (!read.ReadFields(save, db, why)) {
+    if (!read.ReadFields(in, db, why)) {
         if (why.IsEmpty())
             why = VoskString::Format(
                 "it is cut short, damaged or made with another number of tracks (this game "
@@ -332,46 +346,46 @@ bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, V
     }
     // Nothing may follow the second name: a save made with another Track
     // table would otherwise be taken with its fields shifted.
-    std::uint8_t extra;
-    if (save.Read(&extra, 1)) {
+    if (!in.AtEnd()) {
         why = VoskString::Format("it is longer than a save of this game: damaged or made with another number "
                                  "of tracks (this game has %u)",
                                  db.GetTrackTable()->GetRecordCount());
         return false;
     }
+    in.Finish();
     *this = std::move(read);
     return true;
 }
 
-bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why)
+bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, VoskString& why)
 {
     auto fail = [&why](const char* what) {
         why = what;
         return false;
     };
     CAppGameDataChampionship& c = m_kChampionship;
-    if (!VoskSaveReadU32(save, c.m_uiCurrentLeague))
+    if (!in.ReadU32(c.m_uiCurrentLeague))
         return false;
     if (c.m_uiCurrentLeague > CAppGameDataChampionship::kAllUnlocked)
         return fail("last unlocked championship outside 0..4");
     for (std::uint32_t league = 0; league < CAppGameDataChampionship::kLeagues; ++league) {
-        if (!VoskSaveReadU8(save, c.m_aucLocked[league]) || !VoskSaveReadU8(save, c.m_aucCompleted[league]) ||
-            !save.Read(c.m_aaucRaceWon[league], CAppGameDataChampionship::kRaces))
+        if (!in.ReadU8(c.m_aucLocked[league]) || !in.ReadU8(c.m_aucCompleted[league]) ||
+            !in.ReadBytes(c.m_aaucRaceWon[league], CAppGameDataChampionship::kRaces))
             return false;
     }
     // One list per Track record: the number of lists is not stored.
     m_kHighscores.m_kLists.assign(db.GetTrackTable()->GetRecordCount(), CAppGameDataTrackHighscores());
     CVoskSaveTextShare names;
+    VoskString name;
     for (CAppGameDataTrackHighscores& list : m_kHighscores.m_kLists) {
         std::uint32_t count = 0;
-        if (!VoskSaveReadU32(save, count))
+        if (!in.ReadU32(count))
             return false;
         if (count > kMaxStoredEntries)
             return fail("a highscore list holds too many entries");
         for (std::uint32_t e = 0; e < count; ++e) {
-            VoskString name;
             float time = 0.0f;
-            if (!VoskSaveReadString(save, name, kMaxNameLength, &names) || !VoskSaveReadF32(save, time))
+            if (!in.ReadString(name, kMaxNameLength, &names) || !in.ReadF32(time))
                 return false;
             // A time that is no lap (negative, not finite) is dropped, so
             // it never stands as a best lap; the rest of the save stays.
@@ -383,18 +397,17 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
             list.Insert(time, name);
         }
     }
-    if (!VoskSaveReadF32(save, m_kInfo.m_fPlayTime) || !VoskSaveReadU32(save, m_kInfo.m_uiCompletion))
+    if (!in.ReadF32(m_kInfo.m_fPlayTime) || !in.ReadU32(m_kInfo.m_uiCompletion))
         return false;
     if (!std::isfinite(m_kInfo.m_fPlayTime))
         return fail("the play time is not a number");
     m_kInfo.m_fClockMark = ClockNow();
 
     CAppGameDataOptions& o = m_kOptions;
-    if (!VoskSaveReadF32(save, o.m_fMusicVolume) || !VoskSaveReadF32(save, o.m_fEffectsVolume) ||
-        !VoskSaveReadU32(save, o.m_uiPlayer1Preset) || !VoskSaveReadU32(save, o.m_uiPlayer2Preset) ||
-        !VoskSaveReadU8(save, o.m_ucFlag1) || !VoskSaveReadU8(save, o.m_ucFlag2) ||
-        !VoskSaveReadF32(save, o.m_fSensitivity) || !VoskSaveReadU32(save, o.m_uiResolution) ||
-        !VoskSaveReadU32(save, o.m_uiColourDepth) || !VoskSaveReadU32(save, o.m_uiQuality))
+    if (!in.ReadF32(o.m_fMusicVolume) || !in.ReadF32(o.m_fEffectsVolume) ||
+        !in.ReadU32(o.m_uiPlayer1Preset) || !in.ReadU32(o.m_uiPlayer2Preset) || !in.ReadU8(o.m_ucFlag1) ||
+        !in.ReadU8(o.m_ucFlag2) || !in.ReadF32(o.m_fSensitivity) || !in.ReadU32(o.m_uiResolution) ||
+        !in.ReadU32(o.m_uiColourDepth) || !in.ReadU32(o.m_uiQuality))
         return false;
     if (!std::isfinite(o.m_fMusicVolume) || !std::isfinite(o.m_fEffectsVolume) ||
         !std::isfinite(o.m_fSensitivity))
@@ -411,10 +424,10 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
     for (std::uint32_t* value : {&q.m_uiPlayerMode, &q.m_uiPlayMode, &q.m_uiTrackIndex, &q.m_uiTimeOfDay,
                                  &q.m_uiCarIndex1, &q.m_uiPaint1, &q.m_uiCarIndex2, &q.m_uiPaint2,
                                  &q.m_uiLapChoice, &q.m_uiDifficulty, &q.m_uiRole, &q.m_uiCopTimeChoice})
-        if (!VoskSaveReadU32(save, *value))
+        if (!in.ReadU32(*value))
             return false;
     for (std::uint8_t* flag : {&q.m_ucDamage, &q.m_ucTraffic, &q.m_ucPolice, &q.m_ucGhostCar, &q.m_ucCatchUp})
-        if (!VoskSaveReadU8(save, *flag))
+        if (!in.ReadU8(*flag))
             return false;
     const std::uint32_t tracks = IndexLimit(db.GetTrackTable()->GetRecordCount());
     const std::uint32_t cars = IndexLimit(db.GetCarsTable()->GetRecordCount());
@@ -429,15 +442,14 @@ bool CAppGameData::ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, 
     if (q.m_uiLapChoice > 5 || q.m_uiDifficulty > 2 || q.m_uiCopTimeChoice > 2)
         return fail("quick-race laps, difficulty or cop time out of range");
 
-    if (!save.Read(m_aucTrackLocked, kTracks))
+    if (!in.ReadBytes(m_aucTrackLocked, kTracks))
         return false;
     for (std::uint32_t car = 0; car < kCars; ++car) {
-        if (!VoskSaveReadU8(save, m_aucCarLocked[car]) || !VoskSaveReadU32(save, m_auiCarPaint[car]))
+        if (!in.ReadU8(m_aucCarLocked[car]) || !in.ReadU32(m_auiCarPaint[car]))
             return false;
         if (m_auiCarPaint[car] >= kMaxPaints)
             return fail("car paint out of range");
     }
-    return save.Read(m_aucMovieLocked, kMovies) && VoskSaveReadU8(save, m_ucReverseLock) &&
-           VoskSaveReadString(save, m_kName1, kMaxNameLength) &&
-           VoskSaveReadString(save, m_kName2, kMaxNameLength);
+    return in.ReadBytes(m_aucMovieLocked, kMovies) && in.ReadU8(m_ucReverseLock) &&
+           in.ReadString(m_kName1, kMaxNameLength) && in.ReadString(m_kName2, kMaxNameLength);
 }

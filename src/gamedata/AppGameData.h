@@ -5,7 +5,6 @@
 // read back; a read that fails at any point changes nothing.
 #pragma once
 
-#include "foundation/VoskArray.h"
 #include "foundation/VoskString.h"
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 class CAppFixedDatabase;
 class CVoskSaveGame;
+class CVoskSaveReader;
 
 struct CAppGameDataChampionship {
     static constexpr std::uint32_t kLeagues = 4;
@@ -34,7 +34,8 @@ struct CAppGameDataTrackHighscore {
     float m_fTime = 0.0f;
 };
 
-// Best times first, at most five entries.
+// Best times first, at most five entries, held in place (a saved game's
+// forty lists take no block each).
 class CAppGameDataTrackHighscores {
 public:
     static constexpr std::uint32_t kMaxEntries = 5;
@@ -48,12 +49,13 @@ public:
     bool IsHighscore(float time) const;
     // False for an empty list.
     bool GetBest(float& time, VoskString& name) const;
-    void Clear() { m_kEntries.RemoveAll(); }
-    std::uint32_t GetCount() const { return m_kEntries.GetSize(); }
-    const CAppGameDataTrackHighscore& GetAt(std::uint32_t index) const { return m_kEntries[index]; }
+    void Clear();
+    std::uint32_t GetCount() const { return m_uiCount; }
+    const CAppGameDataTrackHighscore& GetAt(std::uint32_t index) const { return m_akEntries[index]; }
 
 private:
-    CVoskArray<CAppGameDataTrackHighscore> m_kEntries;
+    CAppGameDataTrackHighscore m_akEntries[kMaxEntries];
+    std::uint32_t m_uiCount = 0;
 };
 
 // One list per Track record, in table order.
@@ -217,7 +219,7 @@ private:
     void KeepQuickRaceInTables(const CAppFixedDatabase& db);
     void OpenQuickRaceTrack(const CAppFixedDatabase& db);
     bool ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
-    bool ReadFields(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
+    bool ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, VoskString& why);
 
     VoskString m_kFileName;
     std::uint32_t m_uiSaveParameterA = 2;

@@ -47,6 +47,14 @@ bool CVoskMemoryCardPC::CSaveGamePC::Read(void* bytes, std::uint32_t count)
     return true;
 }
 
+bool CVoskMemoryCardPC::CSaveGamePC::Skip(std::uint32_t count)
+{
+    if (count > m_kBytes.size() - m_uiReadPosition)
+        return false;
+    m_uiReadPosition += count;
+    return true;
+}
+
 bool CVoskMemoryCardPC::GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size)
 {
     size = save.GetSize();

@@ -22,6 +22,11 @@ public:
     // Copies count bytes from the read position and advances it; false, with
     // nothing copied, when fewer remain. A count of 0 succeeds.
     virtual bool Read(void* bytes, std::uint32_t count) = 0;
+    // Bytes read so far: GetData() + GetReadPosition() is the next byte.
+    virtual std::uint32_t GetReadPosition() const = 0;
+    // Advances the read position past count bytes read in place; false,
+    // unmoved, when fewer remain.
+    virtual bool Skip(std::uint32_t count) = 0;
 };
 
 class CVoskMemoryCard : public CVoskRC {
@@ -85,7 +90,8 @@ public:
         const std::uint8_t* GetData() const override { return m_kBytes.data(); }
         bool Write(const void* bytes, std::uint32_t count) override;
         bool Read(void* bytes, std::uint32_t count) override;
-        std::uint32_t GetReadPosition() const { return m_uiReadPosition; }
+        std::uint32_t GetReadPosition() const override { return m_uiReadPosition; }
+        bool Skip(std::uint32_t count) override;
 
     private:
         std::vector<std::uint8_t> m_kBytes;

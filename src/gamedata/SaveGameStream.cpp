@@ -47,59 +47,51 @@ bool VoskSaveWriteString(CVoskSaveGame& save, const VoskString& text, std::uint3
     return save.Write(bytes, length + 5);
 }
 
-bool VoskSaveReadU8(CVoskSaveGame& save, std::uint8_t& value) { return save.Read(&value, 1); }
-
-bool VoskSaveReadU32(CVoskSaveGame& save, std::uint32_t& value)
+void CVoskSaveTextShare::Take(const char* chars, int length, VoskString& text)
 {
-    std::uint8_t bytes[4];
-    if (!save.Read(bytes, 4))
-        return false;
-    value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-            std::uint32_t(bytes[3]) << 24;
-    return true;
-}
-
-bool VoskSaveReadF32(CVoskSaveGame& save, float& value)
-{
-    std::uint32_t bits;
-    if (!VoskSaveReadU32(save, bits))
-        return false;
-    std::memcpy(&value, &bits, 4);
-    return true;
-}
-
-VoskString CVoskSaveTextShare::Take(const char* chars, int length)
-{
-    for (const VoskString& known : m_kTexts)
-        if (known.GetLength() == length && std::memcmp(known.GetChars(), chars, std::size_t(length)) == 0)
-            return known;
-    VoskString text(chars, 0, length);
-    if (m_kTexts.size() < kMaxTexts)
-        m_kTexts.push_back(text);
-    return text;
-}
-
-bool VoskSaveReadString(CVoskSaveGame& save, VoskString& text, std::uint32_t maxLength,
-                        CVoskSaveTextShare* share)
-{
-    std::uint32_t length;
-    if (!VoskSaveReadU32(save, length) || length > maxLength || length > 0xFFFF)
-        return false;
-    char small[256];
-    std::vector<char> large;
-    char* bytes = small;
-    if (length + 1 > sizeof small) {
-        large.resize(length + 1);
-        bytes = large.data();
+    for (std::size_t i = 0; i < m_uiCount; ++i) {
+        const VoskString& known = m_akTexts[i];
+        if (known.GetLength() == length && std::memcmp(known.GetChars(), chars, std::size_t(length)) == 0) {
+            text = known;
+            return;
+        }
     }
-    if (!save.Read(bytes, length + 1))
+    text = VoskString(chars, 0, length);
+    if (m_uiCount < kMaxTexts)
+        m_akTexts[m_uiCount++] = text;
+}
+
+CVoskSaveReader::CVoskSaveReader(CVoskSaveGame& save)
+    : m_kSave(save), m_pucStart(save.GetData() + save.GetReadPosition()), m_pucAt(m_pucStart),
+      m_pucEnd(save.GetData() + save.GetSize())
+{
+}
+
+bool CVoskSaveReader::ReadString(VoskString& text, std::uint32_t maxLength, CVoskSaveTextShare* share)
+{
+    const std::uint8_t* const start = m_pucAt;
+    std::uint32_t length;
+    if (!ReadU32(length) || length > maxLength || length > 0xFFFF ||
+        static_cast<std::size_t>(m_pucEnd - m_pucAt) < std::size_t(length) + 1) {
+        m_pucAt = start;
         return false;
+    }
     // The characters up to the terminator (a 0 inside the stored length ends
     // the text early; a last byte other than 0 is not taken).
-    const void* zero = std::memchr(bytes, 0, length);
-    const std::uint32_t taken =
-        zero ? static_cast<std::uint32_t>(static_cast<const char*>(zero) - bytes) : length;
-    text =
-        share ? share->Take(bytes, static_cast<int>(taken)) : VoskString(bytes, 0, static_cast<int>(taken));
+    const char* chars = reinterpret_cast<const char*>(m_pucAt);
+    const void* zero = std::memchr(chars, 0, length);
+    const int taken =
+        static_cast<int>(zero ? static_cast<const char*>(zero) - chars : std::ptrdiff_t(length));
+    if (share)
+        share->Take(chars, taken, text);
+    else
+        text = VoskString(chars, 0, taken);
+    m_pucAt += length + 1;
     return true;
+}
+
+void CVoskSaveReader::Finish()
+{
+    m_kSave.Skip(static_cast<std::uint32_t>(m_pucAt - m_pucStart));
+    m_pucStart = m_pucAt;
 }

@@ -307,6 +307,12 @@ TEST_F(AppGameDataTest, HighscoreRules)
     ASSERT_EQ(list.GetCount(), 5u);
     EXPECT_STREQ(list.GetAt(2).m_kName.GetChars(), "new") << "before the equal entry";
     EXPECT_EQ(list.GetAt(4).m_fTime, 40.0f);
+    // A time behind the fifth changes nothing; one equal to it takes its place.
+    list.Insert(60.0f, VoskString("late"));
+    list.Insert(40.0f, VoskString("tie"));
+    ASSERT_EQ(list.GetCount(), 5u);
+    EXPECT_STREQ(list.GetAt(4).m_kName.GetChars(), "tie");
+    EXPECT_STREQ(list.GetAt(3).m_kName.GetChars(), "old");
     CAppGameDataTrackHighscores empty;
     EXPECT_TRUE(empty.IsHighscore(5.0f));
     EXPECT_FALSE(empty.IsHighscore(0.09f));
