@@ -1,4 +1,4 @@
-// Cooked collision records and bundles of them: any bytes are refused with a
+// Cooked collision records, other cooked data and bundles of them: any bytes are refused with a
 // reason or read, and what is read is exactly what writing it back gives. The input is also
 // taken as a soup tree's body, sealed as the cache writes it: a tree that
 // passes the checks is then taken by a soup shape and walked by rays and by
@@ -71,6 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cooked::STree tree;
     if (cooked::DecodeTree(data, size, key, soup.VertexCount(), soup.TriangleCount(), tree, why))
         FUZZ_CHECK(cooked::EncodeTree(key, soup.VertexCount(), soup.TriangleCount(), tree) ==
+                   std::string(reinterpret_cast<const char*>(data), size));
+    else
+        FUZZ_CHECK(!why.empty());
+
+    std::string payload;
+    if (cooked::DecodeData(data, size, key, payload, why))
+        FUZZ_CHECK(cooked::EncodeData(key, payload) ==
                    std::string(reinterpret_cast<const char*>(data), size));
     else
         FUZZ_CHECK(!why.empty());

@@ -549,6 +549,12 @@ void TrackSeeds()
         skin->m_aSecondSets.Add(second);
     }
     Seed("FuzzTrackShadowSkin", "two-chunks", SaveRecord(skin));
+    std::vector<const CShadowSkinTriangles*> sets;
+    for (int c = 0; c < 2; ++c) {
+        sets.push_back(skin->m_aFirstSets[c].Get());
+        sets.push_back(skin->m_aSecondSets[c].Get());
+    }
+    Seed("FuzzTrackShadowSkin", "cooked-sets", EncodeShadowSkinSets(sets));
 }
 
 // A shadow model as the content maker writes it: a root holding "ShadowNode"

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
 NiImplementTypeRecord(NiVoskShadowSkinStreamable, NiAVObject);
@@ -258,6 +259,63 @@ CShadowSkinTriangles* CShadowSkin::MakeWholeSet()
         if (!set->m_aTriangles.Add(static_cast<std::int32_t>(3 * t)))
             break;
     return set;
+}
+
+// ---------------------------------------------------------------- cooked sets
+
+std::string EncodeShadowSkinSets(const std::vector<const CShadowSkinTriangles*>& sets)
+{
+    std::string out;
+    for (const CShadowSkinTriangles* set : sets) {
+        const std::uint32_t count = set ? set->m_aTriangles.GetSize() : 0;
+        out.append(reinterpret_cast<const char*>(&count), 4);
+        if (count > 0)
+            out.append(reinterpret_cast<const char*>(set->m_aTriangles.GetData()), std::size_t(count) * 4);
+    }
+    return out;
+}
+
+bool DecodeShadowSkinSets(const std::string& payload, CShadowSkin* skin, std::uint32_t setCount,
+                          std::vector<CVoskRCPtr<CShadowSkinTriangles>>& sets, std::string& why)
+{
+    const std::uint32_t vertices = skin->m_aVertices.GetSize();
+    std::size_t pos = 0;
+    sets.clear();
+    std::vector<CVoskRCPtr<CShadowSkinTriangles>> read;
+    for (std::uint32_t i = 0; i < setCount; ++i) {
+        std::uint32_t count = 0;
+        if (payload.size() - pos < 4) {
+            why = "cut short";
+            return false;
+        }
+        std::memcpy(&count, payload.data() + pos, 4);
+        pos += 4;
+        if (count > CVoskArray<std::int32_t>::kMaxCount || (payload.size() - pos) / 4 < count) {
+            why = "damaged (counts)";
+            return false;
+        }
+        CVoskRCPtr<CShadowSkinTriangles> set = new CShadowSkinTriangles;
+        set->SetSkin(skin);
+        if (count > 0 && !set->m_aTriangles.Insert(0, count, 0)) {
+            why = "no memory";
+            return false;
+        }
+        if (count > 0)
+            std::memcpy(set->m_aTriangles.GetData(), payload.data() + pos, std::size_t(count) * 4);
+        pos += std::size_t(count) * 4;
+        for (std::int32_t t : set->m_aTriangles)
+            if (t < 0 || t % 3 != 0 || std::uint32_t(t) + 2 >= vertices) {
+                why = "damaged (triangle)";
+                return false;
+            }
+        read.push_back(set);
+    }
+    if (pos != payload.size()) {
+        why = "damaged (size)";
+        return false;
+    }
+    sets = std::move(read);
+    return true;
 }
 
 // ---------------------------------------------------------------- record

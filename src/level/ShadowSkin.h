@@ -15,6 +15,8 @@
 #include "foundation/VoskRC.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class CShadowSkin;
 class CVoskGameLevel;
@@ -66,6 +68,16 @@ public:
     NiPointer<NiVoskShadowSkinStreamable> m_spStream;
     std::int32_t m_iUserCount = 0;
 };
+
+// The triangle sets a track's chunks take from a skin, as the cooked cache
+// keeps them: per set its count (u32) and its first-vertex indices (i32
+// each). A missing set is kept empty.
+std::string EncodeShadowSkinSets(const std::vector<const CShadowSkinTriangles*>& sets);
+// The sets of such bytes, each of the skin, or false with the reason when
+// they are not exactly setCount sets with every index a triangle's first
+// vertex inside the skin.
+bool DecodeShadowSkinSets(const std::string& payload, CShadowSkin* skin, std::uint32_t setCount,
+                          std::vector<CVoskRCPtr<CShadowSkinTriangles>>& sets, std::string& why);
 
 class NiVoskShadowSkinStreamable : public NiAVObject {
 public:

@@ -15,6 +15,7 @@
 #include "level/VoskRaceChunkSystemScan.h"
 #include "level/VoskSpecularInfo.h"
 #include "level/VoskWaypointSystem.h"
+#include "platform/physics/PhysicsKitCooked.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -444,6 +445,32 @@ void CVoskRaceChunkSystem::DetachChunkRoots()
 
 // ---------------------------------------------------------------- shadow skin
 
+namespace {
+
+namespace cooked = physkit::cooked;
+
+// The chunks' shadow sets depend only on the skin's triangles and the
+// chunks' planes: a second start of a track takes them from the cooked cache
+// instead of splitting the skin again. The kind names the split's rules; a
+// change to them takes another.
+constexpr std::uint32_t kCookedSkinSetsKind = 0x534B4E31u;
+
+cooked::SKey SkinSetsKey(const CShadowSkin& skin, const std::vector<NiPoint3>& origins,
+                         const std::vector<NiPoint3>& normals)
+{
+    cooked::CHasher hasher(kCookedSkinSetsKind);
+    const std::uint32_t counts[2] = {static_cast<std::uint32_t>(origins.size()), skin.m_aVertices.GetSize()};
+    const float reach = CShadowSkin::kSlabReachSquared;
+    hasher.Add(counts, sizeof(counts));
+    hasher.Add(&reach, sizeof(reach));
+    hasher.Add(origins.data(), origins.size() * sizeof(NiPoint3));
+    hasher.Add(normals.data(), normals.size() * sizeof(NiPoint3));
+    hasher.Add(skin.m_aVertices.GetData(), std::size_t(skin.m_aVertices.GetSize()) * sizeof(NiPoint3));
+    return hasher.Finish();
+}
+
+} // namespace
+
 void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
 {
     m_spShadowSkin = skin;
@@ -492,13 +519,33 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
     std::vector<CShadowSkinTriangles*> slabs(count);
     std::vector<NiPoint3> origins(count), normals(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        CVoskRaceChunk* chunk = m_aChunks[i];
+        origins[i] = m_aChunks[i]->m_kOrigin;
+        normals[i] = m_aChunks[i]->m_kNormal;
+    }
+    cooked::SKey key;
+    std::string path;
+    if (!cooked::GetFolder().empty() && count > 0) {
+        key = SkinSetsKey(*skin, origins, normals);
+        path = cooked::FileFor(key, "skin");
+        std::string bytes, payload, why;
+        std::vector<CVoskRCPtr<CShadowSkinTriangles>> sets;
+        if (cooked::ReadRecord(path, bytes)) {
+            if (cooked::DecodeData(bytes.data(), bytes.size(), key, payload, why) &&
+                DecodeShadowSkinSets(payload, skin, 2 * count, sets, why)) {
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    m_aChunks[i]->m_spSharedTriangles = sets[2 * i];
+                    m_aChunks[i]->m_spOwnTriangles = sets[2 * i + 1];
+                }
+                return;
+            }
+            cooked::TellUnusable(path, why);
+        }
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
         CVoskRCPtr<CShadowSkinTriangles> slab = new CShadowSkinTriangles;
         slab->SetSkin(skin);
-        chunk->m_spSharedTriangles = slab;
+        m_aChunks[i]->m_spSharedTriangles = slab;
         slabs[i] = slab.Get();
-        origins[i] = chunk->m_kOrigin;
-        normals[i] = chunk->m_kNormal;
     }
     skin->BuildRingSlabs(slabs.data(), origins.data(), normals.data(), count);
     // Split: what chunk i+1's slab shares with chunk i stays in its first
@@ -545,5 +592,13 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
         if (kept < count)
             triangles.RemoveAt(kept, count - kept);
         next->m_spOwnTriangles = own;
+    }
+    if (!path.empty()) {
+        std::vector<const CShadowSkinTriangles*> sets;
+        for (const CVoskRaceChunk* chunk : m_aChunks) {
+            sets.push_back(chunk->m_spSharedTriangles.Get());
+            sets.push_back(chunk->m_spOwnTriangles.Get());
+        }
+        cooked::WriteRecord(path, cooked::EncodeData(key, EncodeShadowSkinSets(sets)));
     }
 }

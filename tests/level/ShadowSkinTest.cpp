@@ -1,14 +1,23 @@
 // Shadow skins: slab membership, the far-triangle skip, the split into shared
-// and own sets, and stored skins whose sets do not match the chunks.
+// and own sets, the sets a second start takes from the cooked cache, and
+// stored skins whose sets do not match the chunks.
 #include "level/TrackTestSupport.h"
 #include "level/VoskRaceChunkVizMgr.h"
 
 #include "engine/scene/NiNode.h"
+#include "platform/physics/PhysicsKit.h"
+#include "platform/physics/PhysicsKitCooked.h"
+#include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace track_test;
 
@@ -147,4 +156,107 @@ TEST(ShadowSkinTest, StoredSkinWithTheWrongSetCountUsesTheWholeTrack)
     manager->GetShadowSkinTriangles(NiPoint3(0, 0, 0), NiPoint3(0, 0, 0), sets, count, -1);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(sets[0]->m_aTriangles.GetSize(), 2u);
+}
+
+namespace {
+
+// A ring of ten chunks with a strip of skin triangles along it, its sets
+// set (and cooked when a cooked folder is set).
+struct SSkinRing {
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
+    CVoskRCPtr<CShadowSkin> skin = new CShadowSkin;
+    SSkinRing()
+    {
+        MakeRing(*manager->GetChunkSystem(), 10, 1000.0f);
+        for (int i = 0; i < 40; ++i)
+            AddTriangle(*skin, RingPoint(i, 40, 990.0f), RingPoint(i, 40, 1010.0f),
+                        RingPoint(i + 1, 40, 1000.0f));
+        manager->SetShadowSkin(skin.Get());
+    }
+    // Each chunk's first and second set, in chunk order.
+    std::vector<std::vector<std::int32_t>> Sets() const
+    {
+        std::vector<std::vector<std::int32_t>> sets;
+        CVoskRaceChunkSystem& system = *manager->GetChunkSystem();
+        for (std::int32_t i = 0; i < system.GetChunkCount(); ++i)
+            for (const CShadowSkinTriangles* set : {system.GetChunk(i)->m_spSharedTriangles.Get(),
+                                                    system.GetChunk(i)->m_spOwnTriangles.Get()}) {
+                EXPECT_EQ(set->GetSkin(), skin.Get());
+                sets.emplace_back(set->m_aTriangles.begin(), set->m_aTriangles.end());
+            }
+        return sets;
+    }
+};
+
+class ShadowSkinCookedTest : public TempDirTest {
+protected:
+    void TearDown() override
+    {
+        PhysKitSetCookedFolder(nullptr);
+        TempDirTest::TearDown();
+    }
+    // The one skin record of the folder.
+    std::filesystem::path Record() const
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir() / "cooked"))
+            if (entry.path().extension() == ".skin")
+                found.push_back(entry.path());
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? std::filesystem::path() : found[0];
+    }
+    // Replaces the record by one of the same key holding the payload.
+    void Forge(const std::filesystem::path& path, const std::vector<std::uint32_t>& words) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        physkit::cooked::SKey key;
+        ASSERT_GE(bytes.size(), 32u);
+        std::memcpy(&key.m_uiHigh, bytes.data() + 16, 8);
+        std::memcpy(&key.m_uiLow, bytes.data() + 24, 8);
+        const std::string payload(reinterpret_cast<const char*>(words.data()), words.size() * 4);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << physkit::cooked::EncodeData(key, payload);
+    }
+};
+
+} // namespace
+
+TEST_F(ShadowSkinCookedTest, SecondStartTakesTheCookedSetsAndRefusesBadOnes)
+{
+    const std::vector<std::vector<std::int32_t>> built = SSkinRing().Sets();
+    PhysKitSetCookedFolder((Dir() / "cooked").string().c_str());
+    EXPECT_EQ(SSkinRing().Sets(), built) << "cooking changes nothing";
+    const std::filesystem::path record = Record();
+    EXPECT_EQ(SSkinRing().Sets(), built) << "taken from the record";
+
+    // The record is what is taken: one of the same key whose first chunk
+    // holds triangle 3 alone in both sets, every other set empty.
+    std::vector<std::uint32_t> words = {1, 3, 1, 3};
+    words.resize(words.size() + 18, 0);
+    Forge(record, words);
+    const std::vector<std::vector<std::int32_t>> taken = SSkinRing().Sets();
+    ASSERT_EQ(taken.size(), 20u);
+    EXPECT_EQ(taken[0], std::vector<std::int32_t>{3});
+    EXPECT_EQ(taken[1], std::vector<std::int32_t>{3});
+    EXPECT_TRUE(taken[19].empty());
+
+    // Sealed records whose sets cannot be this skin's are built again: a
+    // first set of one triangle below is followed by nineteen empty ones
+    // (by twenty for the one set too many).
+    const std::vector<std::pair<const char*, std::vector<std::uint32_t>>> bad = {
+        {"past the skin's 120 vertices", {1, 120}},
+        {"not a triangle's first vertex", {1, 4}},
+        {"negative", {1, 0xFFFFFFFDu}},
+        {"a count past the bytes", {70000}},
+        {"nineteen sets missing", {1, 3, 0}},
+        {"one set too many", {1, 3}},
+    };
+    for (const auto& [what, first] : bad) {
+        SCOPED_TRACE(what);
+        std::vector<std::uint32_t> forged = first;
+        if (first.size() == 2)
+            forged.resize(forged.size() + (first[1] == 3 ? 20 : 19), 0);
+        Forge(record, forged);
+        EXPECT_EQ(SSkinRing().Sets(), built);
+    }
 }

@@ -7,6 +7,7 @@
 //         tree's box (6 f32), its quantization (3 f32), used nodes, node
 //         count, subtree count (u32), the nodes (6 u16 and an i32 each), the
 //         subtrees (6 u16 and two i32 each);
+//   data: the payload's bytes;
 //   then a 64-bit checksum of everything before it.
 // A bundle: "KVBUNDLE", format version u32, record count u32, for each
 // record its name's length (u32, at most 63), the name and its size (u32);
@@ -43,6 +44,7 @@ constexpr std::uint32_t kKindBundleName = 3;
 constexpr std::uint32_t kFormatVersion = 1;
 constexpr std::uint32_t kKindHull = 1;
 constexpr std::uint32_t kKindTree = 2;
+constexpr std::uint32_t kKindData = 4;
 // The library's leaves keep their part in the top bits; a soup is one part.
 constexpr std::int32_t kMaxLeafTriangle = (1 << 21) - 1;
 // A record is never larger than this; a bigger file is not read.
@@ -390,6 +392,24 @@ bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32
         }
     }
     tree = std::move(read);
+    return true;
+}
+
+std::string EncodeData(const SKey& key, const std::string& payload)
+{
+    std::string out = Head(kKindData, key);
+    out.reserve(out.size() + payload.size() + 8);
+    out += payload;
+    Seal(out);
+    return out;
+}
+
+bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string& payload, std::string& why)
+{
+    Reader r{static_cast<const std::uint8_t*>(data), size};
+    if (!OpenRecord(r, kKindData, key, why))
+        return false;
+    payload.assign(reinterpret_cast<const char*>(r.data + r.pos), r.Left());
     return true;
 }
 

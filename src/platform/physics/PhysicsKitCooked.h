@@ -92,6 +92,15 @@ std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t
 bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
                 std::uint32_t triangleCount, STree& tree, std::string& why);
 
+// Other data a load cooks beside the hulls and trees (a track's per-chunk
+// shadow sets): the payload under the same head and checksum, its key made
+// by its user (a CHasher of a kind of its own over all it is made from). The
+// user checks what the payload's bytes mean.
+std::string EncodeData(const SKey& key, const std::string& payload);
+// False with the reason for bytes that are not a whole, unchanged data record
+// of this key.
+bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string& payload, std::string& why);
+
 // The folder records are read from and written to; empty (the default) keeps
 // none. The game sets a folder of the player's cache; tests set their own.
 void SetFolder(const std::string& folder);
