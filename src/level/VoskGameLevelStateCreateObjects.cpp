@@ -66,9 +66,13 @@ void CVoskGameLevelStateCreateObjects::DeleteRequests()
 // whichever thread makes it: the points gathered here as the object's physics
 // gathers them are built on a few threads at once, and the object takes its
 // hull when it is made. A request read differently here only costs a hull
-// nobody takes.
+// nobody takes. A load cooked before takes its hulls from its cooked bundle
+// as it makes them: gathering the points twice would be all the work ahead
+// gives (a hull missing from the bundle is built when asked for).
 void CVoskGameLevelStateCreateObjects::PrebuildHulls()
 {
+    if (PhysicsCookedBundleHeldRecords())
+        return;
     std::vector<std::vector<NiPoint3>> sets;
     for (SRequest* request : m_aRequests) {
         if (!request->m_pkType || request->m_spIni.IsNull() || !NiIsKindOf<NiNode>(request->m_spNode))

@@ -180,6 +180,8 @@ void PhysicsBeginCookedBundle(const char* name) { PhysKitBeginCookedBundle(name)
 
 void PhysicsEndCookedBundle() { PhysKitEndCookedBundle(); }
 
+bool PhysicsCookedBundleHeldRecords() { return PhysKitCookedBundleHeldRecords(); }
+
 bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
 {
     if (!points || count == 0)

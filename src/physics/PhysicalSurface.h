@@ -61,6 +61,8 @@ void PhysicsDropPrebuiltConvexHulls();
 // (see PhysKitBeginCookedBundle).
 void PhysicsBeginCookedBundle(const char* name);
 void PhysicsEndCookedBundle();
+// Whether the open bundle came with records (see PhysKitCookedBundleHeldRecords).
+bool PhysicsCookedBundleHeldRecords();
 
 // One surface record: a shape of the kit shared by name.
 class CPhysicalSurface {

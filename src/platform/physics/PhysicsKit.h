@@ -119,6 +119,10 @@ void PhysKitSetCookedFolder(const char* folder);
 // read once when it begins and written when it ends if it changed.
 void PhysKitBeginCookedBundle(const char* name);
 void PhysKitEndCookedBundle();
+// Whether the open bundle held records when it began: the load was cooked
+// before, and building its hulls ahead would only take them from the bundle
+// earlier than asking for them does.
+bool PhysKitCookedBundleHeldRecords();
 
 // Bodies ----------------------------------------------------------------------
 enum PhysKitInertiaMode : std::int32_t {

@@ -535,6 +535,7 @@ namespace {
 struct SBundle {
     std::mutex m_kLock;
     bool m_bOpen = false;
+    bool m_bHeldRecords = false;
     std::string m_kPath;
     std::string m_kFolderPrefix;                          // the folder with its '/'
     std::unordered_map<std::string, std::string> m_kHeld; // read from the file, not yet used
@@ -709,10 +710,18 @@ void BeginBundle(const std::string& name)
     bundle.m_kPath = path;
     bundle.m_kFolderPrefix = path.substr(0, path.rfind('/') + 1);
     bundle.m_bChanged = false;
+    bundle.m_bHeldRecords = !records.empty();
     bundle.m_kUsed.clear();
     bundle.m_kHeld.clear();
     for (SBundleRecord& record : records)
         bundle.m_kHeld.emplace(std::move(record.m_kName), std::move(record.m_kBytes));
+}
+
+bool BundleHeldRecords()
+{
+    SBundle& bundle = Bundle();
+    std::lock_guard<std::mutex> lock(bundle.m_kLock);
+    return bundle.m_bOpen && bundle.m_bHeldRecords;
 }
 
 void EndBundle()

@@ -142,5 +142,8 @@ std::string BundleFor(const std::string& name);
 // folder. Safe beside loads on other threads that read and write records.
 void BeginBundle(const std::string& name);
 void EndBundle();
+// Whether a bundle is open that held records when it was read (a load seen
+// before, its cooked data most likely all there).
+bool BundleHeldRecords();
 
 } // namespace physkit::cooked

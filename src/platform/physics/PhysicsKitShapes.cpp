@@ -267,6 +267,8 @@ void PhysKitBeginCookedBundle(const char* name) { cooked::BeginBundle(name ? nam
 
 void PhysKitEndCookedBundle() { cooked::EndBundle(); }
 
+bool PhysKitCookedBundleHeldRecords() { return cooked::BundleHeldRecords(); }
+
 bool PhysKitBuildHull(const float* points, std::uint32_t count, std::vector<float>& vertices,
                       std::vector<std::uint32_t>& triangles)
 {

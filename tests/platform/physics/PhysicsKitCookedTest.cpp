@@ -417,8 +417,11 @@ TEST_F(PhysicsKitCookedTest, ALoadKeepsItsRecordsInOneBundle)
     ASSERT_EQ(Records().size(), 1u);
     const std::filesystem::path single = Records().front();
     const std::string bundle = cooked::BundleFor("Data/Track.nif");
-    auto load = [&] {
+    // Whether the bundle held records as it began, which tells a load it
+    // was cooked before.
+    auto load = [&](bool held) {
         PhysKitBeginCookedBundle("Data/Track.nif");
+        EXPECT_EQ(PhysKitCookedBundleHeldRecords(), held);
         EXPECT_TRUE(PhysKitBuildHull(ball.data(), 200, vertices, triangles));
         EXPECT_EQ(vertices, builtVertices);
         EXPECT_EQ(triangles, builtTriangles);
@@ -427,8 +430,9 @@ TEST_F(PhysicsKitCookedTest, ALoadKeepsItsRecordsInOneBundle)
         EXPECT_EQ(TreeBytes(shape), builtTree);
         PhysKitDeleteShape(shape);
         PhysKitEndCookedBundle();
+        EXPECT_FALSE(PhysKitCookedBundleHeldRecords());
     };
-    load();
+    load(false);
     ASSERT_EQ(Records().size(), 2u) << "the old record and the bundle";
     std::vector<cooked::SBundleRecord> records;
     std::string why;
@@ -439,7 +443,7 @@ TEST_F(PhysicsKitCookedTest, ALoadKeepsItsRecordsInOneBundle)
     // Taken from the bundle alone (the old record gone), and left as it was.
     std::filesystem::remove(single);
     const ino_t inode = Inode(bundle);
-    load();
+    load(true);
     EXPECT_EQ(FileBytes(bundle), first);
     EXPECT_EQ(Inode(bundle), inode) << "an unchanged bundle is not written again";
     ASSERT_EQ(Records().size(), 1u);
@@ -449,7 +453,7 @@ TEST_F(PhysicsKitCookedTest, ALoadKeepsItsRecordsInOneBundle)
     damaged[damaged.size() / 2] ^= 0x04;
     std::ofstream(bundle, std::ios::binary) << damaged;
     testing::internal::CaptureStderr();
-    load();
+    load(false);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("checksum"), std::string::npos) << said;
     EXPECT_EQ(FileBytes(bundle), first);
