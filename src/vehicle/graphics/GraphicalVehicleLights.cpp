@@ -85,7 +85,15 @@ bool NodeIsGlowable(const NiNode* node)
 
 // ------------------------------------------------------------------ glowables
 
-void CVoskGameObjectGraphicalVehicle::CollectGlowables(NiNode* node) { CollectGlowablesAt(node, 0); }
+void CVoskGameObjectGraphicalVehicle::CollectGlowables(NiNode* node)
+{
+    // The lamps' drawing states are rebuilt once over the tree, not lamp by
+    // lamp (each lamp's own rebuild walked up to the root again).
+    const std::uint32_t before = m_kLODInfo.m_aGlowables.GetSize();
+    CollectGlowablesAt(node, 0);
+    if (node && m_kLODInfo.m_aGlowables.GetSize() != before)
+        node->UpdatePropertyState();
+}
 
 void CVoskGameObjectGraphicalVehicle::CollectGlowablesAt(NiNode* node, std::uint32_t depth)
 {
@@ -102,7 +110,7 @@ void CVoskGameObjectGraphicalVehicle::CollectGlowablesAt(NiNode* node, std::uint
         for (unsigned int i = 0; i < node->GetArrayCount() && !geometry; ++i)
             geometry = NiDynamicCast<NiGeometry>(node->GetAt(i));
         CVoskRCPtr<CGlowableObject> glowable = new CGlowableObject;
-        if (!geometry || !glowable->BindLight(geometry)) {
+        if (!geometry || !glowable->BindLight(geometry, false)) {
             VoskLevelLog("Graphical vehicle '%s': glowing node '%s' has no %s; skipped", GetName().GetChars(),
                          node->GetName() ? node->GetName() : "",
                          geometry ? "texturing property with a base map" : "geometry");

@@ -176,7 +176,8 @@ NiPointer<NiNode> CVoskGameObjectGraphicalVehicle::LoadModel(CVoskGameObjectGrap
     }
     DetachModelLights(model, 0);
     root->AttachChild(model);
-    root->UpdateDownward(-1.0f, true);
+    // The world transforms and bounds are brought up to date by BuildModelRoot
+    // once the root hangs under its parent: nothing before reads them.
     // BuildModelRoot rebuilds both state kinds over the whole tree once the
     // root hangs under its parent. Only the material colour pass reads the
     // drawing states before that (to tell a material shared with other models

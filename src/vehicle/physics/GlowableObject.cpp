@@ -66,7 +66,7 @@ void CGlowableObject::SetGeometry(NiGeometry* geometry)
     m_bHasGlow = property->GetMap(NiTexturingProperty::GLOW_INDEX) != nullptr;
 }
 
-bool CGlowableObject::BindLight(NiGeometry* geometry)
+bool CGlowableObject::BindLight(NiGeometry* geometry, bool updateState)
 {
     m_spGeometry = nullptr;
     m_spProperty = nullptr;
@@ -88,7 +88,8 @@ bool CGlowableObject::BindLight(NiGeometry* geometry)
     const NiTexturingProperty::Map* base = property->GetBaseMap();
     property->SetGlowMap(new NiTexturingProperty::Map(nullptr, base->GetTextureIndex(), base->GetClampMode(),
                                                       base->GetFilterMode()));
-    geometry->UpdatePropertyState();
+    if (updateState)
+        geometry->UpdatePropertyState();
     m_spGeometry = geometry;
     m_spProperty = property.Get();
     m_bHasGlow = true;

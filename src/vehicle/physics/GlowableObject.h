@@ -27,8 +27,10 @@ public:
     // The car-light form: the geometry's own texturing property (copied when
     // shared) gets a glow map made from its base map without a texture; on
     // then shows the base texture as glow, off clears it. Starts off. False
-    // (nothing bound) without a texturing property with a base map.
-    bool BindLight(NiGeometry* geometry);
+    // (nothing bound) without a texturing property with a base map. The
+    // geometry's drawing state is rebuilt unless the caller rebuilds a tree
+    // holding it afterwards (a car binding all its lamps at once).
+    bool BindLight(NiGeometry* geometry, bool updateState = true);
     std::int32_t GetKind() const { return m_iKind; }
     void SetKind(std::int32_t kind) { m_iKind = kind; }
 

@@ -44,6 +44,16 @@ TEST_F(GraphicalVehicleTest, TwoCarsAreNamedByCountAndBuiltInTwentySteps)
     EXPECT_NE(first->GetLODInfo().m_spModel, nullptr);
     EXPECT_EQ(first->GetLODInfo().m_aWheels.size(), 4u);
     EXPECT_EQ(first->GetLODInfo().m_aGlowables.GetSize(), 2u);
+    // Each car's lamps draw with their own texturing (copied from the one the
+    // cache shares), so one car's lights leave the other's alone.
+    for (CVoskGameObjectGraphicalVehicle* car : {first, second})
+        for (const CVoskRCPtr<CGlowableObject>& glowable : car->GetLODInfo().m_aGlowables) {
+            NiPropertyState* state = glowable->GetGeometry()->GetPropertyState();
+            ASSERT_NE(state, nullptr);
+            EXPECT_EQ(state->GetProperty(NiProperty::TEXTURING), glowable->GetTexturingProperty());
+        }
+    EXPECT_NE(first->GetLODInfo().m_aGlowables[0]->GetTexturingProperty(),
+              second->GetLODInfo().m_aGlowables[0]->GetTexturingProperty());
     EXPECT_EQ(first->GetColorSetCount(), 2u);
     EXPECT_EQ(first->GetCurrentColorSet(), 0);
     ExpectNoEmptySlots(first->GetRootNode());
