@@ -89,6 +89,9 @@ void AddTrackLights(TrackScene& track)
     down.SetRotationY(0.9f);
     light->SetRotate(down);
     light->SetDiffuseColor(NiColor(1.0f, 0.95f, 0.85f));
+    // No ambient of its own: each car's light copies the sun's, on top of the
+    // track's ambient light (the engine's default white washed the paint out).
+    light->SetAmbientColor(NiColor(0.0f, 0.0f, 0.0f));
     sun->AttachChild(light);
 }
 
