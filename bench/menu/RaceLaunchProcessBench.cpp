@@ -8,7 +8,8 @@
 // texture it names through the game's image reader, in this process. The
 // loading screen's bar is paced (each of its progress calls waits at least
 // 0.02 s after the one before), and frames are presented at most 26 times a
-// second: the paced waits are printed as the floor no load can go under.
+// second: the paced waits are printed as the floor no load can go under, and
+// the processor time the game spent in its loading beside the time it took.
 // Goal: loading at most 1.5x the reference.
 #include "DataSet.h"
 #include "TrackMaker.h"
@@ -34,6 +35,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,7 +54,27 @@ using Clock = std::chrono::steady_clock;
 struct SLaunch {
     double firstFrame = -1.0; // seconds after the exec
     double raceFrame = -1.0;
+    double loadingProcessor = 0.0; // processor seconds of all its threads between the two
 };
+
+// Processor seconds a process has used so far (all its threads).
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's closing parenthesis: utime and stime are
+    // the 12th and 13th of them.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    double ticks = 0.0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12)
+            ticks += std::strtod(field.c_str(), nullptr);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // Starts the game with both its output streams on one pipe and reads it until
 // the race's first frame, then stops it (this process started it: it is ended
@@ -82,16 +106,20 @@ SLaunch Launch(const std::string& folder)
     }
     std::string text;
     char buffer[4096];
+    double processorAtFirst = 0.0;
     for (;;) {
         const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
         if (n <= 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
         const double now = std::chrono::duration<double>(Clock::now() - start).count();
-        if (run.firstFrame < 0.0 && text.find(kFirstFrame) != std::string::npos)
+        if (run.firstFrame < 0.0 && text.find(kFirstFrame) != std::string::npos) {
             run.firstFrame = now;
+            processorAtFirst = ProcessorSeconds(pid);
+        }
         if (text.find(kRaceFrame) != std::string::npos) {
             run.raceFrame = now;
+            run.loadingProcessor = ProcessorSeconds(pid) - processorAtFirst;
             break;
         }
     }
@@ -175,7 +203,7 @@ int main()
     const SLaunch first = Launch(folder.string()); // fills the cache folder
     if (first.raceFrame < 0.0)
         return 1;
-    std::vector<double> firstFrames, races, loads, references;
+    std::vector<double> firstFrames, races, loads, references, processor;
     std::size_t textures = 0;
     for (int i = 0; i < kRuns; ++i) {
         const SLaunch run = Launch(folder.string());
@@ -191,6 +219,7 @@ int main()
         firstFrames.push_back(run.firstFrame);
         races.push_back(run.raceFrame);
         loads.push_back(run.raceFrame - run.firstFrame);
+        processor.push_back(run.loadingProcessor);
         references.push_back(reference);
     }
     const double paced =
@@ -206,6 +235,9 @@ int main()
     std::printf("  of which the loading bar's paced waits at least %.0f ms; beyond them %.0f ms, %.1fx the "
                 "reference\n",
                 1e3 * paced, 1e3 * (load - paced), (load - paced) / reference);
+    std::printf("  the game's processor time in the loading (all its threads) %.0f ms: the rest is waiting\n"
+                "  (the paced bar, and presents at most 26 a second, one a load step)\n",
+                1e3 * Median(processor));
     std::printf("runs (ms): loading");
     for (double t : loads)
         std::printf(" %.0f", 1e3 * t);
