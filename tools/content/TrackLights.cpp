@@ -3,6 +3,7 @@
 // away from them.
 #include "TrackLights.h"
 #include "SceneMaker.h"
+#include "TrackParts.h"
 
 #include "engine/core/NiExtraData.h"
 #include "engine/core/NiStream.h"
@@ -77,6 +78,22 @@ void AddTrackLights(TrackScene& track)
         node->SetTranslate(frame.Across(-kBarrierOffset - 30.0f));
         for (int i = 0; i < lamp.lights; ++i)
             Lamp(NiPoint3(0.0f, 0.0f, 60.0f + 10.0f * static_cast<float>(i)), node);
+        // The post the lamp hangs from: a pole beside the light up to a
+        // hood above the highest one.
+        const float top = 65.0f + 10.0f * static_cast<float>(lamp.lights - 1);
+        NiPointer<NiNode> post = MakeTextNode(std::string(lamp.name) + "Post", "", row);
+        post->SetTranslate(frame.Across(-kBarrierOffset - 30.0f));
+        NiPointer<NiTriShape> pole =
+            track::BoxShape(std::string(lamp.name) + "Pole", NiPoint3(1.0f, 1.0f, 0.5f * top),
+                            NiColorA(0.3f, 0.3f, 0.32f, 1));
+        pole->SetTranslate(NiPoint3(5.0f, 0.0f, 0.5f * top));
+        pole->AttachProperty(track::Material(NiColor(1, 1, 1)));
+        post->AttachChild(pole);
+        NiPointer<NiTriShape> hood = track::BoxShape(
+            std::string(lamp.name) + "Hood", NiPoint3(3.5f, 2.0f, 1.0f), NiColorA(0.3f, 0.3f, 0.32f, 1));
+        hood->SetTranslate(NiPoint3(2.0f, 0.0f, top));
+        hood->AttachProperty(track::Material(NiColor(1, 1, 1)));
+        post->AttachChild(hood);
     }
     // The sun: its light lights the cars through the lighting manager.
     NiPointer<NiNode> sun = MakeTextNode("Sun",
@@ -98,12 +115,16 @@ void AddTrackLights(TrackScene& track)
 void AddSkySections(IniText& ini, bool night)
 {
     // The same sky turned a quarter further at each time of day; the night
-    // sky sits lower.
+    // sky sits lower. Its colour is the dome's at the horizon (dark at
+    // night): the race view clears to it under the dome, and the rear-view
+    // mirror, which draws no dome, shows it as its sky.
     const char* sections[4] = {"SkyBox", "SkyBox2", "SkyBox3", "SkyBox4"};
     for (int i = 0; i < 4; ++i) {
         const bool dark = night || i == 3;
-        ini.Add(sections[i]).lines = {
-            {"Filename", kSkySceneName}, {"Rotate", std::to_string(90 * i)}, {"Height", dark ? "-200" : "0"}};
+        ini.Add(sections[i]).lines = {{"Filename", kSkySceneName},
+                                      {"Rotate", std::to_string(90 * i)},
+                                      {"Height", dark ? "-200" : "0"},
+                                      {"SkyColorRGB", dark ? "30, 36, 70" : "191, 204, 224"}};
     }
 }
 

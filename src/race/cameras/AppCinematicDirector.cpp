@@ -417,8 +417,13 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
         for (const SModeProperty* p = row.m_akProperties; p->m_eProperty != P::End; ++p)
             if (p->m_eProperty == P::Own)
                 own = MakeOwnProperty(row.m_eView, set, car);
-        if (std::strcmp(row.m_pcName, kCameraModeRace) == 0)
+        // The mirror clears to the same sky: left black it would take the
+        // fog's colour, which is no sky colour at dusk or dawn (the view
+        // draws the sky box over its clear colour, the mirror does not).
+        if (std::strcmp(row.m_pcName, kCameraModeRace) == 0) {
             set.m_spVisibility->SetClearColor(ReadSkyColor(m_pkTrackIni, m_iTimeOfDay));
+            set.m_spVisibility->SetMirrorClearColor(ReadSkyColor(m_pkTrackIni, m_iTimeOfDay));
+        }
         CVoskRCPtr<CVoskCameraController> mode = MakeModeController(
             row.m_eView, row.m_pcName, car, level, GetRunSettings(), set.m_spIni.Get(), m_pkTrackIni);
         if (row.m_bMutable && muted)

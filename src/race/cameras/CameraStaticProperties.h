@@ -76,6 +76,7 @@ public:
     void SetMirrorVehicle(CVoskGameObject* vehicle) { m_kMirrorVehicle = vehicle; }
     // (0, 0, 0) clears to the fog colour (or a light grey without fog).
     void SetMirrorClearColor(const NiColor& color) { m_kMirrorClearColor = color; }
+    const NiColor& GetMirrorClearColor() const { return m_kMirrorClearColor; }
     void SetMirrorTextureCache(CVoskNiTextureCache* cache) { m_spMirrorTextureCache = cache; }
     // Post-rendered on the mirror view (the race's markers).
     void SetMirrorExtraProperty(CVoskCameraProperty* property) { m_spMirrorExtraProperty = property; }

@@ -442,7 +442,7 @@ TEST_F(AppDirectorTest, CarViewsSwitchTheMirrorByPlayerModeAndRole)
 
 // The mirror draws the markers the race view draws: none with the effects
 // muted, none for a fugitive.
-TEST_F(AppDirectorTest, TheMirrorShowsTheRaceViewsMarkers)
+TEST_F(AppDirectorTest, TheMirrorShowsTheRaceViewsMarkersUnderItsSky)
 {
     struct Case {
         std::uint8_t muted;
@@ -465,12 +465,20 @@ TEST_F(AppDirectorTest, TheMirrorShowsTheRaceViewsMarkers)
         m_spLevel->AddGameObject(director);
         director->SetIniFile(m_spIni.Get());
         director->SetRunSettings(&settings);
+        // Dusk: a fog of no sky colour under a blue sky.
+        CVoskRCPtr<CVoskIniFile> track = new CVoskIniFakeFile(
+            VoskString("track.ini"),
+            VoskString("[Fog2]\nFogColorRGB=190,150,120\n[SkyBox2]\nSkyColorRGB=0,0,255\n"));
+        director->SetTrackSettings(track.Get(), 1);
         director->Setup(car, 0, m_spCamera.Get(), {}, nullptr, true);
         const auto* set = director->GetCameraSet();
         const bool inRace = director->FindController("Race")->FindPropertyByName("Markers") != nullptr;
         EXPECT_EQ(inRace, c.markers);
         EXPECT_EQ(set->m_spVisibility->GetMirrorExtraProperty(),
                   c.markers ? set->m_spMarkers.Get() : nullptr);
+        // The mirror's sky is the view's, not the fog's.
+        EXPECT_EQ(set->m_spVisibility->GetClearColor(), NiColor(0, 0, 1));
+        EXPECT_EQ(set->m_spVisibility->GetMirrorClearColor(), NiColor(0, 0, 1));
         m_spLevel->RemoveGameObject(director);
     }
 }
