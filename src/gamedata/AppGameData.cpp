@@ -52,25 +52,29 @@ std::int32_t CAppGameDataTrackHighscores::CompareByTime(const CAppGameDataTrackH
     return (entry.m_fTime > time) - (entry.m_fTime < time);
 }
 
-void CAppGameDataTrackHighscores::Insert(float time, const VoskString& name)
+void CAppGameDataTrackHighscores::Insert(float time, const VoskString& name, Ties ties)
 {
     // A time behind the last goes after it at once (a saved list is read in
-    // order); otherwise bisection, where an equal time stops the search and
-    // the new entry goes before it.
+    // order); otherwise bisection. Ahead, an equal time stops the search and
+    // the new entry goes before it; behind, the search goes on past the
+    // equal times.
     const std::int32_t count = static_cast<std::int32_t>(m_uiCount);
+    // The sign of (last - time) from which the search runs: behind, a time
+    // equal to the last goes after it too.
+    const std::int32_t search = ties == Ties::Behind ? 1 : 0;
     std::int32_t at = count;
-    if (count > 0 && CompareByTime(m_akEntries[count - 1], time) >= 0) {
+    if (count > 0 && CompareByTime(m_akEntries[count - 1], time) >= search) {
         std::int32_t lo = 0;
         std::int32_t hi = count - 1;
         at = 0;
         while (lo <= hi) {
             const std::int32_t mid = (lo + hi) / 2;
             const std::int32_t r = CompareByTime(m_akEntries[mid], time);
-            if (r == 0) {
+            if (r == 0 && ties == Ties::Ahead) {
                 at = mid;
                 break;
             }
-            if (r < 0)
+            if (r <= 0)
                 lo = at = mid + 1;
             else
                 hi = (at = mid) - 1;
@@ -394,7 +398,7 @@ bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, 
                                    double(time), name.GetChars());
                 continue;
             }
-            list.Insert(time, name);
+            list.Insert(time, name, CAppGameDataTrackHighscores::Ties::Behind);
         }
     }
     if (!in.ReadF32(m_kInfo.m_fPlayTime) || !in.ReadU32(m_kInfo.m_uiCompletion))

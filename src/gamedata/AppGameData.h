@@ -42,8 +42,15 @@ public:
 
     // Sign of the entry's time minus the time.
     static std::int32_t CompareByTime(const CAppGameDataTrackHighscore& entry, float time);
-    // Inserts at the sorted place (before an equal time) and drops a sixth.
-    void Insert(float time, const VoskString& name);
+    // Where an entry goes among equal times: a lap just driven goes ahead of
+    // them; an entry read back from a saved list goes behind them, so the
+    // list keeps the order it was saved in.
+    enum class Ties {
+        Ahead,
+        Behind
+    };
+    // Inserts at the sorted place and drops a sixth.
+    void Insert(float time, const VoskString& name, Ties ties = Ties::Ahead);
     // Below 0.1 s never; otherwise when the list is not full or its fifth
     // time is greater (a tie does not qualify).
     bool IsHighscore(float time) const;

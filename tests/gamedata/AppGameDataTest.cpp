@@ -296,6 +296,31 @@ TEST_F(AppGameDataTest, RepeatedHighscoreNamesShareOneText)
     EXPECT_NE(annChars, nullptr);
 }
 
+// Laps of equal time stand in the order the game put them (the newest
+// ahead), and a saved list read back keeps that order instead of turning
+// each tie round on every load.
+TEST_F(AppGameDataTest, EqualLapTimesKeepTheirOrderThroughASave)
+{
+    LoadTables();
+    CAppGameData data;
+    data.Init(*m_db);
+    CAppGameDataTrackHighscores& list = *data.GetHighscores().GetTrackHighscores(1);
+    list.Clear();
+    for (const char* name : {"first", "second", "third"})
+        list.Insert(54.0f, VoskString(name));
+    list.Insert(60.0f, VoskString("slow"));
+    list.Insert(50.0f, VoskString("fast"));
+    const char* const kOrder[] = {"fast", "third", "second", "first", "slow"};
+    CAppGameData read = data;
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(ReadBytes(read, Written(read))) << "load " << load;
+        const CAppGameDataTrackHighscores& back = *read.GetHighscores().GetTrackHighscores(1);
+        ASSERT_EQ(back.GetCount(), 5u);
+        for (std::uint32_t e = 0; e < 5; ++e)
+            EXPECT_STREQ(back.GetAt(e).m_kName.GetChars(), kOrder[e]) << "load " << load << " entry " << e;
+    }
+}
+
 TEST_F(AppGameDataTest, HighscoreRules)
 {
     CAppGameDataTrackHighscores list;

@@ -3,8 +3,10 @@
 // a cheat with a lap that makes the track's best five, the outcome and the
 // results, the name typed on the character wheel, the save and the retry
 // question declined, back to the main menu; the saved game read back from
-// the player's folder, and the highscore screen showing the new lap. The
-// results and the name entry are compared with golden frames.
+// the player's folder, and the highscore screen showing the new lap; then
+// the same race once more under the saved name shortened, whose equal lap
+// stands ahead of the first in the saved game read back. The results and the
+// name entry are compared with golden frames.
 #include "TestDataSet.h"
 
 #include "gamedata/AppGameData.h"
@@ -378,7 +380,7 @@ TEST_F(AfterRaceRunTest, ASingleRaceWonWithABestLapIsNamedSavedAndListed)
     const CAppGameDataTrackHighscores* list = reloaded.GetHighscores().GetTrackHighscores(trackId);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), CAppGameDataTrackHighscores::kMaxEntries);
-    EXPECT_EQ(list->GetAt(0).m_kName, VoskString("bea"));
+    EXPECT_EQ(std::string(list->GetAt(0).m_kName.GetChars()), "bea");
     EXPECT_EQ(list->GetAt(0).m_fTime, lap);
     for (std::uint32_t i = 1; i < list->GetCount(); ++i) {
         EXPECT_EQ(list->GetAt(i).m_kName, best->GetAt(i - 1).m_kName) << i;
@@ -435,6 +437,59 @@ TEST_F(AfterRaceRunTest, ASingleRaceWonWithABestLapIsNamedSavedAndListed)
               FormatRaceTime(best->GetAt(3).m_fTime).GetChars());
     Press(KEYB_ESC);
     ASSERT_TRUE(OnFrontScreen(Front::SCREEN_MAIN));
+
+    // The same race again: the after-race screens are made afresh, the name
+    // entry offers the saved name with the wheel on ">"; its last letter
+    // deleted, the equal lap goes into the list ahead of the first and stays
+    // there when the saved game is read back.
+    Press(KEYB_UP);
+    Press(KEYB_UP);
+    Press(KEYB_RETURN);
+    ASSERT_TRUE(OnFrontScreen(Front::SCREEN_TRACK));
+    Press(KEYB_RETURN);
+    ASSERT_TRUE(OnFrontScreen(Front::SCREEN_CAR));
+    Press(KEYB_RETURN);
+    ASSERT_TRUE(OnFrontScreen(Front::SCREEN_RACER_SETUP));
+    Press(KEYB_RETURN);
+    ASSERT_TRUE(game->RunUntil(racing, kWaitFrames)) << game->StatePath();
+    for (std::int32_t key : kFirstWithBestLap)
+        game->Tap(key);
+    ASSERT_TRUE(game->RunUntil([&] { return game->Find<Finalize>(); }, kWaitFrames)) << game->StatePath();
+    after = game->Find<Finalize>();
+    ASSERT_TRUE(AfterRaceOpens(after->GetFinishRaceWindow()));
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return after->GetFinishRaceWindow()->GetPage() == CWinFinishRace::PAGE_DETAILS; }, 300));
+    game->Tap(KEYB_RETURN);
+    ASSERT_TRUE(AfterRaceOpens(after->GetRaceResultsWindow()));
+    game->Tap(KEYB_RETURN);
+    entry = after->GetInputNameWindow();
+    ASSERT_TRUE(AfterRaceOpens(entry));
+    EXPECT_EQ(entry->GetTypedText(), VoskString("bea"));
+    EXPECT_EQ(entry->GetNameEdit()->GetCurrentItem().GetRequested(), '>');
+    TypeOnWheel(*entry->GetNameEdit(), '~');
+    TypeOnWheel(*entry->GetNameEdit(), '>');
+    ASSERT_TRUE(game->RunUntil(
+        [&] {
+            if (auto* card = game->Find<CWinMemoryCard>())
+                AnswerCard(*card);
+            return after->GetScreen() == Finalize::SCREEN_RETRY;
+        },
+        kWaitFrames));
+    EXPECT_EQ(after->GetSaveCount(), 1);
+    ASSERT_TRUE(AfterRaceOpens(after->GetRetryWindow()));
+    after = nullptr;
+    game->Tap(KEYB_ESC);
+    ASSERT_TRUE(OnFrontScreen(Front::SCREEN_MAIN)) << game->StatePath();
+    ASSERT_TRUE(ReadSavedGame(reloaded, why)) << why;
+    list = reloaded.GetHighscores().GetTrackHighscores(trackId);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), CAppGameDataTrackHighscores::kMaxEntries);
+    EXPECT_EQ(std::string(list->GetAt(0).m_kName.GetChars()), "be");
+    EXPECT_EQ(std::string(list->GetAt(1).m_kName.GetChars()), "bea");
+    EXPECT_EQ(list->GetAt(0).m_fTime, lap);
+    EXPECT_EQ(list->GetAt(1).m_fTime, lap);
+    EXPECT_EQ(list->GetAt(2).m_kName, best->GetAt(0).m_kName);
+    EXPECT_EQ(reloaded.GetName(0), VoskString("be"));
     EXPECT_EQ(game->End(), 0);
 }
 
