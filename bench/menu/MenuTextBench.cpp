@@ -1,10 +1,12 @@
 // Text layout: 10,000 rebuilds of an 80-character label text whose number
-// changes each time (same length, so the generator reuses its arrays),
-// beside a plain loop that writes the same quads from the same glyph table
-// into preallocated arrays. The heap's live blocks are tallied before and
-// after the rebuilds, and the shape's data must stay the same object (its
-// arrays reused). Goal: at most 1.5 times the plain loop, and no block
-// kept per rebuild of equal length.
+// changes each time (same length, so the generator reuses its arrays) on a
+// panel tilted in the scene, as menu panels are, beside a plain loop that
+// writes the same quads from the same glyph table into preallocated arrays
+// (each corner along the panel's two edges; the last text's quads of both
+// are compared). The heap's live blocks are tallied before and after the
+// rebuilds, and the shape's data must stay the same object (its arrays
+// reused). Goal: at most 1.5 times the plain loop, and no block kept per
+// rebuild of equal length.
 #include "../BenchMain.h"
 
 #include "app/text/VoskNiFont.h"
@@ -31,6 +33,15 @@ double g_fText = 0.0;
 double g_fPlain = 0.0;
 double g_fBlocksPerRebuild = -1.0;
 bool g_bArraysReused = false;
+// The last text's corners, written by each side.
+std::vector<NiPoint3> g_kLabelCorners;
+std::vector<NiPoint3> g_kPlainCorners;
+
+// The panel: its top-left corner at the origin, its top edge 100 units long
+// turned 15 degrees out of the screen, its left edge 1 unit tilted back by
+// 20 degrees.
+const NiPoint3 kPanelRight(96.5926f, 0.0f, 25.8819f);
+const NiPoint3 kPanelDown(0.0f, 0.9397f, 0.3420f);
 
 // Live blocks of every heap.
 std::uint64_t LiveBlocks()
@@ -59,18 +70,20 @@ CVoskNiFont* MakeFont()
     return CVoskNiFont::Read("bench", *file, nullptr);
 }
 
-// The label's text: a counter padded to 80 characters.
+// The label's text: a counter padded to 80 characters (both sides draw all
+// 80).
 void TextOf(int i, char* out)
 {
-    std::snprintf(out, kLength + 1, "Score %08d of the season, lap time %06d, best %06d, rank %04d....", i,
+    std::snprintf(out, kLength + 1,
+                  "Score %08d of the season, lap time %06d, best %06d, rank %04d...........", i,
                   i * 7 % 1000000, i * 13 % 1000000, i % 10000);
 }
 
 NiNode* MakePlaceholder()
 {
     auto* node = new NiNode;
-    auto* positions = new NiPoint3[4]{NiPoint3(0.0f, 1.0f, 0.0f), NiPoint3(100.0f, 1.0f, 0.0f),
-                                      NiPoint3(100.0f, 0.0f, 0.0f), NiPoint3(0.0f, 0.0f, 0.0f)};
+    auto* positions =
+        new NiPoint3[4]{kPanelDown, kPanelDown + kPanelRight, kPanelRight, NiPoint3(0.0f, 0.0f, 0.0f)};
     node->AttachChild(new NiTriShape(new NiTriShapeData(4, positions, nullptr, nullptr, new NiPoint2[4]{}, 2,
                                                         new std::uint16_t[6]{0, 1, 2, 0, 2, 3})));
     return node;
@@ -107,18 +120,25 @@ void BM_LabelRebuild(benchmark::State& state)
     g_fText = seconds / static_cast<double>(state.iterations());
     g_fBlocksPerRebuild = static_cast<double>(kept) / (static_cast<double>(state.iterations()) * kRebuilds);
     g_bArraysReused = generator->GetShape()->GetModelData() == data;
+    const NiGeometryData* last = generator->GetShape()->GetModelData();
+    g_kLabelCorners.assign(last->GetVertices(), last->GetVertices() + last->GetVertexCount());
     state.counters["blocks_kept_per_rebuild"] = g_fBlocksPerRebuild;
 }
 
-// The same quads: glyph widths from the font's table, one line from the left,
-// positions, texture coordinates and colours written into fixed arrays.
+// The same quads: glyph widths from the font's table, one line from the
+// panel's top-left corner, each corner along the panel's edges, positions,
+// texture coordinates and colours written into fixed arrays.
 void BM_PlainQuads(benchmark::State& state)
 {
     CVoskRCPtr<CVoskNiFont> font(MakeFont());
     std::vector<NiPoint3> positions(4 * (kLength + 1));
     std::vector<NiPoint2> uvs(4 * (kLength + 1));
     std::vector<NiColorA> colors(4 * (kLength + 1));
-    const float h = 1.0f;
+    const float panelHeight = kPanelDown.Length();
+    const NiPoint3 right = kPanelRight / kPanelRight.Length();
+    const NiPoint3 top(0.0f, 0.0f, 0.0f);
+    const NiPoint3 bottom = top + panelHeight * (kPanelDown / panelHeight);
+    const float h = panelHeight;
     const float texWidth = font->GetTextureWidth();
     const float texHeight = font->GetTextureHeight();
     char text[kLength + 1];
@@ -131,11 +151,13 @@ void BM_PlainQuads(benchmark::State& state)
             for (int c = 0; c < kLength; ++c) {
                 const CVoskNiFont::Glyph& g = font->GetGlyph(static_cast<unsigned char>(text[c]));
                 const float w = g.RectWidth() * texWidth / (g.RectHeight() * texHeight) * h;
+                const NiPoint3 leftStep = x * right;
+                const NiPoint3 rightStep = (x + w) * right;
                 const int v = 4 * c;
-                positions[v] = NiPoint3(x, h, 0.0f);
-                positions[v + 1] = NiPoint3(x + w, h, 0.0f);
-                positions[v + 2] = NiPoint3(x + w, 0.0f, 0.0f);
-                positions[v + 3] = NiPoint3(x, 0.0f, 0.0f);
+                positions[v] = bottom + leftStep;
+                positions[v + 1] = bottom + rightStep;
+                positions[v + 2] = top + rightStep;
+                positions[v + 3] = top + leftStep;
                 uvs[v] = NiPoint2(g.uLeft, g.vBottom);
                 uvs[v + 1] = NiPoint2(g.uRight, g.vBottom);
                 uvs[v + 2] = NiPoint2(g.uRight, g.vTop);
@@ -150,6 +172,19 @@ void BM_PlainQuads(benchmark::State& state)
         benchmark::DoNotOptimize(positions.data());
     }
     g_fPlain = seconds / static_cast<double>(state.iterations());
+    g_kPlainCorners.assign(positions.begin(), positions.begin() + 4 * kLength);
+}
+
+// Whether both sides wrote the same corners for the last text (to float
+// rounding).
+bool SameQuads()
+{
+    if (g_kLabelCorners.size() != g_kPlainCorners.size() || g_kLabelCorners.empty())
+        return false;
+    for (std::size_t i = 0; i < g_kLabelCorners.size(); ++i)
+        if ((g_kLabelCorners[i] - g_kPlainCorners[i]).Length() > 1e-3f)
+            return false;
+    return true;
 }
 
 BENCHMARK(BM_LabelRebuild)->Unit(benchmark::kMillisecond);
@@ -162,15 +197,16 @@ int main(int argc, char** argv)
     NiRegisterEngineClasses();
     const int result = RunBenchmarksWithLegend(
         argc, argv,
-        "Text layout: 10,000 rebuilds of an 80-character label text with a changing number (equal length), "
-        "beside\na plain loop writing the same quads from the same glyph table into fixed arrays. Goal: at "
+        "Text layout: 10,000 rebuilds of an 80-character label text with a changing number (equal length) on "
+        "a\ntilted panel, beside a plain loop writing the same quads from the same glyph table into fixed "
+        "arrays. Goal: at "
         "most "
         "1.5 x the\nplain loop and no heap block kept per rebuild.\n");
     if (g_fText > 0.0 && g_fPlain > 0.0)
         std::printf(
             "text layout %.2f ms, plain loop %.2f ms: %.3f x (goal at most 1.5 x); %.3f heap blocks kept per "
-            "rebuild (goal 0), arrays %s\n",
+            "rebuild (goal 0), arrays %s, %s\n",
             1e3 * g_fText, 1e3 * g_fPlain, g_fText / g_fPlain, g_fBlocksPerRebuild,
-            g_bArraysReused ? "reused" : "remade");
+            g_bArraysReused ? "reused" : "remade", SameQuads() ? "the same quads" : "QUADS DIFFER");
     return result;
 }

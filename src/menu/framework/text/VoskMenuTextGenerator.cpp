@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 VoskMenuImplementTypeRecord(CVoskMenuTextGenerator, CVoskMenuObject);
 
@@ -160,11 +161,40 @@ public:
         if (font) {
             m_fTexWidth = font->GetTextureWidth();
             m_fTexHeight = font->GetTextureHeight();
+            m_pkSpace = &font->GetGlyph(' ');
         }
+        // A font without a usable texture size draws characters of no width.
+        m_bSized = m_fTexWidth > 0.0f && m_fTexHeight > 0.0f;
     }
 
-    // The glyph drawn for c (a space for an undefined code; null without a
-    // font), its width and left shift after prev (first: no prev).
+    // The glyph drawn for c: a space for an undefined code. Needs a font.
+    const CVoskNiFont::Glyph* Resolve(unsigned char c) const
+    {
+        const CVoskNiFont::Glyph* glyph = &m_pkFont->GetGlyph(c);
+        return glyph->defined ? glyph : m_pkSpace;
+    }
+
+    // The width and left shift of c's resolved glyph after the resolved glyph
+    // before it (first on its line: none).
+    void Size(unsigned char c, const CVoskNiFont::Glyph& glyph, const CVoskNiFont::Glyph* before,
+              float& width, float& shift) const
+    {
+        // After a pair without kerning the width is the glyph's own: worked
+        // out once a walk.
+        if (before && m_pkFont->GetKerning(before->code, glyph.code) == 0) {
+            if (!m_abKnown[c]) {
+                SizeOf(glyph, before, m_afWidth[c], shift);
+                m_abKnown[c] = true;
+            }
+            width = m_afWidth[c];
+            shift = 0.0f;
+            return;
+        }
+        SizeOf(glyph, before, width, shift);
+    }
+
+    // The glyph drawn for c (null without a font), its width and left shift
+    // after prev (first: no prev).
     const CVoskNiFont::Glyph* Measure(unsigned char c, const unsigned char* prev, float& width,
                                       float& shift) const
     {
@@ -172,23 +202,27 @@ public:
         shift = 0.0f;
         if (!m_pkFont)
             return nullptr;
-        const CVoskNiFont::Glyph* glyph = &m_pkFont->GetGlyph(c);
-        if (!glyph->defined)
-            glyph = &m_pkFont->GetGlyph(' ');
-        const float glyphHeight = glyph->RectHeight();
-        // A font without a usable texture size draws characters of no width.
-        if (!(glyphHeight > 0.0f) || !(m_fTexWidth > 0.0f) || !(m_fTexHeight > 0.0f))
-            return glyph;
+        const CVoskNiFont::Glyph* glyph = Resolve(c);
+        Size(c, *glyph, prev ? Resolve(*prev) : nullptr, width, shift);
+        return glyph;
+    }
+
+private:
+    void SizeOf(const CVoskNiFont::Glyph& glyph, const CVoskNiFont::Glyph* before, float& width,
+                float& shift) const
+    {
+        width = 0.0f;
+        shift = 0.0f;
+        const float glyphHeight = glyph.RectHeight();
+        if (!m_bSized || !(glyphHeight > 0.0f))
+            return;
         float w, k = 0.0f;
-        if (!prev) {
-            w = m_fTexWidth / m_fTexHeight * (glyph->RectWidth() / glyphHeight) * m_fH;
+        if (!before) {
+            w = m_fTexWidth / m_fTexHeight * (glyph.RectWidth() / glyphHeight) * m_fH;
         } else {
-            const CVoskNiFont::Glyph* before = &m_pkFont->GetGlyph(*prev);
-            if (!before->defined)
-                before = &m_pkFont->GetGlyph(' ');
-            const float kerning = static_cast<float>(m_pkFont->GetKerning(before->code, glyph->code));
+            const float kerning = static_cast<float>(m_pkFont->GetKerning(before->code, glyph.code));
             const float d = glyphHeight * m_fTexHeight;
-            w = (glyph->RectWidth() * m_fTexWidth - kerning) / d * m_fH;
+            w = (glyph.RectWidth() * m_fTexWidth - kerning) / d * m_fH;
             // Most pairs have no kerning: their shift is 0 without a division.
             if (kerning != 0.0f)
                 k = kerning * m_fH / d;
@@ -197,14 +231,17 @@ public:
             width = w;
             shift = k;
         }
-        return glyph;
     }
 
-private:
     const CVoskNiFont* m_pkFont;
+    const CVoskNiFont::Glyph* m_pkSpace = nullptr;
     float m_fH;
     float m_fTexWidth = 0.0f;
     float m_fTexHeight = 0.0f;
+    bool m_bSized = false;
+    // Widths after a pair without kerning, by character, and which are known.
+    mutable float m_afWidth[256];
+    mutable bool m_abKnown[256] = {};
 };
 
 } // namespace
@@ -337,7 +374,7 @@ void CVoskMenuTextGenerator::BuildGeometry()
 
     std::uint32_t q = 0;
     // Extents of the drawn quads along the right and down axes, for the bound.
-    float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
+    float minX = std::numeric_limits<float>::infinity(), maxX = -minX, minY = 0.0f, maxY = 0.0f;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const GlyphMeasure measure(s.spFont.Get(), h);
     // Copies of what the loop reads for every character: the arrays it
@@ -363,10 +400,14 @@ void CVoskMenuTextGenerator::BuildGeometry()
                 x = (m_fBoxWidth - width) * 0.5f;
             const NiPoint3 top = start + y * m_kDown;
             const NiPoint3 bottom = start + (y + h) * m_kDown;
+            // The glyph before, resolved once for both characters of a pair.
+            const CVoskNiFont::Glyph* before = nullptr;
+            const std::uint32_t lineFirst = q;
             for (std::uint32_t i = lineStart; i < end; ++i) {
                 float w, k;
-                const CVoskNiFont::Glyph* glyph =
-                    measure.Measure(bytes[i], i > lineStart ? &bytes[i - 1] : nullptr, w, k);
+                const CVoskNiFont::Glyph* glyph = measure.Resolve(bytes[i]);
+                measure.Size(bytes[i], *glyph, before, w, k);
+                before = glyph;
                 const bool skip = clip && x < 0.0f;
                 if (clip && !skip && x + w > boxWidth)
                     break;
@@ -387,19 +428,17 @@ void CVoskMenuTextGenerator::BuildGeometry()
                     uv[3] = NiPoint2(glyph->uLeft, glyph->vTop);
                     if (colors)
                         std::fill_n(colors + 4 * q, 4, color);
-                    if (q == 0) {
-                        minX = left;
-                        maxX = right;
-                        minY = y;
-                        maxY = y + h;
-                    } else {
-                        minX = std::min(minX, left);
-                        maxX = std::max(maxX, right);
-                        maxY = y + h;
-                    }
+                    minX = std::min(minX, left);
+                    maxX = std::max(maxX, right);
                     ++q;
                 }
                 x += spacing + w;
+            }
+            // The lines with a drawn quad, top and bottom, for the bound.
+            if (q > lineFirst) {
+                if (lineFirst == 0)
+                    minY = y;
+                maxY = y + h;
             }
         }
         lineStart = end + 1;
