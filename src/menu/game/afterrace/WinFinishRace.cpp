@@ -15,8 +15,9 @@ constexpr std::int32_t kTextTotalLoss = 3045;
 constexpr std::int32_t kTextBothLost = 3037;
 constexpr std::int32_t kTextTargetMet = 3019;
 constexpr std::int32_t kTextTargetMissed = 3020;
-constexpr std::int32_t kTextChaserMissed = 1009;
-constexpr std::int32_t kTextChaserCaught = 3069;
+// The chaser's outcome: the chase won (the fugitive caught) or lost.
+constexpr std::int32_t kTextChaserCaught = 1009;
+constexpr std::int32_t kTextChaserMissed = 3069;
 constexpr std::int32_t kTextChaseDecided = 1040;
 constexpr std::int32_t kTextChaseWon = 30017;
 constexpr std::int32_t kTextPlayer1Won = 3035;
@@ -28,13 +29,14 @@ constexpr std::int32_t kRoleChased = 4;
 
 std::uint32_t Status(const CAppLeagueRacerData& racer) { return racer.GetStatus(); }
 
-// The chase's outcome of one side: the chaser failed (status not 2) or
-// caught; the chased finished, was wrecked, or was caught.
+// The chase's outcome of one side: the chaser caught the fugitive (any
+// status but a lost chase) or missed; the chased finished, was wrecked, or
+// was caught.
 std::int32_t ChaseOutcome(const CAppLeagueRacerData& racer, bool twoPlayers)
 {
     const std::uint32_t status = Status(racer);
     if (racer.GetRole() == kRoleChaser)
-        return status != CAppLeagueRacerData::STATUS_CHASE_LOST ? kTextChaserMissed : kTextChaserCaught;
+        return status != CAppLeagueRacerData::STATUS_CHASE_LOST ? kTextChaserCaught : kTextChaserMissed;
     if (racer.GetRole() == kRoleChased) {
         if (status == CAppLeagueRacerData::STATUS_FINISHED)
             return kTextFinished;
