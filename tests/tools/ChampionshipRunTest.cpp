@@ -50,6 +50,9 @@ constexpr double kWalkFrame = 1.0 / 30.0;
 // A race's load and countdown, and the menus between two screens, each in
 // well under this many frames.
 constexpr std::uint32_t kWaitFrames = 3000;
+// Colour channels of the standings may differ this much (drivers round
+// blends differently).
+constexpr int kStandingsTolerance = 8;
 
 // The cheat buttons F1 to F6 in the orders of the cheats used here.
 constexpr std::array<std::int32_t, 10> kFinishFirst = {KEYB_F1, KEYB_F2, KEYB_F3, KEYB_F4, KEYB_F5,
@@ -70,11 +73,35 @@ std::string LabelText(CAppStateWindowBase* window, const char* name)
     return !text.IsEmpty() || id <= 0 ? text.GetChars() : CVoskLanguage::GetInstance().GetText(id).GetChars();
 }
 
-bool VisibleLabel(CAppStateWindowBase* window, const char* name)
+bool Visible(CAppStateWindowBase* window, const char* name)
 {
     CVoskMenuControlField* field = window->GetMenuWindow()->FindControlField(name);
     CVoskMenuControl* control = field ? field->GetControl() : nullptr;
     return control && control->GetVisible().GetRequested();
+}
+
+// The standings' panel: the table inside the frame's border, halved in
+// each direction (the race picture around it is left out).
+TestImage Panel(const TestImage& frame)
+{
+    TestImage half;
+    const std::uint32_t left = frame.width * 2 / 25, top = frame.height / 10;
+    half.width = (frame.width - 2 * left) / 2;
+    half.height = (frame.height * 6 / 7 - top) / 2;
+    for (std::uint32_t y = 0; y < half.height; ++y)
+        for (std::uint32_t x = 0; x < half.width; ++x) {
+            std::uint32_t sum[3] = {};
+            for (std::uint32_t dy = 0; dy < 2; ++dy)
+                for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                    const std::uint32_t p =
+                        frame.pixels[(top + 2 * y + dy) * frame.width + left + 2 * x + dx];
+                    sum[0] += p >> 16 & 0xFF;
+                    sum[1] += p >> 8 & 0xFF;
+                    sum[2] += p & 0xFF;
+                }
+            half.pixels.push_back((sum[0] / 4) << 16 | (sum[1] / 4) << 8 | sum[2] / 4);
+        }
+    return half;
 }
 
 std::string Text(std::int32_t id) { return CVoskLanguage::GetInstance().GetText(id).GetChars(); }
@@ -89,6 +116,8 @@ struct SAfterRace {
     std::string verdict;
     // The info line of each unlock page, league and championship ones.
     std::vector<std::string> unlocks;
+    // The game's effects volume as the last unlock page showed.
+    float effectsVolume = -1.0f;
     std::uint32_t choice = 0;
     std::int32_t saves = 0;
 };
@@ -234,7 +263,7 @@ protected:
                     return false;
                 std::string texts;
                 for (const char* name : {"LblSinglePlayer", "LblMultiPlayer1", "LblMultiPlayer2"})
-                    if (VisibleLabel(window, name))
+                    if (Visible(window, name))
                         texts += (texts.empty() ? "" : " | ") + LabelText(window, name);
                 seen.outcome.push_back(texts);
                 if (page == CWinFinishRace::PAGE_DETAILS)
@@ -261,6 +290,12 @@ protected:
                                              LabelText(window, (racer + "Total").c_str());
                 }
                 seen.standings.push_back(rows);
+                // The first standings as a picture, their labels settled.
+                if (m_kStandingsFrame.pixels.empty()) {
+                    for (int i = 0; i < 30; ++i)
+                        game->Frame();
+                    m_kStandingsFrame = game->Capture();
+                }
                 break;
             }
             case After::SCREEN_LEAGUE_COMPLETED:
@@ -269,6 +304,7 @@ protected:
             case After::SCREEN_LEAGUE_UNLOCK:
             case After::SCREEN_CHAMPIONSHIP_UNLOCK:
                 seen.unlocks.push_back(LabelText(window, "LblInfo"));
+                seen.effectsVolume = game->App()->GetSoundManager().GetGroupVolume(APP_SOUND_GROUP_GAMEFX);
                 break;
             default:
                 break;
@@ -280,9 +316,55 @@ protected:
         return seen;
     }
 
+    // The championship selection: each one's "done/4" value, and the
+    // locked mark on those from firstLocked on.
+    void ExpectChampionships(const std::array<const char*, 4>& values, std::uint32_t firstLocked)
+    {
+        auto* window = Shown<CWinChampionship>();
+        ASSERT_NE(window, nullptr);
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const std::string n = "LblChampionship" + std::to_string(c + 1);
+            EXPECT_EQ(LabelText(window, (n + "Value").c_str()), values[c]) << c;
+            EXPECT_EQ(LabelText(window, (n + "Locked").c_str()), c < firstLocked ? "" : Text(1037)) << c;
+        }
+    }
+
+    // From the league selection, the first league not yet completed (the
+    // last one shown, and the one with the focus) with an open car, raced
+    // through the cheat until the league is over; what each race's screens
+    // showed.
+    std::vector<SAfterRace> PlayLeague(std::uint32_t league, std::uint32_t championship)
+    {
+        std::vector<SAfterRace> races;
+        auto* window = Shown<CWinLeague>();
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return races;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            const std::string n = std::to_string(i + 1);
+            EXPECT_EQ(Visible(window, ("BtnLeague" + n).c_str()), i <= league) << i;
+            EXPECT_EQ(Visible(window, ("LblLeagueCompleted" + n).c_str()), i < league) << i;
+        }
+        if (!Keys({KEYB_RETURN}, Front::SCREEN_LEAGUE_CAR)) {
+            ADD_FAILURE() << "no car screen: " << game->StatePath();
+            return races;
+        }
+        EXPECT_EQ(data->GetMenuData().GetChampionshipCounter(championship), league);
+        EXPECT_GT(PickAFreeCar(), 0);
+        Press(KEYB_RETURN);
+        do {
+            Race(kFinishFirst);
+            if (::testing::Test::HasFatalFailure())
+                break;
+            races.push_back(WalkAfterRace());
+        } while (races.back().choice == After::CHOICE_NEXT_LEAGUE_RACE && races.size() < 8);
+        return races;
+    }
+
     std::unique_ptr<HeadlessGame> game;
     CAppDataManager* data = nullptr;
     VoskString m_kSkipped;
+    TestImage m_kStandingsFrame;
     std::int32_t m_iRaces = 0;
 };
 
@@ -342,6 +424,167 @@ TEST_F(ChampionshipRunTest, TwoPlayerPoliceChaseToItsScreensAndBack)
     EXPECT_EQ(after.saves, 0);
     EXPECT_EQ(after.choice, After::CHOICE_MENUS);
     EXPECT_TRUE(OpenOn(Front::SCREEN_MAIN)) << game->StatePath();
+}
+
+// A whole championship played race by race through the finish-first cheat,
+// from a saved game whose first championship is won as its last league
+// leaves it: the selection of the second, each league chosen as the first
+// not yet completed, the standings after every race (one matched with its
+// golden frame), each league's verdict and the car it unlocks, and the
+// championship's completion with the first bonus. Then the cheat that
+// completes every league but the last one of the last championship, and
+// that league, whose completion gives the second bonus. The saved game is
+// read back from its file and compared with the progress earned.
+TEST_F(ChampionshipRunTest, AWholeChampionshipThenTheLastLeagueWithBothBonuses)
+{
+    StartAtMainMenu();
+    CAppGameData& saved = data->GetGameData();
+    CAppGameDataChampionship& progress = saved.GetChampionship();
+    progress.m_aucCompleted[0] = 1;
+    for (std::uint8_t& won : progress.m_aaucRaceWon[0])
+        won = 1;
+    progress.m_aucLocked[1] = 0;
+    progress.m_uiCurrentLeague = 1;
+    ASSERT_EQ(saved.GetBonusFlag(), 1);
+
+    // The first championship done, the second open and chosen at once.
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHAMPIONSHIP));
+    ExpectChampionships({"4/4", "0/4", "0/4", "0/4"}, 2);
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_LEAGUE));
+    EXPECT_EQ(data->GetMenuData().m_uiCurrentChampionship, 1u);
+
+    const CAppMenuDataChampionship& cup = data->GetMenuData().GetChampionship(1);
+    std::int32_t cars = 0;
+    for (std::uint32_t league = 0; league < 4; ++league) {
+        SCOPED_TRACE("league " + std::to_string(league + 1));
+        const CAppMenuDataLeague& entry = cup.m_akLeagues[league];
+        const bool unlocksCar = entry.m_iUnlockCarId > 0 && saved.GetCarLocked(entry.m_iUnlockCarId - 1);
+        cars += unlocksCar ? 1 : 0;
+        const std::vector<SAfterRace> races = PlayLeague(league, 1);
+        ASSERT_FALSE(races.empty());
+        // A time trial is decided by its one lap; a race series by its
+        // standings after each race: four points for the win, the others
+        // by their places (the cheat puts them in reverse record order).
+        const bool timeTrial = entry.m_iRaceType == 1;
+        EXPECT_EQ(races.size(), timeTrial ? 1 : entry.m_kRaces.size());
+        for (std::size_t race = 0; race < races.size(); ++race) {
+            SCOPED_TRACE("race " + std::to_string(race + 1));
+            const SAfterRace& after = races[race];
+            const bool last = race + 1 == races.size();
+            std::vector<std::int32_t> screens = {After::SCREEN_OUTCOME, After::SCREEN_RESULTS};
+            if (!timeTrial) {
+                screens.push_back(After::SCREEN_STANDINGS);
+                EXPECT_EQ(after.outcome, (std::vector<std::string>{Text(3014), Text(3015)}));
+                const auto row = [&](std::int32_t name, int points) {
+                    return Text(name) + " " + std::to_string(points * int(race)) + " " +
+                           std::to_string(points) + " " + std::to_string(points * int(race + 1));
+                };
+                ASSERT_EQ(after.standings.size(), 1u);
+                EXPECT_EQ(after.standings[0], (std::array<std::string, 4>{row(3012, 4), row(3040, 3),
+                                                                          row(3039, 2), row(3038, 1)}));
+            } else {
+                EXPECT_EQ(after.outcome, std::vector<std::string>{Text(3019)});
+            }
+            std::vector<std::string> unlocks;
+            if (last) {
+                screens.push_back(After::SCREEN_LEAGUE_COMPLETED);
+                EXPECT_EQ(after.verdict, Text(3024));
+                if (unlocksCar) {
+                    screens.push_back(After::SCREEN_LEAGUE_UNLOCK);
+                    unlocks.push_back(Text(3052));
+                }
+                if (league == 3) {
+                    // The second championship's bonus, once per saved game.
+                    screens.insert(screens.end(),
+                                   {After::SCREEN_CHAMPIONSHIP_COMPLETED, After::SCREEN_CHAMPIONSHIP_UNLOCK});
+                    unlocks.push_back(Text(3028));
+                }
+            }
+            screens.push_back(After::SCREEN_SAVE);
+            EXPECT_EQ(after.screens, screens);
+            EXPECT_EQ(after.unlocks, unlocks);
+            EXPECT_EQ(after.saves, 1);
+            EXPECT_EQ(after.choice, !last        ? After::CHOICE_NEXT_LEAGUE_RACE
+                                    : league < 3 ? After::CHOICE_LEAGUE_COMPLETED
+                                                 : After::CHOICE_CHAMPIONSHIP_COMPLETED);
+        }
+        EXPECT_EQ(progress.m_aaucRaceWon[1][league], 1);
+        if (entry.m_iUnlockCarId > 0) {
+            EXPECT_EQ(saved.GetCarLocked(entry.m_iUnlockCarId - 1), 0);
+        }
+        // The league selection again, or the championships once all are won.
+        ASSERT_TRUE(OpenOn(league < 3 ? Front::SCREEN_LEAGUE : Front::SCREEN_CHAMPIONSHIP))
+            << game->StatePath();
+    }
+    EXPECT_GT(cars, 0) << "no league presented a car";
+    std::string why;
+    EXPECT_TRUE(
+        MatchesGolden("tools", "championship_standings", Panel(m_kStandingsFrame), kStandingsTolerance, why))
+        << why;
+    EXPECT_EQ(progress.m_aucCompleted[1], 1);
+    EXPECT_EQ(progress.m_aucLocked[2], 0);
+    EXPECT_EQ(progress.m_uiCurrentLeague, 2u);
+    EXPECT_EQ(saved.GetBonusFlag(), 0);
+    ExpectChampionships({"4/4", "4/4", "0/4", "0/4"}, 3);
+
+    // Every league won but the last championship's last: its three races
+    // complete the championship (no car left to unlock) and the bonus
+    // unlocks everything and mutes the game's effects.
+    for (std::int32_t key : kAllButTheLastLeague)
+        game->Tap(key);
+    ASSERT_TRUE(Keys({KEYB_DOWN, KEYB_RETURN}, Front::SCREEN_LEAGUE));
+    EXPECT_EQ(data->GetMenuData().m_uiCurrentChampionship, 3u);
+    const std::vector<SAfterRace> races = PlayLeague(3, 3);
+    ASSERT_FALSE(races.empty());
+    const SAfterRace& final = races.back();
+    EXPECT_EQ(final.screens, (std::vector<std::int32_t>{
+                                 After::SCREEN_OUTCOME, After::SCREEN_RESULTS, After::SCREEN_STANDINGS,
+                                 After::SCREEN_LEAGUE_COMPLETED, After::SCREEN_CHAMPIONSHIP_COMPLETED,
+                                 After::SCREEN_CHAMPIONSHIP_UNLOCK, After::SCREEN_SAVE}));
+    EXPECT_EQ(final.unlocks, std::vector<std::string>{Text(3034)});
+    EXPECT_EQ(final.choice, After::CHOICE_CHAMPIONSHIP_COMPLETED);
+    EXPECT_EQ(final.effectsVolume, 0.0f);
+    ASSERT_TRUE(OpenOn(Front::SCREEN_CHAMPIONSHIP)) << game->StatePath();
+
+    // The saved game as the next start reads it.
+    const CAppFixedDatabase& db = data->GetDatabase();
+    CAppGameData loaded;
+    loaded.Init(db);
+    const SSavedGameLoad load =
+        LoadSavedGame(*CVoskMemoryCardManager::GetCard(0), loaded, db, SavedGamePath(saved).GetChars());
+    ASSERT_EQ(load.m_eResult, SSavedGameLoad::READ) << load.m_kReason.GetChars();
+    const CAppGameDataChampionship& read = loaded.GetChampionship();
+    EXPECT_EQ(read.m_uiCurrentLeague, CAppGameDataChampionship::kAllUnlocked);
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE("championship " + std::to_string(c + 1));
+        EXPECT_EQ(read.m_aucLocked[c], 0);
+        // The third was never played: the cheat marks its leagues, not it.
+        EXPECT_EQ(read.m_aucCompleted[c], c == 2 ? 0 : 1);
+        for (std::uint32_t league = 0; league < 4; ++league)
+            EXPECT_EQ(read.m_aaucRaceWon[c][league], 1) << league;
+    }
+    const std::uint32_t carCount = db.GetCarsTable()->GetRecordCount();
+    const std::uint32_t trackCount = db.GetTrackTable()->GetRecordCount();
+    for (std::uint32_t i = 0; i < CAppGameData::kCars; ++i)
+        EXPECT_EQ(loaded.GetCarLocked(i), i < carCount ? 0 : saved.GetCarLocked(i)) << "car " << i + 1;
+    for (std::uint32_t i = 0; i < CAppGameData::kTracks; ++i)
+        EXPECT_EQ(loaded.GetTrackLocked(i), i < trackCount ? 0 : saved.GetTrackLocked(i))
+            << "track " << i + 1;
+    for (std::uint32_t i = 0; i < CAppGameData::kMovies; ++i)
+        EXPECT_EQ(loaded.GetMovieLocked(i), 0) << "movie " << i + 1;
+    // No lap of the cheat's races is timed: the best laps are the tables'.
+    ASSERT_EQ(loaded.GetHighscores().GetListCount(), saved.GetHighscores().GetListCount());
+    for (std::int32_t track = 1; track <= std::int32_t(trackCount); ++track) {
+        const CAppGameDataTrackHighscores* mine = saved.GetHighscores().GetTrackHighscores(track);
+        const CAppGameDataTrackHighscores* theirs = loaded.GetHighscores().GetTrackHighscores(track);
+        ASSERT_TRUE(mine && theirs) << track;
+        ASSERT_EQ(theirs->GetCount(), mine->GetCount()) << track;
+        for (std::uint32_t i = 0; i < mine->GetCount(); ++i) {
+            EXPECT_EQ(theirs->GetAt(i).m_fTime, mine->GetAt(i).m_fTime) << track;
+            EXPECT_EQ(theirs->GetAt(i).m_kName, mine->GetAt(i).m_kName) << track;
+        }
+    }
+    EXPECT_TRUE(loaded.GetQuickRace() == saved.GetQuickRace());
 }
 
 } // namespace championship_run
