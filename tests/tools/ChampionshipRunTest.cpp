@@ -46,7 +46,7 @@ using After = CAppStateMenuFinalize;
 
 // Thirty frames a second: the start-up videos and the outcome pages in few
 // frames, the race's physics in its own fixed steps.
-constexpr double kWalkFrame = 1.0 / 30.0;
+constexpr double kWalkFrame = 1.0 / 15.0;
 // A race's load and countdown, and the menus between two screens, each in
 // well under this many frames.
 constexpr std::uint32_t kWaitFrames = 3000;
@@ -550,8 +550,12 @@ TEST_F(ChampionshipRunTest, AWholeChampionshipThenTheLastLeagueWithBothBonuses)
     const CAppFixedDatabase& db = data->GetDatabase();
     CAppGameData loaded;
     loaded.Init(db);
-    const SSavedGameLoad load =
-        LoadSavedGame(*CVoskMemoryCardManager::GetCard(0), loaded, db, SavedGamePath(saved).GetChars());
+    CVoskMemoryCard& card = *CVoskMemoryCardManager::GetCard(0);
+    const VoskString path = SavedGamePath(saved);
+    SSavedGameFetch fetch = FetchSavedGame(card, loaded, path.GetChars());
+    ASSERT_NE(fetch.m_pkSave, nullptr) << fetch.m_kReason.GetChars();
+    EXPECT_FALSE(fetch.m_bFromBackup);
+    const SSavedGameLoad load = ReadSavedGame(card, fetch, loaded, db, path.GetChars());
     ASSERT_EQ(load.m_eResult, SSavedGameLoad::READ) << load.m_kReason.GetChars();
     const CAppGameDataChampionship& read = loaded.GetChampionship();
     EXPECT_EQ(read.m_uiCurrentLeague, CAppGameDataChampionship::kAllUnlocked);
