@@ -2,6 +2,7 @@
 
 #include "foundation/VoskPngWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,31 @@ bool ReadPng(const std::string& path, TestImage& image)
                 std::uint32_t(r[1 + x * 3]) << 16 | std::uint32_t(r[2 + x * 3]) << 8 | r[3 + x * 3];
     }
     return true;
+}
+
+TestImage HalvedPart(const TestImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t width,
+                     std::uint32_t height)
+{
+    TestImage half;
+    if (left >= image.width || top >= image.height)
+        return half;
+    half.width = std::min(width, image.width - left) / 2;
+    half.height = std::min(height, image.height - top) / 2;
+    half.pixels.reserve(std::size_t(half.width) * half.height);
+    for (std::uint32_t y = 0; y < half.height; ++y)
+        for (std::uint32_t x = 0; x < half.width; ++x) {
+            std::uint32_t sum[3] = {};
+            for (std::uint32_t dy = 0; dy < 2; ++dy)
+                for (std::uint32_t dx = 0; dx < 2; ++dx) {
+                    const std::uint32_t p =
+                        image.pixels[std::size_t(top + 2 * y + dy) * image.width + left + 2 * x + dx];
+                    sum[0] += p >> 16 & 0xFF;
+                    sum[1] += p >> 8 & 0xFF;
+                    sum[2] += p & 0xFF;
+                }
+            half.pixels.push_back((sum[0] / 4) << 16 | (sum[1] / 4) << 8 | sum[2] / 4);
+        }
+    return half;
 }
 
 bool MatchesGolden(const std::string& folder, const std::string& name, const TestImage& image, int tolerance,

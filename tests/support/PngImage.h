@@ -14,6 +14,12 @@ struct TestImage {
 };
 
 bool WritePng(const std::string& path, const TestImage& image);
+// The part of the image from (left, top), width by height pixels, at half
+// its size (each pixel the mean of four): a golden file of a screen's panel
+// stays small and blind to what is drawn around it. Parts past the image
+// are cut off.
+TestImage HalvedPart(const TestImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t width,
+                     std::uint32_t height);
 bool ReadPng(const std::string& path, TestImage& image);
 
 // Compares an image with the golden file tests/<folder>/golden/<name>.png.

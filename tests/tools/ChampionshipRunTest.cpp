@@ -3,10 +3,10 @@
 // and a police chase for two back to the main menu, and a championship of
 // four leagues from its selection to its completion with both bonuses, the
 // saved game read back from its file and compared with the progress earned.
+#include "HeadlessFrontEnd.h"
 #include "TestDataSet.h"
 
 #include "app/sound/AppSoundManager.h"
-#include "foundation/VoskLanguage.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/AppMenuData.h"
@@ -14,19 +14,14 @@
 #include "gamedata/MemoryCard.h"
 #include "gamedata/SavedGameFile.h"
 #include "menu/flow/AppStateGameRun.h"
-#include "menu/framework/controls/VoskMenuControlLabel.h"
-#include "menu/game/AppMenuLevel.h"
-#include "menu/game/AppStateVideoPlayer.h"
 #include "menu/game/WinMemoryCard.h"
-#include "menu/game/WinSplash.h"
 #include "menu/game/afterrace/AppStateMenuFinalize.h"
 #include "menu/game/afterrace/WinChampionship.h"
 #include "menu/game/afterrace/WinFinishRace.h"
-#include "menu/game/afterrace/WinInputName.h"
 #include "menu/game/afterrace/WinLeagueOutcome.h"
-#include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/game/frontend/WinSelectCar.h"
 #include "support/HeadlessGame.h"
+#include "support/PngImage.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
@@ -60,48 +55,12 @@ constexpr std::array<std::int32_t, 10> kFinishFirst = {KEYB_F1, KEYB_F2, KEYB_F3
 constexpr std::array<std::int32_t, 10> kAllButTheLastLeague = {KEYB_F3, KEYB_F1, KEYB_F4, KEYB_F2, KEYB_F6,
                                                                KEYB_F6, KEYB_F5, KEYB_F5, KEYB_F1, KEYB_F1};
 
-std::string LabelText(CAppStateWindowBase* window, const char* name)
+// The standings' panel inside the frame's border, halved (the race picture
+// around it is left out).
+TestImage StandingsPanel(const TestImage& frame)
 {
-    CAppMenuWindow* menu = window ? window->GetMenuWindow() : nullptr;
-    CVoskMenuControlField* field = menu ? menu->FindControlField(name) : nullptr;
-    auto* label = field ? field->GetControlAs<CVoskMenuControlLabel>() : nullptr;
-    if (!label)
-        return "<no " + std::string(name) + ">";
-    // A label shows its text, else the language's text of its text id.
-    const VoskString& text = label->GetText().GetRequested();
-    const std::int32_t id = label->GetTextId().GetRequested();
-    return !text.IsEmpty() || id <= 0 ? text.GetChars() : CVoskLanguage::GetInstance().GetText(id).GetChars();
-}
-
-bool Visible(CAppStateWindowBase* window, const char* name)
-{
-    CVoskMenuControlField* field = window->GetMenuWindow()->FindControlField(name);
-    CVoskMenuControl* control = field ? field->GetControl() : nullptr;
-    return control && control->GetVisible().GetRequested();
-}
-
-// The standings' panel: the table inside the frame's border, halved in
-// each direction (the race picture around it is left out).
-TestImage Panel(const TestImage& frame)
-{
-    TestImage half;
     const std::uint32_t left = frame.width * 2 / 25, top = frame.height / 10;
-    half.width = (frame.width - 2 * left) / 2;
-    half.height = (frame.height * 6 / 7 - top) / 2;
-    for (std::uint32_t y = 0; y < half.height; ++y)
-        for (std::uint32_t x = 0; x < half.width; ++x) {
-            std::uint32_t sum[3] = {};
-            for (std::uint32_t dy = 0; dy < 2; ++dy)
-                for (std::uint32_t dx = 0; dx < 2; ++dx) {
-                    const std::uint32_t p =
-                        frame.pixels[(top + 2 * y + dy) * frame.width + left + 2 * x + dx];
-                    sum[0] += p >> 16 & 0xFF;
-                    sum[1] += p >> 8 & 0xFF;
-                    sum[2] += p & 0xFF;
-                }
-            half.pixels.push_back((sum[0] / 4) << 16 | (sum[1] / 4) << 8 | sum[2] / 4);
-        }
-    return half;
+    return HalvedPart(frame, left, top, frame.width - 2 * left, frame.height * 6 / 7 - top);
 }
 
 std::string Text(std::int32_t id) { return CVoskLanguage::GetInstance().GetText(id).GetChars(); }
@@ -142,50 +101,16 @@ protected:
         TempDirTest::TearDown();
     }
 
-    // A first start to the main menu: the saved game made through the card
-    // window's question, the videos skipped, the title screen's start.
     void StartAtMainMenu()
     {
-        ASSERT_TRUE(game->Start());
-        const auto boot = [&] {
-            if (auto* card = game->Find<CWinMemoryCard>()) {
-                const std::int32_t message = card->GetPendingMessage();
-                if (message == CWinMemoryCard::MESSAGE_QUESTION ||
-                    message == CWinMemoryCard::MESSAGE_ACKNOWLEDGE)
-                    game->Tap(KEYB_RETURN);
-                return false;
-            }
-            if (auto* player = game->Find<CAppStateVideoPlayer>()) {
-                if (player->GetVideoName() != m_kSkipped) {
-                    m_kSkipped = player->GetVideoName();
-                    game->Tap(KEYB_ESC);
-                }
-                return false;
-            }
-            if (auto* splash = game->Find<CWinSplash>()) {
-                if (splash->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN &&
-                    splash->GetResult() == CWinSplash::RESULT_WAITING)
-                    game->Tap(KEYB_RETURN);
-                return false;
-            }
-            return OnScreen(Front::SCREEN_MAIN);
-        };
-        ASSERT_TRUE(game->RunUntil(boot, kWaitFrames)) << game->StatePath();
+        ASSERT_TRUE(BootToMainMenu(*game, kWaitFrames)) << game->StatePath();
         data = game->Data();
         ASSERT_NE(data, nullptr);
     }
 
-    // The front end shows that screen with its window open.
-    bool OnScreen(std::int32_t screen) const
-    {
-        Front* front = game->Find<Front>();
-        auto* window = front ? dynamic_cast<CAppStateWindowBase*>(front->GetSubState()) : nullptr;
-        return front && front->GetScreen() == screen && window &&
-               window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
-    }
     bool OpenOn(std::int32_t screen)
     {
-        return game->RunUntil([&] { return OnScreen(screen); }, kWaitFrames);
+        return game->RunUntil([&] { return FrontEndWindowOn(*game, screen) != nullptr; }, kWaitFrames);
     }
     template <class Window>
     Window* Shown() const
@@ -263,8 +188,8 @@ protected:
                     return false;
                 std::string texts;
                 for (const char* name : {"LblSinglePlayer", "LblMultiPlayer1", "LblMultiPlayer2"})
-                    if (Visible(window, name))
-                        texts += (texts.empty() ? "" : " | ") + LabelText(window, name);
+                    if (IsShown(*window, name))
+                        texts += (texts.empty() ? "" : " | ") + ShownText(*window, name);
                 seen.outcome.push_back(texts);
                 if (page == CWinFinishRace::PAGE_DETAILS)
                     game->Tap(KEYB_RETURN);
@@ -284,10 +209,10 @@ protected:
                 std::array<std::string, 4> rows;
                 for (int row = 0; row < 4; ++row) {
                     const std::string racer = "LblRacer" + std::to_string(row + 1);
-                    rows[std::size_t(row)] = LabelText(window, racer.c_str()) + " " +
-                                             LabelText(window, (racer + "Previous").c_str()) + " " +
-                                             LabelText(window, (racer + "Won").c_str()) + " " +
-                                             LabelText(window, (racer + "Total").c_str());
+                    rows[std::size_t(row)] = ShownText(*window, racer.c_str()) + " " +
+                                             ShownText(*window, (racer + "Previous").c_str()) + " " +
+                                             ShownText(*window, (racer + "Won").c_str()) + " " +
+                                             ShownText(*window, (racer + "Total").c_str());
                 }
                 seen.standings.push_back(rows);
                 // The first standings as a picture, their labels settled.
@@ -299,11 +224,11 @@ protected:
                 break;
             }
             case After::SCREEN_LEAGUE_COMPLETED:
-                seen.verdict = LabelText(window, "LblCompleted");
+                seen.verdict = ShownText(*window, "LblCompleted");
                 break;
             case After::SCREEN_LEAGUE_UNLOCK:
             case After::SCREEN_CHAMPIONSHIP_UNLOCK:
-                seen.unlocks.push_back(LabelText(window, "LblInfo"));
+                seen.unlocks.push_back(ShownText(*window, "LblInfo"));
                 seen.effectsVolume = game->App()->GetSoundManager().GetGroupVolume(APP_SOUND_GROUP_GAMEFX);
                 break;
             default:
@@ -324,8 +249,8 @@ protected:
         ASSERT_NE(window, nullptr);
         for (std::uint32_t c = 0; c < 4; ++c) {
             const std::string n = "LblChampionship" + std::to_string(c + 1);
-            EXPECT_EQ(LabelText(window, (n + "Value").c_str()), values[c]) << c;
-            EXPECT_EQ(LabelText(window, (n + "Locked").c_str()), c < firstLocked ? "" : Text(1037)) << c;
+            EXPECT_EQ(ShownText(*window, (n + "Value").c_str()), values[c]) << c;
+            EXPECT_EQ(ShownText(*window, (n + "Locked").c_str()), c < firstLocked ? "" : Text(1037)) << c;
         }
     }
 
@@ -342,8 +267,8 @@ protected:
             return races;
         for (std::uint32_t i = 0; i < 4; ++i) {
             const std::string n = std::to_string(i + 1);
-            EXPECT_EQ(Visible(window, ("BtnLeague" + n).c_str()), i <= league) << i;
-            EXPECT_EQ(Visible(window, ("LblLeagueCompleted" + n).c_str()), i < league) << i;
+            EXPECT_EQ(IsShown(*window, ("BtnLeague" + n).c_str()), i <= league) << i;
+            EXPECT_EQ(IsShown(*window, ("LblLeagueCompleted" + n).c_str()), i < league) << i;
         }
         if (!Keys({KEYB_RETURN}, Front::SCREEN_LEAGUE_CAR)) {
             ADD_FAILURE() << "no car screen: " << game->StatePath();
@@ -363,7 +288,6 @@ protected:
 
     std::unique_ptr<HeadlessGame> game;
     CAppDataManager* data = nullptr;
-    VoskString m_kSkipped;
     TestImage m_kStandingsFrame;
     std::int32_t m_iRaces = 0;
 };
@@ -518,8 +442,8 @@ TEST_F(ChampionshipRunTest, AWholeChampionshipThenTheLastLeagueWithBothBonuses)
     }
     EXPECT_GT(cars, 0) << "no league presented a car";
     std::string why;
-    EXPECT_TRUE(
-        MatchesGolden("tools", "championship_standings", Panel(m_kStandingsFrame), kStandingsTolerance, why))
+    EXPECT_TRUE(MatchesGolden("tools", "championship_standings", StandingsPanel(m_kStandingsFrame),
+                              kStandingsTolerance, why))
         << why;
     EXPECT_EQ(progress.m_aucCompleted[1], 1);
     EXPECT_EQ(progress.m_aucLocked[2], 0);

@@ -50,25 +50,9 @@ std::string ReadText(const std::filesystem::path& path)
 // build's date and time), halved in each direction.
 TestImage MenuLines(const TestImage& frame)
 {
-    TestImage half;
     const std::uint32_t top = frame.height / 9;
     const std::uint32_t left = frame.width / 8;
-    half.width = (frame.width - 2 * left) / 2;
-    half.height = (frame.height - top) / 2;
-    for (std::uint32_t y = 0; y < half.height; ++y)
-        for (std::uint32_t x = 0; x < half.width; ++x) {
-            std::uint32_t sum[3] = {};
-            for (std::uint32_t dy = 0; dy < 2; ++dy)
-                for (std::uint32_t dx = 0; dx < 2; ++dx) {
-                    const std::uint32_t p =
-                        frame.pixels[(top + 2 * y + dy) * frame.width + left + 2 * x + dx];
-                    sum[0] += p >> 16 & 0xFF;
-                    sum[1] += p >> 8 & 0xFF;
-                    sum[2] += p & 0xFF;
-                }
-            half.pixels.push_back((sum[0] / 4) << 16 | (sum[1] / 4) << 8 | sum[2] / 4);
-        }
-    return half;
+    return HalvedPart(frame, left, top, frame.width - 2 * left, frame.height - top);
 }
 
 class HeadlessGameTest : public TempDirTest {
