@@ -7,6 +7,7 @@
 // the same race once more under the saved name shortened, whose equal lap
 // stands ahead of the first in the saved game read back. The results and the
 // name entry are compared with golden frames.
+#include "HeadlessFrontEnd.h"
 #include "TestDataSet.h"
 
 #include "gamedata/AppGameData.h"
@@ -65,25 +66,9 @@ constexpr std::int32_t kFirstWithBestLap[] = {KEYB_F1, KEYB_F2, KEYB_F3, KEYB_F4
 // from run to run), and the golden files stay small.
 TestImage MenuPanel(const TestImage& frame)
 {
-    TestImage half;
     const std::uint32_t left = frame.width * 8 / 100;
     const std::uint32_t top = frame.height * 15 / 100;
-    half.width = (frame.width - 2 * left) / 2;
-    half.height = (frame.height * 81 / 100 - top) / 2;
-    for (std::uint32_t y = 0; y < half.height; ++y)
-        for (std::uint32_t x = 0; x < half.width; ++x) {
-            std::uint32_t sum[3] = {};
-            for (std::uint32_t dy = 0; dy < 2; ++dy)
-                for (std::uint32_t dx = 0; dx < 2; ++dx) {
-                    const std::uint32_t p =
-                        frame.pixels[(top + 2 * y + dy) * frame.width + left + 2 * x + dx];
-                    sum[0] += p >> 16 & 0xFF;
-                    sum[1] += p >> 8 & 0xFF;
-                    sum[2] += p & 0xFF;
-                }
-            half.pixels.push_back((sum[0] / 4) << 16 | (sum[1] / 4) << 8 | sum[2] / 4);
-        }
-    return half;
+    return HalvedPart(frame, left, top, frame.width - 2 * left, frame.height * 81 / 100 - top);
 }
 
 std::string LabelText(CVoskMenuControlLabel* label)
@@ -94,13 +79,7 @@ std::string LabelText(CVoskMenuControlLabel* label)
 // A label of a window's scene by its control name.
 CVoskMenuControlLabel* FindLabel(CAppStateWindowBase& window, const char* name)
 {
-    CAppMenuWindow* menu = window.GetMenuWindow();
-    if (!menu)
-        return nullptr;
-    for (CVoskMenuControlField* field : menu->GetControlFields())
-        if (field->GetName() == VoskString(name))
-            return field->GetControlAs<CVoskMenuControlLabel>();
-    return nullptr;
+    return dynamic_cast<CVoskMenuControlLabel*>(FindWindowControl(window, name));
 }
 
 class AfterRaceRunTest : public TempDirTest {
@@ -126,46 +105,15 @@ protected:
     // The front end's race draws are seeded.
     void BootToMainMenu()
     {
-        ASSERT_TRUE(game->Start());
-        const auto boot = [&] {
-            if (auto* card = game->Find<CWinMemoryCard>()) {
-                AnswerCard(*card);
-                return false;
-            }
-            if (game->Find<CAppStateVideoPlayer>()) {
-                game->Tap(KEYB_ESC);
-                return false;
-            }
-            if (auto* splash = game->Find<CWinSplash>()) {
-                if (splash->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN &&
-                    splash->GetResult() == CWinSplash::RESULT_WAITING)
-                    game->Tap(KEYB_RETURN);
-                return false;
-            }
-            return game->Find<Front>() != nullptr;
-        };
-        ASSERT_TRUE(game->RunUntil(boot, kWaitFrames)) << game->StatePath();
+        ASSERT_TRUE(::BootToMainMenu(*game, kWaitFrames)) << game->StatePath();
         game->Find<Front>()->SetRaceSeed(7);
-        ASSERT_TRUE(OnFrontScreen(Front::SCREEN_MAIN));
     }
     // A card message that waits for the player is taken with select.
-    void AnswerCard(CWinMemoryCard& card)
-    {
-        const std::int32_t message = card.GetPendingMessage();
-        if (message == CWinMemoryCard::MESSAGE_QUESTION || message == CWinMemoryCard::MESSAGE_ACKNOWLEDGE)
-            game->Tap(KEYB_RETURN);
-    }
+    void AnswerCard(CWinMemoryCard& card) { AnswerCardMessage(*game, card); }
     // Frames until the front end shows that screen with its window open.
     bool OnFrontScreen(std::int32_t screen)
     {
-        return game->RunUntil(
-            [&] {
-                auto* front = game->Find<Front>();
-                auto* window = front ? dynamic_cast<CAppStateWindowBase*>(front->GetSubState()) : nullptr;
-                return front && front->GetScreen() == screen && window &&
-                       window->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN;
-            },
-            kWaitFrames);
+        return game->RunUntil([&] { return FrontEndWindowOn(*game, screen) != nullptr; }, kWaitFrames);
     }
     // Taps the key and lets the screen's carousels come to rest.
     void Press(std::int32_t key)

@@ -198,13 +198,9 @@ protected:
             case After::SCREEN_RETRY:
                 game->Tap(retry ? KEYB_RETURN : KEYB_ESC);
                 return false;
-            case After::SCREEN_SAVE: {
-                const std::int32_t message = static_cast<CWinMemoryCard*>(window)->GetPendingMessage();
-                if (message == CWinMemoryCard::MESSAGE_QUESTION ||
-                    message == CWinMemoryCard::MESSAGE_ACKNOWLEDGE)
-                    game->Tap(KEYB_RETURN);
+            case After::SCREEN_SAVE:
+                AnswerCardMessage(*game, *static_cast<CWinMemoryCard*>(window));
                 return false;
-            }
             case After::SCREEN_STANDINGS: {
                 std::array<std::string, 4> rows;
                 for (int row = 0; row < 4; ++row) {

@@ -26,6 +26,15 @@ inline CAppStateWindowBase* FrontEndWindowOn(const HeadlessGame& game, std::int3
     return open ? window : nullptr;
 }
 
+// A card window's message that waits for the player (a question or a
+// notice) taken with select.
+inline void AnswerCardMessage(HeadlessGame& game, const CWinMemoryCard& card)
+{
+    const std::int32_t message = card.GetPendingMessage();
+    if (message == CWinMemoryCard::MESSAGE_QUESTION || message == CWinMemoryCard::MESSAGE_ACKNOWLEDGE)
+        game.Tap(KEYB_RETURN);
+}
+
 // From a first start to the front end's main menu, open: the card window's
 // question whether to make a saved game answered yes and its notice taken,
 // every video skipped, start pressed on the title screen. False when the
@@ -35,9 +44,7 @@ inline bool BootToMainMenu(HeadlessGame& game, std::uint32_t maxFrames)
     VoskString skipped;
     const auto boot = [&] {
         if (auto* card = game.Find<CWinMemoryCard>()) {
-            const std::int32_t message = card->GetPendingMessage();
-            if (message == CWinMemoryCard::MESSAGE_QUESTION || message == CWinMemoryCard::MESSAGE_ACKNOWLEDGE)
-                game.Tap(KEYB_RETURN);
+            AnswerCardMessage(game, *card);
             return false;
         }
         if (auto* player = game.Find<CAppStateVideoPlayer>()) {
