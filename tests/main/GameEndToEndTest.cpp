@@ -628,6 +628,57 @@ INSTANTIATE_TEST_SUITE_P(Game, GameTrackPictureTest, ::testing::Values("offscree
                              return std::string(info.param);
                          });
 
+// The level's introduction, the flight down the start straight before the
+// line-up, on each track of the data set: land up to the horizon all the
+// way. The game's own race takes the track's scene from data/nif/track.nif,
+// so the harbour oval is put there (loose files, without the archive).
+class GameIntroFlightTest : public GameEndToEndTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GameIntroFlightTest, FliesOverLandUpToTheHorizon)
+{
+    const std::string track = GetParam();
+    if (track != "demo") {
+        fs::remove(Game() / "korvu04.img");
+        fs::copy_file(Game() / "data" / "tracks" / track / (track + ".opt"),
+                      Game() / "data" / "nif" / "track.nif", fs::copy_options::overwrite_existing);
+    }
+    // The introduction is off in the data set's settings; the player's copy
+    // is made from these on the first start.
+    std::string settings = Slurp(Game() / "korvu04.ini");
+    const std::size_t general = settings.find("[General]\r\n");
+    ASSERT_NE(general, std::string::npos);
+    settings.insert(general + 11, "EnableLevelIntroduction=1\r\n");
+    std::ofstream(Game() / "korvu04.ini", std::ios::binary | std::ios::trunc) << settings;
+
+    const fs::path shot = Dir() / "shot.png";
+    // Half way through the three seconds' flight (frames of a fixed step).
+    ASSERT_EQ(Run("offscreen",
+                  "--test-driver --screenshot " + Quote(shot.string()) +
+                      " --screenshot-from-start --screenshot-after 1.5",
+                  kToPicture),
+              0)
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    ExpectSceneShown(image);
+    EXPECT_LT(SkyBelowTheHorizon(image), 0.05) << "sky below the horizon";
+    // The flight's view from high over the straight, not the line-up's
+    // beside the player's red car, which fills much of the middle there.
+    std::size_t red = 0;
+    for (std::uint32_t y = image.height / 4; y < image.height * 3 / 4; ++y)
+        for (std::uint32_t x = image.width / 4; x < image.width * 3 / 4; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            red += ((p >> 16) & 0xFF) > 110 && ((p >> 8) & 0xFF) < 70 && (p & 0xFF) < 70;
+        }
+    EXPECT_LT(red, 5000u) << "the player's car close up: not the introduction's flight";
+    EXPECT_EQ(m_kOutput.find("Cannot load"), std::string::npos) << m_kOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, GameIntroFlightTest, ::testing::Values("demo", "harbour"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 // Near-white pixels (the HUD's texts) in a box of the picture.
 std::size_t WhiteIn(const TestImage& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                     std::uint32_t y1)
