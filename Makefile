@@ -28,7 +28,7 @@ SAN_CONFIG := CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) -DCMA
   -DKORVU_UNITY=$(UNITY)
 # Tests that are slow and whose subject is not the heap (GL pictures, windows,
 # the game's executable under X) run in the first sanitizer pass only.
-SLOW_TESTS ?= GfxGLTest*:*PixelTest*:DeviceDialogWindowTest*:WindowLoopTest*:PlatformWindowTest*:GameRunTest*:GameEndToEndTest*:Game*PictureTest*:RaceCamerasRunTest*:AfterRaceRunTest*:ChampionshipRunTest*
+SLOW_TESTS ?= GfxGLTest*:*PixelTest*:DeviceDialogWindowTest*:WindowLoopTest*:PlatformWindowTest*:GameRunTest*:GameEndToEndTest*:Game*PictureTest*:RaceCamerasRunTest*:AfterRaceRunTest*:ChampionshipRunTest*:PauseMenuRunTest*
 SLOW_TESTS_RE := $(subst :,|,$(subst *,.*,$(SLOW_TESTS)))
 
 .PHONY: all deps build data run test test-sanitize test-thread fuzz fuzz-ci bench bench-check format check-format clean
