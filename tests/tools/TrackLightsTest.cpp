@@ -8,6 +8,7 @@
 #include "DataSet.h"
 #include "TrackFilesFixture.h"
 #include "TrackMaker.h"
+#include "TrackParts.h"
 
 #include "app/frame/VoskGameClock.h"
 #include "app/scene/VoskNiCamera.h"
@@ -19,6 +20,7 @@
 #include "effects/VoskNiRuntimeLightingManager.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/render/NiCamera.h"
+#include "engine/scene/NiDynamicEffectState.h"
 #include "engine/scene/NiLight.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFileSystem.h"
@@ -30,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -119,6 +122,59 @@ TEST_F(TrackLightsLoadTest, LampsSunAndSkyComeAlive)
     EXPECT_TRUE(sky->GetSkyCorona()->GetCorona()->m_ucShare);
     // Named after the sky's corona node, numbered after the track's other coronas.
     EXPECT_EQ(std::string(sky->GetSkyCorona()->GetName().GetChars()).rfind("SunGlow_", 0), 0u);
+}
+
+// The names of the lights that reach each drawn shape below the node.
+void CollectLights(NiAVObject* object, std::set<std::string>& names)
+{
+    if (auto* node = NiDynamicCast<NiNode>(object)) {
+        for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+            if (NiAVObject* child = node->GetAt(i))
+                CollectLights(child, names);
+        return;
+    }
+    const NiDynamicEffectState* state = object->GetEffectState();
+    for (auto* l = state ? state->GetLightList() : nullptr; l; l = l->m_pkNext)
+        names.insert(l->m_pkEffect->GetName() ? l->m_pkEffect->GetName() : "");
+}
+
+// A car is lit once: by its own light, a copy of the race's sun with the
+// track's ambient colour; the track's own lights stay on the track's nodes
+// and miss what the race hangs under the root.
+TEST_F(TrackLightsLoadTest, TheTracksLightsStayOffTheCars)
+{
+    CRaceTrackController* session = Load(0);
+    CRaceGameLevel* level = session->GetRaceLevel();
+    ASSERT_NE(level, nullptr);
+    NiNode* root = level->GetSceneRoot();
+    // A car hangs under the scene root, as this shape does.
+    NiPointer<NiNode> carRoot = new NiNode;
+    carRoot->AttachChild(content::track::BoxShape("CarBody", NiPoint3(1, 1, 1), NiColorA(1, 0, 0, 1)));
+    root->AttachChild(carRoot);
+    root->UpdateEffectState();
+
+    std::set<std::string> road, onCar;
+    CollectLights(root->FindByName("ChunkRoot[0]"), road);
+    EXPECT_EQ(road, (std::set<std::string>{"TrackAmbient", "TrackSun"}));
+    CollectLights(carRoot, onCar);
+    EXPECT_TRUE(onCar.empty());
+    root->DetachChild(carRoot);
+
+    auto* manager = dynamic_cast<CVoskNiRuntimeLightingManager*>(level->GetLightingManager());
+    ASSERT_NE(manager, nullptr);
+    NiLight* sun = manager->GetSunLevel(1);
+    ASSERT_NE(sun, nullptr);
+    auto* trackAmbient = NiDynamicCast<NiLight>(root->FindByName("TrackAmbient"));
+    auto* trackSun = NiDynamicCast<NiLight>(root->FindByName("TrackSun"));
+    ASSERT_NE(trackAmbient, nullptr);
+    ASSERT_NE(trackSun, nullptr);
+    EXPECT_EQ(sun->GetAmbientColor(), trackAmbient->GetAmbientColor());
+    EXPECT_EQ(sun->GetDiffuseColor(), trackSun->GetDiffuseColor());
+    // Shining the same way (along the model X axis).
+    NiPoint3 a, b;
+    sun->GetWorldRotate().GetColumn(0, a);
+    trackSun->GetWorldRotate().GetColumn(0, b);
+    EXPECT_NEAR((a - b).Length(), 0.0f, 1e-4f);
 }
 
 TEST_F(TrackLightsLoadTest, EachTimeOfDayTurnsTheSky)

@@ -102,13 +102,11 @@ void AddTrackLights(TrackScene& track)
                                          track.scenery);
     auto* light = new NiDirectionalLight;
     light->SetName("SunLight");
-    NiMatrix3 down;
-    down.SetRotationY(0.9f);
-    light->SetRotate(down);
+    // The track's sun and ambient: the cars are lit by their own copies of
+    // this light alone, the track's lights being its own nodes'.
+    light->SetRotate(track::SunRotation());
     light->SetDiffuseColor(NiColor(1.0f, 0.95f, 0.85f));
-    // No ambient of its own: each car's light copies the sun's, on top of the
-    // track's ambient light (the engine's default white washed the paint out).
-    light->SetAmbientColor(NiColor(0.0f, 0.0f, 0.0f));
+    light->SetAmbientColor(track::kTrackAmbient);
     sun->AttachChild(light);
 }
 

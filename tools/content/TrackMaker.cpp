@@ -327,6 +327,7 @@ TrackScene MakeTrackScene(TrackVariant variant)
     track.scenery = MakeScenery();
     track.root->AttachChild(track.scenery);
     AddTrackExtras(track);
+    LightTrackNodes(track.root);
 
     track.root->AttachChild(MakeChunkList());
     track.root->AttachChild(MakeWaypoints());

@@ -441,11 +441,19 @@ NiPointer<NiNode> MakeScenery()
     return scenery;
 }
 
+NiMatrix3 SunRotation()
+{
+    // Light from high in the south-west.
+    NiMatrix3 tilt;
+    tilt.SetRotationAxis(0.9f, 0.7071068f, -0.7071068f, 0.0f);
+    return tilt;
+}
+
 void AddLights(NiNode* root)
 {
     NiPointer<NiAmbientLight> ambient = new NiAmbientLight;
     ambient->SetName("TrackAmbient");
-    ambient->SetAmbientColor(NiColor(0.45f, 0.45f, 0.5f));
+    ambient->SetAmbientColor(kTrackAmbient);
     ambient->SetDiffuseColor(NiColor(0, 0, 0));
     ambient->SetSpecularColor(NiColor(0, 0, 0));
     ambient->SetDimmer(1.0f);
@@ -455,14 +463,27 @@ void AddLights(NiNode* root)
     sun->SetAmbientColor(NiColor(0, 0, 0));
     sun->SetSpecularColor(NiColor(1, 1, 1));
     sun->SetDimmer(1.0f);
-    // Light from high in the south-west.
-    NiMatrix3 tilt;
-    tilt.SetRotationAxis(0.9f, 0.7071068f, -0.7071068f, 0.0f);
-    sun->SetRotate(tilt);
-    for (NiLight* light : {static_cast<NiLight*>(ambient), static_cast<NiLight*>(sun)}) {
-        root->AttachChild(light);
-        root->AttachEffect(light);
+    sun->SetRotate(SunRotation());
+    root->AttachChild(ambient);
+    root->AttachChild(sun);
+}
+
+void LightTrackNodes(NiNode* root)
+{
+    // The root's own nodes, not the root: the cars hang under the root too,
+    // and each is lit once, by its own light copied from the race's sun.
+    std::vector<NiLight*> lights;
+    std::vector<NiNode*> nodes;
+    for (unsigned int i = 0; i < root->GetArrayCount(); ++i) {
+        NiAVObject* child = root->GetAt(i);
+        if (auto* light = NiDynamicCast<NiLight>(child))
+            lights.push_back(light);
+        else if (auto* node = NiDynamicCast<NiNode>(child))
+            nodes.push_back(node);
     }
+    for (NiNode* node : nodes)
+        for (NiLight* light : lights)
+            node->AttachEffect(light);
 }
 
 } // namespace content::track

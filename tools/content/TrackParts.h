@@ -116,8 +116,15 @@ NiPointer<NiNode> MakeGround();
 float GroundHeight(float x, float y);
 // Landmarks and markers seen from everywhere.
 NiPointer<NiNode> MakeScenery();
-// The track's ambient light and sun.
+// The track's ambient light and sun, children of the root.
 void AddLights(NiNode* root);
+// Those lights light each node below the root that is there when called
+// (the track's own), leaving out what the race hangs there later.
+void LightTrackNodes(NiNode* root);
+// The track's ambient colour and the sun's turn (it shines along its X axis):
+// the race's sun light carries both to the cars.
+inline const NiColor kTrackAmbient(0.45f, 0.45f, 0.5f);
+NiMatrix3 SunRotation();
 
 // Race data and stored records.
 NiPointer<NiVoskWaypointsStreamable> MakeWaypoints();
