@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need
-# (Xvfb gives the game's end-to-end test a real X display).
+# (Xvfb gives the game's end-to-end test a real X display, xdotool presses
+# keys in it).
 # Skips what is present; uses sudo when not root.
 set -euo pipefail
 
@@ -13,7 +14,7 @@ packages=(
   libopenal-dev libsndfile1-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev fonts-dejavu-core
-  xvfb
+  xvfb xdotool
 )
 
 missing=()

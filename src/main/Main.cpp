@@ -2,6 +2,7 @@
 // then runs the game's application object through the
 // program entry. The data folders are found from the folder it is started in.
 #include "app/frame/AppCommandLine.h"
+#include "app/frame/AppState.h"
 #include "app/frame/Game.h"
 #include "app/frame/NiApplication.h"
 #include "app/input/VoskInputNames.h"
@@ -51,6 +52,8 @@ constexpr const char* kUsage =
     "                           keyboard\n"
     "  --state-lines            print the car's place and speed every race second,\n"
     "                           and when the race has loaded, begun and ended\n"
+    "  --screen-lines           print a line as each state starts and each menu\n"
+    "                           screen opens\n"
     "  --time-trial             a time trial (the player alone, with the ghost of the\n"
     "                           best lap) in place of a race\n"
     "  --laps N                 laps of the race (1 to 99; default 4)\n"
@@ -88,6 +91,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool stateLines = false;
+    bool screenLines = false;
     bool timeTrial = false;
     bool autopilot = false;
     bool twoPlayers = false;
@@ -141,6 +145,8 @@ Options ReadOptions(int argc, char** argv)
             options.screenshotFromStart = true;
         } else if (word == "--state-lines") {
             options.stateLines = true;
+        } else if (word == "--screen-lines") {
+            options.screenLines = true;
         } else if (word == "--time-trial") {
             options.timeTrial = true;
         } else if (word == "--autopilot") {
@@ -331,6 +337,7 @@ int main(int argc, char** argv)
         switches.m_bCaptureFromFirstFrame = g_kOptions.screenshotFromStart;
     }
     switches.m_bStateLines = g_kOptions.stateLines;
+    CAppState::SetTellStarts(g_kOptions.screenLines);
     switches.m_bTimeTrial = g_kOptions.timeTrial;
     switches.m_bAutopilot = g_kOptions.autopilot;
     switches.m_bTwoPlayers = g_kOptions.twoPlayers;

@@ -533,6 +533,51 @@ TEST_F(GameEndToEndTest, FullScreenFillsTheXScreen)
     ExpectSceneShown(image);
 }
 
+// The menus in a real X window, played with real key presses (the X
+// server's own, through xdotool) as a player plays them on a first start:
+// the card's question, the videos, the title, the single race's set-up, a
+// race ended by its cheat, the screens after it with the name and the save,
+// and the main menu's exit question; the game leaves with 0.
+TEST_F(GameEndToEndTest, MenusArePlayedWithRealKeysFromFirstStartToExit)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
+    const fs::path log = Dir() / "game.log";
+    const std::string driver = fs::path(KORVU_RUN_GAME).parent_path() / "drive-menus.sh";
+    const std::string command = "bash " + Quote(driver) + " " + Quote(Game().string()) + " " +
+                                Quote(log.string()) + " & KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) +
+                                " bash " + Quote(KORVU_RUN_GAME) + " x11 " + Quote(Game().string()) + " " +
+                                Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) +
+                                " --screen-lines; rc=$?; wait; exit $rc";
+    const int status = std::system(command.c_str());
+    m_kOutput = Slurp(log);
+    ASSERT_EQ((status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF, 0) << m_kOutput;
+    // The screens in the order they opened, each at least once.
+    const std::vector<std::string> expected = {"open WinMemoryCard",
+                                               "state AppStateVideoPlayer",
+                                               "open WinSplash",
+                                               "open WinMain",
+                                               "open WinSelectTrack",
+                                               "open WinSelectCar",
+                                               "open WinRacerSetup",
+                                               "state AppSubStateGamePlay",
+                                               "state AppSubStateGameFinished",
+                                               "open WinFinishRace",
+                                               "open WinRaceResults",
+                                               "open WinInputName",
+                                               "open WinRetry",
+                                               "open WinMain",
+                                               "open WinYesNo"};
+    std::istringstream lines(m_kOutput);
+    std::size_t next = 0;
+    for (std::string line; next < expected.size() && std::getline(lines, line);)
+        if (line == "korvu04: " + expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size()) << "never said \"" << (next < expected.size() ? expected[next] : "")
+                                     << "\" after the screens before it:\n"
+                                     << m_kOutput;
+}
+
 // The car in the middle of the lower half, on grey road: red body pixels
 // there, and road below and beside it.
 void ExpectCarOnRoad(const TestImage& image)

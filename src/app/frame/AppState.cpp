@@ -1,6 +1,10 @@
 // Application states (see AppState.h).
 #include "app/frame/AppState.h"
 
+#include "platform/system/PlatformConsole.h"
+
+#include <cstdio>
+
 CAppState::CAppState() = default;
 
 CAppState::CAppState(const VoskString& name, std::uint32_t id) : m_name(name), m_uiId(id) {}
@@ -54,6 +58,10 @@ void CAppState::DoPostUpdate()
 
 void CAppState::Start()
 {
+    if (s_bTellStarts && !m_name.IsEmpty()) {
+        std::printf("%sstate %s\n", PlatformConsolePrefix(), m_name.GetChars());
+        std::fflush(stdout);
+    }
     OnStart();
     m_bFinished = false;
 }

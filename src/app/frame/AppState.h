@@ -49,6 +49,10 @@ public:
     void SetActionHandler(CAppActionHandler* handler);
 
     const VoskString& GetName() const { return m_name; }
+    // When on, every state's start and every window's opening prints a line
+    // (for runs that drive the game from outside by what it shows).
+    static void SetTellStarts(bool tell) { s_bTellStarts = tell; }
+    static bool GetTellStarts() { return s_bTellStarts; }
     std::uint32_t GetId() const { return m_uiId; }
     // A state reused for another step of its owner takes that step's id.
     void SetId(std::uint32_t id) { m_uiId = id; }
@@ -58,6 +62,7 @@ public:
     CAppActionHandler* GetActionHandler() const { return m_spActionHandler.Get(); }
 
 private:
+    static inline bool s_bTellStarts = false;
     bool m_bFinished = false;
     VoskString m_name;
     std::uint32_t m_uiId = 0;

@@ -24,6 +24,9 @@
 #include "menu/game/AppMenuTexts.h"
 #include "menu/game/AppStateMenu.h"
 #include "menu/game/WinBackground.h"
+#include "platform/system/PlatformConsole.h"
+
+#include <cstdio>
 
 #include <vector>
 
@@ -290,6 +293,14 @@ void CAppStateWindowBase::Close()
         window->SetVisible(false);
 }
 
+void CAppStateWindowBase::TellOpen() const
+{
+    if (!GetTellStarts() || m_iWindowState != WINDOW_OPEN)
+        return;
+    std::printf("%sopen %s\n", PlatformConsolePrefix(), GetName().GetChars());
+    std::fflush(stdout);
+}
+
 void CAppStateWindowBase::HandleShowBegin(CVoskMenuNode*)
 {
     CVoskRCPtr<CAppStateWindowBase> self(this);
@@ -308,6 +319,7 @@ void CAppStateWindowBase::HandleShowEnd(CVoskMenuNode*)
     CAppMenuImmediateScope immediate(GetMenuLevel(), true);
     OnShowEnd();
     OnActivate();
+    TellOpen();
 }
 
 void CAppStateWindowBase::HandleHideBegin(CVoskMenuNode*)
@@ -339,6 +351,7 @@ void CAppStateWindowBase::FinishPopup(std::uint32_t result)
     m_iWindowState = WINDOW_OPEN;
     OnPopupResult(result);
     Refresh();
+    TellOpen();
 }
 
 void CAppStateWindowBase::DoUpdate()

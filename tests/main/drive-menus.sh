@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Plays the game's menus with real key presses on the X display run-game.sh
+# gives it, for the end-to-end menu test:
+#   drive-menus.sh FOLDER LOG
+# FOLDER and LOG are those of run-game.sh; start the game with --screen-lines.
+# Each key waits for the line that says its screen is there, and a key the
+# screen did not take yet (its opening, a message's delay) is pressed again
+# until the screen says it moved on. Gives up quietly when the game stops;
+# run-game.sh's timeout bounds the whole run.
+set -u
+folder=$1 log=$2
+fifo=$folder/home/displayfd
+for _ in $(seq 600); do [ -s "$fifo" ] && break; sleep 0.1; done
+number=$(head -n1 "$fifo" 2>/dev/null)
+[ -n "$number" ] || exit 1
+export DISPLAY=:$number
+
+# Lines of the log that are exactly the text.
+count() {
+  local n
+  n=$(grep -cxF "korvu04: $1" "$log" 2>/dev/null)
+  echo "${n:-0}"
+}
+last_state() { grep -E '^korvu04: (state|open) ' "$log" 2>/dev/null | grep -v 'NULL State' | tail -n1; }
+
+# Waits until the line has been said more than the given number of times.
+wait_for() {
+  local line=$1 seen=${2:-0}
+  while (( $(count "$line") <= seen )); do
+    grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+    sleep 0.1
+  done
+}
+
+# Presses the keys again every few seconds until the line is said once more.
+press_until() {
+  local line=$1
+  shift
+  local seen
+  seen=$(count "$line")
+  while (( $(count "$line") <= seen )); do
+    xdotool key --delay 120 "$@"
+    for _ in $(seq 30); do
+      (( $(count "$line") > seen )) && return
+      grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+      sleep 0.1
+    done
+  done
+}
+
+# The first start: the card window's question whether to make a saved game
+# and its notice, each taken with Return.
+wait_for "open WinMemoryCard"
+press_until "state AppSubStateIntro" Return
+# Every video skipped with Escape as it starts, up to the title screen.
+skipped=0
+while (( $(count "open WinSplash") == 0 )); do
+  grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+  videos=$(count "state AppStateVideoPlayer")
+  if (( videos > skipped )) && [ "$(last_state)" = "korvu04: state AppStateVideoPlayer" ]; then
+    xdotool key Escape
+    skipped=$videos
+  fi
+  sleep 0.1
+done
+press_until "state AppStateGameInitialize" Return
+# The main menu: the single race (left of the championship), the track, the
+# car and the racer set-up each taken as offered.
+wait_for "open WinMain"
+xdotool key Left
+press_until "open WinSelectTrack" Return
+press_until "open WinSelectCar" Return
+press_until "open WinRacerSetup" Return
+press_until "open WinLoad" Return
+# The race, once it runs, ended by the cheat of "first, with a best lap".
+wait_for "state AppSubStateGamePlay"
+press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
+# After the race: the outcome (its details page after a few seconds) and the
+# results taken with Return; the name "b" on the wheel, which starts on "a"
+# and has ">" (accept) left of "a"; the save; the retry question declined
+# with Escape, back to the main menu.
+wait_for "open WinFinishRace"
+press_until "open WinInputName" Return
+xdotool key --delay 400 Right Return Left Left Return
+wait_for "open WinRetry"
+press_until "open WinMain" Escape
+# The exit button below the rows, its question answered yes.
+xdotool key --delay 200 Down Down Down Down Down
+press_until "open WinYesNo" Return
+xdotool key --delay 200 Left Return
