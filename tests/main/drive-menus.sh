@@ -23,6 +23,18 @@ count() {
 }
 last_state() { grep -E '^korvu04: (state|open) ' "$log" 2>/dev/null | grep -v 'NULL State' | tail -n1; }
 
+# Each key held a fifth of a second: a busy machine's slow frames still see
+# it down (a tap within one frame can pass unseen).
+tap() {
+  local key
+  for key in "$@"; do
+    xdotool keydown "$key"
+    sleep 0.2
+    xdotool keyup "$key"
+    sleep 0.25
+  done
+}
+
 # Waits until the line has been said more than the given number of times.
 wait_for() {
   local line=$1 seen=${2:-0}
@@ -39,7 +51,7 @@ press_until() {
   local seen
   seen=$(count "$line")
   while (( $(count "$line") <= seen )); do
-    xdotool key --delay 120 "$@"
+    tap "$@"
     for _ in $(seq 30); do
       (( $(count "$line") > seen )) && return
       grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
@@ -58,7 +70,7 @@ while (( $(count "open WinSplash") == 0 )); do
   grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
   videos=$(count "state AppStateVideoPlayer")
   if (( videos > skipped )) && [ "$(last_state)" = "korvu04: state AppStateVideoPlayer" ]; then
-    xdotool key Escape
+    tap Escape
     skipped=$videos
   fi
   sleep 0.1
@@ -67,7 +79,7 @@ press_until "state AppStateGameInitialize" Return
 # The main menu: the single race (left of the championship), the track, the
 # car and the racer set-up each taken as offered.
 wait_for "open WinMain"
-xdotool key Left
+tap Left
 press_until "open WinSelectTrack" Return
 press_until "open WinSelectCar" Return
 press_until "open WinRacerSetup" Return
@@ -81,10 +93,10 @@ press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # with Escape, back to the main menu.
 wait_for "open WinFinishRace"
 press_until "open WinInputName" Return
-xdotool key --delay 400 Right Return Left Left Return
+tap Right Return Left Left Return
 wait_for "open WinRetry"
 press_until "open WinMain" Escape
 # The exit button below the rows, its question answered yes.
-xdotool key --delay 200 Down Down Down Down Down
+tap Down Down Down Down Down
 press_until "open WinYesNo" Return
-xdotool key --delay 200 Left Return
+tap Left Return
