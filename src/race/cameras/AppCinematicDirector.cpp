@@ -33,6 +33,7 @@
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -499,9 +500,13 @@ void CAppCinematicDirector::UpdateListener(const CVoskGameFrameContext&)
     CSndEngine* sound = CSndEngine::GetInstance();
     if (!node || !sound)
         return;
+    // The sound world is the scene's scale smaller; without a scene or with
+    // no usable scale there is nothing to place the listener by, and it stays.
     CVoskGameLevel* level = car->GetLevel();
-    const float sceneScale = level && level->GetScene() ? level->GetScene()->m_fOptionValue : 10.0f;
-    const float s = sceneScale != 0.0f ? 1.0f / sceneScale : 1.0f;
+    CVoskNiScene* scene = level ? level->GetScene() : nullptr;
+    if (!scene || scene->m_fOptionValue == 0.0f || !std::isfinite(scene->m_fOptionValue))
+        return;
+    const float s = 1.0f / scene->m_fOptionValue;
     const NiPoint3 position = node->GetWorldTranslate() * s;
     NiPoint3 velocity(0, 0, 0);
     if (CPhysicalVehicle* physics = car->GetPhysicalVehicle()) {

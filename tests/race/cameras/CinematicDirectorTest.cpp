@@ -5,9 +5,11 @@
 #include "CameraTestSupport.h"
 
 #include "app/sound/SndEngine.h"
+#include "effects/VoskGameObjectSkyBox.h"
 #include "foundation/VoskIniFile.h"
 #include "gamedata/GameRunSettings.h"
 #include "platform/sound/SndSystem.h"
+#include "race/cameras/AppCameraControllers.h"
 #include "race/cameras/AppCameraProperties.h"
 #include "race/cameras/AppCameraPropertyCrashCam.h"
 #include "race/cameras/AppCameraPropertyFollowVehicle.h"
@@ -581,6 +583,54 @@ TEST_F(AppDirectorTest, ViewsThatOutliveTheRaceControllerFindItsClockGone)
     ASSERT_EQ(weak.Get(), nullptr) << "the view and its cameras are gone";
 }
 
+// The sky and the car are the level's; the views only look at them. Taken
+// from the level while the views still point at them, they are gone for
+// good, and the views (the countdown's and the car's too) run on without.
+TEST_F(AppDirectorTest, ASkyAndACarGoneFromTheLevelAreNotKeptByTheViews)
+{
+    // A sky of no file: an object to point at, with nothing to draw.
+    m_spLevel->RegisterGameObjectType(new CVoskGameObjectSkyBoxType(VoskString("missing.nif")));
+    CGameRunSettings settings;
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 12));
+    auto* director = new CAppCinematicDirector(VoskString("AppCinematicDirector0"),
+                                               m_spLevel->FindType(VoskString("AppCinematicDirector")));
+    m_spLevel->AddGameObject(director);
+    director->SetIniFile(m_spIni.Get());
+    director->SetRunSettings(&settings);
+    director->Setup(car, 0, m_spCamera.Get(), {}, nullptr, true);
+    const auto* set = director->GetCameraSet();
+    CVoskGameObjectSkyBox* sky = set->m_spSkyBox->GetSkyBox();
+    ASSERT_NE(sky, nullptr);
+    auto* countdown = dynamic_cast<CAppCountdownCameraController*>(director->FindController("Countdown"));
+    auto* race = dynamic_cast<CAppVehicleCameraController*>(director->FindController("Race"));
+    ASSERT_TRUE(countdown && race);
+    EXPECT_EQ(countdown->GetCar(), car);
+    EXPECT_EQ(race->GetCar(), car);
+
+    CVoskGameObjectWeak weakSky(sky);
+    CVoskGameObjectWeak weakCar(car);
+    m_spLevel->RemoveGameObject(sky);
+    // The driver holds its car: both leave the race.
+    m_spLevel->RemoveGameObject(car->GetDriver());
+    m_spLevel->RemoveGameObject(car);
+    ASSERT_EQ(weakSky.Get(), nullptr) << "neither the sky's view nor the sun's corona keeps the sky";
+    ASSERT_EQ(weakCar.Get(), nullptr) << "no mode keeps the car";
+    EXPECT_EQ(set->m_spSkyBox->GetSkyBox(), nullptr);
+    EXPECT_EQ(countdown->GetCar(), nullptr);
+    EXPECT_EQ(race->GetCar(), nullptr);
+    float time = 0.02f;
+    for (const char* mode : {"Countdown", "Race", "Countdown"}) {
+        SCOPED_TRACE(mode);
+        const CVoskGameFrameContext frame = FrameAt(time += 0.02f, 0.02f);
+        director->SelectControllerByName(mode);
+        director->Update(frame);
+        EXPECT_STREQ(director->GetCurrentController()->GetName().GetChars(), mode);
+        set->m_spSkyBox->PostRender(frame, 0, m_spCamera.Get());
+        set->m_spSunCorona->PostRender(frame, 0, m_spCamera.Get());
+    }
+    m_spLevel->RemoveGameObject(director);
+}
+
 TEST_F(AppDirectorTest, ListenerFollowsTheCarAndStopsWhenTheCarIsGone)
 {
     SndSetOutputTarget(SND_OUTPUT_LOOPBACK);
@@ -596,6 +646,19 @@ TEST_F(AppDirectorTest, ListenerFollowsTheCarAndStopsWhenTheCarIsGone)
     EXPECT_NEAR(listener->afPosition[1], at.y / 10.0f, 1e-3f);
     EXPECT_NEAR(listener->afPosition[2], at.z / 10.0f, 1e-3f);
     const float kept[3] = {listener->afPosition[0], listener->afPosition[1], listener->afPosition[2]};
+    // The car moves on in a scene of no scale, then in a level without a
+    // scene: the listener has nothing to place it by and stays put.
+    Place(car, NiPoint3(300, 400, 12));
+    CVoskRCPtr<CVoskNiScene> scene = m_spLevel->GetScene();
+    for (const bool noScene : {false, true}) {
+        SCOPED_TRACE(noScene ? "no scene" : "scale 0");
+        scene->m_fOptionValue = noScene ? 10.0f : 0.0f;
+        m_spLevel->SetScene(noScene ? nullptr : scene.Get());
+        director->UpdateListener(FrameAt(0.6f, 0.02f));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(listener->afPosition[i], kept[i]) << i;
+    }
+    m_spLevel->SetScene(scene.Get());
     Place(car, NiPoint3(500, 500, 12));
     CVoskGameObjectWeak weak(car);
     // The driver holds its car: both leave the race.
