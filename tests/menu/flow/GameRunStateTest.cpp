@@ -1,12 +1,14 @@
 // The race's run state with its loading screen, on a controller that traces
 // its load steps: the phases in order by the start-up settings, the loading
 // bar's ticks through the steps and callbacks, a failing step, a race
-// stopped in its middle, a new controller for every start, and a cheat typed
-// during the race deciding its outcome.
+// stopped in its middle, a new controller for every start, a cheat typed
+// during the race deciding its outcome, a phase left without its state, and
+// the loading texts of a league race whose records are missing.
 #include "app/frame/AppGameServices.h"
 #include "engine/core/NiStream.h"
 #include "gamedata/AppDataManager.h"
 #include "level/RaceGameLevel.h"
+#include "level/VoskLevelLog.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/game/MenuGameTestSupport.h"
@@ -268,6 +270,60 @@ TEST_F(GameRunStateTest, ACheatTypedDuringTheRaceEndsItWithItsOutcome)
     run->Stop();
     EXPECT_EQ(script.calls.back(), "release music");
     EXPECT_EQ(script.calls[script.calls.size() - 2], "finalize") << "run to its end, not left";
+}
+
+TEST_F(GameRunStateTest, APhaseLeftWithoutItsStateEndsTheRaceAndSaysWhy)
+{
+    std::vector<std::string> log;
+    void* previousContext = nullptr;
+    VoskLevelLogSink previous = VoskSetLevelLogSink(
+        [](const char* line, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(line);
+        },
+        &log, &previousContext);
+    script.framesToRaceOver = 1000000;
+    Start("[General]\r\n");
+    ASSERT_EQ(run->GetPhase(), 1);
+    // The loading phase's state is gone: the race would otherwise wait on it
+    // for ever.
+    run->SetSubState(nullptr);
+    Frame(run.Get());
+    VoskSetLevelLogSink(previous, previousContext);
+    EXPECT_EQ(run->GetPhase(), 7);
+    EXPECT_EQ(RunToEnd(), (std::vector<std::int32_t>{7}));
+    EXPECT_TRUE(run->IsFinished());
+    EXPECT_EQ(script.calls.back(), "finalize");
+    bool said = false;
+    for (const std::string& line : log)
+        said = said || line.find("phase without a state") != std::string::npos;
+    EXPECT_TRUE(said) << "the diagnostic names the missing state";
+}
+
+TEST_F(GameRunStateTest, ALeagueRaceWhoseRecordsAreMissingLoadsWithEmptyTexts)
+{
+    Start("[General]\r\n");
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_NE(data, nullptr);
+    data->GetGameRunSettings()->m_uiRunType = 1;
+    data->GetGameRunSettings()->SetPlayMode(CGameRunSettings::PLAY_MODE_RACE);
+    CAppLeagueData& league = data->GetLeagueData();
+    league.Reset();
+    league.AddRace()->m_uiTrackId = 1;
+    // The current championship and race are past the tables' and the
+    // league's one race; then the league has no race at all.
+    for (int races : {1, 0}) {
+        SCOPED_TRACE(races);
+        if (races == 0)
+            league.Reset();
+        league.m_uiCurrentRace = 4;
+        data->GetMenuData().m_uiCurrentChampionship = 1000;
+        const CWinLoadGame::STexts texts = CWinLoadGame::MakeTexts();
+        EXPECT_STREQ(texts.m_kChampionship.GetChars(), "");
+        EXPECT_STREQ(texts.m_kTrack.GetChars(), "");
+        EXPECT_STREQ(texts.m_kRace.GetChars(), "");
+    }
+    Frames(run.Get(), 3);
+    EXPECT_NE(LoadWindow(), nullptr) << "the loading screen shows on";
 }
 
 } // namespace
