@@ -1,6 +1,7 @@
 // The quick-start menus: what a first run writes and races, the
-// participants of each play mode, "Back" from the options, and the choices
-// that name no track, car or cop car the tables hold.
+// participants of each play mode, "Back" from the options, the choices
+// that name no track, car or cop car the tables hold, and a chase whose
+// players are gone when its options apply.
 #include "menu/game/quickstart/SimpleMenuTestSupport.h"
 
 #include "app/frame/AppGameServices.h"
@@ -301,6 +302,35 @@ TEST_F(QuickStartMenusTest, AChaseWithoutCar20TakesTheFirstPoliceCarTheTablesHol
     RunGame();
     ASSERT_TRUE(flow->IsFinished());
     EXPECT_EQ(Participants(), (std::vector<Participant>{{1, 1, 0, 4, 1}, {9, 3, 1, 3, 4}}));
+}
+
+TEST_F(QuickStartMenusTest, AChaseWhosePlayersAreGoneTakesTheOptionsWithoutThem)
+{
+    // The run lost players 1 and 2 between the menus: the options still
+    // apply, to whoever is left.
+    for (bool computer : {true, false}) {
+        SCOPED_TRACE(computer ? "computer left" : "nobody left");
+        Start("1,2", "1,2,3",
+              "[Fake Menu]\nPlay Mode=VersusCop\n[Fake Menu Options]\nPlayer1IsCop=On\nTraffic=On\n");
+        RunGame();
+        ASSERT_EQ(MenuId(), 1u);
+        Run().Reset();
+        ASSERT_EQ(Run().GetPlayMode(), CGameRunSettings::PLAY_MODE_VERSUS_COP);
+        if (computer) {
+            CVoskRCPtr<CPlayerInfo> left = new CPlayerInfo;
+            left->m_uiKind = 9;
+            Run().AddPlayerInfo(left.Get());
+        }
+        RunGame();
+        ASSERT_TRUE(flow->IsFinished());
+        EXPECT_EQ(Run().m_ucTraffic, 1);
+        const std::vector<Participant> left =
+            computer ? std::vector<Participant>{{3, 1, 0, 4, 1}} : std::vector<Participant>{};
+        EXPECT_EQ(Participants(), left);
+        flow = nullptr;
+        delete app;
+        app = nullptr;
+    }
 }
 
 TEST_F(QuickStartMenusTest, TheGameFlowMakesTheQuickStartPhaseThroughTheInstalledMaker)

@@ -271,6 +271,39 @@ TEST_F(SelectCarTest, ListsByCategoryAndLeaguePlayWithoutLocks)
     EXPECT_TRUE(data->GetGameData().GetQuickRace() == before);
 }
 
+TEST_F(SelectCarTest, AStaleLeagueOffersNoCarAndCannotBeChosen)
+{
+    // A championship or league index kept from an older run that the tables
+    // no longer hold: no car is listed, select refuses, back leaves.
+    Start("vehicles=1,2,3\r\n");
+    CAppMenuData& menuData = data->GetMenuData();
+    menuData.m_uiChampionshipMode = 1;
+    const std::uint32_t current = menuData.m_uiCurrentChampionship;
+    const struct {
+        const char* name;
+        std::uint32_t championship;
+        std::uint32_t league;
+    } cases[] = {{"championship", CAppMenuData::kChampionships + 2, 0}, {"league", current, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        menuData.m_uiCurrentChampionship = c.championship;
+        menuData.SetChampionshipCounter(current, c.league);
+        Open(screen.Get());
+        EXPECT_EQ(screen->GetCarIds().GetSize(), 0u);
+        EXPECT_EQ(screen->GetCurrentCarId(), -1);
+        Tap(KEYB_RETURN);
+        Frames(menu.Get(), 10);
+        EXPECT_FALSE(screen->IsFinished());
+        Close(KEYB_ESC, CWinSelectCar::RESULT_BACK);
+    }
+    // The same league at a held index lists its cars again.
+    menuData.m_uiCurrentChampionship = current;
+    menuData.SetChampionshipCounter(current, 0);
+    Open(screen.Get());
+    EXPECT_EQ(screen->GetCarIds().GetSize(), 2u);
+    Close(KEYB_ESC, CWinSelectCar::RESULT_BACK);
+}
+
 TEST_F(SelectCarTest, BackKeepsTheChoiceAndAnUnknownCarStartsAtTheFirst)
 {
     Start("vehicles=4,5\r\n");
