@@ -8,6 +8,7 @@
 #include "app/scene/VoskNiCamera.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/render/RendererPixelFixture.h"
+#include "engine/scene/NiFogProperty.h"
 #include "engine/scene/NiVertexColorProperty.h"
 #include "race/cameras/CameraStaticProperties.h"
 #include "support/NullVizMgr.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,11 +39,16 @@ public:
     void RenderVisibleChunks(NiCamera* camera, void*) override
     {
         ++m_iDraws;
+        if (m_spFog)
+            m_aFogSeen.emplace_back(m_spFog->GetDepth(), m_spFog->GetFog());
         camera->SetScene(m_spRoot);
         camera->RenderSceneNow(nullptr);
     }
     NiPointer<NiNode> m_spRoot;
     int m_iDraws = 0;
+    // The level's fog, if any, as each draw found it (depth, on).
+    NiPointer<NiFogProperty> m_spFog;
+    std::vector<std::pair<float, bool>> m_aFogSeen;
 };
 
 NiTriShape* Quad(const NiPoint3& a, const NiPoint3& b, const NiPoint3& c, const NiPoint3& d,
@@ -205,6 +213,75 @@ TEST_F(RearViewMirrorTest, NotAllowedOrNotEnabledBuildsNothing)
     EXPECT_EQ(renderer->m_iTries, 0);
     EXPECT_TRUE(m_spMirror->IsMirrorUnavailable());
     EXPECT_FALSE(CVoskCameraPropertyStaticVisibilityManager::IsRearViewMirrorAllowed());
+}
+
+// Takes every render target: the mirror's view is drawn (into nothing).
+class AcceptingRenderer : public StubRenderer {
+public:
+    bool CreateRenderedTextureData(NiRenderedTexture*) override { return true; }
+};
+
+// The mirror looks back from its car only while the car is there, and does
+// not keep it.
+TEST_F(RearViewMirrorTest, ACarThatIsGoneLeavesTheMirrorViewUndrawn)
+{
+    NiPointer<AcceptingRenderer> renderer = new AcceptingRenderer;
+    CVoskRCPtr<CVoskNiCamera> view = new CVoskNiCamera(new NiCamera, false);
+    view->GetCamera()->SetRenderer(renderer);
+    m_spMirror->PostRender(Frame(), 0, view.Get());
+    ASSERT_TRUE(m_spMirror->IsMirrorBuilt());
+    EXPECT_EQ(m_spViz->m_iDraws, 2) << "the track and the view behind the car";
+    CVoskGameObjectWeak weak(m_kCar.Get());
+    m_kCar = nullptr;
+    ASSERT_EQ(weak.Get(), nullptr) << "the mirror does not keep its car";
+    m_spMirror->PostRender(Frame(), 0, view.Get());
+    EXPECT_EQ(m_spViz->m_iDraws, 3) << "the track only";
+    EXPECT_EQ(renderer->GetRenderTargetCount(), 0u);
+}
+
+// The mirror sees further through the level's fog while it draws, turned on,
+// and leaves the fog as it found it; a level without fog gets its mirror view
+// all the same, and no fog.
+TEST_F(RearViewMirrorTest, TheFogIsRaisedOnlyForTheMirrorViewAndALevelWithoutFogKeepsNone)
+{
+    struct Case {
+        bool fog;
+        float depth;
+        bool on;
+        float raised;
+    };
+    const Case cases[] = {{false, 0.0f, false, 0.0f}, {true, 0.3f, false, 0.8f}, {true, 0.8f, true, 1.0f}};
+    NiPointer<AcceptingRenderer> renderer = new AcceptingRenderer;
+    CVoskRCPtr<CVoskNiCamera> view = new CVoskNiCamera(new NiCamera, false);
+    view->GetCamera()->SetRenderer(renderer);
+    NiNode* root = m_spLevel->GetSceneRoot();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        NiPointer<NiFogProperty> fog;
+        if (c.fog) {
+            fog = new NiFogProperty;
+            fog->SetDepth(c.depth);
+            fog->SetFog(c.on);
+            root->AttachProperty(fog);
+        }
+        m_spViz->m_spFog = fog;
+        m_spViz->m_aFogSeen.clear();
+        m_spViz->m_iDraws = 0;
+        m_spMirror->PostRender(Frame(), 0, view.Get());
+        EXPECT_EQ(m_spViz->m_iDraws, 2) << "the track and the mirror's view";
+        if (fog) {
+            ASSERT_EQ(m_spViz->m_aFogSeen.size(), 2u);
+            // The mirror's view comes first, then the track's.
+            EXPECT_FLOAT_EQ(m_spViz->m_aFogSeen[0].first, c.raised);
+            EXPECT_TRUE(m_spViz->m_aFogSeen[0].second);
+            EXPECT_EQ(m_spViz->m_aFogSeen[1], std::make_pair(c.depth, c.on)) << "the track's as set";
+            EXPECT_EQ(fog->GetDepth(), c.depth);
+            EXPECT_EQ(fog->GetFog(), c.on);
+            root->DetachProperty(fog);
+        }
+        EXPECT_EQ(root->GetProperty(NiProperty::FOG), nullptr);
+    }
 }
 
 TEST(RearViewMirrorShineTest, BrighterTheMoreTheCarFacesWorldPlusY)
