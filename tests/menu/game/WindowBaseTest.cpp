@@ -109,6 +109,28 @@ TEST_F(WindowBaseTest, DestroyedWindowTakesItsMenuObjectsAlong)
     EXPECT_EQ(menu->GetBackgroundWindow()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
 }
 
+// The window control is the menu level's; the window state only points at
+// it. Taken from the level while the window is open, it is gone: the state
+// reads no control and runs on, takes keys and ends without it.
+TEST_F(WindowBaseTest, WindowControlTakenFromTheLevelIsGoneAndTheStateRunsOn)
+{
+    CVoskRCPtr<RecordingWindow> window = OpenScreen();
+    ASSERT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    CAppMenuWindow* control = window->GetMenuWindow();
+    ASSERT_NE(control, nullptr);
+    CVoskGameObjectWeak weak(control);
+    menu->GetMenuLevel()->RemoveGameObject(control);
+    ASSERT_EQ(weak.Get(), nullptr) << "the state does not keep its window control";
+    EXPECT_EQ(window->GetMenuWindow(), nullptr);
+    Frames(menu.Get(), 2);
+    Tap(KEYB_RETURN);
+    Tap(KEYB_ESC);
+    menu->SetSubState(nullptr);
+    window = nullptr;
+    Frames(menu.Get(), 2);
+    EXPECT_EQ(menu->GetBackgroundWindow()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+}
+
 TEST_F(WindowBaseTest, ShowGivesBackTheImmediateModeItFound)
 {
     // The show's hooks run in immediate mode; the level's mode around them,
