@@ -1,6 +1,7 @@
 // The league and championship outcome screens: points and standings, the
 // league's last race, the verdict with the progress it records, and the
-// presentations that unlock cars, tracks, movies and the two bonuses.
+// presentations that unlock cars, tracks, movies and the two bonuses (also on
+// a scene without the car's stand and the track's frame).
 #include "menu/game/MenuGameTestSupport.h"
 
 #include "app/frame/AppGameServices.h"
@@ -63,19 +64,22 @@ STables Tables(int tracks)
 class LeagueOutcomeTest : public MenuGameTest {
 protected:
     void SetUp() override { Start(4); }
-    void Start(int tracks)
+    // The unlock scene without its car stand and track frame when asked.
+    void Start(int tracks, bool unlockPlaces = true)
     {
         MenuGameTest::SetUp();
         SaveStandingScenes();
         SaveMenuScene("ScrLeagueResults.nif", {Window("WinLeagueResults", ResultLabels())});
         SaveMenuScene("PupCompleted.nif",
                       {Window("WinLeagueCompleted", {Control("ControlLabel", "LblCompleted")})});
-        SaveMenuScene(
-            "ScrUnlock.nif",
-            {Window("WinUnlock",
-                    {Control("ControlForm", "FrmUnlockedTrack"),
-                     Control("ControlForm", "FrmUnlockedCar", "", {SceneNode{"NulUnlockedCar", "", {}}}),
-                     Control("ControlLabel", "LblInfo"), Control("ControlLabel", "LblName")})});
+        std::vector<SceneNode> unlockControls = {Control("ControlLabel", "LblInfo"),
+                                                 Control("ControlLabel", "LblName")};
+        if (unlockPlaces) {
+            unlockControls.push_back(Control("ControlForm", "FrmUnlockedTrack"));
+            unlockControls.push_back(
+                Control("ControlForm", "FrmUnlockedCar", "", {SceneNode{"NulUnlockedCar", "", {}}}));
+        }
+        SaveMenuScene("ScrUnlock.nif", {Window("WinUnlock", unlockControls)});
         WriteGameDataTableFiles(
             [this](const std::string& name, const std::string& text) { WriteFile(name, text); }, tracks, 8);
         const STables tables = Tables(tracks);
@@ -482,6 +486,35 @@ TEST_F(LeagueOutcomeManyTracksTest, BonusBStopsAtTheSavedGamesFlags)
     for (std::uint32_t i = 0; i < CAppGameData::kTracks; ++i)
         EXPECT_EQ(Game().GetTrackLocked(i), 0) << i;
     EXPECT_EQ(GameDataDiagnosticCount(), diagnostics + 1);
+}
+
+class LeagueOutcomeBareUnlockTest : public LeagueOutcomeTest {
+protected:
+    void SetUp() override { Start(4, false); }
+};
+
+TEST_F(LeagueOutcomeBareUnlockTest, AnUnlockSceneWithoutItsCarNodeOrTrackFrameStillUnlocks)
+{
+    // The scene lacks the car's stand and the track's frame: nothing is
+    // presented there, but both are unlocked.
+    Run(2, 0, 0, 1, {{1, 1, 0, 0}});
+    CAppLeagueData& run = data->GetLeagueData();
+    run.m_iPendingCar = 3;
+    run.m_iPendingTrack = 2;
+    CVoskRCPtr<CWinLeagueUnlock> unlock = new CWinLeagueUnlock(menu.Get());
+    Show(unlock.Get());
+    ASSERT_EQ(unlock->GetScene().GetRoot()->FindByName("NulUnlockedCar"), nullptr);
+    EXPECT_EQ(Label(unlock.Get(), "LblInfo"), "#3052");
+    EXPECT_EQ(Game().GetCarLocked(2), 0);
+    Select();
+    EXPECT_EQ(Label(unlock.Get(), "LblInfo"), "#3053");
+    EXPECT_EQ(Label(unlock.Get(), "LblName"), "Harbour");
+    EXPECT_EQ(Game().GetTrackLocked(1), 0);
+    EXPECT_EQ(run.m_iPendingCar, 0);
+    EXPECT_EQ(run.m_iPendingTrack, 0);
+    Select();
+    Frames(menu.Get(), 3);
+    EXPECT_TRUE(unlock->IsFinished());
 }
 
 } // namespace
