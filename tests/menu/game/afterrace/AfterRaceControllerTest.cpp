@@ -1,7 +1,8 @@
 // The after-race menu's screen graph: a single race from the outcome to the
 // retry question with a new best lap named on the wheel and saved once; the
 // chase that neither saves nor asks for names; two players each naming
-// their lap; which laps make the track's table; the league standings
+// their lap; which laps make the track's table (and a race or track table
+// that is missing); the league standings
 // setting up the next race; and a league duel, whose results lead nowhere,
 // going back to the menus.
 #include "menu/game/afterrace/AfterRaceTestSupport.h"
@@ -124,6 +125,9 @@ TEST_F(AfterRaceTest, OnlyALapThatMakesTheTableAsksForAName)
         bool full;
         bool record;
         std::int32_t screen;
+        // The race just run is not on record, or its track has no table.
+        bool raceGone = false;
+        bool trackWithoutTable = false;
     } cases[] = {
         {"0.1 s can qualify", 0.1f, true, true, Menu::SCREEN_NAME_PLAYER1},
         {"0.09 s never does", 0.09f, false, true, Menu::SCREEN_SAVE},
@@ -131,6 +135,8 @@ TEST_F(AfterRaceTest, OnlyALapThatMakesTheTableAsksForAName)
         {"just below the fifth does", 29.99f, true, true, Menu::SCREEN_NAME_PLAYER1},
         {"a list with room takes any lap", 500.0f, false, true, Menu::SCREEN_NAME_PLAYER1},
         {"no record of player 1", 10.0f, false, false, Menu::SCREEN_SAVE},
+        {"no record of the race", 10.0f, false, true, Menu::SCREEN_SAVE, true},
+        {"a track without a table", 10.0f, false, true, Menu::SCREEN_SAVE, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,9 +147,18 @@ TEST_F(AfterRaceTest, OnlyALapThatMakesTheTableAsksForAName)
         Track1Highscores().Clear();
         for (int i = 0; i < (c.full ? 5 : 1); ++i)
             Track1Highscores().Insert(26.0f + static_cast<float>(i), VoskString("x"));
+        CAppLeagueData& run = data->GetLeagueData();
+        if (c.raceGone)
+            run.m_uiLastRaceRun = 4;
+        if (c.trackWithoutTable) {
+            run.AddRace()->m_uiTrackId = 999;
+            run.m_uiLastRaceRun = 1;
+        }
+        const std::uint32_t kept = Track1Highscores().GetCount();
         StartMenu();
         menu->SetScreen(Menu::SCREEN_HIGHSCORE_PLAYER1);
         EXPECT_EQ(menu->GetScreen(), c.screen);
+        EXPECT_EQ(Track1Highscores().GetCount(), kept);
         menu = nullptr;
     }
 }
