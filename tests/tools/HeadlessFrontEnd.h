@@ -4,7 +4,9 @@
 #pragma once
 
 #include "foundation/VoskLanguage.h"
+#include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
+#include "menu/framework/text/VoskMenuText.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppStateVideoPlayer.h"
 #include "menu/game/WinMemoryCard.h"
@@ -84,6 +86,23 @@ inline std::string ShownText(CAppStateWindowBase& window, const char* name)
     const VoskString& text = label->GetText().GetRequested();
     const std::int32_t id = label->GetTextId().GetRequested();
     return !text.IsEmpty() || id <= 0 ? text.GetChars() : CVoskLanguage::GetInstance().GetText(id).GetChars();
+}
+
+// What the text of a node of the window's scene draws, bound to a field or
+// not: a label's, a text carousel's current item's or a text node's text
+// ("<no name>" when the scene has no such node with a text).
+inline std::string DrawnText(CAppStateWindowBase& window, const char* name)
+{
+    CAppMenuWindow* menu = window.GetMenuWindow();
+    NiAVObject* node = menu && menu->GetSceneNode() ? menu->GetSceneNode()->FindByName(name) : nullptr;
+    CVoskGameObject* object = node ? CVoskGameObjectNiNodeExtraData::FindGameObject(node) : nullptr;
+    if (auto* label = dynamic_cast<CVoskMenuControlLabel*>(object))
+        return label->GetGenerator().GetShownText().GetChars();
+    if (auto* carousel = dynamic_cast<CVoskMenuControlCarouselText*>(object))
+        return carousel->GetGenerator().GetShownText().GetChars();
+    if (auto* text = dynamic_cast<CVoskMenuText*>(object))
+        return text->GetGenerator().GetShownText().GetChars();
+    return "<no " + std::string(name) + ">";
 }
 
 // Whether a control of the window is to be shown.

@@ -4,6 +4,7 @@
 #include "CarMaker.h"
 #include "CarRoster.h"
 #include "TrackMaker.h"
+#include "menus/MenuCaptions.h"
 #include "menus/OptionsMediaScenes.h"
 
 #include <algorithm>
@@ -643,10 +644,14 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     for (const auto& menu : menuTexts) {
         if (std::string(menu.language) == "english") {
             english.insert(english.end(), menu.lines.begin(), menu.lines.end());
+            const Lines captions = MenuCaptionTexts(false);
+            english.insert(english.end(), captions.begin(), captions.end());
             continue;
         }
         Lines lines = menu.lines;
         if (std::string(menu.language) == "german") {
+            const Lines captions = MenuCaptionTexts(true);
+            lines.insert(lines.end(), captions.begin(), captions.end());
             // The names of the tables' records: the cars keep their names,
             // the tracks, cups and leagues are named in German.
             for (const TrackDesign& design : TrackDesigns())
@@ -841,6 +846,8 @@ void AddGameDataSettings(IniText& mainSettings)
         groups.lines.push_back({"group" + std::to_string(g), group});
     }
 }
+
+int TrackNameTextId(int trackId) { return kTextTrack + trackId - 1; }
 
 std::vector<MenuCard> MenuTrackCards()
 {

@@ -19,6 +19,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles();
 // The main settings file's share: [general] "Language" and [Active Data].
 void AddGameDataSettings(IniText& mainSettings);
 
+// The text id of a track's name (track ids from 1).
+int TrackNameTextId(int trackId);
+
 // The tracks and cars of the tables as the menus' cards show them.
 std::vector<MenuCard> MenuTrackCards();
 std::vector<MenuCard> MenuCarCards();

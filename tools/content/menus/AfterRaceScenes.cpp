@@ -3,6 +3,7 @@
 
 #include "MenuMaker.h"
 #include "SceneMaker.h"
+#include "menus/MenuCaptions.h"
 
 #include <cstring>
 
@@ -89,10 +90,12 @@ NiPointer<NiNode> InputNameScene()
     for (int i = 0; i <= count; ++i) {
         const char c = kNameWheelItems[i % count];
         const float x = spacing * static_cast<float>(i);
-        // The end key and the delete key read as words.
-        const std::string text = c == '>' ? "OK" : c == '~' ? "DEL" : std::string(1, c);
-        Label(("LblWheel" + std::to_string(i)).c_str(), "Text=" + text + "\r\nAlignment=2\r\n", x - 0.75f,
-              -2.3f, x + 0.75f, -1.5f, y - 0.2f, wheel);
+        // The end key and the delete key read as words of the language.
+        const std::string text = c == '>'   ? TextIdKey(caption::kWheelEnd)
+                                 : c == '~' ? TextIdKey(caption::kWheelDelete)
+                                            : "Text=" + std::string(1, c) + "\r\n";
+        Label(("LblWheel" + std::to_string(i)).c_str(), text + "Alignment=2\r\n", x - 0.75f, -2.3f, x + 0.75f,
+              -1.5f, y - 0.2f, wheel);
     }
     AttachPositionKeys(wheel,
                        {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},

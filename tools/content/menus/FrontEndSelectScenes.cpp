@@ -5,6 +5,7 @@
 #include "FontAtlas.h"
 #include "MenuMaker.h"
 #include "SceneMaker.h"
+#include "menus/MenuCaptions.h"
 
 #include "engine/render/NiCamera.h"
 #include "engine/scene/NiMaterialProperty.h"
@@ -22,24 +23,22 @@ namespace {
 constexpr float kFrame = 1.0f / 30.0f;
 constexpr const char* kCardFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// A text carousel with its title on the left and the item's text on the
-// right, rising towards the camera while focussed.
-void TextCarousel(const char* name, const char* title, const std::string& titleText,
-                  const std::vector<std::string>& items, float z0, float y, const std::string& links,
-                  NiNode* window)
+// A text carousel with its title (a text id) on the left and the item's
+// text on the right, rising towards the camera while focussed.
+void TextCarousel(const char* name, const char* title, int titleId, const CarouselItems& items, float z0,
+                  float y, const std::string& links, NiNode* window)
 {
     std::string text = ControlText("ControlCarouselText", name,
-                                   "Visible=1\r\nItemCount=" + std::to_string(items.size()) +
+                                   "Visible=1\r\nItemCount=" + std::to_string(items.count) +
                                        "\r\nLooping=0\r\nTextNode=TxtValue\r\nFont=deffont\r\n" + links);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += "Text" + std::to_string(i) + "=" + items[i] + "\r\n";
+    text += items.keys;
     text += "[Animations]\r\nEnabled=0,0\r\nFocussed=10,10\r\n";
     NiPointer<NiNode> carousel = MakeTextNode(name, text, window);
     carousel->AttachChild(Panel("Face", -6.0f, z0, 6.0f, z0 + 1.1f, y, NiColorA(0.25f, 0.25f, 0.3f, 1.0f),
                                 NiColorA(0.4f, 0.4f, 0.45f, 1.0f)));
     NiPointer<NiNode> place = MakeTextNode("TxtValue", "", carousel);
     place->AttachChild(MakeTextPlace(0.5f, z0 + 0.1f, 5.5f, z0 + 1.0f, y - 0.1f));
-    Label(title, titleText, -5.5f, z0 + 0.1f, -0.5f, z0 + 1.0f, y - 0.1f, carousel);
+    Label(title, TextIdKey(titleId), -5.5f, z0 + 0.1f, -0.5f, z0 + 1.0f, y - 0.1f, carousel);
     AttachPositionKeys(carousel, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
                                   {10.0f * kFrame, NiPoint3(0.0f, -0.6f, 0.0f)},
                                   {11.0f * kFrame, NiPoint3(0.0f, -0.6f, 0.0f)}});
@@ -56,10 +55,10 @@ std::string ColumnLinks(const std::vector<const char*>& column, std::size_t i)
     return links;
 }
 
-// A screen's title across its top.
-void Title(NiNode* window, const std::string& text, float y)
+// A screen's title (a text id) across its top.
+void Title(NiNode* window, int textId, float y)
 {
-    Label("LblTitle", text + "Alignment=2\r\n", -6.5f, 4.4f, 6.5f, 5.3f, y - 0.1f, window);
+    Label("LblTitle", TextIdKey(textId) + "Alignment=2\r\n", -6.5f, 4.4f, 6.5f, 5.3f, y - 0.1f, window);
 }
 
 // A flat quad from (x0, z0) to (x1, z1) at depth y with texture
@@ -85,23 +84,24 @@ NiPointer<NiNode> RacerSetupScene()
     const float y = 3.0f;
     window->AttachChild(Panel("Panel", -6.8f, -4.8f, 6.8f, 5.4f, y + 0.1f,
                               NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    Title(window, "Text=Race settings\r\n", y);
+    Title(window, caption::kRaceSettings, y);
     const std::vector<const char*> column = {"CrsLaps",   "CrsDifficulty", "CrsDamage", "CrsTraffic",
                                              "CrsPolice", "CrsGhostCar",   "CrsCatchup"};
-    const std::vector<std::string> onOff = {"Off", "On"};
+    const CarouselItems onOff = ItemTextIds({caption::kOff, caption::kOn});
     const struct {
         const char* title;
-        const char* text;
-        std::vector<std::string> items;
-    } rows[] = {{"LblLaps", "Laps", {"2", "4", "6", "8", "8", "3"}},
-                {"LblDifficulty", "Difficulty", {"Easy", "Normal", "Hard"}},
-                {"LblDamage", "Damage", onOff},
-                {"LblTraffic", "Traffic", onOff},
-                {"LblPolice", "Police", onOff},
-                {"LblGhostCar", "Ghost car", onOff},
-                {"LblCatchup", "Catch-up", onOff}};
+        int text;
+        CarouselItems items;
+    } rows[] = {{"LblLaps", caption::kLaps, ItemTexts({"2", "4", "6", "8", "8", "3"})},
+                {"LblDifficulty", caption::kDifficulty,
+                 ItemTextIds({caption::kEasy, caption::kNormal, caption::kHard})},
+                {"LblDamage", caption::kDamage, onOff},
+                {"LblTraffic", caption::kTraffic, onOff},
+                {"LblPolice", caption::kPolice, onOff},
+                {"LblGhostCar", caption::kGhostCar, onOff},
+                {"LblCatchup", caption::kCatchUp, onOff}};
     for (std::size_t i = 0; i < column.size(); ++i)
-        TextCarousel(column[i], rows[i].title, std::string("Text=") + rows[i].text + "\r\n", rows[i].items,
+        TextCarousel(column[i], rows[i].title, rows[i].text, rows[i].items,
                      3.0f - 1.25f * static_cast<float>(i), y, ColumnLinks(column, i), window);
     return root;
 }
@@ -113,22 +113,26 @@ NiPointer<NiNode> SelectTrackScene()
     const float y = 3.0f;
     window->AttachChild(Panel("Panel", -6.8f, -4.8f, 6.8f, 5.4f, y + 0.1f,
                               NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    Title(window, "Text=Choose a track\r\n", y);
+    Title(window, caption::kChooseTrack, y);
     // The picture (or the locked label in its place) above the three rows.
     NiPointer<NiNode> frame =
         MakeTextNode("FrmSelectTrack", ControlText("ControlForm", "FrmSelectTrack", "Visible=1\r\n"), window);
     frame->AttachChild(PictureQuad("Picture", -3.2f, 0.2f, 3.2f, 4.0f, y - 0.05f));
-    NiPointer<NiNode> locked = Label("LblLocked", "Text=Locked\r\nAlignment=2\r\nColor=255,90,80,255\r\n",
-                                     -3.2f, 1.6f, 3.2f, 2.6f, y - 0.1f, window);
+    NiPointer<NiNode> locked =
+        Label("LblLocked", TextIdKey(caption::kLocked) + "Alignment=2\r\nColor=255,90,80,255\r\n", -3.2f,
+              1.6f, 3.2f, 2.6f, y - 0.1f, window);
     locked->AttachChild(
         Panel("Shade", -3.2f, 0.2f, 3.2f, 4.0f, y - 0.05f, NiColorA(0.2f, 0.2f, 0.22f, 1.0f)));
     const std::vector<const char*> column = {"CrsSelectTrack", "CrsSelectTime", "CrsSelectDirection"};
-    TextCarousel("CrsSelectTrack", "LblTrack", "Text=Track\r\n", {""}, -1.2f, y, ColumnLinks(column, 0),
+    // The screen gives the track carousel its items, the tracks' names.
+    TextCarousel("CrsSelectTrack", "LblTrack", caption::kTrack, ItemTexts({""}), -1.2f, y,
+                 ColumnLinks(column, 0), window);
+    TextCarousel("CrsSelectTime", "LblTime", caption::kTimeOfDay,
+                 ItemTextIds({caption::kDay, caption::kDusk, caption::kDawn, caption::kNight}), -2.5f, y,
+                 ColumnLinks(column, 1), window);
+    TextCarousel("CrsSelectDirection", "LblDirection", caption::kDirection,
+                 ItemTextIds({caption::kForward, caption::kReverse}), -3.8f, y, ColumnLinks(column, 2),
                  window);
-    TextCarousel("CrsSelectTime", "LblTime", "Text=Time of day\r\n", {"Day", "Dusk", "Dawn", "Night"}, -2.5f,
-                 y, ColumnLinks(column, 1), window);
-    TextCarousel("CrsSelectDirection", "LblDirection", "Text=Direction\r\n", {"Forward", "Reverse"}, -3.8f, y,
-                 ColumnLinks(column, 2), window);
     return root;
 }
 
@@ -139,11 +143,12 @@ NiPointer<NiNode> SelectRoleScene()
     const float y = 3.0f;
     window->AttachChild(Panel("Panel", -6.8f, -4.8f, 6.8f, 5.4f, y + 0.1f,
                               NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    Title(window, "Text=Choose your side\r\n", y);
+    Title(window, caption::kChooseSide, y);
     NiPointer<NiNode> frame =
         MakeTextNode("FrmSelectRole", ControlText("ControlForm", "FrmSelectRole", "Visible=1\r\n"), window);
     frame->AttachChild(PictureQuad("Picture", -3.2f, -0.8f, 3.2f, 4.0f, y - 0.05f));
-    TextCarousel("CrsSelectRole", "LblRole", "Text=Side\r\n", {"Police", "Fugitive"}, -2.6f, y, "", window);
+    TextCarousel("CrsSelectRole", "LblRole", caption::kSide,
+                 ItemTextIds({caption::kPolice, caption::kFugitive}), -2.6f, y, "", window);
     return root;
 }
 
@@ -219,8 +224,9 @@ NiPointer<NiNode> SelectCarScene()
     AttachPositionKeys(marker, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
                                 {3.0f * kCarCardFrames * kFrame, NiPoint3(4.5f, 0.0f, 0.0f)},
                                 {(3.0f * kCarCardFrames + 1.0f) * kFrame, NiPoint3(4.5f, 0.0f, 0.0f)}});
-    NiPointer<NiNode> locked = Label("LblLocked", "Text=Locked\r\nAlignment=2\r\nColor=255,90,80,255\r\n",
-                                     -6.0f, -2.3f, -0.5f, -1.2f, y - 0.1f, window);
+    NiPointer<NiNode> locked =
+        Label("LblLocked", TextIdKey(caption::kLocked) + "Alignment=2\r\nColor=255,90,80,255\r\n", -6.0f,
+              -2.3f, -0.5f, -1.2f, y - 0.1f, window);
     (void)locked;
 
     // The preview turns once in eight seconds on the right.
@@ -246,14 +252,12 @@ NiPointer<NiNode> CreditsScene()
     const float y = 3.0f;
     window->AttachChild(Panel("Panel", -6.8f, -4.8f, 6.8f, 5.4f, y + 0.1f,
                               NiColorA(0.05f, 0.05f, 0.10f, 1.0f), NiColorA(0.15f, 0.10f, 0.25f, 1.0f)));
-    Title(window, "Text=Credits\r\n", y);
-    const char* lines[] = {"Made with the project's own engine", "Cars, tracks and menus made by its tools",
-                           "Fonts: DejaVu", "Thank you for playing"};
+    Title(window, caption::kCredits, y);
     for (int i = 0; i < 4; ++i) {
         const std::string name = "LblLine" + std::to_string(i);
         const float z = 2.6f - 1.4f * static_cast<float>(i);
-        Label(name.c_str(), std::string("Text=") + lines[i] + "\r\nAlignment=2\r\n", -6.0f, z, 6.0f, z + 0.9f,
-              y - 0.1f, window);
+        Label(name.c_str(), TextIdKey(caption::kCreditLines + i) + "Alignment=2\r\n", -6.0f, z, 6.0f,
+              z + 0.9f, y - 0.1f, window);
     }
     return root;
 }

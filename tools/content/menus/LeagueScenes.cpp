@@ -4,6 +4,7 @@
 #include "GameTables.h"
 #include "MenuMaker.h"
 #include "SceneMaker.h"
+#include "menus/MenuCaptions.h"
 
 namespace content {
 
@@ -73,26 +74,25 @@ NiPointer<NiNode> LeagueScene()
     return root;
 }
 
-// A text carousel of the given item texts: its face, the item's text on a
-// placeholder and its title on the left.
-void TextCarousel(const char* name, const char* title, const std::vector<std::string>& items, float z0,
-                  bool visible, const std::string& links, NiNode* window)
+// A text carousel of the given items: its face, the item's text on a
+// placeholder and its title (a text id) on the left.
+void TextCarousel(const char* name, int titleId, const CarouselItems& items, float z0, bool visible,
+                  const std::string& links, NiNode* window)
 {
     const float y = kDepth;
     std::string text = ControlText("ControlCarouselText", name,
                                    std::string("Visible=") + (visible ? "1" : "0") +
-                                       "\r\nItemCount=" + std::to_string(items.size()) +
+                                       "\r\nItemCount=" + std::to_string(items.count) +
                                        "\r\nLooping=1\r\nTextNode=TxtItem\r\nFont=deffont\r\n" + links);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += "Text" + std::to_string(i) + "=" + items[i] + "\r\n";
+    text += items.keys;
     text += "[Animations]\r\nEnabled=0,0\r\nFocussed=10,10\r\n";
     NiPointer<NiNode> carousel = MakeTextNode(name, text, window);
     carousel->AttachChild(Panel("Face", -6.5f, z0, 6.5f, z0 + 1.1f, y, NiColorA(0.25f, 0.25f, 0.3f, 1.0f),
                                 NiColorA(0.4f, 0.4f, 0.45f, 1.0f)));
     NiPointer<NiNode> place = MakeTextNode("TxtItem", "", carousel);
     place->AttachChild(MakeTextPlace(-1.0f, z0 + 0.1f, 6.0f, z0 + 1.0f, y - 0.1f));
-    Label((std::string(name) + "Title").c_str(), std::string("Text=") + title + "\r\n", -6.0f, z0 + 0.1f,
-          -1.5f, z0 + 1.0f, y - 0.1f, carousel);
+    Label((std::string(name) + "Title").c_str(), TextIdKey(titleId), -6.0f, z0 + 0.1f, -1.5f, z0 + 1.0f,
+          y - 0.1f, carousel);
     AttachPositionKeys(carousel, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
                                   {10.0f / 30.0f, NiPoint3(0.0f, -0.4f, 0.0f)},
                                   {11.0f / 30.0f, NiPoint3(0.0f, -0.4f, 0.0f)}});
@@ -107,13 +107,15 @@ NiPointer<NiNode> HighscoreScene()
     const float y = kDepth;
     window->AttachChild(
         Panel("Panel", -7.0f, -4.8f, 7.0f, 4.8f, y + 0.2f, kLeaguePanelLow, kLeaguePanelHigh));
-    TextCarousel("CrsType", "Kind", {"Best laps", "Races"}, 3.6f, false, "", window);
-    std::vector<std::string> tracks;
+    TextCarousel("CrsType", caption::kKind, ItemTextIds({caption::kBestLaps, caption::kRaces}), 3.6f, false,
+                 "", window);
+    std::vector<int> tracks;
     for (const MenuCard& card : MenuTrackCards())
-        tracks.push_back(card.name);
-    TextCarousel("CrsTrack", "Track", tracks, 3.6f, true, "NextDown=CrsDirection\r\n", window);
-    TextCarousel("CrsDirection", "Direction", {"Forward", "Reverse"}, 2.3f, true, "NextUp=CrsTrack\r\n",
+        tracks.push_back(TrackNameTextId(card.id));
+    TextCarousel("CrsTrack", caption::kTrack, ItemTextIds(tracks), 3.6f, true, "NextDown=CrsDirection\r\n",
                  window);
+    TextCarousel("CrsDirection", caption::kDirection, ItemTextIds({caption::kForward, caption::kReverse}),
+                 2.3f, true, "NextUp=CrsTrack\r\n", window);
     for (int row = 1; row <= 5; ++row) {
         const std::string n = std::to_string(row);
         const float top = 1.8f - 1.25f * static_cast<float>(row - 1);
@@ -138,9 +140,9 @@ NiPointer<NiNode> LeagueResultsScene()
     Label("LblChampionship", "", -6.5f, 4.0f, 6.5f, 4.8f, y - 0.1f, window);
     Label("LblRace", "", -6.5f, 3.1f, 0.0f, 3.9f, y - 0.1f, window);
     Label("LblTrack", "", 0.0f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
-    Label("LblHeadPrevious", "Text=Before\r\n", 0.0f, 1.9f, 2.1f, 2.7f, y - 0.1f, window);
-    Label("LblHeadWon", "Text=Race\r\n", 2.3f, 1.9f, 4.3f, 2.7f, y - 0.1f, window);
-    Label("LblHeadTotal", "Text=Total\r\n", 4.5f, 1.9f, 6.5f, 2.7f, y - 0.1f, window);
+    Label("LblHeadPrevious", TextIdKey(caption::kBefore), 0.0f, 1.9f, 2.1f, 2.7f, y - 0.1f, window);
+    Label("LblHeadWon", TextIdKey(caption::kRacePoints), 2.3f, 1.9f, 4.3f, 2.7f, y - 0.1f, window);
+    Label("LblHeadTotal", TextIdKey(caption::kTotal), 4.5f, 1.9f, 6.5f, 2.7f, y - 0.1f, window);
     for (int row = 1; row <= 4; ++row) {
         const std::string name = "LblRacer" + std::to_string(row);
         const float top = 1.5f - 1.4f * static_cast<float>(row - 1);

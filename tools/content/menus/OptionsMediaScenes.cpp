@@ -5,6 +5,7 @@
 #include "ContentWriters.h"
 #include "MenuMaker.h"
 #include "SceneMaker.h"
+#include "menus/MenuCaptions.h"
 
 #include "app/input/VoskInputNames.h"
 #include "engine/geometry/NiTriShape.h"
@@ -36,30 +37,26 @@ NiPointer<NiTriShape> PictureQuad(const char* name, float x0, float z0, float x1
     return shape;
 }
 
-// A text carousel on a face from x0 to x1: its title on the left half (a
-// text id, or the text when the id is -1) and the current item's text on
-// the right; it comes towards the camera while focussed.
-void OptionCarousel(const char* name, const char* title, std::int32_t titleId,
-                    const std::vector<std::string>& items, float x0, float x1, float z0, float y,
-                    const std::string& properties, NiNode* window)
+// A text carousel on a face from x0 to x1: its title on the left half (by
+// text id; none when the id is -1) and the current item's text on the
+// right; it comes towards the camera while focussed.
+void OptionCarousel(const char* name, std::int32_t titleId, const CarouselItems& items, float x0, float x1,
+                    float z0, float y, const std::string& properties, NiNode* window)
 {
     std::string text = ControlText("ControlCarouselText", name,
-                                   "Visible=1\r\nItemCount=" + std::to_string(items.size()) +
+                                   "Visible=1\r\nItemCount=" + std::to_string(items.count) +
                                        "\r\nLooping=0\r\nTextNode=TxtValue\r\nFont=deffont\r\n" + properties);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += "Text" + std::to_string(i) + "=" + items[i] + "\r\n";
+    text += items.keys;
     text += "[Animations]\r\nEnabled=0,0\r\nFocussed=10,10\r\n";
     NiPointer<NiNode> carousel = MakeTextNode(name, text, window);
     carousel->AttachChild(Panel("Face", x0, z0, x1, z0 + 1.0f, y, kFaceLow, kFaceHigh));
-    const float middle = title ? (x0 + x1) * 0.5f : x0 + 0.3f;
+    const bool titled = titleId >= 0;
+    const float middle = titled ? (x0 + x1) * 0.5f : x0 + 0.3f;
     NiPointer<NiNode> place = MakeTextNode("TxtValue", "", carousel);
     place->AttachChild(MakeTextPlace(middle + 0.2f, z0 + 0.1f, x1 - 0.3f, z0 + 0.9f, y - 0.1f));
-    if (title) {
-        const std::string caption = titleId >= 0 ? "TextID=" + std::to_string(titleId) + "\r\n"
-                                                 : std::string("Text=") + title + "\r\n";
-        Label((std::string("Lbl") + (name + 3)).c_str(), caption, x0 + 0.3f, z0 + 0.1f, middle, z0 + 0.9f,
-              y - 0.1f, carousel);
-    }
+    if (titled)
+        Label((std::string("Lbl") + (name + 3)).c_str(), TextIdKey(titleId), x0 + 0.3f, z0 + 0.1f, middle,
+              z0 + 0.9f, y - 0.1f, carousel);
     AttachPositionKeys(carousel,
                        {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)}, {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)}});
 }
@@ -75,20 +72,20 @@ std::string Links(const char* up, const char* down)
     return links;
 }
 
-std::vector<std::string> Steps()
+CarouselItems Steps()
 {
     std::vector<std::string> steps;
     for (int i = 0; i <= 10; ++i)
         steps.push_back(std::to_string(i));
-    return steps;
+    return ItemTexts(steps);
 }
 
-// A screen's panel and title.
-NiNode* ScreenPanel(NiNode* window, const char* title, float z0, float z1, float y)
+// A screen's panel and title (a text id).
+NiNode* ScreenPanel(NiNode* window, int titleId, float z0, float z1, float y)
 {
     window->AttachChild(Panel("Panel", -7.0f, z0, 7.0f, z1, y + 0.1f, kPanelLow, kPanelHigh));
-    Label("LblTitle", std::string("Alignment=2\r\nText=") + title + "\r\n", -6.5f, z1 - 1.0f, 6.5f, z1 - 0.2f,
-          y - 0.1f, window);
+    Label("LblTitle", "Alignment=2\r\n" + TextIdKey(titleId), -6.5f, z1 - 1.0f, 6.5f, z1 - 0.2f, y - 0.1f,
+          window);
     return window;
 }
 
@@ -97,11 +94,9 @@ NiPointer<NiNode> SoundScene()
     NiPointer<NiNode> window;
     NiPointer<NiNode> root = MenuWindowScene("WinSound", window);
     const float y = 4.0f; // depth 14: x within 8.1, z within 6.0
-    ScreenPanel(window, "Sound", -2.6f, 3.6f, y);
-    OptionCarousel("CrsMusic", "Music", 3105, Steps(), -5.0f, 5.0f, 0.8f, y, Links(nullptr, "CrsSound"),
-                   window);
-    OptionCarousel("CrsSound", "Sound", 3106, Steps(), -5.0f, 5.0f, -1.0f, y, Links("CrsMusic", nullptr),
-                   window);
+    ScreenPanel(window, caption::kSoundTitle, -2.6f, 3.6f, y);
+    OptionCarousel("CrsMusic", 3105, Steps(), -5.0f, 5.0f, 0.8f, y, Links(nullptr, "CrsSound"), window);
+    OptionCarousel("CrsSound", 3106, Steps(), -5.0f, 5.0f, -1.0f, y, Links("CrsMusic", nullptr), window);
     return root;
 }
 
@@ -110,14 +105,14 @@ NiPointer<NiNode> DisplayScene()
     NiPointer<NiNode> window;
     NiPointer<NiNode> root = MenuWindowScene("WinDisplay", window);
     const float y = 4.0f;
-    ScreenPanel(window, "Display", -3.6f, 3.6f, y);
-    OptionCarousel("CrsResolution", "Resolution", -1,
-                   {"640 x 480", "800 x 600", "1024 x 768", "1280 x 1024", "1600 x 1200"}, -6.0f, 6.0f, 1.0f,
-                   y, Links(nullptr, "CrsColourDepth"), window);
-    OptionCarousel("CrsColourDepth", "Colours", -1, {"16 bit", "32 bit"}, -6.0f, 6.0f, -0.6f, y,
-                   Links("CrsResolution", "CrsQuality"), window);
-    OptionCarousel("CrsQuality", "Quality", -1, {"High", "Low"}, -6.0f, 6.0f, -2.2f, y,
-                   Links("CrsColourDepth", nullptr), window);
+    ScreenPanel(window, caption::kDisplayTitle, -3.6f, 3.6f, y);
+    OptionCarousel("CrsResolution", caption::kResolution,
+                   ItemTexts({"640 x 480", "800 x 600", "1024 x 768", "1280 x 1024", "1600 x 1200"}), -6.0f,
+                   6.0f, 1.0f, y, Links(nullptr, "CrsColourDepth"), window);
+    OptionCarousel("CrsColourDepth", caption::kColours, ItemTextIds({caption::k16Bit, caption::k32Bit}),
+                   -6.0f, 6.0f, -0.6f, y, Links("CrsResolution", "CrsQuality"), window);
+    OptionCarousel("CrsQuality", caption::kQuality, ItemTextIds({caption::kHigh, caption::kLow}), -6.0f, 6.0f,
+                   -2.2f, y, Links("CrsColourDepth", nullptr), window);
     return root;
 }
 
@@ -128,33 +123,26 @@ NiPointer<NiNode> ControllerScene()
     const float y = 4.0f;
     window->AttachChild(Panel("Panel", -7.6f, -4.4f, 7.6f, 5.2f, y + 0.1f, kPanelLow, kPanelHigh));
     Label("LblControlls", "Alignment=2\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.1f, window);
-    // The bindings on the left, one row per race action.
-    const struct {
-        const char* name;
-        const char* value;
-    } rows[] = {{"Steer left", "LblSteerLeftValue"},
-                {"Steer right", "LblSteerRightValue"},
-                {"Accelerate", "LblAccelerateValue"},
-                {"Brake", "LblBreakValue"},
-                {"Nitro", "LblNitroValue"},
-                {"Camera", "LblCameraValue"},
-                {"Respawn", "LblRespawnValue"},
-                {"Pause", "LblMenuValue"},
-                {"Horn", "LblHornValue"}};
+    // The bindings on the left, one row per race action, named by the
+    // binding rows' text ids in this order.
+    const char* const rows[] = {"LblSteerLeftValue", "LblSteerRightValue", "LblAccelerateValue",
+                                "LblBreakValue",     "LblNitroValue",      "LblCameraValue",
+                                "LblRespawnValue",   "LblMenuValue",       "LblHornValue"};
     float z = 3.3f;
-    for (const auto& row : rows) {
-        Label((std::string("LblName") + (row.value + 3)).c_str(), std::string("Text=") + row.name + "\r\n",
-              -7.2f, z, -3.6f, z + 0.7f, y - 0.1f, window);
-        Label(row.value, "", -3.4f, z, 0.2f, z + 0.7f, y - 0.1f, window);
+    for (int i = 0; i < 9; ++i) {
+        Label((std::string("LblName") + (rows[i] + 3)).c_str(), TextIdKey(caption::kBindingRows + i), -7.2f,
+              z, -3.6f, z + 0.7f, y - 0.1f, window);
+        Label(rows[i], "", -3.4f, z, 0.2f, z + 0.7f, y - 0.1f, window);
         z -= 0.85f;
     }
     Label("LblVibration", "", -7.2f, z, 0.2f, z + 0.7f, y - 0.1f, window);
     // The choice on the right.
-    OptionCarousel("CrsTypes", nullptr, -1, {"Keyboard", "Gamepad", "Wheel", "Joystick"}, 0.6f, 7.2f, 2.4f, y,
+    const int types = caption::kKeyboard, presets = caption::kPresets;
+    OptionCarousel("CrsTypes", -1, ItemTextIds({types, types + 1, types + 2, types + 3}), 0.6f, 7.2f, 2.4f, y,
                    Links(nullptr, "CrsPresets"), window);
-    OptionCarousel("CrsPresets", nullptr, -1, {"Preset 1", "Preset 2", "Preset 3"}, 0.6f, 7.2f, 0.9f, y,
+    OptionCarousel("CrsPresets", -1, ItemTextIds({presets, presets + 1, presets + 2}), 0.6f, 7.2f, 0.9f, y,
                    Links("CrsTypes", "CrsSensitivity"), window);
-    OptionCarousel("CrsSensitivity", "Steering", -1, Steps(), 0.6f, 7.2f, -0.6f, y,
+    OptionCarousel("CrsSensitivity", caption::kSteering, Steps(), 0.6f, 7.2f, -0.6f, y,
                    Links("CrsPresets", nullptr), window);
     return root;
 }
@@ -167,8 +155,9 @@ NiPointer<NiNode> SelectMediaScene()
     window->AttachChild(Panel("Panel", -6.0f, -4.2f, 6.0f, 5.2f, y + 0.2f, kPanelLow, kPanelHigh));
     Label("LblSelectMediaTitle", "Alignment=2\r\n", -5.5f, 4.3f, 5.5f, 5.0f, y - 0.1f, window);
     Form("FrmSelectMedia", true, PictureQuad("Thumbnail", -4.0f, -1.6f, 4.0f, 4.0f, y), window);
-    Label("LblLocked", "Alignment=2\r\nText=Locked\r\n", -4.0f, 0.8f, 4.0f, 1.6f, y - 0.1f, window);
-    OptionCarousel("CrsSelectMedia", nullptr, -1, {""}, -5.0f, 5.0f, -3.2f, y, "", window);
+    Label("LblLocked", "Alignment=2\r\n" + TextIdKey(caption::kLocked), -4.0f, 0.8f, 4.0f, 1.6f, y - 0.1f,
+          window);
+    OptionCarousel("CrsSelectMedia", -1, ItemTexts({""}), -5.0f, 5.0f, -3.2f, y, "", window);
     return root;
 }
 
@@ -182,8 +171,8 @@ NiPointer<NiNode> MediaViewScene()
          Panel("Shade", -6.0f, -2.6f, 6.0f, 3.0f, y + 0.1f, NiColorA(0.05f, 0.05f, 0.1f, 1.0f)), window);
     Label("LblMediaViewTitle", "Alignment=2\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.2f, window);
     Label("LblInfo", "Alignment=2\r\n", -5.6f, -0.2f, 5.6f, 0.6f, y - 0.1f, window);
-    OptionCarousel("CrsSelectItem", nullptr, -1, {""}, -3.0f, 3.0f, -4.0f, y - 0.2f, "", window);
-    OptionCarousel("CrsSelectPage", nullptr, -1, {""}, -3.0f, 3.0f, -2.2f, y - 0.2f, "", window);
+    OptionCarousel("CrsSelectItem", -1, ItemTexts({""}), -3.0f, 3.0f, -4.0f, y - 0.2f, "", window);
+    OptionCarousel("CrsSelectPage", -1, ItemTexts({""}), -3.0f, 3.0f, -2.2f, y - 0.2f, "", window);
     return root;
 }
 
