@@ -39,14 +39,14 @@ std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(bool german)
         {caption::kCredits, "Credits", "Mitwirkende"},
         {caption::kCreditLines, "Made with the project's own engine", "Gebaut mit der Engine des Projekts"},
         {caption::kCreditLines + 1, "Cars, tracks and menus made by its tools",
-         "Autos, Strecken und Menues aus seinen Werkzeugen"},
+         "Autos, Strecken, Menues: eigene Tools"},
         {caption::kCreditLines + 2, "Fonts: DejaVu", "Schriften: DejaVu"},
         {caption::kCreditLines + 3, "Thank you for playing", "Danke fuers Spielen"},
         {caption::kKind, "Kind", "Art"},
         {caption::kBestLaps, "Best laps", "Beste Runden"},
         {caption::kRaces, "Races", "Rennen"},
         {caption::kBefore, "Before", "Vorher"},
-        {caption::kRacePoints, "Race", "Rennen"},
+        {caption::kRacePoints, "Race", "Lauf"},
         {caption::kTotal, "Total", "Gesamt"},
         {caption::kResolution, "Resolution", "Aufloesung"},
         {caption::kColours, "Colours", "Farben"},
@@ -73,7 +73,7 @@ std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(bool german)
         {caption::kPresets + 1, "Preset 2", "Belegung 2"},
         {caption::kPresets + 2, "Preset 3", "Belegung 3"},
         {caption::kWheelEnd, "OK", "OK"},
-        {caption::kWheelDelete, "DEL", "ENTF"},
+        {caption::kWheelDelete, "DEL", "Entf"},
     };
     std::vector<std::pair<std::string, std::string>> lines;
     for (const auto& text : texts)
