@@ -3,6 +3,7 @@
 // question, the videos and the title screen, the front end's loading screen
 // and main menu, into a quick race; and the options screens, whose choices
 // the card keeps for the next start.
+#include "HeadlessFrontEnd.h"
 #include "TestDataSet.h"
 
 #include "app/display/VoskNiRendererSettings.h"
@@ -27,8 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -314,6 +319,59 @@ TEST_F(FrontEndGameTest, OptionsChangedThenCancelledOrAccepted)
     EXPECT_FLOAT_EQ(Options(game).m_fEffectsVolume, 0.8f);
     EXPECT_EQ(Options(game).m_uiResolution, CWinDisplay::kModes[2]);
     EXPECT_EQ(Options(game).m_uiPlayer1Preset, 2u);
+    EXPECT_EQ(game.End(), 0);
+}
+
+// The player's settings set to German: the same scenes read German, their
+// captions named by text id in the scenes: the track screen's title, rows
+// and fixed items, and the racer set-up's.
+TEST_F(FrontEndGameTest, GermanSettingShowsGermanCaptions)
+{
+    const std::filesystem::path settings = Dir() / "korvu04.ini";
+    std::string text;
+    {
+        std::ifstream in(settings, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t language = text.find("Language=1");
+    ASSERT_NE(language, std::string::npos);
+    text.replace(language, 10, "Language=3");
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+
+    HeadlessGame game(Dir() / "home", Options());
+    ASSERT_TRUE(game.Start());
+    std::vector<std::string> seen;
+    ASSERT_TRUE(BootToMainMenu(game, seen)) << game.StatePath();
+    const auto keep = [&](const char* name) {
+        if (const char* folder = std::getenv("KORVU_KEEP_FRAMES"))
+            WritePng(std::string(folder) + "/" + name + ".png", game.Capture());
+    };
+    const auto expectTexts = [&](const std::vector<std::pair<const char*, const char*>>& texts) {
+        auto* window = Screen<CAppStateWindowBase>(game);
+        ASSERT_NE(window, nullptr);
+        for (const auto& [name, shown] : texts)
+            EXPECT_EQ(DrawnText(*window, name), shown) << name;
+    };
+    ASSERT_TRUE(Keys(game, {KEYB_LEFT, KEYB_RETURN}, Front::SCREEN_TRACK)) << game.StatePath();
+    Settle(game);
+    keep("FrontEndSelectTrackGerman");
+    expectTexts({{"LblTitle", "Waehle eine Strecke"},
+                 {"LblTrack", "Strecke"},
+                 {"LblTime", "Tageszeit"},
+                 {"LblDirection", "Richtung"},
+                 {"CrsSelectTrack", "Demo-Ring"},
+                 {"CrsSelectTime", "Tag"},
+                 {"CrsSelectDirection", "Vorwaerts"}});
+    ASSERT_TRUE(Keys(game, {KEYB_RETURN}, Front::SCREEN_CAR));
+    ASSERT_TRUE(Keys(game, {KEYB_RETURN}, Front::SCREEN_RACER_SETUP));
+    Settle(game);
+    keep("FrontEndRacerSetupGerman");
+    expectTexts({{"LblTitle", "Renneinstellungen"},
+                 {"LblLaps", "Runden"},
+                 {"LblDamage", "Schaden"},
+                 {"LblTraffic", "Verkehr"},
+                 {"CrsDamage", "An"},
+                 {"CrsTraffic", "An"}});
     EXPECT_EQ(game.End(), 0);
 }
 

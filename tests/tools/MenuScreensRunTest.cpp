@@ -4,7 +4,6 @@
 // question and closes on the answer. The frames at the open and at the
 // question are compared with golden images kept in tests/tools/golden/.
 #include "DataSetFixture.h"
-#include "HeadlessFrontEnd.h"
 #include "MenuMaker.h"
 
 #include "app/frame/AppGameServices.h"
@@ -404,42 +403,6 @@ TEST_F(FrontEndWalkTest, TitleScreenToAQuickRace)
     ASSERT_TRUE(player);
     EXPECT_EQ(player->m_uiCarId, static_cast<std::uint32_t>(carId));
     EXPECT_EQ(player->m_uiPaint, 1u);
-}
-
-// Under German the same scenes read German: the track screen's title, row
-// captions and time and direction items, and the racer set-up's captions and
-// items, all named by text id in the scenes.
-TEST_F(FrontEndWalkTest, CaptionsFollowTheLanguage)
-{
-    CVoskRCPtr<CVoskIniFile> texts;
-    CVoskIniFileSystem::GetFile(texts, "data/text/german/Langstrings.INI");
-    ASSERT_FALSE(texts.IsNull());
-    CVoskLanguage::GetInstance().Clear();
-    CVoskLanguage::GetInstance().Load(*texts);
-    StartFrontEnd();
-    ASSERT_TRUE(Keys({KEYB_LEFT, KEYB_RETURN}, Front::SCREEN_TRACK));
-    Settle();
-    KeepFrame("FrontEndSelectTrackGerman");
-    auto* track = dynamic_cast<CAppStateWindowBase*>(front->GetSubState());
-    ASSERT_TRUE(track);
-    const std::vector<std::pair<const char*, const char*>> trackScreen = {
-        {"LblTitle", "Waehle eine Strecke"}, {"LblTrack", "Strecke"},         {"LblTime", "Tageszeit"},
-        {"LblDirection", "Richtung"},        {"CrsSelectTrack", "Demo-Ring"}, {"CrsSelectTime", "Tag"},
-        {"CrsSelectDirection", "Vorwaerts"}};
-    for (const auto& [name, text] : trackScreen)
-        EXPECT_EQ(DrawnText(*track, name), text) << name;
-
-    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CAR));
-    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_RACER_SETUP));
-    Settle();
-    KeepFrame("FrontEndRacerSetupGerman");
-    auto* setup = dynamic_cast<CAppStateWindowBase*>(front->GetSubState());
-    ASSERT_TRUE(setup);
-    const std::vector<std::pair<const char*, const char*>> setupScreen = {
-        {"LblTitle", "Renneinstellungen"}, {"LblLaps", "Runden"}, {"LblDamage", "Schaden"},
-        {"LblTraffic", "Verkehr"},         {"CrsDamage", "An"},   {"CrsTraffic", "An"}};
-    for (const auto& [name, text] : setupScreen)
-        EXPECT_EQ(DrawnText(*setup, name), text) << name;
 }
 
 // The duel: both players choose a car, each for itself.
