@@ -762,7 +762,7 @@ TEST_F(GameEndToEndTest, CountdownShowsTheHud)
     // The overlay scene's elements: lap label and lap, current time label
     // and time, position label and place, the turbo and damage labels, and
     // the countdown sign.
-    for (const Box& box : {Box{"LAP", 14, 18, 80, 40}, Box{"TIME", 14, 50, 190, 70},
+    for (const Box& box : {Box{"LAP", 14, 18, 80, 40}, Box{"TIME", 14, 50, 200, 70},
                            Box{"POS", 520, 50, 628, 70}, Box{"TURBO", 14, 402, 92, 424},
                            Box{"DAMAGE", 14, 432, 110, 454}, Box{"countdown", 280, 128, 360, 200}})
         EXPECT_GT(WhiteIn(image, box.x0, box.y0, box.x1, box.y1), 25u) << "no " << box.text << " text";

@@ -76,24 +76,29 @@ const ElementLook kLooks[] = {
     {"CountDown", Kind::CountDown, nullptr, 2, {}},
 };
 
+// The time labels' column is as wide as the longest label any language
+// gives them ("TEMPS RESTANT", "MEILLEUR TOUR", "BESTE RUNDE" in the font at
+// the label's height), the values beside it. On the whole screen the labels
+// are smaller than the values so that both end left of the rear-view mirror
+// (from x 206, down to y 94); the remark stands below the rows.
 const std::vector<OverlayPlace> kPlaces = {
     {"LapLabel", {14, 18, 60, 40}, {14, 2, 52, 20}},
     {"CurrentLap", {60, 18, 80, 40}, {52, 2, 70, 20}},
     {"LapSlash", {80, 18, 92, 40}, {70, 2, 80, 20}},
     {"LapCount", {92, 18, 116, 40}, {80, 2, 100, 20}},
-    {"CurrentTimeLabel", {14, 50, 74, 70}, {14, 22, 64, 40}},
-    {"CurrentTime", {80, 50, 190, 70}, {66, 22, 170, 40}},
-    {"LastTimeLabel", {14, 74, 74, 94}, {14, 42, 64, 60}},
-    {"LastTime", {80, 74, 190, 94}, {66, 42, 170, 60}},
-    {"BestTimeLabel", {14, 98, 74, 118}, {14, 62, 64, 80}},
-    {"BestTime", {80, 98, 190, 118}, {66, 62, 170, 80}},
+    {"CurrentTimeLabel", {14, 52, 122, 68}, {14, 22, 136, 40}},
+    {"CurrentTime", {126, 50, 200, 70}, {140, 22, 244, 40}},
+    {"LastTimeLabel", {14, 76, 122, 92}, {14, 42, 136, 60}},
+    {"LastTime", {126, 74, 200, 94}, {140, 42, 244, 60}},
+    {"BestTimeLabel", {14, 100, 122, 116}, {14, 62, 136, 80}},
+    {"BestTime", {126, 98, 200, 118}, {140, 62, 244, 80}},
     {"PositionLabel", {520, 50, 572, 70}, {530, 2, 580, 20}},
     {"CurrentPosition", {572, 50, 594, 70}, {580, 2, 598, 20}},
     {"PositionSlash", {594, 50, 604, 70}, {598, 2, 608, 20}},
     {"PositionCount", {604, 50, 628, 70}, {608, 2, 630, 20}},
     {"AmountOfMoneyLabel", {500, 76, 570, 96}, {520, 22, 580, 40}},
     {"AmountOfMoney", {570, 76, 630, 96}, {580, 22, 630, 40}},
-    {"Remark", {120, 110, 520, 130}, {120, 88, 520, 106}},
+    {"Remark", {120, 126, 520, 146}, {120, 88, 520, 106}},
     {"TurboText", {14, 402, 92, 424}, {14, 194, 92, 212}},
     {"Turbo", {100, 408, 260, 418}, {100, 198, 250, 208}},
     {"DamageText", {14, 432, 110, 454}, {14, 214, 100, 232}},

@@ -17,19 +17,21 @@ const NiColorA kPanelLow(0.08f, 0.25f, 0.30f, 1.0f);
 const NiColorA kPanelHigh(0.12f, 0.40f, 0.45f, 1.0f);
 
 // The outcome: a banner across the view; one player's text in the middle,
-// two players' texts on each half.
+// two players' texts on each half, in smaller letters that wrap onto a
+// second line (the longer outcomes are wider than half the view).
 NiPointer<NiNode> FinishRaceScene()
 {
     NiPointer<NiNode> window;
     NiPointer<NiNode> root = MenuWindowScene("WinFinishRace", window);
     const float y = 4.0f; // depth 14: x within 8.1, z within 6.0
-    window->AttachChild(Panel("Banner", -7.5f, -1.4f, 7.5f, 1.4f, y + 0.1f,
+    window->AttachChild(Panel("Banner", -8.0f, -1.4f, 8.0f, 1.4f, y + 0.1f,
                               NiColorA(0.45f, 0.12f, 0.05f, 0.9f), NiColorA(0.85f, 0.45f, 0.08f, 0.9f)));
     Label("LblResult", "", -7.0f, 2.0f, 7.0f, 3.0f, y - 0.1f, window);
     Label("LblInfo", "", -7.0f, -3.0f, 7.0f, -2.0f, y - 0.1f, window);
-    Label("LblSinglePlayer", "Alignment=2\r\n", -7.0f, -0.6f, 7.0f, 0.6f, y - 0.1f, window);
-    Label("LblMultiPlayer1", "Alignment=2\r\n", -7.2f, -0.6f, -0.2f, 0.6f, y - 0.1f, window);
-    Label("LblMultiPlayer2", "Alignment=2\r\n", 0.2f, -0.6f, 7.2f, 0.6f, y - 0.1f, window);
+    Label("LblSinglePlayer", "Alignment=2\r\n", -7.9f, -0.6f, 7.9f, 0.6f, y - 0.1f, window);
+    const char* const half = "Alignment=2\r\nLines=2\r\nWordWrap=1\r\n";
+    Label("LblMultiPlayer1", half, -7.9f, -0.8f, -0.1f, 0.8f, y - 0.1f, window);
+    Label("LblMultiPlayer2", half, 0.1f, -0.8f, 7.9f, 0.8f, y - 0.1f, window);
     return root;
 }
 
