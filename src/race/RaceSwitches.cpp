@@ -28,6 +28,8 @@ void FillRunFromSwitches(CGameRunSettings& run, const SRaceSwitches& switches, c
     auto* player = new CPlayerInfo;
     player->m_uiKind = 1;
     run.AddPlayerInfo(player);
+    // Two players split the screen: each half takes the two-player HUD.
+    run.m_uiPlayerMode = switches.m_bTwoPlayers ? 1 : 0;
     if (switches.m_bTwoPlayers) {
         auto* second = new CPlayerInfo;
         second->m_uiKind = 2;

@@ -535,6 +535,7 @@ TEST(RaceSwitchesTest, SwitchesMakeTheParticipantsLapsAndPlayMode)
     CGameRunSettings run;
     FillRunFromSwitches(run, two);
     EXPECT_EQ(StartPositionsOf(run), (std::vector<std::uint32_t>{0, 1, 3, 5, 2, 4}));
+    EXPECT_EQ(run.m_uiPlayerMode, 1u);
     for (std::uint32_t i = 0; i < run.GetPlayerInfos().GetSize(); ++i)
         EXPECT_EQ(run.GetPlayerInfos()[i]->m_uiKind, i + 1) << i;
 }
