@@ -90,7 +90,8 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     EXPECT_TRUE(track->MatchesNifName("demo"));
     const auto* league = static_cast<const CLeague*>(db.GetLeagueTable()->GetRecordAt(0));
     ASSERT_EQ(league->GetRaceIds()->GetCount(), 2u);
-    EXPECT_EQ(FixedKeyRecord<CLeagueRace>(league->GetRaceIds(), 1)->GetTrack(), track);
+    EXPECT_EQ(FixedKeyRecord<CLeagueRace>(league->GetRaceIds(), 0)->GetTrack(), track);
+    EXPECT_EQ(FixedKeyRecord<CLeagueRace>(league->GetRaceIds(), 1)->GetTrack(), db.FindTrack(2));
 
     // Arrow keys, W A S D and the pad: every driving action bound to one
     // control; player two's default preset (4) on other keys than player
@@ -156,6 +157,17 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
             for (std::int32_t car : entry.m_kAvailableCarIds)
                 EXPECT_EQ(db.FindCar(car)->GetId(), car) << c;
         }
+    // The leagues race on both tracks: the first championship the way a new
+    // game offers them, each later one on both tracks either way round.
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        std::set<std::int32_t> tracks;
+        for (const CAppMenuDataLeague& entry : menu.GetChampionship(c).m_akLeagues)
+            for (const CAppMenuDataRace& race : entry.m_kRaces)
+                tracks.insert(race.m_iTrackId);
+        const std::set<std::int32_t> want =
+            c == 0 ? std::set<std::int32_t>{1, 2} : std::set<std::int32_t>{1, 2, 21, 22};
+        EXPECT_EQ(tracks, want) << c;
+    }
     // Both tracks, each either way round (id + 20), with five default best
     // laps; the ids between them fill the table without a gap, locked.
     ASSERT_EQ(db.GetTrackTable()->GetRecordCount(), 22u);

@@ -145,10 +145,24 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     // leagues meet faster cars. The first championship unlocks the film; the
     // bonuses of the second and last championships come with their
     // completion.
-    add("LeagueRace", {{{"Id", "1"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "3"}},
-                       {{"Id", "2"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "5"}},
-                       {{"Id", "3"}, {"TrackId", "1"}, {"TimeOfDay", "0"}, {"Laps", "2"}},
-                       {{"Id", "4"}, {"TrackId", "1"}, {"TimeOfDay", "1"}, {"Laps", "4"}}});
+    //
+    // The races visit both tracks. The first championship drives them the
+    // way a new game offers them; the later ones turn them round too (a
+    // league race needs no unlocked track, and a new game keeps the second
+    // direction locked on the track screen), so each of them visits both
+    // tracks in both directions.
+    const int demoRing = designs.front().id, harbour = designs.back().id;
+    const int demoReverse = demoRing + kReverseTrackOffset, harbourReverse = harbour + kReverseTrackOffset;
+    const int leagueRaces[][3] = {{demoRing, 0, 3},       {harbour, 1, 5},     {harbour, 0, 2},
+                                  {demoRing, 1, 4},       {demoReverse, 0, 3}, {harbourReverse, 1, 4},
+                                  {harbourReverse, 0, 2}, {demoReverse, 1, 3}};
+    std::vector<Lines> races;
+    for (const auto& [trackId, timeOfDay, laps] : leagueRaces)
+        races.push_back({{"Id", std::to_string(races.size() + 1)},
+                         {"TrackId", std::to_string(trackId)},
+                         {"TimeOfDay", std::to_string(timeOfDay)},
+                         {"Laps", std::to_string(laps)}});
+    add("LeagueRace", races);
     std::vector<Lines> leagues;
     const std::vector<int> locked = LockedCarIds();
     std::vector<int> open = UnlockedCarIds();
@@ -165,12 +179,14 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         std::vector<int> opponents;
         for (int id = std::min(i + 2, kPoliceCarId - 4); int(opponents.size()) < 4; ++id)
             opponents.push_back(id);
+        const char* raceIds =
+            championship == 0 ? (i % 2 == 0 ? "1,2" : "3,4,1") : (i % 2 == 0 ? "5,3" : "7,4,8");
         leagues.push_back({{"Id", std::to_string(i + 1)},
                            {"DescriptionID", std::to_string(kTextLeague + i)},
                            {"RaceType", timeTrial ? "1" : "0"},
                            {"AvailableCarIds", idList(open)},
                            {"OpponentCarIds", idList(opponents)},
-                           {"RaceIds", i % 2 == 0 ? "1,2" : "3,4,1"},
+                           {"RaceIds", raceIds},
                            // The place to reach tightens with the championship;
                            // a time trial's lap in whole seconds.
                            {"Target", timeTrial ? std::to_string(90 - 5 * championship)
