@@ -1,7 +1,8 @@
 // The soup the cooked-collision fuzz target walks its trees over, and the
-// record of a tree given as the bytes after the record's soup box: the
-// target seals any such bytes as the cache would have written them, so that
-// the fuzzer reaches the tree's checks and the walks over what passes them.
+// record of a tree given as the bytes after the record's soup box (or of a
+// gathered soup, as the bytes after its head): the target seals any such
+// bytes as the cache would have written them, so that the fuzzer reaches the
+// checks and the walks over what passes them.
 #pragma once
 
 #include "platform/physics/PhysicsKitCooked.h"
@@ -65,3 +66,34 @@ inline std::string FuzzSealTree(const SFuzzCookedSoup& soup, const std::uint8_t*
 
 // The body of a record as the cache writes it (the inverse of FuzzSealTree).
 inline std::string FuzzTreeBody(const std::string& record) { return record.substr(64, record.size() - 72); }
+
+// A soup record (kind 5) of the key around body, sealed as the cache writes
+// it: whether a tree follows, the vertex count, the vertices and the tree.
+inline std::string FuzzSealSoup(const physkit::cooked::SKey& key, const std::uint8_t* body, std::size_t size)
+{
+    const std::uint32_t head[2] = {1, 5};
+    std::string out("KVCOOKED");
+    out.append(reinterpret_cast<const char*>(head), 8);
+    out.append(reinterpret_cast<const char*>(&key.m_uiHigh), 8);
+    out.append(reinterpret_cast<const char*>(&key.m_uiLow), 8);
+    out.append(reinterpret_cast<const char*>(body), size);
+    physkit::cooked::CHasher hasher(0);
+    hasher.Add(out.data(), out.size());
+    const std::uint64_t checksum = hasher.Finish().m_uiLow;
+    out.append(reinterpret_cast<const char*>(&checksum), 8);
+    return out;
+}
+
+// The body of a soup record (the inverse of FuzzSealSoup).
+inline std::string FuzzSoupBody(const std::string& record) { return record.substr(32, record.size() - 40); }
+
+// The fuzz soup as separate triangles, as a level gathers soups.
+inline std::vector<float> FuzzGatheredSoup()
+{
+    const SFuzzCookedSoup soup = FuzzCookedSoup();
+    std::vector<float> corners;
+    for (std::uint32_t index : soup.indices)
+        corners.insert(corners.end(), soup.vertices.begin() + index * 3,
+                       soup.vertices.begin() + index * 3 + 3);
+    return corners;
+}

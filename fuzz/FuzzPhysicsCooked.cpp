@@ -17,10 +17,9 @@ namespace cooked = physkit::cooked;
 
 namespace {
 
-void WalkTakenTree(const SFuzzCookedSoup& soup)
+// Rays and a resting ball over an unmovable soup shape (deleted after).
+void WalkSoup(PhysKitShape* shape)
 {
-    PhysKitShape* shape = PhysKitCreateSoupShape(soup.vertices.data(), soup.VertexCount(),
-                                                 soup.indices.data(), soup.TriangleCount(), false);
     FUZZ_CHECK(shape);
     PhysKitEnvironment* env = PhysKitCreateEnvironment();
     PhysKitBodyDesc ground;
@@ -82,6 +81,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
         FUZZ_CHECK(!why.empty());
 
+    cooked::SSoup gathered;
+    if (cooked::DecodeSoup(data, size, key, gathered, why))
+        FUZZ_CHECK(cooked::EncodeSoup(key, gathered) ==
+                   std::string(reinterpret_cast<const char*>(data), size));
+    else
+        FUZZ_CHECK(!why.empty());
+
+    // The bytes as a gathered soup's body: what passes is taken, as an
+    // unmovable soup walked, and refused as a movable one or the other way.
+    const std::string soupRecord = FuzzSealSoup(key, data, size);
+    if (cooked::DecodeSoup(soupRecord.data(), soupRecord.size(), key, gathered, why)) {
+        cooked::SetFolder(folder);
+        std::ofstream(cooked::FileFor(key, "soup"), std::ios::binary) << soupRecord;
+        std::vector<float> vertices;
+        PhysKitShape* other = cooked::TakeSoupShape(key, gathered.m_bTree, vertices);
+        FUZZ_CHECK(!other);
+        PhysKitShape* taken = cooked::TakeSoupShape(key, !gathered.m_bTree, vertices);
+        FUZZ_CHECK(!taken || vertices == gathered.m_kVertices);
+        if (taken && gathered.m_bTree)
+            WalkSoup(taken);
+        else
+            PhysKitDeleteShape(taken);
+        cooked::SetFolder("");
+    }
+
     // The bytes as a bundle of records.
     std::vector<cooked::SBundleRecord> records;
     if (cooked::DecodeBundle(data, size, records, why))
@@ -96,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     cooked::SetFolder(folder);
     std::ofstream(cooked::FileFor(key, "tree"), std::ios::binary) << record;
-    WalkTakenTree(soup);
+    WalkSoup(PhysKitCreateSoupShape(soup.vertices.data(), soup.VertexCount(), soup.indices.data(),
+                                    soup.TriangleCount(), false));
     cooked::SetFolder("");
     return 0;
 }

@@ -199,9 +199,19 @@ void PhysicsCookedSeeds()
     PhysKitSetCookedFolder(folder.c_str());
     PhysKitDeleteShape(PhysKitCreateSoupShape(soup.vertices.data(), soup.VertexCount(), soup.indices.data(),
                                               soup.TriangleCount(), false));
+    const std::vector<float> gathered = FuzzGatheredSoup();
+    for (const bool movable : {false, true})
+        PhysKitDeleteShape(physkit::cooked::MakeSoupShape(physkit::cooked::SKey{1, movable ? 3u : 2u},
+                                                          gathered.data(), std::uint32_t(gathered.size() / 3),
+                                                          movable));
     PhysKitSetCookedFolder(nullptr);
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string record = ReadAll(entry.path());
+        if (entry.path().extension() == ".soup") {
+            Seed("FuzzPhysicsCooked", "soup-body-" + entry.path().stem().string().substr(28),
+                 FuzzSoupBody(record));
+            continue;
+        }
         Seed("FuzzPhysicsCooked", "tree-body", FuzzTreeBody(record));
         Seed("FuzzPhysicsCooked", "tree-record", record);
     }

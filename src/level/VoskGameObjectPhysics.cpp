@@ -215,10 +215,9 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
         // Geometry data addresses: keys inside this run only, never stored.
         VoskString name;
         if (node) {
-            CTriangleCollector naming(node);
-            naming.CollectGeometry(node);
-            for (std::uint32_t i = 0; i < naming.GetGeometryCount(); ++i) {
-                NiTriBasedGeom* geometry = naming.GetGeometry(i);
+            collector.Collect();
+            for (std::uint32_t i = 0; i < collector.GetGeometryCount(); ++i) {
+                NiTriBasedGeom* geometry = collector.GetGeometry(i);
                 name = name + VoskString::Format(
                                   "%p", static_cast<void*>(geometry ? geometry->GetModelData() : nullptr));
             }
@@ -241,15 +240,9 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
                 break;
             }
             case FEED_TRIANGLES: {
-                const CVoskArray<NiPoint3, std::int32_t>& points =
-                    collector.GetTriangles(CTriangleCollector::MODE_SOUP, removeDuplicates);
                 surface = world->BuildCompactSurface(m_sSurfaceName, 4, NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
-                if (surface) {
-                    surface->BeginSoup();
-                    for (std::uint32_t i = 0; i + 2 < points.GetSize(); i += 3)
-                        surface->AddSoupTriangle(points[i], points[i + 1], points[i + 2]);
-                    surface->EndSoup(!floor);
-                }
+                if (surface)
+                    surface->BuildCollectedSoup(collector, removeDuplicates, !floor);
                 break;
             }
             case FEED_BALL:

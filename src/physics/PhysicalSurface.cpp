@@ -3,7 +3,9 @@
 
 #include "foundation/VoskLog.h"
 #include "physics/PhysicalWorldManager.h"
+#include "physics/PhysicsRay.h"
 #include "platform/physics/PhysicsKit.h"
+#include "platform/physics/PhysicsKitCooked.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -242,31 +244,83 @@ bool CPhysicalSurface::EndSoup(bool movable)
         m_bBuilding = false;
         return false;
     }
-    const std::uint32_t vertexCount = static_cast<std::uint32_t>(m_pkSoup->size() / 3);
-    std::vector<std::uint32_t> indices(vertexCount);
-    for (std::uint32_t i = 0; i < vertexCount; ++i)
-        indices[i] = i;
-    bool ok = false;
-    if (vertexCount >= 3) {
-        unsigned char* image =
-            PhysicsImageBuild(movable ? PHYSICS_IMAGE_MOVABLE_SOUP : PHYSICS_IMAGE_STATIC_SOUP,
-                              m_pkSoup->data(), vertexCount, indices.data(), vertexCount / 3);
-        PhysKitShape* shape =
-            PhysKitCreateSoupShape(m_pkSoup->data(), vertexCount, indices.data(), vertexCount / 3, movable);
-        if (shape) {
-            PhysKitDeleteShape(m_pkShape);
-            m_pkShape = shape;
-            PhysicsImageFree(m_pucData);
-            m_pucData = image;
-            ok = true;
-        } else {
-            PhysicsImageFree(image);
-        }
-    }
+    const std::vector<float> soup = std::move(*m_pkSoup);
     delete m_pkSoup;
     m_pkSoup = nullptr;
     m_bBuilding = false;
-    return ok;
+    const std::uint32_t vertexCount = static_cast<std::uint32_t>(soup.size() / 3);
+    if (vertexCount < 3)
+        return false;
+    std::vector<std::uint32_t> indices(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i)
+        indices[i] = i;
+    return AdoptSoup(
+        PhysKitCreateSoupShape(soup.data(), vertexCount, indices.data(), vertexCount / 3, movable),
+        soup.data(), vertexCount, movable);
+}
+
+bool CPhysicalSurface::BuildCollectedSoup(CTriangleCollector& collector, bool filter, bool movable)
+{
+    namespace cooked = physkit::cooked;
+    delete m_pkSoup;
+    m_pkSoup = nullptr;
+    m_bBuilding = false;
+    const bool keep = !cooked::GetFolder().empty();
+    cooked::SKey key;
+    std::vector<float> vertices;
+    PhysKitShape* shape = nullptr;
+    if (keep) {
+        // The source: the collector's geometry, and what the soup makes of
+        // its points here (the unit scale, movable or not).
+        constexpr std::uint32_t kSoupSource = 0x50554F53; // "SOUP"
+        cooked::CHasher hasher(kSoupSource);
+        const float scale = GetPhysicsUnitScale();
+        const std::uint32_t movableWord = movable ? 1 : 0;
+        hasher.Add(&scale, 4);
+        hasher.Add(&movableWord, 4);
+        collector.AddSource(hasher, CTriangleCollector::MODE_SOUP, filter);
+        key = hasher.Finish();
+        shape = cooked::TakeSoupShape(key, movable, vertices);
+    }
+    if (!shape) {
+        const CVoskArray<NiPoint3, std::int32_t>& points =
+            collector.GetTriangles(CTriangleCollector::MODE_SOUP, filter);
+        const float s = GetPhysicsUnitScale();
+        const std::uint32_t whole = points.GetSize() / 3 * 3;
+        vertices.resize(std::size_t(whole) * 3);
+        for (std::uint32_t i = 0; i < whole; ++i) {
+            vertices[i * 3] = points[i].x * s;
+            vertices[i * 3 + 1] = points[i].y * s;
+            vertices[i * 3 + 2] = points[i].z * s;
+        }
+        if (whole < 3)
+            return false;
+        if (keep) {
+            shape = cooked::MakeSoupShape(key, vertices.data(), whole, movable);
+        } else {
+            std::vector<std::uint32_t> indices(whole);
+            for (std::uint32_t i = 0; i < whole; ++i)
+                indices[i] = i;
+            shape = PhysKitCreateSoupShape(vertices.data(), whole, indices.data(), whole / 3, movable);
+        }
+    }
+    return AdoptSoup(shape, vertices.data(), static_cast<std::uint32_t>(vertices.size() / 3), movable);
+}
+
+bool CPhysicalSurface::AdoptSoup(PhysKitShape* shape, const float* vertices, std::uint32_t vertexCount,
+                                 bool movable)
+{
+    if (!shape)
+        return false;
+    std::vector<std::uint32_t> indices(vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i)
+        indices[i] = i;
+    PhysKitDeleteShape(m_pkShape);
+    m_pkShape = shape;
+    PhysicsImageFree(m_pucData);
+    m_pucData = PhysicsImageBuild(movable ? PHYSICS_IMAGE_MOVABLE_SOUP : PHYSICS_IMAGE_STATIC_SOUP, vertices,
+                                  vertexCount, indices.data(), vertexCount / 3);
+    return true;
 }
 
 bool CPhysicalSurface::SetCompactSurface(unsigned char* data, VoskString* error)

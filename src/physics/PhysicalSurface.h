@@ -18,6 +18,7 @@
 
 struct PhysKitShape;
 class CPhysicalWorldManager;
+class CTriangleCollector;
 
 enum : std::uint32_t {
     PHYSICS_IMAGE_IDENTIFIER = 0x5343504Bu, // "KPCS"
@@ -90,6 +91,11 @@ public:
     void BeginSoup();
     void AddSoupTriangle(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2);
     bool EndSoup(bool movable);
+    // The soup of the collector's triangles (its soup mode, filter as given)
+    // compiled as EndSoup does. With a cooked folder, the soup and its tree
+    // kept there for the collector's source are taken instead of converting
+    // the triangles again (and kept there when new): the same soup.
+    bool BuildCollectedSoup(CTriangleCollector& collector, bool filter, bool movable);
     // Takes the image over (freed with the record, also when it fails the
     // check) and builds the shape from it; false with error for a bad image.
     bool SetCompactSurface(unsigned char* data, VoskString* error = nullptr);
@@ -100,6 +106,9 @@ private:
     // The collision margin of the world's environment (the kit's default without one).
     float Margin() const;
     bool BuildFromImage(unsigned char* image);
+    // Takes a soup's shape (false for null) with its image, a triangle of
+    // every three vertices.
+    bool AdoptSoup(PhysKitShape* shape, const float* vertices, std::uint32_t vertexCount, bool movable);
 
     VoskString m_kName = VoskString("Undefined");
     CPhysicalWorldManager* m_pkWorld = nullptr;

@@ -3,6 +3,7 @@
 
 #include "app/scene/VoskNiSceneUtils.h"
 #include "engine/geometry/NiTriBasedGeom.h"
+#include "engine/geometry/NiTriShapeData.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskLog.h"
 #include "physics/PhysicalObject.h"
@@ -201,6 +202,73 @@ void CTriangleCollector::CollectGeometry(NiAVObject* node)
         CollectGeometry(group->GetAt(i));
 }
 
+NiTransform CTriangleCollector::FrameOf(const NiTriBasedGeom* geometry) const
+{
+    NiTransform rootWorld;
+    rootWorld.MakeIdentity();
+    if (m_pkRoot) {
+        rootWorld = m_pkRoot->GetWorldTransform();
+        if (m_bIgnoreRootScale)
+            rootWorld.m_fScale = 1.0f;
+    }
+    NiTransform inverse;
+    rootWorld.Inverted(inverse);
+    return inverse * geometry->GetWorldTransform();
+}
+
+void CTriangleCollector::Collect()
+{
+    if (!m_bCollected) {
+        CollectGeometry(m_pkRoot);
+        m_bCollected = true;
+    }
+}
+
+void CTriangleCollector::AddSource(physkit::cooked::CHasher& hasher, std::int32_t mode, bool filter)
+{
+    Collect();
+    // The conversion's own version: a change to what AddGeometry makes of the
+    // same geometry must change it, so that nothing kept before is taken.
+    constexpr std::uint32_t kConversion = 1;
+    const std::uint32_t head[4] = {kConversion, static_cast<std::uint32_t>(mode), filter ? 1u : 0u,
+                                   m_kGeometries.GetSize()};
+    hasher.Add(head, sizeof(head));
+    for (NiTriBasedGeom* geometry : m_kGeometries) {
+        NiTriBasedGeomData* data = geometry ? geometry->GetTriData() : nullptr;
+        const NiPoint3* vertices = data ? data->GetVertices() : nullptr;
+        const std::uint32_t counts[2] = {vertices ? data->GetVertexCount() : 0u,
+                                         vertices ? data->GetTriangleCount() : 0u};
+        hasher.Add(counts, sizeof(counts));
+        if (counts[0] == 0)
+            continue;
+        const NiTransform frame = FrameOf(geometry);
+        hasher.Add(frame.m_Rotate.m_pEntry, sizeof(frame.m_Rotate.m_pEntry));
+        static_assert(sizeof(NiPoint3) == 12, "points are three packed floats");
+        hasher.Add(&frame.m_Translate, sizeof(NiPoint3));
+        hasher.Add(&frame.m_fScale, 4);
+        hasher.Add(vertices, std::size_t(counts[0]) * sizeof(NiPoint3));
+        // The corners of each triangle as the conversion asks for them; a
+        // plain list is those corners as it stands.
+        const auto* list =
+            NiIsExactKindOf<NiTriShapeData>(data) ? static_cast<NiTriShapeData*>(data) : nullptr;
+        if (list && list->GetTriList()) {
+            hasher.Add(list->GetTriList(), std::size_t(counts[1]) * 6);
+            continue;
+        }
+        std::uint16_t corners[3 * 128];
+        std::uint32_t filled = 0;
+        for (std::uint32_t t = 0; t < counts[1]; ++t) {
+            data->GetTriangleIndices(static_cast<std::uint16_t>(t), corners[filled], corners[filled + 1],
+                                     corners[filled + 2]);
+            filled += 3;
+            if (filled == std::size(corners) || t + 1 == counts[1]) {
+                hasher.Add(corners, filled * 2);
+                filled = 0;
+            }
+        }
+    }
+}
+
 void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode, bool filter)
 {
     if (!geometry)
@@ -217,17 +285,7 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
                     .GetChars());
         return;
     }
-    // Into the root's frame (the root's scale taken as 1 when asked).
-    NiTransform rootWorld;
-    rootWorld.MakeIdentity();
-    if (m_pkRoot) {
-        rootWorld = m_pkRoot->GetWorldTransform();
-        if (m_bIgnoreRootScale)
-            rootWorld.m_fScale = 1.0f;
-    }
-    NiTransform inverse;
-    rootWorld.Inverted(inverse);
-    const NiTransform change = inverse * geometry->GetWorldTransform();
+    const NiTransform change = FrameOf(geometry);
     const bool keys = mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter));
     if (keys)
         ReserveKeys(m_kKeys.size() + triangles);
@@ -275,10 +333,7 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
 
 const CVoskArray<NiPoint3, std::int32_t>& CTriangleCollector::GetTriangles(std::int32_t mode, bool filter)
 {
-    if (!m_bCollected) {
-        CollectGeometry(m_pkRoot);
-        m_bCollected = true;
-    }
+    Collect();
     if (m_kPoints.IsEmpty()) {
         if (mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter))) {
             std::size_t triangles = 0;

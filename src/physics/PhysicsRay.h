@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/core/NiPoint3.h"
+#include "engine/core/NiTransform.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskString.h"
+#include "platform/physics/PhysicsKitCooked.h"
 
 #include <cstdint>
 #include <vector>
@@ -46,6 +48,12 @@ public:
     // Walks the subtree and records its triangle geometries ("wheel" subtrees
     // and, unless included, "ExcludeGeometry" subtrees skipped).
     void CollectGeometry(NiAVObject* node);
+    // Walks the root's subtree once: the geometries GetTriangles converts.
+    void Collect();
+    // Adds to the hasher all that GetTriangles(mode, filter) works from (the
+    // root's geometries, their vertices, triangles and frames in the root's),
+    // so that what it gives can be kept and found again without converting.
+    void AddSource(physkit::cooked::CHasher& hasher, std::int32_t mode, bool filter);
     // Appends one geometry's triangles (or points) in the root's frame.
     void AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode, bool filter);
     // Collects once, converts once; later calls return the same points.
@@ -70,6 +78,9 @@ private:
         std::int32_t v[9];
         bool operator==(const TriangleKey& o) const;
     };
+    // A geometry's frame in the root's (the root's scale taken as 1 when
+    // asked).
+    NiTransform FrameOf(const NiTriBasedGeom* geometry) const;
     static TriangleKey KeyOf(const NiPoint3& p0, const NiPoint3& p1, const NiPoint3& p2);
     static std::uint64_t HashOf(const TriangleKey& k);
     // True when the key is new (it is added).

@@ -2,10 +2,19 @@
 #include "physics/PhysicsRay.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/geometry/NiTriShape.h"
+#include "engine/geometry/NiTriStrips.h"
+#include "engine/geometry/NiTriStripsData.h"
 #include "engine/scene/NiNode.h"
 #include "physics/PhysicsTestWorld.h"
+#include "platform/physics/PhysicsKit.h"
 
+#include <filesystem>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +153,108 @@ TEST(TriangleCollectorTest, LeavesOutCornersANonFiniteTransformMakesNowhere)
             EXPECT_EQ(points.GetSize(), 3u) << "case " << bad << " mode " << mode;
         }
     }
+}
+
+// A strip of quads along x: 2n + 2 corners, 2n triangles.
+NiTriStrips* Strip(std::uint16_t quads)
+{
+    const std::uint16_t n = static_cast<std::uint16_t>(2 * quads + 2);
+    auto* points = new NiPoint3[n];
+    auto* list = new std::uint16_t[n];
+    for (std::uint16_t i = 0; i < n; ++i) {
+        points[i] = NiPoint3(float(i / 2) * 2.0f, float(i % 2) * 3.0f, 0.1f * float(i));
+        list[i] = i;
+    }
+    auto* lengths = new std::uint16_t[1]{n};
+    return new NiTriStrips(n, points, nullptr, nullptr, nullptr, static_cast<std::uint16_t>(n - 2), 1,
+                           lengths, list);
+}
+
+// Soups gathered from geometry with a cooked folder are kept by what they
+// were gathered from: the same soup as converting gives, found again while
+// the geometry stays, gathered anew once it or its frame changes; a damaged
+// record is named and the soup converted again.
+TEST_F(PhysicsWorldTest, GatheredSoupsAreKeptByTheirGeometry)
+{
+    NiPointer<NiNode> root = Node(nullptr);
+    NiTriShape* shape = Shape({{0, 0, 0},
+                               {4, 0, 0},
+                               {0, 4, 0},
+                               {0, 0, 0},
+                               {4, 0, 0},
+                               {0, 4, 0}, // twice
+                               {9, 9, 9},
+                               {9, 9, 9},
+                               {10, 9, 9}}); // degenerate
+    NiTriStrips* strip = Strip(5);
+    strip->SetTranslate(NiPoint3(3, -2, 1));
+    strip->SetRotate(NiMatrix3(0, -1, 0, 1, 0, 0, 0, 0, 1));
+    root->AttachChild(shape);
+    root->AttachChild(strip);
+    root->Update(0.0f);
+    int made = 0;
+    // The soup's image, or "none" when no soup was built.
+    auto gather = [&](bool filter, bool movable) {
+        CTriangleCollector collector(root);
+        CPhysicalSurface* surface = m_pkWorld->BuildCompactSurface(VoskString::Format("soup%d", made++), 4,
+                                                                   NiPoint3(1, 1, 1), NiPoint3(1, 1, 1));
+        if (!surface->BuildCollectedSoup(collector, filter, movable) || !surface->GetData())
+            return std::string("none");
+        return std::string(reinterpret_cast<const char*>(surface->GetData()),
+                           PhysicsImageGetSize(surface->GetData()));
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvu-gathered-soups-" + std::to_string(getpid()));
+    auto records = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path());
+        return files;
+    };
+    const bool ways[][2] = {{true, false}, {false, false}, {true, true}};
+    std::vector<std::string> converted;
+    for (const auto& way : ways)
+        converted.push_back(gather(way[0], way[1]));
+    EXPECT_NE(converted[0], converted[1]); // the filter left out two triangles
+
+    PhysKitSetCookedFolder(folder.string().c_str());
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < std::size(ways); ++i)
+            EXPECT_EQ(gather(ways[i][0], ways[i][1]), converted[i]) << "pass " << pass << " way " << i;
+    ASSERT_EQ(records().size(), std::size(ways));
+
+    // Damaged, each record is named and the soup converted (and kept) again.
+    for (const std::filesystem::path& record : records())
+        std::filesystem::resize_file(record, std::filesystem::file_size(record) - 3);
+    testing::internal::CaptureStderr();
+    for (std::size_t i = 0; i < std::size(ways); ++i)
+        EXPECT_EQ(gather(ways[i][0], ways[i][1]), converted[i]) << "way " << i;
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const std::filesystem::path& record : records())
+        EXPECT_NE(said.find(record.string()), std::string::npos) << said;
+    EXPECT_EQ(records().size(), std::size(ways));
+
+    // A moved geometry, a changed vertex and a changed strip are gathered
+    // anew: each gives the soup converting the changed geometry gives.
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            strip->SetTranslate(NiPoint3(3, -2, 1.5f));
+            root->Update(0.0f);
+        },
+        [&] { shape->GetModelData()->GetVertices()[1].x = 5.0f; },
+        [&] { static_cast<NiTriStripsData*>(strip->GetModelData())->GetStripLists()[3] = 0; },
+    };
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        changes[c]();
+        const std::string kept = gather(true, false);
+        PhysKitSetCookedFolder(nullptr);
+        EXPECT_EQ(kept, gather(true, false)) << "change " << c;
+        EXPECT_NE(kept, converted[0]) << "change " << c;
+        PhysKitSetCookedFolder(folder.string().c_str());
+        EXPECT_EQ(records().size(), std::size(ways) + c + 1) << "change " << c;
+    }
+    PhysKitSetCookedFolder(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Cooked collision records (see PhysicsKitCooked.h). Layout, numbers in the
 // machine's little-endian order:
-//   "KVCOOKED", format version u32, kind u32 (1 hull, 2 tree), key (2 u64),
+//   "KVCOOKED", format version u32, kind u32 (1 hull, 2 tree, 4 data, 5 soup),
+//   key (2 u64),
 //   hull: point count, ok, vertex count, triangle count (u32 each), the
 //         vertices' point indices (u32 each), the triangles (3 u32 each);
 //   tree: vertex count, triangle count (u32), the shape's box (6 f32), the
@@ -8,6 +9,9 @@
 //         count, subtree count (u32), the nodes (6 u16 and an i32 each), the
 //         subtrees (6 u16 and two i32 each);
 //   data: the payload's bytes;
+//   soup: whether a tree follows (u32, 0 or 1), vertex count (u32), the
+//         vertices (3 f32 each, a triangle of every three), then the tree as
+//         a tree record's fields from its vertex count on;
 //   then a 64-bit checksum of everything before it.
 // A bundle: "KVBUNDLE", format version u32, record count u32, for each
 // record its name's length (u32, at most 63), the name and its size (u32);
@@ -45,6 +49,7 @@ constexpr std::uint32_t kFormatVersion = 1;
 constexpr std::uint32_t kKindHull = 1;
 constexpr std::uint32_t kKindTree = 2;
 constexpr std::uint32_t kKindData = 4;
+constexpr std::uint32_t kKindSoup = 5;
 // The library's leaves keep their part in the top bits; a soup is one part.
 constexpr std::int32_t kMaxLeafTriangle = (1 << 21) - 1;
 // A record is never larger than this; a bigger file is not read.
@@ -188,6 +193,9 @@ void CHasher::Add(const void* data, std::size_t size)
             m_uiTail = 0;
         }
     }
+    // A piece too short to fill the tail stays in it.
+    if (size == 0)
+        return;
     for (; size >= 8; bytes += 8, size -= 8) {
         std::uint64_t w;
         std::memcpy(&w, bytes, 8);
@@ -281,10 +289,11 @@ bool DecodeHull(const void* data, std::size_t size, const SKey& key, std::uint32
     return true;
 }
 
-std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t triangleCount,
-                       const STree& tree)
+namespace {
+
+// A tree's fields after its record's head (see the layout above).
+void PutTree(std::string& out, std::uint32_t vertexCount, std::uint32_t triangleCount, const STree& tree)
 {
-    std::string out = Head(kKindTree, key);
     PutU32(out, vertexCount);
     PutU32(out, triangleCount);
     PutFloats(out, tree.m_afLocalMin, 3);
@@ -307,16 +316,13 @@ std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t
         out.append(reinterpret_cast<const char*>(&subtree.m_iRoot), 4);
         out.append(reinterpret_cast<const char*>(&subtree.m_iSize), 4);
     }
-    Seal(out);
-    return out;
 }
 
-bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
-                std::uint32_t triangleCount, STree& tree, std::string& why)
+// A tree's fields up to the end of the reader's bytes, checked as
+// DecodeTree says.
+bool ReadTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount, STree& tree,
+              std::string& why)
 {
-    Reader r{static_cast<const std::uint8_t*>(data), size};
-    if (!OpenRecord(r, kKindTree, key, why))
-        return false;
     std::uint32_t vertices = 0, triangles = 0, used = 0, nodes = 0, subtrees = 0;
     STree read;
     if (!r.U32(vertices) || !r.U32(triangles)) {
@@ -392,6 +398,72 @@ bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32
         }
     }
     tree = std::move(read);
+    return true;
+}
+
+} // namespace
+
+std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t triangleCount,
+                       const STree& tree)
+{
+    std::string out = Head(kKindTree, key);
+    PutTree(out, vertexCount, triangleCount, tree);
+    Seal(out);
+    return out;
+}
+
+bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
+                std::uint32_t triangleCount, STree& tree, std::string& why)
+{
+    Reader r{static_cast<const std::uint8_t*>(data), size};
+    return OpenRecord(r, kKindTree, key, why) && ReadTree(r, vertexCount, triangleCount, tree, why);
+}
+
+std::string EncodeSoup(const SKey& key, const SSoup& soup)
+{
+    std::string out = Head(kKindSoup, key);
+    const std::uint32_t vertexCount = std::uint32_t(soup.m_kVertices.size() / 3);
+    out.reserve(out.size() + 8 + soup.m_kVertices.size() * 4 + 96 + soup.m_kTree.m_kNodes.size() * 16 +
+                soup.m_kTree.m_kSubtrees.size() * 20 + 8);
+    PutU32(out, soup.m_bTree ? 1 : 0);
+    PutU32(out, vertexCount);
+    PutFloats(out, soup.m_kVertices.data(), soup.m_kVertices.size());
+    if (soup.m_bTree)
+        PutTree(out, vertexCount, vertexCount / 3, soup.m_kTree);
+    Seal(out);
+    return out;
+}
+
+bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why)
+{
+    Reader r{static_cast<const std::uint8_t*>(data), size};
+    if (!OpenRecord(r, kKindSoup, key, why))
+        return false;
+    std::uint32_t hasTree = 0, vertices = 0;
+    if (!r.U32(hasTree) || !r.U32(vertices)) {
+        why = "cut short";
+        return false;
+    }
+    // Whole triangles, as many as a tree's leaves can name.
+    if (hasTree > 1 || vertices < 3 || vertices % 3 != 0 ||
+        vertices / 3 > std::uint32_t(kMaxLeafTriangle) + 1 || r.Left() / 12 < vertices ||
+        (hasTree == 0 && r.Left() != std::size_t(vertices) * 12)) {
+        why = "damaged (counts)";
+        return false;
+    }
+    SSoup read;
+    read.m_bTree = hasTree == 1;
+    read.m_kVertices.resize(std::size_t(vertices) * 3);
+    if (!r.Floats(read.m_kVertices.data(), read.m_kVertices.size())) {
+        why = "damaged (vertices)";
+        return false;
+    }
+    if (read.m_bTree && !ReadTree(r, vertices, vertices / 3, read.m_kTree, why)) {
+        if (why == "made from other data")
+            why = "damaged (counts)";
+        return false;
+    }
+    soup = std::move(read);
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct PhysKitShape;
+
 namespace physkit::cooked {
 
 // The hash of a record's source.
@@ -92,6 +94,29 @@ std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t
 bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
                 std::uint32_t triangleCount, STree& tree, std::string& why);
 
+// A triangle soup as a level's objects gather it from their geometry (a
+// triangle of every three vertices), with its tree when it is unmovable. Its
+// record is keyed by what it was gathered from, so that a load that finds it
+// neither gathers nor welds the triangles again.
+struct SSoup {
+    std::vector<float> m_kVertices;
+    bool m_bTree = false;
+    STree m_kTree;
+};
+std::string EncodeSoup(const SKey& key, const SSoup& soup);
+// As DecodeTree, for whole triangles of finite vertices and a tree over them.
+bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why);
+
+// The soup shape of the cooked soup record of the key, movable or not as the
+// record was made, its vertices given back; null when the folder holds no
+// usable record (a damaged or foreign one is named). The shape is the one
+// MakeSoupShape gave for these vertices.
+PhysKitShape* TakeSoupShape(const SKey& key, bool movable, std::vector<float>& vertices);
+// PhysKitCreateSoupShape over vertices taken three at a time (a tree built,
+// never taken from a tree record), kept as the soup record of the key when a
+// folder is set.
+PhysKitShape* MakeSoupShape(const SKey& key, const float* vertices, std::uint32_t vertexCount, bool movable);
+
 // Other data a load cooks beside the hulls and trees (a track's per-chunk
 // shadow sets): the payload under the same head and checksum, its key made
 // by its user (a CHasher of a kind of its own over all it is made from). The
@@ -106,7 +131,8 @@ bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string
 void SetFolder(const std::string& folder);
 const std::string& GetFolder();
 
-// The record file of a key ("" without a folder); kind is "hull" or "tree".
+// The record file of a key ("" without a folder); kind is "hull", "tree",
+// "soup" or another word of lower-case letters.
 std::string FileFor(const SKey& key, const char* kind);
 // The file's bytes, false when it is missing (quietly) or unreadable, too
 // large or a read fails (named once, a failed read with the system's reason).

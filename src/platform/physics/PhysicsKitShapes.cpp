@@ -478,21 +478,11 @@ public:
     }
 };
 
-// The soup's shape over its cooked tree, or null when the cache has no
-// usable record. The shape's box is the record's when it is the box of the
-// soup's triangles, which the library would have found itself.
-btBvhTriangleMeshShape* TakeCookedSoupTree(PhysKitShape* soup, const std::string& path,
-                                           const cooked::SKey& key, std::uint32_t vertexCount,
-                                           std::uint32_t triangleCount)
+// The soup's shape over a tree a record gave, or null (named) when the
+// record's box is not the box of the soup's triangles, which the library
+// would have found itself.
+btBvhTriangleMeshShape* AdoptSoupTree(PhysKitShape* soup, const cooked::STree& tree, const std::string& path)
 {
-    std::string bytes, why;
-    cooked::STree tree;
-    if (!cooked::ReadRecord(path, bytes))
-        return nullptr;
-    if (!cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, triangleCount, tree, why)) {
-        cooked::TellUnusable(path, why);
-        return nullptr;
-    }
     const float* v = soup->m_kVertices.data();
     btVector3 lo = V(v + std::size_t(soup->m_kIndices[0]) * 3), hi = lo;
     for (int index : soup->m_kIndices) {
@@ -513,25 +503,88 @@ btBvhTriangleMeshShape* TakeCookedSoupTree(PhysKitShape* soup, const std::string
     return mesh;
 }
 
-// The soup's shape with its tree built, cooked into the cache when asked.
-btBvhTriangleMeshShape* BuildSoupTree(PhysKitShape* soup, const std::string& path, const cooked::SKey& key,
-                                      std::uint32_t vertexCount, std::uint32_t triangleCount)
+// The soup's shape over its cooked tree, or null when the cache has no
+// usable record.
+btBvhTriangleMeshShape* TakeCookedSoupTree(PhysKitShape* soup, const std::string& path,
+                                           const cooked::SKey& key, std::uint32_t vertexCount,
+                                           std::uint32_t triangleCount)
+{
+    std::string bytes, why;
+    cooked::STree tree;
+    if (!cooked::ReadRecord(path, bytes))
+        return nullptr;
+    if (!cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, triangleCount, tree, why)) {
+        cooked::TellUnusable(path, why);
+        return nullptr;
+    }
+    return AdoptSoupTree(soup, tree, path);
+}
+
+// The soup's shape with its tree built; the tree's record when asked for.
+btBvhTriangleMeshShape* BuildSoupTree(PhysKitShape* soup, cooked::STree* record)
 {
     auto* mesh = new btBvhTriangleMeshShape(soup->m_pkMesh, true, false);
     auto* tree = new CCookedTree();
     tree->build(soup->m_pkMesh, true, mesh->getLocalAabbMin(), mesh->getLocalAabbMax());
     mesh->setOptimizedBvh(tree);
     soup->m_pkTree = tree;
-    if (!path.empty()) {
-        cooked::STree record;
-        tree->Export(record);
+    if (record) {
+        tree->Export(*record);
         for (int axis = 0; axis < 3; ++axis) {
-            record.m_afLocalMin[axis] = mesh->getLocalAabbMin()[axis];
-            record.m_afLocalMax[axis] = mesh->getLocalAabbMax()[axis];
+            record->m_afLocalMin[axis] = mesh->getLocalAabbMin()[axis];
+            record->m_afLocalMax[axis] = mesh->getLocalAabbMax()[axis];
         }
-        cooked::WriteRecord(path, cooked::EncodeTree(key, vertexCount, triangleCount, record));
     }
     return mesh;
+}
+
+// A soup's record over copies of its arrays (indices null: a triangle of
+// every three vertices), without its shape; null for no triangles, a vertex
+// that is not finite or an index past the vertices.
+PhysKitShape* NewSoup(const float* vertices, std::uint32_t vertexCount, const std::uint32_t* indices,
+                      std::uint32_t triangleCount)
+{
+    if (!vertices || vertexCount == 0 || triangleCount == 0 ||
+        (!indices && std::uint64_t(triangleCount) * 3 > vertexCount))
+        return nullptr;
+    for (std::size_t i = 0; i < std::size_t(vertexCount) * 3; ++i)
+        if (!std::isfinite(vertices[i]))
+            return nullptr;
+    if (indices)
+        for (std::size_t i = 0; i < std::size_t(triangleCount) * 3; ++i)
+            if (indices[i] >= vertexCount)
+                return nullptr;
+    auto* shape = new PhysKitShape();
+    shape->m_bSoup = true;
+    shape->m_kVertices.assign(vertices, vertices + std::size_t(vertexCount) * 3);
+    if (indices) {
+        shape->m_kIndices.assign(indices, indices + std::size_t(triangleCount) * 3);
+    } else {
+        shape->m_kIndices.resize(std::size_t(triangleCount) * 3);
+        for (std::size_t i = 0; i < shape->m_kIndices.size(); ++i)
+            shape->m_kIndices[i] = int(i);
+    }
+    shape->m_pkMesh = new btTriangleIndexVertexArray(
+        static_cast<int>(triangleCount), shape->m_kIndices.data(), 3 * sizeof(int),
+        static_cast<int>(vertexCount), shape->m_kVertices.data(), 3 * sizeof(float));
+    return shape;
+}
+
+// A movable soup's shape: the library's own tree of its triangles.
+void MakeMovableSoup(PhysKitShape* shape)
+{
+    auto* gimpact = new btGImpactMeshShape(shape->m_pkMesh);
+    gimpact->setMargin(0.0f);
+    gimpact->updateBound();
+    shape->m_pkShape = gimpact;
+}
+
+// An unmovable soup's shape over its mesh; the contact hook finds the
+// soup's record through it.
+void SetSoupMesh(PhysKitShape* shape, btBvhTriangleMeshShape* mesh)
+{
+    mesh->setUserPointer(shape);
+    shape->m_pkShape = mesh;
 }
 
 } // namespace
@@ -539,26 +592,13 @@ btBvhTriangleMeshShape* BuildSoupTree(PhysKitShape* soup, const std::string& pat
 PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertexCount,
                                      const std::uint32_t* indices, std::uint32_t triangleCount, bool movable)
 {
-    if (!vertices || !indices || vertexCount == 0 || triangleCount == 0)
+    if (!indices)
         return nullptr;
-    for (std::size_t i = 0; i < std::size_t(vertexCount) * 3; ++i)
-        if (!std::isfinite(vertices[i]))
-            return nullptr;
-    for (std::size_t i = 0; i < std::size_t(triangleCount) * 3; ++i)
-        if (indices[i] >= vertexCount)
-            return nullptr;
-    auto* shape = new PhysKitShape();
-    shape->m_bSoup = true;
-    shape->m_kVertices.assign(vertices, vertices + std::size_t(vertexCount) * 3);
-    shape->m_kIndices.assign(indices, indices + std::size_t(triangleCount) * 3);
-    shape->m_pkMesh = new btTriangleIndexVertexArray(
-        static_cast<int>(triangleCount), shape->m_kIndices.data(), 3 * sizeof(int),
-        static_cast<int>(vertexCount), shape->m_kVertices.data(), 3 * sizeof(float));
+    PhysKitShape* shape = NewSoup(vertices, vertexCount, indices, triangleCount);
+    if (!shape)
+        return nullptr;
     if (movable) {
-        auto* gimpact = new btGImpactMeshShape(shape->m_pkMesh);
-        gimpact->setMargin(0.0f);
-        gimpact->updateBound();
-        shape->m_pkShape = gimpact;
+        MakeMovableSoup(shape);
         return shape;
     }
     // The tree is taken from the cache folder when there is one with its
@@ -571,13 +611,68 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
         path = cooked::FileFor(key, "tree");
         mesh = TakeCookedSoupTree(shape, path, key, vertexCount, triangleCount);
     }
-    if (!mesh)
-        mesh = BuildSoupTree(shape, path, key, vertexCount, triangleCount);
-    // The contact hook finds the soup's record through the mesh.
-    mesh->setUserPointer(shape);
-    shape->m_pkShape = mesh;
+    if (!mesh) {
+        cooked::STree record;
+        mesh = BuildSoupTree(shape, path.empty() ? nullptr : &record);
+        if (!path.empty())
+            cooked::WriteRecord(path, cooked::EncodeTree(key, vertexCount, triangleCount, record));
+    }
+    SetSoupMesh(shape, mesh);
     return shape;
 }
+
+namespace physkit::cooked {
+
+PhysKitShape* TakeSoupShape(const SKey& key, bool movable, std::vector<float>& vertices)
+{
+    const std::string path = FileFor(key, "soup");
+    std::string bytes, why;
+    SSoup soup;
+    if (path.empty() || !ReadRecord(path, bytes))
+        return nullptr;
+    if (!DecodeSoup(bytes.data(), bytes.size(), key, soup, why) || soup.m_bTree == movable) {
+        TellUnusable(path, why.empty() ? "made from other data" : why);
+        return nullptr;
+    }
+    const std::uint32_t vertexCount = std::uint32_t(soup.m_kVertices.size() / 3);
+    PhysKitShape* shape = NewSoup(soup.m_kVertices.data(), vertexCount, nullptr, vertexCount / 3);
+    if (!shape)
+        return nullptr;
+    if (movable) {
+        MakeMovableSoup(shape);
+    } else {
+        btBvhTriangleMeshShape* mesh = AdoptSoupTree(shape, soup.m_kTree, path);
+        if (!mesh) {
+            PhysKitDeleteShape(shape);
+            return nullptr;
+        }
+        SetSoupMesh(shape, mesh);
+    }
+    vertices = std::move(soup.m_kVertices);
+    return shape;
+}
+
+PhysKitShape* MakeSoupShape(const SKey& key, const float* vertices, std::uint32_t vertexCount, bool movable)
+{
+    vertexCount -= vertexCount % 3;
+    PhysKitShape* shape = NewSoup(vertices, vertexCount, nullptr, vertexCount / 3);
+    if (!shape)
+        return nullptr;
+    const std::string path = FileFor(key, "soup");
+    SSoup soup;
+    if (movable)
+        MakeMovableSoup(shape);
+    else
+        SetSoupMesh(shape, BuildSoupTree(shape, path.empty() ? nullptr : &soup.m_kTree));
+    if (!path.empty()) {
+        soup.m_bTree = !movable;
+        soup.m_kVertices.assign(vertices, vertices + std::size_t(vertexCount) * 3);
+        WriteRecord(path, EncodeSoup(key, soup));
+    }
+    return shape;
+}
+
+} // namespace physkit::cooked
 
 bool PhysKitWeldSoupContact(btManifoldPoint& point, const btCollisionObjectWrapper* object0, int part0,
                             int index0, const btCollisionObjectWrapper* object1, int part1, int index1)

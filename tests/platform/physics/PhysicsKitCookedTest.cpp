@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -497,4 +499,141 @@ TEST_F(PhysicsKitCookedTest, BundlesAreTakenOnlyWhole)
     }
     for (std::size_t size = 0; size < written.size(); ++size)
         EXPECT_FALSE(cooked::DecodeBundle(written.data(), size, read, why)) << size << " bytes";
+}
+
+// A soup kept by what it was gathered from: taken, it is the soup and tree
+// building gives; a record made of another kind of soup, damaged or of
+// faulty counts, vertices or tree, is named once and gives no shape.
+TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWhole)
+{
+    // The ground as separate triangles, as gathered soups are.
+    const SSoup ground = Ground(12);
+    std::vector<float> corners;
+    for (std::uint32_t index : ground.indices)
+        corners.insert(corners.end(), ground.vertices.begin() + index * 3,
+                       ground.vertices.begin() + index * 3 + 3);
+    const std::uint32_t count = std::uint32_t(corners.size() / 3);
+    std::vector<std::uint32_t> flat(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        flat[i] = i;
+    PhysKitShape* built = PhysKitCreateSoupShape(corners.data(), count, flat.data(), count / 3, false);
+    const std::string builtTree = TreeBytes(built);
+    const std::string builtHits = RayHits(built);
+    PhysKitDeleteShape(built);
+
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    const cooked::SKey key{0x1234, 0x5678};
+    std::vector<float> vertices;
+    EXPECT_EQ(cooked::TakeSoupShape(key, false, vertices), nullptr); // nothing kept yet, quietly
+    PhysKitShape* made = cooked::MakeSoupShape(key, corners.data(), count, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(TreeBytes(made), builtTree);
+    PhysKitDeleteShape(made);
+    ASSERT_EQ(Records().size(), 1u);
+    PhysKitShape* taken = cooked::TakeSoupShape(key, false, vertices);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(vertices, corners);
+    EXPECT_EQ(TreeBytes(taken), builtTree);
+    EXPECT_EQ(RayHits(taken), builtHits);
+    PhysKitDeleteShape(taken);
+
+    // A movable soup keeps no tree; its record is no unmovable one's.
+    const cooked::SKey movableKey{0x1234, 0x5679};
+    PhysKitDeleteShape(cooked::MakeSoupShape(movableKey, corners.data(), count, true));
+    PhysKitShape* movable = cooked::TakeSoupShape(movableKey, true, vertices);
+    ASSERT_NE(movable, nullptr);
+    EXPECT_FALSE(movable->m_pkTree);
+    PhysKitDeleteShape(movable);
+
+    const std::string written = FileBytes(cooked::FileFor(key, "soup"));
+    cooked::SSoup soup;
+    std::string why;
+    ASSERT_TRUE(cooked::DecodeSoup(written.data(), written.size(), key, soup, why)) << why;
+    ASSERT_TRUE(soup.m_bTree);
+    EXPECT_EQ(cooked::EncodeSoup(key, soup), written);
+    const cooked::SSoup small = [&] {
+        std::vector<float> few(corners.begin(), corners.begin() + 18);
+        PhysKitShape* two = cooked::MakeSoupShape(cooked::SKey{9, 9}, few.data(), 6, false);
+        PhysKitDeleteShape(two);
+        const std::string bytes = FileBytes(cooked::FileFor(cooked::SKey{9, 9}, "soup"));
+        cooked::SSoup out;
+        EXPECT_TRUE(cooked::DecodeSoup(bytes.data(), bytes.size(), cooked::SKey{9, 9}, out, why)) << why;
+        return out;
+    }();
+
+    // Records sealed with one fault each: refused as they are decoded, or
+    // when the tree is laid over the soup.
+    struct SFault {
+        const char* name;
+        bool decoded;
+        std::function<void(cooked::SSoup&)> make;
+    };
+    const std::vector<SFault> faults = {
+        {"a vertex short of whole triangles", false,
+         [](cooked::SSoup& s) { s.m_kVertices.resize(s.m_kVertices.size() - 3); }},
+        {"a vertex that is no number", false, [](cooked::SSoup& s) { s.m_kVertices[7] = std::nanf(""); }},
+        {"a leaf past the triangles", false,
+         [](cooked::SSoup& s) { s.m_kTree.m_kNodes[0].m_iEscapeOrTriangle = 1 << 20; }},
+        {"a tree of another soup", true, [&](cooked::SSoup& s) { s.m_kTree = small.m_kTree; }},
+        {"a tree whose box is not the soup's", true, [](cooked::SSoup& s) { s.m_kVertices[0] = -5.0f; }},
+    };
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        cooked::SSoup bad = soup;
+        faults[i].make(bad);
+        const cooked::SKey badKey{0xbad, i};
+        const std::string path = cooked::FileFor(badKey, "soup");
+        std::ofstream(path, std::ios::binary) << cooked::EncodeSoup(badKey, bad);
+        const std::string bytes = FileBytes(path);
+        cooked::SSoup out;
+        EXPECT_EQ(cooked::DecodeSoup(bytes.data(), bytes.size(), badKey, out, why), faults[i].decoded)
+            << faults[i].name;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cooked::TakeSoupShape(badKey, false, vertices), nullptr) << faults[i].name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(path), std::string::npos) << faults[i].name << ": " << said;
+    }
+    // Another key, the other kind of soup, a changed byte, any shorter file.
+    EXPECT_FALSE(cooked::DecodeSoup(written.data(), written.size(), movableKey, soup, why));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cooked::TakeSoupShape(key, true, vertices), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("made from other data"), std::string::npos);
+    for (std::size_t at = 0; at < written.size(); at += 13) {
+        std::string changed = written;
+        changed[at] ^= 0x08;
+        EXPECT_FALSE(cooked::DecodeSoup(changed.data(), changed.size(), key, soup, why)) << "byte " << at;
+    }
+    for (std::size_t size = 0; size < written.size(); size += 5)
+        EXPECT_FALSE(cooked::DecodeSoup(written.data(), size, key, soup, why)) << size << " bytes";
+}
+
+// A key is the hash of the bytes, however they are handed over in pieces:
+// pieces too short to fill a word were once dropped, so that two sources
+// differing there had one key.
+TEST(CookedHasherTest, PiecesHashAsTheirWhole)
+{
+    std::string bytes(61, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 37 + 11);
+    cooked::CHasher whole(7);
+    whole.Add(bytes.data(), bytes.size());
+    const cooked::SKey key = whole.Finish();
+    for (const std::vector<std::size_t>& pieces : std::vector<std::vector<std::size_t>>{
+             {1}, {2, 3}, {4, 2, 1, 9}, {7, 1}, {3, 3, 3, 8}, {12, 4, 36}}) {
+        cooked::CHasher hasher(7);
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < bytes.size(); ++i) {
+            const std::size_t size = std::min(pieces[i % pieces.size()], bytes.size() - at);
+            hasher.Add(bytes.data() + at, size);
+            at += size;
+        }
+        EXPECT_EQ(hasher.Finish(), key) << "pieces of " << pieces.front();
+    }
+    for (std::size_t changed = 0; changed < bytes.size(); changed += 6) {
+        std::string other = bytes;
+        other[changed] ^= 1;
+        cooked::CHasher hasher(7);
+        for (std::size_t at = 0; at < other.size(); at += 3)
+            hasher.Add(other.data() + at, std::min<std::size_t>(3, other.size() - at));
+        EXPECT_FALSE(hasher.Finish() == key) << "byte " << changed;
+    }
 }
