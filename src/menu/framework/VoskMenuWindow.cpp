@@ -11,6 +11,8 @@
 #include "level/VoskLevelLog.h"
 #include "menu/framework/VoskMenuLevel.h"
 
+#include <vector>
+
 VoskMenuImplementTypeRecord(CVoskMenuWindow, CVoskMenuControl);
 VoskMenuImplementTypeRecord(CVoskMenuWindowType, CVoskMenuControlType);
 
@@ -187,9 +189,34 @@ void CVoskMenuWindow::OnNodeShown(bool shown)
 
 void CVoskMenuWindow::OnRemovedFromLevel()
 {
-    if (CVoskMenuLevel* level = GetMenuLevel())
+    if (CVoskMenuLevel* level = GetMenuLevel()) {
         level->ForgetActiveWindow(this);
+        RemoveControlsFrom(level);
+    }
     CVoskMenuControl::OnRemovedFromLevel();
+}
+
+void CVoskMenuWindow::RemoveControlsFrom(CVoskGameLevel* level)
+{
+    // Collected before any is removed: a removed control loses its parent
+    // link, which is how the window's controls are told apart.
+    std::vector<CVoskGameObjectHandle> mine;
+    for (std::uint32_t i = 0; i < level->GetObjectSlotCount(); ++i) {
+        auto* control = VoskMenuCast<CVoskMenuControl>(level->GetObjectAt(i));
+        if (!control || control == this)
+            continue;
+        // Parent chains are short; the walk is bounded anyway against a cycle.
+        std::uint32_t steps = 0;
+        for (CVoskMenuControl* at = control->GetParentControl(); at && steps < 4096;
+             at = at->GetParentControl(), ++steps)
+            if (at == this) {
+                mine.emplace_back(control);
+                break;
+            }
+    }
+    for (CVoskGameObjectHandle& control : mine)
+        if (CVoskGameLevel* in = control->GetLevel())
+            in->RemoveGameObject(control.Get());
 }
 
 void CVoskMenuWindow::UpdatePass(const CVoskGameFrameContext& context, std::int32_t pass)

@@ -66,11 +66,15 @@ public:
     bool HandleInputEventAlt(CVoskInputDevice*, std::int32_t, bool) override { return false; }
     // Lights on or off with the window; the level's active-window list.
     void OnNodeShown(bool shown) override;
+    // A window leaves the level with every control under it, whoever
+    // removes it.
     void OnRemovedFromLevel() override;
     // Pass 0 of a window that is not hidden draws its scene.
     void UpdatePass(const CVoskGameFrameContext& context, std::int32_t pass) override;
 
 private:
+    void RemoveControlsFrom(CVoskGameLevel* level);
+
     CVoskMenuControlFieldList m_aFields;
     CVoskMenuPropertyControl m_kFirstControl;
     CVoskGameObjectWeak m_kFocus;

@@ -92,25 +92,14 @@ CAppStateWindowBase::~CAppStateWindowBase()
 
 void CAppStateWindowBase::RemoveMenuObjects()
 {
-    CVoskMenuControl* window = GetMenuWindow();
-    CVoskGameLevel* level = window ? window->GetLevel() : nullptr;
-    // Collected before any is removed: a removed control loses its parent
-    // link, which is how its descendants are told apart.
+    // Held until all are removed; the window takes its controls along.
     std::vector<CVoskGameObjectHandle> doomed;
     for (CVoskGameObjectWeak& made : m_aSceneObjects)
         if (CVoskGameObject* object = made.Get())
             doomed.emplace_back(object);
     m_aSceneObjects.clear();
-    for (std::uint32_t i = 0; level && i < level->GetObjectSlotCount(); ++i) {
-        auto* control = VoskMenuCast<CVoskMenuControl>(level->GetObjectAt(i));
-        // Parent chains are short; the walk is bounded anyway against a cycle.
-        std::uint32_t steps = 0;
-        for (CVoskMenuControl* at = control; at && steps < 4096; at = at->GetParentControl(), ++steps)
-            if (at == window) {
-                doomed.emplace_back(control);
-                break;
-            }
-    }
+    if (CVoskMenuControl* window = GetMenuWindow())
+        doomed.emplace_back(window);
     for (CVoskGameObjectHandle& object : doomed)
         if (CVoskGameLevel* in = object->GetLevel())
             in->RemoveGameObject(object.Get());

@@ -110,11 +110,13 @@ TEST_F(WindowBaseTest, DestroyedWindowTakesItsMenuObjectsAlong)
 }
 
 // The window control is the menu level's; the window state only points at
-// it. Taken from the level while the window is open, it is gone: the state
-// reads no control and runs on, takes keys and ends without it.
-TEST_F(WindowBaseTest, WindowControlTakenFromTheLevelIsGoneAndTheStateRunsOn)
+// it. Taken from the level while the window is open, it is gone with the
+// controls of its scene: the state reads no control and runs on, takes keys
+// and ends without it.
+TEST_F(WindowBaseTest, WindowControlTakenFromTheLevelIsGoneWithItsControlsAndTheStateRunsOn)
 {
-    CVoskRCPtr<RecordingWindow> window = OpenScreen();
+    const std::uint32_t before = LiveObjects(menu->GetMenuLevel());
+    CVoskRCPtr<RecordingWindow> window = OpenScreen("ScrNested.nif");
     ASSERT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
     CAppMenuWindow* control = window->GetMenuWindow();
     ASSERT_NE(control, nullptr);
@@ -122,11 +124,15 @@ TEST_F(WindowBaseTest, WindowControlTakenFromTheLevelIsGoneAndTheStateRunsOn)
     menu->GetMenuLevel()->RemoveGameObject(control);
     ASSERT_EQ(weak.Get(), nullptr) << "the state does not keep its window control";
     EXPECT_EQ(window->GetMenuWindow(), nullptr);
+    // The form and the button inside it went with the window; the rotator,
+    // a scene object of the state and no control, stays until the state ends.
+    EXPECT_EQ(LiveObjects(menu->GetMenuLevel()), before + 1);
     Frames(menu.Get(), 2);
     Tap(KEYB_RETURN);
     Tap(KEYB_ESC);
     menu->SetSubState(nullptr);
     window = nullptr;
+    EXPECT_EQ(LiveObjects(menu->GetMenuLevel()), before);
     Frames(menu.Get(), 2);
     EXPECT_EQ(menu->GetBackgroundWindow()->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
 }
