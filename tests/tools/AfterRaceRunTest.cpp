@@ -8,7 +8,6 @@
 // stands ahead of the first in the saved game read back. The results and the
 // name entry are compared with golden frames.
 #include "HeadlessFrontEnd.h"
-#include "TestDataSet.h"
 
 #include "gamedata/AppGameData.h"
 #include "gamedata/LeagueData.h"
@@ -30,7 +29,6 @@
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "menu/game/frontend/WinSelectCar.h"
 #include "support/HeadlessGame.h"
-#include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,22 +80,9 @@ CVoskMenuControlLabel* FindLabel(CAppStateWindowBase& window, const char* name)
     return dynamic_cast<CVoskMenuControlLabel*>(FindWindowControl(window, name));
 }
 
-class AfterRaceRunTest : public TempDirTest {
+class AfterRaceRunTest : public HeadlessFrontEndTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(CopyTestDataSet(Dir(), error)) << error;
-        HeadlessGame::SOptions options;
-        options.m_dFrameSeconds = kWalkFrame;
-        game = std::make_unique<HeadlessGame>(Dir() / "home", options);
-    }
-    void TearDown() override
-    {
-        game.reset();
-        TempDirTest::TearDown();
-    }
+    AfterRaceRunTest() : HeadlessFrontEndTest(kWalkFrame) {}
 
     // From the first start to the front end's main menu (menu mode 0 of the
     // data set): the card window's question whether to make a saved game
@@ -192,8 +177,6 @@ protected:
         }
         return true;
     }
-
-    std::unique_ptr<HeadlessGame> game;
 };
 
 TEST_F(AfterRaceRunTest, ASingleRaceWonWithABestLapIsNamedSavedAndListed)

@@ -4,7 +4,6 @@
 // four leagues from its selection to its completion with both bonuses, the
 // saved game read back from its file and compared with the progress earned.
 #include "HeadlessFrontEnd.h"
-#include "TestDataSet.h"
 
 #include "app/sound/AppSoundManager.h"
 #include "gamedata/AppFixedDatabase.h"
@@ -22,7 +21,6 @@
 #include "menu/game/frontend/WinSelectCar.h"
 #include "support/HeadlessGame.h"
 #include "support/PngImage.h"
-#include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,24 +79,16 @@ struct SAfterRace {
     std::int32_t saves = 0;
 };
 
-class ChampionshipRunTest : public TempDirTest {
+class ChampionshipRunTest : public HeadlessFrontEndTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(CopyTestDataSet(Dir(), error)) << error;
-        HeadlessGame::SOptions options;
-        options.m_dFrameSeconds = kWalkFrame;
-        game = std::make_unique<HeadlessGame>(Dir() / "home", options);
-    }
+    ChampionshipRunTest() : HeadlessFrontEndTest(kWalkFrame) {}
+
     void TearDown() override
     {
         if (game) {
             EXPECT_EQ(game->End(), 0);
         }
-        game.reset();
-        TempDirTest::TearDown();
+        HeadlessFrontEndTest::TearDown();
     }
 
     void StartAtMainMenu()
@@ -282,7 +272,6 @@ protected:
         return races;
     }
 
-    std::unique_ptr<HeadlessGame> game;
     CAppDataManager* data = nullptr;
     TestImage m_kStandingsFrame;
     std::int32_t m_iRaces = 0;

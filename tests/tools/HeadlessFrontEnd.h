@@ -1,5 +1,6 @@
 // Walks of the whole game's front end on a HeadlessGame (menu mode 0 of the
-// demo data set): the first start to the main menu, the wait for a front-end
+// demo data set): the fixture that makes the game over its own copy of the
+// data set, the first start to the main menu, the wait for a front-end
 // screen, and what a screen's labels show.
 #pragma once
 
@@ -13,9 +14,41 @@
 #include "menu/game/WinSplash.h"
 #include "menu/game/frontend/AppStateMenuInitialize.h"
 #include "support/HeadlessGame.h"
+#include "support/TempDirFixture.h"
+#include "tools/TestDataSet.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+// A whole-game test: the demo data set copied into the test's folder and a
+// headless game over it (home folder "home") whose frames last frameSeconds.
+class HeadlessFrontEndTest : public TempDirTest {
+protected:
+    explicit HeadlessFrontEndTest(double frameSeconds) : m_dFrameSeconds(frameSeconds) {}
+
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(CopyTestDataSet(Dir(), error)) << error;
+        HeadlessGame::SOptions options;
+        options.m_dFrameSeconds = m_dFrameSeconds;
+        game = std::make_unique<HeadlessGame>(Dir() / "home", options);
+    }
+    void TearDown() override
+    {
+        game.reset();
+        TempDirTest::TearDown();
+    }
+
+    std::unique_ptr<HeadlessGame> game;
+
+private:
+    double m_dFrameSeconds;
+};
 
 // The front end's current window when it shows that screen open; null
 // otherwise.

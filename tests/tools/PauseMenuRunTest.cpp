@@ -6,7 +6,6 @@
 // pause menu shows no after-race screens and stores nothing in the saved
 // game.
 #include "HeadlessFrontEnd.h"
-#include "TestDataSet.h"
 
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/flow/AppSubStateGamePlay.h"
@@ -18,7 +17,6 @@
 #include "menu/game/frontend/WinSelectCar.h"
 #include "race/control/RaceTrackController.h"
 #include "support/HeadlessGame.h"
-#include "support/TempDirFixture.h"
 #include "vehicle/player/AppPlayerVehicle.h"
 
 #include <gtest/gtest.h>
@@ -55,22 +53,9 @@ struct SRaceMoment {
     float m_fTotalTime = 0.0f;
 };
 
-class PauseMenuRunTest : public TempDirTest {
+class PauseMenuRunTest : public HeadlessFrontEndTest {
 protected:
-    void SetUp() override
-    {
-        TempDirTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(CopyTestDataSet(Dir(), error)) << error;
-        HeadlessGame::SOptions options;
-        options.m_dFrameSeconds = kWalkFrame;
-        game = std::make_unique<HeadlessGame>(Dir() / "home", options);
-    }
-    void TearDown() override
-    {
-        game.reset();
-        TempDirTest::TearDown();
-    }
+    PauseMenuRunTest() : HeadlessFrontEndTest(kWalkFrame) {}
 
     void Press(std::int32_t key)
     {
@@ -143,8 +128,6 @@ protected:
             },
             kWaitFrames);
     }
-
-    std::unique_ptr<HeadlessGame> game;
 };
 
 TEST_F(PauseMenuRunTest, ARacePausedResumedRestartedAndQuitThenTheGameQuits)
