@@ -81,6 +81,35 @@ bool NiDX7SourceTextureData::HasDeviceSurface() const
     return m_akSlots[0].m_pkSurface || m_akSlots[1].m_pkSurface;
 }
 
+gfx::Surface* NiDX7SourceTextureData::AcquireStagingSurface()
+{
+    if (!m_pkStaging && m_bStagingDropped) {
+        m_bStagingDropped = false;
+        ++m_uiStagingReads;
+        NiSourceTexture* texture = GetSourceTexture();
+        const char* path = texture ? texture->GetLoadPath() : nullptr;
+        NiPointer<NiPixelData> source;
+        if (path && *path)
+            source = NiImageConverter::GetConverter()->ReadImageFile(path, nullptr);
+        Build(source);
+    }
+    return m_pkStaging;
+}
+
+void NiDX7SourceTextureData::DropStagingAfterUpload()
+{
+    if (m_uiStagingReads >= 2 || !m_pkStaging || m_bFallback)
+        return;
+    // Only a texture that reads its pixels from a file can have them again;
+    // one holding pixel data compares and converts them at every refresh.
+    NiSourceTexture* texture = GetSourceTexture();
+    const char* path = texture ? texture->GetLoadPath() : nullptr;
+    if (!path || !*path || texture->GetPixelData())
+        return;
+    ReleaseStaging();
+    m_bStagingDropped = true;
+}
+
 void NiDX7SourceTextureData::ReleaseStaging()
 {
     if (m_pkStaging) {

@@ -67,6 +67,16 @@ public:
 
     NiSourceTexture* GetSourceTexture() const;
     gfx::Surface* GetStagingSurface() const { return m_pkStaging; }
+    // The staging surface, read again from the texture's file when it was
+    // dropped after an upload; null when there is none.
+    gfx::Surface* AcquireStagingSurface();
+    // Called once texture memory holds the staging copy: a texture read from
+    // its file drops the copy (the driver keeps the pixels it was given, so a
+    // kept copy would hold the image twice). A texture whose copy had to be
+    // read again twice (evicted or lost again and again) keeps it from then
+    // on, so that scarce texture memory does not read its file every frame.
+    void DropStagingAfterUpload();
+    bool IsStagingDropped() const { return m_bStagingDropped; }
     bool IsMipmapped() const { return m_bMipmapped; }
     std::uint32_t GetLevelCount() const { return m_uiLevels; }
     std::uint32_t GetDataSize() const { return m_uiDataSize; }
@@ -96,7 +106,9 @@ private:
     NiDX7TextureManager* m_pkManager;
     bool m_bMipmapped = false;
     bool m_bFallback = false;
-    bool m_bFallbackLogged = false; // the texture was named in the log once
+    bool m_bFallbackLogged = false;     // the texture was named in the log once
+    bool m_bStagingDropped = false;     // the staging copy waits in the file
+    std::uint32_t m_uiStagingReads = 0; // times the dropped copy was read again
     std::uint32_t m_uiLevels = 1;
     gfx::Surface* m_pkStaging = nullptr;
     std::uint32_t m_uiDataSize = 0;

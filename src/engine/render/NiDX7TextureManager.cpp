@@ -299,7 +299,7 @@ void NiDX7TextureManager::Touch(SurfaceItem& item)
 
 bool NiDX7TextureManager::Describe(NiDX7SourceTextureData* data, gfx::SurfaceDesc& out, std::uint32_t& key)
 {
-    gfx::Surface* staging = data->GetStagingSurface();
+    gfx::Surface* staging = data->AcquireStagingSurface();
     if (!staging)
         return false;
     // Levels the device cannot take, then the levels the quality mode leaves out.
@@ -488,7 +488,7 @@ NiDX7TextureManager::SurfaceItem* NiDX7TextureManager::FindVictim(Pool& pool, st
 
 void NiDX7TextureManager::Upload(SurfaceItem& item, NiDX7SourceTextureData* data)
 {
-    gfx::Surface* staging = data->GetStagingSurface();
+    gfx::Surface* staging = data->AcquireStagingSurface();
     if (!staging || !item.m_pkSurface)
         return;
     gfx::Palette* palette = nullptr;
@@ -539,6 +539,7 @@ void NiDX7TextureManager::Upload(SurfaceItem& item, NiDX7SourceTextureData* data
         src->Release();
     if (level)
         level->Release();
+    data->DropStagingAfterUpload();
 }
 
 bool NiDX7TextureManager::Precache(NiTexture* texture, bool, bool lock, int stage)

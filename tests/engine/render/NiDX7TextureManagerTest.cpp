@@ -3,10 +3,12 @@
 // surface keys, reuse before eviction, locking, restore, statistics and
 // skipped levels.
 #include "engine/render/NiDX7TextureManager.h"
+#include "engine/image/ImageFileBuilder.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/render/NiDX7TextureData.h"
 #include "engine/render/device/FakeDeviceScope.h"
 #include "engine/texture/NiSourceTexture.h"
+#include "foundation/VoskVfs.h"
 #include "support/StubRenderer.h"
 
 #include <gtest/gtest.h>
@@ -486,6 +488,78 @@ TEST_F(NiDX7TextureManagerTest, PaletteChangesReachTheStagingCopy)
     EXPECT_EQ(stagingEntry().flags, 255);
 
     NiImageConverter::SetConverter(plain);
+}
+
+TEST_F(NiDX7TextureManagerTest, FileTexturesDropTheirStagingCopyOnceUploaded)
+{
+    Start(gfx::FakeProfile::SingleCard());
+    NiPointer<NiImageConverter> plain = NiImageConverter::GetConverter();
+    NiImageConverter::SetConverter(new NiDevImageConverter);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("staging-drop-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(VfsAddPrefixDirectory("file:", (folder.string() + "/").c_str()), 0);
+    const std::string path = "sign.tga";
+    image_test::TgaSpec spec;
+    spec.width = 16;
+    spec.height = 16;
+    {
+        std::string pixels;
+        for (int i = 0; i < 16 * 16; ++i)
+            pixels += std::string{char(0x10), char(0x80), char(0xF0)}; // B, G, R
+        std::ofstream(folder / path, std::ios::binary) << image_test::MakeTga(spec, "", pixels);
+    }
+    auto contents = [](gfx::Surface* s) {
+        const gfx::BasicSurface* b = Basic(s);
+        return std::string(reinterpret_cast<const char*>(Basic(s)->Pixels()), b->Bytes());
+    };
+
+    NiPointer<NiSourceTexture> file = NiSourceTexture::Create(path.c_str());
+    NiDX7SourceTextureData* data = Data(file);
+    ASSERT_NE(data, nullptr);
+    ASSERT_FALSE(data->IsFallback());
+    ASSERT_NE(data->GetStagingSurface(), nullptr);
+    const std::string staged = contents(data->GetStagingSurface());
+
+    // Once texture memory holds the image, the staging copy is gone.
+    gfx::Surface* surface = Get(file);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(data->GetStagingSurface(), nullptr);
+    EXPECT_TRUE(data->IsStagingDropped());
+    EXPECT_EQ(contents(surface), staged);
+
+    // Evicted and placed again, or lost and restored: the copy is read again
+    // from the file, uploaded and dropped; the second time it is kept.
+    manager->Purge(file, true, -1);
+    surface = Get(file);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(contents(surface), staged);
+    EXPECT_EQ(data->GetStagingSurface(), nullptr);
+    manager->RestorePool(0);
+    std::memset(Basic(surface)->Pixels(), 0, Basic(surface)->Bytes());
+    EXPECT_EQ(Get(file), surface);
+    EXPECT_EQ(contents(surface), staged);
+    ASSERT_NE(data->GetStagingSurface(), nullptr);
+    EXPECT_EQ(contents(data->GetStagingSurface()), staged);
+
+    // A texture of pixel data keeps its copy: its pixels may change.
+    NiSourceTexture* made = Texture(16, 16, 0x4321);
+    ASSERT_NE(Get(made), nullptr);
+    EXPECT_NE(Data(made)->GetStagingSurface(), nullptr);
+
+    // A file gone before it is read again draws the white fallback.
+    NiPointer<NiSourceTexture> gone = NiSourceTexture::Create(path.c_str());
+    ASSERT_NE(Get(gone), nullptr);
+    std::filesystem::remove_all(folder);
+    manager->Purge(gone, true, -1);
+    gfx::Surface* white = Get(gone);
+    ASSERT_NE(white, nullptr);
+    EXPECT_TRUE(Data(gone)->IsFallback());
+    EXPECT_EQ(FirstTexel(white), 0xFFFF);
+    NiImageConverter::SetConverter(plain);
+    VfsShutdown();
 }
 
 TEST_F(NiDX7TextureManagerTest, ProbeSurfaces)
