@@ -31,6 +31,11 @@ CVoskUserDataParser::CVoskUserDataParser(const char* text) : m_pText(text ? text
 
 std::uint32_t CVoskUserDataParser::GetTotalErrorCount() { return g_uiTotalErrors; }
 
+bool CVoskUserDataParser::TextMayHold(const char* text, const char* word)
+{
+    return text && word && VoskFindNoCase(text, word) != std::string_view::npos;
+}
+
 bool CVoskUserDataParser::Fail(const char* message)
 {
     m_lastError = VoskString::Format("Syntax error in INI/UserData: %s", message);

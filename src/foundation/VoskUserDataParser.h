@@ -25,6 +25,11 @@ public:
     // bytes, any other mode ignores ASCII case).
     bool ValueEquals(const char* section, const char* key, const char* text, int caseMode);
 
+    // False when the word appears nowhere in the text, ASCII case ignored: no
+    // section, key or value of the text can then equal it, so a scan for it
+    // may be skipped (most node texts belong to other kinds of node).
+    static bool TextMayHold(const char* text, const char* word);
+
     // Syntax errors of the last scan (0 or 1) and the text of the last one.
     std::uint32_t GetErrorCount() const { return m_uiErrors; }
     const VoskString& GetLastError() const { return m_lastError; }

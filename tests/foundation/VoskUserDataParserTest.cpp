@@ -60,6 +60,27 @@ TEST(VoskUserDataParserTest, FindsValuesInPlace)
     EXPECT_EQ(none.GetErrorCount(), 0u);
 }
 
+// The quick test that lets a scan skip a text: true whenever the word could
+// be a section, key or value of the text (any case), false only when absent.
+TEST(VoskUserDataParserTest, TextMayHoldAWordInAnyCase)
+{
+    const struct {
+        const char* text;
+        const char* word;
+        bool may;
+    } cases[] = {
+        {"[General]\r\nType=GraphicalWheel\r\n", "graphicalwheel", true},
+        {"[general]\nGLOWABLE=1", "glowable", true},
+        {"[General]\r\nType=Graphical Wheel\r\n", "graphicalwheel", false},
+        {"[General]\r\nType=Wheel", "graphicalwheel", false},
+        {"", "glowable", false},
+        {nullptr, "glowable", false},
+        {"[General]\r\nx=1", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CVoskUserDataParser::TextMayHold(c.text, c.word), c.may) << (c.text ? c.text : "null");
+}
+
 TEST(VoskUserDataParserTest, SyntaxErrorsStopTheScanAndAreCounted)
 {
     struct Case {

@@ -84,8 +84,11 @@ void CAnimatableVehiclePartManager::Scan(NiNode* node, std::uint32_t depth)
 {
     if (!node || depth > kMaxPartScanDepth)
         return;
-    // Read in place: most nodes carry no text or another type.
-    if (CVoskUserDataParser(GetNodeUserTextPtr(node)).ValueEquals("General", "Type", "AnimVehiclePart", 0)) {
+    // Read in place, and only a text naming the type: most nodes carry no
+    // text or another type.
+    const char* text = GetNodeUserTextPtr(node);
+    if (CVoskUserDataParser::TextMayHold(text, "AnimVehiclePart") &&
+        CVoskUserDataParser(text).ValueEquals("General", "Type", "AnimVehiclePart", 0)) {
         MakePart(node);
         return;
     }

@@ -209,9 +209,12 @@ void CVoskGameObjectGraphicalVehicleType::BuildVehicleScene(CVoskGameObjectGraph
     vehicle.CollectGraphicalWheels(vehicle.m_spRoot, args.UsesWheelRoot());
     steps.push_back(10);
 
-    // Glowing light nodes.
+    // Glowing light nodes. The drawing states of the whole car are built once
+    // after them: nothing before reads them, and each lamp's texturing may
+    // have been replaced by its own copy.
     if (args.m_ucGlowables)
         vehicle.CollectGlowables(vehicle.m_spRoot);
+    vehicle.m_spRoot->UpdatePropertyState();
     steps.push_back(11);
 
     // Effect adapters and particle systems.
@@ -425,9 +428,11 @@ void CVoskGameObjectGraphicalVehicle::CollectGraphicalWheelsAt(NiNode* node, boo
 {
     if (!node || depth > kMaxCompactDepth)
         return;
-    // Read in place: most nodes carry no text or another type.
+    // Read in place, and only a text naming the type: most nodes carry no
+    // text or another type.
     const char* text = GetNodeUserTextPtr(node);
-    if (CVoskUserDataParser(text).ValueEquals("General", "Type", "graphicalwheel", 0)) {
+    if (CVoskUserDataParser::TextMayHold(text, "graphicalwheel") &&
+        CVoskUserDataParser(text).ValueEquals("General", "Type", "graphicalwheel", 0)) {
         // The wheel reads one key from its text: a text that does not hold
         // the key's name anywhere is not parsed into a settings file.
         CVoskRCPtr<CVoskIniFile> ini;

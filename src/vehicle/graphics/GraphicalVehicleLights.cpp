@@ -69,11 +69,15 @@ bool FireSparks(CVehicleAbstractSFXAdapter* adapter, const NiPoint3& impact, flo
     return true;
 }
 
-// The node's "[general] glowable" flag, read in place: only a value found is
-// made into a string (most nodes carry no text or no such key).
+// The node's "[general] glowable" flag, read in place and only from a text
+// naming the key: only a value found is made into a string (most nodes carry
+// no text or no such key).
 bool NodeIsGlowable(const NiNode* node)
 {
-    CVoskUserDataParser parser(GetNodeUserTextPtr(node));
+    const char* text = GetNodeUserTextPtr(node);
+    if (!CVoskUserDataParser::TextMayHold(text, "glowable"))
+        return false;
+    CVoskUserDataParser parser(text);
     const char* value = nullptr;
     std::uint32_t length = 0;
     if (!parser.FindValue("general", "glowable", &value, &length, nullptr))
@@ -87,12 +91,9 @@ bool NodeIsGlowable(const NiNode* node)
 
 void CVoskGameObjectGraphicalVehicle::CollectGlowables(NiNode* node)
 {
-    // The lamps' drawing states are rebuilt once over the tree, not lamp by
-    // lamp (each lamp's own rebuild walked up to the root again).
-    const std::uint32_t before = m_kLODInfo.m_aGlowables.GetSize();
+    // The lamps' drawing states are left to the caller, which builds them
+    // once over the whole car (each lamp's own rebuild walked up to the root).
     CollectGlowablesAt(node, 0);
-    if (node && m_kLODInfo.m_aGlowables.GetSize() != before)
-        node->UpdatePropertyState();
 }
 
 void CVoskGameObjectGraphicalVehicle::CollectGlowablesAt(NiNode* node, std::uint32_t depth)
@@ -101,8 +102,17 @@ void CVoskGameObjectGraphicalVehicle::CollectGlowablesAt(NiNode* node, std::uint
         return;
     if (NodeIsGlowable(node)) {
         const std::int32_t k1 = GetVehicleNodeKind(node->GetName());
+        // The light name, read in place: most lamps name none.
+        const char* text = GetNodeUserTextPtr(node);
+        const char* lightName = nullptr;
+        std::uint32_t lightNameLength = 0;
         const std::int32_t k2 =
-            GetVehicleNodeKind(GetNodeProperty(node, "glowobject", "lightname", "").GetChars());
+            CVoskUserDataParser::TextMayHold(text, "lightname") &&
+                    CVoskUserDataParser(text).FindValue("glowobject", "lightname", &lightName,
+                                                        &lightNameLength, nullptr) &&
+                    lightNameLength > 0
+                ? GetVehicleNodeKind(VoskString(lightName, 0, static_cast<int>(lightNameLength)).GetChars())
+                : VNK_NONE;
         std::int32_t kind = k2;
         if (k1 == k2 || (k2 == VNK_NONE && k1 != VNK_NONE))
             kind = k1;

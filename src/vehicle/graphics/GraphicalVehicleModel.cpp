@@ -177,11 +177,11 @@ NiPointer<NiNode> CVoskGameObjectGraphicalVehicle::LoadModel(CVoskGameObjectGrap
     DetachModelLights(model, 0);
     root->AttachChild(model);
     // The world transforms and bounds are brought up to date by BuildModelRoot
-    // once the root hangs under its parent: nothing before reads them.
-    // BuildModelRoot rebuilds both state kinds over the whole tree once the
-    // root hangs under its parent. Only the material colour pass reads the
-    // drawing states before that (to tell a material shared with other models
-    // from one held by this tree alone), so they are built here for it only.
+    // once the root hangs under its parent: nothing before reads them. The
+    // drawing states are built over the whole car once its lamps are bound
+    // (see BuildVehicleScene). Only the material colour pass reads them before
+    // that (to tell a material shared with other models from one held by this
+    // tree alone), so they are built here for it only.
     if (m_kVertexPaint.m_uiTarget == PAINT_TARGET_MATERIALS)
         root->UpdatePropertyState();
     m_kLODInfo.m_spModel = model.Get();
@@ -202,7 +202,6 @@ void CVoskGameObjectGraphicalVehicle::BuildModelRoot(CVoskGameObjectGraphicalVeh
     m_spRoot->SetRotate(args.m_kRotation);
     m_spRoot->SetTranslate(args.m_kTranslation);
     args.m_pkParentNode->AttachChild(m_spRoot);
-    m_spRoot->UpdatePropertyState();
     m_spRoot->UpdateEffectState();
     m_spRoot->UpdateDownward(-1.0f, true);
 }

@@ -18,6 +18,9 @@
 #include "vehicle/graphics/GOSirene.h"
 #include "vehicle/graphics/VehicleParticleSystemDirector.h"
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -75,19 +78,70 @@ bool SFXTextMayHaveType(const char* text)
     return false;
 }
 
+// The keys of a settings file that decide whether the scan makes an adapter.
+struct SSFXKeys {
+    VoskString m_sType;
+    bool m_bProcessChilds = false;
+    bool m_bIsSFX = false;
+};
+
+SSFXKeys ReadSFXKeys(const CVoskIniFile& settings)
+{
+    SSFXKeys keys;
+    keys.m_sType = settings.GetString("General", "Type", "");
+    keys.m_bProcessChilds = settings.GetBool("general", "processChilds", false);
+    keys.m_bIsSFX = settings.GetBool("general", "isSFX", false);
+    return keys;
+}
+
+// The keys of a node text. The cars of one model carry the same texts (a
+// wheel's type line, say), so a text is read into a settings file once and
+// its keys are kept by the text; the file itself is built again only for a
+// node that becomes an adapter.
+SSFXKeys NodeTextSFXKeys(const char* text)
+{
+    constexpr std::size_t kMaxKept = 4096;
+    static std::mutex lock;
+    static std::unordered_map<std::string, SSFXKeys> kept;
+    std::string key(text);
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        const auto found = kept.find(key);
+        if (found != kept.end())
+            return found->second;
+    }
+    const CVoskRCPtr<CVoskIniFile> file = new CVoskIniFakeFile(VoskString(), VoskString(text));
+    const SSFXKeys keys = ReadSFXKeys(*file);
+    const std::lock_guard<std::mutex> hold(lock);
+    if (kept.size() >= kMaxKept)
+        kept.clear();
+    kept.emplace(std::move(key), keys);
+    return keys;
+}
+
 void ScanVehicleSFXChildren(VehicleSFXAdapterList& list, NiNode* root, NiNode* node, CVoskIniFile* ini,
                             const SVehicleWheelRecord& wheel, CVoskGameLevel* level, void* args,
                             std::uint32_t depth)
 {
     if (!node || IsSkeletonNode(node) || depth >= kMaxSFXScanDepth)
         return;
-    // Collected first: a scan may move a child under the root.
-    std::vector<NiPointer<NiNode>> children;
+    // Collected first: a scan may move a child under the root. A node's first
+    // children are held on the stack, the rest (rare) in a list.
+    constexpr unsigned int kHeld = 16;
+    NiPointer<NiNode> held[kHeld];
+    unsigned int count = 0;
+    std::vector<NiPointer<NiNode>> more;
     for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
         if (auto* child = NiDynamicCast<NiNode>(node->GetAt(i)))
-            if (!IsSkeletonNode(child))
-                children.emplace_back(child);
-    for (const NiPointer<NiNode>& child : children)
+            if (!IsSkeletonNode(child)) {
+                if (count < kHeld)
+                    held[count++] = child;
+                else
+                    more.emplace_back(child);
+            }
+    for (unsigned int i = 0; i < count; ++i)
+        ScanVehicleSFXNode(list, root, held[i], ini, wheel, level, args, depth + 1);
+    for (const NiPointer<NiNode>& child : more)
         ScanVehicleSFXNode(list, root, child, ini, wheel, level, args, depth + 1);
 }
 
@@ -99,27 +153,34 @@ void ScanVehicleSFXNode(VehicleSFXAdapterList& list, NiNode* root, NiNode* node,
         return;
     NiPointer<NiNode> hold(node);
     // Without a file the node's own text holds the settings.
-    CVoskRCPtr<CVoskIniFile> own;
-    CVoskIniFile* settings = ini;
-    if (!settings) {
-        if (!SFXTextMayHaveType(GetNodeUserTextPtr(node))) {
+    SSFXKeys keys;
+    if (ini) {
+        keys = ReadSFXKeys(*ini);
+    } else {
+        const char* text = GetNodeUserTextPtr(node);
+        if (!SFXTextMayHaveType(text)) {
             ScanVehicleSFXChildren(list, root, node, ini, wheel, level, args, depth);
             return;
         }
-        own = new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
-        settings = own.Get();
+        keys = NodeTextSFXKeys(text);
     }
     auto children = [&] { ScanVehicleSFXChildren(list, root, node, ini, wheel, level, args, depth); };
-    const VoskString type = settings->GetString("General", "Type", "");
+    const VoskString& type = keys.m_sType;
     if (type.IsEmpty() || NiStricmp(type.GetChars(), "none") == 0) {
         children();
         return;
     }
-    const bool processChilds = settings->GetBool("general", "processChilds", false);
-    if (!level || !level->FindType(type) || !settings->GetBool("general", "isSFX", false)) {
+    const bool processChilds = keys.m_bProcessChilds;
+    if (!level || !level->FindType(type) || !keys.m_bIsSFX) {
         if (processChilds)
             children();
         return;
+    }
+    CVoskRCPtr<CVoskIniFile> own;
+    CVoskIniFile* settings = ini;
+    if (!settings) {
+        own = new CVoskIniFakeFile(VoskString(node->GetName() ? node->GetName() : ""), GetNodeUserText(node));
+        settings = own.Get();
     }
     const VoskString name = settings->GetString("general", "sfxname", "");
     const bool moveToRoot = settings->GetBool("general", "movetoroot", true);

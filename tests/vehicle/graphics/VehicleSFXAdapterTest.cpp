@@ -127,6 +127,26 @@ TEST_F(VehicleSFXAdapterTest, PlaceholdersBecomeAdaptersByTheirTexts)
     EXPECT_EQ(Adapter(0)->GetKind(), VNK_HEAD_LIGHT);
 }
 
+// Cars of one model carry the same texts: a text read once gives the same
+// adapters on each later car, each read from its own node's settings, and
+// another text read after it is not taken for the first.
+TEST_F(VehicleSFXAdapterTest, TextsSeenBeforeMakeTheSameAdapters)
+{
+    EditGlobalVehicleOptions().m_bParticleSystems = false;
+    const std::string brake = kSFX + "Corona\r\nmovetoroot=0\r\nsfxname=brakelight\r\n";
+    for (int car = 0; car < 3; ++car) {
+        m_kAdapters.RemoveAll();
+        NiPointer<NiNode> lamp = Node("lamp", brake, m_pkBody);
+        NiPointer<NiNode> plain = Node("plain", car < 2 ? "[General]\r\nType=Corona\r\n" : brake, m_pkBody);
+        Scan();
+        ASSERT_EQ(m_kAdapters.GetSize(), car < 2 ? 1u : 2u) << "car " << car;
+        EXPECT_EQ(Adapter(0)->GetKind(), VNK_BRAKE_LIGHT);
+        EXPECT_EQ(lamp->GetParent(), m_pkBody) << "not moved: its own settings were read";
+        m_pkBody->DetachChild(lamp);
+        m_pkBody->DetachChild(plain);
+    }
+}
+
 // The scan skips texts that cannot set a type without reading them as a file:
 // every layout the settings reader takes still makes its adapter, and keys
 // that only end in "type" make none.
