@@ -33,7 +33,24 @@ std::uint32_t CVoskUserDataParser::GetTotalErrorCount() { return g_uiTotalErrors
 
 bool CVoskUserDataParser::TextMayHold(const char* text, const char* word)
 {
-    return text && word && VoskFindNoCase(text, word) != std::string_view::npos;
+    if (!text || !word || !*word)
+        return false;
+    // The library's character-set search finds each place the word's first
+    // character starts (in either case); only those are compared.
+    const unsigned char first = static_cast<unsigned char>(word[0]);
+    const char starts[3] = {static_cast<char>(VoskFoldLower(first)), static_cast<char>(VoskFoldUpper(first)),
+                            0};
+    const std::size_t length = std::strlen(word);
+    for (const char* p = std::strpbrk(text, starts); p; p = std::strpbrk(p + 1, starts)) {
+        std::size_t k = 1;
+        while (k < length && p[k] &&
+               VoskFoldLower(static_cast<unsigned char>(p[k])) ==
+                   VoskFoldLower(static_cast<unsigned char>(word[k])))
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
 }
 
 bool CVoskUserDataParser::Fail(const char* message)

@@ -68,6 +68,20 @@ bool CVoskNiVertexPaintIterator::Untint(const NiColor& color, int index, float& 
     return false;
 }
 
+void CVoskNiVertexPaintIterator::Traverse(NiAVObject* object)
+{
+    if (!object)
+        return;
+    bool descend = true;
+    Visit(object, descend);
+    NiNode* node = descend ? NiDynamicCast<NiNode>(object) : nullptr;
+    if (!node)
+        return;
+    for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+        if (NiAVObject* child = node->GetAt(i))
+            Traverse(child);
+}
+
 void CVoskNiVertexPaintIterator::Visit(NiAVObject* object, bool&)
 {
     if (m_uiTarget == PAINT_TARGET_MATERIALS)

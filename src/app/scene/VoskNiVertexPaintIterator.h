@@ -31,6 +31,8 @@ public:
                                const VoskColorSet& previous, bool undo);
 
     void Visit(NiAVObject* object, bool& descend) override;
+    // Painting detaches nothing it visits, so its walk keeps no path of them.
+    void Traverse(NiAVObject* object) override;
     std::uint32_t GetPaintedCount() const { return m_uiPainted; }
 
     // The 0-based palette entry the node names; -1 for none.

@@ -18,10 +18,57 @@
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/graphics/GraphicalVehicle.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
+
+// The shadow settings of a car model: the text of its shadow node's parent
+// read as a settings file, with the shadow type the build asks for (null
+// keeps the text's). The cars of one model carry the same text, so the file
+// is kept by the text and type and shared: the lighting property only reads
+// it (adding the defaults it takes, once).
+CVoskRCPtr<CVoskIniFile> ModelShadowSettings(const NiNode* parent, const char* type)
+{
+    constexpr std::size_t kMaxKept = 1024;
+    static std::mutex lock;
+    static std::unordered_map<std::string, CVoskRCPtr<CVoskIniFile>> kept;
+    const char* name = parent && parent->GetName() ? parent->GetName() : "";
+    const char* text = GetNodeUserTextPtr(parent);
+    std::string key(name);
+    key.append(1, '\0').append(type ? type : "").append(1, '\0').append(text);
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = kept.find(key);
+    if (found != kept.end())
+        return found->second;
+    CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(VoskString(name), VoskString(text));
+    if (type)
+        ini->GetSection("Lighting")->GetEntry("ShadowType", "")->SetValue(type);
+    if (kept.size() >= kMaxKept)
+        kept.clear();
+    kept.emplace(std::move(key), ini);
+    return ini;
+}
+
+// A numbered section or key name ("colorset_1"), made without the general
+// formatter: the names are looked up for every car built.
+struct SNumberedName {
+    char m_acText[32];
+    SNumberedName(const char* prefix, std::int32_t number)
+    {
+        const std::size_t length = std::min(std::strlen(prefix), sizeof m_acText - 12);
+        std::memcpy(m_acText, prefix, length);
+        char* end = std::to_chars(m_acText + length, m_acText + sizeof m_acText - 1, number).ptr;
+        *end = 0;
+    }
+    const char* Get() const { return m_acText; }
+};
 
 // Scene nesting deeper than this is not walked (model files come from outside).
 constexpr std::uint32_t kMaxModelDepth = 256;
@@ -101,7 +148,7 @@ void CVoskVehicleLODInfo::ReadSettings(CVoskIniFile* settings, const VoskString&
 {
     if (!settings)
         return;
-    CVoskIniSection* section = settings->GetSection(VoskString::Format("%s%d", "lod_", 0).GetChars());
+    CVoskIniSection* section = settings->GetSection(SNumberedName("lod_", 0).Get());
     const VoskString modelFile = section->GetOrAddString("lodfilename", "");
     m_sModelNode = section->GetOrAddString("lodnodename", carName);
     const VoskString damageFile = section->GetOrAddString("damagefilename", "");
@@ -127,15 +174,13 @@ std::vector<VoskColorSet> CVoskGameObjectGraphicalVehicle::ReadColorSetsFrom(CVo
     const std::int32_t count =
         BoundedCount(settings->GetSection("colorsets"), "setcount", kMaxColorSets, file);
     for (std::int32_t s = 0; s < count; ++s) {
-        CVoskIniSection* section =
-            settings->GetSection(VoskString::Format("colorset_%d", static_cast<int>(s)).GetChars());
+        CVoskIniSection* section = settings->GetSection(SNumberedName("colorset_", s).Get());
         const std::int32_t colours = BoundedCount(section, "arraycount", kMaxColors, file);
         VoskColorSet set;
         // A missing colour is white, written as white so that the next read
         // gives white again (the numbers are 0..255).
         for (std::int32_t c = 1; c <= colours; ++c)
-            set.Add(ColorFromEntry(section->GetEntry(
-                VoskString::Format("color_%d", static_cast<int>(c)).GetChars(), "255,255,255")));
+            set.Add(ColorFromEntry(section->GetEntry(SNumberedName("color_", c).Get(), "255,255,255")));
         sets.push_back(set);
     }
     return sets;
@@ -398,8 +443,6 @@ void CVoskGameObjectGraphicalVehicle::SetUpShadow(CVoskGameObjectGraphicalVehicl
         return;
     NiPointer<NiNode> hold(shadow);
     NiNode* parent = shadow->GetParent();
-    CVoskRCPtr<CVoskIniFile> ini = new CVoskIniFakeFile(
-        VoskString(parent && parent->GetName() ? parent->GetName() : ""), GetNodeUserText(parent));
     // The shadow node is never drawn.
     if (parent)
         parent->DetachChild(shadow);
@@ -420,10 +463,8 @@ void CVoskGameObjectGraphicalVehicle::SetUpShadow(CVoskGameObjectGraphicalVehicl
     CVoskRCPtr<CVoskGameObjectLightingProperty> property =
         new CVoskGameObjectLightingProperty(caster, manager, m_kOwner.Get());
     m_aLightingProperties.Add(property);
-    if (args.m_iKeepShadowType != 1)
-        ini->GetSection("Lighting")
-            ->GetEntry("ShadowType", "")
-            ->SetValue(args.m_iVolumeShadow == 1 ? "Volume" : "Quad");
+    const char* type = args.m_iKeepShadowType == 1 ? nullptr : args.m_iVolumeShadow == 1 ? "Volume" : "Quad";
+    const CVoskRCPtr<CVoskIniFile> ini = ModelShadowSettings(parent, type);
     property->Attach(this, ini.Get(), nullptr);
     VoskSetTwoControllersValue(property.Get(), m_kLODInfo.m_bShadowRole && m_ucShadowsEnabled);
 }

@@ -288,6 +288,14 @@ TEST_F(GraphicalVehicleTest, ShadowSettingsComeFromTheShadowNodesParent)
     car = Build(ini.Get(), &args);
     ASSERT_EQ(car->GetLightingPropertyCount(), 1u);
     EXPECT_EQ(car->GetLightingProperty(0)->GetShadowType(), CVoskGameObjectLightingProperty::SHADOW_VOLUME);
+    // Each car of the model takes the type asked for it, whatever an earlier one took.
+    args.m_iVolumeShadow = 0;
+    EXPECT_EQ(Build(ini.Get(), &args)->GetLightingProperty(0)->GetShadowType(),
+              CVoskGameObjectLightingProperty::SHADOW_QUAD);
+    args.m_iKeepShadowType = 1;
+    EXPECT_EQ(Build(ini.Get(), &args)->GetLightingProperty(0)->GetShadowType(),
+              CVoskGameObjectLightingProperty::SHADOW_MAP);
+    args.m_iKeepShadowType = 0;
     args.m_ucEffects = 0;
     EXPECT_EQ(Build(ini.Get(), &args)->GetLightingPropertyCount(), 0u);
 }
