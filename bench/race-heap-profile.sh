@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the heap holds while racing: starts the game on the demo data set
-# (offscreen, silent) under the heap profiler with KORVU_C_RUNTIME_HEAP=1, so
+# (offscreen, silent; its cache folder filled by a first start) under the
+# heap profiler with KORVU_C_RUNTIME_HEAP=1, so
 # that the game's own blocks, which its heap otherwise keeps in an address
 # range of its own that the profiler does not see, are C runtime blocks with
 # their call stacks; stops it after its first second of racing and prints the
@@ -32,6 +33,18 @@ race() {
   return 1
 }
 
+# A player's second start: one start to its first frame first fills the
+# game's cache folder (what the renderer learns of the GL driver), so the
+# profiled start does not probe the driver.
+( cd "$demo" && exec env KORVU_TELL_FIRST_FRAME=1 "$exe" ) >"$tmp/warm.log" 2>&1 &
+warm=$!
+for _ in $(seq 1 600); do
+  grep -q "first frame presented" "$tmp/warm.log" && break
+  kill -0 "$warm" 2>/dev/null || break
+  sleep 0.05
+done
+kill -9 "$warm" 2>/dev/null; wait "$warm" 2>/dev/null
+
 ( cd "$demo" && exec env KORVU_C_RUNTIME_HEAP=1 heaptrack -o "$tmp/heap" "$exe" --state-lines ) >"$tmp/heap.log" 2>&1 &
 tracker=$!
 for _ in $(seq 1 2400); do
@@ -58,6 +71,23 @@ awk '/leaked over .* calls from$/ {
        sub(/^ +in /, "", lib); n = split(lib, part, "/")
        printf "  %9s in %8s blocks  %s (%s)\n", size, calls, substr(site, 1, 60), part[n] }' \
   "$tmp/live.txt" | head -12
+# The GL driver's and the sound library's blocks by the game's call that made
+# them: what each draw, the window, the framebuffers and the textures cost the
+# driver ("??" is its code generator's own heap, filled by the draws that
+# compile new pipeline states).
+heaptrack_print -f "$file" -l 1 -p 0 -a 0 -T 0 -n 60 -s 4000 >"$tmp/live-all.txt" 2>/dev/null
+echo "The GL driver's and the sound library's blocks by the game's call that made them (largest 12):"
+awk '
+  function bytes(s,  n, u) { n = s + 0; u = substr(s, length(s)); return u == "K" ? n * 1024 : u == "M" ? n * 1048576 : u == "G" ? n * 1073741824 : n }
+  /^[^ ].* leaked over .* calls from$/ {
+    getline; getline; lib = $0; sub(/^ +in /, "", lib); n = split(lib, part, "/"); lib = part[n]
+    driver = lib ~ /^(swrast|libGL|libgallium|libLLVM|libopenal)/ || lib == "??"; want = 0; next }
+  driver && /^[0-9.]+[KMG]? leaked over .* calls from:$/ { size = bytes($1); want = 1; next }
+  want && /^    [A-Za-z_~]/ {
+    fn = $0; sub(/^ +/, "", fn)
+    if (fn ~ /^(gfx::|std::|operator|void std|__gnu|llvm::|LLVM|al[A-Z]|alc[A-Z]|lp_|_dl|dl|start_thread|clone)/) next
+    sub(/\(.*$/, "", fn); live[lib " <- " fn] += size; want = 0 }
+  END { for (k in live) printf "  %7.2f MiB  %s\n", live[k] / 1048576, k }' "$tmp/live-all.txt" | sort -rn | head -12
 echo "The game's own blocks by nearest caller past the allocator (largest 25):"
 awk '
   /leaked over .* calls from$/ { getline; own = ($0 ~ /CrtTake/); next }
