@@ -111,11 +111,12 @@ namespace {
 
 // The system's default device and a context on it; both null, or the device
 // without a context, when it cannot be opened. Touches no shared state: it
-// runs on the worker of SndBeginOpenDigitalDriver.
+// runs on the worker of SndBeginOpenDigitalDriver. Rooms use one effect slot,
+// so each voice gets one send (the library keeps state per voice and send).
 void OpenSystemDevice(int rate, ALCdevice*& device, ALCcontext*& context)
 {
     device = alcOpenDevice(nullptr);
-    const ALCint attrs[] = {ALC_FREQUENCY, rate, 0};
+    const ALCint attrs[] = {ALC_FREQUENCY, rate, ALC_MAX_AUXILIARY_SENDS, 1, 0};
     context = device ? alcCreateContext(device, attrs) : nullptr;
 }
 
@@ -176,6 +177,8 @@ HSndDriver SndOpenDigitalDriver(int rate, int bits, int channels)
                                 rate,
                                 ALC_HRTF_SOFT,
                                 ALC_FALSE,
+                                ALC_MAX_AUXILIARY_SENDS,
+                                1,
                                 0};
         if (d->device)
             d->context = alcCreateContext(d->device, attrs);
