@@ -54,6 +54,10 @@ constexpr const char* kUsage =
     "                           and when the race has loaded, begun and ended\n"
     "  --screen-lines           print a line as each state starts and each menu\n"
     "                           screen opens\n"
+    "  --capture-on-open SCREEN FILE\n"
+    "                           write the frame shown a second after the menu\n"
+    "                           screen SCREEN (as --screen-lines names it) first\n"
+    "                           opens to FILE as PNG, and play on\n"
     "  --time-trial             a time trial (the player alone, with the ghost of the\n"
     "                           best lap) in place of a race\n"
     "  --laps N                 laps of the race (1 to 99; default 4)\n"
@@ -92,6 +96,8 @@ struct Options {
     bool version = false;
     bool stateLines = false;
     bool screenLines = false;
+    std::string captureWindow;
+    std::string captureFile;
     bool timeTrial = false;
     bool autopilot = false;
     bool twoPlayers = false;
@@ -174,6 +180,17 @@ Options ReadOptions(int argc, char** argv)
                 options.hasSeed = true;
                 options.seed = std::uint32_t(number);
             }
+        } else if (word == "--capture-on-open") {
+            if (i + 2 >= argc) {
+                options.error = word + " needs a screen and a file";
+                break;
+            }
+            options.captureWindow = argv[++i];
+            options.captureFile = argv[++i];
+            if (options.captureWindow.empty() || options.captureFile.empty()) {
+                options.error = word + " needs a screen and a file";
+                break;
+            }
         } else if (word == "-root" || word == "--hold-keys") {
             if (i + 1 >= argc) {
                 options.error = word + " needs a value";
@@ -221,6 +238,8 @@ Options ReadOptions(int argc, char** argv)
             break;
         }
     }
+    if (options.error.empty() && !options.captureWindow.empty() && !options.screenshot.empty())
+        options.error = "--capture-on-open and --screenshot take one capture each; give one of them";
     return options;
 }
 
@@ -338,6 +357,8 @@ int main(int argc, char** argv)
     }
     switches.m_bStateLines = g_kOptions.stateLines;
     CAppState::SetTellStarts(g_kOptions.screenLines);
+    CAppState::SetCaptureOnOpen(VoskString(g_kOptions.captureWindow.c_str()),
+                                VoskString(g_kOptions.captureFile.c_str()));
     switches.m_bTimeTrial = g_kOptions.timeTrial;
     switches.m_bAutopilot = g_kOptions.autopilot;
     switches.m_bTwoPlayers = g_kOptions.twoPlayers;

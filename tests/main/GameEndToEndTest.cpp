@@ -199,9 +199,11 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
     }
     // A value that is no value, an option the game does not know, a key it
     // cannot hold: the usage and 2.
-    for (const char* wrong : {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13",
-                              "sideways", "--laps 0", "--laps", "--laps 2x", "--opponents 6",
-                              "--opponents -1", "--seed 4294967296", "--seed ' 7'"}) {
+    for (const char* wrong :
+         {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13", "sideways",
+          "--laps 0", "--laps", "--laps 2x", "--opponents 6", "--opponents -1", "--seed 4294967296",
+          "--seed ' 7'", "--capture-on-open WinMain", "--capture-on-open '' x.png",
+          "--capture-on-open WinMain x.png --screenshot y.png"}) {
         EXPECT_EQ(Run("none", wrong, kNoRace), 2) << wrong;
         EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << wrong << ": " << m_kOutput;
         EXPECT_EQ(m_kOutput.rfind("korvu04: ", 0), 0u) << m_kOutput;
@@ -533,49 +535,133 @@ TEST_F(GameEndToEndTest, FullScreenFillsTheXScreen)
     ExpectSceneShown(image);
 }
 
+namespace {
+
+// The data set's main settings file with some of its values changed: each
+// {section, key, value} must be there already, so a renamed key fails here
+// instead of leaving the profile without it.
+std::string SettingsWith(const std::string& text, const std::vector<std::vector<std::string>>& changes,
+                         std::string& missing)
+{
+    std::istringstream lines(text);
+    std::string out, section;
+    std::set<std::size_t> done;
+    for (std::string line; std::getline(lines, line);) {
+        // Lines end as the data set's file ends them (CR LF).
+        const std::string end = !line.empty() && line.back() == '\r' ? "\r\n" : "\n";
+        if (end.size() == 2)
+            line.pop_back();
+        if (!line.empty() && line.front() == '[' && line.back() == ']')
+            section = line.substr(1, line.size() - 2);
+        for (std::size_t i = 0; i < changes.size(); ++i)
+            if (section == changes[i][0] && line.rfind(changes[i][1] + "=", 0) == 0) {
+                line = changes[i][1] + "=" + changes[i][2];
+                done.insert(i);
+            }
+        out += line + end;
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        if (!done.count(i))
+            missing += "[" + changes[i][0] + "] " + changes[i][1] + " ";
+    return out;
+}
+
+// The main menu's panel and the help bar below it in the 800 x 600 frame of
+// the menus' display mode: what is drawn round them may move, they do not.
+constexpr std::uint32_t kMenuPanelLeft = 32, kMenuPanelTop = 24, kMenuPanelWidth = 736,
+                        kMenuPanelHeight = 576;
+// A channel of the halved panel may differ this much from the golden frame
+// (the focus glow's phase, the software renderer's rounding).
+constexpr int kMenuPanelTolerance = 12;
+
 // The menus in a real X window, played with real key presses (the X
 // server's own, through xdotool) as a player plays them on a first start:
-// the card's question, the videos, the title, the single race's set-up, a
-// race ended by its cheat, the screens after it with the name and the save,
-// and the main menu's exit question; the game leaves with 0.
-TEST_F(GameEndToEndTest, MenusArePlayedWithRealKeysFromFirstStartToExit)
+// the card's question, the videos (unless the settings turn them off), the
+// title, the single race's set-up, a race ended by its cheat, the screens
+// after it with the name and the save, and the main menu's exit question;
+// the game leaves with 0. The main menu as the game's own capture shows it
+// matches its golden frame.
+void PlayMenusWithKeys(const fs::path& game, const fs::path& folder, bool videos, std::string& output)
 {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
         << "xdotool is not installed (make deps installs it)";
-    const fs::path log = Dir() / "game.log";
+    const fs::path log = folder / "game.log";
+    const fs::path shot = folder / "main-menu.png";
     const std::string driver = fs::path(KORVU_RUN_GAME).parent_path() / "drive-menus.sh";
-    const std::string command = "bash " + Quote(driver) + " " + Quote(Game().string()) + " " +
-                                Quote(log.string()) + " & KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) +
-                                " bash " + Quote(KORVU_RUN_GAME) + " x11 " + Quote(Game().string()) + " " +
-                                Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) +
-                                " --screen-lines; rc=$?; wait; exit $rc";
+    const std::string command =
+        "bash " + Quote(driver) + " " + Quote(game.string()) + " " + Quote(log.string()) +
+        " capture & KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " + Quote(KORVU_RUN_GAME) +
+        " x11 " + Quote(game.string()) + " " + Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) +
+        " --screen-lines --capture-on-open WinMain " + Quote(shot.string()) + "; rc=$?; wait; exit $rc";
     const int status = std::system(command.c_str());
-    m_kOutput = Slurp(log);
-    ASSERT_EQ((status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF, 0) << m_kOutput;
+    output = Slurp(log);
+    ASSERT_EQ((status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF, 0) << output;
     // The screens in the order they opened, each at least once.
-    const std::vector<std::string> expected = {"open WinMemoryCard",
-                                               "state AppStateVideoPlayer",
-                                               "open WinSplash",
-                                               "open WinMain",
-                                               "open WinSelectTrack",
-                                               "open WinSelectCar",
-                                               "open WinRacerSetup",
-                                               "state AppSubStateGamePlay",
-                                               "state AppSubStateGameFinished",
-                                               "open WinFinishRace",
-                                               "open WinRaceResults",
-                                               "open WinInputName",
-                                               "open WinRetry",
-                                               "open WinMain",
-                                               "open WinYesNo"};
-    std::istringstream lines(m_kOutput);
+    std::vector<std::string> expected = {"open WinMemoryCard",
+                                         "state AppStateVideoPlayer",
+                                         "open WinSplash",
+                                         "open WinMain",
+                                         "open WinSelectTrack",
+                                         "open WinSelectCar",
+                                         "open WinRacerSetup",
+                                         "state AppSubStateGamePlay",
+                                         "state AppSubStateGameFinished",
+                                         "open WinFinishRace",
+                                         "open WinRaceResults",
+                                         "open WinInputName",
+                                         "open WinRetry",
+                                         "open WinMain",
+                                         "open WinYesNo"};
+    if (!videos)
+        expected.erase(expected.begin() + 1);
+    std::istringstream lines(output);
     std::size_t next = 0;
     for (std::string line; next < expected.size() && std::getline(lines, line);)
         if (line == "korvu04: " + expected[next])
             ++next;
     EXPECT_EQ(next, expected.size()) << "never said \"" << (next < expected.size() ? expected[next] : "")
                                      << "\" after the screens before it:\n"
-                                     << m_kOutput;
+                                     << output;
+    EXPECT_EQ(output.find("korvu04: state AppStateVideoPlayer") != std::string::npos, videos) << output;
+
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << "no capture of the main menu\n" << output;
+    ASSERT_EQ(image.width, 800u);
+    ASSERT_EQ(image.height, 600u);
+    std::string why;
+    EXPECT_TRUE(
+        MatchesGolden("main", "main-menu-x11",
+                      HalvedPart(image, kMenuPanelLeft, kMenuPanelTop, kMenuPanelWidth, kMenuPanelHeight),
+                      kMenuPanelTolerance, why))
+        << why;
+}
+
+} // namespace
+
+TEST_F(GameEndToEndTest, MenusArePlayedWithRealKeysFromFirstStartToExit)
+{
+    PlayMenusWithKeys(Game(), Dir(), true, m_kOutput);
+}
+
+// The same with a player's settings file of short timers and no videos (the
+// card's messages, the title's fade), in the settings folder the game reads
+// before the data set's copy.
+TEST_F(GameEndToEndTest, MenusArePlayedWithRealKeysOnShortTimers)
+{
+    std::string missing;
+    const std::string profile = SettingsWith(Slurp(Game() / "korvu04.ini"),
+                                             {{"General", "DisableIntro", "1"},
+                                              {"Boot", "Menu Mode", "0"},
+                                              {"SplashScreen", "FadeTime", "0.2"},
+                                              {"MemoryCardPC", "MessageTime", "0.2"},
+                                              {"MemoryCardPC", "ActionMessageTime", "0.2"},
+                                              {"MemoryCardPC", "ActionDelayTime", "0.1"}},
+                                             missing);
+    ASSERT_EQ(missing, "") << "the data set's settings file lacks these";
+    const fs::path settings = Game() / "home" / "config" / "korvu04";
+    fs::create_directories(settings);
+    std::ofstream(settings / "korvu04.ini", std::ios::binary) << profile;
+    PlayMenusWithKeys(Game(), Dir(), false, m_kOutput);
 }
 
 // The car in the middle of the lower half, on grey road: red body pixels

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Plays the game's menus with real key presses on the X display run-game.sh
 # gives it, for the end-to-end menu test:
-#   drive-menus.sh FOLDER LOG
+#   drive-menus.sh FOLDER LOG [capture]
 # FOLDER and LOG are those of run-game.sh; start the game with --screen-lines.
+# With "capture" the main menu is left only once the game has said that it
+# wrote its capture of it (start it with --capture-on-open WinMain FILE).
 # Each key waits for the line that says its screen is there, and a key the
 # screen did not take yet (its opening, a message's delay) is pressed again
 # until the screen says it moved on. Gives up quietly when the game stops;
@@ -15,10 +17,11 @@ number=$(head -n1 "$fifo" 2>/dev/null)
 [ -n "$number" ] || exit 1
 export DISPLAY=:$number
 
-# Lines of the log that are exactly the text.
+# Lines of the log that are exactly one of the texts.
 count() {
-  local n
-  n=$(grep -cxF "korvu04: $1" "$log" 2>/dev/null)
+  local n text words=()
+  for text in "$@"; do words+=(-e "korvu04: $text"); done
+  n=$(grep -cxF "${words[@]}" "$log" 2>/dev/null)
   echo "${n:-0}"
 }
 last_state() { grep -E '^korvu04: (state|open) ' "$log" 2>/dev/null | grep -v 'NULL State' | tail -n1; }
@@ -44,26 +47,43 @@ wait_for() {
   done
 }
 
-# Presses the keys again every few seconds until the line is said once more.
-press_until() {
-  local line=$1
-  shift
-  local seen
-  seen=$(count "$line")
-  while (( $(count "$line") <= seen )); do
+# Milliseconds of the wall clock.
+now_ms() {
+  local t=${EPOCHREALTIME//[.,]/}
+  echo $(( t / 1000 ))
+}
+
+# Presses the keys again every three seconds until the line (or one of the
+# lines, "a|b") has been said the given number of times (counted from each
+# press, however slowly a busy machine polls).
+press_until_said() {
+  local lines times=$2 again
+  IFS='|' read -ra lines <<<"$1"
+  shift 2
+  while (( $(count "${lines[@]}") < times )); do
     tap "$@"
-    for _ in $(seq 30); do
-      (( $(count "$line") > seen )) && return
+    again=$(( $(now_ms) + 3000 ))
+    while (( $(now_ms) < again )); do
+      (( $(count "${lines[@]}") >= times )) && return
       grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
       sleep 0.1
     done
   done
 }
 
+# Presses the keys until the line is said once more.
+press_until() {
+  local lines line=$1
+  IFS='|' read -ra lines <<<"$line"
+  shift
+  press_until_said "$line" $(( $(count "${lines[@]}") + 1 )) "$@"
+}
+
 # The first start: the card window's question whether to make a saved game
-# and its notice, each taken with Return.
+# and its notice, each taken with Return, until the videos start (or the
+# title, when the settings turn the videos off).
 wait_for "open WinMemoryCard"
-press_until "state AppSubStateIntro" Return
+press_until "state AppSubStateIntro|state WinSplash" Return
 # Every video skipped with Escape as it starts, up to the title screen.
 skipped=0
 while (( $(count "open WinSplash") == 0 )); do
@@ -75,16 +95,26 @@ while (( $(count "open WinSplash") == 0 )); do
   fi
   sleep 0.1
 done
-press_until "state AppStateGameInitialize" Return
+# The title's "press start" (unless a press meant for the card took it).
+press_until_said "state AppStateGameInitialize" 1 Return
 # The main menu: the single race (left of the championship), the track, the
 # car and the racer set-up each taken as offered.
 wait_for "open WinMain"
+if [ "${3:-}" = capture ]; then
+  until grep -qE '^korvu04: screen (written to|capture failed)' "$log" 2>/dev/null; do
+    grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+    sleep 0.1
+  done
+fi
 tap Left
 press_until "open WinSelectTrack" Return
 press_until "open WinSelectCar" Return
 press_until "open WinRacerSetup" Return
 press_until "open WinLoad" Return
-# The race, once it runs, ended by the cheat of "first, with a best lap".
+# The cars' line-up skipped (the second camera phase is the countdown), and
+# the race, once it runs, ended by the cheat of "first, with a best lap".
+wait_for "state AppStateWaitForSkip"
+press_until_said "state AppStateWaitForSkip" 2 space
 wait_for "state AppSubStateGamePlay"
 press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # After the race: the outcome (its details page after a few seconds) and the

@@ -33,7 +33,9 @@ x11)
   if [ -n "${KORVU_XVFB_SHOT:-}" ]; then
     mkdir -p "$home/fb" && fbdir=(-fbdir "$home/fb")
   fi
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${fbdir[@]}" 3>"$fifo" >"$home/xvfb.log" 2>&1 &
+  # No key repeats: a key a slow driver holds a little long is still one
+  # press (a repeat the game's window system cannot tell from one).
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ardelay 30000 -arinterval 30000 "${fbdir[@]}" 3>"$fifo" >"$home/xvfb.log" 2>&1 &
   xpid=$!
   for _ in $(seq 100); do [ -s "$fifo" ] && break; sleep 0.1; done
   number=$(head -n1 "$fifo" 2>/dev/null)

@@ -1,9 +1,17 @@
 // Application states (see AppState.h).
 #include "app/frame/AppState.h"
 
+#include "app/frame/VoskNiApplication.h"
 #include "platform/system/PlatformConsole.h"
 
 #include <cstdio>
+
+namespace {
+
+VoskString s_kCaptureWindow;
+VoskString s_kCaptureFile;
+
+} // namespace
 
 CAppState::CAppState() = default;
 
@@ -54,6 +62,22 @@ void CAppState::DoPostUpdate()
     CVoskRCPtr<CAppState> sub(m_spSubState);
     if (sub.IsValid())
         sub->PostUpdate();
+}
+
+void CAppState::SetCaptureOnOpen(const VoskString& window, const VoskString& file)
+{
+    s_kCaptureWindow = window;
+    s_kCaptureFile = file;
+}
+
+void CAppState::TakeCaptureOnOpen(const VoskString& window)
+{
+    if (s_kCaptureWindow.IsEmpty() || !(window == s_kCaptureWindow))
+        return;
+    s_kCaptureWindow = VoskString();
+    // A second lets the window's focus and what is drawn behind it settle.
+    if (auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication()))
+        app->RequestScreenCaptureFromNow(s_kCaptureFile, 1.0f);
 }
 
 void CAppState::Start()

@@ -53,6 +53,13 @@ public:
     // (for runs that drive the game from outside by what it shows).
     static void SetTellStarts(bool tell) { s_bTellStarts = tell; }
     static bool GetTellStarts() { return s_bTellStarts; }
+    // A capture of the screen a second after the window of that name first
+    // opens, written to file (the game's `--capture-on-open`); an empty name
+    // asks for none.
+    static void SetCaptureOnOpen(const VoskString& window, const VoskString& file);
+    // Told by each window as it opens: asks the application for that
+    // capture when it is the window named, once.
+    static void TakeCaptureOnOpen(const VoskString& window);
     std::uint32_t GetId() const { return m_uiId; }
     // A state reused for another step of its owner takes that step's id.
     void SetId(std::uint32_t id) { m_uiId = id; }

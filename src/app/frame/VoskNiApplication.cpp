@@ -176,8 +176,9 @@ void CVoskNiApplication::RenderFrame()
     RenderPass(1);
     if (m_fFirstFrameTime < 0.0f || m_bCaptureHeld)
         m_fFirstFrameTime = GetCurrentTime();
+    const bool playOn = m_bCapturePlaysOn;
     if (!m_kCapturePath.IsEmpty() && !m_bCaptureHeld &&
-        GetCurrentTime() - m_fFirstFrameTime >= m_fCaptureAfter) {
+        GetCurrentTime() - (playOn ? m_fCaptureFrom : m_fFirstFrameTime) >= m_fCaptureAfter) {
         VoskString error;
         NiRenderer* renderer = GetRenderer();
         if (!renderer)
@@ -189,7 +190,9 @@ void CVoskNiApplication::RenderFrame()
             SetExitCode(1);
         }
         m_kCapturePath = VoskString();
-        PostQuit();
+        m_bCapturePlaysOn = false;
+        if (!playOn)
+            PostQuit();
     }
     if (m_spCamera)
         m_spCamera->Present();
@@ -208,6 +211,15 @@ void CVoskNiApplication::RequestScreenCapture(const VoskString& path, float afte
 {
     m_kCapturePath = path;
     m_fCaptureAfter = afterSeconds;
+    m_bCapturePlaysOn = false;
+}
+
+void CVoskNiApplication::RequestScreenCaptureFromNow(const VoskString& path, float afterSeconds)
+{
+    m_kCapturePath = path;
+    m_fCaptureAfter = afterSeconds;
+    m_fCaptureFrom = GetCurrentTime();
+    m_bCapturePlaysOn = true;
 }
 
 bool CVoskNiApplication::OnKeyDown(CVoskInputDevice*, CVoskInputProperty* control)

@@ -110,6 +110,10 @@ public:
     // count from the first frame after the hold, so a slow machine does not
     // capture the loading instead of what follows it.
     void HoldScreenCapture(bool hold) { m_bCaptureHeld = hold; }
+    // Writes the frame drawn once afterSeconds have passed from now to a PNG
+    // file and plays on: a look at a screen the game has reached by itself
+    // (the game's `--capture-on-open`).
+    void RequestScreenCaptureFromNow(const VoskString& path, float afterSeconds);
 
 protected:
     // Notes whether the main settings file on disk is damaged (exists, but is
@@ -139,4 +143,7 @@ protected:
     float m_fCaptureAfter = 0.0f;
     float m_fFirstFrameTime = -1.0f;
     bool m_bCaptureHeld = false;
+    // A capture counted from its request, after which the game plays on.
+    float m_fCaptureFrom = 0.0f;
+    bool m_bCapturePlaysOn = false;
 };

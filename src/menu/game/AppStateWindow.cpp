@@ -284,7 +284,10 @@ void CAppStateWindowBase::Close()
 
 void CAppStateWindowBase::TellOpen() const
 {
-    if (!GetTellStarts() || m_iWindowState != WINDOW_OPEN)
+    if (m_iWindowState != WINDOW_OPEN)
+        return;
+    TakeCaptureOnOpen(GetName());
+    if (!GetTellStarts())
         return;
     std::printf("%sopen %s\n", PlatformConsolePrefix(), GetName().GetChars());
     std::fflush(stdout);

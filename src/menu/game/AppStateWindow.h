@@ -141,7 +141,8 @@ private:
     // The four Visible handlers and the focus handler.
     void HandleShowBegin(CVoskMenuNode*);
     void HandleShowEnd(CVoskMenuNode*);
-    // Says the window is open and takes input, when states are told.
+    // Says the window is open and takes input, when states are told, and
+    // asks for the capture waiting for this window.
     void TellOpen() const;
     void HandleHideBegin(CVoskMenuNode*);
     void HandleHideEnd(CVoskMenuNode*);
