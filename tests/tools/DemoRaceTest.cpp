@@ -233,8 +233,9 @@ TEST_F(DemoRaceTest, EveryTrackIsRacedThroughItsCheckpointsEitherWayRound)
             for (const WatchedDemoRace::Car& car : race->results) {
                 SCOPED_TRACE(car.player ? "player" : "computer racer");
                 EXPECT_TRUE(car.finished);
-                if (car.player)
+                if (car.player) {
                     EXPECT_EQ(car.driven, 1);
+                }
                 for (std::size_t lap = 0; lap < std::size_t(car.driven); ++lap) {
                     ASSERT_EQ(car.splits[lap].size(), 2u) << "lap " << lap;
                     EXPECT_LT(car.splits[lap][0], car.splits[lap][1]);
