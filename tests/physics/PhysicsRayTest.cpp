@@ -11,10 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -203,8 +202,8 @@ TEST_F(PhysicsWorldTest, GatheredSoupsAreKeptByTheirGeometry)
         return std::string(reinterpret_cast<const char*>(surface->GetData()),
                            PhysicsImageGetSize(surface->GetData()));
     };
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("korvu-gathered-soups-" + std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("korvu-gathered-soups-" + std::to_string(std::random_device{}()));
     auto records = [&] {
         std::vector<std::filesystem::path> files;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
