@@ -72,6 +72,20 @@ protected:
 
     fs::path Game() const { return Dir() / "game"; }
 
+    // The race's introduction flight on or off in the data set's settings
+    // (the player's copy is made from them on the first start): the cases
+    // that capture a moment counted from the first frame before the start
+    // leave it out.
+    void SetLevelIntroduction(bool on)
+    {
+        const std::string key = "EnableLevelIntroduction=";
+        std::string settings = Slurp(Game() / "korvu04.ini");
+        const std::size_t at = settings.find(key);
+        ASSERT_NE(at, std::string::npos) << "the data set's settings name no level introduction";
+        settings[at + key.size()] = on ? '1' : '0';
+        std::ofstream(Game() / "korvu04.ini", std::ios::binary | std::ios::trunc) << settings;
+    }
+
     // Runs the game in mode (x11, offscreen, none) with the arguments; returns
     // its exit code and keeps what it printed in m_kOutput. A race says how
     // far it has come (its state lines), so the runner waits for it as long
@@ -741,6 +755,7 @@ TEST_P(GameTrackPictureTest, ShowsTheCarOnTheTrack)
 // landscape, with land up to the horizon all round.
 TEST_F(GameEndToEndTest, TheRaceOpensOnLandUpToTheHorizon)
 {
+    SetLevelIntroduction(false);
     const fs::path shot = Dir() / "shot.png";
     ASSERT_EQ(Run("offscreen",
                   "--test-driver --screenshot " + Quote(shot.string()) +
@@ -773,13 +788,7 @@ TEST_P(GameIntroFlightTest, FliesOverLandUpToTheHorizon)
         fs::copy_file(Game() / "data" / "tracks" / track / (track + ".opt"),
                       Game() / "data" / "nif" / "track.nif", fs::copy_options::overwrite_existing);
     }
-    // The introduction is off in the data set's settings; the player's copy
-    // is made from these on the first start.
-    std::string settings = Slurp(Game() / "korvu04.ini");
-    const std::size_t general = settings.find("[General]\r\n");
-    ASSERT_NE(general, std::string::npos);
-    settings.insert(general + 11, "EnableLevelIntroduction=1\r\n");
-    std::ofstream(Game() / "korvu04.ini", std::ios::binary | std::ios::trunc) << settings;
+    SetLevelIntroduction(true);
 
     const fs::path shot = Dir() / "shot.png";
     // Half way through the three seconds' flight (frames of a fixed step).
@@ -829,6 +838,7 @@ std::size_t WhiteIn(const TestImage& image, std::uint32_t x0, std::uint32_t y0, 
 // position, turbo and damage texts and the countdown's "2".
 TEST_F(GameEndToEndTest, CountdownShowsTheHud)
 {
+    SetLevelIntroduction(false);
     const fs::path shot = Dir() / "shot.png";
     ASSERT_EQ(Run("offscreen",
                   "--test-driver --screenshot-from-start --screenshot " + Quote(shot.string()) +
@@ -860,6 +870,7 @@ TEST_F(GameEndToEndTest, CountdownShowsTheHud)
 // with its own chase view, HUD and countdown.
 TEST_F(GameEndToEndTest, TwoPlayersSeeTheCountdownOnTwoHalfScreens)
 {
+    SetLevelIntroduction(false);
     const fs::path shot = Dir() / "shot.png";
     ASSERT_EQ(Run("offscreen",
                   "--two-players --hold-keys UP --screenshot-from-start --screenshot " +

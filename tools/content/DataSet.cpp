@@ -244,7 +244,10 @@ IniText MainSettings()
                                 {"EffectHullType", "0"},
                                 {"EffectHullBitmap", "e_bonus_repair.tga"},
                                 // The start-up show plays the intro videos.
-                                {"DisableIntro", "0"}};
+                                {"DisableIntro", "0"},
+                                // A race opens with the track's introduction
+                                // flight before the line-up.
+                                {"EnableLevelIntroduction", "1"}};
     // The title screen waits half a minute for start, then fades into the
     // intro videos again.
     // The start-up modes: the front-end menus, then a race.
