@@ -529,8 +529,9 @@ void CVoskRaceChunkSystem::SetShadowSkin(CShadowSkin* skin)
         path = cooked::FileFor(key, "skin");
         std::string bytes, payload, why;
         std::vector<CVoskRCPtr<CShadowSkinTriangles>> sets;
-        if (cooked::ReadRecord(path, bytes)) {
-            if (cooked::DecodeData(bytes.data(), bytes.size(), key, payload, why) &&
+        bool checked = false;
+        if (cooked::ReadRecord(path, bytes, &checked)) {
+            if (cooked::DecodeData(bytes.data(), bytes.size(), key, payload, why, checked) &&
                 DecodeShadowSkinSets(payload, skin, 2 * count, sets, why)) {
                 for (std::uint32_t i = 0; i < count; ++i) {
                     m_aChunks[i]->m_spSharedTriangles = sets[2 * i];

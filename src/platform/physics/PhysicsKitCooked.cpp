@@ -128,7 +128,7 @@ void Seal(std::string& out) { PutU64(out, Checksum(out.data(), out.size())); }
 // The reader is left after the version, with at least fields bytes before
 // the checksum, and its size stops before the checksum.
 bool OpenSealed(Reader& r, const char* magic, std::uint32_t formatVersion, const char* what,
-                std::size_t fields, std::string& why)
+                std::size_t fields, std::string& why, bool checked = false)
 {
     char readMagic[8];
     std::uint32_t version = 0;
@@ -146,7 +146,7 @@ bool OpenSealed(Reader& r, const char* magic, std::uint32_t formatVersion, const
     }
     std::uint64_t checksum = 0;
     std::memcpy(&checksum, r.data + r.size - 8, 8);
-    if (checksum != Checksum(r.data, r.size - 8)) {
+    if (!checked && checksum != Checksum(r.data, r.size - 8)) {
         why = "damaged (checksum)";
         return false;
     }
@@ -155,11 +155,11 @@ bool OpenSealed(Reader& r, const char* magic, std::uint32_t formatVersion, const
 }
 
 // A record's head and checksum; the reader is left at the kind's own fields.
-bool OpenRecord(Reader& r, std::uint32_t kind, const SKey& key, std::string& why)
+bool OpenRecord(Reader& r, std::uint32_t kind, const SKey& key, std::string& why, bool checked)
 {
     std::uint32_t readKind = 0;
     SKey readKey;
-    if (!OpenSealed(r, kMagic, kFormatVersion, "record", 4 + 16, why))
+    if (!OpenSealed(r, kMagic, kFormatVersion, "record", 4 + 16, why, checked))
         return false;
     r.U32(readKind);
     r.Take(&readKey.m_uiHigh, 8);
@@ -247,10 +247,10 @@ std::string EncodeHull(const SKey& key, std::uint32_t pointCount, const SHull& h
 }
 
 bool DecodeHull(const void* data, std::size_t size, const SKey& key, std::uint32_t pointCount, SHull& hull,
-                std::string& why)
+                std::string& why, bool checked)
 {
     Reader r{static_cast<const std::uint8_t*>(data), size};
-    if (!OpenRecord(r, kKindHull, key, why))
+    if (!OpenRecord(r, kKindHull, key, why, checked))
         return false;
     std::uint32_t points = 0, ok = 0, vertices = 0, triangles = 0;
     if (!r.U32(points) || !r.U32(ok) || !r.U32(vertices) || !r.U32(triangles)) {
@@ -413,10 +413,10 @@ std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t
 }
 
 bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
-                std::uint32_t triangleCount, STree& tree, std::string& why)
+                std::uint32_t triangleCount, STree& tree, std::string& why, bool checked)
 {
     Reader r{static_cast<const std::uint8_t*>(data), size};
-    return OpenRecord(r, kKindTree, key, why) && ReadTree(r, vertexCount, triangleCount, tree, why);
+    return OpenRecord(r, kKindTree, key, why, checked) && ReadTree(r, vertexCount, triangleCount, tree, why);
 }
 
 std::string EncodeSoup(const SKey& key, const SSoup& soup)
@@ -434,10 +434,11 @@ std::string EncodeSoup(const SKey& key, const SSoup& soup)
     return out;
 }
 
-bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why)
+bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why,
+                bool checked)
 {
     Reader r{static_cast<const std::uint8_t*>(data), size};
-    if (!OpenRecord(r, kKindSoup, key, why))
+    if (!OpenRecord(r, kKindSoup, key, why, checked))
         return false;
     std::uint32_t hasTree = 0, vertices = 0;
     if (!r.U32(hasTree) || !r.U32(vertices)) {
@@ -476,10 +477,11 @@ std::string EncodeData(const SKey& key, const std::string& payload)
     return out;
 }
 
-bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string& payload, std::string& why)
+bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string& payload, std::string& why,
+                bool checked)
 {
     Reader r{static_cast<const std::uint8_t*>(data), size};
-    if (!OpenRecord(r, kKindData, key, why))
+    if (!OpenRecord(r, kKindData, key, why, checked))
         return false;
     payload.assign(reinterpret_cast<const char*>(r.data + r.pos), r.Left());
     return true;
@@ -635,9 +637,11 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 } // namespace
 
-bool ReadRecord(const std::string& path, std::string& bytes)
+bool ReadRecord(const std::string& path, std::string& bytes, bool* checked)
 {
     bytes.clear();
+    if (checked)
+        *checked = false;
     SBundle& bundle = Bundle();
     std::string name;
     {
@@ -652,6 +656,9 @@ bool ReadRecord(const std::string& path, std::string& bytes)
             auto held = bundle.m_kHeld.find(name);
             if (held != bundle.m_kHeld.end()) {
                 bytes = held->second;
+                // The bundle's checksum held over these bytes as read.
+                if (checked)
+                    *checked = true;
                 bundle.m_kUsed.emplace(name, std::move(held->second));
                 bundle.m_kHeld.erase(held);
                 return true;

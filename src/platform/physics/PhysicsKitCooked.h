@@ -84,15 +84,17 @@ struct STree {
 std::string EncodeHull(const SKey& key, std::uint32_t pointCount, const SHull& hull);
 // False with the reason for bytes that are not a whole, unchanged record of
 // this key and point count with every index in range.
+// Checked: the bytes are known whole (ReadRecord said so), and the record's
+// own checksum is not worked out again.
 bool DecodeHull(const void* data, std::size_t size, const SKey& key, std::uint32_t pointCount, SHull& hull,
-                std::string& why);
+                std::string& why, bool checked = false);
 
 std::string EncodeTree(const SKey& key, std::uint32_t vertexCount, std::uint32_t triangleCount,
                        const STree& tree);
 // As DecodeHull; besides, a tree is taken only when walking it can never leave
 // its nodes or name a triangle the soup lacks, nor loop.
 bool DecodeTree(const void* data, std::size_t size, const SKey& key, std::uint32_t vertexCount,
-                std::uint32_t triangleCount, STree& tree, std::string& why);
+                std::uint32_t triangleCount, STree& tree, std::string& why, bool checked = false);
 
 // A triangle soup as a level's objects gather it from their geometry (a
 // triangle of every three vertices), with its tree when it is unmovable. Its
@@ -105,7 +107,8 @@ struct SSoup {
 };
 std::string EncodeSoup(const SKey& key, const SSoup& soup);
 // As DecodeTree, for whole triangles of finite vertices and a tree over them.
-bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why);
+bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why,
+                bool checked = false);
 
 // The soup shape of the cooked soup record of the key, movable or not as the
 // record was made, its vertices given back; null when the folder holds no
@@ -124,7 +127,8 @@ PhysKitShape* MakeSoupShape(const SKey& key, const float* vertices, std::uint32_
 std::string EncodeData(const SKey& key, const std::string& payload);
 // False with the reason for bytes that are not a whole, unchanged data record
 // of this key.
-bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string& payload, std::string& why);
+bool DecodeData(const void* data, std::size_t size, const SKey& key, std::string& payload, std::string& why,
+                bool checked = false);
 
 // The folder records are read from and written to; empty (the default) keeps
 // none. The game sets a folder of the player's cache; tests set their own.
@@ -136,7 +140,9 @@ const std::string& GetFolder();
 std::string FileFor(const SKey& key, const char* kind);
 // The file's bytes, false when it is missing (quietly) or unreadable, too
 // large or a read fails (named once, a failed read with the system's reason).
-bool ReadRecord(const std::string& path, std::string& bytes);
+// Checked, when given, tells whether the bytes came from an open bundle
+// whose own checksum held over them (see the decoders).
+bool ReadRecord(const std::string& path, std::string& bytes, bool* checked = nullptr);
 // The read ReadRecord makes: PlatformFileRead, unless a test sets one that
 // fails (null restores it).
 using FileRead = std::ptrdiff_t (*)(int fd, void* buffer, std::size_t bytes);

@@ -171,9 +171,10 @@ bool TakeCookedHull(const float* points, std::uint32_t count, std::vector<float>
     path = cooked::FileFor(key, "hull");
     std::string bytes, why;
     cooked::SHull hull;
-    if (!cooked::ReadRecord(path, bytes))
+    bool checked = false;
+    if (!cooked::ReadRecord(path, bytes, &checked))
         return false;
-    if (!cooked::DecodeHull(bytes.data(), bytes.size(), key, count, hull, why)) {
+    if (!cooked::DecodeHull(bytes.data(), bytes.size(), key, count, hull, why, checked)) {
         cooked::TellUnusable(path, why);
         return false;
     }
@@ -511,9 +512,11 @@ btBvhTriangleMeshShape* TakeCookedSoupTree(PhysKitShape* soup, const std::string
 {
     std::string bytes, why;
     cooked::STree tree;
-    if (!cooked::ReadRecord(path, bytes))
+    bool checked = false;
+    if (!cooked::ReadRecord(path, bytes, &checked))
         return nullptr;
-    if (!cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, triangleCount, tree, why)) {
+    if (!cooked::DecodeTree(bytes.data(), bytes.size(), key, vertexCount, triangleCount, tree, why,
+                            checked)) {
         cooked::TellUnusable(path, why);
         return nullptr;
     }
@@ -628,9 +631,10 @@ PhysKitShape* TakeSoupShape(const SKey& key, bool movable, std::vector<float>& v
     const std::string path = FileFor(key, "soup");
     std::string bytes, why;
     SSoup soup;
-    if (path.empty() || !ReadRecord(path, bytes))
+    bool checked = false;
+    if (path.empty() || !ReadRecord(path, bytes, &checked))
         return nullptr;
-    if (!DecodeSoup(bytes.data(), bytes.size(), key, soup, why) || soup.m_bTree == movable) {
+    if (!DecodeSoup(bytes.data(), bytes.size(), key, soup, why, checked) || soup.m_bTree == movable) {
         TellUnusable(path, why.empty() ? "made from other data" : why);
         return nullptr;
     }

@@ -450,6 +450,22 @@ TEST_F(PhysicsKitCookedTest, ALoadKeepsItsRecordsInOneBundle)
     EXPECT_EQ(Inode(bundle), inode) << "an unchanged bundle is not written again";
     ASSERT_EQ(Records().size(), 1u);
 
+    // A record whose bytes the bundle's checksum holds over is not summed
+    // again, but still checked: one of wrong counts in a bundle sealed anew
+    // is named, built again and the bundle written whole again.
+    std::vector<cooked::SBundleRecord> faulty = records;
+    for (cooked::SBundleRecord& record : faulty)
+        if (record.m_kName.ends_with(".tree")) {
+            const std::uint32_t nodes = 0xfffffff0u;
+            std::memcpy(record.m_kBytes.data() + 104, &nodes, 4); // the node count
+        }
+    std::ofstream(bundle, std::ios::binary) << cooked::EncodeBundle(faulty);
+    testing::internal::CaptureStderr();
+    load(true);
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("damaged (counts)"), std::string::npos) << refused;
+    EXPECT_EQ(FileBytes(bundle), first);
+
     // Damaged: named, built again and written whole again.
     std::string damaged = first;
     damaged[damaged.size() / 2] ^= 0x04;
