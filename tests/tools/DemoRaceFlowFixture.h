@@ -8,6 +8,7 @@
 #include "DataSetFixture.h"
 #include "TrackFilesFixture.h"
 
+#include "app/frame/AppGameServices.h"
 #include "app/input/VoskInputNames.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/image/NiDevImageConverter.h"
@@ -94,6 +95,9 @@ protected:
     void TearDown() override
     {
         InputLayerUseScript(nullptr);
+        // The game's services go with the race: a later application in this
+        // process is made with the frame's plain data manager again.
+        SetAppGameServices(SAppGameServices());
         CAppRaceMenus::SetPauseMenuMaker(nullptr);
         ResetGlobalVehicleOptions();
         CRaceTrackController::RemoveTypeRegistrar(&RegisterTracksideTypes);

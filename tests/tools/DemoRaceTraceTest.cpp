@@ -9,6 +9,7 @@
 // on what was cooked runs as recorded too.
 #include "TrackFilesFixture.h"
 
+#include "app/frame/AppGameServices.h"
 #include "gamedata/GameRunSettings.h"
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
@@ -116,6 +117,8 @@ protected:
     {
         TrackFilesTest::SetUp();
         ResetGlobalVehicleOptions();
+        // Recorded with the frame's plain services, whatever ran before.
+        SetAppGameServices(SAppGameServices());
     }
     void TearDown() override
     {
