@@ -5,7 +5,7 @@
 // The types of the level are those the game's services offer. Both track
 // variants: the plain scene the game starts on, and the stored one that
 // carries its collision surfaces and shadow skin; and the plain one again
-// with its hulls and trees taken from the cooked collision cache, as a second
+// with its hulls, soups and trees taken from the cooked collision cache, as a second
 // start of the game loads it. Goal: loading at most 3x reading.
 #include "../BenchDemoRace.h"
 #include "../BenchMain.h"
@@ -174,13 +174,13 @@ BENCHMARK(BM_ReadStoredTrackScene)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     NiRegisterEngineClasses();
-    const int result =
-        RunBenchmarksWithLegend(argc, argv,
-                                "Demo track: loading it as a race does (scene, settings, objects with their\n"
-                                "physics, sky, chunks, shadow skin) beside reading its scene file alone\n"
-                                "through the scene-file stream; the plain track the game starts on and the\n"
-                                "stored one; the plain one again with its hulls and trees from the cooked\n"
-                                "collision cache (a second start). Goal: loading at most 3x reading.\n");
+    const int result = RunBenchmarksWithLegend(
+        argc, argv,
+        "Demo track: loading it as a race does (scene, settings, objects with their\n"
+        "physics, sky, chunks, shadow skin) beside reading its scene file alone\n"
+        "through the scene-file stream; the plain track the game starts on and the\n"
+        "stored one; the plain one again with its hulls, soups and trees from the cooked\n"
+        "collision cache (a second start). Goal: loading at most 3x reading.\n");
     for (const char* variant : {"", " cooked", " stored"}) {
         const double load = g_kSeconds["load" + std::string(variant)];
         const double read =
