@@ -595,21 +595,64 @@ constexpr int kMenuPanelTolerance = 12;
 // after it with the name and the save, and the main menu's exit question;
 // the game leaves with 0. The main menu as the game's own capture shows it
 // matches its golden frame.
+// Runs the game in a real X window with the driver's key presses (its mode:
+// "capture" or "quick-start"); the game's exit code, what it printed in
+// output.
+int RunWithKeys(const fs::path& game, const fs::path& folder, const std::string& mode,
+                const std::string& arguments, std::string& output)
+{
+    const fs::path log = folder / "game.log";
+    const std::string driver = fs::path(KORVU_RUN_GAME).parent_path() / "drive-menus.sh";
+    const std::string command =
+        "bash " + Quote(driver) + " " + Quote(game.string()) + " " + Quote(log.string()) + " " + mode +
+        " & KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " + Quote(KORVU_RUN_GAME) + " x11 " +
+        Quote(game.string()) + " " + Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) + " --screen-lines " +
+        arguments + "; rc=$?; wait; exit $rc";
+    const int status = std::system(command.c_str());
+    output = Slurp(log);
+    return (status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF;
+}
+
+// Whether the lines were said in this order (others between them); the
+// first one never said, or "" when all were.
+std::string FirstUnsaid(const std::string& output, const std::vector<std::string>& expected)
+{
+    std::istringstream lines(output);
+    std::size_t next = 0;
+    for (std::string line; next < expected.size() && std::getline(lines, line);)
+        if (line == "korvu04: " + expected[next])
+            ++next;
+    return next < expected.size() ? expected[next] : "";
+}
+
+// A player's settings file in the run's settings folder, read before the
+// data set's copy: the data set's with short timers (the card's messages,
+// the title's fade), no videos and the start-up menus of menuMode.
+void PlaceShortTimerSettings(const fs::path& game, const char* menuMode)
+{
+    std::string missing;
+    const std::string profile = SettingsWith(Slurp(game / "korvu04.ini"),
+                                             {{"General", "DisableIntro", "1"},
+                                              {"Boot", "Menu Mode", menuMode},
+                                              {"SplashScreen", "FadeTime", "0.2"},
+                                              {"MemoryCardPC", "MessageTime", "0.2"},
+                                              {"MemoryCardPC", "ActionMessageTime", "0.2"},
+                                              {"MemoryCardPC", "ActionDelayTime", "0.1"}},
+                                             missing);
+    ASSERT_EQ(missing, "") << "the data set's settings file lacks these";
+    const fs::path settings = game / "home" / "config" / "korvu04";
+    fs::create_directories(settings);
+    std::ofstream(settings / "korvu04.ini", std::ios::binary) << profile;
+}
+
 void PlayMenusWithKeys(const fs::path& game, const fs::path& folder, bool videos, std::string& output)
 {
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
         << "xdotool is not installed (make deps installs it)";
-    const fs::path log = folder / "game.log";
     const fs::path shot = folder / "main-menu.png";
-    const std::string driver = fs::path(KORVU_RUN_GAME).parent_path() / "drive-menus.sh";
-    const std::string command =
-        "bash " + Quote(driver) + " " + Quote(game.string()) + " " + Quote(log.string()) +
-        " capture & KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " + Quote(KORVU_RUN_GAME) +
-        " x11 " + Quote(game.string()) + " " + Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) +
-        " --screen-lines --capture-on-open WinMain " + Quote(shot.string()) + "; rc=$?; wait; exit $rc";
-    const int status = std::system(command.c_str());
-    output = Slurp(log);
-    ASSERT_EQ((status & 0x7F) ? 128 + (status & 0x7F) : (status >> 8) & 0xFF, 0) << output;
+    ASSERT_EQ(
+        RunWithKeys(game, folder, "capture", "--capture-on-open WinMain " + Quote(shot.string()), output), 0)
+        << output;
     // The screens in the order they opened, each at least once.
     std::vector<std::string> expected = {"open WinMemoryCard",
                                          "state AppStateVideoPlayer",
@@ -628,14 +671,7 @@ void PlayMenusWithKeys(const fs::path& game, const fs::path& folder, bool videos
                                          "open WinYesNo"};
     if (!videos)
         expected.erase(expected.begin() + 1);
-    std::istringstream lines(output);
-    std::size_t next = 0;
-    for (std::string line; next < expected.size() && std::getline(lines, line);)
-        if (line == "korvu04: " + expected[next])
-            ++next;
-    EXPECT_EQ(next, expected.size()) << "never said \"" << (next < expected.size() ? expected[next] : "")
-                                     << "\" after the screens before it:\n"
-                                     << output;
+    EXPECT_EQ(FirstUnsaid(output, expected), "") << "never said after the screens before it:\n" << output;
     EXPECT_EQ(output.find("korvu04: state AppStateVideoPlayer") != std::string::npos, videos) << output;
 
     TestImage image;
@@ -657,25 +693,29 @@ TEST_F(GameEndToEndTest, MenusArePlayedWithRealKeysFromFirstStartToExit)
     PlayMenusWithKeys(Game(), Dir(), true, m_kOutput);
 }
 
-// The same with a player's settings file of short timers and no videos (the
-// card's messages, the title's fade), in the settings folder the game reads
-// before the data set's copy.
+// The same with a player's settings file of short timers and no videos.
 TEST_F(GameEndToEndTest, MenusArePlayedWithRealKeysOnShortTimers)
 {
-    std::string missing;
-    const std::string profile = SettingsWith(Slurp(Game() / "korvu04.ini"),
-                                             {{"General", "DisableIntro", "1"},
-                                              {"Boot", "Menu Mode", "0"},
-                                              {"SplashScreen", "FadeTime", "0.2"},
-                                              {"MemoryCardPC", "MessageTime", "0.2"},
-                                              {"MemoryCardPC", "ActionMessageTime", "0.2"},
-                                              {"MemoryCardPC", "ActionDelayTime", "0.1"}},
-                                             missing);
-    ASSERT_EQ(missing, "") << "the data set's settings file lacks these";
-    const fs::path settings = Game() / "home" / "config" / "korvu04";
-    fs::create_directories(settings);
-    std::ofstream(settings / "korvu04.ini", std::ios::binary) << profile;
+    PlaceShortTimerSettings(Game(), "0");
     PlayMenusWithKeys(Game(), Dir(), false, m_kOutput);
+}
+
+// The quick-start menus of the testers' start-up ("Menu Mode" 1) with real
+// keys: both taken as offered into a race, ended by its cheat, and the
+// screens after it; the quick-start path then ends the program with 0.
+TEST_F(GameEndToEndTest, QuickStartIsPlayedWithRealKeysIntoARaceAndOut)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
+    PlaceShortTimerSettings(Game(), "1");
+    ASSERT_EQ(RunWithKeys(Game(), Dir(), "quick-start", "", m_kOutput), 0) << m_kOutput;
+    EXPECT_EQ(FirstUnsaid(m_kOutput, {"open WinMemoryCard", "open WinSplash", "state AppStateFakeMenu",
+                                      "state AppStateFakeMenuOptions", "state AppSubStateGamePlay",
+                                      "state AppSubStateGameFinished", "open WinFinishRace"}),
+              "")
+        << "never said after the screens before it:\n"
+        << m_kOutput;
+    EXPECT_EQ(m_kOutput.find("open WinMain"), std::string::npos) << m_kOutput;
 }
 
 // The car in the middle of the lower half, on grey road: red body pixels

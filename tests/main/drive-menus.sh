@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Plays the game's menus with real key presses on the X display run-game.sh
 # gives it, for the end-to-end menu test:
-#   drive-menus.sh FOLDER LOG [capture]
+#   drive-menus.sh FOLDER LOG [capture|quick-start]
 # FOLDER and LOG are those of run-game.sh; start the game with --screen-lines.
 # With "capture" the main menu is left only once the game has said that it
-# wrote its capture of it (start it with --capture-on-open WinMain FILE).
+# wrote its capture of it (start it with --capture-on-open WinMain FILE);
+# "quick-start" plays the quick-start menus of [Boot] "Menu Mode" 1 instead
+# of the front end.
 # Each key waits for the line that says its screen is there, and a key the
 # screen did not take yet (its opening, a message's delay) is pressed again
 # until the screen says it moved on. Gives up quietly when the game stops;
@@ -97,6 +99,22 @@ while (( $(count "open WinSplash") == 0 )); do
 done
 # The title's "press start" (unless a press meant for the card took it).
 press_until_said "state AppStateGameInitialize" 1 Return
+if [ "${3:-}" = quick-start ]; then
+  # "Run Game" on both quick-start menus, the line-up skipped, the race
+  # ended by the cheat of "first without a record"; the screens after it
+  # each taken with Return until the program ends (its display with it).
+  press_until "state AppStateGameRun" Return
+  wait_for "state AppStateWaitForSkip"
+  press_until_said "state AppStateWaitForSkip" 2 space
+  wait_for "state AppSubStateGamePlay"
+  press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F1 F2 F3 F4
+  wait_for "open WinFinishRace"
+  while xdotool getmouselocation >/dev/null 2>&1; do
+    tap Return
+    sleep 2
+  done
+  exit 0
+fi
 # The main menu: the single race (left of the championship), the track, the
 # car and the racer set-up each taken as offered.
 wait_for "open WinMain"
