@@ -81,6 +81,17 @@ press_until() {
   press_until_said "$line" $(( $(count "${lines[@]}") + 1 )) "$@"
 }
 
+# The race's camera phases before the countdown skipped with space: the
+# track's introduction flight, when the player's settings ask for one, and
+# the line-up; then the race itself.
+skip_to_countdown() {
+  local phases=2
+  grep -q '^EnableLevelIntroduction=1' "$folder/home/config/korvu04/korvu04.ini" 2>/dev/null && phases=3
+  wait_for "state AppStateWaitForSkip"
+  press_until_said "state AppStateWaitForSkip" "$phases" space
+  wait_for "state AppSubStateGamePlay"
+}
+
 # The first start: the card window's question whether to make a saved game
 # and its notice, each taken with Return, until the videos start (or the
 # title, when the settings turn the videos off).
@@ -104,9 +115,7 @@ if [ "${3:-}" = quick-start ]; then
   # ended by the cheat of "first without a record"; the screens after it
   # each taken with Return until the program ends (its display with it).
   press_until "state AppStateGameRun" Return
-  wait_for "state AppStateWaitForSkip"
-  press_until_said "state AppStateWaitForSkip" 2 space
-  wait_for "state AppSubStateGamePlay"
+  skip_to_countdown
   press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F1 F2 F3 F4
   wait_for "open WinFinishRace"
   while xdotool getmouselocation >/dev/null 2>&1; do
@@ -129,11 +138,8 @@ press_until "open WinSelectTrack" Return
 press_until "open WinSelectCar" Return
 press_until "open WinRacerSetup" Return
 press_until "open WinLoad" Return
-# The cars' line-up skipped (the second camera phase is the countdown), and
-# the race, once it runs, ended by the cheat of "first, with a best lap".
-wait_for "state AppStateWaitForSkip"
-press_until_said "state AppStateWaitForSkip" 2 space
-wait_for "state AppSubStateGamePlay"
+# The race, once it runs, ended by the cheat of "first, with a best lap".
+skip_to_countdown
 press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # After the race: the outcome (its details page after a few seconds) and the
 # results taken with Return; the name "b" on the wheel, which starts on "a"
