@@ -33,6 +33,7 @@
 #include "engine/render/device/NiDX7ProbeCache.h"
 #include "foundation/VoskLog.h"
 #include "gamedata/AppDataManager.h"
+#include "menu/flow/AppRaceMenus.h"
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/flow/GameStartUp.h"
 #include "platform/input/InputLayer.h"
@@ -100,6 +101,11 @@ public:
         NiSetApplicationFactory(nullptr);
         SetRaceSwitches(SRaceSwitches());
         SetAppGameServices(SAppGameServices());
+        // The menus the game's races show over themselves: the after-race
+        // menu waits for a player, so a later race in this process would
+        // never end without them taken away.
+        CAppRaceMenus::SetPauseMenuMaker(nullptr);
+        CAppRaceMenus::SetAfterRaceMenuMaker(nullptr);
         AppSetSettingsFolder(VoskString());
         VoskSetLogFolder("");
         NiDX7ProbeCache::SetFolder("");
