@@ -36,6 +36,24 @@ inline SFuzzCookedSoup FuzzCookedSoup()
     return soup;
 }
 
+// A record of the kind around its key and fields, as the cache writes it:
+// magic, version 1, kind, key, the fields, then the checksum of all before it.
+inline std::string FuzzSealRecord(std::uint32_t kind, const physkit::cooked::SKey& key,
+                                  const std::string& fields)
+{
+    const std::uint32_t head[2] = {1, kind};
+    std::string out("KVCOOKED");
+    out.append(reinterpret_cast<const char*>(head), 8);
+    out.append(reinterpret_cast<const char*>(&key.m_uiHigh), 8);
+    out.append(reinterpret_cast<const char*>(&key.m_uiLow), 8);
+    out += fields;
+    physkit::cooked::CHasher hasher(0);
+    hasher.Add(out.data(), out.size());
+    const std::uint64_t checksum = hasher.Finish().m_uiLow;
+    out.append(reinterpret_cast<const char*>(&checksum), 8);
+    return out;
+}
+
 // The record's head and soup fields: magic, version, kind 2, key, the
 // counts and the soup's box (as the cache writes them), then body, then the
 // checksum.
@@ -49,19 +67,11 @@ inline std::string FuzzSealTree(const SFuzzCookedSoup& soup, const std::uint8_t*
         box[i % 3] = std::fmin(box[i % 3], soup.vertices[i]);
         box[3 + i % 3] = std::fmax(box[3 + i % 3], soup.vertices[i]);
     }
-    const std::uint32_t head[4] = {1, 2, soup.VertexCount(), soup.TriangleCount()};
-    std::string out("KVCOOKED");
-    out.append(reinterpret_cast<const char*>(head), 8);
-    out.append(reinterpret_cast<const char*>(&key.m_uiHigh), 8);
-    out.append(reinterpret_cast<const char*>(&key.m_uiLow), 8);
-    out.append(reinterpret_cast<const char*>(head + 2), 8);
-    out.append(reinterpret_cast<const char*>(box), sizeof(box));
-    out.append(reinterpret_cast<const char*>(body), size);
-    physkit::cooked::CHasher hasher(0);
-    hasher.Add(out.data(), out.size());
-    const std::uint64_t checksum = hasher.Finish().m_uiLow;
-    out.append(reinterpret_cast<const char*>(&checksum), 8);
-    return out;
+    const std::uint32_t counts[2] = {soup.VertexCount(), soup.TriangleCount()};
+    std::string fields(reinterpret_cast<const char*>(counts), sizeof(counts));
+    fields.append(reinterpret_cast<const char*>(box), sizeof(box));
+    fields.append(reinterpret_cast<const char*>(body), size);
+    return FuzzSealRecord(2, key, fields);
 }
 
 // The body of a record as the cache writes it (the inverse of FuzzSealTree).
@@ -71,17 +81,7 @@ inline std::string FuzzTreeBody(const std::string& record) { return record.subst
 // it: whether a tree follows, the vertex count, the vertices and the tree.
 inline std::string FuzzSealSoup(const physkit::cooked::SKey& key, const std::uint8_t* body, std::size_t size)
 {
-    const std::uint32_t head[2] = {1, 5};
-    std::string out("KVCOOKED");
-    out.append(reinterpret_cast<const char*>(head), 8);
-    out.append(reinterpret_cast<const char*>(&key.m_uiHigh), 8);
-    out.append(reinterpret_cast<const char*>(&key.m_uiLow), 8);
-    out.append(reinterpret_cast<const char*>(body), size);
-    physkit::cooked::CHasher hasher(0);
-    hasher.Add(out.data(), out.size());
-    const std::uint64_t checksum = hasher.Finish().m_uiLow;
-    out.append(reinterpret_cast<const char*>(&checksum), 8);
-    return out;
+    return FuzzSealRecord(5, key, std::string(reinterpret_cast<const char*>(body), size));
 }
 
 // The body of a soup record (the inverse of FuzzSealSoup).

@@ -3,11 +3,16 @@
 // game reads from.
 #pragma once
 
+#include "app/frame/VoskNiEngineServices.h"
+#include "app/scene/VoskNiTextureCache.h"
 #include "support/EngineFileFixture.h"
 #include "tools/TestDataSet.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 class DemoDataSetTest : public EngineFileTest {
@@ -21,3 +26,35 @@ protected:
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
     }
 };
+
+// Engine services over the copied set's "data/<kind>/" folders, with a
+// texture cache of their own for the fonts the tests read.
+class DataSetFontServices : public CVoskNiEngineServices {
+public:
+    VoskString ResolvePath(const char* name, const char* kind) override
+    {
+        return VoskString("file:data/") + kind + "/" + name;
+    }
+    CVoskNiTextureCache* GetTextureCache() override { return m_spCache.Get(); }
+    NiRenderer* GetRenderer() override { return nullptr; }
+
+    CVoskRCPtr<CVoskNiTextureCache> m_spCache = new CVoskNiTextureCache("fonts");
+};
+
+// The ids of a language text file's [TEXT] section, as written.
+inline std::set<std::string> TextSectionIds(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::set<std::string> ids;
+    std::string line;
+    bool inText = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inText = line == "[TEXT]";
+        else if (inText && line.find('=') != std::string::npos)
+            ids.insert(line.substr(0, line.find('=')));
+    }
+    return ids;
+}

@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -304,32 +303,14 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     CVoskLanguage::GetInstance().Clear();
 }
 
-// The ids of a text file's [TEXT] section.
-std::set<std::string> TextIds(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::set<std::string> ids;
-    std::string line;
-    bool inText = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty() && line.front() == '[')
-            inText = line == "[TEXT]";
-        else if (inText && line.find('=') != std::string::npos)
-            ids.insert(line.substr(0, line.find('=')));
-    }
-    return ids;
-}
-
 // The language switch is real: every english text has its german one, in
 // the same file, and no file has a text the other lacks.
 TEST_F(DemoGameDataTest, GermanTextsHoldEveryEnglishId)
 {
     for (const char* file : {"Langstrings.INI", "Langstrings2.INI", "MCStrings.INI"}) {
         SCOPED_TRACE(file);
-        const std::set<std::string> english = TextIds(Dir() / "data/text/english" / file);
-        const std::set<std::string> german = TextIds(Dir() / "data/text/german" / file);
+        const std::set<std::string> english = TextSectionIds(Dir() / "data/text/english" / file);
+        const std::set<std::string> german = TextSectionIds(Dir() / "data/text/german" / file);
         EXPECT_GT(english.size(), 20u);
         std::vector<std::string> missing, extra;
         std::set_difference(english.begin(), english.end(), german.begin(), german.end(),

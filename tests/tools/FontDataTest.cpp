@@ -1,6 +1,7 @@
 // The demo data set's fonts read with the game's font reader: every glyph
 // rectangle lies inside the atlas and covers drawn texels.
 #include "DataSet.h"
+#include "DataSetFixture.h"
 
 #include "app/frame/VoskNiEngineServices.h"
 #include "app/scene/VoskNiTextureCache.h"
@@ -17,18 +18,6 @@
 
 namespace {
 
-class DataServices : public CVoskNiEngineServices {
-public:
-    VoskString ResolvePath(const char* name, const char* kind) override
-    {
-        return VoskString("file:data/") + kind + "/" + name;
-    }
-    CVoskNiTextureCache* GetTextureCache() override { return m_spCache.Get(); }
-    NiRenderer* GetRenderer() override { return nullptr; }
-
-    CVoskRCPtr<CVoskNiTextureCache> m_spCache = new CVoskNiTextureCache("fonts");
-};
-
 class FontDataTest : public TempDirTest {};
 
 TEST_F(FontDataTest, MadeFontsReadWithTheFontReader)
@@ -38,7 +27,7 @@ TEST_F(FontDataTest, MadeFontsReadWithTheFontReader)
     VfsShutdown();
     ASSERT_GE(VfsAddPrefixDirectory("file:", (Dir() / "set").string().append("/").c_str()), 0);
 
-    DataServices services;
+    DataSetFontServices services;
     for (const char* file : {"deffont.ini", "smallfont.ini"}) {
         CVoskRCPtr<CVoskNiFont> font = CVoskNiFont::Load(file, &services);
         ASSERT_TRUE(font.Get()) << file;

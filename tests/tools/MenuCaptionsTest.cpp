@@ -15,7 +15,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,19 +27,9 @@ namespace {
 std::set<int> LanguageIds(const std::filesystem::path& folder)
 {
     std::set<int> ids;
-    for (const char* file : {"Langstrings.INI", "Langstrings2.INI"}) {
-        std::ifstream in(folder / file, std::ios::binary);
-        std::string line;
-        bool inText = false;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty() && line.front() == '[')
-                inText = line == "[TEXT]";
-            else if (inText && line.find('=') != std::string::npos)
-                ids.insert(std::stoi(line.substr(0, line.find('='))));
-        }
-    }
+    for (const char* file : {"Langstrings.INI", "Langstrings2.INI"})
+        for (const std::string& id : TextSectionIds(folder / file))
+            ids.insert(std::stoi(id));
     return ids;
 }
 

@@ -29,18 +29,6 @@
 // Named: the unity build joins this file with the other data-set tests.
 namespace scene_text_fit {
 
-class FontServices : public CVoskNiEngineServices {
-public:
-    VoskString ResolvePath(const char* name, const char* kind) override
-    {
-        return VoskString("file:data/") + kind + "/" + name;
-    }
-    CVoskNiTextureCache* GetTextureCache() override { return m_spCache.Get(); }
-    NiRenderer* GetRenderer() override { return nullptr; }
-
-    CVoskRCPtr<CVoskNiTextureCache> m_spCache = new CVoskNiTextureCache("fonts");
-};
-
 // A text a box may show: fixed, or a language text by id.
 using ShownText = std::variant<const char*, std::int32_t>;
 
@@ -151,7 +139,7 @@ protected:
         }
     }
 
-    FontServices services;
+    DataSetFontServices services;
     CVoskNiFontMgr fonts;
 };
 
