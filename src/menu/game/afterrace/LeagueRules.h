@@ -11,8 +11,8 @@ class CAppDataManager;
 class CAppGameData;
 class CAppFixedDatabase;
 class CAppLeagueData;
-class CAppMenuDataChampionship;
-class CAppMenuDataLeague;
+struct CAppMenuDataChampionship;
+struct CAppMenuDataLeague;
 struct CAppLeagueRacerData;
 
 // Standings count at most this many racers.
