@@ -77,8 +77,8 @@ const char* const kDefaults[] = {
     // Keys every named element's node text ends with.
     "Font=deffont\r\n",
     "[General]\r\nType=OverlayElementAnimableText\r\n[Properties]\r\nOverlayEntity=speedtext\r\n",
-    "[General]\r\nType=OverlayElementAnimable\r\n[Properties]\r\nOverlayEntity=CountDown\r\n"
-    "[Animations]\r\nRun=30,0\r\n",
+    ("[General]\r\nType=OverlayElementAnimable\r\n[Properties]\r\nOverlayEntity=CountDown\r\n"
+     "[Animations]\r\nRun=30,0\r\n"),
     "[General]\r\nType=LocatorType\r\n",
     "[General]\r\nType=Text\r\n[Properties]\r\nText=GO\r\n",
 };
