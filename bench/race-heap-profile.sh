@@ -33,17 +33,9 @@ race() {
   return 1
 }
 
-# A player's second start: one start to its first frame first fills the
-# game's cache folder (what the renderer learns of the GL driver), so the
-# profiled start does not probe the driver.
-( cd "$demo" && exec env KORVU_TELL_FIRST_FRAME=1 "$exe" ) >"$tmp/warm.log" 2>&1 &
-warm=$!
-for _ in $(seq 1 600); do
-  grep -q "first frame presented" "$tmp/warm.log" && break
-  kill -0 "$warm" 2>/dev/null || break
-  sleep 0.05
-done
-kill -9 "$warm" 2>/dev/null; wait "$warm" 2>/dev/null
+# A player's second start (the profiled start does not probe the GL driver).
+. "$(dirname "$0")/warm-start.sh"
+warm_start "$demo" "$exe" "$tmp/warm.log"
 
 ( cd "$demo" && exec env KORVU_C_RUNTIME_HEAP=1 heaptrack -o "$tmp/heap" "$exe" --state-lines ) >"$tmp/heap.log" 2>&1 &
 tracker=$!

@@ -43,16 +43,9 @@ memory() {
     }' "/proc/$1/smaps"
 }
 
-# A player's second start: one start to its first frame first fills the
-# game's cache folder (what the renderer learns of the GL driver).
-( cd "$demo" && exec "$exe" ) >"$tmp/warm.log" 2>&1 &
-warm=$!
-for _ in $(seq 1 600); do
-  grep -q "first frame presented" "$tmp/warm.log" && break
-  kill -0 "$warm" 2>/dev/null || break
-  sleep 0.05
-done
-kill -9 "$warm" 2>/dev/null; wait "$warm" 2>/dev/null
+# A player's second start (the profiled start does not probe the GL driver).
+. "$(dirname "$0")/warm-start.sh"
+warm_start "$demo" "$exe" "$tmp/warm.log"
 
 # The game under the profiler, its output read line by line with the time.
 start=$(now)
