@@ -155,6 +155,17 @@ protected:
         ASSERT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
     }
     void Select() { Tap(menu.Get(), KEYB_RETURN); }
+    // The unlock window after the first league of championship 2 was won,
+    // with the car and the track it unlocks, shown until it is open.
+    CVoskRCPtr<CWinLeagueUnlock> ShowUnlockAfterAWin(std::int32_t car, std::int32_t track)
+    {
+        Run(2, 0, 0, 1, {{1, 1, 0, 0}});
+        data->GetLeagueData().m_iPendingCar = car;
+        data->GetLeagueData().m_iPendingTrack = track;
+        CVoskRCPtr<CWinLeagueUnlock> unlock = new CWinLeagueUnlock(menu.Get());
+        Show(unlock.Get());
+        return unlock;
+    }
     std::string Label(CAppStateWindowBase* window, const std::string& name)
     {
         CVoskMenuControlField* field = window->GetMenuWindow()->FindControlField(name.c_str());
@@ -369,12 +380,8 @@ TEST_F(LeagueOutcomeTest, LastLeagueCompletesTheChampionship)
 
 TEST_F(LeagueOutcomeTest, LeagueUnlocksAreShownOneByOne)
 {
-    Run(2, 0, 0, 1, {{1, 1, 0, 0}});
+    CVoskRCPtr<CWinLeagueUnlock> unlock = ShowUnlockAfterAWin(3, 2);
     CAppLeagueData& run = data->GetLeagueData();
-    run.m_iPendingCar = 3;
-    run.m_iPendingTrack = 2;
-    CVoskRCPtr<CWinLeagueUnlock> unlock = new CWinLeagueUnlock(menu.Get());
-    Show(unlock.Get());
     EXPECT_EQ(Label(unlock.Get(), "LblInfo"), "#3052");
     EXPECT_TRUE(Visible(unlock.Get(), "FrmUnlockedCar"));
     EXPECT_FALSE(Visible(unlock.Get(), "FrmUnlockedTrack"));
@@ -497,12 +504,8 @@ TEST_F(LeagueOutcomeBareUnlockTest, AnUnlockSceneWithoutItsCarNodeOrTrackFrameSt
 {
     // The scene lacks the car's stand and the track's frame: nothing is
     // presented there, but both are unlocked.
-    Run(2, 0, 0, 1, {{1, 1, 0, 0}});
+    CVoskRCPtr<CWinLeagueUnlock> unlock = ShowUnlockAfterAWin(3, 2);
     CAppLeagueData& run = data->GetLeagueData();
-    run.m_iPendingCar = 3;
-    run.m_iPendingTrack = 2;
-    CVoskRCPtr<CWinLeagueUnlock> unlock = new CWinLeagueUnlock(menu.Get());
-    Show(unlock.Get());
     ASSERT_EQ(unlock->GetScene().GetRoot()->FindByName("NulUnlockedCar"), nullptr);
     EXPECT_EQ(Label(unlock.Get(), "LblInfo"), "#3052");
     EXPECT_EQ(Game().GetCarLocked(2), 0);
