@@ -15,6 +15,7 @@
 #include "engine/render/NiDX7Renderer.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
+#include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
@@ -102,9 +103,9 @@ protected:
         ResetGlobalVehicleOptions();
         CRaceTrackController::RemoveTypeRegistrar(&RegisterTracksideTypes);
         DestroyPhysicsDataLibrary();
+        CVoskLanguage::GetInstance().Clear();
         CVoskIniFileSystem::PurgeUnused();
         if (renderer) {
-            CVoskLanguage::GetInstance().Clear();
             NiDX7Renderer::SetFrameRateCap(25.0f);
             renderer = nullptr;
             gfx::DestroyGLWindow(window);
@@ -142,6 +143,12 @@ protected:
         // The tables and texts, as the game's start-up reads them.
         data->Init();
         ASSERT_TRUE(data->GetDatabase().IsLoaded());
+        // The plain application finds no language folder: the race's texts
+        // (the HUD's labels among them) are the English ones.
+        CVoskRCPtr<CVoskIniFile> texts;
+        CVoskIniFileSystem::GetFile(texts, "data/text/english/Langstrings.INI");
+        ASSERT_TRUE(texts.IsValid());
+        CVoskLanguage::GetInstance().Load(*texts);
         data->SetMenuMode(1);
         data->SetGameMode(gameMode);
         CAppLeagueData& league = data->GetLeagueData();

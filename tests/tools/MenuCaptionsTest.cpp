@@ -1,8 +1,9 @@
-// The demo data set's menu scenes follow the language: every text a label,
-// text node or text carousel of a game screen shows by itself is named by a
-// text id that the English and the German tables both hold; what a scene
-// writes out as text is numbers, signs, the game's name or a language's own
-// name, never a word of one language.
+// The demo data set's menu scenes and race HUD follow the language: every
+// text a label, text node or text carousel of a game screen, or a text of
+// the HUD's scenes, shows by itself is named by a text id that the English
+// and the German tables both hold; what a scene writes out as text is
+// numbers, signs, the game's name or a language's own name, never a word of
+// one language. The texts the HUD's code gives its labels are in both too.
 #include "DataSet.h"
 #include "DataSetFixture.h"
 
@@ -10,6 +11,7 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "menu/framework/VoskMenuNode.h"
+#include "menu/hud/AppOverlayControllerIndicators.h"
 
 #include <gtest/gtest.h>
 
@@ -82,9 +84,10 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
     for (const std::string& file : content::ListDataFiles(".")) {
         const std::string name = file.substr(file.rfind('/') + 1);
         // The fixture windows of the controls' tests are no game screens.
-        if (file.rfind("data/menu/", 0) != 0 || file.size() < 4 ||
-            file.compare(file.size() - 4, 4, ".nif") != 0 || name.rfind("ScrFixture", 0) == 0 ||
-            name == "ScrTest.nif")
+        const bool hud = file == "data/nif/Overlay.nif" || file == "data/nif/Overlay2.nif";
+        if (!hud && (file.rfind("data/menu/", 0) != 0 || file.size() < 4 ||
+                     file.compare(file.size() - 4, 4, ".nif") != 0 || name.rfind("ScrFixture", 0) == 0 ||
+                     name == "ScrTest.nif"))
             continue;
         NiStream stream;
         ASSERT_TRUE(stream.Load(("file:" + file).c_str())) << file;
@@ -97,7 +100,8 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
             const CVoskIniSection* general = ini->FindSection("General");
             const std::string type = general ? general->GetString("Type", "").GetChars() : "";
             const CVoskIniSection* properties = ini->FindSection("Properties");
-            if (!properties || (type != "ControlLabel" && type != "Text" && type != "ControlCarouselText"))
+            if (!properties || (type != "ControlLabel" && type != "Text" && type != "ControlCarouselText" &&
+                                type != "OverlayElementAnimableText"))
                 return;
             const std::string where = file + " " + node->GetName();
             for (std::uint32_t i = 0; i < properties->GetEntryCount(); ++i) {
@@ -117,9 +121,16 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
         });
     }
     EXPECT_GT(scenes, 20);
-    // Captions of the track screen, the options and the standings among them.
-    for (int id : {2113, 2115, 2137, 2144, 2134})
+    // Captions of the track screen, the options and the standings among
+    // them, and the HUD's lap label and countdown.
+    for (int id : {2113, 2115, 2137, 2144, 2134, 2163, 2171})
         EXPECT_TRUE(named.count(id)) << id;
+    using Hud = CAppOverlayControllerIndicators;
+    for (int id :
+         {Hud::kTextLapRefusedWrongWay, Hud::kTextLapRefusedCheckpoint, 1018, 30006, 30012, 30013, 30027}) {
+        EXPECT_TRUE(english.count(id)) << "the HUD's " << id << " has no English text";
+        EXPECT_TRUE(german.count(id)) << "the HUD's " << id << " has no German text";
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the value beside it or off its panel).
 #include "DataSetFixture.h"
 #include "OverlayMaker.h"
+#include "menus/MenuCaptions.h"
 
 #include "app/frame/VoskNiEngineServices.h"
 #include "app/scene/VoskNiSceneUtils.h"
@@ -19,6 +20,7 @@
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
 #include "menu/framework/text/VoskMenuTextGenerator.h"
+#include "menu/hud/AppOverlayControllerIndicators.h"
 
 #include <gtest/gtest.h>
 
@@ -41,22 +43,27 @@ struct SBox {
 const std::vector<ShownText> kOutcomes = {3014, 3015, 3016, 3035, 3036, 3037, 3045,
                                           3019, 3020, 1009, 1040, 3069, 30017};
 
-// The HUD's labels with every text the race gives them, and the times at
-// their widest.
+using Hud = CAppOverlayControllerIndicators;
+namespace caption = content::caption;
+
+// The HUD's labels and signs with every text the race gives them, and the
+// times at their widest.
 const std::vector<SBox> kHudBoxes = {
-    {"LapLabel", {"LAP"}},
-    {"CurrentTimeLabel", {"TIME", 1018}},
+    {"LapLabel", {caption::kHudLap}},
+    {"CurrentTimeLabel", {caption::kHudTime, 1018}},
     {"CurrentTime", {"88:88:88"}},
-    {"LastTimeLabel", {"LAST"}},
+    {"LastTimeLabel", {caption::kHudLast}},
     {"LastTime", {"88:88:88"}},
-    {"BestTimeLabel", {"BEST", 30006, 30027}},
+    {"BestTimeLabel", {30006, 30027}},
     {"BestTime", {"88:88:88"}},
-    {"PositionLabel", {"POS"}},
-    {"AmountOfMoneyLabel", {"MONEY"}},
-    {"TurboText", {"TURBO"}},
-    {"DamageText", {"DAMAGE"}},
+    {"PositionLabel", {caption::kHudPosition}},
+    {"AmountOfMoneyLabel", {caption::kHudMoney}},
+    {"TurboText", {caption::kHudTurbo}},
+    {"DamageText", {caption::kHudDamage}},
     {"SpeedTypeText", {30012, 30013}},
-    {"Remark", {"LAP NOT COUNTED: MISSED CHECKPOINT"}},
+    {"Remark", {Hud::kTextLapRefusedWrongWay, Hud::kTextLapRefusedCheckpoint}},
+    {"WrongWayText", {caption::kHudWrongWay}},
+    {"SignGO", {caption::kHudGo}},
 };
 
 class SceneTextFitTest : public DemoDataSetTest {
@@ -114,12 +121,13 @@ protected:
 
     static void ExpectFits(CVoskMenuTextGenerator& generator, const ShownText& text, const std::string& where)
     {
-        if (const auto* fixed = std::get_if<const char*>(&text)) {
-            generator.SetTextID(-1);
+        // The same id set again is not looked up again: going through no id
+        // first makes the build take the language's text.
+        generator.SetTextID(-1);
+        if (const auto* fixed = std::get_if<const char*>(&text))
             generator.SetText(VoskString(*fixed));
-        } else {
+        else
             generator.SetTextID(std::get<std::int32_t>(text));
-        }
         generator.BuildText();
         const std::string shown = generator.GetShownText().GetChars();
         const NiPoint3* corners = generator.GetShape()->GetModelData()->GetVertices();

@@ -3,6 +3,7 @@
 
 #include "CarMaker.h"
 #include "CarRoster.h"
+#include "OverlayMaker.h"
 #include "TrackMaker.h"
 #include "menus/MenuCaptions.h"
 #include "menus/OptionsMediaScenes.h"
@@ -658,13 +659,16 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"30017", "Du hast die Jagd gewonnen!"}}},
     };
     for (const auto& menu : menuTexts) {
+        const Lines hud = OverlayTexts(menu.language);
         if (std::string(menu.language) == "english") {
             english.insert(english.end(), menu.lines.begin(), menu.lines.end());
             const Lines captions = MenuCaptionTexts(false);
             english.insert(english.end(), captions.begin(), captions.end());
+            english.insert(english.end(), hud.begin(), hud.end());
             continue;
         }
         Lines lines = menu.lines;
+        lines.insert(lines.end(), hud.begin(), hud.end());
         if (std::string(menu.language) == "german") {
             const Lines captions = MenuCaptionTexts(true);
             lines.insert(lines.end(), captions.begin(), captions.end());

@@ -3,6 +3,7 @@
 
 #include "MenuMaker.h"
 #include "SceneMaker.h"
+#include "menus/MenuCaptions.h"
 
 #include "engine/core/NiMath.h"
 #include "engine/core/NiStream.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace content {
@@ -38,54 +40,63 @@ enum class Kind {
     CountDown
 };
 
+// A text's first words: a value written out (numbers and signs), or a
+// label named by its language text id.
+struct FirstText {
+    const char* text = "";
+    int id = -1;
+};
+
 struct ElementLook {
     const char* entity;
     Kind kind;
-    const char* text; // a text element's first text; a sign's words
-    int alignment;    // texts: 0 left, 1 right, 2 centred
-    NiColorA colour;  // bars' markers and signs' panels
+    FirstText text;  // a text element's first text; a sign's words
+    int alignment;   // texts: 0 left, 1 right, 2 centred
+    NiColorA colour; // bars' markers and signs' panels
 };
 
 const ElementLook kLooks[] = {
-    {"LapLabel", Kind::Text, "LAP", 0, {}},
-    {"CurrentLap", Kind::Text, "-", 1, {}},
-    {"LapSlash", Kind::Text, "/", 2, {}},
-    {"LapCount", Kind::Text, "0", 0, {}},
-    {"CurrentTimeLabel", Kind::Text, "TIME", 0, {}},
-    {"CurrentTime", Kind::Text, "--:--:--", 0, {}},
-    {"LastTimeLabel", Kind::Text, "LAST", 0, {}},
-    {"LastTime", Kind::Text, "--:--:--", 0, {}},
-    {"BestTimeLabel", Kind::Text, "BEST", 0, {}},
-    {"BestTime", Kind::Text, "--:--:--", 0, {}},
-    {"PositionLabel", Kind::Text, "POS", 0, {}},
-    {"CurrentPosition", Kind::Text, "-", 1, {}},
-    {"PositionSlash", Kind::Text, "/", 2, {}},
-    {"PositionCount", Kind::Text, "0", 0, {}},
-    {"AmountOfMoneyLabel", Kind::Text, "MONEY", 0, {}},
-    {"AmountOfMoney", Kind::Text, "$ 0", 1, {}},
-    {"Remark", Kind::Text, "", 2, {}},
-    {"TurboText", Kind::Text, "TURBO", 0, {}},
-    {"Turbo", Kind::Bar, nullptr, 0, {0.2f, 0.8f, 1.0f, 1.0f}},
-    {"DamageText", Kind::Text, "DAMAGE", 0, {}},
-    {"Damage", Kind::Bar, nullptr, 0, {1.0f, 0.3f, 0.2f, 1.0f}},
-    {"CurrentGear", Kind::Text, "n", 2, {}},
-    {"SpeedText", Kind::Text, "0", 1, {}},
-    {"SpeedTypeText", Kind::Text, "km/h", 0, {}},
-    {"Speed", Kind::Bar, nullptr, 0, {1.0f, 0.8f, 0.2f, 1.0f}},
-    {"WrongWay", Kind::Sign, "WRONG WAY", 2, {0.8f, 0.1f, 0.1f, 1.0f}},
-    {"CountDown", Kind::CountDown, nullptr, 2, {}},
+    {"LapLabel", Kind::Text, {"", caption::kHudLap}, 0, {}},
+    {"CurrentLap", Kind::Text, {"-"}, 1, {}},
+    {"LapSlash", Kind::Text, {"/"}, 2, {}},
+    {"LapCount", Kind::Text, {"0"}, 0, {}},
+    {"CurrentTimeLabel", Kind::Text, {"", caption::kHudTime}, 0, {}},
+    {"CurrentTime", Kind::Text, {"--:--:--"}, 0, {}},
+    {"LastTimeLabel", Kind::Text, {"", caption::kHudLast}, 0, {}},
+    {"LastTime", Kind::Text, {"--:--:--"}, 0, {}},
+    {"BestTimeLabel", Kind::Text, {"", caption::kHudBest}, 0, {}},
+    {"BestTime", Kind::Text, {"--:--:--"}, 0, {}},
+    {"PositionLabel", Kind::Text, {"", caption::kHudPosition}, 0, {}},
+    {"CurrentPosition", Kind::Text, {"-"}, 1, {}},
+    {"PositionSlash", Kind::Text, {"/"}, 2, {}},
+    {"PositionCount", Kind::Text, {"0"}, 0, {}},
+    {"AmountOfMoneyLabel", Kind::Text, {"", caption::kHudMoney}, 0, {}},
+    {"AmountOfMoney", Kind::Text, {"$ 0"}, 1, {}},
+    {"Remark", Kind::Text, {""}, 2, {}},
+    {"TurboText", Kind::Text, {"", caption::kHudTurbo}, 0, {}},
+    {"Turbo", Kind::Bar, {}, 0, {0.2f, 0.8f, 1.0f, 1.0f}},
+    {"DamageText", Kind::Text, {"", caption::kHudDamage}, 0, {}},
+    {"Damage", Kind::Bar, {}, 0, {1.0f, 0.3f, 0.2f, 1.0f}},
+    {"CurrentGear", Kind::Text, {"n"}, 2, {}},
+    {"SpeedText", Kind::Text, {"0"}, 1, {}},
+    {"SpeedTypeText", Kind::Text, {"", caption::kHudKilometresPerHour}, 0, {}},
+    {"Speed", Kind::Bar, {}, 0, {1.0f, 0.8f, 0.2f, 1.0f}},
+    {"WrongWay", Kind::Sign, {"", caption::kHudWrongWay}, 2, {0.8f, 0.1f, 0.1f, 1.0f}},
+    {"CountDown", Kind::CountDown, {}, 2, {}},
 };
 
 // The time labels' column is as wide as the longest label any language
 // gives them ("TEMPS RESTANT", "MEILLEUR TOUR", "BESTE RUNDE" in the font at
 // the label's height), the values beside it. On the whole screen the labels
 // are smaller than the values so that both end left of the rear-view mirror
-// (from x 206, down to y 94); the remark stands below the rows.
+// (from x 206, down to y 94); the remark stands below the rows. The lap
+// and money labels and the wrong-way sign fit their longest word too
+// ("RONDE", "ARGENT", "VERKEERDE RICHTING").
 const std::vector<OverlayPlace> kPlaces = {
-    {"LapLabel", {14, 18, 60, 40}, {14, 2, 52, 20}},
-    {"CurrentLap", {60, 18, 80, 40}, {52, 2, 70, 20}},
-    {"LapSlash", {80, 18, 92, 40}, {70, 2, 80, 20}},
-    {"LapCount", {92, 18, 116, 40}, {80, 2, 100, 20}},
+    {"LapLabel", {14, 18, 94, 40}, {14, 2, 80, 20}},
+    {"CurrentLap", {94, 18, 114, 40}, {80, 2, 98, 20}},
+    {"LapSlash", {114, 18, 126, 40}, {98, 2, 108, 20}},
+    {"LapCount", {126, 18, 150, 40}, {108, 2, 128, 20}},
     {"CurrentTimeLabel", {14, 52, 122, 68}, {14, 22, 136, 40}},
     {"CurrentTime", {126, 50, 200, 70}, {140, 22, 244, 40}},
     {"LastTimeLabel", {14, 76, 122, 92}, {14, 42, 136, 60}},
@@ -96,7 +107,7 @@ const std::vector<OverlayPlace> kPlaces = {
     {"CurrentPosition", {572, 50, 594, 70}, {580, 2, 598, 20}},
     {"PositionSlash", {594, 50, 604, 70}, {598, 2, 608, 20}},
     {"PositionCount", {604, 50, 628, 70}, {608, 2, 630, 20}},
-    {"AmountOfMoneyLabel", {500, 76, 570, 96}, {520, 22, 580, 40}},
+    {"AmountOfMoneyLabel", {500, 76, 570, 96}, {514, 22, 580, 40}},
     {"AmountOfMoney", {570, 76, 630, 96}, {580, 22, 630, 40}},
     {"Remark", {120, 126, 520, 146}, {120, 88, 520, 106}},
     {"TurboText", {14, 402, 92, 424}, {14, 194, 92, 212}},
@@ -107,7 +118,7 @@ const std::vector<OverlayPlace> kPlaces = {
     {"SpeedText", {460, 402, 550, 424}, {470, 194, 560, 212}},
     {"SpeedTypeText", {554, 402, 630, 424}, {568, 194, 630, 212}},
     {"Speed", {430, 436, 630, 446}, {440, 218, 630, 228}},
-    {"WrongWay", {220, 220, 420, 260}, {220, 100, 420, 130}},
+    {"WrongWay", {200, 220, 440, 260}, {220, 100, 420, 130}},
     {"CountDown", {280, 128, 360, 200}, {290, 34, 350, 86}},
 };
 
@@ -121,14 +132,16 @@ std::string ElementText(const char* type, const char* entity, const std::string&
     return text;
 }
 
-std::string TextKeys(const char* text, int alignment)
+std::string TextKeys(const FirstText& text, int alignment)
 {
-    return std::string("Font=deffont\r\nText=") + text + "\r\nAlignment=" + std::to_string(alignment) +
-           "\r\n";
+    std::string keys = std::string("Font=deffont\r\nText=") + text.text + "\r\n";
+    if (text.id != -1)
+        keys += TextIdKey(text.id);
+    return keys + "Alignment=" + std::to_string(alignment) + "\r\n";
 }
 
 // A fixed text ("Text" node) in the box.
-NiPointer<NiNode> FixedText(const std::string& name, const char* text, const ViewMap& view,
+NiPointer<NiNode> FixedText(const std::string& name, const FirstText& text, const ViewMap& view,
                             const OverlayBox& box, NiNode* parent)
 {
     NiPointer<NiNode> node =
@@ -190,11 +203,16 @@ void AddElement(const ElementLook& look, const OverlayBox& box, const ViewMap& v
         // stands in the box, the others behind the camera.
         NiPointer<NiNode> node = MakeTextNode(
             look.entity, ElementText("OverlayElementAnimable", look.entity, "", "Count=0,120\r\n"), root);
-        const char* const signs[4] = {"3", "2", "1", "GO"};
+        const FirstText signs[4] = {{"3"}, {"2"}, {"1"}, {"", caption::kHudGo}};
+        const char* const names[4] = {"Sign3", "Sign2", "Sign1", "SignGO"};
         const NiPoint3 away(0.0f, -2.0f * kDepth, 0.0f);
         const NiPoint3 here(0.0f, 0.0f, 0.0f);
+        // The last sign's word may be longer than a digit: its box is as
+        // high and wide enough for six letters, about the same centre.
+        const float middle = (box.x0 + box.x1) * 0.5f, half = (box.y1 - box.y0) * 2.25f;
+        const OverlayBox wide{middle - half, box.y0, middle + half, box.y1};
         for (int i = 0; i < 4; ++i) {
-            NiPointer<NiNode> sign = FixedText(std::string("Sign") + signs[i], signs[i], view, box, node);
+            NiPointer<NiNode> sign = FixedText(names[i], signs[i], view, i == 3 ? wide : box, node);
             const float from = static_cast<float>(i);
             std::vector<std::pair<float, NiPoint3>> keys;
             if (i > 0)
@@ -242,6 +260,37 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> OverlayScenes()
     scenes.emplace_back(kOverlayFile, OverlayScene(480.0f, false));
     scenes.emplace_back(kOverlayHalfFile, OverlayScene(240.0f, true));
     return scenes;
+}
+
+std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string& language)
+{
+    const char* const languages[] = {"english", "german", "dutch", "french"};
+    const struct {
+        int id;
+        const char* words[4];
+    } texts[] = {
+        {caption::kHudLap, {"LAP", "RUNDE", "RONDE", "TOUR"}},
+        {caption::kHudTime, {"TIME", "ZEIT", "TIJD", "TEMPS"}},
+        {caption::kHudLast, {"LAST", "LETZTE", "VORIGE", "DERNIER"}},
+        {caption::kHudPosition, {"POS", "POS", "POS", "POS"}},
+        {caption::kHudMoney, {"MONEY", "GELD", "GELD", "ARGENT"}},
+        {caption::kHudTurbo, {"TURBO", "TURBO", "TURBO", "TURBO"}},
+        {caption::kHudDamage, {"DAMAGE", "SCHADEN", "SCHADE", "DEGATS"}},
+        {caption::kHudWrongWay, {"WRONG WAY", "FALSCHE RICHTUNG", "VERKEERDE RICHTING", "MAUVAIS SENS"}},
+        {caption::kHudGo, {"GO", "LOS", "START", "PARTEZ"}},
+        {caption::kHudLapRefusedWrongWay,
+         {"LAP NOT COUNTED: WRONG WAY", "RUNDE UNGUELTIG: FALSCHE RICHTUNG",
+          "RONDE TELT NIET: VERKEERDE RICHTING", "TOUR NON COMPTE : MAUVAIS SENS"}},
+        {caption::kHudLapRefusedCheckpoint,
+         {"LAP NOT COUNTED: MISSED CHECKPOINT", "RUNDE UNGUELTIG: CHECKPOINT VERPASST",
+          "RONDE TELT NIET: CONTROLEPUNT GEMIST", "TOUR NON COMPTE : CONTROLE MANQUE"}},
+    };
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (std::size_t l = 0; l < std::size(languages); ++l)
+        if (language == languages[l])
+            for (const auto& text : texts)
+                lines.push_back({std::to_string(text.id), text.words[l]});
+    return lines;
 }
 
 bool WriteOverlayScenes(const std::string& root, std::string& error)

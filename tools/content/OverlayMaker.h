@@ -3,7 +3,8 @@
 // text fields of lap, position, money, speed, gear and times), laid out for
 // the whole screen and for a half of a two-player split screen. The bars are
 // a marker sliding along its track over the element's animation; the
-// countdown's animation shows "3", "2", "1" and "GO" in turn.
+// countdown's animation shows "3", "2", "1" and "GO" in turn. Labels and
+// signs name their words by text id, so they follow the player's language.
 #pragma once
 
 #include "engine/core/NiRefObject.h"
@@ -33,6 +34,12 @@ struct OverlayPlace {
 const std::vector<OverlayPlace>& OverlayPlaces();
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> OverlayScenes();
+
+// The words of the labels, signs and remarks the scenes and the HUD name by
+// text id, in a language of the data set ("english", "german", "dutch",
+// "french"); none for another. Best time and speed unit are the game's
+// texts of every language already.
+std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string& language);
 
 // Writes both scenes below root, the mounted output; false and the failing
 // file in error otherwise.

@@ -380,9 +380,9 @@ void CAppOverlayControllerIndicators::UpdateRemark(const CVoskGameFrameContext& 
     const bool refused = info.GetLapRefusal() != CAppPlayerVehicleInfo::LAP_COUNTED && since >= 0.0f &&
                          since < kLapRefusalSeconds;
     if (refused)
-        ShowText(TEXT_REMARK, VoskString(info.GetLapRefusal() == CAppPlayerVehicleInfo::LAP_WRONG_WAY
-                                             ? "LAP NOT COUNTED: WRONG WAY"
-                                             : "LAP NOT COUNTED: MISSED CHECKPOINT"));
+        ShowTextID(TEXT_REMARK, info.GetLapRefusal() == CAppPlayerVehicleInfo::LAP_WRONG_WAY
+                                    ? kTextLapRefusedWrongWay
+                                    : kTextLapRefusedCheckpoint);
     if (refused != m_bRemarkShown) {
         m_bRemarkShown = refused;
         SetVisible(TEXT_REMARK, refused);

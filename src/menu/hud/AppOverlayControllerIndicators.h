@@ -65,6 +65,10 @@ public:
 
     // Seconds a refused crossing of the line is remarked on.
     static constexpr float kLapRefusalSeconds = 4.0f;
+    // Language texts of the remark on a refused crossing: driven the wrong
+    // way over the line, or a checkpoint missed.
+    static constexpr std::int32_t kTextLapRefusedWrongWay = 2172;
+    static constexpr std::int32_t kTextLapRefusedCheckpoint = 2173;
 
     explicit CAppOverlayControllerIndicators(CVoskGameLevel* level);
     ~CAppOverlayControllerIndicators() override;

@@ -5,6 +5,7 @@
 #include "menu/hud/AppOverlayLevel.h"
 
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLanguage.h"
 #include "level/RaceGameLevel.h"
 #include "menu/hud/HudTestSupport.h"
 #include "menu/hud/OverlayElement.h"
@@ -352,9 +353,20 @@ TEST_F(OverlayTest, GroupsSwitchTheirElements)
     EXPECT_STREQ(Text(Indicators::TEXT_CURRENT_TIME), "00:45:00");
 }
 
-// A refused crossing of the line is remarked on for a few seconds.
+// A refused crossing of the line is remarked on for a few seconds, in the
+// language's words.
 TEST_F(OverlayTest, ARefusedLapIsRemarkedOnForAWhile)
 {
+    CVoskRCPtr<CVoskIniFile> texts(new CVoskIniFakeFile(
+        VoskString("Langstrings.INI"),
+        VoskString::Format("[TEXT]\n%d=RUNDE UNGUELTIG: FALSCHE RICHTUNG\n"
+                           "%d=RUNDE UNGUELTIG: CHECKPOINT VERPASST\n",
+                           Indicators::kTextLapRefusedWrongWay, Indicators::kTextLapRefusedCheckpoint)));
+    CVoskLanguage::GetInstance().Clear();
+    CVoskLanguage::GetInstance().Load(*texts);
+    struct ClearTexts {
+        ~ClearTexts() { CVoskLanguage::GetInstance().Clear(); }
+    } clearTexts;
     ASSERT_TRUE(Load(FullScene()));
     CVGOOverlayElementAnimableText* remark = TextElement(Indicators::TEXT_REMARK);
     Info().SetCheckpointCount(2);
@@ -365,14 +377,14 @@ TEST_F(OverlayTest, ARefusedLapIsRemarkedOnForAWhile)
     Info().OnFinishLine(at); // no checkpoint passed
     Frame(11.0f);
     EXPECT_TRUE(remark->m_bVisible);
-    EXPECT_STREQ(Text(Indicators::TEXT_REMARK), "LAP NOT COUNTED: MISSED CHECKPOINT");
+    EXPECT_STREQ(Text(Indicators::TEXT_REMARK), "RUNDE UNGUELTIG: CHECKPOINT VERPASST");
     Frame(15.0f);
     EXPECT_FALSE(remark->m_bVisible);
     Info().OnCheckPoint(1, at);
     at.m_fTime = 20.0f;
     Info().OnFinishLine(at); // back over the line after the first checkpoint
     Frame(21.0f);
-    EXPECT_STREQ(Text(Indicators::TEXT_REMARK), "LAP NOT COUNTED: WRONG WAY");
+    EXPECT_STREQ(Text(Indicators::TEXT_REMARK), "RUNDE UNGUELTIG: FALSCHE RICHTUNG");
 }
 
 // The overlay follows the car weakly: once the car is gone (or on its way

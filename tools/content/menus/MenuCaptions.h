@@ -2,7 +2,8 @@
 // and the item texts of carousels the screens only step through. A scene
 // names each by its text id, so the language's text table decides what it
 // reads; the ids lie in a block of their own (2100..2199) beside the ones
-// the screens set themselves.
+// the screens set themselves; the race HUD's labels take ids of the block
+// too.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,24 @@ inline constexpr int kPresets = 2158;  // presets 1 to 3
 // The name wheel's end and delete keys.
 inline constexpr int kWheelEnd = 2161;
 inline constexpr int kWheelDelete = 2162;
+// The race HUD's labels and signs, and the remark on a lap the line refused
+// (driven the wrong way, a checkpoint missed), whose ids the HUD's code
+// names itself. Their words are the overlay maker's (OverlayTexts).
+inline constexpr int kHudLap = 2163;
+inline constexpr int kHudTime = 2164;
+inline constexpr int kHudLast = 2165;
+inline constexpr int kHudPosition = 2166;
+inline constexpr int kHudMoney = 2167;
+inline constexpr int kHudTurbo = 2168;
+inline constexpr int kHudDamage = 2169;
+inline constexpr int kHudWrongWay = 2170;
+inline constexpr int kHudGo = 2171;
+inline constexpr int kHudLapRefusedWrongWay = 2172;
+inline constexpr int kHudLapRefusedCheckpoint = 2173;
+// The labels the HUD's code replaces at the start of a race, named in its
+// scenes as it first names them: the best time and kilometres per hour.
+inline constexpr int kHudBest = 30027;
+inline constexpr int kHudKilometresPerHour = 30013;
 // The main menu's sound and display items title their screens.
 inline constexpr int kSoundTitle = 2013;
 inline constexpr int kDisplayTitle = 2014;
