@@ -801,6 +801,154 @@ TEST_F(GfxGLTest, DrawsSeeTheirOwnStatesAfterColourTrackingUploadsAndTargetSwitc
     EXPECT_EQ(PixelAt(back, 68, 4), 0xFFFF00u);
 }
 
+// Stages that hand on what came before them are left off in GL; every
+// stage still draws as its combiners say, among them the near misses: a
+// complemented or other argument, the vertex colour at a later stage, an
+// alpha combiner that reads the texture.
+TEST_F(GfxGLTest, StagesDrawAsTheirCombinersSayWhetherTheyPassTheirInputOnOrNot)
+{
+    MakeVertexColourTarget();
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+    device->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+    // A clear blue texture; red opaque vertices.
+    SurfaceDesc td;
+    td.flags = SD_CAPS | SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT;
+    td.caps = SCAPS_TEXTURE | SCAPS_VIDEOMEMORY;
+    td.width = td.height = 8;
+    td.pixelFormat = FormatARGB8888();
+    Ref<Surface> texture;
+    ASSERT_EQ(display->CreateSurface(td, &texture), OK);
+    SurfaceDesc ld;
+    ASSERT_EQ(texture->Lock(nullptr, ld, LOCK_WAIT | LOCK_WRITEONLY), OK);
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            const std::uint32_t clearBlue = 0x000000FFu;
+            std::memcpy(static_cast<std::uint8_t*>(ld.surface) + y * ld.pitch + 4 * x, &clearBlue, 4);
+        }
+    ASSERT_EQ(texture->Unlock(nullptr), OK);
+    device->SetTexture(0, texture);
+    device->SetTexture(1, texture);
+
+    struct Stage {
+        std::uint32_t op, arg1, arg2, alphaOp, alpha1, alpha2;
+    };
+    const Stage off{TOP_DISABLE, TA_TEXTURE, TA_CURRENT, TOP_DISABLE, TA_TEXTURE, TA_CURRENT};
+    const struct {
+        const char* name;
+        Stage first, second;
+        std::uint32_t expected;
+    } cases[] = {
+        {"vertex colour selected",
+         {TOP_SELECTARG2, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG2, TA_TEXTURE, TA_DIFFUSE},
+         off,
+         0xFF0000},
+        {"current selected, alpha off",
+         {TOP_SELECTARG1, TA_CURRENT, TA_TEXTURE, TOP_DISABLE, 0, 0},
+         off,
+         0xFF0000},
+        {"complemented vertex colour",
+         {TOP_SELECTARG1, TA_DIFFUSE | TA_COMPLEMENT, 0, TOP_SELECTARG1, TA_DIFFUSE, 0},
+         off,
+         0x00FFFF},
+        {"alpha from the texture",
+         {TOP_SELECTARG2, TA_TEXTURE, TA_DIFFUSE, TOP_SELECTARG1, TA_TEXTURE, 0},
+         off,
+         0},
+        {"complemented alpha",
+         {TOP_SELECTARG1, TA_DIFFUSE, 0, TOP_SELECTARG1, TA_DIFFUSE | TA_COMPLEMENT, 0},
+         off,
+         0},
+        {"texture, then current",
+         {TOP_SELECTARG1, TA_TEXTURE, 0, TOP_SELECTARG1, TA_DIFFUSE, 0},
+         {TOP_SELECTARG1, TA_CURRENT, 0, TOP_DISABLE, 0, 0},
+         0x0000FF},
+        {"texture, then vertex colour",
+         {TOP_SELECTARG1, TA_TEXTURE, 0, TOP_SELECTARG1, TA_DIFFUSE, 0},
+         {TOP_SELECTARG1, TA_DIFFUSE, 0, TOP_SELECTARG1, TA_CURRENT, 0},
+         0xFF0000},
+    };
+    struct V {
+        float x, y, z, rhw;
+        std::uint32_t color;
+        float u, v;
+    };
+    float x = 0;
+    for (const auto& c : cases) {
+        const Stage* stages[2] = {&c.first, &c.second};
+        for (std::uint32_t s = 0; s < 2; ++s) {
+            device->SetTextureStageState(s, TSS_COLOROP, stages[s]->op);
+            device->SetTextureStageState(s, TSS_COLORARG1, stages[s]->arg1);
+            device->SetTextureStageState(s, TSS_COLORARG2, stages[s]->arg2);
+            device->SetTextureStageState(s, TSS_ALPHAOP, stages[s]->alphaOp);
+            device->SetTextureStageState(s, TSS_ALPHAARG1, stages[s]->alpha1);
+            device->SetTextureStageState(s, TSS_ALPHAARG2, stages[s]->alpha2);
+            device->SetTextureStageState(s, TSS_TEXCOORDINDEX, 0);
+        }
+        const V quad[4] = {{x, 0, 0, 1, 0xFFFF0000u, 0, 0},
+                           {x, 16, 0, 1, 0xFFFF0000u, 0, 1},
+                           {x + 16, 0, 0, 1, 0xFFFF0000u, 1, 0},
+                           {x + 16, 16, 0, 1, 0xFFFF0000u, 1, 1}};
+        ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1, quad, 4,
+                                               kSquare, 6, 0),
+                  OK);
+        x += 16;
+    }
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    x = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PixelAt(back, std::uint32_t(x) + 8, 8), c.expected);
+        x += 16;
+    }
+}
+
+// A light's specular colour reaches the picture when it turns from black
+// (while no light shines specular, GL is given no power) to white, with
+// no change of the material between the draws: the highlight then has the
+// material's power, narrow where the half vector leans off the normal.
+TEST_F(GfxGLTest, SpecularLightAfterABlackOneShowsTheMaterialsHighlight)
+{
+    MakeTarget(W, H, FormatXRGB8888());
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    device->SetRenderState(RS_ZENABLE, ZB_FALSE);
+    device->SetRenderState(RS_CULLMODE, CULL_NONE);
+    device->SetRenderState(RS_LIGHTING, 1);
+    device->SetTextureStageState(0, TSS_COLOROP, TOP_DISABLE);
+    Material m{};
+    m.diffuse = {1, 0, 0, 1};
+    m.specular = {0, 0, 1, 1};
+    m.power = 40;
+    device->SetMaterial(m);
+    // From above the viewer, at 45 degrees to the normal: the half vector
+    // is 22.5 degrees off it (cos^40 of that is about 0.04).
+    Light light{};
+    light.type = LIGHT_DIRECTIONAL;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {0, -0.70710678f, -0.70710678f};
+    device->SetLight(0, light);
+    device->LightEnable(0, true);
+    struct Lit {
+        float x, y, z, nx, ny, nz;
+    } half[4];
+    auto draw = [&](float left) {
+        for (int k = 0; k < 4; ++k)
+            half[k] = {k >= 2 ? left + 1.0f : left, k & 1 ? 1.0f : -1.0f, 0.5f, 0, 0, 1};
+        return device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_NORMAL, half, 4, kSquare, 6, 0);
+    };
+    ASSERT_EQ(draw(-1.0f), OK);
+    light.specular = {1, 1, 1, 1};
+    device->SetLight(0, light);
+    ASSERT_EQ(draw(0.0f), OK);
+    const std::uint32_t dull = PixelAt(back, W / 4, H / 2), shiny = PixelAt(back, 3 * W / 4, H / 2);
+    EXPECT_EQ(dull & 0xFF, 0u);
+    EXPECT_EQ(shiny >> 8, dull >> 8); // the same diffuse red
+    EXPECT_GT(shiny & 0xFF, 0u);
+    EXPECT_LT(shiny & 0xFF, 0x30u);
+}
+
 // A vertex buffer draws what it holds now, whether it is refilled before
 // every draw or drawn unchanged many times and then refilled.
 TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)

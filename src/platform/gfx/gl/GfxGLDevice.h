@@ -166,6 +166,9 @@ private:
         bool material = false;
         ColorValue materialColors[4]{}; // diffuse, ambient, specular, emission
         float shininess = 0;
+        // Whether a light GL holds has a specular colour (the material's
+        // power reaches GL only then).
+        bool specularLights = true;
         // The transforms GL holds for transformed vertices (when mode is 0).
         Viewport viewport{};
         Matrix projection{}, view{}, world{};
@@ -180,8 +183,12 @@ private:
     void ApplyCulling();
     void ApplyTransforms(bool screen);
 
+    // Lights GL is given: the first enabled ones.
+    static constexpr GLint kMaxGLLights = 8;
     // The material colour that vertex colours stand in for, 0 for none.
     GLenum ColorMaterial(std::uint32_t fvf) const;
+    // Whether a light GL is given has a specular colour.
+    bool SpecularLights() const;
     // Returns whether the draw is lit.
     bool ApplyLighting(std::uint32_t fvf);
 
@@ -199,6 +206,9 @@ private:
     GLuint StageTexture(std::uint32_t stage, GLint*& cache, bool& mipmapped) const;
     // The leading stages that do something, as many as there are units.
     std::uint32_t ActiveStages() const;
+    // Whether a stage hands on the colour and alpha that came before it
+    // unchanged, so that its unit may stay off.
+    bool PassesThrough(std::uint32_t stage) const;
     // Paletted textures whose palette changed are expanded again. An upload
     // is a GL use of its own, so this runs before the draw takes GL.
     void RefreshPalettes(std::uint32_t active);

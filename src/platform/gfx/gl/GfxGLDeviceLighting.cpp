@@ -55,12 +55,38 @@ GLenum DeviceGL::ColorMaterial(std::uint32_t fvf) const
     return 0;
 }
 
+// Whether a light GL is given (the first enabled ones, as many as GL takes)
+// has a specular colour.
+bool DeviceGL::SpecularLights() const
+{
+    GLint used = 0;
+    for (const auto& entry : m_kLights) {
+        if (used >= kMaxGLLights)
+            break;
+        if (!entry.second.enabled)
+            continue;
+        ++used;
+        const ColorValue& s = entry.second.light.specular;
+        if (s.r != 0.0f || s.g != 0.0f || s.b != 0.0f)
+            return true;
+    }
+    return false;
+}
+
 // Returns whether the draw is lit.
 bool DeviceGL::ApplyLighting(std::uint32_t fvf)
 {
     const bool lighting = m_auiRS[RS_LIGHTING] && (fvf & FVF_POSITION_MASK) == FVF_XYZ;
     const GLenum tracked = lighting ? ColorMaterial(fvf) : 0;
     Enable(m_kGL.lighting, GL_LIGHTING, lighting);
+    // The material's power depends on whether the lights shine specular.
+    if (lighting && (m_uiDirty & DIRTY_LIGHTS)) {
+        const bool specular = SpecularLights();
+        if (specular != m_kGL.specularLights) {
+            m_kGL.specularLights = specular;
+            m_uiDirty |= DIRTY_MATERIAL;
+        }
+    }
     // A material colour that tracked vertex colours keeps the last of them
     // once tracking stops: the material is set again.
     if (m_kGL.colorMaterial != 0 && m_kGL.colorMaterial != tracked)
@@ -95,12 +121,13 @@ bool DeviceGL::ApplyLighting(std::uint32_t fvf)
             glMaterialfv(GL_FRONT_AND_BACK, names[i], v);
             m_kGL.materialColors[i] = c;
         }
-        // A black specular colour adds nothing at any power: with power 0 the
-        // driver leaves the specular term out of its vertex program.
+        // A black specular colour, the material's or every light's, adds
+        // nothing at any power: GL is given power 0 then, for which the
+        // driver builds its vertex program without the power term, so that
+        // draws that differ only in their power share one program.
         const ColorValue& spec = m_kMaterial.specular;
-        const float shininess = spec.r == 0.0f && spec.g == 0.0f && spec.b == 0.0f
-                                    ? 0.0f
-                                    : std::clamp(m_kMaterial.power, 0.0f, 128.0f);
+        const bool black = (spec.r == 0.0f && spec.g == 0.0f && spec.b == 0.0f) || !m_kGL.specularLights;
+        const float shininess = black ? 0.0f : std::clamp(m_kMaterial.power, 0.0f, 128.0f);
         if (!m_kGL.material || shininess != m_kGL.shininess) {
             glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
             m_kGL.shininess = shininess;
@@ -125,11 +152,10 @@ bool DeviceGL::ApplyLighting(std::uint32_t fvf)
     // Lights are in world space: specify them under the view transform.
     glPushMatrix();
     LoadMatrix(m_akTransforms[TS_VIEW]);
-    GLint maxLights = 8;
     GLint used = 0;
     for (const auto& entry : m_kLights) {
         const LightSlot& slot = entry.second;
-        if (used >= maxLights)
+        if (used >= kMaxGLLights)
             break;
         if (!slot.enabled)
             continue;
@@ -165,7 +191,7 @@ bool DeviceGL::ApplyLighting(std::uint32_t fvf)
             }
         }
     }
-    for (GLint i = used; i < maxLights; ++i)
+    for (GLint i = used; i < kMaxGLLights; ++i)
         glDisable(GL_LIGHT0 + GLenum(i));
     glPopMatrix();
     return true;

@@ -262,6 +262,36 @@ std::uint32_t DeviceGL::ActiveStages() const
     return active;
 }
 
+// Whether a stage hands on what came before it, colour and alpha alike:
+// it selects the current colour (the vertex colour at the first stage)
+// unchanged. GL's unit would compute the same as a unit switched off, but
+// the driver builds other programs for it (sampling a texture no one reads,
+// its coordinates passed on): such a unit is left off.
+bool DeviceGL::PassesThrough(std::uint32_t stage) const
+{
+    const std::uint32_t* t = m_aauiTSS[stage];
+    auto current = [stage](std::uint32_t arg, std::uint32_t modifiers) {
+        if (arg & modifiers)
+            return false;
+        const std::uint32_t source = arg & 0xF;
+        return source == TA_CURRENT || (stage == 0 && source == TA_DIFFUSE);
+    };
+    auto selected = [](std::uint32_t op, std::uint32_t a1, std::uint32_t a2, std::uint32_t& arg) {
+        if (op != TOP_SELECTARG1 && op != TOP_SELECTARG2)
+            return false;
+        arg = op == TOP_SELECTARG1 ? a1 : a2;
+        return true;
+    };
+    std::uint32_t arg = 0;
+    if (!selected(t[TSS_COLOROP], t[TSS_COLORARG1], t[TSS_COLORARG2], arg) ||
+        !current(arg, TA_COMPLEMENT | TA_ALPHAREPLICATE))
+        return false;
+    if (t[TSS_ALPHAOP] == TOP_DISABLE)
+        return true;
+    // The alpha combiner reads alpha whatever the replicate flag says.
+    return selected(t[TSS_ALPHAOP], t[TSS_ALPHAARG1], t[TSS_ALPHAARG2], arg) && current(arg, TA_COMPLEMENT);
+}
+
 // Paletted textures whose palette changed are expanded again. An upload
 // is a GL use of its own, so this runs before the draw takes GL.
 void DeviceGL::RefreshPalettes(std::uint32_t active)
@@ -370,7 +400,7 @@ void DeviceGL::ApplyStages(std::uint32_t active, std::uint32_t fvf, const Vertex
     for (std::uint32_t s = 0; s < std::uint32_t(m_iUnits); ++s) {
         Switch& unit = m_kGL.unit[s];
         Switch& array = m_kGL.texArray[s];
-        if (s >= active) {
+        if (s >= active || PassesThrough(s)) {
             if (unit != Switch::OFF) {
                 select(s);
                 glDisable(GL_TEXTURE_2D);
