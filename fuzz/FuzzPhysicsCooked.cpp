@@ -94,11 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cooked::DecodeSoup(soupRecord.data(), soupRecord.size(), key, gathered, why)) {
         cooked::SetFolder(folder);
         std::ofstream(cooked::FileFor(key, "soup"), std::ios::binary) << soupRecord;
-        std::vector<float> vertices;
-        PhysKitShape* other = cooked::TakeSoupShape(key, gathered.m_bTree, vertices);
+        PhysKitShape* other = cooked::TakeSoupShape(key, gathered.m_bTree);
         FUZZ_CHECK(!other);
-        PhysKitShape* taken = cooked::TakeSoupShape(key, !gathered.m_bTree, vertices);
-        FUZZ_CHECK(!taken || vertices == gathered.m_kVertices);
+        PhysKitShape* taken = cooked::TakeSoupShape(key, !gathered.m_bTree);
+        std::uint32_t count = 0;
+        const float* vertices = PhysKitGetSoupVertices(taken, count);
+        FUZZ_CHECK(!taken ||
+                   std::vector<float>(vertices, vertices + std::size_t(count) * 3) == gathered.m_kVertices);
         if (taken && gathered.m_bTree)
             WalkSoup(taken);
         else

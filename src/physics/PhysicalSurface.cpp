@@ -208,6 +208,7 @@ bool CPhysicalSurface::BuildConvex(std::uint32_t count, const NiPoint3* points)
         return false;
     PhysKitDeleteShape(m_pkShape);
     m_pkShape = shape;
+    m_uiPendingImage = kNoPendingImage;
     unsigned char* image = nullptr;
     if (!vertices.empty())
         image = PhysicsImageBuild(PHYSICS_IMAGE_HULL, vertices.data(),
@@ -255,8 +256,7 @@ bool CPhysicalSurface::EndSoup(bool movable)
     for (std::uint32_t i = 0; i < vertexCount; ++i)
         indices[i] = i;
     return AdoptSoup(
-        PhysKitCreateSoupShape(soup.data(), vertexCount, indices.data(), vertexCount / 3, movable),
-        soup.data(), vertexCount, movable);
+        PhysKitCreateSoupShape(soup.data(), vertexCount, indices.data(), vertexCount / 3, movable), movable);
 }
 
 bool CPhysicalSurface::BuildCollectedSoup(CTriangleCollector& collector, bool filter, bool movable)
@@ -267,7 +267,6 @@ bool CPhysicalSurface::BuildCollectedSoup(CTriangleCollector& collector, bool fi
     m_bBuilding = false;
     const bool keep = !cooked::GetFolder().empty();
     cooked::SKey key;
-    std::vector<float> vertices;
     PhysKitShape* shape = nullptr;
     if (keep) {
         // The source: the collector's geometry, and what the soup makes of
@@ -280,14 +279,14 @@ bool CPhysicalSurface::BuildCollectedSoup(CTriangleCollector& collector, bool fi
         hasher.Add(&movableWord, 4);
         collector.AddSource(hasher, CTriangleCollector::MODE_SOUP, filter);
         key = hasher.Finish();
-        shape = cooked::TakeSoupShape(key, movable, vertices);
+        shape = cooked::TakeSoupShape(key, movable);
     }
     if (!shape) {
         const CVoskArray<NiPoint3, std::int32_t>& points =
             collector.GetTriangles(CTriangleCollector::MODE_SOUP, filter);
         const float s = GetPhysicsUnitScale();
         const std::uint32_t whole = points.GetSize() / 3 * 3;
-        vertices.resize(std::size_t(whole) * 3);
+        std::vector<float> vertices(std::size_t(whole) * 3);
         for (std::uint32_t i = 0; i < whole; ++i) {
             vertices[i * 3] = points[i].x * s;
             vertices[i * 3 + 1] = points[i].y * s;
@@ -304,23 +303,35 @@ bool CPhysicalSurface::BuildCollectedSoup(CTriangleCollector& collector, bool fi
             shape = PhysKitCreateSoupShape(vertices.data(), whole, indices.data(), whole / 3, movable);
         }
     }
-    return AdoptSoup(shape, vertices.data(), static_cast<std::uint32_t>(vertices.size() / 3), movable);
+    return AdoptSoup(shape, movable);
 }
 
-bool CPhysicalSurface::AdoptSoup(PhysKitShape* shape, const float* vertices, std::uint32_t vertexCount,
-                                 bool movable)
+bool CPhysicalSurface::AdoptSoup(PhysKitShape* shape, bool movable)
 {
     if (!shape)
         return false;
-    std::vector<std::uint32_t> indices(vertexCount);
-    for (std::uint32_t i = 0; i < vertexCount; ++i)
-        indices[i] = i;
     PhysKitDeleteShape(m_pkShape);
     m_pkShape = shape;
     PhysicsImageFree(m_pucData);
-    m_pucData = PhysicsImageBuild(movable ? PHYSICS_IMAGE_MOVABLE_SOUP : PHYSICS_IMAGE_STATIC_SOUP, vertices,
-                                  vertexCount, indices.data(), vertexCount / 3);
+    m_pucData = nullptr;
+    m_uiPendingImage = movable ? PHYSICS_IMAGE_MOVABLE_SOUP : PHYSICS_IMAGE_STATIC_SOUP;
     return true;
+}
+
+const unsigned char* CPhysicalSurface::GetData() const
+{
+    if (m_uiPendingImage != kNoPendingImage && m_pkShape) {
+        // The soup's separate triangles: vertex i is corner i % 3 of triangle i / 3.
+        std::uint32_t vertexCount = 0;
+        const float* vertices = PhysKitGetSoupVertices(m_pkShape, vertexCount);
+        std::vector<std::uint32_t> indices(vertexCount);
+        for (std::uint32_t i = 0; i < vertexCount; ++i)
+            indices[i] = i;
+        m_pucData =
+            PhysicsImageBuild(m_uiPendingImage, vertices, vertexCount, indices.data(), vertexCount / 3);
+    }
+    m_uiPendingImage = kNoPendingImage;
+    return m_pucData;
 }
 
 bool CPhysicalSurface::SetCompactSurface(unsigned char* data, VoskString* error)
@@ -374,5 +385,6 @@ bool CPhysicalSurface::BuildFromImage(unsigned char* image)
     m_pkShape = shape;
     PhysicsImageFree(m_pucData);
     m_pucData = image;
+    m_uiPendingImage = kNoPendingImage;
     return true;
 }

@@ -78,8 +78,9 @@ public:
     CPhysicalWorldManager* GetWorld() const { return m_pkWorld; }
     // The kit shape ("surface manager"), null until built.
     PhysKitShape* GetShape() const { return m_pkShape; }
-    // The compact image the record keeps (owned), or null.
-    const unsigned char* GetData() const { return m_pucData; }
+    // The compact image the record keeps (owned), or null. A soup's image is
+    // made from its shape when first asked for (a race never asks).
+    const unsigned char* GetData() const;
     bool IsBuilding() const { return m_bBuilding; }
 
     // Builders, all in game units (scaled on entry).
@@ -106,14 +107,17 @@ private:
     // The collision margin of the world's environment (the kit's default without one).
     float Margin() const;
     bool BuildFromImage(unsigned char* image);
-    // Takes a soup's shape (false for null) with its image, a triangle of
-    // every three vertices.
-    bool AdoptSoup(PhysKitShape* shape, const float* vertices, std::uint32_t vertexCount, bool movable);
+    // Takes a soup's shape of separate triangles (false for null); its image
+    // is made when asked for.
+    bool AdoptSoup(PhysKitShape* shape, bool movable);
 
     VoskString m_kName = VoskString("Undefined");
     CPhysicalWorldManager* m_pkWorld = nullptr;
     std::vector<float>* m_pkSoup = nullptr; // the soup builder, kit units
     PhysKitShape* m_pkShape = nullptr;
-    unsigned char* m_pucData = nullptr;
+    mutable unsigned char* m_pucData = nullptr;
+    // The kind of soup image GetData makes from the shape, while it has none.
+    mutable std::uint32_t m_uiPendingImage = kNoPendingImage;
+    static constexpr std::uint32_t kNoPendingImage = ~0u;
     bool m_bBuilding = false;
 };

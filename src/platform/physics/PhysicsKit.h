@@ -95,6 +95,9 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
 // Shapes are deleted after every body that uses them.
 void PhysKitDeleteShape(PhysKitShape* shape);
 bool PhysKitIsSoupShape(const PhysKitShape* shape);
+// A soup's vertices (3 floats each) as its shape keeps them, with their
+// count; null for a shape that is no soup.
+const float* PhysKitGetSoupVertices(const PhysKitShape* shape, std::uint32_t& vertexCount);
 
 // The closed triangulated hull (qhull's, or the box itself for the corners of
 // a box along the axes): the hull's vertices (3 floats each) and its

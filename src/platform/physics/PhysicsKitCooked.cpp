@@ -28,6 +28,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -52,6 +53,17 @@ constexpr std::uint32_t kKindData = 4;
 constexpr std::uint32_t kKindSoup = 5;
 // The library's leaves keep their part in the top bits; a soup is one part.
 constexpr std::int32_t kMaxLeafTriangle = (1 << 21) - 1;
+// A tree node's bytes, in a record as in STreeNode.
+constexpr std::size_t kNodeBytes = 16;
+static_assert(sizeof(STreeNode) == kNodeBytes && offsetof(STreeNode, m_auiMax) == 6 &&
+                  offsetof(STreeNode, m_iEscapeOrTriangle) == 12,
+              "a tree node is laid out as in its record");
+// Where a soup record's vertices begin: its head, whether a tree follows and
+// the vertex count.
+constexpr std::size_t kSoupVertices = 40;
+// Where a tree's nodes begin after the vertex and triangle counts: the two
+// boxes, the quantization and three counts.
+constexpr std::size_t kTreeNodesAfterCounts = 8 + 60 + 12;
 // A record is never larger than this; a bigger file is not read.
 constexpr std::size_t kMaxRecord = std::size_t(1) << 30;
 
@@ -319,9 +331,10 @@ void PutTree(std::string& out, std::uint32_t vertexCount, std::uint32_t triangle
 }
 
 // A tree's fields up to the end of the reader's bytes, checked as
-// DecodeTree says.
-bool ReadTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount, STree& tree,
-              std::string& why)
+// DecodeTree says: the boxes, counts and subtrees read out into tree (its
+// nodes left empty), the nodes left where they are.
+bool CheckTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount, STree& tree,
+               const std::uint8_t*& nodeBytes, std::uint32_t& nodeCount, std::string& why)
 {
     std::uint32_t vertices = 0, triangles = 0, used = 0, nodes = 0, subtrees = 0;
     STree read;
@@ -362,21 +375,17 @@ bool ReadTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount,
     // The library gives a soup of n triangles 2n node slots and uses 2n - 1.
     if (triangles == 0 || triangles > std::uint32_t(kMaxLeafTriangle) + 1 || nodes > 2 * triangles ||
         used > nodes || used == 0 || subtrees > nodes ||
-        r.Left() != std::size_t(nodes) * 16 + std::size_t(subtrees) * 20) {
+        r.Left() != std::size_t(nodes) * kNodeBytes + std::size_t(subtrees) * 20) {
         why = "damaged (counts)";
         return false;
     }
     read.m_iUsedNodes = std::int32_t(used);
-    read.m_kNodes.resize(nodes);
-    read.m_kSubtrees.resize(subtrees);
+    const std::uint8_t* const first = r.data + r.pos;
     for (std::uint32_t i = 0; i < nodes; ++i) {
-        STreeNode& node = read.m_kNodes[i];
-        r.Take(node.m_auiMin, 6);
-        r.Take(node.m_auiMax, 6);
-        r.Take(&node.m_iEscapeOrTriangle, 4);
         // A leaf names a triangle of the soup; an inner node skips forward
         // within the nodes walked (so every walk moves on and ends).
-        const std::int32_t value = node.m_iEscapeOrTriangle;
+        std::int32_t value = 0;
+        std::memcpy(&value, first + std::size_t(i) * kNodeBytes + 12, 4);
         const std::uint32_t end = i < used ? used : nodes;
         const bool fits = value >= 0 ? std::uint32_t(value) < triangles
                                      : value != INT32_MIN && std::uint64_t(i) + std::uint32_t(-value) <= end;
@@ -385,6 +394,8 @@ bool ReadTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount,
             return false;
         }
     }
+    r.pos += std::size_t(nodes) * kNodeBytes;
+    read.m_kSubtrees.resize(subtrees);
     for (std::uint32_t i = 0; i < subtrees; ++i) {
         STreeSubtree& subtree = read.m_kSubtrees[i];
         r.Take(subtree.m_auiMin, 6);
@@ -398,6 +409,28 @@ bool ReadTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount,
         }
     }
     tree = std::move(read);
+    nodeBytes = first;
+    nodeCount = nodes;
+    return true;
+}
+
+// The nodes CheckTree left in place, copied into the tree.
+void CopyNodes(const std::uint8_t* nodeBytes, std::uint32_t nodeCount, STree& tree)
+{
+    tree.m_kNodes.resize(nodeCount);
+    if (nodeCount)
+        std::memcpy(tree.m_kNodes.data(), nodeBytes, std::size_t(nodeCount) * kNodeBytes);
+}
+
+// CheckTree with the nodes copied into the tree.
+bool ReadTree(Reader& r, std::uint32_t vertexCount, std::uint32_t triangleCount, STree& tree,
+              std::string& why)
+{
+    const std::uint8_t* nodes = nullptr;
+    std::uint32_t count = 0;
+    if (!CheckTree(r, vertexCount, triangleCount, tree, nodes, count, why))
+        return false;
+    CopyNodes(nodes, count, tree);
     return true;
 }
 
@@ -434,8 +467,8 @@ std::string EncodeSoup(const SKey& key, const SSoup& soup)
     return out;
 }
 
-bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why,
-                bool checked)
+bool DecodeSoupView(const void* data, std::size_t size, const SKey& key, SSoupView& soup, std::string& why,
+                    bool checked)
 {
     Reader r{static_cast<const std::uint8_t*>(data), size};
     if (!OpenRecord(r, kKindSoup, key, why, checked))
@@ -452,18 +485,46 @@ bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup
         why = "damaged (counts)";
         return false;
     }
-    SSoup read;
+    SSoupView read;
     read.m_bTree = hasTree == 1;
-    read.m_kVertices.resize(std::size_t(vertices) * 3);
-    if (!r.Floats(read.m_kVertices.data(), read.m_kVertices.size())) {
-        why = "damaged (vertices)";
-        return false;
+    read.m_uiVertexCount = vertices;
+    const std::uint8_t* at = r.data + r.pos;
+    const std::size_t floats = std::size_t(vertices) * 3;
+    if (reinterpret_cast<std::uintptr_t>(at) % alignof(float) == 0) {
+        read.m_pfVertices = reinterpret_cast<const float*>(at);
+    } else {
+        auto copy = std::make_shared<std::vector<float>>(floats);
+        std::memcpy(copy->data(), at, floats * 4);
+        read.m_pfVertices = copy->data();
+        read.m_spVertexCopy = std::move(copy);
     }
-    if (read.m_bTree && !ReadTree(r, vertices, vertices / 3, read.m_kTree, why)) {
+    for (std::size_t i = 0; i < floats; ++i)
+        if (!std::isfinite(read.m_pfVertices[i])) {
+            why = "damaged (vertices)";
+            return false;
+        }
+    r.pos += floats * 4;
+    if (read.m_bTree &&
+        !CheckTree(r, vertices, vertices / 3, read.m_kTree, read.m_pucNodes, read.m_uiNodeCount, why)) {
         if (why == "made from other data")
             why = "damaged (counts)";
         return false;
     }
+    soup = std::move(read);
+    return true;
+}
+
+bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why,
+                bool checked)
+{
+    SSoupView view;
+    if (!DecodeSoupView(data, size, key, view, why, checked))
+        return false;
+    SSoup read;
+    read.m_bTree = view.m_bTree;
+    read.m_kVertices.assign(view.m_pfVertices, view.m_pfVertices + std::size_t(view.m_uiVertexCount) * 3);
+    read.m_kTree = std::move(view.m_kTree);
+    CopyNodes(view.m_pucNodes, view.m_uiNodeCount, read.m_kTree);
     soup = std::move(read);
     return true;
 }
@@ -503,28 +564,41 @@ bool IsRecordName(const std::string& name)
     return name.size() > 33;
 }
 
-std::string EncodeBundle(const std::vector<SBundleRecord>& records)
+namespace {
+
+// A record of a bundle where its bytes are.
+struct SBundlePart {
+    const std::string* m_pkName;
+    const std::uint8_t* m_pucData;
+    std::size_t m_uiSize;
+};
+
+std::string EncodeBundleParts(const std::vector<SBundlePart>& parts)
 {
     std::string out(kBundleMagic, sizeof(kBundleMagic));
     PutU32(out, kBundleVersion);
-    PutU32(out, std::uint32_t(records.size()));
+    PutU32(out, std::uint32_t(parts.size()));
     std::size_t total = out.size() + 8;
-    for (const SBundleRecord& record : records) {
-        PutU32(out, std::uint32_t(record.m_kName.size()));
-        out += record.m_kName;
-        PutU32(out, std::uint32_t(record.m_kBytes.size()));
-        total += record.m_kBytes.size();
+    for (const SBundlePart& part : parts) {
+        PutU32(out, std::uint32_t(part.m_pkName->size()));
+        out += *part.m_pkName;
+        PutU32(out, std::uint32_t(part.m_uiSize));
+        total += part.m_uiSize;
     }
     out.reserve(total + out.size());
-    for (const SBundleRecord& record : records)
-        out += record.m_kBytes;
+    for (const SBundlePart& part : parts)
+        out.append(reinterpret_cast<const char*>(part.m_pucData), part.m_uiSize);
     Seal(out);
     return out;
 }
 
-bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>& records, std::string& why)
+// A bundle's entries checked as DecodeBundle says, each record's bytes left
+// where they are in data.
+bool DecodeBundleParts(const void* data, std::size_t size, std::vector<std::string>& names,
+                       std::vector<SBundlePart>& parts, std::string& why)
 {
-    records.clear();
+    names.clear();
+    parts.clear();
     Reader r{static_cast<const std::uint8_t*>(data), size};
     std::uint32_t count = 0;
     if (!OpenSealed(r, kBundleMagic, kBundleVersion, "bundle", 4, why))
@@ -535,7 +609,7 @@ bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>
         why = "damaged (counts)";
         return false;
     }
-    std::vector<SBundleRecord> read(count);
+    std::vector<std::string> readNames(count);
     std::vector<std::uint32_t> sizes(count);
     std::size_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -544,9 +618,9 @@ bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>
             why = "damaged (entry " + std::to_string(i) + ")";
             return false;
         }
-        read[i].m_kName.assign(reinterpret_cast<const char*>(r.data + r.pos), length);
+        readNames[i].assign(reinterpret_cast<const char*>(r.data + r.pos), length);
         r.pos += length;
-        if (!IsRecordName(read[i].m_kName) || !r.U32(sizes[i])) {
+        if (!IsRecordName(readNames[i]) || !r.U32(sizes[i])) {
             why = "damaged (entry " + std::to_string(i) + ")";
             return false;
         }
@@ -556,22 +630,53 @@ bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>
         why = "damaged (sizes)";
         return false;
     }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        read[i].m_kBytes.assign(reinterpret_cast<const char*>(r.data + r.pos), sizes[i]);
-        r.pos += sizes[i];
-    }
     // One record of a name: a second would make the bundle's meaning depend
     // on which is looked at.
-    std::vector<const std::string*> names;
-    names.reserve(count);
-    for (const SBundleRecord& record : read)
-        names.push_back(&record.m_kName);
-    std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-    for (std::size_t i = 1; i < names.size(); ++i)
-        if (*names[i] == *names[i - 1]) {
+    std::vector<const std::string*> sorted;
+    sorted.reserve(count);
+    for (const std::string& name : readNames)
+        sorted.push_back(&name);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (*sorted[i] == *sorted[i - 1]) {
             why = "damaged (a record twice)";
             return false;
         }
+    names = std::move(readNames);
+    parts.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        parts[i] = SBundlePart{&names[i], r.data + r.pos, sizes[i]};
+        r.pos += sizes[i];
+    }
+    return true;
+}
+
+} // namespace
+
+std::string EncodeBundle(const std::vector<SBundleRecord>& records)
+{
+    std::vector<SBundlePart> parts;
+    parts.reserve(records.size());
+    for (const SBundleRecord& record : records)
+        parts.push_back(SBundlePart{&record.m_kName,
+                                    reinterpret_cast<const std::uint8_t*>(record.m_kBytes.data()),
+                                    record.m_kBytes.size()});
+    return EncodeBundleParts(parts);
+}
+
+bool DecodeBundle(const void* data, std::size_t size, std::vector<SBundleRecord>& records, std::string& why)
+{
+    records.clear();
+    std::vector<std::string> names;
+    std::vector<SBundlePart> parts;
+    if (!DecodeBundleParts(data, size, names, parts, why))
+        return false;
+    std::vector<SBundleRecord> read(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        read[i].m_kName = std::move(names[i]);
+        read[i].m_kBytes.assign(reinterpret_cast<const char*>(parts[i].m_pucData), parts[i].m_uiSize);
+    }
     records = std::move(read);
     return true;
 }
@@ -611,9 +716,9 @@ struct SBundle {
     bool m_bOpen = false;
     bool m_bHeldRecords = false;
     std::string m_kPath;
-    std::string m_kFolderPrefix;                          // the folder with its '/'
-    std::unordered_map<std::string, std::string> m_kHeld; // read from the file, not yet used
-    std::map<std::string, std::string> m_kUsed;           // read or written by this load
+    std::string m_kFolderPrefix;                           // the folder with its '/'
+    std::unordered_map<std::string, SRecordBytes> m_kHeld; // read from the file, not yet used
+    std::map<std::string, SRecordBytes> m_kUsed;           // read or written by this load
     bool m_bChanged = false;
 };
 
@@ -635,11 +740,70 @@ std::string BundledName(const SBundle& bundle, const std::string& path)
 
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
+// Bytes of their own (a record's file, or one written by this load).
+SRecordBytes OwnBytes(std::string&& bytes)
+{
+    auto owned = std::make_shared<const std::string>(std::move(bytes));
+    SRecordBytes out;
+    out.m_pucData = reinterpret_cast<const std::uint8_t*>(owned->data());
+    out.m_uiSize = owned->size();
+    out.m_spOwner = std::move(owned);
+    return out;
+}
+
+// Where in a record its arrays begin that the library reads in place (a
+// soup's tree nodes, which also puts its vertices on a float's boundary, or
+// a tree record's nodes); 0 for the record's start. Only read, never
+// trusted: the record is checked in full when it is used.
+std::size_t RecordAnchor(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t kind = 0, hasTree = 0, vertices = 0;
+    if (size < kSoupVertices)
+        return 0;
+    std::memcpy(&kind, data + 12, 4);
+    std::memcpy(&hasTree, data + 32, 4);
+    std::memcpy(&vertices, data + 36, 4);
+    std::size_t anchor = 0;
+    if (kind == kKindSoup && hasTree == 1)
+        anchor = kSoupVertices + std::size_t(vertices) * 12 + kTreeNodesAfterCounts;
+    else if (kind == kKindTree)
+        anchor = 32 + kTreeNodesAfterCounts;
+    return anchor < size ? anchor : 0;
+}
+
+// The records of a bundle's bytes copied into one block of their own, each
+// placed so that its anchor sits on a 16-byte boundary (the library's tree
+// nodes are 16-byte aligned; the file's records fall anywhere), and viewed
+// there. The block lives as long as any view of it.
+void HoldBundleRecords(SBundle& bundle, std::vector<std::string>& names,
+                       const std::vector<SBundlePart>& parts)
+{
+    constexpr std::size_t kAlign = 16;
+    std::size_t total = 0;
+    for (const SBundlePart& part : parts)
+        total += part.m_uiSize + kAlign;
+    std::shared_ptr<std::uint8_t[]> block(new std::uint8_t[total + kAlign]);
+    const auto base = reinterpret_cast<std::uintptr_t>(block.get());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const SBundlePart& part = parts[i];
+        const std::size_t anchor = RecordAnchor(part.m_pucData, part.m_uiSize);
+        at += (kAlign - (base + at + anchor) % kAlign) % kAlign;
+        std::memcpy(block.get() + at, part.m_pucData, part.m_uiSize);
+        SRecordBytes bytes;
+        bytes.m_spOwner = block;
+        bytes.m_pucData = block.get() + at;
+        bytes.m_uiSize = part.m_uiSize;
+        bundle.m_kHeld.emplace(std::move(names[i]), std::move(bytes));
+        at += part.m_uiSize;
+    }
+}
+
 } // namespace
 
-bool ReadRecord(const std::string& path, std::string& bytes, bool* checked)
+bool ReadRecordBytes(const std::string& path, SRecordBytes& bytes, bool* checked)
 {
-    bytes.clear();
+    bytes = SRecordBytes();
     if (checked)
         *checked = false;
     SBundle& bundle = Bundle();
@@ -665,8 +829,10 @@ bool ReadRecord(const std::string& path, std::string& bytes, bool* checked)
             }
         }
     }
-    if (!ReadWholeFile(path, bytes))
+    std::string read;
+    if (!ReadWholeFile(path, read))
         return false;
+    bytes = OwnBytes(std::move(read));
     if (!name.empty()) {
         // A record of its own file joins the bundle.
         std::lock_guard<std::mutex> lock(bundle.m_kLock);
@@ -676,6 +842,14 @@ bool ReadRecord(const std::string& path, std::string& bytes, bool* checked)
         }
     }
     return true;
+}
+
+bool ReadRecord(const std::string& path, std::string& bytes, bool* checked)
+{
+    SRecordBytes view;
+    const bool read = ReadRecordBytes(path, view, checked);
+    bytes.assign(reinterpret_cast<const char*>(view.m_pucData), view.m_uiSize);
+    return read;
 }
 
 namespace {
@@ -747,7 +921,7 @@ bool WriteRecord(const std::string& path, const std::string& bytes)
         const std::string name = BundledName(bundle, path);
         if (!name.empty()) {
             bundle.m_kHeld.erase(name);
-            bundle.m_kUsed[name] = bytes;
+            bundle.m_kUsed[name] = OwnBytes(std::string(bytes));
             bundle.m_bChanged = true;
             return true;
         }
@@ -778,10 +952,11 @@ void BeginBundle(const std::string& name)
     if (path.empty())
         return;
     std::string bytes, why;
-    std::vector<SBundleRecord> records;
-    if (ReadWholeFile(path, bytes) && !DecodeBundle(bytes.data(), bytes.size(), records, why)) {
+    std::vector<std::string> names;
+    std::vector<SBundlePart> parts;
+    if (ReadWholeFile(path, bytes) && !DecodeBundleParts(bytes.data(), bytes.size(), names, parts, why)) {
         TellUnusable(path, why);
-        records.clear();
+        parts.clear();
     }
     SBundle& bundle = Bundle();
     std::lock_guard<std::mutex> lock(bundle.m_kLock);
@@ -789,11 +964,10 @@ void BeginBundle(const std::string& name)
     bundle.m_kPath = path;
     bundle.m_kFolderPrefix = path.substr(0, path.rfind('/') + 1);
     bundle.m_bChanged = false;
-    bundle.m_bHeldRecords = !records.empty();
+    bundle.m_bHeldRecords = !parts.empty();
     bundle.m_kUsed.clear();
     bundle.m_kHeld.clear();
-    for (SBundleRecord& record : records)
-        bundle.m_kHeld.emplace(std::move(record.m_kName), std::move(record.m_kBytes));
+    HoldBundleRecords(bundle, names, parts);
 }
 
 bool BundleHeldRecords()
@@ -807,23 +981,24 @@ void EndBundle()
 {
     SBundle& bundle = Bundle();
     std::string path;
-    std::vector<SBundleRecord> records;
+    std::map<std::string, SRecordBytes> used;
     {
         std::lock_guard<std::mutex> lock(bundle.m_kLock);
         if (!bundle.m_bOpen)
             return;
         bundle.m_bOpen = false;
         bundle.m_kHeld.clear();
-        if (bundle.m_bChanged) {
+        if (bundle.m_bChanged)
             path = bundle.m_kPath;
-            records.reserve(bundle.m_kUsed.size());
-            for (auto& [name, bytes] : bundle.m_kUsed)
-                records.push_back(SBundleRecord{name, std::move(bytes)});
-        }
-        bundle.m_kUsed.clear();
+        used.swap(bundle.m_kUsed);
     }
-    if (!path.empty())
-        WriteWholeFile(path, EncodeBundle(records));
+    if (path.empty())
+        return;
+    std::vector<SBundlePart> parts;
+    parts.reserve(used.size());
+    for (const auto& [name, bytes] : used)
+        parts.push_back(SBundlePart{&name, bytes.m_pucData, bytes.m_uiSize});
+    WriteWholeFile(path, EncodeBundleParts(parts));
 }
 
 } // namespace physkit::cooked

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,8 @@ struct STreeSubtree {
     std::int32_t m_iSize = 0;
 };
 
-// A soup's tree with the box its shape gets.
+// A soup's tree with the box its shape gets. A node is 16 bytes in a record
+// as here and in the library's own tree.
 struct STree {
     float m_afLocalMin[3] = {};
     float m_afLocalMax[3] = {};
@@ -110,11 +112,30 @@ std::string EncodeSoup(const SKey& key, const SSoup& soup);
 bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup, std::string& why,
                 bool checked = false);
 
+// A soup record read in place: the vertices and the tree's nodes point into
+// the record's bytes (the vertices into a copy of their own where the bytes
+// are not aligned for floats); the tree's boxes, counts and subtrees are read
+// out, its m_kNodes left empty. Valid while the bytes are.
+struct SSoupView {
+    const float* m_pfVertices = nullptr;
+    std::uint32_t m_uiVertexCount = 0;
+    bool m_bTree = false;
+    STree m_kTree;
+    const std::uint8_t* m_pucNodes = nullptr; // m_uiNodeCount nodes of 16 bytes
+    std::uint32_t m_uiNodeCount = 0;
+    // The vertices' own copy, when they were not aligned in the record.
+    std::shared_ptr<const std::vector<float>> m_spVertexCopy;
+};
+// As DecodeSoup, with the same checks, without copying the vertices or nodes.
+bool DecodeSoupView(const void* data, std::size_t size, const SKey& key, SSoupView& soup, std::string& why,
+                    bool checked = false);
+
 // The soup shape of the cooked soup record of the key, movable or not as the
-// record was made, its vertices given back; null when the folder holds no
-// usable record (a damaged or foreign one is named). The shape is the one
-// MakeSoupShape gave for these vertices.
-PhysKitShape* TakeSoupShape(const SKey& key, bool movable, std::vector<float>& vertices);
+// record was made; null when the folder holds no usable record (a damaged or
+// foreign one is named). The shape is the one MakeSoupShape gave for these
+// vertices; it is built over the record's bytes and keeps them (the open
+// bundle's block or the record's own file) for as long as it lives.
+PhysKitShape* TakeSoupShape(const SKey& key, bool movable);
 // PhysKitCreateSoupShape over vertices taken three at a time (a tree built,
 // never taken from a tree record), kept as the soup record of the key when a
 // folder is set.
@@ -143,6 +164,16 @@ std::string FileFor(const SKey& key, const char* kind);
 // Checked, when given, tells whether the bytes came from an open bundle
 // whose own checksum held over them (see the decoders).
 bool ReadRecord(const std::string& path, std::string& bytes, bool* checked = nullptr);
+// A record's bytes where a load holds them, without a copy: in the open
+// bundle's block (each record there placed so that its vertices and tree
+// nodes are aligned for the library) or in the record's own file read. The
+// owner keeps them alive, also past the bundle's end.
+struct SRecordBytes {
+    std::shared_ptr<const void> m_spOwner;
+    const std::uint8_t* m_pucData = nullptr;
+    std::size_t m_uiSize = 0;
+};
+bool ReadRecordBytes(const std::string& path, SRecordBytes& bytes, bool* checked = nullptr);
 // The read ReadRecord makes: PlatformFileRead, unless a test sets one that
 // fails (null restores it).
 using FileRead = std::ptrdiff_t (*)(int fd, void* buffer, std::size_t bytes);

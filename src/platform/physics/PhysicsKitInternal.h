@@ -58,8 +58,21 @@ inline void Out(const btMatrix3x3& m, float* out)
 struct PhysKitShape {
     btCollisionShape* m_pkShape = nullptr;
     bool m_bSoup = false;
+    // A soup's vertices and triangles: its own copies, or views of what the
+    // owners keep (a cooked record's bytes, the indices soups of separate
+    // triangles share); the node owner keeps a cooked tree's nodes the
+    // library reads in place.
     std::vector<float> m_kVertices;
     std::vector<int> m_kIndices;
+    const float* m_pfVertices = nullptr;
+    std::uint32_t m_uiVertexCount = 0;
+    const int* m_piIndices = nullptr;
+    std::uint32_t m_uiTriangleCount = 0;
+    // Each triangle of every three vertices in order (its indices 0, 1, 2, ...).
+    bool m_bSeparateTriangles = false;
+    std::shared_ptr<const void> m_spVertexOwner;
+    std::shared_ptr<const void> m_spIndexOwner;
+    std::shared_ptr<const void> m_spNodeOwner;
     btTriangleIndexVertexArray* m_pkMesh = nullptr;
     // An unmovable soup's tree, ours rather than the shape's (it may come
     // from the cooked cache); deleted after the shape.

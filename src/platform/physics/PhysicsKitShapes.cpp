@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -450,21 +452,30 @@ public:
         }
     }
 
-    // The state build leaves behind, from a record DecodeTree accepted.
-    void Adopt(const cooked::STree& tree)
+    // The state build leaves behind, from a record's checked tree whose
+    // nodes (nodeCount of 16 bytes) are at nodes: with inPlace (their owner
+    // lives as long as the shape), taken where they are when they sit on the
+    // library's 16-byte boundary; else copied.
+    void Adopt(const cooked::STree& tree, const std::uint8_t* nodes, std::uint32_t nodeCount, bool inPlace)
     {
+        static_assert(sizeof(btQuantizedBvhNode) == 16 &&
+                          offsetof(btQuantizedBvhNode, m_quantizedAabbMax) == 6 &&
+                          offsetof(btQuantizedBvhNode, m_escapeIndexOrTriangleIndex) == 12,
+                      "the library's tree node is laid out as a record's");
         m_bvhAabbMin = V(tree.m_afTreeMin);
         m_bvhAabbMax = V(tree.m_afTreeMax);
         m_bvhQuantization = V(tree.m_afQuantization);
         m_useQuantization = true;
         m_curNodeIndex = tree.m_iUsedNodes;
-        m_quantizedContiguousNodes.resize(int(tree.m_kNodes.size()));
-        for (std::size_t i = 0; i < tree.m_kNodes.size(); ++i) {
-            btQuantizedBvhNode& to = m_quantizedContiguousNodes[int(i)];
-            const cooked::STreeNode& from = tree.m_kNodes[i];
-            std::memcpy(to.m_quantizedAabbMin, from.m_auiMin, 6);
-            std::memcpy(to.m_quantizedAabbMax, from.m_auiMax, 6);
-            to.m_escapeIndexOrTriangleIndex = from.m_iEscapeOrTriangle;
+        if (inPlace && reinterpret_cast<std::uintptr_t>(nodes) % 16 == 0 && nodeCount > 0) {
+            // Read only: a tree taken is never refitted or rebuilt.
+            m_quantizedContiguousNodes.initializeFromBuffer(const_cast<std::uint8_t*>(nodes), int(nodeCount),
+                                                            int(nodeCount));
+        } else {
+            m_quantizedContiguousNodes.resize(int(nodeCount));
+            if (nodeCount)
+                std::memcpy(static_cast<void*>(&m_quantizedContiguousNodes[0]), nodes,
+                            std::size_t(nodeCount) * 16);
         }
         m_SubtreeHeaders.resize(int(tree.m_kSubtrees.size()));
         for (std::size_t i = 0; i < tree.m_kSubtrees.size(); ++i) {
@@ -479,18 +490,39 @@ public:
     }
 };
 
-// The soup's shape over a tree a record gave, or null (named) when the
-// record's box is not the box of the soup's triangles, which the library
-// would have found itself.
-btBvhTriangleMeshShape* AdoptSoupTree(PhysKitShape* soup, const cooked::STree& tree, const std::string& path)
+// The box of a soup's triangles.
+void SoupBox(const PhysKitShape* soup, btVector3& lo, btVector3& hi)
 {
-    const float* v = soup->m_kVertices.data();
-    btVector3 lo = V(v + std::size_t(soup->m_kIndices[0]) * 3), hi = lo;
-    for (int index : soup->m_kIndices) {
-        const btVector3 p = V(v + std::size_t(index) * 3);
+    const float* v = soup->m_pfVertices;
+    if (soup->m_bSeparateTriangles) {
+        // Every vertex is a triangle's corner.
+        lo = hi = V(v);
+        for (std::size_t i = 3; i < std::size_t(soup->m_uiVertexCount) * 3; i += 3) {
+            const btVector3 p = V(v + i);
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        return;
+    }
+    const int* indices = soup->m_piIndices;
+    lo = hi = V(v + std::size_t(indices[0]) * 3);
+    for (std::size_t i = 0; i < std::size_t(soup->m_uiTriangleCount) * 3; ++i) {
+        const btVector3 p = V(v + std::size_t(indices[i]) * 3);
         lo.setMin(p);
         hi.setMax(p);
     }
+}
+
+// The soup's shape over a tree a record gave (its nodes at nodes, taken in
+// place when the soup keeps their owner), or null (named) when the record's
+// box is not the box of the soup's triangles, which the library would have
+// found itself.
+btBvhTriangleMeshShape* AdoptSoupTree(PhysKitShape* soup, const cooked::STree& tree,
+                                      const std::uint8_t* nodes, std::uint32_t nodeCount,
+                                      const std::string& path)
+{
+    btVector3 lo, hi;
+    SoupBox(soup, lo, hi);
     if (!(lo == V(tree.m_afLocalMin)) || !(hi == V(tree.m_afLocalMax))) {
         cooked::TellUnusable(path, "made from other data");
         return nullptr;
@@ -498,7 +530,7 @@ btBvhTriangleMeshShape* AdoptSoupTree(PhysKitShape* soup, const cooked::STree& t
     soup->m_pkMesh->setPremadeAabb(lo, hi);
     auto* mesh = new btBvhTriangleMeshShape(soup->m_pkMesh, true, false);
     auto* cookedTree = new CCookedTree();
-    cookedTree->Adopt(tree);
+    cookedTree->Adopt(tree, nodes, nodeCount, soup->m_spNodeOwner != nullptr);
     mesh->setOptimizedBvh(cookedTree);
     soup->m_pkTree = cookedTree;
     return mesh;
@@ -520,7 +552,8 @@ btBvhTriangleMeshShape* TakeCookedSoupTree(PhysKitShape* soup, const std::string
         cooked::TellUnusable(path, why);
         return nullptr;
     }
-    return AdoptSoupTree(soup, tree, path);
+    return AdoptSoupTree(soup, tree, reinterpret_cast<const std::uint8_t*>(tree.m_kNodes.data()),
+                         std::uint32_t(tree.m_kNodes.size()), path);
 }
 
 // The soup's shape with its tree built; the tree's record when asked for.
@@ -539,6 +572,31 @@ btBvhTriangleMeshShape* BuildSoupTree(PhysKitShape* soup, cooked::STree* record)
         }
     }
     return mesh;
+}
+
+// The indices of a soup of separate triangles (0, 1, 2, ...), shared by all
+// such soups: at least count of them, which stay as they are while the
+// owner lives.
+std::shared_ptr<const std::vector<int>> SeparateTriangleIndices(std::size_t count)
+{
+    static std::mutex s_kLock;
+    static std::shared_ptr<const std::vector<int>> s_spIndices;
+    std::lock_guard<std::mutex> lock(s_kLock);
+    if (!s_spIndices || s_spIndices->size() < count) {
+        auto indices = std::make_shared<std::vector<int>>(std::max(count, std::size_t(3) << 12));
+        for (std::size_t i = 0; i < indices->size(); ++i)
+            (*indices)[i] = int(i);
+        s_spIndices = std::move(indices);
+    }
+    return s_spIndices;
+}
+
+// The library's mesh over the soup's arrays.
+void MakeSoupMesh(PhysKitShape* shape)
+{
+    shape->m_pkMesh = new btTriangleIndexVertexArray(
+        static_cast<int>(shape->m_uiTriangleCount), const_cast<int*>(shape->m_piIndices), 3 * sizeof(int),
+        static_cast<int>(shape->m_uiVertexCount), const_cast<float*>(shape->m_pfVertices), 3 * sizeof(float));
 }
 
 // A soup's record over copies of its arrays (indices null: a triangle of
@@ -560,16 +618,37 @@ PhysKitShape* NewSoup(const float* vertices, std::uint32_t vertexCount, const st
     auto* shape = new PhysKitShape();
     shape->m_bSoup = true;
     shape->m_kVertices.assign(vertices, vertices + std::size_t(vertexCount) * 3);
+    shape->m_pfVertices = shape->m_kVertices.data();
+    shape->m_uiVertexCount = vertexCount;
+    shape->m_uiTriangleCount = triangleCount;
     if (indices) {
         shape->m_kIndices.assign(indices, indices + std::size_t(triangleCount) * 3);
+        shape->m_piIndices = shape->m_kIndices.data();
     } else {
-        shape->m_kIndices.resize(std::size_t(triangleCount) * 3);
-        for (std::size_t i = 0; i < shape->m_kIndices.size(); ++i)
-            shape->m_kIndices[i] = int(i);
+        auto shared = SeparateTriangleIndices(std::size_t(triangleCount) * 3);
+        shape->m_piIndices = shared->data();
+        shape->m_spIndexOwner = std::move(shared);
+        shape->m_bSeparateTriangles = true;
     }
-    shape->m_pkMesh = new btTriangleIndexVertexArray(
-        static_cast<int>(triangleCount), shape->m_kIndices.data(), 3 * sizeof(int),
-        static_cast<int>(vertexCount), shape->m_kVertices.data(), 3 * sizeof(float));
+    MakeSoupMesh(shape);
+    return shape;
+}
+
+// A soup of separate triangles over a checked record's vertices, which the
+// owner keeps (no copy).
+PhysKitShape* ViewSoup(const cooked::SSoupView& soup, const std::shared_ptr<const void>& owner)
+{
+    auto* shape = new PhysKitShape();
+    shape->m_bSoup = true;
+    shape->m_bSeparateTriangles = true;
+    shape->m_pfVertices = soup.m_pfVertices;
+    shape->m_uiVertexCount = soup.m_uiVertexCount;
+    shape->m_uiTriangleCount = soup.m_uiVertexCount / 3;
+    shape->m_spVertexOwner = soup.m_spVertexCopy ? soup.m_spVertexCopy : owner;
+    auto indices = SeparateTriangleIndices(std::size_t(shape->m_uiTriangleCount) * 3);
+    shape->m_piIndices = indices->data();
+    shape->m_spIndexOwner = std::move(indices);
+    MakeSoupMesh(shape);
     return shape;
 }
 
@@ -626,33 +705,34 @@ PhysKitShape* PhysKitCreateSoupShape(const float* vertices, std::uint32_t vertex
 
 namespace physkit::cooked {
 
-PhysKitShape* TakeSoupShape(const SKey& key, bool movable, std::vector<float>& vertices)
+PhysKitShape* TakeSoupShape(const SKey& key, bool movable)
 {
     const std::string path = FileFor(key, "soup");
-    std::string bytes, why;
-    SSoup soup;
+    SRecordBytes bytes;
+    std::string why;
+    SSoupView soup;
     bool checked = false;
-    if (path.empty() || !ReadRecord(path, bytes, &checked))
+    if (path.empty() || !ReadRecordBytes(path, bytes, &checked))
         return nullptr;
-    if (!DecodeSoup(bytes.data(), bytes.size(), key, soup, why, checked) || soup.m_bTree == movable) {
+    if (!DecodeSoupView(bytes.m_pucData, bytes.m_uiSize, key, soup, why, checked) ||
+        soup.m_bTree == movable) {
         TellUnusable(path, why.empty() ? "made from other data" : why);
         return nullptr;
     }
-    const std::uint32_t vertexCount = std::uint32_t(soup.m_kVertices.size() / 3);
-    PhysKitShape* shape = NewSoup(soup.m_kVertices.data(), vertexCount, nullptr, vertexCount / 3);
-    if (!shape)
-        return nullptr;
+    PhysKitShape* shape = ViewSoup(soup, bytes.m_spOwner);
     if (movable) {
         MakeMovableSoup(shape);
     } else {
-        btBvhTriangleMeshShape* mesh = AdoptSoupTree(shape, soup.m_kTree, path);
+        // The tree's nodes may be read in place: the shape keeps the record.
+        shape->m_spNodeOwner = std::move(bytes.m_spOwner);
+        btBvhTriangleMeshShape* mesh =
+            AdoptSoupTree(shape, soup.m_kTree, soup.m_pucNodes, soup.m_uiNodeCount, path);
         if (!mesh) {
             PhysKitDeleteShape(shape);
             return nullptr;
         }
         SetSoupMesh(shape, mesh);
     }
-    vertices = std::move(soup.m_kVertices);
     return shape;
 }
 
@@ -718,3 +798,9 @@ void PhysKitDeleteShape(PhysKitShape* shape)
 }
 
 bool PhysKitIsSoupShape(const PhysKitShape* shape) { return shape && shape->m_bSoup; }
+
+const float* PhysKitGetSoupVertices(const PhysKitShape* shape, std::uint32_t& vertexCount)
+{
+    vertexCount = shape && shape->m_bSoup ? shape->m_uiVertexCount : 0;
+    return vertexCount ? shape->m_pfVertices : nullptr;
+}

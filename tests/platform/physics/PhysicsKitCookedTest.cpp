@@ -116,6 +116,14 @@ std::string RayHits(PhysKitShape* shape)
     return hits;
 }
 
+// A soup shape's vertices as it keeps them.
+std::vector<float> SoupVertices(const PhysKitShape* shape)
+{
+    std::uint32_t count = 0;
+    const float* vertices = PhysKitGetSoupVertices(shape, count);
+    return vertices ? std::vector<float>(vertices, vertices + std::size_t(count) * 3) : std::vector<float>();
+}
+
 class PhysicsKitCookedTest : public TempDirTest {
 protected:
     void SetUp() override
@@ -539,16 +547,15 @@ TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWh
 
     PhysKitSetCookedFolder(m_kFolder.c_str());
     const cooked::SKey key{0x1234, 0x5678};
-    std::vector<float> vertices;
-    EXPECT_EQ(cooked::TakeSoupShape(key, false, vertices), nullptr); // nothing kept yet, quietly
+    EXPECT_EQ(cooked::TakeSoupShape(key, false), nullptr); // nothing kept yet, quietly
     PhysKitShape* made = cooked::MakeSoupShape(key, corners.data(), count, false);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(TreeBytes(made), builtTree);
     PhysKitDeleteShape(made);
     ASSERT_EQ(Records().size(), 1u);
-    PhysKitShape* taken = cooked::TakeSoupShape(key, false, vertices);
+    PhysKitShape* taken = cooked::TakeSoupShape(key, false);
     ASSERT_NE(taken, nullptr);
-    EXPECT_EQ(vertices, corners);
+    EXPECT_EQ(SoupVertices(taken), corners);
     EXPECT_EQ(TreeBytes(taken), builtTree);
     EXPECT_EQ(RayHits(taken), builtHits);
     PhysKitDeleteShape(taken);
@@ -556,7 +563,7 @@ TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWh
     // A movable soup keeps no tree; its record is no unmovable one's.
     const cooked::SKey movableKey{0x1234, 0x5679};
     PhysKitDeleteShape(cooked::MakeSoupShape(movableKey, corners.data(), count, true));
-    PhysKitShape* movable = cooked::TakeSoupShape(movableKey, true, vertices);
+    PhysKitShape* movable = cooked::TakeSoupShape(movableKey, true);
     ASSERT_NE(movable, nullptr);
     EXPECT_FALSE(movable->m_pkTree);
     PhysKitDeleteShape(movable);
@@ -604,14 +611,14 @@ TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWh
         EXPECT_EQ(cooked::DecodeSoup(bytes.data(), bytes.size(), badKey, out, why), faults[i].decoded)
             << faults[i].name;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(cooked::TakeSoupShape(badKey, false, vertices), nullptr) << faults[i].name;
+        EXPECT_EQ(cooked::TakeSoupShape(badKey, false), nullptr) << faults[i].name;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(path), std::string::npos) << faults[i].name << ": " << said;
     }
     // Another key, the other kind of soup, a changed byte, any shorter file.
     EXPECT_FALSE(cooked::DecodeSoup(written.data(), written.size(), movableKey, soup, why));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(cooked::TakeSoupShape(key, true, vertices), nullptr);
+    EXPECT_EQ(cooked::TakeSoupShape(key, true), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("made from other data"), std::string::npos);
     for (std::size_t at = 0; at < written.size(); at += 13) {
         std::string changed = written;
@@ -620,6 +627,43 @@ TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWh
     }
     for (std::size_t size = 0; size < written.size(); size += 5)
         EXPECT_FALSE(cooked::DecodeSoup(written.data(), size, key, soup, why)) << size << " bytes";
+}
+
+// A soup taken from a bundle is read where the bundle holds its record (no
+// copy of its vertices) and keeps those bytes: it stays whole and answers
+// the same after its bundle has ended, another has begun and ended, and
+// the file has been replaced.
+TEST_F(PhysicsKitCookedTest, ASoupTakenFromABundleKeepsItsBytesPastTheBundle)
+{
+    const SSoup ground = Ground(12);
+    std::vector<float> corners;
+    for (std::uint32_t index : ground.indices)
+        corners.insert(corners.end(), ground.vertices.begin() + index * 3,
+                       ground.vertices.begin() + index * 3 + 3);
+    const std::uint32_t count = std::uint32_t(corners.size() / 3);
+    PhysKitSetCookedFolder(m_kFolder.c_str());
+    const cooked::SKey key{0x50f, 0x1};
+    PhysKitBeginCookedBundle("Data/Track.nif");
+    PhysKitShape* made = cooked::MakeSoupShape(key, corners.data(), count, false);
+    ASSERT_NE(made, nullptr);
+    const std::string builtTree = TreeBytes(made);
+    const std::string builtHits = RayHits(made);
+    PhysKitDeleteShape(made);
+    PhysKitEndCookedBundle();
+
+    PhysKitBeginCookedBundle("Data/Track.nif");
+    ASSERT_TRUE(PhysKitCookedBundleHeldRecords());
+    PhysKitShape* taken = cooked::TakeSoupShape(key, false);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(taken->m_kVertices.empty()) << "the vertices are the record's own";
+    PhysKitEndCookedBundle();
+    PhysKitBeginCookedBundle("Data/Other.nif");
+    PhysKitEndCookedBundle();
+    std::ofstream(cooked::BundleFor("Data/Track.nif"), std::ios::binary | std::ios::trunc) << "replaced";
+    EXPECT_EQ(SoupVertices(taken), corners);
+    EXPECT_EQ(TreeBytes(taken), builtTree);
+    EXPECT_EQ(RayHits(taken), builtHits);
+    PhysKitDeleteShape(taken);
 }
 
 // A key is the hash of the bytes, however they are handed over in pieces:
