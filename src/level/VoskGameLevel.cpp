@@ -11,6 +11,7 @@
 #include "level/VoskLevelLightingManager.h"
 #include "level/VoskLevelLog.h"
 #include "level/VoskWaypointSystem.h"
+#include "physics/PhysicalWorldManager.h"
 
 #include <cmath>
 
@@ -138,6 +139,9 @@ CVoskGameLevel::CVoskGameLevel(bool withPhysics, CVoskGameLevelVizMgr* vizMgr)
 
 CVoskGameLevel::~CVoskGameLevel()
 {
+    // The physics world goes after the objects: their bodies go with it at once.
+    if (m_pkPhysicsWorld)
+        m_pkPhysicsWorld->LeaveBodiesToShutdown();
     for (std::uint32_t i = 0; i < m_objects.GetSize(); ++i)
         if (CVoskGameObject* object = m_objects[i].Get())
             RemoveGameObject(object);

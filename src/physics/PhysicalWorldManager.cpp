@@ -349,7 +349,9 @@ void CPhysicalWorldManager::DeleteObject(CPhysicalObject* object)
     const std::int32_t index = m_kObjects.Find(object);
     if (index < 0)
         return;
-    if (object->m_pkBody)
+    if (object->m_pkBody && m_bBodiesGoWithWorld && m_pkEnvironment)
+        PhysKitBodyRetire(m_pkEnvironment, object->m_pkBody);
+    else if (object->m_pkBody)
         DeleteBodyLater(object->m_pkBody);
     object->m_pkBody = nullptr;
     m_kObjects.RemoveAt(static_cast<std::uint32_t>(index));
@@ -559,6 +561,7 @@ void CPhysicalWorldManager::Shutdown()
         delete object;
     m_kCreators.RemoveAll();
     m_bShuttingDown = false;
+    m_bBodiesGoWithWorld = false;
 }
 
 int CPhysicalWorldManager::CompareWithTolerance(float a, float b, float tolerance, float* difference)

@@ -91,6 +91,11 @@ public:
     CPhysicalObject* GetObjectAt(std::uint32_t index) const { return m_kObjects[index]; }
     // Queues a kit body for deletion after the step (at once outside a step).
     void DeleteBodyLater(PhysKitBody* body);
+    // The world goes whole next (its level is being deleted, nothing steps
+    // it again): from now on an object deleted leaves its body retired in
+    // the environment (see PhysKitBodyRetire), and Shutdown deletes them all
+    // at once with the environment instead of one at a time.
+    void LeaveBodiesToShutdown() { m_bBodiesGoWithWorld = true; }
     // Adds the bits to the wheel flags of every vehicle object.
     void SetWheelFlags(std::uint32_t bits);
 
@@ -150,6 +155,7 @@ private:
     float m_fAccumulator = -1.0f;
     bool m_bInSimulation = false;
     bool m_bShuttingDown = false;
+    bool m_bBodiesGoWithWorld = false;
     float m_fBaseCollisionDistance = 0.02f;
     CPhysicalWorldKitListener* m_pkKitListener = nullptr;
     std::uint32_t m_uiStepCounter = 1;

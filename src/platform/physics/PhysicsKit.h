@@ -168,6 +168,14 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
 // their left report first.
 void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body);
 
+// For a world that goes whole (its environment deleted next, nothing
+// stepped before): the body leaves as PhysKitDeleteBody says, with its
+// reports, cars, constraints, actuators and motion controller, but stays in
+// the broadphase, which a removal walks, until the environment deletes it
+// with every other body at once. No owner, report, pair, ray or step finds
+// it meanwhile.
+void PhysKitBodyRetire(PhysKitEnvironment* env, PhysKitBody* body);
+
 // Ends the body's open contacts and phantom stays now, with their reports
 // (before its owner lets go of it).
 void PhysKitBodyEndReports(PhysKitEnvironment* env, PhysKitBody* body);

@@ -104,7 +104,11 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
                                            btCollisionObject::CF_STATIC_OBJECT);
 
     env->m_kBodies.push_back(body);
-    env->Readd(body); // adds it with its group and mask (removal of a stranger is a no-op)
+    // Added with its group and mask (as Readd would, without first looking
+    // for it among the world's objects: a search of every body per body).
+    int group = 0, mask = 0;
+    env->GroupAndMask(body, group, mask);
+    env->m_pkWorld->addRigidBody(body->m_pkRigid, group, mask);
     if (!desc.m_bUnmovable) {
         body->m_pkRigid->setGravity(env->m_pkWorld->getGravity());
         if (!desc.m_bStartActive) {
@@ -115,11 +119,13 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
     return body;
 }
 
-void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body)
+namespace {
+
+// What goes with a body before it leaves: its cars, constraints, actuators
+// and motion controller, its phantom's deletion report or its contacts' and
+// phantom stays' end reports.
+void EndBody(PhysKitEnvironment* env, PhysKitBody* body)
 {
-    if (!env || !body)
-        return;
-    // Its cars, constraints, actuators and motion controller first.
     PhysKitDeleteCarsOf(env, body);
     for (std::size_t i = env->m_kConstraints.size(); i-- > 0;)
         if (env->m_kConstraints[i]->m_pkBody == body)
@@ -136,16 +142,19 @@ void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body)
             env->m_kPhantoms.erase(it);
         if (env->m_pkListener)
             env->m_pkListener->OnPhantomDeleted(body);
-        env->m_pkWorld->removeCollisionObject(body->m_pkGhost);
-        delete body->m_pkGhost;
     } else {
         env->EndContactsOf(body);
     }
-    if (body->m_pkRigid) {
-        if (!body->m_pkGhost)
-            env->m_pkWorld->removeRigidBody(body->m_pkRigid);
-        delete body->m_pkRigid;
-    }
+}
+
+} // namespace
+
+// The Bullet objects and memory of a body out of the world already (or of a
+// world that goes with it).
+void PhysKitFreeBody(PhysKitBody* body)
+{
+    delete body->m_pkGhost;
+    delete body->m_pkRigid;
     if (body->m_pkOwnedShape) {
         if (auto* compound = dynamic_cast<btCompoundShape*>(body->m_pkOwnedShape)) {
             btCollisionShape* child = compound->getNumChildShapes() ? compound->getChildShape(0) : nullptr;
@@ -154,10 +163,33 @@ void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body)
         }
         delete body->m_pkOwnedShape;
     }
+    delete body;
+}
+
+void PhysKitDeleteBody(PhysKitEnvironment* env, PhysKitBody* body)
+{
+    if (!env || !body)
+        return;
+    EndBody(env, body);
+    if (body->m_pkGhost)
+        env->m_pkWorld->removeCollisionObject(body->m_pkGhost);
+    else if (body->m_pkRigid)
+        env->m_pkWorld->removeRigidBody(body->m_pkRigid);
     auto it = std::find(env->m_kBodies.begin(), env->m_kBodies.end(), body);
     if (it != env->m_kBodies.end())
         env->m_kBodies.erase(it);
-    delete body;
+    PhysKitFreeBody(body);
+}
+
+void PhysKitBodyRetire(PhysKitEnvironment* env, PhysKitBody* body)
+{
+    if (!env || !body)
+        return;
+    EndBody(env, body);
+    body->m_pvUser = nullptr;
+    body->m_bCollision = false;
+    if (body->m_pkRigid && !body->m_pkGhost)
+        body->m_pkRigid->forceActivationState(DISABLE_SIMULATION);
 }
 
 void PhysKitBodyEndReports(PhysKitEnvironment* env, PhysKitBody* body)

@@ -183,6 +183,8 @@ struct PhysKitEnvironment {
     void ReportPhantoms();
     void EndContactsOf(PhysKitBody* body);
     void Readd(PhysKitBody* body);
+    // The broadphase group and mask the body's state gives it.
+    static void GroupAndMask(const PhysKitBody* body, int& group, int& mask);
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_pkConfig;
     std::unique_ptr<physkit::KitDispatcher> m_pkDispatcher;
@@ -211,6 +213,9 @@ struct PhysKitEnvironment {
 };
 
 btDiscreteDynamicsWorld* PhysKitBulletWorld(PhysKitEnvironment* env);
+// Frees a body's Bullet objects and record, with nothing left in a world
+// that goes on (see PhysKitDeleteBody and PhysKitDeleteEnvironment).
+void PhysKitFreeBody(PhysKitBody* body);
 btRigidBody* PhysKitBulletBody(PhysKitBody* body);
 // The centre of mass in the body's own frame.
 btVector3 PhysKitBulletShift(const PhysKitBody* body);

@@ -73,7 +73,9 @@ void PhysKitEnvironment::NearCallback(btBroadphasePair& pair, btCollisionDispatc
     // Phantoms run their own narrow phase after the step.
     if (!a || !b || a->m_pkGhost || b->m_pkGhost)
         return;
-    bool allowed = env->m_pkListener ? env->m_pkListener->ShouldCollide(a, b) : true;
+    // A retired body keeps its pairs until its world goes, never its contacts.
+    bool allowed = a->m_bCollision && b->m_bCollision;
+    allowed = allowed && (env->m_pkListener ? env->m_pkListener->ShouldCollide(a, b) : true);
     if (!allowed) {
         // The pair stays in the broadphase: drop its points so its contact ends.
         if (pair.m_algorithm) {
@@ -338,7 +340,21 @@ void PhysKitEnvironment::Readd(PhysKitBody* body)
                                                 : static_cast<btCollisionObject*>(body->m_pkRigid);
     if (!object)
         return;
-    int group = kGroupMovable, mask = kAll;
+    int group = 0, mask = 0;
+    GroupAndMask(body, group, mask);
+    if (body->m_pkGhost) {
+        m_pkWorld->removeCollisionObject(object);
+        m_pkWorld->addCollisionObject(object, group, mask);
+    } else {
+        m_pkWorld->removeRigidBody(body->m_pkRigid);
+        m_pkWorld->addRigidBody(body->m_pkRigid, group, mask);
+    }
+}
+
+void PhysKitEnvironment::GroupAndMask(const PhysKitBody* body, int& group, int& mask)
+{
+    group = kGroupMovable;
+    mask = kAll;
     if (body->m_pkGhost) {
         group = kGroupPhantom;
         mask = kAll & ~(kGroupPhantom | kGroupStatic);
@@ -351,13 +367,6 @@ void PhysKitEnvironment::Readd(PhysKitBody* body)
     }
     if (!body->m_bCollision)
         mask = 0;
-    if (body->m_pkGhost) {
-        m_pkWorld->removeCollisionObject(object);
-        m_pkWorld->addCollisionObject(object, group, mask);
-    } else {
-        m_pkWorld->removeRigidBody(body->m_pkRigid);
-        m_pkWorld->addRigidBody(body->m_pkRigid, group, mask);
-    }
 }
 
 // Environment -----------------------------------------------------------------
@@ -370,9 +379,43 @@ void PhysKitDeleteEnvironment(PhysKitEnvironment* env)
         return;
     env->m_pkListener = nullptr;
     PhysKitDeleteCarsOf(env, nullptr);
-    while (!env->m_kBodies.empty())
-        PhysKitDeleteBody(env, env->m_kBodies.back());
+    while (!env->m_kConstraints.empty())
+        PhysKitDeleteConstraint(env, env->m_kConstraints.back());
+    for (PhysKitActuator* actuator : env->m_kActuators)
+        delete actuator;
+    env->m_kActuators.clear();
+    for (PhysKitMotion* motion : env->m_kMotions)
+        delete motion;
+    env->m_kMotions.clear();
+    // The whole world goes, so no body leaves the broadphase one at a time
+    // (each would walk the pairs twice and take its leaf out of the tree):
+    // the pairs' collision state is freed once, every body is cut from its
+    // proxy and the world's lists emptied, and the broadphase drops its trees
+    // and pairs whole as it is deleted.
+    btOverlappingPairCache* pairs = env->m_pkWorld->getPairCache();
+    btBroadphasePairArray& pairArray = pairs->getOverlappingPairArray();
+    for (int i = 0; i < pairArray.size(); ++i)
+        pairs->cleanOverlappingPair(pairArray[i], env->m_pkDispatcher.get());
+    std::vector<btBroadphaseProxy*> proxies;
+    proxies.reserve(env->m_kBodies.size());
+    for (PhysKitBody* body : env->m_kBodies) {
+        btCollisionObject* object = body->m_pkGhost ? static_cast<btCollisionObject*>(body->m_pkGhost)
+                                                    : static_cast<btCollisionObject*>(body->m_pkRigid);
+        if (object && object->getBroadphaseHandle()) {
+            proxies.push_back(object->getBroadphaseHandle());
+            object->setBroadphaseHandle(nullptr);
+        }
+    }
+    env->m_pkWorld->getCollisionObjectArray().clear();
+    env->m_pkWorld->getNonStaticRigidBodies().clear();
+    for (PhysKitBody* body : env->m_kBodies)
+        PhysKitFreeBody(body);
+    env->m_kBodies.clear();
     delete env;
+    // The broadphase makes each proxy with btAlignedAlloc and frees it so
+    // when it destroys one; with the broadphase gone they are freed here.
+    for (btBroadphaseProxy* proxy : proxies)
+        btAlignedFree(proxy);
 }
 
 void PhysKitSetListener(PhysKitEnvironment* env, PhysKitListener* listener) { env->m_pkListener = listener; }

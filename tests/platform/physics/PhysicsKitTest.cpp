@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -280,6 +281,73 @@ TEST(PhysicsKitTest, ACarStepThatTurnsNonFinitePutsTheCarBackOnce)
 }
 
 } // namespace
+
+// The reports a listener hears, as text.
+class CReportLog : public PhysKitListener {
+public:
+    bool ShouldPair(PhysKitBody*, PhysKitBody*) override { return true; }
+    bool ShouldCollide(PhysKitBody*, PhysKitBody*) override { return true; }
+    void OnContactBegin(const PhysKitContact& c) override { Add("begin", c.m_pkBodyA, c.m_pkBodyB); }
+    void OnContactEnd(const PhysKitContact& c) override { Add("end", c.m_pkBodyA, c.m_pkBodyB); }
+    void OnPhantomEnter(PhysKitBody* phantom, PhysKitBody* other) override { Add("enter", phantom, other); }
+    void OnPhantomLeave(PhysKitBody* phantom, PhysKitBody* other) override { Add("leave", phantom, other); }
+    void OnPhantomDeleted(PhysKitBody* phantom) override { Add("deleted", phantom, nullptr); }
+    void Add(const char* what, PhysKitBody* a, PhysKitBody* b)
+    {
+        m_kText += std::string(what) + " " + Name(a) + (b ? " " + Name(b) : "") + "\n";
+    }
+    std::string Name(PhysKitBody* body) const
+    {
+        const auto it = m_kNames.find(body);
+        return it == m_kNames.end() ? "?" : it->second;
+    }
+    std::map<PhysKitBody*, std::string> m_kNames;
+    std::string m_kText;
+};
+
+// A body retired from a world that is about to go whole leaves as a deleted
+// one does (its contacts and phantom stays end with their reports, a
+// phantom's listeners hear of its end) and no ray or step meets it again,
+// though it stays in the world's broadphase; the environment then deletes
+// it, its pairs and proxies with every other body at once.
+TEST(PhysicsKitTest, RetiredBodiesLeaveEveryReportAndRayAndGoWithTheirWorld)
+{
+    KitWorld world;
+    CReportLog log;
+    PhysKitSetListener(world.m_pkEnv, &log);
+    PhysKitBody* box = world.Body(50.0f, 0.39f);
+    PhysKitBody* other = world.Body(50.0f, 0.39f);
+    const float aside[3] = {6, 0, 0.39f}, upright[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    PhysKitBodySetPose(other, aside, upright);
+    PhysKitBodyDesc zone;
+    zone.m_pkShape = world.Box(3.0f, 3.0f, 3.0f);
+    zone.m_bUnmovable = true;
+    PhysKitBody* phantom = PhysKitCreateBody(world.m_pkEnv, zone);
+    PhysKitBodyMakePhantom(world.m_pkEnv, phantom);
+    log.m_kNames = {{world.m_pkGround, "ground"}, {box, "box"}, {other, "other"}, {phantom, "zone"}};
+    PhysKitSimulateSpan(world.m_pkEnv, 0.2f);
+    ASSERT_NE(log.m_kText.find("enter zone box"), std::string::npos) << log.m_kText;
+    const std::uint32_t bodies = PhysKitGetBodyCount(world.m_pkEnv);
+
+    log.m_kText.clear();
+    PhysKitBodyRetire(world.m_pkEnv, box);
+    PhysKitBodyRetire(world.m_pkEnv, phantom);
+    EXPECT_NE(log.m_kText.find("end "), std::string::npos) << log.m_kText;
+    EXPECT_NE(log.m_kText.find("leave zone box"), std::string::npos) << log.m_kText;
+    EXPECT_NE(log.m_kText.find("deleted zone"), std::string::npos) << log.m_kText;
+    EXPECT_EQ(PhysKitGetBodyCount(world.m_pkEnv), bodies) << "still in the world until it goes";
+    const float above[3] = {0, 0, 5}, down[3] = {0, 0, -1};
+    PhysKitRayHit hit;
+    ASSERT_TRUE(PhysKitRayCast(world.m_pkEnv, above, down, 10.0f, hit));
+    EXPECT_EQ(hit.m_pkBody, world.m_pkGround);
+    EXPECT_EQ(PhysKitBodyGetUser(box), nullptr);
+    log.m_kText.clear();
+    PhysKitSimulateSpan(world.m_pkEnv, 0.2f);
+    EXPECT_EQ(log.m_kText.find("box"), std::string::npos) << log.m_kText;
+    EXPECT_EQ(log.m_kText.find("zone"), std::string::npos) << log.m_kText;
+    // The world then goes whole with the pairs of the bodies still in touch
+    // (the other box on the ground) and the retired ones.
+}
 
 // A frictionless box with welded contacts sliding across a soup of small
 // tiles (like a road's mesh) meets the seams between them as one flat
