@@ -498,11 +498,24 @@ bool DecodeSoupView(const void* data, std::size_t size, const SKey& key, SSoupVi
         read.m_pfVertices = copy->data();
         read.m_spVertexCopy = std::move(copy);
     }
-    for (std::size_t i = 0; i < floats; ++i)
-        if (!std::isfinite(read.m_pfVertices[i])) {
-            why = "damaged (vertices)";
-            return false;
+    // Finite, and their box (the first vertex's, widened by each after it)
+    // in the same pass.
+    const float* v = read.m_pfVertices;
+    bool finite = true;
+    float lo[3] = {v[0], v[1], v[2]}, hi[3] = {v[0], v[1], v[2]};
+    for (std::size_t i = 0; i < floats; i += 3)
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            const float f = v[i + axis];
+            finite &= std::isfinite(f);
+            lo[axis] = f < lo[axis] ? f : lo[axis];
+            hi[axis] = hi[axis] < f ? f : hi[axis];
         }
+    if (!finite) {
+        why = "damaged (vertices)";
+        return false;
+    }
+    std::memcpy(read.m_afMin, lo, sizeof(lo));
+    std::memcpy(read.m_afMax, hi, sizeof(hi));
     r.pos += floats * 4;
     if (read.m_bTree &&
         !CheckTree(r, vertices, vertices / 3, read.m_kTree, read.m_pucNodes, read.m_uiNodeCount, why)) {

@@ -119,6 +119,9 @@ bool DecodeSoup(const void* data, std::size_t size, const SKey& key, SSoup& soup
 struct SSoupView {
     const float* m_pfVertices = nullptr;
     std::uint32_t m_uiVertexCount = 0;
+    // The box of the vertices (each a triangle's corner).
+    float m_afMin[3] = {};
+    float m_afMax[3] = {};
     bool m_bTree = false;
     STree m_kTree;
     const std::uint8_t* m_pucNodes = nullptr; // m_uiNodeCount nodes of 16 bytes

@@ -70,6 +70,11 @@ struct PhysKitShape {
     std::uint32_t m_uiTriangleCount = 0;
     // Each triangle of every three vertices in order (its indices 0, 1, 2, ...).
     bool m_bSeparateTriangles = false;
+    // The box of the triangles, when known as the soup is made (a cooked
+    // record's vertices are boxed as they are checked).
+    bool m_bBoxKnown = false;
+    float m_afBoxMin[3] = {};
+    float m_afBoxMax[3] = {};
     std::shared_ptr<const void> m_spVertexOwner;
     std::shared_ptr<const void> m_spIndexOwner;
     std::shared_ptr<const void> m_spNodeOwner;

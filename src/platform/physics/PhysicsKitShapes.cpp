@@ -493,6 +493,11 @@ public:
 // The box of a soup's triangles.
 void SoupBox(const PhysKitShape* soup, btVector3& lo, btVector3& hi)
 {
+    if (soup->m_bBoxKnown) {
+        lo = V(soup->m_afBoxMin);
+        hi = V(soup->m_afBoxMax);
+        return;
+    }
     const float* v = soup->m_pfVertices;
     if (soup->m_bSeparateTriangles) {
         // Every vertex is a triangle's corner.
@@ -645,6 +650,9 @@ PhysKitShape* ViewSoup(const cooked::SSoupView& soup, const std::shared_ptr<cons
     shape->m_uiVertexCount = soup.m_uiVertexCount;
     shape->m_uiTriangleCount = soup.m_uiVertexCount / 3;
     shape->m_spVertexOwner = soup.m_spVertexCopy ? soup.m_spVertexCopy : owner;
+    shape->m_bBoxKnown = true;
+    std::memcpy(shape->m_afBoxMin, soup.m_afMin, sizeof(soup.m_afMin));
+    std::memcpy(shape->m_afBoxMax, soup.m_afMax, sizeof(soup.m_afMax));
     auto indices = SeparateTriangleIndices(std::size_t(shape->m_uiTriangleCount) * 3);
     shape->m_piIndices = indices->data();
     shape->m_spIndexOwner = std::move(indices);
