@@ -108,7 +108,14 @@ PhysKitBody* PhysKitCreateBody(PhysKitEnvironment* env, const PhysKitBodyDesc& d
     // for it among the world's objects: a search of every body per body).
     int group = 0, mask = 0;
     env->GroupAndMask(body, group, mask);
+    // An unmovable body pairs only with movable and pinned ones: while the
+    // world holds none (a level puts its unmovable track in first), the
+    // broadphase is spared its search of both trees for the pairs it could
+    // form, which would find none. The body's leaf goes in all the same.
+    env->m_pkBroadphase->m_deferedcollide =
+        desc.m_bUnmovable && env->m_pkWorld->getNonStaticRigidBodies().size() == 0;
     env->m_pkWorld->addRigidBody(body->m_pkRigid, group, mask);
+    env->m_pkBroadphase->m_deferedcollide = false;
     if (!desc.m_bUnmovable) {
         body->m_pkRigid->setGravity(env->m_pkWorld->getGravity());
         if (!desc.m_bStartActive) {
