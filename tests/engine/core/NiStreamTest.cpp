@@ -13,6 +13,7 @@
 #include "support/MemoryBinaryStream.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/ScopedLoaders.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
@@ -125,15 +126,15 @@ public:
     unsigned int GetHeight() const override { return 0; }
 };
 
-void RegisterTestClasses()
+void RegisterTestClasses(ScopedLoaders& loaders)
 {
     NiRegisterEngineClasses();
-    NiStream::RegisterLoader("TestNamed", TestNamed::Create);
-    NiStream::RegisterLoader("TestCounted", TestCounted::Create);
-    NiStream::RegisterLoader("TestVolume", TestVolume::Create);
-    NiStream::RegisterLoader("TestLateFailure", TestLateFailure::Create);
-    NiStream::RegisterLoader("TestLinkList", TestLinkList::Create);
-    NiStream::RegisterLoader("TestChainController", TestChainController::Create);
+    loaders.Register("TestNamed", TestNamed::Create);
+    loaders.Register("TestCounted", TestCounted::Create);
+    loaders.Register("TestVolume", TestVolume::Create);
+    loaders.Register("TestLateFailure", TestLateFailure::Create);
+    loaders.Register("TestLinkList", TestLinkList::Create);
+    loaders.Register("TestChainController", TestChainController::Create);
 }
 
 // A controller record: next, flags, frequency, phase, key times, target.
@@ -161,12 +162,13 @@ class NiStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegisterTestClasses();
+        RegisterTestClasses(m_kLoaders);
         m_liveBefore = NiRefObject::GetTotalObjectCount();
     }
     // Every object a test made is gone once its streams are.
     void TearDown() override { EXPECT_EQ(NiRefObject::GetTotalObjectCount(), m_liveBefore); }
 
+    ScopedLoaders m_kLoaders;
     unsigned int m_liveBefore = 0;
 };
 
@@ -659,6 +661,7 @@ TEST_F(NiStreamTest, RegistryAndVoskStrings)
     NiStream::RegisterLoader("TestSwap", TestCounted::Create);
     NiStream::RegisterLoader("TestSwap", TestNamed::Create);
     EXPECT_EQ(NiStream::FindLoader("TestSwap"), &TestNamed::Create);
+    NiStream::RegisterLoader("TestSwap", nullptr);
 
     NiStream saver;
     MemoryBinaryStream output;
@@ -718,7 +721,7 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        RegisterTestClasses();
+        RegisterTestClasses(m_kLoaders);
         VfsShutdown();
         ASSERT_EQ(VfsAddPrefixDirectory("file:", "./"), 0);
     }
@@ -728,6 +731,7 @@ protected:
         VfsShutdown();
         TempDirTest::TearDown();
     }
+    ScopedLoaders m_kLoaders;
 };
 
 unsigned int g_precacheCalls = 0;

@@ -12,6 +12,7 @@
 #include "engine/scene/NiFadeProperty.h"
 #include "engine/scene/NiPropertyState.h"
 #include "engine/scene/SceneTestDoubles.h"
+#include "support/ScopedLoaders.h"
 
 #include <cmath>
 
@@ -102,7 +103,7 @@ protected:
         m_kSavedSkinServices = NiGeometry::GetSkinServices();
         m_pfnSavedFadeState = NiGeometry::GetFadeStateFunction();
         NiGeometry::SetSkinServices(kFakeSkinServices);
-        NiStream::RegisterLoader("FakeSkin", FakeSkin::Create);
+        m_kLoaders.Register("FakeSkin", FakeSkin::Create);
     }
     void TearDown() override
     {
@@ -113,6 +114,7 @@ protected:
 
     NiGeometry::SkinServices m_kSavedSkinServices{};
     NiGeometry::FadeStateFunction m_pfnSavedFadeState = nullptr;
+    ScopedLoaders m_kLoaders;
 
     NiPointer<RecordingRenderer> m_spRenderer;
     NiPointer<NiCamera> m_spCamera;

@@ -6,6 +6,7 @@
 #include "engine/image/NiDevImageConverter.h"
 #include "foundation/VoskVfs.h"
 #include "support/SceneFileBuilder.h"
+#include "support/ScopedLoaders.h"
 #include "support/TempDirFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +40,14 @@ protected:
         TempDirTest::SetUp();
         VfsShutdown();
         NiRegisterEngineClasses();
-        NiStream::RegisterLoader("TestStoredImage", TestStoredImage::Create);
+        m_kLoaders.Register("TestStoredImage", TestStoredImage::Create);
     }
     void TearDown() override
     {
         VfsShutdown();
         TempDirTest::TearDown();
     }
+    ScopedLoaders m_kLoaders;
 
     static std::string OneImage(std::uint8_t fill)
     {

@@ -3,6 +3,7 @@
 // older flag layout, the accumulator swap around a subtree, and the
 // scene-file records.
 #include "EffectNodeTestSupport.h"
+#include "support/ScopedLoaders.h"
 #include "support/StubRenderer.h"
 
 #include "engine/core/NiMath.h"
@@ -364,7 +365,8 @@ TEST(NiSortAdjustNodeTest, AccumulatorForTheSubtree)
 TEST(NiSortAdjustNodeTest, SceneFileRecords)
 {
     NiRegisterEngineClasses();
-    NiStream::RegisterLoader("CountingAccumulator", CountingAccumulator::CreateObject);
+    ScopedLoaders loaders;
+    loaders.Register("CountingAccumulator", CountingAccumulator::CreateObject);
     {
         B b;
         Node(b, "NiSortAdjustNode", "sorted", 0x18C, {1}).U32(NiSortAdjustNode::SORT_OWN_ACCUMULATOR).Link(2);

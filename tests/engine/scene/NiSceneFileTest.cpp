@@ -8,6 +8,7 @@
 #include "engine/scene/NiNode.h"
 #include "support/SceneFileBuilder.h"
 #include "support/SceneStreamTestIO.h"
+#include "support/ScopedLoaders.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,12 @@ protected:
     void SetUp() override
     {
         NiRegisterEngineClasses();
-        NiStream::RegisterLoader("scenetest::TestProperty", TestProperty::CreateObject);
-        NiStream::RegisterLoader("scenetest::TestController", TestController::CreateObject);
-        NiStream::RegisterLoader("scenetest::DrawLeaf", DrawLeaf::CreateObject);
-        NiStream::RegisterLoader("FileLight", FileLight::Create);
+        m_kLoaders.Register("scenetest::TestProperty", TestProperty::CreateObject);
+        m_kLoaders.Register("scenetest::TestController", TestController::CreateObject);
+        m_kLoaders.Register("scenetest::DrawLeaf", DrawLeaf::CreateObject);
+        m_kLoaders.Register("FileLight", FileLight::Create);
     }
+    ScopedLoaders m_kLoaders;
 };
 
 // The scene-object part of a record: named fields, flags, identity transform
