@@ -21,7 +21,6 @@
 // found down the chain of sub-states from the root (Find, StatePath).
 #pragma once
 
-#include "app/frame/AppGameServices.h"
 #include "app/frame/AppSettingsFile.h"
 #include "app/frame/AppState.h"
 #include "app/frame/Application.h"
@@ -33,7 +32,6 @@
 #include "engine/render/device/NiDX7ProbeCache.h"
 #include "foundation/VoskLog.h"
 #include "gamedata/AppDataManager.h"
-#include "menu/flow/AppRaceMenus.h"
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/flow/GameStartUp.h"
 #include "platform/input/InputLayer.h"
@@ -41,6 +39,7 @@
 #include "platform/physics/PhysicsKit.h"
 #include "race/RaceSwitches.h"
 #include "support/EngineFileFixture.h"
+#include "support/GameStartUpHooks.h"
 #include "support/PngImage.h"
 #include "support/RendererPixels.h"
 
@@ -99,13 +98,9 @@ public:
         NiDX7Renderer::SetPresentClock(nullptr, nullptr);
         NiAppSetFrameClock(nullptr);
         NiSetApplicationFactory(nullptr);
-        SetRaceSwitches(SRaceSwitches());
-        SetAppGameServices(SAppGameServices());
-        // The menus the game's races show over themselves: the after-race
-        // menu waits for a player, so a later race in this process would
-        // never end without them taken away.
-        CAppRaceMenus::SetPauseMenuMaker(nullptr);
-        CAppRaceMenus::SetAfterRaceMenuMaker(nullptr);
+        // The start-up registrations go with m_kHooks (the after-race menu,
+        // for one, waits for a player: a later race in this process would
+        // never end with it left installed).
         AppSetSettingsFolder(VoskString());
         VoskSetLogFolder("");
         NiDX7ProbeCache::SetFolder("");
@@ -219,6 +214,9 @@ private:
     static double Clock() { return s_dClock; }
 
     inline static double s_dClock = 0.0;
+    // First member: made before the start-up registrations, gone after the
+    // game has ended.
+    GameStartUpHooks m_kHooks;
     SOptions m_kOptions;
     std::filesystem::path m_kHome;
     NiAppRun m_kRun;

@@ -8,7 +8,6 @@
 #include "DataSetFixture.h"
 #include "TrackFilesFixture.h"
 
-#include "app/frame/AppGameServices.h"
 #include "app/input/VoskInputNames.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/image/NiDevImageConverter.h"
@@ -24,7 +23,6 @@
 #include "level/RaceGameLevel.h"
 #include "level/VoskGameObjectPhysics.h"
 #include "level/VoskRandom.h"
-#include "menu/flow/AppRaceMenus.h"
 #include "menu/flow/AppStateGameRun.h"
 #include "menu/flow/AppSubStateGameLoad.h"
 #include "menu/game/AppStateMenuPause.h"
@@ -36,6 +34,7 @@
 #include "race/cameras/AppCameraPropertyOverlay.h"
 #include "race/cameras/CameraFramework.h"
 #include "race/control/AppGameCtrl1PlayerRace.h"
+#include "support/GameStartUpHooks.h"
 #include "support/HeadlessRace.h"
 #include "support/PngImage.h"
 #include "support/RendererPixels.h"
@@ -96,12 +95,9 @@ protected:
     void TearDown() override
     {
         InputLayerUseScript(nullptr);
-        // The game's services go with the race: a later application in this
-        // process is made with the frame's plain data manager again.
-        SetAppGameServices(SAppGameServices());
-        CAppRaceMenus::SetPauseMenuMaker(nullptr);
-        ResetGlobalVehicleOptions();
-        CRaceTrackController::RemoveTypeRegistrar(&RegisterTracksideTypes);
+        // The game's services, types, HUD and menus go with the race: a later
+        // race in this process is made as its own fixture sets it up.
+        hooks.HandBack();
         DestroyPhysicsDataLibrary();
         CVoskLanguage::GetInstance().Clear();
         CVoskIniFileSystem::PurgeUnused();
@@ -245,6 +241,7 @@ protected:
         EXPECT_TRUE(MatchesGolden("tools", name, image, kFrameTolerance, why)) << why;
     }
 
+    GameStartUpHooks hooks;
     CInputScript script;
     CInputScript::Device* keys = nullptr;
     CAppDataManager* data = nullptr;

@@ -17,6 +17,7 @@
 #include "race/GameServices.h"
 #include "race/RaceSwitches.h"
 #include "support/EngineFileFixture.h"
+#include "support/GameStartUpHooks.h"
 #include "support/StubRenderer.h"
 
 #include <cstdlib>
@@ -58,18 +59,15 @@ private:
 
 class GameFlowTest : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        CAppGameFlowMenus::SetFrontEndMaker(nullptr);
-        CAppGameFlowMenus::SetQuickStartMaker(nullptr);
-        SetRaceSwitches(SRaceSwitches());
-    }
+    // The menus, the run state and the switches a case installs.
+    void TearDown() override { hooks.HandBack(); }
     void InstallMenus(std::uint32_t result)
     {
         auto maker = [result](std::uint32_t id) -> CAppState* { return new CEndingMenu(id, result); };
         CAppGameFlowMenus::SetFrontEndMaker(maker);
         CAppGameFlowMenus::SetQuickStartMaker(maker);
     }
+    GameStartUpHooks hooks;
 };
 
 TEST_F(GameFlowTest, PhaseStatesFollowTheStartUpModes)
@@ -199,13 +197,14 @@ protected:
     }
     void TearDown() override
     {
-        SetAppGameServices(SAppGameServices());
+        hooks.HandBack();
         NiSetApplicationFactory(nullptr);
         VoskNiSetRendererCreator(nullptr);
         InputLayerUseScript(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
         TempDirTest::TearDown();
     }
+    GameStartUpHooks hooks;
     CInputScript script;
 };
 

@@ -14,6 +14,7 @@
 #include "menu/game/MenuGameTestSupport.h"
 #include "race/GameServices.h"
 #include "race/control/GameControllerBase.h"
+#include "support/GameStartUpHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ protected:
     void TearDown() override
     {
         CWinLoadGame::SetCallbackClock(nullptr, nullptr);
-        SetAppGameServices(SAppGameServices());
+        hooks.HandBack();
         s_pkScript = nullptr;
         MenuGameTest::TearDown();
     }
@@ -128,6 +129,7 @@ protected:
         return load ? load->GetLoadWindow() : nullptr;
     }
 
+    GameStartUpHooks hooks;
     SControllerScript script;
     CVoskRCPtr<CAppStateGameRun> run;
 };
