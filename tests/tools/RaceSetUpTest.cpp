@@ -828,6 +828,39 @@ TEST_F(RaceSetUpTest, PoliceAndTrafficOfTheDemoDataLoadWithoutWritingIntoIt)
             << (after.at(file).size() < 8000 ? after.at(file) : std::string());
 }
 
+// The test driver in the player's place of the game's quick race, police and
+// traffic as the game's switches make it: the track's cop pulls out ahead
+// of the player's car and brakes, and the driver passes it (and any car in
+// its way) rather than pushing it down the straight at walking pace.
+TEST_F(RaceSetUpTest, TestDriverPassesTheCarsInItsWayAndDrivesALapAtPace)
+{
+    UseTheMakersData();
+    VoskRandomGlobal().Seed(7);
+    ResetCollisionFlagAllocators(true);
+    SRaceSwitches options;
+    options.m_iLaps = 1;
+    CVoskRCPtr<CGameRunSettings> run = new CGameRunSettings;
+    run->m_uiTimeOfDay = 0;
+    FillRunFromSwitches(*run, options);
+    run->m_ucPolice = 1;
+    run->m_ucTraffic = 1;
+    CVoskRCPtr<SetUpRace> race = new SetUpRace(run.Get());
+    race->SetPlayerDriver(CAppGameCtrl1PlayerRace::PLAYER_TEST_DRIVER);
+    HeadlessRace runner(race.Get());
+    ASSERT_TRUE(runner.RunLoading()) << runner.GetError().GetChars();
+    ASSERT_EQ(runner.GetRaceLevel()->GetCopDriverCount(), 1u);
+    // A lap of 1.5 km: about a minute at the driver's pace; pushing the
+    // braking cop down the straight it took close to a minute and a half.
+    for (int frame = 0; frame < 60 * 150 && !runner.HasEnded(); ++frame)
+        runner.Frame();
+    runner.Leave();
+    const auto player = std::find_if(race->results.begin(), race->results.end(),
+                                     [](const CarResult& r) { return r.player == 1; });
+    ASSERT_NE(player, race->results.end());
+    ASSERT_EQ(player->laps.size(), 1u) << "no lap in two and a half minutes";
+    EXPECT_LT(player->laps[0], 75.0f);
+}
+
 // The demo data's traffic as a player meets it, standing on the grid: cars
 // are placed (behind it, out of sight), move off (their box slides on the
 // road), keep on it and drive their lane's way.

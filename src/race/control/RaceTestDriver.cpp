@@ -1,8 +1,8 @@
 // The test driver (see RaceTestDriver.h).
 #include "race/control/RaceTestDriver.h"
 
+#include "ai/traffic/AICheapTrafficVehicle.h"
 #include "level/RaceGameLevel.h"
-
 #include "level/VoskGameLevel.h"
 #include "level/VoskWaypointSystem.h"
 #include "vehicle/core/Vehicle.h"
@@ -19,6 +19,18 @@ constexpr float kWheelBase = 26.0f;
 constexpr float kMaxWheelAngle = 0.55f;
 // A waypoint counts as reached this near (game units), or once it is behind.
 constexpr float kReachDistance = 150.0f;
+// A car ahead is in the way when it is this near to the side of the line
+// the car drives (game units: two half widths and a margin).
+constexpr float kInTheWay = 30.0f;
+// How far ahead the car looks for one, beyond the way two seconds at its
+// speed take (game units).
+constexpr float kLookAhead = 120.0f;
+// Game units per metre.
+constexpr float kUnitsPerMetre = 10.0f;
+// Passing stays this far inside the road's edge, on a road at least twice
+// this wide (game units).
+constexpr float kEdgeMargin = 15.0f;
+constexpr float kMinHalfRoad = 40.0f;
 
 } // namespace
 
@@ -86,6 +98,102 @@ float CRaceTestDriver::SpeedAhead() const
     return std::clamp(std::sqrt(kCornerGrip * metres), kMinSpeed, kMaxSpeed);
 }
 
+namespace {
+
+// A car's forward speed (m/s): the traffic's cheap cars keep their own.
+float ForwardSpeedOf(const CVehicleBase& other)
+{
+    if (const auto* traffic = dynamic_cast<const CAICheapTrafficVehicle*>(&other))
+        return traffic->GetCheapPhysics() ? traffic->GetCheapPhysics()->GetForwardSpeed() : 0.0f;
+    return other.GetSpeed();
+}
+
+} // namespace
+
+CVehicleBase* CRaceTestDriver::FindCarInTheWay(const CPhysicalVehicle& car, const NiPoint3& position,
+                                               float reach) const
+{
+    const NiMatrix3 toLocal = car.GetRotation().Transposed();
+    CVehicleBase* nearest = nullptr;
+    float nearestAhead = 0.0f;
+    // The cars the road's waypoints around the target hold (each car is on
+    // its nearest waypoint and the ones before and after it), on every lane.
+    const CVoskGameObjectWaypoint* along = m_pkTarget->m_pkPrev ? m_pkTarget->m_pkPrev : m_pkTarget;
+    for (int k = 0; k < 4 && along; ++k, along = along->m_pkNext) {
+        int lanes = 0;
+        for (const CVoskGameObjectWaypoint* lane = along; lane && lanes < 8;
+             lane = lane->m_pkRight, ++lanes) {
+            for (std::uint32_t i = 0; i < lane->m_aVehicles.GetSize(); ++i) {
+                auto* other = dynamic_cast<CVehicleBase*>(lane->m_aVehicles[i].Get());
+                const auto* driven = dynamic_cast<const CVehicle*>(other);
+                if (!other || (driven && driven->GetPhysicalVehicle() == &car))
+                    continue;
+                const NiPoint3 local = toLocal * (other->GetPosition() - position);
+                if (local.y <= 0.0f || local.y > reach || std::fabs(local.x) > kInTheWay)
+                    continue;
+                if (!nearest || local.y < nearestAhead) {
+                    nearest = other;
+                    nearestAhead = local.y;
+                }
+            }
+        }
+    }
+    return nearest;
+}
+
+NiPoint3 CRaceTestDriver::AimPastCarsAhead(const CPhysicalVehicle& car, const NiPoint3& position,
+                                           const NiPoint3& aim, float& speedLimit)
+{
+    speedLimit = kMaxSpeed;
+    if (!m_pkTarget)
+        return aim;
+    const NiMatrix3 toLocal = car.GetRotation().Transposed();
+    const float reach = kLookAhead + std::max(car.GetForwardSpeed(), 0.0f) * 2.0f * kUnitsPerMetre;
+    // The road across from the car: its middle and how far to either side
+    // of it the car's centre may go (the lanes lie a quarter road either
+    // side of the middle).
+    const NiPoint3& roadMiddle = aim;
+    const float middle = (toLocal * (roadMiddle - position)).x;
+    const float halfRoad = std::max(2.0f * (roadMiddle - m_pkTarget->m_kPosition).Length(), kMinHalfRoad);
+    const float bound = halfRoad - kEdgeMargin;
+
+    // A new car in the way is passed on the side away from it, or on the
+    // other side when that leaves the road; the side is kept while there is
+    // room on it, so the car does not swing from one side to the other.
+    CVehicleBase* inTheWay = FindCarInTheWay(car, position, reach);
+    if (inTheWay && inTheWay != m_kPassing.Get()) {
+        const float x = (toLocal * (inTheWay->GetPosition() - position)).x;
+        m_fPassSide = x > 0.0f ? -1.0f : 1.0f;
+        if (std::fabs(x + m_fPassSide * kPassOffset - middle) > bound)
+            m_fPassSide = -m_fPassSide;
+        m_kPassing = inTheWay;
+    }
+    auto* passing = dynamic_cast<CVehicleBase*>(m_kPassing.Get());
+    if (!passing)
+        return aim;
+    const NiPoint3 local = toLocal * (passing->GetPosition() - position);
+    if (local.y < -kLookAhead * 0.5f || local.y > reach || std::fabs(local.x) > kPassOffset + kInTheWay) {
+        m_kPassing.Reset();
+        return aim;
+    }
+    // Still behind it and across its path: no faster than it, a little.
+    if (local.y > 0.0f && std::fabs(local.x) < kInTheWay)
+        speedLimit = std::max(ForwardSpeedOf(*passing) + kClosingSpeed, kMinSpeed);
+    // Where the road lets it go beside the car; when the car moved across
+    // (or the road narrows) so that the side taken leaves too little room,
+    // the other side.
+    auto beside = [&](float side) {
+        return std::clamp(local.x + side * kPassOffset, middle - bound, middle + bound);
+    };
+    if (std::fabs(beside(m_fPassSide) - local.x) < kInTheWay * 0.5f &&
+        std::fabs(beside(-m_fPassSide) - local.x) > kInTheWay)
+        m_fPassSide = -m_fPassSide;
+    const float side = beside(m_fPassSide);
+    // Close behind it, a point just past its tail: the car turns out sharply.
+    const float past = local.y < kLookAhead ? kLookAhead * 0.2f : kLookAhead * 0.5f;
+    return position + car.GetRotation() * NiPoint3(side, std::max(local.y, 0.0f) + past, 0.0f);
+}
+
 void CRaceTestDriver::ChooseGear(const CPhysicalVehicle& car, float speed)
 {
     const std::int32_t top = car.m_iGearCount - 1;
@@ -114,8 +222,10 @@ void CRaceTestDriver::Think(CPhysicalVehicle& car, SVehicleControls& controls)
     const NiPoint3 position = car.GetPosition();
     Advance(position);
 
-    // Steer for a point between the target and the one after it.
-    const NiPoint3 aim = Middle(m_pkTarget);
+    // Steer for the middle of the road at the target, or past a car in the
+    // way.
+    float passingSpeed = kMaxSpeed;
+    const NiPoint3 aim = AimPastCarsAhead(car, position, Middle(m_pkTarget), passingSpeed);
     const NiPoint3 local = car.GetRotation().Transposed() * (aim - position);
     const float distanceSquared = std::max(local.x * local.x + local.y * local.y, 1.0f);
     const float curvature = 2.0f * local.x / distanceSquared;
@@ -124,7 +234,7 @@ void CRaceTestDriver::Think(CPhysicalVehicle& car, SVehicleControls& controls)
 
     // Speed: throttle below the target, brakes well above it.
     const float speed = car.GetForwardSpeed();
-    m_fTargetSpeed = SpeedAhead();
+    m_fTargetSpeed = std::min(SpeedAhead(), passingSpeed);
     const float error = m_fTargetSpeed - speed;
     controls.m_fThrottle = std::clamp(error * 0.4f + 0.2f, 0.0f, 1.0f);
     const float brake = error < -1.5f ? std::clamp(-error * 0.25f, 0.0f, 1.0f) : 0.0f;

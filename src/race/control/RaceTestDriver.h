@@ -2,7 +2,10 @@
 // replace it in the game): it follows the middle of the road between each
 // pair of waypoints, steers towards a point ahead, picks its speed from the
 // turn radii of the next waypoints, brakes when too fast and shifts its five
-// forward gears by engine speed. It writes the full control record.
+// forward gears by engine speed. A car in its way ahead (one the waypoints
+// near it hold) is passed on a side the road has room on, closing
+// in no faster than a little above that car's speed, rather than pushed
+// along. It writes the full control record.
 #pragma once
 
 #include "engine/core/NiPoint3.h"
@@ -23,6 +26,10 @@ public:
     static constexpr float kCornerGrip = 6.0f;
     static constexpr float kMinSpeed = 9.0f;  // m/s
     static constexpr float kMaxSpeed = 38.0f; // m/s
+    // Passing: how far to the side of a car ahead it aims (game units), and
+    // how much faster than that car it closes in while still behind it.
+    static constexpr float kPassOffset = 45.0f;
+    static constexpr float kClosingSpeed = 4.0f; // m/s
 
     // Starts at the waypoint nearest to the vehicle.
     CRaceTestDriver(CVoskWaypointSystem* waypoints, CPhysicalVehicle* vehicle);
@@ -44,6 +51,13 @@ private:
     static NiPoint3 Middle(const CVoskGameObjectWaypoint* waypoint);
     void Advance(const NiPoint3& position);
     float SpeedAhead() const;
+    // The aim (the road's middle at the target) moved beside the nearest
+    // car in the way ahead, and the speed to close in on it at; the aim
+    // unchanged and no limit when the way is clear.
+    NiPoint3 AimPastCarsAhead(const CPhysicalVehicle& car, const NiPoint3& position, const NiPoint3& aim,
+                              float& speedLimit);
+    // The nearest car ahead across the car's path, within reach (game units).
+    CVehicleBase* FindCarInTheWay(const CPhysicalVehicle& car, const NiPoint3& position, float reach) const;
     void ChooseGear(const CPhysicalVehicle& car, float speed);
 
     CVoskWaypointSystem* m_pkWaypoints;
@@ -51,6 +65,9 @@ private:
     std::int32_t m_iPassed = 0;
     std::int32_t m_iGear = 1;
     float m_fTargetSpeed = 0.0f;
+    // The car being passed and the side it is passed on (-1 or +1 across).
+    CVoskGameObjectWeak m_kPassing;
+    float m_fPassSide = 1.0f;
 };
 
 // The test driver as the driver of a vehicle (the game's --test-driver):
