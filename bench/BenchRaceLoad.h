@@ -17,13 +17,17 @@
 #include "vehicle/physics/PhysicsDataLibrary.h"
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
-// The demo data in a fresh folder for the run.
+// The demo data in a fresh folder for the run, one per process so that two
+// runs at once do not delete each other's.
 struct SLoadBenchData {
     std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::path dir;
     explicit SLoadBenchData(const char* folder = "korvu-bench-race-load")
-        : dir(std::filesystem::temp_directory_path() / folder)
+        : dir(std::filesystem::temp_directory_path() /
+              (std::string(folder) + "-" + std::to_string(::getpid())))
     {
         MakeDemoTrackFolder(dir);
         VfsShutdown();

@@ -31,16 +31,18 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 std::map<std::string, double> g_kSeconds; // per load, by benchmark
 
-// The demo track and car made once in a fresh folder, which is the current
-// folder while the benchmarks run.
+// The demo track and car made once in a fresh folder of this process (two runs
+// at once keep apart), which is the current folder while the benchmarks run.
 struct STrackLoadBenchData {
     std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-track-load";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("korvu-bench-track-load-" + std::to_string(::getpid()));
     bool made = false;
     STrackLoadBenchData()
     {

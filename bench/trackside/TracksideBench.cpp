@@ -62,12 +62,24 @@ NiNode* Node(NiNode* parent, const std::string& name, const std::string& text, c
     return node;
 }
 
+// The process's data folder, removed when the process ends.
+struct SDataFolder {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("korvu-bench-trackside-" + std::to_string(::getpid()));
+    ~SDataFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 // A data folder with "bonus.ini" and the nitro model, made once.
 void PrepareData()
 {
+    static const SDataFolder s_kFolder;
     static const bool s_bDone = [] {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("korvu-bench-trackside-" + std::to_string(::getpid()));
+        const auto& dir = s_kFolder.dir;
         std::filesystem::create_directories(dir / "data" / "nif");
         std::filesystem::create_directories(dir / "data" / "ini");
         std::filesystem::current_path(dir);
