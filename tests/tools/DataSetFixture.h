@@ -5,6 +5,7 @@
 
 #include "app/frame/VoskNiEngineServices.h"
 #include "app/scene/VoskNiTextureCache.h"
+#include "engine/scene/NiNode.h"
 #include "support/EngineFileFixture.h"
 #include "tools/TestDataSet.h"
 
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -57,4 +59,24 @@ inline std::set<std::string> TextSectionIds(const std::filesystem::path& file)
             ids.insert(line.substr(0, line.find('=')));
     }
     return ids;
+}
+
+// Whether a data file is a scene of a game screen: a menu scene, other than
+// the fixture windows of the controls' tests.
+inline bool IsGameMenuScene(const std::string& file)
+{
+    const std::string name = file.substr(file.rfind('/') + 1);
+    return file.rfind("data/menu/", 0) == 0 && file.size() >= 4 &&
+           file.compare(file.size() - 4, 4, ".nif") == 0 && name.rfind("ScrFixture", 0) != 0 &&
+           name != "ScrTest.nif";
+}
+
+// Visits a scene's objects, parents before their children.
+inline void WalkScene(NiAVObject* object, const std::function<void(NiAVObject*)>& visit)
+{
+    visit(object);
+    if (auto* node = NiDynamicCast<NiNode>(object))
+        for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
+            if (NiAVObject* child = node->GetAt(i))
+                WalkScene(child, visit);
 }

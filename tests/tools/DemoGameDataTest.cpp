@@ -2,8 +2,8 @@
 // resolves without a diagnostic, the presets bind every driving action, the
 // data manager reads the english texts with miles per hour, the menus' staged
 // loaders find the active car and track, a saved game of the demo tables
-// goes through the memory card and back, and the german texts have every id
-// the english ones have.
+// goes through the memory card and back, and every language's texts have
+// every id the english ones have.
 #include "DataSet.h"
 #include "DataSetFixture.h"
 
@@ -303,23 +303,24 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     CVoskLanguage::GetInstance().Clear();
 }
 
-// The language switch is real: every english text has its german one, in
-// the same file, and no file has a text the other lacks.
-TEST_F(DemoGameDataTest, GermanTextsHoldEveryEnglishId)
+// The language switch is real: every english text has its own in every
+// language, in the same file, and no file has a text English lacks.
+TEST_F(DemoGameDataTest, EveryLanguageHoldsEveryEnglishId)
 {
-    for (const char* file : {"Langstrings.INI", "Langstrings2.INI", "MCStrings.INI"}) {
-        SCOPED_TRACE(file);
-        const std::set<std::string> english = TextSectionIds(Dir() / "data/text/english" / file);
-        const std::set<std::string> german = TextSectionIds(Dir() / "data/text/german" / file);
-        EXPECT_GT(english.size(), 20u);
-        std::vector<std::string> missing, extra;
-        std::set_difference(english.begin(), english.end(), german.begin(), german.end(),
-                            std::back_inserter(missing));
-        std::set_difference(german.begin(), german.end(), english.begin(), english.end(),
-                            std::back_inserter(extra));
-        EXPECT_TRUE(missing.empty()) << "not in german: " << testing::PrintToString(missing);
-        EXPECT_TRUE(extra.empty()) << "only in german: " << testing::PrintToString(extra);
-    }
+    for (const char* language : {"german", "dutch", "french"})
+        for (const char* file : {"Langstrings.INI", "Langstrings2.INI", "MCStrings.INI"}) {
+            SCOPED_TRACE(std::string(language) + "/" + file);
+            const std::set<std::string> english = TextSectionIds(Dir() / "data/text/english" / file);
+            const std::set<std::string> other = TextSectionIds(Dir() / "data/text" / language / file);
+            EXPECT_GT(english.size(), 20u);
+            std::vector<std::string> missing, extra;
+            std::set_difference(english.begin(), english.end(), other.begin(), other.end(),
+                                std::back_inserter(missing));
+            std::set_difference(other.begin(), other.end(), english.begin(), english.end(),
+                                std::back_inserter(extra));
+            EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
+            EXPECT_TRUE(extra.empty()) << "only here: " << testing::PrintToString(extra);
+        }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The demo data set's menu scenes and race HUD follow the language: every
 // text a label, text node or text carousel of a game screen, or a text of
-// the HUD's scenes, shows by itself is named by a text id that the English
-// and the German tables both hold; what a scene writes out as text is
-// numbers, signs, the game's name or a language's own name, never a word of
-// one language. The texts the HUD's code gives its labels are in both too.
+// the HUD's scenes, shows by itself is named by a text id that the table of
+// every language holds; what a scene writes out as text is numbers, signs,
+// the game's name or a language's own name, never a word of one language.
+// The texts the HUD's code gives its labels are in every table too.
 #include "DataSet.h"
 #include "DataSetFixture.h"
 
@@ -17,7 +17,7 @@
 
 #include <cctype>
 #include <cstring>
-#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -63,31 +63,26 @@ bool IsKey(const std::string& key, const char* stem)
     return true;
 }
 
-void Walk(NiAVObject* object, const std::function<void(NiAVObject*)>& visit)
-{
-    visit(object);
-    if (auto* node = NiDynamicCast<NiNode>(object))
-        for (unsigned int i = 0; i < node->GetArrayCount(); ++i)
-            if (NiAVObject* child = node->GetAt(i))
-                Walk(child, visit);
-}
-
 class MenuCaptionsTest : public DemoDataSetTest {};
 
 TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
 {
-    const std::set<int> english = LanguageIds("data/text/english");
-    const std::set<int> german = LanguageIds("data/text/german");
-    ASSERT_FALSE(english.empty());
+    const char* const kLanguages[] = {"english", "german", "dutch", "french"};
+    std::map<std::string, std::set<int>> tables;
+    for (const char* language : kLanguages)
+        tables[language] = LanguageIds(std::string("data/text/") + language);
+    ASSERT_FALSE(tables["english"].empty());
+    // Each language's table holds the id, or the failure names the place.
+    auto expectEveryLanguage = [&](int id, const std::string& where) {
+        for (const char* language : kLanguages)
+            EXPECT_TRUE(tables[language].count(id))
+                << where << ": " << id << " has no " << language << " text";
+    };
     std::set<int> named;
     int scenes = 0;
     for (const std::string& file : content::ListDataFiles(".")) {
-        const std::string name = file.substr(file.rfind('/') + 1);
-        // The fixture windows of the controls' tests are no game screens.
         const bool hud = file == "data/nif/Overlay.nif" || file == "data/nif/Overlay2.nif";
-        if (!hud && (file.rfind("data/menu/", 0) != 0 || file.size() < 4 ||
-                     file.compare(file.size() - 4, 4, ".nif") != 0 || name.rfind("ScrFixture", 0) == 0 ||
-                     name == "ScrTest.nif"))
+        if (!hud && !IsGameMenuScene(file))
             continue;
         NiStream stream;
         ASSERT_TRUE(stream.Load(("file:" + file).c_str())) << file;
@@ -95,7 +90,7 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
         if (!root)
             continue; // a picture
         ++scenes;
-        Walk(root, [&](NiAVObject* node) {
+        WalkScene(root, [&](NiAVObject* node) {
             CVoskRCPtr<CVoskIniFile> ini(VoskMakeMenuNodeIni(node));
             const CVoskIniSection* general = ini->FindSection("General");
             const std::string type = general ? general->GetString("Type", "").GetChars() : "";
@@ -110,9 +105,8 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
                 if (IsKey(key, "TextID")) {
                     const int id = entry->GetInt();
                     named.insert(id);
-                    EXPECT_TRUE(id == -1 || english.count(id))
-                        << where << ": " << id << " has no English text";
-                    EXPECT_TRUE(id == -1 || german.count(id)) << where << ": " << id << " has no German text";
+                    if (id != -1)
+                        expectEveryLanguage(id, where);
                 } else if (IsKey(key, "Text")) {
                     EXPECT_FALSE(HoldsAWord(entry->GetValue().GetChars()))
                         << where << " writes out \"" << entry->GetValue().GetChars() << "\"";
@@ -127,10 +121,8 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
         EXPECT_TRUE(named.count(id)) << id;
     using Hud = CAppOverlayControllerIndicators;
     for (int id :
-         {Hud::kTextLapRefusedWrongWay, Hud::kTextLapRefusedCheckpoint, 1018, 30006, 30012, 30013, 30027}) {
-        EXPECT_TRUE(english.count(id)) << "the HUD's " << id << " has no English text";
-        EXPECT_TRUE(german.count(id)) << "the HUD's " << id << " has no German text";
-    }
+         {Hud::kTextLapRefusedWrongWay, Hud::kTextLapRefusedCheckpoint, 1018, 30006, 30012, 30013, 30027})
+        expectEveryLanguage(id, "the HUD");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The demo data set's texts laid out in their boxes as the game lays them
 // out, in every language the set holds: the race HUD's labels and times in
-// the one- and two-player overlays, and the race outcome's lines, each stay
-// inside the box the scene gives them (a label wider than its box runs into
-// the value beside it or off its panel).
+// the one- and two-player overlays, the race outcome's lines and every
+// caption a menu scene names by text id, each stay inside the box the scene
+// gives them (a label wider than its box runs into the value beside it or
+// off its panel).
+#include "DataSet.h"
 #include "DataSetFixture.h"
 #include "OverlayMaker.h"
 #include "menus/MenuCaptions.h"
@@ -19,11 +21,13 @@
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
+#include "menu/framework/VoskMenuNode.h"
 #include "menu/framework/text/VoskMenuTextGenerator.h"
 #include "menu/hud/AppOverlayControllerIndicators.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -66,6 +70,13 @@ const std::vector<SBox> kHudBoxes = {
     {"SignGO", {caption::kHudGo}},
 };
 
+// A generator on a scene's text place with the texts it shows.
+struct SPlaced {
+    CVoskRCPtr<CVoskMenuTextGenerator> generator;
+    std::vector<ShownText> texts;
+    std::string where;
+};
+
 class SceneTextFitTest : public DemoDataSetTest {
 protected:
     void SetUp() override
@@ -84,8 +95,43 @@ protected:
         DemoDataSetTest::TearDown();
     }
 
+    // A text generator over a node's placeholder, with the settings of the
+    // node that names them (a control's text node takes its control's).
+    CVoskRCPtr<CVoskMenuTextGenerator> MakeGenerator(NiAVObject* settings, NiAVObject* place,
+                                                     const std::string& where)
+    {
+        CVoskIniStringReader reader(GetNodeUserText(settings));
+        CVoskIniFile ini{VoskString(settings->GetName())};
+        EXPECT_TRUE(ini.Parse(reader)) << where;
+        CVoskRCPtr<CVoskMenuTextGenerator> generator =
+            new CVoskMenuTextGenerator(VoskString(settings->GetName()));
+        generator->ReadSettings(ini.GetSection("Properties"), &fonts);
+        generator->AttachToNode(place);
+        EXPECT_NE(generator->GetShape(), nullptr) << where;
+        return generator;
+    }
+
+    // Each placed text, laid out with each of its texts in each language
+    // (both of a language's text files): every drawn letter inside its box.
+    void ExpectFitInEveryLanguage(const std::vector<SPlaced>& placed)
+    {
+        for (const char* language : {"english", "german", "dutch", "french"}) {
+            CVoskLanguage::GetInstance().Clear();
+            for (const char* file : {"Langstrings.INI", "Langstrings2.INI"}) {
+                CVoskRCPtr<CVoskIniFile> strings;
+                CVoskIniFileSystem::GetFile(strings,
+                                            (std::string("data/text/") + language + "/" + file).c_str());
+                ASSERT_TRUE(strings.IsValid()) << language << " " << file;
+                CVoskLanguage::GetInstance().Load(*strings);
+            }
+            for (const SPlaced& p : placed)
+                for (const ShownText& text : p.texts)
+                    ExpectFits(*p.generator, text, p.where + " " + language);
+        }
+    }
+
     // Each box of the scene, laid out with each of its texts in each
-    // language: every drawn letter inside the box.
+    // language.
     void ExpectTextsFit(const char* scene, const std::vector<SBox>& boxes)
     {
         NiStream stream;
@@ -94,29 +140,15 @@ protected:
         ASSERT_NE(root, nullptr) << scene;
         // The boxes' generators on their placeholders, as the scene's
         // texts take them (a built text replaces the placeholder's corners).
-        std::vector<CVoskRCPtr<CVoskMenuTextGenerator>> generators;
+        std::vector<SPlaced> placed;
         for (const SBox& box : boxes) {
             NiNode* node = FindNodeByName(root, box.node);
             ASSERT_NE(node, nullptr) << scene << ": no " << box.node;
-            CVoskIniStringReader reader(GetNodeUserText(node));
-            CVoskIniFile ini{VoskString(box.node)};
-            ASSERT_TRUE(ini.Parse(reader)) << scene << " " << box.node;
-            generators.push_back(new CVoskMenuTextGenerator(VoskString(box.node)));
-            generators.back()->ReadSettings(ini.GetSection("Properties"), &fonts);
-            generators.back()->AttachToNode(node);
-            ASSERT_NE(generators.back()->GetShape(), nullptr) << scene << " " << box.node;
+            const std::string where = std::string(scene) + " " + box.node;
+            placed.push_back({MakeGenerator(node, node, where), box.texts, where});
+            ASSERT_NE(placed.back().generator->GetShape(), nullptr);
         }
-        for (const char* language : {"english", "german", "dutch", "french"}) {
-            CVoskRCPtr<CVoskIniFile> strings;
-            CVoskIniFileSystem::GetFile(strings,
-                                        (std::string("data/text/") + language + "/Langstrings.INI").c_str());
-            ASSERT_TRUE(strings.IsValid()) << language;
-            CVoskLanguage::GetInstance().Clear();
-            CVoskLanguage::GetInstance().Load(*strings);
-            for (std::size_t i = 0; i < boxes.size(); ++i)
-                for (const ShownText& text : boxes[i].texts)
-                    ExpectFits(*generators[i], text, std::string(scene) + " " + language);
-        }
+        ExpectFitInEveryLanguage(placed);
     }
 
     static void ExpectFits(CVoskMenuTextGenerator& generator, const ShownText& text, const std::string& where)
@@ -131,20 +163,24 @@ protected:
         generator.BuildText();
         const std::string shown = generator.GetShownText().GetChars();
         const NiPoint3* corners = generator.GetShape()->GetModelData()->GetVertices();
-        // A letter may stand a kerning's hair outside.
+        // The drawn letters' extent; a letter may stand a kerning's hair
+        // outside the box.
         const float slack = 0.01f * generator.GetLineHeight();
+        float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
         for (std::uint32_t i = 0; i < 4 * generator.GetQuadCount(); ++i) {
             const NiPoint3 d = corners[i] - generator.GetOrigin();
             const float across = d.Dot(generator.GetRightAxis()), down = d.Dot(generator.GetDownAxis());
-            if (across < -slack || across > generator.GetBoxWidth() + slack || down < -slack ||
-                down > generator.GetBoxHeight() + slack) {
-                ADD_FAILURE() << where << ": \"" << shown << "\" runs out of "
-                              << generator.GetOwnerName().GetChars() << " (" << across << ", " << down
-                              << " in a box of " << generator.GetBoxWidth() << " by "
-                              << generator.GetBoxHeight() << ")";
-                return;
-            }
+            left = i ? std::min(left, across) : across;
+            right = i ? std::max(right, across) : across;
+            top = i ? std::min(top, down) : down;
+            bottom = i ? std::max(bottom, down) : down;
         }
+        if (generator.GetQuadCount() && (left < -slack || right > generator.GetBoxWidth() + slack ||
+                                         top < -slack || bottom > generator.GetBoxHeight() + slack))
+            ADD_FAILURE() << where << ": \"" << shown << "\" runs out of "
+                          << generator.GetOwnerName().GetChars() << " (drawn from " << left << ", " << top
+                          << " to " << right << ", " << bottom << " in a box of " << generator.GetBoxWidth()
+                          << " by " << generator.GetBoxHeight() << ")";
     }
 
     DataSetFontServices services;
@@ -175,6 +211,53 @@ TEST_F(SceneTextFitTest, RaceOutcomesStayInTheirBoxesInEveryLanguage)
     ExpectTextsFit(
         "data/menu/ScrFinishRace.nif",
         {{"LblSinglePlayer", kOutcomes}, {"LblMultiPlayer1", kOutcomes}, {"LblMultiPlayer2", kOutcomes}});
+}
+
+// Every label and text node of a game screen that names its text by id,
+// and every item of a text carousel in the carousel's text place.
+TEST_F(SceneTextFitTest, MenuCaptionsStayInTheirBoxesInEveryLanguage)
+{
+    std::vector<SPlaced> placed;
+    // The scenes stay loaded while their generators lay texts out.
+    std::vector<NiPointer<NiObject>> scenes;
+    for (const std::string& file : content::ListDataFiles(".")) {
+        if (!IsGameMenuScene(file))
+            continue;
+        NiStream stream;
+        ASSERT_TRUE(stream.Load(("file:" + file).c_str())) << file;
+        NiNode* root = stream.GetObjectCount() ? NiDynamicCast<NiNode>(stream.GetObjectAt(0)) : nullptr;
+        if (!root)
+            continue; // a picture
+        scenes.push_back(root);
+        WalkScene(root, [&](NiAVObject* node) {
+            CVoskRCPtr<CVoskIniFile> ini(VoskMakeMenuNodeIni(node));
+            const CVoskIniSection* general = ini->FindSection("General");
+            const std::string type = general ? general->GetString("Type", "").GetChars() : "";
+            const CVoskIniSection* properties = ini->FindSection("Properties");
+            if (!properties)
+                return;
+            const std::string where = file + " " + node->GetName();
+            std::vector<ShownText> texts;
+            if (type == "ControlLabel" || type == "Text") {
+                const std::int32_t id = properties->GetInt("TextID", -1);
+                if (id != -1)
+                    texts.push_back(id);
+                if (!texts.empty())
+                    placed.push_back({MakeGenerator(node, node, where), texts, where});
+            } else if (type == "ControlCarouselText") {
+                for (std::int32_t i = 0; i < properties->GetInt("ItemCount", 0); ++i) {
+                    const std::int32_t id = properties->GetInt(("TextID" + std::to_string(i)).c_str(), -1);
+                    if (id != -1)
+                        texts.push_back(id);
+                }
+                NiAVObject* place = FindNodeByName(node, properties->GetString("TextNode", "").GetChars());
+                if (!texts.empty() && place)
+                    placed.push_back({MakeGenerator(node, place, where), texts, where});
+            }
+        });
+    }
+    EXPECT_GT(placed.size(), 50u);
+    ExpectFitInEveryLanguage(placed);
 }
 
 } // namespace scene_text_fit

@@ -39,11 +39,77 @@ constexpr int kTextMediaPages = 510;
 // The track of the second direction has the id of the first + 20.
 constexpr int kReverseTrackOffset = 20;
 
-// The tracks' names in English and German, by id.
-std::string TrackName(const TrackDesign& design, bool german)
+// The tracks' names in each language (a column of kLanguages), by id.
+std::string TrackName(const TrackDesign& design, int language)
 {
-    const char* const names[][2] = {{"Demo Ring", "Demo-Ring"}, {"Harbour Oval", "Hafen-Oval"}};
-    return names[std::size_t(design.id - 1) % std::size(names)][german ? 1 : 0];
+    const char* const names[][4] = {{"Demo Ring", "Demo-Ring", "Demoring", "Anneau demo"},
+                                    {"Harbour Oval", "Hafen-Oval", "Havenovaal", "Ovale du port"}};
+    return names[std::size_t(design.id - 1) % std::size(names)][language];
+}
+
+// The names of the tables' records in a language: the tracks, the cars
+// (which keep their names), the cups with their verdicts and the leagues'
+// descriptions.
+Lines RecordNames(int language)
+{
+    Lines lines;
+    for (const TrackDesign& design : TrackDesigns())
+        lines.push_back({std::to_string(kTextTrack + design.id - 1), TrackName(design, language)});
+    for (const RosterCar& c : CarRoster())
+        lines.push_back({std::to_string(kTextCar + c.id - 1), c.name});
+    const char* const cups[][4] = {{"Bronze Cup", "Bronzepokal", "Bronzen beker", "Coupe Bronze"},
+                                   {"Silver Cup", "Silberpokal", "Zilveren beker", "Coupe Argent"},
+                                   {"Gold Cup", "Goldpokal", "Gouden beker", "Coupe Or"},
+                                   {"Master Cup", "Meisterpokal", "Meesterbeker", "Coupe Maitre"}};
+    const char* const won[] = {" won", " gewonnen", " gewonnen", " gagnee"};
+    const char* const timeTrial[] = {"Time trial: beat the lap time.", "Zeitfahren: schlage die Rundenzeit.",
+                                     "Tijdrit: verbeter de rondetijd.",
+                                     "Contre-la-montre : battez le temps au tour."};
+    const char* const series[] = {"Race series: place high enough.", "Rennserie: erreiche einen guten Platz.",
+                                  "Raceserie: eindig hoog genoeg.",
+                                  "Serie de courses : finissez assez haut."};
+    for (int c = 0; c < 4; ++c) {
+        lines.push_back({std::to_string(kTextChampionship + c), cups[c][language]});
+        lines.push_back(
+            {std::to_string(kTextChampionship + 10 + c), std::string(cups[c][language]) + won[language]});
+        for (int l = 0; l < 4; ++l)
+            lines.push_back(
+                {std::to_string(kTextLeague + 4 * c + l), l == 2 ? timeTrial[language] : series[language]});
+    }
+    return lines;
+}
+
+// The media's names and pages in a language.
+Lines MediaTexts(int language)
+{
+    const struct {
+        int id;
+        const char* words[4];
+    } texts[] = {
+        {kTextMedia,
+         {"Harbour at dusk", "Hafen in der Abenddaemmerung", "Haven in de schemering",
+          "Le port au crepuscule"}},
+        {kTextMedia + 1, {"The crew", "Die Crew", "De ploeg", "L'equipe"}},
+        {kTextMedia + 2, {"Night run", "Nachtfahrt", "Nachtrit", "Course de nuit"}},
+        {kTextMedia + 3, {"Lighthouse", "Leuchtturm", "Vuurtoren", "Le phare"}},
+        {kTextMedia + 4,
+         {"Tales of the road", "Geschichten von der Strasse", "Verhalen van de weg",
+          "Histoires de la route"}},
+        {kTextMediaPages,
+         {"The crew tune the cars by the harbour.", "Die Crew stimmt die Autos am Hafen ab.",
+          "De ploeg stelt de auto's af bij de haven.", "L'equipe regle les voitures au port."}},
+        {kTextMediaPages + 1,
+         {"At dusk the first night run begins.", "In der Daemmerung beginnt die erste Nachtfahrt.",
+          "In de schemering begint de eerste nachtrit.",
+          "Au crepuscule commence la premiere course de nuit."}},
+        {kTextMediaPages + 2,
+         {"The old lighthouse marks the last bend.", "Der alte Leuchtturm kuendigt die letzte Kurve an.",
+          "De oude vuurtoren wijst de laatste bocht aan.", "Le vieux phare annonce le dernier virage."}},
+    };
+    Lines lines;
+    for (const auto& text : texts)
+        lines.push_back({std::to_string(text.id), text.words[language]});
+    return lines;
 }
 
 IniText Texts(const Lines& lines)
@@ -329,25 +395,8 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
     }
     files.push_back({common + "PadPreset.ini", padFile});
 
-    const std::string text = "data/text/english/";
-    Lines english;
-    for (const TrackDesign& design : TrackDesigns())
-        english.push_back({std::to_string(kTextTrack + design.id - 1), TrackName(design, false)});
-    for (const RosterCar& c : CarRoster())
-        english.push_back({std::to_string(kTextCar + c.id - 1), c.name});
-    // The championships, their verdicts and the leagues' descriptions.
-    const char* const cups[] = {"Bronze Cup", "Silver Cup", "Gold Cup", "Master Cup"};
-    for (int c = 0; c < 4; ++c) {
-        english.push_back({std::to_string(kTextChampionship + c), cups[c]});
-        english.push_back({std::to_string(kTextChampionship + 10 + c), std::string(cups[c]) + " won"});
-        for (int l = 0; l < 4; ++l)
-            english.push_back(
-                {std::to_string(kTextLeague + 4 * c + l),
-                 l == 2 ? "Time trial: beat the lap time." : "Race series: place high enough."});
-    }
-    // The menus' navigation hints, pop-up answers and questions in each
-    // language (English first, as the files hold them): every text in
-    // English and German, the boot's, card's and main menu's in the others.
+    // The menus' navigation hints, pop-up answers, questions, titles and
+    // outcomes in each language (English first, as the files hold them).
     const struct {
         const char* language;
         Lines lines;
@@ -490,11 +539,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"1035", "Verder"},
           {"1036", "Bevestigen"},
           {"2022", "Het spel verlaten?"},
-          {"1050", "Druk op kiezen om te starten"},
+          {"1050", "Druk op kiezen"},
           {"2210", "Je voortgang wissen? Je opgeslagen spel wordt overschreven."},
           {"2211", "Voltooid"},
           {"2212", "Speeltijd"},
-          {"2213", "Voortgang wissen"},
+          {"2213", "Alles wissen"},
           {"2216", "Een nieuw opgeslagen spel beginnen?"},
           {"2218", "%d%%"},
           {"3100", "Verder spelen"},
@@ -506,7 +555,97 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3106", "Geluid"},
           {"3108", "De race opnieuw starten?"},
           {"3110", "De race verlaten?"},
-          {"3113", "De competitierace verlaten?"}}},
+          {"3113", "De competitierace verlaten?"},
+          {"1037", "Op slot"},
+          {"2509", "%s"},
+          {"2635", "Competitie 1"},
+          {"2636", "Competitie 2"},
+          {"2637", "Competitie 3"},
+          {"2638", "Competitie 4"},
+          {"3024", "Competitie voltooid!"},
+          {"3028", "Bonus: het geheim van het eerste kampioenschap is van jou."},
+          {"3030", "Competitie niet voltooid. Probeer het opnieuw!"},
+          {"3034", "Bonus: alle auto's, circuits en films zijn vrij."},
+          {"3052", "Nieuwe auto vrijgespeeld"},
+          {"3053", "Nieuw circuit vrijgespeeld"},
+          {"3070", "Nieuwe film vrijgespeeld"},
+          {"2023", "De menu's worden geladen..."},
+          {"2701", "Kies je auto"},
+          {"2706", "Speler 1: kies je auto"},
+          {"2707", "Speler 2: kies je auto"},
+          {"2001", "Losse race"},
+          {"2002", "Kampioenschap"},
+          {"2003", "Tijdrit"},
+          {"2004", "Politiejacht"},
+          {"2005", "Duel"},
+          {"2006", "Politiejacht"},
+          {"2007", "Beelden"},
+          {"2008", "Series"},
+          {"2009", "Films"},
+          {"2010", "Besturing speler 1"},
+          {"2011", "Besturing speler 2"},
+          {"2012", "Voortgang"},
+          {"2013", "Geluid"},
+          {"2014", "Beeld"},
+          {"2015", "Topscores"},
+          {"2016", "Stoppen"},
+          {"2017", "Een speler"},
+          {"2018", "Twee spelers"},
+          {"2019", "Opties"},
+          {"2020", "Extra's"},
+          {"2024", "Deze race kan niet worden gestart."},
+          {"2025", "Losse race"},
+          {"2026", "Tijdrit"},
+          {"2027", "Duel"},
+          {"2028", "Ronden:"},
+          {"2032", "Jacht"},
+          {"2037", "Politiejacht"},
+          {"2040", "Volgende race"},
+          {"2041", "Laden..."},
+          {"3015", "1e"},
+          {"3016", "2e"},
+          {"3017", "3e"},
+          {"3018", "4e"},
+          {"3046", "%s, competitie %d"},
+          {"3047", "Race %d van %d"},
+          {"3060", "Je plaats:"},
+          {"3061", "Doel:"},
+          {"3062", "Te verslaan tijd:"},
+          {"3063", "winnen"},
+          {"3064", "bij de eerste twee"},
+          {"3065", "bij de eerste drie"},
+          {"3066", "finishen"},
+          {"3074", "Circuit: %s"},
+          {"3075", "Tijdslimiet:"},
+          {"999", "Coureur"},
+          {"1009", "Vluchteling gepakt!"},
+          {"1040", "Achtervolging verloren"},
+          {"2305", "Record"},
+          {"3006", "Totale tijd"},
+          {"3007", "Beste ronde"},
+          {"3012", "Jij"},
+          {"3014", "Gefinisht!"},
+          {"3019", "Doeltijd verslagen!"},
+          {"3020", "Doeltijd gemist"},
+          {"3035", "Speler 1 wint!"},
+          {"3036", "Speler 2 wint!"},
+          {"3037", "Niemand wint"},
+          {"3038", "Vera"},
+          {"3039", "Otto"},
+          {"3040", "Ilse"},
+          {"3041", "Rasmus"},
+          {"3043", "Speler 1"},
+          {"3044", "Speler 2"},
+          {"3045", "Total loss!"},
+          {"3054", "Voer je naam in"},
+          {"3055", "Speler 1, voer je naam in"},
+          {"3056", "Speler 2, voer je naam in"},
+          {"3057", "NIEUWE BESTE RONDE"},
+          {"3067", "Doeltijd"},
+          {"3068", "Jouw ronde"},
+          {"3069", "De vluchteling is ontsnapt"},
+          {"3200", "Nog een race?"},
+          {"30017", "Je hebt de jacht gewonnen!"}}},
         {"french",
          {{"1018", "TEMPS RESTANT"},
           {"30006", "MEILLEUR TOUR"},
@@ -520,11 +659,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"1035", "Continuer"},
           {"1036", "Confirmer"},
           {"2022", "Quitter le jeu ?"},
-          {"1050", "Appuyez sur choisir pour commencer"},
+          {"1050", "Appuyez sur choisir"},
           {"2210", "Effacer votre progression ? La sauvegarde sera remplacee."},
           {"2211", "Termine"},
           {"2212", "Temps de jeu"},
-          {"2213", "Effacer la progression"},
+          {"2213", "Tout effacer"},
           {"2216", "Creer une nouvelle sauvegarde ?"},
           {"2218", "%d%%"},
           {"3100", "Reprendre"},
@@ -536,7 +675,97 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3106", "Son"},
           {"3108", "Recommencer la course ?"},
           {"3110", "Quitter la course ?"},
-          {"3113", "Quitter la course de ligue ?"}}},
+          {"3113", "Quitter la course de ligue ?"},
+          {"1037", "Verrouille"},
+          {"2509", "%s"},
+          {"2635", "Ligue 1"},
+          {"2636", "Ligue 2"},
+          {"2637", "Ligue 3"},
+          {"2638", "Ligue 4"},
+          {"3024", "Ligue terminee !"},
+          {"3028", "Bonus : le secret du premier championnat est a vous."},
+          {"3030", "Ligue non terminee. Reessayez !"},
+          {"3034", "Bonus : voitures, circuits et films sont tous debloques."},
+          {"3052", "Nouvelle voiture debloquee"},
+          {"3053", "Nouveau circuit debloque"},
+          {"3070", "Nouveau film debloque"},
+          {"2023", "Chargement des menus..."},
+          {"2701", "Choisissez votre voiture"},
+          {"2706", "Joueur 1 : choisissez votre voiture"},
+          {"2707", "Joueur 2 : choisissez votre voiture"},
+          {"2001", "Course simple"},
+          {"2002", "Championnat"},
+          {"2003", "Contre-la-montre"},
+          {"2004", "Poursuite"},
+          {"2005", "Duel"},
+          {"2006", "Poursuite"},
+          {"2007", "Images"},
+          {"2008", "Series"},
+          {"2009", "Films"},
+          {"2010", "Commandes J1"},
+          {"2011", "Commandes J2"},
+          {"2012", "Progression"},
+          {"2013", "Son"},
+          {"2014", "Affichage"},
+          {"2015", "Records"},
+          {"2016", "Quitter"},
+          {"2017", "Un joueur"},
+          {"2018", "Deux joueurs"},
+          {"2019", "Options"},
+          {"2020", "Bonus"},
+          {"2024", "Cette course ne peut pas etre lancee."},
+          {"2025", "Course simple"},
+          {"2026", "Contre-la-montre"},
+          {"2027", "Duel"},
+          {"2028", "Tours :"},
+          {"2032", "Poursuite"},
+          {"2037", "Poursuite policiere"},
+          {"2040", "Course suivante"},
+          {"2041", "Chargement..."},
+          {"3015", "1er"},
+          {"3016", "2e"},
+          {"3017", "3e"},
+          {"3018", "4e"},
+          {"3046", "%s, ligue %d"},
+          {"3047", "Course %d sur %d"},
+          {"3060", "Votre place :"},
+          {"3061", "Objectif :"},
+          {"3062", "Temps a battre :"},
+          {"3063", "gagner"},
+          {"3064", "finir dans les deux premiers"},
+          {"3065", "finir dans les trois premiers"},
+          {"3066", "terminer"},
+          {"3074", "Circuit : %s"},
+          {"3075", "Temps limite :"},
+          {"999", "Pilote"},
+          {"1009", "Fugitif arrete !"},
+          {"1040", "Poursuite perdue"},
+          {"2305", "Record"},
+          {"3006", "Temps total"},
+          {"3007", "Meilleur tour"},
+          {"3012", "Vous"},
+          {"3014", "Arrivee !"},
+          {"3019", "Temps cible battu !"},
+          {"3020", "Temps cible manque"},
+          {"3035", "Joueur 1 gagne !"},
+          {"3036", "Joueur 2 gagne !"},
+          {"3037", "Personne ne gagne"},
+          {"3038", "Vera"},
+          {"3039", "Otto"},
+          {"3040", "Ilse"},
+          {"3041", "Rasmus"},
+          {"3043", "Joueur 1"},
+          {"3044", "Joueur 2"},
+          {"3045", "Epave !"},
+          {"3054", "Entrez votre nom"},
+          {"3055", "Joueur 1, entrez votre nom"},
+          {"3056", "Joueur 2, entrez votre nom"},
+          {"3057", "NOUVEAU MEILLEUR TOUR"},
+          {"3067", "Temps cible"},
+          {"3068", "Votre tour"},
+          {"3069", "Le fugitif s'est echappe"},
+          {"3200", "Encore une course ?"},
+          {"30017", "Vous avez gagne la poursuite !"}}},
         {"german",
          {{"1018", "RESTZEIT"},
           {"30006", "BESTE RUNDE"},
@@ -550,11 +779,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"1035", "Weiter"},
           {"1036", "Bestaetigen"},
           {"2022", "Spiel beenden?"},
-          {"1050", "Zum Starten Auswahl druecken"},
+          {"1050", "Auswahl druecken"},
           {"2210", "Fortschritt loeschen? Der Spielstand wird ueberschrieben."},
-          {"2211", "Abgeschlossen"},
+          {"2211", "Erledigt"},
           {"2212", "Spielzeit"},
-          {"2213", "Fortschritt loeschen"},
+          {"2213", "Zuruecksetzen"},
           {"2216", "Einen neuen Spielstand anlegen?"},
           {"2218", "%d%%"},
           {"3100", "Weiter"},
@@ -658,64 +887,23 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3200", "Noch ein Rennen?"},
           {"30017", "Du hast die Jagd gewonnen!"}}},
     };
+    // Each language's two text files: the records' names, the menus' texts,
+    // the captions and the HUD's words; the media and the options screens.
     for (const auto& menu : menuTexts) {
-        const Lines hud = OverlayTexts(menu.language);
-        if (std::string(menu.language) == "english") {
-            english.insert(english.end(), menu.lines.begin(), menu.lines.end());
-            const Lines captions = MenuCaptionTexts(false);
-            english.insert(english.end(), captions.begin(), captions.end());
-            english.insert(english.end(), hud.begin(), hud.end());
-            continue;
-        }
-        Lines lines = menu.lines;
-        lines.insert(lines.end(), hud.begin(), hud.end());
-        if (std::string(menu.language) == "german") {
-            const Lines captions = MenuCaptionTexts(true);
-            lines.insert(lines.end(), captions.begin(), captions.end());
-            // The names of the tables' records: the cars keep their names,
-            // the tracks, cups and leagues are named in German.
-            for (const TrackDesign& design : TrackDesigns())
-                lines.push_back({std::to_string(kTextTrack + design.id - 1), TrackName(design, true)});
-            for (const RosterCar& c : CarRoster())
-                lines.push_back({std::to_string(kTextCar + c.id - 1), c.name});
-            const char* const germanCups[] = {"Bronzepokal", "Silberpokal", "Goldpokal", "Meisterpokal"};
-            for (int c = 0; c < 4; ++c) {
-                lines.push_back({std::to_string(kTextChampionship + c), germanCups[c]});
-                lines.push_back(
-                    {std::to_string(kTextChampionship + 10 + c), std::string(germanCups[c]) + " gewonnen"});
-                for (int l = 0; l < 4; ++l)
-                    lines.push_back({std::to_string(kTextLeague + 4 * c + l),
-                                     l == 2 ? "Zeitfahren: schlage die Rundenzeit."
-                                            : "Rennserie: erreiche einen guten Platz."});
-            }
-        }
-        files.push_back({std::string("data/text/") + menu.language + "/Langstrings.INI", Texts(lines)});
-    }
-    files.push_back({text + "Langstrings.INI", Texts(english)});
-    // The media's names and pages, the options screens' texts and the key
-    // and controller names, in English and German.
-    for (bool german : {false, true}) {
-        Lines second = {
-            {std::to_string(kTextMedia), german ? "Hafen in der Abenddaemmerung" : "Harbour at dusk"},
-            {std::to_string(kTextMedia + 1), german ? "Die Crew" : "The crew"},
-            {std::to_string(kTextMedia + 2), german ? "Nachtfahrt" : "Night run"},
-            {std::to_string(kTextMedia + 3), german ? "Leuchtturm" : "Lighthouse"},
-            {std::to_string(kTextMedia + 4), german ? "Geschichten von der Strasse" : "Tales of the road"},
-            {std::to_string(kTextMediaPages),
-             german ? "Die Crew stimmt die Autos am Hafen ab." : "The crew tune the cars by the harbour."},
-            {std::to_string(kTextMediaPages + 1), german ? "In der Daemmerung beginnt die erste Nachtfahrt."
-                                                         : "At dusk the first night run begins."},
-            {std::to_string(kTextMediaPages + 2), german ? "Der alte Leuchtturm kuendigt die letzte Kurve an."
-                                                         : "The old lighthouse marks the last bend."}};
-        const Lines options = OptionsMediaTexts(german);
+        const int column = LanguageColumn(menu.language);
+        const std::string folder = std::string("data/text/") + menu.language + "/";
+        Lines lines = RecordNames(column);
+        lines.insert(lines.end(), menu.lines.begin(), menu.lines.end());
+        for (const Lines& more : {MenuCaptionTexts(menu.language), OverlayTexts(menu.language)})
+            lines.insert(lines.end(), more.begin(), more.end());
+        files.push_back({folder + "Langstrings.INI", Texts(lines)});
+        Lines second = MediaTexts(column);
+        const Lines options = OptionsMediaTexts(menu.language);
         second.insert(second.end(), options.begin(), options.end());
-        files.push_back({std::string("data/text/") + (german ? "german" : "english") + "/Langstrings2.INI",
-                         Texts(second)});
+        files.push_back({folder + "Langstrings2.INI", Texts(second)});
     }
     // The memory-card pop-up's messages ("#NAME_OF_GAME#", "#SIZE_OF_SAVEGAME#"
-    // and "#NUMBER_OF_SLOT#" are filled in by the game): every message in
-    // English and German, the ones of the load and save roads in the other
-    // languages.
+    // and "#NUMBER_OF_SLOT#" are filled in by the game), in each language.
     const struct {
         const char* language;
         Lines lines;
@@ -758,7 +946,23 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"601", "Geheugenkaart wordt gecontroleerd..."},
           {"100001", "Doorgaan zonder opslaan? Je voortgang gaat verloren."},
           {"100002", "Nieuw opgeslagen spel #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB) maken?"},
-          {"100003", "Vanaf nu bewaart het spel je voortgang in #NAME_OF_GAME#."}}},
+          {"100003", "Vanaf nu bewaart het spel je voortgang in #NAME_OF_GAME#."},
+          {"201", "Geen geheugenkaart gevonden. Het spel wordt niet opgeslagen."},
+          {"202",
+           "Er is niet genoeg ruimte op de geheugenkaart: #NAME_OF_GAME# heeft #SIZE_OF_SAVEGAME# KB nodig."},
+          {"301", "De geheugenkaart is niet geformatteerd. Nu formatteren?"},
+          {"312", "Er is een andere geheugenkaart geplaatst. #NAME_OF_GAME# daarop opslaan?"},
+          {"402", "De geheugenkaart is niet geformatteerd."},
+          {"403", "Geen geheugenkaart gevonden."},
+          {"803", "De geheugenkaart wordt geformatteerd. Niet uitschakelen."},
+          {"806", "De geheugenkaart is geformatteerd."},
+          {"807", "De geheugenkaart kon niet worden geformatteerd."},
+          {"100004", "Geen geheugenkaart in sleuf #NUMBER_OF_SLOT#."},
+          {"100005", "Geen ruimte voor #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB). Doorgaan zonder opslaan?"},
+          {"100007", "Opnieuw beginnen en #NAME_OF_GAME# overschrijven?"},
+          {"100008", "#NAME_OF_GAME# laden? Niet opgeslagen voortgang gaat verloren."},
+          {"100009", "#NAME_OF_GAME# overschrijven?"},
+          {"100010", "Opnieuw beginnen en een nieuw #NAME_OF_GAME# opslaan?"}}},
         {"french",
          {{"309", "Impossible de sauvegarder #NAME_OF_GAME#."},
           {"311", "Sauvegarde de #NAME_OF_GAME#. Ne pas eteindre."},
@@ -770,7 +974,23 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"601", "Verification de la carte memoire..."},
           {"100001", "Continuer sans sauvegarder ? Votre progression sera perdue."},
           {"100002", "Creer une nouvelle sauvegarde #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# Ko) ?"},
-          {"100003", "Desormais, le jeu garde votre progression dans #NAME_OF_GAME#."}}},
+          {"100003", "Desormais, le jeu garde votre progression dans #NAME_OF_GAME#."},
+          {"201", "Aucune carte memoire trouvee. La partie ne sera pas sauvegardee."},
+          {"202", "Pas assez de place sur la carte memoire : #NAME_OF_GAME# demande #SIZE_OF_SAVEGAME# Ko."},
+          {"301", "La carte memoire n'est pas formatee. La formater maintenant ?"},
+          {"312", "Une autre carte memoire a ete inseree. Y sauvegarder #NAME_OF_GAME# ?"},
+          {"402", "La carte memoire n'est pas formatee."},
+          {"403", "Aucune carte memoire trouvee."},
+          {"803", "Formatage de la carte memoire. Ne pas eteindre."},
+          {"806", "La carte memoire a ete formatee."},
+          {"807", "Impossible de formater la carte memoire."},
+          {"100004", "Aucune carte memoire dans le port #NUMBER_OF_SLOT#."},
+          {"100005",
+           "Pas de place pour #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# Ko). Continuer sans sauvegarder ?"},
+          {"100007", "Recommencer et remplacer #NAME_OF_GAME# ?"},
+          {"100008", "Charger #NAME_OF_GAME# ? La progression non sauvegardee sera perdue."},
+          {"100009", "Remplacer #NAME_OF_GAME# ?"},
+          {"100010", "Recommencer et sauvegarder un nouveau #NAME_OF_GAME# ?"}}},
         {"german",
          {{"309", "#NAME_OF_GAME# konnte nicht gespeichert werden."},
           {"311", "#NAME_OF_GAME# wird gespeichert. Nicht ausschalten."},
@@ -876,7 +1096,7 @@ std::vector<MenuCard> MenuTrackCards()
     std::vector<MenuCard> cards;
     for (const TrackDesign& design : TrackDesigns()) {
         const std::uint8_t* c = colours[std::size_t(design.id - 1) % std::size(colours)];
-        cards.push_back({design.id, TrackName(design, false), {c[0], c[1], c[2]}});
+        cards.push_back({design.id, TrackName(design, 0), {c[0], c[1], c[2]}});
     }
     return cards;
 }

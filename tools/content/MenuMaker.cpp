@@ -282,11 +282,12 @@ NiPointer<NiNode> LoadSaveScene()
     const float y = 3.0f;
     window->AttachChild(Panel("Panel", -6.0f, -3.5f, 6.0f, 3.5f, y + 0.1f,
                               NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    Label("LblCompleted", "TextID=2211\r\n", -5.5f, 1.6f, -0.5f, 2.6f, y - 0.1f, window);
+    // The labels reach to the values' column: "Temps de jeu" fills it.
+    Label("LblCompleted", "TextID=2211\r\n", -5.5f, 1.6f, 0.2f, 2.6f, y - 0.1f, window);
     Label("LblCompletedValue", "", 0.5f, 1.6f, 5.5f, 2.6f, y - 0.1f, window);
-    Label("LblTimePlayed", "TextID=2212\r\n", -5.5f, 0.0f, -0.5f, 1.0f, y - 0.1f, window);
+    Label("LblTimePlayed", "TextID=2212\r\n", -5.5f, 0.0f, 0.2f, 1.0f, y - 0.1f, window);
     Label("LblTimePlayedValue", "", 0.5f, 0.0f, 5.5f, 1.0f, y - 0.1f, window);
-    Button("BtnReset", "LblReset", 2213, nullptr, -2.5f, -2.6f, 5.0f, y, "", window);
+    Button("BtnReset", "LblReset", 2213, nullptr, -4.0f, -2.6f, 8.0f, y, "", window);
     return root;
 }
 
@@ -324,10 +325,11 @@ NiPointer<NiNode> EndRaceScene()
     window->AttachChild(Panel("Panel", -6.0f, -4.6f, 6.0f, 5.4f, y + 0.1f,
                               NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
     Label("LblExit", "", -5.0f, 4.2f, 5.0f, 5.0f, y - 0.1f, window);
-    Button("BtnResume", "LblResume", 3100, nullptr, -3.0f, 2.5f, 6.0f, y, "NextDown=BtnRestart\r\n", window);
-    Button("BtnRestart", "LblRestart", 3101, nullptr, -3.0f, 0.9f, 6.0f, y,
+    // The buttons as wide as "Quitter la course".
+    Button("BtnResume", "LblResume", 3100, nullptr, -4.0f, 2.5f, 8.0f, y, "NextDown=BtnRestart\r\n", window);
+    Button("BtnRestart", "LblRestart", 3101, nullptr, -4.0f, 0.9f, 8.0f, y,
            "NextUp=BtnResume\r\nNextDown=BtnExit\r\n", window);
-    Button("BtnExit", "LblQuit", 3102, nullptr, -3.0f, -0.7f, 6.0f, y,
+    Button("BtnExit", "LblQuit", 3102, nullptr, -4.0f, -0.7f, 8.0f, y,
            "NextUp=BtnRestart\r\nNextDown=CrsMusic\r\n", window);
     VolumeCarousel("CrsMusic", "LblMusic", 3105, -2.4f, y, "NextUp=BtnExit\r\nNextDown=CrsSound\r\n", window);
     VolumeCarousel("CrsSound", "LblSound", 3106, -4.0f, y, "NextUp=CrsMusic\r\n", window);

@@ -264,7 +264,6 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> OverlayScenes()
 
 std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string& language)
 {
-    const char* const languages[] = {"english", "german", "dutch", "french"};
     const struct {
         int id;
         const char* words[4];
@@ -286,10 +285,10 @@ std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string&
           "RONDE TELT NIET: CONTROLEPUNT GEMIST", "TOUR NON COMPTE : CONTROLE MANQUE"}},
     };
     std::vector<std::pair<std::string, std::string>> lines;
-    for (std::size_t l = 0; l < std::size(languages); ++l)
-        if (language == languages[l])
-            for (const auto& text : texts)
-                lines.push_back({std::to_string(text.id), text.words[l]});
+    const int column = LanguageColumn(language);
+    if (column >= 0)
+        for (const auto& text : texts)
+            lines.push_back({std::to_string(text.id), text.words[column]});
     return lines;
 }
 

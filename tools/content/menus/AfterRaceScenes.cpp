@@ -46,16 +46,17 @@ NiPointer<NiNode> RaceResultsScene()
     Label("LblChampionship", "", -6.5f, 4.0f, 6.5f, 4.8f, y - 0.1f, window);
     Label("LblRace", "", -6.5f, 3.1f, 0.0f, 3.9f, y - 0.1f, window);
     Label("LblTrack", "", 0.0f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
-    Label("LblTotalTime", "TextID=3006\r\n", -0.5f, 1.9f, 2.9f, 2.7f, y - 0.1f, window);
-    Label("LblLapTime", "TextID=3007\r\n", 3.1f, 1.9f, 6.5f, 2.7f, y - 0.1f, window);
+    // The time columns as wide as their longest head ("Meilleur tour").
+    Label("LblTotalTime", "TextID=3006\r\n", -1.4f, 1.9f, 2.4f, 2.7f, y - 0.1f, window);
+    Label("LblLapTime", "TextID=3007\r\n", 2.5f, 1.9f, 6.6f, 2.7f, y - 0.1f, window);
     for (int row = 0; row < 4; ++row) {
         const float top = 1.5f - 1.4f * static_cast<float>(row);
         const std::string name = "LblRacer" + std::to_string(row + 1);
         window->AttachChild(Panel(("Row" + std::to_string(row + 1)).c_str(), -6.7f, top - 1.1f, 6.7f, top, y,
                                   NiColorA(0.05f, 0.15f, 0.2f, 1.0f), NiColorA(0.1f, 0.3f, 0.35f, 1.0f)));
-        Label(name.c_str(), "", -6.5f, top - 1.0f, -0.7f, top - 0.1f, y - 0.1f, window);
-        Label((name + "TotalTime").c_str(), "", -0.5f, top - 1.0f, 2.9f, top - 0.1f, y - 0.1f, window);
-        Label((name + "LapTime").c_str(), "", 3.1f, top - 1.0f, 6.5f, top - 0.1f, y - 0.1f, window);
+        Label(name.c_str(), "", -6.5f, top - 1.0f, -1.6f, top - 0.1f, y - 0.1f, window);
+        Label((name + "TotalTime").c_str(), "", -1.4f, top - 1.0f, 2.4f, top - 0.1f, y - 0.1f, window);
+        Label((name + "LapTime").c_str(), "", 2.5f, top - 1.0f, 6.6f, top - 0.1f, y - 0.1f, window);
     }
     return root;
 }

@@ -12,6 +12,7 @@
 #include "engine/scene/NiVertexColorProperty.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -256,8 +257,9 @@ NiPointer<NiNode> CreditsScene()
     for (int i = 0; i < 4; ++i) {
         const std::string name = "LblLine" + std::to_string(i);
         const float z = 2.6f - 1.4f * static_cast<float>(i);
-        Label(name.c_str(), TextIdKey(caption::kCreditLines + i) + "Alignment=2\r\n", -6.0f, z, 6.0f,
-              z + 0.9f, y - 0.1f, window);
+        // Lines of forty letters fit across the panel.
+        Label(name.c_str(), TextIdKey(caption::kCreditLines + i) + "Alignment=2\r\n", -6.5f, z, 6.5f,
+              z + 0.75f, y - 0.1f, window);
     }
     return root;
 }
@@ -303,7 +305,29 @@ Image MenuCardImage(const MenuCard& card, bool locked)
                 p[c] = edge || bar ? static_cast<std::uint8_t>(rgb[c] / 2) : rgb[c];
             p[3] = 255;
         }
-    DrawName(image, card.name);
+    if (!card.name.empty())
+        DrawName(image, card.name);
+    return image;
+}
+
+Image MenuTrackCardImage(const MenuCard& track)
+{
+    MenuCard unnamed = track;
+    unnamed.name.clear();
+    Image image = MenuCardImage(unnamed, false);
+    // A light ring for the circuit.
+    const float cx = image.width * 0.5f, cy = image.height * 0.5f, rx = image.width * 0.32f,
+                ry = image.height * 0.28f;
+    for (std::uint32_t yy = 0; yy < image.height; ++yy)
+        for (std::uint32_t xx = 0; xx < image.width; ++xx) {
+            const float dx = (static_cast<float>(xx) - cx) / rx, dy = (static_cast<float>(yy) - cy) / ry;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            if (r > 0.82f && r < 1.0f) {
+                std::uint8_t* p = image.At(xx, yy);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = static_cast<std::uint8_t>(255 - (255 - p[c]) / 4);
+            }
+        }
     return image;
 }
 
@@ -347,8 +371,10 @@ bool WriteFrontEndSelectContent(const std::vector<MenuCard>& tracks, const std::
     }
     if (!SaveScenes(FrontEndSelectScenes(), error))
         return false;
-    // The role pictures: a police card and a fugitive card.
-    const MenuCard roles[] = {{1, "POLICE", {30, 50, 150}}, {2, "FUGITIVE", {170, 40, 30}}};
+    // The role pictures: a blue police card and a red fugitive card. They
+    // and the track cards carry no words: the screens name the role and
+    // the track below the picture from the language's table.
+    const MenuCard roles[] = {{1, "", {30, 50, 150}}, {2, "", {170, 40, 30}}};
     const char* roleFiles[] = {"data/menu/ImgRolePolice.nif", "data/menu/ImgRoleFugitive.nif"};
     for (int i = 0; i < 2; ++i)
         if (!WritePixelDataFile(roleFiles[i], MenuCardImage(roles[i], false), false)) {
@@ -365,7 +391,7 @@ bool WriteFrontEndSelectContent(const std::vector<MenuCard>& tracks, const std::
     auto twoDigits = [](int id) { return std::string(id < 10 ? "0" : "") + std::to_string(id); };
     for (const MenuCard& track : tracks) {
         const std::string file = "data/menu/ImgTrack" + twoDigits(track.id) + ".nif";
-        if (!WritePixelDataFile(file, MenuCardImage(track, false), false)) {
+        if (!WritePixelDataFile(file, MenuTrackCardImage(track), false)) {
             error = file;
             return false;
         }

@@ -42,9 +42,11 @@ struct MenuCard {
 // The scenes by file name.
 std::vector<std::pair<std::string, NiPointer<NiNode>>> FrontEndSelectScenes();
 
-// A card picture: the colour with a darker frame and the name across it;
-// locked cards are grey with the name and a bar.
+// A card picture: the colour with a darker frame and the name across it
+// (none for an empty name); locked cards are grey with the name and a bar.
 Image MenuCardImage(const MenuCard& card, bool locked);
+// A track's card: its colour with a light ring, no name.
+Image MenuTrackCardImage(const MenuCard& track);
 // A car's preview model: a body painted by the colour sets (palette entry 1)
 // and a dark cabin, about one unit long, facing -y.
 NiPointer<NiNode> MenuRacerModel(const MenuCard& car);

@@ -41,9 +41,10 @@ NiPointer<NiNode> ChampionshipScene()
     for (int i = 1; i <= 4; ++i) {
         const std::string n = std::to_string(i);
         const float z0 = 2.6f - 1.9f * static_cast<float>(i - 1);
+        // A cup's name fills its button in every language ("Zilveren beker").
         Button(("BtnChampionship" + n).c_str(), ("LblChampionship" + n).c_str(), 400 + i - 1, nullptr, -6.5f,
-               z0, 6.5f, y, ColumnLinks("BtnChampionship", i, 4), window);
-        Label(("LblChampionship" + n + "Value").c_str(), "", 0.5f, z0 + 0.2f, 2.8f, z0 + 1.2f, y - 0.1f,
+               z0, 7.0f, y, ColumnLinks("BtnChampionship", i, 4), window);
+        Label(("LblChampionship" + n + "Value").c_str(), "", 0.8f, z0 + 0.2f, 2.8f, z0 + 1.2f, y - 0.1f,
               window);
         Label(("LblChampionship" + n + "Locked").c_str(), "", 3.0f, z0 + 0.2f, 6.5f, z0 + 1.2f, y - 0.1f,
               window);
@@ -64,9 +65,10 @@ NiPointer<NiNode> LeagueScene()
     for (int i = 1; i <= 4; ++i) {
         const std::string n = std::to_string(i);
         const float z0 = 2.0f - 1.6f * static_cast<float>(i - 1);
-        Button(("BtnLeague" + n).c_str(), ("LblLeague" + n).c_str(), 2635 + i - 1, nullptr, -6.5f, z0, 5.5f,
+        // The league's button fits "Competitie 1", its mark "Completed".
+        Button(("BtnLeague" + n).c_str(), ("LblLeague" + n).c_str(), 2635 + i - 1, nullptr, -6.5f, z0, 6.2f,
                y, ColumnLinks("BtnLeague", i, 4), window);
-        Label(("LblLeagueCompleted" + n).c_str(), "TextID=2211\r\n", -0.5f, z0 + 0.2f, 3.5f, z0 + 1.2f,
+        Label(("LblLeagueCompleted" + n).c_str(), "TextID=2211\r\n", 0.0f, z0 + 0.2f, 6.0f, z0 + 1.2f,
               y - 0.1f, window);
     }
     Label("LblLeagueInfo", "", -6.5f, -3.0f, 6.5f, -2.3f, y - 0.1f, window);
@@ -140,18 +142,26 @@ NiPointer<NiNode> LeagueResultsScene()
     Label("LblChampionship", "", -6.5f, 4.0f, 6.5f, 4.8f, y - 0.1f, window);
     Label("LblRace", "", -6.5f, 3.1f, 0.0f, 3.9f, y - 0.1f, window);
     Label("LblTrack", "", 0.0f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
-    Label("LblHeadPrevious", TextIdKey(caption::kBefore), 0.0f, 1.9f, 2.1f, 2.7f, y - 0.1f, window);
-    Label("LblHeadWon", TextIdKey(caption::kRacePoints), 2.3f, 1.9f, 4.3f, 2.7f, y - 0.1f, window);
-    Label("LblHeadTotal", TextIdKey(caption::kTotal), 4.5f, 1.9f, 6.5f, 2.7f, y - 0.1f, window);
+    // The number columns as wide as their longest heads ("Course", "Gesamt").
+    const float columns[3][2] = {{-1.2f, 1.3f}, {1.4f, 3.9f}, {4.0f, 6.6f}};
+    Label("LblHeadPrevious", TextIdKey(caption::kBefore), columns[0][0], 1.9f, columns[0][1], 2.7f, y - 0.1f,
+          window);
+    Label("LblHeadWon", TextIdKey(caption::kRacePoints), columns[1][0], 1.9f, columns[1][1], 2.7f, y - 0.1f,
+          window);
+    Label("LblHeadTotal", TextIdKey(caption::kTotal), columns[2][0], 1.9f, columns[2][1], 2.7f, y - 0.1f,
+          window);
     for (int row = 1; row <= 4; ++row) {
         const std::string name = "LblRacer" + std::to_string(row);
         const float top = 1.5f - 1.4f * static_cast<float>(row - 1);
         window->AttachChild(Panel(("Row" + std::to_string(row)).c_str(), -6.7f, top - 1.1f, 6.7f, top,
                                   y + 0.1f, kLeagueRowLow, kLeagueRowHigh));
-        Label(name.c_str(), "", -6.5f, top - 1.0f, -0.2f, top - 0.1f, y - 0.1f, window);
-        Label((name + "Previous").c_str(), "", 0.0f, top - 1.0f, 2.1f, top - 0.1f, y - 0.1f, window);
-        Label((name + "Won").c_str(), "", 2.3f, top - 1.0f, 4.3f, top - 0.1f, y - 0.1f, window);
-        Label((name + "Total").c_str(), "", 4.5f, top - 1.0f, 6.5f, top - 0.1f, y - 0.1f, window);
+        Label(name.c_str(), "", -6.5f, top - 1.0f, -1.4f, top - 0.1f, y - 0.1f, window);
+        Label((name + "Previous").c_str(), "", columns[0][0], top - 1.0f, columns[0][1], top - 0.1f, y - 0.1f,
+              window);
+        Label((name + "Won").c_str(), "", columns[1][0], top - 1.0f, columns[1][1], top - 0.1f, y - 0.1f,
+              window);
+        Label((name + "Total").c_str(), "", columns[2][0], top - 1.0f, columns[2][1], top - 0.1f, y - 0.1f,
+              window);
     }
     return root;
 }

@@ -43,15 +43,15 @@ void Row(const SRow& row, int items, float z0, float y, NiNode* window)
                                               ControlText("ControlCarouselText", row.name, text) +
                                                   "[Animations]\r\nEnabled=0,0\r\nFocussed=10,10\r\n",
                                               window);
-    carousel->AttachChild(Panel("Face", -6.0f, z0, 6.0f, z0 + 1.1f, y, NiColorA(0.20f, 0.22f, 0.30f, 1.0f),
+    carousel->AttachChild(Panel("Face", -6.5f, z0, 6.5f, z0 + 1.1f, y, NiColorA(0.20f, 0.22f, 0.30f, 1.0f),
                                 NiColorA(0.35f, 0.38f, 0.50f, 1.0f)));
-    carousel->AttachChild(Panel("Arrows", -0.6f, z0 + 0.35f, -0.3f, z0 + 0.75f, y - 0.05f,
+    carousel->AttachChild(Panel("Arrows", -1.3f, z0 + 0.35f, -1.0f, z0 + 0.75f, y - 0.05f,
                                 NiColorA(0.95f, 0.70f, 0.10f, 1.0f)));
     NiPointer<NiNode> place = MakeTextNode("TxtValue", "", carousel);
-    // The item's text takes the right half and a little more: "Controls
-    // player 1" fills it.
-    place->AttachChild(TextPlace(0.0f, z0 + 0.1f, 5.7f, z0 + 1.0f, y - 0.1f));
-    Label(row.caption, "TextID=" + std::to_string(row.captionText) + "\r\n", -5.7f, z0 + 0.1f, -0.9f,
+    // The item's text takes the right half and more: "Steuerung Spieler 1"
+    // fills it.
+    place->AttachChild(TextPlace(-0.9f, z0 + 0.1f, 6.3f, z0 + 1.0f, y - 0.1f));
+    Label(row.caption, "TextID=" + std::to_string(row.captionText) + "\r\n", -6.2f, z0 + 0.1f, -1.4f,
           z0 + 1.0f, y - 0.1f, carousel);
     // One key past the focussed pose: the looping controller then holds it.
     AttachPositionKeys(carousel, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
@@ -74,7 +74,7 @@ NiPointer<NiNode> MainMenuScene()
         Row(kRows[i], kMainMenuRowItems[i], z, y, window);
         z -= 1.4f;
     }
-    Button("BtnExit", "LblExit", 2016, nullptr, -2.0f, -4.2f, 4.0f, y, "NextUp=CrsExtras\r\n", window);
+    Button("BtnExit", "LblExit", 2016, nullptr, -2.5f, -4.2f, 5.0f, y, "NextUp=CrsExtras\r\n", window);
     return root;
 }
 

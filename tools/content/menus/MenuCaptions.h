@@ -93,8 +93,14 @@ inline constexpr int kDisplayTitle = 2014;
 inline constexpr int kLocked = 1037;
 } // namespace caption
 
-// The captions' texts in English or German, by id.
-std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(bool german);
+// The data set's languages, in the order of the word columns of its tables.
+inline constexpr const char* kLanguages[] = {"english", "german", "dutch", "french"};
+
+// A language's column in kLanguages; -1 for a language the data set lacks.
+int LanguageColumn(const std::string& language);
+
+// The captions' texts in a language of kLanguages, by id; none for another.
+std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(const std::string& language);
 
 // A label's or text node's key naming its text id.
 std::string TextIdKey(int id);
