@@ -260,4 +260,13 @@ TEST_F(SceneTextFitTest, MenuCaptionsStayInTheirBoxesInEveryLanguage)
     ExpectFitInEveryLanguage(placed);
 }
 
+// Labels whose texts the screens set by id: the cups' locked mark, the
+// league's verdicts and the car screen's titles.
+TEST_F(SceneTextFitTest, TextsTheScreensSetStayInTheirBoxesInEveryLanguage)
+{
+    ExpectTextsFit("data/menu/ScrChampionship.nif", {{"LblChampionship1Locked", {caption::kLocked}}});
+    ExpectTextsFit("data/menu/PupCompleted.nif", {{"LblCompleted", {3024, 3030, 3052, 3053, 3070}}});
+    ExpectTextsFit("data/menu/ScrSelectCar.nif", {{"LblSelectCarTitle", {2701, 2706, 2707}}});
+}
+
 } // namespace scene_text_fit

@@ -676,7 +676,7 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"3108", "Recommencer la course ?"},
           {"3110", "Quitter la course ?"},
           {"3113", "Quitter la course de ligue ?"},
-          {"1037", "Verrouille"},
+          {"1037", "Bloque"},
           {"2509", "%s"},
           {"2635", "Ligue 1"},
           {"2636", "Ligue 2"},

@@ -174,7 +174,10 @@ NiPointer<NiNode> CompletedScene()
     const float y = kDepth;
     window->AttachChild(Panel("Panel", -6.0f, -1.6f, 6.0f, 1.6f, y + 0.1f,
                               NiColorA(0.35f, 0.12f, 0.05f, 0.9f), NiColorA(0.80f, 0.45f, 0.08f, 0.9f)));
-    Label("LblCompleted", "Alignment=2\r\n", -5.5f, -0.5f, 5.5f, 0.5f, y - 0.1f, window);
+    // Two lines for the longer verdicts ("Liga nicht geschafft. Versuch es
+    // noch einmal!").
+    Label("LblCompleted", "Alignment=2\r\nLines=2\r\nWordWrap=1\r\n", -5.5f, -1.0f, 5.5f, 1.0f, y - 0.1f,
+          window);
     return root;
 }
 
