@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace gfx;
@@ -951,6 +952,85 @@ TEST_F(GfxGLTest, SpecularLightAfterABlackOneShowsTheMaterialsHighlight)
 
 // A vertex buffer draws what it holds now, whether it is refilled before
 // every draw or drawn unchanged many times and then refilled.
+// A present of a picture holding only its whole clear shows that colour
+// without copying it; whatever changed the picture after the clear (a clear
+// of a part, a draw, a written lock, a fill) is shown as it is.
+TEST_F(GfxGLTest, PresentShowsWhatChangedThePictureAfterItsWholeClear)
+{
+    MakeVertexColourTarget();
+    Ref<Surface> primary;
+    SurfaceDesc pd;
+    pd.flags = SD_CAPS;
+    pd.caps = SCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(display->CreateSurface(pd, &primary), OK);
+    Ref<Clipper> clipper;
+    ASSERT_EQ(display->CreateClipper(0, &clipper), OK);
+    clipper->SetWindow(window);
+    primary->SetClipper(clipper);
+    const Rect part{10, 20, 50, 40};
+    struct Case {
+        const char* name;
+        std::function<void()> change; // after a whole clear to green
+        std::uint32_t atPart, elsewhere;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0x00FF00u, 0x00FF00u},
+        {"a clear of a part", [&] { device->Clear(1, &part, CLEAR_TARGET, 0xFFFF0000, 1.0f, 0); }, 0xFF0000u,
+         0x00FF00u},
+        {"a draw",
+         [&] {
+             struct V {
+                 float x, y, z;
+                 std::uint32_t color;
+             };
+             const V square[4] = {{-1, -1, 0.5f, 0xFF0000FF},
+                                  {-1, 1, 0.5f, 0xFF0000FF},
+                                  {1, -1, 0.5f, 0xFF0000FF},
+                                  {1, 1, 0.5f, 0xFF0000FF}};
+             ASSERT_EQ(device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_DIFFUSE, square, 4,
+                                                    kSquare, 6, 0),
+                       OK);
+         },
+         0x0000FFu, 0x0000FFu},
+        {"a written lock",
+         [&] {
+             SurfaceDesc d;
+             ASSERT_EQ(back->Lock(&part, d, LOCK_WAIT), OK);
+             for (std::uint32_t y = 0; y < d.height; ++y)
+                 for (std::uint32_t x = 0; x < d.width; ++x) {
+                     const std::uint32_t white = 0xFFFFFFFFu;
+                     std::memcpy(static_cast<std::uint8_t*>(d.surface) + y * d.pitch + x * 4, &white, 4);
+                 }
+             ASSERT_EQ(back->Unlock(&part), OK);
+         },
+         0xFFFFFFu, 0x00FF00u},
+        {"a fill",
+         [&] {
+             BltFx fx;
+             fx.fillColor = 0xFFFFFF00;
+             Rect whole{0, 0, std::int32_t(W), std::int32_t(H)};
+             ASSERT_EQ(back->Blt(&whole, nullptr, nullptr, BLT_COLORFILL | BLT_WAIT, &fx), OK);
+         },
+         0xFFFF00u, 0xFFFF00u},
+    };
+    std::int32_t x = 0, y = 0;
+    GetGLSystem()->ClientToScreen(window, x, y);
+    Rect dst{x, y, x + std::int32_t(W), y + std::int32_t(H)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        c.change();
+        ASSERT_EQ(primary->Blt(&dst, back, nullptr, BLT_WAIT, nullptr), OK);
+        std::uint32_t w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        ASSERT_TRUE(ReadWindowPixels(window, w, h, px));
+        ASSERT_EQ(w, W);
+        EXPECT_EQ(px[30 * W + 30], c.atPart);
+        EXPECT_EQ(px[100 * W + 100], c.elsewhere);
+        EXPECT_EQ(px[5 * W + 5], c.elsewhere);
+    }
+}
+
 TEST_F(GfxGLTest, VertexBufferDrawsItsLatestContent)
 {
     MakeVertexColourTarget();

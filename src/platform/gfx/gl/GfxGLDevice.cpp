@@ -142,6 +142,8 @@ Result DeviceGL::Clear(std::uint32_t count, const Rect* rects, std::uint32_t fla
     Rect vp{std::int32_t(m_kViewport.x), std::int32_t(m_kViewport.y),
             std::int32_t(m_kViewport.x + m_kViewport.width),
             std::int32_t(m_kViewport.y + m_kViewport.height)};
+    const SurfaceDesc& d = m_pkTarget->Desc();
+    bool whole = false;
     glEnable(GL_SCISSOR_TEST);
     for (std::uint32_t i = 0; i < (count ? count : 1); ++i) {
         Rect r = count ? rects[i] : vp;
@@ -153,8 +155,16 @@ Result DeviceGL::Clear(std::uint32_t count, const Rect* rects, std::uint32_t fla
             continue;
         glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
         glClear(mask);
+        whole = whole || (r.left <= 0 && r.top <= 0 && r.right >= std::int32_t(d.width) &&
+                          r.bottom >= std::int32_t(d.height));
     }
     glDisable(GL_SCISSOR_TEST);
+    if (flags & CLEAR_TARGET) {
+        if (whole)
+            m_pkTarget->NoteWholeClear(color);
+        else
+            m_pkTarget->MarkChanged();
+    }
     return OK;
 }
 

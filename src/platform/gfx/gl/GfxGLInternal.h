@@ -239,10 +239,21 @@ public:
     bool HasStencil() const { return m_bStencil; }
     GLint m_aiSampler[4] = {-1, -1, -1, -1};
 
+    // A device cleared the whole picture to one colour (ARGB); any later
+    // change of the pixels forgets it.
+    void NoteWholeClear(std::uint32_t argb);
+    // While the picture holds nothing but that clear, in 8 bits a channel:
+    // true, with the colour as the picture holds it. A present then clears
+    // the window to it instead of copying the picture.
+    bool HoldsOnlyClear(float rgba[4]) const;
+
 private:
     void Reattach();
     ContextRef m_kRef;
     GLuint m_uiTexture = 0;
+    std::uint32_t m_uiClearArgb = 0;
+    std::uint32_t m_uiClearedAt = 0;
+    bool m_bCleared = false;
     GLuint m_uiFramebuffer = 0;
     bool m_bStencil = false;
     bool m_bWriteOnlyLock = false;

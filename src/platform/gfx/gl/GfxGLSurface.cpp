@@ -2,6 +2,8 @@
 // surface and vertex buffers.
 #include "platform/gfx/gl/GfxGLInternal.h"
 
+#include "platform/gfx/gl/GfxGLDevice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,6 +73,15 @@ void UnpackColor(const PixelFormat& f, std::uint32_t value, float rgba[4])
 }
 
 namespace {
+
+// Whether the window being drawn (the current context's) keeps 8 bits of
+// each colour, as a picture cleared in 8 bits a channel does.
+bool WindowHoldsBytes()
+{
+    int r = 0, g = 0, b = 0;
+    return SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r) == 0 && SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g) == 0 &&
+           SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b) == 0 && r == 8 && g == 8 && b == 8;
+}
 
 // Expands palette indices to B, G, R, A bytes through a 32-bit table, into a
 // scratch buffer kept between uploads.
@@ -302,6 +313,29 @@ TargetSurface::TargetSurface(const SurfaceDesc& desc, std::shared_ptr<VideoMemor
         glDeleteFramebuffers(1, &m_uiFramebuffer);
         m_uiFramebuffer = 0;
     }
+}
+
+void TargetSurface::NoteWholeClear(std::uint32_t argb)
+{
+    TouchContent();
+    m_uiClearArgb = argb;
+    m_uiClearedAt = GetContentRevision();
+    m_bCleared = true;
+}
+
+bool TargetSurface::HoldsOnlyClear(float rgba[4]) const
+{
+    if (!m_bCleared || m_uiClearedAt != GetContentRevision() || Lost() || !m_uiFramebuffer)
+        return false;
+    // Only where the picture keeps the colour's bytes as they are: other
+    // depths round it, and the copy would show the rounded colour.
+    GLFormat f;
+    if (!LookupFormat(m_kDesc.pixelFormat, f) || (f.internal != GL_RGBA8 && f.internal != GL_RGB8))
+        return false;
+    Color4(m_uiClearArgb, rgba);
+    if (f.internal == GL_RGB8)
+        rgba[3] = 1.0f;
+    return true;
 }
 
 TargetSurface::~TargetSurface()
@@ -554,9 +588,22 @@ Result PrimarySurface::Present(SDL_Window* window, TargetSurface* source, const 
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    // The window's rows run bottom-up.
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, left, wh - top, right, wh - bottom,
-                      GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
+    // A picture of one clear colour is that colour's rectangle: a clear of
+    // the window's part shows the same pixels without the copy, whose first
+    // use makes a software driver build its copying code (the frames before
+    // anything is drawn, the first of them at start-up, wait for none of it).
+    float solid[4];
+    if (source->HoldsOnlyClear(solid) && WindowHoldsBytes() && right > left && bottom > top) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(left, wh - bottom, right - left, bottom - top);
+        glClearColor(solid[0], solid[1], solid[2], solid[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        // The window's rows run bottom-up.
+        glBlitFramebuffer(s.left, s.top, s.right, s.bottom, left, wh - top, right, wh - bottom,
+                          GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window);
     ctx->MakeCurrent();
