@@ -11,15 +11,13 @@
 // second: the paced waits are printed as the floor no load can go under, and
 // the processor time the game spent in its loading beside the time it took.
 // Goal: loading at most 1.5x the reference.
+#include "../BenchSceneRead.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
 
 #include "engine/NiEngineRegistration.h"
-#include "engine/core/NiStream.h"
-#include "engine/core/NiTextureFileMap.h"
 #include "engine/core/VoskNiFileCreator.h"
 #include "engine/image/NiDevImageConverter.h"
-#include "engine/texture/NiSourceTexture.h"
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskVfs.h"
 #include "menu/flow/AppSubStateGameLoad.h"
@@ -132,36 +130,6 @@ SLaunch Launch(const std::string& folder)
     return run;
 }
 
-// The reference: the track's scene read as the game's load reads it, and the
-// pixels of every texture file it names (the texture file map the load
-// fills); seconds, or negative when it fails.
-double ReadSceneAndTextures(std::size_t& textures)
-{
-    const auto start = Clock::now();
-    NiStream stream;
-    if (!stream.Load(content::kTrackSceneFile))
-        return -1.0;
-    textures = 0;
-    std::vector<NiPointer<NiSourceTexture>> files;
-    NiTStringMap<NiPointer<NiTexture>>* map = NiGetTextureFileMap();
-    for (NiTMapIterator pos = map->GetFirstPos(); pos;) {
-        const char* name = nullptr;
-        NiPointer<NiTexture> texture;
-        map->GetNext(pos, name, texture);
-        if (auto* source = NiDynamicCast<NiSourceTexture>(texture.Get()))
-            files.push_back(source);
-    }
-    for (NiSourceTexture* texture : files) {
-        texture->LoadPixelData();
-        textures += texture->GetPixelData() ? 1 : 0;
-        texture->DestroyPixelData();
-    }
-    files.clear();
-    stream.RemoveAllObjects();
-    NiPurgeTextureFileMap(true);
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -210,7 +178,7 @@ int main()
         std::filesystem::current_path(folder);
         VfsShutdown();
         VfsAddPrefixDirectory("file:", "./");
-        const double reference = ReadSceneAndTextures(textures);
+        const double reference = ReadTrackSceneAndTextures(textures);
         std::filesystem::current_path(old);
         if (run.raceFrame < 0.0 || reference <= 0.0) {
             std::fprintf(stderr, "%s\n", reference <= 0.0 ? "cannot read the track's scene file" : "");

@@ -4,10 +4,14 @@
 // up to the load's end (BM_LoadingScreen); beside the same controller's load
 // steps called in a plain loop (BM_PlainLoadSteps). Both load the same types,
 // scene file and objects; the figure is what the screen costs. Goal: at most
-// 1.1 times the plain loop.
+// 1.1 times the plain loop. The screen's load is also printed beside reading
+// the track's scene file and the pixels of its textures alone
+// (BM_SceneAndTexturesRead): the launch's loading without the bar's paced
+// waits, whose goal is at most 1.5 times that read.
 #include "../../tests/support/FixedClockApp.h"
 #include "../BenchMain.h"
 #include "../BenchRaceLoad.h"
+#include "../BenchSceneRead.h"
 
 #include "MenuMaker.h"
 
@@ -25,6 +29,7 @@ namespace {
 
 double g_fScreen = 0.0; // seconds per load
 double g_fPlain = 0.0;
+double g_fRead = 0.0;
 
 // The application frame the menus read: its clock set by the benchmark.
 using LoadBenchApp = FixedClockApp;
@@ -96,8 +101,31 @@ void BM_LoadingScreen(benchmark::State& state) { g_fScreen = TimeLoads(state, &S
 
 void BM_PlainLoadSteps(benchmark::State& state) { g_fPlain = TimeLoads(state, &PlainLoad); }
 
+// The scene file and its textures' pixels read alone, in the same folder.
+void BM_SceneAndTexturesRead(benchmark::State& state)
+{
+    SLoadScreenData data;
+    std::size_t textures = 0;
+    if (ReadTrackSceneAndTextures(textures) <= 0.0) {
+        state.SkipWithError("cannot read the track's scene file");
+        return;
+    }
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double one = ReadTrackSceneAndTextures(textures);
+        if (one <= 0.0) {
+            state.SkipWithError("cannot read the track's scene file");
+            return;
+        }
+        seconds += one;
+    }
+    state.counters["textures"] = static_cast<double>(textures);
+    g_fRead = seconds / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_LoadingScreen)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PlainLoadSteps)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SceneAndTexturesRead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
@@ -111,9 +139,14 @@ int main(int argc, char** argv)
         argc, argv,
         "The race's loading screen: the demo track's load one step a frame through the loading menu\n"
         "state with its windows, bar and progress callback (its wait off), beside the same load steps in\n"
-        "a plain loop. Goal: at most 1.1 x the plain loop.\n");
+        "a plain loop. Goal: at most 1.1 x the plain loop. Beside reading the track's scene file and\n"
+        "its textures' pixels alone (the launch's loading without its paced waits): at most 1.5 x.\n");
     if (g_fScreen > 0.0 && g_fPlain > 0.0)
         std::printf("loading screen %.1f ms, plain steps %.1f ms: %.2f x (goal at most 1.1 x)\n",
                     1e3 * g_fScreen, 1e3 * g_fPlain, g_fScreen / g_fPlain);
+    if (g_fScreen > 0.0 && g_fRead > 0.0)
+        std::printf("loading screen %.1f ms, the scene and its textures read alone %.1f ms: %.2f x "
+                    "(goal at most 1.5 x)\n",
+                    1e3 * g_fScreen, 1e3 * g_fRead, g_fScreen / g_fRead);
     return result;
 }
