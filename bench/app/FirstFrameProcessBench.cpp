@@ -4,7 +4,9 @@
 // minimal SDL2 and OpenGL program (a program of its own that links nothing of
 // the project's) that opens a window of the same size, clears it and
 // presents it. Both run on the same video driver, alternately,
-// five times each; medians are printed. The game keeps what it learns of the
+// nine times each; medians are printed, with the median of each round's
+// ratio and the machine's load (the time varies with the load far more than
+// the ratio does). The game keeps what it learns of the
 // GL driver in its cache folder (one of the benchmark's own): one start with
 // that folder empty comes first and is printed apart, as a player's first
 // start. Goals: at most 1.5x the minimal
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -33,7 +36,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kMarker = "first frame presented";
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
@@ -123,6 +126,15 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// The machine's load average over the last minute.
+double LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    double load = 0.0;
+    file >> load;
+    return load;
+}
+
 } // namespace
 
 int main()
@@ -149,7 +161,8 @@ int main()
     if (cold.seconds < 0.0)
         return 1;
     const std::string size[2] = {std::to_string(kWidth), std::to_string(kHeight)};
-    std::vector<double> gameTimes, minimalTimes, gameFirst, gameLater, minimalFirst, minimalLater;
+    std::vector<double> gameTimes, minimalTimes, ratios, gameFirst, gameLater, minimalFirst, minimalLater;
+    const double loadBefore = LoadAverage();
     for (int i = 0; i < kRuns; ++i) {
         Run game = Measure({KORVU_GAME_PATH}, folder.string());
         Run minimal = Measure({KORVU_MINIMAL_WINDOW_PATH, size[0], size[1], kMarker}, folder.string());
@@ -157,14 +170,18 @@ int main()
             return 1;
         gameTimes.push_back(game.seconds);
         minimalTimes.push_back(minimal.seconds);
+        ratios.push_back(game.seconds / minimal.seconds);
         gameFirst.push_back(game.residentAtFirst);
         gameLater.push_back(game.residentLater);
         minimalFirst.push_back(minimal.residentAtFirst);
         minimalLater.push_back(minimal.residentLater);
     }
     const double gt = Median(gameTimes), mt = Median(minimalTimes);
-    std::printf("first frame   korvu04 %7.0f ms   minimal %7.0f ms   ratio %.2f\n", gt * 1e3, mt * 1e3,
-                gt / mt);
+    std::printf(
+        "first frame   korvu04 %7.0f ms   minimal %7.0f ms   ratio %.2f (of medians), %.2f (median of "
+        "the rounds' ratios); load %.1f to %.1f on %u cores\n",
+        gt * 1e3, mt * 1e3, gt / mt, Median(ratios), loadBefore, LoadAverage(),
+        std::thread::hardware_concurrency());
     std::printf("first start   korvu04 %7.0f ms (its cache folder empty)\n", cold.seconds * 1e3);
     std::printf("resident      korvu04 %7.1f MiB  minimal %7.1f MiB  ratio %.2f (at the first frame)\n",
                 Median(gameFirst), Median(minimalFirst), Median(gameFirst) / Median(minimalFirst));
