@@ -1,17 +1,28 @@
 // Start-up of the game's process measured from outside: from the exec of
 // korvu04 on the demo data set to the line it writes once its first frame is
-// presented, and its resident memory then and a second later, beside a
-// minimal SDL2 and OpenGL program (a program of its own that links nothing of
-// the project's) that opens a window of the same size, clears it and
-// presents it. Both run on the same video driver, alternately,
-// nine times each; medians are printed, with the median of each round's
-// ratio and the machine's load (the time varies with the load far more than
-// the ratio does). The game keeps what it learns of the
-// GL driver in its cache folder (one of the benchmark's own): one start with
+// presented, its processor time (all threads) by then, and its resident
+// memory then and a second later, beside a minimal SDL2 and OpenGL program (a
+// program of its own that links nothing of the project's) that opens a window
+// of the same size, clears it and presents it. Both run on the same video
+// driver, alternately, nine times each; medians are printed, with the median
+// of each round's ratio and the machine's load (the time varies with the load
+// far more than the ratio does). The game keeps what it learns of the GL
+// driver in its cache folder (one of the benchmark's own): one start with
 // that folder empty comes first and is printed apart, as a player's first
-// start. Goals: at most 1.5x the minimal
-// program's time to the first frame, and at most 1.3x its resident memory plus
-// the data the demo scene holds.
+// start.
+// Goals: at most 1.5x the minimal program's time to the first frame: 1.07 to
+// 1.67 over eight runs at load 12-25 on 8 cores (one run's ratio of medians
+// 2.02, its rounds' median ratio 1.29: the times themselves vary twice over
+// between rounds at that load), 1.92 before the first present
+// cleared the window in place of copying a picture with nothing drawn (whose
+// first copy made the software driver build its copying code); 1.3-1.6 in
+// processor time, of which the sound device's opening on its worker is about
+// 100 ms. What keeps it from a steady 1.5: on the main thread the font
+// textures (read, converted and copied, 35-70 ms), the renderer's creation
+// (about 35 ms), the game's set-up (about 18 ms) and the loading of 14 more
+// libraries (15-30 ms). At most 1.3x the minimal program's resident memory
+// plus the data the demo scene holds: 1.23.
+#include "../BenchProcessTimes.h"
 #include "DataSet.h"
 
 #include <fcntl.h>
@@ -52,7 +63,8 @@ double ResidentMiB(pid_t pid)
 }
 
 struct Run {
-    double seconds = 0.0; // exec to the marker; negative when it never came
+    double seconds = 0.0;   // exec to the marker; negative when it never came
+    double processor = 0.0; // processor seconds of all its threads by then
     double residentAtFirst = 0.0;
     double residentLater = 0.0;
 };
@@ -96,6 +108,7 @@ Run Measure(const std::vector<std::string>& args, const std::string& folder)
         text.append(buffer, static_cast<std::size_t>(n));
         if (text.find(kMarker) != std::string::npos) {
             run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            run.processor = ProcessorSeconds(pid);
             break;
         }
     }
@@ -162,6 +175,7 @@ int main()
         return 1;
     const std::string size[2] = {std::to_string(kWidth), std::to_string(kHeight)};
     std::vector<double> gameTimes, minimalTimes, ratios, gameFirst, gameLater, minimalFirst, minimalLater;
+    std::vector<double> gameProcessor, minimalProcessor;
     const double loadBefore = LoadAverage();
     for (int i = 0; i < kRuns; ++i) {
         Run game = Measure({KORVU_GAME_PATH}, folder.string());
@@ -171,6 +185,8 @@ int main()
         gameTimes.push_back(game.seconds);
         minimalTimes.push_back(minimal.seconds);
         ratios.push_back(game.seconds / minimal.seconds);
+        gameProcessor.push_back(game.processor);
+        minimalProcessor.push_back(minimal.processor);
         gameFirst.push_back(game.residentAtFirst);
         gameLater.push_back(game.residentLater);
         minimalFirst.push_back(minimal.residentAtFirst);
@@ -182,6 +198,11 @@ int main()
         "the rounds' ratios); load %.1f to %.1f on %u cores\n",
         gt * 1e3, mt * 1e3, gt / mt, Median(ratios), loadBefore, LoadAverage(),
         std::thread::hardware_concurrency());
+    const double gp = Median(gameProcessor), mp = Median(minimalProcessor);
+    std::printf(
+        "processor     korvu04 %7.0f ms   minimal %7.0f ms   ratio %.2f (all threads, exec to the first "
+        "frame: steadier than the time on a busy machine)\n",
+        gp * 1e3, mp * 1e3, mp > 0.0 ? gp / mp : 0.0);
     std::printf("first start   korvu04 %7.0f ms (its cache folder empty)\n", cold.seconds * 1e3);
     std::printf("resident      korvu04 %7.1f MiB  minimal %7.1f MiB  ratio %.2f (at the first frame)\n",
                 Median(gameFirst), Median(minimalFirst), Median(gameFirst) / Median(minimalFirst));

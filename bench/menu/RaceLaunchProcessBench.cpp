@@ -11,6 +11,7 @@
 // second: the paced waits are printed as the floor no load can go under, and
 // the processor time the game spent in its loading beside the time it took.
 // Goal: loading at most 1.5x the reference.
+#include "../BenchProcessTimes.h"
 #include "../BenchSceneRead.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
@@ -33,9 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,25 +52,6 @@ struct SLaunch {
     double raceFrame = -1.0;
     double loadingProcessor = 0.0; // processor seconds of all its threads between the two
 };
-
-// Processor seconds a process has used so far (all its threads).
-double ProcessorSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command's closing parenthesis: utime and stime are
-    // the 12th and 13th of them.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    double ticks = 0.0;
-    for (int i = 1; i <= 13 && fields >> field; ++i)
-        if (i >= 12)
-            ticks += std::strtod(field.c_str(), nullptr);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // Starts the game with both its output streams on one pipe and reads it until
 // the race's first frame, then stops it (this process started it: it is ended
