@@ -158,8 +158,17 @@ int main()
                 kWidth, kHeight);
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const auto folder = std::filesystem::temp_directory_path() / "korvu-firstframe-process";
-    std::filesystem::remove_all(folder);
+    // The data set and the game's folders, this process's own, gone when it ends.
+    struct SFolder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("korvu-firstframe-process-" + std::to_string(::getpid()));
+        ~SFolder()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } const kFolder;
+    const auto& folder = kFolder.path;
     std::string error;
     if (!content::MakeDataSet(folder.string(), error)) {
         std::fprintf(stderr, "demo data: %s\n", error.c_str());
