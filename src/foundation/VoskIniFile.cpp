@@ -591,6 +591,13 @@ CVoskIniFakeFile::CVoskIniFakeFile(const VoskString& name, const VoskString& tex
     Parse(reader);
 }
 
+CVoskIniFakeFile::CVoskIniFakeFile(const VoskString& name, const char* text, std::uint32_t length)
+    : CVoskIniFile(name)
+{
+    CVoskIniStringReader reader(text, length);
+    Parse(reader);
+}
+
 std::uint32_t VoskCountIniEntries(const CVoskIniFile* file)
 {
     std::uint32_t count = 0;

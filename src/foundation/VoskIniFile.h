@@ -211,6 +211,8 @@ public:
 class CVoskIniFakeFile : public CVoskIniFile {
 public:
     CVoskIniFakeFile(const VoskString& name, const VoskString& text);
+    // The same from length characters in place (no copy of the text).
+    CVoskIniFakeFile(const VoskString& name, const char* text, std::uint32_t length);
 };
 
 // Sections plus the entries of every section: a reader that adds missing keys

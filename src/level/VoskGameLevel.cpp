@@ -194,12 +194,12 @@ CVoskGameObjectType* CVoskGameLevel::FindTypeForNode(NiAVObject* node,
 {
     if (!node)
         return nullptr;
+    if (!parsedText)
+        return FindType(GetNodeSettings(node)->GetString("General", "Type", ""));
     const char* name = node->GetName();
     CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString(name ? name : ""), GetNodeUserText(node)));
-    const VoskString typeName = ini->GetString("General", "Type", "");
-    if (parsedText)
-        *parsedText = ini;
-    return FindType(typeName);
+    *parsedText = ini;
+    return FindType(ini->GetString("General", "Type", ""));
 }
 
 void CVoskGameLevel::AddGameObject(CVoskGameObject* object)

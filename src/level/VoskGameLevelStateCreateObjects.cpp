@@ -40,6 +40,8 @@ CVoskGameLevelStateCreateObjects::~CVoskGameLevelStateCreateObjects()
 
 void CVoskGameLevelStateCreateObjects::BeginCookedBundle()
 {
+    if (!m_pkTextScope)
+        m_pkTextScope = std::make_unique<CVoskIniTextCache::CScope>();
     const CVoskNiScene* scene = m_spLevel.IsValid() ? m_spLevel->GetScene() : nullptr;
     if (!scene || scene->GetFileName().IsEmpty())
         return;
@@ -49,6 +51,7 @@ void CVoskGameLevelStateCreateObjects::BeginCookedBundle()
 
 void CVoskGameLevelStateCreateObjects::EndCookedBundle()
 {
+    m_pkTextScope.reset();
     if (m_bCookedBundle)
         PhysicsEndCookedBundle();
     m_bCookedBundle = false;
@@ -75,9 +78,9 @@ void CVoskGameLevelStateCreateObjects::PrebuildHulls()
         return;
     std::vector<std::vector<NiPoint3>> sets;
     for (SRequest* request : m_aRequests) {
-        if (!request->m_pkType || request->m_spIni.IsNull() || !NiIsKindOf<NiNode>(request->m_spNode))
+        if (!request->m_pkType || !request->m_kSettings.IsValid() || !NiIsKindOf<NiNode>(request->m_spNode))
             continue;
-        const CVoskIniSection* section = request->m_spIni->FindSection("Physics");
+        const CVoskIniSection* section = request->m_kSettings->FindSection("Physics");
         if (!section)
             continue;
         const VoskString feed = CVoskIniSection::QueryString(section, "feed", "hull");
@@ -189,7 +192,7 @@ void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)
         // read by the object's own code, not made into level objects.
         if (entry.m_uiDepth > 0 && CVoskGameObjectNiNodeExtraData::FindGameObject(node))
             continue;
-        CVoskRCPtr<CVoskIniFile> ini(ParseNodeText(node));
+        const CVoskSharedIni ini = GetNodeSettings(node);
         const VoskString typeName = ini->GetString("General", "Type", "");
         if (typeName.GetLength() > 0) {
             CVoskGameObjectType* type = m_spLevel->FindType(typeName);
@@ -204,7 +207,10 @@ void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)
                 request->m_spNode = node;
                 request->m_pkType = type;
                 request->m_pParent = inherited;
-                request->m_spIni = ini;
+                // The type may add to or change the settings it is given:
+                // it gets a parse of its own, read from the text as it is now.
+                request->m_spIni = ParseNodeText(node);
+                request->m_kSettings = ini;
                 if (!m_aRequests.Add(request)) {
                     delete request;
                     VoskLevelLog("Too many typed nodes: node '%s' is left out", node->GetName());
@@ -313,47 +319,32 @@ CVoskGameLevelNodeInfo::CVoskGameLevelNodeInfo(NiAVObject* node, const CVoskGame
 {
     if (!node)
         return;
+    m_kIni = GetNodeSettings(node);
     if (level)
-        m_pkType = level->FindTypeForNode(node, &m_spIni);
-    else
-        m_spIni = ParseNodeText(node);
+        m_pkType = level->FindType(m_kIni->GetString("General", "Type", ""));
     m_pkObject = CVoskGameObjectNiNodeExtraData::FindGameObject(node);
     if (m_pkObject)
         m_pkType = m_pkObject->GetType();
-    if (m_spIni.IsValid()) {
-        m_ucOwnsIni = 1;
-        std::int32_t shadowOverride = -1;
-        if (const CVoskIniSection* viz = m_spIni->FindSection("Viz")) {
-            m_ucInvisible = viz->GetBool("Invisible", false);
-            m_ucOccluder = viz->GetBool("Occluder", false);
-            m_ucIgnore = viz->GetBool("Ignore", false);
-            m_ucRoad = viz->GetBool("IsRoad", false);
-            m_ucHidden = m_ucInvisible || m_ucOccluder || m_ucIgnore;
-            shadowOverride = viz->GetInt("IsShadowReceiver", -1);
-        }
-        if (const CVoskIniSection* physics = m_spIni->FindSection("PHYSICS")) {
-            const VoskString feed = physics->GetString("feed", "none");
-            const VoskString type = physics->GetString("type", "none");
-            (void)physics->GetBool("IsSolid", false);
-            m_ucShadowReceiver =
-                physics->GetBool("Active", false) && physics->GetBool("RemoveGraphics", false) &&
-                EqualsNoCase(feed, VoskString("triangles")) && physics->GetBool("IsDrivable", true) &&
-                EqualsNoCase(type, VoskString("floor"));
-            if (shadowOverride == 0 || shadowOverride == 1)
-                m_ucShadowReceiver = shadowOverride == 1;
-        }
+    std::int32_t shadowOverride = -1;
+    if (const CVoskIniSection* viz = m_kIni->FindSection("Viz")) {
+        m_ucInvisible = viz->GetBool("Invisible", false);
+        m_ucOccluder = viz->GetBool("Occluder", false);
+        m_ucIgnore = viz->GetBool("Ignore", false);
+        m_ucRoad = viz->GetBool("IsRoad", false);
+        m_ucHidden = m_ucInvisible || m_ucOccluder || m_ucIgnore;
+        shadowOverride = viz->GetInt("IsShadowReceiver", -1);
+    }
+    if (const CVoskIniSection* physics = m_kIni->FindSection("PHYSICS")) {
+        const VoskString feed = physics->GetString("feed", "none");
+        const VoskString type = physics->GetString("type", "none");
+        (void)physics->GetBool("IsSolid", false);
+        m_ucShadowReceiver = physics->GetBool("Active", false) && physics->GetBool("RemoveGraphics", false) &&
+                             EqualsNoCase(feed, VoskString("triangles")) &&
+                             physics->GetBool("IsDrivable", true) && EqualsNoCase(type, VoskString("floor"));
+        if (shadowOverride == 0 || shadowOverride == 1)
+            m_ucShadowReceiver = shadowOverride == 1;
     }
     m_ucGeometryLeaf = IsGeometryLeaf(node);
-}
-
-CVoskIniFile* CVoskGameLevelNodeInfo::TakeIni(bool take)
-{
-    CVoskIniFile* ini = m_spIni.Get();
-    if (take && ini) {
-        ini->AddRef();
-        m_ucOwnsIni = 0;
-    }
-    return ini;
 }
 
 bool CVoskGameLevelNodeInfo::IsGeometryLeaf(const NiAVObject* node)

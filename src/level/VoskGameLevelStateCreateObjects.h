@@ -10,12 +10,14 @@
 #include "engine/core/NiRefObject.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniTextCache.h"
 #include "foundation/VoskObject.h"
 #include "foundation/VoskString.h"
 #include "level/VoskGameObject.h"
 #include "level/VoskGameState.h"
 
 #include <cstdint>
+#include <memory>
 
 class CApplication;
 class CVoskGameLevel;
@@ -71,8 +73,9 @@ private:
         CVoskGameObjectHandle m_spObject;
         SRequest* m_pParent = nullptr;
         // The node text parsed while collecting, handed to the type and
-        // dropped after creation (the text is parsed once per load).
+        // dropped after creation; and the parse the load's readers share.
         CVoskRCPtr<CVoskIniFile> m_spIni;
+        CVoskSharedIni m_kSettings;
     };
 
     void DeleteRequests();
@@ -83,7 +86,8 @@ private:
     void CreateRequest(SRequest& request, CApplication* application);
     void LinkObjects();
     // The cooked collision data of the level's objects kept in one file
-    // named after the level's scene, from collection to the end of creation.
+    // named after the level's scene, and the node texts parsed once, from
+    // collection to the end of creation.
     void BeginCookedBundle();
     void EndCookedBundle();
 
@@ -99,6 +103,7 @@ private:
     CVoskArray<VoskString> m_aPriorityTypes;
     std::int32_t m_iCreationBudget = 10;
     bool m_bCookedBundle = false;
+    std::unique_ptr<CVoskIniTextCache::CScope> m_pkTextScope;
 };
 
 // The classification of one scene node for scene walkers.
@@ -106,12 +111,10 @@ class CVoskGameLevelNodeInfo : public CVoskObjectNoCopy {
 public:
     CVoskGameLevelNodeInfo(NiAVObject* node, const CVoskGameLevel* level);
 
-    // The parsed node text; with take, the caller becomes its holder as well.
-    CVoskIniFile* TakeIni(bool take);
     static bool IsGeometryLeaf(const NiAVObject* node);
 
-    std::uint8_t m_ucOwnsIni = 0;
-    CVoskRCPtr<CVoskIniFile> m_spIni;
+    // The parsed node text (shared with the load's other readers).
+    CVoskSharedIni m_kIni;
     CVoskGameObjectType* m_pkType = nullptr;
     CVoskGameObject* m_pkObject = nullptr;
     std::uint8_t m_ucHidden = 0;

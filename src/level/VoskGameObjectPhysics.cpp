@@ -382,7 +382,7 @@ void CVoskGameObjectPhysics::CreateConstraint()
         return;
     NiAVObject* node = m_pkOwner->GetNode();
     const char* nodeName = node->GetName() ? node->GetName() : "";
-    CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString(nodeName), GetNodeUserText(node)));
+    const CVoskSharedIni ini = GetNodeSettings(node);
     CPhysicalConstraintTemplate c;
     if (ReadConstraint(ini->FindSection("Constraint"), m_pkPhysicalObject, c, nodeName))
         m_pkPhysicalObject->CreateConstraint(c);

@@ -170,15 +170,13 @@ void CVoskRaceChunkSystemIteratorStaticGeom::Visit(NiAVObject* object, bool& des
 
 void CVoskRaceChunkSystemIteratorStaticGeom::VisitNode(NiNode* node, bool& descend)
 {
-    const VoskString text = GetNodeUserText(node);
-    CVoskRCPtr<CVoskIniFile> ini;
-    if (text.GetLength())
-        ini = new CVoskIniFakeFile(VoskString("node"), text);
-    if (ini.IsValid() && ini->GetBool("VizMgr", "TrackOptIgnoreRecursive", false)) {
+    // A node without text reads as an empty one: no key is set.
+    const CVoskSharedIni ini = GetNodeSettings(node);
+    if (ini->GetBool("VizMgr", "TrackOptIgnoreRecursive", false)) {
         descend = false;
         return;
     }
-    const VoskString typeName = ini.IsValid() ? ini->GetString("General", "Type", "") : VoskString();
+    const VoskString typeName = ini->GetString("General", "Type", "");
     const bool isObject = CVoskGameObjectNiNodeExtraData::FindGameObject(node) != nullptr;
     const bool isType = typeName.GetLength() && m_pkLevel && m_pkLevel->FindType(typeName);
     if (isObject || isType) {
@@ -187,7 +185,7 @@ void CVoskRaceChunkSystemIteratorStaticGeom::VisitNode(NiNode* node, bool& desce
         descend = false;
         return;
     }
-    if (ini.IsValid() && ini->GetBool("General", "IsLandmark", false)) {
+    if (ini->GetBool("General", "IsLandmark", false)) {
         auto* landmark = new CVoskRaceChunkSystem::SLandmark;
         landmark->m_spNode = node;
         ReadLandmarkRanges(*ini, landmark->m_aRanges);

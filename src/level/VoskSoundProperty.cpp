@@ -73,8 +73,7 @@ void CVoskNiObjectIteratorRemoveGraphics::Visit(NiAVObject* object, bool& descen
         m_bFirstNode = false;
         return;
     }
-    CVoskRCPtr<CVoskIniFile> ini(new CVoskIniFakeFile(VoskString(""), GetNodeUserText(node)));
-    const bool remove = ini->GetBool("Physics", "RemoveGraphics", m_bDefault);
+    const bool remove = GetNodeSettings(node)->GetBool("Physics", "RemoveGraphics", m_bDefault);
     if (remove) {
         if (m_bFirstNode)
             m_bRootRemoved = true;

@@ -2,6 +2,7 @@
 // linking, priority order, node info.
 #include "level/LevelTestSupport.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
+#include "level/VoskSoundProperty.h"
 
 #include "engine/geometry/NiTriShape.h"
 
@@ -189,6 +190,44 @@ TEST(CreateObjectsTest, PhysicsRootLeavesTheRenderedScene)
     Loader loader(root);
     loader.RunToEnd();
     EXPECT_EQ(physics->GetParent(), nullptr);
+}
+
+// A type that reads [Viz] Ignore from the settings it is given, then sets it
+// and asks for its graphics to go.
+class WriterType : public TraceType {
+public:
+    WriterType() : TraceType("Writer", nullptr) {}
+    CVoskGameObject* CreateObject(NiAVObject* node, CVoskIniFile* ini, CVoskGameLevel* level,
+                                  CApplication* application) override
+    {
+        m_aSeen.push_back(ini->GetBool("Viz", "Ignore", true));
+        ini->GetSection("Viz")->GetEntry("Ignore", "0")->SetValue("1");
+        ini->GetSection("Physics")->GetOrAddBool("RemoveGraphics", true);
+        return TraceType::CreateObject(node, ini, level, application);
+    }
+    std::vector<bool> m_aSeen;
+};
+
+TEST(CreateObjectsTest, SettingsATypeChangesStayItsOwn)
+{
+    // Two objects and a plain node of one text, read while the load's texts
+    // are shared: each type gets the text as written, and so do the readers
+    // after it.
+    const std::string text = Typed("Writer") + "[Viz]\r\nIgnore=0\r\n";
+    NiNode* root = MakeNode("Scene Root");
+    NiPointer<NiNode> first(MakeNode("first", text.c_str(), root));
+    MakeNode("second", text.c_str(), root);
+    const CVoskIniTextCache::CScope texts;
+    Loader loader(root);
+    auto* writer = new WriterType;
+    loader.level->RegisterGameObjectType(writer);
+    loader.RunToEnd();
+    EXPECT_EQ(writer->m_aSeen, (std::vector<bool>{false, false}));
+    const CVoskGameLevelNodeInfo info(first, loader.level.Get());
+    EXPECT_EQ(info.m_pkType, writer);
+    EXPECT_EQ(info.m_ucIgnore, 0);
+    EXPECT_FALSE(VoskRemoveGraphics(first, false));
+    EXPECT_EQ(first->GetParent(), root);
 }
 
 TEST(CreateObjectsTest, NodeInfoClassifiesNodes)

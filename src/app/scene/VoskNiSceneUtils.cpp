@@ -111,6 +111,11 @@ const char* GetNodeUserTextPtr(const NiObject* object)
 
 VoskString GetNodeUserText(const NiObject* object) { return VoskString(GetNodeUserTextPtr(object)); }
 
+CVoskSharedIni GetNodeSettings(const NiObject* object)
+{
+    return CVoskIniTextCache::Parse(GetNodeUserTextPtr(object));
+}
+
 VoskString GetNodeProperty(const NiObject* node, const char* section, const char* key,
                            const char* defaultValue)
 {

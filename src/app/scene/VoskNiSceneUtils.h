@@ -7,6 +7,7 @@
 #include "engine/core/NiRefObject.h"
 #include "engine/core/NiTArray.h"
 #include "foundation/VoskArray.h"
+#include "foundation/VoskIniTextCache.h"
 #include "foundation/VoskSortedArray.h"
 #include "foundation/VoskString.h"
 
@@ -32,6 +33,9 @@ VoskString FormatPoint3(const NiPoint3& point);
 // empty text.
 VoskString GetNodeUserText(const NiObject* object);
 const char* GetNodeUserTextPtr(const NiObject* object);
+// The node ini text parsed for reading, shared with the other readers of the
+// same text while the thread's text cache is open (see VoskIniTextCache.h).
+CVoskSharedIni GetNodeSettings(const NiObject* object);
 // [section] key of the node ini text, or the default when the text is empty
 // or has no such key.
 VoskString GetNodeProperty(const NiObject* node, const char* section, const char* key,

@@ -240,6 +240,8 @@ void CWinLoadGame::RunStep(std::int32_t step, bool finished)
     CGameControllerBase& controller = *m_spController;
     switch (step) {
     case 1:
+        if (!m_pkTexts)
+            m_pkTexts = std::make_unique<CVoskIniTextCache::CScope>();
         if (!controller.LoadStep() && !controller.HasLoadFailed())
             SetStep(2);
         Tick();
@@ -283,6 +285,7 @@ void CWinLoadGame::RunStep(std::int32_t step, bool finished)
         s_pkCallbackWindow = this;
         controller.SetPlayerProgressCallback(&Callback, kPlayerCallbacks);
         controller.CreatePlayers();
+        m_pkTexts.reset();
         Tick();
         s_pkCallbackWindow = nullptr;
         controller.SetPlayerProgressCallback(nullptr, -1);
@@ -332,6 +335,7 @@ void CWinLoadGame::Fail()
     m_bFailed = true;
     m_kError = m_spController->GetLoadError();
     SetSubState(nullptr);
+    m_pkTexts.reset();
     VoskLevelLog("race: the race could not be loaded: %s", m_kError.GetChars());
     VoskTellPlayer((m_kError + "; the race cannot start").GetChars());
     m_spErrorText = MakeLoadErrorText(m_kError + ". The race cannot start; press Escape to quit.");

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/text/VoskNiFontText.h"
+#include "foundation/VoskIniTextCache.h"
 #include "foundation/VoskRC.h"
 #include "foundation/VoskString.h"
 #include "menu/framework/VoskMenuControlField.h"
@@ -18,6 +19,7 @@
 #include "race/control/RaceFlowSteps.h"
 
 #include <cstdint>
+#include <memory>
 
 class CAppDemoSceneActionHandler;
 class CGameControllerBase;
@@ -99,6 +101,9 @@ private:
     VoskString m_kError;
     CVoskRCPtr<CVoskNiFontText> m_spErrorText;
     CVoskRCPtr<CAppDemoSceneActionHandler> m_spQuit;
+    // Open from the first step to the players: the node texts of the track
+    // are parsed once for the object creation, the chunks and the skin.
+    std::unique_ptr<CVoskIniTextCache::CScope> m_pkTexts;
 };
 
 class CAppSubStateGameLoad : public CAppStateMenu {

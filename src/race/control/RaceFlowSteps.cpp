@@ -1,6 +1,7 @@
 // Shared steps of a race's flow (see RaceFlowSteps.h).
 #include "race/control/RaceFlowSteps.h"
 
+#include "foundation/VoskIniTextCache.h"
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameLevelStateCreateObjects.h"
 #include "race/cameras/AppCinematicDirector.h"
@@ -10,6 +11,8 @@
 bool RaceLoadSteps(CGameControllerBase& controller, std::uint32_t maxSteps,
                    CVoskArray<VoskString>* creationErrors)
 {
+    // The scene's node texts are parsed once for all the load's readers.
+    const CVoskIniTextCache::CScope texts;
     std::uint32_t steps = 0;
     while (steps < maxSteps && controller.LoadStep() && !controller.HasLoadFailed())
         ++steps;

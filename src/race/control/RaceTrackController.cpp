@@ -15,6 +15,7 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskIniTextCache.h"
 #include "foundation/VoskLoadReport.h"
 #include "gamedata/AppDataManager.h"
 #include "level/ShadowSkin.h"
@@ -291,6 +292,8 @@ void CRaceTrackController::LoadEnvironment()
 
 void CRaceTrackController::CreatePlayers()
 {
+    // The chunks and the shadow skin read the same node texts.
+    const CVoskIniTextCache::CScope texts;
     CRaceGameLevel* level = GetRaceLevel();
     NiNode* root = level ? level->GetSceneRoot() : nullptr;
     if (!root) {
