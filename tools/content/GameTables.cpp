@@ -82,10 +82,7 @@ Lines RecordNames(int language)
 // The media's names and pages in a language.
 Lines MediaTexts(int language)
 {
-    const struct {
-        int id;
-        const char* words[4];
-    } texts[] = {
+    static const IdWords texts[] = {
         {kTextMedia,
          {"Harbour at dusk", "Hafen in der Abenddaemmerung", "Haven in de schemering",
           "Le port au crepuscule"}},
@@ -106,10 +103,7 @@ Lines MediaTexts(int language)
          {"The old lighthouse marks the last bend.", "Der alte Leuchtturm kuendigt die letzte Kurve an.",
           "De oude vuurtoren wijst de laatste bocht aan.", "Le vieux phare annonce le dernier virage."}},
     };
-    Lines lines;
-    for (const auto& text : texts)
-        lines.push_back({std::to_string(text.id), text.words[language]});
-    return lines;
+    return WordsInColumn(texts, language);
 }
 
 IniText Texts(const Lines& lines)

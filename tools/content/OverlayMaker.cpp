@@ -264,10 +264,7 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> OverlayScenes()
 
 std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string& language)
 {
-    const struct {
-        int id;
-        const char* words[4];
-    } texts[] = {
+    static const IdWords texts[] = {
         {caption::kHudLap, {"LAP", "RUNDE", "RONDE", "TOUR"}},
         {caption::kHudTime, {"TIME", "ZEIT", "TIJD", "TEMPS"}},
         {caption::kHudLast, {"LAST", "LETZTE", "VORIGE", "DERNIER"}},
@@ -284,12 +281,7 @@ std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string&
          {"LAP NOT COUNTED: MISSED CHECKPOINT", "RUNDE UNGUELTIG: CHECKPOINT VERPASST",
           "RONDE TELT NIET: CONTROLEPUNT GEMIST", "TOUR NON COMPTE : CONTROLE MANQUE"}},
     };
-    std::vector<std::pair<std::string, std::string>> lines;
-    const int column = LanguageColumn(language);
-    if (column >= 0)
-        for (const auto& text : texts)
-            lines.push_back({std::to_string(text.id), text.words[column]});
-    return lines;
+    return WordsInColumn(texts, LanguageColumn(language));
 }
 
 bool WriteOverlayScenes(const std::string& root, std::string& error)

@@ -13,12 +13,18 @@ int LanguageColumn(const std::string& language)
     return -1;
 }
 
+std::vector<std::pair<std::string, std::string>> WordsInColumn(std::span<const IdWords> texts, int column)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (column >= 0)
+        for (const auto& text : texts)
+            lines.push_back({std::to_string(text.id), text.words[column]});
+    return lines;
+}
+
 std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(const std::string& language)
 {
-    const struct {
-        int id;
-        const char* words[4];
-    } texts[] = {
+    static const IdWords texts[] = {
         {caption::kRaceSettings,
          {"Race settings", "Renneinstellungen", "Race-instellingen", "Reglages course"}},
         {caption::kLaps, {"Laps", "Runden", "Ronden", "Tours"}},
@@ -92,12 +98,7 @@ std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(const std::str
         {caption::kWheelEnd, {"OK", "OK", "OK", "OK"}},
         {caption::kWheelDelete, {"DEL", "Entf", "Wis", "Eff"}},
     };
-    std::vector<std::pair<std::string, std::string>> lines;
-    const int column = LanguageColumn(language);
-    if (column >= 0)
-        for (const auto& text : texts)
-            lines.push_back({std::to_string(text.id), text.words[column]});
-    return lines;
+    return WordsInColumn(texts, LanguageColumn(language));
 }
 
 std::string TextIdKey(int id) { return "TextID=" + std::to_string(id) + "\r\n"; }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +100,15 @@ inline constexpr const char* kLanguages[] = {"english", "german", "dutch", "fren
 
 // A language's column in kLanguages; -1 for a language the data set lacks.
 int LanguageColumn(const std::string& language);
+
+// A text id with its words in the columns of kLanguages.
+struct IdWords {
+    int id;
+    const char* words[std::size(kLanguages)];
+};
+
+// A table's lines (id, words) in one column of kLanguages; none for -1.
+std::vector<std::pair<std::string, std::string>> WordsInColumn(std::span<const IdWords> texts, int column);
 
 // The captions' texts in a language of kLanguages, by id; none for another.
 std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(const std::string& language);
