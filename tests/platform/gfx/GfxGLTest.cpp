@@ -80,6 +80,19 @@ protected:
         ASSERT_EQ(device->SetViewport(v), OK);
     }
 
+    // The window's primary surface, clipped to the window, as the game presents to.
+    void MakeWindowPrimary(Ref<Surface>& primary)
+    {
+        SurfaceDesc pd;
+        pd.flags = SD_CAPS;
+        pd.caps = SCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(display->CreateSurface(pd, &primary), OK);
+        Ref<Clipper> clipper;
+        ASSERT_EQ(display->CreateClipper(0, &clipper), OK);
+        clipper->SetWindow(window);
+        primary->SetClipper(clipper);
+    }
+
     // A W x H target drawn with vertex colours alone: no depth test, no
     // culling, no lighting, no texture.
     void MakeVertexColourTarget()
@@ -291,14 +304,7 @@ TEST_F(GfxGLTest, WindowedPresentCopiesUnscaledToTheClientArea)
 {
     MakeTarget(W / 2, H / 2, FormatXRGB8888());
     Ref<Surface> primary;
-    SurfaceDesc pd;
-    pd.flags = SD_CAPS;
-    pd.caps = SCAPS_PRIMARYSURFACE;
-    ASSERT_EQ(display->CreateSurface(pd, &primary), OK);
-    Ref<Clipper> clipper;
-    ASSERT_EQ(display->CreateClipper(0, &clipper), OK);
-    clipper->SetWindow(window);
-    primary->SetClipper(clipper);
+    ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(primary));
     device->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
     std::int32_t x = 0, y = 0;
     GetGLSystem()->ClientToScreen(window, x, y);
@@ -321,14 +327,7 @@ TEST_F(GfxGLTest, PresentScalesThePictureToTheWindowItGot)
 {
     MakeTarget(W / 2, H / 2, FormatXRGB8888());
     Ref<Surface> primary;
-    SurfaceDesc pd;
-    pd.flags = SD_CAPS;
-    pd.caps = SCAPS_PRIMARYSURFACE;
-    ASSERT_EQ(display->CreateSurface(pd, &primary), OK);
-    Ref<Clipper> clipper;
-    ASSERT_EQ(display->CreateClipper(0, &clipper), OK);
-    clipper->SetWindow(window);
-    primary->SetClipper(clipper);
+    ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(primary));
     SetWindowPictureSize(window, W / 2, H / 2);
     device->Clear(0, nullptr, CLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
     std::int32_t x = 0, y = 0;
@@ -959,14 +958,7 @@ TEST_F(GfxGLTest, PresentShowsWhatChangedThePictureAfterItsWholeClear)
 {
     MakeVertexColourTarget();
     Ref<Surface> primary;
-    SurfaceDesc pd;
-    pd.flags = SD_CAPS;
-    pd.caps = SCAPS_PRIMARYSURFACE;
-    ASSERT_EQ(display->CreateSurface(pd, &primary), OK);
-    Ref<Clipper> clipper;
-    ASSERT_EQ(display->CreateClipper(0, &clipper), OK);
-    clipper->SetWindow(window);
-    primary->SetClipper(clipper);
+    ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(primary));
     const Rect part{10, 20, 50, 40};
     struct Case {
         const char* name;

@@ -63,6 +63,16 @@ SSoup Ground(std::uint32_t n)
     return soup;
 }
 
+// A soup's triangles' corners, each triangle on its own, as gathered soups are.
+std::vector<float> Corners(const SSoup& soup)
+{
+    std::vector<float> corners;
+    for (std::uint32_t index : soup.indices)
+        corners.insert(corners.end(), soup.vertices.begin() + index * 3,
+                       soup.vertices.begin() + index * 3 + 3);
+    return corners;
+}
+
 PhysKitShape* MakeSoup(const SSoup& soup)
 {
     return PhysKitCreateSoupShape(soup.vertices.data(), std::uint32_t(soup.vertices.size() / 3),
@@ -532,10 +542,7 @@ TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWh
 {
     // The ground as separate triangles, as gathered soups are.
     const SSoup ground = Ground(12);
-    std::vector<float> corners;
-    for (std::uint32_t index : ground.indices)
-        corners.insert(corners.end(), ground.vertices.begin() + index * 3,
-                       ground.vertices.begin() + index * 3 + 3);
+    const std::vector<float> corners = Corners(ground);
     const std::uint32_t count = std::uint32_t(corners.size() / 3);
     std::vector<std::uint32_t> flat(count);
     for (std::uint32_t i = 0; i < count; ++i)
@@ -636,10 +643,7 @@ TEST_F(PhysicsKitCookedTest, SoupsKeptByTheirSourceAreTheBuiltOnesAndTakenOnlyWh
 TEST_F(PhysicsKitCookedTest, ASoupTakenFromABundleKeepsItsBytesPastTheBundle)
 {
     const SSoup ground = Ground(12);
-    std::vector<float> corners;
-    for (std::uint32_t index : ground.indices)
-        corners.insert(corners.end(), ground.vertices.begin() + index * 3,
-                       ground.vertices.begin() + index * 3 + 3);
+    const std::vector<float> corners = Corners(ground);
     const std::uint32_t count = std::uint32_t(corners.size() / 3);
     PhysKitSetCookedFolder(m_kFolder.c_str());
     const cooked::SKey key{0x50f, 0x1};
