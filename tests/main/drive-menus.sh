@@ -26,6 +26,12 @@ count() {
   n=$(grep -cxF "${words[@]}" "$log" 2>/dev/null)
   echo "${n:-0}"
 }
+# Presses the screen has said it took.
+taken() {
+  local n
+  n=$(grep -c "^korvu04: press $1 " "$log" 2>/dev/null)
+  echo "${n:-0}"
+}
 last_state() { grep -E '^korvu04: (state|open) ' "$log" 2>/dev/null | grep -v 'NULL State' | tail -n1; }
 
 # Each key held a fifth of a second: a busy machine's slow frames still see
@@ -37,6 +43,28 @@ tap() {
     sleep 0.2
     xdotool keyup "$key"
     sleep 0.25
+  done
+}
+
+# Presses each key on the open screen (as --screen-lines names it), held
+# down until the screen says it took the press ("press SCREEN ACTION") and
+# pressed again after three seconds unseen: these keys move on no screen, so
+# a press a slow frame missed would go unnoticed.
+press_taken() {
+  local screen=$1 key seen again
+  shift
+  for key in "$@"; do
+    seen=$(taken "$screen")
+    while (( $(taken "$screen") == seen )); do
+      xdotool keydown "$key"
+      again=$(( $(now_ms) + 3000 ))
+      while (( $(taken "$screen") == seen && $(now_ms) < again )); do
+        grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+        sleep 0.05
+      done
+      xdotool keyup "$key"
+      sleep 0.25
+    done
   done
 }
 
@@ -133,7 +161,7 @@ if [ "${3:-}" = capture ]; then
     sleep 0.1
   done
 fi
-tap Left
+press_taken WinMain Left
 press_until "open WinSelectTrack" Return
 press_until "open WinSelectCar" Return
 press_until "open WinRacerSetup" Return
@@ -147,10 +175,10 @@ press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # with Escape, back to the main menu.
 wait_for "open WinFinishRace"
 press_until "open WinInputName" Return
-tap Right Return Left Left Return
+press_taken WinInputName Right Return Left Left Return
 wait_for "open WinRetry"
 press_until "open WinMain" Escape
 # The exit button below the rows, its question answered yes.
-tap Down Down Down Down Down
+press_taken WinMain Down Down Down Down Down
 press_until "open WinYesNo" Return
-tap Left Return
+press_taken WinYesNo Left Return

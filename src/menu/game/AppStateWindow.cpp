@@ -293,6 +293,17 @@ void CAppStateWindowBase::TellOpen() const
     std::fflush(stdout);
 }
 
+void CAppStateWindowBase::TellPress(const CVoskBindedAction& action) const
+{
+    // With the screen lines on, a key driver can hold a key until the game
+    // has taken it (a press shorter than a slow frame passes unseen).
+    if (!GetTellStarts())
+        return;
+    std::printf("%spress %s %s\n", PlatformConsolePrefix(), GetName().GetChars(),
+                action.GetName().GetChars());
+    std::fflush(stdout);
+}
+
 void CAppStateWindowBase::HandleShowBegin(CVoskMenuNode*)
 {
     CVoskRCPtr<CAppStateWindowBase> self(this);
@@ -414,6 +425,7 @@ void CAppStateWindowBase::HandleMenuAction(CVoskBindedAction* action)
     CVoskRCPtr<CAppStateWindowBase> self(this);
     const std::int32_t id = action->GetId();
     if (action->IsNewlyPressed(kActionThreshold)) {
+        TellPress(*action);
         if (!OnActionPressed(id))
             if (CAppMenuWindow* window = GetMenuWindow())
                 window->ForwardActionPressed(id);

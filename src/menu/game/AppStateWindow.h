@@ -144,6 +144,8 @@ private:
     // Says the window is open and takes input, when states are told, and
     // asks for the capture waiting for this window.
     void TellOpen() const;
+    // Says which pressed action the open window takes (screen lines only).
+    void TellPress(const CVoskBindedAction& action) const;
     void HandleHideBegin(CVoskMenuNode*);
     void HandleHideEnd(CVoskMenuNode*);
     void HandleFocus(CVoskMenuNode* window);
