@@ -100,6 +100,11 @@ TEST_F(DemoRaceFlowTest, TheDemoRaceLoadsCountsDownPausesAndEndsByACheat)
     ExpectGoldenFrame("flow_countdown");
     ASSERT_TRUE(RunUntil(
         runner, [&] { return runner.IsRacing(); }, 60 * 30));
+    // The race and its clock start with GO, which stands on for its second.
+    ASSERT_NE(Hud(), nullptr);
+    EXPECT_EQ(Hud()->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_FINAL);
+    ASSERT_NE(controller->GetRaceCar(), nullptr);
+    EXPECT_LT(controller->GetRaceCar()->GetRaceInfo().GetElapsedRaceTime(controller->MakeRaceFrame()), 0.1f);
 
     // Ten seconds of racing, then P pauses: the race stands under the pause
     // menu; its first button resumes.

@@ -641,7 +641,7 @@ TEST_F(DemoTrackTest, TheRaceIsSeenThroughTheDirectorFromTheIntroToTheRace)
     EXPECT_EQ(modes, (std::vector<std::string>{"Intro", "Line up", "Countdown", "Race"}));
     EXPECT_NEAR(lineUpFrom - introFrom, 3.0f, 0.2f) << "the intro flight";
     EXPECT_NEAR(countdownFrom - lineUpFrom, 3.0f, 0.2f) << "the line-up";
-    EXPECT_NEAR(raceFrom - countdownFrom, 4.0f, 0.2f) << "three counted steps and the last";
+    EXPECT_NEAR(raceFrom - countdownFrom, 3.0f, 0.2f) << "three counted steps: the race starts with GO";
     // The camera key: the bumper view at the car, then the chase camera again.
     race.Run(kFrame, {KEYB_C});
     race.Run(kFrame, {});

@@ -57,9 +57,10 @@ void CAppCountdownCameraController::OnDeactivate(const CVoskGameFrameContext&, C
 
 bool CAppCountdownCameraController::IsFinished() const
 {
+    // Done as the third count ends: the race starts with GO, whose sign the
+    // overlay shows on for its last second over the racing view.
     auto* overlay = dynamic_cast<CAppCameraPropertyOverlay*>(m_spOverlay.Get());
-    return !overlay || (overlay->GetCountdownState() == CAppCameraPropertyOverlay::COUNTDOWN_IDLE &&
-                        !overlay->IsCountdownRequested());
+    return !overlay || !overlay->IsCountdownRequested();
 }
 
 CAppIntroCameraController::CAppIntroCameraController(const VoskString& name,

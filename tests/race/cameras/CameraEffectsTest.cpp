@@ -522,6 +522,43 @@ TEST_F(OverlayTest, CountdownStepsWithItsRequestAndRunsWhileHidden)
     EXPECT_EQ(recorded->m_fCountdown, 1.0f) << "the final step runs the sign to its end";
 }
 
+// The countdown view ends as the third count ends, so the race starts with
+// GO; the race view's activation leaves the sign's last second running to
+// its end.
+TEST_F(OverlayTest, CountdownViewEndsAtGoAndTheRaceViewShowsGoToItsEnd)
+{
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
+    CVoskRCPtr<CAppCameraPropertyOverlay> overlay = Overlay(car);
+    CVoskRCPtr<CAppCountdownCameraController> countdown =
+        new CAppCountdownCameraController(VoskString("Countdown"), car);
+    CVoskRCPtr<CVoskCameraController> race = new CVoskCameraController(VoskString("Race"));
+    countdown->AddProperty(overlay.Get(), 9, 9);
+    race->AddProperty(overlay.Get(), 9, 9);
+    const float t0 = 10.0f;
+    countdown->Activate(FrameAt(t0, 0.0f), m_spCamera.Get());
+    EXPECT_FALSE(countdown->IsFinished());
+    float goAt = -1.0f;
+    for (int i = 0; i <= 24 && goAt < 0.0f; ++i) {
+        const float t = t0 + 0.25f * static_cast<float>(i);
+        countdown->UpdateProperties(FrameAt(t, 0.25f), m_spCamera.Get());
+        if (countdown->IsFinished())
+            goAt = t - t0;
+    }
+    EXPECT_EQ(goAt, 4.25f) << "as the third count ends";
+    EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_FINAL);
+    RecordingOverlay* recorded = Recorded(*overlay);
+    EXPECT_TRUE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_COUNTDOWN]);
+    countdown->Deactivate(FrameAt(t0 + goAt, 0.0f), m_spCamera.Get());
+    race->Activate(FrameAt(t0 + goAt, 0.0f), m_spCamera.Get());
+    EXPECT_EQ(overlay->GetStepsDone(), 3) << "not counted again";
+    race->UpdateProperties(FrameAt(t0 + goAt + 0.25f, 0.25f), m_spCamera.Get());
+    EXPECT_GE(recorded->m_fCountdown, 0.75f) << "the last quarter: GO";
+    for (int i = 2; i <= 8; ++i)
+        race->UpdateProperties(FrameAt(t0 + goAt + 0.25f * static_cast<float>(i), 0.25f), m_spCamera.Get());
+    EXPECT_EQ(overlay->GetCountdownState(), CAppCameraPropertyOverlay::COUNTDOWN_IDLE);
+    EXPECT_FALSE(recorded->m_abShown[CAppOverlayLevelBase::GROUP_COUNTDOWN]);
+}
+
 TEST_F(CameraEffectsTest, LineUpFollowsTheAnimatedOffsetAndEndsAtTheLastKeyInclusive)
 {
     CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(0, 0, 10));
