@@ -8,6 +8,7 @@
 #include "level/VoskLevelLog.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -174,6 +175,24 @@ void SetLabelTextId(CVoskMenuControlLabel* label, std::int32_t id)
         return;
     label->GetText().Set(VoskString());
     label->GetTextId().Set(id);
+    label->UpdateText();
+}
+
+void CentreLabelLines(CVoskMenuControlLabel* label)
+{
+    if (!label)
+        return;
+    CVoskMenuTextGenerator& generator = label->GetGenerator();
+    const std::int32_t boxLines = std::max(generator.GetSettings().iLines, 1);
+    // The lines the last build laid the text out in (at least one).
+    const VoskString& shown = generator.GetShownText();
+    const auto count = static_cast<std::uint32_t>(shown.GetLength());
+    std::int32_t lines = 0;
+    for (std::uint32_t start = 0; start < count && lines < boxLines; ++lines)
+        start = generator.FindLineEnd(shown.GetChars(), count, start) + 1;
+    lines = std::max(lines, 1);
+    const NiPoint2 now = label->GetDisplacement().GetRequested();
+    label->GetDisplacement().Set(NiPoint2(now.x, 0.5f * static_cast<float>(boxLines - lines)));
     label->UpdateText();
 }
 

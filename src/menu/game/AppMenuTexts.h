@@ -54,6 +54,10 @@ VoskString LeagueRaceText(const CAppLeagueData& league);
 // text (its text id -1); a null label is ignored.
 void SetLabelTextId(CVoskMenuControlLabel* label, std::int32_t id);
 void SetLabelText(CVoskMenuControlLabel* label, const VoskString& text);
+// A label of several lines whose text takes fewer is moved down by half the
+// lines left over, so the text stands in the middle of its box (the lines
+// otherwise fill from the top); a null label is ignored.
+void CentreLabelLines(CVoskMenuControlLabel* label);
 
 // Whether a text from the language tables, used as a printf format, has
 // exactly the conversions of `kinds` in order ('d' an int: %d or %i, 's' a

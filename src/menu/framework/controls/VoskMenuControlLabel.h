@@ -34,6 +34,7 @@ public:
     CVoskMenuPropertyNiColorA& GetColor() { return m_kSettings.m_kColor; }
     CVoskMenuPropertyBool& GetFixedColor() { return m_kSettings.m_kFixedColor; }
     CVoskMenuPropertyFont& GetFont() { return m_kSettings.m_kFont; }
+    CVoskMenuPropertyNiPoint2& GetDisplacement() { return m_kSettings.m_kDisplacement; }
 
 private:
     CVoskRCPtr<CVoskMenuTextGenerator> m_spGenerator;

@@ -193,11 +193,17 @@ void CWinLeagueCompleted::OnShowBegin()
     std::uint32_t c = 0;
     std::uint32_t l = 0;
     const CAppMenuDataLeague* league = data ? CurrentLeagueEntry(*data, &c, &l) : nullptr;
+    // The verdict wraps to a second line where it is long; a shorter one
+    // stands in the middle of the two.
+    auto verdict = [this](std::int32_t id) {
+        SetLabelTextId(Label(m_kCompleted), id);
+        CentreLabelLines(Label(m_kCompleted));
+    };
     if (!league || !LeagueWon(*data, *league)) {
-        SetLabelTextId(Label(m_kCompleted), kTextLeagueFailed);
+        verdict(kTextLeagueFailed);
         return;
     }
-    SetLabelTextId(Label(m_kCompleted), kTextLeagueWon);
+    verdict(kTextLeagueWon);
     CAppGameData& game = data->GetGameData();
     CAppGameDataChampionship& progress = game.GetChampionship();
     progress.m_aaucRaceWon[c][l] = 1;

@@ -71,7 +71,8 @@ protected:
         SaveStandingScenes();
         SaveMenuScene("ScrLeagueResults.nif", {Window("WinLeagueResults", ResultLabels())});
         SaveMenuScene("PupCompleted.nif",
-                      {Window("WinLeagueCompleted", {Control("ControlLabel", "LblCompleted")})});
+                      {Window("WinLeagueCompleted", {Control("ControlLabel", "LblCompleted",
+                                                             "[Properties]\r\nLines=2\r\nWordWrap=1\r\n")})});
         std::vector<SceneNode> unlockControls = {Control("ControlLabel", "LblInfo"),
                                                  Control("ControlLabel", "LblName")};
         if (unlockPlaces) {
@@ -297,6 +298,12 @@ TEST_F(LeagueOutcomeTest, VerdictRecordsProgressAndFindsUnlocks)
     EXPECT_EQ(Label(verdict.Get(), "LblCompleted"), "#3030");
     EXPECT_EQ(verdict->GetResult(), 2);
     EXPECT_EQ(Progress().m_aaucRaceWon[0][0], 0);
+    // The verdict takes one line of its label's two: it stands half a line
+    // down, in the middle of the box.
+    CVoskMenuControlField* completed = verdict->GetMenuWindow()->FindControlField("LblCompleted");
+    auto* label = completed ? completed->GetControlAs<CVoskMenuControlLabel>() : nullptr;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetDisplacement().GetRequested().y, 0.5f);
 
     // Won: the league's car and track are still locked: result 1.
     const struct {
