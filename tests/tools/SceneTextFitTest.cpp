@@ -7,6 +7,7 @@
 #include "DataSet.h"
 #include "DataSetFixture.h"
 #include "OverlayMaker.h"
+#include "menus/MainMenuScene.h"
 #include "menus/MenuCaptions.h"
 
 #include "app/frame/VoskNiEngineServices.h"
@@ -17,17 +18,23 @@
 #include "engine/core/NiStream.h"
 #include "engine/core/NiTextureFileMap.h"
 #include "engine/geometry/NiTriShape.h"
+#include "engine/render/NiCamera.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLanguage.h"
 #include "menu/framework/VoskMenuNode.h"
 #include "menu/framework/text/VoskMenuTextGenerator.h"
+#include "menu/game/AppMenuTexts.h"
 #include "menu/hud/AppOverlayControllerIndicators.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,12 +42,16 @@
 // Named: the unity build joins this file with the other data-set tests.
 namespace scene_text_fit {
 
-// A text a box may show: fixed, or a language text by id.
-using ShownText = std::variant<const char*, std::int32_t>;
+// A text a box may show: fixed, a language text by id, or one the screen
+// puts together from the language's texts (made once the language is read).
+using ComposedText = std::function<VoskString()>;
+using ShownText = std::variant<const char*, std::int32_t, ComposedText>;
 
+// A box: a label's node, or a carousel's node and its text place.
 struct SBox {
     const char* node;
     std::vector<ShownText> texts;
+    const char* place = nullptr;
 };
 
 // The texts of the race outcome's lines (one player and each of two).
@@ -145,7 +156,9 @@ protected:
             NiNode* node = FindNodeByName(root, box.node);
             ASSERT_NE(node, nullptr) << scene << ": no " << box.node;
             const std::string where = std::string(scene) + " " + box.node;
-            placed.push_back({MakeGenerator(node, node, where), box.texts, where});
+            NiAVObject* place = box.place ? FindNodeByName(node, box.place) : node;
+            ASSERT_NE(place, nullptr) << where << ": no " << box.place;
+            placed.push_back({MakeGenerator(node, place, where), box.texts, where});
             ASSERT_NE(placed.back().generator->GetShape(), nullptr);
         }
         ExpectFitInEveryLanguage(placed);
@@ -158,6 +171,8 @@ protected:
         generator.SetTextID(-1);
         if (const auto* fixed = std::get_if<const char*>(&text))
             generator.SetText(VoskString(*fixed));
+        else if (const auto* composed = std::get_if<ComposedText>(&text))
+            generator.SetText((*composed)());
         else
             generator.SetTextID(std::get<std::int32_t>(text));
         generator.BuildText();
@@ -204,6 +219,38 @@ TEST(OverlayLayoutTest, NothingOfTheOnePlayerHudStandsUnderTheMirror)
         const content::OverlayBox& box = place.whole;
         EXPECT_TRUE(box.x1 <= mirror.x0 || box.x0 >= mirror.x1 || box.y0 >= mirror.y1) << place.entity;
     }
+}
+
+// The main menu's rows come towards the camera while focussed: the focussed
+// row stays clear of the screen's sides by a margin (here 4% of the width
+// each side, as the screen's x from -1 to 1 within 0.92).
+TEST(MainMenuLayoutTest, AFocussedRowStaysClearOfTheScreensSides)
+{
+    // The scene's keys are of the engine's registered kinds.
+    NiRegisterEngineClasses();
+    NiPointer<NiNode> root = content::MainMenuScene();
+    // The focussed pose: the rows' animation past its focussed key.
+    root->Update(1.0f);
+    auto* camera = NiDynamicCast<NiCamera>(FindObjectByName(root, "MenuCamera", 0));
+    ASSERT_NE(camera, nullptr);
+    const NiPoint3 eye = camera->GetWorldTranslate();
+    const float right = camera->GetFrustum().m_fRight;
+    int rows = 0;
+    for (const char* name : {"CrsSinglePlayer", "CrsMultiPlayer", "CrsOptions", "CrsExtras"}) {
+        NiNode* row = NiDynamicCast<NiNode>(FindNodeByName(root, name));
+        ASSERT_NE(row, nullptr) << name;
+        auto* face = NiDynamicCast<NiTriShape>(FindObjectByName(row, "Face", 0));
+        ASSERT_NE(face, nullptr) << name;
+        ++rows;
+        const NiPoint3* corners = face->GetModelData()->GetVertices();
+        for (unsigned int i = 0; i < face->GetModelData()->GetVertexCount(); ++i) {
+            const NiPoint3 p = face->GetWorldTransform() * corners[i];
+            const float depth = p.y - eye.y;
+            ASSERT_GT(depth, 0.0f) << name;
+            EXPECT_LE(std::abs((p.x - eye.x) / (depth * right)), 0.92f) << name << " corner " << i;
+        }
+    }
+    EXPECT_EQ(rows, 4);
 }
 
 TEST_F(SceneTextFitTest, RaceOutcomesStayInTheirBoxesInEveryLanguage)
@@ -267,6 +314,106 @@ TEST_F(SceneTextFitTest, TextsTheScreensSetStayInTheirBoxesInEveryLanguage)
     ExpectTextsFit("data/menu/ScrChampionship.nif", {{"LblChampionship1Locked", {caption::kLocked}}});
     ExpectTextsFit("data/menu/PupCompleted.nif", {{"LblCompleted", {3024, 3030, 3052, 3053, 3070}}});
     ExpectTextsFit("data/menu/ScrSelectCar.nif", {{"LblSelectCarTitle", {2701, 2706, 2707}}});
+}
+
+// The ids a table of the data set lists under the key in its records (a
+// list key gives each of its ids).
+std::vector<ShownText> TableIds(const char* table, const char* key)
+{
+    CVoskRCPtr<CVoskIniFile> file;
+    CVoskIniFileSystem::GetFile(file, (std::string("data/Common/") + table + ".ini").c_str());
+    std::vector<ShownText> ids;
+    EXPECT_TRUE(file.IsValid()) << table;
+    if (!file.IsValid())
+        return ids;
+    std::set<std::int32_t> seen;
+    for (std::uint32_t i = 0; i < file->GetSectionCount(); ++i) {
+        std::stringstream list(file->GetSectionAt(i)->GetString(key, "").GetChars());
+        for (std::string id; std::getline(list, id, ',');)
+            if (!id.empty() && seen.insert(std::stoi(id)).second)
+                ids.push_back(static_cast<std::int32_t>(std::stoi(id)));
+    }
+    return ids;
+}
+
+// Each id's text put into a format of the tables by the screen.
+std::vector<ShownText> EachFormatted(const std::vector<ShownText>& ids,
+                                     const std::function<VoskString(const VoskString&)>& format)
+{
+    std::vector<ShownText> texts;
+    for (const ShownText& id : ids)
+        texts.push_back(ComposedText([format, id] { return format(GetText(std::get<std::int32_t>(id))); }));
+    return texts;
+}
+
+std::vector<ShownText> Joined(std::vector<ShownText> a, const std::vector<ShownText>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The race's loading screen: what loads, for a single race and a league
+// race of every play mode, with the widest numbers and times.
+TEST_F(SceneTextFitTest, LoadingScreenLinesStayInTheirBoxesInEveryLanguage)
+{
+    const std::vector<ShownText> trackNames = TableIds("Track", "TextIdName");
+    const std::vector<ShownText> cups = TableIds("Championship", "NameId");
+    ASSERT_FALSE(trackNames.empty());
+    ASSERT_FALSE(cups.empty());
+    const auto text = [](std::int32_t id) { return GetText(id); };
+    const auto withTime = [text](std::int32_t id) {
+        return ComposedText([text, id] { return text(id) + " " + FormatRaceTime(5999.99f); });
+    };
+    std::vector<ShownText> info = {withTime(3062), withTime(3075)};
+    for (std::int32_t place = 3015; place <= 3018; ++place)
+        for (std::int32_t target = 3063; target <= 3066; ++target)
+            info.push_back(ComposedText([text, place, target] {
+                return text(3060) + " " + text(place) + "~" + text(3061) + " " + text(target);
+            }));
+    ExpectTextsFit(
+        "data/menu/ScrLoadMenu.nif",
+        {{"LblChampionship", Joined({2025, 2026, 2027, 2037}, EachFormatted(cups,
+                                                                            [](const VoskString& cup) {
+                                                                                return FormatMenuText(
+                                                                                    3046, cup.GetChars(), 99);
+                                                                            }))},
+         {"LblRace", {ComposedText([text] { return text(2028) + " 99"; }), 2032, ComposedText([] {
+                          return FormatMenuText(3047, 99, 99);
+                      })}},
+         {"LblTrack", Joined(trackNames, EachFormatted(trackNames,
+                                                       [](const VoskString& track) {
+                                                           return FormatMenuText(3074, track.GetChars());
+                                                       }))},
+         {"LblInfo", info},
+         {"LblLoadTitle", {2040}},
+         {"LblLoading", {2023, 2041}}});
+}
+
+// The extras: the lists' titles, each entry's title in the list and over
+// its pictures, and every page of text shown over a picture.
+TEST_F(SceneTextFitTest, MediaTitlesAndPagesStayInTheirBoxesInEveryLanguage)
+{
+    const std::vector<ShownText> entries =
+        Joined(TableIds("ThumbnailPicture", "TitleID"), TableIds("ThumbnailMovie", "TitleID"));
+    ASSERT_FALSE(entries.empty());
+    ExpectTextsFit("data/menu/ScrSelectMedia.nif",
+                   {{"LblSelectMediaTitle", {2034, 2035, 2036}}, {"CrsSelectMedia", entries, "TxtValue"}});
+    ExpectTextsFit("data/menu/ScrMediaView.nif",
+                   {{"LblMediaViewTitle", TableIds("ThumbnailPicture", "TitleID")},
+                    {"LblInfo", TableIds("Picture", "InformationList")}});
+}
+
+// Lines of information the after-race and league screens fill in: the
+// leagues' numbers and descriptions, the name entry's prompts, what a win
+// unlocks and the cups' names.
+TEST_F(SceneTextFitTest, InformationLinesStayInTheirBoxesInEveryLanguage)
+{
+    ExpectTextsFit("data/menu/ScrLeague.nif", {{"LblLeagueInfo", {2635, 2636, 2637, 2638}},
+                                               {"LblInfo", TableIds("League", "DescriptionID")}});
+    ExpectTextsFit("data/menu/EdtSelectionName.nif", {{"LblInfo", {3054, 3055, 3056}}});
+    ExpectTextsFit("data/menu/ScrUnlock.nif",
+                   {{"LblInfo", Joined({3028, 3034, 3052, 3053, 3070}, TableIds("Championship", "NameId"))},
+                    {"LblName", TableIds("Track", "TextIdName")}});
 }
 
 } // namespace scene_text_fit

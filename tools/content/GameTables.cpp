@@ -63,11 +63,9 @@ Lines RecordNames(int language)
                                    {"Master Cup", "Meisterpokal", "Meesterbeker", "Coupe Maitre"}};
     const char* const won[] = {" won", " gewonnen", " gewonnen", " gagnee"};
     const char* const timeTrial[] = {"Time trial: beat the lap time.", "Zeitfahren: schlage die Rundenzeit.",
-                                     "Tijdrit: verbeter de rondetijd.",
-                                     "Contre-la-montre : battez le temps au tour."};
-    const char* const series[] = {"Race series: place high enough.", "Rennserie: erreiche einen guten Platz.",
-                                  "Raceserie: eindig hoog genoeg.",
-                                  "Serie de courses : finissez assez haut."};
+                                     "Tijdrit: verbeter de rondetijd.", "Chrono : battez le temps au tour."};
+    const char* const series[] = {"Race series: place high enough.", "Rennserie: fahre weit nach vorn.",
+                                  "Raceserie: eindig hoog genoeg.", "Serie : finissez assez haut."};
     for (int c = 0; c < 4; ++c) {
         lines.push_back({std::to_string(kTextChampionship + c), cups[c][language]});
         lines.push_back(
@@ -557,7 +555,7 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"2637", "Competitie 3"},
           {"2638", "Competitie 4"},
           {"3024", "Competitie voltooid!"},
-          {"3028", "Bonus: het geheim van het eerste kampioenschap is van jou."},
+          {"3028", "Bonus: het geheim van de eerste beker is van jou."},
           {"3030", "Competitie niet voltooid. Probeer het opnieuw!"},
           {"3034", "Bonus: alle auto's, circuits en films zijn vrij."},
           {"3052", "Nieuwe auto vrijgespeeld"},
@@ -797,7 +795,7 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"2637", "Liga 3"},
           {"2638", "Liga 4"},
           {"3024", "Liga gewonnen!"},
-          {"3028", "Bonus: das Geheimnis der ersten Meisterschaft gehoert dir."},
+          {"3028", "Bonus: das Geheimnis des ersten Pokals gehoert dir."},
           {"3030", "Liga nicht geschafft. Versuch es noch einmal!"},
           {"3034", "Bonus: alle Autos, Strecken und Filme sind frei."},
           {"3052", "Neues Auto freigeschaltet"},

@@ -428,7 +428,8 @@ NiPointer<NiNode> LoadScene()
     Label("LblChampionship", "", -7.0f, 2.2f, 7.0f, 3.0f, y - 0.1f, window);
     Label("LblRace", "", -7.0f, 1.2f, 7.0f, 2.0f, y - 0.1f, window);
     Label("LblTrack", "", -7.0f, 0.2f, 7.0f, 1.0f, y - 0.1f, window);
-    Label("LblInfo", "", -7.0f, -1.8f, 7.0f, -0.2f, y - 0.1f, window);
+    // Two lines: a league race gives the place to reach and the goal.
+    Label("LblInfo", "Lines=2\r\n", -7.0f, -1.8f, 7.0f, -0.2f, y - 0.1f, window);
     Label("LblLoading", "TextID=2041\r\n", -7.0f, -2.8f, 7.0f, -2.0f, y - 0.1f, window);
     window->AttachChild(
         Panel("Track", -6.0f, -3.9f, 6.0f, -3.5f, y - 0.1f, NiColorA(0.3f, 0.3f, 0.35f, 1.0f)));

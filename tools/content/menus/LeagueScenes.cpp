@@ -188,7 +188,8 @@ NiPointer<NiNode> UnlockScene()
     NiPointer<NiNode> window;
     NiPointer<NiNode> root = MenuWindowScene("WinUnlock", window);
     const float y = kDepth;
-    Label("LblInfo", "Alignment=2\r\n", -6.5f, 3.4f, 6.5f, 4.4f, y - 0.1f, window);
+    // Two lines for the bonuses' longer sentences.
+    Label("LblInfo", "Alignment=2\r\nLines=2\r\nWordWrap=1\r\n", -6.5f, 2.9f, 6.5f, 4.9f, y - 0.1f, window);
     Form("FrmUnlockedTrack", false,
          Panel("Picture", -4.0f, -2.2f, 4.0f, 2.8f, y, NiColorA(0.2f, 0.2f, 0.25f, 1.0f)), window);
     NiPointer<NiNode> car =

@@ -54,9 +54,11 @@ void Row(const SRow& row, int items, float z0, float y, NiNode* window)
     Label(row.caption, "TextID=" + std::to_string(row.captionText) + "\r\n", -6.2f, z0 + 0.1f, -1.4f,
           z0 + 1.0f, y - 0.1f, carousel);
     // One key past the focussed pose: the looping controller then holds it.
+    // Forward by little enough that the grown row keeps clear of the
+    // screen's sides.
     AttachPositionKeys(carousel, {{0.0f, NiPoint3(0.0f, 0.0f, 0.0f)},
-                                  {10.0f / 30.0f, NiPoint3(0.0f, -1.2f, 0.0f)},
-                                  {11.0f / 30.0f, NiPoint3(0.0f, -1.2f, 0.0f)}});
+                                  {10.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)},
+                                  {11.0f / 30.0f, NiPoint3(0.0f, -0.6f, 0.0f)}});
 }
 
 } // namespace

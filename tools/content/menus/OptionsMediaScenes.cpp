@@ -170,7 +170,8 @@ NiPointer<NiNode> MediaViewScene()
     Form("FrmTransparent", false,
          Panel("Shade", -6.0f, -2.6f, 6.0f, 3.0f, y + 0.1f, NiColorA(0.05f, 0.05f, 0.1f, 1.0f)), window);
     Label("LblMediaViewTitle", "Alignment=2\r\n", -7.0f, 4.3f, 7.0f, 5.0f, y - 0.2f, window);
-    Label("LblInfo", "Alignment=2\r\n", -5.6f, -0.2f, 5.6f, 0.6f, y - 0.1f, window);
+    // A page runs to three lines over the shade, above the page carousel.
+    Label("LblInfo", "Alignment=2\r\nLines=3\r\nWordWrap=1\r\n", -5.6f, -1.0f, 5.6f, 1.4f, y - 0.1f, window);
     OptionCarousel("CrsSelectItem", -1, ItemTexts({""}), -3.0f, 3.0f, -4.0f, y - 0.2f, "", window);
     OptionCarousel("CrsSelectPage", -1, ItemTexts({""}), -3.0f, 3.0f, -2.2f, y - 0.2f, "", window);
     return root;
