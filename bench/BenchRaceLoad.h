@@ -16,9 +16,25 @@
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+// A data set installed a while before the game starts: its folders' times
+// set an hour back. The folder layer reads a folder's listing again on a
+// missing name while the folder changed within the last seconds, so a data
+// set made just now would make every name the loads look for in vain read
+// its folder again, which a player's load never does.
+inline void AgeDataFolders(const std::filesystem::path& dir)
+{
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::error_code error;
+    std::filesystem::last_write_time(dir, past, error);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error))
+        if (entry.is_directory(error))
+            std::filesystem::last_write_time(entry.path(), past, error);
+}
 
 // The demo data in a fresh folder for the run, one per process so that two
 // runs at once do not delete each other's.
@@ -30,6 +46,7 @@ struct SLoadBenchData {
               (std::string(folder) + "-" + std::to_string(::getpid())))
     {
         MakeDemoTrackFolder(dir);
+        AgeDataFolders(dir);
         VfsShutdown();
         VfsAddPrefixDirectory("file:", "./");
     }
