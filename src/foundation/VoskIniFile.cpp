@@ -260,6 +260,21 @@ void CVoskIniSection::AddParsedLines(const SParsedLine* lines, std::uint32_t cou
     }
 }
 
+void CVoskIniSection::AddEntriesOf(const CVoskIniSection& other)
+{
+    const std::uint32_t room = m_entries.kMaxCount - m_entries.GetSize();
+    const std::uint32_t count = other.GetEntryCount() < room ? other.GetEntryCount() : room;
+    if (count == 0 || !m_entries.Reserve(m_entries.GetSize() + count))
+        return;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        void* slot = AllocEntry(count - i);
+        if (!slot)
+            return;
+        const CVoskIniEntry& entry = *other.GetEntryAt(i);
+        m_entries.Add(::new (slot) CVoskIniEntry(entry.GetText(), entry.GetKeyLength()));
+    }
+}
+
 bool CVoskIniSection::GetBool(const char* key, bool defaultValue) const
 {
     const CVoskIniEntry* entry = FindEntry(key);
@@ -596,6 +611,22 @@ CVoskIniFakeFile::CVoskIniFakeFile(const VoskString& name, const char* text, std
 {
     CVoskIniStringReader reader(text, length);
     Parse(reader);
+}
+
+CVoskIniFakeFile::CVoskIniFakeFile(const VoskString& name, const CVoskIniFile& parsed) : CVoskIniFile(name)
+{
+    m_uiFirstCutLine = parsed.GetFirstCutLine();
+    if (!m_sections.Reserve(parsed.GetSectionCount()))
+        return;
+    for (std::uint32_t i = 0; i < parsed.GetSectionCount(); ++i) {
+        const CVoskIniSection& from = *parsed.GetSectionAt(i);
+        auto* section = new CVoskIniSection(from.GetName());
+        if (!m_sections.Add(section)) {
+            delete section;
+            return;
+        }
+        section->AddEntriesOf(from);
+    }
 }
 
 std::uint32_t VoskCountIniEntries(const CVoskIniFile* file)

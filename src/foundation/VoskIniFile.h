@@ -123,6 +123,9 @@ public:
     // Appends the parsed lines in order (as many as fit); the entries share one
     // block of storage.
     void AddParsedLines(const SParsedLine* lines, std::uint32_t count);
+    // Appends another section's entries in order (as many as fit), their
+    // texts shared until one of them changes.
+    void AddEntriesOf(const CVoskIniSection& other);
 
 private:
     // Entries live in blocks owned by the section, so their addresses never change
@@ -213,6 +216,10 @@ public:
     CVoskIniFakeFile(const VoskString& name, const VoskString& text);
     // The same from length characters in place (no copy of the text).
     CVoskIniFakeFile(const VoskString& name, const char* text, std::uint32_t length);
+    // A copy of a parsed file under another name, as parsing its text again
+    // gives: the same sections and entries, whose texts the two share until
+    // one of them changes (a reader that changes its copy leaves the other be).
+    CVoskIniFakeFile(const VoskString& name, const CVoskIniFile& parsed);
 };
 
 // Sections plus the entries of every section: a reader that adds missing keys

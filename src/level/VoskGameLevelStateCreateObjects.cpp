@@ -19,10 +19,10 @@ bool EqualsNoCase(const VoskString& a, const VoskString& b)
     return VoskCompareCounted(a.GetChars(), a.GetLength(), b.GetChars(), b.GetLength(), 0) == 0;
 }
 
-CVoskIniFile* ParseNodeText(NiAVObject* node)
+VoskString NodeName(const NiAVObject* node)
 {
     const char* name = node->GetName();
-    return new CVoskIniFakeFile(VoskString(name ? name : ""), GetNodeUserText(node));
+    return VoskString(name ? name : "");
 }
 
 } // namespace
@@ -207,9 +207,6 @@ void CVoskGameLevelStateCreateObjects::Collect(NiNode* root)
                 request->m_spNode = node;
                 request->m_pkType = type;
                 request->m_pParent = inherited;
-                // The type may add to or change the settings it is given:
-                // it gets a parse of its own, read from the text as it is now.
-                request->m_spIni = ParseNodeText(node);
                 request->m_kSettings = ini;
                 if (!m_aRequests.Add(request)) {
                     delete request;
@@ -270,10 +267,13 @@ void CVoskGameLevelStateCreateObjects::CreateRequest(SRequest& request, CApplica
 {
     if (m_spLevel.IsNull() || !request.m_pkType)
         return;
-    CVoskRCPtr<CVoskIniFile> ini(request.m_spIni);
-    request.m_spIni.Release();
-    if (ini.IsNull())
-        ini = ParseNodeText(request.m_spNode);
+    // The type may add to or change the settings it is given: it gets a copy
+    // of its own of the text as it was collected.
+    CVoskRCPtr<CVoskIniFile> ini;
+    if (request.m_kSettings.IsValid())
+        ini = new CVoskIniFakeFile(NodeName(request.m_spNode), *request.m_kSettings);
+    else
+        ini = new CVoskIniFakeFile(NodeName(request.m_spNode), GetNodeUserText(request.m_spNode));
     CVoskGameObject* object =
         request.m_pkType->Create(request.m_spNode, ini.Get(), m_spLevel.Get(), application);
     if (!object)

@@ -72,9 +72,8 @@ private:
         CVoskGameObjectType* m_pkType = nullptr;
         CVoskGameObjectHandle m_spObject;
         SRequest* m_pParent = nullptr;
-        // The node text parsed while collecting, handed to the type and
-        // dropped after creation; and the parse the load's readers share.
-        CVoskRCPtr<CVoskIniFile> m_spIni;
+        // The node text as collected, parsed once for the load's readers;
+        // the type gets a copy of it to change as it likes.
         CVoskSharedIni m_kSettings;
     };
 

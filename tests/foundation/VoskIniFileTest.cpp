@@ -89,6 +89,23 @@ TEST(VoskIniFileTest, WriteDropsCommentsAndEndsLinesWithCrLf)
     EXPECT_EQ(TextOf(again), TextOf(file));
 }
 
+TEST(VoskIniFileTest, CopyReadsAsItsSourceAndChangesApartFromIt)
+{
+    const char* text = "[A]\nx = 5\nPath=a=b\n[Empty]\n[a]\nx=6\n";
+    CVoskIniFakeFile parsed("", text);
+    CVoskIniFakeFile copy("node", parsed);
+    EXPECT_STREQ(copy.GetName().GetChars(), "node");
+    EXPECT_EQ(TextOf(copy), TextOf(parsed));
+    EXPECT_EQ(ValueOf(copy, "a", "Path"), "a=b");
+
+    copy.GetSection("A")->FindEntry("x")->SetValue("9");
+    copy.GetSection("Empty")->GetOrAddInt("n", 3);
+    copy.GetSection("New")->GetOrAddBool("b", true);
+    EXPECT_EQ(TextOf(parsed), "[A]\r\nx=5\r\nPath=a=b\r\n\r\n[Empty]\r\n\r\n[a]\r\nx=6\r\n\r\n");
+    EXPECT_EQ(TextOf(copy), "[A]\r\nx=9\r\nPath=a=b\r\n\r\n[Empty]\r\nn=3\r\n\r\n[a]\r\nx=6\r\n\r\n"
+                            "[New]\r\nb=1\r\n\r\n");
+}
+
 TEST(VoskIniFileTest, InsertingGettersStoreTheDefaultsText)
 {
     CVoskIniFile file("t.ini");
