@@ -11,7 +11,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 class NiBinaryStream;
@@ -374,6 +376,15 @@ private:
     };
     NiTValueArray<DeferredLink> m_kDeferredLinks;
     void DeferLink(void* slot, NiObject* target, void (*set)(void*, NiObject*));
+
+    // The external files located during a load, by the name a record gives
+    // and the search options: many records of a scene name the same texture,
+    // and each search tries several paths on disk. Empty when not found.
+    struct LocatedFile {
+        unsigned int m_uiOptions;
+        std::string m_kPath;
+    };
+    std::unordered_map<std::string, LocatedFile> m_kLocatedFiles;
 
     static NiStream* ms_pkActive;
 };

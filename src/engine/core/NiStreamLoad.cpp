@@ -95,6 +95,7 @@ void NiStream::ClearLoadTables()
     m_kChainLinks.RemoveAll();
     m_kChainTypes.RemoveAll();
     m_kDeferredLinks.RemoveAll();
+    m_kLocatedFiles.clear();
     m_uiCurrent = NULL_LINK_ID;
     m_pcCurrentClass = nullptr;
 }
@@ -419,6 +420,23 @@ bool NiStream::LocateFile(char*& fileName)
     if (!(options & 0x80))
         return false;
 
+    // Within one load the same name finds the same file.
+    LocatedFile unkept;
+    LocatedFile* located = &unkept;
+    if (ms_pkActive == this) {
+        auto known = m_kLocatedFiles.find(fileName);
+        if (known != m_kLocatedFiles.end() && known->second.m_uiOptions == options) {
+            if (known->second.m_kPath.empty())
+                return false;
+            delete[] fileName;
+            fileName = NiCopyText(known->second.m_kPath.c_str());
+            return true;
+        }
+        located = &m_kLocatedFiles[fileName];
+    }
+    located->m_uiOptions = options;
+    located->m_kPath.clear();
+
     NiPath name(fileName);
     if (!name.IsValid())
         return false;
@@ -455,6 +473,7 @@ bool NiStream::LocateFile(char*& fileName)
     }
     if (!found)
         return false;
+    located->m_kPath = candidate;
     delete[] fileName;
     fileName = NiCopyText(candidate);
     return true;

@@ -663,3 +663,29 @@ TEST_F(NiTexturePrecacheTest, ImagesAreReadFromTheLocatedFile)
     stone->DestroyPixelData();
     EXPECT_EQ(stone->GetPixelData(), nullptr);
 }
+
+TEST_F(NiTexturePrecacheTest, RecordsNamingOneFileFindItAndALaterLoadLooksAgain)
+{
+    std::filesystem::create_directories(Dir() / "data");
+    WriteFile("data/stone.bmp", "bmp");
+    B b;
+    FileTexture(b, "Stone.bmp");
+    FileTexture(b, "missing.bmp");
+    FileTexture(b, "Stone.bmp");
+    FileTexture(b, "missing.bmp");
+    b.TopLevel({0, 1, 2, 3});
+    WriteFile("data/scene.nif", b.Build());
+
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("data/scene.nif")) << NiStream::GetLastErrorMessage();
+    for (unsigned int i : {0u, 2u})
+        EXPECT_STREQ(static_cast<NiSourceTexture*>(stream.GetObjectAt(i))->GetLoadPath(), "data/stone.bmp");
+    for (unsigned int i : {1u, 3u})
+        EXPECT_STREQ(static_cast<NiSourceTexture*>(stream.GetObjectAt(i))->GetLoadPath(), "missing.bmp");
+
+    // The next load of the same stream finds the file made since.
+    WriteFile("data/missing.bmp", "bmp");
+    ASSERT_TRUE(stream.Load("data/scene.nif")) << NiStream::GetLastErrorMessage();
+    for (unsigned int i : {1u, 3u})
+        EXPECT_STREQ(static_cast<NiSourceTexture*>(stream.GetObjectAt(i))->GetLoadPath(), "data/missing.bmp");
+}
