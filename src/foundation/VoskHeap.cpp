@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/system/PlatformMemory.h"
@@ -123,6 +124,7 @@ void VoskHeap::RemoveRange()
 
 VoskHeap::~VoskHeap()
 {
+    std::free(m_bulk);
     RemoveRange();
     if (m_nodes)
         PlatformReleaseMemory(m_nodes, m_nodeReserved);
@@ -496,6 +498,109 @@ void* VoskHeap::TakeAlignedUnits(u32 n, u32 alignment, u32 heapId)
     }
     SplitTail(b, n);
     return m_base + b + 4;
+}
+
+// ---- Bulk frees --------------------------------------------------------------
+
+void VoskHeap::NoteBulkFree(u32 b)
+{
+    if (m_bulkCount == m_bulkCapacity) {
+        // The list lives on the C runtime: growing it must not free or take
+        // blocks of this heap. Without room the block is released at once.
+        u32 capacity = m_bulkCapacity ? m_bulkCapacity * 2 : 4096;
+        auto* grown = static_cast<u32*>(std::realloc(m_bulk, std::size_t(capacity) * sizeof(u32)));
+        if (!grown) {
+            Release(b);
+            return;
+        }
+        m_bulk = grown;
+        m_bulkCapacity = capacity;
+    }
+    m_bulk[m_bulkCount++] = b;
+    PlatformPoisonMemory(m_base + b + 4, (W(b) & kUnitsMask) * 16 - 4);
+}
+
+bool VoskHeap::EndBulkFree()
+{
+    if (m_bulkDepth == 0 || --m_bulkDepth != 0)
+        return true;
+    return ReleaseBulk();
+}
+
+namespace {
+
+// Sorts block offsets (16-byte steps) ascending: a radix sort by 11-bit digits
+// of the unit number, skipping digits all offsets share; std::sort when no
+// scratch array can be had.
+void SortOffsets(u32* offsets, u32 n)
+{
+    constexpr u32 kDigitBits = 11;
+    constexpr u32 kDigits = 1u << kDigitBits;
+    u32* scratch = n > 64 ? static_cast<u32*>(std::malloc(std::size_t(n) * sizeof(u32))) : nullptr;
+    if (!scratch) {
+        std::sort(offsets, offsets + n);
+        return;
+    }
+    u32* from = offsets;
+    u32* to = scratch;
+    u32 count[kDigits];
+    for (u32 shift = 4; shift < 32; shift += kDigitBits) {
+        std::memset(count, 0, sizeof(count));
+        for (u32 i = 0; i < n; ++i)
+            ++count[(from[i] >> shift) & (kDigits - 1)];
+        if (count[(from[0] >> shift) & (kDigits - 1)] == n)
+            continue; // every offset has this digit
+        u32 sum = 0;
+        for (u32& c : count) {
+            u32 here = c;
+            c = sum;
+            sum += here;
+        }
+        for (u32 i = 0; i < n; ++i)
+            to[count[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != offsets)
+        std::memcpy(offsets, from, std::size_t(n) * sizeof(u32));
+    std::free(scratch);
+}
+
+} // namespace
+
+bool VoskHeap::ReleaseBulk()
+{
+    u32 n = m_bulkCount;
+    m_bulkCount = 0;
+    if (!n)
+        return true;
+    SortOffsets(m_bulk, n);
+    // A block noted twice (freed twice) is released once.
+    const u32 noted = n;
+    n = static_cast<u32>(std::unique(m_bulk, m_bulk + n) - m_bulk);
+    char* const base = m_base;
+    for (u32 i = 0; i < n;) {
+        const u32 b = m_bulk[i++];
+        const u32 h = At(base, b);
+        u32 units = h & kUnitsMask;
+        u32 last = h & kLast;
+        // The noted blocks that follow this one without a gap join it, within
+        // its chunk and the largest block size.
+        while (i < n && !last) {
+            const u32 c = m_bulk[i];
+            const u32 hc = At(base, c);
+            const u32 cu = hc & kUnitsMask;
+            if (c != b + units * 16 || units + cu > kMaxUnits)
+                break;
+            // A joined block's header ends up inside the free block: a later
+            // free of its pointer is caught by the used bit.
+            At(base, c) = hc & ~kUsed;
+            units += cu;
+            last = hc & kLast;
+            ++i;
+        }
+        ReleaseInline(b, (h & ~(kUnitsMask | kLast)) | units | last);
+    }
+    return n == noted;
 }
 
 void* VoskHeap::PoolTakeSlow(u32 words, u32 heapId)

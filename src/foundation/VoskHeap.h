@@ -106,13 +106,33 @@ public:
         PlatformUnpoisonMemory(static_cast<char*>(user) - 4, units * 16);
     }
     // Frees a header block (no checks: the caller checked its header).
-    VOSK_HEAP_UNCHECKED void FreeUser(void* user) { Release(Offset(user) - 4); }
+    VOSK_HEAP_UNCHECKED void FreeUser(void* user)
+    {
+        if (m_bulkDepth) [[unlikely]]
+            return NoteBulkFree(Offset(user) - 4);
+        Release(Offset(user) - 4);
+    }
     // The same, always inlined, with the header the caller read: for the free
     // entry point.
     VOSK_HEAP_UNCHECKED __attribute__((always_inline)) void FreeUserInline(void* user, u32 header)
     {
+        if (m_bulkDepth) [[unlikely]]
+            return NoteBulkFree(Offset(user) - 4);
         ReleaseInline(Offset(user) - 4, header);
     }
+
+    // Bulk frees, for tearing many objects down at once: from BeginBulkFree to
+    // the matching EndBulkFree (they nest) a header block freed through
+    // FreeUser is only noted, its user bytes poisoned and its header still
+    // marked used; the end sorts the noted blocks by address and releases each
+    // run of neighbours as one block, so that a run is merged with its free
+    // neighbours and indexed once instead of once per block. Until then the
+    // blocks count as used (walks, statistics) and cannot be taken again.
+    // EndBulkFree returns false when a block was freed twice in the bulk free
+    // (each noted block is released once all the same).
+    void BeginBulkFree() { ++m_bulkDepth; }
+    bool EndBulkFree();
+    bool InBulkFree() const { return m_bulkDepth != 0; }
 
     // Small-block pool: pieces of 1..16 words without header.
     VOSK_HEAP_UNCHECKED void* PoolTake(u32 words, u32 heapId)
@@ -254,6 +274,8 @@ private:
     void SplitTail(u32 block, u32 units);
     void Release(u32 block);
     __attribute__((always_inline)) void ReleaseInline(u32 block, u32 header);
+    void NoteBulkFree(u32 block);
+    bool ReleaseBulk();
 
     void* PoolTakeSlow(u32 words, u32 heapId);
     u32 PoolCarve(u32 words);
@@ -310,6 +332,13 @@ private:
     bool m_poolReleasePages = true;
     u32 m_serial;
     std::atomic<u32> m_remote[VoskHeapBits::kPoolClasses + 1] = {};
+
+    // Blocks noted in a bulk free (offsets, in a C runtime array kept for the
+    // next bulk free).
+    u32 m_bulkDepth = 0;
+    u32 m_bulkCount = 0;
+    u32 m_bulkCapacity = 0;
+    u32* m_bulk = nullptr;
 };
 
 // The hot paths, inline so that the entry points compile into straight code.

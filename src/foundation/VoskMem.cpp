@@ -688,6 +688,20 @@ void* AllocAligned(u32 alignment, u32 size)
     return CurrentHandle()->AllocAligned(alignment, size);
 }
 
+CBulkFreeScope::CBulkFreeScope()
+{
+    CurrentHandle();
+    m_heap = t_state.heap;
+    if (m_heap)
+        m_heap->BeginBulkFree();
+}
+
+CBulkFreeScope::~CBulkFreeScope()
+{
+    if (m_heap && !m_heap->EndBulkFree())
+        AbortNotUsed();
+}
+
 CAllocator* GetCurrentAllocator()
 {
     ThreadState& s = t_state;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct VoskHeapBlockInfo;
+class VoskHeap;
 
 namespace VoskMem {
 
@@ -53,6 +54,22 @@ public:
 
 private:
     bool m_pushed;
+};
+
+// Blocks of the calling thread's heap freed in the scope are released together
+// at its end, each run of neighbouring blocks as one block: for tearing many
+// objects down at once (see VoskHeap::BeginBulkFree). Until the end the freed
+// blocks are not taken again. Threads without a heap of their own free as
+// before. A block freed twice in the scope aborts the program at its end.
+class CBulkFreeScope {
+public:
+    CBulkFreeScope();
+    ~CBulkFreeScope();
+    CBulkFreeScope(const CBulkFreeScope&) = delete;
+    CBulkFreeScope& operator=(const CBulkFreeScope&) = delete;
+
+private:
+    VoskHeap* m_heap;
 };
 
 // The used blocks of a handle's heap that carry its heap id. Blocks routed to

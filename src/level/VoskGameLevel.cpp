@@ -6,6 +6,7 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskCompare.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskMem.h"
 #include "level/VoskGameLevelVizMgr.h"
 #include "level/VoskGameObjectType.h"
 #include "level/VoskLevelLightingManager.h"
@@ -139,6 +140,9 @@ CVoskGameLevel::CVoskGameLevel(bool withPhysics, CVoskGameLevelVizMgr* vizMgr)
 
 CVoskGameLevel::~CVoskGameLevel()
 {
+    // The level's objects, nodes and chunks were made together and lie side by
+    // side: their blocks are given back in runs at the end, not one at a time.
+    VoskMem::CBulkFreeScope bulk;
     // The physics world goes after the objects: their bodies go with it at once.
     if (m_pkPhysicsWorld)
         m_pkPhysicsWorld->LeaveBodiesToShutdown();

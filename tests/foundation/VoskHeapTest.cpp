@@ -273,6 +273,62 @@ TEST(VoskHeapTest, PoolCarvesAlignedPiecesAndReturnsItsPagesWhenEmpty)
     EXPECT_EQ(s.freeBlocks, s.chunks);
 }
 
+// Blocks freed in a bulk free stay taken until its end, which gives each run of
+// neighbours back as one block: the heap ends as sound as after single frees,
+// and a block freed twice is released once and reported.
+TEST(VoskHeapTest, BulkFreeReleasesRunsOfNeighboursAtItsEnd)
+{
+    VoskHeap heap(0, 1 << 20);
+    std::mt19937 rng(11);
+    for (int round = 0; round < 10; ++round) {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 80; ++i) // exact-list and bucket sizes
+            blocks.push_back(heap.TakeUnits(1 + rng() % 60, 0));
+        // Every fifth block stays: the freed ones form runs between them.
+        std::vector<void*> kept, freed;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            (i % 5 == 4 ? kept : freed).push_back(blocks[i]);
+        VoskHeapStats before;
+        ASSERT_EQ(Check(heap, &before), "");
+        std::shuffle(freed.begin(), freed.end(), rng);
+        heap.BeginBulkFree();
+        heap.BeginBulkFree(); // nested: the outer end releases
+        for (void* p : freed)
+            heap.FreeUser(p);
+        EXPECT_TRUE(heap.EndBulkFree());
+        VoskHeapStats during;
+        ASSERT_EQ(Check(heap, &during), "");
+        EXPECT_EQ(during.usedBlocks, before.usedBlocks);
+        void* fresh = heap.TakeUnits(3, 0);
+        EXPECT_TRUE(std::find(freed.begin(), freed.end(), fresh) == freed.end());
+        EXPECT_TRUE(heap.EndBulkFree());
+        EXPECT_FALSE(heap.InBulkFree());
+        VoskHeapStats after;
+        ASSERT_EQ(Check(heap, &after), "");
+        EXPECT_EQ(after.usedBlocks, kept.size() + 1);
+        EXPECT_LE(after.freeBlocks, kept.size() + 2);
+        heap.FreeUser(fresh);
+        for (void* p : kept)
+            heap.FreeUser(p);
+        ASSERT_EQ(Check(heap, &after), "");
+        EXPECT_EQ(after.usedBlocks, 0u);
+        EXPECT_EQ(after.freeBlocks, after.chunks);
+    }
+    void* a = heap.TakeUnits(30, 0);
+    void* b = heap.TakeUnits(2, 0);
+    void* c = heap.TakeUnits(5, 0);
+    heap.BeginBulkFree();
+    heap.FreeUser(b);
+    heap.FreeUser(a);
+    heap.FreeUser(b);
+    EXPECT_FALSE(heap.EndBulkFree());
+    heap.FreeUser(c);
+    VoskHeapStats s;
+    ASSERT_EQ(Check(heap, &s), "");
+    EXPECT_EQ(s.usedBlocks, 0u);
+    EXPECT_EQ(s.freeBlocks, s.chunks);
+}
+
 TEST(VoskHeapTest, WalkListsTheUsedBlocksOfOneHeapId)
 {
     VoskHeap heap(0, 4096);
@@ -330,6 +386,14 @@ TEST(VoskHeapTest, FreedBlocksAndPiecesArePoisoned)
              VoskHeap heap(0, 65536);
              auto* p = static_cast<volatile char*>(heap.TakeUnits(4, 0));
              heap.TakeUnits(4, 0);
+             heap.FreeUser(const_cast<char*>(p));
+             p[20] = 1;
+         }},
+        {"block freed in a bulk free",
+         [] {
+             VoskHeap heap(0, 65536);
+             auto* p = static_cast<volatile char*>(heap.TakeUnits(4, 0));
+             heap.BeginBulkFree();
              heap.FreeUser(const_cast<char*>(p));
              p[20] = 1;
          }},

@@ -396,6 +396,18 @@ TEST_F(VoskMemAbortTest, BadFreesStopTheProcessWithTheirReport)
              });
          },
          "VoskHeapUsedBlock (112): Assertion fails: Used block is invalid: Used bit should be ON"},
+        {"double free in a bulk free",
+         [] {
+             OwnHeap a;
+             With(a.Allocator(), [&] {
+                 void* p = Alloc(40);
+                 Alloc(40);
+                 CBulkFreeScope bulk;
+                 Free(p);
+                 Free(p);
+             });
+         },
+         "VoskHeapUsedBlock (112): Assertion fails: Used block is invalid: Used bit should be ON"},
         {"unregistered heap id",
          [] {
              OwnHeap a;
