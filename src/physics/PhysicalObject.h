@@ -333,6 +333,7 @@ protected:
     CVoskArray<CPhysicalPhantomListener*> m_kPhantomListeners;
     CPhysicalMotionController* m_pkMotion = nullptr; // not owned
     bool m_bOwnedByWorld = true;
+    std::int32_t m_iWorldSlot = -1; // in its world's object list; -1 when not listed
 
 private:
     // The world is going: every link into it is cut, nothing of it deleted.

@@ -323,7 +323,8 @@ CPhysicalObject* CPhysicalWorldManager::AddObject(const char* creatorName)
     CPhysicalObject* object = creator->Create();
     if (!object)
         return nullptr;
-    m_kObjects.Add(object);
+    if (m_kObjects.Add(object))
+        object->m_iWorldSlot = static_cast<std::int32_t>(m_kObjects.GetSize() - 1);
     object->SetWorld(this);
     return object;
 }
@@ -344,22 +345,48 @@ CPhysicalObject* CPhysicalWorldManager::CreateObject(const char* creatorName,
     return object;
 }
 
+namespace {
+
+bool IsListedIn(const CVoskArray<CPhysicalObject*, std::int32_t>& objects, const CPhysicalObject* object,
+                std::int32_t slot)
+{
+    return object && slot >= 0 && static_cast<std::uint32_t>(slot) < objects.GetSize() &&
+           objects[static_cast<std::uint32_t>(slot)] == object;
+}
+
+} // namespace
+
 void CPhysicalWorldManager::DeleteObject(CPhysicalObject* object)
 {
-    const std::int32_t index = m_kObjects.Find(object);
-    if (index < 0)
+    const std::int32_t slot = object ? object->m_iWorldSlot : -1;
+    if (!IsListedIn(m_kObjects, object, slot))
         return;
     if (object->m_pkBody && m_bBodiesGoWithWorld && m_pkEnvironment)
         PhysKitBodyRetire(m_pkEnvironment, object->m_pkBody);
     else if (object->m_pkBody)
         DeleteBodyLater(object->m_pkBody);
     object->m_pkBody = nullptr;
-    m_kObjects.RemoveAt(static_cast<std::uint32_t>(index));
+    object->m_iWorldSlot = -1;
+    m_kObjects[static_cast<std::uint32_t>(slot)] = nullptr;
+    if (++m_uiObjectGaps * 2 > m_kObjects.GetSize())
+        CloseObjectGapsNow();
+}
+
+void CPhysicalWorldManager::CloseObjectGapsNow() const
+{
+    std::uint32_t to = 0;
+    for (CPhysicalObject* object : m_kObjects)
+        if (object) {
+            object->m_iWorldSlot = static_cast<std::int32_t>(to);
+            m_kObjects[to++] = object;
+        }
+    m_kObjects.RemoveAt(to, m_kObjects.GetSize() - to);
+    m_uiObjectGaps = 0;
 }
 
 void CPhysicalWorldManager::ReleaseObject(CPhysicalObject* object)
 {
-    if (object && m_kObjects.Find(object) >= 0)
+    if (IsListedIn(m_kObjects, object, object ? object->m_iWorldSlot : -1))
         object->m_bOwnedByWorld = false;
 }
 
@@ -376,7 +403,8 @@ void CPhysicalWorldManager::DeleteBodyLater(PhysKitBody* body)
 void CPhysicalWorldManager::SetWheelFlags(std::uint32_t bits)
 {
     for (CPhysicalObject* object : m_kObjects)
-        object->SetWheelFlags(bits);
+        if (object)
+            object->SetWheelFlags(bits);
 }
 
 CPhysicalMaterial* CPhysicalWorldManager::CreateMaterial(const VoskString& name, float friction,
@@ -505,6 +533,7 @@ void CPhysicalWorldManager::Report() const
     const NiPoint3 g = GetGravity();
     PhysicsReportLine("== Gravity\t\t\t\t=%f:%f:%f\t\t==", g.x, g.y, g.z);
     PhysicsReportLine("%s", sep);
+    CloseObjectGaps();
     PhysicsReportLine("== Object List Count\t=\t\t%d\t\t==", static_cast<int>(m_kObjects.GetSize()));
     for (std::uint32_t i = 0; i < m_kObjects.GetSize(); ++i) {
         const CPhysicalObject* object = m_kObjects[i];
@@ -538,6 +567,9 @@ void CPhysicalWorldManager::Shutdown()
     // are cut loose from the world and left to their owners.
     CVoskArray<CPhysicalObject*, std::int32_t> objects;
     for (CPhysicalObject* object : m_kObjects) {
+        if (!object)
+            continue;
+        object->m_iWorldSlot = -1;
         object->m_pkBody = nullptr;
         object->m_pkConstraint = nullptr;
         if (object->m_bOwnedByWorld)
@@ -546,6 +578,7 @@ void CPhysicalWorldManager::Shutdown()
             object->DetachFromWorld();
     }
     m_kObjects.RemoveAll();
+    m_uiObjectGaps = 0;
     if (m_pkEnvironment) {
         PhysKitDeleteEnvironment(m_pkEnvironment);
         m_pkEnvironment = nullptr;

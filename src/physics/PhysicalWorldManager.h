@@ -87,8 +87,17 @@ public:
     // Registers a creator (not owned; the vehicle library adds "VehicleObject").
     void RegisterCreator(CPhysicalObjectCreator* creator);
     CPhysicalObjectCreator* FindCreator(const char* name) const;
-    std::uint32_t GetObjectCount() const { return m_kObjects.GetSize(); }
-    CPhysicalObject* GetObjectAt(std::uint32_t index) const { return m_kObjects[index]; }
+    // The objects in the order they were made.
+    std::uint32_t GetObjectCount() const
+    {
+        CloseObjectGaps();
+        return m_kObjects.GetSize();
+    }
+    CPhysicalObject* GetObjectAt(std::uint32_t index) const
+    {
+        CloseObjectGaps();
+        return m_kObjects[index];
+    }
     // Queues a kit body for deletion after the step (at once outside a step).
     void DeleteBodyLater(PhysKitBody* body);
     // The world goes whole next (its level is being deleted, nothing steps
@@ -144,7 +153,17 @@ private:
 
     float m_afUniverseSettings[4] = {1.0f, 100.0f, 0.0f, 0.0f};
     PhysKitEnvironment* m_pkEnvironment = nullptr;
-    CVoskArray<CPhysicalObject*, std::int32_t> m_kObjects;
+    // A deleted object leaves a null in its slot (each object knows its slot,
+    // so none is searched for); the gaps are closed, the order kept, once they
+    // are half the list or when the list is read.
+    void CloseObjectGaps() const
+    {
+        if (m_uiObjectGaps)
+            CloseObjectGapsNow();
+    }
+    void CloseObjectGapsNow() const;
+    mutable CVoskArray<CPhysicalObject*, std::int32_t> m_kObjects;
+    mutable std::uint32_t m_uiObjectGaps = 0;
     CVoskArray<CPhysicalObjectCreator*> m_kCreators;
     CPhysicalObjectCreator* m_apkOwnCreators[2] = {nullptr, nullptr};
     CVoskSortedArray<CPhysicalSurface*> m_kSurfaces;

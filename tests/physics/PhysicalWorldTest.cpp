@@ -187,6 +187,36 @@ TEST_F(PhysicsWorldTest, StepCounterSkipsZeroAndUnknownCreatorsMakeNothing)
     EXPECT_FLOAT_EQ(d, 1.0f);
 }
 
+// Objects deleted in any order leave the others listed in the order they were
+// made, with their bodies.
+TEST_F(PhysicsWorldTest, DeletedObjectsLeaveTheRestInOrder)
+{
+    std::vector<CPhysicalObject*> objects;
+    for (int i = 0; i < 12; ++i)
+        objects.push_back(MakeBox(5.0f, NiPoint3(20.0f * static_cast<float>(i), 0, 40)));
+    const std::uint32_t bodies = PhysKitGetBodyCount(m_pkWorld->GetEnvironment());
+    for (int i : {0, 5, 6, 11, 1, 2, 3}) {
+        delete objects[static_cast<std::size_t>(i)];
+        objects[static_cast<std::size_t>(i)] = nullptr;
+    }
+    std::vector<CPhysicalObject*> left;
+    for (CPhysicalObject* object : objects)
+        if (object)
+            left.push_back(object);
+    ASSERT_EQ(m_pkWorld->GetObjectCount(), left.size());
+    for (std::uint32_t i = 0; i < left.size(); ++i)
+        EXPECT_EQ(m_pkWorld->GetObjectAt(i), left[i]) << i;
+    EXPECT_EQ(PhysKitGetBodyCount(m_pkWorld->GetEnvironment()), bodies - 7);
+    // Releasing and deleting still find each object after the list closed up.
+    m_pkWorld->ReleaseObject(left[1]);
+    delete left[0];
+    EXPECT_EQ(m_pkWorld->GetObjectCount(), left.size() - 1);
+    EXPECT_EQ(m_pkWorld->GetObjectAt(0), left[1]);
+    m_pkWorld->Shutdown();
+    EXPECT_EQ(left[1]->GetWorld(), nullptr);
+    delete left[1];
+}
+
 TEST_F(PhysicsWorldTest, ShutdownDeletesItsOwnObjectsAndDetachesReleasedOnes)
 {
     CPhysicalObject* own = MakeBox(10.0f, NiPoint3(0, 0, 40));
