@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -751,7 +752,30 @@ std::string BundledName(const SBundle& bundle, const std::string& path)
     return IsRecordName(name) ? name : std::string();
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+template <class Bytes>
+bool ReadWholeFile(const std::string& path, Bytes& bytes);
+
+// A file's bytes without the zero fill that a string's resize makes first:
+// the read overwrites them all.
+class CUnfilledBytes {
+public:
+    void clear() { m_uiSize = 0; }
+    void resize(std::size_t size)
+    {
+        if (size > m_uiCapacity) {
+            m_pData.reset(new char[size]);
+            m_uiCapacity = size;
+        }
+        m_uiSize = size;
+    }
+    char* data() { return m_pData.get(); }
+    std::size_t size() const { return m_uiSize; }
+
+private:
+    std::unique_ptr<char[]> m_pData;
+    std::size_t m_uiSize = 0;
+    std::size_t m_uiCapacity = 0;
+};
 
 // Bytes of their own (a record's file, or one written by this load).
 SRecordBytes OwnBytes(std::string&& bytes)
@@ -867,7 +891,8 @@ bool ReadRecord(const std::string& path, std::string& bytes, bool* checked)
 
 namespace {
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+template <class Bytes>
+bool ReadWholeFile(const std::string& path, Bytes& bytes)
 {
     bytes.clear();
     const int fd = PlatformFileOpen(path.c_str(), PlatformOpenRead);
@@ -964,7 +989,8 @@ void BeginBundle(const std::string& name)
     const std::string path = BundleFor(name);
     if (path.empty())
         return;
-    std::string bytes, why;
+    CUnfilledBytes bytes;
+    std::string why;
     std::vector<std::string> names;
     std::vector<SBundlePart> parts;
     if (ReadWholeFile(path, bytes) && !DecodeBundleParts(bytes.data(), bytes.size(), names, parts, why)) {
