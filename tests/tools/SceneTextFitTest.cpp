@@ -389,6 +389,24 @@ TEST_F(SceneTextFitTest, LoadingScreenLinesStayInTheirBoxesInEveryLanguage)
          {"LblLoading", {2023, 2041}}});
 }
 
+// The results' headers of a league race: the cup and league, the race of
+// the league and the track.
+TEST_F(SceneTextFitTest, ResultsHeadersStayInTheirBoxesInEveryLanguage)
+{
+    const std::vector<ShownText> trackNames = TableIds("Track", "TextIdName");
+    const std::vector<SBox> headers = {
+        {"LblChampionship",
+         EachFormatted(TableIds("Championship", "NameId"),
+                       [](const VoskString& cup) { return FormatMenuText(3046, cup.GetChars(), 99); })},
+        // A league's races count in one digit.
+        {"LblRace", {ComposedText([] { return FormatMenuText(3047, 9, 9); })}},
+        {"LblTrack", EachFormatted(trackNames, [](const VoskString& track) {
+             return FormatMenuText(3074, track.GetChars());
+         })}};
+    ExpectTextsFit("data/menu/ScrRaceResults.nif", headers);
+    ExpectTextsFit("data/menu/ScrLeagueResults.nif", headers);
+}
+
 // The extras: the lists' titles, each entry's title in the list and over
 // its pictures, and every page of text shown over a picture.
 TEST_F(SceneTextFitTest, MediaTitlesAndPagesStayInTheirBoxesInEveryLanguage)

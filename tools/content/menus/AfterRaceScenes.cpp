@@ -44,8 +44,9 @@ NiPointer<NiNode> RaceResultsScene()
     const float y = 4.0f;
     window->AttachChild(Panel("Panel", -7.0f, -4.6f, 7.0f, 5.0f, y + 0.1f, kPanelLow, kPanelHigh));
     Label("LblChampionship", "", -6.5f, 4.0f, 6.5f, 4.8f, y - 0.1f, window);
-    Label("LblRace", "", -6.5f, 3.1f, 0.0f, 3.9f, y - 0.1f, window);
-    Label("LblTrack", "", 0.0f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
+    // The track's name takes the wider part ("Circuit : Ovale du port").
+    Label("LblRace", "", -6.5f, 3.1f, -1.0f, 3.9f, y - 0.1f, window);
+    Label("LblTrack", "", -0.8f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
     // The time columns as wide as their longest head ("Meilleur tour").
     Label("LblTotalTime", "TextID=3006\r\n", -1.4f, 1.9f, 2.4f, 2.7f, y - 0.1f, window);
     Label("LblLapTime", "TextID=3007\r\n", 2.5f, 1.9f, 6.6f, 2.7f, y - 0.1f, window);

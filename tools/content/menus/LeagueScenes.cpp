@@ -140,8 +140,9 @@ NiPointer<NiNode> LeagueResultsScene()
     window->AttachChild(
         Panel("Panel", -7.0f, -4.6f, 7.0f, 5.0f, y + 0.2f, kLeaguePanelLow, kLeaguePanelHigh));
     Label("LblChampionship", "", -6.5f, 4.0f, 6.5f, 4.8f, y - 0.1f, window);
-    Label("LblRace", "", -6.5f, 3.1f, 0.0f, 3.9f, y - 0.1f, window);
-    Label("LblTrack", "", 0.0f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
+    // The track's name takes the wider part ("Circuit : Ovale du port").
+    Label("LblRace", "", -6.5f, 3.1f, -1.0f, 3.9f, y - 0.1f, window);
+    Label("LblTrack", "", -0.8f, 3.1f, 6.5f, 3.9f, y - 0.1f, window);
     // The number columns as wide as their longest heads ("Course", "Gesamt").
     const float columns[3][2] = {{-1.2f, 1.3f}, {1.4f, 3.9f}, {4.0f, 6.6f}};
     Label("LblHeadPrevious", TextIdKey(caption::kBefore), columns[0][0], 1.9f, columns[0][1], 2.7f, y - 0.1f,
