@@ -302,25 +302,28 @@ private:
     void CollectGlowablesAt(NiNode* node, std::uint32_t depth);
     void CollectGraphicalWheelsAt(NiNode* node, bool flag, std::uint32_t depth);
 
+    // What every draw of the car reads (its update state's per-draw steps),
+    // kept together beside the public switches above and the wheels below:
+    // a draw then reaches few of the object's cache lines.
+    NiPointer<NiNode> m_spRoot;
+    CVoskRCPtr<CVehicleLighting> m_spLighting;
+    CVoskArray<CVoskRCPtr<CVoskGameObjectLightingProperty>> m_aLightingProperties;
+    CVoskArray<NiPointer<NiTextureEffect>> m_aTextureEffects;
+    CVoskRCPtr<CGraphicalDriver> m_spDriver;
+    CVoskRCPtr<CAnimatableVehiclePartManager> m_spAnimatedParts;
+    std::int32_t m_aiRequestedLights[VLS_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
+    std::int32_t m_aiAppliedLights[VLS_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
+    CVoskVehicleLODInfo m_kLODInfo;
     std::int32_t m_iShadowState = 0;
     std::vector<VoskColorSet> m_aColorSets;
     std::int32_t m_iCurrentColorSet = -1;
     VertexPaintSettings m_kVertexPaint;
-    CVoskVehicleLODInfo m_kLODInfo;
-    NiPointer<NiNode> m_spRoot;
     VehicleSFXAdapterList m_aAdapters;
     SGraphicalWheelSettings m_kWheelSettings;
-    CVoskRCPtr<CVehicleLighting> m_spLighting;
-    CVoskArray<CVoskRCPtr<CVoskGameObjectLightingProperty>> m_aLightingProperties;
     std::int32_t m_iRole = 0;
     VoskString m_sSettingsFileName;
-    CVoskArray<NiPointer<NiTextureEffect>> m_aTextureEffects;
-    std::int32_t m_aiRequestedLights[VLS_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
-    std::int32_t m_aiAppliedLights[VLS_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
     CVoskGameObjectWeak m_kOwner;
     std::vector<std::int32_t> m_aBuildSteps;
     std::uint32_t m_uiParticleFileScans = 0;
     void* m_pkCreateArgs = nullptr;
-    CVoskRCPtr<CGraphicalDriver> m_spDriver;
-    CVoskRCPtr<CAnimatableVehiclePartManager> m_spAnimatedParts;
 };

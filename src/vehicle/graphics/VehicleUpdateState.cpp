@@ -190,7 +190,6 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
     if (!vehicle || !graphics)
         return true;
     const CVehicleUpdateStateSettings& s = *m_spSettings;
-    const GlobalVehicleOptions& options = GetGlobalVehicleOptions();
     CVoskGameFrameContext u;
     u.m_fTime = m_fTime;
     u.m_fDelta = m_fDelta;
@@ -240,7 +239,7 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
 
     // Light states from the controls.
     if (m_iLightStatesOn == 1 && m_fLastLightStateUpdate != m_fTime) {
-        if (options.m_bVehicleLights) {
+        if (GetGlobalVehicleOptions().m_bVehicleLights) {
             if (graphics->m_ucControlsDriveLights)
                 graphics->SetLightStatesFromControls(vehicle->GetControls());
             graphics->ApplyLightStates();
@@ -252,18 +251,23 @@ bool CVehicleUpdateState::UpdateVisible(NiAVObject* node, NiCamera* camera)
     if (m_iLevel >= s.m_iDriverLevel && graphics->HasDriverFigure())
         graphics->UpdateDriverFigure(u, vehicle, camera, m_iLevel >= s.m_iDriverAnimationLevel);
 
-    // The hull effect.
-    vehicle->UpdateHullEffect(u);
+    // The hull effect turns by the frame's delta: once an update, or a car
+    // the mirror also draws would spin twice as fast.
+    if (m_fLastHullUpdate != m_fTime) {
+        vehicle->UpdateHullEffect(u);
+        m_fLastHullUpdate = m_fTime;
+    }
 
-    // Animated parts.
-    graphics->UpdateAnimatedParts(u);
+    // Animated parts (most cars have none).
+    if (graphics->GetAnimatedParts())
+        graphics->UpdateAnimatedParts(u);
 
     // Shadows the frame step left to the draw.
     if (defers && m_iShadowsOn == 1 && m_fLastShadowUpdate != m_fTime)
         UpdateShadowsNow(graphics, u);
 
     // What the rear wheels run on.
-    if (options.m_bSurfaceDetection && vehicle->GetLevel() && vehicle->GetLevel()->GetVizMgr())
+    if (GetGlobalVehicleOptions().m_bSurfaceDetection && u.m_pkLevel && u.m_pkLevel->GetVizMgr())
         DetectSurfaces(graphics);
     return true;
 }

@@ -1,7 +1,8 @@
 // The race car's update state: by detail level it switches the car's
 // environment maps, shadow (fading it across its last band), car light,
 // skid marks, light states, wheels, driver figure and surface detection, and
-// runs the per-draw work once per car update however many cameras draw it.
+// runs the per-draw work once per car update however many cameras draw it
+// (the hull effect too, whose turn goes by the frame's delta).
 #pragma once
 
 #include "vehicle/graphics/VehicleUpdateStateBase.h"
@@ -52,6 +53,7 @@ public:
     std::int32_t m_iLightingOn = -1;
     float m_fLastLightingUpdate = -1.0f;
     float m_fLastWheelUpdate = -1.0f;
+    float m_fLastHullUpdate = -1.0f;
 
 private:
     CVoskGameObjectGraphicalVehicle* GetGraphics() const;

@@ -291,7 +291,9 @@ TEST_F(VehicleUpdateStateTest, TwoCamerasEvaluateTwiceAndWorkOnce)
     EXPECT_EQ(state->m_iEvaluations, 6) << "main and mirror camera, each frame";
     EXPECT_EQ(state->GetLevel(), 1) << "the camera that drew last decides";
     // New marks once per update; running marks go on at every far draw.
-    EXPECT_EQ(car->m_iHullCalls, 9);
+    // The hull effect turns by the frame's delta: once per update, or the
+    // mirror's draws would speed it up.
+    EXPECT_EQ(car->m_iHullCalls, 3);
     EXPECT_EQ(car->m_iSkidCalls, 3 + 6);
     EXPECT_EQ(car->m_iLastSkidMode, 0) << "level 1 ends the marks";
     EXPECT_EQ(state->m_fLastWheelUpdate, 0.2f);
