@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,27 +48,26 @@ void CShadowSkinTriangles::SetSkin(CShadowSkin* skin)
 
 namespace {
 
-// Collects the shadow receivers of a scene: a receiving node gives its whole
-// subtree and is not descended into.
+// The shadow receivers of a scene: a receiving node gives its whole subtree
+// and is not descended into.
 class CVoskShadowSkinIterator : public CVoskNiObjectIterator {
 public:
-    CVoskShadowSkinIterator(CShadowSkin* skin, CVoskGameLevel* level) : m_pkSkin(skin), m_pkLevel(level) {}
-
     void Visit(NiAVObject* object, bool& descend) override
     {
-        if (!NiIsKindOf<NiNode>(object))
+        if (!NiIsKindOf<NiNode>(object) ||
+            !CVoskGameLevelNodeInfo::IsShadowReceiver(*GetNodeSettings(object)))
             return;
-        CVoskGameLevelNodeInfo info(object, m_pkLevel);
-        if (info.m_ucShadowReceiver) {
-            m_pkSkin->AddNodeTriangles(object);
-            descend = false;
-        }
+        m_kReceivers.push_back(object);
+        descend = false;
     }
 
-private:
-    CShadowSkin* m_pkSkin;
-    CVoskGameLevel* m_pkLevel;
+    std::vector<NiAVObject*> m_kReceivers;
 };
+
+// The skin collection's own version: a change to what AddNodeTriangles makes
+// of the same nodes must change the source key, so that no chunk sets cooked
+// for the skin it made before are taken.
+constexpr std::uint32_t kSkinCollection = 1;
 
 NiVoskShadowSkinStreamable* FindStoredSkin(NiAVObject* root)
 {
@@ -88,11 +88,11 @@ NiVoskShadowSkinStreamable* FindStoredSkin(NiAVObject* root)
 
 } // namespace
 
-CShadowSkin::CShadowSkin() = default;
+CShadowSkin::CShadowSkin() : m_kSource(kSkinCollection) {}
 
 CShadowSkin::~CShadowSkin() = default;
 
-CShadowSkin* CShadowSkin::Create(NiNode* sceneRoot, CVoskGameLevel* level)
+CShadowSkin* CShadowSkin::Create(NiNode* sceneRoot)
 {
     auto* skin = new CShadowSkin;
     if (!sceneRoot)
@@ -102,8 +102,21 @@ CShadowSkin* CShadowSkin::Create(NiNode* sceneRoot, CVoskGameLevel* level)
         DetachFromParent(stored);
         return skin;
     }
-    CVoskShadowSkinIterator walk(skin, level);
+    CVoskShadowSkinIterator walk;
     walk.Traverse(sceneRoot);
+    // Every receiver's triangles first, so that the skin takes its room once.
+    std::vector<std::unique_ptr<CTriangleCollector>> collectors;
+    collectors.reserve(walk.m_kReceivers.size());
+    std::uint64_t total = 0;
+    for (NiAVObject* node : walk.m_kReceivers) {
+        collectors.push_back(std::make_unique<CTriangleCollector>(node));
+        collectors.back()->SetRecordKeys(false);
+        total += collectors.back()->GetTriangles(CTriangleCollector::MODE_TRIANGLES, false).GetSize();
+    }
+    if (total <= CVoskArray<NiPoint3, std::int32_t>::kMaxCount)
+        skin->m_aVertices.Reserve(static_cast<std::uint32_t>(total));
+    for (std::size_t i = 0; i < collectors.size(); ++i)
+        skin->AddCollected(walk.m_kReceivers[i], *collectors[i]);
     return skin;
 }
 
@@ -111,19 +124,26 @@ void CShadowSkin::AddNodeTriangles(NiAVObject* node)
 {
     CTriangleCollector collector(node);
     collector.SetRecordKeys(false);
+    const std::uint32_t whole = collector.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false).GetSize();
+    // Room grows by at least half again: a track's receivers are many nodes,
+    // and growing to the exact size each time copied the skin over and over.
+    const std::uint32_t first = m_aVertices.GetSize();
+    const std::uint32_t capacity = m_aVertices.GetCapacity();
+    const std::uint32_t grown = capacity + capacity / 2;
+    if (first + whole > capacity && grown > first + whole &&
+        grown <= CVoskArray<NiPoint3, std::int32_t>::kMaxCount)
+        m_aVertices.Reserve(grown);
+    AddCollected(node, collector);
+}
+
+void CShadowSkin::AddCollected(NiAVObject* node, CTriangleCollector& collector)
+{
     const CVoskArray<NiPoint3, std::int32_t>& points =
         collector.GetTriangles(CTriangleCollector::MODE_TRIANGLES, false);
     const NiMatrix3& rotate = node->GetWorldRotate();
     const NiPoint3& translate = node->GetWorldTranslate();
     const std::uint32_t whole = points.GetSize() - points.GetSize() % 3;
     const std::uint32_t first = m_aVertices.GetSize();
-    // Room grows by at least half again: a track's receivers are many nodes,
-    // and growing to the exact size each time copied the skin over and over.
-    const std::uint32_t capacity = m_aVertices.GetCapacity();
-    const std::uint32_t grown = capacity + capacity / 2;
-    if (first + whole > capacity && grown > first + whole &&
-        grown <= CVoskArray<NiPoint3, std::int32_t>::kMaxCount)
-        m_aVertices.Reserve(grown);
     if (!m_aVertices.Reserve(first + whole) || !m_aVertices.Insert(first, whole, NiPoint3(0.0f, 0.0f, 0.0f)))
         return;
     // Written in place: adding one by one cost more than the transform.
@@ -131,6 +151,22 @@ void CShadowSkin::AddNodeTriangles(NiAVObject* node)
     const NiPoint3* in = points.GetData();
     for (std::uint32_t i = 0; i < whole; ++i)
         out[i] = rotate * in[i] + translate;
+    // The points are the collector's source in the node's frame, the node's
+    // rotation and place applied: those are the key of what was added.
+    static_assert(sizeof(NiPoint3) == 12, "points are three packed floats");
+    m_kSource.Add(rotate.m_pEntry, sizeof(rotate.m_pEntry));
+    m_kSource.Add(&translate, sizeof(NiPoint3));
+    m_kSource.Add(&whole, sizeof(whole));
+    collector.AddSource(m_kSource, CTriangleCollector::MODE_TRIANGLES, false);
+    m_uiSourceVertices += whole;
+}
+
+bool CShadowSkin::GetSourceKey(physkit::cooked::SKey& key) const
+{
+    if (m_uiSourceVertices != m_aVertices.GetSize())
+        return false;
+    key = m_kSource.Finish();
+    return true;
 }
 
 namespace {

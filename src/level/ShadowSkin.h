@@ -13,13 +13,14 @@
 #include "engine/scene/NiAVObject.h"
 #include "foundation/VoskArray.h"
 #include "foundation/VoskRC.h"
+#include "platform/physics/PhysicsKitCooked.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CShadowSkin;
-class CVoskGameLevel;
+class CTriangleCollector;
 class NiNode;
 class NiVoskShadowSkinStreamable;
 
@@ -48,9 +49,14 @@ public:
 
     // The scene's stored skin (taken out of the scene) or one collected from
     // its shadow-receiver nodes.
-    static CShadowSkin* Create(NiNode* sceneRoot, CVoskGameLevel* level);
+    static CShadowSkin* Create(NiNode* sceneRoot);
     // Appends the node's triangles, rotated and moved into world space.
     void AddNodeTriangles(NiAVObject* node);
+    // A key of what the vertices were made from (the receivers' geometry and
+    // their places), far cheaper than the vertices themselves; false when
+    // some vertices did not come from AddNodeTriangles (a stored skin, one
+    // built by hand), whose key is then their own bytes.
+    bool GetSourceKey(physkit::cooked::SKey& key) const;
     // The triangles between the start plane and the end plane.
     void BuildSlab(CShadowSkinTriangles& out, const NiPoint3& startOrigin, const NiPoint3& startNormal,
                    const NiPoint3& endOrigin, const NiPoint3& endNormal) const;
@@ -67,6 +73,15 @@ public:
     CVoskArray<NiPoint3, std::int32_t> m_aVertices;
     NiPointer<NiVoskShadowSkinStreamable> m_spStream;
     std::int32_t m_iUserCount = 0;
+
+private:
+    // Appends the collector's triangles, its root's rotation and place
+    // applied, and adds their source to the source key.
+    void AddCollected(NiAVObject* node, CTriangleCollector& collector);
+
+    physkit::cooked::CHasher m_kSource;
+    // How many of the vertices the source key covers.
+    std::uint32_t m_uiSourceVertices = 0;
 };
 
 // The triangle sets a track's chunks take from a skin, as the cooked cache

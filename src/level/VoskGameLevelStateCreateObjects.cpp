@@ -325,26 +325,32 @@ CVoskGameLevelNodeInfo::CVoskGameLevelNodeInfo(NiAVObject* node, const CVoskGame
     m_pkObject = CVoskGameObjectNiNodeExtraData::FindGameObject(node);
     if (m_pkObject)
         m_pkType = m_pkObject->GetType();
-    std::int32_t shadowOverride = -1;
     if (const CVoskIniSection* viz = m_kIni->FindSection("Viz")) {
         m_ucInvisible = viz->GetBool("Invisible", false);
         m_ucOccluder = viz->GetBool("Occluder", false);
         m_ucIgnore = viz->GetBool("Ignore", false);
         m_ucRoad = viz->GetBool("IsRoad", false);
         m_ucHidden = m_ucInvisible || m_ucOccluder || m_ucIgnore;
-        shadowOverride = viz->GetInt("IsShadowReceiver", -1);
     }
-    if (const CVoskIniSection* physics = m_kIni->FindSection("PHYSICS")) {
-        const VoskString feed = physics->GetString("feed", "none");
-        const VoskString type = physics->GetString("type", "none");
-        (void)physics->GetBool("IsSolid", false);
-        m_ucShadowReceiver = physics->GetBool("Active", false) && physics->GetBool("RemoveGraphics", false) &&
-                             EqualsNoCase(feed, VoskString("triangles")) &&
-                             physics->GetBool("IsDrivable", true) && EqualsNoCase(type, VoskString("floor"));
-        if (shadowOverride == 0 || shadowOverride == 1)
-            m_ucShadowReceiver = shadowOverride == 1;
-    }
+    m_ucShadowReceiver = IsShadowReceiver(*m_kIni);
     m_ucGeometryLeaf = IsGeometryLeaf(node);
+}
+
+bool CVoskGameLevelNodeInfo::IsShadowReceiver(const CVoskIniFile& ini)
+{
+    // Only a node with physics settings receives: a drivable collision
+    // floor whose geometry leaves the scene, unless [Viz] says otherwise.
+    const CVoskIniSection* physics = ini.FindSection("PHYSICS");
+    if (!physics)
+        return false;
+    const CVoskIniSection* viz = ini.FindSection("Viz");
+    const std::int32_t shadowOverride = viz ? viz->GetInt("IsShadowReceiver", -1) : -1;
+    if (shadowOverride == 0 || shadowOverride == 1)
+        return shadowOverride == 1;
+    return physics->GetBool("Active", false) && physics->GetBool("RemoveGraphics", false) &&
+           EqualsNoCase(physics->GetString("feed", "none"), VoskString("triangles")) &&
+           physics->GetBool("IsDrivable", true) &&
+           EqualsNoCase(physics->GetString("type", "none"), VoskString("floor"));
 }
 
 bool CVoskGameLevelNodeInfo::IsGeometryLeaf(const NiAVObject* node)

@@ -111,6 +111,8 @@ public:
     CVoskGameLevelNodeInfo(NiAVObject* node, const CVoskGameLevel* level);
 
     static bool IsGeometryLeaf(const NiAVObject* node);
+    // Whether a node of these settings gives its triangles to the shadow skin.
+    static bool IsShadowReceiver(const CVoskIniFile& ini);
 
     // The parsed node text (shared with the load's other readers).
     CVoskSharedIni m_kIni;

@@ -465,7 +465,16 @@ cooked::SKey SkinSetsKey(const CShadowSkin& skin, const std::vector<NiPoint3>& o
     hasher.Add(&reach, sizeof(reach));
     hasher.Add(origins.data(), origins.size() * sizeof(NiPoint3));
     hasher.Add(normals.data(), normals.size() * sizeof(NiPoint3));
-    hasher.Add(skin.m_aVertices.GetData(), std::size_t(skin.m_aVertices.GetSize()) * sizeof(NiPoint3));
+    // A collected skin is keyed by what it was collected from (hashed as it
+    // was collected, a fraction of its vertices' bytes); any other by its
+    // vertices. The word before tells the two apart.
+    cooked::SKey source;
+    const std::uint32_t bySource = skin.GetSourceKey(source) ? 1u : 0u;
+    hasher.Add(&bySource, sizeof(bySource));
+    if (bySource)
+        hasher.Add(&source, sizeof(source));
+    else
+        hasher.Add(skin.m_aVertices.GetData(), std::size_t(skin.m_aVertices.GetSize()) * sizeof(NiPoint3));
     return hasher.Finish();
 }
 

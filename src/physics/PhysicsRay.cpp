@@ -289,6 +289,27 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
     const bool keys = mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter));
     if (keys)
         ReserveKeys(m_kKeys.size() + triangles);
+    // A corner in the root's frame, snapped to the grid. Where the triangles
+    // name more corners than there are vertices (a vertex is shared by about
+    // six triangles of a ground grid), each vertex is moved once ahead.
+    auto corner = [&](std::uint16_t v) {
+        const NiPoint3 q = change * vertices[v];
+        return NiPoint3(Snap(q.x), Snap(q.y), Snap(q.z));
+    };
+    auto isFinite = [](const NiPoint3& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    const bool ahead = 3u * triangles > vertexCount;
+    // Whether every vertex moved ahead is somewhere (the triangles then need
+    // no test of their own).
+    bool allFinite = ahead;
+    if (ahead) {
+        m_kCorners.resize(vertexCount);
+        for (std::uint16_t v = 0; v < vertexCount; ++v) {
+            m_kCorners[v] = corner(v);
+            allFinite = allFinite && isFinite(m_kCorners[v]);
+        }
+    }
     for (std::uint16_t t = 0; t < triangles; ++t) {
         std::uint16_t i[3];
         data->GetTriangleIndices(t, i[0], i[1], i[2]);
@@ -299,9 +320,8 @@ void CTriangleCollector::AddGeometry(NiTriBasedGeom* geometry, std::int32_t mode
         NiPoint3 p[3];
         bool finite = true;
         for (int k = 0; k < 3; ++k) {
-            const NiPoint3 q = change * vertices[i[k]];
-            p[k] = NiPoint3(Snap(q.x), Snap(q.y), Snap(q.z));
-            finite = finite && std::isfinite(p[k].x) && std::isfinite(p[k].y) && std::isfinite(p[k].z);
+            p[k] = ahead ? m_kCorners[i[k]] : corner(i[k]);
+            finite = finite && (allFinite || isFinite(p[k]));
         }
         if (!finite)
             continue;
@@ -335,13 +355,15 @@ const CVoskArray<NiPoint3, std::int32_t>& CTriangleCollector::GetTriangles(std::
 {
     Collect();
     if (m_kPoints.IsEmpty()) {
-        if (mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter))) {
-            std::size_t triangles = 0;
-            for (NiTriBasedGeom* geometry : m_kGeometries)
-                if (NiTriBasedGeomData* data = geometry->GetTriData())
-                    triangles += data->GetTriangleCount();
+        std::size_t triangles = 0;
+        for (NiTriBasedGeom* geometry : m_kGeometries)
+            if (NiTriBasedGeomData* data = geometry->GetTriData())
+                triangles += data->GetTriangleCount();
+        if (mode != MODE_HULL && (m_bRecordKeys || (mode == MODE_SOUP && filter)))
             ReserveKeys(m_kKeys.size() + triangles);
-        }
+        // Room for every corner at once (a hull's points are fewer).
+        if (3 * triangles <= CVoskArray<NiPoint3, std::int32_t>::kMaxCount)
+            m_kPoints.Reserve(static_cast<std::uint32_t>(3 * triangles));
         for (NiTriBasedGeom* geometry : m_kGeometries)
             AddGeometry(geometry, mode, filter);
     }

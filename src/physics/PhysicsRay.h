@@ -93,6 +93,8 @@ private:
     VoskString m_kName;
     CVoskArray<NiPoint3, std::int32_t> m_kPoints;
     CVoskArray<NiTriBasedGeom*> m_kGeometries;
+    // One geometry's vertices moved into the root's frame (AddGeometry).
+    std::vector<NiPoint3> m_kCorners;
     bool m_bCollected = false;
     bool m_bIncludeExcluded = false;
     bool m_bIgnoreRootScale = true;

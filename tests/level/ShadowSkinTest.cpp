@@ -1,9 +1,12 @@
 // Shadow skins: slab membership, the far-triangle skip, the split into shared
-// and own sets, the sets a second start takes from the cooked cache, and
-// stored skins whose sets do not match the chunks.
+// and own sets, the sets a second start takes from the cooked cache (and
+// misses once the skin's source changes), and stored skins whose sets do not
+// match the chunks.
+#include "level/LevelTestSupport.h"
 #include "level/TrackTestSupport.h"
 #include "level/VoskRaceChunkVizMgr.h"
 
+#include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
 #include "platform/physics/PhysicsKit.h"
 #include "platform/physics/PhysicsKitCooked.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -146,7 +150,7 @@ TEST(ShadowSkinTest, StoredSkinWithTheWrongSetCountUsesTheWholeTrack)
     stored->m_aFirstSets.Add(new CShadowSkinTriangles);
     stored->m_aSecondSets.Add(new CShadowSkinTriangles);
     root->AttachChild(stored);
-    CVoskRCPtr<CShadowSkin> skin = CShadowSkin::Create(root, nullptr);
+    CVoskRCPtr<CShadowSkin> skin = CShadowSkin::Create(root);
     EXPECT_EQ(stored->GetParent(), nullptr);
     manager->SetShadowSkin(skin.Get());
     EXPECT_EQ(skin->m_aVertices.GetSize(), 6u);
@@ -259,4 +263,78 @@ TEST_F(ShadowSkinCookedTest, SecondStartTakesTheCookedSetsAndRefusesBadOnes)
         Forge(record, forged);
         EXPECT_EQ(SSkinRing().Sets(), built);
     }
+}
+
+namespace {
+
+// A scene whose one shadow receiver holds a band of triangles along a ring
+// of radius 1000 (shared corners, as ground meshes have them).
+NiPointer<NiNode> ReceiverScene(const NiPoint3& moved = NiPoint3(0, 0, 0),
+                                const NiPoint3& lastCornerShift = NiPoint3(0, 0, 0))
+{
+    constexpr std::uint16_t kSteps = 40;
+    const std::uint16_t vertices = 2 * (kSteps + 1);
+    auto* points = new NiPoint3[vertices];
+    for (std::uint16_t i = 0; i <= kSteps; ++i) {
+        points[2 * i] = RingPoint(i, kSteps, 990.0f);
+        points[2 * i + 1] = RingPoint(i, kSteps, 1010.0f);
+    }
+    points[vertices - 1] = points[vertices - 1] + lastCornerShift;
+    auto* list = new std::uint16_t[6 * kSteps];
+    for (std::uint16_t i = 0; i < kSteps; ++i) {
+        const std::uint16_t a = 2 * i, quad[6] = {a,
+                                                  std::uint16_t(a + 1),
+                                                  std::uint16_t(a + 2),
+                                                  std::uint16_t(a + 1),
+                                                  std::uint16_t(a + 3),
+                                                  std::uint16_t(a + 2)};
+        std::copy(std::begin(quad), std::end(quad), list + 6 * i);
+    }
+    NiPointer<NiNode> root = level_test::MakeNode("Scene Root");
+    NiNode* receiver =
+        level_test::MakeNode("CHC0", "[Viz]\r\nIsShadowReceiver=1\r\n[PHYSICS]\r\nActive=0\r\n", root);
+    receiver->SetTranslate(moved);
+    receiver->AttachChild(new NiTriShape(vertices, points, nullptr, nullptr, nullptr, 2 * kSteps, list));
+    root->Update(0.0f, true);
+    return root;
+}
+
+// The sets a ring of ten chunks takes from the scene's skin.
+std::vector<std::vector<std::int32_t>> ReceiverSets(NiNode* root)
+{
+    CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
+    CVoskRaceChunkSystem& system = *manager->GetChunkSystem();
+    MakeRing(system, 10, 1000.0f);
+    CVoskRCPtr<CShadowSkin> skin = CShadowSkin::Create(root);
+    manager->SetShadowSkin(skin.Get());
+    std::vector<std::vector<std::int32_t>> sets;
+    for (std::int32_t i = 0; i < system.GetChunkCount(); ++i)
+        for (const CShadowSkinTriangles* set :
+             {system.GetChunk(i)->m_spSharedTriangles.Get(), system.GetChunk(i)->m_spOwnTriangles.Get()})
+            sets.emplace_back(set->m_aTriangles.begin(), set->m_aTriangles.end());
+    return sets;
+}
+
+} // namespace
+
+// A collected skin's sets are kept by what the skin was collected from: the
+// same receivers find their record again, and a receiver moved or a corner
+// of its geometry changed misses it (a forged record of the same key shows
+// which is taken).
+TEST_F(ShadowSkinCookedTest, ChangedReceiversMissTheCookedSets)
+{
+    const auto built = ReceiverSets(ReceiverScene());
+    const auto builtMoved = ReceiverSets(ReceiverScene(NiPoint3(0, 0, 3)));
+    const auto builtBent = ReceiverSets(ReceiverScene(NiPoint3(0, 0, 0), NiPoint3(0, 300, 0)));
+    ASSERT_NE(builtBent, built) << "the bent corner moves a triangle between slabs";
+    PhysKitSetCookedFolder((Dir() / "cooked").string().c_str());
+    EXPECT_EQ(ReceiverSets(ReceiverScene()), built);
+    std::vector<std::uint32_t> words = {1, 3, 1, 3};
+    words.resize(words.size() + 18, 0);
+    Forge(Record(), words);
+    const auto taken = ReceiverSets(ReceiverScene());
+    ASSERT_EQ(taken.size(), 20u);
+    EXPECT_EQ(taken[0], std::vector<std::int32_t>{3}) << "the same receivers take the record";
+    EXPECT_EQ(ReceiverSets(ReceiverScene(NiPoint3(0, 0, 3))), builtMoved);
+    EXPECT_EQ(ReceiverSets(ReceiverScene(NiPoint3(0, 0, 0), NiPoint3(0, 300, 0))), builtBent);
 }

@@ -8,6 +8,8 @@
 #include "physics/PhysicsTestWorld.h"
 #include "platform/physics/PhysicsKit.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -150,6 +152,68 @@ TEST(TriangleCollectorTest, LeavesOutCornersANonFiniteTransformMakesNowhere)
             CTriangleCollector collector(root);
             const auto& points = collector.GetTriangles(mode, mode != CTriangleCollector::MODE_TRIANGLES);
             EXPECT_EQ(points.GetSize(), 3u) << "case " << bad << " mode " << mode;
+        }
+    }
+}
+
+// A shape of the points whose triangles name them by index.
+NiTriShape* Indexed(const std::vector<NiPoint3>& points, const std::vector<std::uint16_t>& corners)
+{
+    auto* copy = new NiPoint3[points.size()];
+    std::copy(points.begin(), points.end(), copy);
+    auto* list = new std::uint16_t[corners.size()];
+    std::copy(corners.begin(), corners.end(), list);
+    return new NiTriShape(static_cast<std::uint16_t>(points.size()), copy, nullptr, nullptr, nullptr,
+                          static_cast<std::uint16_t>(corners.size() / 3), list);
+}
+
+// A grid's triangles through shared corners come out as the same triangles
+// with corners of their own (each vertex is moved once for all triangles
+// that name it); a vertex that is nowhere takes only its own triangles out.
+TEST(TriangleCollectorTest, SharedCornersGiveWhatSeparateCornersGive)
+{
+    constexpr std::uint16_t kSide = 4; // 4 x 4 quads: 25 vertices, 32 triangles
+    std::vector<NiPoint3> grid;
+    for (std::uint16_t y = 0; y <= kSide; ++y)
+        for (std::uint16_t x = 0; x <= kSide; ++x)
+            grid.emplace_back(1.37f * x, 0.91f * y, 0.05f * float(x * y));
+    std::vector<std::uint16_t> corners, own;
+    for (std::uint16_t y = 0; y < kSide; ++y)
+        for (std::uint16_t x = 0; x < kSide; ++x) {
+            const std::uint16_t a = y * (kSide + 1) + x, b = a + 1, c = a + kSide + 1, d = c + 1;
+            corners.insert(corners.end(), {a, b, c, b, d, c});
+        }
+    for (std::uint16_t i = 0; i < corners.size(); ++i)
+        own.push_back(i);
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "a vertex that is nowhere" : "every vertex somewhere");
+        std::vector<NiPoint3> points = grid;
+        if (broken)
+            points[6] = NiPoint3(std::numeric_limits<float>::quiet_NaN(), 0, 0); // in six triangles
+        std::vector<NiPoint3> unrolled;
+        for (std::uint16_t i : corners)
+            unrolled.push_back(points[i]);
+        std::vector<std::vector<NiPoint3>> results;
+        for (NiTriShape* shape : {Indexed(points, corners), Indexed(unrolled, own)}) {
+            NiPointer<NiNode> root = Node(nullptr);
+            shape->SetRotate(NiMatrix3(0.8f, -0.6f, 0, 0.6f, 0.8f, 0, 0, 0, 1));
+            shape->SetTranslate(NiPoint3(0.26f, -7.13f, 2.0f));
+            shape->SetScale(1.7f);
+            root->AttachChild(shape);
+            root->Update(0.0f, true);
+            for (std::int32_t mode : {CTriangleCollector::MODE_TRIANGLES, CTriangleCollector::MODE_SOUP,
+                                      CTriangleCollector::MODE_HULL}) {
+                CTriangleCollector collector(root);
+                const auto& got = collector.GetTriangles(mode, mode != CTriangleCollector::MODE_TRIANGLES);
+                results.emplace_back(got.begin(), got.end());
+            }
+        }
+        EXPECT_EQ(results[0].size(), broken ? 3u * 26u : 3u * 32u);
+        for (int mode = 0; mode < 3; ++mode) {
+            ASSERT_EQ(results[mode].size(), results[3 + mode].size()) << "mode " << mode;
+            for (std::size_t i = 0; i < results[mode].size(); ++i)
+                EXPECT_EQ(std::memcmp(&results[mode][i], &results[3 + mode][i], sizeof(NiPoint3)), 0)
+                    << "mode " << mode << " point " << i;
         }
     }
 }

@@ -306,7 +306,7 @@ void CRaceTrackController::CreatePlayers()
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(m_kSettings.m_bCulling, false);
     manager->SetSettingsFileName(m_kSettings.m_kTrackIniFile);
     level->SetVizMgr(manager.Get(), 0);
-    m_spSkin = CShadowSkin::Create(root, level);
+    m_spSkin = CShadowSkin::Create(root);
     if (m_spSkin.IsValid())
         manager->SetShadowSkin(m_spSkin.Get());
     root->Update(0.0f, true);
