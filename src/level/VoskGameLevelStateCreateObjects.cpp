@@ -9,6 +9,7 @@
 #include "level/VoskGameLevel.h"
 #include "level/VoskGameObjectType.h"
 #include "level/VoskLevelLog.h"
+#include "level/VoskSoundProperty.h"
 #include "physics/PhysicalSurface.h"
 #include "physics/PhysicsRay.h"
 
@@ -126,6 +127,9 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         }
         return;
     case STATE_FINALIZE: {
+        // The objects are made: the parents of their removed geometry get
+        // their bounds before anything reads them.
+        m_pkRemovedBounds.reset();
         PhysicsDropPrebuiltConvexHulls();
         LinkObjects();
         CVoskGameFrameContext copy = context;
@@ -140,6 +144,8 @@ void CVoskGameLevelStateCreateObjects::Advance(const CVoskGameFrameContext& cont
         SetFinished(true);
         return;
     default: // collect, and any unknown number
+        if (!m_pkRemovedBounds)
+            m_pkRemovedBounds = std::make_unique<CVoskRemovedGraphicsBounds>();
         BeginCookedBundle();
         PreparePhysicsRoot(m_spLevel.Get());
         DeleteRequests();
@@ -161,8 +167,11 @@ void CVoskGameLevelStateCreateObjects::CreateAllNow(CApplication* application)
     DeleteRequests();
     Collect(m_spLevel.IsValid() ? m_spLevel->GetSceneRoot() : nullptr);
     ReorderByPriority();
-    for (SRequest* request : m_aRequests)
-        CreateRequest(*request, application);
+    {
+        const CVoskRemovedGraphicsBounds bounds;
+        for (SRequest* request : m_aRequests)
+            CreateRequest(*request, application);
+    }
     LinkObjects();
     DeleteRequests();
     EndCookedBundle();

@@ -22,6 +22,7 @@
 class CApplication;
 class CVoskGameLevel;
 class CVoskGameObjectType;
+class CVoskRemovedGraphicsBounds;
 class NiAVObject;
 class NiNode;
 
@@ -103,6 +104,8 @@ private:
     std::int32_t m_iCreationBudget = 10;
     bool m_bCookedBundle = false;
     std::unique_ptr<CVoskIniTextCache::CScope> m_pkTextScope;
+    // Open from collection to the end of creation (see VoskRemoveGraphics).
+    std::unique_ptr<CVoskRemovedGraphicsBounds> m_pkRemovedBounds;
 };
 
 // The classification of one scene node for scene walkers.

@@ -213,16 +213,20 @@ void CVoskGameObjectPhysics::ReadSettings(CVoskGameObject* owner, CVoskIniFile* 
         m_sSurfaceName = VoskString::Format("%s%s", skinId.GetChars(), feed.GetChars());
     } else {
         // Geometry data addresses: keys inside this run only, never stored.
+        // Appended in place, each written to a buffer on the stack.
         VoskString name;
         if (node) {
             collector.Collect();
+            char address[40];
             for (std::uint32_t i = 0; i < collector.GetGeometryCount(); ++i) {
                 NiTriBasedGeom* geometry = collector.GetGeometry(i);
-                name = name + VoskString::Format(
-                                  "%p", static_cast<void*>(geometry ? geometry->GetModelData() : nullptr));
+                std::snprintf(address, sizeof(address), "%p",
+                              static_cast<void*>(geometry ? geometry->GetModelData() : nullptr));
+                name += address;
             }
         }
-        m_sSurfaceName = name + VoskString("Geom");
+        name += "Geom";
+        m_sSurfaceName = name;
     }
     if (world) {
         surface = world->FindSurface(m_sSurfaceName);

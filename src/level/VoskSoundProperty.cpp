@@ -6,6 +6,9 @@
 #include "app/sound/SndEngine.h"
 #include "engine/scene/NiNode.h"
 
+#include <unordered_set>
+#include <vector>
+
 CVoskSoundProperty::CVoskSoundProperty() = default;
 
 CVoskSoundProperty::~CVoskSoundProperty() = default;
@@ -65,6 +68,41 @@ void CVoskSoundProperty::SetEnabled(bool on)
 
 bool CVoskSoundProperty::IsActive() const { return m_ucEnabled && m_spSource.IsValid() && m_ucFrameCalled; }
 
+namespace {
+
+// The parents waiting for their bounds while a scope is open, in the order
+// of their first removal.
+struct SPendingBounds {
+    std::uint32_t m_uiDepth = 0;
+    std::vector<NiPointer<NiNode>> m_kParents;
+    std::unordered_set<const NiNode*> m_kListed;
+};
+
+thread_local SPendingBounds t_kPendingBounds;
+
+// A large unanimated node keeps its bound: refreshing it for each of many
+// removed children would cost a whole walk each time.
+void UpdateParentBound(NiNode* parent)
+{
+    if (!VoskIsLargeUnanimatedNode(parent))
+        parent->Update(-1.0f, true);
+}
+
+} // namespace
+
+CVoskRemovedGraphicsBounds::CVoskRemovedGraphicsBounds() { ++t_kPendingBounds.m_uiDepth; }
+
+CVoskRemovedGraphicsBounds::~CVoskRemovedGraphicsBounds()
+{
+    if (--t_kPendingBounds.m_uiDepth > 0)
+        return;
+    std::vector<NiPointer<NiNode>> parents;
+    parents.swap(t_kPendingBounds.m_kParents);
+    t_kPendingBounds.m_kListed.clear();
+    for (const NiPointer<NiNode>& parent : parents)
+        UpdateParentBound(parent);
+}
+
 void CVoskNiObjectIteratorRemoveGraphics::Visit(NiAVObject* object, bool& descend)
 {
     NiNode* node = NiDynamicCast<NiNode>(object);
@@ -80,10 +118,10 @@ void CVoskNiObjectIteratorRemoveGraphics::Visit(NiAVObject* object, bool& descen
         if (NiNode* parent = node->GetParent()) {
             NiPointer<NiNode> hold(node);
             parent->DetachChild(node);
-            // A large unanimated node keeps its bound: refreshing it for each
-            // of many removed children would cost a whole walk each time.
-            if (!VoskIsLargeUnanimatedNode(parent))
-                parent->Update(-1.0f, true);
+            if (t_kPendingBounds.m_uiDepth == 0)
+                UpdateParentBound(parent);
+            else if (t_kPendingBounds.m_kListed.insert(parent).second)
+                t_kPendingBounds.m_kParents.emplace_back(parent);
         }
         descend = false;
     } else {

@@ -57,3 +57,17 @@ public:
 
 // Runs the pass over the node; true when the node itself was removed.
 bool VoskRemoveGraphics(NiAVObject* node, bool defaultRemove);
+
+// While a scope is open on a thread, the parents the pass removes geometry
+// from there have their bounds brought up to date once each, as the last
+// scope closes, instead of after every removal: a level's load removes the
+// geometry of many objects under the same parents, and nothing reads those
+// bounds before its objects are all made. Scopes nest; opened and closed on
+// one thread.
+class CVoskRemovedGraphicsBounds {
+public:
+    CVoskRemovedGraphicsBounds();
+    ~CVoskRemovedGraphicsBounds();
+    CVoskRemovedGraphicsBounds(const CVoskRemovedGraphicsBounds&) = delete;
+    CVoskRemovedGraphicsBounds& operator=(const CVoskRemovedGraphicsBounds&) = delete;
+};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace level_test;
 
 namespace {
@@ -115,30 +117,41 @@ TEST(RemoveGraphicsTest, ParentBoundIsRefreshedUnlessLargeAndUnanimated)
 {
     // A far hull under a parent of 102 children: removing it shrinks the
     // parent's bound unless the parent is large and has no controller, whether
-    // or not the parent is a root.
+    // or not the parent is a root; while a load's scope is open, only as it
+    // closes.
     const struct {
         bool underRoot;
         bool animated;
         bool refreshed;
     } cases[] = {{false, false, false}, {true, false, false}, {false, true, true}, {true, true, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "under root " << c.underRoot << ", animated " << c.animated);
-        NiPointer<NiNode> top(MakeNode("top"));
-        NiNode* parent = c.underRoot ? MakeNode("parent", nullptr, top) : top.Get();
-        parent->AttachChild(MakeCubeShape(1.0f)); // what stays, at the origin
-        for (int i = 0; i < 100; ++i)             // 101 children stay
-            MakeNode("leaf", nullptr, parent);
-        NiPointer<NiNode> hull(MakeNode("hull", "[Physics]\r\nRemoveGraphics=1\r\n", parent));
-        hull->AttachChild(MakeCubeShape(1.0f));
-        hull->SetTranslate(NiPoint3(1000.0f, 0.0f, 0.0f));
-        if (c.animated)
-            (new IdleController)->SetTargetObject(parent);
-        top->Update(0.0f, true);
-        ASSERT_GT(parent->GetWorldBound().GetRadius(), 10.0f);
-        VoskRemoveGraphics(hull, false);
-        EXPECT_EQ(hull->GetParent(), nullptr);
-        EXPECT_EQ(parent->GetWorldBound().GetRadius() < 10.0f, c.refreshed);
-    }
+    for (const auto& c : cases)
+        for (const bool deferred : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "under root " << c.underRoot << ", animated " << c.animated
+                                            << ", deferred " << deferred);
+            NiPointer<NiNode> top(MakeNode("top"));
+            NiNode* parent = c.underRoot ? MakeNode("parent", nullptr, top) : top.Get();
+            parent->AttachChild(MakeCubeShape(1.0f)); // what stays, at the origin
+            for (int i = 0; i < 100; ++i)             // 101 children stay
+                MakeNode("leaf", nullptr, parent);
+            NiPointer<NiNode> hull(MakeNode("hull", "[Physics]\r\nRemoveGraphics=1\r\n", parent));
+            hull->AttachChild(MakeCubeShape(1.0f));
+            hull->SetTranslate(NiPoint3(1000.0f, 0.0f, 0.0f));
+            if (c.animated)
+                (new IdleController)->SetTargetObject(parent);
+            top->Update(0.0f, true);
+            ASSERT_GT(parent->GetWorldBound().GetRadius(), 10.0f);
+            {
+                // With a scope open (a level's load), the bound waits for its end.
+                std::optional<CVoskRemovedGraphicsBounds> scope;
+                if (deferred)
+                    scope.emplace();
+                VoskRemoveGraphics(hull, false);
+                EXPECT_EQ(hull->GetParent(), nullptr);
+                if (deferred)
+                    EXPECT_GT(parent->GetWorldBound().GetRadius(), 10.0f);
+            }
+            EXPECT_EQ(parent->GetWorldBound().GetRadius() < 10.0f, c.refreshed);
+        }
 }
 
 } // namespace
