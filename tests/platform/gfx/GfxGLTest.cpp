@@ -1156,6 +1156,71 @@ TEST_F(GfxGLTest, VertexBufferDrawsFromALaterFirstVertex)
     }
 }
 
+// A buffer filled once keeps its vertices only in GL after its first draw; a
+// later lock reads them back from there, so a write that changes part of the
+// vertices (a skin moving positions, colours left as they were) draws the
+// whole of them, and the refilled buffer keeps its memory copy.
+TEST_F(GfxGLTest, VertexBufferGivesUpItsCopyAtUploadAndLocksReadItBack)
+{
+    MakeVertexColourTarget();
+    struct V {
+        float x, y, z;
+        std::uint32_t color;
+    };
+    VertexBufferDesc vd;
+    vd.fvf = FVF_XYZ | FVF_DIFFUSE;
+    vd.numVertices = 4;
+    Ref<VertexBuffer> vb;
+    ASSERT_EQ(d3d->CreateVertexBuffer(vd, &vb, 0), OK);
+    auto* gl = dynamic_cast<gl::VertexBufferGL*>(vb.p);
+    ASSERT_NE(gl, nullptr);
+    // A red square over the left half of the target.
+    V square[4];
+    for (int k = 0; k < 4; ++k)
+        square[k] = {k & 2 ? 0.0f : -1.0f, k & 1 ? 1.0f : -1.0f, 0.5f, 0xFFFF0000u};
+    void* data = nullptr;
+    ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY | LOCK_DISCARDCONTENTS, &data, nullptr), OK);
+    std::memcpy(data, square, sizeof(square));
+    ASSERT_EQ(vb->Unlock(), OK);
+    const std::uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, idx, 6, 0), OK);
+    EXPECT_TRUE(gl->CopyDropped());
+    EXPECT_EQ(gl->Data(), nullptr);
+    EXPECT_EQ(PixelAt(back, 40, 60), 0xFF0000u);
+    ASSERT_EQ(device->DrawPrimitiveVB(PT_TRIANGLESTRIP, vb, 0, 4, 0), OK);
+    EXPECT_EQ(PixelAt(back, 40, 60), 0xFF0000u);
+
+    // Positions moved to the right half; the colours stay as GL holds them.
+    std::uint32_t bytes = 0;
+    ASSERT_EQ(vb->Lock(LOCK_WAIT | LOCK_WRITEONLY, &data, &bytes), OK);
+    ASSERT_EQ(bytes, sizeof(square));
+    auto* v = static_cast<V*>(data);
+    EXPECT_EQ(std::memcmp(v, square, sizeof(square)), 0);
+    for (int k = 0; k < 4; ++k)
+        v[k].x += 1.0f;
+    ASSERT_EQ(vb->Unlock(), OK);
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0), OK);
+    for (int draw = 0; draw < 2; ++draw) {
+        SCOPED_TRACE(draw);
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(PT_TRIANGLELIST, vb, 0, 4, idx, 6, 0), OK);
+        EXPECT_EQ(PixelAt(back, 120, 60), 0xFF0000u);
+        EXPECT_EQ(PixelAt(back, 40, 60), 0x000000u);
+        EXPECT_FALSE(gl->CopyDropped());
+    }
+    // A discarding lock of a dropped copy hands out the buffer's size too.
+    Ref<VertexBuffer> other;
+    ASSERT_EQ(d3d->CreateVertexBuffer(vd, &other, 0), OK);
+    ASSERT_EQ(other->Lock(LOCK_WAIT | LOCK_WRITEONLY | LOCK_DISCARDCONTENTS, &data, nullptr), OK);
+    std::memcpy(data, square, sizeof(square));
+    ASSERT_EQ(other->Unlock(), OK);
+    ASSERT_EQ(device->DrawPrimitiveVB(PT_TRIANGLESTRIP, other, 0, 4, 0), OK);
+    bytes = 0;
+    ASSERT_EQ(other->Lock(LOCK_WAIT | LOCK_WRITEONLY | LOCK_DISCARDCONTENTS, &data, &bytes), OK);
+    EXPECT_EQ(bytes, sizeof(square));
+    EXPECT_NE(data, nullptr);
+    ASSERT_EQ(other->Unlock(), OK);
+}
+
 // Index lists drawn with vertices in GL are kept in GL: a list the caller
 // rewrites in place draws its new indices, and one that reaches past the
 // vertices drawn is refused however often it was drawn before.

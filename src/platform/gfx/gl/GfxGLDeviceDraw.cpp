@@ -91,7 +91,8 @@ Result DeviceGL::Draw(std::uint32_t type, std::uint32_t fvf, const std::uint8_t*
     const std::uint32_t active = ActiveStages();
     RefreshPalettes(active);
     const bool screen = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
-    const std::uint8_t* first = base + std::size_t(start) * stride;
+    // Null when every vertex is in GL (a buffer without its memory copy).
+    const std::uint8_t* first = base ? base + std::size_t(start) * stride : nullptr;
 
     // What GL does not hold yet goes through the stream ring in one write:
     // screen positions made homogeneous, (x, y, z, 1) / rhw for

@@ -299,11 +299,17 @@ private:
 };
 
 // Vertices in memory with a GL copy, and the index lists drawn with them
-// kept in a GL element buffer.
+// kept in a GL element buffer. A buffer filled once gives up its memory copy
+// at its upload (GL holds the vertices, nothing reads them there again); a
+// later lock brings the copy back from GL, and a buffer refilled after its
+// upload keeps its copy from then on (its fills are streamed from it).
 class VertexBufferGL : public BasicVertexBuffer {
 public:
     explicit VertexBufferGL(const VertexBufferDesc& desc);
     ~VertexBufferGL() override;
+    Result Lock(std::uint32_t flags, void** data, std::uint32_t* bytes) override;
+    // Whether the memory copy was given up (Data() is null then).
+    bool CopyDropped() const { return m_bDropped; }
     // The GL buffer a draw of vertices [start, start + count) reads and the
     // byte offset of vertex start in it, or 0 to draw from memory. Content is
     // uploaded at its first draw and drawn from GL from then on. A buffer
@@ -334,6 +340,8 @@ private:
     ContextRef m_kRef;
     GLuint m_uiBuffer = 0;
     bool m_bUploaded = false;
+    bool m_bDropped = false;        // the memory copy waits in GL
+    bool m_bRefilled = false;       // locked again after an upload: keeps its copy
     std::uint32_t m_uiUploaded = 0; // content revision of the GL copy
     // The ring copy of vertices [m_uiStreamFirst, + m_uiStreamCount) of a
     // content revision, valid while the ring keeps its generation.

@@ -658,6 +658,26 @@ VertexBufferGL::~VertexBufferGL()
     }
 }
 
+Result VertexBufferGL::Lock(std::uint32_t flags, void** data, std::uint32_t* bytes)
+{
+    if (!data)
+        return ERR_INVALIDPARAMS;
+    if (m_bLocked)
+        return ERR_SURFACEBUSY;
+    if (m_bUploaded)
+        m_bRefilled = true;
+    if (m_bDropped) {
+        // The copy comes back from GL, unless the caller discards the contents.
+        m_kData.assign(std::size_t(m_uiStride) * m_kDesc.numVertices, 0);
+        if (!(flags & LOCK_DISCARDCONTENTS) && !m_kData.empty()) {
+            Context::Get()->BindArrayBuffer(m_uiBuffer);
+            glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_kData.size()), m_kData.data());
+        }
+        m_bDropped = false;
+    }
+    return BasicVertexBuffer::Lock(flags, data, bytes);
+}
+
 GLuint VertexBufferGL::DrawSource(std::uint32_t start, std::uint32_t count, std::size_t& offset)
 {
     const std::uint32_t content = GetContentRevision();
@@ -700,6 +720,10 @@ GLuint VertexBufferGL::DrawSource(std::uint32_t start, std::uint32_t count, std:
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_kData.size()), m_kData.data(), GL_STATIC_DRAW);
     m_bUploaded = true;
     m_uiUploaded = content;
+    if (!m_bRefilled) {
+        std::vector<std::uint8_t>().swap(m_kData);
+        m_bDropped = true;
+    }
     offset = std::size_t(start) * m_uiStride;
     return m_uiBuffer;
 }
