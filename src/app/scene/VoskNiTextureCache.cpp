@@ -30,7 +30,7 @@ NiTexture* CVoskNiTextureCache::Find(const char* fileName) const
     return nullptr;
 }
 
-NiTexture* CVoskNiTextureCache::Load(const char* fileName)
+NiTexture* CVoskNiTextureCache::Load(const char* fileName, bool readAtFirstDraw)
 {
     if (!fileName)
         return nullptr;
@@ -56,7 +56,13 @@ NiTexture* CVoskNiTextureCache::Load(const char* fileName)
         texture = NiFindTextureFile(back.GetChars());
     }
     if (!texture) {
+        const bool precache = NiTexture::GetPrecache();
+        if (readAtFirstDraw)
+            NiTexture::SetPrecache(false);
         NiPointer<NiSourceTexture> made = NiSourceTexture::Create(name.GetChars());
+        NiTexture::SetPrecache(precache);
+        if (made && readAtFirstDraw)
+            made->SetReadWhenDrawn(true);
         if (made) {
             NiSetTextureFile(name.GetChars(), made);
             texture = made.Get();

@@ -16,8 +16,11 @@ public:
 
     // The cached texture, or a new one for the file; null when the file cannot
     // be made into a texture (a later request tries again). The cache keeps
-    // the reference; a caller that keeps the texture adds its own.
-    NiTexture* Load(const char* fileName);
+    // the reference; a caller that keeps the texture adds its own. With
+    // readAtFirstDraw a new texture's file is read when a renderer first
+    // draws it (a file that cannot be used then draws as the renderer's
+    // placeholder): textures that may never be drawn hold no pixels.
+    NiTexture* Load(const char* fileName, bool readAtFirstDraw = false);
     // The texture of the first entry of that name; never loads.
     NiTexture* Find(const char* fileName) const;
 

@@ -103,7 +103,9 @@ void CVoskNiFont::CreateRenderProperties(const VoskString& textureName, CVoskNiE
 {
     const VoskString path = ResolvePath(services, (textureName + ".NIF").GetChars(), FONT_TEXTURE_KIND);
     CVoskNiTextureCache* cache = services ? services->GetTextureCache() : nullptr;
-    NiTexture* texture = cache ? cache->Load(path.GetChars()) : nullptr;
+    // Fonts are loaded at start-up and many are drawn only on some screens:
+    // each reads its texture when it is first drawn.
+    NiTexture* texture = cache ? cache->Load(path.GetChars(), true) : nullptr;
 
     m_spTexturing = new NiTexturingProperty;
     m_spTexturing->SetBaseTexture(texture);

@@ -56,6 +56,11 @@ public:
     bool GetFixedImage() const { return m_bFixedImage; }
     void SetFixedImage(bool fixed) { m_bFixedImage = fixed; }
 
+    // A texture read when a renderer first draws it: the scene loads' precache
+    // passes leave it alone, so one that is never drawn holds no pixels.
+    bool GetReadWhenDrawn() const { return m_bReadWhenDrawn; }
+    void SetReadWhenDrawn(bool later) { m_bReadWhenDrawn = later; }
+
 protected:
     NiSourceTexture();
     explicit NiSourceTexture(const FormatPreferences& preferences);
@@ -67,6 +72,7 @@ protected:
     char* m_pcLoadPath = nullptr;
     NiPointer<NiPixelData> m_spPixelData;
     bool m_bFixedImage = true;
+    bool m_bReadWhenDrawn = false;
 };
 
 // Cube-map kinds known only by their type records.

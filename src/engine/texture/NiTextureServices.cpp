@@ -58,7 +58,7 @@ unsigned int VoskPrecacheTextureFiles()
         NiPointer<NiTexture> texture;
         map->GetNext(pos, name, texture);
         NiSourceTexture* source = NiDynamicCast<NiSourceTexture>(texture.Get());
-        if (source && !source->GetRendererData())
+        if (source && !source->GetRendererData() && !source->GetReadWhenDrawn())
             pending.push_back({name, source});
     }
     // The map's names are used only here, before any renderer runs.

@@ -145,9 +145,18 @@ TEST_F(VoskNiCacheTest, TextureCacheNormalisesNamesAndRetriesFailedTextures)
         EXPECT_EQ(cache->Load("broken.bmp"), nullptr);
         EXPECT_EQ(cache->Load("BROKEN.bmp"), nullptr);
         EXPECT_EQ(cache->GetEntryCount(), 2u);
+        // One read at its first draw asks no renderer now, and leaves the
+        // precache switch as it was.
+        NiTexture* later = cache->Load("font.bmp", true);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->GetRendererData(), nullptr);
+        EXPECT_TRUE(static_cast<NiSourceTexture*>(later)->GetReadWhenDrawn());
+        EXPECT_TRUE(NiTexture::GetPrecache());
+        EXPECT_EQ(cache->Load("font.bmp"), later);
+        EXPECT_EQ(cache->GetEntryCount(), 3u);
         renderer->m_bTexturesWork = true;
         EXPECT_NE(cache->Load("broken.bmp"), nullptr);
-        EXPECT_EQ(cache->GetEntryCount(), 2u);
+        EXPECT_EQ(cache->GetEntryCount(), 3u);
     }
     NiTexture::SetPrecache(precache);
     cache = nullptr;

@@ -600,15 +600,19 @@ TEST_F(NiTexturePrecacheTest, PassCountsFailuresAndReportsProgress)
     EXPECT_EQ(VoskPrecacheTextureFiles(), 3u);
     EXPECT_EQ(g_progressCalls, 14u);
 
-    // Built textures are skipped; a step count of 0 reports nothing.
+    // Built textures and those read when first drawn are skipped; a step
+    // count of 0 reports nothing.
     renderer->m_bFail = false;
     NiPointer<NiTexture> built = NiFindTextureFile("t2.bmp");
     static_cast<NiSourceTexture*>(built.Get())->PrecacheOnAllRenderers();
+    NiPointer<NiTexture> later = NiFindTextureFile("t3.bmp");
+    static_cast<NiSourceTexture*>(later.Get())->SetReadWhenDrawn(true);
     renderer->m_akCalls.clear();
     VoskSetPrecacheProgressSteps(0);
     g_progressCalls = 0;
     EXPECT_EQ(VoskPrecacheTextureFiles(), 0u);
-    EXPECT_EQ(renderer->m_akCalls.size(), 2u);
+    EXPECT_EQ(CalledTextures(*renderer), (std::vector<NiTexture*>{NiFindTextureFile("t1.bmp")}));
+    EXPECT_EQ(later->GetRendererData(), nullptr);
     EXPECT_EQ(g_progressCalls, 0u);
 
     // With nothing to precache the count is still reached.
