@@ -229,6 +229,29 @@ TEST_F(SndEnginePCTest, ThreeDSourcesAreHeardOnTheirSideAndStopOutOfRange)
     EXPECT_GT(Measure(Render(4410)).right, 0.01);
 }
 
+// A 3D sound reaches the room's reverb through its voice's one send: a short
+// blip in a concert hall still rings half a second later, in a small room
+// it has died away.
+TEST_F(SndEnginePCTest, RoomsRingOnAfterThreeDSoundsEnd)
+{
+    auto ringing = [&](std::int32_t room) {
+        engine->SetRoomType(room);
+        CVoskRCPtr<CSndSource> s = engine->CreateSource("ROAR", true, 0);
+        EXPECT_TRUE(s.IsValid());
+        const float near[3] = {0, 2, 0};
+        s->SetPosition(near);
+        EXPECT_TRUE(s->Play(false));
+        engine->Update();
+        Render(44100 / 2); // the 0.05 s blip and the early reflections
+        const double level = Measure(Render(44100 / 4)).left;
+        Render(44100 * 5); // the tail dies away before the next room
+        return level;
+    };
+    const double small = ringing(1), hall = ringing(3);
+    EXPECT_GT(hall, 1e-3);
+    EXPECT_GT(hall, 10 * small);
+}
+
 TEST_F(SndEnginePCTest, StreamsPlayThroughTheFileSystemAndLoop)
 {
     CVoskRCPtr<CSndSource> s = engine->CreateSource("SONG", false, 0);
