@@ -147,8 +147,9 @@ TEST(RemoveGraphicsTest, ParentBoundIsRefreshedUnlessLargeAndUnanimated)
                     scope.emplace();
                 VoskRemoveGraphics(hull, false);
                 EXPECT_EQ(hull->GetParent(), nullptr);
-                if (deferred)
+                if (deferred) {
                     EXPECT_GT(parent->GetWorldBound().GetRadius(), 10.0f);
+                }
             }
             EXPECT_EQ(parent->GetWorldBound().GetRadius() < 10.0f, c.refreshed);
         }

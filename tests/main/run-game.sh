@@ -8,8 +8,9 @@
 # audio device. The game is ended only when it stops saying anything: no new
 # output for KORVU_GAME_QUIET (60) seconds times the machine's load per core
 # (at least 1), so a busy machine that runs the game slowly but steadily is
-# waited for; KORVU_GAME_TIMEOUT (600) seconds bound the whole run (a race
-# says something every second, so only this ends one that is stuck). Exits
+# waited for; KORVU_GAME_TIMEOUT (600) seconds, times the same load per
+# core, bound the whole run (a race says something every second and a key
+# driver's presses are said too, so only this ends one that is stuck). Exits
 # with the game's exit code (124 when it was ended, 128+n on signal n). Ends
 # only the processes it started.
 # With KORVU_XVFB_SHOT=FILE (x11) what the X screen shows is copied to FILE
@@ -54,11 +55,11 @@ esac
 ( cd "$folder" && exec "$exe" "$@" ) >>"$log" 2>&1 </dev/null &
 game=$!
 cores=$(nproc)
-# Seconds of silence allowed now: the quiet limit times the load per core.
-quiet_limit() {
+# Seconds allowed now: the given limit times the load per core (at least 1).
+loaded_limit() {
   local load
   read -r load _ </proc/loadavg
-  awk -v q="${KORVU_GAME_QUIET:-60}" -v l="$load" -v c="$cores" \
+  awk -v q="$1" -v l="$load" -v c="$cores" \
     'BEGIN { f = l / c; if (f < 1) f = 1; printf "%d", q * f }'
 }
 start=$SECONDS last_size=-1 last_change=$SECONDS shot_taken= ended=
@@ -71,8 +72,10 @@ while kill -0 "$game" 2>/dev/null; do
   size=$(stat -c %s "$log" 2>/dev/null || echo 0)
   if [ "$size" != "$last_size" ]; then
     last_size=$size last_change=$SECONDS
-  elif { (( SECONDS - last_change > ${KORVU_GAME_QUIET:-60} )) && (( SECONDS - last_change > $(quiet_limit) )); } ||
-    (( SECONDS - start > ${KORVU_GAME_TIMEOUT:-600} )); then
+  elif { (( SECONDS - last_change > ${KORVU_GAME_QUIET:-60} )) &&
+    (( SECONDS - last_change > $(loaded_limit "${KORVU_GAME_QUIET:-60}") )); } ||
+    { (( SECONDS - start > ${KORVU_GAME_TIMEOUT:-600} )) &&
+    (( SECONDS - start > $(loaded_limit "${KORVU_GAME_TIMEOUT:-600}") )); }; then
     echo "run-game.sh: ended after $(( SECONDS - start )) s, $(( SECONDS - last_change )) s without a word" >>"$log"
     kill -TERM "$game" 2>/dev/null
     for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done

@@ -331,7 +331,7 @@ std::vector<ShownText> TableIds(const char* table, const char* key)
         std::stringstream list(file->GetSectionAt(i)->GetString(key, "").GetChars());
         for (std::string id; std::getline(list, id, ',');)
             if (!id.empty() && seen.insert(std::stoi(id)).second)
-                ids.push_back(static_cast<std::int32_t>(std::stoi(id)));
+                ids.emplace_back(std::in_place_type<std::int32_t>, std::stoi(id));
     }
     return ids;
 }
