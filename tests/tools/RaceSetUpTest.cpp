@@ -409,6 +409,11 @@ TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndAComputerCopDrivesAsACop)
     // The computer cop player drives with the cops' driver, listed apart
     // from the racers; outside "VersusCop" its car races for nobody.
     EXPECT_EQ(race->CollectRacers().size(), 2u);
+    // The terminal's results name both humans as players.
+    std::set<std::string> names;
+    for (const SRaceResult& result : RaceResultsOf(*race))
+        names.insert(result.m_kName.GetChars());
+    EXPECT_EQ(names, (std::set<std::string>{"Player 1", "Player 2"}));
     CRaceGameLevel* level = runner.GetRaceLevel();
     ASSERT_EQ(level->GetCopDriverCount(), 1u);
     auto* cop = dynamic_cast<CAppCopVehicleDriver*>(level->GetCopDriver(0));

@@ -17,8 +17,9 @@ std::vector<SRaceResult> RaceResultsOf(const CAppGameCtrl1PlayerRace& race)
         const CAppPlayerVehicleInfo& info = racer.m_pkCar->GetRaceInfo();
         SRaceResult r;
         r.m_iPosition = info.m_iPosition;
-        const bool playerOne = info.m_iPlayerNumber == 1;
-        r.m_kName = VoskString::Format(playerOne ? "Player %d" : "Driver %d", info.m_iPlayerNumber);
+        // Numbers 1 and 2 are the human players; the computer drivers follow.
+        const bool human = info.m_iPlayerNumber == 1 || info.m_iPlayerNumber == 2;
+        r.m_kName = VoskString::Format(human ? "Player %d" : "Driver %d", info.m_iPlayerNumber);
         r.m_fTotal = info.m_fTotalTime;
         r.m_fBestLap = info.GetBestDrivenLap();
         r.m_bFinished = info.m_bFinished;

@@ -13,7 +13,7 @@ class CAppGameCtrl1PlayerRace;
 // One line of the race's results.
 struct SRaceResult {
     std::int32_t m_iPosition = 0; // 0 for the winner
-    VoskString m_kName;           // "Player %d" or "Driver %d"
+    VoskString m_kName;           // "Player %d" (a human) or "Driver %d"
     float m_fTotal = 0.0f;
     float m_fBestLap = -1.0f; // of the laps driven; below 0 without one
     bool m_bFinished = false;
