@@ -335,42 +335,51 @@ TEST_F(ChampionshipRunTest, TwoPlayerPoliceChaseToItsScreensAndBack)
     EXPECT_TRUE(OpenOn(Front::SCREEN_MAIN)) << game->StatePath();
 }
 
-// A whole championship played race by race through the finish-first cheat,
-// from a saved game whose first championship is won as its last league
-// leaves it: the selection of the second, each league chosen as the first
-// not yet completed, the standings after every race (one matched with its
-// golden frame), each league's verdict and the car it unlocks, and the
-// championship's completion with the first bonus. Then the cheat that
-// completes every league but the last one of the last championship, and
-// that league, whose completion gives the second bonus. The saved game is
-// read back from its file and compared with the progress earned.
-TEST_F(ChampionshipRunTest, AWholeChampionshipThenTheLastLeagueWithBothBonuses)
-{
-    StartAtMainMenu();
-    CAppGameData& saved = data->GetGameData();
-    CAppGameDataChampionship& progress = saved.GetChampionship();
-    progress.m_aucCompleted[0] = 1;
-    for (std::uint8_t& won : progress.m_aaucRaceWon[0])
-        won = 1;
-    progress.m_aucLocked[1] = 0;
-    progress.m_uiCurrentLeague = 1;
-    ASSERT_EQ(saved.GetBonusFlag(), 1);
+// The second championship played race by race through the finish-first
+// cheat, from a saved game whose championships before it are won as their
+// last leagues leave them and whose leagues before the first played here are
+// won: the selection of the championship, each league chosen as the first
+// not yet completed, the standings after every race, each league's verdict
+// and the car it unlocks, and after its last league the championship's
+// completion with the first bonus. Split in two so that each half of the
+// championship is a case of its own.
+class SecondChampionshipTest : public ChampionshipRunTest {
+protected:
+    // From the main menu to the second championship's leagues, the leagues
+    // before firstLeague already won.
+    void OpenTheSecondChampionship(std::uint32_t firstLeague)
+    {
+        StartAtMainMenu();
+        CAppGameData& saved = data->GetGameData();
+        CAppGameDataChampionship& progress = saved.GetChampionship();
+        progress.m_aucCompleted[0] = 1;
+        for (std::uint8_t& won : progress.m_aaucRaceWon[0])
+            won = 1;
+        for (std::uint32_t league = 0; league < firstLeague; ++league)
+            progress.m_aaucRaceWon[1][league] = 1;
+        progress.m_aucLocked[1] = 0;
+        progress.m_uiCurrentLeague = 1;
+        ASSERT_EQ(saved.GetBonusFlag(), 1);
 
-    // The first championship done, the second open and chosen at once.
-    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHAMPIONSHIP));
-    ExpectChampionships({"4/4", "0/4", "0/4", "0/4"}, 2);
-    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_LEAGUE));
-    EXPECT_EQ(data->GetMenuData().m_uiCurrentChampionship, 1u);
+        // The first championship done, the second open and chosen at once.
+        ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHAMPIONSHIP));
+        ExpectChampionships({"4/4", firstLeague == 2 ? "2/4" : "0/4", "0/4", "0/4"}, 2);
+        ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_LEAGUE));
+        EXPECT_EQ(data->GetMenuData().m_uiCurrentChampionship, 1u);
+    }
 
-    const CAppMenuDataChampionship& cup = data->GetMenuData().GetChampionship(1);
-    std::int32_t cars = 0;
-    for (std::uint32_t league = 0; league < 4; ++league) {
+    // One league of the second championship raced to its end and checked;
+    // whether it presented a car.
+    bool PlaySecondChampionshipLeague(std::uint32_t league)
+    {
         SCOPED_TRACE("league " + std::to_string(league + 1));
+        CAppGameData& saved = data->GetGameData();
+        CAppGameDataChampionship& progress = saved.GetChampionship();
+        const CAppMenuDataChampionship& cup = data->GetMenuData().GetChampionship(1);
         const CAppMenuDataLeague& entry = cup.m_akLeagues[league];
         const bool unlocksCar = entry.m_iUnlockCarId > 0 && saved.GetCarLocked(entry.m_iUnlockCarId - 1);
-        cars += unlocksCar ? 1 : 0;
         const std::vector<SAfterRace> races = PlayLeague(league, 1);
-        ASSERT_FALSE(races.empty());
+        EXPECT_FALSE(races.empty());
         // A time trial is decided by its one lap; a race series by its
         // standings after each race: four points for the win, the others
         // by their places (the cheat puts them in reverse record order).
@@ -388,9 +397,11 @@ TEST_F(ChampionshipRunTest, AWholeChampionshipThenTheLastLeagueWithBothBonuses)
                     return Text(name) + " " + std::to_string(points * int(race)) + " " +
                            std::to_string(points) + " " + std::to_string(points * int(race + 1));
                 };
-                ASSERT_EQ(after.standings.size(), 1u);
-                EXPECT_EQ(after.standings[0], (std::array<std::string, 4>{row(3012, 4), row(3040, 3),
-                                                                          row(3039, 2), row(3038, 1)}));
+                EXPECT_EQ(after.standings.size(), 1u);
+                if (after.standings.size() == 1) {
+                    EXPECT_EQ(after.standings[0], (std::array<std::string, 4>{row(3012, 4), row(3040, 3),
+                                                                              row(3039, 2), row(3038, 1)}));
+                }
             } else {
                 EXPECT_EQ(after.outcome, std::vector<std::string>{Text(3019)});
             }
@@ -422,18 +433,63 @@ TEST_F(ChampionshipRunTest, AWholeChampionshipThenTheLastLeagueWithBothBonuses)
             EXPECT_EQ(saved.GetCarLocked(entry.m_iUnlockCarId - 1), 0);
         }
         // The league selection again, or the championships once all are won.
-        ASSERT_TRUE(OpenOn(league < 3 ? Front::SCREEN_LEAGUE : Front::SCREEN_CHAMPIONSHIP))
+        EXPECT_TRUE(OpenOn(league < 3 ? Front::SCREEN_LEAGUE : Front::SCREEN_CHAMPIONSHIP))
             << game->StatePath();
+        return unlocksCar;
     }
-    EXPECT_GT(cars, 0) << "no league presented a car";
+};
+
+// Its first two leagues, the first standings matched with their golden frame.
+TEST_F(SecondChampionshipTest, TheFirstTwoLeagues)
+{
+    OpenTheSecondChampionship(0);
+    for (std::uint32_t league = 0; league < 2 && !HasFailure(); ++league)
+        PlaySecondChampionshipLeague(league);
     std::string why;
     EXPECT_TRUE(MatchesGolden("tools", "championship_standings", StandingsPanel(m_kStandingsFrame),
                               kStandingsTolerance, why))
         << why;
+    EXPECT_EQ(data->GetGameData().GetChampionship().m_aucCompleted[1], 0);
+}
+
+// Its last two leagues, then the championship's completion with the first
+// bonus: the third open, the bonus given.
+TEST_F(SecondChampionshipTest, TheLastTwoLeaguesAndTheFirstBonus)
+{
+    OpenTheSecondChampionship(2);
+    CAppGameData& saved = data->GetGameData();
+    const CAppGameDataChampionship& progress = saved.GetChampionship();
+    int cars = 0;
+    for (std::uint32_t league = 2; league < 4 && !HasFailure(); ++league)
+        cars += PlaySecondChampionshipLeague(league) ? 1 : 0;
+    EXPECT_GT(cars, 0) << "no league presented a car";
     EXPECT_EQ(progress.m_aucCompleted[1], 1);
     EXPECT_EQ(progress.m_aucLocked[2], 0);
     EXPECT_EQ(progress.m_uiCurrentLeague, 2u);
     EXPECT_EQ(saved.GetBonusFlag(), 0);
+    ExpectChampionships({"4/4", "4/4", "0/4", "0/4"}, 3);
+}
+
+// From a saved game whose first two championships are won (the first bonus
+// given), the cheat that completes every league but the last one of the
+// last championship, and that league, whose completion gives the second
+// bonus. The saved game is read back from its file and compared with the
+// progress earned.
+TEST_F(ChampionshipRunTest, TheLastLeagueThenTheSecondBonusAndTheSavedGame)
+{
+    StartAtMainMenu();
+    CAppGameData& saved = data->GetGameData();
+    CAppGameDataChampionship& progress = saved.GetChampionship();
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        progress.m_aucCompleted[c] = 1;
+        progress.m_aucLocked[c] = 0;
+        for (std::uint8_t& won : progress.m_aaucRaceWon[c])
+            won = 1;
+    }
+    progress.m_aucLocked[2] = 0;
+    progress.m_uiCurrentLeague = 2;
+    saved.SetBonusFlag(0);
+    ASSERT_TRUE(Keys({KEYB_RETURN}, Front::SCREEN_CHAMPIONSHIP));
     ExpectChampionships({"4/4", "4/4", "0/4", "0/4"}, 3);
 
     // Every league won but the last championship's last: its three races

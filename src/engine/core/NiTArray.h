@@ -53,9 +53,15 @@ public:
 private:
     static constexpr unsigned int MAX_CAPACITY = 65535;
 
-    void Reallocate(unsigned int maxSize);
+    // Sets the capacity to maxSize, with storage for at least reserve slots.
+    void Reallocate(unsigned int maxSize, unsigned int reserve = 0);
 
     T* m_pBase;
+    // Slots the storage holds: at least the capacity. Appends past 1024 slots
+    // grow the capacity 1024 at a time, but the storage doubles ahead of it,
+    // so a long run of appends copies its items a few times, not once per
+    // step; the slots between capacity and storage are kept null.
+    std::uint16_t m_usStorage = 0;
     std::uint16_t m_usMaxSize;
     std::uint16_t m_usSize;
     std::uint16_t m_usESize;
@@ -105,7 +111,9 @@ void NiTArray<T>::SetAtGrow(unsigned int index, const T& item)
         unsigned int step = m_usMaxSize < 1024u ? m_usMaxSize : 1024u;
         unsigned int need = index + 1 - m_usMaxSize;
         unsigned int grown = m_usMaxSize + (step > need ? step : need);
-        Reallocate(grown > MAX_CAPACITY ? MAX_CAPACITY : grown);
+        if (grown > MAX_CAPACITY)
+            grown = MAX_CAPACITY;
+        Reallocate(grown, grown > 1024u ? 2u * m_usStorage : grown);
     }
     SetAt(index, item);
 }
@@ -198,38 +206,47 @@ void NiTArray<T>::RemoveAll()
 }
 
 // Moves the first min(old, new) slots into fresh storage; the caller has
-// already emptied any slot at or beyond the new capacity.
+// already emptied any slot at or beyond the new capacity. A capacity that
+// grows within the storage reserved ahead moves nothing.
 template <class T>
-void NiTArray<T>::Reallocate(unsigned int maxSize)
+void NiTArray<T>::Reallocate(unsigned int maxSize, unsigned int reserve)
 {
     if (maxSize == m_usMaxSize && (maxSize == 0 || m_pBase))
         return;
+    if (maxSize > m_usMaxSize && maxSize <= m_usStorage) {
+        m_usMaxSize = static_cast<std::uint16_t>(maxSize);
+        return;
+    }
+    unsigned int storage = reserve > maxSize ? reserve : maxSize;
+    if (storage > MAX_CAPACITY)
+        storage = MAX_CAPACITY;
     T* base = nullptr;
-    if (maxSize > 0) {
-        base = static_cast<T*>(VoskMem::AllocSized(static_cast<std::uint32_t>(maxSize * sizeof(T))));
+    if (storage > 0) {
+        base = static_cast<T*>(VoskMem::AllocSized(static_cast<std::uint32_t>(storage * sizeof(T))));
         if (!base)
             return;
         unsigned int keep = maxSize < m_usMaxSize ? maxSize : m_usMaxSize;
         if constexpr (std::is_trivially_copyable_v<T>) {
             if (keep)
                 std::memcpy(base, m_pBase, keep * sizeof(T));
-            std::memset(static_cast<void*>(base + keep), 0, (maxSize - keep) * sizeof(T));
+            std::memset(static_cast<void*>(base + keep), 0, (storage - keep) * sizeof(T));
         } else {
             for (unsigned int i = 0; i < keep; ++i)
                 new (&base[i]) T(std::move(m_pBase[i]));
-            for (unsigned int i = keep; i < maxSize; ++i)
+            for (unsigned int i = keep; i < storage; ++i)
                 new (&base[i]) T(nullptr);
         }
     }
     if (m_pBase) {
         if constexpr (!std::is_trivially_destructible_v<T>) {
-            for (unsigned int i = 0; i < m_usMaxSize; ++i)
+            for (unsigned int i = 0; i < m_usStorage; ++i)
                 m_pBase[i].~T();
         }
-        VoskMem::FreeSized(m_pBase, static_cast<std::uint32_t>(m_usMaxSize * sizeof(T)));
+        VoskMem::FreeSized(m_pBase, static_cast<std::uint32_t>(m_usStorage * sizeof(T)));
     }
     m_pBase = base;
     m_usMaxSize = static_cast<std::uint16_t>(maxSize);
+    m_usStorage = static_cast<std::uint16_t>(storage);
 }
 
 // Growable array of plain values; doubles its capacity when full.

@@ -43,6 +43,37 @@ TEST(NiTArrayTest, SetAtGrowGrowsByCapacityUpTo1024)
     EXPECT_EQ(full.GetGrowBy(), 1u);
 }
 
+// Past 1024 slots the storage is reserved ahead of the capacity; what the
+// array reports and stores stays that of the 1024-slot steps.
+TEST(NiTArrayTest, LongAppendsReportTheStepCapacityAndKeepEveryItem)
+{
+    NiTArray<int*> raw(0, 1);
+    NiPointer<Item> item = new Item;
+    NiTArray<NiPointer<Item>> counted(0, 1);
+    for (unsigned int i = 0; i < 5000; ++i) {
+        raw.SetAtGrow(i, P(i % 100));
+        counted.SetAtGrow(i, i % 7 == 0 ? item : nullptr);
+        unsigned int expected = 1;
+        while (expected <= i)
+            expected += expected < 1024u ? expected : 1024u;
+        ASSERT_EQ(raw.GetAllocatedSize(), expected) << i;
+        ASSERT_EQ(counted.GetAllocatedSize(), expected) << i;
+        // Nothing is stored past the reported capacity, though storage is there.
+        raw.SetAt(expected, P(1));
+        ASSERT_EQ(raw.GetSize(), i + 1) << i;
+        ASSERT_EQ(raw.GetAt(expected), nullptr) << i;
+    }
+    for (unsigned int i = 0; i < 5000; ++i)
+        ASSERT_EQ(raw.GetAt(i), P(i % 100)) << i;
+    EXPECT_EQ(counted.GetEffectiveSize(), 715u);
+    EXPECT_EQ(item->GetRefCount(), 716u);
+    counted.SetCapacity(10);
+    EXPECT_EQ(item->GetRefCount(), 3u);
+    counted.SetAtGrow(20, item); // grows again from a shrunk storage
+    EXPECT_EQ(counted.GetAllocatedSize(), 21u);
+    EXPECT_EQ(counted.GetAt(15), nullptr);
+}
+
 TEST(NiTArrayTest, SetAtKeepsSizeAndCount)
 {
     NiTArray<int*> array(8, 4);
