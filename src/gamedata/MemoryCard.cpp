@@ -7,6 +7,7 @@
 #include "gamedata/GameDataLog.h"
 #include "gamedata/SavedGameFile.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,13 @@ std::uint32_t GetU32(const std::uint8_t* in)
 {
     return std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
            std::uint32_t(in[3]) << 24;
+}
+
+// A step that failed, with what the system said of it when it said anything
+// (error is errno just after the step).
+std::string FailedStep(const char* step, int error)
+{
+    return error != 0 ? std::string(step) + " (" + std::strerror(error) + ")" : std::string(step);
 }
 
 } // namespace
@@ -76,14 +84,16 @@ bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::u
 {
     const std::uint32_t size = save.GetSize();
     if (!name || size > kMaxBytes)
-        return Fail(ERROR_SAVE_FAILED);
+        return Fail(ERROR_SAVE_FAILED, "it is larger than a saved game may be");
     const std::string temp = VoskMakeTempFileName(name);
     bool ok = true;
     {
+        errno = 0;
         NiFile out(temp.c_str(), NiFile::WRITE_ONLY);
         if (!out.IsGood()) {
+            const int error = errno;
             out.Close();
-            return Fail(ERROR_SAVE_FAILED);
+            return Fail(ERROR_SAVE_FAILED, FailedStep("its folder does not take a new file", error));
         }
         std::uint8_t header[4];
         PutU32(header, size);
@@ -91,14 +101,21 @@ bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::u
         ok = ok && (size == 0 || out.Write(save.GetData(), size) == size);
         ok = out.Close() && ok;
     }
+    if (!ok) {
+        const int error = errno;
+        VoskRemoveFile(temp.c_str());
+        return Fail(ERROR_SAVE_FAILED, FailedStep("writing it fell short (the disk may be full)", error));
+    }
     // The previous save stays as "<name>.bak", so a damaged new one never
     // costs the player everything; a read-only save is replaced all the same
     // (the rename needs only the folder's permission).
-    ok = ok && VoskReplaceFileKeepingPrevious(temp.c_str(), name, BackupName(name).c_str());
-    if (!ok) {
+    errno = 0;
+    if (!VoskReplaceFileKeepingPrevious(temp.c_str(), name, BackupName(name).c_str())) {
+        const int error = errno;
         VoskRemoveFile(temp.c_str());
-        return Fail(ERROR_SAVE_FAILED);
+        return Fail(ERROR_SAVE_FAILED, FailedStep("the written file could not be put in its place", error));
     }
+    m_kLastReason.clear();
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     };
 
     std::int32_t GetLastError() const { return m_iLastError; }
+    // Why the last Save or Load failed, in the player's words (empty when the
+    // card does not say).
+    const std::string& GetLastReason() const { return m_kLastReason; }
 
     // False once the card in place is not the card this one was.
     virtual bool IsUnchanged() = 0;
@@ -74,6 +77,7 @@ public:
 
 protected:
     std::int32_t m_iLastError = ERROR_NONE;
+    std::string m_kLastReason;
 };
 
 // The PC card: one file per save in the working folder ("file:" root).
@@ -107,7 +111,7 @@ public:
     // Writes a temporary file beside the save, renames an existing save to
     // "<name>.bak" (".bak" in place of the extension) and the new file to the
     // name: one flush of the file, one of its folder. Any failure leaves the
-    // old save, last error -4.
+    // old save, last error -4 and its reason.
     bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) override;
     // -8 when no file of that name exists; -9 when one exists but cannot be
     // opened or read, or its size field is above 65535 or above the bytes the
@@ -138,9 +142,10 @@ private:
         m_iLastError = ERROR_NONE;
         return answer;
     }
-    bool Fail(std::int32_t error)
+    bool Fail(std::int32_t error, std::string reason = std::string())
     {
         m_iLastError = error;
+        m_kLastReason = std::move(reason);
         return false;
     }
 };

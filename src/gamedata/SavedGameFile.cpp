@@ -3,20 +3,47 @@
 
 #include "app/frame/AppSettingsFile.h"
 #include "foundation/VoskFileReplace.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/GameDataLog.h"
 #include "gamedata/MemoryCard.h"
+#include "platform/system/PlatformConsole.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
 
-// The real path of a game name for the player, else the name itself.
+// The settings folder's prefix: the memory card reads and writes through
+// the file system's prefixes.
+constexpr const char* kSavePrefix = "save:";
+
+// The real path of a game name for the player: the file's where it exists, a
+// name under the settings folder's prefix in that folder, else the name.
 VoskString Shown(const char* name)
 {
     std::string real;
-    return VoskString(VoskResolveExistingFile(name, real) ? real.c_str() : name);
+    if (VoskResolveExistingFile(name, real))
+        return VoskString(real.c_str());
+    const std::size_t prefix = std::strlen(kSavePrefix);
+    if (!AppGetSettingsFolder().IsEmpty() && std::strncmp(name, kSavePrefix, prefix) == 0)
+        return VoskString((std::string(AppGetSettingsFolder().GetChars()) + (name + prefix)).c_str());
+    return VoskString(name);
+}
+
+// Says once on the terminal that a save failed: where, why and what stands
+// instead (a second failure of the same kind says nothing new).
+void TellSaveFailed(const char* name, const char* reason)
+{
+    const VoskString shown = Shown(name);
+    std::string real;
+    const bool saved = VoskResolveExistingFile(name, real);
+    const std::string line = std::string("cannot save the game to ") + shown.GetChars() + ": " + reason +
+                             "; " + (saved ? "the saved game there stays as it was" : "nothing is saved") +
+                             " and the progress since is not kept";
+    if (PlatformConsoleFirstTime("saved game not written: " + line))
+        VoskTellPlayer(line.c_str());
 }
 
 // Why the card's last load gave nothing.
@@ -51,13 +78,10 @@ bool ReadsBack(const CVoskSaveGame& save, const CAppGameData& data, const CAppFi
 
 VoskString SavedGamePath(const CAppGameData& data)
 {
-    // The settings folder's prefix: the memory card reads and writes through
-    // the file system's prefixes.
-    static constexpr const char* kPrefix = "save:";
     if (AppGetSettingsFolder().IsEmpty() ||
-        VfsAddPrefixDirectory(kPrefix, AppGetSettingsFolder().GetChars()) != 0)
+        VfsAddPrefixDirectory(kSavePrefix, AppGetSettingsFolder().GetChars()) != 0)
         return VoskString();
-    return VoskString((std::string(kPrefix) + data.GetFileName().GetChars()).c_str());
+    return VoskString((std::string(kSavePrefix) + data.GetFileName().GetChars()).c_str());
 }
 
 VoskString SavedGameUnreadName(const char* name, unsigned int number)
@@ -150,13 +174,18 @@ std::unique_ptr<CVoskSaveGame> WriteSavedGame(CVoskMemoryCard& card, CAppGameDat
         return nullptr;
     if (!data.Write(*save)) {
         GameDataDiagnostic("saved game does not fit the card's buffer: not saved");
+        TellSaveFailed(name, "the progress does not fit a saved game");
         return nullptr;
     }
     if (!ReadsBack(*save, data, db)) {
         GameDataDiagnostic("saved game does not read back: not saved");
+        TellSaveFailed(name, "the progress would not read back whole");
         return nullptr;
     }
-    if (!card.Save(*save, name, data.GetSaveParameterA(), data.GetSaveParameterB()))
+    if (!card.Save(*save, name, data.GetSaveParameterA(), data.GetSaveParameterB())) {
+        TellSaveFailed(name,
+                       card.GetLastReason().empty() ? "the card refused it" : card.GetLastReason().c_str());
         return nullptr;
+    }
     return save;
 }

@@ -68,7 +68,8 @@ SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CApp
 
 // Writes data into a new buffer of the card, reads the bytes back and hands
 // the buffer to the card's save under that name: a save the buffer cannot
-// hold or the reader would refuse is never written (said on the terminal).
+// hold or the reader would refuse is never written. A save that fails is said
+// once on the terminal, with the file's path, why and what stands instead.
 // Returns the buffer the card was given, which must live until the card's
 // operation is complete; null when nothing was written.
 std::unique_ptr<CVoskSaveGame> WriteSavedGame(CVoskMemoryCard& card, CAppGameData& data,

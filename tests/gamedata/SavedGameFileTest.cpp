@@ -6,14 +6,18 @@
 #include "gamedata/SavedGameFile.h"
 
 #include "GameDataTestTables.h"
+#include "app/frame/AppSettingsFile.h"
+#include "foundation/VoskVfs.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/MemoryCard.h"
+#include "platform/system/PlatformFile.h"
 #include "platform/system/PlatformFileSync.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +227,57 @@ TEST_F(SavedGameFileTest, ASaveFlushesTwice)
     EXPECT_NE(g_kSyncs[0].find("SaveGame.~dat"), std::string::npos) << g_kSyncs[0];
     EXPECT_TRUE(std::filesystem::is_directory(g_kSyncs[1])) << g_kSyncs[1];
     EXPECT_TRUE(Exists("SaveGame.bak"));
+}
+
+// A save that fails is said once on the terminal with the file's path, why
+// and what stands instead; the same failure again says nothing new.
+TEST_F(SavedGameFileTest, AFailedSaveIsSaidOnTheTerminal)
+{
+    std::filesystem::create_directories(Dir() / "settings");
+    AppSetSettingsFolder(VoskString((Dir() / "settings").string().append("/").c_str()));
+    CAppGameData game = Game(20.0f);
+    // Long names make the save larger than the line, so the size limit of a
+    // full disk cuts the save short but not the captured terminal.
+    game.SetName(0, VoskString(std::string(255, 'a').c_str()));
+    game.SetName(1, VoskString(std::string(255, 'b').c_str()));
+    const VoskString path = SavedGamePath(game);
+    const std::string shown = (Dir() / "settings" / "SaveGame.dat").string();
+    auto save = [&] { return WriteSavedGame(m_kCard, game, m_kDb, path.GetChars()) != nullptr; };
+    const struct {
+        const char* what;
+        bool saved; // a save is there already
+        std::function<void()> before, after;
+        const char* reason;
+        const char* instead;
+    } cases[] = {
+        {"read-only folder", false, [] { VfsSetWriteAllowed(false); }, [] { VfsSetWriteAllowed(true); },
+         "its folder does not take a new file", "nothing is saved"},
+        {"full disk", true, [] {}, [] {}, "writing it fell short (the disk may be full", "stays as it was"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.saved) {
+            ASSERT_TRUE(save());
+        }
+        testing::internal::CaptureStderr();
+        {
+            std::unique_ptr<PlatformFileSizeLimit> full;
+            if (c.saved) {
+                full = std::make_unique<PlatformFileSizeLimit>(400);
+            } else {
+                c.before();
+            }
+            EXPECT_FALSE(save());
+            EXPECT_FALSE(save());
+            c.after();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "korvu04: cannot save the game to " + shown + ": " + c.reason;
+        EXPECT_EQ(said.find(line), 0u) << said;
+        EXPECT_NE(said.find(c.instead), std::string::npos) << said;
+        EXPECT_EQ(said.find("korvu04:", 1), std::string::npos) << "said once: " << said;
+    }
+    AppSetSettingsFolder(VoskString());
 }
 
 } // namespace
