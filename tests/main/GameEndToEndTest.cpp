@@ -278,6 +278,8 @@ TEST_F(GameEndToEndTest, TheCarStaysOnTheRoadUnderFullThrottle)
               8)
         << last;
     EXPECT_GE(time, 10.0f) << last;
+    // Alone in the race, the player is in the one place there is.
+    EXPECT_NE(last.find("', place 1 of 1"), std::string::npos) << last;
     EXPECT_GT(up, 0.9f) << last;
     // On the real clock the moment of the last line falls anywhere: over a
     // bump of the verge a wheel may be in the air while the car drives on.

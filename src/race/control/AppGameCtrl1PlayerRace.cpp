@@ -625,6 +625,14 @@ std::int32_t CAppGameCtrl1PlayerRace::GetViewCount() const
     return std::max<std::int32_t>(1, static_cast<std::int32_t>(m_aPlayerVehicles.size()));
 }
 
+std::uint32_t CAppGameCtrl1PlayerRace::GetPlacedCarCount() const
+{
+    std::uint32_t placed = 0;
+    for (const SRaceCheckRacer& racer : Racers())
+        placed += racer.m_pkCar && racer.m_pkCar->GetRaceInfo().m_iPosition >= 0 ? 1u : 0u;
+    return placed;
+}
+
 void CAppGameCtrl1PlayerRace::CreateCameras()
 {
     // Player 1's view (the track race's), then one more per human player,

@@ -134,6 +134,7 @@ public:
 
 protected:
     std::int32_t GetViewCount() const override;
+    std::uint32_t GetPlacedCarCount() const override;
 
 private:
     // The main settings' fade distances for objects that fade out far away

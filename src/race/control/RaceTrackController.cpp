@@ -583,11 +583,17 @@ void CRaceTrackController::PrintStateLine()
                 ground = surface->GetName();
                 break;
             }
+    // The player's place among the race's cars (counted from 1), where the
+    // race keeps places.
+    char place[48] = "";
+    if (const CAppPlayerVehicle* car = GetRaceCar(); car && car->GetRaceInfo().m_iPosition >= 0)
+        std::snprintf(place, sizeof(place), ", place %d of %u", int(car->GetRaceInfo().m_iPosition + 1),
+                      unsigned(GetPlacedCarCount()));
     std::printf("%srace %.1f s: car at %.1f %.1f %.1f, up %.2f, %.1f m/s, %d wheels on the ground, on "
-                "'%s'\n",
+                "'%s'%s\n",
                 PlatformConsolePrefix(), double(time), double(p.x), double(p.y), double(p.z),
                 double(physics->GetRotation().GetEntry(2, 2)), double(physics->GetForwardSpeed()),
-                int(physics->GetWheelsOnGround()), ground.GetChars());
+                int(physics->GetWheelsOnGround()), ground.GetChars(), place);
     std::fflush(stdout);
 }
 

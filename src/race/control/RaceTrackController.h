@@ -156,6 +156,8 @@ protected:
     void SetTrackedCar(CVehicle* vehicle);
     // How many views share the screen (the players' cars).
     virtual std::int32_t GetViewCount() const { return 1; }
+    // How many cars the race places (the player's among them).
+    virtual std::uint32_t GetPlacedCarCount() const { return GetOpponentCount() + 1; }
     // A camera over the level's scene with the race's frustum, whole screen.
     NiCamera* NewViewCamera() const;
     // The director of view `view` of `views` showing the car through the
