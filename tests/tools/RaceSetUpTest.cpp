@@ -274,6 +274,24 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
     runner.Leave();
 }
 
+// A race on a level of another kind (a plain level, no racer list) fails
+// its load naming the missing race level; no participant's car is made.
+TEST_F(RaceSetUpTest, APlainLevelFailsTheLoadBeforeAnyCarIsMade)
+{
+    class PlainLevelRace : public SetUpRace {
+    public:
+        using SetUpRace::SetUpRace;
+        void CreateLevel(CVoskRCPtr<CVoskGameLevel>& level) override { level = new CVoskGameLevel(true); }
+    };
+    CVoskRCPtr<CGameRunSettings> run = SetUpRun();
+    CVoskRCPtr<PlainLevelRace> race = new PlainLevelRace(run.Get());
+    HeadlessRace runner(race.Get());
+    EXPECT_FALSE(runner.RunLoading());
+    EXPECT_NE(std::string(race->GetLoadError().GetChars()).find("no race level"), std::string::npos)
+        << race->GetLoadError().GetChars();
+    EXPECT_EQ(race->GetPlayerVehicleCount(), 0u);
+}
+
 TEST_F(RaceSetUpTest, TrackSettingsOfTheTimeOfDayAndTheLoadsThatFail)
 {
     // Time of day 3: night for the cars' lights in the fourth section.

@@ -234,7 +234,7 @@ void CAppGameCtrl1PlayerRace::LoadEnvironment()
 
 void CAppGameCtrl1PlayerRace::InitializeTraffic()
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    CRaceGameLevel* level = GetRaceLevel();
     if (!level || !level->GetTrafficGenerator())
         return;
     CVoskRCPtr<CVoskIniFile> ini;
@@ -384,9 +384,8 @@ void CAppGameCtrl1PlayerRace::SetUpComputerCar(CAppPlayerVehicle* car, const CPl
     }
 }
 
-bool CAppGameCtrl1PlayerRace::CreateHumanPlayers()
+bool CAppGameCtrl1PlayerRace::CreateHumanPlayers(CRaceGameLevel& level)
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
     const std::vector<CVoskRCPtr<CPlayerInfo>> humans = RacePlayerInfos(m_spRun->CreateHumanIterator());
     const std::int32_t role = humans.size() > 1 ? CREATE_PLAYER_SPLIT : CREATE_PLAYER;
     CSndEngine* sound = GetSoundEngine();
@@ -407,17 +406,15 @@ bool CAppGameCtrl1PlayerRace::CreateHumanPlayers()
         }
         SetUpHumanCar(car, info);
         m_aPlayerVehicles.push_back(CVoskGameObjectWeak(car));
-        if (level)
-            level->AddDriver(driver, true);
+        level.AddDriver(driver, true);
         ++made;
         Tick();
     }
     return true;
 }
 
-bool CAppGameCtrl1PlayerRace::CreateComputerPlayers()
+bool CAppGameCtrl1PlayerRace::CreateComputerPlayers(CRaceGameLevel& level)
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
     std::int32_t opponents = 0;
     for (const CVoskRCPtr<CPlayerInfo>& entry : RacePlayerInfos(m_spRun->CreateComputerIterator())) {
         CPlayerInfo& info = *entry.Get();
@@ -445,12 +442,12 @@ bool CAppGameCtrl1PlayerRace::CreateComputerPlayers()
             return false;
         auto* driver = new CAIVehicleDriverOpponent(
             VoskString::Format(fugitive ? "Fugitive%u" : "Driver%u", info.m_uiKind),
-            level->FindType(VoskString("VehicleDriverType")), static_cast<std::int32_t>(info.m_uiDifficulty),
+            level.FindType(VoskString("VehicleDriverType")), static_cast<std::int32_t>(info.m_uiDifficulty),
             fugitive ? CAIVehicleDriverOpponent::KIND_FUGITIVE : CAIVehicleDriverOpponent::KIND_CHARACTER,
             info.m_uiKind);
         AttachComputerDriver(car, driver);
         SetUpComputerCar(car, info);
-        level->AddDriver(driver, false);
+        level.AddDriver(driver, false);
         ++opponents;
         Tick();
     }
@@ -463,14 +460,20 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
     CRaceTrackController::CreatePlayers();
     if (HasLoadFailed())
         return;
+    // The track's set-up has failed the load without a race level already.
+    CRaceGameLevel* level = GetRaceLevel();
+    if (!level) {
+        FailLoad(VoskString("no race level for the participants"));
+        return;
+    }
     m_iProgress = 0;
     Tick();
     m_aPlayerVehicles.clear();
     m_iCopPlayerCount = 0;
-    if (!CreateHumanPlayers())
+    if (!CreateHumanPlayers(*level))
         return;
     TickUpTo(0, true);
-    if (!CreateComputerPlayers())
+    if (!CreateComputerPlayers(*level))
         return;
     TickUpTo(8, false);
     if (m_spRun->m_ucPolice)
@@ -733,7 +736,7 @@ bool RacerSourceSame(const CVoskGameObjectWeak& weak, const CVoskGameObject* see
 
 const std::vector<SRaceCheckRacer>& CAppGameCtrl1PlayerRace::Racers() const
 {
-    auto* level = dynamic_cast<CRaceGameLevel*>(GetLevel());
+    const CRaceGameLevel* level = GetRaceLevel();
     const std::uint32_t count = level ? level->GetDriverCount() : 0;
     bool same = level == m_pkRacersLevel && count == m_aRacerSources.size();
     for (std::uint32_t i = 0; same && i < count; ++i) {

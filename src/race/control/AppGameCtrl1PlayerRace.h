@@ -20,6 +20,7 @@
 class CAIVehicleDriverOpponent;
 class CAppCopVehicleDriver;
 class CAppPlayerVehicle;
+class CRaceGameLevel;
 class NiAVObject;
 class CVehicle;
 class CVehicleController;
@@ -143,8 +144,8 @@ private:
     void Tick();
     void TickUpTo(std::int32_t tenths, bool third);
     VoskString CarNameOf(const CPlayerInfo& info) const;
-    bool CreateHumanPlayers();
-    bool CreateComputerPlayers();
+    bool CreateHumanPlayers(CRaceGameLevel& level);
+    bool CreateComputerPlayers(CRaceGameLevel& level);
     // The driver of a human player's car, of the kind set, in the level.
     CVehicleDriver* CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info);
     // The police cars of the track's cop places (with the run's police flag).
