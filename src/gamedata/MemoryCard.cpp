@@ -184,6 +184,17 @@ bool CVoskMemoryCardPC::KeepAside(const char* name, std::string& keptAs)
     return false;
 }
 
+bool CVoskMemoryCardPC::RemoveInterruptedSave(const char* name, std::string& removed)
+{
+    if (!name)
+        return false;
+    const std::string temp = VoskMakeTempFileName(name);
+    if (!VoskRemoveFile(temp.c_str()))
+        return false;
+    removed = temp;
+    return true;
+}
+
 CVoskMemoryCard* CVoskMemoryCardManager::GetCard(std::uint32_t index)
 {
     static CVoskRCPtr<CVoskMemoryCard> s_spCard(new CVoskMemoryCardPC);

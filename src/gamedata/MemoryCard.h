@@ -66,6 +66,14 @@ public:
         (void)keptAs;
         return false;
     }
+    // Removes what a save cut off before it finished left beside the saved
+    // game of that name; true, with the name removed, when there was such.
+    virtual bool RemoveInterruptedSave(const char* name, std::string& removed)
+    {
+        (void)name;
+        (void)removed;
+        return false;
+    }
     virtual bool IsOperationComplete() = 0;
     virtual bool IsPresent() = 0;
     virtual std::uint32_t GetFreeSpace() = 0;
@@ -121,6 +129,8 @@ public:
     // "<stem>.unread.dat" beside it ("<stem>.unread2.dat" and on when that
     // exists).
     bool KeepAside(const char* name, std::string& keptAs) override;
+    // The save's temporary file ("<stem>.~dat").
+    bool RemoveInterruptedSave(const char* name, std::string& removed) override;
     bool IsOperationComplete() override { return true; }
     bool IsPresent() override { return Clear(true); }
     std::uint32_t GetFreeSpace() override

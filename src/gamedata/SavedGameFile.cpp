@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,13 +55,48 @@ VoskString LoadFailure(const CVoskMemoryCard& card)
                : VoskString("it cannot be opened");
 }
 
-// Loads and reads the backup into data; false when there is none or it does
-// not read.
-bool ReadBackup(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db, const char* backup)
+// What reading one file of the saved game came to.
+struct SFileRead {
+    bool exists = false; // a file of the name is there, whether it reads or not
+    bool read = false;   // the game data took it
+    VoskString reason;   // why it did not read
+};
+
+// Reads the bytes into data, or the file of that name (loaded now) when there
+// are none.
+SFileRead ReadFileInto(CVoskMemoryCard& card, CAppGameData& data, const CAppFixedDatabase& db,
+                       const char* name, CVoskSaveGame* bytes)
 {
-    std::unique_ptr<CVoskSaveGame> save(
-        card.Load(backup, data.GetSaveParameterA(), data.GetSaveParameterB()));
-    return save && data.Read(*save, db);
+    SFileRead file;
+    std::unique_ptr<CVoskSaveGame> loaded;
+    if (!bytes) {
+        loaded.reset(card.Load(name, data.GetSaveParameterA(), data.GetSaveParameterB()));
+        if (!loaded) {
+            file.exists = card.GetLastError() != CVoskMemoryCard::ERROR_NOT_FOUND;
+            if (file.exists)
+                file.reason = LoadFailure(card);
+            return file;
+        }
+        bytes = loaded.get();
+    }
+    file.exists = true;
+    file.read = data.Read(*bytes, db, &file.reason);
+    return file;
+}
+
+// Moves a file that does not read out of the way; where it now lies (empty:
+// the card could not move it).
+VoskString KeepAside(CVoskMemoryCard& card, const char* name)
+{
+    std::string keptAs;
+    return card.KeepAside(name, keptAs) ? VoskString(keptAs.c_str()) : VoskString();
+}
+
+// "it is kept as <path>", or what stands when it could not be moved.
+std::string Where(const VoskString& keptAs, const char* otherwise)
+{
+    return keptAs.IsEmpty() ? std::string(otherwise)
+                            : std::string("it is kept as ") + Shown(keptAs.GetChars()).GetChars();
 }
 
 // True when the bytes written for data read back whole.
@@ -121,46 +157,68 @@ SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CApp
                              const CAppFixedDatabase& db, const char* name)
 {
     SSavedGameLoad load;
-    const std::unique_ptr<CVoskSaveGame> save = std::move(fetch.m_pkSave);
+    const std::unique_ptr<CVoskSaveGame> fetched = std::move(fetch.m_pkSave);
     load.m_kReason = fetch.m_kReason;
     if (!name || !*name)
         return load;
     const std::string backup = CVoskMemoryCardPC::BackupName(name);
-    bool fromBackup = false;
-    if (save && !fetch.m_bFromBackup) {
-        if (data.Read(*save, db, &load.m_kReason)) {
-            load.m_eResult = SSavedGameLoad::READ;
-            return load;
-        }
-        fromBackup = ReadBackup(card, data, db, backup.c_str());
-    } else if (save) {
-        VoskString backupReason;
-        fromBackup = data.Read(*save, db, &backupReason);
+    // Both files are named as the player finds them now.
+    const VoskString shownSave = Shown(name), shownBackup = Shown(backup.c_str());
+    SFileRead save;
+    save.exists = fetch.m_bSaved;
+    if (fetched && !fetch.m_bFromBackup)
+        save.read = data.Read(*fetched, db, &load.m_kReason);
+    // The backup is read in the save's place, or else only checked (read into
+    // a copy): a backup that does not read is never renamed over.
+    SFileRead back;
+    if (save.read) {
+        CAppGameData check(data);
+        back = ReadFileInto(card, check, db, backup.c_str(), nullptr);
+    } else {
+        back = ReadFileInto(card, data, db, backup.c_str(), fetch.m_bFromBackup ? fetched.get() : nullptr);
     }
-    if (!fetch.m_bSaved) {
-        if (!fromBackup)
-            return load; // no save at all (an unreadable lone backup is only a backup)
-        load.m_eResult = SSavedGameLoad::READ_FROM_BACKUP;
-        load.m_kMessage = VoskString::Format("the saved game %s is missing; its backup %s was read", name,
-                                             Shown(backup.c_str()).GetChars());
-        return load;
-    }
-    // Named as the player finds it now, then kept where no save can reach it,
-    // before anything writes one.
-    const VoskString shown = Shown(name);
-    std::string keptAs;
-    if (card.KeepAside(name, keptAs))
-        load.m_kMovedTo = VoskString(keptAs.c_str());
-    load.m_eResult = fromBackup ? SSavedGameLoad::READ_FROM_BACKUP : SSavedGameLoad::UNREADABLE;
-    const VoskString where =
-        load.m_kMovedTo.IsEmpty()
-            ? VoskString("it stays as it is and no progress is saved over it")
-            : VoskString::Format("it is kept as %s", Shown(load.m_kMovedTo.GetChars()).GetChars());
-    const VoskString then =
-        fromBackup ? VoskString::Format("its backup %s was read", Shown(backup.c_str()).GetChars())
-                   : VoskString("a new game is started");
-    load.m_kMessage = VoskString::Format("the saved game %s cannot be read: %s; %s; %s", shown.GetChars(),
-                                         load.m_kReason.GetChars(), where.GetChars(), then.GetChars());
+    // What does not read is kept where no save can reach it, before anything
+    // writes one.
+    const bool saveUnread = save.exists && !save.read, backupUnread = back.exists && !back.read;
+    if (saveUnread)
+        load.m_kMovedTo = KeepAside(card, name);
+    if (backupUnread)
+        load.m_kBackupMovedTo = KeepAside(card, backup.c_str());
+    load.m_bAllKeptAside = (saveUnread || backupUnread) && (!saveUnread || !load.m_kMovedTo.IsEmpty()) &&
+                           (!backupUnread || !load.m_kBackupMovedTo.IsEmpty());
+    load.m_eResult = save.read     ? SSavedGameLoad::READ
+                     : back.read   ? SSavedGameLoad::READ_FROM_BACKUP
+                     : save.exists ? SSavedGameLoad::UNREADABLE
+                                   : SSavedGameLoad::NO_SAVE;
+    if (save.read)
+        load.m_kReason = VoskString();
+
+    std::vector<std::string> said;
+    if (saveUnread)
+        said.push_back(std::string("the saved game ") + shownSave.GetChars() +
+                       " cannot be read: " + load.m_kReason.GetChars() + "; " +
+                       Where(load.m_kMovedTo, "it stays as it is and no progress is saved over it"));
+    else if (!save.exists && back.read)
+        said.push_back(std::string("the saved game ") + shownSave.GetChars() + " is missing");
+    if (backupUnread)
+        said.push_back(std::string(saveUnread ? "its backup " : "the saved game's backup ") +
+                       shownBackup.GetChars() + " cannot be read" + (saveUnread ? " either: " : ": ") +
+                       back.reason.GetChars() + "; " +
+                       Where(load.m_kBackupMovedTo, "it cannot be moved aside"));
+    if (back.read)
+        said.push_back(std::string("its backup ") + shownBackup.GetChars() + " was read");
+    else if (!save.read && (saveUnread || backupUnread))
+        said.push_back("a new game is started");
+    // A save cut off before it finished leaves its temporary file: once the
+    // save is read it is of no use.
+    std::string removed;
+    if (card.RemoveInterruptedSave(name, removed))
+        said.push_back(std::string(Shown(removed.c_str()).GetChars()) +
+                       ", left by a save that was cut off, is removed");
+    std::string message;
+    for (const std::string& part : said)
+        message += (message.empty() ? "" : "; ") + part;
+    load.m_kMessage = VoskString(message.c_str());
     return load;
 }
 

@@ -2,8 +2,9 @@
 // "no save" and "a save that cannot be read" are told apart; an unreadable
 // save is moved aside ("<name>.unread.dat", numbered when one exists) before
 // any save is written; a damaged or missing save beside a readable backup
-// ("<name>.bak") gives the backup; a save is written only when it reads back
-// whole. The memory-card window loads in two steps, so that a card may take
+// ("<name>.bak") gives the backup, and an unreadable backup is moved aside
+// too ("<name>.unread.bak"), so that no save renames over it; a save is
+// written only when it reads back whole. The memory-card window loads in two steps, so that a card may take
 // its time between them: FetchSavedGame takes the bytes from the card,
 // ReadSavedGame reads them into the game data.
 #pragma once
@@ -30,6 +31,11 @@ struct SSavedGameLoad {
     // Where an unreadable save now lies; empty when there was none to move or
     // the card could not move it (then nothing may be written over it).
     VoskString m_kMovedTo;
+    // The same for an unreadable backup ("<stem>.unread.bak" and on).
+    VoskString m_kBackupMovedTo;
+    // Something did not read and every file that did not (the save, its
+    // backup) was moved aside: a new save loses nothing.
+    bool m_bAllKeptAside = false;
     // What the player is told (empty: all is well).
     VoskString m_kMessage;
 };
@@ -61,8 +67,10 @@ SSavedGameFetch FetchSavedGame(CVoskMemoryCard& card, const CAppGameData& data, 
 
 // Reads the fetched bytes into data, or the backup's (loaded now) when the
 // card holds a save whose bytes are refused; data keeps its state when
-// nothing reads. An unreadable save is moved aside. Lets go of the bytes and
-// says nothing itself: the message is the caller's to show.
+// nothing reads. A backup not read in the save's place is checked all the
+// same. An unreadable save or backup is moved aside, and a temporary file
+// left by a save that was cut off is removed. Lets go of the bytes and says
+// nothing itself: the message is the caller's to show.
 SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CAppGameData& data,
                              const CAppFixedDatabase& db, const char* name);
 

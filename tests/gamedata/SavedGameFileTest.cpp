@@ -187,6 +187,80 @@ TEST_F(SavedGameFileTest, ADamagedSaveBesideAGoodBackupReadsTheBackup)
     EXPECT_EQ(Best(again), 20.0f);
 }
 
+// Only what reads is ever renamed over: an unreadable backup is kept aside as
+// the save is, whether the save beside it reads, does not or is missing, and
+// stays byte for byte through two later saves.
+TEST_F(SavedGameFileTest, AnUnreadableBackupSurvivesTwoSaves)
+{
+    const std::string good = Saved(Game(20.0f));
+    std::string otherVersion = good;
+    otherVersion[4] = 23;
+    const std::string cut = good.substr(0, good.size() / 2);
+    const struct {
+        const char* what;
+        std::string save, backup; // empty: no file
+        SSavedGameLoad::EResult result;
+    } cases[] = {
+        {"a lone cut-short backup", "", cut, SSavedGameLoad::NO_SAVE},
+        {"a lone backup of another version", "", otherVersion, SSavedGameLoad::NO_SAVE},
+        {"both cut short", cut, cut + "x", SSavedGameLoad::UNREADABLE},
+        {"both of another version", otherVersion, otherVersion + "x", SSavedGameLoad::UNREADABLE},
+        {"a good save beside it", good, cut, SSavedGameLoad::READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat", "SaveGame.unread.bak"})
+            std::filesystem::remove(Dir() / name);
+        if (!c.save.empty())
+            WriteFile("SaveGame.dat", c.save);
+        WriteFile("SaveGame.bak", c.backup);
+        CAppGameData game = Game(30.0f);
+        const SSavedGameLoad load = Load(game);
+        EXPECT_EQ(load.m_eResult, c.result);
+        EXPECT_STREQ(load.m_kBackupMovedTo.GetChars(), "SaveGame.unread.bak");
+        EXPECT_TRUE(load.m_bAllKeptAside);
+        const std::string message = load.m_kMessage.GetChars();
+        EXPECT_NE(message.find("SaveGame.bak cannot be read"), std::string::npos) << message;
+        EXPECT_NE(message.find("kept as ./SaveGame.unread.bak"), std::string::npos) << message;
+        for (float lap : {25.0f, 24.0f}) {
+            game.GetHighscores().GetTrackHighscores(1)->Insert(lap, VoskString("Player 1"));
+            EXPECT_TRUE(Write(game)) << lap;
+        }
+        EXPECT_EQ(ReadFile("SaveGame.unread.bak"), c.backup);
+        if (c.result == SSavedGameLoad::UNREADABLE) {
+            EXPECT_EQ(ReadFile("SaveGame.unread.dat"), c.save);
+        }
+    }
+    // With one kept already the next goes beside it, numbered.
+    WriteFile("SaveGame.bak", "bad");
+    CAppGameData game = Game(30.0f);
+    EXPECT_STREQ(Load(game).m_kBackupMovedTo.GetChars(), "SaveGame.unread2.bak");
+    EXPECT_EQ(ReadFile("SaveGame.unread2.bak"), "bad");
+}
+
+// A save killed before it finished leaves its temporary file: the next load
+// removes it once the save is read (or found missing), and says so.
+TEST_F(SavedGameFileTest, AStaleTemporaryFileIsRemovedAfterTheLoad)
+{
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "beside a save" : "alone");
+        std::filesystem::remove(Dir() / "SaveGame.dat");
+        if (saved)
+            Saved(Game(20.0f));
+        WriteFile("SaveGame.~dat", "half a save");
+        CAppGameData game = Game(30.0f);
+        const SSavedGameLoad load = Load(game);
+        EXPECT_EQ(load.m_eResult, saved ? SSavedGameLoad::READ : SSavedGameLoad::NO_SAVE);
+        EXPECT_EQ(Best(game), saved ? 20.0f : 30.0f);
+        EXPECT_FALSE(Exists("SaveGame.~dat"));
+        EXPECT_NE(
+            std::string(load.m_kMessage.GetChars()).find("SaveGame.~dat, left by a save that was cut off"),
+            std::string::npos)
+            << load.m_kMessage.GetChars();
+    }
+}
+
 // Where the card cannot move an unreadable save aside, the load says so; the
 // memory-card window then offers to go on without saving (its test).
 TEST_F(SavedGameFileTest, ASaveThatCannotBeMovedAsideIsSaid)

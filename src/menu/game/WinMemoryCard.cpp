@@ -655,6 +655,9 @@ void CWinMemoryCard::StartLoading()
         ShowMessage(MESSAGE_PROGRESS, 407);
         m_iState = 36;
     } else if (data && card && !m_kFetch.m_bSaved) {
+        // No save: a backup that does not load is told and kept aside.
+        TakeLoad(
+            ReadSavedGame(*card, m_kFetch, data->GetGameData(), data->GetDatabase(), SavePath().GetChars()));
         ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, 401);
         m_iState = m_iMode == MODE_LOAD ? 19 : 18;
     } else {
@@ -693,7 +696,7 @@ bool CWinMemoryCard::ReadHeldSave()
 
 bool CWinMemoryCard::TakeLoad(const SSavedGameLoad& load)
 {
-    m_bKeptAside = !load.m_kMovedTo.IsEmpty();
+    m_bKeptAside = load.m_bAllKeptAside;
     if (!load.m_kMessage.IsEmpty())
         VoskTellPlayer(load.m_kMessage.GetChars());
     return load.m_eResult == SSavedGameLoad::READ || load.m_eResult == SSavedGameLoad::READ_FROM_BACKUP;

@@ -139,7 +139,7 @@ private:
     VoskString m_sSavePath;
     bool m_bSavePathKnown = false;
     bool m_bUnattended = false;
-    // An unreadable save was moved out of the way (taken by the step after
-    // its message).
+    // Every unreadable file (save, backup) was moved out of the way (taken
+    // by the step after its message).
     bool m_bKeptAside = false;
 };

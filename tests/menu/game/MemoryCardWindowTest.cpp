@@ -230,6 +230,48 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
     EXPECT_EQ(card->saveCalls, 0);
 }
 
+// Without a save, a backup that does not read and a temporary file left by a
+// cut-off save are said on the terminal at start-up: the backup is kept aside
+// (never renamed over by the saves that follow), the temporary file removed,
+// and a new save is offered.
+TEST_F(MemoryCardWindowTest, WithoutASaveAnUnreadableBackupIsKeptAndAStaleTemporaryFileRemoved)
+{
+    const struct {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"a cut-short backup", "SaveGame.bak", std::string("\x40\0\0\0abc", 7),
+         "SaveGame.bak cannot be read"},
+        {"a backup of another stamp", "SaveGame.bak", std::string("\x04\0\0\0\x07\0\0\0", 8),
+         "SaveGame.bak cannot be read"},
+        {"a temporary file", "SaveGame.~dat", "half a save",
+         "SaveGame.~dat, left by a save that was cut off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.bak", "SaveGame.~dat"})
+            std::filesystem::remove_all(SaveFile(name));
+        WriteFile(std::string("settings/") + c.file, c.bytes);
+        data->GetMenuData().SetSaveEnabled(true);
+        CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
+        testing::internal::CaptureStderr();
+        const std::vector<std::string> shown = Run(*window);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_TRUE(Has(shown, "question 100002")) << testing::PrintToString(shown);
+        EXPECT_FALSE(Has(shown, "question 100001"));
+        EXPECT_FALSE(std::filesystem::exists(SaveFile(c.file)));
+        window = Show(CWinMemoryCard::MODE_SAVE);
+        EXPECT_TRUE(Has(Run(*window), "timed 313"));
+        EXPECT_TRUE(std::filesystem::exists(SaveFile("SaveGame.bak")));
+        if (std::string(c.file) == "SaveGame.bak") {
+            EXPECT_EQ(ReadFile("settings/SaveGame.unread.bak"), c.bytes);
+        }
+    }
+}
+
 // A damaged or missing save beside a backup that reads: the backup gives the
 // progress, a damaged file is kept aside all the same, and nothing is asked.
 // The next save keeps the backup that was read.
