@@ -198,6 +198,12 @@ Options ReadOptions(int argc, char** argv)
             }
             const std::string value = argv[++i];
             if (word == "-root") {
+                // A folder that is not there gives the game nothing to read.
+                PlatformEntryInfo info;
+                if (!PlatformPathInfo(value.c_str(), info) || info.kind != PlatformEntryKind::Folder) {
+                    options.error = "-root takes a folder of game data; \"" + value + "\" is no folder";
+                    break;
+                }
                 options.gameWords.push_back(word);
                 options.gameWords.push_back(value);
                 continue;

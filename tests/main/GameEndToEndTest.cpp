@@ -212,12 +212,13 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
         EXPECT_NE(m_kOutput.find("--time-trial"), std::string::npos) << m_kOutput;
     }
     // A value that is no value, an option the game does not know, a key it
-    // cannot hold: the usage and 2.
+    // cannot hold, a data folder that is not there (or is a file): the usage
+    // and 2.
     for (const char* wrong :
-         {"--screenshot-after soon", "--no-such-option", "-root", "--hold-keys UP,F13", "sideways",
-          "--laps 0", "--laps", "--laps 2x", "--opponents 6", "--opponents -1", "--seed 4294967296",
-          "--seed ' 7'", "--capture-on-open WinMain", "--capture-on-open '' x.png",
-          "--capture-on-open WinMain x.png --screenshot y.png"}) {
+         {"--screenshot-after soon", "--no-such-option", "-root", "-root /nonexistent/korvu04-data",
+          "-root korvu04.ini", "--hold-keys UP,F13", "sideways", "--laps 0", "--laps", "--laps 2x",
+          "--opponents 6", "--opponents -1", "--seed 4294967296", "--seed ' 7'", "--capture-on-open WinMain",
+          "--capture-on-open '' x.png", "--capture-on-open WinMain x.png --screenshot y.png"}) {
         EXPECT_EQ(Run("none", wrong, kNoRace), 2) << wrong;
         EXPECT_NE(m_kOutput.find("Usage"), std::string::npos) << wrong << ": " << m_kOutput;
         EXPECT_EQ(m_kOutput.rfind("korvu04: ", 0), 0u) << m_kOutput;
@@ -1094,4 +1095,67 @@ TEST_F(GameEndToEndTest, EachDamagedFileIsNamedOnceAndNeverWritten)
             EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
         }
     }
+}
+
+// A damaged archive beside the data folder and damaged sounds: the game plays
+// on the loose files, silent where a sound is damaged, and names each file
+// once on the terminal with what it does instead.
+TEST_F(GameEndToEndTest, SaysADamagedArchiveAndDamagedSoundsOnce)
+{
+    std::ofstream(Game() / "korvu04.img", std::ios::binary | std::ios::trunc) << std::string(1000, '\x5A');
+    // The car's engine sounds, loaded as the race loads.
+    const char* const sounds[] = {"data/sound/kestrel_idle.wav", "data/sound/kestrel_high.wav"};
+    for (const char* sound : sounds) {
+        ASSERT_TRUE(fs::exists(Game() / sound)) << sound;
+        std::ofstream(Game() / sound, std::ios::binary | std::ios::trunc) << std::string(300, '\x33');
+    }
+    const fs::path shot = Dir() / "shot.png";
+    ASSERT_EQ(Run("offscreen", "--test-driver --screenshot " + Quote(shot.string()) + " --screenshot-after 2",
+                  kToPicture),
+              0)
+        << m_kOutput;
+    EXPECT_EQ(LinesNaming(m_kOutput, "korvu04.img: cannot be mounted"), 1u) << m_kOutput;
+    EXPECT_NE(m_kOutput.find("the game reads the loose files of its data folder alone"), std::string::npos)
+        << m_kOutput;
+    for (const char* sound : sounds) {
+        EXPECT_EQ(LinesNaming(m_kOutput, std::string(sound) + ": damaged"), 1u) << sound << "\n" << m_kOutput;
+        EXPECT_EQ(LinesNaming(m_kOutput, sound), 1u) << sound << "\n" << m_kOutput;
+    }
+}
+
+// A second copy started while one runs (here: while its lock is held) says
+// so on the terminal, with the lock's path, before its box waits for the OK;
+// the box answered, it ends with 1.
+TEST_F(GameEndToEndTest, SaysASecondCopyOnTheTerminalToo)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null && command -v flock >/dev/null"), 0)
+        << "xdotool or flock is not installed (make deps installs them)";
+    const fs::path runtime = Game() / "home" / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path lock = runtime / "Korvu04.lock";
+    const fs::path log = Dir() / "game.log";
+    const fs::path display = Game() / "home" / "displayfd";
+    // Once the line is said, the box (the one window besides the root) is
+    // answered with Return, the pointer in it.
+    const std::string answer =
+        "until grep -q 'copy of the game is running' " + Quote(log.string()) +
+        " 2>/dev/null; do kill -0 $game 2>/dev/null || exit; sleep 0.1; done; "
+        "export DISPLAY=:$(head -n1 " +
+        Quote(display.string()) +
+        "); root=$(xdotool search --maxdepth 0 --classname '' | head -n1); box=; "
+        "until [ -n \"$box\" ]; do kill -0 $game 2>/dev/null || exit; sleep 0.1; "
+        "box=$(xdotool search --classname '' 2>/dev/null | grep -vx \"$root\" | head -n1); done; "
+        "xdotool mousemove --window \"$box\" 10 10 key Return";
+    const std::string command = "KORVU_GAME_TIMEOUT=" + std::to_string(kNoRace) + " flock " +
+                                Quote(lock.string()) + " bash " + Quote(KORVU_RUN_GAME) + " x11 " +
+                                Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
+                                Quote(log.string()) + " & game=$!; (" + answer + "); wait $game";
+    const int status = std::system(command.c_str());
+    m_kOutput = Slurp(log);
+    EXPECT_EQ((status >> 8) & 0xFF, 1) << m_kOutput;
+    EXPECT_EQ(LinesNaming(m_kOutput, "korvu04: Another copy of the game is running (it holds " +
+                                         lock.string() + "); this one ends"),
+              1u)
+        << m_kOutput;
 }

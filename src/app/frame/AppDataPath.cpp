@@ -2,9 +2,13 @@
 #include "app/frame/AppDataPath.h"
 
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskFolderPath.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
+
+#include <string>
 
 namespace {
 
@@ -75,8 +79,18 @@ int AppMountResources(std::uint32_t platformMode, const VoskString& archiveName)
             ++mounted;
     };
     auto mountArchive = [&] {
-        if (VfsAddPrefixImage("file:", archive.GetChars()) >= 0)
+        if (VfsAddPrefixImage("file:", archive.GetChars()) >= 0) {
             ++mounted;
+            return;
+        }
+        // A missing archive is left out; one that is there but cannot be
+        // read is said, and the loose files are read without it.
+        std::string real, reason = VfsGetLastErrorText();
+        while (!reason.empty() && reason.back() == '.')
+            reason.pop_back();
+        if (VoskFolderFileExists("", archive.GetChars(), &real))
+            VoskReportDataFile(real.c_str(), ("cannot be mounted: " + reason).c_str(),
+                               "the game reads the loose files of its data folder alone");
     };
     if (archiveFirst) {
         mountArchive();

@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -115,7 +116,10 @@ bool NiAppRun::Begin(void* instance, const char* commandLine, std::int32_t showC
         return false;
     m_iExitCode = 1;
     if (g_pkApplication || !plat::AcquireInstanceLock(NI_APPLICATION_NAME)) {
-        NiMessageBox("Application already active", NI_APPLICATION_NAME);
+        // Said once, on the terminal as in the box that waits for its OK.
+        const std::string text = "Another copy of the game is running (it holds " +
+                                 plat::InstanceLockPath(NI_APPLICATION_NAME) + "); this one ends";
+        NiMessageBox(text.c_str(), NI_APPLICATION_NAME);
         return false;
     }
     m_bLocked = true;

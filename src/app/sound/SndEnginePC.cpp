@@ -120,6 +120,14 @@ bool StartSoundSystem()
     return SndStartup();
 }
 
+// A sound file's path as the player finds it: without the data roots'
+// "file:" prefix.
+const char* ShownPath(const VoskString& name)
+{
+    const char* path = name.GetChars();
+    return std::strncmp(path, "file:", 5) == 0 ? path + 5 : path;
+}
+
 void SayRunningSilent()
 {
     static bool s_bSaid = false;
@@ -366,7 +374,7 @@ bool CSndSourcePC::DevicePlay(bool loop)
         if (!m_hStream)
             m_hStream = SndOpenStream(engine->GetDriver(), m_spType->GetFileName().GetChars(), 0);
         if (!m_hStream) {
-            VoskReportLoadFailure("sound", m_spType->GetFileName().GetChars(), SndLastError());
+            VoskReportLoadFailure("sound", ShownPath(m_spType->GetFileName()), SndLastError());
             return false;
         }
         SndSetStreamLoopCount(m_hStream, loopCount);
@@ -383,7 +391,7 @@ bool CSndSourcePC::DevicePlay(bool loop)
     if (!m_uc3D) {
         SndInitSample(h);
         if (!SndSetSampleFile(h, data)) {
-            VoskReportLoadFailure("sound", m_spType->GetFileName().GetChars(), SndLastError());
+            VoskReportLoadFailure("sound", ShownPath(m_spType->GetFileName()), SndLastError());
             return false;
         }
         SndSetSampleLoopCount(h, loopCount);
@@ -394,7 +402,7 @@ bool CSndSourcePC::DevicePlay(bool loop)
         return true;
     }
     if (!SndSet3DSampleFile(h, data)) {
-        VoskReportLoadFailure("sound", m_spType->GetFileName().GetChars(), SndLastError());
+        VoskReportLoadFailure("sound", ShownPath(m_spType->GetFileName()), SndLastError());
         return false;
     }
     SndSet3DSampleLoopCount(h, loopCount);
@@ -528,10 +536,19 @@ SSndSampleBlock* CSndMemoryMgrPC::Load(CSndType* type, bool* loaded)
         return nullptr;
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     SndSampleData* data = nullptr;
-    if (SndFileRead(type->GetFileName().GetChars(), bytes.data(), size))
+    const bool read = SndFileRead(type->GetFileName().GetChars(), bytes.data(), size);
+    if (read)
         data = SndDecodeSample(bytes.data(), size);
     if (!data) {
-        // Missing, short or damaged file: the budget goes back, nothing plays.
+        // Short or damaged file: the budget goes back, nothing plays, and the
+        // file is named once (unless there is no device to decode for).
+        const auto* engine = static_cast<const CSndEnginePC*>(m_pEngine);
+        if (!read || (engine && engine->GetDriver()))
+            VoskReportDataFile(
+                ShownPath(type->GetFileName()),
+                VoskString::Format("damaged: %s", read ? SndLastError() : "it cannot be read whole")
+                    .GetChars(),
+                "the game plays on without this sound");
         DeleteBlock(type, block);
         return nullptr;
     }

@@ -393,15 +393,13 @@ void MessageBox(const char* text, const char* caption)
     caption = caption ? caption : "";
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const bool headless = driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"));
-    if (!headless && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) == 0)
-        return;
-    PlatformConsoleLine(caption, ": ", text);
+    PlatformConsoleLine(text);
+    if (!headless)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
 }
 
-bool AcquireInstanceLock(const char* name)
+std::string InstanceLockPath(const char* name)
 {
-    if (g_lockFd >= 0)
-        return true;
     const char* folder = std::getenv("XDG_RUNTIME_DIR");
     std::string path;
     if (folder && *folder) {
@@ -411,7 +409,14 @@ bool AcquireInstanceLock(const char* name)
         path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::to_string(getuid()) + "-";
     }
     path += name && *name ? name : "instance";
-    path += ".lock";
+    return path + ".lock";
+}
+
+bool AcquireInstanceLock(const char* name)
+{
+    if (g_lockFd >= 0)
+        return true;
+    const std::string path = InstanceLockPath(name);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return true; // no lock can be kept: nothing to compete with

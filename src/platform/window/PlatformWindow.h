@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -112,14 +113,17 @@ void FlushMessages();
 std::int32_t ShowCursor(bool show);
 std::int32_t GetCursorCounter();
 
-// A message with an OK button. Without a display (or when SDL cannot show one)
-// the caption and text go to stderr.
+// A message with an OK button. The text goes to the terminal first (the box
+// waits for the OK, and a player who started the game from a terminal reads
+// it there); then the box, when there is a display to show it on.
 void MessageBox(const char* text, const char* caption);
 
 // The single-instance lock: a lock file in the user's runtime folder
 // ($XDG_RUNTIME_DIR, else the temporary folder). True when this process holds it
 // (or already held it); false when another process does.
 bool AcquireInstanceLock(const char* name);
+// The lock file's path for that name.
+std::string InstanceLockPath(const char* name);
 void ReleaseInstanceLock();
 
 // Whether SDL's video can start: an X or Wayland display, or a driver named
