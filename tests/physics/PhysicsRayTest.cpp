@@ -35,21 +35,35 @@ TEST_F(PhysicsWorldTest, GroundRayFindsTheFloorBelow)
 
 TEST_F(PhysicsWorldTest, GroundRayLandsOnTheTopOfABoxOfAnySize)
 {
-    // Unmovable boxes whose tops lie at z = 0: a small one and a large ground.
+    // Unmovable boxes whose tops lie at z = 0: a small one and large grounds,
+    // sized around their own centre or given by two corners (not centred on
+    // the object: their tops are its plane), ray cast at (x, y).
     const struct {
-        float width, depth;
-    } boxes[] = {{4.0f, 4.0f}, {4000.0f, 20.0f}, {20000.0f, 200.0f}};
+        int kind;
+        NiPoint3 a, b;
+        float x, y;
+    } boxes[] = {
+        {0, {4, 4, 4}, {0, 0, -2}, 1, 1},
+        {0, {4000, 4000, 20}, {0, 0, -10}, 1, 1},
+        {0, {20000, 20000, 200}, {0, 0, -100}, 1, 1},
+        {1, {0, 0, -10}, {10, 10, 0}, 5, 7},
+        {1, {-2, -2, -4}, {2, 2, 0}, 1, 1},
+        {1, {-2000, -3000, -20}, {6000, 3000, 0}, 5, 7},
+    };
+    int made = 0;
     for (const auto& box : boxes) {
-        SCOPED_TRACE(box.width);
+        SCOPED_TRACE(testing::Message() << "box " << made);
+        // Kind 0 takes a size (the object then sits at b), kind 1 two corners.
         CPhysicalSurface* surface =
-            m_pkWorld->BuildCompactSurface(VoskString::Format("ground%g", static_cast<double>(box.width)), 0,
-                                           NiPoint3(box.width, box.width, box.depth), NiPoint3(1, 1, 1));
+            m_pkWorld->BuildCompactSurface(VoskString::Format("ground%d", made++), box.kind, box.a,
+                                           box.kind == 0 ? NiPoint3(1, 1, 1) : box.b);
+        ASSERT_NE(surface, nullptr);
         CPhysicalObjectTemplate t;
         t.m_pkSurface = surface;
         t.m_bUnmovable = true;
         t.m_bCollisionDetection = true;
         CPhysicalObject* ground =
-            m_pkWorld->CreateObject("MapObject", t, NiPoint3(0.0f, 0.0f, -0.5f * box.depth));
+            m_pkWorld->CreateObject("MapObject", t, box.kind == 0 ? box.b : NiPoint3(0, 0, 0));
         ASSERT_NE(ground, nullptr);
         // From on the top, within its margin or above it, with a long or a
         // short drop: the top, raised by the offset.
@@ -58,7 +72,7 @@ TEST_F(PhysicsWorldTest, GroundRayLandsOnTheTopOfABoxOfAnySize)
                 if (height >= drop)
                     continue;
                 SCOPED_TRACE(testing::Message() << "height " << height << " drop " << drop);
-                const NiPoint3 hit = CastPhysicsRay(NiPoint3(1.0f, 1.0f, height), drop, 2.0f, m_pkWorld);
+                const NiPoint3 hit = CastPhysicsRay(NiPoint3(box.x, box.y, height), drop, 2.0f, m_pkWorld);
                 EXPECT_NEAR(hit.z, 2.0f, 0.02f);
             }
         m_pkWorld->DeleteObject(ground);

@@ -30,6 +30,10 @@ constexpr int kGroupStatic = btBroadphaseProxy::StaticFilter;
 constexpr int kGroupPhantom = btBroadphaseProxy::SensorTrigger;
 constexpr int kAll = btBroadphaseProxy::AllFilter;
 
+// The user index of a hull that is a box away from its origin: rays meet it
+// at its corners (its collision margin stands out around them).
+constexpr int kRayAtPoints = 1;
+
 inline bool Finite3(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);

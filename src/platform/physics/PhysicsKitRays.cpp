@@ -14,9 +14,11 @@ namespace {
 
 // Exact ray against a convex hull: Bullet's convex cast loses precision on
 // large hulls (a ground box thousands of units wide misses or stops short),
-// so the hull's faces, pushed out by its margin, clip the ray here. The
-// faces are worked out once per shape. A ray that starts inside finds
-// nothing, as with Bullet's own test.
+// so the hull's faces, pushed out by its margin, clip the ray here. A box
+// meets the ray at its corners, as a box centred on its origin does, so that
+// a ray started on its face finds it there. The faces are worked out once
+// per shape. A ray that starts inside finds nothing, as with Bullet's own
+// test.
 bool RayHitsHull(btConvexHullShape* hull, const btTransform& frame, const btVector3& from,
                  const btVector3& to, btScalar& fraction, btVector3& normal)
 {
@@ -26,7 +28,7 @@ bool RayHitsHull(btConvexHullShape* hull, const btTransform& frame, const btVect
     const btTransform inverse = frame.inverse();
     const btVector3 p = inverse * from;
     const btVector3 d = inverse * to - p;
-    const btScalar margin = hull->getMargin();
+    const btScalar margin = hull->getUserIndex() == kRayAtPoints ? btScalar(0) : hull->getMargin();
     btScalar enter = -1, leave = 1;
     btVector3 enterNormal(0, 0, 1);
     for (int i = 0; i < polyhedron->m_faces.size(); ++i) {

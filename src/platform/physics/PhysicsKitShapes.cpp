@@ -345,28 +345,34 @@ void PhysKitDropPrebuiltHulls()
 
 namespace {
 
-// The half extents of points that are the eight corners of a box centred on
-// the origin along the axes, or false.
-bool CentredBoxHalfExtents(const std::vector<float>& points, btVector3& half)
+// The least and greatest corners of points that are the eight corners of a
+// box along the axes, or false.
+bool BoxCorners(const std::vector<float>& points, btVector3& lo, btVector3& hi)
 {
     if (points.size() != 24)
         return false;
-    btVector3 lo(points[0], points[1], points[2]), hi = lo;
+    lo = hi = btVector3(points[0], points[1], points[2]);
     for (std::size_t i = 3; i < points.size(); i += 3) {
         lo.setMin(btVector3(points[i], points[i + 1], points[i + 2]));
         hi.setMax(btVector3(points[i], points[i + 1], points[i + 2]));
     }
-    half = (hi - lo) * 0.5f;
-    const float tolerance = 1e-5f * std::max(1.0f, half.length());
-    if ((hi + lo).length() > tolerance)
+    const btVector3 size = hi - lo;
+    if (!(size.x() > 0.0f && size.y() > 0.0f && size.z() > 0.0f))
         return false;
-    // Eight distinct hull vertices each at a corner's coordinates are the
-    // eight corners.
-    for (std::size_t i = 0; i < points.size(); i += 3)
-        for (int axis = 0; axis < 3; ++axis)
-            if (std::fabs(std::fabs(points[i + axis]) - half[axis]) > tolerance)
+    const float tolerance = 1e-5f * std::max({1.0f, lo.length(), hi.length()});
+    // Each point at one of the eight corners, and every corner taken.
+    unsigned taken = 0;
+    for (std::size_t i = 0; i < points.size(); i += 3) {
+        unsigned corner = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (std::fabs(points[i + axis] - hi[axis]) <= tolerance)
+                corner |= 1u << axis;
+            else if (std::fabs(points[i + axis] - lo[axis]) > tolerance)
                 return false;
-    return half.x() > 0.0f && half.y() > 0.0f && half.z() > 0.0f;
+        }
+        taken |= 1u << corner;
+    }
+    return taken == 0xff;
 }
 
 } // namespace
@@ -391,27 +397,31 @@ PhysKitShape* PhysKitCreateHullShape(const float* points, std::uint32_t count, f
         *hullVertices = vertices;
     if (!built)
         vertices.assign(points, points + std::size_t(count) * 3);
-    // A box keeps its surface at its corners, its margin inside them as the
-    // library's own box has it; any other hull keeps its own points with the
-    // margin around them, as the library's hulls do.
-    btVector3 half;
-    const bool box = CentredBoxHalfExtents(vertices, half) && half[half.minAxis()] > 2.0f * distance;
-    // A hull's margin is never thinner than the library's own: with 2 cm, a
-    // hull landing at 10 m/s on a floor soup could be pushed out below a
-    // triangle it had sunk into within one step.
-    const float margin = box ? distance : std::max(distance, float(CONVEX_DISTANCE_MARGIN));
-    if (box) {
-        // The library's own box: its surface at the corners, the margin inside.
+    // A box centred on the origin is the library's own box: its surface at
+    // its corners, its margin inside them. Any other hull keeps its own
+    // points with the margin around them, as the library's hulls do; a box
+    // among them still meets rays at its corners (see PhysKitRayCast).
+    btVector3 lo(0, 0, 0), hi(0, 0, 0);
+    const bool box = BoxCorners(vertices, lo, hi);
+    const btVector3 half = (hi - lo) * 0.5f;
+    const float tolerance = 1e-5f * std::max(1.0f, half.length());
+    if (box && half[half.minAxis()] > 2.0f * distance && (hi + lo).length() <= tolerance) {
         auto* boxShape = new btBoxShape(half);
-        boxShape->setMargin(margin);
+        boxShape->setMargin(distance);
         shape->m_pkShape = boxShape;
         return shape;
     }
+    // A hull's margin is never thinner than the library's own: with 2 cm, a
+    // hull landing at 10 m/s on a floor soup could be pushed out below a
+    // triangle it had sunk into within one step.
+    const float margin = std::max(distance, float(CONVEX_DISTANCE_MARGIN));
     auto* hull = new btConvexHullShape();
     for (std::size_t i = 0; i < vertices.size(); i += 3)
         hull->addPoint(V(&vertices[i]), false);
     hull->recalcLocalAabb();
     hull->setMargin(margin);
+    if (box)
+        hull->setUserIndex(kRayAtPoints);
     shape->m_pkShape = hull;
     return shape;
 }
