@@ -169,7 +169,7 @@ TEST_F(RaceSetUpTest, EveryPlayerOnItsGridPlaceWithItsDriver)
     CRaceGameLevel* level = runner.GetRaceLevel();
     EXPECT_FLOAT_EQ(NiClusterAccumulator::GetDepthDivisor(), 6.0f);
     EXPECT_EQ(level->GetTrafficGenerator(), nullptr);
-    EXPECT_EQ(race->GetProgressCount(), CAppGameCtrl1PlayerRace::kProgressTicks);
+    EXPECT_EQ(race->GetProgressCount(), CRaceParticipants::kProgressTicks);
     // The demo track has no [AI] section: catch-up off, 10 chunks, 0.01.
     EXPECT_FALSE(race->GetCatchUp().m_bEnabled);
     EXPECT_EQ(race->GetCatchUp().m_iDistance, 10);
@@ -413,7 +413,7 @@ TEST_F(RaceSetUpTest, TwoHumansSplitTheScreenAndAComputerCopDrivesAsACop)
         CVehicle* car = race->GetPlayerVehicle(i);
         ASSERT_NE(car, nullptr);
         ASSERT_NE(car->GetGraphicalVehicle(), nullptr);
-        EXPECT_EQ(car->GetGraphicalVehicle()->GetRole(), CAppGameCtrl1PlayerRace::CREATE_PLAYER_SPLIT);
+        EXPECT_EQ(car->GetGraphicalVehicle()->GetRole(), CRaceParticipants::CREATE_PLAYER_SPLIT);
     }
     EXPECT_EQ(runner.GetRaceLevel()->GetHumanDriverCount(), 2u);
     // One view each: the upper and the lower half of the screen.

@@ -1,15 +1,12 @@
 // The race controller of every race (see AppGameCtrl1PlayerRace.h).
 #include "race/control/AppGameCtrl1PlayerRace.h"
 
-#include "ai/drivers/AIVehicleDriverOpponent.h"
-#include "ai/drivers/AppCopVehicleDriver.h"
 #include "ai/traffic/AICheapTrafficVehicle.h"
 #include "ai/traffic/AITrafficGenerator.h"
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskNiApplication.h"
 #include "app/sound/AppSoundManager.h"
-#include "app/sound/SndEngine.h"
 #include "engine/core/NiExtraData.h"
 #include "engine/render/NiCamera.h"
 #include "engine/render/NiClusterAccumulator.h"
@@ -19,29 +16,18 @@
 #include "engine/scene/NiTexturingProperty.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
-#include "gamedata/AppDataManager.h"
 #include "level/VoskGameObjectPhysics.h"
-#include "level/VoskLevelLog.h"
-#include "level/VoskRandom.h"
 #include "physics/PhysicalWorldManager.h"
 #include "race/control/AppLevel.h"
-#include "race/control/RaceTestDriver.h"
 #include "vehicle/core/VehicleController.h"
 #include "vehicle/core/VehicleDriver.h"
-#include "vehicle/graphics/GraphicalVehicle.h"
 #include "vehicle/physics/GOPhysicalVehicle.h"
-#include "vehicle/player/AppGOStartPosition.h"
 #include "vehicle/player/AppGhostVehicle.h"
-#include "vehicle/player/AppHumanVehicleDriver.h"
 #include "vehicle/player/AppPlayerVehicle.h"
-#include "vehicle/player/AppPlayerVehicleControllerStrategy.h"
-#include "vehicle/player/AppVehicleDetectionPhantom.h"
 #include "vehicle/player/VehicleMotionRecorder.h"
-#include "vehicle/sound/AudibleVehicle.h"
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -65,28 +51,6 @@ void RaceSceneCleanUp(NiAVObject* object)
     if (auto* node = dynamic_cast<NiNode*>(object))
         for (unsigned int i = 0; i < node->GetChildCount(); ++i)
             RaceSceneCleanUp(node->GetAt(i));
-}
-
-// The player infos an iterator of the run settings walks, in its order.
-std::vector<CVoskRCPtr<CPlayerInfo>> RacePlayerInfos(CGameRunSettings::PlayerInfoIterator* iterator)
-{
-    std::unique_ptr<CGameRunSettings::PlayerInfoIterator> it(iterator);
-    std::vector<CVoskRCPtr<CPlayerInfo>> infos;
-    if (!it)
-        return infos;
-    for (it->First(); !it->IsDone(); it->Next()) {
-        CVoskRCPtr<CPlayerInfo> info;
-        it->Current(info);
-        if (info.IsValid())
-            infos.push_back(info);
-    }
-    return infos;
-}
-
-bool RaceSoundRuns()
-{
-    CSndEngine* engine = GetSoundEngine();
-    return engine && engine->IsRunning();
 }
 
 } // namespace
@@ -132,21 +96,6 @@ CAppGameCtrl1PlayerRace::CAppGameCtrl1PlayerRace(CGameRunSettings* run, const SS
 }
 
 CAppGameCtrl1PlayerRace::~CAppGameCtrl1PlayerRace() = default;
-
-CVehicle* CAppGameCtrl1PlayerRace::GetPlayerVehicle(std::uint32_t i) const
-{
-    return i < m_aPlayerVehicles.size() ? dynamic_cast<CVehicle*>(m_aPlayerVehicles[i].Get()) : nullptr;
-}
-
-CAppPlayerVehicle* CAppGameCtrl1PlayerRace::GetTrackedVehicle() const
-{
-    return dynamic_cast<CAppPlayerVehicle*>(m_kTrackedVehicle.Get());
-}
-
-CVehicleMotionRecorder* CAppGameCtrl1PlayerRace::GetMotionRecorder() const
-{
-    return dynamic_cast<CVehicleMotionRecorder*>(m_kMotionRecorder.Get());
-}
 
 void CAppGameCtrl1PlayerRace::CreateLevel(CVoskRCPtr<CVoskGameLevel>& level)
 {
@@ -242,218 +191,6 @@ void CAppGameCtrl1PlayerRace::InitializeTraffic()
     level->GetTrafficGenerator()->Initialize(ini.Get(), MakeRaceFrame());
 }
 
-void CAppGameCtrl1PlayerRace::Tick()
-{
-    if (m_iProgress < kProgressTicks) {
-        ++m_iProgress;
-        ReportPlayerProgress();
-    }
-}
-
-// Ticks until the count reaches a third (or eight tenths) of the total.
-void CAppGameCtrl1PlayerRace::TickUpTo(std::int32_t tenths, bool third)
-{
-    const std::int32_t goal = third ? kProgressTicks * 10 / 3 : kProgressTicks * tenths;
-    while (m_iProgress < kProgressTicks && m_iProgress * 10 < goal)
-        Tick();
-}
-
-VoskString CAppGameCtrl1PlayerRace::CarNameOf(const CPlayerInfo& info) const
-{
-    CApplication* app = GetApplication();
-    auto* data = app ? dynamic_cast<CAppDataManager*>(app->GetDataManager()) : nullptr;
-    return data ? data->LookupAppDataEntry(info) : VoskString();
-}
-
-CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateRaceVehicle(const VoskString& carName, std::int32_t paint,
-                                                              std::int32_t role, std::uint32_t startIndex,
-                                                              std::uint32_t listener, const char* who)
-{
-    CVoskGameLevel* level = GetLevel();
-    auto* starts = dynamic_cast<CAppGOStartPositionType*>(level->FindType(VoskString("PlayerStart")));
-    const AppStartPosition* start = starts ? starts->GetStartPosition(startIndex) : nullptr;
-    if (!start || !start->m_spNode) {
-        FailLoad(VoskString::Format("%s: start position %u is not on the track (it has %u)", who, startIndex,
-                                    starts ? starts->GetStartPositionCount() : 0u));
-        return nullptr;
-    }
-    // A run without the car tables takes the car the start marker names.
-    const VoskString name = carName.IsEmpty() ? start->m_strCarName : carName;
-    CAppPlayerVehicle* car = CreateCarAt(name, paint, role, start->m_spNode, listener);
-    if (!car) {
-        FailLoad(VoskString::Format("Cannot load the car '%s' of %s", name.GetChars(), who));
-        return nullptr;
-    }
-    // The track's own particle systems at the wheels (dust, spray).
-    CVoskRCPtr<CVoskIniFile> track;
-    CVoskIniFileSystem::OpenRef(track, GetSettings().m_kTrackIniFile.GetChars());
-    if (track.IsValid() && track->FindSection("wheelparticlesystems"))
-        if (CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle())
-            graphics->CreateWheelParticleSystems(track.Get(), MakeRaceFrame());
-    return car;
-}
-
-CAppPlayerVehicle* CAppGameCtrl1PlayerRace::CreateCarAt(const VoskString& carName, std::int32_t paint,
-                                                        std::int32_t role, const NiAVObject* node,
-                                                        std::uint32_t listener)
-{
-    CVoskGameLevel* level = GetLevel();
-    CVehicleType::CCreateArgs args;
-    args.m_sCarName = carName;
-    args.m_kPosition = node->GetTranslate();
-    args.m_kRotation = node->GetRotate();
-    args.m_spSceneRoot = level->GetSceneRoot();
-    args.m_iColourSet = paint;
-    args.m_iRole = role;
-    args.m_uiListener = listener;
-    return CAppPlayerVehicleType::CreateFromName(args, MakeRaceFrame());
-}
-
-void CAppGameCtrl1PlayerRace::AttachDriver(CVehicle* vehicle, CVehicleDriver* driver,
-                                           std::int32_t driveSystem)
-{
-    driver->SetVehicle(vehicle);
-    CVoskRCPtr<CVehicleController> controller = new CVehicleController(vehicle);
-    controller->SetStrategy(new CAppPlayerVehicleControllerStrategy(controller.Get(), 0, 1, 0, driveSystem));
-    driver->SetController(controller.Get());
-}
-
-void CAppGameCtrl1PlayerRace::AttachComputerDriver(CAppPlayerVehicle* car, CAIVehicleDriverOpponent* driver)
-{
-    GetLevel()->AddGameObject(driver);
-    driver->LoadSettings(car->GetCarName());
-    AttachDriver(car, driver, driver->m_iDriveSystemType);
-}
-
-void CAppGameCtrl1PlayerRace::SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
-{
-    if (RaceSoundRuns() && car->GetAudible())
-        car->GetAudible()->LoadEngineSoundLayers(true);
-    car->SetPlayerControlled(true);
-    car->SetFlag(CVoskGameObject::FLAG_FORCE_DYNAMIC, true);
-    car->SetEffectsEnabled(true);
-    car->SetCollisionEventsEnabled(true);
-    CAppPlayerVehicleInfo& race = car->GetRaceInfo();
-    race.m_iPlayerNumber = static_cast<std::int32_t>(info.m_uiKind);
-    race.m_fTurboReserve = std::trunc(info.m_fTurboReserve);
-    race.m_iValueP4 = static_cast<std::int32_t>(info.m_uiValueP4);
-    race.m_iValueP6 = static_cast<std::int32_t>(info.m_uiPreset);
-    race.m_iRole = static_cast<std::int32_t>(info.m_uiRole);
-    race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
-    if (m_spRun->m_uiRunType > 1)
-        return;
-    race.m_fEndTime = -1.0f;
-    race.m_fRemainingFraction = 1.0f;
-    race.m_bTimeLeft = true;
-    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP ||
-        race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
-        race.m_fTimeLimit = m_spRun->m_fValueF;
-        race.m_bTurboUnlimited = race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP;
-        car->EnableDamage();
-        car->SetVisualFlag(race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE);
-        return;
-    }
-    race.m_fTimeLimit = 0.0f;
-    car->EnableDamage();
-    car->SetVisualFlag(m_spRun->GetDamageSwitch() == 1);
-}
-
-void CAppGameCtrl1PlayerRace::SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info)
-{
-    if (RaceSoundRuns() && car->GetAudible()) {
-        car->GetAudible()->DisableTurbo();
-        car->GetAudible()->LoadEngineSoundLayers(false);
-    }
-    car->SetEffectsEnabled(true);
-    car->SetCollisionEventsEnabled(true);
-    car->EnableDamage();
-    car->SetVisualFlag(m_spRun->GetDamageSwitch() == 1);
-    CAppPlayerVehicleInfo& race = car->GetRaceInfo();
-    race.m_iPlayerNumber = static_cast<std::int32_t>(info.m_uiKind);
-    race.m_fTurboReserve = std::trunc(info.m_fTurboReserve);
-    race.m_iValueP4 = static_cast<std::int32_t>(info.m_uiValueP4);
-    race.m_iRole = static_cast<std::int32_t>(info.m_uiRole);
-    race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
-    if (race.m_iRole == CAppPlayerVehicleInfo::ROLE_COP ||
-        race.m_iRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE) {
-        race.m_fTimeLimit = 999999.0f;
-        race.m_fEndTime = -1.0f;
-        race.m_fRemainingFraction = 1.0f;
-        race.m_bTimeLeft = true;
-        car->SetVisualFlag(true);
-    }
-}
-
-bool CAppGameCtrl1PlayerRace::CreateHumanPlayers(CRaceGameLevel& level)
-{
-    const std::vector<CVoskRCPtr<CPlayerInfo>> humans = RacePlayerInfos(m_spRun->CreateHumanIterator());
-    const std::int32_t role = humans.size() > 1 ? CREATE_PLAYER_SPLIT : CREATE_PLAYER;
-    CSndEngine* sound = GetSoundEngine();
-    std::int32_t made = 0;
-    for (const CVoskRCPtr<CPlayerInfo>& entry : humans) {
-        const CPlayerInfo& info = *entry;
-        const std::uint32_t listener =
-            made == 0 || !sound ? 0u : static_cast<std::uint32_t>(std::max(sound->AddListener(), 0));
-        const VoskString who = VoskString::Format("player %u", info.m_uiKind);
-        CAppPlayerVehicle* car = CreateRaceVehicle(CarNameOf(info), static_cast<std::int32_t>(info.m_uiPaint),
-                                                   role, info.m_uiStartPosition, listener, who.GetChars());
-        if (!car)
-            return false;
-        CVehicleDriver* driver = CreatePlayerDriver(car, info);
-        if (!driver) {
-            FailLoad(VoskString::Format("%s: no driver for the car", who.GetChars()));
-            return false;
-        }
-        SetUpHumanCar(car, info);
-        m_aPlayerVehicles.push_back(CVoskGameObjectWeak(car));
-        level.AddDriver(driver, true);
-        ++made;
-        Tick();
-    }
-    return true;
-}
-
-bool CAppGameCtrl1PlayerRace::CreateComputerPlayers(CRaceGameLevel& level)
-{
-    std::int32_t opponents = 0;
-    for (const CVoskRCPtr<CPlayerInfo>& entry : RacePlayerInfos(m_spRun->CreateComputerIterator())) {
-        CPlayerInfo& info = *entry.Get();
-        const bool fugitive = info.m_uiRole == CAppPlayerVehicleInfo::ROLE_FUGITIVE;
-        if (info.m_uiRole == CAppPlayerVehicleInfo::ROLE_COP) {
-            const VoskString who = VoskString::Format("computer player %u", info.m_uiKind);
-            CAppPlayerVehicle* car =
-                CreateRaceVehicle(CarNameOf(info), static_cast<std::int32_t>(info.m_uiPaint), CREATE_COMPUTER,
-                                  info.m_uiStartPosition, 0, who.GetChars());
-            if (!car)
-                return false;
-            // The chase cops count from 0 in their order; the track's cops follow them.
-            CreateCopDriver(car, static_cast<std::int32_t>(info.m_uiKind), m_iCopPlayerCount, true);
-            ++m_iCopPlayerCount;
-            Tick();
-            continue;
-        }
-        if (fugitive)
-            info.m_uiPaint = static_cast<std::uint32_t>(VoskRandomGlobal().Next() % 4);
-        const VoskString who = VoskString::Format("computer player %u", info.m_uiKind);
-        CAppPlayerVehicle* car =
-            CreateRaceVehicle(CarNameOf(info), static_cast<std::int32_t>(info.m_uiPaint), CREATE_COMPUTER,
-                              info.m_uiStartPosition, 0, who.GetChars());
-        if (!car)
-            return false;
-        auto* driver = new CAIVehicleDriverOpponent(
-            VoskString::Format(fugitive ? "Fugitive%u" : "Driver%u", info.m_uiKind),
-            level.FindType(VoskString("VehicleDriverType")), static_cast<std::int32_t>(info.m_uiDifficulty),
-            fugitive ? CAIVehicleDriverOpponent::KIND_FUGITIVE : CAIVehicleDriverOpponent::KIND_CHARACTER,
-            info.m_uiKind);
-        AttachComputerDriver(car, driver);
-        SetUpComputerCar(car, info);
-        level.AddDriver(driver, false);
-        ++opponents;
-        Tick();
-    }
-    return true;
-}
-
 void CAppGameCtrl1PlayerRace::CreatePlayers()
 {
     // The sky, the chunk visibility and the shadow skin of the track first.
@@ -466,166 +203,21 @@ void CAppGameCtrl1PlayerRace::CreatePlayers()
         FailLoad(VoskString("no race level for the participants"));
         return;
     }
-    m_iProgress = 0;
-    Tick();
-    m_aPlayerVehicles.clear();
-    m_iCopPlayerCount = 0;
-    if (!CreateHumanPlayers(*level))
+    VoskString error;
+    if (!m_kParticipants.Create(*this, *level, error)) {
+        FailLoad(error);
         return;
-    TickUpTo(0, true);
-    if (!CreateComputerPlayers(*level))
-        return;
-    TickUpTo(8, false);
-    if (m_spRun->m_ucPolice)
-        CreateTrackCops();
-    TickUpTo(10, false);
-    if (m_spRun->GetPlayMode() == CGameRunSettings::PLAY_MODE_TIME_TRIAL && !m_aPlayerVehicles.empty() &&
-        m_spRun->m_uiValueB == 1)
-        SetUpGhost(dynamic_cast<CAppPlayerVehicle*>(m_aPlayerVehicles.front().Get()));
+    }
     // No wheel collides with a car body.
-    if (CPhysicalWorldManager* world = GetLevel()->GetPhysicsWorld())
+    if (CPhysicalWorldManager* world = level->GetPhysicsWorld())
         world->SetWheelFlags(CGOPhysicalVehicle::GetVehicleGroupMask());
-    if (!m_aPlayerVehicles.empty())
-        SetTrackedCar(dynamic_cast<CVehicle*>(m_aPlayerVehicles.front().Get()));
-}
-
-void CAppGameCtrl1PlayerRace::CreateTrackCops()
-{
-    CVoskGameLevel* level = GetLevel();
-    auto* starts = dynamic_cast<CAppGOStartPositionCopType*>(level->FindType(VoskString("Cop")));
-    if (!starts)
-        return;
-    CVoskRCPtr<CVoskIniFile> track;
-    CVoskIniFileSystem::OpenRef(track, GetSettings().m_kTrackIniFile.GetChars());
-    CVoskIniSection* types = track.IsValid() ? track->GetSection("CopType") : nullptr;
-    const VoskString local = types ? types->GetOrAddString("Local", "cop01") : VoskString("cop01");
-    const VoskString inter = types ? types->GetOrAddString("Inter", "cop02") : VoskString("cop02");
-    for (std::uint32_t i = 0; i < starts->GetStartPositionCount(); ++i) {
-        const AppCopStartPosition* start = starts->GetStartPosition(i);
-        if (!start || !start->m_spNode)
-            continue;
-        // Numbered after the chase cops, so that no two cops share a number.
-        const std::int32_t number = m_iCopPlayerCount + static_cast<std::int32_t>(i);
-        const VoskString who = VoskString::Format("track cop %u", i);
-        const VoskString& carName = start->m_iCopType == AppCopStartPosition::COP_STATE ? local : inter;
-        CAppPlayerVehicle* car = CreateCarAt(carName, 0, CREATE_PLAYER, start->m_spNode, 0);
-        if (!car) {
-            // A track cop whose car cannot be made is left out; the race goes on.
-            VoskLevelLog("race set-up: the car '%s' of %s cannot be loaded; the cop is left out",
-                         carName.GetChars(), who.GetChars());
-            continue;
-        }
-        CreateCopDriver(car, number, number, false);
-        Tick();
-    }
-}
-
-CAppCopVehicleDriver* CAppGameCtrl1PlayerRace::CreateCopDriver(CAppPlayerVehicle* car,
-                                                               std::int32_t nameNumber, std::int32_t number,
-                                                               bool versus)
-{
-    CVoskGameLevel* level = GetLevel();
-    auto* driver = new CAppCopVehicleDriver(
-        VoskString::Format("Cop%d", nameNumber), level->FindType(VoskString("VehicleDriverType")),
-        static_cast<std::int32_t>(m_spRun->m_uiDifficulty),
-        versus ? CAppCopVehicleDriver::KIND_CHASE : CAppCopVehicleDriver::KIND_TRACK,
-        static_cast<std::uint32_t>(std::max(number, 0)));
-    driver->SetVehicle(car);
-    level->AddGameObject(driver);
-    // The cornering table is filed under the car's physics template.
-    driver->LoadSettings(CGOPhysicalVehicle::PhysicsTemplateSectionOf(car->GetCarName()));
-    AttachDriver(car, driver, 1);
-    SetUpCopCar(car, number);
-    return driver;
-}
-
-void CAppGameCtrl1PlayerRace::SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number)
-{
-    if (RaceSoundRuns() && car->GetAudible())
-        car->GetAudible()->Suspend();
-    car->SetEffectsEnabled(false);
-    car->SetCollisionEventsEnabled(true);
-    car->SetVisualFlag(false);
-    CAppPlayerVehicleInfo& race = car->GetRaceInfo();
-    race.m_iPlayerNumber = number + 9;
-    const bool chase = m_spRun->GetPlayMode() == CGameRunSettings::PLAY_MODE_VERSUS_COP;
-    race.m_iRole = chase ? CAppPlayerVehicleInfo::ROLE_COP : 0;
-    if (!chase)
-        race.m_iLapsOfRace = static_cast<std::int32_t>(m_spRun->m_uiLapCount);
-    car->SetInfoUpdateEnabled(false);
-}
-
-CVehicleDriver* CAppGameCtrl1PlayerRace::CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info)
-{
-    CVoskGameLevel* level = GetLevel();
-    CVoskGameObjectType* type = level->FindType(VoskString("VehicleDriverType"));
-    // Whoever drives it, the car stays the player's car (respawn, triggers,
-    // sound priority treat it as such).
-    car->SetHumanPlayer(true);
-    switch (m_ePlayerDriver) {
-    case PLAYER_AUTOPILOT: {
-        auto* pilot = new CAppAIAutoPilot(VoskString::Format("AutoPilot%u", info.m_uiKind), type);
-        AttachComputerDriver(car, pilot);
-        return pilot;
-    }
-    case PLAYER_TEST_DRIVER: {
-        auto* tester = new CRaceTestVehicleDriver(VoskString::Format("TestDriver%u", info.m_uiKind), type);
-        level->AddGameObject(tester);
-        AttachDriver(car, tester, 0);
-        return tester;
-    }
-    case PLAYER_AT_KEYS:
-        break;
-    }
-    // The race's action handler binds the player's preset during play.
-    return CAppHumanVehicleDriver::Create(car, static_cast<std::int32_t>(info.m_uiKind) - 1);
-}
-
-void CAppGameCtrl1PlayerRace::SetUpGhost(CAppPlayerVehicle* car)
-{
-    if (!car)
-        return;
-    CVoskGameLevel* level = GetLevel();
-    auto* ghosts = dynamic_cast<CAppGhostVehicleType*>(level->FindType(VoskString("GhostCar")));
-    auto* recorders =
-        dynamic_cast<CVehicleMotionRecorderType*>(level->FindType(VoskString("VehicleRecorder")));
-    if (!ghosts || !recorders)
-        return;
-    // The ghost is drawn from the car's own graphics settings.
-    CAppGhostVehicle* ghost = nullptr;
-    CVoskGameObjectGraphicalVehicle* graphics = car->GetGraphicalVehicle();
-    CVoskRCPtr<CVoskIniFile> settings;
-    if (graphics)
-        CVoskIniFileSystem::OpenRef(settings, graphics->GetSettingsFileName().GetChars());
-    if (settings.IsValid() && settings->GetSectionCount() > 0) {
-        CVoskGameObjectGraphicalVehicleType::CArgs args;
-        args.m_sCarName = car->GetCarName();
-        args.m_pkSettings = settings.Get();
-        args.m_pkParentNode = level->GetSceneRoot();
-        args.m_iRole = CREATE_GHOST;
-        ghost = ghosts->CreateGhost(args, MakeRaceFrame());
-        // The ghost wears the car's colours (its sets are the car's own).
-        const std::int32_t colours = graphics->GetCurrentColorSet();
-        if (ghost && colours >= 0 && static_cast<std::uint32_t>(colours) < ghost->GetColorSetCount())
-            ghost->ApplyColorSet(colours);
-    }
-    if (!ghost)
-        VoskLevelLog("race set-up: the ghost of '%s' cannot be drawn; its laps are recorded unseen",
-                     car->GetCarName().GetChars());
-    CVehicleMotionRecorder* recorder = recorders->CreateRecorder(car, ghost);
-    m_kMotionRecorder = recorder;
-    m_kTrackedVehicle = car;
-    if (ghost) {
-        ghost->SetParent(car);
-        level->AddGameObject(ghost);
-    }
-    recorder->SetParent(car);
-    level->AddGameObject(recorder);
+    if (m_kParticipants.GetPlayerVehicleCount() > 0)
+        SetTrackedCar(m_kParticipants.GetPlayerVehicle(0));
 }
 
 std::int32_t CAppGameCtrl1PlayerRace::GetViewCount() const
 {
-    return std::max<std::int32_t>(1, static_cast<std::int32_t>(m_aPlayerVehicles.size()));
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(m_kParticipants.GetPlayerVehicleCount()));
 }
 
 std::uint32_t CAppGameCtrl1PlayerRace::GetPlacedCarCount() const

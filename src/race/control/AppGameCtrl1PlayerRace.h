@@ -1,7 +1,8 @@
 // The race controller of every race the game runs: it takes the race from
 // the game-run settings (track, time of day, modes, participants) to a race
 // level with the track's types, sounds, scene and environment, traffic,
-// every participant on the grid in a car with its driver, and then checks
+// every participant on the grid in a car with its driver (made by
+// CRaceParticipants), the players' views, and then checks
 // the race after every frame: places, catch-up, the end of the race and the
 // laps of the time-trial ghost.
 #pragma once
@@ -12,37 +13,20 @@
 #include "gamedata/GameRunSettings.h"
 #include "level/VoskGameObject.h"
 #include "race/control/RaceChecks.h"
+#include "race/control/RaceParticipants.h"
 #include "race/control/RaceTrackController.h"
 
 #include <cstdint>
 #include <vector>
 
-class CAIVehicleDriverOpponent;
-class CAppCopVehicleDriver;
 class CAppPlayerVehicle;
-class CRaceGameLevel;
-class NiAVObject;
 class CVehicle;
 class CVehicleController;
 class CVehicleDriver;
 class CVehicleMotionRecorder;
-class CVoskIniFile;
 
 class CAppGameCtrl1PlayerRace : public CRaceTrackController {
 public:
-    // The role a car is created with (the vehicle type's creation role),
-    // distinct from the race role of its race info.
-    enum ECreationRole : std::int32_t {
-        CREATE_GHOST = 0,
-        CREATE_PLAYER = 1, // also a cop car
-        CREATE_PLAYER_SPLIT = 2,
-        CREATE_COMPUTER = 3,
-        CREATE_TRAFFIC = 4,
-        CREATE_NO_WHEELS = 5
-    };
-    // Ticks of the players' creation in the loader's progress.
-    static constexpr std::int32_t kProgressTicks = 20;
-
     // The section name of the time of day: "" for 0 (and any value outside
     // 1..3), "2", "3", "4" for 1, 2, 3 appended.
     static VoskString TimeOfDaySection(const char* name, std::int32_t timeOfDay);
@@ -102,36 +86,15 @@ public:
 
     CGameRunSettings* GetRunSettings() const { return m_spRun.Get(); }
     const SRaceCatchUpSettings& GetCatchUp() const { return m_kCatchUp; }
-    std::uint32_t GetPlayerVehicleCount() const
-    {
-        return static_cast<std::uint32_t>(m_aPlayerVehicles.size());
-    }
-    CVehicle* GetPlayerVehicle(std::uint32_t i) const;
-    CAppPlayerVehicle* GetTrackedVehicle() const;
-    CVehicleMotionRecorder* GetMotionRecorder() const;
+    // The participants as CRaceParticipants made them.
+    std::uint32_t GetPlayerVehicleCount() const { return m_kParticipants.GetPlayerVehicleCount(); }
+    CVehicle* GetPlayerVehicle(std::uint32_t i) const { return m_kParticipants.GetPlayerVehicle(i); }
+    CAppPlayerVehicle* GetTrackedVehicle() const { return m_kParticipants.GetTrackedVehicle(); }
+    CVehicleMotionRecorder* GetMotionRecorder() const { return m_kParticipants.GetMotionRecorder(); }
     std::int32_t GetGhostLapMark() const { return m_iGhostLapMark; }
-    std::int32_t GetProgressCount() const { return m_iProgress; }
+    std::int32_t GetProgressCount() const { return m_kParticipants.GetProgressCount(); }
     // The ini files handed to the sound types' loader (data kind, name).
     const std::vector<VoskString>& GetSoundFiles() const { return m_aSoundFiles; }
-
-    // The participants' cars and drivers (each fails the load with a message
-    // naming the player when it cannot be made).
-    CAppPlayerVehicle* CreateRaceVehicle(const VoskString& carName, std::int32_t paint, std::int32_t role,
-                                         std::uint32_t startIndex, std::uint32_t listener, const char* who);
-    void AttachDriver(CVehicle* vehicle, CVehicleDriver* driver, std::int32_t driveSystem);
-    // A computer driver (opponent, fugitive or autopilot) joins the level,
-    // reads its settings for the car and takes the car's controller, of its
-    // own drive system.
-    void AttachComputerDriver(CAppPlayerVehicle* car, CAIVehicleDriverOpponent* driver);
-    void SetUpHumanCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
-    void SetUpComputerCar(CAppPlayerVehicle* car, const CPlayerInfo& info);
-    void SetUpGhost(CAppPlayerVehicle* car);
-    // A cop's driver for the car (a chase cop of "VersusCop", or a track
-    // cop), its controller and the car's set-up; the driver joins the level's
-    // cop list. The name carries the name number, the race info the number.
-    CAppCopVehicleDriver* CreateCopDriver(CAppPlayerVehicle* car, std::int32_t nameNumber,
-                                          std::int32_t number, bool versus);
-    void SetUpCopCar(CAppPlayerVehicle* car, std::int32_t number);
 
 protected:
     std::int32_t GetViewCount() const override;
@@ -141,27 +104,11 @@ private:
     // The main settings' fade distances for objects that fade out far away
     // (when "EnableFadeableObjects" is on).
     void ApplyFadeableObjects();
-    void Tick();
-    void TickUpTo(std::int32_t tenths, bool third);
-    VoskString CarNameOf(const CPlayerInfo& info) const;
-    bool CreateHumanPlayers(CRaceGameLevel& level);
-    bool CreateComputerPlayers(CRaceGameLevel& level);
-    // The driver of a human player's car, of the kind set, in the level.
-    CVehicleDriver* CreatePlayerDriver(CAppPlayerVehicle* car, const CPlayerInfo& info);
-    // The police cars of the track's cop places (with the run's police flag).
-    void CreateTrackCops();
-    // A car at the node (no wheel particle systems); null when it cannot be made.
-    CAppPlayerVehicle* CreateCarAt(const VoskString& carName, std::int32_t paint, std::int32_t role,
-                                   const NiAVObject* node, std::uint32_t listener);
 
     CVoskRCPtr<CGameRunSettings> m_spRun;
-    std::vector<CVoskGameObjectWeak> m_aPlayerVehicles;
+    CRaceParticipants m_kParticipants;
     std::int32_t m_iGhostLapMark = -1;
-    CVoskGameObjectWeak m_kTrackedVehicle;
-    CVoskGameObjectWeak m_kMotionRecorder;
     SRaceCatchUpSettings m_kCatchUp;
-    std::int32_t m_iProgress = 0;
-    std::int32_t m_iCopPlayerCount = 0;
     std::vector<VoskString> m_aSoundFiles;
     // The cameras of the views after player 1's.
     std::vector<NiPointer<NiCamera>> m_aViewCameras;
