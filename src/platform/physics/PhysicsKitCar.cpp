@@ -288,7 +288,12 @@ bool PhysKitCar::TyreForces(float dt, const btVector3& forward, const btVector3&
 // downforce) make to the chassis' velocity in one step is limited per chassis
 // axis, like the rotation, and so is the speed. Contacts with the world are
 // left as the solver made them: a clip that undid them would carry the car
-// into a barrier and lift it over it.
+// into a barrier and lift it over it. The limits are changes per 1/60 s, as
+// the rotation's are: taken per second, the vertical one (10) would leave the
+// suspension too little to carry the car against the gravity this step added
+// (it sinks onto its chassis), and taken from the last clip's value in the
+// chassis' frame, the velocity would follow the chassis' pitch faster than
+// the rotation limit lets the chassis settle and throw the car off its wheels.
 void PhysKitCar::ClipOwnVelocityChange(const btVector3& before, float dt)
 {
     btRigidBody* chassis = getRigidBody();
