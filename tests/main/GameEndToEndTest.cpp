@@ -594,7 +594,8 @@ constexpr int kMenuPanelTolerance = 12;
 // The menus in a real X window, played with real key presses (the X
 // server's own, through xdotool) as a player plays them on a first start:
 // the card's question, the videos (unless the settings turn them off), the
-// title, the single race's set-up, a race ended by its cheat, the screens
+// title, the single race's set-up, a race paused and resumed with Escape and
+// ended by its cheat, the screens
 // after it with the name and the save, and the main menu's exit question;
 // the game leaves with 0. The main menu as the game's own capture shows it
 // matches its golden frame.
@@ -602,13 +603,13 @@ constexpr int kMenuPanelTolerance = 12;
 // "capture" or "quick-start"); the game's exit code, what it printed in
 // output.
 int RunWithKeys(const fs::path& game, const fs::path& folder, const std::string& mode,
-                const std::string& arguments, std::string& output)
+                const std::string& arguments, std::string& output, int seconds = kToPicture)
 {
     const fs::path log = folder / "game.log";
     const std::string driver = fs::path(KORVU_RUN_GAME).parent_path() / "drive-menus.sh";
     const std::string command =
         "bash " + Quote(driver) + " " + Quote(game.string()) + " " + Quote(log.string()) + " " + mode +
-        " & KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " + Quote(KORVU_RUN_GAME) + " x11 " +
+        " & KORVU_GAME_TIMEOUT=" + std::to_string(seconds) + " bash " + Quote(KORVU_RUN_GAME) + " x11 " +
         Quote(game.string()) + " " + Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) + " --screen-lines " +
         arguments + "; rc=$?; wait; exit $rc";
     const int status = std::system(command.c_str());
@@ -665,6 +666,8 @@ void PlayMenusWithKeys(const fs::path& game, const fs::path& folder, bool videos
                                          "open WinSelectCar",
                                          "open WinRacerSetup",
                                          "state AppSubStateGamePlay",
+                                         "open WinPause",
+                                         "press WinPause MenuBack",
                                          "state AppSubStateGameFinished",
                                          "open WinFinishRace",
                                          "open WinRaceResults",
@@ -719,6 +722,37 @@ TEST_F(GameEndToEndTest, QuickStartIsPlayedWithRealKeysIntoARaceAndOut)
         << "never said after the screens before it:\n"
         << m_kOutput;
     EXPECT_EQ(m_kOutput.find("open WinMain"), std::string::npos) << m_kOutput;
+}
+
+// Escape at the main menu asks whether to quit, in a pop-up drawn whole over
+// the menu (none of the menu's labels through it), and Escape answers it no;
+// asked again and answered yes, the game leaves with 0.
+TEST_F(GameEndToEndTest, EscapeAsksToQuitInAPopUpOverTheMainMenu)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
+    PlaceShortTimerSettings(Game(), "0");
+    const fs::path shot = Dir() / "quit-question.png";
+    ASSERT_EQ(RunWithKeys(Game(), Dir(), "quit-question",
+                          "--capture-on-open WinYesNo " + Quote(shot.string()), m_kOutput, kDamagedRace),
+              0)
+        << m_kOutput;
+    EXPECT_EQ(FirstUnsaid(m_kOutput, {"open WinMain", "press WinMain MenuBack", "open WinYesNo",
+                                      "press WinYesNo MenuBack", "open WinMain", "press WinMain MenuBack",
+                                      "open WinYesNo", "press WinYesNo MenuSelect"}),
+              "")
+        << "never said after the lines before it:\n"
+        << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << "no capture of the question\n" << m_kOutput;
+    ASSERT_EQ(image.width, 800u);
+    ASSERT_EQ(image.height, 600u);
+    std::string why;
+    EXPECT_TRUE(
+        MatchesGolden("main", "quit-question-x11",
+                      HalvedPart(image, kMenuPanelLeft, kMenuPanelTop, kMenuPanelWidth, kMenuPanelHeight),
+                      kMenuPanelTolerance, why))
+        << why;
 }
 
 // The car in the middle of the lower half, on grey road: red body pixels

@@ -6,7 +6,9 @@
 # With "capture" the main menu is left only once the game has said that it
 # wrote its capture of it (start it with --capture-on-open WinMain FILE);
 # "quick-start" plays the quick-start menus of [Boot] "Menu Mode" 1 instead
-# of the front end.
+# of the front end; "quit-question" asks the main menu's quit question with
+# Escape, answers it with Escape (no), asks again and answers yes (start it
+# with --capture-on-open WinYesNo FILE: the first question waits for it).
 # Each key waits for the line that says its screen is there, and a key the
 # screen did not take yet (its opening, a message's delay) is pressed again
 # until the screen says it moved on. Gives up quietly when the game stops;
@@ -155,6 +157,17 @@ fi
 # The main menu: the single race (left of the championship), the track, the
 # car and the racer set-up each taken as offered.
 wait_for "open WinMain"
+if [ "${3:-}" = quit-question ]; then
+  press_until "open WinYesNo" Escape
+  until grep -qE '^korvu04: screen (written to|capture failed)' "$log" 2>/dev/null; do
+    grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+    sleep 0.1
+  done
+  press_until "open WinMain" Escape
+  press_until "open WinYesNo" Escape
+  press_taken WinYesNo Left Return
+  exit 0
+fi
 if [ "${3:-}" = capture ]; then
   until grep -qE '^korvu04: screen (written to|capture failed)' "$log" 2>/dev/null; do
     grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
@@ -166,8 +179,11 @@ press_until "open WinSelectTrack" Return
 press_until "open WinSelectCar" Return
 press_until "open WinRacerSetup" Return
 press_until "open WinLoad" Return
-# The race, once it runs, ended by the cheat of "first, with a best lap".
+# The race, once it runs: Escape opens the pause menu and there goes back to
+# the race, which is ended by the cheat of "first, with a best lap".
 skip_to_countdown
+press_until "open WinPause" Escape
+press_taken WinPause Escape
 press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # After the race: the outcome (its details page after a few seconds) and the
 # results taken with Return; the name "b" on the wheel, which starts on "a"

@@ -177,6 +177,16 @@ TEST_F(PauseMenuRunTest, ARacePausedResumedRestartedAndQuitThenTheGameQuits)
     EXPECT_GT(Moment().m_fClock, paused.m_fClock);
     EXPECT_GT(Moment().m_fClock - start.m_fClock, 5.0f);
 
+    // Escape pauses too, and in the pause menu goes back to the race.
+    game->Tap(KEYB_ESC);
+    ASSERT_TRUE(game->RunUntil([&] { return PausePopup() != nullptr; }, kWaitFrames)) << game->StatePath();
+    EXPECT_EQ(Play()->GetPauseMenu(), pauseMenu);
+    const SRaceMoment escaped = Moment();
+    game->Tap(KEYB_ESC);
+    ASSERT_TRUE(game->RunUntil([&] { return Racing(); }, kWaitFrames)) << game->StatePath();
+    Settle(30);
+    EXPECT_GT(Moment().m_fClock, escaped.m_fClock);
+
     // Paused again (the same pause menu), restart confirmed: the race is
     // set up afresh and played from its start, with no after-race menus.
     ASSERT_TRUE(Pause()) << game->StatePath();

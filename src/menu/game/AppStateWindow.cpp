@@ -402,8 +402,13 @@ void CAppStateWindowBase::DoRender(std::uint32_t pass)
         renderer->SetAccumulator(owner->GetMenuAccumulator());
     CVoskGameObjectHandle hold(window);
     window->UpdatePassIfDue(context, static_cast<std::int32_t>(pass));
-    if (CVoskRCPtr<CAppState> popup(GetSubState()); popup.IsValid())
+    if (CVoskRCPtr<CAppState> popup(GetSubState()); popup.IsValid()) {
+        // The pop-up stands over the window's picture, not in its depth
+        // (the window's texts write depth and would show through).
+        if (renderer)
+            renderer->ClearBuffers(nullptr, NiRenderer::CLEAR_ZBUFFER);
         popup->Render(pass);
+    }
     if (renderer)
         renderer->SetAccumulator(previous);
 }

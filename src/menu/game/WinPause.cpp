@@ -5,6 +5,7 @@
 #include "app/sound/AppSoundManager.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/GameRunSettings.h"
+#include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuEvent.h"
 #include "menu/framework/controls/VoskMenuControlButton.h"
 #include "menu/framework/controls/VoskMenuControlLabel.h"
@@ -98,9 +99,24 @@ void CWinPause::OnPopupResult(std::uint32_t answer)
 void CWinPause::OnResume(CVoskMenuNode*)
 {
     PlayConfirmSound();
+    Resume();
+}
+
+void CWinPause::Resume()
+{
     m_uiResult = RESULT_RESUME;
     SetResult(m_uiResult);
     Close();
+}
+
+bool CWinPause::OnActionReleased(std::int32_t action)
+{
+    // Back goes back to the race.
+    if (action != CVoskMenuControl::ACTION_BACK)
+        return false;
+    PlayCancelSound();
+    Resume();
+    return true;
 }
 
 void CWinPause::OnRestart(CVoskMenuNode*)

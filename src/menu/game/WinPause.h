@@ -31,6 +31,8 @@ public:
     // A yes closes the window with the result its button set; anything else
     // leaves it open.
     void OnPopupResult(std::uint32_t answer) override;
+    // Back resumes the race, as the resume button does.
+    bool OnActionReleased(std::int32_t action) override;
 
     std::uint32_t GetResultCode() const { return m_uiResult; }
 
@@ -38,6 +40,7 @@ private:
     // The carousel's new item as the stored volume, applied to the group.
     static void StoreVolume(const CVoskMenuControlField& field, float& stored, std::int32_t group);
     void OnResume(CVoskMenuNode*);
+    void Resume();
     void OnRestart(CVoskMenuNode*);
     void OnExit(CVoskMenuNode*);
     void OnMusicChanged(CVoskMenuNode*);

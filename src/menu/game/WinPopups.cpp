@@ -50,8 +50,12 @@ bool CWinInfo::OnActionReleased(std::int32_t action)
             Answer(2);
         return true;
     }
+    // Back is the cancel answer: the acknowledgement of a message, the
+    // declining of two choices.
     if (action == CVoskMenuControl::ACTION_BACK) {
-        if (m_iMode == MODE_TWO_CHOICES)
+        if (m_iMode == MODE_ONE_CHOICE)
+            Answer(1);
+        else if (m_iMode == MODE_TWO_CHOICES)
             Answer(3);
         return true;
     }
@@ -97,6 +101,15 @@ void CWinYesNo::OnShowEnd()
     CAppMenuWindow* window = GetMenuWindow();
     if (auto* no = m_kNo.GetControlAs<CVoskMenuControlButton>(); window && no)
         window->SetFocus(no);
+}
+
+bool CWinYesNo::OnActionReleased(std::int32_t action)
+{
+    // Back answers no, whichever button has the focus.
+    if (action != CVoskMenuControl::ACTION_BACK)
+        return false;
+    OnNo(nullptr);
+    return true;
 }
 
 void CWinYesNo::OnYes(CVoskMenuNode*)

@@ -1,8 +1,8 @@
 // The two standing pop-ups of every menu state: the information pop-up, a
 // message with one choice (mode 0, answer 1) or two (mode 2, answers 2
 // accept and 3 decline), and the yes/no question (answers 2 yes, 3 no), which
-// opens with "No" focussed. The window that asked gets the answer in
-// OnPopupResult.
+// opens with "No" focussed. Back gives each its cancel answer (1, 3, no). The window that asked gets the
+// answer in OnPopupResult.
 #pragma once
 
 #include "menu/framework/VoskMenuControlField.h"
@@ -22,8 +22,8 @@ public:
 
     void BindControls() override;
     void Refresh() override;
-    // Select answers (1 or 2) and closes; back declines (3) in mode 2; both
-    // are taken in every mode. Others are left to the controls.
+    // Select answers (1 or 2) and closes; back acknowledges (1) in mode 0
+    // and declines (3) in mode 2. Others are left to the controls.
     bool OnActionReleased(std::int32_t action) override;
 
     void SetMode(std::int32_t mode) { m_iMode = mode; }
@@ -58,6 +58,8 @@ public:
     void RegisterEvents() override;
     void Refresh() override;
     void OnShowEnd() override;
+    // Back answers no; other actions go to the buttons.
+    bool OnActionReleased(std::int32_t action) override;
 
     std::int32_t GetAnswer() const { return m_iAnswer; }
     CVoskMenuControlLabel* GetQuestionLabel() const;

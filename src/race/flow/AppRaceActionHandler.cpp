@@ -292,6 +292,16 @@ void CAppRaceActionHandler::ProcessInput()
         CVoskRCPtr<CAppKVTVehicleActionHandler> handler(m_aVehicleHandlers[i]);
         handler->ProcessInput();
     }
+    // Escape on the keyboard asks for the pause menu too, whatever the
+    // players drive with; on its release, so the menu that opens does not
+    // take that release as its back action.
+    if (!m_spController.IsValid() || m_spController->m_bPaused)
+        return;
+    CVoskInputManager* manager = GetInputManager();
+    CVoskInputDevice* keyboard = manager ? manager->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
+    CVoskInputProperty* escape = keyboard ? keyboard->FindControl(KEYB_ESC) : nullptr;
+    if (escape && escape->IsNewlyReleased())
+        m_spController->m_bPauseRequested = true;
 }
 
 void CAppRaceActionHandler::PostProcessInput()

@@ -99,6 +99,8 @@ public:
     void Activate() override;
     // Each vehicle handler deactivated and let go.
     void Deactivate() override;
+    // Each vehicle handler's input, then Escape's release asks for the pause
+    // menu.
     void ProcessInput() override;
     void PostProcessInput() override;
 

@@ -179,6 +179,14 @@ TEST_F(ScreensTest, YesNoOpensOnNoAndEachAnswerHasItsSound)
     EXPECT_EQ(menu->GetYesNoPopup()->GetAnswer(), CWinYesNo::ANSWER_YES);
     EXPECT_EQ(Plays("Confirm"), 1);
     EXPECT_EQ(Plays("Denied"), 1);
+    // Escape answers no, with "Yes" focussed too.
+    window->ShowPopup(CAppStateWindowBase::POPUP_YES_NO, 5);
+    Frames(menu.Get(), 2);
+    Tap(KEYB_LEFT);
+    Tap(KEYB_ESC);
+    Frames(menu.Get(), 2);
+    EXPECT_EQ(menu->GetYesNoPopup()->GetAnswer(), CWinYesNo::ANSWER_NO);
+    EXPECT_EQ(Plays("Denied"), 2);
 }
 
 } // namespace

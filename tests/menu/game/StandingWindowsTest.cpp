@@ -135,7 +135,7 @@ TEST_F(StandingWindowsTest, InformationPopupAnswersByMode)
         bool closes;
         std::uint32_t answer;
     } cases[] = {
-        {CWinInfo::MODE_ONE_CHOICE, CVoskMenuControl::ACTION_BACK, false, 0},
+        {CWinInfo::MODE_ONE_CHOICE, CVoskMenuControl::ACTION_BACK, true, 1},
         {CWinInfo::MODE_ONE_CHOICE, CVoskMenuControl::ACTION_SELECT, true, 1},
         {CWinInfo::MODE_TWO_CHOICES, CVoskMenuControl::ACTION_SELECT, true, 2},
         {CWinInfo::MODE_TWO_CHOICES, CVoskMenuControl::ACTION_BACK, true, 3},

@@ -140,6 +140,11 @@ void CWinMain::OnPopupResult(std::uint32_t answer)
 void CWinMain::OnExit(CVoskMenuNode*)
 {
     PlayConfirmSound();
+    AskExit();
+}
+
+void CWinMain::AskExit()
+{
     m_bAskingExit = true;
     ShowPopup(POPUP_YES_NO, kExitQuestion);
 }
@@ -148,6 +153,12 @@ bool CWinMain::OnActionPressed(std::int32_t) { return false; }
 
 bool CWinMain::OnActionReleased(std::int32_t action)
 {
+    // Back from the main menu is the exit button's question.
+    if (action == CVoskMenuControl::ACTION_BACK) {
+        PlayCancelSound();
+        AskExit();
+        return true;
+    }
     if (action != CVoskMenuControl::ACTION_SELECT)
         return false;
     CAppMenuWindow* window = GetMenuWindow();

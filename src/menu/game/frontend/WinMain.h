@@ -44,6 +44,8 @@ public:
 
 private:
     void OnExit(CVoskMenuNode*);
+    // The yes/no question whether to quit.
+    void AskExit();
 
     std::int32_t m_iResult = 0;
     bool m_bAskingExit = false;

@@ -188,4 +188,20 @@ TEST_F(MainMenuTest, ExitAsksAndOnlyYesLeaves)
     EXPECT_EQ(main->GetResult(), CWinMain::RESULT_EXIT);
 }
 
+// Escape at the main menu asks whether to quit; Escape again answers no.
+TEST_F(MainMenuTest, EscapeAsksToQuitAndEscapeAgainStays)
+{
+    Open();
+    CWinYesNo* question = menu->GetYesNoPopup();
+    Tap(menu.Get(), KEYB_ESC);
+    Frames(menu.Get(), 3);
+    ASSERT_EQ(question->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    Tap(menu.Get(), KEYB_LEFT); // "Yes" focussed: Escape still answers no
+    Tap(menu.Get(), KEYB_ESC);
+    Frames(menu.Get(), 4);
+    EXPECT_EQ(question->GetAnswer(), CWinYesNo::ANSWER_NO);
+    EXPECT_EQ(main->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    EXPECT_EQ(main->GetResult(), 0);
+}
+
 } // namespace
