@@ -17,8 +17,26 @@ CAppGameData::ClockFn s_pfnClock = nullptr;
 
 float ClockNow() { return static_cast<float>(s_pfnClock ? s_pfnClock() : NiGetFrameTime()); }
 
-// A stored time that can be a lap: finite and not negative.
-bool IsLapTime(float time) { return std::isfinite(time) && time >= 0.0f; }
+// A stored time that can be a lap: finite and not under the shortest lap.
+bool IsLapTime(float time) { return std::isfinite(time) && time >= CAppGameDataTrackHighscores::kMinLapTime; }
+
+// Adds a value the reader took changed to the list, and to the debug log.
+void NoteChange(std::string& changes, const VoskString& change)
+{
+    GameDataDiagnostic("saved game: %s", change.GetChars());
+    changes += (changes.empty() ? "" : "; ") + std::string(change.GetChars());
+}
+
+// Holds a stored fraction to 0..1, noting a value outside.
+void KeepFraction(float& value, const char* what, std::string& changes)
+{
+    if (value >= 0.0f && value <= 1.0f)
+        return;
+    const float held = value < 0.0f ? 0.0f : 1.0f;
+    NoteChange(changes, VoskString::Format("the %s %g is outside 0..1: %g is used", what, double(value),
+                                           double(held)));
+    value = held;
+}
 
 // Highest valid index of a table of count records (0 for an empty table).
 std::uint32_t IndexLimit(std::uint32_t count) { return count > 0 ? count : 1; }
@@ -101,7 +119,7 @@ void CAppGameDataTrackHighscores::Clear()
 
 bool CAppGameDataTrackHighscores::IsHighscore(float time) const
 {
-    if (!(time >= 0.1f))
+    if (!(time >= kMinLapTime))
         return false;
     if (m_uiCount != kMaxEntries)
         return true;
@@ -311,18 +329,23 @@ bool CAppGameData::Write(CVoskSaveGame& save)
     return ok;
 }
 
-bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString* reason)
+bool CAppGameData::Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString* reason,
+                        VoskString* changes)
 {
     VoskString why;
-    const bool ok = ReadWhole(save, db, why);
+    std::string changed;
+    const bool ok = ReadWhole(save, db, why, changed);
     if (!ok)
         GameDataDiagnostic("saved game: %s; not read", why.GetChars());
     if (reason)
         *reason = ok ? VoskString() : why;
+    if (changes)
+        *changes = VoskString(ok ? changed.c_str() : "");
     return ok;
 }
 
-bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why)
+bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why,
+                             std::string& changes)
 {
     CVoskSaveReader in(save);
     std::uint32_t stamp = 0;
@@ -340,7 +363,7 @@ bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, V
     read.m_kFileName = m_kFileName;
     read.m_uiSaveParameterA = m_uiSaveParameterA;
     read.m_uiSaveParameterB = m_uiSaveParameterB;
-    if (!read.ReadFields(in, db, why)) {
+    if (!read.ReadFields(in, db, why, changes)) {
         if (why.IsEmpty())
             why = VoskString::Format(
                 "it is cut short, damaged or made with another number of tracks (this game "
@@ -361,7 +384,8 @@ bool CAppGameData::ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, V
     return true;
 }
 
-bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, VoskString& why)
+bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, VoskString& why,
+                              std::string& changes)
 {
     auto fail = [&why](const char* what) {
         why = what;
@@ -381,8 +405,10 @@ bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, 
     m_kHighscores.m_kLists.assign(db.GetTrackTable()->GetRecordCount(), CAppGameDataTrackHighscores());
     CVoskSaveTextShare names;
     VoskString name;
+    std::uint32_t track = 0;
     for (CAppGameDataTrackHighscores& list : m_kHighscores.m_kLists) {
-        std::uint32_t count = 0;
+        ++track;
+        std::uint32_t count = 0, laps = 0;
         if (!in.ReadU32(count))
             return false;
         if (count > kMaxStoredEntries)
@@ -391,15 +417,22 @@ bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, 
             float time = 0.0f;
             if (!in.ReadString(name, kMaxNameLength, &names) || !in.ReadF32(time))
                 return false;
-            // A time that is no lap (negative, not finite) is dropped, so
+            // A time that is no lap (too short, not finite) is dropped, so
             // it never stands as a best lap; the rest of the save stays.
             if (!IsLapTime(time)) {
-                GameDataDiagnostic("saved game: highscore time %g of %s is no lap time; dropped",
-                                   double(time), name.GetChars());
+                NoteChange(changes, VoskString::Format("the highscore time %g s of %s on track %u is no lap "
+                                                       "time: dropped",
+                                                       double(time), name.GetChars(), track));
                 continue;
             }
+            ++laps;
             list.Insert(time, name, CAppGameDataTrackHighscores::Ties::Behind);
         }
+        if (laps > CAppGameDataTrackHighscores::kMaxEntries)
+            NoteChange(changes,
+                       VoskString::Format("the highscore list of track %u holds %u times: the best %u "
+                                          "are kept",
+                                          track, laps, CAppGameDataTrackHighscores::kMaxEntries));
     }
     if (!in.ReadF32(m_kInfo.m_fPlayTime) || !in.ReadU32(m_kInfo.m_uiCompletion))
         return false;
@@ -416,10 +449,15 @@ bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, 
     if (!std::isfinite(o.m_fMusicVolume) || !std::isfinite(o.m_fEffectsVolume) ||
         !std::isfinite(o.m_fSensitivity))
         return fail("a volume or the sensitivity is not a number");
+    KeepFraction(o.m_fMusicVolume, "music volume", changes);
+    KeepFraction(o.m_fEffectsVolume, "effects volume", changes);
+    KeepFraction(o.m_fSensitivity, "controller sensitivity", changes);
     const std::uint32_t presets = IndexLimit(db.GetPresetTable()->GetRecordCount());
     for (std::uint32_t* preset : {&o.m_uiPlayer1Preset, &o.m_uiPlayer2Preset}) {
         if (*preset < 1 || *preset > presets) {
-            GameDataDiagnostic("saved game: input preset %u is not in the table; preset 1 is used", *preset);
+            NoteChange(changes, VoskString::Format("the input preset %u of player %d is not in the table: "
+                                                   "preset 1 is used",
+                                                   *preset, preset == &o.m_uiPlayer1Preset ? 1 : 2));
             *preset = 1;
         }
     }

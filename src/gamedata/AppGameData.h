@@ -8,6 +8,7 @@
 #include "foundation/VoskString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CAppFixedDatabase;
@@ -51,8 +52,10 @@ public:
     };
     // Inserts at the sorted place and drops a sixth.
     void Insert(float time, const VoskString& name, Ties ties = Ties::Ahead);
-    // Below 0.1 s never; otherwise when the list is not full or its fifth
-    // time is greater (a tie does not qualify).
+    // The shortest time that is a lap: the game keeps none below it.
+    static constexpr float kMinLapTime = 0.1f;
+    // Below the shortest lap never; otherwise when the list is not full or its
+    // fifth time is greater (a tie does not qualify).
     bool IsHighscore(float time) const;
     // False for an empty list.
     bool GetBest(float& time, VoskString& name) const;
@@ -164,9 +167,14 @@ public:
     bool Write(CVoskSaveGame& save);
     // Reads a whole stream into a copy and takes it only when every field was
     // read and is in range and no byte is left over; false changes nothing
-    // and says why in reason (when given). Highscore times that are no lap
-    // (negative, not finite) are dropped; the writer stores none.
-    bool Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString* reason = nullptr);
+    // and says why in reason (when given). Values it takes changed are listed
+    // in changes (when given; "; " between them, empty when there are none):
+    // highscore times that are no lap (under the shortest lap, not finite)
+    // and times past a list's five are dropped (the writer stores none),
+    // volumes and the sensitivity are held to 0..1, input presets outside
+    // the table become preset 1.
+    bool Read(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString* reason = nullptr,
+              VoskString* changes = nullptr);
 
     // The clock of the play time (the engine's frame time unless set; null
     // puts it back).
@@ -225,8 +233,8 @@ private:
     void ResetLocks(const CAppFixedDatabase& db);
     void KeepQuickRaceInTables(const CAppFixedDatabase& db);
     void OpenQuickRaceTrack(const CAppFixedDatabase& db);
-    bool ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why);
-    bool ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, VoskString& why);
+    bool ReadWhole(CVoskSaveGame& save, const CAppFixedDatabase& db, VoskString& why, std::string& changes);
+    bool ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, VoskString& why, std::string& changes);
 
     VoskString m_kFileName;
     std::uint32_t m_uiSaveParameterA = 2;

@@ -60,6 +60,7 @@ struct SFileRead {
     bool exists = false; // a file of the name is there, whether it reads or not
     bool read = false;   // the game data took it
     VoskString reason;   // why it did not read
+    VoskString changes;  // the values the reader took changed
 };
 
 // Reads the bytes into data, or the file of that name (loaded now) when there
@@ -80,7 +81,7 @@ SFileRead ReadFileInto(CVoskMemoryCard& card, CAppGameData& data, const CAppFixe
         bytes = loaded.get();
     }
     file.exists = true;
-    file.read = data.Read(*bytes, db, &file.reason);
+    file.read = data.Read(*bytes, db, &file.reason, &file.changes);
     return file;
 }
 
@@ -167,7 +168,7 @@ SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CApp
     SFileRead save;
     save.exists = fetch.m_bSaved;
     if (fetched && !fetch.m_bFromBackup)
-        save.read = data.Read(*fetched, db, &load.m_kReason);
+        save.read = data.Read(*fetched, db, &load.m_kReason, &save.changes);
     // The backup is read in the save's place, or else only checked (read into
     // a copy): a backup that does not read is never renamed over.
     SFileRead back;
@@ -209,6 +210,12 @@ SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CApp
         said.push_back(std::string("its backup ") + shownBackup.GetChars() + " was read");
     else if (!save.read && (saveUnread || backupUnread))
         said.push_back("a new game is started");
+    // The file the game data took, with every value taken changed.
+    const SFileRead& taken = save.read ? save : back;
+    if (taken.read && !taken.changes.IsEmpty())
+        said.push_back(std::string(save.read ? "the saved game " : "the backup ") +
+                       (save.read ? shownSave : shownBackup).GetChars() +
+                       " was read with changes: " + taken.changes.GetChars());
     // A save cut off before it finished leaves its temporary file: once the
     // save is read it is of no use.
     std::string removed;

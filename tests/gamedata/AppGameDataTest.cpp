@@ -232,6 +232,59 @@ TEST_F(AppGameDataTest, HostileFieldsFailCleanly)
     EXPECT_TRUE(ReadBytes(target, valid));
 }
 
+// A save damaged in a way that still parses: every value the reader drops or
+// holds in range is listed, and a time under the shortest lap is no lap.
+TEST_F(AppGameDataTest, ValuesTheReaderChangesAreListed)
+{
+    LoadTables(1, 8);
+    CAppGameData data;
+    data.Init(*m_db);
+    const std::string valid = Written(data);
+    // The one-track save: the best lap (Bob's, after the count and his
+    // name), then the options after the play time and completion.
+    const std::size_t lap = 4 + 4 + 4 * 6 + 4 + 8;
+    const std::size_t options = lap + 4 + 12 + 8;
+    const struct {
+        const char* what;
+        std::size_t offset;
+        float value; // stored as its bits; NaN for the preset's 9
+        const char* said;
+    } cases[] = {
+        {"a lap of 1.8e-37 s", lap, 1.8e-37f,
+         "the highscore time 1.8e-37 s of Bob on track 1 is no lap time: dropped"},
+        {"a lap of 0.05 s", lap, 0.05f,
+         "the highscore time 0.05 s of Bob on track 1 is no lap time: dropped"},
+        {"a lap not a number", lap, std::nanf(""),
+         "the highscore time nan s of Bob on track 1 is no lap time: dropped"},
+        {"music volume 1.7", options, 1.7f, "the music volume 1.7 is outside 0..1: 1 is used"},
+        {"sensitivity -0.2", options + 18, -0.2f,
+         "the controller sensitivity -0.2 is outside 0..1: 0 is used"},
+        {"input preset 9", options + 8, 0.0f,
+         "the input preset 9 of player 1 is not in the table: preset 1 is used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = valid;
+        const std::string value = c.offset == options + 8 ? Bytes().U32(9).s : Bytes().F32(c.value).s;
+        bad.replace(c.offset, 4, value);
+        CAppGameData read;
+        read.Init(*m_db);
+        VoskString reason, changes;
+        ASSERT_TRUE(read.Read(*Buffer(bad), *m_db, &reason, &changes)) << reason.GetChars();
+        EXPECT_STREQ(changes.GetChars(), c.said);
+        EXPECT_EQ(read.GetHighscores().GetTrackHighscores(1)->GetCount(), c.offset == lap ? 1u : 2u);
+        const CAppGameDataOptions& o = read.GetOptions();
+        EXPECT_TRUE(o.m_fMusicVolume >= 0.0f && o.m_fMusicVolume <= 1.0f);
+        EXPECT_TRUE(o.m_fSensitivity >= 0.0f && o.m_fSensitivity <= 1.0f);
+        EXPECT_EQ(o.m_uiPlayer1Preset, 1u);
+    }
+    CAppGameData read;
+    VoskString changes("not cleared");
+    ASSERT_TRUE(read.Read(*Buffer(valid), *m_db, nullptr, &changes));
+    EXPECT_STREQ(changes.GetChars(), "") << "an undamaged save changes nothing";
+    EXPECT_FALSE(CAppGameDataTrackHighscores().IsHighscore(0.05f));
+}
+
 TEST_F(AppGameDataTest, StoredListsAreCutToTheBestFive)
 {
     LoadTables(1, 8);
@@ -248,7 +301,9 @@ TEST_F(AppGameDataTest, StoredListsAreCutToTheBestFive)
         seven.Str("n").F32(t);
     bytes.replace(lists, 4 + 2 * 12, seven.s);
     CAppGameData read;
-    ASSERT_TRUE(ReadBytes(read, bytes));
+    VoskString changes;
+    ASSERT_TRUE(read.Read(*Buffer(bytes), *m_db, nullptr, &changes));
+    EXPECT_STREQ(changes.GetChars(), "the highscore list of track 1 holds 7 times: the best 5 are kept");
     const CAppGameDataTrackHighscores* list = read.GetHighscores().GetTrackHighscores(1);
     ASSERT_EQ(list->GetCount(), 5u);
     const float expected[] = {1.0f, 2.0f, 3.0f, 5.0f, 7.0f};

@@ -261,6 +261,20 @@ TEST_F(SavedGameFileTest, AStaleTemporaryFileIsRemovedAfterTheLoad)
     }
 }
 
+// Values the reader drops or holds in range are said with the file they
+// came from.
+TEST_F(SavedGameFileTest, ValuesTheReaderChangedAreSaid)
+{
+    CAppGameData game = Game(20.0f);
+    game.GetOptions().m_fMusicVolume = 1.5f;
+    WriteFile("SaveGame.dat", Saved(game));
+    CAppGameData read = Game(30.0f);
+    const SSavedGameLoad load = Load(read);
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ);
+    EXPECT_STREQ(load.m_kMessage.GetChars(), "the saved game ./SaveGame.dat was read with changes: the music "
+                                             "volume 1.5 is outside 0..1: 1 is used");
+}
+
 // Where the card cannot move an unreadable save aside, the load says so; the
 // memory-card window then offers to go on without saving (its test).
 TEST_F(SavedGameFileTest, ASaveThatCannotBeMovedAsideIsSaid)
