@@ -45,6 +45,60 @@ enum class CWinMemoryCard::Cond : std::uint8_t {
     KeptAside, // takes the latch of an unreadable save moved out of the way
 };
 
+// The dialogue's states, named after what the player has just been told or
+// asked (…Told, …Asked), what the window does (Saving, Loading) or checks.
+// The numbers are fixed: the window's callers and tests know them.
+enum class CWinMemoryCard::State : std::int32_t {
+    None = -1, // before the first activation; in a move: the action picks
+    FetchCard = 0,
+    MayItSave = 1,
+    CheckCard = 2,
+    NoCardTold = 3,
+    NoCardInSlotTold = 4,
+    NoSavingTold = 5,
+    CheckCardAgain = 6,
+    ProgressKeptTold = 7,
+    CardChecked = 8,
+    NotFormattedTold = 9,
+    FormatAsked = 10,
+    FormatAnswered = 11,
+    Formatting = 14,
+    FormatDone = 15,
+    FormatFailedTold = 16,
+    FormattedTold = 17,
+    NoSaveFoundTold = 18,
+    NoSaveToLoadTold = 19,
+    NewSaveAsked = 20,
+    NewSaveAnswered = 21,
+    OfferNewSave = 22,
+    NoRoomTold = 23,
+    OfferNewSaveOrNone = 24,
+    NoRoomContinueAsked = 25,
+    NoRoomContinueAnswered = 26,
+    Save = 27,
+    OtherCardAsked = 28,
+    OtherCardAnswered = 29,
+    SaveIfRoom = 30,
+    Saving = 31,
+    SaveDone = 32,
+    SavedTold = 33,
+    SaveFailedTold = 34,
+    CardReady = 35,
+    Loading = 36,
+    LoadDone = 37,
+    LoadedTold = 38,
+    LoadFailedTold = 39,
+    ContinueWithoutSavingAsked = 46,
+    ContinueWithoutSavingAnswered = 47,
+    StartOverAsked = 49,
+    StartOverAnswered = 50,
+    LoadAsked = 51,
+    LoadAnswered = 52,
+    OverwriteAsked = 53,
+    OverwriteAnswered = 54,
+    Finished = CWinMemoryCard::kStateFinished,
+};
+
 enum class CWinMemoryCard::Act : std::uint8_t {
     None,
     // Shared steps: each shows its own message and picks its own state.
@@ -69,9 +123,10 @@ namespace {
 
 using Cond = CWinMemoryCard::Cond;
 using Act = CWinMemoryCard::Act;
+using State = CWinMemoryCard::State;
+using enum CWinMemoryCard::Text;
 
 constexpr std::int32_t kNone = CWinMemoryCard::MESSAGE_NONE;
-constexpr std::int32_t kProgress = CWinMemoryCard::MESSAGE_PROGRESS;
 constexpr std::int32_t kAck = CWinMemoryCard::MESSAGE_ACKNOWLEDGE;
 constexpr std::int32_t kTimed = CWinMemoryCard::MESSAGE_TIMED;
 constexpr std::int32_t kQuestion = CWinMemoryCard::MESSAGE_QUESTION;
@@ -83,21 +138,21 @@ struct SMove {
     Act act = Act::None;
     std::int32_t kind = kNone;
     std::int32_t text = 0;
-    std::int32_t next = -1; // -1: the action picks the state
+    State next = State::None; // None: the action picks the state
 };
 
 // One state: an action run first, whether it waits for the message, and its
 // moves in order (the last one always holds).
 struct SState {
-    std::int32_t state;
+    State state;
     Act pre;
     bool wait;
     SMove moves[8];
 };
 
-constexpr SMove Go(std::int32_t next) { return {Cond::Always, Cond::Always, Act::None, kNone, 0, next}; }
-constexpr SMove Do(Act act) { return {Cond::Always, Cond::Always, act, kNone, 0, -1}; }
-constexpr SMove Say(std::int32_t kind, std::int32_t text, std::int32_t next)
+constexpr SMove Go(State next) { return {Cond::Always, Cond::Always, Act::None, kNone, 0, next}; }
+constexpr SMove Do(Act act) { return {Cond::Always, Cond::Always, act, kNone, 0, State::None}; }
+constexpr SMove Say(std::int32_t kind, std::int32_t text, State next)
 {
     return {Cond::Always, Cond::Always, Act::None, kind, text, next};
 }
@@ -118,110 +173,146 @@ constexpr SMove With(Act act, SMove move)
     return move;
 }
 
-const SMove kOfferNoSave = Say(kQuestion, 100001, 46);
+const SMove kOfferNoSave = Say(kQuestion, kTextContinueWithoutSaving, State::ContinueWithoutSavingAsked);
 
-// The states; the numbers are the ones the texts and callers know.
+// The states, each a row: the action run first, whether it waits for the
+// message shown, then its moves (the first whose conditions hold is taken).
 const SState kStates[] = {
-    {0, Act::FetchCard, false, {If(Cond::Mode0, Say(kTimed, 601, 1)), Go(1)}},
-    {1, Act::InitGameData, true, {If(Cond::MaySave, With(Act::EnableSaving, Go(2))), Do(Act::Finish)}},
-    {2, Act::None, false, {If(Cond::Present, Say(kTimed, 601, 8)), Do(Act::NoCard)}},
-    {3, Act::None, true, {If(Cond::Mode1, Do(Act::Finish)), Go(6)}},
-    {4, Act::None, true, {Say(kAck, 201, 5)}},
-    {5, Act::None, true, {If(Cond::Mode1, Do(Act::Finish)), Go(6)}},
-    {6, Act::None, false, {If(Cond::Present, Say(kTimed, 601, 8)), kOfferNoSave}},
-    {7, Act::None, true, {Do(Act::Finish)}},
-    {8,
+    {State::FetchCard,
+     Act::FetchCard,
+     false,
+     {If(Cond::Mode0, Say(kTimed, kTextCheckingCard, State::MayItSave)), Go(State::MayItSave)}},
+    {State::MayItSave,
+     Act::InitGameData,
+     true,
+     {If(Cond::MaySave, With(Act::EnableSaving, Go(State::CheckCard))), Do(Act::Finish)}},
+    {State::CheckCard,
+     Act::None,
+     false,
+     {If(Cond::Present, Say(kTimed, kTextCheckingCard, State::CardChecked)), Do(Act::NoCard)}},
+    {State::NoCardTold, Act::None, true, {If(Cond::Mode1, Do(Act::Finish)), Go(State::CheckCardAgain)}},
+    {State::NoCardInSlotTold, Act::None, true, {Say(kAck, kTextNoCardNoSaving, State::NoSavingTold)}},
+    {State::NoSavingTold, Act::None, true, {If(Cond::Mode1, Do(Act::Finish)), Go(State::CheckCardAgain)}},
+    {State::CheckCardAgain,
+     Act::None,
+     false,
+     {If(Cond::Present, Say(kTimed, kTextCheckingCard, State::CardChecked)), kOfferNoSave}},
+    {State::ProgressKeptTold, Act::None, true, {Do(Act::Finish)}},
+    {State::CardChecked,
      Act::None,
      true,
-     {If(Cond::Formatted, Go(35)), If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Mode1, Say(kAck, 402, 9)),
-      Say(kQuestion, 301, 10)}},
-    {9, Act::None, true, {Do(Act::Finish)}},
-    {10, Act::None, true, {Go(11)}},
-    {11,
+     {If(Cond::Formatted, Go(State::CardReady)), If(Cond::NotPresent, Do(Act::NoCard)),
+      If(Cond::Mode1, Say(kAck, kTextNotFormatted, State::NotFormattedTold)),
+      Say(kQuestion, kTextAskFormat, State::FormatAsked)}},
+    {State::NotFormattedTold, Act::None, true, {Do(Act::Finish)}},
+    {State::FormatAsked, Act::None, true, {Go(State::FormatAnswered)}},
+    {State::FormatAnswered,
      Act::None,
      false,
      {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::Format)), kOfferNoSave}},
-    {14, Act::None, true, {Go(15)}},
-    {15,
+    {State::Formatting, Act::None, true, {Go(State::FormatDone)}},
+    {State::FormatDone,
      Act::None,
      false,
-     {If(Cond::Exchanged, Say(kAck, 807, 16)), If(Cond::NotFormatted, Say(kAck, 807, 16)),
-      Say(kTimed, 806, 17)}},
-    {16, Act::None, true, {Go(2)}},
-    {17, Act::None, true, {Go(30)}},
-    {18, Act::None, true, {Go(22)}},
-    {19, Act::None, true, {Do(Act::Finish)}},
-    {20, Act::None, true, {Go(21)}},
-    {21,
-     Act::None,
-     false,
-     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::EnableAndSave)), kOfferNoSave}},
-    {22,
-     Act::None,
-     false,
-     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Say(kQuestion, 100002, 20)),
-      Say(kQuestion, 100005, 25)}},
-    {23, Act::None, true, {If(Cond::Present, Go(24)), Do(Act::NoCard)}},
-    {24,
-     Act::None,
-     false,
-     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Say(kQuestion, 100002, 20)), kOfferNoSave}},
-    {25, Act::None, true, {Go(26)}},
-    {26, Act::None, false, {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(2)}},
-    {27,
-     Act::None,
-     false,
-     {If(Cond::NotReplaced, Cond::Exists, Do(Act::Save)), If(Cond::NotReplaced, Go(30)),
-      If(Cond::Exists, Say(kQuestion, 312, 28)), If(Cond::NotFound, Say(kTimed, 401, 18)),
-      Say(kQuestion, 312, 28)}},
-    {28, Act::None, true, {Go(29)}},
-    {29,
+     {If(Cond::Exchanged, Say(kAck, kTextFormatFailed, State::FormatFailedTold)),
+      If(Cond::NotFormatted, Say(kAck, kTextFormatFailed, State::FormatFailedTold)),
+      Say(kTimed, kTextFormatted, State::FormattedTold)}},
+    {State::FormatFailedTold, Act::None, true, {Go(State::CheckCard)}},
+    {State::FormattedTold, Act::None, true, {Go(State::SaveIfRoom)}},
+    {State::NoSaveFoundTold, Act::None, true, {Go(State::OfferNewSave)}},
+    {State::NoSaveToLoadTold, Act::None, true, {Do(Act::Finish)}},
+    {State::NewSaveAsked, Act::None, true, {Go(State::NewSaveAnswered)}},
+    {State::NewSaveAnswered,
      Act::None,
      false,
      {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::EnableAndSave)), kOfferNoSave}},
-    {30,
+    {State::OfferNewSave,
      Act::None,
      false,
-     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Do(Act::Save)), Say(kAck, 202, 23)}},
-    {31, Act::None, true, {Go(32)}},
-    {32,
+     {If(Cond::NotPresent, Do(Act::NoCard)),
+      If(Cond::Room, Say(kQuestion, kTextAskNewSave, State::NewSaveAsked)),
+      Say(kQuestion, kTextNoRoomContinueWithoutSaving, State::NoRoomContinueAsked)}},
+    {State::NoRoomTold, Act::None, true, {If(Cond::Present, Go(State::OfferNewSaveOrNone)), Do(Act::NoCard)}},
+    {State::OfferNewSaveOrNone,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)),
+      If(Cond::Room, Say(kQuestion, kTextAskNewSave, State::NewSaveAsked)), kOfferNoSave}},
+    {State::NoRoomContinueAsked, Act::None, true, {Go(State::NoRoomContinueAnswered)}},
+    {State::NoRoomContinueAnswered,
+     Act::None,
+     false,
+     {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(State::CheckCard)}},
+    {State::Save,
+     Act::None,
+     false,
+     {If(Cond::NotReplaced, Cond::Exists, Do(Act::Save)), If(Cond::NotReplaced, Go(State::SaveIfRoom)),
+      If(Cond::Exists, Say(kQuestion, kTextAskSaveOnOtherCard, State::OtherCardAsked)),
+      If(Cond::NotFound, Say(kTimed, kTextNoSaveFound, State::NoSaveFoundTold)),
+      Say(kQuestion, kTextAskSaveOnOtherCard, State::OtherCardAsked)}},
+    {State::OtherCardAsked, Act::None, true, {Go(State::OtherCardAnswered)}},
+    {State::OtherCardAnswered,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Yes, Do(Act::EnableAndSave)), kOfferNoSave}},
+    {State::SaveIfRoom,
+     Act::None,
+     false,
+     {If(Cond::NotPresent, Do(Act::NoCard)), If(Cond::Room, Do(Act::Save)),
+      Say(kAck, kTextNoRoom, State::NoRoomTold)}},
+    {State::Saving, Act::None, true, {Go(State::SaveDone)}},
+    {State::SaveDone,
      Act::FreeBuffer,
      false,
-     {If(Cond::Exchanged, Say(kAck, 309, 34)), With(Act::ClearReplaced, Say(kTimed, 313, 33))}},
-    {33, Act::None, true, {If(Cond::Mode3, Do(Act::Finish)), Say(kAck, 100003, 7)}},
-    {34, Act::None, true, {kOfferNoSave}},
-    {35,
-     Act::None,
-     false,
-     {If(Cond::Mode0, Do(Act::Load)), If(Cond::Mode1, Say(kQuestion, 100008, 51)),
-      If(Cond::Mode2, Cond::Exists, Say(kQuestion, 100009, 53)), If(Cond::Mode2, Go(27)),
-      If(Cond::Mode3, Go(27)), If(Cond::Mode4, Cond::Exists, Say(kQuestion, 100007, 49)),
-      If(Cond::Mode4, Say(kQuestion, 100010, 49)), Do(Act::Finish)}},
-    {36, Act::None, true, {Go(37)}},
-    {37,
-     Act::None,
-     false,
-     {If(Cond::NoBuffer, Say(kAck, 406, 39)), If(Cond::Exchanged, With(Act::FreeBuffer, Say(kAck, 406, 39))),
-      If(Cond::ReadSave, Say(kTimed, 408, 38)), Say(kAck, 406, 39)}},
-    {38, Act::None, true, {Do(Act::Finish)}},
-    // A save that does not read and was kept aside leaves the card as one
-    // without a save: a new one is offered.
-    {39,
+     {If(Cond::Exchanged, Say(kAck, kTextSaveFailed, State::SaveFailedTold)),
+      With(Act::ClearReplaced, Say(kTimed, kTextSaved, State::SavedTold))}},
+    {State::SavedTold,
      Act::None,
      true,
-     {If(Cond::Mode1, Do(Act::Finish)), If(Cond::KeptAside, Cond::Present, Go(22)),
+     {If(Cond::Mode3, Do(Act::Finish)), Say(kAck, kTextProgressKept, State::ProgressKeptTold)}},
+    {State::SaveFailedTold, Act::None, true, {kOfferNoSave}},
+    // A formatted card: what the mode asks for.
+    {State::CardReady,
+     Act::None,
+     false,
+     {If(Cond::Mode0, Do(Act::Load)), If(Cond::Mode1, Say(kQuestion, kTextAskLoad, State::LoadAsked)),
+      If(Cond::Mode2, Cond::Exists, Say(kQuestion, kTextAskOverwrite, State::OverwriteAsked)),
+      If(Cond::Mode2, Go(State::Save)), If(Cond::Mode3, Go(State::Save)),
+      If(Cond::Mode4, Cond::Exists, Say(kQuestion, kTextAskStartOverOverwrite, State::StartOverAsked)),
+      If(Cond::Mode4, Say(kQuestion, kTextAskStartOverNewSave, State::StartOverAsked)), Do(Act::Finish)}},
+    {State::Loading, Act::None, true, {Go(State::LoadDone)}},
+    {State::LoadDone,
+     Act::None,
+     false,
+     {If(Cond::NoBuffer, Say(kAck, kTextLoadFailed, State::LoadFailedTold)),
+      If(Cond::Exchanged, With(Act::FreeBuffer, Say(kAck, kTextLoadFailed, State::LoadFailedTold))),
+      If(Cond::ReadSave, Say(kTimed, kTextLoaded, State::LoadedTold)),
+      Say(kAck, kTextLoadFailed, State::LoadFailedTold)}},
+    {State::LoadedTold, Act::None, true, {Do(Act::Finish)}},
+    // A save that does not read and was kept aside leaves the card as one
+    // without a save: a new one is offered.
+    {State::LoadFailedTold,
+     Act::None,
+     true,
+     {If(Cond::Mode1, Do(Act::Finish)), If(Cond::KeptAside, Cond::Present, Go(State::OfferNewSave)),
       If(Cond::Present, kOfferNoSave), Do(Act::NoCard)}},
-    {46, Act::None, true, {Go(47)}},
-    {47, Act::None, false, {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(2)}},
-    {49, Act::None, true, {Go(50)}},
-    {50, Act::None, false, {If(Cond::Yes, With(Act::ResetGame, Go(27))), Do(Act::Finish)}},
-    {51, Act::None, true, {Go(52)}},
-    {52, Act::None, false, {If(Cond::Yes, Do(Act::Load)), Do(Act::Finish)}},
-    {53, Act::None, true, {Go(54)}},
-    {54, Act::None, false, {If(Cond::Yes, Go(27)), Do(Act::Finish)}},
+    {State::ContinueWithoutSavingAsked, Act::None, true, {Go(State::ContinueWithoutSavingAnswered)}},
+    {State::ContinueWithoutSavingAnswered,
+     Act::None,
+     false,
+     {If(Cond::Yes, Do(Act::DisableAndFinish)), Go(State::CheckCard)}},
+    {State::StartOverAsked, Act::None, true, {Go(State::StartOverAnswered)}},
+    {State::StartOverAnswered,
+     Act::None,
+     false,
+     {If(Cond::Yes, With(Act::ResetGame, Go(State::Save))), Do(Act::Finish)}},
+    {State::LoadAsked, Act::None, true, {Go(State::LoadAnswered)}},
+    {State::LoadAnswered, Act::None, false, {If(Cond::Yes, Do(Act::Load)), Do(Act::Finish)}},
+    {State::OverwriteAsked, Act::None, true, {Go(State::OverwriteAnswered)}},
+    {State::OverwriteAnswered, Act::None, false, {If(Cond::Yes, Go(State::Save)), Do(Act::Finish)}},
 };
 
-const SState* FindState(std::int32_t state)
+const SState* FindState(State state)
 {
     for (const SState& row : kStates)
         if (row.state == state)
@@ -299,8 +390,8 @@ void CWinMemoryCard::OnActivate()
     m_iAnswer = -1;
     m_bKeptAside = false;
     if (m_iMode == MODE_STARTUP_LOAD)
-        ShowMessage(MESSAGE_TIMED, 601);
-    m_iState = 0;
+        ShowMessage(MESSAGE_TIMED, kTextCheckingCard);
+    m_eState = State::FetchCard;
 }
 
 bool CWinMemoryCard::OnActionReleased(std::int32_t action)
@@ -362,21 +453,21 @@ void CWinMemoryCard::DoUpdate()
 {
     CVoskRCPtr<CWinMemoryCard> self(this);
     CAppStateWindow::DoUpdate();
-    if (GetWindowState() == WINDOW_OPEN && m_iState >= 0 && m_iState != kStateFinished) {
+    if (GetWindowState() == WINDOW_OPEN && m_eState != State::None && m_eState != State::Finished) {
         if (m_spCard.IsValid()) {
             m_bCardExchanged = m_bCardExchanged || !m_spCard->IsUnchanged();
             if (m_spCard->WasReplaced()) {
                 if (m_iMode >= MODE_SAVE_ASK && m_iMode <= MODE_RESET_SAVE)
                     m_bCardReplaced = true;
-                ShowMessage(MESSAGE_TIMED, 601);
-                m_iState = 8;
+                ShowMessage(MESSAGE_TIMED, kTextCheckingCard);
+                m_eState = State::CardChecked;
                 return;
             }
         }
         UpdateMessage();
         Step();
     }
-    if (m_iState == kStateFinished) {
+    if (m_eState == State::Finished) {
         // Finished, the window still hides; at boot nobody else updates the
         // menu level, in the menus the owner has done so this frame already.
         CAppMenuLevel* level = GetMenuLevel();
@@ -440,11 +531,11 @@ void CWinMemoryCard::UpdateMessage()
 
 void CWinMemoryCard::Step()
 {
-    const SState* row = FindState(m_iState);
+    const SState* row = FindState(m_eState);
     if (!row)
         return;
     if (row->pre != Act::None)
-        Take(row->pre, kNone, 0, -1);
+        Take(row->pre, kNone, 0, State::None);
     if (row->wait && m_iPending != MESSAGE_NONE)
         return;
     for (const SMove& move : row->moves)
@@ -525,7 +616,7 @@ bool CWinMemoryCard::HasRoom()
            static_cast<std::uint32_t>(m_iSaveSize) < free;
 }
 
-void CWinMemoryCard::Take(Act act, std::int32_t kind, std::int32_t text, std::int32_t next)
+void CWinMemoryCard::Take(Act act, std::int32_t kind, std::int32_t text, State next)
 {
     switch (act) {
     case Act::Finish:
@@ -581,8 +672,8 @@ void CWinMemoryCard::Take(Act act, std::int32_t kind, std::int32_t text, std::in
     }
     if (kind != kNone)
         ShowMessage(kind, text);
-    if (next >= 0)
-        m_iState = next;
+    if (next != State::None)
+        m_eState = next;
 }
 
 void CWinMemoryCard::FetchCard()
@@ -607,18 +698,18 @@ void CWinMemoryCard::Finish()
 {
     m_pkSave.reset();
     m_kFetch = SSavedGameFetch();
-    m_iState = kStateFinished;
+    m_eState = State::Finished;
     Close();
 }
 
 void CWinMemoryCard::NoCard()
 {
     if (m_iMode == MODE_STARTUP_LOAD) {
-        ShowMessage(MESSAGE_TIMED, 100004);
-        m_iState = 4;
+        ShowMessage(MESSAGE_TIMED, kTextNoCardInSlot);
+        m_eState = State::NoCardInSlotTold;
     } else {
-        ShowMessage(MESSAGE_ACKNOWLEDGE, 403);
-        m_iState = 3;
+        ShowMessage(MESSAGE_ACKNOWLEDGE, kTextNoCard);
+        m_eState = State::NoCardTold;
     }
 }
 
@@ -632,11 +723,11 @@ void CWinMemoryCard::StartSaving()
     if (data && card)
         m_pkSave = WriteSavedGame(*card, data->GetGameData(), data->GetDatabase(), SavePath().GetChars());
     if (m_pkSave) {
-        ShowMessage(MESSAGE_PROGRESS, 311);
-        m_iState = 31;
+        ShowMessage(MESSAGE_PROGRESS, kTextSaving);
+        m_eState = State::Saving;
     } else {
-        ShowMessage(MESSAGE_ACKNOWLEDGE, 309);
-        m_iState = 34;
+        ShowMessage(MESSAGE_ACKNOWLEDGE, kTextSaveFailed);
+        m_eState = State::SaveFailedTold;
     }
 }
 
@@ -644,7 +735,7 @@ void CWinMemoryCard::StartLoading()
 {
     m_bCardExchanged = false;
     if (m_kFetch.m_pkSave) {
-        m_iState = 37;
+        m_eState = State::LoadDone;
         return;
     }
     CAppDataManager* data = Data();
@@ -652,22 +743,22 @@ void CWinMemoryCard::StartLoading()
     m_kFetch =
         data && card ? FetchSavedGame(*card, data->GetGameData(), SavePath().GetChars()) : SSavedGameFetch();
     if (m_kFetch.m_pkSave) {
-        ShowMessage(MESSAGE_PROGRESS, 407);
-        m_iState = 36;
+        ShowMessage(MESSAGE_PROGRESS, kTextLoading);
+        m_eState = State::Loading;
     } else if (data && card && !m_kFetch.m_bSaved) {
         // No save: a backup that does not load is told and kept aside.
         TakeLoad(
             ReadSavedGame(*card, m_kFetch, data->GetGameData(), data->GetDatabase(), SavePath().GetChars()));
-        ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, 401);
-        m_iState = m_iMode == MODE_LOAD ? 19 : 18;
+        ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, kTextNoSaveFound);
+        m_eState = m_iMode == MODE_LOAD ? State::NoSaveToLoadTold : State::NoSaveFoundTold;
     } else {
         // A save that loads from neither its file nor its backup: told and
         // kept aside now.
         if (data && card)
             TakeLoad(ReadSavedGame(*card, m_kFetch, data->GetGameData(), data->GetDatabase(),
                                    SavePath().GetChars()));
-        ShowMessage(MESSAGE_ACKNOWLEDGE, 406);
-        m_iState = 39;
+        ShowMessage(MESSAGE_ACKNOWLEDGE, kTextLoadFailed);
+        m_eState = State::LoadFailedTold;
     }
 }
 
@@ -675,11 +766,11 @@ void CWinMemoryCard::StartFormatting()
 {
     m_bCardExchanged = false;
     if (m_spCard.IsValid() && m_spCard->Format()) {
-        ShowMessage(MESSAGE_PROGRESS, 803);
-        m_iState = 14;
+        ShowMessage(MESSAGE_PROGRESS, kTextFormatting);
+        m_eState = State::Formatting;
     } else {
-        ShowMessage(MESSAGE_ACKNOWLEDGE, 807);
-        m_iState = 16;
+        ShowMessage(MESSAGE_ACKNOWLEDGE, kTextFormatFailed);
+        m_eState = State::FormatFailedTold;
     }
 }
 

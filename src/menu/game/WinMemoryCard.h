@@ -48,6 +48,37 @@ public:
     // Ids above this are texts of the language table, the others of the
     // memory-card table.
     static constexpr std::int32_t kLastCardTextId = 100000;
+    // The texts the window shows (the ids of their tables).
+    enum Text : std::int32_t {
+        // The memory-card table's.
+        kTextNoCardNoSaving = 201,
+        kTextNoRoom = 202,
+        kTextAskFormat = 301,
+        kTextSaveFailed = 309,
+        kTextSaving = 311,
+        kTextAskSaveOnOtherCard = 312,
+        kTextSaved = 313,
+        kTextNoSaveFound = 401,
+        kTextNotFormatted = 402,
+        kTextNoCard = 403,
+        kTextLoadFailed = 406,
+        kTextLoading = 407,
+        kTextLoaded = 408,
+        kTextCheckingCard = 601,
+        kTextFormatting = 803,
+        kTextFormatted = 806,
+        kTextFormatFailed = 807,
+        // The language table's.
+        kTextContinueWithoutSaving = 100001,
+        kTextAskNewSave = 100002,
+        kTextProgressKept = 100003,
+        kTextNoCardInSlot = 100004,
+        kTextNoRoomContinueWithoutSaving = 100005,
+        kTextAskStartOverOverwrite = 100007,
+        kTextAskLoad = 100008,
+        kTextAskOverwrite = 100009,
+        kTextAskStartOverNewSave = 100010,
+    };
 
     explicit CWinMemoryCard(CAppStateMenuBase* owner);
     ~CWinMemoryCard() override;
@@ -73,7 +104,7 @@ public:
     // is taken.
     bool OnActionReleased(std::int32_t action) override;
 
-    std::int32_t GetState() const { return m_iState; }
+    std::int32_t GetState() const { return static_cast<std::int32_t>(m_eState); }
     std::int32_t GetPendingMessage() const { return m_iPending; }
     // The id of the message shown last (0 before any).
     std::int32_t GetMessageId() const { return m_iMessageId; }
@@ -85,6 +116,7 @@ public:
     // What a state's step may ask and do (the state table is built of them).
     enum class Cond : std::uint8_t;
     enum class Act : std::uint8_t;
+    enum class State : std::int32_t;
 
 protected:
     // Shows a message of that kind and text id (replacing the one shown).
@@ -95,7 +127,7 @@ private:
     void Step();
     bool Holds(Cond cond);
     // A move of the table: an action, then a message and the next state.
-    void Take(Act act, std::int32_t kind, std::int32_t text, std::int32_t next);
+    void Take(Act act, std::int32_t kind, std::int32_t text, State next);
     void Finish();
     void NoCard();
     void StartSaving();
@@ -115,7 +147,7 @@ private:
     const VoskString& SavePath();
 
     CVoskMenuControlField m_kInfo;
-    std::int32_t m_iState = -1;
+    State m_eState = static_cast<State>(-1);
     bool m_bCardExchanged = false;
     std::int32_t m_iMode = MODE_STARTUP_LOAD;
     CVoskRCPtr<CVoskMemoryCard> m_spCard;
