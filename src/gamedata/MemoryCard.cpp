@@ -3,11 +3,16 @@
 
 #include "engine/core/NiFile.h"
 #include "foundation/VoskFileReplace.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
 #include "gamedata/GameDataLog.h"
 #include "gamedata/SavedGameFile.h"
+#include "platform/system/PlatformFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -29,6 +34,102 @@ std::uint32_t GetU32(const std::uint8_t* in)
 std::string FailedStep(const char* step, int error)
 {
     return error != 0 ? std::string(step) + " (" + std::strerror(error) + ")" : std::string(step);
+}
+
+// CRC-32 (the polynomial 0xEDB88320) of the bytes.
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// What the checksum file keeps of one file the card wrote: its size and last
+// change, which name it, and the checksum of its size field and bytes.
+struct SChecksum {
+    std::int64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    std::uint32_t crc = 0;
+};
+
+// The checksum file: a first line, one line per file written last (newest
+// first), and a closing line, so that a file cut short does not read.
+constexpr const char* kChecksumHead = "korvu04 saved game checksums 1";
+constexpr const char* kChecksumEnd = "end";
+// The newest files kept: the save, its backup, the save being written and one
+// more for a save kept aside between them.
+constexpr std::size_t kChecksumsKept = 4;
+// A checksum file larger than this is no checksum file of the card's.
+constexpr int kChecksumFileLimit = 4096;
+
+enum class EChecksums {
+    Missing,
+    Unreadable,
+    Read
+};
+
+EChecksums ReadChecksums(const std::string& sums, std::vector<SChecksum>& records)
+{
+    records.clear();
+    NiFile in(sums.c_str(), NiFile::READ_ONLY);
+    if (!in.IsGood())
+        return VfsEntryExists(VfsPrefixedPath(sums.c_str()).c_str()) ? EChecksums::Unreadable
+                                                                     : EChecksums::Missing;
+    const int size = VfsGetSize(in.GetFileHandle());
+    if (size <= 0 || size > kChecksumFileLimit)
+        return EChecksums::Unreadable;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (in.Read(text.data(), static_cast<unsigned int>(size)) != static_cast<unsigned int>(size))
+        return EChecksums::Unreadable;
+    std::size_t at = 0;
+    bool head = true;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return EChecksums::Unreadable;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (head) {
+            if (line != kChecksumHead)
+                return EChecksums::Unreadable;
+            head = false;
+            continue;
+        }
+        if (line == kChecksumEnd)
+            return at == text.size() && records.size() <= kChecksumsKept ? EChecksums::Read
+                                                                         : EChecksums::Unreadable;
+        SChecksum record;
+        char rest = 0;
+        if (std::sscanf(line.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNx32 "%c", &record.size,
+                        &record.seconds, &record.nanoseconds, &record.crc, &rest) != 4)
+            return EChecksums::Unreadable;
+        records.push_back(record);
+    }
+    return EChecksums::Unreadable;
+}
+
+// The real path of a game name that may not exist yet, in the folder of a
+// file beside it that does.
+std::string RealBeside(const std::string& existingReal, const char* name)
+{
+    const std::size_t slash = existingReal.find_last_of("/\\");
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            base = p + 1;
+    return (slash == std::string::npos ? std::string() : existingReal.substr(0, slash + 1)) + base;
+}
+
+// The shown name of a game file: its real path where it exists.
+std::string ShownName(const std::string& name)
+{
+    std::string real;
+    return VoskResolveExistingFile(name.c_str(), real) ? real : name;
 }
 
 } // namespace
@@ -80,6 +181,131 @@ std::string CVoskMemoryCardPC::BackupName(const char* name)
     return std::string(name, stem) + ".bak";
 }
 
+std::string CVoskMemoryCardPC::ChecksumName(const char* name)
+{
+    const std::string backup = BackupName(name);
+    return backup.substr(0, backup.size() - 4) + ".sum";
+}
+
+std::string CVoskMemoryCardPC::ChecksumTempName(const char* name) { return ChecksumName(name) + ".~"; }
+
+std::int32_t CVoskMemoryCardPC::ReadFile(const char* name, std::vector<std::uint8_t>& file,
+                                         std::string& reason)
+{
+    file.clear();
+    NiFile in(name ? name : "", NiFile::READ_ONLY);
+    if (!name || !in.IsGood()) {
+        // A file that is there but does not open (no permission, a folder of
+        // that name) is no missing save: it must not be offered for
+        // overwriting as if there were none.
+        if (name && VfsEntryExists(VfsPrefixedPath(name).c_str())) {
+            reason = "it cannot be opened";
+            return ERROR_DAMAGED;
+        }
+        return ERROR_NOT_FOUND;
+    }
+    const int fileSize = VfsGetSize(in.GetFileHandle());
+    file.resize(4);
+    if (fileSize < 4 || in.Read(file.data(), 4) != 4) {
+        reason = "it is cut short (too short to hold its size)";
+        return ERROR_DAMAGED;
+    }
+    const std::uint32_t size = GetU32(file.data());
+    if (size > kMaxBytes || size > static_cast<std::uint32_t>(fileSize) - 4) {
+        char why[128];
+        std::snprintf(why, sizeof why, "it is cut short or damaged (it announces %u bytes but holds %d)",
+                      size, fileSize - 4);
+        reason = why;
+        return ERROR_DAMAGED;
+    }
+    file.resize(4 + std::size_t(size));
+    if (size && in.Read(file.data() + 4, size) != size) {
+        reason = "it could not be read whole";
+        return ERROR_DAMAGED;
+    }
+    return ERROR_NONE;
+}
+
+bool CVoskMemoryCardPC::MatchesChecksum(const char* name, const std::vector<std::uint8_t>& file,
+                                        std::string& reason)
+{
+    const std::string sums = ChecksumName(name);
+    std::vector<SChecksum> records;
+    const EChecksums kept = ReadChecksums(sums, records);
+    if (kept == EChecksums::Unreadable)
+        VoskReportDataFile(ShownName(sums).c_str(), "the checksum file of the saved games cannot be read",
+                           "they are read without it until the next save writes it anew");
+    // No checksums kept yet (saves made before them): the reader's own
+    // checks stand alone.
+    if (kept != EChecksums::Read)
+        return true;
+    std::string real;
+    PlatformEntryInfo info;
+    if (!VoskResolveExistingFile(name, real) || !PlatformPathInfo(real.c_str(), info))
+        return true;
+    const std::uint32_t crc = Crc32(file.data(), file.size());
+    bool sameFile = false;
+    for (const SChecksum& record : records) {
+        if (record.size == info.size && record.crc == crc)
+            return true;
+        sameFile = sameFile || (record.size == info.size && record.seconds == info.changedSeconds &&
+                                record.nanoseconds == info.changedNanoseconds);
+    }
+    reason = "it does not match the checksum the game keeps for it in " + ShownName(sums) +
+             (sameFile ? " (its bytes changed after the game wrote it)"
+                       : " (it was changed or put there after the game wrote it)");
+    return false;
+}
+
+bool CVoskMemoryCardPC::WriteChecksum(const char* name, const std::string& temp, std::string& reason)
+{
+    const std::string sums = ChecksumName(name);
+    std::string realTemp;
+    PlatformEntryInfo info;
+    std::vector<std::uint8_t> file;
+    std::string unused;
+    if (VfsIsWriteRefused(sums.c_str()) || !VoskResolveExistingFile(temp.c_str(), realTemp) ||
+        !PlatformPathInfo(realTemp.c_str(), info) || ReadFile(temp.c_str(), file, unused) != ERROR_NONE) {
+        reason = "its checksum could not be taken";
+        return false;
+    }
+    std::vector<SChecksum> records;
+    if (ReadChecksums(sums, records) != EChecksums::Read) {
+        // No checksums kept yet: the save there now, about to become the
+        // backup, is taken as it is.
+        records.clear();
+        std::vector<std::uint8_t> current;
+        std::string real;
+        PlatformEntryInfo was;
+        if (ReadFile(name, current, unused) == ERROR_NONE && VoskResolveExistingFile(name, real) &&
+            PlatformPathInfo(real.c_str(), was))
+            records.push_back({was.size, was.changedSeconds, was.changedNanoseconds,
+                               Crc32(current.data(), current.size())});
+    }
+    records.insert(records.begin(), {info.size, info.changedSeconds, info.changedNanoseconds,
+                                     Crc32(file.data(), file.size())});
+    records.resize(std::min(records.size(), kChecksumsKept));
+    std::string text = std::string(kChecksumHead) + "\n";
+    for (const SChecksum& record : records) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%" PRId64 " %" PRId64 " %" PRId64 " %08" PRIx32 "\n", record.size,
+                      record.seconds, record.nanoseconds, record.crc);
+        text += line;
+    }
+    text += std::string(kChecksumEnd) + "\n";
+    // Put in place by a rename, so a cut-off write leaves the old file; not
+    // flushed on its own: the save's folder flush follows, and a checksum
+    // file lost to a power cut only leaves the saves unchecked.
+    const std::string realSums = RealBeside(realTemp, sums.c_str());
+    errno = 0;
+    if (!PlatformWriteFileByRename(realSums.c_str(), (realSums + ".~").c_str(), text.data(), text.size(),
+                                   0644, false)) {
+        reason = FailedStep("its checksum file could not be written", errno);
+        return false;
+    }
+    return true;
+}
+
 bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::uint32_t, std::uint32_t)
 {
     const std::uint32_t size = save.GetSize();
@@ -106,6 +332,12 @@ bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::u
         VoskRemoveFile(temp.c_str());
         return Fail(ERROR_SAVE_FAILED, FailedStep("writing it fell short (the disk may be full)", error));
     }
+    // The checksum of the new file is kept before it takes the save's name.
+    std::string why;
+    if (!WriteChecksum(name, temp, why)) {
+        VoskRemoveFile(temp.c_str());
+        return Fail(ERROR_SAVE_FAILED, why);
+    }
     // The previous save stays as "<name>.bak", so a damaged new one never
     // costs the player everything; a read-only save is replaced all the same
     // (the rename needs only the folder's permission).
@@ -121,39 +353,19 @@ bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::u
 
 CVoskSaveGame* CVoskMemoryCardPC::Load(const char* name, std::uint32_t, std::uint32_t)
 {
-    NiFile in(name ? name : "", NiFile::READ_ONLY);
-    if (!name || !in.IsGood()) {
-        // A file that is there but does not open (no permission, a folder of
-        // that name) is no missing save: it must not be offered for
-        // overwriting as if there were none.
-        if (name && VfsEntryExists(VfsPrefixedPath(name).c_str())) {
-            GameDataDiagnostic("saved game %s exists but cannot be opened", name);
-            m_iLastError = ERROR_DAMAGED;
-        } else {
-            m_iLastError = ERROR_NOT_FOUND;
-        }
-        return nullptr;
-    }
-    const int fileSize = VfsGetSize(in.GetFileHandle());
-    std::uint8_t header[4];
-    if (fileSize < 4 || in.Read(header, 4) != 4) {
-        GameDataDiagnostic("saved game %s is too short to hold its size", name);
+    std::vector<std::uint8_t> file;
+    std::string reason;
+    m_iLastError = ReadFile(name, file, reason);
+    if (m_iLastError == ERROR_NONE && !MatchesChecksum(name, file, reason))
         m_iLastError = ERROR_DAMAGED;
+    m_kLastReason = reason;
+    if (m_iLastError != ERROR_NONE) {
+        if (m_iLastError == ERROR_DAMAGED)
+            GameDataDiagnostic("saved game %s: %s", name, reason.c_str());
         return nullptr;
     }
-    const std::uint32_t size = GetU32(header);
-    if (size > kMaxBytes || size > static_cast<std::uint32_t>(fileSize) - 4) {
-        GameDataDiagnostic("saved game %s announces %u bytes but holds %d", name, size, fileSize - 4);
-        m_iLastError = ERROR_DAMAGED;
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes(size);
-    if (size && in.Read(bytes.data(), size) != size) {
-        GameDataDiagnostic("saved game %s could not be read whole", name);
-        m_iLastError = ERROR_DAMAGED;
-        return nullptr;
-    }
-    return new CSaveGamePC(std::move(bytes));
+    file.erase(file.begin(), file.begin() + 4);
+    return new CSaveGamePC(std::move(file));
 }
 
 bool CVoskMemoryCardPC::Delete(const char* name, std::uint32_t, std::uint32_t)
@@ -188,11 +400,12 @@ bool CVoskMemoryCardPC::RemoveInterruptedSave(const char* name, std::string& rem
 {
     if (!name)
         return false;
-    const std::string temp = VoskMakeTempFileName(name);
-    if (!VoskRemoveFile(temp.c_str()))
-        return false;
-    removed = temp;
-    return true;
+    for (const std::string& temp : {VoskMakeTempFileName(name), ChecksumTempName(name)})
+        if (VoskRemoveFile(temp.c_str())) {
+            removed = temp;
+            return true;
+        }
+    return false;
 }
 
 CVoskMemoryCard* CVoskMemoryCardManager::GetCard(std::uint32_t index)

@@ -66,8 +66,9 @@ public:
         (void)keptAs;
         return false;
     }
-    // Removes what a save cut off before it finished left beside the saved
-    // game of that name; true, with the name removed, when there was such.
+    // Removes a file that a save cut off before it finished left beside the
+    // saved game of that name; true, with the name removed, when there was
+    // one (a card may leave two).
     virtual bool RemoveInterruptedSave(const char* name, std::string& removed)
     {
         (void)name;
@@ -116,20 +117,22 @@ public:
     CVoskSaveGame* CreateSaveGame() override { return new CSaveGamePC; }
     bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) override;
     bool Exists(const char*, std::uint32_t, std::uint32_t) override { return true; }
-    // Writes a temporary file beside the save, renames an existing save to
-    // "<name>.bak" (".bak" in place of the extension) and the new file to the
-    // name: one flush of the file, one of its folder. Any failure leaves the
+    // Writes a temporary file beside the save, keeps its checksum, renames an
+    // existing save to "<name>.bak" (".bak" in place of the extension) and
+    // the new file to the name: one flush of the file, one of its folder. Any failure leaves the
     // old save, last error -4 and its reason.
     bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) override;
     // -8 when no file of that name exists; -9 when one exists but cannot be
-    // opened or read, or its size field is above 65535 or above the bytes the
-    // file holds.
+    // opened or read, its size field is above 65535 or above the bytes the
+    // file holds, or it matches none of the checksums kept beside it; the
+    // reason in words.
     CVoskSaveGame* Load(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
     bool Delete(const char* name, std::uint32_t a = 0, std::uint32_t b = 0) override;
     // "<stem>.unread.dat" beside it ("<stem>.unread2.dat" and on when that
     // exists).
     bool KeepAside(const char* name, std::string& keptAs) override;
-    // The save's temporary file ("<stem>.~dat").
+    // The save's temporary file ("<stem>.~dat"), then the checksum file's
+    // ("<stem>.sum.~"): one a call.
     bool RemoveInterruptedSave(const char* name, std::string& removed) override;
     bool IsOperationComplete() override { return true; }
     bool IsPresent() override { return Clear(true); }
@@ -145,8 +148,21 @@ public:
 
     // The name a save's previous file is kept under.
     static std::string BackupName(const char* name);
+    // The checksum file beside a save ("<stem>.sum"): the size, last change
+    // and CRC-32 of the last files written under the name (the save, its
+    // backup), so that a save damaged in a way its reader cannot see, or
+    // put there by something else, no longer matches and does not load.
+    static std::string ChecksumName(const char* name);
 
 private:
+    static std::string ChecksumTempName(const char* name);
+    // The file's size field and bytes (error 0), or -8 or -9 with the reason.
+    static std::int32_t ReadFile(const char* name, std::vector<std::uint8_t>& file, std::string& reason);
+    // True when no checksums are kept or the file's are among them.
+    static bool MatchesChecksum(const char* name, const std::vector<std::uint8_t>& file, std::string& reason);
+    // Keeps the written temporary file's checksum among those of the name.
+    static bool WriteChecksum(const char* name, const std::string& temp, std::string& reason);
+
     bool Clear(bool answer)
     {
         m_iLastError = ERROR_NONE;

@@ -47,9 +47,11 @@ void TellSaveFailed(const char* name, const char* reason)
         VoskTellPlayer(line.c_str());
 }
 
-// Why the card's last load gave nothing.
+// Why the card's last load gave nothing: the card's words where it has any.
 VoskString LoadFailure(const CVoskMemoryCard& card)
 {
+    if (!card.GetLastReason().empty())
+        return VoskString(card.GetLastReason().c_str());
     return card.GetLastError() == CVoskMemoryCard::ERROR_DAMAGED
                ? VoskString("it is cut short or damaged (its size does not match the file)")
                : VoskString("it cannot be opened");
@@ -206,7 +208,7 @@ SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CApp
                        shownBackup.GetChars() + " cannot be read" + (saveUnread ? " either: " : ": ") +
                        back.reason.GetChars() + "; " +
                        Where(load.m_kBackupMovedTo, "it cannot be moved aside"));
-    if (back.read)
+    if (back.read && !save.read)
         said.push_back(std::string("its backup ") + shownBackup.GetChars() + " was read");
     else if (!save.read && (saveUnread || backupUnread))
         said.push_back("a new game is started");
@@ -219,7 +221,7 @@ SSavedGameLoad ReadSavedGame(CVoskMemoryCard& card, SSavedGameFetch& fetch, CApp
     // A save cut off before it finished leaves its temporary file: once the
     // save is read it is of no use.
     std::string removed;
-    if (card.RemoveInterruptedSave(name, removed))
+    for (int file = 0; file < 2 && card.RemoveInterruptedSave(name, removed); ++file)
         said.push_back(std::string(Shown(removed.c_str()).GetChars()) +
                        ", left by a save that was cut off, is removed");
     std::string message;

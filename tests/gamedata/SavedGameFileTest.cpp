@@ -133,7 +133,8 @@ TEST_F(SavedGameFileTest, AnUnreadableSaveSurvivesTwoSaves)
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.what);
-        for (const char* name : {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat"})
+        // Put there by something else: no checksum of the game's names it.
+        for (const char* name : {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat", "SaveGame.sum"})
             std::filesystem::remove(Dir() / name);
         WriteFile("SaveGame.dat", kind.bytes);
         CAppGameData game = Game(30.0f);
@@ -210,7 +211,7 @@ TEST_F(SavedGameFileTest, AnUnreadableBackupSurvivesTwoSaves)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name :
-             {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat", "SaveGame.unread.bak"})
+             {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat", "SaveGame.unread.bak", "SaveGame.sum"})
             std::filesystem::remove(Dir() / name);
         if (!c.save.empty())
             WriteFile("SaveGame.dat", c.save);
@@ -249,15 +250,18 @@ TEST_F(SavedGameFileTest, AStaleTemporaryFileIsRemovedAfterTheLoad)
         if (saved)
             Saved(Game(20.0f));
         WriteFile("SaveGame.~dat", "half a save");
+        WriteFile("SaveGame.sum.~", "half a checksum file");
         CAppGameData game = Game(30.0f);
         const SSavedGameLoad load = Load(game);
         EXPECT_EQ(load.m_eResult, saved ? SSavedGameLoad::READ : SSavedGameLoad::NO_SAVE);
         EXPECT_EQ(Best(game), saved ? 20.0f : 30.0f);
-        EXPECT_FALSE(Exists("SaveGame.~dat"));
-        EXPECT_NE(
-            std::string(load.m_kMessage.GetChars()).find("SaveGame.~dat, left by a save that was cut off"),
-            std::string::npos)
-            << load.m_kMessage.GetChars();
+        const std::string message = load.m_kMessage.GetChars();
+        for (const char* file : {"SaveGame.~dat", "SaveGame.sum.~"}) {
+            EXPECT_FALSE(Exists(file)) << file;
+            EXPECT_NE(message.find(std::string(file) + ", left by a save that was cut off"),
+                      std::string::npos)
+                << message;
+        }
     }
 }
 
@@ -273,6 +277,78 @@ TEST_F(SavedGameFileTest, ValuesTheReaderChangedAreSaid)
     EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ);
     EXPECT_STREQ(load.m_kMessage.GetChars(), "the saved game ./SaveGame.dat was read with changes: the music "
                                              "volume 1.5 is outside 0..1: 1 is used");
+}
+
+// A save damaged in a way its reader cannot see no longer matches the
+// checksum kept beside it: it is kept aside and its backup read. A file with
+// the game's bytes is taken whatever its time; without a readable checksum
+// file the saves are read as they are (a damaged one is named).
+TEST_F(SavedGameFileTest, ASaveThatNoLongerMatchesItsChecksumIsUnreadable)
+{
+    // Bytes changed in place: xor with value, or zeroed for value 0.
+    const auto change = [](std::size_t at, int count, char value) {
+        return [=](std::string bytes) {
+            for (int i = 0; i < count; ++i)
+                bytes[at + i] = value == 0 ? char(0) : static_cast<char>(bytes[at + i] ^ value);
+            return bytes;
+        };
+    };
+    // The first best lap: after the card's size field, the stamp and the
+    // championship, the list's count and the name "Player 1". Zeroed bytes
+    // from 8 on take the championship's flags.
+    const std::size_t lap = 4 + 32 + 4 + 13;
+    const struct {
+        const char* what;
+        const char* file; // the file changed
+        std::function<std::string(std::string)> damage;
+        const char* sums; // the checksum file's bytes; null: as the game wrote it
+        SSavedGameLoad::EResult result;
+        float best;
+        const char* said; // in the message; null: no message
+    } cases[] = {
+        {"a bit of the save's lap flipped", "SaveGame.dat", change(lap, 1, 0x01), nullptr,
+         SSavedGameLoad::READ_FROM_BACKUP, 20.0f,
+         "does not match the checksum the game keeps for it in ./SaveGame.sum"},
+        {"16 bytes of the save zeroed", "SaveGame.dat", change(8, 16, 0), nullptr,
+         SSavedGameLoad::READ_FROM_BACKUP, 20.0f, "kept as ./SaveGame.unread.dat"},
+        {"a bit of the backup flipped", "SaveGame.bak", change(lap + 2, 1, 0x10), nullptr,
+         SSavedGameLoad::READ, 19.0f, "kept as ./SaveGame.unread.bak"},
+        {"the save written anew", "SaveGame.dat", change(0, 0, 0), nullptr, SSavedGameLoad::READ, 19.0f,
+         nullptr},
+        {"no checksum file", "SaveGame.dat", change(8, 16, 0), "", SSavedGameLoad::READ, 19.0f, nullptr},
+        {"a damaged checksum file", "SaveGame.dat", change(8, 16, 0), "korvu04 saved game checksums 1\n12",
+         SSavedGameLoad::READ, 19.0f, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"SaveGame.dat", "SaveGame.bak", "SaveGame.unread.dat", "SaveGame.unread.bak", "SaveGame.sum"})
+            std::filesystem::remove(Dir() / name);
+        Saved(Game(20.0f));
+        Saved(Game(19.0f));
+        WriteFile(c.file, c.damage(ReadFile(c.file)));
+        if (c.sums && !*c.sums)
+            std::filesystem::remove(Dir() / "SaveGame.sum");
+        else if (c.sums)
+            WriteFile("SaveGame.sum", c.sums);
+        testing::internal::CaptureStderr();
+        CAppGameData game = Game(90.0f);
+        const SSavedGameLoad load = Load(game);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(load.m_eResult, c.result);
+        EXPECT_EQ(Best(game), c.best);
+        const std::string message = load.m_kMessage.GetChars();
+        if (c.said) {
+            EXPECT_NE(message.find(c.said), std::string::npos) << message;
+        } else {
+            EXPECT_EQ(message, "");
+        }
+        if (c.sums && *c.sums) {
+            EXPECT_NE(said.find("SaveGame.sum: the checksum file of the saved games cannot be read"),
+                      std::string::npos)
+                << said;
+        }
+    }
 }
 
 // Where the card cannot move an unreadable save aside, the load says so; the
