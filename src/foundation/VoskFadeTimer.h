@@ -26,11 +26,10 @@ inline bool UpdateFadeTimer(VoskFadeTimer& timer, float time)
 {
     if (timer.m_fDuration == -1.0f)
         return true;
-    if (timer.m_fEndTime == -1.0f) {
+    // The first query fixes the end and reports like every later one: the
+    // whole span left, none for a span of no length.
+    if (timer.m_fEndTime == -1.0f)
         timer.m_fEndTime = time + timer.m_fDuration;
-        timer.m_fFraction = 1.0f;
-        return true;
-    }
     if (!(time > timer.m_fEndTime)) {
         timer.m_fFraction = timer.m_fDuration > 0.0f ? (timer.m_fEndTime - time) / timer.m_fDuration : 0.0f;
         return true;

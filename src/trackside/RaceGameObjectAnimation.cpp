@@ -310,13 +310,10 @@ void CGOTimeControllerAnimation::HandleEvent(CVoskGameObject* sender, const Vosk
         if (EqualsNoCase(event, "on") || EqualsNoCase(event, "toggle"))
             m_ucEnabled = 1;
     } else if (EqualsNoCase(event, "off") || EqualsNoCase(event, "toggle")) {
-        // The life time counts from the animation time of the switch-off; with
-        // game time that is this frame's time, which the animation time only
-        // takes at its next update.
-        CVoskGameLevel* level = GetLevel();
-        const float now = m_iAnimType == ANIM_GAME_TIME && level ? level->GetFrameTime() : m_fAnimationTime;
+        // The life time counts in animation time from the next update, which
+        // steps the timer (an "off" before the first frame counts from that
+        // frame, not from the level's time 0).
         m_kLifeTimer.Start(m_fLifeTime);
-        m_kLifeTimer.Step(now);
         m_ucLifeTimeRunning = 1;
     }
     CVoskGameObject::HandleEvent(sender, event);

@@ -1,9 +1,11 @@
+#include "foundation/VoskFadeTimer.h"
 #include "foundation/VoskIntrusiveList.h"
 #include "foundation/VoskWrapFloat.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,37 @@ TEST(VoskWrapFloat, WrapsIntoTheRange)
         float r = VoskWrapFloat(c.value, c.low, c.high);
         EXPECT_EQ(r, c.want) << c.value << " into [" << c.low << ", " << c.high << ")";
         EXPECT_FALSE(std::isnan(r));
+    }
+}
+
+// The first update fixes the end at now + duration and reports as every later
+// one does: the fraction of the span left, none for a span of no length; the
+// timer stops once now is past the end; a duration of -1 runs for ever.
+TEST(VoskFadeTimer, FirstUpdateFixesTheEndAndReportsTheFractionLeft)
+{
+    struct Step {
+        float now;
+        bool running;
+        float fraction;
+    };
+    struct Case {
+        float duration;
+        std::vector<Step> steps;
+    } cases[] = {
+        {2.0f, {{10.0f, true, 1.0f}, {11.0f, true, 0.5f}, {12.0f, true, 0.0f}, {12.5f, false, 0.0f}}},
+        {0.0f, {{10.0f, true, 0.0f}, {10.0f, true, 0.0f}, {10.25f, false, 0.0f}}},
+        {30.0f, {{100.0f, true, 1.0f}, {130.0f, true, 0.0f}, {130.25f, false, 0.0f}}},
+        {-1.0f, {{10.0f, true, 1.0f}, {1000.0f, true, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        VoskFadeTimer timer;
+        timer.Restart(c.duration);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(testing::Message() << "duration " << c.duration << " at " << step.now);
+            EXPECT_EQ(UpdateFadeTimer(timer, step.now), step.running);
+            EXPECT_EQ(timer.m_ucRunning != 0, step.running);
+            EXPECT_FLOAT_EQ(timer.m_fFraction, step.fraction);
+        }
     }
 }
 

@@ -119,7 +119,9 @@ TEST_F(AnimatedObjectsTest, OffRunsTheLifeTimeThenFreezesUntilOn)
     arm->HandleEvent(nullptr, VoskString("OFF"));
     EXPECT_TRUE(arm->IsEnabled()) << "enabled until the life time ends";
     Step(arm, 0.1f);
-    EXPECT_FALSE(arm->IsEnabled()) << "a life time of 0 ends at the next update";
+    EXPECT_TRUE(arm->IsEnabled()) << "a life time of 0 ends with the update after the one that starts it";
+    Step(arm, 0.1f);
+    EXPECT_FALSE(arm->IsEnabled());
     const float frozen = arm->GetAnimationTime();
     Step(arm, 0.1f);
     EXPECT_FLOAT_EQ(arm->GetAnimationTime(), frozen);
@@ -138,20 +140,41 @@ TEST_F(AnimatedObjectsTest, OffRunsTheLifeTimeThenFreezesUntilOn)
     EXPECT_TRUE(still->IsLifeTimeRunning());
 }
 
-TEST_F(AnimatedObjectsTest, GameTimeLifeTimeCountsFromTheFrameOfTheSwitchOff)
+// The life time counts in animation time from the first update after "off":
+// that update fixes its end, and the animation stops at the first update past
+// it. Switched off before the level's first frame, a game-time animation
+// counts from its first update (10 s into the race), not from time 0.
+TEST_F(AnimatedObjectsTest, LifeTimeCountsFromTheFirstUpdateAfterTheSwitchOff)
 {
-    // Switched off before its first own update, ten seconds into the race.
-    m_fTime = 10.0f;
-    m_spLevel->Update(level_test::Frame(m_spLevel.Get(), m_fTime, 0.1f));
-    CGOTimeControllerAnimation* arm = TimeAnimation("LifeTime=2\r\n");
-    ASSERT_NE(arm, nullptr);
-    arm->HandleEvent(nullptr, VoskString("off"));
-    for (int i = 0; i < 4; ++i) {
-        Step(arm, 0.5f);
-        EXPECT_TRUE(arm->IsEnabled()) << m_fTime;
+    struct Case {
+        const char* text;
+        float startTime; // the race time before the first update
+        int updatesBeforeOff;
+        float delta;
+        float lastEnabled; // the animation time of the last update still enabled
+    } cases[] = {
+        {"LifeTime=2\r\n", 9.5f, 0, 0.5f, 12.0f},
+        {"UseGameTime=0\r\nAnimType=Looped\r\nDuration=301\r\nLifeTime=1\r\n", 0.0f, 1, 0.25f, 1.5f},
+        {"UseGameTime=0\r\nAnimType=Looped\r\nDuration=301\r\n", 0.0f, 1, 0.25f, 0.5f},
+        {"UseGameTime=0\r\nAnimType=Forwards\r\nDuration=301\r\nLifeTime=0.5\r\n", 0.0f, 0, 0.25f, 0.75f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_fTime = c.startTime;
+        CGOTimeControllerAnimation* arm = TimeAnimation(c.text);
+        ASSERT_NE(arm, nullptr);
+        for (int i = 0; i < c.updatesBeforeOff; ++i)
+            Step(arm, c.delta);
+        arm->HandleEvent(nullptr, VoskString("off"));
+        float lastEnabled = -1.0f;
+        for (int i = 0; i < 100 && arm->IsEnabled(); ++i) {
+            Step(arm, c.delta);
+            if (arm->IsEnabled())
+                lastEnabled = arm->GetAnimationTime();
+        }
+        EXPECT_FALSE(arm->IsEnabled());
+        EXPECT_FLOAT_EQ(lastEnabled, c.lastEnabled);
     }
-    Step(arm, 0.5f);
-    EXPECT_FALSE(arm->IsEnabled()) << "runs two seconds of game time, then stops";
 }
 
 TEST_F(AnimatedObjectsTest, IntroCameraHoldsUntilPlayedAndStopsPastItsEnd)

@@ -13,7 +13,7 @@
 
 CAppCopVehicleDriver::CAppCopVehicleDriver(const VoskString& name, CVoskGameObjectType* type,
                                            std::int32_t difficulty, std::int32_t kind, std::uint32_t number)
-    : CAppAIVehicleDriver(name, type, difficulty, number), m_iKind(kind), m_kCopName(name)
+    : CAppAIVehicleDriver(name, type, difficulty, number), m_iKind(kind)
 {
 }
 

@@ -83,6 +83,7 @@ protected:
     std::int32_t m_iKind;
     bool m_bHasBeenActive = false;
     bool m_bStandStill = false;
+    // The cop's own name, apart from its object's; empty until one is given.
     VoskString m_kCopName;
     CVoskRCPtr<CVoskIniFile> m_spCopIniFile;
 };

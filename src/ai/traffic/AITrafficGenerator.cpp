@@ -147,9 +147,10 @@ void CAITrafficGeneratorBase::ReadSettings(CVoskIniFile* trackIni)
         type.m_fMinSpeed = items > 2 ? TrafficWholeSpeed(entry->GetListFloat(2)) : 0.0f;
         type.m_fMaxSpeed = items > 3 ? TrafficWholeSpeed(entry->GetListFloat(3)) : 0.0f;
         type.m_sSoundName = items > 4 ? TrafficTrimmed(entry->GetListString(4)) : VoskString();
-        // A count of 0 or less builds no car; more than the fleet holds
-        // builds the fleet.
-        type.m_iCount = std::clamp(type.m_iCount, 0, kMaxFleet);
+        // A count below 0 is no car (it would otherwise eat into the density
+        // fill); a count is never lowered: the fleet's bound is kept where the
+        // cars are built.
+        type.m_iCount = std::max(type.m_iCount, 0);
         auto at = std::upper_bound(
             m_aTypes.begin(), m_aTypes.end(), type, [](const TrafficType& a, const TrafficType& b) {
                 return VoskCompareText(a.m_sCarName.GetChars(), b.m_sCarName.GetChars(), 0) < 0;
@@ -159,13 +160,13 @@ void CAITrafficGeneratorBase::ReadSettings(CVoskIniFile* trackIni)
     if (m_aTypes.empty())
         return;
     // Enough cars for the density: one more for each type in turn.
-    std::int32_t sum = 0;
+    std::int64_t sum = 0;
     for (const TrafficType& type : m_aTypes)
         sum += type.m_iCount;
     for (std::size_t i = 0; sum < m_iMaxDensity; i = (i + 1) % m_aTypes.size(), ++sum)
         ++m_aTypes[i].m_iCount;
     if (sum > kMaxFleet)
-        VoskLevelLog("Traffic: [TrafficTypes] asks for %d cars; %d are built", static_cast<int>(sum),
+        VoskLevelLog("Traffic: [TrafficTypes] asks for %lld cars; %d are built", static_cast<long long>(sum),
                      static_cast<int>(kMaxFleet));
 }
 

@@ -55,7 +55,7 @@ void CWinSplash::Refresh()
 void CWinSplash::OnShowBegin()
 {
     m_spStartSound = nullptr;
-    m_kTimer.Start(m_fWaitTime);
+    m_kTimer.Restart(m_fWaitTime);
     GetFade().Stop();
     SetResult(RESULT_WAITING);
 }
@@ -68,7 +68,7 @@ bool CWinSplash::OnActionReleased(std::int32_t action)
             if (m_spStartSound.IsValid())
                 m_spStartSound->Play(false);
         }
-        m_kSoundTimer.Start(kMaxStartSoundWait);
+        m_kSoundTimer.Restart(kMaxStartSoundWait);
         SetResult(RESULT_START);
     }
     return true;
@@ -80,14 +80,14 @@ void CWinSplash::DoUpdate()
     const float now = AppFrameContext().m_fTime;
     switch (GetResult()) {
     case RESULT_WAITING:
-        if (!m_kTimer.Update(now)) {
+        if (!UpdateFadeTimer(m_kTimer, now)) {
             SetResult(RESULT_TIMED_OUT);
             GetFade().Start(1, NiColorA(0.0f, 0.0f, 0.0f, 0.0f), m_fFadeTime);
         }
         break;
     case RESULT_START: {
         // The sound's end, or the longest wait for it.
-        const bool waiting = m_kSoundTimer.Update(now);
+        const bool waiting = UpdateFadeTimer(m_kSoundTimer, now);
         if (m_spStartSound.IsNull() || !m_spStartSound->IsPlaying() || !waiting) {
             if (m_spStartSound.IsValid())
                 m_spStartSound->Stop();

@@ -4,6 +4,7 @@
 // 1 start pressed, 2 timed out (0 while it waits).
 #pragma once
 
+#include "foundation/VoskFadeTimer.h"
 #include "menu/framework/VoskMenuControlField.h"
 #include "menu/game/AppStateWindow.h"
 
@@ -39,28 +40,11 @@ public:
     CSndSource* GetStartSound() const { return m_spStartSound.Get(); }
 
 private:
-    // A span of application time whose end is fixed by its first update.
-    struct STimer {
-        float fDuration = 0.0f;
-        float fEnd = -1.0f;
-        // True until the end, once started.
-        bool Update(float now)
-        {
-            if (fEnd < 0.0f)
-                fEnd = now + fDuration;
-            return now < fEnd;
-        }
-        void Start(float duration)
-        {
-            fDuration = duration;
-            fEnd = -1.0f;
-        }
-    };
-
     CVoskMenuControlField m_kPressStart;
     CVoskRCPtr<CSndSource> m_spStartSound;
     float m_fWaitTime = 30.0f;
     float m_fFadeTime = 1.5f;
-    STimer m_kTimer;
-    STimer m_kSoundTimer;
+    // Spans of application time whose ends are fixed by their first update.
+    VoskFadeTimer m_kTimer;
+    VoskFadeTimer m_kSoundTimer;
 };

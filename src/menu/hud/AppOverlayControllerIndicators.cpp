@@ -295,14 +295,18 @@ void CAppOverlayControllerIndicators::Update(const CVoskGameFrameContext& contex
         m_iShownMoney = money;
         ShowText(TEXT_MONEY, VoskString::Format("$ %d", money));
     } else if (money != m_iShownMoney) {
-        const double shown = m_iShownMoney;
-        const double direction = money > m_iShownMoney ? 1.0 : -1.0;
-        double next = std::trunc(shown + direction * static_cast<double>(m_fMoneyVelocity) *
-                                             static_cast<double>(context.m_fDelta));
-        // Never past the value; a step away from it or not a number ends there.
-        if (!(direction * (money - next) >= 0.0 && direction * (next - shown) >= 0.0))
-            next = money;
-        if (next != shown) {
+        // The step is worked out in single precision, as the frame time is:
+        // 200 counted down at 1000 a second over 0.05 s shows 150, not 149.
+        const float shown = static_cast<float>(m_iShownMoney);
+        const float direction = money > m_iShownMoney ? 1.0f : -1.0f;
+        const float next = std::trunc(shown + direction * m_fMoneyVelocity * context.m_fDelta);
+        // Reaching or passing the value, a step away from it or not a number
+        // ends on the value itself; a step too small to show waits.
+        const bool before = direction * (static_cast<float>(money) - next) > 0.0f;
+        if (!(before && direction * (next - shown) >= 0.0f)) {
+            m_iShownMoney = money;
+            ShowText(TEXT_MONEY, VoskString::Format("$ %d", m_iShownMoney));
+        } else if (next != shown) {
             m_iShownMoney = static_cast<std::int32_t>(next);
             ShowText(TEXT_MONEY, VoskString::Format("$ %d", m_iShownMoney));
         }

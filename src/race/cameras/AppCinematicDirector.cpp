@@ -492,8 +492,12 @@ void CAppCinematicDirector::BuildModes(CVehicle* car)
     }
 }
 
-void CAppCinematicDirector::UpdateListener(const CVoskGameFrameContext&)
+void CAppCinematicDirector::UpdateListener(const CVoskGameFrameContext& frame)
 {
+    // A view with no listener, or a frame in which no time passed (a paused
+    // or halted race), leaves the listener where it is.
+    if (GetListenerIndex() < 0 || frame.m_fDelta == 0.0f)
+        return;
     CVehicle* car = GetVehicle();
     NiAVObject* node = car ? car->GetNode() : nullptr;
     NiCamera* camera = GetEngineCamera();

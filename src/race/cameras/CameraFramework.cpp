@@ -134,16 +134,13 @@ CVoskCameraController::~CVoskCameraController() = default;
 void CVoskCameraController::InsertOrdered(CVoskArray<SOrdered>& list, CVoskCameraProperty* property,
                                           std::int32_t order)
 {
-    // Raised to the list's length, so that equal requests keep the order
-    // added; before the first entry of an equal order.
-    const auto size = static_cast<std::int32_t>(list.GetSize());
-    if (order < size)
-        order = size;
+    // Ascending orders; after the entries of an equal order, so that equal
+    // requests run in the order added and distinct ones by their order.
     std::uint32_t low = 0;
     std::uint32_t high = list.GetSize();
     while (low < high) {
         const std::uint32_t mid = (low + high) / 2;
-        if (list[mid].m_iOrder < order)
+        if (list[mid].m_iOrder <= order)
             low = mid + 1;
         else
             high = mid;
@@ -406,8 +403,11 @@ CVoskGameObjectSkyBox* CVoskGameObjectCinematicDirector::CreateSkyBox()
     CVoskGameObjectSkyBox* sky = CVoskGameObjectSkyBox::Create(frame);
     if (!sky)
         return nullptr;
-    // Drawn by this view's sky-box property only, first of all.
+    // Drawn by this view's sky-box property only, first of all; it updates
+    // and draws under the view and goes with it.
     sky->SetPassEnabled(false);
     sky->SetParent(this);
+    sky->SetPassParent(this);
+    sky->SetOwner(this);
     return sky;
 }

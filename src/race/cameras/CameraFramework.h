@@ -125,10 +125,9 @@ public:
     const char* GetKindName() const override { return "static"; }
 };
 
-// A named camera mode: its properties in update and render order (a
-// requested order below the list's length is raised to it, an equal order
-// goes before the existing one), the first dynamic property of each kind
-// indexed for replacement. Created suspended.
+// A named camera mode: its properties in update and render order (ascending
+// orders, equal ones in the order added), the first dynamic property of each
+// kind indexed for replacement. Created suspended.
 class CVoskCameraController : public CVoskRC {
 public:
     explicit CVoskCameraController(const VoskString& name) : m_sName(name) {}
@@ -242,7 +241,7 @@ public:
     // The 3D sound listener of the view; the framework's does nothing.
     virtual void UpdateListener(const CVoskGameFrameContext&) {}
     // A sky box of the level's "SkyBox" type, the director's child drawn by
-    // this view only; null without that type.
+    // this view only and removed with it; null without that type.
     virtual CVoskGameObjectSkyBox* CreateSkyBox();
     static const char* GetIniFileName() { return "CinematicDirector.ini"; }
 

@@ -83,22 +83,13 @@ CVoskRCPtr<CVoskBindedAction> CAppKVTVehicleActionHandler::CreateVehicleAction(s
         action = manager->CreateAction(playerId, binding->m_kActionName);
     if (!action.IsValid())
         return action;
-    // One combination of the binding's controls; a control the device lacks
-    // is left out (a null control would never let the combination press).
-    CVoskRCPtr<CVoskPropertyCombo> combo;
-    for (std::uint32_t control : binding->m_kControls) {
-        CVoskInputProperty* property = device->FindControl(static_cast<std::int32_t>(control));
-        if (!property)
-            continue;
-        if (!combo.IsValid()) {
-            const std::int32_t at = action->AddCombo(property);
-            if (at < 0)
+    // Each control of the binding is a combination of its own, so that any
+    // of them presses the action; a control the device lacks is left out (a
+    // null control would never press).
+    for (std::uint32_t control : binding->m_kControls)
+        if (CVoskInputProperty* property = device->FindControl(static_cast<std::int32_t>(control)))
+            if (action->AddCombo(property) < 0)
                 break;
-            combo = action->GetCombo(static_cast<std::uint32_t>(at));
-        } else {
-            combo->Add(property);
-        }
-    }
     return action;
 }
 

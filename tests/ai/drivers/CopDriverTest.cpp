@@ -71,8 +71,10 @@ TEST_F(CopDriverTest, FilesByKindAndDifficulty)
             << c.kind << " " << c.difficulty;
         EXPECT_EQ(log.Contains("no settings file"), *c.file == 0) << c.kind << " " << c.difficulty;
     }
-    // A new cop is named by its object's name.
-    EXPECT_STREQ(TestCop().GetCopName().GetChars(), "Cop0");
+    // A new cop's own name starts empty; its object keeps its name.
+    TestCop fresh;
+    EXPECT_STREQ(fresh.GetCopName().GetChars(), "");
+    EXPECT_STREQ(fresh.GetName().GetChars(), "Cop0");
 }
 
 TEST_F(CopDriverTest, StandStillOnlyWithTheSettingAndTheFileStaysAsItIs)

@@ -43,6 +43,11 @@ TEST_F(TrafficGeneratorTest, SettingsAndTypeCounts)
         {"[Traffic]\nEnabled=1\nMaxDensity=3\n[TrafficTypes]\nCount=1\n0=a,0,10,20\n", 3, {3}},
         // Counts are never lowered, but a count below 0 builds no car.
         {"[Traffic]\nEnabled=1\nMaxDensity=2\n[TrafficTypes]\nCount=2\n0=a,5\n1=b,-7\n", 2, {5, 0}},
+        // Not even past the fleet's size: the fleet is bounded where it is built.
+        {"[Traffic]\nEnabled=1\nMaxDensity=4\n[TrafficTypes]\nCount=2\n0=a,40\n1=b,0\n", 4, {40, 0}},
+        {"[Traffic]\nEnabled=1\nMaxDensity=4\n[TrafficTypes]\nCount=2\n0=a,2147483647\n1=b,2147483647\n",
+         4,
+         {2147483647, 2147483647}},
         // Disabled: no types read; a density of 0 or less is no traffic.
         {"[Traffic]\nMaxDensity=3\n[TrafficTypes]\nCount=1\n0=a,1,10,20\n", 3, {}},
         {"[Traffic]\nEnabled=1\nMaxDensity=-5\n[TrafficTypes]\nCount=1\n0=a,1,10,20\n", 0, {}},

@@ -6,6 +6,7 @@
 #include "app/SndFakeBackEnd.h"
 #include "app/frame/AppGameServices.h"
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskIniFile.h"
 #include "gamedata/AppDataManager.h"
 #include "menu/game/WinPopups.h"
 #include "menu/game/WinSelectLanguage.h"
@@ -102,6 +103,31 @@ TEST_F(ScreensTest, SplashTimesOutAndASelectDuringTheFadeStillStarts)
     Frames(menu.Get(), 3);
     EXPECT_TRUE(splash->IsFinished());
     EXPECT_EQ(splash->GetResult(), CWinSplash::RESULT_START);
+}
+
+// The wait counts from the first update and runs out only once the time is
+// past its end: shown at 100 s with frames 0.25 s apart, the screen still
+// waits at 100 s + the wait and times out a frame later.
+TEST_F(ScreensTest, SplashTimesOutOnceTheTimeIsPastItsWait)
+{
+    for (const float wait : {30.0f, 10.0f}) {
+        SCOPED_TRACE(wait);
+        CVoskIniSection* section = app->GetMainSettings()->GetSection("SplashScreen");
+        ASSERT_TRUE(section && section->FindEntry("WaitTime"));
+        section->FindEntry("WaitTime")->SetValue(VoskString::Format("%g", wait));
+        CVoskRCPtr<CWinSplash> splash(new CWinSplash(menu.Get()));
+        EXPECT_EQ(splash->GetWaitTime(), wait);
+        time = 99.75f;
+        menu->SetSubState(splash.Get());
+        while (time < 100.0f + wait) {
+            Frame(menu.Get(), 0.25f);
+            ASSERT_EQ(splash->GetResult(), CWinSplash::RESULT_WAITING) << "at " << time;
+        }
+        EXPECT_EQ(time, 100.0f + wait);
+        Frame(menu.Get(), 0.25f);
+        EXPECT_EQ(splash->GetResult(), CWinSplash::RESULT_TIMED_OUT);
+        menu->SetSubState(nullptr);
+    }
 }
 
 TEST_F(ScreensTest, SplashPlaysStartOnceAndNeverWaitsForEver)

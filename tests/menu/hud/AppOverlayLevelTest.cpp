@@ -224,6 +224,36 @@ TEST_F(OverlayTest, MoneyCountsTowardsTheCarsMoney)
     EXPECT_STREQ(Text(Indicators::TEXT_MONEY), "$ 2000000000");
 }
 
+// The step is worked out in single precision, as the frame time is: 1000 a
+// second over 0.05 s is a step of 50 exactly, where a double 0.05 would give
+// 50.0000007 and show one less on the way down.
+TEST_F(OverlayTest, MoneyStepsAreSinglePrecision)
+{
+    ASSERT_TRUE(Load(FullScene()));
+    struct Case {
+        std::int32_t from, to;
+        std::vector<std::string> shown; // after frames of 0.05 s, 0.1 s, 0.1 s
+    } cases[] = {
+        {200, 0, {"$ 150", "$ 50", "$ 0"}},
+        {0, 200, {"$ 50", "$ 150", "$ 200"}},
+        {1000, 880, {"$ 950", "$ 880", "$ 880"}},
+    };
+    float t = 1.0f;
+    for (const Case& c : cases) {
+        overlay->ShowGroup(CAppOverlayLevelBase::GROUP_MONEY, true);
+        car->SetMoney(c.from);
+        Frame(t += 0.1f, 0.1f);
+        ASSERT_STREQ(Text(Indicators::TEXT_MONEY), VoskString::Format("$ %d", c.from).GetChars());
+        car->SetMoney(c.to);
+        std::vector<std::string> shown;
+        for (const float delta : {0.05f, 0.1f, 0.1f}) {
+            Frame(t += delta, delta);
+            shown.push_back(Text(Indicators::TEXT_MONEY));
+        }
+        EXPECT_EQ(shown, c.shown) << c.from << " to " << c.to;
+    }
+}
+
 // The sign shows only after more than 0.2 s of going the wrong way without
 // a break, blinking, and goes with the first right-way frame.
 TEST_F(OverlayTest, WrongWayIsDebounced)

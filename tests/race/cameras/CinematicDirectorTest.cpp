@@ -20,6 +20,7 @@
 #include "support/EngineFileFixture.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 using camera_test::Column;
@@ -106,32 +107,56 @@ TEST(CameraOrientationTest, FramesForViewDirections)
     EXPECT_TRUE(Near(Column(LookAtRotation(NiPoint3(0, 0, 0)), 0), NiPoint3(0, 0, 0)));
 }
 
-TEST(CameraControllerTest, RequestedOrdersAreRaisedSoEqualOnesKeepTheOrderAdded)
+// Properties run by their orders, ascending; equal orders in the order
+// added. The rows are the race's countdown and race views, whose crash camera
+// (2) is added after the sky (3), the sun (4) and the markers (5): it still
+// moves the camera before the sky takes the camera's turn.
+TEST(CameraControllerTest, PropertiesRunInOrderAndEqualOrdersAsAdded)
 {
+    using Orders = std::vector<std::tuple<const char*, std::int32_t, std::int32_t>>;
+    struct Case {
+        const char* mode;
+        Orders added;
+        std::vector<std::string> update, render;
+    } cases[] = {
+        {"same", {{"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}}, {"a", "b", "c"}, {"a", "b", "c"}},
+        {"five then one", {{"five", 5, 5}, {"one", 1, 1}}, {"one", "five"}, {"one", "five"}},
+        {"countdown",
+         {{"sky", 3, 1},
+          {"chunks", 0, 2},
+          {"follow", 1, 0},
+          {"sun", 4, 3},
+          {"crash", 2, 4},
+          {"overlay", 9, 9},
+          {"effect", 8, 8}},
+         {"chunks", "follow", "crash", "sky", "sun", "effect", "overlay"},
+         {"follow", "sky", "chunks", "sun", "crash", "effect", "overlay"}},
+        {"race",
+         {{"sky", 3, 1},
+          {"chunks", 0, 2},
+          {"follow", 1, 0},
+          {"sun", 4, 3},
+          {"effect", 8, 8},
+          {"markers", 5, 4},
+          {"crash", 2, 5},
+          {"overlay", 9, 9}},
+         {"chunks", "follow", "crash", "sky", "sun", "markers", "effect", "overlay"},
+         {"follow", "sky", "chunks", "sun", "markers", "crash", "effect", "overlay"}},
+        {"equal among others", {{"x", 2, 1}, {"y", 1, 1}, {"z", 2, 0}}, {"y", "x", "z"}, {"z", "x", "y"}},
+    };
     std::vector<std::string> log;
-    CVoskRCPtr<CVoskCameraController> same = new LoggingController("Same", &log);
-    for (const char* name : {"a", "b", "c"})
-        same->AddProperty(new LoggingProperty(name, &log), 0, 0);
-    EXPECT_EQ((std::vector<std::int32_t>{same->GetUpdateOrderAt(0), same->GetUpdateOrderAt(1),
-                                         same->GetUpdateOrderAt(2)}),
-              (std::vector<std::int32_t>{0, 1, 2}));
-    EXPECT_EQ(Names(same.Get(), false), (std::vector<std::string>{"a", "b", "c"}));
-    CVoskRCPtr<CVoskCameraController> twoOrders = new LoggingController("Two", &log);
-    twoOrders->AddProperty(new LoggingProperty("five", &log), 5, 5);
-    twoOrders->AddProperty(new LoggingProperty("one", &log), 1, 1);
-    EXPECT_EQ(Names(twoOrders.Get(), false), (std::vector<std::string>{"one", "five"}));
-    // The race view's orders: sky (3, 1), chunks (0, 2), follow (1, 0),
-    // sun (4, 3), effect (8, 8).
-    CVoskRCPtr<CVoskCameraController> race = new LoggingController("Race", &log);
-    race->AddProperty(new LoggingProperty("sky", &log), 3, 1);
-    race->AddProperty(new LoggingProperty("chunks", &log), 0, 2);
-    race->AddProperty(new LoggingProperty("follow", &log), 1, 0);
-    race->AddProperty(new LoggingProperty("sun", &log), 4, 3);
-    race->AddProperty(new LoggingProperty("effect", &log), 8, 8);
-    EXPECT_EQ(Names(race.Get(), false),
-              (std::vector<std::string>{"chunks", "follow", "sky", "sun", "effect"}));
-    EXPECT_EQ(Names(race.Get(), true),
-              (std::vector<std::string>{"sky", "follow", "chunks", "sun", "effect"}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CVoskRCPtr<CVoskCameraController> mode = new LoggingController(c.mode, &log);
+        for (const auto& [name, update, render] : c.added)
+            mode->AddProperty(new LoggingProperty(name, &log), update, render);
+        EXPECT_EQ(Names(mode.Get(), false), c.update);
+        EXPECT_EQ(Names(mode.Get(), true), c.render);
+        for (std::uint32_t i = 1; i < mode->GetPropertyCount(); ++i) {
+            EXPECT_LE(mode->GetUpdateOrderAt(i - 1), mode->GetUpdateOrderAt(i));
+            EXPECT_LE(mode->GetRenderOrderAt(i - 1), mode->GetRenderOrderAt(i));
+        }
+    }
 }
 
 TEST(CameraControllerTest, RunsInItsOrdersOnlyWhileActiveButAlwaysRendersAndFinishesWhenSuspended)
@@ -384,10 +409,10 @@ TEST_F(AppDirectorTest, CarWithoutSectionUsesTheDefaultCamerasAndTheSevenModesSt
             << name;
     }
     EXPECT_EQ(UpdateOrder(director->FindController("Race")),
-              (std::vector<std::string>{"VizManager", "FollowVehicle", "static", "static", "Markers",
-                                        "CrashCam", "static", "Overlay"}));
+              (std::vector<std::string>{"VizManager", "FollowVehicle", "CrashCam", "static", "static",
+                                        "Markers", "static", "Overlay"}));
     EXPECT_EQ(UpdateOrder(director->FindController("Countdown")),
-              (std::vector<std::string>{"VizManager", "FollowVehicle", "static", "CrashCam", "static",
+              (std::vector<std::string>{"VizManager", "FollowVehicle", "CrashCam", "static", "static",
                                         "static", "Overlay"}));
     EXPECT_EQ(UpdateOrder(director->FindController("TotalLoss")),
               (std::vector<std::string>{"VizManager", "FollowVehicle", "static", "static", "static"}));
@@ -629,6 +654,60 @@ TEST_F(AppDirectorTest, ASkyAndACarGoneFromTheLevelAreNotKeptByTheViews)
         set->m_spSunCorona->PostRender(frame, 0, m_spCamera.Get());
     }
     m_spLevel->RemoveGameObject(director);
+}
+
+// The view's sky hangs under the view in updates and passes and is removed
+// with it: a view taken out of the race leaves no sky behind.
+TEST_F(AppDirectorTest, TheSkyBelongsToItsViewAndGoesWithIt)
+{
+    m_spLevel->RegisterGameObjectType(new CVoskGameObjectSkyBoxType(VoskString("missing.nif")));
+    CAppCinematicDirector* director = Director(PlayerCar("Racer", NiPoint3(0, 0, 12)));
+    CVoskGameObjectSkyBox* sky = director->GetCameraSet()->m_spSkyBox->GetSkyBox();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->GetLevel(), m_spLevel.Get());
+    EXPECT_EQ(sky->GetParent(), director);
+    EXPECT_EQ(sky->GetPassParent(), director);
+    EXPECT_EQ(sky->GetOwner(), director);
+    CVoskGameObjectWeak weakSky(sky);
+    CVoskGameObjectWeak weakDirector(director);
+    director->MarkForRemoval();
+    EXPECT_TRUE(sky->IsMarkedForRemoval());
+    m_spLevel->Update(FrameAt(0.02f, 0.02f)); // the level's removal point
+    EXPECT_EQ(weakDirector.Get(), nullptr);
+    EXPECT_EQ(weakSky.Get(), nullptr);
+}
+
+// The listener follows the car on a frame in which time passes; a frame of
+// no time (the race paused or halted) or a view without a listener leaves it.
+TEST_F(AppDirectorTest, ListenerStaysOnAFrameOfNoTimeAndWithoutAnIndex)
+{
+    SndSetOutputTarget(SND_OUTPUT_LOOPBACK);
+    CSndEngine* engine = CSndEngine::CreateInstance();
+    ASSERT_TRUE(engine->Initialize(2, 0x800000, false));
+    CAppPlayerVehicle* car = PlayerCar("Racer", NiPoint3(100, 200, 12));
+    CAppCinematicDirector* director = Director(car);
+    const SSndListener* listener = engine->GetListener(0);
+    ASSERT_NE(listener, nullptr);
+    struct Case {
+        float delta;
+        std::int32_t index;
+        bool moves;
+    };
+    const Case cases[] = {{0.02f, 0, true}, {0.0f, 0, false}, {0.02f, -1, false}, {0.0f, -1, false}};
+    float x = 100.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "delta " << c.delta << " index " << c.index);
+        director->SetListenerIndex(0);
+        director->UpdateListener(FrameAt(0.5f, 0.02f));
+        EXPECT_NEAR(listener->afPosition[0], x / 10.0f, 1e-3f);
+        Place(car, NiPoint3(x += 50.0f, 200, 12));
+        director->SetListenerIndex(c.index);
+        director->UpdateListener(FrameAt(0.5f, c.delta));
+        EXPECT_NEAR(listener->afPosition[0], (c.moves ? x : x - 50.0f) / 10.0f, 1e-3f);
+    }
+    director->SetListenerIndex(0);
+    CSndEngine::DestroyInstance();
+    SndSetOutputTarget(SND_OUTPUT_DEVICE);
 }
 
 TEST_F(AppDirectorTest, ListenerFollowsTheCarAndStopsWhenTheCarIsGone)

@@ -37,7 +37,7 @@ const char* const kPresetTable = "[Preset]\nPresetCount=4\n"
                                  "[Preset2]\nId=7\nPresetName=Pad\nPresetIniFileName=pad.ini\n"
                                  "[Preset3]\nId=9\nPresetName=Small\nPresetIniFileName=small.ini\n";
 const char* const kKeys = "[Keys1]\nDeviceId=Keyboard\nSteerLeft=KEYB_LEFT\nThrottle=KEYB_UP\n"
-                          "NextCamera=KEYB_C\nPause=KEYB_P\n"
+                          "NextCamera=KEYB_C\nPause=KEYB_P\nHandBrake=KEYB_SPACE,KEYB_H\n"
                           "[Keys2]\nDeviceId=Keyboard\nSteerLeft=KEYB_A\nThrottle=KEYB_W\n"
                           "NextCamera=KEYB_V\nPause=KEYB_O\nAnalogSensitivity=0.25\n";
 // Pause on a button a small pad lacks; throttle held with one it lacks.
@@ -213,6 +213,29 @@ TEST_F(RaceActionHandlerTest, SecondPlayerOnAPadTakesTheSecondPadWhenThereIsOne)
         ASSERT_FALSE(pads[expected]->akRumble.empty());
         EXPECT_EQ(pads[expected]->akRumble.back().fStrength, 1.0f);
         handler.Release();
+    }
+}
+
+// A binding of two keys is two combinations: either key alone presses the
+// action, as do both together.
+TEST_F(RaceActionHandlerTest, EitherKeyOfABindingPressesItsAction)
+{
+    keys = &script.AddKeyboard();
+    StartInput();
+    Player(1, 1);
+    Activate();
+    CVoskBindedAction* handBrake = manager.FindAction(INPUT_ACTION_HAND_BRAKE);
+    ASSERT_NE(handBrake, nullptr);
+    EXPECT_EQ(handBrake->GetComboCount(), 2u);
+    struct Case {
+        bool space, h, pressed;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "space " << c.space << " h " << c.h);
+        Key(KEYB_SPACE, c.space);
+        Key(KEYB_H, c.h);
+        Frame();
+        EXPECT_EQ(Pressed(INPUT_ACTION_HAND_BRAKE), c.pressed);
     }
 }
 
