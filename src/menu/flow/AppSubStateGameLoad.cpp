@@ -84,6 +84,7 @@ CWinLoadGame::CWinLoadGame(CAppStateMenuBase* owner, CGameControllerBase* contro
       m_kProgress(VoskString("SldProgress")), m_kChampionship(VoskString("LblChampionship")),
       m_kRace(VoskString("LblRace")), m_kTrack(VoskString("LblTrack"))
 {
+    SetDress(BareDress(NoHint(), NoHint()));
 }
 
 CWinLoadGame::~CWinLoadGame()
@@ -101,15 +102,6 @@ void CWinLoadGame::BindControls()
     BindControl(m_kChampionship);
     BindControl(m_kRace);
     BindControl(m_kTrack);
-}
-
-void CWinLoadGame::Refresh()
-{
-    CAppStateWindow::Refresh();
-    for (std::int32_t element = 0; element < ELEMENT_COUNT; ++element)
-        SetBackgroundElement(element, false);
-    SetNavigationHintText(HINT_ACCEPT, false, VoskString());
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
 }
 
 CWinLoadGame::STexts CWinLoadGame::MakeTexts()

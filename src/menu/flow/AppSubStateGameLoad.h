@@ -53,7 +53,6 @@ public:
     ~CWinLoadGame() override;
 
     void BindControls() override;
-    void Refresh() override;
     void OnShowBegin() override;
     void OnShowEnd() override;
     // Loading starts once the window is shown: step 1.

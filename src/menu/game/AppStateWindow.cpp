@@ -27,6 +27,7 @@
 #include "platform/system/PlatformConsole.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <vector>
 
@@ -487,7 +488,26 @@ void CAppStateWindow::DoRender(std::uint32_t pass)
     m_kFade.Render(pass);
 }
 
-void CAppStateWindow::Refresh() { ApplyRunTimeSettings(); }
+void CAppStateWindow::Refresh()
+{
+    ApplyRunTimeSettings();
+    if (m_bHasDress)
+        ApplyDress(m_kDress);
+}
+
+void CAppStateWindow::ApplyDress(const SDress& dress)
+{
+    for (std::int32_t element = 0; element < ELEMENT_COUNT; ++element)
+        SetBackgroundElement(element, dress.m_abElements[element]);
+    const std::pair<std::int32_t, const SHint*> hints[] = {{HINT_ACCEPT, &dress.m_kAccept},
+                                                           {HINT_CANCEL, &dress.m_kCancel}};
+    for (const auto& [slot, hint] : hints) {
+        if (hint->m_pcText)
+            SetNavigationHintText(slot, hint->m_bVisible, VoskString(hint->m_pcText));
+        else
+            SetNavigationHint(slot, hint->m_bVisible, hint->m_iTextId);
+    }
+}
 
 void CAppStateWindow::ApplyRunTimeSettings()
 {
@@ -542,16 +562,6 @@ void CAppStateWindow::SetBackgroundElement(std::int32_t element, bool visible)
     CAppStateMenuBase* owner = GetOwner();
     if (CWinBackground* background = owner ? owner->GetBackgroundWindow() : nullptr)
         background->SetElementVisible(element, visible);
-}
-
-void CAppStateWindow::SetBackgroundElements(bool picture, bool border, bool controller, bool selectCar,
-                                            bool transparent)
-{
-    SetBackgroundElement(ELEMENT_PICTURE, picture);
-    SetBackgroundElement(ELEMENT_BORDER, border);
-    SetBackgroundElement(ELEMENT_CONTROLLER, controller);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, selectCar);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, transparent);
 }
 
 void CAppStateWindow::SetNavigationHint(std::int32_t slot, bool visible, std::int32_t textId)

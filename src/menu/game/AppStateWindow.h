@@ -196,11 +196,36 @@ public:
     CAppStateWindow(CAppStateMenuBase* owner, const VoskString& name, const VoskString& sceneFile);
     ~CAppStateWindow() override;
 
+    // One of the navigation bar's hints: the text of an id, or a given text.
+    struct SHint {
+        bool m_bVisible = false;
+        std::int32_t m_iTextId = 0;
+        const char* m_pcText = ""; // used when not null, in place of the id
+    };
+    static constexpr SHint Hint(std::int32_t textId) { return {true, textId, nullptr}; }
+    static constexpr SHint TextHint(const char* text) { return {true, 0, text}; }
+    static constexpr SHint NoHint() { return {}; }
+    // How a window dresses its owner's standing windows: which elements of
+    // the background show (in their order) and its accept and cancel hints.
+    struct SDress {
+        bool m_abElements[ELEMENT_COUNT] = {};
+        SHint m_kAccept;
+        SHint m_kCancel;
+    };
+    // The menu screens' dress: the background's picture and border.
+    static constexpr SDress MenuDress(SHint accept, SHint cancel)
+    {
+        return {{true, true, false, false, false}, accept, cancel};
+    }
+    // No element of the background shows.
+    static constexpr SDress BareDress(SHint accept, SHint cancel) { return {{}, accept, cancel}; }
+
     // The window base's update, then the fade's.
     void DoUpdate() override;
     // The window base's render, then the fade's (drawn in pass 1).
     void DoRender(std::uint32_t pass) override;
-    // Applies the RunTime Settings; screens call it first in theirs.
+    // Applies the RunTime Settings, then the window's dress (when it has
+    // one); screens call it first in theirs.
     void Refresh() override;
 
     // Focus off the focussed control, if any.
@@ -208,8 +233,15 @@ public:
     // Shows or hides an element of the owner's background, unless this
     // window's RunTime Settings decided it.
     void SetBackgroundElement(std::int32_t element, bool visible);
-    // All five elements at once, in their order.
-    void SetBackgroundElements(bool picture, bool border, bool controller, bool selectCar, bool transparent);
+    // The dress every Refresh applies (a window sets it when made).
+    void SetDress(const SDress& dress)
+    {
+        m_kDress = dress;
+        m_bHasDress = true;
+    }
+    // The background elements and both hints of a dress (a window whose
+    // dress changes as it runs applies its own).
+    void ApplyDress(const SDress& dress);
     // The accept (0) or cancel (1) hint of the owner's navigation bar, with
     // the text of the id or the given text.
     void SetNavigationHint(std::int32_t slot, bool visible, std::int32_t textId);
@@ -246,6 +278,8 @@ private:
 
     CVoskGameObjectScreenFade m_kFade;
     bool m_abElementSet[ELEMENT_COUNT] = {};
+    SDress m_kDress;
+    bool m_bHasDress = false;
 };
 
 // Whether a file name from data may be opened below the data folders: no

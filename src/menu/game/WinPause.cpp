@@ -30,6 +30,7 @@ CWinPause::CWinPause(CAppStateMenuBase* owner)
       m_kExitLabel(VoskString("LblExit")), m_kResume(VoskString("BtnResume")), m_kExit(VoskString("BtnExit")),
       m_kRestart(VoskString("BtnRestart")), m_kMusic(VoskString("CrsMusic")), m_kSound(VoskString("CrsSound"))
 {
+    SetDress(SDress{{false, true, false, false, true}, Hint(1001), NoHint()});
 }
 
 CWinPause::~CWinPause() = default;
@@ -51,18 +52,6 @@ void CWinPause::RegisterEvents()
     RegisterButton(m_kExit, CVoskMenuEvent::Bind(this, &CWinPause::OnExit), FOCUS_SOUND_ON_LEAVE);
     AppRegisterCarousel(this, m_kMusic, CVoskMenuEvent::Bind(this, &CWinPause::OnMusicChanged));
     AppRegisterCarousel(this, m_kSound, CVoskMenuEvent::Bind(this, &CWinPause::OnSoundChanged));
-}
-
-void CWinPause::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, false);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, true);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
 }
 
 bool CWinPause::IsLeagueRace()

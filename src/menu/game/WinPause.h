@@ -23,7 +23,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     // The carousels take the stored volumes, which are applied to the music
     // and effects groups; the exit label names a league or a single race.
     void OnShowBegin() override;

@@ -18,6 +18,7 @@ CWinProgress::CWinProgress(CAppStateMenuBase* owner)
       m_kReset(VoskString("BtnReset")), m_kCompleted(VoskString("LblCompletedValue")),
       m_kTimePlayed(VoskString("LblTimePlayedValue"))
 {
+    SetDress(MenuDress(Hint(1036), Hint(1004)));
 }
 
 CWinProgress::~CWinProgress()
@@ -68,18 +69,6 @@ void CWinProgress::BindControls()
 void CWinProgress::RegisterEvents()
 {
     RegisterButton(m_kReset, CVoskMenuEvent::Bind(this, &CWinProgress::OnReset), FOCUS_SOUND_ON_ENTER);
-}
-
-void CWinProgress::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1036);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
 }
 
 void CWinProgress::OnShowEnd()

@@ -32,7 +32,6 @@ public:
     void OnStop() override;
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     void OnShowEnd() override;
     // Fills the two labels from the saved game, or "-" without one.
     void OnActivate() override;

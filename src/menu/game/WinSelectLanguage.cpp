@@ -11,6 +11,7 @@ CWinSelectLanguage::CWinSelectLanguage(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinSelectLanguage"), VoskString("ScrSelectLanguage.nif")),
       m_kEnglish(VoskString("BtnEnglish")), m_kGerman(VoskString("BtnDeutsch"))
 {
+    SetDress(MenuDress(TextHint("select"), NoHint()));
 }
 
 CWinSelectLanguage::~CWinSelectLanguage() = default;
@@ -31,18 +32,6 @@ void CWinSelectLanguage::RegisterEvents()
                    FOCUS_SOUND_ON_ENTER);
     RegisterButton(m_kGerman, CVoskMenuEvent::Bind(this, &CWinSelectLanguage::OnGerman),
                    FOCUS_SOUND_ON_ENTER);
-}
-
-void CWinSelectLanguage::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHintText(HINT_ACCEPT, true, VoskString("select"));
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
 }
 
 void CWinSelectLanguage::OnShowEnd()

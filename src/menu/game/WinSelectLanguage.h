@@ -15,7 +15,6 @@ public:
     // opens in the language its focus starts on.
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     void OnShowEnd() override;
 
 private:

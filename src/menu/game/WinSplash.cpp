@@ -43,13 +43,8 @@ void CWinSplash::Refresh()
     CAppStateWindow::Refresh();
     CAppDataManager* data = AppMenuDataManager();
     const std::uint32_t language = data ? data->GetLanguage() : CAppDataManager::LANGUAGE_ENGLISH;
-    SetBackgroundElement(ELEMENT_PICTURE, language > CAppDataManager::LANGUAGE_GERMAN);
-    SetBackgroundElement(ELEMENT_BORDER, false);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHintText(HINT_ACCEPT, false, VoskString());
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
+    ApplyDress(
+        {{language > CAppDataManager::LANGUAGE_GERMAN, false, false, false, false}, NoHint(), NoHint()});
 }
 
 void CWinSplash::OnShowBegin()

@@ -13,10 +13,7 @@ CAppLeagueData* AfterRaceLeagueData()
 
 void ShowAfterRaceFrame(CAppStateWindow& window, std::int32_t acceptText, std::int32_t cancelText)
 {
-    window.SetBackgroundElements(false, true, false, false, true);
-    window.SetNavigationHint(CAppStateWindow::HINT_ACCEPT, true, acceptText);
-    if (cancelText >= 0)
-        window.SetNavigationHint(CAppStateWindow::HINT_CANCEL, true, cancelText);
-    else
-        window.SetNavigationHintText(CAppStateWindow::HINT_CANCEL, false, VoskString());
+    window.ApplyDress({{false, true, false, false, true},
+                       CAppStateWindow::Hint(acceptText),
+                       cancelText >= 0 ? CAppStateWindow::Hint(cancelText) : CAppStateWindow::NoHint()});
 }

@@ -33,12 +33,9 @@ void FocusButton(CAppStateWindowBase& window, CVoskMenuControlField& field)
         menu->SetFocus(button);
 }
 
-void LayoutSelection(CAppStateWindow& window)
-{
-    window.SetBackgroundElements(true, true, false, false, false);
-    window.SetNavigationHint(CAppStateWindow::HINT_ACCEPT, true, kSelectTextConfirm);
-    window.SetNavigationHint(CAppStateWindow::HINT_CANCEL, true, kSelectTextBack);
-}
+// The selection screens' dress.
+constexpr CAppStateWindow::SDress kSelectionDress = CAppStateWindow::MenuDress(
+    CAppStateWindow::Hint(kSelectTextConfirm), CAppStateWindow::Hint(kSelectTextBack));
 
 // The progress of the saved game, or null without game data.
 CAppGameDataChampionship* SavedProgress()
@@ -65,6 +62,7 @@ bool BackCloses(CAppStateWindow& window, std::int32_t action, std::int32_t& resu
 CWinChampionship::CWinChampionship(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinChampionship"), VoskString("ScrChampionship.nif"))
 {
+    SetDress(kSelectionDress);
     for (std::uint32_t i = 0; i < kButtons; ++i) {
         const int n = static_cast<int>(i + 1);
         m_akButtons[i].SetName(VoskString::Format("BtnChampionship%d", n));
@@ -91,12 +89,6 @@ void CWinChampionship::RegisterEvents()
                        CVoskMenuEvent::BindCallable(
                            this, [i](CWinChampionship& window, CVoskMenuNode*) { window.Select(i); }),
                        FOCUS_SOUND_ON_LEAVE);
-}
-
-void CWinChampionship::Refresh()
-{
-    CAppStateWindow::Refresh();
-    LayoutSelection(*this);
 }
 
 void CWinChampionship::OnShowBegin()
@@ -145,6 +137,7 @@ CWinLeague::CWinLeague(CAppStateMenuBase* owner)
       m_kTitle(VoskString("LblLeagueTitle")), m_kLeagueInfo(VoskString("LblLeagueInfo")),
       m_kInfo(VoskString("LblInfo"))
 {
+    SetDress(kSelectionDress);
     for (std::uint32_t i = 0; i < kButtons; ++i) {
         const int n = static_cast<int>(i + 1);
         m_akButtons[i].SetName(VoskString::Format("BtnLeague%d", n));
@@ -176,12 +169,6 @@ void CWinLeague::RegisterEvents()
             button->GetFocussed().AddEnteredTrue(CVoskMenuEvent::BindCallable(
                 this, [](CWinLeague& window, CVoskMenuNode*) { window.OnActivate(); }));
     }
-}
-
-void CWinLeague::Refresh()
-{
-    CAppStateWindow::Refresh();
-    LayoutSelection(*this);
 }
 
 void CWinLeague::OnShowBegin()

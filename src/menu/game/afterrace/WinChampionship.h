@@ -18,7 +18,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     void OnShowBegin() override;
     void OnShowEnd() override;
     bool OnActionReleased(std::int32_t action) override;
@@ -44,7 +43,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     void OnShowBegin() override;
     void OnShowEnd() override;
     // The focussed league's number and description.

@@ -184,12 +184,7 @@ void CWinFinishRace::Refresh()
 {
     CAppStateWindow::Refresh();
     const bool details = m_iPage == PAGE_DETAILS;
-    SetBackgroundElements(false, details, false, false, details);
-    if (details)
-        SetNavigationHint(HINT_ACCEPT, true, 1035);
-    else
-        SetNavigationHintText(HINT_ACCEPT, false, VoskString());
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
+    ApplyDress({{false, details, false, false, details}, details ? Hint(1035) : NoHint(), NoHint()});
     const CAppLeagueData* league = AfterRaceLeagueData();
     const bool shown = m_iPage == PAGE_OUTCOME || details;
     const bool two = league && IsTwoPlayerRun(*league);

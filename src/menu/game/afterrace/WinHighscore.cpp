@@ -32,6 +32,7 @@ CWinHighscore::CWinHighscore(CAppStateMenuBase* owner)
       m_kType(VoskString("CrsType")), m_kTrack(VoskString("CrsTrack")),
       m_kDirection(VoskString("CrsDirection"))
 {
+    SetDress(MenuDress(NoHint(), Hint(kHighscoreTextBack)));
     for (std::uint32_t i = 0; i < kRows; ++i) {
         m_akNames[i].SetName(VoskString::Format("LblHighscore%u", i + 1));
         m_akTimes[i].SetName(VoskString::Format("LblHighscore%uValue", i + 1));
@@ -75,14 +76,6 @@ void CWinHighscore::RegisterEvents()
         carousel->GetFocussed().AddLeavingTrue(
             CVoskMenuEvent::Bind<CAppStateWindow>(this, &CAppStateWindow::PlayFocusSoundEvent));
     }
-}
-
-void CWinHighscore::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElements(true, true, false, false, false);
-    SetNavigationHintText(HINT_ACCEPT, false, VoskString());
-    SetNavigationHint(HINT_CANCEL, true, kHighscoreTextBack);
 }
 
 void CWinHighscore::OnShowBegin()

@@ -20,7 +20,6 @@ public:
     // Binds the controls and reads the listed tracks.
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     // Every carousel at its first item; the track carousel holds one item
     // per listed track.
     void OnShowBegin() override;

@@ -66,6 +66,7 @@ CWinControllerPC::CWinControllerPC(CAppStateMenuBase* owner)
       m_kTypes(VoskString("CrsTypes")), m_kPresets(VoskString("CrsPresets")),
       m_kSensitivity(VoskString("CrsSensitivity"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1002)));
     for (std::int32_t i = 0; i < kRowCount; ++i)
         m_akRows[i].SetName(VoskString(kRows[i].pcLabel));
 }
@@ -137,14 +138,6 @@ void CWinControllerPC::RegisterEvents()
     AppRegisterCarousel(this, m_kPresets, CVoskMenuEvent::Bind(this, &CWinControllerPC::OnSelectionChanged),
                         FOCUS_SOUND_ON_ENTER);
     AppRegisterCarousel(this, m_kSensitivity, nullptr, FOCUS_SOUND_ON_ENTER);
-}
-
-void CWinControllerPC::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElements(true, true, false, false, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1002);
 }
 
 void CWinControllerPC::OnShowBegin()

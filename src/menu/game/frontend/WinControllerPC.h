@@ -21,7 +21,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     // Title, type, preset and sensitivity from the player's stored options.
     void OnShowBegin() override;
     void OnShowEnd() override;

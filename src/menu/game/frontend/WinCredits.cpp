@@ -13,18 +13,10 @@
 CWinCredits::CWinCredits(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinCredits"), VoskString("ScrCredits.nif"))
 {
+    SetDress(BareDress(TextHint(""), NoHint()));
 }
 
 CWinCredits::~CWinCredits() = default;
-
-void CWinCredits::Refresh()
-{
-    CAppStateWindow::Refresh();
-    for (std::int32_t element = 0; element < ELEMENT_COUNT; ++element)
-        SetBackgroundElement(element, false);
-    SetNavigationHintText(HINT_ACCEPT, true, VoskString());
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
-}
 
 bool CWinCredits::OnActionReleased(std::int32_t action)
 {

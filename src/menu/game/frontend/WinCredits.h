@@ -12,7 +12,6 @@ public:
     explicit CWinCredits(CAppStateMenuBase* owner);
     ~CWinCredits() override;
 
-    void Refresh() override;
     bool OnActionReleased(std::int32_t action) override;
 };
 

@@ -26,6 +26,7 @@ CWinDisplay::CWinDisplay(CAppStateMenuBase* owner)
       m_kResolution(VoskString("CrsResolution")), m_kColourDepth(VoskString("CrsColourDepth")),
       m_kQuality(VoskString("CrsQuality"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1002)));
 }
 
 CWinDisplay::~CWinDisplay() = default;
@@ -49,14 +50,6 @@ void CWinDisplay::RegisterEvents()
 {
     for (CVoskMenuControlField* field : {&m_kResolution, &m_kColourDepth, &m_kQuality})
         AppRegisterCarousel(this, *field, nullptr, FOCUS_SOUND_ON_ENTER);
-}
-
-void CWinDisplay::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElements(true, true, false, false, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1002);
 }
 
 void CWinDisplay::OnShowBegin()

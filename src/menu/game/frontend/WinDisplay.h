@@ -28,7 +28,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     // The carousels take the stored mode, depth and quality.
     void OnShowBegin() override;
     void OnShowEnd() override;

@@ -24,6 +24,7 @@ CWinLoadMenu::CWinLoadMenu(CAppStateMenuBase* owner)
       m_kTitle(VoskString("LblLoadTitle")), m_kLoading(VoskString("LblLoading")),
       m_kInfo(VoskString("LblInfo")), m_kProgress(VoskString("SldProgress"))
 {
+    SetDress(BareDress(NoHint(), NoHint()));
     for (std::int32_t& weight : m_aiWeights)
         weight = 1;
     if (!AppIsPreloadDone())
@@ -48,15 +49,6 @@ void CWinLoadMenu::BindControls()
 {
     for (CVoskMenuControlField* field : {&m_kTitle, &m_kLoading, &m_kInfo, &m_kProgress})
         BindControl(*field);
-}
-
-void CWinLoadMenu::Refresh()
-{
-    CAppStateWindow::Refresh();
-    for (std::int32_t element = 0; element < ELEMENT_COUNT; ++element)
-        SetBackgroundElement(element, false);
-    SetNavigationHintText(HINT_ACCEPT, false, VoskString());
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
 }
 
 void CWinLoadMenu::OnShowBegin()

@@ -38,7 +38,6 @@ public:
     static CWinLoadMenu* GetCurrent();
 
     void BindControls() override;
-    void Refresh() override;
     void OnShowBegin() override;
     void OnShowEnd() override;
     // The window's update, then one stage (or one step of it).

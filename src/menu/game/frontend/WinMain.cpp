@@ -53,6 +53,7 @@ CWinMain::CWinMain(CAppStateMenuBase* owner)
                     CVoskMenuControlField(VoskString(kCarouselNames[3]))},
       m_kExit(VoskString("BtnExit"))
 {
+    SetDress(MenuDress(Hint(kAcceptHint), NoHint()));
 }
 
 CWinMain::~CWinMain() = default;
@@ -69,18 +70,6 @@ void CWinMain::RegisterEvents()
     for (const CVoskMenuControlField& field : m_akCarousels)
         AppRegisterCarousel(this, field, nullptr);
     RegisterButton(m_kExit, CVoskMenuEvent::Bind(this, &CWinMain::OnExit), FOCUS_SOUND_ON_LEAVE);
-}
-
-void CWinMain::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHint(HINT_ACCEPT, true, kAcceptHint);
-    SetNavigationHintText(HINT_CANCEL, false, VoskString());
 }
 
 void CWinMain::OnShowBegin()

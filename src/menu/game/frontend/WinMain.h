@@ -31,7 +31,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     void OnShowBegin() override;
     void OnShowEnd() override;
     void OnPopupResult(std::uint32_t answer) override;

@@ -19,6 +19,7 @@ CWinMediaView::CWinMediaView(CAppStateMenuBase* owner)
       m_kPictureFrame(VoskString("FrmBackground")), m_kTextPanel(VoskString("FrmTransparent")),
       m_kInfoLabel(VoskString("LblInfo")), m_kTitle(VoskString("LblMediaViewTitle"))
 {
+    SetDress(SDress{{false, true, false, false, false}, Hint(3111), Hint(1004)});
 }
 
 CWinMediaView::~CWinMediaView() = default;
@@ -63,9 +64,6 @@ void CWinMediaView::Refresh()
 {
     CAppStateWindow::Refresh();
     m_iResult = RESULT_NONE;
-    SetBackgroundElements(false, true, false, false, false);
-    SetNavigationHint(HINT_ACCEPT, true, 3111);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
     m_bTextMode = IsSeries();
     if (m_bTextMode)
         SetNavigationHintText(HINT_ACCEPT, false, VoskString());

@@ -54,6 +54,7 @@ constexpr SRacerSetup kRacerSetups[] = {
 CWinRacerSetup::CWinRacerSetup(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinRacerSetup"), VoskString("ScrRacerSetup.nif"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1004)));
     for (std::int32_t i = 0; i < CAROUSEL_COUNT; ++i)
         m_akCarousels[i].SetName(VoskString(kRacerSetupCarousels[i]));
 }
@@ -117,18 +118,6 @@ void CWinRacerSetup::RegisterEvents()
 {
     for (CVoskMenuControlField& field : m_akCarousels)
         AppRegisterCarousel(this, field, nullptr);
-}
-
-void CWinRacerSetup::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
 }
 
 void CWinRacerSetup::ShowCarousel(std::int32_t which, bool shown)

@@ -41,7 +41,6 @@ public:
     // Where each row stands in the scene, for closing up.
     void OnSceneLoaded(CVoskNiScene& scene) override;
     void RegisterEvents() override;
-    void Refresh() override;
     // The carousels shown and their items taken from the stored settings.
     void OnShowBegin() override;
     void OnShowEnd() override;

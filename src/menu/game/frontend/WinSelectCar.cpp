@@ -75,6 +75,7 @@ CWinSelectCar::CWinSelectCar(CAppStateMenuBase* owner)
       m_kTitle(VoskString("LblSelectCarTitle")), m_kCars(VoskString("CrsSelectionCar")),
       m_kColors(VoskString("CrsSelectionColor")), m_kLocked(VoskString("LblLocked"))
 {
+    SetDress(SDress{{true, true, false, true, false}, Hint(1001), Hint(1004)});
 }
 
 CWinSelectCar::~CWinSelectCar()
@@ -127,18 +128,6 @@ void CWinSelectCar::RegisterEvents()
 {
     AppRegisterCarousel(this, m_kCars, CVoskMenuEvent::Bind(this, &CWinSelectCar::OnCarouselChanged));
     AppRegisterCarousel(this, m_kColors, CVoskMenuEvent::Bind(this, &CWinSelectCar::OnCarouselChanged));
-}
-
-void CWinSelectCar::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, true);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
 }
 
 CVoskMenuControlLabel* CWinSelectCar::GetTitleLabel() const

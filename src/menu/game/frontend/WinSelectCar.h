@@ -48,7 +48,6 @@ public:
     void BindControls() override;
     void OnSceneLoaded(CVoskNiScene& scene) override;
     void RegisterEvents() override;
-    void Refresh() override;
     // Fills the car carousel and its slots from the list.
     void OnShowBegin() override;
     void OnShowEnd() override;

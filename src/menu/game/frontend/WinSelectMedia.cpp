@@ -42,6 +42,7 @@ CWinSelectMedia::CWinSelectMedia(CAppStateMenuBase* owner)
       m_kTitle(VoskString("LblSelectMediaTitle")), m_kCarousel(VoskString("CrsSelectMedia")),
       m_kPictureFrame(VoskString("FrmSelectMedia")), m_kLockedLabel(VoskString("LblLocked"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1004)));
 }
 
 CWinSelectMedia::~CWinSelectMedia() = default;
@@ -123,9 +124,6 @@ void CWinSelectMedia::Refresh()
         carousel->SetCurrentItem(position);
     }
     UpdatePicture();
-    SetBackgroundElements(true, true, false, false, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
 }
 
 void CWinSelectMedia::OnShowBegin()

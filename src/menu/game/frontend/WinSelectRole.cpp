@@ -20,6 +20,7 @@ CWinSelectRole::CWinSelectRole(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinSelectRole"), VoskString("ScrSelectRole.nif")),
       m_kRole(VoskString("CrsSelectRole")), m_kPicture(VoskString("FrmSelectRole"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1004)));
 }
 
 CWinSelectRole::~CWinSelectRole() = default;
@@ -62,18 +63,6 @@ void CWinSelectRole::LoadPictures()
             picture = AppLoadMenuPicture(name, "MenuNif");
         m_aPictures.push_back(picture);
     }
-}
-
-void CWinSelectRole::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
 }
 
 void CWinSelectRole::OnShowBegin()

@@ -28,7 +28,6 @@ public:
     // The carousel's handlers, then the role pictures (their number capped
     // at the carousel's items).
     void RegisterEvents() override;
-    void Refresh() override;
     void OnShowBegin() override;
     void OnShowEnd() override;
     bool OnActionReleased(std::int32_t action) override;

@@ -36,6 +36,7 @@ CWinSelectTrack::CWinSelectTrack(CAppStateMenuBase* owner)
       m_kDirection(VoskString("CrsSelectDirection")), m_kPicture(VoskString("FrmSelectTrack")),
       m_kLocked(VoskString("LblLocked"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1004)));
 }
 
 CWinSelectTrack::~CWinSelectTrack() = default;
@@ -51,18 +52,6 @@ void CWinSelectTrack::RegisterEvents()
     AppRegisterCarousel(this, m_kTrack, CVoskMenuEvent::Bind(this, &CWinSelectTrack::OnTrackChanged));
     AppRegisterCarousel(this, m_kDirection, CVoskMenuEvent::Bind(this, &CWinSelectTrack::OnDirectionChanged));
     AppRegisterCarousel(this, m_kTime, nullptr);
-}
-
-void CWinSelectTrack::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElement(ELEMENT_PICTURE, true);
-    SetBackgroundElement(ELEMENT_BORDER, true);
-    SetBackgroundElement(ELEMENT_CONTROLLER, false);
-    SetBackgroundElement(ELEMENT_SELECT_CAR, false);
-    SetBackgroundElement(ELEMENT_TRANSPARENT, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1004);
 }
 
 void CWinSelectTrack::OnShowBegin()

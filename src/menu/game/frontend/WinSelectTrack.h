@@ -27,7 +27,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     // Fills the carousels from [order] "tracks" and the stored choice.
     void OnShowBegin() override;
     void OnShowEnd() override;

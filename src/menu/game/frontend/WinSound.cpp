@@ -24,6 +24,7 @@ CWinSound::CWinSound(CAppStateMenuBase* owner)
     : CAppStateWindow(owner, VoskString("WinSound"), VoskString("ScrSound.nif")),
       m_kMusic(VoskString("CrsMusic")), m_kSound(VoskString("CrsSound"))
 {
+    SetDress(MenuDress(Hint(1001), Hint(1002)));
 }
 
 CWinSound::~CWinSound() = default;
@@ -40,14 +41,6 @@ void CWinSound::RegisterEvents()
                         FOCUS_SOUND_ON_ENTER);
     AppRegisterCarousel(this, m_kSound, CVoskMenuEvent::Bind(this, &CWinSound::OnSoundChanged),
                         FOCUS_SOUND_ON_ENTER);
-}
-
-void CWinSound::Refresh()
-{
-    CAppStateWindow::Refresh();
-    SetBackgroundElements(true, true, false, false, false);
-    SetNavigationHint(HINT_ACCEPT, true, 1001);
-    SetNavigationHint(HINT_CANCEL, true, 1002);
 }
 
 void CWinSound::OnShowBegin()

@@ -15,7 +15,6 @@ public:
 
     void BindControls() override;
     void RegisterEvents() override;
-    void Refresh() override;
     // The carousels take the stored volumes.
     void OnShowBegin() override;
     void OnShowEnd() override;
