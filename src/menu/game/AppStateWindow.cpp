@@ -604,6 +604,20 @@ void PlayMenuSound(const char* type)
 
 } // namespace
 
+bool CAppStateWindow::AcceptAndClose()
+{
+    PlayConfirmSound();
+    Close();
+    return true;
+}
+
+bool CAppStateWindow::BackAndClose()
+{
+    PlayCancelSound();
+    Close();
+    return true;
+}
+
 void CAppStateWindow::PlayConfirmSound() { PlayMenuSound("Confirm"); }
 void CAppStateWindow::PlayCancelSound() { PlayMenuSound("Cancel"); }
 void CAppStateWindow::PlayDeniedSound() { PlayMenuSound("Denied"); }

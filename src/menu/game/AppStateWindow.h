@@ -256,6 +256,10 @@ public:
     // the field holds no button.
     bool RegisterButton(CVoskMenuControlField& field, CVoskMenuEvent* click, FocusSound sound);
 
+    // The accept and back tails of a window's action: the confirm (or
+    // cancel) sound, then the window closes; true, the action is taken.
+    bool AcceptAndClose();
+    bool BackAndClose();
     // The menu sounds, each played once.
     void PlayConfirmSound();
     void PlayCancelSound();

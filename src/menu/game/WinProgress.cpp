@@ -183,7 +183,5 @@ bool CWinProgress::OnActionReleased(std::int32_t action)
 {
     if (action != CVoskMenuControl::ACTION_BACK)
         return false;
-    PlayCancelSound();
-    Close();
-    return true;
+    return BackAndClose();
 }

@@ -50,9 +50,7 @@ bool BackCloses(CAppStateWindow& window, std::int32_t action, std::int32_t& resu
     if (action != CVoskMenuControl::ACTION_BACK)
         return false;
     result = 2;
-    window.PlayCancelSound();
-    window.Close();
-    return true;
+    return window.BackAndClose();
 }
 
 } // namespace

@@ -124,7 +124,5 @@ bool CWinHighscore::OnActionReleased(std::int32_t action)
 {
     if (action != CVoskMenuControl::ACTION_BACK)
         return false;
-    PlayCancelSound();
-    Close();
-    return true;
+    return BackAndClose();
 }

@@ -124,7 +124,5 @@ bool CWinRaceResults::OnActionReleased(std::int32_t action)
 {
     if (action != CVoskMenuControl::ACTION_SELECT)
         return false;
-    PlayConfirmSound();
-    Close();
-    return true;
+    return AcceptAndClose();
 }

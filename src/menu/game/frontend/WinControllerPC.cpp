@@ -205,9 +205,7 @@ bool CWinControllerPC::OnActionReleased(std::int32_t action)
         return true;
     }
     if (action == CVoskMenuControl::ACTION_BACK) {
-        PlayCancelSound();
-        Close();
-        return true;
+        return BackAndClose();
     }
     return false;
 }

@@ -22,9 +22,7 @@ bool CWinCredits::OnActionReleased(std::int32_t action)
 {
     if (action != CVoskMenuControl::ACTION_SELECT && action != CVoskMenuControl::ACTION_BACK)
         return false;
-    PlayConfirmSound();
-    Close();
-    return true;
+    return AcceptAndClose();
 }
 
 namespace {

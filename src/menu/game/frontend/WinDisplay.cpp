@@ -150,9 +150,7 @@ bool CWinDisplay::OnActionReleased(std::int32_t action)
         return true;
     }
     if (action == CVoskMenuControl::ACTION_BACK) {
-        PlayCancelSound();
-        Close();
-        return true;
+        return BackAndClose();
     }
     return false;
 }

@@ -193,9 +193,7 @@ bool CWinRacerSetup::OnActionReleased(std::int32_t action)
     }
     if (action == CVoskMenuControl::ACTION_BACK) {
         SetResult(RESULT_BACK);
-        PlayCancelSound();
-        Close();
-        return true;
+        return BackAndClose();
     }
     return false;
 }

@@ -104,9 +104,7 @@ bool CWinSelectRole::OnActionReleased(std::int32_t action)
         SetResult(RESULT_BACK);
         if (data)
             data->GetGameData().GetQuickRace().m_uiRole = 0;
-        PlayCancelSound();
-        Close();
-        return true;
+        return BackAndClose();
     }
     return false;
 }

@@ -188,9 +188,7 @@ bool CWinSelectTrack::OnActionReleased(std::int32_t action)
     }
     if (action == CVoskMenuControl::ACTION_BACK) {
         SetResult(RESULT_BACK);
-        PlayCancelSound();
-        Close();
-        return true;
+        return BackAndClose();
     }
     return false;
 }

@@ -86,18 +86,14 @@ bool CWinSound::OnActionReleased(std::int32_t action)
             SetMusicVolume(options->m_fMusicVolume);
             SetEffectsVolume(options->m_fEffectsVolume);
         }
-        PlayConfirmSound();
-        Close();
-        return true;
+        return AcceptAndClose();
     }
     if (action == CVoskMenuControl::ACTION_BACK) {
         if (options) {
             SetMusicVolume(options->m_fMusicVolume);
             SetEffectsVolume(options->m_fEffectsVolume);
         }
-        PlayCancelSound();
-        Close();
-        return true;
+        return BackAndClose();
     }
     return false;
 }
