@@ -179,9 +179,11 @@ void CAppPlayerVehicleInfo::OnFinishLine(const CVoskGameFrameContext& context)
         return;
     }
     // Back over the line after the first checkpoint scores no lap; with a
-    // single checkpoint that is the ordinary way round, which counts.
+    // single checkpoint that is the ordinary way round, which counts. The
+    // refused lap's splits go with its checkpoints: the next lap's are its own.
     if (m_iLastCheckpoint == 1 && m_iCheckpointCount > 1) {
         ClearCheckpointFlags();
+        m_afCurrentSplits.clear();
         m_iLastCheckpoint = 0;
         m_eLapRefusal = LAP_WRONG_WAY;
         m_fLapRefusalTime = context.m_fTime;

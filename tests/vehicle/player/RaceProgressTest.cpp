@@ -263,6 +263,31 @@ TEST(RaceLapsTest, FirstCrossingStartsTheClockAndSplitsFollowTheChain)
     EXPECT_FALSE(info.IsCheckpointSet(1));
 }
 
+// A lap refused for going back over the line after the first checkpoint
+// takes its splits with it: the next counted lap holds its own splits, the
+// first of them included.
+TEST(RaceLapsTest, ARefusedLapsSplitsAreNotTheNextLaps)
+{
+    RaceTrack track(8, {"StartFinish", "CheckPoint:1", "CheckPoint:2"});
+    CAppPlayerVehicleInfo info;
+    info.m_iLapsOfRace = 3;
+    info.Update(track.At(0.0f), -1, NiPoint3(0, 0, 0), NiMatrix3::IDENTITY);
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(2.0f));
+    info.OnPhantom(1, VoskString("CheckPoint"), track.At(5.0f));
+    EXPECT_EQ(info.GetCurrentSplits(), (std::vector<float>{3.0f}));
+    // Turned round after checkpoint 1 and back over the line.
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(8.0f));
+    EXPECT_EQ(info.GetLapRefusal(), CAppPlayerVehicleInfo::LAP_WRONG_WAY);
+    EXPECT_TRUE(info.GetCurrentSplits().empty());
+    info.OnPhantom(1, VoskString("CheckPoint"), track.At(12.0f));
+    info.OnPhantom(2, VoskString("CheckPoint"), track.At(15.0f));
+    info.OnPhantom(0, VoskString("StartFinish"), track.At(19.0f));
+    EXPECT_EQ(info.GetLapRefusal(), CAppPlayerVehicleInfo::LAP_COUNTED);
+    EXPECT_EQ(info.GetLapTimes(), (std::vector<float>{11.0f}));
+    ASSERT_EQ(info.GetLapSplits().size(), 1u);
+    EXPECT_EQ(info.GetLapSplits()[0], (std::vector<float>{4.0f, 7.0f}));
+}
+
 TEST(RaceLapsTest, ClockZeroIsAStartAndAFinishedCarKeepsItsResult)
 {
     RaceTrack track(8, {"StartFinish", "CheckPoint:1", "CheckPoint:2"});
