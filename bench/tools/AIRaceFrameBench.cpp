@@ -25,6 +25,7 @@
 #include "foundation/VoskFileProvider.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "level/VoskWaypointSystem.h"
+#include "physics/PhysicalObject.h"
 #include "physics/PhysicalWorldManager.h"
 #include "platform/physics/PhysicsKitCar.h"
 #include "platform/physics/PhysicsKitInternal.h"
@@ -33,11 +34,13 @@
 #include "vehicle/physics/PhysicalVehicle.h"
 #include "vehicle/physics/PhysicsDataLibrary.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,7 +56,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kRayRounds = 200;
 
 // Seconds per frame, by car count.
-std::map<int, double> g_kRace, g_kPlain;
+std::map<int, double> g_kRace, g_kPlain, g_kPlainLand;
 double g_fRayOurs = 0.0, g_fRayLibrary = 0.0; // seconds per ray
 
 // The demo track and its AI files in a fresh folder, made once.
@@ -153,7 +156,12 @@ struct SPlain {
     btRaycastVehicle::btVehicleTuning kTuning;
     float fEngineForce = 0.0f;
 
-    explicit SPlain(const SRace& race)
+    std::unique_ptr<btHeightfieldTerrainShape> spLand;
+    std::vector<float> afLandHeights;
+
+    // landAsHeightfield: the land's collision floors are left out and the
+    // land is held as the library's own height field over the same ground.
+    SPlain(const SRace& race, bool landAsHeightfield)
     {
         PhysKitEnvironment* env = race.level->GetPhysicsWorld()->GetEnvironment();
         btDiscreteDynamicsWorld* game = PhysKitBulletWorld(env);
@@ -169,7 +177,8 @@ struct SPlain {
             // Phantoms (trigger volumes) are not bodies a car meets.
             if (!object->getBroadphaseHandle() || btGhostObject::upcast(object) ||
                 !object->hasContactResponse() ||
-                std::find(chassis.begin(), chassis.end(), object) != chassis.end())
+                std::find(chassis.begin(), chassis.end(), object) != chassis.end() ||
+                (landAsHeightfield && IsLandFloor(object)))
                 continue;
             // The track's bodies, resting ones of no mass (the library's
             // vehicle stands only on rigid bodies) and its movable props with
@@ -196,8 +205,84 @@ struct SPlain {
             const NiPoint3 p = waypoints->GetAt(i)->m_kPosition * scale;
             akWaypoints.emplace_back(p.x, p.y, p.z);
         }
+        if (landAsHeightfield)
+            AddLand(race);
         for (std::size_t c = 0; c < race.cars.size(); ++c)
             AddCar(race, c);
+    }
+
+    // The track's floors of a kind ("GroundFloor": the land's), by the name
+    // the content maker gives them.
+    static bool IsFloor(const btCollisionObject* object, const char* kind = "Floor")
+    {
+        const PhysKitBody* body = object ? physkit::BodyOf(object) : nullptr;
+        const auto* owner = body ? static_cast<const CPhysicalObject*>(body->m_pvUser) : nullptr;
+        return owner && std::strstr(owner->GetName().GetChars(), kind);
+    }
+    static bool IsLandFloor(const btCollisionObject* object) { return IsFloor(object, "GroundFloor"); }
+
+    // A height field of 10 m cells over the land floors' extent, its heights
+    // the track's highest floor at each corner (0.6 m lower under the road
+    // and verges, where the land lies hidden below them; what stands on the
+    // floors, as a bridge, is passed through); corners beyond every floor
+    // take the lowest height found.
+    void AddLand(const SRace& race)
+    {
+        btDiscreteDynamicsWorld* game = PhysKitBulletWorld(race.level->GetPhysicsWorld()->GetEnvironment());
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+        for (int i = 0; i < game->getNumCollisionObjects(); ++i) {
+            const btCollisionObject* object = game->getCollisionObjectArray()[i];
+            if (!IsLandFloor(object))
+                continue;
+            btVector3 a, b;
+            object->getCollisionShape()->getAabb(object->getWorldTransform(), a, b);
+            lo.setMin(a);
+            hi.setMax(b);
+        }
+        if (lo.x() > hi.x())
+            return;
+        const float cell = 100.0f * GetPhysicsUnitScale(); // scene units: 10 a metre
+        const int columns = int(std::ceil((hi.x() - lo.x()) / cell)) + 1;
+        const int rows = int(std::ceil((hi.y() - lo.y()) / cell)) + 1;
+        afLandHeights.assign(std::size_t(columns) * std::size_t(rows), BT_LARGE_FLOAT);
+        const PhysKitEnvironment* env = race.level->GetPhysicsWorld()->GetEnvironment();
+        const float down[3] = {0.0f, 0.0f, -1.0f};
+        const float length = float(hi.z() - lo.z()) + 2.0f;
+        float lowest = BT_LARGE_FLOAT, highest = -BT_LARGE_FLOAT;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                float start[3] = {float(lo.x()) + float(c) * cell, float(lo.y()) + float(r) * cell,
+                                  float(hi.z()) + 1.0f};
+                PhysKitRayHit hit;
+                const btCollisionObject* object = nullptr;
+                while (PhysKitRayCastExcept(env, start, down, length, hit, nullptr, false)) {
+                    object = PhysKitBulletBody(hit.m_pkBody);
+                    if (IsFloor(object))
+                        break;
+                    object = nullptr;
+                    start[2] = hit.m_afPoint[2] - 0.01f;
+                }
+                if (!object)
+                    continue;
+                const float sunk = IsLandFloor(object) ? 0.0f : 6.0f * GetPhysicsUnitScale();
+                const float z = hit.m_afPoint[2] - sunk;
+                afLandHeights[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = z;
+                lowest = std::min(lowest, z);
+                highest = std::max(highest, z);
+            }
+        for (float& z : afLandHeights)
+            z = std::min(z, lowest);
+        spLand = std::make_unique<btHeightfieldTerrainShape>(columns, rows, afLandHeights.data(), 1.0f,
+                                                             lowest, highest, 2, PHY_FLOAT, false);
+        spLand->setLocalScaling(btVector3(cell, cell, 1.0f));
+        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, spLand.get());
+        info.m_startWorldTransform.setIdentity();
+        info.m_startWorldTransform.setOrigin(btVector3(lo.x() + 0.5f * cell * float(columns - 1),
+                                                       lo.y() + 0.5f * cell * float(rows - 1),
+                                                       0.5f * (lowest + highest)));
+        info.m_friction = 1.0f;
+        aspTrack.push_back(std::make_unique<btRigidBody>(info));
+        kWorld.addRigidBody(aspTrack.back().get());
     }
 
     // A vehicle of the library with the game car's chassis shape, mass,
@@ -338,23 +423,40 @@ void BM_AIRaceFrame(benchmark::State& state, int count)
         TouchingPairs(PhysKitBulletWorld(race.level->GetPhysicsWorld()->GetEnvironment()));
 }
 
-void BM_PlainBulletFrame(benchmark::State& state, int count)
+void PlainFrames(benchmark::State& state, int count, bool landAsHeightfield, double& perFrame)
 {
     SRace race(count, false);
     if (static_cast<int>(race.cars.size()) != count) {
         state.SkipWithError("the cars were not made");
         return;
     }
-    SPlain plain(race);
+    SPlain plain(race, landAsHeightfield);
+    if (landAsHeightfield && !plain.spLand) {
+        state.SkipWithError("the track has no land");
+        return;
+    }
     for (int f = 0; f < kWarmUp; ++f)
         plain.Step();
-    g_kPlain[count] = TimeFrames(state, [&] { plain.Step(); });
-    state.counters["us per frame"] = 1e6 * g_kPlain[count];
+    perFrame = TimeFrames(state, [&] { plain.Step(); });
+    state.counters["us per frame"] = 1e6 * perFrame;
     double speed = 0.0;
     for (const auto& car : plain.aspCars)
         speed += std::fabs(car->getCurrentSpeedKmHour()) / count;
     state.counters["km/h"] = speed;
     state.counters["touching"] = TouchingPairs(&plain.kWorld);
+}
+
+void BM_PlainBulletFrame(benchmark::State& state, int count)
+{
+    PlainFrames(state, count, false, g_kPlain[count]);
+}
+
+// The plain world with the land held as the library's height field instead of
+// the track's land floors: what the land costs a plain program, so that the
+// land's cost to the race shows beside it.
+void BM_PlainBulletLandFrame(benchmark::State& state, int count)
+{
+    PlainFrames(state, count, true, g_kPlainLand[count]);
 }
 
 // The race and its plain world side by side for each car count, so that a
@@ -372,6 +474,10 @@ void RegisterFrames()
             ->Iterations(3)
             ->UseManualTime();
     }
+    benchmark::RegisterBenchmark("BM_PlainBulletLandFrame/16", BM_PlainBulletLandFrame, 16)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseManualTime();
 }
 
 // The wheel rays of 16 cars after a second of racing: from each wheel's
@@ -490,6 +596,11 @@ int main(int argc, char** argv)
             std::printf("%2d cars: race frame %7.1f us, plain world %7.1f us: %.2f x (goal at most %.1f x)\n",
                         count, 1e6 * race, 1e6 * g_kPlain[count], race / g_kPlain[count],
                         count == 1 ? 2.0 : 1.5);
+    for (const auto& [count, land] : g_kPlainLand)
+        if (g_kRace.count(count) && land > 0.0)
+            std::printf(
+                "%2d cars: race frame %7.1f us, plain world with a height field for land %7.1f us: %.2f x\n",
+                count, 1e6 * g_kRace[count], 1e6 * land, g_kRace[count] / land);
     if (g_fRayOurs > 0.0 && g_fRayLibrary > 0.0)
         std::printf("wheel ray %.3f us, library ray test %.3f us: %.2f x (goal at most 1.2 x)\n",
                     1e6 * g_fRayOurs, 1e6 * g_fRayLibrary, g_fRayOurs / g_fRayLibrary);

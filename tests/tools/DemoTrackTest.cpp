@@ -9,6 +9,7 @@
 #include "DataSet.h"
 #include "DataSetFixture.h"
 #include "TrackMaker.h"
+#include "TrackParts.h"
 
 #include "app/frame/AppGameServices.h"
 #include "app/frame/VoskGameClock.h"
@@ -31,6 +32,7 @@
 #include "physics/PhysicalSurface.h"
 #include "physics/PhysicalWorldManager.h"
 #include "physics/PhysicsRay.h"
+#include "platform/physics/PhysicsKit.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
@@ -898,6 +900,149 @@ TEST_F(DemoTrackTest, ACarOverTheBarrierComesToRestOnTheLand)
     race.Run(1.0f, {});
     vehicle->RefreshTransform();
     EXPECT_LT((vehicle->GetPosition() - before).Length(), 5.0f) << "still moving";
+}
+
+// The outer edge of the verges, from the middle of the road.
+constexpr float kVergesEdge = content::kRoadHalfWidth + content::kVergeWidth;
+// How near the floors beside the road keep to the drawn land: within half a
+// metre (the verges' edge keeps the verges' height, and the floor's near
+// strip follows the land's cells more coarsely than they do).
+constexpr float kLandTolerance = 5.0f;
+
+// The horizontal distance of p from the road's centre line.
+float FromCentreLine(const NiPoint3& p)
+{
+    static const std::vector<NiPoint3> s_kCentres = [] {
+        std::vector<NiPoint3> centres;
+        for (float s = 0.0f; s < content::kTrackLength; s += 10.0f)
+            centres.push_back(content::TrackFrameAt(s).centre);
+        return centres;
+    }();
+    float nearest = 1e30f;
+    for (const NiPoint3& c : s_kCentres)
+        nearest = std::min(nearest, (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y));
+    return std::sqrt(nearest);
+}
+
+// The land's collision floors keep clear of the road and the verges, their
+// bounds too (a wheel ray on the road never meets one), and beyond the verges
+// the floors (the verges' own, then the land's) carry on without a gap at the
+// drawn land's height out to a car's reach.
+TEST_F(DemoTrackTest, TheLandsFloorsKeepClearOfTheRoadAndCarryOnBesideIt)
+{
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("file:data/nif/track.nif")) << NiStream::GetLastErrorMessage();
+    NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(root, nullptr);
+    root->Update(0.0f);
+    NiNode* ground = NiDynamicCast<NiNode>(root->FindByName("Ground"));
+    ASSERT_NE(ground, nullptr);
+    struct Rect {
+        std::string name;
+        float x0, y0, x1, y1;
+    };
+    std::vector<Rect> rects;
+    for (unsigned int i = 0; i < ground->GetArrayCount(); ++i) {
+        auto* floor = NiDynamicCast<NiNode>(ground->GetAt(i));
+        const std::string name = floor && floor->GetName() ? floor->GetName() : "";
+        if (name.rfind("GroundFloor", 0) != 0)
+            continue;
+        std::vector<NiPoint3> points;
+        CollectVertices(floor, points);
+        ASSERT_FALSE(points.empty()) << name;
+        Rect r{name, 1e30f, 1e30f, -1e30f, -1e30f};
+        for (const NiPoint3& p : points) {
+            r.x0 = std::min(r.x0, p.x), r.y0 = std::min(r.y0, p.y);
+            r.x1 = std::max(r.x1, p.x), r.y1 = std::max(r.y1, p.y);
+        }
+        rects.push_back(r);
+    }
+    ASSERT_GT(rects.size(), 10u);
+    const float edge = kVergesEdge;
+    const FloorRays floors(root, {"RoadFloor", "VergeFloor", "GroundFloor"});
+    int under = 0, raised = 0, misses = 0, off = 0;
+    std::string first, firstRaised;
+    for (float s = 0.0f; s < content::kTrackLength; s += 25.0f) {
+        const content::TrackFrame frame = content::TrackFrameAt(s);
+        for (float lateral = -edge + 1.0f; lateral < edge; lateral += 13.0f) {
+            const NiPoint3 p = frame.Across(lateral);
+            for (const Rect& r : rects)
+                if (p.x > r.x0 && p.x < r.x1 && p.y > r.y0 && p.y < r.y1 && !under++)
+                    first = r.name + " at " + std::to_string(s) + ", " + std::to_string(lateral) + " across";
+            // Nothing stands above the road and verges' own surface.
+            const float top = floors.Below(p.x, p.y, 1e5f);
+            if (!(std::fabs(top - p.z) < 0.5f) && !raised++)
+                firstRaised = std::to_string(top - p.z) + " at " + std::to_string(s) + ", " +
+                              std::to_string(lateral) + " across";
+        }
+        const NiPoint3 flatRight = content::track::Normalised(NiPoint3(frame.right.x, frame.right.y, 0.0f));
+        for (float out = edge + 1.0f; out < 950.0f; out += 7.0f)
+            for (float side : {-1.0f, 1.0f}) {
+                const NiPoint3 p = frame.centre + flatRight * (side * out);
+                if (FromCentreLine(p) < edge)
+                    continue; // over another stretch of the road
+                const float floor = floors.Below(p.x, p.y, 1e5f);
+                const float land = content::track::GroundHeight(p.x, p.y);
+                misses += std::isnan(floor) ? 1 : 0;
+                off += !std::isnan(floor) && std::fabs(floor - land) > kLandTolerance ? 1 : 0;
+            }
+    }
+    EXPECT_EQ(under, 0) << "points of the road within a land floor's bounds, first " << first;
+    EXPECT_EQ(raised, 0) << "points of the road whose top floor is off its surface, first " << firstRaised;
+    EXPECT_EQ(misses, 0) << "points beside the road with no floor";
+    EXPECT_EQ(off, 0) << "points whose floor is off the drawn land";
+}
+
+// The cars' wheel rays (drivable floors only, as the cars cast them) meet
+// the road's floor over the road with nothing of the land below it, and a
+// grass floor at the land's height over the ground beyond the barriers.
+TEST_F(DemoTrackTest, AWheelRayOverTheRoadMeetsTheRoadAndOverTheGrassTheLand)
+{
+    const PhysKitEnvironment* env =
+        LoadTrack(content::kTrackSceneFile)->GetRaceLevel()->GetPhysicsWorld()->GetEnvironment();
+    const float scale = GetPhysicsUnitScale();
+    // The name of the floor a ray from `from` straight down within `length`
+    // meets (scene units), "" for none; its height into `height`.
+    auto floorBelow = [&](const NiPoint3& from, float length, float& height) -> std::string {
+        const float start[3] = {from.x * scale, from.y * scale, from.z * scale};
+        const float down[3] = {0.0f, 0.0f, -1.0f};
+        PhysKitRayHit hit;
+        if (!PhysKitRayCastExcept(env, start, down, length * scale, hit, nullptr, true))
+            return "";
+        height = hit.m_afPoint[2] / scale;
+        const auto* object = static_cast<const CPhysicalObject*>(PhysKitBodyGetUser(hit.m_pkBody));
+        return object ? object->GetName().GetChars() : "?";
+    };
+    int grass = 0;
+    for (float s = 0.0f; s < content::kTrackLength; s += 250.0f) {
+        const content::TrackFrame frame = content::TrackFrameAt(s);
+        for (float lateral : {-50.0f, 0.0f, 50.0f}) {
+            const NiPoint3 road = frame.Across(lateral);
+            float height = 0.0f;
+            EXPECT_NE(floorBelow(road + NiPoint3(0, 0, 10), 30.0f, height).find("RoadFloor"),
+                      std::string::npos)
+                << "at " << s << ", " << lateral << " across";
+            EXPECT_NEAR(height, road.z, 0.5f);
+            EXPECT_EQ(floorBelow(road - NiPoint3(0, 0, 0.5f), 100.0f, height), "")
+                << "a floor under the road at " << s << ", " << lateral << " across";
+        }
+        const NiPoint3 flatRight = content::track::Normalised(NiPoint3(frame.right.x, frame.right.y, 0.0f));
+        for (float out : {kVergesEdge + 20.0f, kVergesEdge + 150.0f, kVergesEdge + 400.0f, 900.0f})
+            for (float side : {-1.0f, 1.0f}) {
+                NiPoint3 p = frame.centre + flatRight * (side * out);
+                if (FromCentreLine(p) < kVergesEdge + 10.0f)
+                    continue; // over another stretch of the road
+                p.z = content::track::GroundHeight(p.x, p.y);
+                float height = 0.0f;
+                const std::string name = floorBelow(p + NiPoint3(0, 0, 10), 40.0f, height);
+                EXPECT_TRUE(name.find("GroundFloor") != std::string::npos ||
+                            name.find("VergeFloor") != std::string::npos)
+                    << "'" << name << "' at " << s << ", " << side * out << " across";
+                EXPECT_NEAR(height, p.z, kLandTolerance) << "at " << s << ", " << side * out << " across";
+                grass += name.find("GroundFloor") != std::string::npos ? 1 : 0;
+            }
+    }
+    EXPECT_GT(grass, 100) << "rays met the land's own floors";
 }
 
 TEST_F(DemoTrackTest, EngineSoundLoadsWithItsSamples)

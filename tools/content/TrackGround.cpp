@@ -143,6 +143,7 @@ struct Grid {
     std::vector<float> heights;  // by row (y), then column (x)
     std::vector<bool> underRoad; // the point lies under the road or a verge
     std::vector<bool> inReach;   // the point lies within a car's reach
+    std::vector<float> distance; // the point's horizontal distance from the centre line
     float At(std::size_t i, std::size_t j) const { return heights[j * xs.size() + i]; }
 };
 
@@ -166,9 +167,77 @@ const Grid& TheGrid()
                 g.heights.push_back(Height(x, y));
                 g.underRoad.push_back(std::fabs(n.lateral) < kEdge - 8.0f);
                 g.inReach.push_back(n.distance < kReach);
+                g.distance.push_back(n.distance);
             }
         return g;
     });
+}
+
+// Cell (i, j) lies wholly clear of the road and verges: the distance of its
+// middle from the centre line, less the half diagonal, is beyond their edge
+// (the banked strips reach no further out across the ground). Far cells pass
+// on their corners alone.
+bool ClearOfRoad(const Grid& g, std::size_t i, std::size_t j)
+{
+    const std::size_t w = g.xs.size();
+    const float half = 0.5f * std::hypot(g.xs[i + 1] - g.xs[i], g.ys[j + 1] - g.ys[j]);
+    const float nearest = std::min({g.distance[j * w + i], g.distance[j * w + i + 1],
+                                    g.distance[(j + 1) * w + i], g.distance[(j + 1) * w + i + 1]});
+    if (nearest >= kEdge + 2.0f * half)
+        return true;
+    if (nearest < kEdge - 2.0f * half)
+        return false;
+    return NearestSample(0.5f * (g.xs[i] + g.xs[i + 1]), 0.5f * (g.ys[j] + g.ys[j + 1])).distance - half >=
+           kEdge;
+}
+
+// A collision floor of the land: the cells of one rectangle of the grid.
+struct FloorRect {
+    std::size_t i0, i1, j0, j1; // cells [i0, i1) x [j0, j1)
+};
+
+// The cells of a tile that carry a floor (within a car's reach and clear of
+// the road and verges) as rectangles: runs along each row, a run grown down
+// while the next row has the same run. Each rectangle's bound is then clear
+// of the road too.
+std::vector<FloorRect> FloorRects(const Grid& g, std::size_t i0, std::size_t i1, std::size_t j0,
+                                  std::size_t j1)
+{
+    const std::size_t w = g.xs.size();
+    auto floor = [&](std::size_t i, std::size_t j) {
+        return (g.inReach[j * w + i] || g.inReach[j * w + i + 1] || g.inReach[(j + 1) * w + i] ||
+                g.inReach[(j + 1) * w + i + 1]) &&
+               ClearOfRoad(g, i, j);
+    };
+    std::vector<FloorRect> done, open;
+    for (std::size_t j = j0; j < j1; ++j) {
+        std::vector<FloorRect> runs;
+        for (std::size_t i = i0; i < i1;) {
+            if (!floor(i, j)) {
+                ++i;
+                continue;
+            }
+            const std::size_t from = i;
+            while (i < i1 && floor(i, j))
+                ++i;
+            runs.push_back({from, i, j, j + 1});
+        }
+        std::vector<FloorRect> next;
+        for (FloorRect& run : runs) {
+            const auto above = std::find_if(open.begin(), open.end(), [&](const FloorRect& r) {
+                return r.i0 == run.i0 && r.i1 == run.i1;
+            });
+            if (above != open.end()) {
+                run.j0 = above->j0;
+                open.erase(above);
+            }
+            next.push_back(run);
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    return done;
 }
 
 NiPoint3 GridNormal(const Grid& g, std::size_t i, std::size_t j)
@@ -207,6 +276,42 @@ float GroundHeight(float x, float y)
     return u >= v ? a + u * (b - a) + v * (c - b) : a + v * (d - a) + u * (c - d);
 }
 
+Mesh LandApron(int chunk)
+{
+    // The verges' rows; columns from the verges' edge (its corners shared
+    // with theirs, so no crack opens between the two) out every 6 m at the
+    // drawn land's height.
+    Mesh apron;
+    for (const float side : {-1.0f, 1.0f}) {
+        std::vector<float> columns;
+        for (const float out : {0.0f, kLandApron / 3.0f, 2.0f * kLandApron / 3.0f, kLandApron})
+            columns.push_back(side * (kEdge + out));
+        if (side < 0.0f)
+            std::reverse(columns.begin(), columns.end()); // left to right across the road
+        const std::size_t inner = side < 0.0f ? columns.size() - 1 : 0;
+        Mesh strip = GroundStrip(chunk, columns, 1.0f / 40.0f, 1.0f / 40.0f);
+        // Corners over another stretch of the road (a bend doubling back)
+        // are left to that stretch's floors.
+        std::vector<bool> overRoad(strip.positions.size(), false);
+        for (std::size_t v = 0; v < strip.positions.size(); ++v) {
+            if (v % columns.size() == inner)
+                continue;
+            NiPoint3& p = strip.positions[v];
+            overRoad[v] = NearestSample(p.x, p.y).distance < kEdge - 2.0f;
+            p.z = GroundHeight(p.x, p.y);
+        }
+        std::vector<std::uint16_t> kept;
+        for (std::size_t t = 0; t + 2 < strip.triangles.size(); t += 3) {
+            const std::uint16_t* corner = &strip.triangles[t];
+            if (!overRoad[corner[0]] && !overRoad[corner[1]] && !overRoad[corner[2]])
+                kept.insert(kept.end(), corner, corner + 3);
+        }
+        strip.triangles = std::move(kept);
+        apron.Append(strip);
+    }
+    return apron;
+}
+
 NiPointer<NiNode> MakeGround()
 {
     const Grid& g = TheGrid();
@@ -237,14 +342,8 @@ NiPointer<NiNode> MakeGround()
                     const bool hidden =
                         g.underRoad[j * g.xs.size() + i] && g.underRoad[j * g.xs.size() + i + 1] &&
                         g.underRoad[(j + 1) * g.xs.size() + i] && g.underRoad[(j + 1) * g.xs.size() + i + 1];
-                    if (hidden)
-                        continue;
-                    mesh.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
-                    const std::size_t w = g.xs.size();
-                    if (g.inReach[j * w + i] || g.inReach[j * w + i + 1] || g.inReach[(j + 1) * w + i] ||
-                        g.inReach[(j + 1) * w + i + 1])
-                        floorMesh.triangles.insert(floorMesh.triangles.end(), mesh.triangles.end() - 6,
-                                                   mesh.triangles.end());
+                    if (!hidden)
+                        mesh.Quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
                 }
             if (mesh.triangles.empty())
                 continue;
@@ -254,28 +353,35 @@ NiPointer<NiNode> MakeGround()
             shape->AttachProperty(material);
             shape->AttachProperty(lit);
             ground->AttachChild(shape);
-            // The land within reach as a collision floor, not drawn.
-            if (floorMesh.triangles.empty())
-                continue;
-            // Only the corners its triangles use, in the order they are met.
-            {
+            // The land within reach as collision floors, not drawn: one for
+            // each rectangle of cells clear of the road, with only the
+            // corners its triangles use.
+            const std::vector<FloorRect> rects = FloorRects(g, i0, i1, j0, j1);
+            for (std::size_t r = 0; r < rects.size(); ++r) {
+                const FloorRect& rect = rects[r];
+                Mesh floorMesh;
                 std::vector<int> remap(mesh.positions.size(), -1);
-                Mesh compact;
-                for (std::uint16_t v : floorMesh.triangles) {
+                auto corner = [&](std::size_t i, std::size_t j) {
+                    const std::uint16_t v = at(i, j);
                     if (remap[v] < 0)
                         remap[v] =
-                            compact.Add(mesh.positions[v], mesh.normals[v], mesh.colours[v], mesh.uvs[v]);
-                    compact.triangles.push_back(std::uint16_t(remap[v]));
-                }
-                floorMesh = std::move(compact);
+                            floorMesh.Add(mesh.positions[v], mesh.normals[v], mesh.colours[v], mesh.uvs[v]);
+                    return std::uint16_t(remap[v]);
+                };
+                for (std::size_t j = rect.j0; j < rect.j1; ++j)
+                    for (std::size_t i = rect.i0; i < rect.i1; ++i)
+                        floorMesh.Quad(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1),
+                                       corner(i, j + 1));
+                std::string floorName = "GroundFloor" + std::to_string(tx) + "x" + std::to_string(ty);
+                if (rects.size() > 1)
+                    floorName += "_" + std::to_string(r);
+                std::string skin = floorName;
+                std::transform(skin.begin(), skin.end(), skin.begin(),
+                               [](char c) { return char(std::tolower(c)); });
+                NiPointer<NiNode> floor = MakeTextNode(floorName, FloorText(skin, "grass"));
+                floor->AttachChild(floorMesh.Shape(floorName + "Land", false));
+                ground->AttachChild(floor);
             }
-            const std::string floorName = "GroundFloor" + std::to_string(tx) + "x" + std::to_string(ty);
-            std::string skin = floorName;
-            std::transform(skin.begin(), skin.end(), skin.begin(),
-                           [](char c) { return char(std::tolower(c)); });
-            NiPointer<NiNode> floor = MakeTextNode(floorName, FloorText(skin, "grass"));
-            floor->AttachChild(floorMesh.Shape(floorName + "Land"));
-            ground->AttachChild(floor);
         }
     return ground;
 }

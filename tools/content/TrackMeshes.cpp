@@ -170,18 +170,8 @@ NiPointer<NiNode> MakeChunk(int chunk)
     Mesh verges =
         GroundStrip(chunk, {-kRoadHalfWidth - kVergeWidth, -kRoadHalfWidth - 20.0f, -kRoadHalfWidth},
                     1.0f / 40.0f, 1.0f / 40.0f);
-    {
-        const Mesh right =
-            GroundStrip(chunk, {kRoadHalfWidth, kRoadHalfWidth + 20.0f, kRoadHalfWidth + kVergeWidth},
-                        1.0f / 40.0f, 1.0f / 40.0f);
-        const std::uint16_t base = std::uint16_t(verges.positions.size());
-        verges.positions.insert(verges.positions.end(), right.positions.begin(), right.positions.end());
-        verges.normals.insert(verges.normals.end(), right.normals.begin(), right.normals.end());
-        verges.colours.insert(verges.colours.end(), right.colours.begin(), right.colours.end());
-        verges.uvs.insert(verges.uvs.end(), right.uvs.begin(), right.uvs.end());
-        for (std::uint16_t i : right.triangles)
-            verges.triangles.push_back(std::uint16_t(base + i));
-    }
+    verges.Append(GroundStrip(chunk, {kRoadHalfWidth, kRoadHalfWidth + 20.0f, kRoadHalfWidth + kVergeWidth},
+                              1.0f / 40.0f, 1.0f / 40.0f));
 
     // Visible ground, named by both chunk-geometry patterns; the road also
     // receives the cars' shadows.
@@ -219,6 +209,8 @@ NiPointer<NiNode> MakeChunk(int chunk)
     NiPointer<NiNode> vergeFloor = MakeTextNode("VergeFloor" + std::to_string(chunk),
                                                 FloorText("vergefloor" + std::to_string(chunk), "grass"));
     vergeFloor->AttachChild(new NiTriShape(NiDynamicCast<NiTriShapeData>(vergeShape->GetModelData())));
+    // The verges' floor also carries the land's near strip beyond them.
+    vergeFloor->AttachChild(LandApron(chunk).Shape("LandApron" + std::to_string(chunk), false));
     root->AttachChild(vergeFloor);
 
     // Barriers: straight pieces along both verges, each a static hull.

@@ -31,6 +31,12 @@ namespace content::track {
 inline constexpr float kRowStep = 25.0f;
 inline constexpr float kBarrierPiece = 100.0f;
 inline constexpr float kBarrierHeight = 16.0f, kBarrierThickness = 4.0f;
+// The verges' collision floor reaches this far out beyond them over the land
+// (the land keeps the road's plane there). The land's own floors begin where
+// a whole cell of its grid is clear of the road and verges, so neither they
+// nor their bounds lie under the road: a wheel ray on the road never meets
+// them. The apron spans the widest cell that can touch the verges.
+inline constexpr float kLandApron = 180.0f;
 
 // A value worked out once per track design, kept for the program's life.
 template <typename T, typename Make>
@@ -72,17 +78,34 @@ struct Mesh {
     {
         triangles.insert(triangles.end(), {a, b, c, a, c, d});
     }
-    NiPointer<NiTriShape> Shape(const std::string& name) const
+    void Append(const Mesh& other)
+    {
+        const std::uint16_t base = std::uint16_t(positions.size());
+        positions.insert(positions.end(), other.positions.begin(), other.positions.end());
+        normals.insert(normals.end(), other.normals.begin(), other.normals.end());
+        colours.insert(colours.end(), other.colours.begin(), other.colours.end());
+        uvs.insert(uvs.end(), other.uvs.begin(), other.uvs.end());
+        for (std::uint16_t i : other.triangles)
+            triangles.push_back(std::uint16_t(base + i));
+    }
+    // The mesh as a shape; a collision floor's (not drawn) keeps its
+    // corners' positions alone.
+    NiPointer<NiTriShape> Shape(const std::string& name, bool drawn = true) const
     {
         const std::uint16_t count = std::uint16_t(positions.size());
         auto* p = new NiPoint3[count];
-        auto* n = new NiPoint3[count];
-        auto* c = new NiColorA[count];
-        auto* t = new NiPoint2[count];
         std::copy(positions.begin(), positions.end(), p);
-        std::copy(normals.begin(), normals.end(), n);
-        std::copy(colours.begin(), colours.end(), c);
-        std::copy(uvs.begin(), uvs.end(), t);
+        NiPoint3* n = nullptr;
+        NiColorA* c = nullptr;
+        NiPoint2* t = nullptr;
+        if (drawn) {
+            n = new NiPoint3[count];
+            c = new NiColorA[count];
+            t = new NiPoint2[count];
+            std::copy(normals.begin(), normals.end(), n);
+            std::copy(colours.begin(), colours.end(), c);
+            std::copy(uvs.begin(), uvs.end(), t);
+        }
         auto* list = new std::uint16_t[triangles.size()];
         std::copy(triangles.begin(), triangles.end(), list);
         NiPointer<NiTriShape> shape =
@@ -106,6 +129,13 @@ std::string FloorText(const std::string& skin, const char* material);
 // The baked light of the ground at a distance along the ring and across it.
 NiColorA GroundLight(float s, float lateral);
 NiPointer<NiTriShape> BoxShape(const std::string& name, const NiPoint3& half, const NiColorA& colour);
+// A strip of ground along chunk i: rows along the road, a column at each
+// lateral offset (banked plane, left to right), texture scales across and
+// along.
+Mesh GroundStrip(int chunk, const std::vector<float>& columns, float uScale, float vScale);
+// The land's near strip beyond both verges of chunk i, kLandApron wide, at
+// the land's height: part of the verges' collision floor.
+Mesh LandApron(int chunk);
 // Race chunk i: road, verges, barriers and floors.
 NiPointer<NiNode> MakeChunk(int chunk);
 // The land around the ring out past the far plane: drawn tiles, each with
