@@ -1,20 +1,11 @@
 #include "foundation/VoskPngWriter.h"
 
+#include "foundation/VoskCrc32.h"
+
 #include <algorithm>
 #include <cstddef>
 
 namespace {
-
-std::uint32_t Crc(const std::uint8_t* data, std::size_t n)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v)
 {
@@ -28,7 +19,7 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start));
+    Put32(out, VoskCrc32(out.data() + start, out.size() - start));
 }
 
 } // namespace

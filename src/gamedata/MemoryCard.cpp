@@ -2,6 +2,7 @@
 #include "gamedata/MemoryCard.h"
 
 #include "engine/core/NiFile.h"
+#include "foundation/VoskCrc32.h"
 #include "foundation/VoskFileReplace.h"
 #include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
@@ -34,18 +35,6 @@ std::uint32_t GetU32(const std::uint8_t* in)
 std::string FailedStep(const char* step, int error)
 {
     return error != 0 ? std::string(step) + " (" + std::strerror(error) + ")" : std::string(step);
-}
-
-// CRC-32 (the polynomial 0xEDB88320) of the bytes.
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // What the checksum file keeps of one file the card wrote: its size and last
@@ -243,7 +232,7 @@ bool CVoskMemoryCardPC::MatchesChecksum(const char* name, const std::vector<std:
     PlatformEntryInfo info;
     if (!VoskResolveExistingFile(name, real) || !PlatformPathInfo(real.c_str(), info))
         return true;
-    const std::uint32_t crc = Crc32(file.data(), file.size());
+    const std::uint32_t crc = VoskCrc32(file.data(), file.size());
     bool sameFile = false;
     for (const SChecksum& record : records) {
         if (record.size == info.size && record.crc == crc)
@@ -280,10 +269,10 @@ bool CVoskMemoryCardPC::WriteChecksum(const char* name, const std::string& temp,
         if (ReadFile(name, current, unused) == ERROR_NONE && VoskResolveExistingFile(name, real) &&
             PlatformPathInfo(real.c_str(), was))
             records.push_back({was.size, was.changedSeconds, was.changedNanoseconds,
-                               Crc32(current.data(), current.size())});
+                               VoskCrc32(current.data(), current.size())});
     }
     records.insert(records.begin(), {info.size, info.changedSeconds, info.changedNanoseconds,
-                                     Crc32(file.data(), file.size())});
+                                     VoskCrc32(file.data(), file.size())});
     records.resize(std::min(records.size(), kChecksumsKept));
     std::string text = std::string(kChecksumHead) + "\n";
     for (const SChecksum& record : records) {
