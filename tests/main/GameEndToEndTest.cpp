@@ -595,8 +595,8 @@ constexpr int kMenuPanelTolerance = 12;
 // server's own, through xdotool) as a player plays them on a first start:
 // the card's question, the videos (unless the settings turn them off), the
 // title, the single race's set-up, a race paused and resumed with Escape and
-// ended by its cheat, the screens
-// after it with the name and the save, and the main menu's exit question;
+// ended by its cheat, the screens after it with the name typed with letter
+// and digit keys and the save, and the main menu's exit question;
 // the game leaves with 0. The main menu as the game's own capture shows it
 // matches its golden frame.
 // Runs the game in a real X window with the driver's key presses (its mode:
@@ -672,6 +672,10 @@ void PlayMenusWithKeys(const fs::path& game, const fs::path& folder, bool videos
                                          "open WinFinishRace",
                                          "open WinRaceResults",
                                          "open WinInputName",
+                                         "press WinInputName KEYB_K",
+                                         "press WinInputName KEYB_O",
+                                         "press WinInputName KEYB_7",
+                                         "press WinInputName MenuSelect",
                                          "open WinRetry",
                                          "open WinMain",
                                          "open WinYesNo"};
@@ -679,6 +683,9 @@ void PlayMenusWithKeys(const fs::path& game, const fs::path& folder, bool videos
         expected.erase(expected.begin() + 1);
     EXPECT_EQ(FirstUnsaid(output, expected), "") << "never said after the screens before it:\n" << output;
     EXPECT_EQ(output.find("korvu04: state AppStateVideoPlayer") != std::string::npos, videos) << output;
+    // The name typed with the keys is the saved game's.
+    EXPECT_NE(Slurp(game / "home" / "config" / "korvu04" / "SaveGame.dat").find("ko7"), std::string::npos)
+        << "the saved game holds no \"ko7\"";
 
     TestImage image;
     ASSERT_TRUE(ReadPng(shot.string(), image)) << "no capture of the main menu\n" << output;

@@ -186,12 +186,12 @@ press_until "open WinPause" Escape
 press_taken WinPause Escape
 press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # After the race: the outcome (its details page after a few seconds) and the
-# results taken with Return; the name "b" on the wheel, which starts on "a"
-# and has ">" (accept) left of "a"; the save; the retry question declined
-# with Escape, back to the main menu.
+# results taken with Return; the name "ko7" typed with the letter and digit
+# keys and taken with Return; the save; the retry question declined with
+# Escape, back to the main menu.
 wait_for "open WinFinishRace"
 press_until "open WinInputName" Return
-press_taken WinInputName Right Return Left Left Return
+press_taken WinInputName k o 7 Return
 wait_for "open WinRetry"
 press_until "open WinMain" Escape
 # The exit button below the rows, its question answered yes.

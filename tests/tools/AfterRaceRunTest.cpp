@@ -137,7 +137,7 @@ protected:
             Settle(4);
         }
         ASSERT_EQ(wheel.GetCurrentItem().GetRequested(), c);
-        game->Tap(KEYB_RETURN);
+        game->Tap(KEYB_SPACE);
         Settle(4);
     }
     // The frame compared with its golden image; kept as a picture when
@@ -397,8 +397,14 @@ TEST_F(AfterRaceRunTest, ASingleRaceWonWithABestLapIsNamedSavedAndListed)
     ASSERT_TRUE(AfterRaceOpens(entry));
     EXPECT_EQ(entry->GetTypedText(), VoskString("bea"));
     EXPECT_EQ(entry->GetNameEdit()->GetCurrentItem().GetRequested(), '>');
-    TypeOnWheel(*entry->GetNameEdit(), '~');
-    TypeOnWheel(*entry->GetNameEdit(), '>');
+    // This time with the keyboard's keys: Backspace deletes, "z" and "7"
+    // type, another Backspace, Return accepts.
+    for (std::int32_t key : {KEYB_BACK, KEYB_Z, KEYB_7, KEYB_BACK}) {
+        game->Tap(key);
+        Settle(4);
+    }
+    EXPECT_EQ(entry->GetTypedText(), VoskString("bez"));
+    game->Tap(KEYB_RETURN);
     ASSERT_TRUE(game->RunUntil(
         [&] {
             if (auto* card = game->Find<CWinMemoryCard>())
@@ -415,12 +421,12 @@ TEST_F(AfterRaceRunTest, ASingleRaceWonWithABestLapIsNamedSavedAndListed)
     list = reloaded.GetHighscores().GetTrackHighscores(trackId);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), CAppGameDataTrackHighscores::kMaxEntries);
-    EXPECT_EQ(std::string(list->GetAt(0).m_kName.GetChars()), "be");
+    EXPECT_EQ(std::string(list->GetAt(0).m_kName.GetChars()), "bez");
     EXPECT_EQ(std::string(list->GetAt(1).m_kName.GetChars()), "bea");
     EXPECT_EQ(list->GetAt(0).m_fTime, lap);
     EXPECT_EQ(list->GetAt(1).m_fTime, lap);
     EXPECT_EQ(list->GetAt(2).m_kName, best->GetAt(0).m_kName);
-    EXPECT_EQ(reloaded.GetName(0), VoskString("be"));
+    EXPECT_EQ(reloaded.GetName(0), VoskString("bez"));
     EXPECT_EQ(game->End(), 0);
 }
 

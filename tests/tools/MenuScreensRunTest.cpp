@@ -882,7 +882,7 @@ TEST_F(MenuScreensRunTest, AfterRaceScreensOfASingleRace)
     ASSERT_TRUE(open(entry));
     ExpectAllBound(*entry);
     Tap(menu.Get(), KEYB_LEFT); // the delete key
-    Tap(menu.Get(), KEYB_RETURN);
+    Tap(menu.Get(), KEYB_SPACE);
     Tap(menu.Get(), KEYB_RIGHT);
     for (int i = 0; i < 10; ++i)
         Frame(menu.Get());

@@ -116,6 +116,17 @@ void CAppState::Render(std::uint32_t pass)
         DoRender(pass);
 }
 
+bool CAppState::DoKeyPressed(CVoskInputDevice* device, std::int32_t key)
+{
+    CVoskRCPtr<CAppState> sub(m_spSubState);
+    return sub.IsValid() && sub->KeyPressed(device, key);
+}
+
+bool CAppState::KeyPressed(CVoskInputDevice* device, std::int32_t key)
+{
+    return !IsFinished() && DoKeyPressed(device, key);
+}
+
 void CAppState::PreUpdate()
 {
     if (!IsFinished())

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class CVoskInputDevice;
+
 class CAppState : public CVoskRC {
 public:
     CAppState();
@@ -27,6 +29,9 @@ public:
     virtual void DoRender(std::uint32_t pass);
     virtual void DoPreUpdate();
     virtual void DoPostUpdate();
+    // A key's press edge (the application's key events, before the frame's
+    // update): the default passes it to the sub-state. True when taken.
+    virtual bool DoKeyPressed(CVoskInputDevice* device, std::int32_t key);
 
     // OnStart, then the finished flag is cleared.
     void Start();
@@ -40,6 +45,7 @@ public:
     void Render(std::uint32_t pass);
     void PreUpdate();
     void PostUpdate();
+    bool KeyPressed(CVoskInputDevice* device, std::int32_t key);
 
     // Stops and releases the current sub-state, stores the new one and starts it.
     // The new state is held across the stop, so installing the current sub-state

@@ -193,7 +193,14 @@ void CApplication::RenderPass(std::uint32_t pass)
         root->Render(pass);
 }
 
-bool CApplication::OnKeyDown(CVoskInputDevice*, CVoskInputProperty*) { return true; }
+bool CApplication::OnKeyDown(CVoskInputDevice* device, CVoskInputProperty* control)
+{
+    // Keys go down the state tree (a menu's focussed control types them).
+    CVoskRCPtr<CAppState> root = m_spRootState;
+    if (control && root.IsValid() && m_bRootRunning)
+        root->KeyPressed(device, control->GetId());
+    return true;
+}
 
 // ------------------------------------------------------------------ shut-down
 

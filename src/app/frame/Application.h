@@ -36,6 +36,7 @@ public:
                  const char* iniName);
     ~CApplication() override;
 
+    // Hands the key's press to the root state; the key never quits.
     bool OnKeyDown(CVoskInputDevice* device, CVoskInputProperty* control) override;
     // Stops a root state still running while the application is whole (a
     // window closed in the middle of a race ends the race with data, sound

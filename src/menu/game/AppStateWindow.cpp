@@ -4,6 +4,8 @@
 #include "app/frame/AppDataPath.h"
 #include "app/frame/Application.h"
 #include "app/frame/VoskPreload.h"
+#include "app/input/VoskInputDevice.h"
+#include "app/input/VoskInputNames.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
 #include "engine/render/NiClusterAccumulator.h"
@@ -294,14 +296,13 @@ void CAppStateWindowBase::TellOpen() const
     std::fflush(stdout);
 }
 
-void CAppStateWindowBase::TellPress(const CVoskBindedAction& action) const
+void CAppStateWindowBase::TellPress(const VoskString& what) const
 {
     // With the screen lines on, a key driver can hold a key until the game
     // has taken it (a press shorter than a slow frame passes unseen).
     if (!GetTellStarts())
         return;
-    std::printf("%spress %s %s\n", PlatformConsolePrefix(), GetName().GetChars(),
-                action.GetName().GetChars());
+    std::printf("%spress %s %s\n", PlatformConsolePrefix(), GetName().GetChars(), what.GetChars());
     std::fflush(stdout);
 }
 
@@ -424,6 +425,29 @@ void CAppStateWindowBase::DoPreUpdate()
         handler->ProcessInput();
 }
 
+bool CAppStateWindowBase::DoKeyPressed(CVoskInputDevice* device, std::int32_t key)
+{
+    if (CVoskRCPtr<CAppState> popup(GetSubState()); popup.IsValid())
+        return popup->KeyPressed(device, key);
+    CAppMenuWindow* window = GetMenuWindow();
+    if (m_iWindowState != WINDOW_OPEN || !window)
+        return false;
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    CVoskGameObjectHandle hold(window);
+    CVoskMenuControl* control = window->GetFocus();
+    if (!control)
+        control = window;
+    CVoskGameObjectHandle holdControl(control);
+    const bool shift = device && (device->GetControlValue(KEYB_LSHIFT) > 0.5f ||
+                                  device->GetControlValue(KEYB_RSHIFT) > 0.5f);
+    if (!control->HandleInputEvent(device, key, shift))
+        return false;
+    const CTKeyboardIDPairList& names = CTKeyboardIDPairList::Get();
+    const std::int32_t index = names.FindIndexById(key);
+    TellPress(index >= 0 ? names.GetAt(std::uint32_t(index))->GetName() : VoskString("key"));
+    return true;
+}
+
 void CAppStateWindowBase::HandleMenuAction(CVoskBindedAction* action)
 {
     if (!action || m_iWindowState != WINDOW_OPEN)
@@ -431,7 +455,7 @@ void CAppStateWindowBase::HandleMenuAction(CVoskBindedAction* action)
     CVoskRCPtr<CAppStateWindowBase> self(this);
     const std::int32_t id = action->GetId();
     if (action->IsNewlyPressed(kActionThreshold)) {
-        TellPress(*action);
+        TellPress(action->GetName());
         if (!OnActionPressed(id))
             if (CAppMenuWindow* window = GetMenuWindow())
                 window->ForwardActionPressed(id);

@@ -84,6 +84,10 @@ public:
     void DoRender(std::uint32_t pass) override;
     // Only the pop-up's input while one runs, else the menu actions.
     void DoPreUpdate() override;
+    // A key to the pop-up while one runs, else, while the window is open, to
+    // its focussed control (or the window control without one), which types
+    // it or passes it to the window (Tab moves the focus).
+    bool DoKeyPressed(CVoskInputDevice* device, std::int32_t key) override;
 
     // --- Hooks (all empty by default).
     // Add the screen's control fields with BindControl.
@@ -144,8 +148,9 @@ private:
     // Says the window is open and takes input, when states are told, and
     // asks for the capture waiting for this window.
     void TellOpen() const;
-    // Says which pressed action the open window takes (screen lines only).
-    void TellPress(const CVoskBindedAction& action) const;
+    // Says which pressed action or key the open window takes (screen lines
+    // only).
+    void TellPress(const VoskString& what) const;
     void HandleHideBegin(CVoskMenuNode*);
     void HandleHideEnd(CVoskMenuNode*);
     void HandleFocus(CVoskMenuNode* window);

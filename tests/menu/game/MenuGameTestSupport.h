@@ -9,6 +9,7 @@
 #include "app/frame/AppSettingsFile.h"
 #include "app/frame/Application.h"
 #include "app/input/AppActionHandler.h"
+#include "app/input/AppInputEvents.h"
 #include "app/input/VoskInputManager.h"
 #include "app/input/VoskInputNames.h"
 #include "engine/render/NiCamera.h"
@@ -172,13 +173,23 @@ protected:
     // Holds or lets go a key of the keyboard table in the next frames.
     void Key(std::int32_t keyId, bool down) { keyboard->SetKey(VoskKeyScanCode(keyId), down); }
 
-    // One application frame of the state: input, pre-update, update,
+    // One application frame of the state: input (the keys' presses handed
+    // down the states as the application hands them), pre-update, update,
     // post-update and the two passes.
     void Frame(CAppState* state, float delta = 0.02f)
     {
         time += delta;
         app->SetFrame(time, delta);
         GetInputManager()->Update(time);
+        struct KeySink : CVoskInputEventSink {
+            CAppState* state;
+            void OnKeyDown(CVoskInputDevice* device, CVoskInputProperty* control) override
+            {
+                state->KeyPressed(device, control->GetId());
+            }
+        } keys;
+        keys.state = state;
+        DispatchInputEvents(*GetInputManager(), keys);
         state->PreUpdate();
         state->Update();
         state->PostUpdate();

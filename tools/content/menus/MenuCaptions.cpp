@@ -97,6 +97,9 @@ std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(const std::str
         {caption::kPresets + 2, {"Preset 3", "Belegung 3", "Indeling 3", "Config 3"}},
         {caption::kWheelEnd, {"OK", "OK", "OK", "OK"}},
         {caption::kWheelDelete, {"DEL", "Entf", "Wis", "Eff"}},
+        {caption::kNameTypeHint, {"Type name + Return", "Name + Eingabe", "Naam + Enter", "Nom + Entree"}},
+        {caption::kNameDefaultHint,
+         {"Esc: default name", "Esc: Standardname", "Esc: standaardnaam", "Echap : par defaut"}},
     };
     return WordsInColumn(texts, LanguageColumn(language));
 }

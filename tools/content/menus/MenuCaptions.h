@@ -70,6 +70,9 @@ inline constexpr int kPresets = 2158;  // presets 1 to 3
 // The name wheel's end and delete keys.
 inline constexpr int kWheelEnd = 2161;
 inline constexpr int kWheelDelete = 2162;
+// The name entry's hints: what the keys do there.
+inline constexpr int kNameTypeHint = 2180;
+inline constexpr int kNameDefaultHint = 2181;
 // The race HUD's labels and signs, and the remark on a lap the line refused
 // (driven the wrong way, a checkpoint missed), whose ids the HUD's code
 // names itself. Their words are the overlay maker's (OverlayTexts).

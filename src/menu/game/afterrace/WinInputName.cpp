@@ -1,6 +1,9 @@
 // The name entry (see WinInputName.h).
 #include "menu/game/afterrace/WinInputName.h"
 
+#include "app/input/VoskInputDevice.h"
+#include "app/input/VoskInputManager.h"
+#include "app/input/VoskInputNames.h"
 #include "menu/framework/VoskMenuControl.h"
 #include "menu/framework/VoskMenuEvent.h"
 #include "menu/framework/controls/VoskMenuControlEdit.h"
@@ -63,7 +66,9 @@ void CWinInputName::RegisterEvents()
 void CWinInputName::Refresh()
 {
     CAppStateWindow::Refresh();
-    ShowAfterRaceFrame(*this, 1035);
+    // The hints say what the keys do: type and accept, or keep the name
+    // offered.
+    ShowAfterRaceFrame(*this, kTextNameTypeHint, kTextNameDefaultHint);
 }
 
 void CWinInputName::OnShowBegin()
@@ -96,11 +101,8 @@ void CWinInputName::OnCharacterSelected(CVoskMenuNode*)
     if (last == kEndKey) {
         // The end key is never typed; it accepts a name that is not empty.
         edit->SetLastChar(0);
-        if (!typed.IsEmpty()) {
-            m_sName = typed;
-            SetResult(1);
-            m_bFinished = true;
-        }
+        if (!typed.IsEmpty())
+            Accept(typed);
     } else if (last != edit->GetBackSpace().GetRequested() && typed.GetLength() >= kMaxNameLength) {
         // The name is full: nothing more is typed, and the wheel offers the
         // end key.
@@ -109,8 +111,54 @@ void CWinInputName::OnCharacterSelected(CVoskMenuNode*)
     }
 }
 
+void CWinInputName::Accept(const VoskString& name)
+{
+    m_sName = name;
+    SetResult(1);
+    m_bFinished = true;
+}
+
+VoskString CWinInputName::FallbackName() const
+{
+    if (m_iBinding == BINDING_PLAYER1)
+        return VoskString("player1");
+    if (m_iBinding == BINDING_PLAYER2)
+        return VoskString("player2");
+    return VoskString("player");
+}
+
+bool CWinInputName::OnActionPressed(std::int32_t action)
+{
+    if (action != CVoskMenuControl::ACTION_SELECT || m_bFinished)
+        return false;
+    // Return and Enter accept the name typed; Space (the other select
+    // key) is left to the wheel.
+    CVoskInputManager* input = GetInputManager();
+    CVoskInputDevice* keyboard = input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
+    if (!keyboard ||
+        (keyboard->GetControlValue(KEYB_RETURN) <= 0.5f && keyboard->GetControlValue(KEYB_ENTER) <= 0.5f))
+        return false;
+    const VoskString typed = GetTypedText();
+    if (typed.IsEmpty()) {
+        PlayDeniedSound();
+        return true;
+    }
+    PlayConfirmSound();
+    Accept(typed);
+    return true;
+}
+
 bool CWinInputName::OnActionReleased(std::int32_t action)
 {
+    if (action == CVoskMenuControl::ACTION_BACK) {
+        // The name offered is accepted as it is shown.
+        const VoskString name = m_sName.IsEmpty() ? FallbackName() : m_sName;
+        SetLabelText(m_kName.GetControlAs<CVoskMenuControlLabel>(), name);
+        PlayCancelSound();
+        Accept(name);
+        Close();
+        return true;
+    }
     if (action != CVoskMenuControl::ACTION_SELECT)
         return false;
     if (m_bFinished)

@@ -52,7 +52,7 @@ TEST_F(AfterRaceTest, SingleRaceNamesItsBestLapSavesOnceAndAsksToRetry)
     EXPECT_EQ(entry->GetNameEdit()->GetCurrentItem().GetRequested(), '>');
     Tap(KEYB_LEFT); // "~"
     Tap(KEYB_LEFT); // "c"
-    Tap(KEYB_RETURN);
+    Tap(KEYB_SPACE);
     Tap(KEYB_RIGHT);
     Tap(KEYB_RIGHT); // ">"
     Tap(KEYB_RETURN);
@@ -171,7 +171,7 @@ TEST_F(AfterRaceTest, ANameWithoutItsRacerStillBecomesThePlayersName)
     menu->SetScreen(Menu::SCREEN_NAME_PLAYER1);
     ASSERT_TRUE(RunUntilOpen());
     Tap(KEYB_LEFT); // "~" deletes the last character
-    Tap(KEYB_RETURN);
+    Tap(KEYB_SPACE);
     Tap(KEYB_RIGHT);
     Tap(KEYB_RETURN);
     ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_SAVE));

@@ -327,16 +327,16 @@ TEST_F(NameEntryTest, EightCharactersAtMostAndTheEndKeyOffered)
 {
     CWinInputName* entry = Show("aaaaaaa");
     Tap(KEYB_RIGHT); // "a"
-    Tap(KEYB_RETURN);
+    Tap(KEYB_SPACE);
     EXPECT_EQ(LabelText(entry, "LblSelectionName"), "aaaaaaaa");
     // A ninth is not typed; the wheel turns to the end key.
     Tap(KEYB_RIGHT); // "b"
-    Tap(KEYB_RETURN);
+    Tap(KEYB_SPACE);
     EXPECT_EQ(LabelText(entry, "LblSelectionName"), "aaaaaaaa");
     EXPECT_EQ(Wheel(entry), '>');
     // "~" still deletes with eight typed.
     Tap(KEYB_LEFT);
-    Tap(KEYB_RETURN);
+    Tap(KEYB_SPACE);
     EXPECT_EQ(LabelText(entry, "LblSelectionName"), "aaaaaaa");
 }
 
@@ -344,13 +344,48 @@ TEST_F(NameEntryTest, NothingTypedIsNeverAcceptedAndTheWindowStays)
 {
     CWinInputName* entry = Show("");
     EXPECT_EQ(Wheel(entry), 'a');
-    Tap(KEYB_LEFT); // ">"
+    // Return types no "a": it accepts a name, and there is none.
     Tap(KEYB_RETURN);
+    EXPECT_FALSE(entry->IsNameAccepted());
+    EXPECT_EQ(LabelText(entry, "LblSelectionName"), "");
+    Tap(KEYB_LEFT); // ">"
+    Tap(KEYB_SPACE);
     EXPECT_FALSE(entry->IsNameAccepted());
     EXPECT_EQ(LabelText(entry, "LblSelectionName"), "");
     Frames(30);
     EXPECT_EQ(menu->GetScreen(), Menu::SCREEN_NAME_PLAYER1);
     EXPECT_EQ(entry->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+}
+
+// On a keyboard letters and digits type (the wheel turns to them), Backspace
+// deletes and Return accepts the name typed.
+TEST_F(NameEntryTest, KeysTypeDeleteAndReturnAccepts)
+{
+    CWinInputName* entry = Show("");
+    for (std::int32_t key : {KEYB_B, KEYB_A, KEYB_C})
+        Tap(key);
+    EXPECT_EQ(LabelText(entry, "LblSelectionName"), "bac");
+    EXPECT_EQ(Wheel(entry), 'c');
+    Tap(KEYB_BACK);
+    EXPECT_EQ(LabelText(entry, "LblSelectionName"), "ba");
+    EXPECT_FALSE(entry->IsNameAccepted());
+    Tap(KEYB_RETURN);
+    EXPECT_TRUE(entry->IsNameAccepted());
+    ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_SAVE));
+    EXPECT_EQ(data->GetGameData().GetName(0), VoskString("ba"));
+}
+
+// Escape accepts the name offered, or without one the player's.
+TEST_F(NameEntryTest, EscapeAcceptsTheNameOffered)
+{
+    for (const char* offered : {"bob", ""}) {
+        SCOPED_TRACE(offered);
+        Show(offered);
+        Tap(KEYB_ESC);
+        ASSERT_TRUE(RunUntilScreen(Menu::SCREEN_SAVE));
+        EXPECT_EQ(data->GetGameData().GetName(0), VoskString(*offered ? offered : "player"));
+        menu = nullptr;
+    }
 }
 
 TEST_F(NameEntryTest, ALongerNameFromTheSavedGameIsStoredAtEightCharacters)
