@@ -1,16 +1,21 @@
 // The display options (see WinDisplay.h).
 #include "menu/game/frontend/WinDisplay.h"
 
+#include "app/display/VoskNiDeviceDesc.h"
 #include "app/frame/VoskNiApplication.h"
 #include "gamedata/AppDataManager.h"
 #include "level/VoskLevelLog.h"
 #include "menu/framework/VoskMenuControlInteractive.h"
 #include "menu/framework/VoskMenuEvent.h"
+#include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/game/AppDisplaySwitch.h"
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
 #include "race/cameras/CameraStaticProperties.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -55,12 +60,65 @@ void CWinDisplay::RegisterEvents()
 void CWinDisplay::OnShowBegin()
 {
     m_iPending = PENDING_NONE;
+    ListOfferedModes();
     const CAppGameDataOptions* options = AppMenuStoredOptions();
     if (!options)
         return;
-    AppShowCarouselItem(m_kResolution, ModeToItem(options->m_uiResolution));
-    AppShowCarouselItem(m_kColourDepth, options->m_uiColourDepth == 0 ? 0 : 1);
+    // A stored mode the display lacks shows the mode in use.
+    const std::uint32_t mode = ItemOfMode(options->m_uiResolution) >= 0
+                                   ? options->m_uiResolution
+                                   : GetCurrentRendererSettings().m_uiMode;
+    ShowMode(mode, options->m_uiColourDepth);
     AppShowCarouselItem(m_kQuality, options->m_uiQuality == 1 || options->m_uiQuality == 2 ? 0 : 1);
+}
+
+bool CWinDisplay::IsModeOffered(std::uint32_t mode)
+{
+    CVoskNiApplication* app = DisplayApp();
+    if (!app)
+        return true;
+    CVoskNiRendererSetup& setup = app->GetRendererSetup();
+    const CVoskNiRendererSettings current = setup.GetCurrentSettings();
+    for (std::uint32_t depth : {0u, 1u})
+        if (setup.CheckRendererSettings(AppDisplaySettingsFor(current, mode, depth)) <= RENDERER_NOT_HARDWARE)
+            return true;
+    return false;
+}
+
+void CWinDisplay::ListOfferedModes()
+{
+    m_auiOfferedModes.assign(std::begin(kModes), std::end(kModes));
+    auto* carousel = m_kResolution.GetControlAs<CVoskMenuControlCarouselText>();
+    if (!carousel)
+        return;
+    const std::uint32_t inUse = GetCurrentRendererSettings().m_uiMode;
+    std::vector<std::uint32_t> offered;
+    for (std::uint32_t mode : kModes)
+        if (mode == inUse || IsModeOffered(mode))
+            offered.push_back(mode);
+    if (offered.empty())
+        return;
+    m_auiOfferedModes = offered;
+    std::vector<VoskString> texts;
+    for (std::uint32_t mode : offered)
+        texts.push_back(VoskString::Format("%u x %u",
+                                           unsigned(CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiWidth),
+                                           unsigned(CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiHeight)));
+    carousel->SetItems(texts, std::vector<std::int32_t>(texts.size(), -1));
+}
+
+std::int32_t CWinDisplay::ItemOfMode(std::uint32_t mode) const
+{
+    for (std::size_t item = 0; item < m_auiOfferedModes.size(); ++item)
+        if (m_auiOfferedModes[item] == mode)
+            return static_cast<std::int32_t>(item);
+    return -1;
+}
+
+void CWinDisplay::ShowMode(std::uint32_t mode, std::uint32_t depth)
+{
+    AppShowCarouselItem(m_kResolution, std::max(ItemOfMode(mode), 0));
+    AppShowCarouselItem(m_kColourDepth, depth == 0 ? 0 : 1);
 }
 
 void CWinDisplay::OnShowEnd()
@@ -95,10 +153,12 @@ void CWinDisplay::Apply()
         CVoskCameraPropertyStaticVisibilityManager::SetRearViewMirrorAllowed(options->m_uiQuality != 0);
     }
     m_kOldSettings = GetCurrentRendererSettings();
-    const std::int32_t modeItem = AppCarouselTarget(m_kResolution, ModeToItem(m_kOldSettings.m_uiMode));
+    const std::int32_t modeItem =
+        AppCarouselTarget(m_kResolution, std::max(ItemOfMode(m_kOldSettings.m_uiMode), 0));
     const std::int32_t depthItem = AppCarouselTarget(m_kColourDepth, m_kOldSettings.m_uiDepth ? 1 : 0);
+    const bool listed = modeItem >= 0 && std::size_t(modeItem) < m_auiOfferedModes.size();
     m_kNewSettings =
-        AppDisplaySettingsFor(m_kOldSettings, kModes[modeItem >= 0 && modeItem < kModeCount ? modeItem : 0],
+        AppDisplaySettingsFor(m_kOldSettings, listed ? m_auiOfferedModes[std::size_t(modeItem)] : kModes[0],
                               depthItem == 0 ? 0 : 1);
     if (m_kNewSettings.m_uiMode == m_kOldSettings.m_uiMode &&
         m_kNewSettings.m_uiDepth == m_kOldSettings.m_uiDepth &&
@@ -118,7 +178,7 @@ void CWinDisplay::Apply()
     VoskLevelLog("Display mode %u at depth %u refused (code %u): the old mode stays", m_kNewSettings.m_uiMode,
                  m_kNewSettings.m_uiDepth, code);
     m_iPending = PENDING_FAILED;
-    ShowPopup(POPUP_INFO_TWO_CHOICES, 3412);
+    ShowPopup(POPUP_INFO, 3412);
 }
 
 void CWinDisplay::OnPopupResult(std::uint32_t answer)
@@ -136,9 +196,10 @@ void CWinDisplay::OnPopupResult(std::uint32_t answer)
         const std::uint32_t code = ChangeRendererSettings(m_kOldSettings);
         if (code > RENDERER_NOT_HARDWARE)
             VoskLevelLog("Display: going back to the old mode failed (code %u)", code);
-    } else if (pending == PENDING_FAILED && answer == 3) {
+    } else if (pending == PENDING_FAILED) {
+        // Acknowledged: the fields show the mode in use again.
         m_iPending = PENDING_NONE;
-        Close();
+        ShowMode(m_kOldSettings.m_uiMode, m_kOldSettings.m_uiDepth);
     }
 }
 

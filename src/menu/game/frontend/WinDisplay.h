@@ -2,8 +2,11 @@
 // stores the quality (which also allows or forbids the race's rear-view
 // mirror) and, when the mode differs from the one in use, switches to it at
 // once and asks whether to keep it: the first answer stores it, the second
-// goes back to the old mode and keeps the screen open. A mode the renderer
-// refuses leaves the old one in force and says so; nothing is stored.
+// goes back to the old mode and keeps the screen open. The resolutions
+// offered are those of the list that the display reports (the mode in use
+// always). A mode the renderer refuses leaves the old one in force and says
+// so in a message to acknowledge, after which the fields show the mode in
+// use again; nothing is stored.
 #pragma once
 
 #include "app/display/VoskNiRendererSettings.h"
@@ -11,6 +14,7 @@
 #include "menu/game/AppStateWindow.h"
 
 #include <cstdint>
+#include <vector>
 
 class CWinDisplay : public CAppStateWindow {
 public:
@@ -37,6 +41,8 @@ public:
     std::int32_t GetPending() const { return m_iPending; }
     // The resolution item of a stored mode index (item 0 for a mode not listed).
     static std::int32_t ModeToItem(std::uint32_t mode);
+    // The mode indices the resolution items stand for, in item order.
+    const std::vector<std::uint32_t>& GetOfferedModes() const { return m_auiOfferedModes; }
 
 protected:
     // The application's renderer settings in use, and its check and change
@@ -45,9 +51,19 @@ protected:
     virtual CVoskNiRendererSettings GetCurrentRendererSettings();
     virtual std::uint32_t CheckRendererSettings(const CVoskNiRendererSettings& settings);
     virtual std::uint32_t ChangeRendererSettings(const CVoskNiRendererSettings& settings);
+    // Whether the display reports the mode (at either colour depth); every
+    // mode without an application.
+    virtual bool IsModeOffered(std::uint32_t mode);
 
 private:
     void Apply();
+    // The resolution carousel lists the modes offered (a carousel that
+    // takes no items of the program's keeps all of them).
+    void ListOfferedModes();
+    // The item of a mode among those offered, -1 when it is not.
+    std::int32_t ItemOfMode(std::uint32_t mode) const;
+    // The carousels show that mode and depth.
+    void ShowMode(std::uint32_t mode, std::uint32_t depth);
 
     CVoskMenuControlField m_kResolution;
     CVoskMenuControlField m_kColourDepth;
@@ -55,4 +71,5 @@ private:
     std::int32_t m_iPending = PENDING_NONE;
     CVoskNiRendererSettings m_kNewSettings;
     CVoskNiRendererSettings m_kOldSettings;
+    std::vector<std::uint32_t> m_auiOfferedModes;
 };

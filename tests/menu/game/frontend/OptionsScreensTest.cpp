@@ -5,11 +5,13 @@
 #include "menu/game/frontend/FrontEndTestSupport.h"
 
 #include "app/input/VoskInputNames.h"
+#include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/game/frontend/WinControllerPC.h"
 #include "menu/game/frontend/WinDisplay.h"
 #include "menu/game/frontend/WinSound.h"
 #include "race/cameras/CameraStaticProperties.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -109,12 +111,14 @@ public:
             current = settings;
         return changeCode;
     }
+    bool IsModeOffered(std::uint32_t mode) override { return offered.empty() || offered.count(mode); }
 
     CVoskNiRendererSettings current;
     std::uint32_t checkCode = RENDERER_OK;
     std::uint32_t changeCode = RENDERER_OK;
     std::vector<std::uint32_t> checked;
     std::vector<std::uint32_t> changed;
+    std::set<std::uint32_t> offered; // every mode when empty
 };
 
 class DisplayScreenTest : public OptionsScreensTest {
@@ -127,12 +131,12 @@ protected:
         Open(display.Get());
     }
     // The information pop-up runs over the screen with that text.
-    void ExpectAsked(std::int32_t textId)
+    void ExpectAsked(std::int32_t textId, std::int32_t mode = CWinInfo::MODE_TWO_CHOICES)
     {
         Frames(menu.Get(), 3);
         CWinInfo* info = menu->GetInfoPopup();
         ASSERT_EQ(display->GetSubState(), info);
-        EXPECT_EQ(info->GetMode(), CWinInfo::MODE_TWO_CHOICES);
+        EXPECT_EQ(info->GetMode(), mode);
         EXPECT_EQ(info->GetMessageLabel()->GetTextId().GetRequested(), textId);
     }
     void TearDown() override
@@ -205,22 +209,47 @@ TEST_F(DisplayScreenTest, RefusedModeIsSaidAndNothingStored)
         display->checkCode = atCheck ? RENDERER_INVALID_TYPE : RENDERER_OK;
         display->changeCode = atCheck ? RENDERER_OK : RENDERER_ILLEGAL_RESOLUTION;
         Tap(KEYB_LEFT); // 640 x 480
+        Tap(KEYB_DOWN);
+        Tap(KEYB_RIGHT); // 32 bit
         Tap(KEYB_RETURN);
-        ExpectAsked(3412);
+        // A message with one answer; it keeps the screen, whose fields show
+        // the mode in use again.
+        ExpectAsked(3412, CWinInfo::MODE_ONE_CHOICE);
         EXPECT_EQ(display->GetPending(), CWinDisplay::PENDING_FAILED);
         EXPECT_EQ(display->changed.size(), atCheck ? 0u : 1u);
         EXPECT_EQ(display->current.m_uiMode, 7u);
-        // The first answer keeps the screen; the second leaves it.
-        Tap(KEYB_RETURN);
+        Tap(atCheck ? KEYB_RETURN : KEYB_ESC);
         Frames(menu.Get(), 3);
         EXPECT_FALSE(display->IsFinished());
-        Tap(KEYB_RETURN);
-        ExpectAsked(3412);
+        EXPECT_EQ(display->GetPending(), CWinDisplay::PENDING_NONE);
+        EXPECT_EQ(Item("CrsResolution"), 1);
+        EXPECT_EQ(Item("CrsColourDepth"), 0);
         Tap(KEYB_ESC);
         RunUntilFinished();
         EXPECT_TRUE(display->IsFinished());
         EXPECT_EQ(Options().m_uiResolution, 7u);
     }
+}
+
+// Only the modes the display reports are offered (the one in use always); a
+// stored mode it lacks shows the one in use.
+TEST_F(DisplayScreenTest, OnlyTheDisplaysModesAreOffered)
+{
+    Options().m_uiResolution = 11;
+    display = new ScriptedDisplay(menu.Get());
+    display->current.m_uiMode = 7;
+    display->offered = {5, 8};
+    Open(display.Get());
+    EXPECT_EQ(display->GetOfferedModes(), (std::vector<std::uint32_t>{5, 7, 8}));
+    auto* resolution = dynamic_cast<CVoskMenuControlCarouselText*>(ControlOf("CrsResolution"));
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_EQ(resolution->GetItemCount().GetRequested(), 3);
+    EXPECT_STREQ(resolution->GetItemText(2).GetChars(), "1024 x 768");
+    EXPECT_EQ(Item("CrsResolution"), 1);
+    Tap(KEYB_RIGHT);
+    Tap(KEYB_RETURN);
+    ExpectAsked(3413);
+    EXPECT_EQ(display->changed, (std::vector<std::uint32_t>{8}));
 }
 
 TEST_F(OptionsScreensTest, PresetIdsFollowTypeAndPlayer)
