@@ -30,7 +30,8 @@ CWinPause::CWinPause(CAppStateMenuBase* owner)
       m_kExitLabel(VoskString("LblExit")), m_kResume(VoskString("BtnResume")), m_kExit(VoskString("BtnExit")),
       m_kRestart(VoskString("BtnRestart")), m_kMusic(VoskString("CrsMusic")), m_kSound(VoskString("CrsSound"))
 {
-    SetDress(SDress{{false, true, false, false, true}, Hint(1001), NoHint()});
+    // Back (Escape) goes back to the race, and the hints say so.
+    SetDress(SDress{{false, true, false, false, true}, Hint(1001), Hint(1004)});
 }
 
 CWinPause::~CWinPause() = default;

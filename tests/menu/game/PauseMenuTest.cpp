@@ -12,6 +12,7 @@
 #include "menu/framework/controls/VoskMenuControlLabel.h"
 #include "menu/game/AppMenuCarousel.h"
 #include "menu/game/AppStateMenuPause.h"
+#include "menu/game/WinBackground.h"
 #include "menu/game/WinPause.h"
 #include "menu/game/WinPopups.h"
 
@@ -120,6 +121,22 @@ TEST_F(PauseMenuTest, EffectsAreSilentWhilePausedAndGetTheirVolumeBack)
     pause = new CAppStateMenuPause;
     pause = nullptr;
     EXPECT_FLOAT_EQ(Volume(APP_SOUND_GROUP_GAMEFX), 0.7f);
+}
+
+// Escape (back) resumes the race, as the cancel hint says.
+TEST_F(PauseMenuTest, EscapeResumesAsTheBackHintSays)
+{
+    Pause();
+    CWinNavigation* hints = pause->GetNavigationWindow();
+    ASSERT_NE(hints, nullptr);
+    auto* back = hints->GetCancelLabel().GetControlAs<CVoskMenuControlLabel>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetTextId().GetRequested(), 1004);
+    Tap(KEYB_DOWN); // away from "Resume"
+    Tap(KEYB_ESC);
+    Frames(pause.Get(), 2);
+    EXPECT_TRUE(pause->IsFinished());
+    EXPECT_EQ(pause->GetResult(), CWinPause::RESULT_RESUME);
 }
 
 TEST_F(PauseMenuTest, PausingAgainReopensTheSameWindowWithoutLoading)
