@@ -69,10 +69,8 @@ void CVoskMenuFocusFollower::Update(const CVoskGameFrameContext& context)
         if (m_sAnimationName.GetLength() > 0) {
             if (VoskMenuNamesEqual(manager->GetPlayedName().GetChars(), m_sAnimationName.GetChars()))
                 manager->AdvancePlayed(context, false);
-            else if (manager->FindAnimation(m_sAnimationName.GetChars()))
+            else // a name the scene lacks plays nothing and sets the marker to time 0
                 manager->Play(m_sAnimationName.GetChars(), context);
-            else
-                manager->ReleasePlayed(); // a name the scene lacks: the marker stays where it is
         }
         const CVoskMenuAnimation* played = manager->GetPlayed();
         if (!played || played->IsFinished()) {

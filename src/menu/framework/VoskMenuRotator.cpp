@@ -34,14 +34,17 @@ void CVoskMenuRotator::ReadProperties(CVoskIniSection* section)
     const NiPoint3 axis(hundredths("RotationVectorX"), hundredths("RotationVectorY"),
                         hundredths("RotationVectorZ"));
     const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    if (length > 0.0f)
+    if (length > 0.0f && std::isfinite(length))
         m_kAxis = axis / length;
 }
 
 void CVoskMenuRotator::Update(const CVoskGameFrameContext& context)
 {
     NiAVObject* node = GetSceneNode();
-    if (m_fPeriod > 0.0f && node) {
+    // Without an axis there is no turn: a rotation about (0, 0, 0) would
+    // squash the node instead.
+    const float axisLength = m_kAxis.x * m_kAxis.x + m_kAxis.y * m_kAxis.y + m_kAxis.z * m_kAxis.z;
+    if (m_fPeriod > 0.0f && node && axisLength > 0.0f && std::isfinite(axisLength)) {
         // The remainder keeps the angle exact however long the menu runs.
         const double turns = std::fmod(static_cast<double>(context.m_fTime), static_cast<double>(m_fPeriod)) /
                              static_cast<double>(m_fPeriod);

@@ -17,7 +17,8 @@ public:
     // Keeps the node's rotation as the base; reads "RotationPeriod" and
     // "RotationVectorX/Y/Z" (hundredths, missing keys added as "0").
     void ReadProperties(CVoskIniSection* section) override;
-    // With a period above 0: the node's rotation = turn(time) x base.
+    // With a period above 0 and an axis: the node's rotation = turn(time) x
+    // base.
     void Update(const CVoskGameFrameContext& context) override;
 
     float GetPeriod() const { return m_fPeriod; }

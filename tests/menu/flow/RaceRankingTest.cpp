@@ -101,7 +101,11 @@ TEST(RaceRankingTest, RanksFinishedThenRacingThenWrecked)
                                              Racer(5, false, 2, 93.0f), Racer(6, false, 5, 10.0f)};
     racers[5].m_bTotalLoss = true;
     racers[5].m_fBestLap = 41.0f;
+    // Finish states 3 and 4 were not driven: their best lap reads 3000;
+    // other states keep the lap driven.
     racers[0].m_iFinishState = 3;
+    racers[2].m_iFinishState = 4;
+    racers[4].m_iFinishState = 5;
     CAppRaceRanking ranking;
     ranking.Rank(racers, league.data, 0.0f, 3);
     const std::uint32_t expected[] = {4, 2, 5, 1, 3, 6};
@@ -111,6 +115,8 @@ TEST(RaceRankingTest, RanksFinishedThenRacingThenWrecked)
     EXPECT_EQ(league.Record(6).GetRaceTime(), 0.0f);
     EXPECT_EQ(league.Record(6).GetBestLap(), 41.0f);
     EXPECT_EQ(league.Record(1).GetBestLap(), 3000.0f);
+    EXPECT_EQ(league.Record(3).GetBestLap(), 3000.0f);
+    EXPECT_FLOAT_EQ(league.Record(5).GetBestLap(), 93.0f / 3.0f);
     EXPECT_EQ(league.Record(2).GetStatus(), 0u);
     EXPECT_EQ(league.Record(2).GetRaceTime(), 91.0f);
     EXPECT_FLOAT_EQ(league.Record(2).GetBestLap(), 91.0f / 3.0f);

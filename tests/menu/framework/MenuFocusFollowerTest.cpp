@@ -132,7 +132,7 @@ TEST_F(MenuFocusFollowerTest, MovesWithoutAnimationDrainOnePerFrame)
     Step(follower, 0.01f); // finished at once: the next move is up
     EXPECT_EQ(follower->GetMoveCount(), 0u);
     EXPECT_STREQ(follower->GetAnimationName().GetChars(), "BtnB_TO_BtnC");
-    EXPECT_TRUE(node->times.empty()); // the missing move left the marker alone
+    EXPECT_EQ(node->times, std::vector<float>{0.0f}); // the missing move set the marker to time 0
 }
 
 TEST_F(MenuFocusFollowerTest, OutsideAWindowNothingIsQueued)

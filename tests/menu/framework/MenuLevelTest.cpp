@@ -204,18 +204,19 @@ TEST_F(MenuLevelTest, RotatorTurnsByTimeAlone)
     rotator->Update(level_test::Frame(level.Get(), 1.5f, 0.1f));
     EXPECT_EQ(below->runs, std::vector<bool>{false});
 
-    // No period (or a negative one): the node keeps its rotation.
-    for (const char* period : {"0", "-300"}) {
+    // No period (or a negative one), or no axis: the node keeps its rotation.
+    for (const char* properties :
+         {"RotationPeriod=0\nRotationVectorZ=100\n", "RotationPeriod=-300\nRotationVectorZ=100\n",
+          "RotationPeriod=400\n", "RotationPeriod=400\nRotationVectorX=0\nRotationVectorY=0\n"}) {
         auto* still = new NiNode;
         still->SetName("NulStill");
         NiMatrix3 loaded;
         loaded.SetRotationX(0.5f);
         still->SetRotate(loaded);
         auto* idle = static_cast<CVoskMenuRotator*>(
-            Create(still, std::string("[General]\nType=Rotator\n[Properties]\nRotationPeriod=") + period +
-                              "\nRotationVectorZ=100\n"));
+            Create(still, std::string("[General]\nType=Rotator\n[Properties]\n") + properties));
         idle->Update(level_test::Frame(level.Get(), 1.0f, 0.1f));
-        EXPECT_EQ(still->GetRotate(), loaded) << period;
+        EXPECT_EQ(still->GetRotate(), loaded) << properties;
     }
 }
 

@@ -219,8 +219,10 @@ void CAppStateMenuFinalize::OnStop()
     m_bWindowsCreated = false;
     for (CVoskRCPtr<CAppStateWindow>& window : m_aspWindows)
         window = nullptr;
-    if (CAppDataManager* data = AppMenuDataManager())
+    if (CAppDataManager* data = AppMenuDataManager()) {
+        data->GetMenuData().ResetLeagueEntries();
         data->GetMenuData().ResetTrackEntries();
+    }
 }
 
 void CAppStateMenuFinalize::DoUpdate()

@@ -385,10 +385,8 @@ void CAppStateMenuInitialize::SetScreen(std::int32_t screen)
         SetSubState(m_spVideo.Get());
         return;
     }
-    if (screen == SCREEN_DONE)
-        return;
     // A window that was not made leaves the front end with background and
-    // navigation only.
+    // navigation only; the end has no window: the finished one is stopped.
     SetSubState(entry.iWindow >= 0 ? m_aspWindows[entry.iWindow].Get() : nullptr);
 }
 

@@ -223,6 +223,7 @@ TEST_F(AfterRaceTest, LeagueStandingsPrepareTheNextRaceThenSave)
     EXPECT_EQ(menu->GetSaveCount(), 1);
 }
 
+// A stop lets go of the windows and of the menu data's car and track entries.
 TEST_F(AfterRaceTest, MadeAheadItLoadsNothingWhenShownAndMakesItsWindowsAgainAfterAStop)
 {
     SetRun(false, CGameRunSettings::PLAY_MODE_RACE, false, {{1, 1, 0, 180.0f, 500.0f}});
@@ -231,7 +232,16 @@ TEST_F(AfterRaceTest, MadeAheadItLoadsNothingWhenShownAndMakesItsWindowsAgainAft
     CAppStateWindow* outcome = menu->GetWindow(Menu::WINDOW_FINISH_RACE);
     menu->Start();
     EXPECT_EQ(menu->GetWindow(Menu::WINDOW_FINISH_RACE), outcome);
+    CAppMenuData& entries = data->GetMenuData();
+    CVoskRCPtr<CVoskIniFile> settings(new CVoskIniFakeFile("main", "[Active Data]\nCarIds=1\n"));
+    entries.SetMainSettings(settings.Get());
+    std::int32_t cursor = -1;
+    ASSERT_TRUE(entries.LoadNextCarEntry(cursor));
+    cursor = 0;
+    entries.LoadNextCarEntry(cursor);
+    ASSERT_TRUE(entries.GetCarEntry(0).IsLoaded());
     menu->Stop();
+    EXPECT_FALSE(entries.GetCarEntry(0).IsLoaded());
     EXPECT_FALSE(menu->AreWindowsCreated());
     EXPECT_EQ(menu->GetWindow(Menu::WINDOW_FINISH_RACE), nullptr);
     menu->Start();

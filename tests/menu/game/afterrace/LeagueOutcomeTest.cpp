@@ -202,32 +202,44 @@ TEST(LeaguePointsTest, PositionsOneToFourEarnFourToOneAndOthersNothing)
 
 TEST(LeagueStandingsTest, TotalsOrderTheRacersWithHumansAboveEqualComputerRacers)
 {
-    CAppLeagueData league;
-    // Racer 3 (computer) and racer 1 (human) end on 7; racer 1 was a total
-    // loss this race and earns nothing for its first place.
-    const struct {
+    struct SRow {
         std::uint32_t id, position, status;
         std::int32_t total;
-    } racers[] = {{3, 2, 0, 4}, {1, 1, 1, 7}, {4, 5, 0, 6}, {5, 3, 0, 0}, {6, 4, 0, 0}};
-    for (const auto& r : racers) {
-        CAppLeagueRacerData* racer = league.AddRacer(r.id);
-        racer->SetPosition(r.position);
-        racer->SetStatus(r.status);
-        racer->SetTotalPoints(r.total);
+    };
+    // Racer 3 (computer) and the human end on 7; the human was a total loss
+    // this race and earns nothing for its first place. The human stands
+    // above in either order of the records (at equal standing the later
+    // record goes ahead, so only the human's own tie-break holds it there
+    // when it comes first).
+    const struct {
+        SRow rows[5];
+        std::uint32_t order[4];
+    } cases[] = {
+        {{{3, 2, 0, 4}, {1, 1, 1, 7}, {4, 5, 0, 6}, {5, 3, 0, 0}, {6, 4, 0, 0}}, {1, 3, 4, 5}},
+        {{{2, 1, 1, 7}, {3, 2, 0, 4}, {4, 5, 0, 6}, {5, 3, 0, 0}, {6, 4, 0, 0}}, {2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order[0]);
+        CAppLeagueData league;
+        for (const SRow& r : c.rows) {
+            CAppLeagueRacerData* racer = league.AddRacer(r.id);
+            racer->SetPosition(r.position);
+            racer->SetStatus(r.status);
+            racer->SetTotalPoints(r.total);
+        }
+        const SLeagueStandings standings = ComputeLeagueStandings(league);
+        ASSERT_EQ(standings.m_uiCount, 4u) << "only the first four records stand";
+        const std::int32_t won[] = {0, 3, 0, 2};
+        const std::int32_t totals[] = {7, 7, 6, 2};
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            SCOPED_TRACE(j);
+            EXPECT_EQ(standings.m_apRacers[j]->m_uiRacerId, c.order[j]);
+            EXPECT_EQ(standings.m_apRacers[j]->GetPointsWon(), won[j]);
+            EXPECT_EQ(standings.m_apRacers[j]->GetTotalPoints(), totals[j]);
+            EXPECT_EQ(standings.m_apRacers[j]->GetStandingRank(), static_cast<std::int32_t>(j + 1));
+        }
+        EXPECT_EQ(league.FindRacerData(6)->GetStandingRank(), 0) << "the fifth record is not ranked";
     }
-    const SLeagueStandings standings = ComputeLeagueStandings(league);
-    ASSERT_EQ(standings.m_uiCount, 4u) << "only the first four records stand";
-    const std::uint32_t order[] = {1, 3, 4, 5};
-    const std::int32_t won[] = {0, 3, 0, 2};
-    const std::int32_t totals[] = {7, 7, 6, 2};
-    for (std::uint32_t j = 0; j < 4; ++j) {
-        SCOPED_TRACE(j);
-        EXPECT_EQ(standings.m_apRacers[j]->m_uiRacerId, order[j]);
-        EXPECT_EQ(standings.m_apRacers[j]->GetPointsWon(), won[j]);
-        EXPECT_EQ(standings.m_apRacers[j]->GetTotalPoints(), totals[j]);
-        EXPECT_EQ(standings.m_apRacers[j]->GetStandingRank(), static_cast<std::int32_t>(j + 1));
-    }
-    EXPECT_EQ(league.FindRacerData(6)->GetStandingRank(), 0) << "the fifth record is not ranked";
 }
 
 TEST(LeagueStandingsTest, LastRaceNeverRunsPastTheLeague)

@@ -56,7 +56,13 @@ public:
         Close();
     }
     int starts = 0;
+    int stops = 0;
     void OnShowBegin() override { ++starts; }
+    void OnStop() override
+    {
+        ++stops;
+        CAppStateWindow::OnStop();
+    }
 };
 
 class FrontEndControllerTest : public MenuGameTest {
@@ -318,13 +324,17 @@ TEST_F(FrontEndControllerTest, RefusedRaceReturnsToTheMainMenuWithAMessage)
     EXPECT_EQ(data->GetLeagueData().GetRaceCount(), 0u);
 }
 
+// The end has no window: the finished main menu is stopped and let go.
 TEST_F(FrontEndControllerTest, ExitFinishesWithResultTwo)
 {
     Start({Front::WINDOW_MAIN});
+    StandInScreen* main = StandIn(Front::WINDOW_MAIN);
     Answer(Front::WINDOW_MAIN, CWinMain::RESULT_EXIT);
     EXPECT_TRUE(front->IsFinished());
     EXPECT_EQ(front->GetResult(), 2u);
     EXPECT_EQ(front->GetScreen(), Front::SCREEN_DONE);
+    EXPECT_EQ(front->GetSubState(), nullptr);
+    EXPECT_EQ(main->stops, 1);
 }
 
 // The film is drawn alone, with music and effects silent; after it the
