@@ -1,6 +1,7 @@
 // Menu events (see VoskMenuEvent.h).
 #include "menu/framework/VoskMenuEvent.h"
 
+#include "level/VoskGameObject.h"
 #include "level/VoskLevelLog.h"
 
 VoskMenuImplementTypeRecord(CVoskMenuEvent, CVoskMenuObject);
@@ -23,26 +24,16 @@ bool AddMenuEvent(CVoskMenuEventList& list, CVoskMenuEvent* event)
     return false;
 }
 
-void InvokeMenuEvents(const CVoskMenuEventList& list, CVoskMenuNode* argument)
+void InvokeMenuEvents(const CVoskMenuEventList& list, CVoskMenuNode* argument, CVoskGameObject* owner)
 {
-    const std::uint32_t count = list.GetSize();
-    if (count == 0)
-        return;
-    // Most lists hold a handful of handlers: their copy lives on the stack.
-    constexpr std::uint32_t kOnStack = 8;
-    CVoskMenuEvent* local[kOnStack];
-    CVoskMenuEvent** events = count <= kOnStack ? local : new CVoskMenuEvent*[count];
-    for (std::uint32_t i = 0; i < count; ++i) {
-        events[i] = list[i].Get();
-        if (events[i])
-            events[i]->AddRef();
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (CVoskMenuEvent* event = events[i]) {
+    const CVoskGameObjectWeak alive(owner);
+    // The size is read on each step: events appended by a handler are
+    // called in this walk.
+    for (std::uint32_t i = 0; i < list.GetSize(); ++i) {
+        const CVoskRCPtr<CVoskMenuEvent> event(list[i]);
+        if (event.IsValid())
             event->Invoke(argument);
-            event->Release();
-        }
+        if (owner && !alive.Get())
+            return; // the list died with its owner
     }
-    if (events != local)
-        delete[] events;
 }

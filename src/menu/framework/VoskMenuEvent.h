@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+class CVoskGameObject;
 class CVoskMenuNode;
 
 class CVoskMenuEvent : public CVoskMenuObject {
@@ -72,8 +73,9 @@ using CVoskMenuEventList = CVoskArray<CVoskRCPtr<CVoskMenuEvent>>;
 // diagnostic when the list is full.
 bool AddMenuEvent(CVoskMenuEventList& list, CVoskMenuEvent* event);
 
-// Calls every event that was in the list when the call began, in list order,
-// each held for its call. The walk reads a copy of the list, so handlers may
-// add or remove entries, or destroy the list's owner, without a skipped,
-// repeated or freed entry; events added meanwhile wait for the next call.
-void InvokeMenuEvents(const CVoskMenuEventList& list, CVoskMenuNode* argument);
+// Calls the list's events in list order, each held for its call. Entries
+// are read by index on each step, so an event a handler appends is called
+// in the same walk. owner is the object that holds the list: once a handler
+// has destroyed it the walk stops, the list being gone with it (null: a list
+// no handler can destroy).
+void InvokeMenuEvents(const CVoskMenuEventList& list, CVoskMenuNode* argument, CVoskGameObject* owner);

@@ -51,12 +51,12 @@ bool CVoskMenuPropertyBase::Fire(const CVoskMenuEventList& list)
     if (list.IsEmpty())
         return true;
     if (!m_pkOwner) {
-        InvokeMenuEvents(list, nullptr);
+        InvokeMenuEvents(list, nullptr, nullptr);
         return true;
     }
     // The handle outlives a handler that destroys the owner (and this).
     CVoskGameObjectWeak owner(m_pkOwner);
-    InvokeMenuEvents(list, m_pkOwner);
+    InvokeMenuEvents(list, m_pkOwner, m_pkOwner);
     return owner.Get() != nullptr;
 }
 

@@ -107,7 +107,7 @@ void CVoskMenuWindow::SetFocus(CVoskMenuControlInteractive* control)
         if (!self.Get())
             return;
     }
-    InvokeMenuEvents(m_kFocusEvents, this);
+    InvokeMenuEvents(m_kFocusEvents, this, this);
 }
 
 void CVoskMenuWindow::MoveFocus(CVoskMenuControlInteractive::Link link)

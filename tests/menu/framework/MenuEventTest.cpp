@@ -1,5 +1,5 @@
-// Menu events and their lists: skipped handlers, repeats, dead targets and
-// lists changed while they are called.
+// Menu events and their lists: skipped handlers, repeats, dead targets,
+// events added while a list is called and lists that die while called.
 #include "menu/framework/MenuTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST_F(MenuEventTest, EmptyHandlersAreSkippedAndRepeatsCalledTwice)
     AddMenuEvent(list, CVoskMenuEvent::Bind<CVoskMenuControl>(target, nullptr));
     AddMenuEvent(list, twice.Get());
     EXPECT_EQ(twice->GetRefCount(), 3);
-    InvokeMenuEvents(list, target);
+    InvokeMenuEvents(list, target, nullptr);
     EXPECT_EQ(trace, "tt");
     EXPECT_EQ(twice->GetRefCount(), 3); // each call's hold was given back
 }
@@ -50,37 +50,36 @@ TEST_F(MenuEventTest, BoundMethodsReceiveTheArgumentWhileTheTargetLives)
     hide->Invoke(target); // the target has died: nothing is called
 }
 
-TEST_F(MenuEventTest, ListsChangedDuringTheWalkCallExactlyTheStartEntries)
+TEST_F(MenuEventTest, AnEventAddedDuringTheWalkIsCalledInTheSameWalk)
 {
     CVoskMenuEventList list;
     AddMenuEvent(list, Count("a"));
-    // b appends c and removes a and itself; the walk still calls the start's
-    // entries once each and leaves c for the next call.
+    // b appends c once: the walk reaches it after d.
     AddMenuEvent(list, CVoskMenuEvent::BindCallable(target, [this, &list](CVoskMenuControl&, CVoskMenuNode*) {
                      trace += "b";
-                     AddMenuEvent(list, Count("c"));
-                     list.RemoveAt(0, 2);
+                     if (list.GetSize() == 3)
+                         AddMenuEvent(list, Count("c"));
                  }));
     AddMenuEvent(list, Count("d"));
-    InvokeMenuEvents(list, target);
-    EXPECT_EQ(trace, "abd");
+    InvokeMenuEvents(list, target, nullptr);
+    EXPECT_EQ(trace, "abdc");
     trace.clear();
-    InvokeMenuEvents(list, target);
-    EXPECT_EQ(trace, "dc");
+    InvokeMenuEvents(list, target, nullptr);
+    EXPECT_EQ(trace, "abdc");
 }
 
 TEST_F(MenuEventTest, AListThatDiesWithItsOwnerMidWalkIsNotReadAgain)
 {
     // The owner's own Visible list: the first handler destroys the owner and
-    // with it the list being walked.
+    // with it the list being walked, whose later entries are not called.
     CVoskMenuControl* owner = MakeControl("Owner", "");
     CVoskMenuPropertyVisible& visible = owner->GetVisible();
     AddMenuEvent(const_cast<CVoskMenuEventList&>(visible.GetChangedEvents()),
                  CVoskMenuEvent::BindCallable(
                      owner, [](CVoskMenuControl& c, CVoskMenuNode*) { CVoskObjectWithRefProp::Delete(&c); }));
-    visible.AddChangedEvent(Count("x")); // bound to another, living control: still called
+    visible.AddChangedEvent(Count("x")); // bound to another, living control
     visible.Commit();
-    EXPECT_EQ(trace, "x");
+    EXPECT_EQ(trace, "");
 }
 
 TEST_F(MenuEventTest, AFullListRefusesWithADiagnostic)

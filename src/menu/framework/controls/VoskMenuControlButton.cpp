@@ -14,7 +14,7 @@ bool CVoskMenuPropertyPressed::Apply(const bool& value)
     if (!value && button->m_ucClickPending) {
         // Cleared first: a handler that presses again starts a new click.
         button->m_ucClickPending = 0;
-        InvokeMenuEvents(button->m_kClickEvents, button);
+        InvokeMenuEvents(button->m_kClickEvents, button, button);
     }
     if (!button->IsFocusable()) {
         // A refused press leaves nothing for a later release to click.

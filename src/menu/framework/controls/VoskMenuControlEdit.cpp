@@ -121,7 +121,7 @@ void CVoskMenuControlEdit::SelectCharacter(char c)
     const char onWheel = m_kItems.GetRequested().GetChars()[index];
     m_cLastChar = onWheel;
     CVoskGameObjectWeak self(this);
-    InvokeMenuEvents(m_kSelectEvents, this);
+    InvokeMenuEvents(m_kSelectEvents, this, this);
     if (!self.Get() || !HasChar(m_cLastChar))
         return; // removed, or the character was vetoed
     m_cLastChar = onWheel;

@@ -248,7 +248,7 @@ void CVoskMenuControlEditGrid::MoveCursor(std::int32_t column, std::int32_t row)
     m_iCursorRow = row;
     if (CVoskMenuControlEditGridCell* cell = CursorCell())
         cell->Select();
-    InvokeMenuEvents(m_kCursorEvents, this);
+    InvokeMenuEvents(m_kCursorEvents, this, this);
 }
 
 void CVoskMenuControlEditGrid::MoveCursorTo(char c)
@@ -313,7 +313,7 @@ void CVoskMenuControlEditGrid::TypeCharacter(char c)
     const char onGrid = m_kCharacters.GetRequested()[index];
     m_cLastChar = onGrid;
     CVoskGameObjectWeak self(this);
-    InvokeMenuEvents(m_kTypedEvents, this);
+    InvokeMenuEvents(m_kTypedEvents, this, this);
     if (!self.Get() || IndexOfChar(m_cLastChar) < 0)
         return; // removed, or the character was vetoed
     m_cLastChar = onGrid;
