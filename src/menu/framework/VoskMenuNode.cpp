@@ -73,11 +73,15 @@ void CVoskMenuNode::ResolveIni(CVoskRCPtr<CVoskIniFile>& slot, VoskString& prefi
     }
     VoskString path;
     AppGetDataPath(path, file, "MenuIni");
+    // A file that cannot be read is an empty one: the node's sections come
+    // out empty, as they would from a file that lacks them.
     CVoskRCPtr<CVoskIniFile> external(CVoskIniFileSystem::OpenEx(path.GetChars(), false));
     if (external.IsNull()) {
-        VoskLevelLog("Menu node '%s': ini file '%s' cannot be read; its own text is read",
+        VoskLevelLog("Menu node '%s': ini file '%s' cannot be read; its sections are empty",
                      GetName().GetChars(), path.GetChars());
-        return;
+        external = CVoskIniFileSystem::OpenEx(path.GetChars(), true);
+        if (external.IsNull())
+            return;
     }
     if (CVoskGameObjectType* type = GetType())
         type->HoldIniFile(external.Get());

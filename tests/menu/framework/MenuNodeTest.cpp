@@ -142,20 +142,20 @@ TEST_F(MenuNodeFileTest, ExternalIniReplacesTheNodesOwnSections)
     EXPECT_EQ(controlType->GetHeldIniFileCount(), 1u);
 }
 
-TEST_F(MenuNodeFileTest, AnIniFileThatCannotBeReadLeavesTheNodesOwnText)
+TEST_F(MenuNodeFileTest, AnIniFileThatCannotBeReadGivesEmptySections)
 {
     const std::string text = "[General]\r\nini=Missing.ini\r\n[Properties]\r\nContextHelpID=42\r\n"
                              "[Animations]\r\nEnabled=5,6\r\n";
     LogCapture log;
     CVoskMenuControl* control = MakeControl("Ctl", text);
-    EXPECT_EQ(control->GetContextHelpId().GetCommitted(), 42);
-    EXPECT_NE(control->GetAnimationManager()->FindAnimation("Enabled"), nullptr);
+    // Not the node's own text: every key takes its default.
+    EXPECT_EQ(control->GetContextHelpId().GetCommitted(), -1);
+    EXPECT_EQ(control->GetAnimationManager()->FindAnimation("Enabled"), nullptr);
     // Looked up once for both sections.
     EXPECT_EQ(std::count_if(
                   log.lines.begin(), log.lines.end(),
                   [](const std::string& line) { return line.find("cannot be read") != std::string::npos; }),
               1);
-    EXPECT_EQ(controlType->GetHeldIniFileCount(), 0u);
 }
 
 TEST_F(MenuNodeFileTest, ControlsMadeWithoutAParsedTextReadTheirNodes)
