@@ -613,19 +613,26 @@ void CVoskGameLevel::CreateLightingManager(std::uint32_t word)
 {
     delete m_pkLightingManager;
     m_pkLightingManager = nullptr;
+    Activate(word);
+}
+
+void CVoskGameLevel::DestroyLightingManager() { Deactivate(); }
+
+void CVoskGameLevel::Activate(std::uint32_t word)
+{
+    if (m_pkLightingManager)
+        return;
     if (CVoskLevelLightingManager::Factory factory = CVoskLevelLightingManager::GetFactory()) {
         m_pkLightingManager = factory(this, nullptr, word);
         if (m_pkLightingManager)
             m_pkLightingManager->SetVizMgr(m_spVizMgr.Get());
     }
-    HookOneArgument(word);
 }
 
-void CVoskGameLevel::DestroyLightingManager()
+void CVoskGameLevel::Deactivate()
 {
     delete m_pkLightingManager;
     m_pkLightingManager = nullptr;
-    HookNoArgument();
 }
 
 void CVoskGameLevel::SetScene(CVoskNiScene* scene) { m_spScene = scene; }

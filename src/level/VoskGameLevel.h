@@ -101,8 +101,11 @@ public:
     virtual const CRaceGameLevel* AsRaceLevel() const { return nullptr; }
     virtual CRaceGameLevel* AsRaceLevel() { return nullptr; }
 
-    virtual void HookNoArgument() {}
-    virtual void HookOneArgument(std::uint32_t) {}
+    // Drops the level's runtime lighting manager.
+    virtual void Deactivate();
+    // Makes the level's runtime lighting manager when it has none (word: the
+    // manager's creation argument).
+    virtual void Activate(std::uint32_t word);
     virtual void NotifyTypesAndObjects(std::uint32_t word);
     virtual void EnableEventsAll(std::uint32_t word);
     virtual void Update(const CVoskGameFrameContext& context);
@@ -140,6 +143,8 @@ public:
     // The track's waypoints, created with the level and filled by the chunk set-up.
     CVoskWaypointSystem* GetWaypointSystem() const { return m_spWaypoints.Get(); }
 
+    // A new runtime lighting manager, then Activate; DestroyLightingManager is
+    // Deactivate (levels that hold further levels pass both on).
     void CreateLightingManager(std::uint32_t word);
     void DestroyLightingManager();
     CVoskLevelLightingManager* GetLightingManager() const { return m_pkLightingManager; }

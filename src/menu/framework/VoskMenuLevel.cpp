@@ -81,6 +81,20 @@ void CVoskMenuLevel::UpdatePasses(const CVoskGameFrameContext& context, std::int
     CVoskGameLevel::UpdatePasses(context, pass);
 }
 
+void CVoskMenuLevel::Activate(std::uint32_t word)
+{
+    if (m_spMouseLevel.IsValid())
+        m_spMouseLevel->Activate(word);
+    CVoskGameLevel::Activate(word);
+}
+
+void CVoskMenuLevel::Deactivate()
+{
+    if (m_spMouseLevel.IsValid())
+        m_spMouseLevel->Deactivate();
+    CVoskGameLevel::Deactivate();
+}
+
 void CVoskMenuLevel::RegisterNodeTypes()
 {
     // Registered in name order; the rich controls join this list.

@@ -34,6 +34,10 @@ public:
     void Update(const CVoskGameFrameContext& context) override;
     // The mouse level's pass before the level's own.
     void UpdatePasses(const CVoskGameFrameContext& context, std::int32_t pass) override;
+    // The mouse level's, then the level's own: both get or lose their
+    // runtime lighting managers together.
+    void Activate(std::uint32_t word) override;
+    void Deactivate() override;
 
     // The framework's node types, each registered by its name.
     void RegisterNodeTypes();

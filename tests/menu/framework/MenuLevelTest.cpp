@@ -22,6 +22,7 @@
 #include "app/input/VoskInputManager.h"
 #include "engine/scene/NiAlphaProperty.h"
 #include "engine/scene/NiTexturingProperty.h"
+#include "level/VoskLevelLightingManager.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,30 @@ TEST(MenuLevelActionsTest, MenuActionsExistWithoutBindings)
         }
     }
     SetInputManager(nullptr);
+}
+
+TEST(MenuLevelActivationTest, TheMouseLevelGetsAndLosesItsLightingManagerWithTheLevel)
+{
+    const CVoskLevelLightingManager::Factory before = CVoskLevelLightingManager::GetFactory();
+    CVoskLevelLightingManager::SetFactory(nullptr);
+    CVoskRCPtr<CVoskMenuLevel> level(new CVoskMenuLevel);
+    CVoskLevelLightingManager::SetFactory(
+        [](CVoskGameLevel*, CApplication*, std::uint32_t) { return new CVoskLevelLightingManager; });
+    ASSERT_FALSE(level->GetMouseLevel()->GetLightingManager());
+    level->Activate(0);
+    EXPECT_TRUE(level->GetMouseLevel()->GetLightingManager());
+    EXPECT_TRUE(level->GetLightingManager());
+    CVoskLevelLightingManager* kept = level->GetMouseLevel()->GetLightingManager();
+    level->Activate(0); // one it has is kept
+    EXPECT_EQ(level->GetMouseLevel()->GetLightingManager(), kept);
+    level->Deactivate();
+    EXPECT_FALSE(level->GetMouseLevel()->GetLightingManager());
+    EXPECT_FALSE(level->GetLightingManager());
+    level->CreateLightingManager(0); // the level's own recreation passes it on too
+    EXPECT_TRUE(level->GetMouseLevel()->GetLightingManager());
+    level->DestroyLightingManager();
+    EXPECT_FALSE(level->GetMouseLevel()->GetLightingManager());
+    CVoskLevelLightingManager::SetFactory(before);
 }
 
 class MenuLevelFontTest : public AppSceneTest {};
