@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (CAppGameDataTrackHighscores* list = game.GetHighscores().GetTrackHighscores(1))
         if (list->IsHighscore(12.5f))
             list->Insert(12.5f, VoskString("Player 1"));
-    game.GetQuickRace().m_uiDifficulty = 2;
+    game.GetQuickRace().m_uiSettingA = 2;
     game.SetName(0, VoskString("Player 1"));
     const std::string bytes = Written(game);
     CVoskMemoryCardPC::CSaveGamePC again;

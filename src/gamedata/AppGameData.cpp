@@ -316,7 +316,7 @@ bool CAppGameData::Write(CVoskSaveGame& save)
     const CAppGameDataQuickRace& q = m_kQuickRace;
     for (std::uint32_t value :
          {q.m_uiPlayerMode, q.m_uiPlayMode, q.m_uiTrackIndex, q.m_uiTimeOfDay, q.m_uiCarIndex1, q.m_uiPaint1,
-          q.m_uiCarIndex2, q.m_uiPaint2, q.m_uiLapChoice, q.m_uiDifficulty, q.m_uiRole, q.m_uiCopTimeChoice})
+          q.m_uiCarIndex2, q.m_uiPaint2, q.m_uiLapChoice, q.m_uiSettingA, q.m_uiRole, q.m_uiCopTimeChoice})
         ok = ok && VoskSaveWriteU32(save, value);
     for (std::uint8_t flag : {q.m_ucDamage, q.m_ucTraffic, q.m_ucPolice, q.m_ucGhostCar, q.m_ucCatchUp})
         ok = ok && VoskSaveWriteU8(save, flag);
@@ -465,7 +465,7 @@ bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, 
     CAppGameDataQuickRace& q = m_kQuickRace;
     for (std::uint32_t* value : {&q.m_uiPlayerMode, &q.m_uiPlayMode, &q.m_uiTrackIndex, &q.m_uiTimeOfDay,
                                  &q.m_uiCarIndex1, &q.m_uiPaint1, &q.m_uiCarIndex2, &q.m_uiPaint2,
-                                 &q.m_uiLapChoice, &q.m_uiDifficulty, &q.m_uiRole, &q.m_uiCopTimeChoice})
+                                 &q.m_uiLapChoice, &q.m_uiSettingA, &q.m_uiRole, &q.m_uiCopTimeChoice})
         if (!in.ReadU32(*value))
             return false;
     for (std::uint8_t* flag : {&q.m_ucDamage, &q.m_ucTraffic, &q.m_ucPolice, &q.m_ucGhostCar, &q.m_ucCatchUp})
@@ -481,8 +481,8 @@ bool CAppGameData::ReadFields(CVoskSaveReader& in, const CAppFixedDatabase& db, 
         return fail("quick-race car is not in the Cars table");
     if (q.m_uiPaint1 >= kMaxPaints || q.m_uiPaint2 >= kMaxPaints)
         return fail("quick-race paint out of range");
-    if (q.m_uiLapChoice > 5 || q.m_uiDifficulty > 2 || q.m_uiCopTimeChoice > 2)
-        return fail("quick-race laps, difficulty or cop time out of range");
+    if (q.m_uiLapChoice > 5 || q.m_uiSettingA > 2 || q.m_uiCopTimeChoice > 2)
+        return fail("quick-race laps, setting A or difficulty out of range");
 
     if (!in.ReadBytes(m_aucTrackLocked, kTracks))
         return false;

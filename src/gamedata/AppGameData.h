@@ -121,13 +121,17 @@ struct CAppGameDataQuickRace {
     std::uint32_t m_uiPaint1 = 0;
     std::uint32_t m_uiPaint2 = 0;
     std::uint32_t m_uiLapChoice = 1;
-    std::uint32_t m_uiDifficulty = 1;
+    // The race's setting A: the difficulty its computer drivers get (the
+    // racer set-up stores 1 when accepted).
+    std::uint32_t m_uiSettingA = 1;
     std::uint32_t m_uiRole = 0;
     std::uint8_t m_ucDamage = 1;
     std::uint8_t m_ucTraffic = 1;
     std::uint8_t m_ucPolice = 1;
     std::uint8_t m_ucGhostCar = 1;
     std::uint8_t m_ucCatchUp = 1;
+    // The racer set-up's difficulty: a chase's countdown (0 300 s, 1 240 s,
+    // 2 210 s).
     std::uint32_t m_uiCopTimeChoice = 1;
 
     bool operator==(const CAppGameDataQuickRace&) const = default;

@@ -430,6 +430,7 @@ TEST_F(AppGameDataTest, NewGameStateFromTheTables)
     EXPECT_EQ(data.GetMovieLocked(2), 0);
     EXPECT_EQ(data.GetQuickRace().m_uiTrackIndex, 2u) << "17 kept within three tracks";
     EXPECT_EQ(data.GetQuickRace().m_uiCarIndex1, 6u);
+    EXPECT_EQ(data.GetQuickRace().m_uiSettingA, 1u);
     float best = 0;
     VoskString name;
     ASSERT_TRUE(data.GetHighscores().GetBestHighscore(1, best, name));

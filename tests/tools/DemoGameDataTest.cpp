@@ -230,7 +230,7 @@ TEST_F(DemoGameDataTest, TablesTextsAndPresetsLoadWithoutADiagnostic)
     ASSERT_TRUE(list->IsHighscore(lap));
     list->Insert(lap, VoskString("Player 1"));
     game.GetQuickRace().m_uiPlayMode = CGameRunSettings::PLAY_MODE_TIME_TRIAL;
-    game.GetQuickRace().m_uiDifficulty = 2;
+    game.GetQuickRace().m_uiSettingA = 2;
     std::unique_ptr<CVoskSaveGame> written(card->CreateSaveGame());
     ASSERT_TRUE(game.Write(*written));
     ASSERT_TRUE(card->Save(*written, path.GetChars(), 2, 99999));

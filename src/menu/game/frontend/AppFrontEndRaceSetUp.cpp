@@ -115,7 +115,7 @@ bool CAppFrontEndRaceSetUp::SetUpSingleRace(CAppLeagueData& league)
     league.m_uiRunType = 0;
     league.m_uiPlayMode = q.m_uiPlayMode;
     league.m_uiPlayerMode = q.m_uiPlayerMode;
-    league.m_uiDifficulty = q.m_uiDifficulty; // setting A
+    league.m_uiDifficulty = q.m_uiSettingA;
     league.m_uiValueA = q.m_ucDamage;
     league.m_uiValueB = q.m_ucGhostCar;
     league.m_uiValueC = q.m_ucCatchUp;

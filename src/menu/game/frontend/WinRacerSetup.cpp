@@ -145,7 +145,7 @@ void CWinRacerSetup::OnShowBegin()
         if (setup.bTwoPlayers != twoPlayers || setup.uiPlayMode != quick.m_uiPlayMode)
             continue;
         const std::int32_t saved[CAROUSEL_COUNT] = {static_cast<std::int32_t>(quick.m_uiLapChoice),
-                                                    static_cast<std::int32_t>(quick.m_uiDifficulty),
+                                                    static_cast<std::int32_t>(quick.m_uiCopTimeChoice),
                                                     quick.m_ucDamage,
                                                     quick.m_ucTraffic,
                                                     quick.m_ucPolice,
@@ -177,12 +177,13 @@ bool CWinRacerSetup::OnActionReleased(std::int32_t action)
         if (CAppDataManager* data = AppMenuDataManager()) {
             CAppGameDataQuickRace& quick = data->GetGameData().GetQuickRace();
             quick.m_uiLapChoice = static_cast<std::uint32_t>(Item(CAROUSEL_LAPS));
+            quick.m_uiSettingA = 1;
             quick.m_ucDamage = Item(CAROUSEL_DAMAGE) == 1;
             quick.m_ucTraffic = Item(CAROUSEL_TRAFFIC) == 1 && m_abShown[CAROUSEL_TRAFFIC];
             quick.m_ucPolice = Item(CAROUSEL_POLICE) == 1 && m_abShown[CAROUSEL_POLICE];
             quick.m_ucGhostCar = Item(CAROUSEL_GHOST_CAR) == 1;
             quick.m_ucCatchUp = Item(CAROUSEL_CATCH_UP) == 1;
-            quick.m_uiDifficulty = static_cast<std::uint32_t>(Item(CAROUSEL_DIFFICULTY));
+            quick.m_uiCopTimeChoice = static_cast<std::uint32_t>(Item(CAROUSEL_DIFFICULTY));
             // A chase runs against the clock, not a number of laps.
             if (quick.m_uiPlayMode == 3)
                 quick.m_uiLapChoice = quick.m_uiPlayerMode != 0 ? 0 : 4;

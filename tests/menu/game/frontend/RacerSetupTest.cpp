@@ -61,7 +61,7 @@ TEST_F(RacerSetupTest, PlayModesShowTheirCarouselsWithTheStoredItems)
         SCOPED_TRACE(std::to_string(c.twoPlayers) + " " + std::to_string(c.mode));
         Quick() = CAppGameDataQuickRace();
         Quick().m_uiLapChoice = 3;
-        Quick().m_uiDifficulty = 2;
+        Quick().m_uiCopTimeChoice = 2;
         OpenFor(c.twoPlayers, c.mode);
         for (int i = 0; i < 7; ++i) {
             SCOPED_TRACE(kNames[i]);
@@ -84,6 +84,7 @@ TEST_F(RacerSetupTest, SelectStoresWhatIsShownAndChasesTheirLapChoice)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.twoPlayers) + " " + std::to_string(c.mode));
         Quick() = CAppGameDataQuickRace();
+        Quick().m_uiSettingA = 0;
         OpenFor(c.twoPlayers, c.mode);
         // Hidden carousels set on: police never counts, traffic only shown.
         SetItem(screen.Get(), "CrsPolice", 1);
@@ -96,7 +97,8 @@ TEST_F(RacerSetupTest, SelectStoresWhatIsShownAndChasesTheirLapChoice)
         EXPECT_EQ(Quick().m_uiLapChoice, c.laps);
         EXPECT_EQ(Quick().m_ucPolice, 0);
         EXPECT_EQ(Quick().m_ucTraffic, c.traffic);
-        EXPECT_EQ(Quick().m_uiDifficulty, 0u);
+        EXPECT_EQ(Quick().m_uiCopTimeChoice, 0u); // the difficulty chosen
+        EXPECT_EQ(Quick().m_uiSettingA, 1u);
     }
     EXPECT_GE(Plays("Confirm"), 1);
 }
