@@ -2,7 +2,9 @@
 """Finds the sources that cannot share a batch in a batched build and adds them
 to cmake/unity-apart.txt: checks every batch of a configured build folder
 (KORVU_UNITY=ON) with the compiler's syntax check, puts the sources that fail
-apart, configures again and repeats until every batch passes.
+apart, configures again and repeats until every batch passes. The batches
+move as files come and go: check-unity-names.py (run by the tests) finds
+clashing file-scope names before they meet in a batch.
 Usage: unity-apart.py <build folder> [parallel checks]"""
 import json, os, re, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
+constexpr float kSkyBoxDegrees = 3.14159265358979f / 180.0f;
 
 float KeepFinite(const CVoskIniSection* section, const char* key, float current)
 {
@@ -195,7 +195,7 @@ CVoskRCPtr<CVoskNiCamera> CVoskGameObjectSkyBoxType::TakeSkyInstance()
     auto* mount = new NiNode;
     mount->SetTranslate(NiPoint3(0.0f, 0.0f, m_fHeight));
     NiMatrix3 turn;
-    turn.SetRotationZ(m_fRotate * kDegrees);
+    turn.SetRotationZ(m_fRotate * kSkyBoxDegrees);
     mount->SetRotate(turn);
     mount->AttachChild(camera);
     root->AttachChild(mount);

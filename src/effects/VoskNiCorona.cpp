@@ -29,7 +29,7 @@ NiImplementTypeRecord(CVoskNiCorona, NiAVObject);
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kCoronaPi = 3.14159265358979f;
 // Blending on (source alpha, destination one), alpha test "greater" with
 // reference 0.
 constexpr std::uint16_t kGlowAlphaFlags = 0x120D;
@@ -187,7 +187,7 @@ void CVoskNiCoronaInstance::Draw(CVoskNiOverlayFrame* frame)
     const NiPoint3 W = corona->GetWorldRotate() * corona->m_kDirection;
     const float c = -W.Dot(camera->GetWorldDirection());
     // A zero direction gives c = 0: the angle pi/2.
-    const float a = c <= -1.0f ? kPi : (c >= 1.0f ? 0.0f : std::acos(c));
+    const float a = c <= -1.0f ? kCoronaPi : (c >= 1.0f ? 0.0f : std::acos(c));
     float opacity = Curve(corona->GetCurve(CVoskNiCorona::VIEW_ON_OPACITY), a) +
                     corona->GetCurve(CVoskNiCorona::DISTANCE_ON_OPACITY)[0] * s2 +
                     corona->GetCurve(CVoskNiCorona::DISTANCE_ON_OPACITY)[1] * s +
@@ -203,7 +203,7 @@ void CVoskNiCoronaInstance::Draw(CVoskNiOverlayFrame* frame)
     const float angle = Curve(corona->GetCurve(CVoskNiCorona::VIEW_ON_ANGLE), a) +
                         corona->GetCurve(CVoskNiCorona::DISTANCE_ON_ANGLE)[0] * s2 +
                         corona->GetCurve(CVoskNiCorona::DISTANCE_ON_ANGLE)[1] * s +
-                        corona->GetCurve(CVoskNiCorona::DISTANCE_ON_ANGLE)[2] + kPi / 4.0f;
+                        corona->GetCurve(CVoskNiCorona::DISTANCE_ON_ANGLE)[2] + kCoronaPi / 4.0f;
     m_fOpacity = opacity;
     m_fSize = size;
     m_fAngle = angle;

@@ -9,9 +9,9 @@ namespace {
 
 std::uint32_t g_uiTotalErrors = 0;
 
-inline bool IsBlank(char c) { return c == '\r' || c == '\t' || c == ' '; }
+inline bool IsUserDataBlank(char c) { return c == '\r' || c == '\t' || c == ' '; }
 
-inline bool IsAsciiAlnum(char c)
+inline bool IsUserDataAlnum(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
     return (u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z');
@@ -83,26 +83,26 @@ bool CVoskUserDataParser::FindValue(const char* section, const char* key, const 
         const char c = *p;
         if (c == '\0')
             return false;
-        if (IsBlank(c)) {
+        if (IsUserDataBlank(c)) {
             ++p;
         } else if (c == '[') {
             if (entered)
                 return false; // the wanted section ended without the key
             ++p;
-            while (IsBlank(*p))
+            while (IsUserDataBlank(*p))
                 ++p;
             const char* name = p;
             while (*p && *p != ']' && *p != '\n')
                 ++p;
             const char* nameEnd = p;
-            while (nameEnd > name && IsBlank(nameEnd[-1]))
+            while (nameEnd > name && IsUserDataBlank(nameEnd[-1]))
                 --nameEnd;
             if (nameEnd == name)
                 return Fail("Empty section name");
             if (*p != ']')
                 return Fail("Missing closing ']'");
             ++p;
-            while (IsBlank(*p) || *p == '\n')
+            while (IsUserDataBlank(*p) || *p == '\n')
                 ++p;
             anySection = true;
             if (SameNoCase(name, std::uint32_t(nameEnd - name), section, sectionLength)) {
@@ -112,7 +112,7 @@ bool CVoskUserDataParser::FindValue(const char* section, const char* key, const 
                 if (keyLength == 0)
                     return false;
             }
-        } else if (IsAsciiAlnum(c)) {
+        } else if (IsUserDataAlnum(c)) {
             if (!anySection)
                 return Fail("Setting without section");
             const char* name = p;
@@ -121,17 +121,17 @@ bool CVoskUserDataParser::FindValue(const char* section, const char* key, const 
             if (*p != '=')
                 return Fail("Missing '='");
             const char* nameEnd = p;
-            while (nameEnd > name && IsBlank(nameEnd[-1]))
+            while (nameEnd > name && IsUserDataBlank(nameEnd[-1]))
                 --nameEnd;
             ++p;
             if (entered && SameNoCase(name, std::uint32_t(nameEnd - name), key, keyLength)) {
-                while (IsBlank(*p))
+                while (IsUserDataBlank(*p))
                     ++p;
                 const char* start = p;
                 while (*p && *p != '\n')
                     ++p;
                 const char* end = p;
-                while (end > start && IsBlank(end[-1]))
+                while (end > start && IsUserDataBlank(end[-1]))
                     --end;
                 m_pCursor = start;
                 if (value)

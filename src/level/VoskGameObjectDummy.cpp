@@ -9,7 +9,10 @@
 
 namespace {
 
-int CompareNames(const VoskString& a, const VoskString& b) { return strcasecmp(a.GetChars(), b.GetChars()); }
+int CompareDummyNames(const VoskString& a, const VoskString& b)
+{
+    return strcasecmp(a.GetChars(), b.GetChars());
+}
 
 } // namespace
 
@@ -38,7 +41,7 @@ const CVoskGameObjectDummyType::CEntry* CVoskGameObjectDummyType::FindEntry(cons
     std::uint32_t lo = 0, hi = m_kEntries.GetSize();
     while (lo < hi) {
         const std::uint32_t mid = lo + (hi - lo) / 2;
-        const int c = CompareNames(m_kEntries[mid]->m_sName, name);
+        const int c = CompareDummyNames(m_kEntries[mid]->m_sName, name);
         if (c == 0)
             return m_kEntries[mid].Get();
         if (c < 0)
@@ -67,7 +70,7 @@ CVoskGameObject* CVoskGameObjectDummyType::CreateObject(NiAVObject* node, CVoskI
             entry->m_spNode = node;
         // After the last entry that does not sort above it.
         std::uint32_t at = 0;
-        while (at < m_kEntries.GetSize() && CompareNames(m_kEntries[at]->m_sName, entry->m_sName) <= 0)
+        while (at < m_kEntries.GetSize() && CompareDummyNames(m_kEntries[at]->m_sName, entry->m_sName) <= 0)
             ++at;
         m_kEntries.Insert(at, 1, entry);
     }

@@ -17,7 +17,7 @@
 using namespace VoskMem;
 
 namespace {
-std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t MemAddr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 // Nothing that allocates may run while a test allocator is pushed unless it
 // frees under the same allocator, so results are gathered first and checked after.
@@ -73,7 +73,7 @@ TEST(VoskMemTest, AllocUsesWholeUnitsAndAlignedPointers)
     EXPECT_EQ(VoskHeap::UsableSize(b), 12u);
     EXPECT_EQ(VoskHeap::UsableSize(c), 28u);
     for (void* p : {a, b, c})
-        EXPECT_EQ(Addr(p) % 16, 0u);
+        EXPECT_EQ(MemAddr(p) % 16, 0u);
     With(own.Allocator(), [&] {
         Free(a);
         Free(b);
@@ -182,7 +182,7 @@ TEST(VoskMemTest, RandomRunOverAllSizesKeepsTheHeapSound)
                 s.p = static_cast<unsigned char*>(s.kind == kSized     ? AllocSized(s.size)
                                                   : s.kind == kAligned ? AllocAligned(align, s.size)
                                                                        : Alloc(s.size));
-                if (!s.p || (s.kind == kAligned && Addr(s.p) % align)) {
+                if (!s.p || (s.kind == kAligned && MemAddr(s.p) % align)) {
                     std::snprintf(failure, sizeof(failure), "allocation of %u failed", s.size);
                     break;
                 }
@@ -300,13 +300,13 @@ TEST(VoskMemTest, GlobalNewAndDeleteGoThroughTheCurrentAllocator)
         char* many = new char[100];
         char* aligned = new (std::align_val_t(256)) char[300];
         tooLarge = ::operator new(std::size_t(1) << 33, std::nothrow);
-        made[0] = Addr(one);
-        made[1] = Addr(many);
-        made[2] = Addr(aligned);
+        made[0] = MemAddr(one);
+        made[1] = MemAddr(many);
+        made[2] = MemAddr(aligned);
         VoskHeapBlockInfo info;
         for (bool more = WalkFirst(own.Handle(), &info); more && count < 4;
              more = WalkNext(own.Handle(), &info))
-            listed[count++] = Addr(info.user);
+            listed[count++] = MemAddr(info.user);
         delete one;
         delete[] many;
         ::operator delete[](aligned, std::align_val_t(256));

@@ -54,7 +54,7 @@ public:
     const std::vector<NiPointer<NiTriShape>>* quads = nullptr;
 };
 
-struct Fixture {
+struct BatchingFixture {
     Track track;
     CVoskRCPtr<CVoskGameLevel> level = level_test::MakeLevel();
     CVoskRCPtr<CVoskRaceChunkVizMgr> manager = new CVoskRaceChunkVizMgr(true, false);
@@ -62,8 +62,9 @@ struct Fixture {
     NiPointer<RecordingRenderer> renderer = new RecordingRenderer;
     NiPointer<NiCamera> camera = new NiCamera;
 
-    Fixture(int chunks, const char* text, const std::vector<std::pair<int, int>>& layout,
-            std::vector<NiPointer<NiTexture>> keys = {}, const std::function<void(Track&)>& prepare = {})
+    BatchingFixture(int chunks, const char* text, const std::vector<std::pair<int, int>>& layout,
+                    std::vector<NiPointer<NiTexture>> keys = {},
+                    const std::function<void(Track&)>& prepare = {})
         : track(chunks, text, layout, std::move(keys))
     {
         if (prepare)
@@ -108,7 +109,7 @@ TEST(RenderBatchingTest, ChunksAreGroupedByCombineChunks)
         {"", 4, {0, 0, 0, 0, 1, 1, 1, 1, 2, 2}},
     };
     for (const Case& c : cases) {
-        Fixture f(10, c.text, {{0, -1}, {2, -1}, {2, -1}, {3, -1}});
+        BatchingFixture f(10, c.text, {{0, -1}, {2, -1}, {2, -1}, {3, -1}});
         EXPECT_EQ(f.system.GetBatchingSettings().m_iCombineChunks, c.combine) << c.text;
         const std::uint32_t groups = static_cast<std::uint32_t>(c.groupOfChunk.back() + 1);
         ASSERT_EQ(f.system.GetBatchManagerCount(), groups) << c.text;
@@ -134,7 +135,7 @@ TEST(RenderBatchingTest, ChunksAreGroupedByCombineChunks)
             << "missing keys added";
     }
     // Without a batch root the managers are made and stay empty.
-    Fixture none(6, nullptr, {});
+    BatchingFixture none(6, nullptr, {});
     EXPECT_EQ(none.system.GetBatchManagerCount(), 2u);
     EXPECT_EQ(none.system.GetBatchManager(1)->GetGeometryCount(), 0u);
     EXPECT_EQ(none.system.GetBatchRoot(), nullptr);
@@ -142,8 +143,8 @@ TEST(RenderBatchingTest, ChunksAreGroupedByCombineChunks)
 
 TEST(RenderBatchingTest, GroupsWithAVisibleChunkAreShownInTheScene)
 {
-    Fixture f(8, "[ChunkBatching]\r\nRenderBatchesSeparately=0\r\nCombineChunks=2\r\n",
-              {{0, -1}, {1, -1}, {2, -1}, {3, -1}});
+    BatchingFixture f(8, "[ChunkBatching]\r\nRenderBatchesSeparately=0\r\nCombineChunks=2\r\n",
+                      {{0, -1}, {1, -1}, {2, -1}, {3, -1}});
     // Drawn by the scene: the root stays in it.
     EXPECT_EQ(f.track.batchRoot->GetParent(), f.track.root.Get());
     for (int i = 0; i < 8; ++i)
@@ -164,8 +165,8 @@ TEST(RenderBatchingTest, GroupsWithAVisibleChunkAreShownInTheScene)
     EXPECT_EQ(f.renderer->Count("batch "), 0);
 
     // "HideBatches" without separate drawing never shows batch geometry.
-    Fixture hidden(8, "[ChunkBatching]\r\nRenderBatchesSeparately=0\r\nHideBatches=1\r\n",
-                   {{0, -1}, {1, -1}});
+    BatchingFixture hidden(8, "[ChunkBatching]\r\nRenderBatchesSeparately=0\r\nHideBatches=1\r\n",
+                           {{0, -1}, {1, -1}});
     hidden.Frame();
     EXPECT_TRUE(hidden.ShownQuads().empty());
     EXPECT_EQ(hidden.renderer->Count("draw "), 0);
@@ -178,7 +179,7 @@ TEST(RenderBatchingTest, EqualStateKeysAreDrawnBackToBackWithOneFlush)
     // Groups 0 and 1 each hold a batch of key a and one of key b.
     const std::vector<std::pair<int, int>> layout = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 0}};
     {
-        Fixture f(8, "[ChunkBatching]\r\n", layout, keys);
+        BatchingFixture f(8, "[ChunkBatching]\r\n", layout, keys);
         EXPECT_EQ(f.track.batchRoot->GetParent(), nullptr) << "drawn separately: out of the scene";
         f.Frame();
         // Keys in address order; each key's batches in group order, one flush.
@@ -195,7 +196,7 @@ TEST(RenderBatchingTest, EqualStateKeysAreDrawnBackToBackWithOneFlush)
     }
     {
         // Without "RenderSmart": group by group, a flush after each batch.
-        Fixture f(8, "[ChunkBatching]\r\nRenderSmart=0\r\n", layout, keys);
+        BatchingFixture f(8, "[ChunkBatching]\r\nRenderSmart=0\r\n", layout, keys);
         f.Frame();
         EXPECT_EQ(f.renderer->Count("flush"), 4);
         EXPECT_EQ(f.renderer->Count("batch "), 5);
@@ -203,7 +204,7 @@ TEST(RenderBatchingTest, EqualStateKeysAreDrawnBackToBackWithOneFlush)
     {
         // Batches outside the frustum are left out; a batch that draws
         // nothing is not flushed.
-        Fixture f(8, "[ChunkBatching]\r\n", layout, keys);
+        BatchingFixture f(8, "[ChunkBatching]\r\n", layout, keys);
         f.track.quads[1]->SetTranslate(NiPoint3(-50.0f, 0.0f, 0.0f));
         f.track.quads[3]->SetTranslate(NiPoint3(-50.0f, 0.0f, 0.0f));
         f.track.batchRoot->Update(0.0f);
@@ -215,13 +216,13 @@ TEST(RenderBatchingTest, EqualStateKeysAreDrawnBackToBackWithOneFlush)
 
 TEST(RenderBatchingTest, BatchRootReturnsToTheSceneAtShutdown)
 {
-    Fixture f(4, "[ChunkBatching]\r\n", {{0, -1}});
+    BatchingFixture f(4, "[ChunkBatching]\r\n", {{0, -1}});
     EXPECT_EQ(f.track.batchRoot->GetParent(), nullptr);
     f.manager->Shutdown();
     EXPECT_EQ(f.track.batchRoot->GetParent(), f.track.root.Get());
 
     // Batching off: the scene keeps the root and draws it as it is.
-    Fixture off(4, "[ChunkBatching]\r\nUseBatching=0\r\n", {{0, -1}, {0, -1}});
+    BatchingFixture off(4, "[ChunkBatching]\r\nUseBatching=0\r\n", {{0, -1}, {0, -1}});
     EXPECT_EQ(off.track.batchRoot->GetParent(), off.track.root.Get());
     off.Frame();
     EXPECT_EQ(off.renderer->Count("draw "), 2);
@@ -235,7 +236,7 @@ TEST(RenderBatchingTest, EffectConesLightTheLitBatchesOfVisibleChunks)
     std::vector<NiPointer<NiTexture>> keys = {KeyTexture("a.tga"), KeyTexture("b.tga")};
     // Key b carries alpha and its geometry blends: that batch takes no lights.
     keys[1] = NiSourceTexture::Create("b.tga", NiTexture::FormatPreferences());
-    Fixture f(8, "[ChunkBatching]\r\n", {{0, 0}, {0, 1}, {1, 0}}, keys, [](Track& track) {
+    BatchingFixture f(8, "[ChunkBatching]\r\n", {{0, 0}, {0, 1}, {1, 0}}, keys, [](Track& track) {
         auto* blend = new NiAlphaProperty;
         blend->SetAlphaBlending(true);
         track.quads[1]->AttachProperty(blend);

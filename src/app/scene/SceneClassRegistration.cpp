@@ -89,7 +89,7 @@ struct RegistrationState {
     std::vector<SceneClassRegistrationHook> m_kHooks;
 };
 
-RegistrationState& State()
+RegistrationState& SceneClassState()
 {
     static RegistrationState s_kState;
     return s_kState;
@@ -105,7 +105,7 @@ const char* const* GetSceneFileClassNames(unsigned int& count)
 
 void RegisterSceneFileClasses()
 {
-    RegistrationState& state = State();
+    RegistrationState& state = SceneClassState();
     if (state.m_bRegistered)
         return;
     state.m_bRegistered = true;
@@ -119,7 +119,7 @@ void RegisterSceneFileClasses()
 
 void AddSceneClassRegistration(SceneClassRegistrationHook hook)
 {
-    RegistrationState& state = State();
+    RegistrationState& state = SceneClassState();
     if (!hook)
         return;
     for (SceneClassRegistrationHook known : state.m_kHooks) {

@@ -10,9 +10,9 @@
 namespace {
 
 // Records the last frame it was given.
-class CRecordingSink : public CVoskVideoFrameSink {
+class CRecordingVideoSink : public CVoskVideoFrameSink {
 public:
-    CRecordingSink(int w, int h) : width(w), height(h) {}
+    CRecordingVideoSink(int w, int h) : width(w), height(h) {}
     bool GetTargetSize(int* w, int* h) override
     {
         *w = width;
@@ -72,7 +72,7 @@ TEST_F(VoskVideoPlayerTest, PlaysItsFramesStretchedAndFinishes)
 {
     CVoskRCPtr<CVoskVideoPlayerPC> player(new CVoskVideoPlayerPC);
     player->SetStepMode(true);
-    CRecordingSink sink(64, 48);
+    CRecordingVideoSink sink(64, 48);
     ASSERT_TRUE(player->Open("Data/Video/INTRO.mpg", &sink));
     EXPECT_EQ(player->GetVideoWidth(), 32);
     EXPECT_EQ(player->GetVideoHeight(), 24);
@@ -107,7 +107,7 @@ TEST_F(VoskVideoPlayerTest, RealTimePlaybackKeepsUpWithTheVideosClock)
     CVoskRCPtr<CVoskVideoPlayerPC> player(new CVoskVideoPlayerPC);
     g_videoClock = 100.0;
     player->SetClock(&VideoClock);
-    CRecordingSink sink(16, 16);
+    CRecordingVideoSink sink(16, 16);
     ASSERT_TRUE(player->Open("data/video/fast.avi", &sink));
     // Video time -> the frame on show (frame i covers i/30 .. (i+1)/30 s).
     const std::pair<double, int> steps[] = {{0.0, 0},   {0.01, 0}, {0.11, 3},
@@ -133,7 +133,7 @@ TEST_F(VoskVideoPlayerTest, MissingOrDamagedVideosAreReported)
     WriteFile("data/video/cut.avi", bytes.substr(0, bytes.size() / 3));
     WriteFile("data/video/junk.avi", std::string(2000, 'x'));
     WriteFile("data/video/header.avi", bytes.substr(0, 40));
-    CRecordingSink sink(16, 16);
+    CRecordingVideoSink sink(16, 16);
     for (const char* name : {"data/video/none.avi", "data/video/junk.avi", "data/video/header.avi"}) {
         CVoskVideoPlayerPC player;
         EXPECT_FALSE(player.Open(name, &sink)) << name;
@@ -165,7 +165,7 @@ TEST_F(VoskVideoPlayerTest, OnlyAviFilesPlayNotPlaylistsOrOtherContainers)
     WriteFile("data/video/hls.avi", playlist);
     WriteFile("data/video/concat.avi", "ffconcat version 1.0\nfile 'intro.avi'\n");
     WriteFile("data/video/image.avi", std::string("P6\n2 2\n255\n") + std::string(12, '\x7f'));
-    CRecordingSink sink(16, 16);
+    CRecordingVideoSink sink(16, 16);
     for (const char* name : {"data/video/hls.avi", "data/video/concat.avi", "data/video/image.avi"}) {
         CVoskVideoPlayerPC player;
         EXPECT_FALSE(player.Open(name, &sink)) << name;

@@ -31,8 +31,8 @@ NiPointer<NiTriShape> Quad(const NiPoint3& at, NiProperty* property = nullptr)
 }
 
 // A scene of two opaque quads around a blended one, all in view.
-struct Scene {
-    Scene()
+struct CameraScene {
+    CameraScene()
     {
         root = new NiNode;
         opaqueNear = Quad(NiPoint3(10, 0, 0));
@@ -69,7 +69,7 @@ TEST(NiCameraRenderTest, OrderOfOneCameraDraw)
     NiPointer<LoggingRenderer> renderer = new LoggingRenderer;
     NiPointer<NiAlphaAccumulator> accumulator = new NiAlphaAccumulator;
     renderer->SetAccumulator(accumulator);
-    Scene scene;
+    CameraScene scene;
     NiPointer<NiCamera> camera = ViewCamera(renderer);
     camera->SetScene(scene.root);
 
@@ -113,7 +113,7 @@ TEST(NiCameraRenderTest, BusyOrMissingAccumulatorDrawsAtOnce)
             renderer->SetAccumulator(accumulator);
             ASSERT_TRUE(accumulator->StartCollecting(outer)); // another camera's draw runs
         }
-        Scene scene;
+        CameraScene scene;
         NiPointer<NiCamera> camera = ViewCamera(renderer);
         camera->SetScene(scene.root);
         camera->RenderScene();

@@ -34,7 +34,7 @@ NiPoint3 Apply(const gfx::Matrix& m, const NiPoint3& p)
     return {out[0], out[1], out[2]};
 }
 
-void ExpectNear(const NiPoint3& actual, const NiPoint3& expected)
+void ExpectNearPoint(const NiPoint3& actual, const NiPoint3& expected)
 {
     EXPECT_NEAR(actual.x, expected.x, kEps);
     EXPECT_NEAR(actual.y, expected.y, kEps);
@@ -151,8 +151,8 @@ TEST_F(NiDX7TextureEffectsTest, WorldParallelAndPerspectiveProjectTheWorldPositi
     ExpectRows(light.m_kTransform, {{0, 0, 1, 0}, {0, 0.25f, 0, 0}, {0.5f, 0, 0, 0}, {0.6f, 0.7f, 3.3f, 1}});
     // The world point (5, 7, 10) is (7, 5, 4) in camera space and projects to
     // P w + t = (2.6, 1.95, 10.3).
-    ExpectNear(CameraSpace(NiPoint3(5, 7, 10)), NiPoint3(7, 5, 4));
-    ExpectNear(Apply(light.m_kTransform, NiPoint3(7, 5, 4)), NiPoint3(2.6f, 1.95f, 10.3f));
+    ExpectNearPoint(CameraSpace(NiPoint3(5, 7, 10)), NiPoint3(7, 5, 4));
+    ExpectNearPoint(Apply(light.m_kTransform, NiPoint3(7, 5, 4)), NiPoint3(2.6f, 1.95f, 10.3f));
 
     const Pipeline::Stage& shadow = Record(Pipeline::GROUP_PROJ_SHADOWS);
     EXPECT_EQ(shadow.m_uiTexCoordIndex, std::uint32_t(gfx::TCI_CAMERASPACEPOSITION));
@@ -177,7 +177,7 @@ TEST_F(NiDX7TextureEffectsTest, PositionTransformsFollowATurnedCameraToTheEffect
     for (const NiPoint3& w : {NiPoint3(0, 0, 0), NiPoint3(3, -2, 5), NiPoint3(-7, 1, 0.5f)}) {
         const NiPoint3 expected =
             effect->GetWorldProjectionMatrix() * w + effect->GetWorldProjectionTranslation();
-        ExpectNear(Apply(m, CameraSpace(w)), expected);
+        ExpectNearPoint(Apply(m, CameraSpace(w)), expected);
     }
 }
 
@@ -214,8 +214,8 @@ TEST_F(NiDX7TextureEffectsTest, EnvironmentMapsInWorldSpaceOrFixedToTheCamera)
         ASSERT_NE(pipeline->GetEnvironmentRecord(), nullptr);
         ExpectRows(pipeline->GetEnvironmentRecord()->m_kTransform, fixed);
         // u = 0.5 + 0.5 z and v = 0.5 + 0.5 y of the reflection.
-        ExpectNear(Apply(pipeline->GetEnvironmentRecord()->m_kTransform, NiPoint3(0.3f, -0.8f, 0.6f)),
-                   NiPoint3(0.8f, 0.1f, 0.0f));
+        ExpectNearPoint(Apply(pipeline->GetEnvironmentRecord()->m_kTransform, NiPoint3(0.3f, -0.8f, 0.6f)),
+                        NiPoint3(0.8f, 0.1f, 0.0f));
     }
     // Cube maps stay in world space.
     environment->SetTextureCoordGen(Effect::DIFFUSE_CUBE_MAP);

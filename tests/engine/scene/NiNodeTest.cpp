@@ -23,9 +23,9 @@ using scenetest::TestProperty;
 
 namespace {
 
-class TestLight : public NiDynamicEffect {
+class NodeTestLight : public NiDynamicEffect {
 public:
-    NiDeclareTypeRecord TestLight() : NiDynamicEffect(POINT_LIGHT) {}
+    NiDeclareTypeRecord NodeTestLight() : NiDynamicEffect(POINT_LIGHT) {}
 };
 
 class TestTextureEffect : public NiDynamicEffect {
@@ -85,7 +85,7 @@ struct Log {
 
 } // namespace
 
-NiImplementTypeRecord(TestLight, NiDynamicEffect);
+NiImplementTypeRecord(NodeTestLight, NiDynamicEffect);
 NiImplementTypeRecord(TestTextureEffect, NiDynamicEffect);
 
 // ---------------------------------------------------------------------------
@@ -596,7 +596,7 @@ TEST(NiNodeTest, EffectsAndEffectStates)
 {
     NiPointer<NiNode> root = new NiNode, child = new NiNode;
     root->AttachChild(child);
-    NiPointer<TestLight> l1 = new TestLight, l2 = new TestLight, l3 = new TestLight;
+    NiPointer<NodeTestLight> l1 = new NodeTestLight, l2 = new NodeTestLight, l3 = new NodeTestLight;
     // Attach out of index order: the state sorts by effect index.
     EXPECT_TRUE(child->AttachEffect(l3));
     EXPECT_TRUE(root->AttachEffect(l1));
@@ -658,10 +658,10 @@ TEST(NiNodeTest, DestroyedEffectLeavesNodesAndStates)
     NiPointer<NiNode> root = new NiNode;
     NiPointer<StateLeaf> leaf = new StateLeaf;
     root->AttachChild(leaf);
-    TestLight* light = new TestLight;
-    NiPointer<TestLight> keepOther = new TestLight;
+    NodeTestLight* light = new NodeTestLight;
+    NiPointer<NodeTestLight> keepOther = new NodeTestLight;
     {
-        NiPointer<TestLight> hold = light;
+        NiPointer<NodeTestLight> hold = light;
         NiPointer<TestTextureEffect> environment = new TestTextureEffect(NiDynamicEffect::ENVIRONMENT_MAP);
         root->AttachEffect(light);
         root->AttachEffect(keepOther);
@@ -705,8 +705,8 @@ TEST(NiNodeTest, CopyKeepsSlotsPropertiesAndEffects)
     root->AttachProperty(p1);
     root->AttachProperty(p2);
     a->AttachProperty(p2); // shared: copied once
-    NiPointer<TestLight> inside = new TestLight;
-    NiPointer<TestLight> outside = new TestLight;
+    NiPointer<NodeTestLight> inside = new NodeTestLight;
+    NiPointer<NodeTestLight> outside = new NodeTestLight;
     root->AttachEffect(outside);
     root->AttachEffect(inside);
 
@@ -841,7 +841,7 @@ TEST(NiNodeTest, DebugLines)
     NiPointer<NiNode> node = new NiNode;
     node->SetName("Body");
     node->SetTranslate(NiPoint3(1, 2, 3));
-    NiPointer<TestLight> light = new TestLight;
+    NiPointer<NodeTestLight> light = new NodeTestLight;
     node->AttachEffect(light);
     NiTArray<char*> lines(16, 16);
     node->AppendDebugStrings(lines);

@@ -131,7 +131,7 @@ TEST(SceneMutationTest, MutatedScenesFailCleanlyOrLiveThroughEveryPass)
 }
 
 // Position keys from (0, from) to (1, to), looping.
-NiKeyframeController* Mover(const NiPoint3& from, const NiPoint3& to)
+NiKeyframeController* MutationMover(const NiPoint3& from, const NiPoint3& to)
 {
     auto* keys = static_cast<NiPosKey*>(NiKeyOps::Get(KEY_POS, KEYTYPE_LINEAR)->m_pfnCreate(2));
     NiAnimKey::At(keys, 0)->m_Pos = from;
@@ -172,8 +172,8 @@ struct ReleaseScene {
         Named("head", spine);
         manager->SetTargetObject(root);
         for (const char* name : {"hips", "spine", "head"}) {
-            walk->AddObject(name, Mover(NiPoint3(0, 0, 0), NiPoint3(1, 0, 0)));
-            wave->AddObject(name, Mover(NiPoint3(0, 1, 0), NiPoint3(0, 2, 0)));
+            walk->AddObject(name, MutationMover(NiPoint3(0, 0, 0), NiPoint3(1, 0, 0)));
+            wave->AddObject(name, MutationMover(NiPoint3(0, 1, 0), NiPoint3(0, 2, 0)));
         }
         EXPECT_TRUE(manager->AddSequence(walk, true));
         EXPECT_TRUE(manager->AddSequence(wave, true));

@@ -24,13 +24,13 @@ namespace {
 using Menu = CAppStateMenuFinalize;
 
 // How a window of a slot is made, and how its screen reads its result.
-struct SWindowKind {
+struct SAfterRaceWindowKind {
     CAppStateWindow* (*pfnMake)(CAppStateMenuBase* owner);
     std::int32_t (*pfnResult)(const CAppStateWindow* window);
 };
 
 template <class T>
-CAppStateWindow* MakeWindow(CAppStateMenuBase* owner)
+CAppStateWindow* MakeAfterRaceWindow(CAppStateMenuBase* owner)
 {
     return new T(owner);
 }
@@ -53,17 +53,17 @@ std::int32_t AnyResult(const CAppStateWindow*) { return 0; }
 
 // The windows in the order they are made; a slot without a maker (or a
 // window that could not be made) ends the run at its screen.
-const SWindowKind kWindowKinds[Menu::WINDOW_COUNT] = {
-    {&MakeWindow<CWinChampionshipCompleted>, &LeagueResultOf<CWinChampionshipCompleted>},
-    {&MakeWindow<CWinChampionshipUnlock>, &LeagueResultOf<CWinChampionshipUnlock>},
-    {&MakeWindow<CWinFinishRace>, &AnyResult},
-    {&MakeWindow<CWinLeagueCompleted>, &LeagueResultOf<CWinLeagueCompleted>},
-    {&MakeWindow<CWinLeagueResults>, &LeagueResultOf<CWinLeagueResults>},
-    {&MakeWindow<CWinLeagueUnlock>, &LeagueResultOf<CWinLeagueUnlock>},
-    {&MakeWindow<CWinMemoryCard>, &AnyResult},
-    {&MakeWindow<CWinRaceResults>, &ResultCodeOf<CWinRaceResults>},
-    {&MakeWindow<CWinRetry>, &ResultCodeOf<CWinRetry>},
-    {&MakeWindow<CWinInputName>, &AnyResult},
+const SAfterRaceWindowKind kAfterRaceWindowKinds[Menu::WINDOW_COUNT] = {
+    {&MakeAfterRaceWindow<CWinChampionshipCompleted>, &LeagueResultOf<CWinChampionshipCompleted>},
+    {&MakeAfterRaceWindow<CWinChampionshipUnlock>, &LeagueResultOf<CWinChampionshipUnlock>},
+    {&MakeAfterRaceWindow<CWinFinishRace>, &AnyResult},
+    {&MakeAfterRaceWindow<CWinLeagueCompleted>, &LeagueResultOf<CWinLeagueCompleted>},
+    {&MakeAfterRaceWindow<CWinLeagueResults>, &LeagueResultOf<CWinLeagueResults>},
+    {&MakeAfterRaceWindow<CWinLeagueUnlock>, &LeagueResultOf<CWinLeagueUnlock>},
+    {&MakeAfterRaceWindow<CWinMemoryCard>, &AnyResult},
+    {&MakeAfterRaceWindow<CWinRaceResults>, &ResultCodeOf<CWinRaceResults>},
+    {&MakeAfterRaceWindow<CWinRetry>, &ResultCodeOf<CWinRetry>},
+    {&MakeAfterRaceWindow<CWinInputName>, &AnyResult},
 };
 
 // The window each screen shows.
@@ -194,7 +194,7 @@ void CAppStateMenuFinalize::CreateWindows()
     CAppStateMenu::OnStart();
     CreatePopups();
     for (std::int32_t i = 0; i < WINDOW_COUNT; ++i)
-        m_aspWindows[i] = kWindowKinds[i].pfnMake ? kWindowKinds[i].pfnMake(this) : nullptr;
+        m_aspWindows[i] = kAfterRaceWindowKinds[i].pfnMake ? kAfterRaceWindowKinds[i].pfnMake(this) : nullptr;
     for (CVoskRCPtr<CAppStateWindow>& window : m_aspWindows)
         if (window.IsValid())
             window->LoadScene();
@@ -374,9 +374,9 @@ void CAppStateMenuFinalize::StoreNameEntry(std::uint32_t player)
 std::int32_t CAppStateMenuFinalize::ResultOf(std::int32_t window) const
 {
     const CAppStateWindow* shown = GetWindow(window);
-    if (!shown || window < 0 || window >= WINDOW_COUNT || !kWindowKinds[window].pfnResult)
+    if (!shown || window < 0 || window >= WINDOW_COUNT || !kAfterRaceWindowKinds[window].pfnResult)
         return 0;
-    return kWindowKinds[window].pfnResult(shown);
+    return kAfterRaceWindowKinds[window].pfnResult(shown);
 }
 
 void CAppStateMenuFinalize::OnWindowResult()

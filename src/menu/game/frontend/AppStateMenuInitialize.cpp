@@ -41,7 +41,7 @@ using Self = CAppStateMenuInitialize;
 // --- The windows: how each slot's window is made and its result read.
 
 template <class W>
-CAppStateWindowBase* MakeWindow(CAppStateMenuBase* owner)
+CAppStateWindowBase* MakeFrontEndWindow(CAppStateMenuBase* owner)
 {
     return new W(owner);
 }
@@ -61,30 +61,30 @@ std::int32_t StateResult(CAppStateWindowBase* window)
     return static_cast<std::int32_t>(window->CAppState::GetResult());
 }
 
-struct SWindowKind {
+struct SFrontEndWindowKind {
     CAppStateWindowBase* (*pfnMake)(CAppStateMenuBase* owner);
     std::int32_t (*pfnResult)(CAppStateWindowBase* window);
 };
 
 // By slot: the builder's sixteen windows, then the loading screen.
-const SWindowKind kWindowKinds[Self::kWindowSlots] = {
-    /* WINDOW_CHAMPIONSHIP  */ {&MakeWindow<CWinChampionship>, &ResultOf<CWinChampionship>},
-    /* WINDOW_CONTROLLER_PC */ {&MakeWindow<CWinControllerPC>, &StateResult},
-    /* WINDOW_CREDITS       */ {&MakeWindow<CWinCredits>, &StateResult},
-    /* WINDOW_DISPLAY       */ {&MakeWindow<CWinDisplay>, &StateResult},
-    /* WINDOW_HIGHSCORE     */ {&MakeWindow<CWinHighscore>, &StateResult},
-    /* WINDOW_LEAGUE        */ {&MakeWindow<CWinLeague>, &ResultOf<CWinLeague>},
-    /* WINDOW_PROGRESS      */ {&MakeWindow<CWinProgress>, &StateResult},
-    /* WINDOW_MAIN          */ {&MakeWindow<CWinMain>, &ResultOf<CWinMain>},
-    /* WINDOW_MEMORY_CARD   */ {&MakeWindow<CWinMemoryCard>, &StateResult},
-    /* WINDOW_RACER_SETUP   */ {&MakeWindow<CWinRacerSetup>, &StateResult},
-    /* WINDOW_SELECT_CAR    */ {&MakeWindow<CWinSelectCar>, &StateResult},
-    /* WINDOW_SELECT_MEDIA  */ {&MakeWindow<CWinSelectMedia>, &ResultOf<CWinSelectMedia>},
-    /* WINDOW_MEDIA_VIEW    */ {&MakeWindow<CWinMediaView>, &ResultOf<CWinMediaView>},
-    /* WINDOW_SELECT_ROLE   */ {&MakeWindow<CWinSelectRole>, &StateResult},
-    /* WINDOW_SELECT_TRACK  */ {&MakeWindow<CWinSelectTrack>, &StateResult},
-    /* WINDOW_SOUND         */ {&MakeWindow<CWinSound>, &StateResult},
-    /* WINDOW_LOAD_MENU     */ {&MakeWindow<CWinLoadMenu>, &StateResult},
+const SFrontEndWindowKind kFrontEndWindowKinds[Self::kWindowSlots] = {
+    /* WINDOW_CHAMPIONSHIP  */ {&MakeFrontEndWindow<CWinChampionship>, &ResultOf<CWinChampionship>},
+    /* WINDOW_CONTROLLER_PC */ {&MakeFrontEndWindow<CWinControllerPC>, &StateResult},
+    /* WINDOW_CREDITS       */ {&MakeFrontEndWindow<CWinCredits>, &StateResult},
+    /* WINDOW_DISPLAY       */ {&MakeFrontEndWindow<CWinDisplay>, &StateResult},
+    /* WINDOW_HIGHSCORE     */ {&MakeFrontEndWindow<CWinHighscore>, &StateResult},
+    /* WINDOW_LEAGUE        */ {&MakeFrontEndWindow<CWinLeague>, &ResultOf<CWinLeague>},
+    /* WINDOW_PROGRESS      */ {&MakeFrontEndWindow<CWinProgress>, &StateResult},
+    /* WINDOW_MAIN          */ {&MakeFrontEndWindow<CWinMain>, &ResultOf<CWinMain>},
+    /* WINDOW_MEMORY_CARD   */ {&MakeFrontEndWindow<CWinMemoryCard>, &StateResult},
+    /* WINDOW_RACER_SETUP   */ {&MakeFrontEndWindow<CWinRacerSetup>, &StateResult},
+    /* WINDOW_SELECT_CAR    */ {&MakeFrontEndWindow<CWinSelectCar>, &StateResult},
+    /* WINDOW_SELECT_MEDIA  */ {&MakeFrontEndWindow<CWinSelectMedia>, &ResultOf<CWinSelectMedia>},
+    /* WINDOW_MEDIA_VIEW    */ {&MakeFrontEndWindow<CWinMediaView>, &ResultOf<CWinMediaView>},
+    /* WINDOW_SELECT_ROLE   */ {&MakeFrontEndWindow<CWinSelectRole>, &StateResult},
+    /* WINDOW_SELECT_TRACK  */ {&MakeFrontEndWindow<CWinSelectTrack>, &StateResult},
+    /* WINDOW_SOUND         */ {&MakeFrontEndWindow<CWinSound>, &StateResult},
+    /* WINDOW_LOAD_MENU     */ {&MakeFrontEndWindow<CWinLoadMenu>, &StateResult},
 };
 
 // The media kind the media selection chose (1 pictures, 2 series, 3 films).
@@ -307,7 +307,7 @@ void CAppStateMenuInitialize::OnStart()
     CAppStateMenu::OnStart();
     SetActionHandler(new CAppMenuActionHandlerCheat());
     m_iScreen = SCREEN_NONE;
-    m_aspWindows[WINDOW_LOAD_MENU] = kWindowKinds[WINDOW_LOAD_MENU].pfnMake(this);
+    m_aspWindows[WINDOW_LOAD_MENU] = kFrontEndWindowKinds[WINDOW_LOAD_MENU].pfnMake(this);
     m_aspWindows[WINDOW_LOAD_MENU]->LoadScene();
     SetScreen(SCREEN_LOADING);
 }
@@ -363,7 +363,7 @@ void CAppStateMenuInitialize::CreateFrontEndWindow(std::int32_t window)
 {
     if (window < 0 || window >= WINDOW_COUNT || m_aspWindows[window].IsValid())
         return;
-    m_aspWindows[window] = kWindowKinds[window].pfnMake(this);
+    m_aspWindows[window] = kFrontEndWindowKinds[window].pfnMake(this);
     m_aspWindows[window]->LoadScene();
 }
 
@@ -396,7 +396,7 @@ void CAppStateMenuInitialize::OnWindowResult()
     if (!entry.pfnNext)
         return;
     CAppStateWindowBase* window = entry.iWindow >= 0 ? m_aspWindows[entry.iWindow].Get() : nullptr;
-    const std::int32_t result = window ? kWindowKinds[entry.iWindow].pfnResult(window) : 0;
+    const std::int32_t result = window ? kFrontEndWindowKinds[entry.iWindow].pfnResult(window) : 0;
     std::int32_t next = entry.pfnNext(*this, window, result);
     if (next == kUnlisted) {
         // A finished screen with nowhere to go would hold the front end for
