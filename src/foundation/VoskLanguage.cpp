@@ -21,9 +21,16 @@ std::int32_t CVoskLanguage::CompareNumbers(SRecord* const& element, SRecord* con
     return (element->iNumber > key->iNumber) - (element->iNumber < key->iNumber);
 }
 
-CVoskLanguage::CVoskLanguage() : m_records(&CompareNumbers, false, true) {}
+CVoskLanguage::CVoskLanguage()
+    : m_records(&CompareNumbers, false, true), m_shownNumbers(&CompareNumbers, false, true)
+{
+}
 
-CVoskLanguage::~CVoskLanguage() { Clear(); }
+CVoskLanguage::~CVoskLanguage()
+{
+    Clear();
+    Clear(m_shownNumbers);
+}
 
 CVoskLanguage& CVoskLanguage::GetInstance()
 {
@@ -31,11 +38,22 @@ CVoskLanguage& CVoskLanguage::GetInstance()
     return *instance;
 }
 
-void CVoskLanguage::Clear()
+void CVoskLanguage::Clear(CVoskSortedArray<SRecord*>& records)
 {
-    for (SRecord* record : m_records)
+    for (SRecord* record : records)
         delete record;
-    m_records.RemoveAll(true);
+    records.RemoveAll(true);
+}
+
+void CVoskLanguage::Clear() { Clear(m_records); }
+
+void CVoskLanguage::Add(std::int32_t number, const VoskString& text)
+{
+    auto* record = new SRecord{number, text};
+    bool found = false;
+    const std::int32_t at = m_records.Find(record, &found);
+    if (found || !m_records.InsertAt(static_cast<std::uint32_t>(at), 1, record))
+        delete record;
 }
 
 void CVoskLanguage::Load(CVoskIniFile& file)
@@ -45,11 +63,7 @@ void CVoskLanguage::Load(CVoskIniFile& file)
         return;
     for (std::uint32_t i = 0; i < section->GetEntryCount(); ++i) {
         const CVoskIniEntry* entry = section->GetEntryAt(i);
-        auto* record = new SRecord{entry->GetKey().ToInt(), entry->GetValue()};
-        bool found = false;
-        const std::int32_t at = m_records.Find(record, &found);
-        if (found || !m_records.InsertAt(static_cast<std::uint32_t>(at), 1, record))
-            delete record;
+        Add(entry->GetKey().ToInt(), entry->GetValue());
     }
     // Equal texts share one buffer: each record keeps the pool's copy.
     CVoskRCPtr<CVoskStringPool> pool(new CVoskStringPool);
@@ -59,10 +73,36 @@ void CVoskLanguage::Load(CVoskIniFile& file)
     }
 }
 
-const VoskString& CVoskLanguage::GetText(std::int32_t number) const
+CVoskLanguage::SRecord* CVoskLanguage::Find(const CVoskSortedArray<SRecord*>& records, std::int32_t number)
 {
     SRecord key{number, VoskString()};
     bool found = false;
-    const std::int32_t at = m_records.Find(&key, &found);
-    return found ? m_records[static_cast<std::uint32_t>(at)]->text : EmptyText();
+    const std::int32_t at = records.Find(&key, &found);
+    return found ? records[static_cast<std::uint32_t>(at)] : nullptr;
+}
+
+const VoskString& CVoskLanguage::GetText(std::int32_t number) const
+{
+    const SRecord* record = Find(m_records, number);
+    return record ? record->text : EmptyText();
+}
+
+bool CVoskLanguage::Has(std::int32_t number) const { return Find(m_records, number) != nullptr; }
+
+const VoskString& CVoskLanguage::GetShownText(std::int32_t number) const
+{
+    if (const SRecord* record = Find(m_records, number))
+        return record->text;
+    if (number < 1)
+        return EmptyText();
+    if (const SRecord* shown = Find(m_shownNumbers, number))
+        return shown->text;
+    auto* record = new SRecord{number, VoskString::Format("#%d", number)};
+    bool found = false;
+    const std::int32_t at = m_shownNumbers.Find(record, &found);
+    if (!m_shownNumbers.InsertAt(static_cast<std::uint32_t>(at), 1, record)) {
+        delete record;
+        return EmptyText();
+    }
+    return record->text;
 }

@@ -2,7 +2,9 @@
 #include "gamedata/AppDataManager.h"
 
 #include "app/frame/AppDataPath.h"
+#include "app/text/AppBuiltInTexts.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskLoadReport.h"
 #include "foundation/VoskNumeric.h"
 #include "gamedata/GameDataLog.h"
 
@@ -60,21 +62,46 @@ bool CAppDataManager::GetTrack(std::uint32_t index, VoskString& fileName, VoskSt
     return true;
 }
 
+namespace {
+
+// Loads the language file of that name into the table; a file without any
+// text (missing, empty or damaged) is named once.
+void LoadLanguageFile(CVoskLanguage& texts, const char* name)
+{
+    CVoskRCPtr<CVoskIniFile> file;
+    OpenIniFile(file, VoskString(name), "TextLanguage");
+    const CVoskIniSection* section = file.IsValid() ? file->FindSection("TEXT") : nullptr;
+    if (!section || section->GetEntryCount() == 0) {
+        VoskString path;
+        AppGetDataPath(path, VoskString(name), "TextLanguage");
+        VoskReportDataFile(path.GetChars(), "holds no texts (missing, empty or damaged)",
+                           "the game's own English texts are shown in place of its texts");
+    }
+    if (file.IsValid())
+        texts.Load(*file);
+}
+
+// The game's own texts of a list, for the numbers the files left without one.
+void AddBuiltInTexts(CVoskLanguage& texts, const SAppBuiltInText* (*list)(std::size_t&))
+{
+    std::size_t count = 0;
+    const SAppBuiltInText* builtIn = list(count);
+    for (std::size_t i = 0; i < count; ++i)
+        texts.Add(builtIn[i].iNumber, VoskString(builtIn[i].pcText));
+}
+
+} // namespace
+
 void CAppDataManager::LoadLanguage()
 {
     CVoskLanguage& texts = CVoskLanguage::GetInstance();
     texts.Clear();
-    for (const char* name : {"Langstrings.INI", "Langstrings2.INI"}) {
-        CVoskRCPtr<CVoskIniFile> file;
-        OpenIniFile(file, VoskString(name), "TextLanguage");
-        if (file.IsValid())
-            texts.Load(*file);
-    }
+    for (const char* name : {"Langstrings.INI", "Langstrings2.INI"})
+        LoadLanguageFile(texts, name);
+    AddBuiltInTexts(texts, &AppBuiltInMenuTexts);
     m_kMemoryCardTexts.Clear();
-    CVoskRCPtr<CVoskIniFile> cards;
-    OpenIniFile(cards, VoskString("MCStrings.INI"), "TextLanguage");
-    if (cards.IsValid())
-        m_kMemoryCardTexts.Load(*cards);
+    LoadLanguageFile(m_kMemoryCardTexts, "MCStrings.INI");
+    AddBuiltInTexts(m_kMemoryCardTexts, &AppBuiltInCardTexts);
 }
 
 void CAppDataManager::ApplyLanguageSetting(CVoskIniFile& mainSettings)

@@ -12,18 +12,6 @@
 
 #include <cstdio>
 
-void CAppDemoSceneActionHandler::ProcessInput()
-{
-    CVoskInputManager* input = GetInputManager();
-    CVoskInputDevice* keyboard = input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
-    if (keyboard && PressedEdge(keyboard->GetControlValue(KEYB_ESC) > 0.001f, m_bLatch))
-        m_bQuit = true;
-    if (keyboard && PressedEdge(keyboard->GetControlValue(KEYB_RETURN) > 0.001f ||
-                                    keyboard->GetControlValue(KEYB_ENTER) > 0.001f,
-                                m_bEnterLatch))
-        m_bEnter = true;
-}
-
 CAppStateDemoScene::CAppStateDemoScene(const VoskString& name, std::uint32_t id) : CAppState(name, id) {}
 
 void CAppStateDemoScene::OnStart()
@@ -56,22 +44,6 @@ void CAppStateDemoScene::OnStart()
     m_kFade.Start(CVoskGameObjectScreenFade::FADE_OUT, NiColorA(0.0f, 0.0f, 0.0f, 1.0f), kFadeSeconds);
     m_spHandler = new CAppDemoSceneActionHandler;
     SetActionHandler(m_spHandler.Get());
-}
-
-CVoskRCPtr<CVoskNiFontText> MakeLoadErrorText(const VoskString& text)
-{
-    auto* app = dynamic_cast<CVoskNiApplication*>(GetApplication());
-    CVoskNiFont* font = app ? app->FindFont("deffont") : nullptr;
-    if (!font)
-        return CVoskRCPtr<CVoskNiFontText>();
-    CVoskRCPtr<CVoskNiFontText> shown = new CVoskNiFontText(CVoskNiFontText::RENDER_SCREEN_POLYGONS);
-    // Lines run down from the top of the rectangle; the text's origin is the
-    // rectangle's lower-left corner.
-    const NiRect<float> rect{0.05f, 0.95f, 0.95f, 0.05f};
-    const float firstLine = rect.m_top - rect.m_bottom - CVoskNiFont::GLYPH_HEIGHT;
-    shown->Set(text.GetChars(), font, 0.0f, firstLine, CVoskNiFontText::ALIGN_LEFT, 1.0f, 1.0f, 1.0f, 1.0f,
-               1.0f, 0.0f, 0.0f, 0.0f, rect, CVoskNiFontText::CLIP_WRAP);
-    return shown;
 }
 
 void CAppStateDemoScene::ShowLoadError(const VoskString& path)

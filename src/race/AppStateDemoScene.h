@@ -4,6 +4,7 @@
 // pressed.
 #pragma once
 
+#include "app/frame/AppFailureScreen.h"
 #include "app/frame/AppState.h"
 #include "app/frame/VoskGameObjectScreenFade.h"
 #include "app/input/AppActionHandler.h"
@@ -12,27 +13,6 @@
 #include "app/text/VoskNiFontText.h"
 
 #include <cstdint>
-
-// Watches keyboard 0's Escape key and notes a press.
-class CAppDemoSceneActionHandler : public CAppActionHandler {
-public:
-    void ProcessInput() override;
-    bool IsQuitRequested() const { return m_bQuit; }
-    // Enter (either key) was pressed since the handler was made.
-    bool IsEnterPressed() const { return m_bEnter; }
-    void ForgetEnter() { m_bEnter = false; }
-
-private:
-    bool m_bLatch = false;
-    bool m_bQuit = false;
-    bool m_bEnterLatch = false;
-    bool m_bEnter = false;
-};
-
-// A load error laid out in the application's default font over the whole
-// screen, white on the black of a screen without a scene; null when no font
-// can show it.
-CVoskRCPtr<CVoskNiFontText> MakeLoadErrorText(const VoskString& text);
 
 class CAppStateDemoScene : public CAppState {
 public:

@@ -31,4 +31,25 @@ TEST(VoskLanguageTest, FirstTextOfANumberWins)
     EXPECT_STREQ(language.GetText(2).GetChars(), "Beenden");
 }
 
+// The screen's text of a number: the table's, else a text added after the
+// files (the game's own) where they left a gap, else the number itself;
+// never nothing for a text number.
+TEST(VoskLanguageTest, ShownTextFallsBackToAddedTextsThenTheNumber)
+{
+    CVoskLanguage language;
+    CVoskIniFakeFile file("Langstrings.INI", "[TEXT]\n1005=Ja\n");
+    language.Load(file);
+    language.Add(1005, VoskString("Yes"));
+    language.Add(1006, VoskString("No"));
+    EXPECT_STREQ(language.GetShownText(1005).GetChars(), "Ja");
+    EXPECT_STREQ(language.GetShownText(1006).GetChars(), "No");
+    EXPECT_TRUE(language.Has(1006));
+    EXPECT_FALSE(language.Has(2025));
+    EXPECT_STREQ(language.GetShownText(2025).GetChars(), "#2025");
+    EXPECT_STREQ(language.GetText(2025).GetChars(), ""); // the table itself still lacks it
+    EXPECT_EQ(language.GetShownText(2025).GetChars(), language.GetShownText(2025).GetChars());
+    for (const std::int32_t none : {0, -1})
+        EXPECT_STREQ(language.GetShownText(none).GetChars(), "") << none;
+}
+
 } // namespace

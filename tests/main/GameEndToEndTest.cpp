@@ -1200,3 +1200,117 @@ TEST_F(GameEndToEndTest, SaysASecondCopyOnTheTerminalToo)
               1u)
         << m_kOutput;
 }
+
+namespace {
+
+// Bright text pixels (each channel above 200) in a part of a picture.
+std::size_t BrightPixels(const TestImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t right,
+                         std::uint32_t bottom)
+{
+    std::size_t bright = 0;
+    for (std::uint32_t y = top; y < bottom && y < image.height; ++y)
+        for (std::uint32_t x = left; x < right && x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
+            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200)
+                ++bright;
+        }
+    return bright;
+}
+
+} // namespace
+
+// The first start's question (whether to make a saved game) in a real X
+// window, with a damaged settings file of the player's or with empty
+// language files: its text and its answers' hints are on the screen, and the
+// damaged files are named once on the terminal (the settings file with its
+// full path).
+TEST_F(GameEndToEndTest, TheFirstQuestionIsLabelledWithDamagedSettingsOrTexts)
+{
+    std::string noise(3000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 151 + 7) % 256);
+    const fs::path settings = Game() / "home" / "config" / "korvu04" / "korvu04.ini";
+    const std::vector<std::string> texts = {"data/text/english/Langstrings.INI",
+                                            "data/text/english/Langstrings2.INI",
+                                            "data/text/english/MCStrings.INI"};
+    for (const bool damagedSettings : {true, false}) {
+        SCOPED_TRACE(damagedSettings ? "damaged settings" : "empty language files");
+        fs::remove_all(Game());
+        fs::copy(KORVU_TEST_DATA_SET, Game(), fs::copy_options::recursive);
+        if (damagedSettings) {
+            fs::create_directories(settings.parent_path());
+            std::ofstream(settings, std::ios::binary) << noise;
+        } else {
+            for (const std::string& file : texts)
+                std::ofstream(Game() / file, std::ios::binary | std::ios::trunc);
+        }
+        // The question captured as it stands, then the game is closed.
+        const fs::path shot = Dir() / "question.png";
+        const fs::path log = Dir() / "game.log";
+        const std::string command =
+            "KORVU_END_ON='korvu04: screen ' KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " +
+            Quote(KORVU_RUN_GAME) + " x11 " + Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
+            Quote(log.string()) + " --capture-on-open WinMemoryCard " + Quote(shot.string());
+        std::system(command.c_str());
+        m_kOutput = Slurp(log);
+        TestImage image;
+        ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 480u);
+        // The question's text in the box, the hints in the bar below.
+        EXPECT_GT(BrightPixels(image, 90, 115, 550, 365), 1000u) << "no question in the box";
+        EXPECT_GT(BrightPixels(image, 0, 440, 640, 480), 200u) << "no hints under the box";
+        if (damagedSettings) {
+            EXPECT_EQ(LinesNaming(m_kOutput, settings.string() + ": damaged"), 1u) << m_kOutput;
+            EXPECT_EQ(LinesNaming(m_kOutput, "korvu04.ini"), 1u) << m_kOutput;
+            // Kept as it was.
+            EXPECT_EQ(Slurp(settings), noise);
+        } else {
+            for (const std::string& file : texts)
+                EXPECT_EQ(LinesNaming(m_kOutput, file + ": holds no texts"), 1u) << file << "\n" << m_kOutput;
+        }
+    }
+}
+
+// Menu scenes that cannot be loaded (random bytes in every one): in a real X
+// window the game shows why on a black screen instead of a black screen
+// alone, says it on the terminal, and Escape ends it with 1.
+TEST_F(GameEndToEndTest, AMenuSceneThatCannotBeLoadedShowsWhyAndEndsWithOne)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
+    std::string noise(2000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 151 + 7) % 256);
+    std::size_t damaged = 0;
+    for (const auto& entry : fs::directory_iterator(Game() / "data" / "menu"))
+        if (entry.path().extension() == ".nif") {
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << noise;
+            ++damaged;
+        }
+    ASSERT_GT(damaged, 10u);
+    // The capture waiting for the first question is taken of the failure;
+    // once it is written, Escape.
+    const fs::path shot = Dir() / "failure.png";
+    const fs::path log = Dir() / "game.log";
+    const fs::path display = Game() / "home" / "displayfd";
+    const std::string escape = "until grep -q '^korvu04: screen ' " + Quote(log.string()) +
+                               " 2>/dev/null; do kill -0 $game 2>/dev/null || exit; sleep 0.1; done; "
+                               "DISPLAY=:$(head -n1 " +
+                               Quote(display.string()) + ") xdotool key Escape";
+    const std::string command = "KORVU_GAME_TIMEOUT=" + std::to_string(kNoRace) + " bash " +
+                                Quote(KORVU_RUN_GAME) + " x11 " + Quote(Game().string()) + " " +
+                                Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) +
+                                " --capture-on-open WinMemoryCard " + Quote(shot.string()) + " & game=$!; (" +
+                                escape + "); wait $game";
+    const int status = std::system(command.c_str());
+    m_kOutput = Slurp(log);
+    EXPECT_EQ((status >> 8) & 0xFF, 1) << m_kOutput;
+    EXPECT_EQ(LinesNaming(m_kOutput, "the game cannot go on"), 1u) << m_kOutput;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
+    std::size_t white = 0, upper = 0;
+    CountWhiteText(image, white, upper);
+    EXPECT_GT(white, 1000u) << "no reason on the screen";
+    EXPECT_EQ(upper, white);
+}

@@ -13,6 +13,8 @@
 # driver's presses are said too, so only this ends one that is stuck). Exits
 # with the game's exit code (124 when it was ended, 128+n on signal n). Ends
 # only the processes it started.
+# With KORVU_END_ON=TEXT the game is ended (as a player closes it) once it
+# has printed a line holding TEXT; the run's exit code is then the game's.
 # With KORVU_XVFB_SHOT=FILE (x11) what the X screen shows is copied to FILE
 # (in Xvfb's XWD form) once the game has printed the state line of race
 # second KORVU_XVFB_SHOT_AT (2): start it with --state-lines.
@@ -62,12 +64,16 @@ loaded_limit() {
   awk -v q="$1" -v l="$load" -v c="$cores" \
     'BEGIN { f = l / c; if (f < 1) f = 1; printf "%d", q * f }'
 }
-start=$SECONDS last_size=-1 last_change=$SECONDS shot_taken= ended=
+start=$SECONDS last_size=-1 last_change=$SECONDS shot_taken= ended= ended_on=
 while kill -0 "$game" 2>/dev/null; do
   if [ "$mode" = x11 ] && [ -n "${KORVU_XVFB_SHOT:-}" ] && [ -z "$shot_taken" ] &&
     grep -q "race ${KORVU_XVFB_SHOT_AT:-2}\.0 s" "$log"; then
     cp "$home/fb/Xvfb_screen0" "$KORVU_XVFB_SHOT"
     shot_taken=1
+  fi
+  if [ -n "${KORVU_END_ON:-}" ] && [ -z "$ended_on" ] && grep -qF -- "$KORVU_END_ON" "$log"; then
+    kill -TERM "$game" 2>/dev/null
+    ended_on=1
   fi
   size=$(stat -c %s "$log" 2>/dev/null || echo 0)
   if [ "$size" != "$last_size" ]; then

@@ -8,6 +8,8 @@
 #include "menus/MenuCaptions.h"
 #include "menus/OptionsMediaScenes.h"
 
+#include "app/text/AppBuiltInTexts.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -17,6 +19,15 @@ namespace content {
 namespace {
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
+
+// Appends the game's own texts of a list as number=text lines.
+void AddBuiltInTexts(Lines& lines, const SAppBuiltInText* (*list)(std::size_t&))
+{
+    std::size_t count = 0;
+    const SAppBuiltInText* texts = list(count);
+    for (std::size_t i = 0; i < count; ++i)
+        lines.emplace_back(std::to_string(texts[i].iNumber), texts[i].pcText);
+}
 
 // A table file: the head section with the count, then one section per record.
 IniText Table(const std::string& name, const std::vector<Lines>& records)
@@ -399,13 +410,6 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"30012", "mph"},
           {"30013", "km/h"},
           {"30027", "BEST"},
-          {"1001", "Select"},
-          {"1004", "Back"},
-          {"1005", "Yes"},
-          {"1006", "No"},
-          {"1035", "Continue"},
-          {"1036", "Confirm"},
-          {"2022", "Quit the game?"},
           // The main menu's rows, their items and the refused race.
           {"2001", "Single race"},
           {"2002", "Championship"},
@@ -885,6 +889,9 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         const int column = LanguageColumn(menu.language);
         const std::string folder = std::string("data/text/") + menu.language + "/";
         Lines lines = RecordNames(column);
+        // English takes the answers and hints from the game's own texts.
+        if (std::string(menu.language) == "english")
+            AddBuiltInTexts(lines, &AppBuiltInMenuTexts);
         lines.insert(lines.end(), menu.lines.begin(), menu.lines.end());
         for (const Lines& more : {MenuCaptionTexts(menu.language), OverlayTexts(menu.language)})
             lines.insert(lines.end(), more.begin(), more.end());
@@ -895,38 +902,11 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
         files.push_back({folder + "Langstrings2.INI", Texts(second)});
     }
     // The memory-card pop-up's messages ("#NAME_OF_GAME#", "#SIZE_OF_SAVEGAME#"
-    // and "#NUMBER_OF_SLOT#" are filled in by the game), in each language.
+    // and "#NUMBER_OF_SLOT#" are filled in by the game), in each other language.
     const struct {
         const char* language;
         Lines lines;
     } cardTexts[] = {
-        {"english",
-         {{"201", "No memory card was found. The game will not be saved."},
-          {"202", "There is not enough room on the memory card: #NAME_OF_GAME# needs #SIZE_OF_SAVEGAME# KB."},
-          {"301", "The memory card is not formatted. Format it now?"},
-          {"309", "#NAME_OF_GAME# could not be saved."},
-          {"311", "Saving #NAME_OF_GAME#. Do not switch off."},
-          {"312", "Another memory card was put in. Save #NAME_OF_GAME# on it?"},
-          {"313", "#NAME_OF_GAME# was saved."},
-          {"401", "No saved game #NAME_OF_GAME# was found."},
-          {"402", "The memory card is not formatted."},
-          {"403", "No memory card was found."},
-          {"406", "#NAME_OF_GAME# could not be loaded. It may be damaged."},
-          {"407", "Loading #NAME_OF_GAME#. Do not switch off."},
-          {"408", "#NAME_OF_GAME# was loaded."},
-          {"601", "Checking the memory card..."},
-          {"803", "Formatting the memory card. Do not switch off."},
-          {"806", "The memory card was formatted."},
-          {"807", "The memory card could not be formatted."},
-          {"100001", "Go on without saving? Your progress will not be kept."},
-          {"100002", "Create a new saved game #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB)?"},
-          {"100003", "From now on the game keeps your progress in #NAME_OF_GAME#."},
-          {"100004", "No memory card in slot #NUMBER_OF_SLOT#."},
-          {"100005", "There is no room for #NAME_OF_GAME# (#SIZE_OF_SAVEGAME# KB). Go on without saving?"},
-          {"100007", "Start over and overwrite #NAME_OF_GAME#?"},
-          {"100008", "Load #NAME_OF_GAME#? Progress not saved will be lost."},
-          {"100009", "Overwrite #NAME_OF_GAME#?"},
-          {"100010", "Start over and save a new #NAME_OF_GAME#?"}}},
         {"dutch",
          {{"309", "#NAME_OF_GAME# kon niet worden opgeslagen."},
           {"311", "#NAME_OF_GAME# wordt opgeslagen. Niet uitschakelen."},
@@ -1012,6 +992,10 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
           {"100009", "#NAME_OF_GAME# ueberschreiben?"},
           {"100010", "Neu anfangen und einen neuen Spielstand #NAME_OF_GAME# speichern?"}}},
     };
+    // English is the game's own.
+    Lines englishCards;
+    AddBuiltInTexts(englishCards, &AppBuiltInCardTexts);
+    files.push_back({"data/text/english/MCStrings.INI", Texts(englishCards)});
     for (const auto& card : cardTexts)
         files.push_back({std::string("data/text/") + card.language + "/MCStrings.INI", Texts(card.lines)});
 

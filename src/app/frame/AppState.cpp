@@ -70,6 +70,8 @@ void CAppState::SetCaptureOnOpen(const VoskString& window, const VoskString& fil
     s_kCaptureFile = file;
 }
 
+void CAppState::TakeWaitingCapture() { TakeCaptureOnOpen(s_kCaptureWindow); }
+
 void CAppState::TakeCaptureOnOpen(const VoskString& window)
 {
     if (s_kCaptureWindow.IsEmpty() || !(window == s_kCaptureWindow))

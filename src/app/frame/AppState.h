@@ -66,6 +66,9 @@ public:
     // Told by each window as it opens: asks the application for that
     // capture when it is the window named, once.
     static void TakeCaptureOnOpen(const VoskString& window);
+    // Asks for the capture still waiting, whatever window it waits for (a
+    // failure screen stands in for the windows that never open).
+    static void TakeWaitingCapture();
     std::uint32_t GetId() const { return m_uiId; }
     // A state reused for another step of its owner takes that step's id.
     void SetId(std::uint32_t id) { m_uiId = id; }

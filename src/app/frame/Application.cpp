@@ -3,6 +3,7 @@
 
 #include "app/frame/AppDataManagerBase.h"
 #include "app/frame/AppDataPath.h"
+#include "app/frame/AppFailureScreen.h"
 #include "app/frame/AppGameServices.h"
 #include "app/frame/AppOptions.h"
 #include "app/frame/AppSettingsFile.h"
@@ -19,6 +20,7 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
 #include "foundation/VoskLoadReport.h"
+#include "foundation/VoskVfs.h"
 
 #include <cstdio>
 
@@ -37,6 +39,8 @@ CApplication::CApplication(std::uint32_t platformMode, const char* appName, cons
                                               error.GetChars())
                                .GetChars());
         SetRootIniPath(path, !ready);
+        if (ready)
+            ReadDefaultsForDamagedSettings(path);
     }
     GetRootIni(m_spMainSettings);
     const SAppGameServices& services = GetAppGameServices();
@@ -123,6 +127,24 @@ void CApplication::CreateRootState(CVoskRCPtr<CAppState>& out) { out = new CAppS
 
 void CApplication::SetRootState(CAppState* state) { m_spRootState = state; }
 
+void CApplication::ReadDefaultsForDamagedSettings(const VoskString& path)
+{
+    CheckRootIniOnDisk();
+    if (!m_bRootIniDamaged)
+        return;
+    char real[1024];
+    if (!VfsResolvePath(VfsPrefixedPath(path.GetChars()).c_str(), real, sizeof(real)))
+        std::snprintf(real, sizeof(real), "%s", path.GetChars());
+    // The data set's copy is the game's default settings (without one, the
+    // defaults built into the game's readers).
+    VoskString defaults;
+    GetDataPath(defaults, m_kIniName, "root");
+    SetRootIniPath(defaults, true);
+    VoskReportDataFile(real, "damaged (not a readable text file)",
+                       "the game's default settings are read in its place; it is kept as it is, and "
+                       "changes to the settings are not saved");
+}
+
 void CApplication::PrepareDevices() {}
 
 void CApplication::InitializeGameData() {}
@@ -166,9 +188,31 @@ void CApplication::UpdateFrameTimer()
     m_kFrameTimer.m_fDelta = m_pkGameClock->GetDelta();
 }
 
+void CApplication::FailWithReason(const VoskString& reason)
+{
+    if (m_bFailed)
+        return;
+    m_bFailed = true;
+    SetExitCode(1);
+    m_spFailureText = MakeLoadErrorText(reason + ". The game cannot go on; press Escape to quit.");
+    m_spFailureKeys = new CAppDemoSceneActionHandler;
+    HoldScreenCapture(false);
+    CAppState::TakeWaitingCapture();
+}
+
 void CApplication::UpdateFrame()
 {
     UpdateFrameTimer();
+    if (m_bFailed) {
+        m_spFailureKeys->ProcessInput();
+        if (m_spFailureKeys->IsQuitRequested() && m_bRootRunning) {
+            m_bRootRunning = false;
+            if (m_spRootState.IsValid())
+                CVoskRCPtr<CAppState>(m_spRootState)->Stop();
+            PostQuit();
+        }
+        return;
+    }
     if (!m_bTimerNotStarted)
         m_kSoundManager.Update(m_kFrameTimer.m_fDelta);
     CVoskRCPtr<CAppState> root = m_spRootState;
@@ -188,6 +232,11 @@ void CApplication::RenderPass(std::uint32_t pass)
 {
     if (m_bTimerNotStarted)
         return;
+    if (m_bFailed) {
+        if (pass == 1 && m_spFailureText.IsValid())
+            m_spFailureText->Render();
+        return;
+    }
     CVoskRCPtr<CAppState> root = m_spRootState;
     if (root.IsValid())
         root->Render(pass);

@@ -13,6 +13,8 @@
 #include <cstdint>
 
 class CAppDataManagerBase;
+class CAppDemoSceneActionHandler;
+class CVoskNiFontText;
 class CAppState;
 class CAppPreload;
 class CVoskGameClock;
@@ -76,6 +78,13 @@ public:
     CVoskIniFile* GetMainSettings() const { return m_spMainSettings.Get(); }
     CAppState* GetRootState() const { return m_spRootState.Get(); }
     void SetRootState(CAppState* state);
+    // Ends the game on a failure it cannot go on from (a menu scene that
+    // cannot be loaded): from the next frame the states are neither updated
+    // nor drawn, the reason stands on a black screen with how to quit, the
+    // exit code becomes 1, and Escape ends the program. A capture waiting
+    // for a screen is taken of it. The first reason stays.
+    void FailWithReason(const VoskString& reason);
+    bool HasFailed() const { return m_bFailed; }
     const VoskString& GetArchiveName() const { return m_kArchiveName; }
     bool GetScreenShotMode() const { return m_bScreenShotMode; }
     bool GetDisableSound() const { return m_bDisableSound; }
@@ -93,6 +102,11 @@ public:
     void ReleasePreload();
 
 protected:
+    // The player's settings file at path, damaged (unreadable, or bytes that
+    // are not text): named once with its full path and kept as it is; the
+    // game's default settings are read in its place and never saved.
+    void ReadDefaultsForDamagedSettings(const VoskString& path);
+
     CAppSoundManager m_kSoundManager;
     CAppDataManagerBase* m_pkDataManager = nullptr;
     CAppRenderOptions m_kRenderOptions;
@@ -112,4 +126,7 @@ protected:
     CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;
     CVoskRCPtr<CVoskNiGeometryCache> m_spMiscGeometryCache;
     CVoskRCPtr<CVoskNiTextureCache> m_spGeneralTextureCache;
+    bool m_bFailed = false;
+    CVoskRCPtr<CVoskNiFontText> m_spFailureText;
+    CVoskRCPtr<CAppDemoSceneActionHandler> m_spFailureKeys;
 };

@@ -94,7 +94,7 @@ VoskString FormatTextNumber(const VoskString& format, std::int64_t value)
     return VoskString(out.c_str());
 }
 
-const VoskString& GetText(std::int32_t id) { return CVoskLanguage::GetInstance().GetText(id); }
+const VoskString& GetText(std::int32_t id) { return CVoskLanguage::GetInstance().GetShownText(id); }
 
 CAppDataManager* AppMenuDataManager()
 {

@@ -31,7 +31,8 @@ VoskString FormatNumber(std::int32_t value);
 // kept as it stands, so a text from data never reads what is not there.
 VoskString FormatTextNumber(const VoskString& format, std::int64_t value);
 
-// The language table's text of an id; empty for an id the table lacks.
+// The language table's text of an id as the screen shows it: the id itself
+// ("#2025") for an id the table lacks, empty for ids below 1.
 const VoskString& GetText(std::int32_t id);
 // The name of the track with that id (1-based) from the track table; empty
 // without game data or for an id the table lacks.

@@ -13,6 +13,7 @@
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileSystem.h"
+#include "foundation/VoskLoadReport.h"
 #include "gamedata/AppDataManager.h"
 #include "level/AppStateWrappingGameState.h"
 #include "level/VoskLevelLog.h"
@@ -147,8 +148,19 @@ void CAppStateWindowBase::LoadScene()
         VoskString path;
         AppGetDataPath(path, m_sSceneFile, "Menu");
         VoskString error;
-        if (!m_spScene->Load(path.GetChars(), error, false))
+        if (!m_spScene->Load(path.GetChars(), error, false)) {
             VoskLevelLog("Menu window '%s': %s", GetName().GetChars(), error.GetChars());
+            // The menus cannot be shown without their scenes: the game ends
+            // with the reason on screen rather than a black one.
+            if (CApplication* app = WindowApp(); app && !app->HasFailed()) {
+                VoskTellPlayer(VoskString::Format("the menu scene %s cannot be loaded; the game cannot go on "
+                                                  "(press Escape to quit)",
+                                                  path.GetChars())
+                                   .GetChars());
+                app->FailWithReason(VoskString::Format("Cannot load the menu scene %s: %s", path.GetChars(),
+                                                       error.GetChars()));
+            }
+        }
     }
     m_sSettingsIni = VoskString();
     OnSceneLoaded(*m_spScene);
@@ -289,7 +301,8 @@ void CAppStateWindowBase::TellOpen() const
 {
     if (m_iWindowState != WINDOW_OPEN)
         return;
-    TakeCaptureOnOpen(GetName());
+    if (IsShownOnOpen())
+        TakeCaptureOnOpen(GetName());
     if (!GetTellStarts())
         return;
     std::printf("%sopen %s\n", PlatformConsolePrefix(), GetName().GetChars());

@@ -106,6 +106,9 @@ public:
     // True when the window took the menu action.
     virtual bool OnActionPressed(std::int32_t) { return false; }
     virtual bool OnActionReleased(std::int32_t) { return false; }
+    // Whether the player sees the window as it opens; one that is drawn only
+    // later asks for its capture (TakeCaptureOnOpen) when it shows.
+    virtual bool IsShownOnOpen() const { return true; }
 
     // Loads the scene and makes its menu objects, once: a window that has its
     // window control skips it. A scene that cannot be loaded (or has no

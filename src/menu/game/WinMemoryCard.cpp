@@ -410,8 +410,10 @@ VoskString CWinMemoryCard::ComposeText(std::int32_t id) const
 {
     static const VoskString s_kNone;
     CAppDataManager* data = Data();
-    const VoskString& cardText = data ? data->GetMemoryCardTexts().GetText(id) : s_kNone;
-    const VoskString& text = id > kLastCardTextId && GetText(id).GetLength() > 0 ? GetText(id) : cardText;
+    const VoskString& cardText = data ? data->GetMemoryCardTexts().GetShownText(id) : s_kNone;
+    const CVoskLanguage& texts = CVoskLanguage::GetInstance();
+    const VoskString& text =
+        id > kLastCardTextId && texts.GetText(id).GetLength() > 0 ? texts.GetText(id) : cardText;
     std::string composed(text.GetChars());
     ReplaceToken(composed, "#NAME_OF_GAME#", data ? data->GetGameData().GetFileName().GetChars() : "");
     ReplaceToken(composed, "#SIZE_OF_SAVEGAME#", std::to_string(m_iSaveSize / 1024 + 1));
@@ -437,6 +439,9 @@ void CWinMemoryCard::ShowMessage(std::int32_t kind, std::int32_t id)
         m_bOperationComplete = false;
     m_iMessageId = id;
     SetLabelText(GetInfoLabel(), ComposeText(id));
+    // The start-up's window is first seen with its first question or notice.
+    if (!IsShownOnOpen() && (kind == MESSAGE_ACKNOWLEDGE || kind == MESSAGE_QUESTION))
+        TakeCaptureOnOpen(GetName());
     if (kind == MESSAGE_ACKNOWLEDGE) {
         SetNavigationHint(HINT_ACCEPT, true, 1035);
         SetNavigationHintText(HINT_CANCEL, false, VoskString());

@@ -103,6 +103,8 @@ public:
     // Select answers the first choice, back the second; every released action
     // is taken.
     bool OnActionReleased(std::int32_t action) override;
+    // The start-up's card window is drawn only while it asks the player.
+    bool IsShownOnOpen() const override { return m_iMode != MODE_STARTUP_LOAD; }
 
     std::int32_t GetState() const { return static_cast<std::int32_t>(m_eState); }
     std::int32_t GetPendingMessage() const { return m_iPending; }

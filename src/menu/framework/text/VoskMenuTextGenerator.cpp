@@ -315,7 +315,7 @@ void CVoskMenuTextGenerator::BuildGeometry()
 {
     m_bTextDirty = false;
     const SVoskMenuTextSettings& s = m_kSettings;
-    m_sShown = s.iTextId == -1 ? s.sText : CVoskLanguage::GetInstance().GetText(s.iTextId);
+    m_sShown = s.iTextId == -1 ? s.sText : CVoskLanguage::GetInstance().GetShownText(s.iTextId);
     std::uint32_t n = static_cast<std::uint32_t>(m_sShown.GetLength());
     if (n > kMaxCharacters) {
         VoskLevelLog("Menu text '%s' has %u characters: only the first %u are drawn", m_sOwnerName.GetChars(),

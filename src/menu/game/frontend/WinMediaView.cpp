@@ -1,6 +1,7 @@
 // The media viewer (see WinMediaView.h).
 #include "menu/game/frontend/WinMediaView.h"
 
+#include "foundation/VoskLanguage.h"
 #include "gamedata/AppDataManager.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppMenuData.h"
@@ -143,7 +144,7 @@ void CWinMediaView::SetTextMode(bool on)
         const CFixedPropIntList* pages = picture ? picture->GetInformationList() : nullptr;
         // Trailing pages without text are left out.
         for (std::uint32_t k = 0; pages && k < pages->GetCount(); ++k)
-            if (!GetText(pages->GetAt(k)).IsEmpty())
+            if (!CVoskLanguage::GetInstance().GetText(pages->GetAt(k)).IsEmpty())
                 m_iPageCount = static_cast<std::int32_t>(k) + 1;
         std::vector<VoskString> texts(static_cast<std::size_t>(m_iPageCount));
         if (m_iPageCount > 1)
