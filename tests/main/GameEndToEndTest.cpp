@@ -903,15 +903,16 @@ INSTANTIATE_TEST_SUITE_P(Game, GameIntroFlightTest, ::testing::Values("demo", "h
                              return std::string(info.param);
                          });
 
-// Near-white pixels (the HUD's texts) in a box of the picture.
+// Near-white pixels (texts) in a box of the picture: each channel above
+// the floor (220 for the HUD's white texts).
 std::size_t WhiteIn(const TestImage& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-                    std::uint32_t y1)
+                    std::uint32_t y1, std::uint32_t floor = 220)
 {
     std::size_t white = 0;
     for (std::uint32_t y = y0; y < y1 && y < image.height; ++y)
         for (std::uint32_t x = x0; x < x1 && x < image.width; ++x) {
             const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
-            if (((p >> 16) & 0xFF) > 220 && ((p >> 8) & 0xFF) > 220 && (p & 0xFF) > 220)
+            if (((p >> 16) & 0xFF) > floor && ((p >> 8) & 0xFF) > floor && (p & 0xFF) > floor)
                 ++white;
         }
     return white;
@@ -1201,24 +1202,6 @@ TEST_F(GameEndToEndTest, SaysASecondCopyOnTheTerminalToo)
         << m_kOutput;
 }
 
-namespace {
-
-// Bright text pixels (each channel above 200) in a part of a picture.
-std::size_t BrightPixels(const TestImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t right,
-                         std::uint32_t bottom)
-{
-    std::size_t bright = 0;
-    for (std::uint32_t y = top; y < bottom && y < image.height; ++y)
-        for (std::uint32_t x = left; x < right && x < image.width; ++x) {
-            const std::uint32_t p = image.pixels[std::size_t(y) * image.width + x];
-            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200)
-                ++bright;
-        }
-    return bright;
-}
-
-} // namespace
-
 // The first start's question (whether to make a saved game) in a real X
 // window, with a damaged settings file of the player's or with empty
 // language files: its text and its answers' hints are on the screen, and the
@@ -1258,8 +1241,8 @@ TEST_F(GameEndToEndTest, TheFirstQuestionIsLabelledWithDamagedSettingsOrTexts)
         ASSERT_EQ(image.width, 640u);
         ASSERT_EQ(image.height, 480u);
         // The question's text in the box, the hints in the bar below.
-        EXPECT_GT(BrightPixels(image, 90, 115, 550, 365), 1000u) << "no question in the box";
-        EXPECT_GT(BrightPixels(image, 0, 440, 640, 480), 200u) << "no hints under the box";
+        EXPECT_GT(WhiteIn(image, 90, 115, 550, 365, 200), 1000u) << "no question in the box";
+        EXPECT_GT(WhiteIn(image, 0, 440, 640, 480, 200), 200u) << "no hints under the box";
         if (damagedSettings) {
             EXPECT_EQ(LinesNaming(m_kOutput, settings.string() + ": damaged"), 1u) << m_kOutput;
             EXPECT_EQ(LinesNaming(m_kOutput, "korvu04.ini"), 1u) << m_kOutput;
