@@ -145,9 +145,9 @@ TEST_F(MemoryCardWindowTest, StartUpWithoutASavedGameOffersOneAndWritesIt)
     EXPECT_TRUE(std::filesystem::exists(SaveFile()));
     EXPECT_FALSE(std::filesystem::exists(Dir() / "SaveGame.dat")) << "never beside the data";
     // The texts: tokens in any case, the language table's empty ids from the
-    // card's table.
+    // card's table, an id neither holds as its number.
     EXPECT_STREQ(window->ComposeText(401).GetChars(), "No SaveGame.dat yet");
-    EXPECT_STREQ(window->ComposeText(999).GetChars(), "");
+    EXPECT_STREQ(window->ComposeText(999).GetChars(), "#999");
 }
 
 TEST_F(MemoryCardWindowTest, ValidSaveLoadsSilently)

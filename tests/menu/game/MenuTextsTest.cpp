@@ -121,9 +121,9 @@ TEST_F(MenuTextsLabelTest, LabelShowsTheLastTextItWasGiven)
     SetLabelTextId(label, 1002);
     EXPECT_STREQ(label->GetGenerator().GetShownText().GetChars(), "Back");
     EXPECT_STREQ(label->GetText().GetRequested().GetChars(), "");
-    // An id the table lacks shows nothing, not the old text.
+    // An id the table lacks shows its number, not the old text.
     SetLabelTextId(label, 4711);
-    EXPECT_STREQ(label->GetGenerator().GetShownText().GetChars(), "");
+    EXPECT_STREQ(label->GetGenerator().GetShownText().GetChars(), "#4711");
     // A missing label is ignored.
     SetLabelTextId(nullptr, 1001);
     SetLabelText(nullptr, VoskString("x"));

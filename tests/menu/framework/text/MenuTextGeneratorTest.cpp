@@ -131,10 +131,11 @@ TEST_F(MenuTextGeneratorTest, TextIdChoosesTheLanguageText)
     gen.SetTextID(-1);
     gen.BuildText();
     EXPECT_STREQ(gen.GetShownText().GetChars(), "AB");
+    // An id the language tables lack shows as its number, never as nothing.
     gen.SetTextID(987654);
     gen.BuildText();
-    EXPECT_STREQ(gen.GetShownText().GetChars(), CVoskLanguage::GetInstance().GetText(987654).GetChars());
-    EXPECT_EQ(gen.GetQuadCount(), 0u);
+    EXPECT_STREQ(gen.GetShownText().GetChars(), "#987654");
+    EXPECT_EQ(gen.GetQuadCount(), 7u);
 }
 
 TEST_F(MenuTextGeneratorTest, ArraysAreReusedForTextsOfTheSameLength)
