@@ -6,7 +6,7 @@ namespace {
 
 // The CRC of each byte value, so a byte costs one look-up instead of eight
 // shifts (a saved game's load checks two files of a few kilobytes).
-constexpr std::array<std::uint32_t, 256> MakeTable()
+constexpr std::array<std::uint32_t, 256> MakeCrc32Table()
 {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -18,7 +18,7 @@ constexpr std::array<std::uint32_t, 256> MakeTable()
     return table;
 }
 
-constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
+constexpr std::array<std::uint32_t, 256> kCrc32Table = MakeCrc32Table();
 
 } // namespace
 
@@ -26,6 +26,6 @@ std::uint32_t VoskCrc32(const std::uint8_t* bytes, std::size_t count)
 {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < count; ++i)
-        crc = (crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFFu];
+        crc = (crc >> 8) ^ kCrc32Table[(crc ^ bytes[i]) & 0xFFu];
     return ~crc;
 }
