@@ -188,12 +188,17 @@ press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # After the race: the outcome (its details page after a few seconds) and the
 # results taken with Return; the name "ko7" typed with the letter and digit
 # keys and taken with Return; the save; the retry question declined with
-# Escape, back to the main menu.
+# Escape, back to the main menu. Escape is pressed again only while the retry
+# question has not taken it: the menus take a while to load after a race,
+# and an Escape pressed again meanwhile would ask the main menu's quit
+# question.
 wait_for "open WinFinishRace"
 press_until "open WinInputName" Return
 press_taken WinInputName k o 7 Return
 wait_for "open WinRetry"
-press_until "open WinMain" Escape
+mains=$(count "open WinMain")
+press_taken WinRetry Escape
+wait_for "open WinMain" "$mains"
 # The exit button below the rows, its question answered yes.
 press_taken WinMain Down Down Down Down Down
 press_until "open WinYesNo" Return
