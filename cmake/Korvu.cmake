@@ -105,9 +105,15 @@ function(korvu_add_tests folder)
   if(KORVU_TEST_SHARDS GREATER 0 AND NOT folder IN_LIST KORVU_PER_CASE_TESTS)
     # Sanitizer and thread builds start each program a few times, each running
     # a share of its cases, instead of one process per case.
+    # Under ASan each runs through run-sanitized.sh, which runs it once more
+    # when the leak checker itself crashed after every case passed.
+    set(launcher)
+    if(KORVU_SANITIZE)
+      set(launcher bash ${PROJECT_SOURCE_DIR}/scripts/run-sanitized.sh)
+    endif()
     math(EXPR last "${KORVU_TEST_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${exe}_${i} COMMAND ${exe})
+      add_test(NAME ${exe}_${i} COMMAND ${launcher} $<TARGET_FILE:${exe}>)
       set_tests_properties(${exe}_${i} PROPERTIES TIMEOUT 1800
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORVU_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
