@@ -7,12 +7,12 @@
 #include "foundation/VoskLoadReport.h"
 #include "foundation/VoskVfs.h"
 #include "gamedata/GameDataLog.h"
+#include "gamedata/SavedGameChecksums.h"
 #include "gamedata/SavedGameFile.h"
 #include "platform/system/PlatformFile.h"
+#include "platform/system/PlatformFileSync.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -37,81 +37,25 @@ std::string FailedStep(const char* step, int error)
     return error != 0 ? std::string(step) + " (" + std::strerror(error) + ")" : std::string(step);
 }
 
-// What the checksum file keeps of one file the card wrote: its size and last
-// change, which name it, and the checksum of its size field and bytes.
-struct SChecksum {
-    std::int64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    std::uint32_t crc = 0;
-};
-
-// The checksum file: a first line, one line per file written last (newest
-// first), and a closing line, so that a file cut short does not read.
-constexpr const char* kChecksumHead = "korvu04 saved game checksums 1";
-constexpr const char* kChecksumEnd = "end";
-// The newest files kept: the save, its backup, the save being written and one
-// more for a save kept aside between them.
-constexpr std::size_t kChecksumsKept = 4;
-// A checksum file larger than this is no checksum file of the card's.
-constexpr int kChecksumFileLimit = 4096;
-
-enum class EChecksums {
-    Missing,
-    Unreadable,
-    Read
-};
-
-EChecksums ReadChecksums(const std::string& sums, std::vector<SChecksum>& records)
+// The folder of a real path, with its closing slash ("" for a bare name).
+std::string FolderOf(const std::string& real)
 {
-    records.clear();
-    NiFile in(sums.c_str(), NiFile::READ_ONLY);
-    if (!in.IsGood())
-        return VfsEntryExists(VfsPrefixedPath(sums.c_str()).c_str()) ? EChecksums::Unreadable
-                                                                     : EChecksums::Missing;
-    const int size = VfsGetSize(in.GetFileHandle());
-    if (size <= 0 || size > kChecksumFileLimit)
-        return EChecksums::Unreadable;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (in.Read(text.data(), static_cast<unsigned int>(size)) != static_cast<unsigned int>(size))
-        return EChecksums::Unreadable;
-    std::size_t at = 0;
-    bool head = true;
-    while (at < text.size()) {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            return EChecksums::Unreadable;
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (head) {
-            if (line != kChecksumHead)
-                return EChecksums::Unreadable;
-            head = false;
-            continue;
-        }
-        if (line == kChecksumEnd)
-            return at == text.size() && records.size() <= kChecksumsKept ? EChecksums::Read
-                                                                         : EChecksums::Unreadable;
-        SChecksum record;
-        char rest = 0;
-        if (std::sscanf(line.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNx32 "%c", &record.size,
-                        &record.seconds, &record.nanoseconds, &record.crc, &rest) != 4)
-            return EChecksums::Unreadable;
-        records.push_back(record);
-    }
-    return EChecksums::Unreadable;
+    const std::size_t slash = real.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
 }
 
-// The real path of a game name that may not exist yet, in the folder of a
-// file beside it that does.
-std::string RealBeside(const std::string& existingReal, const char* name)
+// The real path of a game name in a folder: the file's own where it exists
+// there, else the name's last part in the folder.
+std::string RealIn(const std::string& folder, const char* name)
 {
-    const std::size_t slash = existingReal.find_last_of("/\\");
+    std::string real;
+    if (VoskResolveExistingFile(name, real) && FolderOf(real) == folder)
+        return real;
     const char* base = name;
     for (const char* p = name; *p; ++p)
         if (*p == '/' || *p == '\\' || *p == ':')
             base = p + 1;
-    return (slash == std::string::npos ? std::string() : existingReal.substr(0, slash + 1)) + base;
+    return folder + base;
 }
 
 // The shown name of a game file: its real path where it exists.
@@ -219,79 +163,37 @@ bool CVoskMemoryCardPC::MatchesChecksum(const char* name, const std::vector<std:
                                         std::string& reason)
 {
     const std::string sums = ChecksumName(name);
-    std::vector<SChecksum> records;
-    const EChecksums kept = ReadChecksums(sums, records);
-    if (kept == EChecksums::Unreadable)
+    CSavedGameChecksums kept;
+    const CSavedGameChecksums::EState state = kept.Read(sums.c_str());
+    if (state == CSavedGameChecksums::EState::Unreadable)
         VoskReportDataFile(ShownName(sums).c_str(), "the checksum file of the saved games cannot be read",
                            "they are read without it until the next save writes it anew");
     // No checksums kept yet (saves made before them): the reader's own
     // checks stand alone.
-    if (kept != EChecksums::Read)
+    if (state != CSavedGameChecksums::EState::Read)
         return true;
     std::string real;
     PlatformEntryInfo info;
     if (!VoskResolveExistingFile(name, real) || !PlatformPathInfo(real.c_str(), info))
         return true;
-    const std::uint32_t crc = VoskCrc32(file.data(), file.size());
-    bool sameFile = false;
-    for (const SChecksum& record : records) {
-        if (record.size == info.size && record.crc == crc)
-            return true;
-        sameFile = sameFile || (record.size == info.size && record.seconds == info.changedSeconds &&
-                                record.nanoseconds == info.changedNanoseconds);
-    }
+    if (kept.Matches(info.size, VoskCrc32(file.data(), file.size())))
+        return true;
     reason = "it does not match the checksum the game keeps for it in " + ShownName(sums) +
-             (sameFile ? " (its bytes changed after the game wrote it)"
-                       : " (it was changed or put there after the game wrote it)");
+             (kept.Names(info.size, info.changedSeconds, info.changedNanoseconds)
+                  ? " (its bytes changed after the game wrote it)"
+                  : " (it was changed or put there after the game wrote it)");
     return false;
 }
 
-bool CVoskMemoryCardPC::WriteChecksum(const char* name, const std::string& temp, std::string& reason)
+bool CVoskMemoryCardPC::RecordOf(const char* name, CSavedGameChecksums::SRecord& record)
 {
-    const std::string sums = ChecksumName(name);
-    std::string realTemp;
-    PlatformEntryInfo info;
     std::vector<std::uint8_t> file;
-    std::string unused;
-    if (VfsIsWriteRefused(sums.c_str()) || !VoskResolveExistingFile(temp.c_str(), realTemp) ||
-        !PlatformPathInfo(realTemp.c_str(), info) || ReadFile(temp.c_str(), file, unused) != ERROR_NONE) {
-        reason = "its checksum could not be taken";
+    std::string unused, real;
+    PlatformEntryInfo info;
+    if (ReadFile(name, file, unused) != ERROR_NONE || !VoskResolveExistingFile(name, real) ||
+        !PlatformPathInfo(real.c_str(), info))
         return false;
-    }
-    std::vector<SChecksum> records;
-    if (ReadChecksums(sums, records) != EChecksums::Read) {
-        // No checksums kept yet: the save there now, about to become the
-        // backup, is taken as it is.
-        records.clear();
-        std::vector<std::uint8_t> current;
-        std::string real;
-        PlatformEntryInfo was;
-        if (ReadFile(name, current, unused) == ERROR_NONE && VoskResolveExistingFile(name, real) &&
-            PlatformPathInfo(real.c_str(), was))
-            records.push_back({was.size, was.changedSeconds, was.changedNanoseconds,
-                               VoskCrc32(current.data(), current.size())});
-    }
-    records.insert(records.begin(), {info.size, info.changedSeconds, info.changedNanoseconds,
-                                     VoskCrc32(file.data(), file.size())});
-    records.resize(std::min(records.size(), kChecksumsKept));
-    std::string text = std::string(kChecksumHead) + "\n";
-    for (const SChecksum& record : records) {
-        char line[96];
-        std::snprintf(line, sizeof line, "%" PRId64 " %" PRId64 " %" PRId64 " %08" PRIx32 "\n", record.size,
-                      record.seconds, record.nanoseconds, record.crc);
-        text += line;
-    }
-    text += std::string(kChecksumEnd) + "\n";
-    // Put in place by a rename, so a cut-off write leaves the old file; not
-    // flushed on its own: the save's folder flush follows, and a checksum
-    // file lost to a power cut only leaves the saves unchecked.
-    const std::string realSums = RealBeside(realTemp, sums.c_str());
-    errno = 0;
-    if (!PlatformWriteFileByRename(realSums.c_str(), (realSums + ".~").c_str(), text.data(), text.size(),
-                                   0644, false)) {
-        reason = FailedStep("its checksum file could not be written", errno);
-        return false;
-    }
+    record = {info.size, info.changedSeconds, info.changedNanoseconds, VoskCrc32(file.data(), file.size())};
     return true;
 }
 
@@ -321,22 +223,124 @@ bool CVoskMemoryCardPC::Save(const CVoskSaveGame& save, const char* name, std::u
         VoskRemoveFile(temp.c_str());
         return Fail(ERROR_SAVE_FAILED, FailedStep("writing it fell short (the disk may be full)", error));
     }
-    // The checksum of the new file is kept before it takes the save's name.
+    SaveStepReached(ESaveStep::Written);
     std::string why;
-    if (!WriteChecksum(name, temp, why)) {
+    if (!PutInPlace(name, temp, why)) {
         VoskRemoveFile(temp.c_str());
         return Fail(ERROR_SAVE_FAILED, why);
     }
-    // The previous save stays as "<name>.bak", so a damaged new one never
-    // costs the player everything; a read-only save is replaced all the same
-    // (the rename needs only the folder's permission).
-    errno = 0;
-    if (!VoskReplaceFileKeepingPrevious(temp.c_str(), name, BackupName(name).c_str())) {
-        const int error = errno;
-        VoskRemoveFile(temp.c_str());
-        return Fail(ERROR_SAVE_FAILED, FailedStep("the written file could not be put in its place", error));
-    }
     m_kLastReason.clear();
+    return true;
+}
+
+bool CVoskMemoryCardPC::PutInPlace(const char* name, const std::string& temp, std::string& reason)
+{
+    using EState = CSavedGameChecksums::EState;
+    const std::string backup = BackupName(name), sums = ChecksumName(name);
+    std::string realTemp;
+    if (VfsIsWriteRefused(name) || VfsIsWriteRefused(backup.c_str()) || VfsIsWriteRefused(sums.c_str()) ||
+        !VoskResolveExistingFile(temp.c_str(), realTemp)) {
+        reason = "the written file could not be put in its place";
+        return false;
+    }
+    const std::string folder = FolderOf(realTemp);
+    const std::string realSave = RealIn(folder, name), realBackup = RealIn(folder, backup.c_str()),
+                      realSums = RealIn(folder, sums.c_str());
+
+    // The checksum file as it is, put back when the save fails after it was
+    // written anew.
+    CSavedGameChecksums kept;
+    std::string keptBytes;
+    const EState keptState = kept.Read(sums.c_str(), &keptBytes);
+    // A file the game wrote: among the checksums kept, or any that reads
+    // when none are kept (saves made before them are taken as they are).
+    const auto wroteIt = [&](const CSavedGameChecksums::SRecord& record) {
+        return keptState != EState::Read || kept.Matches(record.size, record.crc);
+    };
+    CSavedGameChecksums standing;
+    CSavedGameChecksums::SRecord record;
+    if (!RecordOf(temp.c_str(), record)) {
+        reason = "its checksum could not be taken";
+        return false;
+    }
+    standing.Add(record);
+    // The save there becomes the backup when the game wrote it; one it did
+    // not (a save cut off after it took the name, a file put there) is moved
+    // aside, so that it neither takes the place of a good backup nor is lost.
+    std::string real, keptAside;
+    const bool saveThere = VoskResolveExistingFile(name, real) && FolderOf(real) == folder;
+    bool toBackup = false;
+    if (saveThere && RecordOf(name, record) && wroteIt(record)) {
+        toBackup = true;
+        standing.Add(record);
+    } else if (saveThere) {
+        if (!KeepAside(name, keptAside)) {
+            reason = "the saved game there is not one the game wrote, and it cannot be moved aside";
+            return false;
+        }
+        VoskTellPlayer(("the saved game " + ShownName(realSave) +
+                        " is not one the game wrote (it does not read " + "or match " + ShownName(sums) +
+                        "): it is kept as " + ShownName(keptAside))
+                           .c_str());
+    }
+    // Without a save to take its place the backup stands as it is.
+    if (!toBackup && RecordOf(backup.c_str(), record) && wroteIt(record))
+        standing.Add(record);
+
+    // Each step done is undone, newest first, when a later one fails.
+    bool movedToBackup = false, named = false;
+    const auto fail = [&](const char* step, int error) {
+        if (named)
+            PlatformRenameFile(realSave.c_str(), realTemp.c_str());
+        if (movedToBackup)
+            PlatformRenameFile(realBackup.c_str(), realSave.c_str());
+        if (!keptAside.empty())
+            VoskMoveFileAside(keptAside.c_str(), name);
+        reason = FailedStep(step, error);
+        return false;
+    };
+    // The new bytes reach the device before any rename.
+    errno = 0;
+    if (!PlatformSyncPath(realTemp.c_str()))
+        return fail("the written file could not be flushed to the disk", errno);
+    SaveStepReached(ESaveStep::Flushed);
+    // A read-only save is replaced all the same (the renames need only the
+    // folder's permission).
+    errno = 0;
+    if (toBackup && !PlatformRenameFile(realSave.c_str(), realBackup.c_str()))
+        return fail("the saved game there could not be kept as its backup", errno);
+    movedToBackup = toBackup;
+    SaveStepReached(ESaveStep::SaveMovedToBackup);
+    errno = 0;
+    if (!PlatformRenameFile(realTemp.c_str(), realSave.c_str()))
+        return fail("the written file could not be put in its place", errno);
+    named = true;
+    SaveStepReached(ESaveStep::NewSaveNamed);
+    // Written only now that the new save has its name, so that it names the
+    // files that stand. Not flushed on its own: the folder's flush follows,
+    // and a checksum file lost to a power cut only leaves the saves
+    // unchecked.
+    const std::string text = standing.Format();
+    errno = 0;
+    if (!PlatformWriteFileByRename(realSums.c_str(), (realSums + ".~").c_str(), text.data(), text.size(),
+                                   0644, false))
+        return fail("its checksum file could not be written", errno);
+    SaveStepReached(ESaveStep::ChecksumsWritten);
+    const std::string syncFolder = folder.empty() ? std::string(".") : folder;
+    errno = 0;
+    if (!PlatformSyncPath(syncFolder.c_str())) {
+        const int error = errno;
+        if (keptBytes.empty())
+            std::remove(realSums.c_str());
+        else
+            PlatformWriteFileByRename(realSums.c_str(), (realSums + ".~").c_str(), keptBytes.data(),
+                                      keptBytes.size(), 0644, false);
+        fail("its folder could not be flushed to the disk", error);
+        // What was put back lasts if the device takes it now.
+        PlatformSyncPath(syncFolder.c_str());
+        return false;
+    }
+    SaveStepReached(ESaveStep::FolderFlushed);
     return true;
 }
 

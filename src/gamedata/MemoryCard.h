@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/VoskRC.h"
+#include "gamedata/SavedGameChecksums.h"
 
 #include <cstdint>
 #include <string>
@@ -117,10 +118,15 @@ public:
     CVoskSaveGame* CreateSaveGame() override { return new CSaveGamePC; }
     bool GetSaveGameSize(const CVoskSaveGame& save, std::uint32_t& size) override;
     bool Exists(const char*, std::uint32_t, std::uint32_t) override { return true; }
-    // Writes a temporary file beside the save, keeps its checksum, renames an
-    // existing save to "<name>.bak" (".bak" in place of the extension) and
-    // the new file to the name: one flush of the file, one of its folder. Any failure leaves the
-    // old save, last error -4 and its reason.
+    // Writes a temporary file beside the save, flushes it, renames an
+    // existing save to "<name>.bak" (".bak" in place of the extension) and the
+    // new file to the name, then writes the checksum file (ChecksumName) of
+    // the two files that now stand and flushes the folder once. A save there
+    // that is not one the game wrote (it does not read, or matches no
+    // checksum kept) is moved aside (KeepAside) rather than renamed over the
+    // backup. Any failure puts every file back as it was (the save, the
+    // backup or the save's file kept aside, the checksum file), last error -4
+    // and its reason.
     bool Save(const CVoskSaveGame& save, const char* name, std::uint32_t a, std::uint32_t b) override;
     // -8 when no file of that name exists; -9 when one exists but cannot be
     // opened or read, its size field is above 65535 or above the bytes the
@@ -148,11 +154,28 @@ public:
 
     // The name a save's previous file is kept under.
     static std::string BackupName(const char* name);
-    // The checksum file beside a save ("<stem>.sum"): the size, last change
-    // and CRC-32 of the last files written under the name (the save, its
-    // backup), so that a save damaged in a way its reader cannot see, or
-    // put there by something else, no longer matches and does not load.
+    // The checksum file beside a save ("<stem>.sum", CSavedGameChecksums):
+    // the size, last change and CRC-32 of the files the card wrote under the
+    // name that stand (the save, its backup), so that a save damaged in a way
+    // its reader cannot see, or put there by something else, no longer
+    // matches and does not load.
     static std::string ChecksumName(const char* name);
+
+protected:
+    // The steps of a save, in order. Each is passed to SaveStepReached once
+    // the save has come that far (the step done, or passed over when it had
+    // nothing to do), and not after a step that failed.
+    enum class ESaveStep {
+        Written,           // the temporary file holds the new save
+        Flushed,           // its bytes are on the device
+        SaveMovedToBackup, // the save there is now the backup
+        NewSaveNamed,      // the new file has the save's name
+        ChecksumsWritten,  // the checksum file names the save and its backup
+        FolderFlushed,     // the names are on the device: the save is done
+    };
+    // Does nothing; a card that watches its saves (a test cutting one off)
+    // overrides it.
+    virtual void SaveStepReached(ESaveStep step) { (void)step; }
 
 private:
     static std::string ChecksumTempName(const char* name);
@@ -160,8 +183,13 @@ private:
     static std::int32_t ReadFile(const char* name, std::vector<std::uint8_t>& file, std::string& reason);
     // True when no checksums are kept or the file's are among them.
     static bool MatchesChecksum(const char* name, const std::vector<std::uint8_t>& file, std::string& reason);
-    // Keeps the written temporary file's checksum among those of the name.
-    static bool WriteChecksum(const char* name, const std::string& temp, std::string& reason);
+    // The checksum record of the file of that name as it stands; false when
+    // it does not read as a save.
+    static bool RecordOf(const char* name, CSavedGameChecksums::SRecord& record);
+    // Puts the written temporary file in the save's place with the checksum
+    // file of what then stands (Save); false, every file as it was but the
+    // temporary one, with the reason.
+    bool PutInPlace(const char* name, const std::string& temp, std::string& reason);
 
     bool Clear(bool answer)
     {

@@ -7,10 +7,12 @@
 
 #include "GameDataTestTables.h"
 #include "app/frame/AppSettingsFile.h"
+#include "foundation/VoskCrc32.h"
 #include "foundation/VoskVfs.h"
 #include "gamedata/AppFixedDatabase.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/MemoryCard.h"
+#include "gamedata/SavedGameChecksums.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/system/PlatformFileSync.h"
 
@@ -20,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -442,6 +446,160 @@ TEST_F(SavedGameFileTest, AFailedSaveIsSaidOnTheTerminal)
         EXPECT_EQ(said.find("korvu04:", 1), std::string::npos) << "said once: " << said;
     }
     AppSetSettingsFolder(VoskString());
+}
+
+// The checksum file names exactly the files that stand after a save: the new
+// save and the save that became its backup, or the backup left where it was
+// when there was no save to take its place.
+TEST_F(SavedGameFileTest, TheChecksumFileNamesTheSaveAndItsBackup)
+{
+    const auto record = [this](const char* name) {
+        const std::string bytes = ReadFile(name);
+        const std::filesystem::path path = Dir() / name;
+        PlatformEntryInfo info;
+        EXPECT_TRUE(PlatformPathInfo(path.c_str(), info)) << name;
+        return CSavedGameChecksums::SRecord{
+            info.size, info.changedSeconds, info.changedNanoseconds,
+            VoskCrc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())};
+    };
+    const auto kept = [] {
+        CSavedGameChecksums sums;
+        EXPECT_EQ(sums.Read("SaveGame.sum"), CSavedGameChecksums::EState::Read);
+        return sums.GetRecords();
+    };
+    Saved(Game(20.0f));
+    EXPECT_EQ(kept(), std::vector{record("SaveGame.dat")});
+    for (float lap : {19.0f, 18.0f, 17.0f}) {
+        Saved(Game(lap));
+        EXPECT_EQ(kept(), (std::vector{record("SaveGame.dat"), record("SaveGame.bak")})) << lap;
+    }
+    // A damaged save is kept aside at the load; the next save leaves the
+    // backup that was read where it is, and both read at the next load.
+    WriteFile("SaveGame.dat", "damaged");
+    CAppGameData game = Game(90.0f);
+    ASSERT_EQ(Load(game).m_eResult, SSavedGameLoad::READ_FROM_BACKUP);
+    const std::string backup = ReadFile("SaveGame.bak");
+    ASSERT_TRUE(Write(game));
+    EXPECT_EQ(kept(), (std::vector{record("SaveGame.dat"), record("SaveGame.bak")}));
+    EXPECT_EQ(ReadFile("SaveGame.bak"), backup);
+    CAppGameData again = Game(90.0f);
+    const SSavedGameLoad load = Load(again);
+    EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ);
+    EXPECT_TRUE(load.m_kMessage.IsEmpty()) << load.m_kMessage.GetChars();
+}
+
+bool FailFilesFlush(const char* path) { return std::filesystem::is_directory(path); }
+bool FailFoldersFlush(const char* path) { return !std::filesystem::is_directory(path); }
+
+// Failed saves leave the saves there readable, however many fail in a row: a
+// save that fails puts back every file it changed, the checksum file too,
+// and the last good save is read with nothing set aside.
+TEST_F(SavedGameFileTest, FailedSavesLeaveTheLastGoodSaveReadable)
+{
+    const struct {
+        const char* what;
+        PlatformSyncFunction sync;
+        bool checksumRefused; // a folder holds the checksum file's temporary name
+    } failures[] = {
+        {"the new file's flush fails", &FailFilesFlush, false},
+        {"the folder's flush fails", &FailFoldersFlush, false},
+        {"the checksum file cannot be written", nullptr, true},
+    };
+    for (const auto& failure : failures)
+        for (int k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(std::string(failure.what) + ", " + std::to_string(k) + " failed saves");
+            for (const char* name : {"SaveGame.dat", "SaveGame.bak", "SaveGame.sum"})
+                std::filesystem::remove(Dir() / name);
+            Saved(Game(20.0f));
+            const std::string good = Saved(Game(19.0f));
+            const std::string sums = ReadFile("SaveGame.sum");
+            PlatformSetSyncFunction(failure.sync);
+            if (failure.checksumRefused)
+                std::filesystem::create_directory(Dir() / "SaveGame.sum.~");
+            for (int i = 0; i < k; ++i) {
+                CAppGameData game = Game(18.0f - static_cast<float>(i));
+                EXPECT_FALSE(Write(game)) << i;
+            }
+            PlatformSetSyncFunction(nullptr);
+            std::filesystem::remove(Dir() / "SaveGame.sum.~");
+            EXPECT_EQ(ReadFile("SaveGame.dat"), good);
+            EXPECT_EQ(ReadFile("SaveGame.sum"), sums);
+            EXPECT_FALSE(Exists("SaveGame.~dat"));
+            CAppGameData game = Game(90.0f);
+            const SSavedGameLoad load = Load(game);
+            EXPECT_EQ(load.m_eResult, SSavedGameLoad::READ);
+            EXPECT_EQ(Best(game), 19.0f);
+            EXPECT_TRUE(load.m_kMovedTo.IsEmpty());
+            EXPECT_TRUE(load.m_kBackupMovedTo.IsEmpty());
+        }
+}
+
+// A card whose saves are cut off, as by a kill, once they reach a step.
+class CutOffCard : public CVoskMemoryCardPC {
+public:
+    using CVoskMemoryCardPC::ESaveStep;
+    static constexpr int kCutOff = 42;
+    explicit CutOffCard(ESaveStep step) : m_eStep(step) {}
+
+protected:
+    void SaveStepReached(ESaveStep step) override
+    {
+        if (step == m_eStep)
+            _exit(kCutOff);
+    }
+
+private:
+    ESaveStep m_eStep;
+};
+
+// Saves killed at each of their steps, up to six in a row without a load
+// between them: the load then reads the last save that got its checksum file
+// (one cut off before that is no good save), never a new game.
+TEST_F(SavedGameFileTest, KilledSavesLeaveTheLastGoodSaveReadable)
+{
+    using Step = CutOffCard::ESaveStep;
+    // The flushes' order has its own test; here they would only take time.
+    PlatformSetSyncFunction([](const char*) { return true; });
+    const struct {
+        const char* what;
+        Step step;
+        bool done; // the save cut off there is in place
+    } steps[] = {
+        {"written", Step::Written, false},
+        {"flushed", Step::Flushed, false},
+        {"the save moved to the backup", Step::SaveMovedToBackup, false},
+        {"the new save named", Step::NewSaveNamed, false},
+        {"the checksum file written", Step::ChecksumsWritten, true},
+        {"the folder flushed", Step::FolderFlushed, true},
+    };
+    for (const auto& step : steps)
+        for (int k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(std::string("cut off once ") + step.what + ", " + std::to_string(k) + " saves");
+            for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(Dir()))
+                if (entry.path().filename().string().rfind("SaveGame", 0) == 0)
+                    std::filesystem::remove(entry.path());
+            Saved(Game(20.0f));
+            Saved(Game(19.0f));
+            float last = 19.0f;
+            for (int i = 0; i < k; ++i) {
+                last = 18.0f - static_cast<float>(i);
+                const pid_t child = fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    CutOffCard card(step.step);
+                    CAppGameData game = Game(last);
+                    WriteSavedGame(card, game, m_kDb, "SaveGame.dat");
+                    _exit(0);
+                }
+                int status = 0;
+                ASSERT_EQ(waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == CutOffCard::kCutOff) << i;
+            }
+            CAppGameData game = Game(90.0f);
+            const SSavedGameLoad load = Load(game);
+            EXPECT_NE(load.m_eResult, SSavedGameLoad::UNREADABLE);
+            EXPECT_EQ(Best(game), step.done ? last : 19.0f);
+        }
 }
 
 } // namespace
