@@ -10,6 +10,7 @@
 #include "DemoRaceFlowFixture.h"
 
 #include "menu/flow/AppSubStateGamePlay.h"
+#include "vehicle/player/AppPlayerVehicle.h"
 
 #include <algorithm>
 #include <vector>
