@@ -31,6 +31,10 @@ inline std::vector<std::string> FuzzDataSetTableTexts()
     return texts;
 }
 
+// The bytes of the save that the checksum file target's inputs stand beside,
+// and that its seeds' checksum files name.
+inline std::string FuzzChecksumSavePayload() { return "a saved game the checksum file names"; }
+
 class CFuzzDatabase : public CAppFixedDatabase {
 public:
     // Texts in table order; missing ones are the data set's.

@@ -21,8 +21,10 @@
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskIniFileReader.h"
 #include "foundation/VoskLzss.h"
+#include "foundation/VoskVfs.h"
 #include "gamedata/AppGameData.h"
 #include "gamedata/MemoryCard.h"
+#include "gamedata/SavedGameChecksums.h"
 #include "level/NiVoskChunkListStreamable.h"
 #include "level/NiVoskWaypointsStreamable.h"
 #include "level/ShadowSkin.h"
@@ -38,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -829,6 +832,40 @@ void TracksideSeeds()
     }
 }
 
+// Checksum files as the card writes them beside the save the target's
+// inputs stand beside: after one save, after two, and one of four records as
+// earlier versions of the game kept.
+void ChecksumSeeds()
+{
+    const fs::path folder = fs::temp_directory_path() / ("korvu-seeds-sums-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    VfsAddPrefixDirectory("seedcard:", (folder.string() + "/").c_str());
+    CVoskMemoryCardPC card;
+    const auto save = [&card](const std::string& bytes) {
+        std::unique_ptr<CVoskSaveGame> buffer(card.CreateSaveGame());
+        return buffer->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())) &&
+               card.Save(*buffer, "seedcard:SaveGame.dat", 2, 99999);
+    };
+    if (save(FuzzChecksumSavePayload()))
+        Seed("FuzzGameDataChecksums", "one-save", ReadAll(folder / "SaveGame.sum"));
+    fs::remove(folder / "SaveGame.dat");
+    fs::remove(folder / "SaveGame.sum");
+    if (save("an earlier save") && save(FuzzChecksumSavePayload())) {
+        const std::string two = ReadAll(folder / "SaveGame.sum");
+        Seed("FuzzGameDataChecksums", "two-saves", two);
+        CSavedGameChecksums sums;
+        if (sums.Parse(two)) {
+            std::vector<CSavedGameChecksums::SRecord> records = sums.GetRecords();
+            for (CSavedGameChecksums::SRecord record : records) {
+                record.crc = ~record.crc;
+                sums.Add(record);
+            }
+            Seed("FuzzGameDataChecksums", "four-records", sums.Format());
+        }
+    }
+    fs::remove_all(folder);
+}
+
 // Saved games of the data set's tables (new game and one with progress), the
 // card files that hold them, and the tables' texts joined at "%%" lines.
 void GameDataSeeds()
@@ -849,8 +886,15 @@ void GameDataSeeds()
     game.SetName(0, VoskString("Player"));
     const std::string progress = written();
     Seed("FuzzGameDataSaveGame", "progress", progress);
-    Seed("FuzzGameDataMemoryCard", "save", U32(static_cast<std::uint32_t>(fresh.size())) + fresh);
-    Seed("FuzzGameDataMemoryCard", "progress", U32(static_cast<std::uint32_t>(progress.size())) + progress);
+    // The card's target: a first byte for the checksum file beside the save
+    // (none, one naming it, one naming another save), then the save's file.
+    const std::string freshFile = U32(static_cast<std::uint32_t>(fresh.size())) + fresh;
+    const std::string progressFile = U32(static_cast<std::uint32_t>(progress.size())) + progress;
+    Seed("FuzzGameDataMemoryCard", "save", std::string(1, '\0') + freshFile);
+    Seed("FuzzGameDataMemoryCard", "progress", std::string(1, '\0') + progressFile);
+    Seed("FuzzGameDataMemoryCard", "progress-checked", std::string(1, '\1') + progressFile);
+    Seed("FuzzGameDataMemoryCard", "progress-another", std::string(1, '\3') + progressFile);
+    ChecksumSeeds();
     std::string tables;
     const std::vector<std::string> dataSet = FuzzDataSetTableTexts();
     for (int i = 0; i < 13; ++i)
