@@ -4,6 +4,7 @@
 #include "foundation/VoskFolderPath.h"
 
 #include "foundation/VoskCompare.h"
+#include "foundation/VoskLoadReport.h"
 #include "platform/system/PlatformFile.h"
 
 #include <algorithm>
@@ -333,6 +334,21 @@ const std::string* Recall(const std::string& full)
     return it == resolved.end() ? nullptr : &it->second;
 }
 
+// Names, once, an entry that is there but is no regular file (a folder, a
+// named pipe, a device): it is taken as missing and never read, as a read
+// of a pipe or a device could wait for ever. Paths under the working folder
+// are named as the data names them.
+void TellNotAFile(std::string_view root, std::string_view rel, bool folder, bool forWriting)
+{
+    std::string name = Normalized(root, rel);
+    if (name.starts_with("./"))
+        name.erase(0, 2);
+    VoskReportDataFile(name.c_str(),
+                       folder ? "a folder, not a file"
+                              : "not a regular file (a named pipe, a device or a socket)",
+                       forWriting ? "nothing is written to it" : "never read, taken as a missing file");
+}
+
 bool IsRegularFile(int fd, std::int64_t* size)
 {
     PlatformEntryInfo st;
@@ -378,8 +394,14 @@ int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int p
                 fd = PlatformFileOpen(p.c_str(), flags);
         }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == EISDIR || errno == ENXIO) {
+            const int why = errno;
+            TellNotAFile(root, rel, why == EISDIR, (flags & PlatformOpenWrite) != 0);
+            errno = why;
+        }
         return -1;
+    }
     if (!IsRegularFile(fd, size)) {
         PlatformFileClose(fd);
         errno = EISDIR;
@@ -410,8 +432,10 @@ bool FindFolderEntry(std::string_view root, std::string_view rel, std::string* r
         if (!Resolve(root, rel, false, true, p) || !PlatformPathInfo(p.c_str(), st))
             return false;
     }
-    if (fileOnly && st.kind != PlatformEntryKind::File)
+    if (fileOnly && st.kind != PlatformEntryKind::File) {
+        TellNotAFile(root, rel, st.kind == PlatformEntryKind::Folder, false);
         return false;
+    }
     if (resolved)
         *resolved = std::move(p);
     return true;

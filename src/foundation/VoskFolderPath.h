@@ -21,14 +21,15 @@ bool VoskFolderResolve(std::string_view root, std::string_view rel, bool forCrea
 
 // Opens root + rel with the platform's open flags (PlatformOpenFlags) and the
 // given permission for new files. A file that PlatformOpenCreate creates reuses
-// an existing case variant of its name. Folders and other non-regular files are refused. Returns
-// the file descriptor or -1. size, when given, receives the file's size as the
-// open found it (the check for a regular file learns it anyway).
+// an existing case variant of its name. Folders and other non-regular files
+// (named pipes, devices) are refused without waiting on them and named once
+// on the terminal. Returns the file descriptor or -1. size, when given,
+// receives the file's size as the open found it.
 int VoskFolderOpen(std::string_view root, std::string_view rel, int flags, int perm = 0666,
                    std::int64_t* size = nullptr);
 
 // True when root + rel names an existing regular file; its real path goes to
-// resolved when given.
+// resolved when given. Anything else there is named once, as by the open.
 bool VoskFolderFileExists(std::string_view root, std::string_view rel, std::string* resolved = nullptr);
 // True when root + rel names anything at all (a file, a folder, ...).
 bool VoskFolderEntryExists(std::string_view root, std::string_view rel);

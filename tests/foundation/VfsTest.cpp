@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace archive_test;
 
@@ -275,6 +279,52 @@ TEST_F(VfsTest, WritePermission)
     VfsClose(rw);
     VfsClose(reader);
     EXPECT_EQ(ReadFile("Saves/old.dat"), "old");
+}
+
+// A data name whose entry is no regular file (a named pipe, a folder, a link
+// to a device) is named once on the terminal however often it is looked for,
+// and taken as missing: the next location's copy is read, and nothing waits
+// on the pipe.
+TEST_F(VfsTest, EntriesThatAreNoFilesAreNamedOnceAndTakenAsMissing)
+{
+    // An open that waits on the pipe ends the test program instead of
+    // holding it.
+    ::alarm(60);
+    WriteFile("first/data/other.txt", "");
+    ASSERT_EQ(::mkfifo("first/data/NoFilePipe.ini", 0600), 0);
+    ASSERT_EQ(::mkdir("first/data/NoFileFolder.ini", 0700), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "first/data/NoFileDevice.ini"), 0);
+    const char* const names[] = {"NoFilePipe.ini", "NoFileFolder.ini", "NoFileDevice.ini"};
+    for (const char* name : names)
+        WriteFile(std::string("second/data/") + name, "second copy");
+    ASSERT_EQ(VfsAddPrefixDirectory("file:", "first/"), 0);
+    ASSERT_EQ(VfsAddPrefixDirectory("file:", "second/"), 0);
+
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : names) {
+            const std::string path = std::string("file:data/") + name;
+            EXPECT_EQ(ReadPath(path.c_str()), "second copy") << name;
+            EXPECT_EQ(ReadPath(path.c_str(), 0), "<not opened>") << name;
+            char real[64];
+            ASSERT_TRUE(VfsResolvePath(path.c_str(), real, sizeof(real))) << name;
+            EXPECT_EQ(std::string(real), std::string("second/data/") + name);
+        }
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::alarm(0);
+    for (const char* name : names) {
+        std::size_t lines = 0;
+        std::istringstream in(said);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(std::string("first/data/") + name + ": ") != std::string::npos) {
+                ++lines;
+                EXPECT_NE(line.find("taken as a missing file"), std::string::npos) << line;
+            }
+        EXPECT_EQ(lines, 1u) << name << " in:\n" << said;
+    }
+    struct stat st;
+    ASSERT_EQ(::stat("first/data/NoFilePipe.ini", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 } // namespace

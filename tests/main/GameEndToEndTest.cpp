@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 #ifndef KORVU_GAME_SHOT_SECONDS
@@ -1204,6 +1206,23 @@ TEST_F(GameEndToEndTest, EachDamagedFileIsNamedOnceAndNeverWritten)
             EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
         }
     }
+}
+
+// A data file that is no file (a named pipe in place of the track table) is
+// named once as such and taken as missing: the game says why the race cannot
+// start and ends, rather than waiting on the pipe for ever.
+TEST_F(GameEndToEndTest, ADataFileThatIsNoFileIsNamedOnceAndTheGameEnds)
+{
+    fs::remove(Game() / "korvu04.img");
+    const fs::path table = Game() / "data" / "Common" / "Track.ini";
+    ASSERT_TRUE(fs::remove(table));
+    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+    const fs::path shot = Dir() / "shot.png";
+    EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()), kNoRace), 1) << m_kOutput;
+    EXPECT_EQ(LinesNaming(m_kOutput, "data/Common/Track.ini"), 1u) << m_kOutput;
+    EXPECT_EQ(LinesNaming(m_kOutput, "data/Common/Track.ini: not a regular file"), 1u) << m_kOutput;
+    EXPECT_NE(m_kOutput.find("the race cannot start"), std::string::npos) << m_kOutput;
+    EXPECT_TRUE(fs::is_fifo(table));
 }
 
 // A damaged archive beside the data folder and damaged sounds: the game plays

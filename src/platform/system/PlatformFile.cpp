@@ -44,13 +44,36 @@ void Fill(const struct stat& st, PlatformEntryInfo& out)
     out.writable = (st.st_mode & 0222) != 0;
 }
 
+// Why an entry that is not a regular file cannot be opened as one.
+int NotAFileError(const struct stat& st) { return S_ISDIR(st.st_mode) ? EISDIR : ENXIO; }
+
 } // namespace
 
 int PlatformFileOpen(const char* path, int flags, int permission)
 {
-    if (flags & PlatformOpenCreate)
-        return ::open(path, SystemFlags(flags), permission);
-    return ::open(path, SystemFlags(flags));
+    // Looked at before the open, so that no device is opened at all (some
+    // act on an open), and again on the descriptor, which cannot block: the
+    // entry may have changed in between.
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = NotAFileError(st);
+        return -1;
+    }
+    const int systemFlags = SystemFlags(flags) | O_NONBLOCK | O_NOCTTY;
+    const int fd =
+        (flags & PlatformOpenCreate) ? ::open(path, systemFlags, permission) : ::open(path, systemFlags);
+    if (fd < 0)
+        return -1;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int why = known ? NotAFileError(st) : errno;
+        ::close(fd);
+        errno = why;
+        return -1;
+    }
+    // Reads and writes of the regular file wait as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 int PlatformFileClose(int fd) { return ::close(fd); }

@@ -44,7 +44,10 @@ struct PlatformEntryInfo {
     bool writable = false;
 };
 
-// Opens a file (never inherited by child processes); the descriptor or -1.
+// Opens a regular file (never inherited by child processes); the descriptor
+// or -1. Anything else at path is refused without being waited on: -1 with
+// errno EISDIR for a folder, ENXIO for a named pipe, device or socket (an
+// open of a pipe would wait for a writer, a device's read for its data).
 int PlatformFileOpen(const char* path, int flags, int permission = 0666);
 // Closes a descriptor; 0, or -1 when the system reports a failure (e.g. a write
 // that could not be flushed).

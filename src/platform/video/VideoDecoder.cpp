@@ -7,6 +7,7 @@
 // (every later library, the GL driver's among them, resolves its symbols
 // past all of them) and its resident memory, for videos most runs never play.
 #include "platform/video/VideoDecoder.h"
+#include "platform/system/PlatformFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -202,7 +203,12 @@ bool CVideoDecoder::Open(const char* path)
 {
     Close();
     Impl& d = *m_pImpl;
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    // Opened as every data file is: a named pipe or a device in its place is
+    // refused, not waited on.
+    const int fd = path ? PlatformFileOpen(path, PlatformOpenRead) : -1;
+    std::FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !file)
+        PlatformFileClose(fd);
     std::int64_t size = -1;
     if (file && fseeko(file, 0, SEEK_END) == 0)
         size = static_cast<std::int64_t>(ftello(file));

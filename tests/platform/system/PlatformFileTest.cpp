@@ -2,6 +2,15 @@
 #include "support/TempDirFixture.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +83,61 @@ TEST_F(PlatformFileTest, ListsFolderNamesWithoutDots)
     EXPECT_EQ(names, (std::vector<std::string>{"B.txt", "a.txt", "sub"}));
     EXPECT_FALSE(PlatformListFolder("dir/a.txt", names));
     EXPECT_FALSE(PlatformListFolder("none", names));
+}
+
+// Only regular files open: a folder is refused by EISDIR, a named pipe or a
+// device by ENXIO, whether it is named itself or through a link, and at
+// once: a pipe is not waited on (for a writer when read, for a reader when
+// written), a device never opened.
+TEST_F(PlatformFileTest, RefusesWhatIsNoRegularFileWithoutWaitingOnIt)
+{
+    WriteFile("folder/f.txt", "f");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(::symlink("pipe", "link-to-pipe"), 0);
+    ASSERT_EQ(::symlink("/dev/zero", "device"), 0);
+    const int read = PlatformOpenRead;
+    const int write = PlatformOpenWrite | PlatformOpenCreate | PlatformOpenTruncate;
+    const struct {
+        const char* path;
+        int flags;
+        int error;
+    } cases[] = {
+        {"folder", read, EISDIR}, {"folder", write, EISDIR},     {"pipe", read, ENXIO},
+        {"pipe", write, ENXIO},   {"pipe", read | write, ENXIO}, {"link-to-pipe", read, ENXIO},
+        {"device", read, ENXIO},  {"device", write, ENXIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " flags " + std::to_string(c.flags));
+        auto opening = std::async(std::launch::async, [&c] {
+            const int fd = PlatformFileOpen(c.path, c.flags);
+            return std::pair(fd, errno);
+        });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits on the pipe";
+            // The pipe's other end lets the waiting open go on.
+            const int release = ::open("pipe", O_RDWR | O_NONBLOCK);
+            opening.wait();
+            ::close(release);
+        }
+        const auto [fd, error] = opening.get();
+        EXPECT_LT(fd, 0);
+        if (fd >= 0)
+            PlatformFileClose(fd);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+    }
+    PlatformEntryInfo info;
+    ASSERT_TRUE(PlatformPathInfo("pipe", info));
+    EXPECT_EQ(info.kind, PlatformEntryKind::Other) << "the pipe was replaced";
+
+    // A regular file reached through a link opens, and reads wait as usual.
+    WriteFile("real.txt", "real");
+    ASSERT_EQ(::symlink("real.txt", "link-to-file"), 0);
+    const int fd = PlatformFileOpen("link-to-file", PlatformOpenRead);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    char buf[8] = {};
+    EXPECT_EQ(PlatformFileRead(fd, buf, sizeof(buf)), 4);
+    PlatformFileClose(fd);
 }
 
 TEST_F(PlatformFileTest, FileSizeLimitMakesWritesFallShortAndIsLifted)
