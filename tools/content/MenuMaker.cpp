@@ -195,16 +195,18 @@ NiPointer<NiNode> NavigationScene()
 } // namespace
 
 // A pop-up's panel with its message label.
-NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window)
+NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window, int lines)
 {
     NiPointer<NiNode> root = MenuWindowScene(name, window);
     const float y = 3.0f; // depth 13: x within 7.5, z within 5.6
-    window->AttachChild(Panel("Panel", -5.5f, -3.0f, 5.5f, 3.0f, y, NiColorA(0.08f, 0.25f, 0.30f, 1.0f),
-                              NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
-    // The message wraps at the panel's width, four lines at the most, from the
-    // top down to just above the yes/no buttons: the card's messages run to
-    // some seventy characters with the game's name and size filled in.
-    Label("LblInfo", "WordWrap=1\r\nLines=4\r\n", -5.0f, -0.7f, 5.0f, 2.5f, y - 0.1f, window);
+    // The message wraps at the panel's width, from the top down: four lines
+    // of 0.8 reach just above the yes/no buttons; more lines of the same
+    // height take the room below, and the panel grows under them.
+    const float line = 0.8f, top = 2.5f, bottom = top - line * static_cast<float>(lines);
+    window->AttachChild(Panel("Panel", -5.5f, std::min(-3.0f, bottom - 0.4f), 5.5f, 3.0f, y,
+                              NiColorA(0.08f, 0.25f, 0.30f, 1.0f), NiColorA(0.12f, 0.40f, 0.45f, 1.0f)));
+    Label("LblInfo", "WordWrap=1\r\nLines=" + std::to_string(lines) + "\r\n", -5.0f, bottom, 5.0f, top,
+          y - 0.1f, window);
     return root;
 }
 
@@ -547,7 +549,10 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> MenuScreenScenes()
     scenes.emplace_back(kMenuLoadSaveFile, LoadSaveScene());
     scenes.emplace_back(kMenuEndRaceFile, EndRaceScene());
     NiPointer<NiNode> cardWindow;
-    scenes.emplace_back(kMenuMemoryCardFile, PopupScene("WinMemoryCard", cardWindow));
+    // The card's messages run to some 160 characters with the saved game's
+    // folder and file names filled in (a file kept aside, what was read in
+    // its place): seven lines.
+    scenes.emplace_back(kMenuMemoryCardFile, PopupScene("WinMemoryCard", cardWindow, 7));
     scenes.emplace_back(kMenuLoadFile, LoadScene());
     scenes.emplace_back(kMenuMainFile, MainMenuScene());
     for (auto& scene : LeagueScenes())

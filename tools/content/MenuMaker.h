@@ -77,8 +77,8 @@ NiPointer<NiNode> Label(const char* name, const std::string& properties, float x
 // The scene root with the window node (and its camera) under it.
 NiPointer<NiNode> MenuWindowScene(const char* window, NiPointer<NiNode>& windowNode,
                                   const std::string& properties = std::string());
-// A pop-up's panel with its message label.
-NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window);
+// A pop-up's panel with its message label of that many lines.
+NiPointer<NiNode> PopupScene(const char* name, NiPointer<NiNode>& window, int lines = 4);
 // A button on a panel from (x0, z0), w wide and 1.4 high, at depth y, with
 // its label (a text id, or the given text when textId is -1) and its focus
 // links; it rises towards the camera while it has the focus.

@@ -1,6 +1,7 @@
 // Memory-card pop-up (see WinMemoryCard.h).
 #include "menu/game/WinMemoryCard.h"
 
+#include "app/frame/AppSettingsFile.h"
 #include "app/frame/Application.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLanguage.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -109,6 +111,8 @@ enum class CWinMemoryCard::Act : std::uint8_t {
     Format,
     EnableAndSave,
     DisableAndFinish,
+    TellLoaded,     // the load's files kept aside, or that it loaded
+    TellLoadFailed, // the load's files kept aside, or that it did not load
     // Done before the move's message.
     EnableSaving,
     ResetGame,
@@ -286,8 +290,7 @@ const SState kStates[] = {
      false,
      {If(Cond::NoBuffer, Say(kAck, kTextLoadFailed, State::LoadFailedTold)),
       If(Cond::Exchanged, With(Act::FreeBuffer, Say(kAck, kTextLoadFailed, State::LoadFailedTold))),
-      If(Cond::ReadSave, Say(kTimed, kTextLoaded, State::LoadedTold)),
-      Say(kAck, kTextLoadFailed, State::LoadFailedTold)}},
+      If(Cond::ReadSave, Do(Act::TellLoaded)), Do(Act::TellLoadFailed)}},
     {State::LoadedTold, Act::None, true, {Do(Act::Finish)}},
     // A save that does not read and was kept aside leaves the card as one
     // without a save: a new one is offered.
@@ -341,6 +344,32 @@ void ReplaceToken(std::string& text, const char* token, const std::string& with)
     }
 }
 
+// A game name's last part, without its folder or prefix ("save:").
+VoskString BaseName(const VoskString& name)
+{
+    const std::string whole = name.GetChars();
+    const std::size_t cut = whole.find_last_of("/\\:");
+    return VoskString(cut == std::string::npos ? whole.c_str() : whole.substr(cut + 1).c_str());
+}
+
+// A folder as the player is shown it: without its closing slash, the home
+// folder as "~" ("." for none).
+std::string ShownFolder(const VoskString& folder)
+{
+    std::string shown = folder.GetChars();
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    if (shown.empty())
+        return ".";
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.size() > 1 && shown.compare(0, home.size(), home) == 0 &&
+        (shown.size() == home.size() || shown[home.size()] == '/'))
+        shown = "~" + shown.substr(home.size());
+    return shown;
+}
+
 } // namespace
 
 CWinMemoryCard::CWinMemoryCard(CAppStateMenuBase* owner)
@@ -389,6 +418,9 @@ void CWinMemoryCard::OnActivate()
     m_bAnswered = false;
     m_iAnswer = -1;
     m_bKeptAside = false;
+    m_sKeptAs = VoskString();
+    m_sBackupKeptAs = VoskString();
+    m_iKeptAsideText = 0;
     if (m_iMode == MODE_STARTUP_LOAD)
         ShowMessage(MESSAGE_TIMED, kTextCheckingCard);
     m_eState = State::FetchCard;
@@ -415,7 +447,12 @@ VoskString CWinMemoryCard::ComposeText(std::int32_t id) const
     const VoskString& text =
         id > kLastCardTextId && texts.GetText(id).GetLength() > 0 ? texts.GetText(id) : cardText;
     std::string composed(text.GetChars());
-    ReplaceToken(composed, "#NAME_OF_GAME#", data ? data->GetGameData().GetFileName().GetChars() : "");
+    const std::string name = data ? data->GetGameData().GetFileName().GetChars() : "";
+    ReplaceToken(composed, "#NAME_OF_GAME#", name);
+    ReplaceToken(composed, "#BACKUP_OF_GAME#", CVoskMemoryCardPC::BackupName(name.c_str()));
+    ReplaceToken(composed, "#FOLDER_OF_GAME#", ShownFolder(AppGetSettingsFolder()));
+    ReplaceToken(composed, "#BACKUP_KEPT_AS#", m_sBackupKeptAs.GetChars());
+    ReplaceToken(composed, "#KEPT_AS#", m_sKeptAs.GetChars());
     ReplaceToken(composed, "#SIZE_OF_SAVEGAME#", std::to_string(m_iSaveSize / 1024 + 1));
     ReplaceToken(composed, "#NUMBER_OF_SLOT#", "1");
     return VoskString(composed.c_str());
@@ -649,6 +686,19 @@ void CWinMemoryCard::Take(Act act, std::int32_t kind, std::int32_t text, State n
             data->GetMenuData().SetSaveEnabled(false);
         Finish();
         return;
+    case Act::TellLoaded:
+        // A file kept aside is told before the game goes on, so that the
+        // start-up's window shows it.
+        if (m_iKeptAsideText != 0)
+            ShowMessage(MESSAGE_ACKNOWLEDGE, m_iKeptAsideText);
+        else
+            ShowMessage(MESSAGE_TIMED, kTextLoaded);
+        m_eState = State::LoadedTold;
+        return;
+    case Act::TellLoadFailed:
+        ShowMessage(MESSAGE_ACKNOWLEDGE, m_iKeptAsideText != 0 ? m_iKeptAsideText : kTextLoadFailed);
+        m_eState = State::LoadFailedTold;
+        return;
     case Act::EnableSaving:
         if (CAppDataManager* data = Data())
             data->GetMenuData().SetSaveEnabled(true);
@@ -754,7 +804,10 @@ void CWinMemoryCard::StartLoading()
         // No save: a backup that does not load is told and kept aside.
         TakeLoad(
             ReadSavedGame(*card, m_kFetch, data->GetGameData(), data->GetDatabase(), SavePath().GetChars()));
-        ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, kTextNoSaveFound);
+        if (m_iKeptAsideText != 0)
+            ShowMessage(MESSAGE_ACKNOWLEDGE, m_iKeptAsideText);
+        else
+            ShowMessage(m_iMode == MODE_LOAD ? MESSAGE_ACKNOWLEDGE : MESSAGE_TIMED, kTextNoSaveFound);
         m_eState = m_iMode == MODE_LOAD ? State::NoSaveToLoadTold : State::NoSaveFoundTold;
     } else {
         // A save that loads from neither its file nor its backup: told and
@@ -762,8 +815,7 @@ void CWinMemoryCard::StartLoading()
         if (data && card)
             TakeLoad(ReadSavedGame(*card, m_kFetch, data->GetGameData(), data->GetDatabase(),
                                    SavePath().GetChars()));
-        ShowMessage(MESSAGE_ACKNOWLEDGE, kTextLoadFailed);
-        m_eState = State::LoadFailedTold;
+        Take(Act::TellLoadFailed, kNone, 0, State::None);
     }
 }
 
@@ -793,7 +845,23 @@ bool CWinMemoryCard::ReadHeldSave()
 bool CWinMemoryCard::TakeLoad(const SSavedGameLoad& load)
 {
     m_bKeptAside = load.m_bAllKeptAside;
+    m_sKeptAs = BaseName(load.m_kMovedTo);
+    m_sBackupKeptAs = BaseName(load.m_kBackupMovedTo);
+    m_iKeptAsideText = KeptAsideText(load);
     if (!load.m_kMessage.IsEmpty())
         VoskTellPlayer(load.m_kMessage.GetChars());
     return load.m_eResult == SSavedGameLoad::READ || load.m_eResult == SSavedGameLoad::READ_FROM_BACKUP;
+}
+
+std::int32_t CWinMemoryCard::KeptAsideText(const SSavedGameLoad& load) const
+{
+    const bool save = !load.m_kMovedTo.IsEmpty(), backup = !load.m_kBackupMovedTo.IsEmpty();
+    if (save && backup)
+        return kTextBothKeptAside;
+    if (save)
+        return load.m_eResult == SSavedGameLoad::READ_FROM_BACKUP ? kTextKeptAsideBackupLoaded
+                                                                  : kTextKeptAsideNothingLoaded;
+    if (backup)
+        return load.m_eResult == SSavedGameLoad::READ ? kTextBackupKeptAside : kTextNoSaveBackupKeptAside;
+    return 0;
 }

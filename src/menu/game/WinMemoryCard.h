@@ -64,6 +64,13 @@ public:
         kTextLoadFailed = 406,
         kTextLoading = 407,
         kTextLoaded = 408,
+        // A file that did not read, kept aside where it was ("#KEPT_AS#",
+        // "#BACKUP_KEPT_AS#"), and what was read in its place.
+        kTextKeptAsideBackupLoaded = 409,  // the save kept aside, its backup loaded
+        kTextBackupKeptAside = 410,        // its backup kept aside, the save loaded
+        kTextKeptAsideNothingLoaded = 411, // the save kept aside, no backup loaded
+        kTextNoSaveBackupKeptAside = 412,  // no save, its backup kept aside
+        kTextBothKeptAside = 413,          // the save and its backup kept aside
         kTextCheckingCard = 601,
         kTextFormatting = 803,
         kTextFormatted = 806,
@@ -112,7 +119,11 @@ public:
     std::int32_t GetMessageId() const { return m_iMessageId; }
     std::int32_t GetSaveSize() const { return m_iSaveSize; }
     CVoskMenuControlLabel* GetInfoLabel() const;
-    // The text of a message id with its tokens replaced.
+    // The text of a message id with its tokens replaced: "#NAME_OF_GAME#" the
+    // saved game's file name, "#BACKUP_OF_GAME#" its backup's,
+    // "#FOLDER_OF_GAME#" the folder they are in, "#KEPT_AS#" and
+    // "#BACKUP_KEPT_AS#" the names the last load kept an unreadable save and
+    // backup under, "#SIZE_OF_SAVEGAME#" and "#NUMBER_OF_SLOT#".
     VoskString ComposeText(std::int32_t id) const;
 
     // What a state's step may ask and do (the state table is built of them).
@@ -142,6 +153,8 @@ private:
     // Tells the player what a load says and notes a save kept aside; true
     // when the game data took a save.
     bool TakeLoad(const SSavedGameLoad& load);
+    // The message of the last load's files kept aside (0: none kept).
+    std::int32_t KeptAsideText(const SSavedGameLoad& load) const;
     bool HasRoom();
 
     CAppDataManager* Data() const;
@@ -176,4 +189,9 @@ private:
     // Every unreadable file (save, backup) was moved out of the way (taken
     // by the step after its message).
     bool m_bKeptAside = false;
+    // What the last load kept aside: the names the save and its backup now
+    // have (empty: not kept aside), and the message that says so (0: none).
+    VoskString m_sKeptAs;
+    VoskString m_sBackupKeptAs;
+    std::int32_t m_iKeptAsideText = 0;
 };

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ constexpr float kMessageTime = 0.2f;
 constexpr float kActionMessageTime = 0.3f;
 constexpr float kActionDelayTime = 0.1f;
 
-// The window with the messages it showed ("timed 601").
+// The window with the messages it showed ("timed 601") and their texts.
 class LoggingCardWindow : public CWinMemoryCard {
 public:
     using CWinMemoryCard::CWinMemoryCard;
@@ -40,8 +42,11 @@ public:
         static const char* const kKinds[] = {"none", "progress", "acknowledge", "timed", "question"};
         shown.push_back(std::string(kKinds[kind]) + " " + std::to_string(id));
         CWinMemoryCard::ShowMessage(kind, id);
+        CVoskMenuControlLabel* label = GetInfoLabel();
+        texts[shown.back()] = label ? label->GetText().GetRequested().GetChars() : "(no label)";
     }
     std::vector<std::string> shown;
+    std::map<std::string, std::string> texts; // by message, the last shown
 };
 
 class MemoryCardWindowTest : public MenuGameTest {
@@ -53,7 +58,13 @@ protected:
         SaveMenuScene("PupMemoryCard.nif", {Window("WinMemoryCard", {Control("ControlLabel", "LblInfo")})});
         WriteFile("data/TextLanguage/MCStrings.INI",
                   "[Text]\n601=Checking the card\n401=No #name_of_game# yet\n"
-                  "100005=#NAME_OF_GAME# needs #SIZE_OF_SAVEGAME# KB in slot #NUMBER_OF_SLOT#\n");
+                  "100005=#NAME_OF_GAME# needs #SIZE_OF_SAVEGAME# KB in slot #NUMBER_OF_SLOT#\n"
+                  "309=#NAME_OF_GAME# not saved in #FOLDER_OF_GAME#\n"
+                  "409=#NAME_OF_GAME# in #FOLDER_OF_GAME# kept as #KEPT_AS#, #BACKUP_OF_GAME# read\n"
+                  "410=#BACKUP_OF_GAME# kept as #BACKUP_KEPT_AS#, #NAME_OF_GAME# read\n"
+                  "411=#NAME_OF_GAME# kept as #KEPT_AS#, nothing read\n"
+                  "412=no save, #BACKUP_OF_GAME# kept as #BACKUP_KEPT_AS#\n"
+                  "413=both kept as #KEPT_AS# and #BACKUP_KEPT_AS#\n");
         WriteFile("Korvu04.ini", "[MemoryCardPC]\nMessageTime=" + std::to_string(kMessageTime) +
                                      "\nActionMessageTime=" + std::to_string(kActionMessageTime) +
                                      "\nActionDelayTime=" + std::to_string(kActionDelayTime) + "\n");
@@ -191,9 +202,9 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
         data->GetMenuData().SetSaveEnabled(true);
         CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
         const std::vector<std::string> shown = Run(*window, {true, true});
-        EXPECT_TRUE(Has(shown, "acknowledge 406"));
         EXPECT_TRUE(window->IsFinished());
         if (c.bytes.empty() || c.asideTaken) {
+            EXPECT_TRUE(Has(shown, "acknowledge 406"));
             // Go on without saving: the save stays as it was, and the next
             // save writes nothing.
             EXPECT_TRUE(Has(shown, "question 100001"));
@@ -208,6 +219,10 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
             EXPECT_FALSE(std::filesystem::exists(SaveFile("SaveGame.bak")));
             continue;
         }
+        // Said on screen: which file, under what name, and that nothing
+        // was read in its place.
+        EXPECT_FALSE(Has(shown, "acknowledge 406"));
+        EXPECT_EQ(window->texts["acknowledge 411"], "SaveGame.dat kept as SaveGame.unread.dat, nothing read");
         EXPECT_FALSE(Has(shown, "question 100001"));
         EXPECT_TRUE(Has(shown, "question 100002"));
         EXPECT_TRUE(data->GetMenuData().IsSaveEnabled());
@@ -231,9 +246,9 @@ TEST_F(MemoryCardWindowTest, UnreadableSavesAreKeptAsideAndANewOneOffered)
 }
 
 // Without a save, a backup that does not read and a temporary file left by a
-// cut-off save are said on the terminal at start-up: the backup is kept aside
-// (never renamed over by the saves that follow), the temporary file removed,
-// and a new save is offered.
+// cut-off save are said on the terminal at start-up, the backup on screen too:
+// the backup is kept aside (never renamed over by the saves that follow), the
+// temporary file removed, and a new save is offered.
 TEST_F(MemoryCardWindowTest, WithoutASaveAnUnreadableBackupIsKeptAndAStaleTemporaryFileRemoved)
 {
     const struct {
@@ -241,13 +256,14 @@ TEST_F(MemoryCardWindowTest, WithoutASaveAnUnreadableBackupIsKeptAndAStaleTempor
         const char* file;
         std::string bytes;
         const char* said;
+        const char* onScreen; // the notice of the backup kept aside; null: none
     } cases[] = {
-        {"a cut-short backup", "SaveGame.bak", std::string("\x40\0\0\0abc", 7),
-         "SaveGame.bak cannot be read"},
+        {"a cut-short backup", "SaveGame.bak", std::string("\x40\0\0\0abc", 7), "SaveGame.bak cannot be read",
+         "no save, SaveGame.bak kept as SaveGame.unread.bak"},
         {"a backup of another stamp", "SaveGame.bak", std::string("\x04\0\0\0\x07\0\0\0", 8),
-         "SaveGame.bak cannot be read"},
-        {"a temporary file", "SaveGame.~dat", "half a save",
-         "SaveGame.~dat, left by a save that was cut off"},
+         "SaveGame.bak cannot be read", "no save, SaveGame.bak kept as SaveGame.unread.bak"},
+        {"a temporary file", "SaveGame.~dat", "half a save", "SaveGame.~dat, left by a save that was cut off",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,6 +276,11 @@ TEST_F(MemoryCardWindowTest, WithoutASaveAnUnreadableBackupIsKeptAndAStaleTempor
         const std::vector<std::string> shown = Run(*window);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.onScreen) {
+            EXPECT_EQ(window->texts["acknowledge 412"], c.onScreen);
+        } else {
+            EXPECT_FALSE(Has(shown, "acknowledge 412"));
+        }
         EXPECT_TRUE(Has(shown, "question 100002")) << testing::PrintToString(shown);
         EXPECT_FALSE(Has(shown, "question 100001"));
         EXPECT_FALSE(std::filesystem::exists(SaveFile(c.file)));
@@ -273,8 +294,9 @@ TEST_F(MemoryCardWindowTest, WithoutASaveAnUnreadableBackupIsKeptAndAStaleTempor
 }
 
 // A damaged or missing save beside a backup that reads: the backup gives the
-// progress, a damaged file is kept aside all the same, and nothing is asked.
-// The next save keeps the backup that was read.
+// progress, a damaged file is kept aside all the same and the window says so
+// (which file, where it is kept, what was read in its place) and waits for
+// the player; nothing is asked. The next save keeps the backup that was read.
 TEST_F(MemoryCardWindowTest, DamagedOrMissingSaveBesideAGoodBackupReadsTheBackup)
 {
     const struct {
@@ -298,7 +320,16 @@ TEST_F(MemoryCardWindowTest, DamagedOrMissingSaveBesideAGoodBackupReadsTheBackup
         CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
         const std::vector<std::string> shown = Run(*window);
         EXPECT_TRUE(window->IsFinished());
-        EXPECT_TRUE(Has(shown, "timed 408"));
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(Has(shown, "timed 408"));
+            EXPECT_FALSE(Has(shown, "acknowledge 409"));
+        } else {
+            EXPECT_EQ(window->texts["acknowledge 409"],
+                      "SaveGame.dat in " + (Dir() / "settings").string() +
+                          " kept as SaveGame.unread.dat, SaveGame.bak read");
+        }
+        for (const std::string& message : shown)
+            EXPECT_EQ(message.find("question"), std::string::npos) << message;
         EXPECT_FALSE(Has(shown, "timed 401"));
         EXPECT_FALSE(Has(shown, "acknowledge 406"));
         EXPECT_FALSE(Has(shown, "question 100002"));
@@ -311,6 +342,49 @@ TEST_F(MemoryCardWindowTest, DamagedOrMissingSaveBesideAGoodBackupReadsTheBackup
         EXPECT_TRUE(Has(Run(*window), "timed 313"));
         EXPECT_EQ(ReadFile("settings/SaveGame.bak"), backup);
     }
+}
+
+// A backup that does not read beside a save that does, or both unreadable:
+// each kept aside and said on screen; the folder is shown from the home
+// folder on ("~").
+TEST_F(MemoryCardWindowTest, FilesKeptAsideAreSaidOnScreen)
+{
+    const std::string cut("\x40\0\0\0abc", 7);
+    const struct {
+        const char* what;
+        bool saveReads;
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {"a damaged backup", true, "acknowledge 410",
+         "SaveGame.bak kept as SaveGame.unread.bak, SaveGame.dat read"},
+        {"both damaged", false, "acknowledge 413",
+         "both kept as SaveGame.unread.dat and SaveGame.unread.bak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"SaveGame.dat", "SaveGame.bak", "SaveGame.sum", "SaveGame.unread.dat", "SaveGame.unread.bak"})
+            std::filesystem::remove_all(SaveFile(name));
+        WriteSave("Kept");
+        if (!c.saveReads)
+            WriteFile("settings/SaveGame.dat", cut);
+        WriteFile("settings/SaveGame.bak", cut);
+        CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
+        const std::vector<std::string> shown = Run(*window);
+        EXPECT_EQ(window->texts[c.message], c.text) << testing::PrintToString(shown);
+        EXPECT_TRUE(window->IsFinished());
+    }
+    const char* home = std::getenv("HOME");
+    const std::string was = home ? home : "";
+    setenv("HOME", Dir().c_str(), 1);
+    CVoskRCPtr<LoggingCardWindow> window = Show(CWinMemoryCard::MODE_STARTUP_LOAD);
+    const std::string folder = window->ComposeText(309).GetChars();
+    if (home)
+        setenv("HOME", was.c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(folder, "SaveGame.dat not saved in ~/settings");
 }
 
 // Nobody at the keys: the start-up load runs through at once, answering
@@ -343,6 +417,7 @@ TEST_F(MemoryCardWindowTest, SavesWithoutAQuestionAndReportsAFailedWrite)
     const std::vector<std::string> shown = Run(*window);
     VfsSetWriteAllowed(true);
     EXPECT_EQ(shown, (std::vector<std::string>{"timed 601", "acknowledge 309", "question 100001"}));
+    EXPECT_EQ(window->texts["acknowledge 309"], "SaveGame.dat not saved in " + (Dir() / "settings").string());
     EXPECT_EQ(ReadFile("settings/SaveGame.dat"), saved);
     EXPECT_FALSE(data->GetMenuData().IsSaveEnabled()) << "went on without saving";
 }
