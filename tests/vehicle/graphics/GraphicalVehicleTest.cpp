@@ -6,6 +6,7 @@
 #include "app/scene/EnvMapModifier.h"
 #include "app/scene/VoskNiGeometryCache.h"
 #include "effects/VoskGameObjectLightingProperty.h"
+#include "engine/scene/NiPropertyState.h"
 #include "foundation/VoskIniFileReader.h"
 #include "vehicle/physics/GlowableObject.h"
 
