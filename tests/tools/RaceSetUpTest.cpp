@@ -629,6 +629,13 @@ TEST(RaceResultsTest, LinesShowPlaceNameTotalAndBestLap)
     EXPECT_STREQ(RaceResultLine(0, won).GetChars(), "1. Player 1   total 93.500 s  best lap 30.250 s");
     EXPECT_STREQ(RaceResultLine(3, none).GetChars(),
                  "4. Driver 3   total 12.000 s  best lap - (not finished)");
+    // A total that holds time in no lap (before a crossing of the line that
+    // counted none) says how much, so that the laps add up to it.
+    SRaceResult refused = won;
+    refused.m_afLaps = {30.25f, 60.0f};
+    refused.m_bTimeOutsideLaps = true;
+    EXPECT_STREQ(RaceResultLine(1, refused).GetChars(),
+                 "2. Player 1   total 93.500 s  best lap 30.250 s  (3.250 s in no lap)");
 }
 
 // A whole time trial under the autopilot: three laps; the

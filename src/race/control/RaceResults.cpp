@@ -6,6 +6,7 @@
 #include "vehicle/player/AppPlayerVehicle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -26,12 +27,24 @@ std::vector<SRaceResult> RaceResultsOf(const CAppGameCtrl1PlayerRace& race)
         const std::span<const float> laps = info.GetDrivenLaps();
         r.m_afLaps.assign(laps.begin(), laps.end());
         r.m_iLapsOfRace = info.m_iLapsOfRace;
+        r.m_bTimeOutsideLaps = info.GetFinishState() == CAppPlayerVehicleInfo::FINISH_DRIVEN &&
+                               info.GetTimeOutsideLaps() >= 0.0005f;
         results.push_back(r);
     }
     std::stable_sort(results.begin(), results.end(), [](const SRaceResult& a, const SRaceResult& b) {
         return a.m_iPosition < b.m_iPosition;
     });
     return results;
+}
+
+SRaceTimeShown RaceTimeShown(float total, std::span<const float> laps)
+{
+    auto milliseconds = [](float seconds) { return std::llround(double(seconds) * 1000.0); };
+    SRaceTimeShown shown;
+    shown.m_iTotal = milliseconds(total);
+    for (float lap : laps)
+        shown.m_iLaps += milliseconds(lap);
+    return shown;
 }
 
 namespace {
@@ -67,7 +80,11 @@ VoskString RaceResultLine(std::size_t index, const SRaceResult& result, bool lef
                                   int(result.m_iLapsOfRace), LapsText(result).c_str());
     const VoskString best =
         result.m_fBestLap >= 0.0f ? VoskString::Format("%.3f s", double(result.m_fBestLap)) : VoskString("-");
-    return VoskString::Format("%zu. %-10s total %.3f s  best lap %s%s", index + 1, result.m_kName.GetChars(),
-                              double(result.m_fTotal), best.GetChars(),
-                              result.m_bFinished ? "" : " (not finished)");
+    VoskString outside;
+    if (const std::int64_t ms = RaceTimeShown(result.m_fTotal, result.m_afLaps).OutsideLaps();
+        result.m_bTimeOutsideLaps && ms > 0)
+        outside = VoskString::Format("  (%.3f s in no lap)", double(ms) / 1000.0);
+    return VoskString::Format("%zu. %-10s total %.3f s  best lap %s%s%s", index + 1,
+                              result.m_kName.GetChars(), double(result.m_fTotal), best.GetChars(),
+                              result.m_bFinished ? "" : " (not finished)", outside.GetChars());
 }

@@ -33,6 +33,7 @@
 #include "platform/system/PlatformConsole.h"
 #include "race/cameras/AppCinematicDirector.h"
 #include "race/control/AppLevel.h"
+#include "race/control/RaceResults.h"
 #include "race/control/RaceStandInCar.h"
 #include "race/control/RaceTestDriver.h"
 #include "vehicle/core/Vehicle.h"
@@ -609,9 +610,29 @@ void CRaceTrackController::PrintResult()
     for (; m_iLapsPrinted < static_cast<std::int32_t>(laps.size()); ++m_iLapsPrinted)
         std::printf("%slap %d of %d: %.3f s\n", PlatformConsolePrefix(), int(m_iLapsPrinted + 1),
                     int(info.m_iLapsOfRace), double(laps[static_cast<std::size_t>(m_iLapsPrinted)]));
+    // A crossing of the line that counted no lap (the HUD says so too): the
+    // lap is timed again from it, and the race time before it is in no lap.
+    const float refusedAt = info.GetLapRefusalTime();
+    if (info.GetLapRefusal() != CAppPlayerVehicleInfo::LAP_COUNTED && refusedAt != m_fRefusalPrinted) {
+        m_fRefusalPrinted = refusedAt;
+        std::printf("%slap %d of %d: the line crossed at %.3f s counts no lap (%s); the lap is timed from "
+                    "there, the race time before it is in no lap (%.3f s so far)\n",
+                    PlatformConsolePrefix(), int(std::max(info.m_iLapsDone, 0) + 1), int(info.m_iLapsOfRace),
+                    double(refusedAt - info.m_fRaceStartTime),
+                    info.GetLapRefusal() == CAppPlayerVehicleInfo::LAP_WRONG_WAY ? "driven the wrong way"
+                                                                                 : "a checkpoint missed",
+                    double(info.GetTimeOutsideLaps()));
+    }
     if (info.m_bFinished && !m_bRaceOver) {
-        std::printf("%srace over: %d laps in %.3f s\n", PlatformConsolePrefix(), int(laps.size()),
-                    double(info.m_fTotalTime));
+        // The laps and the time in no lap add up to the race time as shown.
+        const SRaceTimeShown shown = RaceTimeShown(info.m_fTotalTime, laps);
+        VoskString outside;
+        if (info.GetTimeOutsideLaps() >= 0.0005f && shown.OutsideLaps() > 0)
+            outside =
+                VoskString::Format(" (the laps %.3f s, %.3f s in no lap)", double(shown.m_iLaps) / 1000.0,
+                                   double(shown.OutsideLaps()) / 1000.0);
+        std::printf("%srace over: %d laps in %.3f s%s\n", PlatformConsolePrefix(), int(laps.size()),
+                    double(info.m_fTotalTime), outside.GetChars());
         m_bRaceOver = true;
     }
     std::fflush(stdout);
@@ -645,9 +666,15 @@ void CRaceTrackController::Finalize()
         // The estimate's laps of a car still running at the end are no laps
         // it drove.
         const float best = std::max(info.GetBestDrivenLap(), 0.0f);
-        std::printf("%s%zu. %-8s %-8s total %.3f s, best lap %.3f s%s\n", PlatformConsolePrefix(), i + 1,
+        VoskString outside;
+        if (const std::int64_t ms = RaceTimeShown(info.m_fTotalTime, info.GetDrivenLaps()).OutsideLaps();
+            info.GetFinishState() == CAppPlayerVehicleInfo::FINISH_DRIVEN &&
+            info.GetTimeOutsideLaps() >= 0.0005f && ms > 0)
+            outside = VoskString::Format(", %.3f s in no lap", double(ms) / 1000.0);
+        std::printf("%s%zu. %-8s %-8s total %.3f s, best lap %.3f s%s%s\n", PlatformConsolePrefix(), i + 1,
                     cars[i] == GetRaceCar() ? "player" : "computer", cars[i]->GetCarName().GetChars(),
-                    double(info.m_fTotalTime), double(best), info.m_bFinished ? "" : " (not finished)");
+                    double(info.m_fTotalTime), double(best), outside.GetChars(),
+                    info.m_bFinished ? "" : " (not finished)");
     }
     std::fflush(stdout);
 }

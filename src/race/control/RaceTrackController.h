@@ -194,6 +194,8 @@ private:
     float m_fRaceSeconds = 0.0f;
     float m_fNextStateLine = 1.0f;
     std::int32_t m_iLapsPrinted = 0;
+    // The crossing of the line last said to count no lap (its clock time).
+    float m_fRefusalPrinted = -1.0f;
     // Declared last: it lets go of the scene before the level does.
     VoskNiSceneColorMorpher m_kColorMorph;
 };

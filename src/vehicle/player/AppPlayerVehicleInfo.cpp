@@ -133,6 +133,7 @@ void CAppPlayerVehicleInfo::StartRaceClock(float time)
     m_bStarted = true;
     m_fRaceStartTime = time;
     m_fLapStartTime = time;
+    m_fLastLapEnd = time;
     m_bOpeningCrossingDue = true;
 }
 
@@ -144,12 +145,19 @@ void CAppPlayerVehicleInfo::OnStartLine(const CVoskGameFrameContext& context)
     const std::int32_t m = ChunkCountOf(context.m_pkLevel);
     const bool fromTheGrid = m_bOpeningCrossingDue && (m <= 0 || m_iChunkProgress < m / 2);
     m_bOpeningCrossingDue = false;
-    if (!fromTheGrid)
+    if (!fromTheGrid) {
+        // The lap is timed from here: the race time since the lap's start (or
+        // the last lap's end, when a finish line lies before this one) falls
+        // in no lap.
+        if (m_bStarted)
+            m_fTimeOutsideLaps += std::max(context.m_fTime - std::max(m_fLapStartTime, m_fLastLapEnd), 0.0f);
         m_fLapStartTime = context.m_fTime;
+    }
     // Without GO the first crossing starts the race clock.
     if (!m_bStarted) {
         m_bStarted = true;
         m_fRaceStartTime = context.m_fTime;
+        m_fLastLapEnd = context.m_fTime;
     }
     m_iLastCheckpoint = 0;
     // A car that crossed the line is never counted a lap behind its laps.
@@ -195,6 +203,7 @@ void CAppPlayerVehicleInfo::OnFinishLine(const CVoskGameFrameContext& context)
     } else {
         m_eLapRefusal = LAP_COUNTED;
         AddLapTime(context.m_fTime - m_fLapStartTime);
+        m_fLastLapEnd = context.m_fTime;
         ++m_iLapsDone;
         if (m_iRole != ROLE_COP && m_iLapsDone == m_iLapsOfRace) {
             m_bFinished = true;

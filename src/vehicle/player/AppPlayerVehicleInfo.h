@@ -115,6 +115,12 @@ public:
     // The best of the laps driven (below 0 without one). The best lap index
     // covers every lap time, the estimate's too.
     float GetBestDrivenLap() const;
+    // Seconds of the race clock that lie in no lap: before a crossing of the
+    // line that counted no lap (the lap is timed again from that crossing),
+    // between a finish line and a start line apart from it, from GO to the
+    // first crossing of a car whose grid slot lies past the line. With the
+    // laps they add up to the race time.
+    float GetTimeOutsideLaps() const { return m_fTimeOutsideLaps; }
     // The lap times driven, without the estimate's: what results and records
     // show.
     std::span<const float> GetDrivenLaps() const
@@ -171,5 +177,8 @@ private:
     bool m_bOpeningCrossingDue = false;
     ELapRefusal m_eLapRefusal = LAP_COUNTED;
     float m_fLapRefusalTime = 0.0f;
+    float m_fTimeOutsideLaps = 0.0f;
+    // Clock time the last counted lap ended (the race's start before one).
+    float m_fLastLapEnd = 0.0f;
     std::int32_t m_iEstimatedFrom = -1;
 };

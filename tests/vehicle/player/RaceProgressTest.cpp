@@ -233,6 +233,109 @@ TEST(RaceLapsTest, AGridSlotPastTheLineStartsTheFirstLapAtItsFirstCrossing)
     EXPECT_EQ(info.m_fTotalTime, 19.0f);
 }
 
+// A crossing of the line that counts no lap times the lap again from there:
+// the race time before it lies in no lap, as does the way from a finish line
+// to a start line apart from it and, for a grid slot past the line, the way
+// from GO to the first crossing. The laps and that time make up the race
+// time.
+TEST(RaceLapsTest, TheTimeOutsideTheLapsMakesUpTheRaceTime)
+{
+    const std::vector<std::string> ring = {"StartFinish", "CheckPoint:1", "CheckPoint:2"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> phantoms;
+        float go; // below 0: no GO, the first crossing starts the clock
+        int chunkProgress;
+        std::vector<Crossing> crossings;
+        std::vector<float> lapTimes;
+        float outside;
+    } cases[] = {
+        {"put back behind the line just past it: the crossing again counts no lap",
+         ring,
+         0.0f,
+         0,
+         {{"StartFinish", 0, 0.5f},
+          {"StartFinish", 0, 34.5f},
+          {"CheckPoint", 1, 80.0f},
+          {"CheckPoint", 2, 120.0f},
+          {"StartFinish", 0, 146.5f},
+          {"CheckPoint", 1, 170.0f},
+          {"CheckPoint", 2, 190.0f},
+          {"StartFinish", 0, 206.5f}},
+         {112.0f, 60.0f},
+         34.5f},
+        {"back over the line the wrong way and forward again",
+         ring,
+         0.0f,
+         0,
+         {{"StartFinish", 0, 1.0f},
+          {"CheckPoint", 1, 3.0f},
+          {"StartFinish", 0, 5.0f},
+          {"StartFinish", 0, 7.0f},
+          {"CheckPoint", 1, 10.0f},
+          {"CheckPoint", 2, 13.0f},
+          {"StartFinish", 0, 17.0f},
+          {"CheckPoint", 1, 20.0f},
+          {"CheckPoint", 2, 23.0f},
+          {"StartFinish", 0, 27.0f}},
+         {10.0f, 10.0f},
+         7.0f},
+        {"every crossing counted",
+         ring,
+         0.0f,
+         0,
+         {{"StartFinish", 0, 1.0f},
+          {"CheckPoint", 1, 4.0f},
+          {"CheckPoint", 2, 8.0f},
+          {"StartFinish", 0, 12.0f},
+          {"CheckPoint", 1, 15.0f},
+          {"CheckPoint", 2, 19.0f},
+          {"StartFinish", 0, 23.0f}},
+         {12.0f, 11.0f},
+         0.0f},
+        {"a start line two seconds past the finish line",
+         {"Start", "Finish"},
+         -1.0f,
+         0,
+         {{"Finish", 0, 0.5f},
+          {"Start", 0, 1.0f},
+          {"Finish", 0, 31.0f},
+          {"Start", 0, 33.0f},
+          {"Finish", 0, 54.0f}},
+         {30.0f, 21.0f},
+         2.0f},
+        {"a grid slot past the line",
+         ring,
+         2.0f,
+         8,
+         {{"StartFinish", 0, 12.0f},
+          {"CheckPoint", 1, 15.0f},
+          {"CheckPoint", 2, 18.0f},
+          {"StartFinish", 0, 21.0f},
+          {"CheckPoint", 1, 25.0f},
+          {"CheckPoint", 2, 28.0f},
+          {"StartFinish", 0, 31.0f}},
+         {9.0f, 10.0f},
+         10.0f},
+    };
+    for (const Case& c : cases) {
+        RaceTrack track(8, c.phantoms);
+        CAppPlayerVehicleInfo info;
+        info.m_iLapsOfRace = 2;
+        info.Update(track.At(0.0f), -1, NiPoint3(0, 0, 0), NiMatrix3::IDENTITY);
+        if (c.go >= 0.0f)
+            info.StartRaceClock(c.go);
+        info.m_iChunkProgress = c.chunkProgress;
+        for (const Crossing& crossing : c.crossings)
+            info.OnPhantom(crossing.number, VoskString(crossing.function), track.At(crossing.time));
+        ASSERT_TRUE(info.m_bFinished) << c.name;
+        EXPECT_EQ(info.GetLapTimes(), c.lapTimes) << c.name;
+        EXPECT_FLOAT_EQ(info.GetTimeOutsideLaps(), c.outside) << c.name;
+        EXPECT_FLOAT_EQ(std::accumulate(c.lapTimes.begin(), c.lapTimes.end(), c.outside), info.m_fTotalTime)
+            << c.name;
+    }
+}
+
 TEST(RaceLapsTest, FirstCrossingStartsTheClockAndSplitsFollowTheChain)
 {
     RaceTrack track(8, {"StartFinish", "CheckPoint:1", "CheckPoint:2"});
