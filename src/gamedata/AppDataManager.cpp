@@ -2,7 +2,7 @@
 #include "gamedata/AppDataManager.h"
 
 #include "app/frame/AppDataPath.h"
-#include "app/text/AppBuiltInTexts.h"
+#include "app/text/AppTextTable.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLoadReport.h"
 #include "foundation/VoskNumeric.h"
@@ -81,13 +81,12 @@ void LoadLanguageFile(CVoskLanguage& texts, const char* name)
         texts.Load(*file);
 }
 
-// The game's own texts of a list, for the numbers the files left without one.
-void AddBuiltInTexts(CVoskLanguage& texts, const SAppBuiltInText* (*list)(std::size_t&))
+// The game's own English words of a file's texts, for the numbers the files
+// left without one.
+void AddOwnTexts(CVoskLanguage& texts, EAppTextFile file)
 {
-    std::size_t count = 0;
-    const SAppBuiltInText* builtIn = list(count);
-    for (std::size_t i = 0; i < count; ++i)
-        texts.Add(builtIn[i].iNumber, VoskString(builtIn[i].pcText));
+    for (const SAppTextLine& line : AppTextLines(file, kAppTextEnglish))
+        texts.Add(line.iNumber, VoskString(line.text.c_str()));
 }
 
 } // namespace
@@ -96,12 +95,13 @@ void CAppDataManager::LoadLanguage()
 {
     CVoskLanguage& texts = CVoskLanguage::GetInstance();
     texts.Clear();
-    for (const char* name : {"Langstrings.INI", "Langstrings2.INI"})
-        LoadLanguageFile(texts, name);
-    AddBuiltInTexts(texts, &AppBuiltInMenuTexts);
+    for (EAppTextFile file : {APP_TEXT_MENUS, APP_TEXT_MORE_MENUS})
+        LoadLanguageFile(texts, AppTextFileName(file));
+    for (EAppTextFile file : {APP_TEXT_MENUS, APP_TEXT_MORE_MENUS})
+        AddOwnTexts(texts, file);
     m_kMemoryCardTexts.Clear();
-    LoadLanguageFile(m_kMemoryCardTexts, "MCStrings.INI");
-    AddBuiltInTexts(m_kMemoryCardTexts, &AppBuiltInCardTexts);
+    LoadLanguageFile(m_kMemoryCardTexts, AppTextFileName(APP_TEXT_MEMORY_CARD));
+    AddOwnTexts(m_kMemoryCardTexts, APP_TEXT_MEMORY_CARD);
 }
 
 void CAppDataManager::ApplyLanguageSetting(CVoskIniFile& mainSettings)

@@ -47,7 +47,8 @@ public:
 
     // Clears the game's text table and fills it from "Langstrings.INI" and
     // "Langstrings2.INI" of the current language; the memory-card texts from
-    // "MCStrings.INI".
+    // "MCStrings.INI". A text the files lack takes the game's own English
+    // words (AppTextTable.h).
     void LoadLanguage();
     // The main settings file's [general] "Language" (0 when missing, not
     // added): 0 dutch, 1 english with miles per hour, 2 french, 3 german, any

@@ -1,6 +1,7 @@
 // Data manager: its start values, the language names and the language texts.
 #include "gamedata/AppDataManager.h"
 #include "app/frame/AppDataPath.h"
+#include "app/text/AppTextTable.h"
 #include "foundation/VoskIniFile.h"
 #include "foundation/VoskLanguage.h"
 #include "support/EngineFileFixture.h"
@@ -79,7 +80,8 @@ TEST_F(AppDataManagerTest, LanguageSettingChoosesTextsAndSpeedUnit)
     const FlagCase cases[] = {{"1", "english", 0, 1, 1}, {"0", "dutch", 0, 0, 2}, {"7", "english", 0, 0, 1},
                               {"7", "english", 1, 1, 1}, {"0", "dutch", 1, 1, 2}, {"", "dutch", 0, 0, 2}};
     const CVoskLanguage& texts = CVoskLanguage::GetInstance();
-    const VoskString missing = texts.GetText(999);
+    // A number neither the files nor the game's own texts know.
+    const VoskString missing = texts.GetText(9);
     for (const FlagCase& c : cases) {
         CVoskIniFakeFile settings("korvu04.ini", *c.setting
                                                      ? VoskString("[general]\nLanguage=") + c.setting + "\n"
@@ -95,6 +97,49 @@ TEST_F(AppDataManagerTest, LanguageSettingChoosesTextsAndSpeedUnit)
         EXPECT_EQ(texts.GetText(3 - c.text), missing) << c.setting;
         EXPECT_EQ(data.GetMemoryCardTexts().GetText(7) != missing, c.text == 1) << c.setting;
     }
+    AppSetDataPathResolver(nullptr);
+    s_pkLanguageOwner = nullptr;
+    CVoskLanguage::GetInstance().Clear();
+}
+
+// Texts the language's files lack (a file emptied, one missing, a text left
+// out) take the game's own English words; the files' texts stand before
+// them, and a number the game does not know shows as itself.
+TEST_F(AppDataManagerTest, TextsTheFilesLackTakeTheGamesOwnEnglishWords)
+{
+    WriteFile("data/text/german/Langstrings.INI", "[TEXT]\r\n2017=Ein Spieler\r\n");
+    WriteFile("data/text/german/Langstrings2.INI", "");
+    CAppDataManager data;
+    s_pkLanguageOwner = &data;
+    AppSetDataPathResolver(&LanguageResolver);
+    data.SetLanguage(CAppDataManager::LANGUAGE_GERMAN);
+    data.Init();
+    const CVoskLanguage& texts = CVoskLanguage::GetInstance();
+    const CVoskLanguage& card = data.GetMemoryCardTexts();
+    EXPECT_STREQ(texts.GetText(2017).GetChars(), "Ein Spieler");
+    struct Case {
+        const CVoskLanguage* table;
+        std::int32_t number;
+        const char* shown;
+    };
+    // The main menu's row and items, the title screen, the extras' title,
+    // a key the controller screen names, a pad button and a card message.
+    const Case cases[] = {{&texts, 2018, "Two players"},
+                          {&texts, 2001, "Single race"},
+                          {&texts, 1050, "Press select to start"},
+                          {&texts, 2034, "Cast"},
+                          {&texts, 33017, "W"},
+                          {&texts, 33145, "Button 32"},
+                          {&card, 401, "No saved game #NAME_OF_GAME# was found."},
+                          {&texts, 4711, "#4711"},
+                          {&card, 4711, "#4711"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.table->GetShownText(c.number).GetChars(), c.shown) << c.number;
+    // Every text of the game's own: the menus' files in one table, the
+    // card's in the other.
+    for (EAppTextFile file : kAppTextFiles)
+        for (const SAppTextLine& line : AppTextLines(file, kAppTextEnglish))
+            EXPECT_TRUE((file == APP_TEXT_MEMORY_CARD ? card : texts).Has(line.iNumber)) << line.iNumber;
     AppSetDataPathResolver(nullptr);
     s_pkLanguageOwner = nullptr;
     CVoskLanguage::GetInstance().Clear();

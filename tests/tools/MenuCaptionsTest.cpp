@@ -3,13 +3,17 @@
 // the HUD's scenes, shows by itself is named by a text id that the table of
 // every language holds; what a scene writes out as text is numbers, signs,
 // the game's name or a language's own name, never a word of one language.
-// The texts the HUD's code gives its labels are in every table too.
+// The texts the HUD's code gives its labels are in every table too, and so
+// are the names, descriptions and pages the data set's tables name, which
+// the game's own texts hold as well.
 #include "DataSet.h"
 #include "DataSetFixture.h"
 
+#include "app/text/AppTextTable.h"
 #include "engine/core/NiStream.h"
 #include "engine/scene/NiNode.h"
 #include "foundation/VoskIniFile.h"
+#include "foundation/VoskIniFileSystem.h"
 #include "menu/framework/VoskMenuNode.h"
 #include "menu/hud/AppOverlayControllerIndicators.h"
 
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -123,6 +128,47 @@ TEST_F(MenuCaptionsTest, EverySceneCaptionIsATextIdOfEachLanguage)
     for (int id :
          {Hud::kTextLapRefusedWrongWay, Hud::kTextLapRefusedCheckpoint, 1018, 30006, 30012, 30013, 30027})
         expectEveryLanguage(id, "the HUD");
+}
+
+TEST_F(MenuCaptionsTest, EveryTextIdOfTheTablesIsAGameTextOfEachLanguage)
+{
+    std::set<int> own;
+    for (EAppTextFile file : {APP_TEXT_MENUS, APP_TEXT_MORE_MENUS})
+        for (const SAppTextLine& line : AppTextLines(file, kAppTextEnglish))
+            own.insert(line.iNumber);
+    std::map<std::string, std::set<int>> tables;
+    for (const char* language : kAppTextLanguages)
+        tables[language] = LanguageIds(std::string("data/text/") + language);
+    // The keys naming texts: names, descriptions, titles and pages.
+    const std::set<std::string> kTextKeys = {"TextIdName",  "DescriptionID", "NameId",
+                                             "CompletedId", "TitleID",       "InformationList"};
+    std::size_t named = 0;
+    for (const std::string& file : content::ListDataFiles(".")) {
+        if (file.rfind("data/Common/", 0) != 0 || file.size() < 4 || file.substr(file.size() - 4) != ".ini")
+            continue;
+        CVoskRCPtr<CVoskIniFile> ini;
+        CVoskIniFileSystem::OpenRef(ini, file.c_str());
+        ASSERT_TRUE(ini.IsValid()) << file;
+        for (std::uint32_t s = 0; s < ini->GetSectionCount(); ++s) {
+            const CVoskIniSection* section = ini->GetSectionAt(s);
+            for (std::uint32_t e = 0; e < section->GetEntryCount(); ++e) {
+                const CVoskIniEntry* entry = section->GetEntryAt(e);
+                if (!kTextKeys.count(entry->GetKey().GetChars()))
+                    continue;
+                std::stringstream list(entry->GetValue().GetChars());
+                for (std::string id; std::getline(list, id, ',');) {
+                    ++named;
+                    const std::string where = file + " [" + section->GetName().GetChars() + "] " +
+                                              entry->GetKey().GetChars() + "=" + id;
+                    EXPECT_TRUE(own.count(std::stoi(id))) << where << ": not a text of the game's own";
+                    for (const char* language : kAppTextLanguages)
+                        EXPECT_TRUE(tables[language].count(std::stoi(id)))
+                            << where << ": no " << language << " text";
+                }
+            }
+        }
+    }
+    EXPECT_GT(named, 40u);
 }
 
 } // namespace

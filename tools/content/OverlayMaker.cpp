@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <iterator>
 #include <system_error>
 
 namespace content {
@@ -260,28 +259,6 @@ std::vector<std::pair<std::string, NiPointer<NiNode>>> OverlayScenes()
     scenes.emplace_back(kOverlayFile, OverlayScene(480.0f, false));
     scenes.emplace_back(kOverlayHalfFile, OverlayScene(240.0f, true));
     return scenes;
-}
-
-std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string& language)
-{
-    static const IdWords texts[] = {
-        {caption::kHudLap, {"LAP", "RUNDE", "RONDE", "TOUR"}},
-        {caption::kHudTime, {"TIME", "ZEIT", "TIJD", "TEMPS"}},
-        {caption::kHudLast, {"LAST", "LETZTE", "VORIGE", "DERNIER"}},
-        {caption::kHudPosition, {"POS", "POS", "POS", "POS"}},
-        {caption::kHudMoney, {"MONEY", "GELD", "GELD", "ARGENT"}},
-        {caption::kHudTurbo, {"TURBO", "TURBO", "TURBO", "TURBO"}},
-        {caption::kHudDamage, {"DAMAGE", "SCHADEN", "SCHADE", "DEGATS"}},
-        {caption::kHudWrongWay, {"WRONG WAY", "FALSCHE RICHTUNG", "VERKEERDE RICHTING", "MAUVAIS SENS"}},
-        {caption::kHudGo, {"GO", "LOS", "START", "PARTEZ"}},
-        {caption::kHudLapRefusedWrongWay,
-         {"LAP NOT COUNTED: WRONG WAY", "RUNDE UNGUELTIG: FALSCHE RICHTUNG",
-          "RONDE TELT NIET: VERKEERDE RICHTING", "TOUR NON COMPTE : MAUVAIS SENS"}},
-        {caption::kHudLapRefusedCheckpoint,
-         {"LAP NOT COUNTED: MISSED CHECKPOINT", "RUNDE UNGUELTIG: CHECKPOINT VERPASST",
-          "RONDE TELT NIET: CONTROLEPUNT GEMIST", "TOUR NON COMPTE : CONTROLE MANQUE"}},
-    };
-    return WordsInColumn(texts, LanguageColumn(language));
 }
 
 bool WriteOverlayScenes(const std::string& root, std::string& error)

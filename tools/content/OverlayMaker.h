@@ -35,12 +35,6 @@ const std::vector<OverlayPlace>& OverlayPlaces();
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> OverlayScenes();
 
-// The words of the labels, signs and remarks the scenes and the HUD name by
-// text id, in a language of the data set ("english", "german", "dutch",
-// "french"); none for another. Best time and speed unit are the game's
-// texts of every language already.
-std::vector<std::pair<std::string, std::string>> OverlayTexts(const std::string& language);
-
 // Writes both scenes below root, the mounted output; false and the failing
 // file in error otherwise.
 bool WriteOverlayScenes(const std::string& root, std::string& error);

@@ -1,16 +1,13 @@
 // The fixed captions of the menu scenes: headings, row titles, column heads
 // and the item texts of carousels the screens only step through. A scene
 // names each by its text id, so the language's text table decides what it
-// reads; the ids lie in a block of their own (2100..2199) beside the ones
-// the screens set themselves; the race HUD's labels take ids of the block
-// too.
+// reads (the words are in the game's table of its texts, AppTextTable.h);
+// the ids lie in a block of their own (2100..2199) beside the ones the
+// screens set themselves; the race HUD's labels take ids of the block too.
 #pragma once
 
 #include <cstddef>
-#include <iterator>
-#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace content {
@@ -75,7 +72,7 @@ inline constexpr int kNameTypeHint = 2180;
 inline constexpr int kNameDefaultHint = 2181;
 // The race HUD's labels and signs, and the remark on a lap the line refused
 // (driven the wrong way, a checkpoint missed), whose ids the HUD's code
-// names itself. Their words are the overlay maker's (OverlayTexts).
+// names itself.
 inline constexpr int kHudLap = 2163;
 inline constexpr int kHudTime = 2164;
 inline constexpr int kHudLast = 2165;
@@ -97,24 +94,6 @@ inline constexpr int kDisplayTitle = 2014;
 // "Locked", as the championship screen says it.
 inline constexpr int kLocked = 1037;
 } // namespace caption
-
-// The data set's languages, in the order of the word columns of its tables.
-inline constexpr const char* kLanguages[] = {"english", "german", "dutch", "french"};
-
-// A language's column in kLanguages; -1 for a language the data set lacks.
-int LanguageColumn(const std::string& language);
-
-// A text id with its words in the columns of kLanguages.
-struct IdWords {
-    int id;
-    const char* words[std::size(kLanguages)];
-};
-
-// A table's lines (id, words) in one column of kLanguages; none for -1.
-std::vector<std::pair<std::string, std::string>> WordsInColumn(std::span<const IdWords> texts, int column);
-
-// The captions' texts in a language of kLanguages, by id; none for another.
-std::vector<std::pair<std::string, std::string>> MenuCaptionTexts(const std::string& language);
 
 // A label's or text node's key naming its text id.
 std::string TextIdKey(int id);

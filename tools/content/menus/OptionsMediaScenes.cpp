@@ -7,7 +7,6 @@
 #include "SceneMaker.h"
 #include "menus/MenuCaptions.h"
 
-#include "app/input/VoskInputNames.h"
 #include "engine/geometry/NiTriShape.h"
 
 #include <cmath>
@@ -216,81 +215,6 @@ Image DrawPicture(std::uint32_t width, std::uint32_t height, std::uint32_t seed)
 }
 
 } // namespace
-
-std::vector<std::pair<std::string, std::string>> OptionsMediaTexts(const std::string& language)
-{
-    const int column = LanguageColumn(language);
-    if (column < 0)
-        return {};
-    struct Words {
-        const char* words[4];
-    };
-    auto say = [column](const Words& w) { return std::string(w.words[column]); };
-    const struct {
-        const char* id;
-        Words words;
-    } fixed[] = {
-        {"1002", {"Cancel", "Abbrechen", "Annuleren", "Annuler"}},
-        {"2034", {"Cast", "Besetzung", "Rolverdeling", "Distribution"}},
-        {"2035", {"Series", "Serien", "Series", "Series"}},
-        {"2036", {"Films", "Filme", "Films", "Films"}},
-        {"2429", {"Player 1 controls", "Steuerung Spieler 1", "Besturing speler 1", "Commandes joueur 1"}},
-        {"2430", {"Player 2 controls", "Steuerung Spieler 2", "Besturing speler 2", "Commandes joueur 2"}},
-        {"3111", {"Text", "Text", "Tekst", "Texte"}},
-        {"3114", {"Picture", "Bild", "Beeld", "Image"}},
-        {"3412",
-         {"This display mode cannot be used. The old one stays.",
-          "Dieser Anzeigemodus geht nicht. Der alte bleibt.", "Deze weergave kan niet. De oude blijft.",
-          "Ce mode d'affichage est impossible. L'ancien reste."}},
-        {"3413",
-         {"Keep this display mode?", "Diesen Anzeigemodus behalten?", "Deze weergave houden?",
-          "Garder ce mode d'affichage ?"}},
-    };
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const auto& text : fixed)
-        texts.push_back({text.id, say(text.words)});
-    // The keys the controller screen names by text; the other key texts
-    // name the key of their number.
-    const struct {
-        int textId;
-        Words names;
-    } named[] = {{33001, {"Esc", "Esc", "Esc", "Echap"}},
-                 {33054, {"Return", "Eingabe", "Enter", "Entree"}},
-                 {33052, {"Left Ctrl", "Strg links", "Ctrl links", "Ctrl gauche"}},
-                 {33053, {"Left Shift", "Umschalt links", "Shift links", "Maj gauche"}},
-                 {33056, {"Right Shift", "Umschalt rechts", "Shift rechts", "Maj droite"}},
-                 {33050, {"Left Alt", "Alt links", "Alt links", "Alt gauche"}},
-                 {33090, {"Right Ctrl", "Strg rechts", "Ctrl rechts", "Ctrl droite"}},
-                 {33093, {"Right Alt", "Alt rechts", "Alt rechts", "Alt droite"}},
-                 {33095, {"Up", "Hoch", "Omhoog", "Haut"}},
-                 {33097, {"Left", "Links", "Links", "Gauche"}},
-                 {33098, {"Right", "Rechts", "Rechts", "Droite"}},
-                 {33100, {"Down", "Runter", "Omlaag", "Bas"}},
-                 {33048, {"Backspace", "Ruecktaste", "Backspace", "Retour arriere"}}};
-    const CTKeyboardIDPairList& keys = CTKeyboardIDPairList::Get();
-    for (int id = 33001; id <= 33106; ++id) {
-        std::string name;
-        for (const auto& n : named)
-            if (n.textId == id)
-                name = say(n.names);
-        if (name.empty()) {
-            const std::int32_t index = keys.FindIndexById(id - 33001);
-            name = index >= 0 ? keys.GetAt(static_cast<std::uint32_t>(index))->GetName().GetChars() : "";
-            if (name.rfind("KEYB_", 0) == 0)
-                name = name.substr(5);
-        }
-        texts.push_back({std::to_string(id), name});
-    }
-    const Words pad[] = {{"X axis", "X-Achse", "X-as", "Axe X"},  {"Y axis", "Y-Achse", "Y-as", "Axe Y"},
-                         {"Z axis", "Z-Achse", "Z-as", "Axe Z"},  {"Left", "Links", "Links", "Gauche"},
-                         {"Right", "Rechts", "Rechts", "Droite"}, {"Up", "Hoch", "Omhoog", "Haut"},
-                         {"Down", "Runter", "Omlaag", "Bas"}};
-    const Words button = {"Button ", "Knopf ", "Knop ", "Bouton "};
-    for (int control = 0; control <= 38; ++control)
-        texts.push_back({std::to_string(33107 + control),
-                         control < 7 ? say(pad[control]) : say(button) + std::to_string(control - 6)});
-    return texts;
-}
 
 std::vector<std::pair<std::string, NiPointer<NiNode>>> OptionsMediaScenes()
 {

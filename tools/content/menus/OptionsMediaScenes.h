@@ -30,12 +30,6 @@ inline constexpr const char* kMediaThumbnails[] = {"data/menu/thumbs/mediacrew.n
 inline constexpr const char* kMediaPictures[] = {"data/menu/pictures/mediaharbour.nif",
                                                  "data/menu/pictures/medialighthouse.nif"};
 
-// The texts of these screens in a language of the data set (kLanguages;
-// none for another): titles, hints, the display questions, and the names of
-// keys (33001..33106) and pad controls (33107..33145) the controller screen
-// shows.
-std::vector<std::pair<std::string, std::string>> OptionsMediaTexts(const std::string& language);
-
 // Writes the scenes and the media pictures below root, the mounted output;
 // false and the failing file in error otherwise.
 bool WriteOptionsMediaScenes(const std::string& root, std::string& error);
