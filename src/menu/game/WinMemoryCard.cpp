@@ -353,7 +353,7 @@ VoskString BaseName(const VoskString& name)
 }
 
 // A folder as the player is shown it: without its closing slash, the home
-// folder as "~" ("." for none).
+// folder as "$HOME" ("." for none). Not "~": a label breaks its lines there.
 std::string ShownFolder(const VoskString& folder)
 {
     std::string shown = folder.GetChars();
@@ -366,7 +366,7 @@ std::string ShownFolder(const VoskString& folder)
         home.pop_back();
     if (home.size() > 1 && shown.compare(0, home.size(), home) == 0 &&
         (shown.size() == home.size() || shown[home.size()] == '/'))
-        shown = "~" + shown.substr(home.size());
+        shown = "$HOME" + shown.substr(home.size());
     return shown;
 }
 

@@ -346,7 +346,7 @@ TEST_F(MemoryCardWindowTest, DamagedOrMissingSaveBesideAGoodBackupReadsTheBackup
 
 // A backup that does not read beside a save that does, or both unreadable:
 // each kept aside and said on screen; the folder is shown from the home
-// folder on ("~").
+// folder on ("$HOME").
 TEST_F(MemoryCardWindowTest, FilesKeptAsideAreSaidOnScreen)
 {
     const std::string cut("\x40\0\0\0abc", 7);
@@ -384,7 +384,7 @@ TEST_F(MemoryCardWindowTest, FilesKeptAsideAreSaidOnScreen)
         setenv("HOME", was.c_str(), 1);
     else
         unsetenv("HOME");
-    EXPECT_EQ(folder, "SaveGame.dat not saved in ~/settings");
+    EXPECT_EQ(folder, "SaveGame.dat not saved in $HOME/settings");
 }
 
 // Nobody at the keys: the start-up load runs through at once, answering
