@@ -1320,8 +1320,10 @@ TEST_F(GameEndToEndTest, TheFirstQuestionIsLabelledWithDamagedSettingsOrTexts)
             "KORVU_END_ON='korvu04: screen ' KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " +
             Quote(KORVU_RUN_GAME) + " x11 " + Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
             Quote(log.string()) + " --capture-on-open WinMemoryCard " + Quote(shot.string());
-        std::system(command.c_str());
+        const int status = std::system(command.c_str());
         m_kOutput = Slurp(log);
+        // Closed as a player closes the window once the question is shown.
+        EXPECT_EQ((status >> 8) & 0xFF, 0) << m_kOutput;
         TestImage image;
         ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
         ASSERT_EQ(image.width, 640u);

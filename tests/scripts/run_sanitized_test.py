@@ -12,8 +12,47 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(HERE, "..", "..", "scripts", "run-sanitized.sh")
 
-PASSED = "[  PASSED  ] 3 tests.\n"
-FAILED = "[  FAILED  ] 1 test, listed below:\n"
+# What a gtest program prints when every case passed, and when one of them
+# failed: beside a failure gtest says how many passed too.
+PASSED = """[==========] Running 3 tests from 1 test suite.
+[----------] Global test environment set-up.
+[----------] 3 tests from TrackLoad
+[ RUN      ] TrackLoad.ReadsTheScene
+[       OK ] TrackLoad.ReadsTheScene (0 ms)
+[ RUN      ] TrackLoad.NamesAMissingFile
+[       OK ] TrackLoad.NamesAMissingFile (0 ms)
+[ RUN      ] TrackLoad.RefusesATruncatedFile
+[       OK ] TrackLoad.RefusesATruncatedFile (0 ms)
+[----------] 3 tests from TrackLoad (0 ms total)
+
+[----------] Global test environment tear-down
+[==========] 3 tests from 1 test suite ran. (0 ms total)
+[  PASSED  ] 3 tests.
+"""
+FAILED = """[==========] Running 3 tests from 1 test suite.
+[----------] Global test environment set-up.
+[----------] 3 tests from TrackLoad
+[ RUN      ] TrackLoad.ReadsTheScene
+[       OK ] TrackLoad.ReadsTheScene (0 ms)
+[ RUN      ] TrackLoad.NamesAMissingFile
+TrackLoadTest.cpp:4: Failure
+Expected equality of these values:
+  2
+  1 + 2
+    Which is: 3
+[  FAILED  ] TrackLoad.NamesAMissingFile (0 ms)
+[ RUN      ] TrackLoad.RefusesATruncatedFile
+[       OK ] TrackLoad.RefusesATruncatedFile (0 ms)
+[----------] 3 tests from TrackLoad (0 ms total)
+
+[----------] Global test environment tear-down
+[==========] 3 tests from 1 test suite ran. (0 ms total)
+[  PASSED  ] 2 tests.
+[  FAILED  ] 1 test, listed below:
+[  FAILED  ] TrackLoad.NamesAMissingFile
+
+ 1 FAILED TEST
+"""
 TRACER = ("Tracer caught signal 11: addr=0x2390\n"
           "==1==LeakSanitizer has encountered a fatal error.\n")
 LEAKS = "==1==ERROR: LeakSanitizer: detected memory leaks\n"
