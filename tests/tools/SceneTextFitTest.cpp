@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -432,6 +433,46 @@ TEST_F(SceneTextFitTest, InformationLinesStayInTheirBoxesInEveryLanguage)
     ExpectTextsFit("data/menu/ScrUnlock.nif",
                    {{"LblInfo", Joined({3028, 3034, 3052, 3053, 3070}, TableIds("Championship", "NameId"))},
                     {"LblName", TableIds("Track", "TextIdName")}});
+}
+
+// The memory card's messages in its pop-up in every language, with the saved
+// game's names, a folder under the home folder and the names of files kept
+// aside filled in as the window fills them.
+TEST_F(SceneTextFitTest, MemoryCardMessagesStayInTheirBoxInEveryLanguage)
+{
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("file:data/menu/PupMemoryCard.nif"));
+    NiNode* root = NiDynamicCast<NiNode>(stream.GetObjectAt(0));
+    ASSERT_NE(root, nullptr);
+    NiNode* label = FindNodeByName(root, "LblInfo");
+    ASSERT_NE(label, nullptr);
+    CVoskRCPtr<CVoskMenuTextGenerator> generator = MakeGenerator(label, label, "PupMemoryCard.nif LblInfo");
+    ASSERT_NE(generator->GetShape(), nullptr);
+    const std::pair<const char*, const char*> tokens[] = {{"#NAME_OF_GAME#", "SaveGame.dat"},
+                                                          {"#BACKUP_OF_GAME#", "SaveGame.bak"},
+                                                          {"#FOLDER_OF_GAME#", "$HOME/.config/korvu04"},
+                                                          {"#BACKUP_KEPT_AS#", "SaveGame.unread12.bak"},
+                                                          {"#KEPT_AS#", "SaveGame.unread12.dat"},
+                                                          {"#SIZE_OF_SAVEGAME#", "64"},
+                                                          {"#NUMBER_OF_SLOT#", "1"}};
+    for (const char* language : {"english", "german", "dutch", "french"}) {
+        CVoskLanguage::GetInstance().Clear();
+        CVoskRCPtr<CVoskIniFile> strings;
+        CVoskIniFileSystem::GetFile(strings,
+                                    (std::string("data/text/") + language + "/MCStrings.INI").c_str());
+        ASSERT_TRUE(strings.IsValid()) << language;
+        CVoskLanguage::GetInstance().Load(*strings);
+        for (std::int32_t id : {201, 202, 301, 309, 311, 312, 313, 401, 402, 403, 406,
+                                407, 408, 409, 410, 411, 412, 413, 601, 803, 806, 807}) {
+            std::string text = CVoskLanguage::GetInstance().GetText(id).GetChars();
+            ASSERT_FALSE(text.empty()) << language << " " << id;
+            for (const auto& [token, value] : tokens)
+                for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at))
+                    text.replace(at, std::strlen(token), value);
+            EXPECT_EQ(text.find('#'), std::string::npos) << language << " " << id << ": " << text;
+            ExpectFits(*generator, text.c_str(), std::string("PupMemoryCard.nif LblInfo ") + language);
+        }
+    }
 }
 
 } // namespace scene_text_fit

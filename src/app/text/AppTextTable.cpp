@@ -403,8 +403,10 @@ const SAppText kMemoryCardTexts[] = {
       "De geheugenkaart is niet geformatteerd. Nu formatteren?",
       "La carte memoire n'est pas formatee. La formater maintenant ?"}},
     {309,
-     {"#NAME_OF_GAME# could not be saved.", "#NAME_OF_GAME# konnte nicht gespeichert werden.",
-      "#NAME_OF_GAME# kon niet worden opgeslagen.", "Impossible de sauvegarder #NAME_OF_GAME#."}},
+     {"#NAME_OF_GAME# could not be saved in #FOLDER_OF_GAME#.",
+      "#NAME_OF_GAME# konnte nicht in #FOLDER_OF_GAME# gespeichert werden.",
+      "#NAME_OF_GAME# kon niet worden opgeslagen in #FOLDER_OF_GAME#.",
+      "Impossible de sauvegarder #NAME_OF_GAME# dans #FOLDER_OF_GAME#."}},
     {311,
      {"Saving #NAME_OF_GAME#. Do not switch off.", "#NAME_OF_GAME# wird gespeichert. Nicht ausschalten.",
       "#NAME_OF_GAME# wordt opgeslagen. Niet uitschakelen.",
@@ -437,6 +439,54 @@ const SAppText kMemoryCardTexts[] = {
     {408,
      {"#NAME_OF_GAME# was loaded.", "#NAME_OF_GAME# wurde geladen.", "#NAME_OF_GAME# is geladen.",
       "#NAME_OF_GAME# a ete charge."}},
+    // A file that could not be read, kept aside in the saved game's folder,
+    // and what was loaded in its place ("#KEPT_AS#", "#BACKUP_KEPT_AS#":
+    // the names the save and its backup are kept under).
+    {409,
+     {"#NAME_OF_GAME# in #FOLDER_OF_GAME# could not be read and is kept there as #KEPT_AS#. Its backup "
+      "#BACKUP_OF_GAME# was loaded in its place.",
+      "#NAME_OF_GAME# in #FOLDER_OF_GAME# ist unlesbar und bleibt dort als #KEPT_AS#. Stattdessen wurde "
+      "die Sicherung #BACKUP_OF_GAME# geladen.",
+      "#NAME_OF_GAME# in #FOLDER_OF_GAME# is onleesbaar en blijft daar bewaard als #KEPT_AS#. De "
+      "reservekopie #BACKUP_OF_GAME# is in de plaats geladen.",
+      "#NAME_OF_GAME# dans #FOLDER_OF_GAME# est illisible et y est garde sous le nom #KEPT_AS#. Sa "
+      "copie #BACKUP_OF_GAME# a ete chargee a sa place."}},
+    {410,
+     {"The backup #BACKUP_OF_GAME# in #FOLDER_OF_GAME# could not be read and is kept there as "
+      "#BACKUP_KEPT_AS#. #NAME_OF_GAME# was loaded.",
+      "Die Sicherung #BACKUP_OF_GAME# in #FOLDER_OF_GAME# ist unlesbar und bleibt dort als "
+      "#BACKUP_KEPT_AS#. #NAME_OF_GAME# wurde geladen.",
+      "De reservekopie #BACKUP_OF_GAME# in #FOLDER_OF_GAME# is onleesbaar en blijft daar bewaard als "
+      "#BACKUP_KEPT_AS#. #NAME_OF_GAME# is geladen.",
+      "La copie #BACKUP_OF_GAME# dans #FOLDER_OF_GAME# est illisible et y est gardee sous le nom "
+      "#BACKUP_KEPT_AS#. #NAME_OF_GAME# a ete charge."}},
+    {411,
+     {"#NAME_OF_GAME# in #FOLDER_OF_GAME# could not be read and is kept there as #KEPT_AS#. No backup "
+      "could be loaded in its place.",
+      "#NAME_OF_GAME# in #FOLDER_OF_GAME# ist unlesbar und bleibt dort als #KEPT_AS#. Keine Sicherung "
+      "konnte an seiner Stelle geladen werden.",
+      "#NAME_OF_GAME# in #FOLDER_OF_GAME# is onleesbaar en blijft daar bewaard als #KEPT_AS#. Er kon "
+      "geen reservekopie worden geladen.",
+      "#NAME_OF_GAME# dans #FOLDER_OF_GAME# est illisible et y est garde sous le nom #KEPT_AS#. Aucune "
+      "copie n'a pu etre chargee a sa place."}},
+    {412,
+     {"No saved game #NAME_OF_GAME# was found, and its backup #BACKUP_OF_GAME# in #FOLDER_OF_GAME# "
+      "could not be read: it is kept there as #BACKUP_KEPT_AS#.",
+      "Kein Spielstand #NAME_OF_GAME# gefunden, und die Sicherung #BACKUP_OF_GAME# in #FOLDER_OF_GAME# "
+      "ist unlesbar: sie bleibt dort als #BACKUP_KEPT_AS#.",
+      "Geen opgeslagen spel #NAME_OF_GAME# gevonden, en de reservekopie #BACKUP_OF_GAME# in "
+      "#FOLDER_OF_GAME# is onleesbaar: ze blijft daar als #BACKUP_KEPT_AS#.",
+      "Aucune sauvegarde #NAME_OF_GAME# trouvee, et sa copie #BACKUP_OF_GAME# dans #FOLDER_OF_GAME# est "
+      "illisible : elle y est gardee sous le nom #BACKUP_KEPT_AS#."}},
+    {413,
+     {"#NAME_OF_GAME# and its backup in #FOLDER_OF_GAME# could not be read and are kept there as "
+      "#KEPT_AS# and #BACKUP_KEPT_AS#. Nothing was loaded.",
+      "#NAME_OF_GAME# und die Sicherung in #FOLDER_OF_GAME# sind unlesbar und bleiben dort als "
+      "#KEPT_AS# und #BACKUP_KEPT_AS#. Nichts wurde geladen.",
+      "#NAME_OF_GAME# en de reservekopie in #FOLDER_OF_GAME# zijn onleesbaar en daar bewaard als "
+      "#KEPT_AS# en #BACKUP_KEPT_AS#. Er is niets geladen.",
+      "#NAME_OF_GAME# et sa copie dans #FOLDER_OF_GAME# sont illisibles et y sont gardes sous les noms "
+      "#KEPT_AS# et #BACKUP_KEPT_AS#. Rien n'a ete charge."}},
     {601,
      {"Checking the memory card...", "Speicherkarte wird geprueft...", "Geheugenkaart wordt gecontroleerd...",
       "Verification de la carte memoire..."}},
