@@ -113,15 +113,17 @@ bench: deps
 	  -DKORVU_BUILD_TESTS=OFF -DKORVU_BUILD_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target run_bench
 
-# The speed regression guard: every benchmark in bench/goals.txt on a short
-# setting, each figure's ratio to its reference in the same run compared with
-# the ratio recorded there; one more than BENCH_FACTOR times behind fails.
+# The speed regression guard: every benchmark in bench/goals.txt counted in
+# instructions under callgrind (its timed loop alone), each figure's count
+# divided by its reference's compared with the ratio recorded there; more
+# than BENCH_FACTOR times the recorded ratio fails. Counts do not move with
+# the processor or the machine's load; times are printed beside them only.
 # Builds the benchmarks in $(BUILD), configured with them on.
-BENCH_FACTOR ?= 2
+BENCH_FACTOR ?= 1.5
 bench-check: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DKORVU_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
-	python3 scripts/bench-check.py $(BUILD) bench/goals.txt --factor $(BENCH_FACTOR)
+	python3 scripts/bench-check.py $(BUILD) bench/goals.txt --factor $(BENCH_FACTOR) --jobs $(JOBS)
 
 format: deps
 	git ls-files -z '*.h' '*.hpp' '*.cpp' '*.inl' | xargs -0 clang-format -i

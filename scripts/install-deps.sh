@@ -2,6 +2,7 @@
 # Installs the Debian packages the build, the tests and the benchmarks need
 # (Xvfb gives the game's end-to-end test a real X display, xdotool presses
 # keys in it).
+# valgrind counts the benchmarks' instructions for the speed check.
 # Skips what is present; uses sudo when not root.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libfreetype-dev fonts-dejavu-core
   xvfb xdotool
+  valgrind
 )
 
 missing=()

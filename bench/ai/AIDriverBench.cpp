@@ -16,6 +16,7 @@
 // table, handbrake, catch-up; the keys the files lack take their defaults in
 // memory at each load, as in the game) beside BM_ParseFilesOnly, the same
 // files parsed by the ini parser alone. Goal: at most 1.5 x.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 
 #include "TrackMaker.h"
@@ -48,7 +49,7 @@
 namespace {
 
 constexpr int kDrivers = 10;
-constexpr int kFrames = 10000;
+const int kFrames = BenchWork<int>(10000, 300);
 // Evenly spaced stations and chunks round the demo track's centre line.
 constexpr int kStations = 50;
 constexpr float kStep = content::kTrackLength / kStations;

@@ -9,6 +9,7 @@
 // same cars in plain records, removes them on the same conditions (distance
 // behind, sight times, stuck time, lost lane, wrong way) and scans the same
 // chunks and waypoints with the same random numbers. Goal: at most 1.5 x.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 
 #include "ai/traffic/TrafficRing.h"
@@ -55,7 +56,7 @@
 namespace {
 
 constexpr int kCars = 32;
-constexpr int kFrames = 10000;
+const int kFrames = BenchWork<int>(10000, 100);
 constexpr int kChunks = 40;
 constexpr int kStationsPerChunk = 4;
 constexpr float kRadius = 3200.0f;

@@ -7,6 +7,7 @@
 // (BM_PlainFrontEndLoads). Each start drops the preload and the entries
 // first, so both sides load everything; 24 cars are offered. Goal: at most
 // 1.15 times the plain loop.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 #include "MenuBenchCars.h"
 #include "MenuBenchData.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr int kStarts = 20;
+const int kStarts = BenchWork<int>(20, 2);
 // The cars the front end offers: their menu entries load a step a frame.
 constexpr int kCars = 24;
 constexpr float kDelta = 0.02f;

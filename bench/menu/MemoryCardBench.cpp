@@ -7,6 +7,7 @@
 // save through the PC card into the same folder; the flushes of the file and
 // its folder are left out on both (they would only measure the disk).
 // Goal: at most 1.5 times the card's own round trip.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 #include "MenuBenchData.h"
 
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kCycles = 100;
+const int kCycles = BenchWork<int>(100, 4);
 constexpr int kTracks = 40;
 constexpr int kScoresPerTrack = 10;
 constexpr float kDelta = 0.02f;

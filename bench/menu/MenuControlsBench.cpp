@@ -13,6 +13,7 @@
 // Both drive the control's own update, as the menu level's frame calls it:
 // the level's walk over its objects is the menu frame benchmark's subject.
 // Goals: at most 1.5 x (carousel) and 2 x (grid) the plain loops.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 
 #include "app/input/VoskInputNames.h"
@@ -39,12 +40,12 @@
 
 namespace {
 
-constexpr int kSteps = 100000;
+const int kSteps = BenchWork<int>(100000, 300);
 constexpr int kFramesPerStep = 7;
 constexpr int kItems = 24;
 constexpr int kFramesPerItem = 10;
 constexpr float kScrollTime = 0.1f;
-constexpr int kKeys = 100000;
+const int kKeys = BenchWork<int>(100000, 300);
 constexpr float kDelta = 1.0f / 60.0f;
 
 double g_fCarousel = 0.0;

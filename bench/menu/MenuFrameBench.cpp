@@ -5,6 +5,7 @@
 // Measured beside a plain loop that sets the same scene nodes to the same
 // times with the engine's node update, keeping each node's range by hand.
 // Goal: at most 1.5 times the plain loop.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 
 #include "app/scene/VoskNiScene.h"
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr int kControls = 300;
-constexpr int kFrames = 10000;
+const int kFrames = BenchWork<int>(10000, 60);
 constexpr float kDelta = 1.0f / 60.0f;
 
 double g_fMenu = 0.0;

@@ -5,6 +5,7 @@
 // and converting each frame to the same picture in a plain loop
 // (BM_FFmpegDecodeAndConvert). Goal: at most 1.2 times the plain loop.
 #include "../../tests/support/FixedClockApp.h"
+#include "../BenchCount.h"
 #include "../BenchFFmpegVideo.h"
 #include "../BenchMain.h"
 
@@ -19,7 +20,7 @@
 namespace {
 
 const char* kVideo = "bench_video_state_640x480.avi";
-constexpr int kFrames = 300;
+const int kFrames = BenchWork<int>(300, 40);
 constexpr int kFps = 25;
 
 // The state drawing into a picture, as the back buffer takes it; the display

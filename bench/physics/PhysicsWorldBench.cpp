@@ -5,6 +5,7 @@
 // 100,000 ground rays on that floor among 1,000 bodies; 100 phantoms among 300 moving bodies beside the same
 // scene without them; and the triangle collector over a 100,000-triangle subtree beside a plain loop that
 // transforms and copies the same triangles.
+#include "../BenchCount.h"
 #include "../BenchPhysics.h"
 #include "engine/geometry/NiTriShape.h"
 #include "engine/scene/NiNode.h"
@@ -31,11 +32,11 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kScale = 0.1f; // game units to metres, the world's own scale
 constexpr float kStep = 1.0f / 60.0f;
-constexpr int kSteps = 600;
+const int kSteps = BenchWork<int>(600, 20);
 constexpr int kBodies = 1000;  // the ray scene's
 constexpr int kGrid = 100;     // 100 x 100 quads, two triangles each: 20,000 triangles
 constexpr float kCell = 20.0f; // 2 m quads: a 200 m square
-constexpr int kRays = 100000;
+const int kRays = BenchWork<int>(100000, 2000);
 constexpr int kPhantoms = 100;
 constexpr int kMovers = 300;
 constexpr int kCollectorShapes = 10; // 10 x 10,000 triangles

@@ -12,6 +12,7 @@
 // (the kit's ray cast: its own body left out, drivable bodies only) beside
 // the library's world ray test with a closest-hit callback, on the same world
 // and the same rays. Goal: at most 1.2 x per ray.
+#include "../BenchCount.h"
 #include "../BenchDemoRace.h"
 #include "../BenchMain.h"
 #include "CarMaker.h"
@@ -50,10 +51,10 @@
 
 namespace {
 
-constexpr int kFrames = 600;
-constexpr int kWarmUp = 60;
+const int kFrames = BenchWork<int>(600, 30);
+const int kWarmUp = BenchWork(60, 10);
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kRayRounds = 200;
+const int kRayRounds = BenchWork<int>(200, 10);
 
 // Seconds per frame, by car count.
 std::map<int, double> g_kRace, g_kPlain, g_kPlainLand;

@@ -7,6 +7,7 @@
 // strategies made, frame by frame, so that both worlds see the same driving
 // (a fixed record drives the cars differently and the physics costs differ).
 // Goal: at most 1.2 times the plain loop.
+#include "../BenchCount.h"
 #include "../BenchDemoRace.h"
 #include "../BenchMain.h"
 #include "CarMaker.h"
@@ -41,7 +42,7 @@
 namespace {
 
 constexpr int kCars = 20;
-constexpr int kFrames = 600;
+const int kFrames = BenchWork<int>(600, 30);
 constexpr float kFrame = 1.0f / 60.0f;
 
 double g_fRaceFrame = 0.0; // seconds per iteration

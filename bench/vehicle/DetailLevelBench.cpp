@@ -5,6 +5,7 @@
 // distances and levels, flipping the same culled flags and doing the per-draw
 // work that has an effect on these cars (the light words from the controls),
 // in the same run. Goal: at most 1.5 times the plain loop.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 
 #include "app/scene/VoskNiScene.h"
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr int kCars = 20;
-constexpr int kFrames = 10000;
+const int kFrames = BenchWork<int>(10000, 300);
 constexpr float kDelta = 0.02f;
 
 const char* const kDetailParts[] = {

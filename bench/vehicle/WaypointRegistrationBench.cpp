@@ -3,6 +3,7 @@
 // step, 10,000 steps per iteration, beside a plain loop that scans all
 // waypoints for the nearest of each car at the same positions, in the same
 // run. Goal: at most 0.25 times the plain scan.
+#include "../BenchCount.h"
 #include "../BenchMain.h"
 
 #include "level/VoskGameLevel.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int kCars = 20;
 constexpr int kWaypoints = 1000;
-constexpr int kSteps = 10000;
+const int kSteps = BenchWork<int>(10000, 300);
 constexpr float kRadius = 5000.0f;
 
 double g_fRegistration = 0.0; // seconds per iteration

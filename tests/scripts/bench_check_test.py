@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Tests of the speed regression guard (scripts/bench-check.py) against a fake
-benchmark program whose times are scripted: the guard must pass a figure that
-is slow in one round or one attempt only, and fail a figure that is slow in
-every attempt (a real slow-down) or missing."""
+"""Tests of the speed regression guard (scripts/bench-check.py) on a small
+benchmark program built here: its figure does the same work as its reference,
+and a scratch copy of it gives the figure's loop an extra pass. The guard must
+pass the program as recorded, fail the copy made twice as costly, leave a
+benchmark's set-up out of its count, fail a figure that is missing or errors,
+count the same instructions whether the machine is quiet or busy, and only
+time a row that does not gate."""
 
 import json
 import os
-import stat
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,75 +18,147 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, "..", "..", "scripts", "bench-check.py")
 
-# A stand-in for a benchmark program: reads the filter and repetitions from its
-# command line and writes a report whose times come from the plan file beside
-# it: {name: [seconds of each round, ...]} taken in order across runs (a list
-# shorter than the rounds asked for starts again from its first value).
-FAKE = r'''#!/usr/bin/env python3
-import json, os, re, sys
-args = dict(a.split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
-here = os.path.dirname(os.path.abspath(__file__))
-plan = json.load(open(os.path.join(here, "plan.json")))
-state_path = os.path.join(here, "state.json")
-state = json.load(open(state_path)) if os.path.exists(state_path) else {}
-pattern = re.compile(args["--benchmark_filter"])
-rounds = int(args["--benchmark_repetitions"])
-runs = []
-for name, times in plan.items():
-    if not pattern.match(name):
-        continue
-    for _ in range(rounds):
-        used = state.get(name, 0)
-        seconds = times[used % len(times)]
-        state[name] = used + 1
-        runs.append({"name": name, "run_name": name, "run_type": "iteration", "time_unit": "s",
-                     "cpu_time": seconds, "real_time": seconds})
-json.dump(state, open(state_path, "w"))
-json.dump({"benchmarks": runs}, open(args["--benchmark_out"], "w"))
+SOURCE = r'''
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <vector>
+
+static std::uint64_t Pass(const std::vector<std::uint32_t>& v, std::uint64_t seed)
+{
+    for (std::uint32_t x : v)
+        seed = seed * 31 + x;
+    return seed;
+}
+
+static std::vector<std::uint32_t> Items()
+{
+    std::vector<std::uint32_t> v(20000);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    return v;
+}
+
+static void BM_Figure(benchmark::State& state)
+{
+    const std::vector<std::uint32_t> v = Items();
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        seed = Pass(v, seed);
+#ifdef EXTRA_PASS
+        seed = Pass(v, seed);
+#endif
+        benchmark::DoNotOptimize(seed);
+    }
+}
+BENCHMARK(BM_Figure);
+
+// The same loop after a set-up ten times as costly, run three times as its
+// own repetitions: neither may move its count per iteration.
+static void BM_Reference(benchmark::State& state)
+{
+    const std::vector<std::uint32_t> v = Items();
+    std::uint64_t seed = 1;
+    for (int i = 0; i < 10; ++i)
+        seed = Pass(v, seed);
+    for (auto _ : state) {
+        seed = Pass(v, seed);
+        benchmark::DoNotOptimize(seed);
+    }
+}
+BENCHMARK(BM_Reference)->Repetitions(3);
+
+static void BM_Fails(benchmark::State& state)
+{
+    state.SkipWithError("no device");
+}
+BENCHMARK(BM_Fails);
+
+BENCHMARK_MAIN();
 '''
 
 
+def build(folder, name, *flags):
+    """Builds the benchmark program as <folder>/bench/<name>."""
+    os.makedirs(os.path.join(folder, "bench"), exist_ok=True)
+    source = os.path.join(folder, name + ".cpp")
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(SOURCE)
+    exe = os.path.join(folder, "bench", name)
+    subprocess.run(["g++", "-O2", "-std=c++20", *flags, source, "-o", exe, "-lbenchmark", "-lpthread"],
+                   check=True)
+    return exe
+
+
 class BenchCheckTest(unittest.TestCase):
-    def run_check(self, plan, recorded=1.0, rounds=5, attempts=3):
-        with tempfile.TemporaryDirectory() as build:
-            os.makedirs(os.path.join(build, "bench"))
-            exe = os.path.join(build, "bench", "bench_Fake")
-            with open(exe, "w") as f:
-                f.write(FAKE)
-            os.chmod(exe, os.stat(exe).st_mode | stat.S_IEXEC)
-            with open(os.path.join(build, "bench", "plan.json"), "w") as f:
-                json.dump(plan, f)
-            goals = os.path.join(build, "goals.txt")
-            with open(goals, "w") as f:
-                f.write(f"bench_Fake BM_Figure BM_Reference {recorded}\n")
-            done = subprocess.run([sys.executable, CHECK, build, goals, "--rounds", str(rounds),
-                                   "--attempts", str(attempts)], capture_output=True, text=True)
-            return done.returncode, done.stdout + done.stderr
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("valgrind"):
+            raise unittest.SkipTest("valgrind is not installed (make deps installs it)")
+        cls.folder = tempfile.mkdtemp()
+        build(cls.folder, "bench_Fake")
+        # The scratch copy: the figure's loop makes two passes.
+        build(cls.folder, "bench_Slower", "-DEXTRA_PASS")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def check(self, rows, *extra):
+        goals = os.path.join(self.folder, "goals.txt")
+        with open(goals, "w", encoding="utf-8") as f:
+            f.write("# program figure reference ratio\n")
+            f.write("".join(row + "\n" for row in rows))
+        report = os.path.join(self.folder, "report.json")
+        done = subprocess.run([sys.executable, CHECK, self.folder, goals, "--json", report, *extra],
+                              capture_output=True, text=True)
+        table = []
+        if os.path.exists(report):
+            with open(report, encoding="utf-8") as f:
+                table = json.load(f)
+            os.remove(report)
+        return done.returncode, done.stdout + done.stderr, table
 
     def test_verdicts(self):
-        # (what the table shows, figure's rounds, reference's rounds, passes)
+        # (what, goals row, passes)
         cases = [
-            ("as recorded", [1.0], [1.0], True),
-            ("one slow round of five", [1.0, 9.0, 1.0, 1.0, 1.0], [1.0], True),
-            ("a slow first attempt, then as recorded", [3.0] * 5 + [1.0] * 10, [1.0], True),
-            ("slow in every attempt (a real slow-down)", [3.0], [1.0], False),
-            ("a reference slowed by a burst in two rounds", [1.0], [1.0, 0.2, 1.0, 0.2, 1.0], True),
-            ("slow in most rounds of every attempt", [3.0, 3.0, 1.0, 3.0, 1.0], [1.0], False),
+            ("as recorded", "bench_Fake BM_Figure BM_Reference/repeats:3 1.0", True),
+            ("an extra pass in the figure's loop", "bench_Slower BM_Figure BM_Reference/repeats:3 1.0", False),
+            ("the extra pass on a row that is timed only", "bench_Slower BM_Figure BM_Reference/repeats:3 1.0 ungated", True),
+            ("a figure that errors", "bench_Fake BM_Fails BM_Reference/repeats:3 1.0", False),
+            ("a figure the program lacks", "bench_Fake BM_Missing BM_Reference/repeats:3 1.0", False),
+            ("a program not built", "bench_Absent BM_Figure BM_Reference/repeats:3 1.0", False),
         ]
-        for what, figure, reference, passes in cases:
+        for what, row, passes in cases:
             with self.subTest(what):
-                code, text = self.run_check({"BM_Figure": figure, "BM_Reference": reference})
+                code, text, _ = self.check([row])
                 self.assertEqual(code == 0, passes, text)
+                if not passes:
+                    self.assertIn("FAILED", text)
 
-    def test_missing_figure_fails(self):
-        code, text = self.run_check({"BM_Reference": [1.0]})
-        self.assertNotEqual(code, 0)
-        self.assertIn("BM_Figure", text)
-
-    def test_says_the_load(self):
-        code, text = self.run_check({"BM_Figure": [1.0], "BM_Reference": [1.0]})
+    def test_counts_the_loop_alone(self):
+        code, text, table = self.check(["bench_Fake BM_Figure BM_Reference/repeats:3 1.0",
+                                        "bench_Slower BM_Figure BM_Reference/repeats:3 1.0"], "--no-times",
+                                       "--factor", "3")
         self.assertEqual(code, 0, text)
-        self.assertIn("load ", text)
+        same, doubled = table[0]["ratio"], table[1]["ratio"]
+        # The reference's ten passes of set-up and its repetitions are left out.
+        self.assertAlmostEqual(same, 1.0, delta=0.02, msg=text)
+        self.assertAlmostEqual(doubled, 2.0, delta=0.05, msg=text)
+
+    def test_counts_agree_on_a_busy_machine(self):
+        row = ["bench_Fake BM_Figure BM_Reference/repeats:3 1.0"]
+        _, text, quiet = self.check(row, "--no-times")
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                for _ in range(2 * (os.cpu_count() or 1))]
+        try:
+            _, busy_text, loaded = self.check(row, "--no-times")
+        finally:
+            for loop in busy:
+                loop.kill()
+                loop.wait()
+        self.assertTrue(quiet and loaded, text + busy_text)
+        for key in ("figure_ir", "reference_ir", "ratio"):
+            self.assertAlmostEqual(loaded[0][key] / quiet[0][key], 1.0, delta=0.01, msg=key)
 
 
 if __name__ == "__main__":
