@@ -1,15 +1,14 @@
 #include "foundation/ResourceArchiveTestBuilder.h"
 #include "foundation/VoskFolderPath.h"
 #include "foundation/VoskVfs.h"
+#include "platform/support/ChildProcess.h"
 #include "support/TempDirFixture.h"
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace archive_test;
 
@@ -289,11 +288,11 @@ TEST_F(VfsTest, EntriesThatAreNoFilesAreNamedOnceAndTakenAsMissing)
 {
     // An open that waits on the pipe ends the test program instead of
     // holding it.
-    ::alarm(60);
+    test_support::EndThisProcessAfter(60);
     WriteFile("first/data/other.txt", "");
-    ASSERT_EQ(::mkfifo("first/data/NoFilePipe.ini", 0600), 0);
-    ASSERT_EQ(::mkdir("first/data/NoFileFolder.ini", 0700), 0);
-    ASSERT_EQ(::symlink("/dev/zero", "first/data/NoFileDevice.ini"), 0);
+    ASSERT_TRUE(test_support::MakeNamedPipe("first/data/NoFilePipe.ini"));
+    ASSERT_TRUE(std::filesystem::create_directory("first/data/NoFileFolder.ini"));
+    std::filesystem::create_symlink("/dev/zero", "first/data/NoFileDevice.ini");
     const char* const names[] = {"NoFilePipe.ini", "NoFileFolder.ini", "NoFileDevice.ini"};
     for (const char* name : names)
         WriteFile(std::string("second/data/") + name, "second copy");
@@ -311,7 +310,7 @@ TEST_F(VfsTest, EntriesThatAreNoFilesAreNamedOnceAndTakenAsMissing)
             EXPECT_EQ(std::string(real), std::string("second/data/") + name);
         }
     const std::string said = testing::internal::GetCapturedStderr();
-    ::alarm(0);
+    test_support::EndThisProcessAfter(0);
     for (const char* name : names) {
         std::size_t lines = 0;
         std::istringstream in(said);
@@ -322,9 +321,7 @@ TEST_F(VfsTest, EntriesThatAreNoFilesAreNamedOnceAndTakenAsMissing)
             }
         EXPECT_EQ(lines, 1u) << name << " in:\n" << said;
     }
-    struct stat st;
-    ASSERT_EQ(::stat("first/data/NoFilePipe.ini", &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_fifo("first/data/NoFilePipe.ini"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gamedata/AppGameData.h"
 #include "gamedata/MemoryCard.h"
 #include "gamedata/SavedGameChecksums.h"
+#include "platform/support/ChildProcess.h"
 #include "platform/system/PlatformFile.h"
 #include "platform/system/PlatformFileSync.h"
 
@@ -22,8 +23,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -545,7 +544,7 @@ protected:
     void SaveStepReached(ESaveStep step) override
     {
         if (step == m_eStep)
-            _exit(kCutOff);
+            test_support::EndThisProcess(kCutOff);
     }
 
 private:
@@ -583,17 +582,13 @@ TEST_F(SavedGameFileTest, KilledSavesLeaveTheLastGoodSaveReadable)
             float last = 19.0f;
             for (int i = 0; i < k; ++i) {
                 last = 18.0f - static_cast<float>(i);
-                const pid_t child = fork();
-                ASSERT_GE(child, 0);
-                if (child == 0) {
+                const int code = test_support::ExitCodeOfChild([&] {
                     CutOffCard card(step.step);
                     CAppGameData game = Game(last);
                     WriteSavedGame(card, game, m_kDb, "SaveGame.dat");
-                    _exit(0);
-                }
-                int status = 0;
-                ASSERT_EQ(waitpid(child, &status, 0), child);
-                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == CutOffCard::kCutOff) << i;
+                    return 0;
+                });
+                ASSERT_EQ(code, CutOffCard::kCutOff) << i;
             }
             CAppGameData game = Game(90.0f);
             const SSavedGameLoad load = Load(game);

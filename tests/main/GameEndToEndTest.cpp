@@ -3,6 +3,7 @@
 // it can read, and the picture it shows in a real X window (under Xvfb) and
 // offscreen, from loose files and from the resource archive.
 #include "app/scene/SceneClassRegistration.h"
+#include "platform/support/ChildProcess.h"
 #include "platform/system/PlatformFile.h"
 #include "support/PngImage.h"
 #include "support/TempDirFixture.h"
@@ -19,8 +20,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -1216,7 +1215,7 @@ TEST_F(GameEndToEndTest, ADataFileThatIsNoFileIsNamedOnceAndTheGameEnds)
     fs::remove(Game() / "korvu04.img");
     const fs::path table = Game() / "data" / "Common" / "Track.ini";
     ASSERT_TRUE(fs::remove(table));
-    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+    ASSERT_TRUE(test_support::MakeNamedPipe(table));
     const fs::path shot = Dir() / "shot.png";
     EXPECT_EQ(Run("offscreen", "--screenshot " + Quote(shot.string()), kNoRace), 1) << m_kOutput;
     EXPECT_EQ(LinesNaming(m_kOutput, "data/Common/Track.ini"), 1u) << m_kOutput;
