@@ -23,6 +23,7 @@
 #include "menus/OptionsMediaScenes.h"
 #include "menus/QuickStartContent.h"
 
+#include "app/frame/AppStartUpSettings.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/core/NiStream.h"
 #include "engine/core/VoskNiFileCreator.h"
@@ -232,6 +233,16 @@ Image Stripes(std::uint32_t w, std::uint32_t h)
 
 // --- Ini files of the application frame.
 
+// The game's start-up settings of a section, as key=value lines.
+std::vector<std::pair<std::string, std::string>> StartUpLines(const char* section)
+{
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const SAppStartUpSetting& setting : AppStartUpSettings())
+        if (std::string(setting.pcSection) == section)
+            lines.emplace_back(setting.pcKey, setting.pcValue);
+    return lines;
+}
+
 IniText MainSettings()
 {
     IniText ini;
@@ -248,10 +259,14 @@ IniText MainSettings()
                                 // A race opens with the track's introduction
                                 // flight before the line-up.
                                 {"EnableLevelIntroduction", "1"}};
+    // The language, the start-up modes and the fonts are the game's own
+    // start-up settings, which it also takes when this file cannot be read.
+    for (const auto& line : StartUpLines("General"))
+        ini.sections.back().lines.push_back(line);
     // The title screen waits half a minute for start, then fades into the
     // intro videos again.
     // The start-up modes: the front-end menus, then a race.
-    ini.Add("Boot").lines = {{"Menu Mode", "0"}, {"Game Mode", "0"}};
+    ini.Add("Boot").lines = StartUpLines("Boot");
     ini.Add("SplashScreen").lines = {{"WaitTime", "30"}, {"FadeTime", "1.5"}};
     // The card's messages stay a second: the start-up loads the saved game
     // behind the scenes, through messages nobody sees.
@@ -259,7 +274,7 @@ IniText MainSettings()
         {"MessageTime", "1"}, {"ActionMessageTime", "1"}, {"ActionDelayTime", "0.5"}};
     ini.Add("RenderOptionsGeneral").lines = {{"MipMapByDefault", "1"}};
     ini.Add("RenderOptionsPC").lines = {{"WorldSpaceEnvMapping", "1"}, {"ShowDialog", "0"}};
-    ini.Add("Fonts").lines = {{"0", "deffont.ini"}, {"1", "smallfont.ini"}, {"2", "ArialSmall.ini"}};
+    ini.Add("Fonts").lines = StartUpLines("Fonts");
     // The race's settings at their defaults.
     ini.Add("GlobalPhysicsOptionsPC").lines = {{"RayCastCars", "1"},     {"PhysicsFrameRate", "60"},
                                                {"MinDeltaT", "0.01"},    {"InitializeSimulationTime", "-1"},

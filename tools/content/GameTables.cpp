@@ -374,9 +374,6 @@ std::vector<std::pair<std::string, IniText>> GameDataFiles()
 
 void AddGameDataSettings(IniText& mainSettings)
 {
-    for (IniText::Section& section : mainSettings.sections)
-        if (section.name == "General")
-            section.lines.push_back({"Language", "1"});
     std::string all, racers;
     for (const RosterCar& c : CarRoster()) {
         all += (all.empty() ? "" : ",") + std::to_string(c.id);

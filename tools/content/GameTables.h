@@ -16,7 +16,8 @@ namespace content {
 // Name below the data root and content of each file, in writing order.
 std::vector<std::pair<std::string, IniText>> GameDataFiles();
 
-// The main settings file's share: [general] "Language" and [Active Data].
+// The main settings file's share: the active tracks and cars ([Active Data])
+// and the lists the track and car screens and a quick race draw from.
 void AddGameDataSettings(IniText& mainSettings);
 
 // The text id of a track's name (track ids from 1).

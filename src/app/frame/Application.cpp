@@ -8,6 +8,7 @@
 #include "app/frame/AppOptions.h"
 #include "app/frame/AppSettingsFile.h"
 #include "app/frame/AppShutdownHooks.h"
+#include "app/frame/AppStartUpSettings.h"
 #include "app/frame/AppState.h"
 #include "app/frame/VoskGameClock.h"
 #include "app/input/VoskKeyboardDevice.h"
@@ -43,6 +44,11 @@ CApplication::CApplication(std::uint32_t platformMode, const char* appName, cons
             ReadDefaultsForDamagedSettings(path);
     }
     GetRootIni(m_spMainSettings);
+    // Settings that cannot be read, with no readable copy of the data set's in
+    // their place, start the game as the data set's own would: its start-up
+    // modes, English texts and the menus' fonts.
+    if (m_spMainSettings.IsValid() && (m_bRootIniDamaged || (m_bPlayerSettingsDamaged && m_bRootIniMissing)))
+        AppAddStartUpSettings(*m_spMainSettings);
     const SAppGameServices& services = GetAppGameServices();
     m_pkDataManager =
         services.pfnCreateDataManager ? services.pfnCreateDataManager() : new CAppDataManagerBase;
@@ -132,6 +138,7 @@ void CApplication::ReadDefaultsForDamagedSettings(const VoskString& path)
     CheckRootIniOnDisk();
     if (!m_bRootIniDamaged)
         return;
+    m_bPlayerSettingsDamaged = true;
     char real[1024];
     if (!VfsResolvePath(VfsPrefixedPath(path.GetChars()).c_str(), real, sizeof(real)))
         std::snprintf(real, sizeof(real), "%s", path.GetChars());

@@ -104,7 +104,9 @@ public:
 protected:
     // The player's settings file at path, damaged (unreadable, or bytes that
     // are not text): named once with its full path and kept as it is; the
-    // game's default settings are read in its place and never saved.
+    // game's default settings are read in its place and never saved (the
+    // data set's copy, or the game's start-up settings where that cannot
+    // be read either).
     void ReadDefaultsForDamagedSettings(const VoskString& path);
 
     CAppSoundManager m_kSoundManager;
@@ -121,6 +123,8 @@ protected:
     bool m_bKeyboardGrabbed = false;
     // Started and not yet stopped: Terminate stops it.
     bool m_bRootRunning = false;
+    // The player's settings file was damaged: the data set's copy stands in.
+    bool m_bPlayerSettingsDamaged = false;
     VoskString m_kArchiveName;
     CAppPreload* m_pkPreload = nullptr;
     CVoskRCPtr<CVoskNiGeometryCache> m_spPhysicsGeometryCache;

@@ -281,6 +281,7 @@ void CVoskNiApplication::CheckRootIniOnDisk()
 {
     m_bRootIniChecked = true;
     m_bRootIniDamaged = false;
+    m_bRootIniMissing = false;
     VoskString path;
     GetRootIniPath(path);
     char real[1024];
@@ -289,6 +290,7 @@ void CVoskNiApplication::CheckRootIniOnDisk()
         // that the file system cannot resolve as a file.
         PlatformEntryInfo info;
         m_bRootIniDamaged = PlatformPathInfo(path.GetChars(), info) && info.kind != PlatformEntryKind::File;
+        m_bRootIniMissing = !m_bRootIniDamaged;
         return;
     }
     PlatformEntryInfo info;

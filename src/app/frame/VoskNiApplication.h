@@ -117,7 +117,7 @@ public:
 
 protected:
     // Notes whether the main settings file on disk is damaged (exists, but is
-    // unreadable or no text); called when it is first opened.
+    // unreadable or no text) or missing; called when it is first opened.
     void CheckRootIniOnDisk();
     // Opens the main settings file at path instead of by the "root" kind's
     // rule; readOnly: it is read, never written back.
@@ -137,6 +137,7 @@ protected:
     CVoskRCPtr<CVoskIniFile> m_spRootIni;
     bool m_bRootIniChecked = false;
     bool m_bRootIniDamaged = false;
+    bool m_bRootIniMissing = false;
     bool m_bRootIniReadOnly = false;
     VoskString m_kRootIniPath;
     VoskString m_kCapturePath;

@@ -9,6 +9,7 @@
 #include "app/frame/Application.h"
 #include "app/frame/NiApplication.h"
 #include "engine/render/NiCamera.h"
+#include "foundation/VoskIniFile.h"
 #include "platform/window/PlatformWindow.h"
 #include "support/EngineFileFixture.h"
 #include "support/StubRenderer.h"
@@ -95,9 +96,23 @@ public:
 };
 bool g_closingRoot = false;
 
+// The main settings as the application holds them once made: the language,
+// the start-up modes, the first font and a key of the file's own.
+std::string g_settingsRead;
+
 class TraceApp : public CApplication {
 public:
-    TraceApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini") { g_trace.push_back("constructed"); }
+    TraceApp() : CApplication(4, "Korvu04", "Korvu04", "Korvu04.ini")
+    {
+        g_trace.push_back("constructed");
+        const CVoskIniFile* ini = GetMainSettings();
+        g_settingsRead = ini ? std::string(ini->GetString("General", "Language", "-").GetChars()) + " " +
+                                   ini->GetString("Boot", "Menu Mode", "-").GetChars() + " " +
+                                   ini->GetString("Boot", "Game Mode", "-").GetChars() + " " +
+                                   ini->GetString("Fonts", "0", "-").GetChars() + " " +
+                                   ini->GetString("General", "Mine", "-").GetChars()
+                             : "none";
+    }
     ~TraceApp() override { g_trace.push_back("destroyed"); }
     bool CreateRenderer() override
     {
@@ -299,6 +314,61 @@ TEST_F(ApplicationRunTest, SettingsLiveInThePlayersFolder)
     const std::size_t first = said.find("read-only");
     EXPECT_NE(first, std::string::npos) << said;
     EXPECT_EQ(said.find("read-only", first + 1), std::string::npos) << said;
+}
+
+// Settings that cannot be read start the game with its own start-up
+// settings (English, the full menus, the menus' fonts) where no readable
+// copy of the data set's stands in for them; what parses of the damaged
+// file read is kept, and a readable file, or none at all, gets nothing
+// added.
+TEST_F(ApplicationRunTest, UnreadableSettingsStartWithTheGamesOwnStartUpSettings)
+{
+    g_finishAfter = 1;
+    const std::string dataSet = "[General]\r\nLanguage=3\r\nMine=data\r\n[Boot]\r\nMenu Mode=1\r\n";
+    const std::string damaged = std::string("[General]\r\nMine=own\r\n\0\x01\x02garbage", 28);
+    const std::string own = "1 0 0 deffont.ini";
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* player;  // the player's file (with a settings folder); null: none
+        const char* dataSet; // the data set's copy; null: none
+        std::string read;
+    };
+    const Case cases[] = {
+        {"player's damaged, data set's read", true, "damaged", "good", "3 1 - - data"},
+        {"both damaged", true, "damaged", "damaged", own + " own"},
+        {"player's damaged, no data set's", true, "damaged", nullptr, own + " -"},
+        {"data set's damaged, no folder", false, nullptr, "damaged", own + " own"},
+        {"data set's read, no folder", false, nullptr, "good", "3 1 - - data"},
+        {"none at all", false, nullptr, nullptr, "- - - - -"},
+    };
+    const std::filesystem::path folder = Dir() / "config" / "korvu04";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove(Dir() / "Korvu04.ini");
+        if (c.dataSet)
+            WriteFile("Korvu04.ini", std::string(c.dataSet) == "good" ? dataSet : damaged);
+        if (c.folder) {
+            std::filesystem::create_directories(folder);
+            if (c.player)
+                WriteFile("config/korvu04/korvu04.ini", damaged);
+            AppSetSettingsFolder(VoskString((folder.string() + "/").c_str()));
+        }
+        g_settingsRead.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunApplication(nullptr, "", 1), 0);
+        testing::internal::GetCapturedStderr();
+        AppSetSettingsFolder(VoskString());
+        EXPECT_EQ(g_settingsRead, c.read);
+        // Damaged files are kept as they are.
+        if (c.player) {
+            EXPECT_EQ(ReadFile("config/korvu04/korvu04.ini"), damaged);
+        }
+        if (c.dataSet) {
+            EXPECT_EQ(ReadFile("Korvu04.ini"), std::string(c.dataSet) == "good" ? dataSet : damaged);
+        }
+    }
 }
 
 TEST_F(ApplicationRunTest, NoRendererEndsStartUpWithoutLoop)
