@@ -651,19 +651,20 @@ std::string FirstUnsaid(const std::string& output, const std::vector<std::string
 }
 
 // A player's settings file in the run's settings folder, read before the
-// data set's copy: the data set's with short timers (the card's messages,
-// the title's fade), no videos and the start-up menus of menuMode.
-void PlaceShortTimerSettings(const fs::path& game, const char* menuMode)
+// data set's copy: the data set's with short timers (the title's fade, the
+// card's messages unless they keep the data set's), no videos and the
+// start-up menus of menuMode.
+void PlaceShortTimerSettings(const fs::path& game, const char* menuMode, bool shortCardMessages = true)
 {
     std::string missing;
-    const std::string profile = SettingsWith(Slurp(game / "korvu04.ini"),
-                                             {{"General", "DisableIntro", "1"},
-                                              {"Boot", "Menu Mode", menuMode},
-                                              {"SplashScreen", "FadeTime", "0.2"},
-                                              {"MemoryCardPC", "MessageTime", "0.2"},
-                                              {"MemoryCardPC", "ActionMessageTime", "0.2"},
-                                              {"MemoryCardPC", "ActionDelayTime", "0.1"}},
-                                             missing);
+    std::vector<std::vector<std::string>> changes = {{"General", "DisableIntro", "1"},
+                                                     {"Boot", "Menu Mode", menuMode},
+                                                     {"SplashScreen", "FadeTime", "0.2"}};
+    if (shortCardMessages)
+        changes.insert(changes.end(), {{"MemoryCardPC", "MessageTime", "0.2"},
+                                       {"MemoryCardPC", "ActionMessageTime", "0.2"},
+                                       {"MemoryCardPC", "ActionDelayTime", "0.1"}});
+    const std::string profile = SettingsWith(Slurp(game / "korvu04.ini"), changes, missing);
     ASSERT_EQ(missing, "") << "the data set's settings file lacks these";
     const fs::path settings = game / "home" / "config" / "korvu04";
     fs::create_directories(settings);
@@ -743,9 +744,10 @@ TEST_F(GameEndToEndTest, QuickStartIsPlayedWithRealKeysIntoARaceAndOut)
         << "xdotool is not installed (make deps installs it)";
     PlaceShortTimerSettings(Game(), "1");
     ASSERT_EQ(RunWithKeys(Game(), Dir(), "quick-start", "", m_kOutput), 0) << m_kOutput;
-    EXPECT_EQ(FirstUnsaid(m_kOutput, {"open WinMemoryCard", "open WinSplash", "state AppStateFakeMenu",
-                                      "state AppStateFakeMenuOptions", "state AppSubStateGamePlay",
-                                      "state AppSubStateGameFinished", "open WinFinishRace"}),
+    EXPECT_EQ(FirstUnsaid(m_kOutput,
+                          {"open WinMemoryCard", "open WinSplash", "state AppStateFakeMenu",
+                           "state AppStateFakeMenuOptions", "state AppSubStateGamePlay",
+                           "state AppSubStateGameFinished", "state WinFinishRace", "open WinRaceResults"}),
               "")
         << "never said after the screens before it:\n"
         << m_kOutput;
@@ -781,6 +783,24 @@ TEST_F(GameEndToEndTest, EscapeAsksToQuitInAPopUpOverTheMainMenu)
                       HalvedPart(image, kMenuPanelLeft, kMenuPanelTop, kMenuPanelWidth, kMenuPanelHeight),
                       kMenuPanelTolerance, why))
         << why;
+}
+
+// A key pressed once after leaving a screen, while the screens after it
+// show or load (the saved game's card with its messages, then the main
+// menu), is the main menu's: it takes the press as its first input once it
+// opens, however slowly the menus load on a busy machine.
+TEST_F(GameEndToEndTest, KeyPressedWhileTheMainMenuLoadsIsTakenByIt)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
+    PlaceShortTimerSettings(Game(), "0", false);
+    ASSERT_EQ(RunWithKeys(Game(), Dir(), "display", "", m_kOutput, kDamagedRace), 0) << m_kOutput;
+    EXPECT_EQ(FirstUnsaid(m_kOutput, {"open WinDisplay", "press WinDisplay MenuBack", "state WinMemoryCard",
+                                      "open WinMain", "press WinMain MenuRight", "press WinMain MenuBack",
+                                      "open WinYesNo", "press WinYesNo MenuSelect"}),
+              "")
+        << "never said after the lines before it:\n"
+        << m_kOutput;
 }
 
 // The car in the middle of the lower half, on grey road: red body pixels

@@ -214,14 +214,16 @@ TEST_F(HeadlessGameTest, AFirstStartRunsTheShowTheQuickStartMenusAndARaceToTheEn
     ASSERT_TRUE(game.RunUntil([&] { return game.Find<CAppStateMenuFinalize>(); }, 3000)) << game.StatePath();
     EXPECT_EQ(data->GetLeagueData().m_uiForcedResult, 0u);
 
-    // The after-race screens, each taken with Return as it waits, then the
-    // quick-start finalise ends the program.
+    // The after-race screens, each taken with Return once it takes input
+    // (a press made before, while it opens, would be kept for it and take
+    // it unseen), then the quick-start finalise ends the program.
     std::vector<std::int32_t> screens;
     const auto afterRace = [&] {
         if (auto* after = game.Find<CAppStateMenuFinalize>()) {
             if (screens.empty() || screens.back() != after->GetScreen())
                 screens.push_back(after->GetScreen());
-            if (game.GetFrames() % 8 == 0)
+            auto* window = dynamic_cast<CAppStateWindowBase*>(after->GetSubState());
+            if (window && window->IsTakingInput() && game.GetFrames() % 8 == 0)
                 game.Tap(KEYB_RETURN);
         }
         return !game.IsRunning();

@@ -58,6 +58,37 @@ void CAppMenuActionHandler::BindKeys()
     }
 }
 
+CVoskBindedAction* CAppMenuActionHandler::GetActionOfKey(std::int32_t key) const
+{
+    for (std::uint32_t i = 0; i < kActionCount; ++i)
+        for (std::int32_t bound : kMenuKeys[i])
+            if (bound >= 0 && bound == key)
+                return m_aspActions[i].Get();
+    return nullptr;
+}
+
+std::int32_t CAppMenuActionHandler::GetPressedKey(const CVoskBindedAction* action) const
+{
+    CVoskInputManager* input = GetInputManager();
+    CVoskInputDevice* keyboard = input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
+    if (!action || !keyboard)
+        return -1;
+    for (std::uint32_t i = 0; i < kActionCount; ++i) {
+        if (m_aspActions[i].Get() != action)
+            continue;
+        std::int32_t down = -1;
+        for (std::int32_t key : kMenuKeys[i]) {
+            CVoskInputProperty* control = key >= 0 ? keyboard->FindControl(key) : nullptr;
+            if (control && control->IsNewlyPressed())
+                return key;
+            if (control && down < 0 && control->GetValue() > 0.5f)
+                down = key;
+        }
+        return down;
+    }
+    return -1;
+}
+
 void CAppMenuActionHandler::ProcessInput()
 {
     // Any action may close the window or replace its handler: both are held,

@@ -31,6 +31,11 @@ public:
     {
         return index < kActionCount ? m_aspActions[index].Get() : nullptr;
     }
+    // The action a keyboard key is bound to; null for a key of none.
+    CVoskBindedAction* GetActionOfKey(std::int32_t key) const;
+    // The keyboard key of the action that went down this frame (the first
+    // of its keys that is down when none did); -1 for none.
+    std::int32_t GetPressedKey(const CVoskBindedAction* action) const;
     CAppStateWindowBase* GetWindow() const { return m_kWindow.Get(); }
 
 private:

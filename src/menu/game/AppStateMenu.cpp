@@ -9,6 +9,7 @@
 #include "level/AppStateWrappingGameState.h"
 #include "menu/game/AppMenuLevel.h"
 #include "menu/game/AppMenuTexts.h"
+#include "menu/game/AppStateWindow.h"
 #include "menu/game/WinBackground.h"
 #include "menu/game/WinPopups.h"
 
@@ -60,6 +61,7 @@ void CAppStateMenuBase::OnStart()
     m_spSavedAccumulator = renderer ? renderer->GetAccumulator() : nullptr;
     m_spMenuAccumulator = new NiAlphaAccumulator;
     NiAlphaAccumulator::SetTestedPlaneCount(0);
+    ForgetKeptPress();
 }
 
 void CAppStateMenuBase::DoUpdate()
@@ -67,6 +69,26 @@ void CAppStateMenuBase::DoUpdate()
     CVoskRCPtr<CAppMenuLevel> level(m_spLevel);
     level->Update(LevelContext(level.Get()));
     CAppState::DoUpdate();
+}
+
+void CAppStateMenuBase::DoPreUpdate()
+{
+    if (!dynamic_cast<CAppStateWindowBase*>(GetSubState()))
+        ForgetKeptPress();
+    CAppState::DoPreUpdate();
+}
+
+void CAppStateMenuBase::KeepPress(std::int32_t key)
+{
+    if (m_iKeptKey < 0)
+        m_iKeptKey = key;
+}
+
+std::int32_t CAppStateMenuBase::TakeKeptPress()
+{
+    const std::int32_t key = m_iKeptKey;
+    m_iKeptKey = -1;
+    return key;
 }
 
 CAppStateWindowBase* CAppStateMenuBase::GetPopup(std::int32_t, std::int32_t) { return nullptr; }
@@ -106,6 +128,7 @@ void CAppStateMenu::OnStop()
     m_spNavigation = nullptr;
     m_spInfo = nullptr;
     m_spYesNo = nullptr;
+    ForgetKeptPress();
     CVoskIniFileSystem::PurgeUnused();
 }
 

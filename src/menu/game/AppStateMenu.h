@@ -35,10 +35,23 @@ public:
 
     // Keeps the renderer's accumulator and makes a fresh menu accumulator.
     // The engine's count of frustum planes the alpha accumulator tests is
-    // set to 0 (and left so).
+    // set to 0 (and left so). No press is kept from an earlier run.
     void OnStart() override;
     // The menu level, then the current window.
     void DoUpdate() override;
+    // A press kept for the next window is dropped while the current
+    // sub-state is no window (a video plays, nothing runs); then the
+    // handler's input and the sub-state's.
+    void DoPreUpdate() override;
+
+    // One key pressed while no window of the menu took input (one loaded,
+    // opened or closed, or showed a message that goes by itself), kept for
+    // the next window that takes input; only the first such key is kept.
+    void KeepPress(std::int32_t key);
+    // The kept key, -1 for none; it is no longer kept.
+    std::int32_t TakeKeptPress();
+    bool HasKeptPress() const { return m_iKeptKey >= 0; }
+    void ForgetKeptPress() { m_iKeptKey = -1; }
 
     // The pop-up of a kind (0 and 2 information, 1 yes/no) with its text;
     // none in the base.
@@ -59,6 +72,7 @@ private:
     CVoskRCPtr<CAppMenuLevel> m_spLevel;
     NiPointer<NiAccumulator> m_spSavedAccumulator;
     NiPointer<NiAlphaAccumulator> m_spMenuAccumulator;
+    std::int32_t m_iKeptKey = -1;
 };
 
 class CAppStateMenu : public CAppStateMenuBase {

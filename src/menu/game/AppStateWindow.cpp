@@ -5,6 +5,7 @@
 #include "app/frame/Application.h"
 #include "app/frame/VoskPreload.h"
 #include "app/input/VoskInputDevice.h"
+#include "app/input/VoskInputManager.h"
 #include "app/input/VoskInputNames.h"
 #include "app/scene/VoskNiSceneUtils.h"
 #include "app/sound/SndEngine.h"
@@ -29,6 +30,7 @@
 #include "menu/game/WinBackground.h"
 #include "platform/system/PlatformConsole.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -297,12 +299,25 @@ void CAppStateWindowBase::Close()
         window->SetVisible(false);
 }
 
-void CAppStateWindowBase::TellOpen() const
+void CAppStateWindowBase::TellOpen()
 {
     if (m_iWindowState != WINDOW_OPEN)
         return;
     if (IsShownOnOpen())
         TakeCaptureOnOpen(GetName());
+    m_bSaidOpen = false;
+    SayOpenWhenTakingInput();
+}
+
+void CAppStateWindowBase::SayOpenWhenTakingInput()
+{
+    if (!IsTakingInput()) {
+        m_bSaidOpen = false;
+        return;
+    }
+    if (m_bSaidOpen)
+        return;
+    m_bSaidOpen = true;
     if (!GetTellStarts())
         return;
     std::printf("%sopen %s\n", PlatformConsolePrefix(), GetName().GetChars());
@@ -323,6 +338,7 @@ void CAppStateWindowBase::HandleShowBegin(CVoskMenuNode*)
 {
     CVoskRCPtr<CAppStateWindowBase> self(this);
     m_iWindowState = WINDOW_OPENING;
+    m_aiPressedHere.clear();
     SetSubState(nullptr);
     CAppMenuImmediateScope immediate(GetMenuLevel(), true);
     Refresh();
@@ -396,6 +412,7 @@ void CAppStateWindowBase::DoUpdate()
     default:
         break;
     }
+    SayOpenWhenTakingInput();
 }
 
 void CAppStateWindowBase::DoRender(std::uint32_t pass)
@@ -434,6 +451,8 @@ void CAppStateWindowBase::DoPreUpdate()
         popup->PreUpdate();
         return;
     }
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    TakeKeptPress();
     if (CVoskRCPtr<CAppActionHandler> handler(GetActionHandler()); handler.IsValid())
         handler->ProcessInput();
 }
@@ -442,8 +461,52 @@ bool CAppStateWindowBase::DoKeyPressed(CVoskInputDevice* device, std::int32_t ke
 {
     if (CVoskRCPtr<CAppState> popup(GetSubState()); popup.IsValid())
         return popup->KeyPressed(device, key);
+    if (!IsTakingInput() || !GetMenuWindow())
+        return false;
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    // A kept press comes before the new one.
+    TakeKeptPress();
+    return IsTakingInput() && TypeKey(device, key);
+}
+
+void CAppStateWindowBase::TakeKeptPress()
+{
+    CAppStateMenuBase* owner = GetOwner();
+    if (!owner || !owner->HasKeptPress() || !IsTakingInput())
+        return;
+    if (!TakesKeptPress())
+        return;
+    auto* handler = dynamic_cast<CAppMenuActionHandler*>(GetActionHandler());
+    CVoskInputManager* input = GetInputManager();
+    CVoskInputDevice* keyboard = input ? input->GetDevice(VOSK_DEVICE_KEYBOARD, 0) : nullptr;
+    const std::int32_t key = owner->TakeKeptPress();
+    if (!handler || !keyboard)
+        return;
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    CVoskRCPtr<CAppMenuActionHandler> holdHandler(handler);
+    CVoskRCPtr<CVoskBindedAction> action(handler->GetActionOfKey(key));
+    TypeKey(keyboard, key);
+    if (action.IsNull() || !IsTakingInput())
+        return;
+    PressAction(action.Get());
+    if (keyboard->GetControlValue(key) > 0.5f)
+        return;
+    // Let go already: the release follows at once, where the window still
+    // takes input.
+    const std::int32_t id = action->GetId();
+    const auto held = std::find(m_aiPressedHere.begin(), m_aiPressedHere.end(), id);
+    if (held == m_aiPressedHere.end() || !IsTakingInput())
+        return;
+    m_aiPressedHere.erase(held);
+    if (!OnActionReleased(id))
+        if (CAppMenuWindow* window = GetMenuWindow())
+            window->ForwardActionReleased(id);
+}
+
+bool CAppStateWindowBase::TypeKey(CVoskInputDevice* device, std::int32_t key)
+{
     CAppMenuWindow* window = GetMenuWindow();
-    if (m_iWindowState != WINDOW_OPEN || !window)
+    if (!window)
         return false;
     CVoskRCPtr<CAppStateWindowBase> self(this);
     CVoskGameObjectHandle hold(window);
@@ -463,20 +526,45 @@ bool CAppStateWindowBase::DoKeyPressed(CVoskInputDevice* device, std::int32_t ke
 
 void CAppStateWindowBase::HandleMenuAction(CVoskBindedAction* action)
 {
-    if (!action || m_iWindowState != WINDOW_OPEN)
+    if (!action)
         return;
     CVoskRCPtr<CAppStateWindowBase> self(this);
     const std::int32_t id = action->GetId();
     if (action->IsNewlyPressed(kActionThreshold)) {
-        TellPress(action->GetName());
-        if (!OnActionPressed(id))
-            if (CAppMenuWindow* window = GetMenuWindow())
-                window->ForwardActionPressed(id);
+        if (IsTakingInput()) {
+            // The player answered this screen: a press kept from before is
+            // not for it any more.
+            if (CAppStateMenuBase* owner = GetOwner(); owner && !TakesKeptPress())
+                owner->ForgetKeptPress();
+            PressAction(action);
+        } else if (CAppStateMenuBase* owner = GetOwner()) {
+            auto* handler = dynamic_cast<CAppMenuActionHandler*>(GetActionHandler());
+            if (const std::int32_t key = handler ? handler->GetPressedKey(action) : -1; key >= 0)
+                owner->KeepPress(key);
+        }
     } else if (action->IsNewlyReleased(kActionThreshold)) {
+        const auto held = std::find(m_aiPressedHere.begin(), m_aiPressedHere.end(), id);
+        if (held == m_aiPressedHere.end())
+            return;
+        m_aiPressedHere.erase(held);
+        if (!IsTakingInput())
+            return;
         if (!OnActionReleased(id))
             if (CAppMenuWindow* window = GetMenuWindow())
                 window->ForwardActionReleased(id);
     }
+}
+
+void CAppStateWindowBase::PressAction(CVoskBindedAction* action)
+{
+    CVoskRCPtr<CAppStateWindowBase> self(this);
+    const std::int32_t id = action->GetId();
+    TellPress(action->GetName());
+    if (std::find(m_aiPressedHere.begin(), m_aiPressedHere.end(), id) == m_aiPressedHere.end())
+        m_aiPressedHere.push_back(id);
+    if (!OnActionPressed(id))
+        if (CAppMenuWindow* window = GetMenuWindow())
+            window->ForwardActionPressed(id);
 }
 
 void CAppStateWindowBase::ShowPopup(std::int32_t kind, std::int32_t textId)

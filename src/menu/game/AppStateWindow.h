@@ -109,6 +109,15 @@ public:
     // Whether the player sees the window as it opens; one that is drawn only
     // later asks for its capture (TakeCaptureOnOpen) when it shows.
     virtual bool IsShownOnOpen() const { return true; }
+    // Whether the open window takes the player's presses now; one that only
+    // shows something for a while (a message that goes by itself) says no,
+    // and a press made meanwhile is kept for the next screen that does.
+    virtual bool TakesInput() const { return true; }
+    // Whether a press kept while no screen took input goes to this window
+    // once it takes input; one that asks what may not be answered unseen
+    // (whether to overwrite a saved game) takes only presses made while it
+    // asks, and the kept press waits for the screen after it.
+    virtual bool TakesKeptPress() const { return true; }
 
     // Loads the scene and makes its menu objects, once: a window that has its
     // window control skips it. A scene that cannot be loaded (or has no
@@ -120,10 +129,16 @@ public:
     // Adds a control field to the window control's list (before its
     // controls are made, so they bind to it); false without a window control.
     bool BindControl(CVoskMenuControlField& field);
-    // One menu action, while the window is open: its press edge goes to
-    // OnActionPressed and, when not taken, to the window control; likewise
-    // its release edge.
+    // One menu action, while the window is open and takes input: its press
+    // edge goes to OnActionPressed and, when not taken, to the window
+    // control; likewise its release edge, when the window had its press (the
+    // release of a key pressed on the screen before is not this one's). A
+    // press while the window loads, opens or closes, or does not take input,
+    // is kept with the owner for the next screen that takes input (the first
+    // press only), which gets it as its first input.
     void HandleMenuAction(CVoskBindedAction* action);
+    // Open and taking input.
+    bool IsTakingInput() const { return m_iWindowState == WINDOW_OPEN && TakesInput(); }
     // Runs the owner's pop-up of that kind with the text of the id over this
     // window. An unknown kind, or pop-ups not made yet, reports 0 to
     // OnPopupResult in the next update.
@@ -148,9 +163,13 @@ private:
     // The four Visible handlers and the focus handler.
     void HandleShowBegin(CVoskMenuNode*);
     void HandleShowEnd(CVoskMenuNode*);
-    // Says the window is open and takes input, when states are told, and
-    // asks for the capture waiting for this window.
-    void TellOpen() const;
+    // Asks for the capture waiting for this window (when it is shown as it
+    // opens), then says the window is open once it takes input.
+    void TellOpen();
+    // When states are told: "open NAME" each time the open window starts to
+    // take input (as it opens, after a pop-up, when a window that waited on
+    // its own asks the player), so a key driver presses only then.
+    void SayOpenWhenTakingInput();
     // Says which pressed action or key the open window takes (screen lines
     // only).
     void TellPress(const VoskString& what) const;
@@ -168,6 +187,23 @@ private:
     // Ends the pop-up state: the finished pop-up (if any) is taken off first,
     // and the window is open again unless the hook showed another pop-up.
     void FinishPopup(std::uint32_t result);
+    // A key to the focussed control (or the window control), which may type
+    // it; true when taken.
+    bool TypeKey(CVoskInputDevice* device, std::int32_t key);
+    // The press of an action: OnActionPressed, else the window control.
+    void PressAction(CVoskBindedAction* action);
+    // The owner's kept press, to a window that takes input and kept presses:
+    // its key as typed, then its action's press, and its release when the
+    // key is up again by now (else the release edge comes as usual). A
+    // window that takes no kept press drops it when it takes a press of its
+    // own: the kept one is older than what the player answered.
+    void TakeKeptPress();
+
+    // The actions whose press this window took and whose release has not
+    // come yet.
+    std::vector<std::int32_t> m_aiPressedHere;
+    // "open" was said since the window last took no input.
+    bool m_bSaidOpen = false;
 
     CVoskRCPtr<CVoskWeakAnchor<CAppStateWindowBase>> m_spAnchor;
     CVoskWeakHandle<CAppStateMenuBase> m_kOwner;

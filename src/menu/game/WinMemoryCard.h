@@ -112,6 +112,15 @@ public:
     bool OnActionReleased(std::int32_t action) override;
     // The start-up's card window is drawn only while it asks the player.
     bool IsShownOnOpen() const override { return m_iMode != MODE_STARTUP_LOAD; }
+    // Presses count while a question or a notice waits for its answer; one
+    // made while the card works or a message goes by itself is kept for the
+    // screen after the card. A question about the saved game is answered only
+    // by a press made while it is asked, never by a kept one.
+    bool TakesInput() const override
+    {
+        return m_iPending == MESSAGE_ACKNOWLEDGE || m_iPending == MESSAGE_QUESTION;
+    }
+    bool TakesKeptPress() const override { return false; }
 
     std::int32_t GetState() const { return static_cast<std::int32_t>(m_eState); }
     std::int32_t GetPendingMessage() const { return m_iPending; }

@@ -290,9 +290,22 @@ public:
             // Counts only grow (a wrap takes 2^32 presses).
             if (m_auPressesSeen[sdl] < m_shared.auKeyPressesAtLoss[sdl])
                 m_auPressesSeen[sdl] = m_shared.auKeyPressesAtLoss[sdl];
-            const bool pressedSince = m_shared.auKeyPresses[sdl] != m_auPressesSeen[sdl];
-            m_auPressesSeen[sdl] = m_shared.auKeyPresses[sdl];
-            keys[s] = m_shared.abKeyDown[sdl] || pressedSince ? 0x80 : 0;
+            const std::uint32_t presses = m_shared.auKeyPresses[sdl];
+            bool down = m_shared.abKeyDown[sdl];
+            if (presses != m_auPressesSeen[sdl] && m_abReportedDown[sdl]) {
+                // Let go and pressed again since the last read said down (a
+                // press needs the key up first): this read says up and the
+                // next one the new press, so two slow reads in a row that
+                // each saw a tap give two presses, not one held key. More
+                // taps than that between two reads count as that one.
+                down = false;
+                m_auPressesSeen[sdl] = presses - 1;
+            } else if (presses != m_auPressesSeen[sdl]) {
+                down = true;
+                m_auPressesSeen[sdl] = presses;
+            }
+            m_abReportedDown[sdl] = down;
+            keys[s] = down ? 0x80 : 0;
         }
         return INPUT_OK;
     }
@@ -309,8 +322,10 @@ private:
     }
 
     Uint32 m_uiGrabbedId = 0;
-    // The press counts this device last reported.
+    // The press counts this device last reported, and whether it last
+    // reported each key down.
     std::uint32_t m_auPressesSeen[SDL_NUM_SCANCODES] = {};
+    bool m_abReportedDown[SDL_NUM_SCANCODES] = {};
 };
 
 class CSdlMouse final : public CSdlDevice {

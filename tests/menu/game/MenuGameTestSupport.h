@@ -273,6 +273,8 @@ public:
         log.push_back("released " + std::to_string(action));
         return takeActions;
     }
+    bool TakesInput() const override { return takesInput; }
+    bool TakesKeptPress() const override { return takesKeptPress; }
     // Whether the log holds the entry.
     bool Logged(const std::string& entry) const
     {
@@ -281,12 +283,23 @@ public:
                 return true;
         return false;
     }
+    // The log's press and release entries, in order.
+    std::vector<std::string> Presses() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& e : log)
+            if (e.rfind("pressed ", 0) == 0 || e.rfind("released ", 0) == 0)
+                out.push_back(e);
+        return out;
+    }
 
     std::vector<std::string> log;
     int scenesLoaded = 0;
     std::int32_t askOnShow = -1;
     std::int32_t askAgain = -1;
     bool takeActions = true;
+    bool takesInput = true;
+    bool takesKeptPress = true;
 };
 
 } // namespace menugame_test

@@ -163,17 +163,104 @@ TEST_F(WindowBaseTest, ShowRunsItsHooksInOrder)
     EXPECT_EQ(window->log, expected);
 }
 
-TEST_F(WindowBaseTest, KeyPressedDuringTheShowGivesOnlyTheRelease)
+// A key pressed while the screen opens is kept for it: the screen takes
+// the press once it is open, then the release, whether the key was let go
+// before the screen opened or after.
+TEST_F(WindowBaseTest, KeyPressedWhileTheScreenOpensIsKeptForIt)
 {
-    CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), "ScrTest.nif"));
-    menu->SetSubState(window.Get());
+    for (const bool heldUntilOpen : {true, false}) {
+        SCOPED_TRACE(heldUntilOpen);
+        CVoskRCPtr<RecordingWindow> window(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+        menu->SetSubState(window.Get());
+        Key(KEYB_RETURN, true);
+        Frame(menu.Get());
+        ASSERT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+        EXPECT_TRUE(window->Presses().empty()) << "taken before the screen was open";
+        if (!heldUntilOpen)
+            Key(KEYB_RETURN, false);
+        Frame(menu.Get());
+        Key(KEYB_RETURN, false);
+        Frames(menu.Get(), 2);
+        EXPECT_EQ(window->Presses(), (std::vector<std::string>{"pressed 1005", "released 1005"}));
+        menu->SetSubState(nullptr);
+    }
+}
+
+// A press made while the screen shown takes no input (a loading screen, a
+// message that goes by itself) goes to the next screen that does, once; only
+// the first of several such presses is kept.
+TEST_F(WindowBaseTest, PressWhileNoScreenTakesInputGoesToTheNextScreen)
+{
+    CVoskRCPtr<RecordingWindow> busy = OpenScreen();
+    busy->takesInput = false;
+    Tap(KEYB_RIGHT);
+    Tap(KEYB_DOWN);
+    EXPECT_TRUE(busy->Presses().empty());
+    CVoskRCPtr<RecordingWindow> next(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+    menu->SetSubState(next.Get());
+    Frames(menu.Get(), 3);
+    EXPECT_EQ(next->Presses(), (std::vector<std::string>{"pressed 1002", "released 1002"}));
+    // Nothing stays kept: the next press is the player's next.
+    Tap(KEYB_UP);
+    EXPECT_EQ(next->Presses(),
+              (std::vector<std::string>{"pressed 1002", "released 1002", "pressed 1003", "released 1003"}));
+}
+
+// What keeps a press from reaching a later screen: something else ran in
+// between (a video, no screen at all), or the player answered a screen that
+// takes no kept press (a question about the saved game) with a press of
+// their own; such a screen leaves the kept press to the screen after it.
+TEST_F(WindowBaseTest, KeptPressIsDroppedWhenTheNextScreenIsNotTheFirstToTakeInput)
+{
+    enum Between {
+        NO_SCREEN,
+        ANSWERED_QUESTION,
+        UNANSWERED_QUESTION
+    };
+    for (const Between between : {NO_SCREEN, ANSWERED_QUESTION, UNANSWERED_QUESTION}) {
+        SCOPED_TRACE(between);
+        CVoskRCPtr<RecordingWindow> busy = OpenScreen();
+        busy->takesInput = false;
+        Tap(KEYB_RIGHT);
+        if (between == NO_SCREEN) {
+            menu->SetSubState(nullptr);
+            Frame(menu.Get());
+        } else {
+            CVoskRCPtr<RecordingWindow> question(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+            question->takesKeptPress = false;
+            menu->SetSubState(question.Get());
+            Frames(menu.Get(), 3);
+            if (between == ANSWERED_QUESTION)
+                Tap(KEYB_ESC);
+            EXPECT_EQ(question->Presses(), between == ANSWERED_QUESTION
+                                               ? (std::vector<std::string>{"pressed 3000", "released 3000"})
+                                               : std::vector<std::string>{});
+        }
+        CVoskRCPtr<RecordingWindow> next(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+        menu->SetSubState(next.Get());
+        Frames(menu.Get(), 3);
+        EXPECT_EQ(next->Presses(), between == UNANSWERED_QUESTION
+                                       ? (std::vector<std::string>{"pressed 1002", "released 1002"})
+                                       : std::vector<std::string>{});
+        menu->SetSubState(nullptr);
+    }
+}
+
+// A key pressed on one screen and let go on the next is the first's: the
+// next takes neither its press nor its release.
+TEST_F(WindowBaseTest, ReleaseOfAKeyPressedOnTheScreenBeforeIsNotTaken)
+{
+    CVoskRCPtr<RecordingWindow> first = OpenScreen();
     Key(KEYB_RETURN, true);
     Frame(menu.Get());
-    EXPECT_EQ(window->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
+    EXPECT_EQ(first->Presses(), (std::vector<std::string>{"pressed 1005"}));
+    CVoskRCPtr<RecordingWindow> second(new RecordingWindow(menu.Get(), "ScrTest.nif"));
+    menu->SetSubState(second.Get());
+    Frames(menu.Get(), 3);
+    ASSERT_EQ(second->GetWindowState(), CAppStateWindowBase::WINDOW_OPEN);
     Key(KEYB_RETURN, false);
-    Frame(menu.Get());
-    EXPECT_FALSE(window->Logged("pressed 1005"));
-    EXPECT_TRUE(window->Logged("released 1005"));
+    Frames(menu.Get(), 2);
+    EXPECT_TRUE(second->Presses().empty());
 }
 
 TEST_F(WindowBaseTest, PopupFromShowEndStillShowsItself)

@@ -136,6 +136,58 @@ TEST_F(InputSdlTest, QuickTapsCountAsOnePress)
     EXPECT_EQ(keys[kScanUp], 0);
 }
 
+// Two taps of one key, each seen by its own read (a slow frame's read comes
+// after the first tap ended, the next after the second), are two presses:
+// an up read comes between them, and the second press is not lost in a key
+// that seems held. Taps beyond that between two reads count as one more.
+TEST_F(InputSdlTest, TapsSeenByConsecutiveReadsStayApart)
+{
+    auto keyboard = Open(INPUT_DEVTYPE_KEYBOARD, INPUT_FORMAT_KEYBOARD);
+    ASSERT_NE(keyboard, nullptr);
+    std::uint8_t keys[INPUT_KEYBOARD_STATE_SIZE];
+    std::vector<bool> reads;
+    const auto read = [&] {
+        ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), INPUT_OK);
+        reads.push_back(keys[kScanA] == 0x80);
+    };
+    read();
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_A, false);
+    read();
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_A, false);
+    read();
+    read();
+    read();
+    EXPECT_EQ(reads, (std::vector<bool>{false, true, false, true, false}));
+
+    // Held, let go and pressed again between two reads, still held.
+    reads.clear();
+    Key(SDL_SCANCODE_A, true);
+    read();
+    Key(SDL_SCANCODE_A, false);
+    Key(SDL_SCANCODE_A, true);
+    read();
+    read();
+    Key(SDL_SCANCODE_A, false);
+    read();
+    EXPECT_EQ(reads, (std::vector<bool>{true, false, true, false}));
+
+    // Three taps after a down read: one up read, then one press.
+    reads.clear();
+    Key(SDL_SCANCODE_A, true);
+    read();
+    for (int tap = 0; tap < 3; ++tap) {
+        Key(SDL_SCANCODE_A, false);
+        Key(SDL_SCANCODE_A, true);
+    }
+    Key(SDL_SCANCODE_A, false);
+    read();
+    read();
+    read();
+    EXPECT_EQ(reads, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST_F(InputSdlTest, LostFocusEndsAcquisitionUntilRegained)
 {
     auto keyboard = Open(INPUT_DEVTYPE_KEYBOARD, INPUT_FORMAT_KEYBOARD);

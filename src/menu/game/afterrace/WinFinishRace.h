@@ -43,6 +43,9 @@ public:
     void OnShowBegin() override;
     // On the details page any key closes; no action is ever taken.
     bool OnActionReleased(std::int32_t action) override;
+    // Only the details page takes input: a key pressed while the outcome
+    // shows is kept for it.
+    bool TakesInput() const override { return m_iPage == PAGE_DETAILS; }
 
     void SetPage(std::int32_t page);
     std::int32_t GetPage() const { return m_iPage; }

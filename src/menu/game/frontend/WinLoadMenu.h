@@ -42,8 +42,8 @@ public:
     void OnShowEnd() override;
     // The window's update, then one stage (or one step of it).
     void DoUpdate() override;
-    bool OnActionPressed(std::int32_t) override { return true; }
-    bool OnActionReleased(std::int32_t) override { return true; }
+    // Input does nothing here: a press is kept for the screen after it.
+    bool TakesInput() const override { return false; }
 
     std::int32_t GetStage() const { return m_iStage; }
     std::int32_t GetWeight(std::int32_t stage) const { return m_aiWeights[stage]; }
