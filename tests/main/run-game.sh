@@ -40,7 +40,13 @@ x11)
   # press (a repeat the game's window system cannot tell from one).
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ardelay 30000 -arinterval 30000 "${fbdir[@]}" 3>"$fifo" >"$home/xvfb.log" 2>&1 &
   xpid=$!
-  for _ in $(seq 100); do [ -s "$fifo" ] && break; sleep 0.1; done
+  # Xvfb says its display once it is up: seconds on a quiet machine, more
+  # than ten on a busy one. It is waited for while it runs, up to two minutes.
+  for _ in $(seq 1200); do
+    [ -s "$fifo" ] && break
+    kill -0 "$xpid" 2>/dev/null || break
+    sleep 0.1
+  done
   number=$(head -n1 "$fifo" 2>/dev/null)
   [ -n "$number" ] || { kill "$xpid" 2>/dev/null; echo "Xvfb did not start" >"$log"; exit 91; }
   export DISPLAY=:$number
