@@ -803,6 +803,32 @@ TEST_F(GameEndToEndTest, KeyPressedWhileTheMainMenuLoadsIsTakenByIt)
         << m_kOutput;
 }
 
+// On an X server whose only mode is 1024 x 768 (Xvfb's screen), the menus'
+// 800 x 600 picture is shown in that mode, and Options, Display shows it as
+// the mode in use and offers no other: Right moves nothing and Select closes
+// the screen without switching (no question whether to keep a mode), back to
+// the main menu.
+TEST_F(GameEndToEndTest, DisplayOptionsOfferOnlyTheXScreensMode)
+{
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
+    PlaceShortTimerSettings(Game(), "0");
+    const fs::path shot = Dir() / "display.png";
+    ASSERT_EQ(RunWithKeys(Game(), Dir(), "display-modes",
+                          "--capture-on-open WinDisplay " + Quote(shot.string()), m_kOutput, kDamagedRace),
+              0)
+        << m_kOutput;
+    EXPECT_EQ(FirstUnsaid(m_kOutput, {"open WinDisplay", "press WinDisplay MenuRight",
+                                      "press WinDisplay MenuSelect", "state WinMemoryCard", "open WinMain",
+                                      "open WinYesNo", "press WinYesNo MenuSelect"}),
+              "")
+        << "never said after the lines before it:\n"
+        << m_kOutput;
+    EXPECT_EQ(m_kOutput.find("state WinInfo"), std::string::npos) << "a display mode was switched:\n"
+                                                                  << m_kOutput;
+    EXPECT_EQ(m_kOutput.find("Display mode"), std::string::npos) << m_kOutput;
+}
+
 // The car in the middle of the lower half, on grey road: red body pixels
 // there, and road below and beside it.
 void ExpectCarOnRoad(const TestImage& image)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays the game's menus with real key presses on the X display run-game.sh
 # gives it, for the end-to-end menu test:
-#   drive-menus.sh FOLDER LOG [capture|quick-start|quit-question|display]
+#   drive-menus.sh FOLDER LOG [capture|quick-start|quit-question|display|display-modes]
 # FOLDER and LOG are those of run-game.sh; start the game with --screen-lines.
 # With "capture" the main menu is left only once the game has said that it
 # wrote its capture of it (start it with --capture-on-open WinMain FILE);
@@ -11,7 +11,10 @@
 # with --capture-on-open WinYesNo FILE: the first question waits for it);
 # "display" opens Options, Display, leaves it with Escape, presses Right
 # once while the screens after it load (the saved game's card, the main
-# menu), then quits through the main menu's question.
+# menu), then quits through the main menu's question; "display-modes"
+# opens Options, Display, presses Right and Return there (start it with
+# --capture-on-open WinDisplay FILE: Right waits for it), then quits the same
+# way once the main menu is back.
 # Each key of a menu screen is pressed once, as a player presses it, when
 # the line that says its screen is there (or that a screen before it took
 # the key before) has been said: the game keeps a key pressed while a screen
@@ -208,6 +211,20 @@ if [ "${3:-}" = display ]; then
   press_taken WinDisplay Escape
   wait_for "state WinMemoryCard" "$cards"
   press_taken WinMain Right
+  press_then "open WinYesNo" Escape
+  press_taken WinYesNo Left Return
+  exit 0
+fi
+if [ "${3:-}" = display-modes ]; then
+  press_taken WinMain Down Down Right Right Right Right
+  press_then "open WinDisplay" Return
+  until grep -qE '^korvu04: screen (written to|capture failed)' "$log" 2>/dev/null; do
+    grep -q '^run-game.sh: ended' "$log" 2>/dev/null && exit 1
+    sleep 0.1
+  done
+  mains=$(count "open WinMain")
+  press_taken WinDisplay Right Return
+  wait_for "open WinMain" "$mains"
   press_then "open WinYesNo" Escape
   press_taken WinYesNo Left Return
   exit 0

@@ -17,21 +17,34 @@ bool CVoskNiDeviceDesc::IsSupported(std::uint32_t mode, std::uint32_t depth) con
     return mode < MODE_COUNT && depth < DEPTH_COUNT && m_abSupport[mode * DEPTH_COUNT + depth];
 }
 
+bool CVoskNiDeviceDesc::IsOwnMode(std::uint32_t mode, std::uint32_t depth) const
+{
+    return mode < MODE_COUNT && depth < DEPTH_COUNT && m_abOwn[mode * DEPTH_COUNT + depth];
+}
+
+std::uint32_t CVoskNiDeviceDesc::ModeOfSize(std::uint32_t width, std::uint32_t height)
+{
+    for (std::uint32_t i = 0; i < MODE_COUNT; ++i)
+        if (RESOLUTIONS[i].m_uiWidth == width && RESOLUTIONS[i].m_uiHeight == height)
+            return i;
+    return MODE_COUNT;
+}
+
 void CVoskNiDeviceDesc::FillSupportTable()
 {
     std::memset(m_abSupport, 0, sizeof(m_abSupport));
+    std::memset(m_abOwn, 0, sizeof(m_abOwn));
     if (!m_pkDevice)
         return;
     for (const NiDX7DeviceDesc::DisplayMode& mode : m_pkDevice->GetModes()) {
         const std::uint32_t bits = mode.m_kFormat.GetBitsPerPixel();
-        for (std::uint32_t i = 0; i < MODE_COUNT; ++i) {
-            if (RESOLUTIONS[i].m_uiWidth != mode.m_uiWidth || RESOLUTIONS[i].m_uiHeight != mode.m_uiHeight)
-                continue;
-            if (bits == 16)
-                m_abSupport[i * DEPTH_COUNT + 0] = true;
-            else if (bits == 32)
-                m_abSupport[i * DEPTH_COUNT + 1] = true;
-        }
+        const std::uint32_t i = ModeOfSize(mode.m_uiWidth, mode.m_uiHeight);
+        const std::uint32_t depth = bits == 16 ? 0 : bits == 32 ? 1 : DEPTH_COUNT;
+        if (i >= MODE_COUNT || depth >= DEPTH_COUNT)
+            continue;
+        m_abSupport[i * DEPTH_COUNT + depth] = true;
+        if (!mode.m_bScaled)
+            m_abOwn[i * DEPTH_COUNT + depth] = true;
     }
 }
 

@@ -33,8 +33,13 @@ public:
     void SetVendorName(const VoskString& name) { m_kVendor = name; }
     // False for indices outside the table.
     bool IsSupported(std::uint32_t mode, std::uint32_t depth) const;
-    // Fills the table from the device's display modes.
+    // Whether the mode is one of the display's own, not a size shown scaled
+    // in a larger one; false for indices outside the table.
+    bool IsOwnMode(std::uint32_t mode, std::uint32_t depth) const;
+    // Fills the tables from the device's display modes.
     void FillSupportTable();
+    // The table's index of a size, MODE_COUNT for a size it lacks.
+    static std::uint32_t ModeOfSize(std::uint32_t width, std::uint32_t height);
 
     // The driver part of a device name "device on driver"; "Unknown" without it.
     static VoskString VendorOf(const char* deviceName);
@@ -43,6 +48,7 @@ private:
     const NiDX7DeviceDesc* m_pkDevice;
     VoskString m_kVendor{"Unknown"};
     bool m_abSupport[MODE_COUNT * DEPTH_COUNT] = {};
+    bool m_abOwn[MODE_COUNT * DEPTH_COUNT] = {};
 };
 
 class CVoskNiDeviceVendor : public CVoskRC {

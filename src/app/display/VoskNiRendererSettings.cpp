@@ -8,6 +8,7 @@
 #include "engine/render/NiRenderer.h"
 #include "engine/render/device/NiDX7DeviceDesc.h"
 #include "engine/render/device/NiDX7Diagnostics.h"
+#include "platform/gfx/GfxDevice.h"
 
 namespace {
 
@@ -182,6 +183,31 @@ std::uint32_t CVoskNiRendererSetup::CheckRendererSettings(const CVoskNiRendererS
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     return ResolveRendererSettings(copy, device, width, height);
+}
+
+bool CVoskNiRendererSetup::IsDisplayOwnMode(const CVoskNiRendererSettings& settings)
+{
+    CVoskNiRendererSettings copy = settings;
+    CVoskNiDeviceDesc* device = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const VoskString error = m_sError;
+    const std::uint32_t code = ResolveRendererSettings(copy, device, width, height);
+    m_sError = error;
+    return code <= RENDERER_NOT_HARDWARE && device && device->IsOwnMode(copy.m_uiMode, copy.m_uiDepth);
+}
+
+bool CVoskNiRendererSetup::GetWindowSize(std::uint32_t& width, std::uint32_t& height)
+{
+    gfx::System* system = gfx::GetSystem();
+    const gfx::Window window = m_kHost.GetMainWindow();
+    gfx::Rect rect{};
+    if (!system || !window || !system->GetClientRect(window, rect) || rect.right <= rect.left ||
+        rect.bottom <= rect.top)
+        return false;
+    width = std::uint32_t(rect.right - rect.left);
+    height = std::uint32_t(rect.bottom - rect.top);
+    return true;
 }
 
 std::uint32_t CVoskNiRendererSetup::CreateRendererFromSettings(const CVoskNiRendererSettings& requested)

@@ -113,6 +113,12 @@ public:
     std::uint32_t ResolveRendererSettings(CVoskNiRendererSettings& settings, CVoskNiDeviceDesc*& device,
                                           std::uint32_t& width, std::uint32_t& height);
     std::uint32_t CheckRendererSettings(const CVoskNiRendererSettings& settings);
+    // Whether the settings' mode is one of the display's own modes on their
+    // device (not a size the display shows scaled in a larger mode).
+    bool IsDisplayOwnMode(const CVoskNiRendererSettings& settings);
+    // The size the main window has now (a full-screen one: the display
+    // mode it took); false without a window.
+    bool GetWindowSize(std::uint32_t& width, std::uint32_t& height);
     // Replaces the renderer by one made from the settings; a code.
     std::uint32_t CreateRendererFromSettings(const CVoskNiRendererSettings& settings);
     // Recreates the renderer when the settings differ, falling back to the

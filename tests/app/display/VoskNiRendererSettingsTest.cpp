@@ -251,6 +251,45 @@ TEST_F(RendererSettingsTest, RendererHeldElsewhereIsKept)
     camera = nullptr;
 }
 
+// The display's own modes are told from the standard sizes it shows scaled
+// in a larger one: both can be set, only the own ones are the display's. The
+// window's size is the one it has now.
+TEST_F(RendererSettingsTest, OwnModesAndTheWindowsSize)
+{
+    gfx::FakeProfile profile = gfx::FakeProfile::SingleCard();
+    for (gfx::FakeMode& mode : profile.drivers[0].modes)
+        mode.scaled = mode.width != 1024;
+    Install(profile);
+    const CVoskNiDeviceDesc* device = setup.GetDefaultVendor()->GetFullscreenDevice();
+    EXPECT_TRUE(device->IsSupported(7, 1));
+    EXPECT_FALSE(device->IsOwnMode(7, 1));
+    EXPECT_TRUE(device->IsOwnMode(8, 0));
+    EXPECT_TRUE(device->IsOwnMode(8, 1));
+    EXPECT_FALSE(device->IsOwnMode(12, 1));
+    CVoskNiRendererSettings settings = setup.GetCurrentSettings();
+    for (const auto& [mode, own] :
+         {std::pair{5u, false}, std::pair{7u, false}, std::pair{8u, true}, std::pair{10u, false}}) {
+        settings.m_uiMode = mode;
+        EXPECT_EQ(setup.IsDisplayOwnMode(settings), own) << mode;
+    }
+    settings.m_kVendor = VoskString("No such card");
+    settings.m_uiMode = 8;
+    EXPECT_FALSE(setup.IsDisplayOwnMode(settings));
+    EXPECT_EQ(CVoskNiDeviceDesc::ModeOfSize(1024, 768), 8u);
+    EXPECT_EQ(CVoskNiDeviceDesc::ModeOfSize(1920, 1080), CVoskNiDeviceDesc::MODE_COUNT);
+
+    std::uint32_t width = 0, height = 0;
+    EXPECT_FALSE(setup.GetWindowSize(width, height)) << "the host's window is no window of the system";
+    host.m_pkMain = system->CreateWindow(0, 0, 1024, 768);
+    ASSERT_TRUE(setup.GetWindowSize(width, height));
+    EXPECT_EQ(width, 1024u);
+    EXPECT_EQ(height, 768u);
+    system->ResizeWindow(host.m_pkMain, 800, 600);
+    ASSERT_TRUE(setup.GetWindowSize(width, height));
+    EXPECT_EQ(width, 800u);
+    EXPECT_EQ(height, 600u);
+}
+
 // The menus and the start-up's display check store display modes by index.
 TEST(DisplayModeTableTest, ModesTheMenusStoreKeepTheirSizes)
 {

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -60,16 +61,28 @@ void CWinDisplay::RegisterEvents()
 void CWinDisplay::OnShowBegin()
 {
     m_iPending = PENDING_NONE;
+    FindModeInUse();
     ListOfferedModes();
     const CAppGameDataOptions* options = AppMenuStoredOptions();
     if (!options)
         return;
-    // A stored mode the display lacks shows the mode in use.
-    const std::uint32_t mode = ItemOfMode(options->m_uiResolution) >= 0
-                                   ? options->m_uiResolution
-                                   : GetCurrentRendererSettings().m_uiMode;
-    ShowMode(mode, options->m_uiColourDepth);
+    ShowMode(m_uiModeInUse, options->m_uiColourDepth);
     AppShowCarouselItem(m_kQuality, options->m_uiQuality == 1 || options->m_uiQuality == 2 ? 0 : 1);
+}
+
+void CWinDisplay::FindModeInUse()
+{
+    m_uiWindowWidth = 0;
+    m_uiWindowHeight = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!GetWindowSize(width, height) || width == 0 || height == 0) {
+        m_uiModeInUse = GetCurrentRendererSettings().m_uiMode;
+        return;
+    }
+    m_uiWindowWidth = width;
+    m_uiWindowHeight = height;
+    m_uiModeInUse = CVoskNiDeviceDesc::ModeOfSize(width, height);
 }
 
 bool CWinDisplay::IsModeOffered(std::uint32_t mode)
@@ -80,9 +93,15 @@ bool CWinDisplay::IsModeOffered(std::uint32_t mode)
     CVoskNiRendererSetup& setup = app->GetRendererSetup();
     const CVoskNiRendererSettings current = setup.GetCurrentSettings();
     for (std::uint32_t depth : {0u, 1u})
-        if (setup.CheckRendererSettings(AppDisplaySettingsFor(current, mode, depth)) <= RENDERER_NOT_HARDWARE)
+        if (setup.IsDisplayOwnMode(AppDisplaySettingsFor(current, mode, depth)))
             return true;
     return false;
+}
+
+bool CWinDisplay::GetWindowSize(std::uint32_t& width, std::uint32_t& height)
+{
+    CVoskNiApplication* app = DisplayApp();
+    return app && app->GetRendererSetup().GetWindowSize(width, height);
 }
 
 void CWinDisplay::ListOfferedModes()
@@ -91,19 +110,29 @@ void CWinDisplay::ListOfferedModes()
     auto* carousel = m_kResolution.GetControlAs<CVoskMenuControlCarouselText>();
     if (!carousel)
         return;
-    const std::uint32_t inUse = GetCurrentRendererSettings().m_uiMode;
+    const auto sizeOf = [&](std::uint32_t mode) {
+        if (mode >= CVoskNiDeviceDesc::MODE_COUNT)
+            return std::pair{m_uiWindowWidth, m_uiWindowHeight};
+        return std::pair{CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiWidth,
+                         CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiHeight};
+    };
+    const auto area = [&](std::uint32_t mode) {
+        const auto [width, height] = sizeOf(mode);
+        return std::uint64_t(width) * height;
+    };
     std::vector<std::uint32_t> offered;
     for (std::uint32_t mode : kModes)
-        if (mode == inUse || IsModeOffered(mode))
+        if (mode != m_uiModeInUse && IsModeOffered(mode))
             offered.push_back(mode);
-    if (offered.empty())
-        return;
+    offered.insert(std::find_if(offered.begin(), offered.end(),
+                                [&](std::uint32_t mode) { return area(mode) > area(m_uiModeInUse); }),
+                   m_uiModeInUse);
     m_auiOfferedModes = offered;
     std::vector<VoskString> texts;
-    for (std::uint32_t mode : offered)
-        texts.push_back(VoskString::Format("%u x %u",
-                                           unsigned(CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiWidth),
-                                           unsigned(CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiHeight)));
+    for (std::uint32_t mode : offered) {
+        const auto [width, height] = sizeOf(mode);
+        texts.push_back(VoskString::Format("%u x %u", unsigned(width), unsigned(height)));
+    }
     carousel->SetItems(texts, std::vector<std::int32_t>(texts.size(), -1));
 }
 
@@ -146,6 +175,16 @@ std::uint32_t CWinDisplay::ChangeRendererSettings(const CVoskNiRendererSettings&
     return app ? app->GetRendererSetup().ChangeRendererSettings(settings) : RENDERER_NO_DEFAULT_VENDOR;
 }
 
+bool CWinDisplay::WindowTook(std::uint32_t mode)
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!GetWindowSize(width, height))
+        return true;
+    return mode < CVoskNiDeviceDesc::MODE_COUNT && width == CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiWidth &&
+           height == CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiHeight;
+}
+
 void CWinDisplay::Apply()
 {
     if (CAppGameDataOptions* options = AppMenuStoredOptions()) {
@@ -153,24 +192,38 @@ void CWinDisplay::Apply()
         CVoskCameraPropertyStaticVisibilityManager::SetRearViewMirrorAllowed(options->m_uiQuality != 0);
     }
     m_kOldSettings = GetCurrentRendererSettings();
-    const std::int32_t modeItem =
-        AppCarouselTarget(m_kResolution, std::max(ItemOfMode(m_kOldSettings.m_uiMode), 0));
+    const std::int32_t modeItem = AppCarouselTarget(m_kResolution, std::max(ItemOfMode(m_uiModeInUse), 0));
     const std::int32_t depthItem = AppCarouselTarget(m_kColourDepth, m_kOldSettings.m_uiDepth ? 1 : 0);
     const bool listed = modeItem >= 0 && std::size_t(modeItem) < m_auiOfferedModes.size();
-    m_kNewSettings =
-        AppDisplaySettingsFor(m_kOldSettings, listed ? m_auiOfferedModes[std::size_t(modeItem)] : kModes[0],
-                              depthItem == 0 ? 0 : 1);
-    if (m_kNewSettings.m_uiMode == m_kOldSettings.m_uiMode &&
-        m_kNewSettings.m_uiDepth == m_kOldSettings.m_uiDepth &&
-        m_kNewSettings.m_bFullscreen == m_kOldSettings.m_bFullscreen &&
-        m_kNewSettings.GetEffectiveZDepth() == m_kOldSettings.GetEffectiveZDepth()) {
+    const std::uint32_t mode = listed ? m_auiOfferedModes[std::size_t(modeItem)] : m_uiModeInUse;
+    const std::uint32_t depth = depthItem == 0 ? 0 : 1;
+    // The mode in use at the depth in use: nothing to switch.
+    if (mode == m_uiModeInUse && depth == m_kOldSettings.m_uiDepth) {
         Close();
         return;
     }
+    // A window size outside the table keeps the picture the settings give it.
+    m_kNewSettings = AppDisplaySettingsFor(
+        m_kOldSettings, mode < CVoskNiDeviceDesc::MODE_COUNT ? mode : m_kOldSettings.m_uiMode, depth);
     std::uint32_t code = CheckRendererSettings(m_kNewSettings);
     if (code <= RENDERER_NOT_HARDWARE)
         code = ChangeRendererSettings(m_kNewSettings);
+    if (code <= RENDERER_NOT_HARDWARE && mode < CVoskNiDeviceDesc::MODE_COUNT && !WindowTook(mode)) {
+        // Switched, but the window kept another size: the mode is not in
+        // force, so the old one comes back.
+        VoskLevelLog("Display mode %u x %u not taken by the window: the old mode stays",
+                     unsigned(CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiWidth),
+                     unsigned(CVoskNiDeviceDesc::RESOLUTIONS[mode].m_uiHeight));
+        const std::uint32_t back = ChangeRendererSettings(m_kOldSettings);
+        if (back > RENDERER_NOT_HARDWARE)
+            VoskLevelLog("Display: going back to the old mode failed (code %u)", back);
+        FindModeInUse();
+        m_iPending = PENDING_FAILED;
+        ShowPopup(POPUP_INFO, 3412);
+        return;
+    }
     if (code <= RENDERER_NOT_HARDWARE) {
+        FindModeInUse();
         m_iPending = PENDING_CONFIRM;
         ShowPopup(POPUP_INFO_TWO_CHOICES, 3413);
         return;
@@ -196,10 +249,11 @@ void CWinDisplay::OnPopupResult(std::uint32_t answer)
         const std::uint32_t code = ChangeRendererSettings(m_kOldSettings);
         if (code > RENDERER_NOT_HARDWARE)
             VoskLevelLog("Display: going back to the old mode failed (code %u)", code);
+        FindModeInUse();
     } else if (pending == PENDING_FAILED) {
         // Acknowledged: the fields show the mode in use again.
         m_iPending = PENDING_NONE;
-        ShowMode(m_kOldSettings.m_uiMode, m_kOldSettings.m_uiDepth);
+        ShowMode(m_uiModeInUse, m_kOldSettings.m_uiDepth);
     }
 }
 

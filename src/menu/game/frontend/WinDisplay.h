@@ -2,11 +2,14 @@
 // stores the quality (which also allows or forbids the race's rear-view
 // mirror) and, when the mode differs from the one in use, switches to it at
 // once and asks whether to keep it: the first answer stores it, the second
-// goes back to the old mode and keeps the screen open. The resolutions
-// offered are those of the list that the display reports (the mode in use
-// always). A mode the renderer refuses leaves the old one in force and says
-// so in a message to acknowledge, after which the fields show the mode in
-// use again; nothing is stored.
+// goes back to the old mode and keeps the screen open. The mode in use is
+// the one the window has (a picture smaller than every mode of the display
+// is shown scaled in the smallest that holds it, and that mode is the one in
+// use); the resolutions offered are the display's own modes and the one in
+// use. A mode the renderer refuses, or one the window does not take (it
+// keeps its old size), leaves the old one in force and says so in a message
+// to acknowledge, after which the fields show the mode in use again;
+// nothing is stored.
 #pragma once
 
 #include "app/display/VoskNiRendererSettings.h"
@@ -41,8 +44,12 @@ public:
     std::int32_t GetPending() const { return m_iPending; }
     // The resolution item of a stored mode index (item 0 for a mode not listed).
     static std::int32_t ModeToItem(std::uint32_t mode);
-    // The mode indices the resolution items stand for, in item order.
+    // The mode indices the resolution items stand for, in item order; a
+    // window whose size is none of the table's stands as MODE_COUNT.
     const std::vector<std::uint32_t>& GetOfferedModes() const { return m_auiOfferedModes; }
+    // The mode of the window's size when the screen opened (or after a
+    // switch), MODE_COUNT for a size outside the table.
+    std::uint32_t GetModeInUse() const { return m_uiModeInUse; }
 
 protected:
     // The application's renderer settings in use, and its check and change
@@ -51,14 +58,21 @@ protected:
     virtual CVoskNiRendererSettings GetCurrentRendererSettings();
     virtual std::uint32_t CheckRendererSettings(const CVoskNiRendererSettings& settings);
     virtual std::uint32_t ChangeRendererSettings(const CVoskNiRendererSettings& settings);
-    // Whether the display reports the mode (at either colour depth); every
-    // mode without an application.
+    // Whether the mode is one of the display's own (at either colour depth);
+    // every mode without an application.
     virtual bool IsModeOffered(std::uint32_t mode);
+    // The size the window has; false without one (the renderer settings'
+    // mode then counts as in use).
+    virtual bool GetWindowSize(std::uint32_t& width, std::uint32_t& height);
 
 private:
     void Apply();
-    // The resolution carousel lists the modes offered (a carousel that
-    // takes no items of the program's keeps all of them).
+    // The mode in use from the window's size.
+    void FindModeInUse();
+    // Whether the window took the mode the renderer was switched to.
+    bool WindowTook(std::uint32_t mode);
+    // The resolution carousel lists the modes offered, in size order (a
+    // carousel that takes no items of the program's keeps all of them).
     void ListOfferedModes();
     // The item of a mode among those offered, -1 when it is not.
     std::int32_t ItemOfMode(std::uint32_t mode) const;
@@ -72,4 +86,7 @@ private:
     CVoskNiRendererSettings m_kNewSettings;
     CVoskNiRendererSettings m_kOldSettings;
     std::vector<std::uint32_t> m_auiOfferedModes;
+    std::uint32_t m_uiModeInUse = 0;
+    std::uint32_t m_uiWindowWidth = 0;
+    std::uint32_t m_uiWindowHeight = 0;
 };

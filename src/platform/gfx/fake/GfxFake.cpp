@@ -200,7 +200,7 @@ public:
     {
         for (const FakeMode& m : m_kDriver.modes) {
             SurfaceDesc d;
-            d.flags = SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT | SD_PITCH;
+            d.flags = SD_WIDTH | SD_HEIGHT | SD_PIXELFORMAT | SD_PITCH | (m.scaled ? SD_SCALEDMODE : 0u);
             d.width = m.width;
             d.height = m.height;
             d.pixelFormat = m.bits == 16   ? FormatRGB565()

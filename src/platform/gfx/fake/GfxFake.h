@@ -16,6 +16,9 @@ class FakeDevice;
 
 struct FakeMode {
     std::uint32_t width, height, bits;
+    // Not one of the display's own modes: shown scaled in a larger one (as
+    // the GL back end offers the standard sizes).
+    bool scaled = false;
 };
 
 struct FakeDeviceProfile {

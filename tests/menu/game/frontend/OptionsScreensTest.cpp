@@ -4,6 +4,7 @@
 // type and player with the names of what each action is bound to.
 #include "menu/game/frontend/FrontEndTestSupport.h"
 
+#include "app/display/VoskNiDeviceDesc.h"
 #include "app/input/VoskInputNames.h"
 #include "menu/framework/controls/VoskMenuControlCarousel.h"
 #include "menu/game/frontend/WinControllerPC.h"
@@ -112,6 +113,18 @@ public:
         return changeCode;
     }
     bool IsModeOffered(std::uint32_t mode) override { return offered.empty() || offered.count(mode); }
+    // The window takes the settings' mode, unless it keeps a size of its own.
+    bool GetWindowSize(std::uint32_t& width, std::uint32_t& height) override
+    {
+        if (windowWidth != 0) {
+            width = windowWidth;
+            height = windowHeight;
+        } else {
+            width = CVoskNiDeviceDesc::RESOLUTIONS[current.m_uiMode].m_uiWidth;
+            height = CVoskNiDeviceDesc::RESOLUTIONS[current.m_uiMode].m_uiHeight;
+        }
+        return true;
+    }
 
     CVoskNiRendererSettings current;
     std::uint32_t checkCode = RENDERER_OK;
@@ -119,6 +132,8 @@ public:
     std::vector<std::uint32_t> checked;
     std::vector<std::uint32_t> changed;
     std::set<std::uint32_t> offered; // every mode when empty
+    std::uint32_t windowWidth = 0;   // 0: the window follows the settings
+    std::uint32_t windowHeight = 0;
 };
 
 class DisplayScreenTest : public OptionsScreensTest {
@@ -231,8 +246,8 @@ TEST_F(DisplayScreenTest, RefusedModeIsSaidAndNothingStored)
     }
 }
 
-// Only the modes the display reports are offered (the one in use always); a
-// stored mode it lacks shows the one in use.
+// Only the modes the display reports as its own are offered (the one in
+// use always); a stored mode it lacks shows the one in use.
 TEST_F(DisplayScreenTest, OnlyTheDisplaysModesAreOffered)
 {
     Options().m_uiResolution = 11;
@@ -250,6 +265,78 @@ TEST_F(DisplayScreenTest, OnlyTheDisplaysModesAreOffered)
     Tap(KEYB_RETURN);
     ExpectAsked(3413);
     EXPECT_EQ(display->changed, (std::vector<std::uint32_t>{8}));
+}
+
+// The mode in use is the window's: a picture smaller than every mode of the
+// display (800 x 600 on a display of 1024 x 768 only) is shown scaled in the
+// window's mode, which is the one in use; only the display's own modes are
+// offered, so there is nothing else to choose and Select closes, switching
+// and storing nothing. A window size outside the table is offered by its
+// size, in size order.
+TEST_F(DisplayScreenTest, ModeInUseIsTheWindowsAndOnlyTheDisplaysOwnModesAreOffered)
+{
+    const struct {
+        std::uint32_t width, height;
+        std::set<std::uint32_t> own;
+        std::vector<std::uint32_t> offered;
+        const char* shown;
+        std::int32_t item;
+    } cases[] = {{1024, 768, {8}, {8}, "1024 x 768", 0},
+                 {1920, 1080, {5, 8}, {5, 8, CVoskNiDeviceDesc::MODE_COUNT}, "1920 x 1080", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Options().m_uiResolution = 7;
+        display = new ScriptedDisplay(menu.Get());
+        display->current.m_uiMode = 7;
+        display->current.m_uiDepth = 0;
+        display->windowWidth = c.width;
+        display->windowHeight = c.height;
+        display->offered = c.own;
+        Open(display.Get());
+        EXPECT_EQ(display->GetOfferedModes(), c.offered);
+        auto* resolution = dynamic_cast<CVoskMenuControlCarouselText*>(ControlOf("CrsResolution"));
+        ASSERT_NE(resolution, nullptr);
+        EXPECT_EQ(resolution->GetItemCount().GetRequested(), std::int32_t(c.offered.size()));
+        EXPECT_EQ(Item("CrsResolution"), c.item);
+        EXPECT_STREQ(resolution->GetItemText(c.item).GetChars(), c.shown);
+        Tap(KEYB_RIGHT);
+        Tap(KEYB_RETURN);
+        RunUntilFinished();
+        EXPECT_TRUE(display->IsFinished());
+        EXPECT_TRUE(display->checked.empty());
+        EXPECT_TRUE(display->changed.empty());
+        EXPECT_EQ(Options().m_uiResolution, 7u);
+    }
+}
+
+// A mode the renderer takes but the window does not (it keeps its size) is
+// not in force: the old mode comes back, the refusal is said in a message
+// with one answer, the fields then show the mode in use, nothing is stored.
+TEST_F(DisplayScreenTest, ModeTheWindowDoesNotTakeIsRefused)
+{
+    Options().m_uiResolution = 8;
+    display = new ScriptedDisplay(menu.Get());
+    display->current.m_uiMode = 8;
+    display->current.m_uiDepth = 0;
+    display->windowWidth = 1024;
+    display->windowHeight = 768;
+    display->offered = {7, 8};
+    Open(display.Get());
+    EXPECT_EQ(Item("CrsResolution"), 1);
+    Tap(KEYB_LEFT); // 800 x 600
+    Tap(KEYB_RETURN);
+    ExpectAsked(3412, CWinInfo::MODE_ONE_CHOICE);
+    EXPECT_EQ(display->GetPending(), CWinDisplay::PENDING_FAILED);
+    EXPECT_EQ(display->changed, (std::vector<std::uint32_t>{7, 8}));
+    EXPECT_EQ(display->current.m_uiMode, 8u);
+    Tap(KEYB_RETURN);
+    Frames(menu.Get(), 3);
+    EXPECT_FALSE(display->IsFinished());
+    EXPECT_EQ(display->GetPending(), CWinDisplay::PENDING_NONE);
+    EXPECT_EQ(Item("CrsResolution"), 1);
+    Tap(KEYB_ESC);
+    RunUntilFinished();
+    EXPECT_EQ(Options().m_uiResolution, 8u);
 }
 
 TEST_F(OptionsScreensTest, PresetIdsFollowTypeAndPlayer)
