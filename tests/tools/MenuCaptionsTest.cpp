@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -169,6 +170,43 @@ TEST_F(MenuCaptionsTest, EveryTextIdOfTheTablesIsAGameTextOfEachLanguage)
         }
     }
     EXPECT_GT(named, 40u);
+}
+
+// The main menu's extras items read as the titles of the screens they open:
+// item i opens the media choice of mode i + 1 (cast, series, films), which
+// titles itself with text 2034 + i.
+TEST_F(MenuCaptionsTest, EachExtrasItemReadsAsTheTitleOfTheScreenItOpens)
+{
+    NiStream stream;
+    ASSERT_TRUE(stream.Load("file:data/menu/ScrMainMenu.nif"));
+    auto* root = stream.GetObjectCount() ? NiDynamicCast<NiAVObject>(stream.GetObjectAt(0)) : nullptr;
+    ASSERT_NE(root, nullptr);
+    std::vector<int> items;
+    WalkScene(root, [&](NiAVObject* node) {
+        if (!node->GetName() || std::string(node->GetName()) != "CrsExtras")
+            return;
+        CVoskRCPtr<CVoskIniFile> ini(VoskMakeMenuNodeIni(node));
+        if (const CVoskIniSection* properties = ini->FindSection("Properties"))
+            for (int i = 0; properties->FindEntry(("TextID" + std::to_string(i)).c_str()); ++i)
+                items.push_back(properties->FindEntry(("TextID" + std::to_string(i)).c_str())->GetInt());
+    });
+    ASSERT_EQ(items.size(), 3u);
+    for (const char* language : kAppTextLanguages) {
+        std::map<int, std::string> texts;
+        for (const char* file : {"Langstrings.INI", "Langstrings2.INI"}) {
+            CVoskRCPtr<CVoskIniFile> ini;
+            CVoskIniFileSystem::OpenRef(ini, (std::string("data/text/") + language + "/" + file).c_str());
+            ASSERT_TRUE(ini.IsValid()) << language << " " << file;
+            if (const CVoskIniSection* section = ini->FindSection("TEXT"))
+                for (std::uint32_t e = 0; e < section->GetEntryCount(); ++e)
+                    texts.emplace(std::atoi(section->GetEntryAt(e)->GetKey().GetChars()),
+                                  section->GetEntryAt(e)->GetValue().GetChars());
+        }
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(texts[items[i]], texts[2034 + static_cast<int>(i)])
+                << language << ": extras item " << i << " (text " << items[i]
+                << ") and the title of its screen";
+    }
 }
 
 } // namespace

@@ -111,7 +111,7 @@ const SAppText kMenuTexts[] = {
     {2004, {"Police chase", "Verfolgungsjagd", "Politiejacht", "Poursuite"}},
     {2005, {"Duel", "Duell", "Duel", "Duel"}},
     {2006, {"Police chase", "Verfolgungsjagd", "Politiejacht", "Poursuite"}},
-    {2007, {"Pictures", "Bilder", "Beelden", "Images"}},
+    {2007, {"Cast", "Besetzung", "Rolverdeling", "Distribution"}},
     {2008, {"Series", "Serien", "Series", "Series"}},
     {2009, {"Films", "Filme", "Films", "Films"}},
     {2010, {"Controls player 1", "Steuerung Spieler 1", "Besturing speler 1", "Commandes J1"}},
