@@ -8,6 +8,7 @@
 
 #include "app/frame/AppGameServices.h"
 #include "app/frame/Game.h"
+#include "app/input/VoskInputNames.h"
 #include "engine/NiEngineRegistration.h"
 #include "engine/image/NiDevImageConverter.h"
 #include "engine/render/NiCamera.h"
@@ -57,8 +58,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -829,6 +835,91 @@ TEST_F(MenuScreensRunTest, OptionsAndExtrasScreensBindTheirControls)
 // outcome, the results table and the name entry, each with every control
 // its window binds, the results and the name entry matching their golden
 // frames; then the save and the retry question.
+// The README's table of the race's keys: each action's row, by the first
+// words of its cell ("Brake (reverse once stopped)" is the "Brake" row), with
+// the key of player 1 and of player 2.
+std::map<std::string, std::vector<std::string>> ReadmeKeyTable()
+{
+    std::ifstream in(std::string(KORVU_TESTS_DIR) + "/../README.md");
+    std::map<std::string, std::vector<std::string>> rows;
+    bool inTable = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| Action | Player 1 | Player 2 |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0)
+            continue;
+        if (line.rfind("|", 0) != 0)
+            break;
+        std::vector<std::string> cells;
+        std::stringstream row(line.substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) {
+            cell.erase(0, cell.find_first_not_of(' '));
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        if (cells.size() == 3)
+            rows[cells[0].substr(0, cells[0].find(" ("))] = {cells[1], cells[2]};
+    }
+    return rows;
+}
+
+// The README names the keys the controls screen shows for each player (its
+// first keyboard preset), row by row, and the handbrake key of that preset,
+// which the screen does not list.
+TEST_F(MenuScreensRunTest, TheReadmeNamesTheKeysTheControlsScreenShows)
+{
+    const std::map<std::string, std::vector<std::string>> readme = ReadmeKeyTable();
+    ASSERT_EQ(readme.size(), CWinControllerPC::kRowCount + 1u) << "the README's table of keys";
+    auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
+    ASSERT_TRUE(data);
+    data->Init();
+    LoadEnglishTexts();
+    CVoskRCPtr<CVoskIniFile> keyNames;
+    CVoskIniFileSystem::GetFile(keyNames, "data/text/english/Langstrings2.INI");
+    CVoskLanguage::GetInstance().Load(*keyNames);
+    CVoskRCPtr<CAppStateMenu> menu(new CAppStateMenu(VoskString("Menu"), 0));
+    menu->Start();
+    menu->CreatePopups();
+    const char* const values[CWinControllerPC::kRowCount] = {
+        "LblSteerLeftValue", "LblSteerRightValue", "LblAccelerateValue", "LblBreakValue", "LblNitroValue",
+        "LblCameraValue",    "LblRespawnValue",    "LblMenuValue",       "LblHornValue"};
+    for (std::int32_t player : {0, 1}) {
+        SCOPED_TRACE("player " + std::to_string(player + 1));
+        CVoskRCPtr<CWinControllerPC> controller(new CWinControllerPC(menu.Get()));
+        controller->SetPlayer(player);
+        menu->SetSubState(controller.Get());
+        ASSERT_TRUE(RunUntil(
+            menu.Get(), [&] { return controller->GetWindowState() == CAppStateWindowBase::WINDOW_OPEN; }));
+        // Each row's caption (texts 2144 on) and the key its value shows.
+        for (std::int32_t row = 0; row < CWinControllerPC::kRowCount; ++row) {
+            const std::string action = CVoskLanguage::GetInstance().GetText(2144 + row).GetChars();
+            CVoskMenuControlField* field = controller->GetMenuWindow()->FindControlField(values[row]);
+            ASSERT_TRUE(field && field->GetControlAs<CVoskMenuControlLabel>()) << values[row];
+            const std::string shown =
+                field->GetControlAs<CVoskMenuControlLabel>()->GetText().GetRequested().GetChars();
+            ASSERT_TRUE(readme.count(action)) << "no README row for " << action;
+            EXPECT_EQ(readme.at(action)[player], shown) << action;
+        }
+        // The handbrake of the preset the screen shows, by the key's name in
+        // the key texts (33001 on: "SPACE", "TAB").
+        CPreset* preset = data->GetDatabase().FindPreset(CWinControllerPC::PresetId(player, 0, 0));
+        ASSERT_TRUE(preset && preset->LoadBindings());
+        const CPresetBinding* handBrake = preset->FindBinding(INPUT_ACTION_HAND_BRAKE);
+        ASSERT_TRUE(handBrake && handBrake->m_kControls.GetSize() > 0);
+        ASSERT_TRUE(readme.count("Handbrake"));
+        const std::int32_t key = static_cast<std::int32_t>(handBrake->m_kControls[0]);
+        EXPECT_EQ(strcasecmp(readme.at("Handbrake")[player].c_str(),
+                             CVoskLanguage::GetInstance().GetText(33001 + key).GetChars()),
+                  0)
+            << readme.at("Handbrake")[player] << " is not "
+            << CVoskLanguage::GetInstance().GetText(33001 + key).GetChars();
+        preset->ClearBindings();
+    }
+    menu->Stop();
+}
+
 TEST_F(MenuScreensRunTest, AfterRaceScreensOfASingleRace)
 {
     auto* data = dynamic_cast<CAppDataManager*>(app->GetDataManager());
