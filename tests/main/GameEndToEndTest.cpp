@@ -1333,59 +1333,130 @@ TEST_F(GameEndToEndTest, SaysASecondCopyOnTheTerminalToo)
         << m_kOutput;
 }
 
-// The first start's question (whether to make a saved game) in a real X
-// window, with a damaged settings file of the player's or with empty
-// language files: its text and its answers' hints are on the screen, and the
-// damaged files are named once on the terminal (the settings file with its
-// full path).
-TEST_F(GameEndToEndTest, TheFirstQuestionIsLabelledWithDamagedSettingsOrTexts)
+namespace {
+
+// What the first-start cases damage in their copy of the data set.
+enum EDamage {
+    DATA_SET_SETTINGS,
+    PLAYER_SETTINGS,
+    LANGUAGE_FILES
+};
+
+// The first start's question (whether to make a saved game) and the main
+// menu in a real X window, each captured in a run of its own from a fresh
+// copy of the data set with the damage done: both read in words, the same as
+// from intact files (their frames match the golden ones: a label shown as
+// its number, or not at all, does not), and the damaged files are named once
+// on the terminal and kept as they are. The game's output in output.
+void ExpectWordsOnAFirstStart(const fs::path& game, const fs::path& dir, EDamage what, std::string& output)
 {
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0)
+        << "xdotool is not installed (make deps installs it)";
     std::string noise(3000, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 151 + 7) % 256);
-    const fs::path settings = Game() / "home" / "config" / "korvu04" / "korvu04.ini";
+    const fs::path settings = game / "home" / "config" / "korvu04" / "korvu04.ini";
+    const fs::path dataSetSettings = game / "korvu04.ini";
     const std::vector<std::string> texts = {"data/text/english/Langstrings.INI",
                                             "data/text/english/Langstrings2.INI",
                                             "data/text/english/MCStrings.INI"};
-    for (const bool damagedSettings : {true, false}) {
-        SCOPED_TRACE(damagedSettings ? "damaged settings" : "empty language files");
-        fs::remove_all(Game());
-        fs::copy(KORVU_TEST_DATA_SET, Game(), fs::copy_options::recursive);
-        if (damagedSettings) {
+    const auto damage = [&] {
+        fs::remove_all(game);
+        fs::copy(KORVU_TEST_DATA_SET, game, fs::copy_options::recursive);
+        if (what == DATA_SET_SETTINGS)
+            std::ofstream(dataSetSettings, std::ios::binary | std::ios::trunc) << noise;
+        if (what == PLAYER_SETTINGS) {
             fs::create_directories(settings.parent_path());
             std::ofstream(settings, std::ios::binary) << noise;
-        } else {
-            for (const std::string& file : texts)
-                std::ofstream(Game() / file, std::ios::binary | std::ios::trunc);
         }
-        // The question captured as it stands, then the game is closed.
-        const fs::path shot = Dir() / "question.png";
-        const fs::path log = Dir() / "game.log";
-        const std::string command =
-            "KORVU_END_ON='korvu04: screen ' KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " +
-            Quote(KORVU_RUN_GAME) + " x11 " + Quote(Game().string()) + " " + Quote(KORVU_GAME_EXE) + " " +
-            Quote(log.string()) + " --capture-on-open WinMemoryCard " + Quote(shot.string());
-        const int status = std::system(command.c_str());
-        m_kOutput = Slurp(log);
-        // Closed as a player closes the window once the question is shown.
-        EXPECT_EQ((status >> 8) & 0xFF, 0) << m_kOutput;
-        TestImage image;
-        ASSERT_TRUE(ReadPng(shot.string(), image)) << m_kOutput;
-        ASSERT_EQ(image.width, 640u);
-        ASSERT_EQ(image.height, 480u);
-        // The question's text in the box, the hints in the bar below.
-        EXPECT_GT(WhiteIn(image, 90, 115, 550, 365, 200), 1000u) << "no question in the box";
-        EXPECT_GT(WhiteIn(image, 0, 440, 640, 480, 200), 200u) << "no hints under the box";
-        if (damagedSettings) {
-            EXPECT_EQ(LinesNaming(m_kOutput, settings.string() + ": damaged"), 1u) << m_kOutput;
-            EXPECT_EQ(LinesNaming(m_kOutput, "korvu04.ini"), 1u) << m_kOutput;
-            // Kept as it was.
-            EXPECT_EQ(Slurp(settings), noise);
-        } else {
+        if (what == LANGUAGE_FILES)
             for (const std::string& file : texts)
-                EXPECT_EQ(LinesNaming(m_kOutput, file + ": holds no texts"), 1u) << file << "\n" << m_kOutput;
+                std::ofstream(game / file, std::ios::binary | std::ios::trunc);
+    };
+    const auto namedOnce = [&] {
+        if (what == LANGUAGE_FILES) {
+            for (const std::string& file : texts)
+                EXPECT_EQ(LinesNaming(output, file + ": holds no texts"), 1u) << file << "\n" << output;
+            return;
         }
+        // The player's copy (made from the data set's on a first start) and,
+        // when the data set's own stands in damaged, that one too.
+        EXPECT_EQ(LinesNaming(output, settings.string() + ": damaged"), 1u) << output;
+        EXPECT_EQ(LinesNaming(output, "korvu04.ini"), what == DATA_SET_SETTINGS ? 2u : 1u) << output;
+        // Kept as they were.
+        EXPECT_EQ(Slurp(settings), noise);
+        if (what == DATA_SET_SETTINGS) {
+            EXPECT_EQ(Slurp(dataSetSettings), noise);
+        }
+    };
+    const fs::path log = dir / "game.log";
+
+    // The question captured as it stands, then the game is closed.
+    damage();
+    const fs::path question = dir / "question.png";
+    const std::string asked =
+        "KORVU_END_ON='korvu04: screen ' KORVU_GAME_TIMEOUT=" + std::to_string(kToPicture) + " bash " +
+        Quote(KORVU_RUN_GAME) + " x11 " + Quote(game.string()) + " " + Quote(KORVU_GAME_EXE) + " " +
+        Quote(log.string()) + " --capture-on-open WinMemoryCard " + Quote(question.string());
+    int status = std::system(asked.c_str());
+    output = Slurp(log);
+    // Closed as a player closes the window once the question is shown.
+    EXPECT_EQ((status >> 8) & 0xFF, 0) << output;
+    TestImage image;
+    ASSERT_TRUE(ReadPng(question.string(), image)) << output;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    // The question's text in the box, the hints in the bar below, in the
+    // words intact files give them.
+    EXPECT_GT(WhiteIn(image, 90, 115, 550, 365, 200), 1000u) << "no question in the box";
+    EXPECT_GT(WhiteIn(image, 0, 440, 640, 480, 200), 200u) << "no hints under the box";
+    std::string why;
+    EXPECT_TRUE(MatchesGolden("main", "first-question-x11", HalvedPart(image, 0, 0, 640, 480),
+                              kMenuPanelTolerance, why))
+        << why;
+    namedOnce();
+
+    // The main menu, reached with the driver's keys from a first start again
+    // and captured as it opens, then the game is closed.
+    damage();
+    const fs::path menu = dir / "main-menu.png";
+    const std::string driver = fs::path(KORVU_RUN_GAME).parent_path() / "drive-menus.sh";
+    const std::string played =
+        "bash " + Quote(driver) + " " + Quote(game.string()) + " " + Quote(log.string()) +
+        " capture & driver=$!; KORVU_END_ON='korvu04: screen ' KORVU_GAME_TIMEOUT=" +
+        std::to_string(kToPicture) + " bash " + Quote(KORVU_RUN_GAME) + " x11 " + Quote(game.string()) + " " +
+        Quote(KORVU_GAME_EXE) + " " + Quote(log.string()) + " --screen-lines --capture-on-open WinMain " +
+        Quote(menu.string()) + "; rc=$?; kill $driver 2>/dev/null; wait; exit $rc";
+    status = std::system(played.c_str());
+    output = Slurp(log);
+    EXPECT_EQ((status >> 8) & 0xFF, 0) << output;
+    ASSERT_TRUE(ReadPng(menu.string(), image)) << "no capture of the main menu\n" << output;
+    ASSERT_EQ(image.width, 800u);
+    ASSERT_EQ(image.height, 600u);
+    EXPECT_TRUE(
+        MatchesGolden("main", "main-menu-x11",
+                      HalvedPart(image, kMenuPanelLeft, kMenuPanelTop, kMenuPanelWidth, kMenuPanelHeight),
+                      kMenuPanelTolerance, why))
+        << why;
+    namedOnce();
+}
+
+} // namespace
+
+// The first start with the data set's settings file damaged (and no
+// settings of the player's yet), and with empty language files.
+TEST_F(GameEndToEndTest, TheFirstQuestionIsLabelledWithDamagedSettingsOrTexts)
+{
+    for (const EDamage what : {DATA_SET_SETTINGS, LANGUAGE_FILES}) {
+        SCOPED_TRACE(what == DATA_SET_SETTINGS ? "damaged data set settings" : "empty language files");
+        ExpectWordsOnAFirstStart(Game(), Dir(), what, m_kOutput);
     }
+}
+
+// The first start with a damaged settings file of the player's.
+TEST_F(GameEndToEndTest, TheFirstQuestionIsLabelledWithADamagedSettingsFileOfThePlayers)
+{
+    ExpectWordsOnAFirstStart(Game(), Dir(), PLAYER_SETTINGS, m_kOutput);
 }
 
 // Menu scenes that cannot be loaded (random bytes in every one): in a real X
