@@ -102,6 +102,14 @@ function(korvu_add_tests folder)
       target_link_libraries(${exe} PRIVATE ${dep})
     endif()
   endforeach()
+  # ctest's limit for each case, or each shard, in seconds: KORVU_TEST_TIMEOUT
+  # for a program whose cases run the whole game, else 300 (a sanitizer
+  # build's longest shard took 82 s on two cores each running two busy loops
+  # beside the tests).
+  set(timeout 300)
+  if(KORVU_TEST_TIMEOUT)
+    set(timeout ${KORVU_TEST_TIMEOUT})
+  endif()
   if(KORVU_TEST_SHARDS GREATER 0 AND NOT folder IN_LIST KORVU_PER_CASE_TESTS)
     # Sanitizer and thread builds start each program a few times, each running
     # a share of its cases, instead of one process per case.
@@ -114,19 +122,10 @@ function(korvu_add_tests folder)
     math(EXPR last "${KORVU_TEST_SHARDS} - 1")
     foreach(i RANGE ${last})
       add_test(NAME ${exe}_${i} COMMAND ${launcher} $<TARGET_FILE:${exe}>)
-      set_tests_properties(${exe}_${i} PROPERTIES TIMEOUT 1800
+      set_tests_properties(${exe}_${i} PROPERTIES TIMEOUT ${timeout}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORVU_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
   else()
-    # KORVU_TEST_TIMEOUT (seconds, default 300) may be raised for a program
-    # whose cases bound their own waits.
-    set(timeout 300)
-    if(KORVU_TEST_TIMEOUT)
-      set(timeout ${KORVU_TEST_TIMEOUT})
-    elseif(KORVU_TEST_SHARDS GREATER 0)
-      # A whole race or game under the sanitizers.
-      set(timeout 1800)
-    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT ${timeout})
   endif()

@@ -7,10 +7,14 @@
 # FOLDER with its own settings and runtime folders below FOLDER/home and no
 # audio device. The game is ended only when it stops saying anything: no new
 # output for KORVU_GAME_QUIET (60) seconds times the machine's load per core
-# (at least 1), so a busy machine that runs the game slowly but steadily is
-# waited for; KORVU_GAME_TIMEOUT (600) seconds, times the same load per
-# core, bound the whole run (a race says something every second and a key
-# driver's presses are said too, so only this ends one that is stuck). Exits
+# (at least 1, at most 2), so a busy machine that runs the game slowly but
+# steadily is waited for; KORVU_GAME_TIMEOUT (600) seconds, times the same
+# load per core, bound the whole run (a race says something every second and
+# a key driver's presses are said too, so only this ends one that is stuck).
+# The cap keeps a stuck run's end within minutes however loaded the machine
+# is (the machine's whole load over the few cores a pinned run may use is
+# many times that): the seconds given already allow for a sanitized build on
+# two busy cores. Exits
 # with the game's exit code (124 when it was ended, 128+n on signal n). Ends
 # only the processes it started.
 # With KORVU_END_ON=TEXT the game is ended (as a player closes it) once it
@@ -63,12 +67,12 @@ esac
 ( cd "$folder" && exec "$exe" "$@" ) >>"$log" 2>&1 </dev/null &
 game=$!
 cores=$(nproc)
-# Seconds allowed now: the given limit times the load per core (at least 1).
+# Seconds allowed now: the given limit times the load per core (1 to 2).
 loaded_limit() {
   local load
   read -r load _ </proc/loadavg
   awk -v q="$1" -v l="$load" -v c="$cores" \
-    'BEGIN { f = l / c; if (f < 1) f = 1; printf "%d", q * f }'
+    'BEGIN { f = l / c; if (f < 1) f = 1; if (f > 2) f = 2; printf "%d", q * f }'
 }
 start=$SECONDS last_size=-1 last_change=$SECONDS shot_taken= ended= ended_on=
 while kill -0 "$game" 2>/dev/null; do

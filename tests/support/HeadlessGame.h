@@ -5,7 +5,9 @@
 // frame clock steps a fixed time per frame and the keyboard is a scripted
 // device, so a walk plays the same frame for frame on any machine; a test
 // steps frames until the game says what it waits for (its states, its data
-// manager), never by wall-clock time.
+// manager), never by wall-clock time. Beside those frame bounds, each call
+// that runs frames has a ceiling of real time (WallClockCeiling.h): a frame
+// that never ends fails the test program there.
 //
 //   HeadlessGame game(Dir() / "home");
 //   ASSERT_TRUE(game.Start());
@@ -42,6 +44,7 @@
 #include "support/GameStartUpHooks.h"
 #include "support/PngImage.h"
 #include "support/RendererPixels.h"
+#include "support/WallClockCeiling.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -65,7 +68,7 @@ public:
     // folders under home. Nothing runs until Start.
     explicit HeadlessGame(const std::filesystem::path& home) : HeadlessGame(home, SOptions()) {}
     HeadlessGame(const std::filesystem::path& home, const SOptions& options)
-        : m_kOptions(options), m_kHome(home)
+        : m_kOptions(options), m_kHome(home), m_kCeiling("HeadlessGame", KORVU_HEADLESS_CEILING_SECONDS)
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
@@ -115,6 +118,7 @@ public:
     // start (End gives the exit code).
     bool Start()
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         if (!m_kRun.Begin(nullptr, m_kOptions.m_kCommandLine.c_str(), 1))
             return false;
         // The frame limiter takes its first reading: no frame yet.
@@ -127,15 +131,19 @@ public:
     {
         if (!m_kRun.IsRunning())
             return false;
+        WallClockCeiling::Timed timed(m_kCeiling);
         s_dClock += m_kOptions.m_dFrameSeconds;
         ++m_uiFrames;
-        return m_kRun.Pass();
+        const bool running = m_kRun.Pass();
+        m_kCeiling.FrameEnded();
+        return running;
     }
     // Frames until the condition holds; false when the game ended first or
     // the frames ran out.
     template <class Condition>
     bool RunUntil(Condition condition, std::uint32_t maxFrames)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         for (std::uint32_t frame = 0; frame < maxFrames && !condition(); ++frame)
             if (!Frame())
                 break;
@@ -144,6 +152,7 @@ public:
     // Frames until the game has ended on its own; false when they ran out.
     bool RunToEnd(std::uint32_t maxFrames)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         for (std::uint32_t frame = 0; frame < maxFrames && Frame(); ++frame) {
         }
         return !m_kRun.IsRunning();
@@ -152,6 +161,7 @@ public:
     // the program's exit code.
     int End()
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         if (m_kRun.IsRunning())
             if (NiApplication* app = m_kRun.GetApplication())
                 app->PostQuit();
@@ -160,12 +170,17 @@ public:
         return m_kRun.End();
     }
     bool IsRunning() const { return m_kRun.IsRunning(); }
+    // The ceiling of real time (seconds) of the calls that run frames, from
+    // the next one on; 0 times none. The test program's default is set per
+    // build (tests/CMakeLists.txt).
+    void SetCeilingSeconds(double seconds) { m_kCeiling.SetSeconds(seconds); }
 
     // The scripted keyboard: a key (KEYB_ name) held or let go from the next
     // frame on; a tap holds it one frame and lets it go the next.
     void Hold(std::int32_t key, bool down) { m_pkKeyboard->SetKey(VoskKeyScanCode(key), down); }
     void Tap(std::int32_t key)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         Hold(key, true);
         Frame();
         Hold(key, false);
@@ -219,6 +234,7 @@ private:
     GameStartUpHooks m_kHooks;
     SOptions m_kOptions;
     std::filesystem::path m_kHome;
+    WallClockCeiling m_kCeiling;
     NiAppRun m_kRun;
     CInputScript m_kScript;
     CInputScript::Device* m_pkKeyboard = nullptr;

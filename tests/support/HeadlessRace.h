@@ -2,7 +2,10 @@
 // loading screen, camera phases, play and finish sub-states, on an
 // application whose frame clock steps a fixed time per frame. The tools
 // tests, fuzz targets and benchmarks drive their races through it; a test
-// that renders gives its renderer, the rest draw nothing.
+// that renders gives its renderer, the rest draw nothing. Beside the frame
+// bounds of its runs, each call that runs frames has a ceiling of real time
+// in the test programs (WallClockCeiling.h): a frame that never ends fails
+// the program there.
 #pragma once
 
 #include "app/frame/Application.h"
@@ -18,6 +21,7 @@
 #include "race/control/GameControllerBase.h"
 #include "support/FixedClockApp.h"
 #include "support/StubRenderer.h"
+#include "support/WallClockCeiling.h"
 
 #include <cstdint>
 #include <cstring>
@@ -42,7 +46,7 @@ public:
     // race goes); then starts the race when a controller is given.
     explicit HeadlessRace(CGameControllerBase* controller = nullptr) : HeadlessRace(SOptions(), controller) {}
     explicit HeadlessRace(const SOptions& options, CGameControllerBase* controller = nullptr)
-        : m_kOptions(options)
+        : m_kOptions(options), m_kCeiling("HeadlessRace", KORVU_HEADLESS_CEILING_SECONDS)
     {
         m_pkApp = dynamic_cast<HeadlessRaceApp*>(GetApplication());
         if (!m_pkApp) {
@@ -84,6 +88,7 @@ public:
     // settings), from its first loading step.
     void Start(CGameControllerBase* controller)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         Leave();
         m_spCreation = nullptr;
         m_bEnded = m_bFailed = m_bPlayedFrame = false;
@@ -98,6 +103,7 @@ public:
     {
         if (m_bEnded || m_spRun.IsNull())
             return false;
+        WallClockCeiling::Timed timed(m_kCeiling);
         m_fTime += m_kOptions.m_fFrameSeconds;
         m_pkApp->SetFrame(m_fTime, m_kOptions.m_fFrameSeconds);
         if (m_kOptions.m_bInput)
@@ -122,12 +128,14 @@ public:
         // for the player's Escape, which a headless race gives at once.
         if (m_spRun->IsFinished() || m_bFailed)
             End();
+        m_kCeiling.FrameEnded();
         return !m_bEnded;
     }
     // Frames until the load is done (the race is on screen, its first frame
     // not played yet) or it failed.
     bool RunLoading(std::uint32_t maxFrames = 100000)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         for (std::uint32_t frame = 0; frame < maxFrames && IsLoading(); ++frame)
             Frame();
         return IsLoaded();
@@ -136,6 +144,7 @@ public:
     // the race ended first or the frames ran out.
     bool RunToPhase(std::int32_t phase, std::uint32_t maxFrames = 100000)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         for (std::uint32_t frame = 0; frame < maxFrames && !m_bEnded && GetPhase() < phase; ++frame)
             Frame();
         return !m_bEnded && GetPhase() >= phase;
@@ -143,6 +152,7 @@ public:
     // Frames until the race has ended; false when the frames ran out.
     bool RunToEnd(std::uint32_t maxFrames)
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         for (std::uint32_t frame = 0; frame < maxFrames && Frame(); ++frame) {
         }
         return m_bEnded;
@@ -151,9 +161,14 @@ public:
     // left, with the laps driven (result 0).
     void Leave()
     {
+        WallClockCeiling::Timed timed(m_kCeiling);
         if (m_spRun.IsValid() && !m_bEnded)
             End();
     }
+
+    // The ceiling of real time (seconds) of the calls that run frames, from
+    // the next one on; 0 times none.
+    void SetCeilingSeconds(double seconds) { m_kCeiling.SetSeconds(seconds); }
 
     CAppStateGameRun* GetRunState() const { return m_spRun.Get(); }
     HeadlessRaceApp* GetApp() const { return m_pkApp; }
@@ -245,6 +260,7 @@ private:
     }
 
     SOptions m_kOptions;
+    WallClockCeiling m_kCeiling;
     HeadlessRaceApp* m_pkApp = nullptr;
     bool m_bOwnsApp = false;
     int m_iWindow = 0; // stands for the platform window

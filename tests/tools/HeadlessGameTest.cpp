@@ -4,10 +4,12 @@
 // display check, the title screen timing out once), the quick-start menus
 // with a frame compared with its golden image, a race decided by a cheat,
 // the after-race screens and the program's end, with the menus' choices
-// written back into the player's settings.
+// written back into the player's settings. A game stuck in one frame ends
+// the test program at the game's ceiling of real time.
 #include "TestDataSet.h"
 
 #include "app/display/VoskNiRendererSettings.h"
+#include "app/frame/NiAppFrameRateDisplay.h"
 #include "gamedata/LeagueData.h"
 #include "menu/flow/AppStateFakeMenu.h"
 #include "menu/flow/AppStateGameRun.h"
@@ -23,10 +25,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -242,6 +247,32 @@ TEST_F(HeadlessGameTest, AFirstStartRunsTheShowTheQuickStartMenusAndARaceToTheEn
         EXPECT_NE(settings.find(line), std::string::npos) << line << "\n" << settings;
     EXPECT_EQ(ReadText(Dir() / "korvu04.ini").find("Set Racer Count=2"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
+// A frame that never ends (the frame clock's read never returns, as a read
+// that blocks would not) ends the test program at the game's ceiling of real
+// time, which says so, instead of holding it to ctest's limit.
+TEST_F(HeadlessGameTest, AGameStuckInOneFrameEndsTheProgramAtItsCeiling)
+{
+    const auto stuck = [&] {
+        HeadlessGame game(Dir() / "home");
+        if (!game.Start())
+            std::_Exit(2);
+        game.RunUntil([] { return false; }, 10);
+        if (!game.IsRunning())
+            std::_Exit(2);
+        game.SetCeilingSeconds(2.0);
+        NiAppSetFrameClock([] {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+            return 0.0;
+        });
+        game.RunToEnd(1000);
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(stuck(), ::testing::ExitedWithCode(1),
+                "HeadlessGame: a call that runs frames went past its ceiling of 2 s of real time \\(0 frames "
+                "ended in it; the current one has run [2-9]\\.[0-9] s\\): the game is stuck");
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // track loads through a race controller that puts one race car on the grid's first place (start
 // record 0) under the human driver, and plays until the car has driven its
 // two laps through the track's checkpoints, steered by keys on the scripted
-// keyboard; the race then ends with the car's lap times and total.
+// keyboard; the race then ends with the car's lap times and total. A race
+// stuck in one frame ends the test program at the race's ceiling of real time.
 #include "support/HeadlessRace.h"
 #include "../app/InputTestSupport.h"
 #include "CarMaker.h"
@@ -16,6 +17,7 @@
 #include "race/control/RaceTestDriver.h"
 #include "race/control/RaceTrackController.h"
 #include "support/HumanDriverBindings.h"
+#include "support/StubRenderer.h"
 #include "vehicle/core/GlobalVehicleOptions.h"
 #include "vehicle/core/Vehicle.h"
 #include "vehicle/core/VehicleDriver.h"
@@ -26,8 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,6 +212,35 @@ TEST_F(HeadlessRaceTest, OneCarDrivesTwoLapsAndTheRaceEnds)
                 controller->total, 0.05f);
     RecordProperty("total_seconds", std::to_string(controller->total));
     EXPECT_EQ(controller->GetLevel(), nullptr);
+}
+
+// A renderer whose clear, the first thing a drawn frame does, never returns.
+class NeverClearingRenderer : public StubRenderer {
+public:
+    bool ClearBuffers(const NiRect<float>*, std::uint32_t) override
+    {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+};
+
+// A frame that never ends ends the test program at the race's ceiling of
+// real time, which says so, instead of holding it to ctest's limit.
+TEST_F(HeadlessRaceTest, ARaceStuckInOneFrameEndsTheProgramAtItsCeiling)
+{
+    const auto stuck = [] {
+        HeadlessRace::SOptions options;
+        options.m_pkRenderer = new NeverClearingRenderer;
+        HeadlessRace runner(options);
+        CVoskRCPtr<HeadlessRaceController> controller = new HeadlessRaceController;
+        runner.Start(controller.Get());
+        runner.SetCeilingSeconds(2.0);
+        runner.RunLoading();
+        std::_Exit(3);
+    };
+    EXPECT_EXIT(stuck(), ::testing::ExitedWithCode(1),
+                "HeadlessRace: a call that runs frames went past its ceiling of 2 s of real time \\(0 frames "
+                "ended in it; the current one has run [2-9]\\.[0-9] s\\): the game is stuck");
 }
 
 } // namespace
