@@ -110,6 +110,8 @@ function(korvu_add_tests folder)
   if(KORVU_TEST_TIMEOUT)
     set(timeout ${KORVU_TEST_TIMEOUT})
   endif()
+  # KORVU_TEST_ENVIRONMENT: variables (NAME=VALUE, a list) each case runs with.
+  set(environment ${KORVU_TEST_ENVIRONMENT})
   if(KORVU_TEST_SHARDS GREATER 0 AND NOT folder IN_LIST KORVU_PER_CASE_TESTS)
     # Sanitizer and thread builds start each program a few times, each running
     # a share of its cases, instead of one process per case.
@@ -123,11 +125,16 @@ function(korvu_add_tests folder)
     foreach(i RANGE ${last})
       add_test(NAME ${exe}_${i} COMMAND ${launcher} $<TARGET_FILE:${exe}>)
       set_tests_properties(${exe}_${i} PROPERTIES TIMEOUT ${timeout}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORVU_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${KORVU_TEST_SHARDS};GTEST_SHARD_INDEX=${i};${environment}")
     endforeach()
   else()
+    set(properties TIMEOUT ${timeout})
+    if(environment)
+      list(JOIN environment "\\;" joined)
+      list(APPEND properties ENVIRONMENT "${joined}")
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT ${timeout})
+                         PROPERTIES ${properties})
   endif()
 endfunction()
 

@@ -569,6 +569,17 @@ void CRaceTrackController::PrintStateLine()
         std::printf("%sracing\n", PlatformConsolePrefix());
         std::fflush(stdout);
     }
+    // The views before the start say each second played too, so that a
+    // watcher of a slow machine can tell a long introduction from a stuck one.
+    if (!m_bToldRacing) {
+        if (m_fPlayedSeconds >= m_fNextWaitLine) {
+            m_fNextWaitLine = std::floor(m_fPlayedSeconds) + 1.0f;
+            std::printf("%sbefore the start %.1f s\n", PlatformConsolePrefix(),
+                        double(std::floor(m_fPlayedSeconds)));
+            std::fflush(stdout);
+        }
+        return;
+    }
     const float time = m_fRaceSeconds;
     CVehicle* vehicle = GetVehicle();
     CPhysicalVehicle* physics = vehicle ? vehicle->GetPhysicalVehicle() : nullptr;

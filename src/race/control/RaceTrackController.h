@@ -188,11 +188,13 @@ private:
     float m_fPlayedSeconds = 0.0f;
     float m_fUpsetSeconds = 0.0f;
     bool m_bStateLines = false;
-    // The race's state lines said so far: loaded, then racing.
+    // The race's state lines said so far: loaded, then racing (each second
+    // played before the start is said between them).
     bool m_bToldLoaded = false;
     bool m_bToldRacing = false;
     float m_fRaceSeconds = 0.0f;
     float m_fNextStateLine = 1.0f;
+    float m_fNextWaitLine = 1.0f;
     std::int32_t m_iLapsPrinted = 0;
     // The crossing of the line last said to count no lap (its clock time).
     float m_fRefusalPrinted = -1.0f;
