@@ -6,6 +6,7 @@
 // display. Goal: under 1 s.
 #include "../../tests/support/StubRenderer.h"
 #include "../BenchMain.h"
+#include "../BenchScratch.h"
 
 #include "DataSet.h"
 #include "app/display/VoskNiRendererSettings.h"
@@ -66,7 +67,7 @@ public:
 void BM_FrameLoopOverhead(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const auto folder = std::filesystem::temp_directory_path() / "korvu-appframe-bench";
+    const auto folder = BenchScratchPath("korvu-appframe-bench");
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);
     std::filesystem::remove(folder / "Korvu04.ini");
@@ -159,7 +160,7 @@ public:
 void BM_FirstFrame(benchmark::State& state)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const auto folder = std::filesystem::temp_directory_path() / "korvu-firstframe-bench";
+    const auto folder = BenchScratchPath("korvu-firstframe-bench");
     std::filesystem::remove_all(folder);
     std::string error;
     if (!content::MakeDataSet(folder.string(), error)) {

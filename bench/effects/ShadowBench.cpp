@@ -3,6 +3,7 @@
 // containers, the software shadow map beside drawing through GL, and the
 // caster's hull build beside Bullet's hull computer.
 #include "../BenchMain.h"
+#include "../BenchScratch.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 
@@ -93,7 +94,7 @@ void FillSkin(ThreeChunkVizMgr& viz)
 // finds it.
 void WriteTwoPartModel()
 {
-    const auto dir = std::filesystem::temp_directory_path() / "korvu-shadow-bench";
+    const auto dir = BenchScratchPath("korvu-shadow-bench");
     std::filesystem::create_directories(dir / "data" / "nif");
     std::filesystem::current_path(dir);
     VfsShutdown();

@@ -3,6 +3,7 @@
 // folder) and closing it again, per entry, beside a plain read of the same index file's bytes. Goal:
 // linear, so 10x the entries cost at most 12x the time.
 #include "../BenchMain.h"
+#include "../BenchScratch.h"
 #include "foundation/VoskResourceArchive.h"
 #include "foundation/VoskVfs.h"
 #include "platform/system/PlatformFile.h"
@@ -21,9 +22,9 @@ namespace {
 // flat set all entries sit in the root folder.
 std::string MakeArchive(unsigned int entries, bool flat)
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string base =
-        std::string(dir ? dir : "/tmp") + "/korvu_mount_" + std::to_string(entries) + (flat ? "_flat" : "");
+    const std::filesystem::path dir = BenchScratchPath("korvu_mount");
+    std::filesystem::create_directories(dir);
+    std::string base = (dir / (std::to_string(entries) + (flat ? "_flat" : ""))).string();
     int image = VfsOpenStream((base + ".IMG").c_str(), 3);
     if (image < 0 || !CVoskResourceImage::WriteHeader(image) || PlatformFileClose(image) != 0)
         return {};

@@ -13,6 +13,7 @@
 // Goal: loading at most 1.5x the reference.
 #include "../BenchProcessTimes.h"
 #include "../BenchSceneRead.h"
+#include "../BenchScratch.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
 
@@ -127,7 +128,7 @@ int main()
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    const auto folder = std::filesystem::temp_directory_path() / "korvu-race-launch-process";
+    const auto folder = BenchScratchPath("korvu-race-launch-process");
     std::filesystem::remove_all(folder);
     std::string error;
     if (!content::MakeDataSet(folder.string(), error)) {

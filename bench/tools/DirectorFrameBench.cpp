@@ -11,6 +11,7 @@
 // software GL driver's rasterising threads do the same work on both sides).
 #include "../BenchDemoRace.h"
 #include "../BenchGL.h"
+#include "../BenchScratch.h"
 #include "DataSet.h"
 
 #include "app/scene/VoskNiCamera.h"
@@ -45,7 +46,7 @@ void QuietDirectorBench(const char*, void*) {}
 // car on the grid under the player's director; made once for the run.
 struct SDirectorRace {
     std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-director";
+    std::filesystem::path dir = BenchScratchPath("korvu-bench-director");
     NiPointer<NiDX7Renderer> renderer;
     CVoskRCPtr<CRaceTrackController> session;
     CAppCinematicDirector* director = nullptr;

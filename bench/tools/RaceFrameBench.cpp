@@ -10,6 +10,7 @@
 #include "../BenchCount.h"
 #include "../BenchDemoRace.h"
 #include "../BenchMain.h"
+#include "../BenchScratch.h"
 #include "CarMaker.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
@@ -61,7 +62,7 @@ struct SRace {
 
     explicit SRace(bool drivers)
     {
-        dir = std::filesystem::temp_directory_path() / ("korvu-bench-race-" + std::to_string(drivers));
+        dir = BenchScratchPath("korvu-bench-race-" + std::to_string(drivers));
         MakeDemoTrackFolder(dir);
         session = LoadDemoTrackSession();
         CRaceGameLevel* level = session->GetRaceLevel();

@@ -4,6 +4,7 @@
 // images through the scene-file stream, ini files through the ini parser,
 // samples through the virtual file system. Goal: making at most 3x loading.
 #include "../BenchMain.h"
+#include "../BenchScratch.h"
 #include "CarMaker.h"
 #include "ContentWriters.h"
 #include "DataSet.h"
@@ -23,7 +24,7 @@ namespace {
 
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path dir = std::filesystem::temp_directory_path() / "korvu-bench-track";
+    static const std::filesystem::path dir = BenchScratchPath("korvu-bench-track");
     return dir;
 }
 

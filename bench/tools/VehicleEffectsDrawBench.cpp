@@ -9,6 +9,7 @@
 // per frame.
 #include "../BenchDemoRace.h"
 #include "../BenchGL.h"
+#include "../BenchScratch.h"
 #include "CarMaker.h"
 #include "DataSet.h"
 #include "TrackMaker.h"
@@ -71,7 +72,7 @@ struct SEffectsRace {
         options.m_bTrackEnvMaps = effects;
         options.m_bSurfaceDetection = effects;
         CVehicleUpdateStateSettings::Set(nullptr);
-        dir = std::filesystem::temp_directory_path() / ("korvu-bench-vfx-" + std::to_string(effects));
+        dir = BenchScratchPath("korvu-bench-vfx-" + std::to_string(effects));
         std::filesystem::remove_all(dir);
         std::string failed;
         // The whole data set: the cars' lamp, skid and hull bitmaps too.
