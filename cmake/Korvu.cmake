@@ -133,6 +133,12 @@ function(korvu_add_tests folder)
       list(JOIN environment "\\;" joined)
       list(APPEND properties ENVIRONMENT "${joined}")
     endif()
+    if(KORVU_SANITIZE)
+      # Each case through run-sanitized.sh too (the leak checker's own crash
+      # at the exit of a process whose case passed is run once more).
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
+                            "bash;${PROJECT_SOURCE_DIR}/scripts/run-sanitized.sh")
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES ${properties})
   endif()
