@@ -242,8 +242,13 @@ press_then "open WinRacerSetup" Return
 press_then "open WinLoad" Return
 # The race, once it runs: Escape opens the pause menu and there goes back to
 # the race, which is ended by the cheat of "first, with a best lap".
+# Escape is pressed again only while the race has not begun to pause (its
+# state says so at once): a press made while the pause menu loads is kept
+# for it, and would close it again.
 skip_to_countdown
-press_until "open WinPause" Escape
+pauses=$(count "open WinPause")
+press_until "state AppStateMenuPause" Escape
+wait_for "open WinPause" "$pauses"
 press_taken WinPause Escape
 press_until "state AppSubStateGameFinished" F1 F2 F3 F4 F5 F6 F6 F5 F4 F3
 # After the race: the outcome's details page (it takes keys a few seconds
