@@ -249,7 +249,10 @@ TEST_F(GameEndToEndTest, HelpPrintsTheCommandLineAndExitsZero)
 }
 
 // No DISPLAY, or one that names no server: the same message and exit code;
-// the game never falls back to a window nobody sees.
+// the game never falls back to a window nobody sees. Nor when the display it
+// found is gone by the time its window opens (the server ends as the game's
+// display check leaves it): the window's failure is said, and the game ends
+// with 1 instead of running unseen on a driver without a screen.
 TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
 {
     for (const char* mode : {"none", "unreachable"}) {
@@ -257,6 +260,11 @@ TEST_F(GameEndToEndTest, RefusesToRunWithoutADisplay)
         EXPECT_NE(m_kOutput.find("korvu04: no display found"), std::string::npos)
             << mode << ": " << m_kOutput;
     }
+    EXPECT_EQ(Run("x11-once", "", kNoRace), 1) << m_kOutput;
+    EXPECT_NE(
+        m_kOutput.find("korvu04: The game's window could not be opened (x11 not available); the game ends"),
+        std::string::npos)
+        << m_kOutput;
 }
 
 // The player's keys in a real X window: after ten seconds of full throttle

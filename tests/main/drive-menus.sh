@@ -25,7 +25,8 @@
 set -u
 folder=$1 log=$2
 fifo=$folder/home/displayfd
-for _ in $(seq 600); do [ -s "$fifo" ] && break; sleep 0.1; done
+# As long as run-game.sh waits for its X server.
+for _ in $(seq 1200); do [ -s "$fifo" ] && break; sleep 0.1; done
 number=$(head -n1 "$fifo" 2>/dev/null)
 [ -n "$number" ] || exit 1
 export DISPLAY=:$number

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the game's executable as a player would, for the end-to-end tests:
-#   run-game.sh x11|offscreen|none|unreachable FOLDER EXE LOG [game arguments...]
-# x11 gives it a real X window on a private Xvfb display; offscreen runs it on
+#   run-game.sh x11|x11-once|offscreen|none|unreachable FOLDER EXE LOG [game arguments...]
+# x11 gives it a real X window on a private Xvfb display; x11-once gives it a
+# display whose server ends when its first client leaves (the game's check
+# that a display is there); offscreen runs it on
 # SDL's offscreen driver; none leaves it without any display, unreachable gives
 # it a DISPLAY that names no server. The game runs in
 # FOLDER with its own settings and runtime folders below FOLDER/home and no
@@ -30,9 +32,14 @@ mkdir -p "$home/config" "$home/runtime" && chmod 700 "$home/runtime"
 export XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/runtime HOME=$home
 export ALSOFT_DRIVERS=null
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+# Emptied before the display is said, so a key driver that reads the log
+# once the display is there never reads a run before this one; appended to,
+# so that the line saying the run was ended stays where it was written while
+# the game prints on.
+: >"$log"
 xpid=
 case $mode in
-x11)
+x11|x11-once)
   command -v Xvfb >/dev/null || { echo "Xvfb is not installed (make deps installs it)" >"$log"; exit 90; }
   fifo=$home/displayfd
   rm -f "$fifo"
@@ -41,8 +48,13 @@ x11)
     mkdir -p "$home/fb" && fbdir=(-fbdir "$home/fb")
   fi
   # No key repeats: a key a slow driver holds a little long is still one
-  # press (a repeat the game's window system cannot tell from one).
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ardelay 30000 -arinterval 30000 "${fbdir[@]}" 3>"$fifo" >"$home/xvfb.log" 2>&1 &
+  # press (a repeat the game's window system cannot tell from one). No
+  # reset when the last client leaves: the game's display check and a key
+  # driver's presses each connect and leave, and a connection made while the
+  # server resets (seconds on a busy machine) is refused.
+  ending=-noreset
+  [ "$mode" = x11-once ] && ending=-terminate
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$ending" -ardelay 30000 -arinterval 30000 "${fbdir[@]}" 3>"$fifo" >"$home/xvfb.log" 2>&1 &
   xpid=$!
   # Xvfb says its display once it is up: seconds on a quiet machine, more
   # than ten on a busy one. It is waited for while it runs, up to two minutes.
@@ -61,9 +73,6 @@ none) ;;
 unreachable) export DISPLAY=:97 ;;
 *) echo "unknown mode $mode" >&2; exit 92 ;;
 esac
-# Appended to, so that the line saying the run was ended stays where it was
-# written while the game prints on.
-: >"$log"
 ( cd "$folder" && exec "$exe" "$@" ) >>"$log" 2>&1 </dev/null &
 game=$!
 cores=$(nproc)

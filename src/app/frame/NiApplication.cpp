@@ -139,8 +139,13 @@ bool NiAppRun::Begin(void* instance, const char* commandLine, std::int32_t showC
     // Nothing queued before this run belongs to it.
     plat::FlushMessages();
     plat::RegisterWindowClass(NI_APPLICATION_CLASS, &NiApplication::WindowProc);
-    m_pkApp->GetAppWindow()->Create(showCommand);
-    // An application that cannot start (no renderer, no data) ends in failure.
+    if (!m_pkApp->GetAppWindow()->Create(showCommand)) {
+        const std::string text = std::string("The game's window could not be opened (") +
+                                 plat::LastWindowError() + "); the game ends";
+        NiMessageBox(text.c_str(), NI_APPLICATION_NAME);
+    }
+    // An application that cannot start (no window, no renderer, no data) ends
+    // in failure.
     m_bInitialized = m_pkApp->Initialize();
     m_bRunning = m_bInitialized;
     return m_bRunning;

@@ -437,6 +437,8 @@ void ReleaseInstanceLock()
     g_lockFd = -1;
 }
 
+const char* LastWindowError() { return SDL_GetError(); }
+
 bool HasDisplay()
 {
     if (VideoRunning())
@@ -458,6 +460,11 @@ bool HasDisplay()
     const bool headless =
         !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
     const bool wanted = driver && asked && SDL_strcasecmp(asked, driver) == 0;
+    // The display found is the one the game runs on: a later start of the
+    // video (the renderer's) that cannot reach it fails, where SDL would
+    // fall back to its offscreen driver and run the game unseen.
+    if (!headless && !wanted)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return !headless || wanted;
 }

@@ -127,7 +127,11 @@ std::string InstanceLockPath(const char* name);
 void ReleaseInstanceLock();
 
 // Whether SDL's video can start: an X or Wayland display, or a driver named
-// through SDL_VIDEODRIVER (such as offscreen).
+// through SDL_VIDEODRIVER (such as offscreen). The display found is the one
+// later windows open on: when it cannot be reached by then, they fail rather
+// than open unseen on a driver without a screen.
 bool HasDisplay();
+// Why the last window (or the video under it) could not be made.
+const char* LastWindowError();
 
 } // namespace plat
